@@ -1,0 +1,111 @@
+#include "domain/clip.h"
+
+#include <nlohmann/json.hpp>
+
+#include "domain/file_url.h"
+#include "domain/hashing.h"
+#include "domain/json.h"
+#include "domain/text.h"
+
+namespace tarnix {
+
+std::string_view toText(MediaKind kind) {
+    switch (kind) {
+    case MediaKind::video: return "video";
+    case MediaKind::audio: return "audio";
+    case MediaKind::photo: return "photo";
+    }
+    return "video";
+}
+
+std::optional<MediaKind> mediaKindFromText(std::string_view text) {
+    for (MediaKind kind : allMediaKinds)
+        if (toText(kind) == text) return kind;
+    return std::nullopt;
+}
+
+void to_json(nlohmann::json& json, MediaKind kind) { json = std::string(toText(kind)); }
+
+void from_json(const nlohmann::json& json, MediaKind& kind) {
+    const auto parsed = json.is_string() ? mediaKindFromText(json.get_ref<const std::string&>()) : std::nullopt;
+    if (!parsed) throw DecodingError("The data couldn’t be read because it isn’t in the correct format.");
+    kind = *parsed;
+}
+
+std::string_view toText(IndexState state) {
+    switch (state) {
+    case IndexState::pending: return "pending";
+    case IndexState::indexing: return "indexing";
+    case IndexState::indexed: return "indexed";
+    case IndexState::failed: return "failed";
+    }
+    return "pending";
+}
+
+std::optional<IndexState> indexStateFromText(std::string_view text) {
+    for (IndexState state : {IndexState::pending, IndexState::indexing, IndexState::indexed, IndexState::failed})
+        if (toText(state) == text) return state;
+    return std::nullopt;
+}
+
+std::string Clip::url() const { return fileURL(path); }
+
+namespace {
+
+bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || canonicallyEqual(*a, *b);
+}
+
+std::size_t hashText(const std::optional<std::string>& text) { return text ? canonicalHash(*text) : 0x5bd1e995U; }
+
+} // namespace
+
+bool Clip::operator==(const Clip& other) const {
+    return id == other.id && projectID == other.projectID && canonicallyEqual(path, other.path) &&
+           canonicallyEqual(filename, other.filename) && duration == other.duration && fps == other.fps &&
+           width == other.width && height == other.height && kind == other.kind && hasAudio == other.hasAudio &&
+           sameText(cameraModel, other.cameraModel) && recordedAt == other.recordedAt && indexState == other.indexState &&
+           sameText(indexError, other.indexError) && indexThrough == other.indexThrough &&
+           audioState == other.audioState && faceState == other.faceState && sameText(cameraLabel, other.cameraLabel) &&
+           excluded == other.excluded && weight == other.weight && timecode == other.timecode &&
+           timecodeRead == other.timecodeRead && sameText(reel, other.reel) && volumeID == other.volumeID;
+}
+
+} // namespace tarnix
+
+std::size_t std::hash<tarnix::IndexerID>::operator()(const tarnix::IndexerID& id) const noexcept {
+    std::size_t seed = tarnix::canonicalHash(id.token);
+    tarnix::hashCombine(seed, std::hash<std::int32_t>{}(id.pid));
+    return seed;
+}
+
+std::size_t std::hash<tarnix::Clip>::operator()(const tarnix::Clip& clip) const noexcept {
+    using namespace tarnix;
+    const auto text = [](std::string_view value) { return std::hash<std::string_view>{}(value); };
+    std::size_t seed = std::hash<ClipID>{}(clip.id);
+    hashCombine(seed, std::hash<ProjectID>{}(clip.projectID));
+    hashCombine(seed, canonicalHash(clip.path));
+    hashCombine(seed, canonicalHash(clip.filename));
+    hashCombine(seed, hashDouble(clip.duration));
+    hashCombine(seed, hashDouble(clip.fps));
+    hashCombine(seed, std::hash<std::int64_t>{}(clip.width));
+    hashCombine(seed, std::hash<std::int64_t>{}(clip.height));
+    hashCombine(seed, text(toText(clip.kind)));
+    hashCombine(seed, std::hash<bool>{}(clip.hasAudio));
+    hashCombine(seed, hashText(clip.cameraModel));
+    hashCombine(seed, clip.recordedAt ? std::hash<Date>{}(*clip.recordedAt) : 0x5bd1e995U);
+    hashCombine(seed, text(toText(clip.indexState)));
+    hashCombine(seed, hashText(clip.indexError));
+    hashCombine(seed, hashDouble(clip.indexThrough));
+    hashCombine(seed, text(toText(clip.audioState)));
+    hashCombine(seed, text(toText(clip.faceState)));
+    hashCombine(seed, hashText(clip.cameraLabel));
+    hashCombine(seed, std::hash<bool>{}(clip.excluded));
+    hashCombine(seed, hashDouble(clip.weight));
+    hashCombine(seed, clip.timecode ? std::hash<SourceTimecode>{}(*clip.timecode) : 0x5bd1e995U);
+    hashCombine(seed, std::hash<bool>{}(clip.timecodeRead));
+    hashCombine(seed, hashText(clip.reel));
+    hashCombine(seed, clip.volumeID ? std::hash<VolumeID>{}(*clip.volumeID) : 0x5bd1e995U);
+    return seed;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tarnix {
+
+// The timecode stamped on a clip's first frame, as a frame count at the
+// timecode's rate with drop-frame labels already taken out.
+struct SourceTimecode {
+    enum class Origin { container, sidecar };
+
+    std::int64_t startFrame = 0;
+    std::int64_t rateNum = 0;
+    std::int64_t rateDen = 1;
+    bool dropFrame = false;  // only ever true at 30000/1001 and 60000/1001
+    Origin origin = Origin::container;
+
+    SourceTimecode() = default;
+    SourceTimecode(std::int64_t startFrame, std::int64_t rateNum, std::int64_t rateDen, bool dropFrame, Origin origin);
+
+    static bool isNTSC(std::int64_t rateNum, std::int64_t rateDen);
+
+    double rate() const;
+    // The whole rate the labels count in (30 for 29.97).
+    std::int64_t nominal() const;
+    std::int64_t timebase() const { return nominal(); }
+    double startSeconds() const;
+
+    static std::pair<std::int64_t, std::int64_t> rational(std::int64_t timebase, bool pulledDown);
+
+    // Frame number of a label; drop-frame skips tb/15 labels at each minute
+    // but every tenth.
+    static std::int64_t frame(std::int64_t hours, std::int64_t minutes, std::int64_t seconds, std::int64_t frames,
+                              std::int64_t timebase, bool dropFrame);
+
+    // HH:MM:SS:FF (";" before the frames when dropFrame); hours wrap at 24
+    // and a negative frame prints as zero.
+    static std::string label(std::int64_t frame, std::int64_t timebase, bool dropFrame);
+    std::string label(std::int64_t offset) const;
+    std::string description() const;
+
+    // Typed timecode at a rate; nothing for anything that is not four whole
+    // fields in range. Without a hint, ";" or "," in the text means drop-frame.
+    static std::optional<SourceTimecode> parse(std::string_view text, std::int64_t rateNum, std::int64_t rateDen,
+                                               std::optional<bool> dropFrame = std::nullopt);
+
+    bool operator==(const SourceTimecode&) const = default;
+};
+
+} // namespace tarnix
+
+template <>
+struct std::hash<tarnix::SourceTimecode> {
+    std::size_t operator()(const tarnix::SourceTimecode& timecode) const noexcept;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "domain/hashing.h"
+
+namespace tarnix {
+
+// A stretch of a clip in seconds from its start. Nothing is validated: start
+// may exceed end and either may be negative.
+struct TimeRange {
+    double start = 0;
+    double end = 0;
+
+    double duration() const { return end - start; }
+
+    // This range moved inside bounds; never inverted unless bounds is.
+    TimeRange clamped(const TimeRange& bounds) const;
+
+    bool operator==(const TimeRange&) const = default;
+};
+
+void to_json(nlohmann::json& json, const TimeRange& range);
+void from_json(const nlohmann::json& json, TimeRange& range);
+
+} // namespace tarnix
+
+template <>
+struct std::hash<tarnix::TimeRange> {
+    std::size_t operator()(const tarnix::TimeRange& range) const noexcept {
+        std::size_t seed = tarnix::hashDouble(range.start);
+        tarnix::hashCombine(seed, tarnix::hashDouble(range.end));
+        return seed;
+    }
+};

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <unordered_set>
+
+#include "domain/clip.h"
+#include "domain/json.h"
+#include "domain/project.h"
+
+namespace tarnix {
+namespace {
+
+Clip sampleClip() {
+    Clip clip;
+    clip.id = ClipID(3);
+    clip.projectID = ProjectID(1);
+    clip.path = "/Volumes/Card/A001.mov";
+    clip.filename = "A001.mov";
+    clip.duration = 12.5;
+    clip.fps = 25;
+    clip.width = 1920;
+    clip.height = 1080;
+    clip.timecode = SourceTimecode(90000, 25, 1, false, SourceTimecode::Origin::container);
+    clip.timecodeRead = true;
+    return clip;
+}
+
+TEST(ClosedSets, ReadOnlyTheirExactTexts) {
+    EXPECT_EQ(mediaKindFromText("photo"), MediaKind::photo);
+    EXPECT_EQ(indexStateFromText("indexing"), IndexState::indexing);
+    for (const char* text : {"Video", "", "video ", "VIDEO"}) {
+        EXPECT_FALSE(mediaKindFromText(text)) << text;
+        EXPECT_FALSE(indexStateFromText(text)) << text;
+    }
+    EXPECT_EQ(indexStateFromText("Pending"), std::nullopt);
+}
+
+TEST(ClosedSets, MediaKindJson) {
+    EXPECT_EQ(writeJson(nlohmann::json(MediaKind::audio)), R"("audio")");
+    EXPECT_EQ(parseJson(R"("photo")").get<MediaKind>(), MediaKind::photo);
+    EXPECT_THROW(parseJson(R"("Photo")").get<MediaKind>(), DecodingError);
+    EXPECT_THROW(parseJson("1").get<MediaKind>(), DecodingError);
+}
+
+TEST(Clip, Pictures) {
+    Clip clip = sampleClip();
+    clip.kind = MediaKind::photo;
+    EXPECT_TRUE(clip.hasPicture());
+    clip.kind = MediaKind::audio;
+    EXPECT_FALSE(clip.hasPicture());
+}
+
+TEST(Clip, UrlIsThePathTakenLiterally) {
+    Clip clip = sampleClip();
+    clip.path = "/Volumes/My Card/#2/take?1%.mov";
+    EXPECT_EQ(clip.url(), "file:///Volumes/My%20Card/%232/take%3F1%25.mov");
+}
+
+TEST(Clip, EqualityCoversEveryField) {
+    const Clip base = sampleClip();
+    EXPECT_EQ(base, sampleClip());
+    EXPECT_EQ(std::hash<Clip>{}(base), std::hash<Clip>{}(sampleClip()));
+
+    Clip other = base;
+    other.timecodeRead = false;
+    EXPECT_NE(base, other);
+    other = base;
+    other.timecode->origin = SourceTimecode::Origin::sidecar;
+    EXPECT_NE(base, other);
+    other = base;
+    other.volumeID = VolumeID(0);
+    EXPECT_NE(base, other);
+    other = base;
+    other.weight = -0.0;
+    EXPECT_EQ(base, other);
+    EXPECT_EQ(std::hash<Clip>{}(base), std::hash<Clip>{}(other));
+    other.duration = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_NE(other, other);
+}
+
+TEST(Clip, TextsCompareUnderCanonicalEquivalence) {
+    Clip composed = sampleClip();
+    composed.cameraModel = "Caf\xC3\xA9";  // é as one scalar
+    Clip decomposed = sampleClip();
+    decomposed.cameraModel = "Cafe\xCC\x81";  // e and the combining accent
+    EXPECT_EQ(composed, decomposed);
+    EXPECT_EQ(std::hash<Clip>{}(composed), std::hash<Clip>{}(decomposed));
+}
+
+TEST(Project, TagOrderMatters) {
+    Project a{ProjectID(1), "Day 1", {"a", "b"}, true, Date{100}, std::nullopt};
+    Project b = a;
+    b.tags = {"b", "a"};
+    EXPECT_NE(a, b);
+    b.tags = a.tags;
+    EXPECT_EQ(a, b);
+    b.openedAt = Date{200};
+    EXPECT_NE(a, b);
+    std::unordered_set<Project> projects{a, a, b};
+    EXPECT_EQ(projects.size(), 2u);
+}
+
+} // namespace
+} // namespace tarnix

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "domain/source_timecode.h"
+
+namespace tarnix {
+namespace {
+
+TEST(SourceTimecode, DropFrameOnlyAtNTSCRates) {
+    struct Case {
+        std::int64_t num, den;
+        bool drop;
+    };
+    const Case cases[] = {{25, 1, false}, {30000, 1001, true}, {60000, 1001, true}, {30, 1, false}, {24000, 1001, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SourceTimecode(0, c.num, c.den, true, SourceTimecode::Origin::container).dropFrame, c.drop) << c.num;
+}
+
+TEST(SourceTimecode, NominalRates) {
+    struct Case {
+        std::int64_t num, den, nominal;
+    };
+    const Case cases[] = {{30000, 1001, 30}, {24000, 1001, 24}, {60000, 1001, 60}, {25, 1, 25}, {1, 2, 1}};
+    for (const Case& c : cases) EXPECT_EQ(SourceTimecode(0, c.num, c.den, false, {}).nominal(), c.nominal) << c.num;
+    EXPECT_EQ(SourceTimecode::rational(30, true), (std::pair<std::int64_t, std::int64_t>{30000, 1001}));
+    EXPECT_EQ(SourceTimecode::rational(25, false), (std::pair<std::int64_t, std::int64_t>{25, 1}));
+    EXPECT_DOUBLE_EQ(SourceTimecode(90000, 25, 1, false, {}).startSeconds(), 3600.0);
+}
+
+TEST(SourceTimecode, Labels) {
+    struct Case {
+        std::int64_t frame, timebase;
+        bool drop;
+        const char* label;
+    };
+    const Case cases[] = {
+        {107892, 30, true, "01:00:00;00"}, {1800, 30, true, "00:01:00;02"}, {1799, 30, true, "00:00:59;29"},
+        {17982, 30, true, "00:10:00;00"},  {90000, 25, false, "01:00:00:00"}, {-5, 25, false, "00:00:00:00"},
+        {25 * 3600 * 25, 25, false, "01:00:00:00"}, {100, 12, true, "00:00:08;04"}, {215784, 60, true, "01:00:00;00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SourceTimecode::label(c.frame, c.timebase, c.drop), c.label) << c.frame;
+}
+
+TEST(SourceTimecode, LabelsRoundTripThroughFrames) {
+    // Every label of the first eleven minutes at 29.97 drop-frame reads back
+    // as the frame it was printed from.
+    for (std::int64_t n = 0; n < 11 * 60 * 30; n += 7) {
+        const auto parsed = SourceTimecode::parse(SourceTimecode::label(n, 30, true), 30000, 1001);
+        ASSERT_TRUE(parsed) << n;
+        EXPECT_EQ(parsed->startFrame, n);
+    }
+}
+
+TEST(SourceTimecode, Parse) {
+    struct Case {
+        const char* text;
+        std::int64_t num, den;
+        std::optional<bool> hint;
+        std::optional<std::int64_t> start;
+        bool drop;
+    };
+    const Case cases[] = {
+        {"01:00:00;00", 30000, 1001, std::nullopt, 107892, true},
+        {"01:00:00;00", 25, 1, std::nullopt, 90000, false},
+        {"01:00:00:00", 30000, 1001, std::nullopt, 108000, false},
+        {"01:00:00:00", 30000, 1001, true, 107892, true},
+        {"10.00.00.00", 25, 1, std::nullopt, 900000, false},
+        {"10,00,00,00", 30000, 1001, std::nullopt, 1078920, true},
+        {"01::00:00:00", 25, 1, std::nullopt, 90000, false},
+        {"01:00:00:00:", 25, 1, std::nullopt, 90000, false},
+        {"+01:00:00:-1", 25, 1, std::nullopt, 89999, false},
+        {"01:00:00", 25, 1, std::nullopt, std::nullopt, false},
+        {"01:00:00:00:00", 25, 1, std::nullopt, std::nullopt, false},
+        {"01:60:00:00", 25, 1, std::nullopt, std::nullopt, false},
+        {"01:00:60:00", 25, 1, std::nullopt, std::nullopt, false},
+        {"01:00:00:25", 25, 1, std::nullopt, std::nullopt, false},
+        {"01: 00:00:00", 25, 1, std::nullopt, std::nullopt, false},
+        {"01:00:00:00", 25, 0, std::nullopt, std::nullopt, false},
+        {"01:00:00:00", 0, 1, std::nullopt, std::nullopt, false},
+        {"99999999999999999:00:00:00", 25, 1, std::nullopt, std::nullopt, false},
+        {"", 25, 1, std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = SourceTimecode::parse(c.text, c.num, c.den, c.hint);
+        ASSERT_EQ(parsed.has_value(), c.start.has_value()) << c.text;
+        if (!parsed) continue;
+        EXPECT_EQ(parsed->startFrame, *c.start) << c.text;
+        EXPECT_EQ(parsed->dropFrame, c.drop) << c.text;
+        EXPECT_EQ(parsed->origin, SourceTimecode::Origin::container);
+        EXPECT_EQ(parsed->rateNum, c.num);
+    }
+}
+
+TEST(SourceTimecode, DescriptionAndOffsets) {
+    const SourceTimecode timecode(107892, 30000, 1001, true, SourceTimecode::Origin::sidecar);
+    EXPECT_EQ(timecode.description(), "01:00:00;00");
+    EXPECT_EQ(timecode.label(1800), "01:01:00;02");
+    EXPECT_NE(timecode, SourceTimecode(107892, 30000, 1001, true, SourceTimecode::Origin::container));
+}
+
+} // namespace
+} // namespace tarnix
