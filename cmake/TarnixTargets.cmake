@@ -3,11 +3,12 @@
 
 set(TARNIX_WARNINGS -Wall -Wextra -Werror)
 
-# tarnix_library(<name> <folder> [LINK libs...]): a static library of every
-# .cpp in the folder.
-function(tarnix_library name folder)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+# tarnix_library(<name> FOLDERS dirs... [LINK libs...]): a static library of
+# every .cpp in the folders.
+function(tarnix_library name)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;LINK" ${ARGN})
+  list(TRANSFORM ARG_FOLDERS APPEND /*.cpp OUTPUT_VARIABLE patterns)
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${TARNIX_WARNINGS})
