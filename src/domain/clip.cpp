@@ -50,17 +50,6 @@ std::optional<IndexState> indexStateFromText(std::string_view text) {
 
 std::string Clip::url() const { return fileURL(path); }
 
-namespace {
-
-bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-    if (a.has_value() != b.has_value()) return false;
-    return !a || canonicallyEqual(*a, *b);
-}
-
-std::size_t hashText(const std::optional<std::string>& text) { return text ? canonicalHash(*text) : 0x5bd1e995U; }
-
-} // namespace
-
 bool Clip::operator==(const Clip& other) const {
     return id == other.id && projectID == other.projectID && canonicallyEqual(path, other.path) &&
            canonicallyEqual(filename, other.filename) && duration == other.duration && fps == other.fps &&
@@ -94,7 +83,7 @@ std::size_t std::hash<tarnix::Clip>::operator()(const tarnix::Clip& clip) const 
     hashCombine(seed, text(toText(clip.kind)));
     hashCombine(seed, std::hash<bool>{}(clip.hasAudio));
     hashCombine(seed, hashText(clip.cameraModel));
-    hashCombine(seed, clip.recordedAt ? std::hash<Date>{}(*clip.recordedAt) : 0x5bd1e995U);
+    hashCombine(seed, clip.recordedAt ? std::hash<Date>{}(*clip.recordedAt) : absentHash);
     hashCombine(seed, text(toText(clip.indexState)));
     hashCombine(seed, hashText(clip.indexError));
     hashCombine(seed, hashDouble(clip.indexThrough));
@@ -103,9 +92,9 @@ std::size_t std::hash<tarnix::Clip>::operator()(const tarnix::Clip& clip) const 
     hashCombine(seed, hashText(clip.cameraLabel));
     hashCombine(seed, std::hash<bool>{}(clip.excluded));
     hashCombine(seed, hashDouble(clip.weight));
-    hashCombine(seed, clip.timecode ? std::hash<SourceTimecode>{}(*clip.timecode) : 0x5bd1e995U);
+    hashCombine(seed, clip.timecode ? std::hash<SourceTimecode>{}(*clip.timecode) : absentHash);
     hashCombine(seed, std::hash<bool>{}(clip.timecodeRead));
     hashCombine(seed, hashText(clip.reel));
-    hashCombine(seed, clip.volumeID ? std::hash<VolumeID>{}(*clip.volumeID) : 0x5bd1e995U);
+    hashCombine(seed, clip.volumeID ? std::hash<VolumeID>{}(*clip.volumeID) : absentHash);
     return seed;
 }

@@ -12,6 +12,10 @@ inline void hashCombine(std::size_t& seed, std::size_t value) {
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 12) + (seed >> 4);
 }
 
+// What an absent optional folds into a hash, so that absent differs from
+// every present value.
+inline constexpr std::size_t absentHash = 0x5bd1e995U;
+
 // Doubles hash by their bit pattern, with -0 hashed as 0 so that values that
 // compare equal hash alike.
 inline std::size_t hashDouble(double value) {

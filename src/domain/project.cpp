@@ -23,7 +23,7 @@ std::size_t std::hash<tarnix::Project>::operator()(const tarnix::Project& projec
     for (const auto& tag : project.tags) tarnix::hashCombine(seed, tarnix::canonicalHash(tag));
     tarnix::hashCombine(seed, std::hash<bool>{}(project.inSearch));
     tarnix::hashCombine(seed, std::hash<tarnix::Date>{}(project.createdAt));
-    tarnix::hashCombine(seed, project.openedAt ? std::hash<tarnix::Date>{}(*project.openedAt) : 0x5bd1e995U);
+    tarnix::hashCombine(seed, project.openedAt ? std::hash<tarnix::Date>{}(*project.openedAt) : tarnix::absentHash);
     return seed;
 }
 

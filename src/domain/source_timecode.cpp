@@ -15,24 +15,6 @@ std::int64_t roundedRate(std::int64_t rateNum, std::int64_t rateDen) {
     return static_cast<std::int64_t>(std::round(static_cast<double>(rateNum) / static_cast<double>(rateDen)));
 }
 
-// A whole decimal number with an optional sign and digits only.
-std::optional<std::int64_t> readWhole(std::string_view piece) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (!piece.empty() && (piece[0] == '+' || piece[0] == '-')) {
-        negative = piece[0] == '-';
-        i = 1;
-    }
-    if (i == piece.size()) return std::nullopt;
-    std::int64_t value = 0;
-    for (; i < piece.size(); ++i) {
-        const char c = piece[i];
-        if (c < '0' || c > '9') return std::nullopt;
-        if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value)) return std::nullopt;
-    }
-    return negative ? -value : value;
-}
-
 // frame() with every product and sum checked, for typed text.
 std::optional<std::int64_t> checkedFrame(std::int64_t h, std::int64_t m, std::int64_t s, std::int64_t f, std::int64_t tb,
                                          bool dropFrame) {
@@ -116,7 +98,7 @@ std::optional<SourceTimecode> SourceTimecode::parse(std::string_view text, std::
         const std::string_view piece = text.substr(pieceStart, i - pieceStart);
         pieceStart = i + 1;
         if (piece.empty()) continue;
-        const auto value = readWhole(piece);
+        const auto value = wholeNumberFromText(piece);
         if (!value) return std::nullopt;
         fields.push_back(*value);
     }

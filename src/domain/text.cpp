@@ -1,11 +1,19 @@
 #include "domain/text.h"
 
+#include <cctype>
+#include <clocale>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include "domain/hashing.h"
 
 namespace tarnix {
 
@@ -60,6 +68,83 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
 std::size_t canonicalHash(std::string_view text) {
     if (isAscii(text)) return std::hash<std::string_view>{}(text);
     return std::hash<std::string>{}(canonicalForm(text));
+}
+
+bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || canonicallyEqual(*a, *b);
+}
+
+std::size_t hashText(const std::optional<std::string>& text) { return text ? canonicalHash(*text) : absentHash; }
+
+std::string lowercased(std::string_view text) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    unicode.toLower(icu::Locale::getRoot());
+    std::string out;
+    unicode.toUTF8String(out);
+    return out;
+}
+
+std::string_view trimmedSpacesAndTabs(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::optional<double> numberFromText(std::string_view text) {
+    // The application sets the process locale from the environment, where
+    // the decimal mark may be a comma; typed numbers always read with a point.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string whole(text);
+    if (whole.empty() || whole.find('\0') != std::string::npos) return std::nullopt;
+    if (std::isspace(static_cast<unsigned char>(whole.front()))) return std::nullopt;
+    char* end = nullptr;
+    const double value = strtod_l(whole.c_str(), &end, cLocale);
+    if (end != whole.c_str() + whole.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::int64_t> wholeNumberFromText(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    if (i == text.size()) return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') return std::nullopt;
+        if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value)) return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+std::vector<std::string> wordRuns(std::string_view text, WordCharacters characters) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, length, c);
+        const bool mark = c >= 0 && (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
+        if (!mark) {
+            const bool letter = c >= 0 && u_isUAlphabetic(c);
+            const bool number = c >= 0 && u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+            const bool inside = letter || (characters == WordCharacters::lettersAndNumbers && number);
+            if (inWord && !inside) {
+                words.push_back(word);
+                word.clear();
+            }
+            inWord = inside;
+        }
+        if (inWord) word.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
 }
 
 } // namespace tarnix

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnix {
 
@@ -15,5 +18,30 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string canonicalForm(std::string_view text);  // NFC
 bool canonicallyEqual(std::string_view a, std::string_view b);
 std::size_t canonicalHash(std::string_view text);
+
+// The same for optional texts: an absent text equals only an absent one.
+bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b);
+std::size_t hashText(const std::optional<std::string>& text);
+
+// Full Unicode lower-casing, independent of the user's locale.
+std::string lowercased(std::string_view text);
+
+// Typed text loses spaces and tabs at both ends; line breaks stay.
+std::string_view trimmedSpacesAndTabs(std::string_view text);
+
+// The whole text read as a C-locale floating-point number the way strtod
+// reads it (so "inf", "nan" and hex forms read too); nothing for leading
+// white space, trailing characters or an empty text.
+std::optional<double> numberFromText(std::string_view text);
+
+// The whole text read as an optional sign and decimal digits only; nothing
+// when it overflows 64 bits.
+std::optional<std::int64_t> wholeNumberFromText(std::string_view text);
+
+// The maximal runs of letters (or of letters and numbers) in the text, by
+// their Unicode properties. A combining mark goes with the character before
+// it, so a decomposed accent neither splits nor starts a word.
+enum class WordCharacters { letters, lettersAndNumbers };
+std::vector<std::string> wordRuns(std::string_view text, WordCharacters characters);
 
 } // namespace tarnix

@@ -1,0 +1,34 @@
+#include "domain/vector_model.h"
+
+#include "domain/hashing.h"
+#include "domain/text.h"
+
+namespace tarnix {
+
+std::string_view toText(VectorFamily family) {
+    switch (family) {
+    case VectorFamily::frame: return "frame";
+    case VectorFamily::sentence: return "sentence";
+    }
+    return "frame";
+}
+
+std::optional<VectorFamily> vectorFamilyFromText(std::string_view text) {
+    for (VectorFamily family : {VectorFamily::frame, VectorFamily::sentence})
+        if (toText(family) == text) return family;
+    return std::nullopt;
+}
+
+std::string VectorModel::description() const { return name + " (" + std::to_string(dimension) + "-d)"; }
+
+bool VectorModel::operator==(const VectorModel& other) const {
+    return canonicallyEqual(name, other.name) && dimension == other.dimension;
+}
+
+} // namespace tarnix
+
+std::size_t std::hash<tarnix::VectorModel>::operator()(const tarnix::VectorModel& model) const noexcept {
+    std::size_t seed = tarnix::canonicalHash(model.name);
+    tarnix::hashCombine(seed, std::hash<std::int64_t>{}(model.dimension));
+    return seed;
+}

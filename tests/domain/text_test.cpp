@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "domain/text.h"
+
+namespace tarnix {
+namespace {
+
+TEST(Text, WordRunsByUnicodeProperties) {
+    using Words = std::vector<std::string>;
+    EXPECT_EQ(wordRuns("It's 4 o'clock", WordCharacters::letters), (Words{"It", "s", "o", "clock"}));
+    EXPECT_EQ(wordRuns("It's 4 o'clock", WordCharacters::lettersAndNumbers), (Words{"It", "s", "4", "o", "clock"}));
+    // A combining accent stays with its letter; after a blank it joins nothing.
+    EXPECT_EQ(wordRuns("cafe\xCC\x81 \xCC\x81x", WordCharacters::letters), (Words{"cafe\xCC\x81", "x"}));
+    EXPECT_EQ(wordRuns("\xE5\x9C\xB0\xE5\x9B\xBE-\xD9\xA3", WordCharacters::lettersAndNumbers),
+              (Words{"\xE5\x9C\xB0\xE5\x9B\xBE", "\xD9\xA3"}));  // Han letters, Arabic-Indic digit
+    EXPECT_EQ(wordRuns("a\xFF" "b", WordCharacters::letters), (Words{"a", "b"}));  // a byte that is not UTF-8 separates
+}
+
+TEST(Text, TypedNumbers) {
+    EXPECT_EQ(numberFromText("2.5"), 2.5);
+    EXPECT_EQ(numberFromText("0x10"), 16);
+    EXPECT_EQ(numberFromText("+1e2"), 100);
+    for (const char* text : {"", " 1", "1 ", "1,5", "1.5.", "--1"}) EXPECT_FALSE(numberFromText(text)) << text;
+    EXPECT_FALSE(numberFromText(std::string_view("1\0" "2", 3)));
+
+    EXPECT_EQ(wholeNumberFromText("-42"), -42);
+    EXPECT_EQ(wholeNumberFromText("9223372036854775807"), INT64_MAX);
+    for (const char* text : {"", "+", "9223372036854775808", "1.0", " 1"}) EXPECT_FALSE(wholeNumberFromText(text)) << text;
+
+    EXPECT_EQ(trimmedSpacesAndTabs(" \t a b\n \t"), "a b\n");
+    EXPECT_EQ(trimmedSpacesAndTabs(" \t "), "");
+    EXPECT_EQ(lowercased("\xC3\x89T\xC3\x89 ABC"), "\xC3\xA9t\xC3\xA9 abc");
+}
+
+} // namespace
+} // namespace tarnix
