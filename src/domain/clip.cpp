@@ -50,26 +50,15 @@ std::optional<IndexState> indexStateFromText(std::string_view text) {
 
 std::string Clip::url() const { return fileURL(path); }
 
-namespace {
-
-bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-    if (a.has_value() != b.has_value()) return false;
-    return !a || canonicallyEqual(*a, *b);
-}
-
-std::size_t hashText(const std::optional<std::string>& text) { return text ? canonicalHash(*text) : 0x5bd1e995U; }
-
-} // namespace
-
 bool Clip::operator==(const Clip& other) const {
     return id == other.id && projectID == other.projectID && canonicallyEqual(path, other.path) &&
            canonicallyEqual(filename, other.filename) && duration == other.duration && fps == other.fps &&
            width == other.width && height == other.height && kind == other.kind && hasAudio == other.hasAudio &&
-           sameText(cameraModel, other.cameraModel) && recordedAt == other.recordedAt && indexState == other.indexState &&
-           sameText(indexError, other.indexError) && indexThrough == other.indexThrough &&
-           audioState == other.audioState && faceState == other.faceState && sameText(cameraLabel, other.cameraLabel) &&
+           canonicallyEqualOptional(cameraModel, other.cameraModel) && recordedAt == other.recordedAt && indexState == other.indexState &&
+           canonicallyEqualOptional(indexError, other.indexError) && indexThrough == other.indexThrough &&
+           audioState == other.audioState && faceState == other.faceState && canonicallyEqualOptional(cameraLabel, other.cameraLabel) &&
            excluded == other.excluded && weight == other.weight && timecode == other.timecode &&
-           timecodeRead == other.timecodeRead && sameText(reel, other.reel) && volumeID == other.volumeID;
+           timecodeRead == other.timecodeRead && canonicallyEqualOptional(reel, other.reel) && volumeID == other.volumeID;
 }
 
 } // namespace tarnix
@@ -93,19 +82,19 @@ std::size_t std::hash<tarnix::Clip>::operator()(const tarnix::Clip& clip) const 
     hashCombine(seed, std::hash<std::int64_t>{}(clip.height));
     hashCombine(seed, text(toText(clip.kind)));
     hashCombine(seed, std::hash<bool>{}(clip.hasAudio));
-    hashCombine(seed, hashText(clip.cameraModel));
+    hashCombine(seed, canonicalHashOptional(clip.cameraModel));
     hashCombine(seed, clip.recordedAt ? std::hash<Date>{}(*clip.recordedAt) : 0x5bd1e995U);
     hashCombine(seed, text(toText(clip.indexState)));
-    hashCombine(seed, hashText(clip.indexError));
+    hashCombine(seed, canonicalHashOptional(clip.indexError));
     hashCombine(seed, hashDouble(clip.indexThrough));
     hashCombine(seed, text(toText(clip.audioState)));
     hashCombine(seed, text(toText(clip.faceState)));
-    hashCombine(seed, hashText(clip.cameraLabel));
+    hashCombine(seed, canonicalHashOptional(clip.cameraLabel));
     hashCombine(seed, std::hash<bool>{}(clip.excluded));
     hashCombine(seed, hashDouble(clip.weight));
     hashCombine(seed, clip.timecode ? std::hash<SourceTimecode>{}(*clip.timecode) : 0x5bd1e995U);
     hashCombine(seed, std::hash<bool>{}(clip.timecodeRead));
-    hashCombine(seed, hashText(clip.reel));
+    hashCombine(seed, canonicalHashOptional(clip.reel));
     hashCombine(seed, clip.volumeID ? std::hash<VolumeID>{}(*clip.volumeID) : 0x5bd1e995U);
     return seed;
 }
