@@ -181,4 +181,10 @@ double readDouble(const nlohmann::json& object, std::string_view key) {
     return value.get<double>();
 }
 
+std::string readString(const nlohmann::json& object, std::string_view key) {
+    const nlohmann::json& value = field(object, key);
+    if (!value.is_string()) throw mistyped(key);
+    return value.get<std::string>();
+}
+
 } // namespace tarnix

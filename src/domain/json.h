@@ -43,5 +43,6 @@ nlohmann::json parseJson(std::string_view text);
 // range.
 std::int64_t readInt64(const nlohmann::json& object, std::string_view key);
 double readDouble(const nlohmann::json& object, std::string_view key);
+std::string readString(const nlohmann::json& object, std::string_view key);
 
 } // namespace tarnix

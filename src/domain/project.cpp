@@ -1,7 +1,5 @@
 #include "domain/project.h"
 
-#include <algorithm>
-
 #include "domain/hashing.h"
 #include "domain/text.h"
 
@@ -9,8 +7,7 @@ namespace tarnix {
 
 bool Project::operator==(const Project& other) const {
     return id == other.id && canonicallyEqual(name, other.name) &&
-           std::equal(tags.begin(), tags.end(), other.tags.begin(), other.tags.end(),
-                      [](const std::string& a, const std::string& b) { return canonicallyEqual(a, b); }) &&
+           canonicallyEqualAll(tags, other.tags) &&
            inSearch == other.inSearch && createdAt == other.createdAt && openedAt == other.openedAt;
 }
 
@@ -19,8 +16,7 @@ bool Project::operator==(const Project& other) const {
 std::size_t std::hash<tarnix::Project>::operator()(const tarnix::Project& project) const noexcept {
     std::size_t seed = std::hash<tarnix::ProjectID>{}(project.id);
     tarnix::hashCombine(seed, tarnix::canonicalHash(project.name));
-    tarnix::hashCombine(seed, project.tags.size());
-    for (const auto& tag : project.tags) tarnix::hashCombine(seed, tarnix::canonicalHash(tag));
+    tarnix::hashCombine(seed, tarnix::canonicalHashAll(project.tags));
     tarnix::hashCombine(seed, std::hash<bool>{}(project.inSearch));
     tarnix::hashCombine(seed, std::hash<tarnix::Date>{}(project.createdAt));
     tarnix::hashCombine(seed, project.openedAt ? std::hash<tarnix::Date>{}(*project.openedAt) : tarnix::absentHash);

@@ -1,5 +1,6 @@
 #include "domain/text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <clocale>
 #include <cstdarg>
@@ -76,6 +77,17 @@ bool sameText(const std::optional<std::string>& a, const std::optional<std::stri
 }
 
 std::size_t hashText(const std::optional<std::string>& text) { return text ? canonicalHash(*text) : absentHash; }
+
+bool canonicallyEqualAll(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const std::string& x, const std::string& y) { return canonicallyEqual(x, y); });
+}
+
+std::size_t canonicalHashAll(const std::vector<std::string>& texts) {
+    std::size_t seed = texts.size();
+    for (const auto& text : texts) hashCombine(seed, canonicalHash(text));
+    return seed;
+}
 
 std::string lowercased(std::string_view text) {
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));

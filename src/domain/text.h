@@ -23,6 +23,10 @@ std::size_t canonicalHash(std::string_view text);
 bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b);
 std::size_t hashText(const std::optional<std::string>& text);
 
+// And for lists of texts: element by element, in order.
+bool canonicallyEqualAll(const std::vector<std::string>& a, const std::vector<std::string>& b);
+std::size_t canonicalHashAll(const std::vector<std::string>& texts);
+
 // Full Unicode lower-casing, independent of the user's locale.
 std::string lowercased(std::string_view text);
 

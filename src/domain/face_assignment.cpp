@@ -1,0 +1,33 @@
+#include "domain/face_assignment.h"
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "domain/json.h"
+
+namespace tarnix {
+
+std::string_view toText(FaceAssignment assignment) {
+    switch (assignment) {
+    case FaceAssignment::user: return "user";
+    case FaceAssignment::automatic: return "auto";
+    }
+    return "auto";
+}
+
+std::optional<FaceAssignment> faceAssignmentFromText(std::string_view text) {
+    for (FaceAssignment assignment : allFaceAssignments)
+        if (toText(assignment) == text) return assignment;
+    return std::nullopt;
+}
+
+void to_json(nlohmann::json& json, FaceAssignment assignment) { json = std::string(toText(assignment)); }
+
+void from_json(const nlohmann::json& json, FaceAssignment& assignment) {
+    const auto parsed = json.is_string() ? faceAssignmentFromText(json.get_ref<const std::string&>()) : std::nullopt;
+    if (!parsed) throw DecodingError("The data couldn’t be read because it isn’t in the correct format.");
+    assignment = *parsed;
+}
+
+} // namespace tarnix
