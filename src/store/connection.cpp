@@ -1,0 +1,193 @@
+#include "store/connection.h"
+
+#include <chrono>
+#include <thread>
+
+#include <sqlite3.h>
+
+namespace tarnix {
+
+namespace {
+
+constexpr int busyTimeoutMs = 5000;
+constexpr int journalRetryStepMs = 10;
+
+} // namespace
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::bind(const std::vector<Value>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const int index = static_cast<int>(i) + 1;
+        const Value::Storage& storage = values[i].storage();
+        int result = SQLITE_OK;
+        if (const auto* number = std::get_if<std::int64_t>(&storage)) {
+            result = sqlite3_bind_int64(stmt_, index, *number);
+        } else if (const auto* real = std::get_if<double>(&storage)) {
+            result = sqlite3_bind_double(stmt_, index, *real);
+        } else if (const auto* text = std::get_if<std::string>(&storage)) {
+            result = sqlite3_bind_text64(stmt_, index, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        } else if (const auto* blob = std::get_if<Bytes>(&storage)) {
+            // A null pointer would bind NULL; an empty blob must stay a
+            // zero-length BLOB.
+            result = blob->empty() ? sqlite3_bind_zeroblob(stmt_, index, 0)
+                                   : sqlite3_bind_blob64(stmt_, index, blob->data(), blob->size(), SQLITE_TRANSIENT);
+        } else {
+            result = sqlite3_bind_null(stmt_, index);
+        }
+        if (result != SQLITE_OK) throw SQLiteError(result, "bind " + std::to_string(index));
+    }
+}
+
+bool Statement::step() {
+    const int result = sqlite3_step(stmt_);
+    if (result == SQLITE_ROW) return true;
+    if (result == SQLITE_DONE) return false;
+    throw SQLiteError(result, sqlite3_errmsg(db_));
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+Statement::StorageClass Statement::storageClass(int column) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER: return StorageClass::integer;
+    case SQLITE_FLOAT: return StorageClass::real;
+    case SQLITE_TEXT: return StorageClass::text;
+    case SQLITE_BLOB: return StorageClass::blob;
+    default: return StorageClass::null;
+    }
+}
+
+bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+std::int64_t Statement::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+std::string Statement::text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (text == nullptr) return {};
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+std::optional<std::string> Statement::optionalText(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return text(column);
+}
+
+std::optional<double> Statement::optionalReal(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return real(column);
+}
+
+std::optional<std::int64_t> Statement::optionalInt64(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return int64(column);
+}
+
+std::optional<Bytes> Statement::data(int column) const {
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
+    if (bytes == nullptr) return std::nullopt;
+    return Bytes(bytes, bytes + sqlite3_column_bytes(stmt_, column));
+}
+
+Bytes Statement::bytes(int column) const { return data(column).value_or(Bytes{}); }
+
+Connection::Connection(const std::string& path) {
+    const int result =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (result != SQLITE_OK || db_ == nullptr) {
+        std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw SQLiteError(SQLITE_CANTOPEN, message);
+    }
+    try {
+        exec("PRAGMA busy_timeout=" + std::to_string(busyTimeoutMs));
+        exec("PRAGMA page_size=65536");
+        // Another connection in the middle of a write can make the switch to
+        // WAL answer busy without waiting, so it is retried by hand.
+        for (int spentMs = 0;; spentMs += journalRetryStepMs) {
+            try {
+                exec("PRAGMA journal_mode=WAL");
+                break;
+            } catch (const SQLiteError& error) {
+                if (error.code() != SQLITE_BUSY || spentMs >= busyTimeoutMs) throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(journalRetryStepMs));
+        }
+        exec("PRAGMA foreign_keys=ON");
+        exec("PRAGMA synchronous=NORMAL");
+        exec("PRAGMA mmap_size=2147483648");
+    } catch (...) {
+        sqlite3_close_v2(db_);
+        throw;
+    }
+}
+
+Connection::~Connection() { sqlite3_close_v2(db_); }
+
+SQLiteError Connection::execError(char* message) {
+    std::string text = message != nullptr ? message : "exec failed";
+    sqlite3_free(message);
+    return SQLiteError(sqlite3_errcode(db_), text);
+}
+
+void Connection::exec(const std::string& sql) {
+    char* message = nullptr;
+    const int result = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
+    if (result != SQLITE_OK) throw execError(message);
+}
+
+Statement Connection::prepare(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw SQLiteError(sqlite3_errcode(db_), std::string(sqlite3_errmsg(db_)) + " in: " + sql);
+    return Statement(stmt, db_);
+}
+
+std::int64_t Connection::run(const std::string& sql, const std::vector<Value>& values) {
+    Statement statement = prepare(sql);
+    statement.bind(values);
+    while (statement.step()) {
+    }
+    return sqlite3_changes64(db_);
+}
+
+std::vector<std::int64_t> Connection::firstColumnInts(const std::string& sql, const std::vector<Value>& values) {
+    Statement statement = prepare(sql);
+    statement.bind(values);
+    std::vector<std::int64_t> column;
+    while (statement.step()) column.push_back(statement.int64(0));
+    return column;
+}
+
+std::vector<bool> Connection::firstColumnBools(const std::string& sql, const std::vector<Value>& values) {
+    std::vector<bool> column;
+    for (std::int64_t value : firstColumnInts(sql, values)) column.push_back(value != 0);
+    return column;
+}
+
+std::int32_t Connection::userVersion() {
+    const std::vector<std::int64_t> version = firstColumnInts("PRAGMA user_version");
+    return version.empty() ? 0 : static_cast<std::int32_t>(version.front());
+}
+
+void Connection::restoreBusyTimeout() {
+    try {
+        exec("PRAGMA busy_timeout=" + std::to_string(busyTimeoutMs));
+    } catch (const SQLiteError&) {
+        // The timeout is a comfort; a connection that refuses it still works.
+    }
+}
+
+std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+
+std::int64_t Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+
+} // namespace tarnix

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/sqlite_error.h"
+#include "store/value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tarnix {
+
+// One prepared statement of a connection; finalized when it goes. It never
+// outlives the store operation that made it.
+class Statement {
+public:
+    enum class StorageClass { integer, real, text, blob, null };
+
+    Statement(sqlite3_stmt* stmt, sqlite3* db) : stmt_(stmt), db_(db) {}
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Binds values to parameters 1, 2, 3, ... in order.
+    void bind(const std::vector<Value>& values);
+
+    // Advances to the next row: true on a row, false when the statement is
+    // done; any other result throws.
+    bool step();
+
+    // Makes a statement prepared once ready for the next set of values.
+    void reset();
+
+    // Columns of the current row, by index from 0. A NULL text reads as
+    // empty text.
+    int columnCount() const;
+    StorageClass storageClass(int column) const;
+    bool isNull(int column) const;
+    std::int64_t int64(int column) const;
+    double real(int column) const;
+    std::string text(int column) const;
+    std::optional<std::string> optionalText(int column) const;
+    std::optional<double> optionalReal(int column) const;
+    std::optional<std::int64_t> optionalInt64(int column) const;
+    // Absent for NULL and for a zero-length BLOB alike (SQLite hands out no
+    // pointer for either).
+    std::optional<Bytes> data(int column) const;
+    // The bytes of a BLOB column; NULL and zero-length read as empty.
+    Bytes bytes(int column) const;
+
+private:
+    sqlite3_stmt* stmt_;
+    sqlite3* db_;
+};
+
+// One open SQLite handle, set up for a studio: 64 KiB pages for new files,
+// WAL, foreign keys, 5 s busy timeout. Used by one thread at a time.
+class Connection {
+public:
+    // Opens or creates the database at a file-system path.
+    explicit Connection(const std::string& path);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Runs SQL text that may hold several statements, returning no rows.
+    void exec(const std::string& sql);
+    Statement prepare(const std::string& sql);
+    // Prepares, binds and steps to the end; the rows this statement changed.
+    std::int64_t run(const std::string& sql, const std::vector<Value>& values = {});
+    // Column 0 of every row.
+    std::vector<std::int64_t> firstColumnInts(const std::string& sql, const std::vector<Value>& values = {});
+    std::vector<bool> firstColumnBools(const std::string& sql, const std::vector<Value>& values = {});
+    std::int32_t userVersion();
+    // Puts the busy timeout back to 5000 ms after work that changed it;
+    // failures are ignored.
+    void restoreBusyTimeout();
+
+    std::int64_t changes() const;
+    std::int64_t lastInsertRowId() const;
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    SQLiteError execError(char* message);
+
+    sqlite3* db_ = nullptr;
+};
+
+} // namespace tarnix

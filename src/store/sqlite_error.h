@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "domain/error.h"
+
+namespace tarnix {
+
+// The failure of any SQLite call: its result code and the text SQLite or the
+// store gave for it. The description reads "SQLite error <code>: <message>".
+class SQLiteError : public Error {
+public:
+    SQLiteError(std::int32_t code, std::string message);
+
+    std::int32_t code() const { return code_; }
+    const std::string& message() const { return message_; }
+
+private:
+    std::int32_t code_;
+    std::string message_;
+};
+
+} // namespace tarnix

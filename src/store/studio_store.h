@@ -1,0 +1,176 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "domain/clip.h"
+#include "domain/date.h"
+#include "domain/id.h"
+#include "domain/source_timecode.h"
+#include "store/connection.h"
+#include "store/frame.h"
+#include "store/value.h"
+
+namespace tarnix {
+
+// The one owner of an open studio database. Operations are synchronous and
+// run one at a time (a recursive mutex, so that a transaction body may call
+// other operations); several processes share a file through SQLite's locks
+// and the claim columns of the clip rows.
+class StudioStore {
+public:
+    // A holder whose heartbeat is older than this many seconds has let go.
+    static constexpr double claimTimeout = 60.0;
+    // Every vector the store keeps for frames and shots has this many values.
+    static constexpr std::size_t vectorValues = 768;
+
+    inline static const std::string clipSelect =
+        "SELECT id, project_id, path, filename, duration, fps, width, height, camera_model, recorded_at, index_state, "
+        "index_error, kind, has_audio, index_through, audio_state, camera_label, excluded, weight, face_state, "
+        "tc_start_frames, tc_rate_num, tc_rate_den, tc_drop, reel, volume_id FROM clip";
+    inline static const std::string faceSelect =
+        "SELECT id, clip_id, shot_id, time, x, y, w, h, quality, person_id, assigned FROM face";
+    inline static const std::string projectSelect =
+        "SELECT id, name, tags, in_search, created_at, opened_at FROM project";
+
+    // Opens or creates the studio database at a file path: creates the
+    // folder, migrates (backing an older file up first), upgrades the frame
+    // store and makes sure the studio row exists.
+    explicit StudioStore(const std::filesystem::path& location);
+    StudioStore(const StudioStore&) = delete;
+    StudioStore& operator=(const StudioStore&) = delete;
+
+    const std::filesystem::path& url() const { return url_; }
+
+    // BEGIN IMMEDIATE, the body, COMMIT; on any failure ROLLBACK and the
+    // error rethrown. Callers with nothing to write skip it.
+    void transaction(const std::function<void()>& body);
+
+    // Schema.
+    static void migrate(Connection& conn, const std::optional<std::filesystem::path>& backupLocation,
+                        const std::vector<std::string>& migrations);
+    static void backupBeforeMigrating(const std::filesystem::path& location, std::int32_t version);
+
+    // Rows and vectors.
+    static Clip clipFromRow(const Statement& row);
+    static std::optional<SourceTimecode> timecodeFromRow(const Statement& row, int first);
+    static Bytes vectorBlob(const std::vector<float>& values);
+    static std::optional<std::vector<float>> decodeVector(const Bytes& blob);
+    void recordTiming(std::string_view action, double ms, const std::optional<std::string>& detail);
+
+    // Clip rows.
+    static std::string pathPrefixPattern(std::string_view folder);
+    std::optional<Clip> clip(ClipID id);
+    std::vector<Clip> clipsIn(ProjectID project);
+    std::vector<Clip> clipsWithState(IndexState state);
+    std::vector<Clip> clipsWithoutTimecode();
+    std::optional<Clip> addClip(ProjectID project, const std::string& path, const std::optional<Bytes>& bookmark,
+                                MediaKind kind, std::optional<std::int64_t> bytes);
+    std::optional<Bytes> bookmark(ClipID id);
+    bool refreshBookmark(ProjectID project, const std::string& path, const std::optional<Bytes>& bookmark);
+    std::int64_t setBookmarks(const std::vector<std::pair<std::string, Bytes>>& pairs);
+    std::vector<std::string> paths(std::string folder);
+    void updateClipProbe(ClipID id, double duration, double fps, std::int64_t width, std::int64_t height,
+                         MediaKind kind, bool hasAudio, const std::optional<std::string>& cameraModel,
+                         std::optional<Date> recordedAt);
+    void setTimecode(ClipID id, const std::optional<SourceTimecode>& timecode, const std::optional<std::string>& reel);
+    void setHasAudio(ClipID id, bool hasAudio);
+    void setIndexState(ClipID id, IndexState state, const std::optional<std::string>& error);
+
+    // Claims between indexing processes.
+    bool claim(ClipID id, const IndexerID& holder, Date now);
+    bool heldInThisProcess(ClipID id, const IndexerID& holder, Date now);
+    void release(ClipID id, const IndexerID& holder);
+    void refreshClaims(const IndexerID& holder, Date now);
+    void clearDeadClaims(const IndexerID& holder);
+
+    // Indexing states and pending work.
+    struct FailedClip {
+        enum class Stage { visual, audio, faces };
+
+        Clip clip;
+        std::vector<Stage> stages;  // visual, audio, faces order
+        std::map<Stage, std::string> errors;
+        std::int64_t attempts = 0;
+
+        bool operator==(const FailedClip&) const = default;
+    };
+    struct UnfinishedWork {
+        std::vector<ClipID> visual;
+        std::vector<ClipID> audio;
+
+        bool operator==(const UnfinishedWork&) const = default;
+    };
+    std::vector<Clip> clipsWithState(IndexState state, const IndexerID& holder, Date now);
+    std::vector<Clip> clipsWithAudioState(IndexState state, const IndexerID& holder, Date now);
+    UnfinishedWork unfinishedAndUnclaimed(const std::optional<std::vector<ClipID>>& clips, Date now);
+    bool resetForReindex(ClipID id, Date now);
+    std::vector<FailedClip::Stage> resetFailed(ClipID id, bool resetAttempts, Date now);
+    void countFailure(ClipID id);
+    void setAudioState(ClipID id, IndexState state, const std::optional<std::string>& error);
+    void setFaceState(ClipID id, IndexState state, const std::optional<std::string>& error);
+    std::vector<FailedClip> failedClips(std::optional<ProjectID> project);
+    std::optional<ClipID> clipID(ProjectID project, const std::string& path);
+    std::optional<ProjectID> projectHolding(const std::vector<std::string>& paths);
+
+    // Frame spans.
+    std::int64_t spanCount(ClipID id);
+    std::vector<Frame> frameSpans(ClipID id);
+    static std::optional<std::vector<Frame>> decodeFrameSpan(const Bytes& times, const Bytes& crops, const Bytes& vectors);
+    void writeFrameSpan(ClipID id, const std::vector<Frame>& frames);
+    void replaceFramesFrom(ClipID id, const std::vector<Frame>& frames, double from);
+    void moveFramesIntoSpans();
+    void rebuildPageSize();
+
+    // The indexing report.
+    struct IndexingRow {
+        Clip clip;
+        IndexState speakerState = IndexState::pending;
+        std::optional<std::string> holder;
+        std::optional<Date> heartbeat;
+
+        bool operator==(const IndexingRow&) const = default;
+    };
+    std::vector<IndexingRow> indexingRows(std::optional<ProjectID> project);
+
+    // Upkeep.
+    struct VolumeTuning {
+        std::int64_t lanes = 0;
+        double rate = 0;
+
+        bool operator==(const VolumeTuning&) const = default;
+    };
+    std::int64_t clipsHeldByOthers(const std::string& identity, Date now);
+    bool resetAudioForReindex(ClipID id, Date now);
+    std::optional<VolumeTuning> volumeTuning(const std::string& key);
+    void setVolumeTuning(const std::string& key, std::int64_t lanes, double rate);
+    std::vector<Clip> clipsWithoutBytes();
+    void setBytes(ClipID id, std::int64_t bytes);
+    // Every table's rows as sorted texts, for comparing two states of a
+    // studio within one run of the program.
+    std::map<std::string, std::vector<std::string>> contents(const std::set<std::string>& skip);
+
+private:
+    using Lock = std::lock_guard<std::recursive_mutex>;
+
+    std::vector<Clip> selectClips(const std::string& tail, const std::vector<Value>& values);
+    void moveFrameBatch(const std::vector<std::int64_t>& clipIDs);
+
+    std::recursive_mutex mutex_;
+    std::filesystem::path url_;
+    Connection conn_;
+};
+
+std::string_view toText(StudioStore::FailedClip::Stage stage);
+std::optional<StudioStore::FailedClip::Stage> failedStageFromText(std::string_view text);
+
+} // namespace tarnix

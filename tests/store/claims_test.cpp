@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "studio_fixture.h"
+
+namespace tarnix {
+namespace {
+
+using testing::StudioFixture;
+
+constexpr double t = 1'700'000'000;
+
+// Runs body in a forked process with its own store on the studio file and
+// returns the number it exits with. The parent holds no connection at fork
+// time, as SQLite requires.
+int inChild(const std::filesystem::path& path, const std::function<int(StudioStore&)>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int code = 100;
+        try {
+            StudioStore store(path);
+            code = body(store);
+        } catch (...) {
+            // 100 tells the parent the child failed before answering.
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A child that claims the given clips, says so through a pipe and then
+// waits to be killed.
+pid_t holdingChild(const std::filesystem::path& path, const std::string& token, std::vector<ClipID> clips) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        {
+            StudioStore store(path);
+            for (ClipID id : clips) store.claim(id, IndexerID{token, getpid()}, Date{t});
+        }
+        const char byte = 1;
+        (void)!write(ready[1], &byte, 1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    (void)!read(ready[0], &byte, 1);
+    close(ready[0]);
+    return pid;
+}
+
+struct ClaimsTest : ::testing::Test {
+    StudioFixture studio;
+    ProjectID project = studio.addProject();
+    ClipID clip1 = studio.addClip(project, "/m/1.mov");
+    ClipID clip2 = studio.addClip(project, "/m/2.mov");
+    ClipID clip3 = studio.addClip(project, "/m/3.mov");
+};
+
+TEST_F(ClaimsTest, ClaimsBetweenProcesses) {
+    studio.close();
+    const auto claimAt = [&](const char* token, double when) {
+        return inChild(studio.path, [&](StudioStore& store) {
+            return store.claim(clip1, IndexerID{token, getpid()}, Date{when}) ? 1 : 0;
+        });
+    };
+    EXPECT_EQ(claimAt("A", t), 1);
+    EXPECT_EQ(claimAt("B", t + 30), 0);
+    EXPECT_EQ(claimAt("B", t + 61), 1);
+
+    Connection conn(studio.path.string());
+    Statement row = conn.prepare("SELECT indexer, indexer_pid, heartbeat FROM clip WHERE id = ?");
+    row.bind({clip1});
+    ASSERT_TRUE(row.step());
+    EXPECT_EQ(row.text(0), "B");
+    EXPECT_GT(row.int64(1), 0);
+    EXPECT_NE(row.int64(1), getpid());
+    EXPECT_EQ(row.real(2), t + 61);
+}
+
+// Two processes racing for the same free clips: every clip ends with
+// exactly one holder, and each process won exactly the clips it holds.
+TEST_F(ClaimsTest, RacingProcessesNeverShareAClip) {
+    for (int i = 0; i < 200; ++i) studio.addClip(project, "/race/" + std::to_string(i));
+    studio.close();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::vector<pid_t> children;
+    for (const char* token : {"left", "right"}) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            char go = 0;
+            (void)!read(ready[0], &go, 1);
+            int won = 0;
+            StudioStore store(studio.path);
+            for (std::int64_t id = 4; id < 204; ++id) won += store.claim(ClipID(id), IndexerID{token, getpid()}, Date{t});
+            _exit(won > 200 ? 255 : won);
+        }
+        children.push_back(pid);
+    }
+    const char go[2] = {1, 1};
+    ASSERT_EQ(write(ready[1], go, 2), 2);
+    int total = 0;
+    std::vector<int> wins;
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        wins.push_back(WEXITSTATUS(status));
+        total += WEXITSTATUS(status);
+    }
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(total, 200);
+    Connection conn(studio.path.string());
+    EXPECT_EQ(conn.firstColumnInts("SELECT COUNT(*) FROM clip WHERE indexer = 'left'"), std::vector<std::int64_t>{wins[0]});
+    EXPECT_EQ(conn.firstColumnInts("SELECT COUNT(*) FROM clip WHERE indexer = 'right'"), std::vector<std::int64_t>{wins[1]});
+}
+
+TEST_F(ClaimsTest, SweepFreesOnlyClaimsOfGoneProcesses) {
+    studio.close();
+    const pid_t killed = holdingChild(studio.path, "killed", {clip1, clip2});
+    const pid_t alive = holdingChild(studio.path, "alive", {clip3});
+    kill(killed, SIGKILL);
+    waitpid(killed, nullptr, 0);
+
+    StudioStore store(studio.path);
+    const IndexerID self{"self", getpid()};
+    const ClipID own = store.addClip(project, "/m/own.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID group = store.addClip(project, "/m/group.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    ASSERT_TRUE(store.claim(own, self, Date{t}));
+    // A holder written without a pid reads as 0, which names no process.
+    ASSERT_TRUE(store.claim(group, IndexerID{"nopid", 0}, Date{t}));
+
+    store.clearDeadClaims(self);
+
+    kill(alive, SIGKILL);
+    waitpid(alive, nullptr, 0);
+    Connection conn(studio.path.string());
+    Statement rows = conn.prepare("SELECT id, indexer FROM clip WHERE indexer IS NOT NULL ORDER BY id");
+    rows.bind({});
+    std::vector<std::pair<std::int64_t, std::string>> held;
+    while (rows.step()) held.emplace_back(rows.int64(0), rows.text(1));
+    EXPECT_EQ(held, (std::vector<std::pair<std::int64_t, std::string>>{{clip3.raw, "alive"}, {own.raw, "self"}, {group.raw, "nopid"}}));
+}
+
+TEST_F(ClaimsTest, LivenessIsSixtySecondsInclusive) {
+    StudioStore& store = *studio.store;
+    const IndexerID a{"A", 100}, sibling{"S", 100}, other{"B", 200};
+    ASSERT_TRUE(store.claim(clip1, a, Date{t}));
+    EXPECT_FALSE(store.claim(clip1, other, Date{t + 60}));
+    EXPECT_TRUE(store.heldInThisProcess(clip1, sibling, Date{t + 60}));
+    EXPECT_FALSE(store.heldInThisProcess(clip1, sibling, Date{t + 60.5}));
+    EXPECT_FALSE(store.heldInThisProcess(clip1, a, Date{t}));
+    EXPECT_FALSE(store.heldInThisProcess(clip1, other, Date{t}));
+
+    // Claiming again refreshes and takes the new pid.
+    ASSERT_TRUE(store.claim(clip1, IndexerID{"A", 101}, Date{t + 10}));
+    EXPECT_EQ(studio.text("SELECT indexer_pid || ':' || heartbeat FROM clip WHERE id = ?", {clip1}), "101:1700000010.0");
+
+    store.release(clip1, other);
+    EXPECT_EQ(studio.text("SELECT indexer FROM clip WHERE id = ?", {clip1}), "A");
+    store.release(clip1, a);
+    EXPECT_EQ(studio.text("SELECT quote(indexer) || ':' || heartbeat FROM clip WHERE id = ?", {clip1}), "NULL:1700000010.0");
+    EXPECT_FALSE(store.heldInThisProcess(clip1, sibling, Date{t + 10}));
+    EXPECT_FALSE(store.claim(ClipID(999), a, Date{t}));
+}
+
+TEST_F(ClaimsTest, RefreshBeatsEveryClipOfTheHolderOnly) {
+    StudioStore& store = *studio.store;
+    const IndexerID a{"A", 1}, b{"B", 2};
+    store.claim(clip1, a, Date{t});
+    store.claim(clip2, a, Date{t});
+    store.claim(clip3, b, Date{t});
+    store.refreshClaims(a, Date{t + 20});
+    EXPECT_EQ(studio.text("SELECT group_concat(heartbeat, ',') FROM (SELECT heartbeat FROM clip ORDER BY id)"),
+              "1700000020.0,1700000020.0,1700000000.0");
+}
+
+} // namespace
+} // namespace tarnix

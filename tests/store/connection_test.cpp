@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "store/connection.h"
+#include "support/temp_dir.h"
+
+namespace tarnix {
+namespace {
+
+using testing::TempDir;
+
+std::string scalarText(Connection& conn, const std::string& sql) {
+    Statement statement = conn.prepare(sql);
+    statement.bind({});
+    EXPECT_TRUE(statement.step()) << sql;
+    return statement.text(0);
+}
+
+int failureCode(const std::function<void()>& action, std::string* message = nullptr) {
+    try {
+        action();
+    } catch (const SQLiteError& error) {
+        if (message != nullptr) *message = error.message();
+        return error.code();
+    }
+    return 0;
+}
+
+TEST(Connection, NewFileGetsStudioSettingsAndExistingPagesStay) {
+    TempDir dir;
+    {
+        Connection conn((dir / "new.sqlite").string());
+        EXPECT_EQ(conn.userVersion(), 0);
+        conn.exec("CREATE TABLE t (x)");
+        EXPECT_EQ(scalarText(conn, "PRAGMA page_size"), "65536");
+        EXPECT_EQ(scalarText(conn, "PRAGMA journal_mode"), "wal");
+        EXPECT_EQ(scalarText(conn, "PRAGMA foreign_keys"), "1");
+        EXPECT_EQ(scalarText(conn, "PRAGMA busy_timeout"), "5000");
+    }
+    {
+        Connection conn((dir / "old.sqlite").string());
+        conn.exec("PRAGMA journal_mode=DELETE; PRAGMA page_size=4096; CREATE TABLE t (x); VACUUM;");
+    }
+    Connection reopened((dir / "old.sqlite").string());
+    EXPECT_EQ(scalarText(reopened, "PRAGMA page_size"), "4096");
+}
+
+TEST(Connection, OpeningInMissingFolderFailsAsCantOpen) {
+    TempDir dir;
+    std::string message;
+    EXPECT_EQ(failureCode([&] { Connection((dir / "missing" / "x.sqlite").string()); }, &message), 14);
+    EXPECT_FALSE(message.empty());
+}
+
+TEST(Connection, EmptyBlobStaysZeroLengthNotNull) {
+    TempDir dir;
+    Connection conn((dir / "db.sqlite").string());
+    conn.exec("CREATE TABLE t (b BLOB)");
+    conn.run("INSERT INTO t VALUES (?)", {Bytes{}});
+    conn.run("INSERT INTO t VALUES (?)", {Bytes{1, 2, 3}});
+    EXPECT_EQ(conn.firstColumnInts("SELECT length(b) FROM t WHERE b IS NOT NULL"), (std::vector<std::int64_t>{0, 3}));
+    Statement statement = conn.prepare("SELECT b FROM t ORDER BY rowid");
+    statement.bind({});
+    ASSERT_TRUE(statement.step());
+    EXPECT_FALSE(statement.isNull(0));
+    EXPECT_EQ(statement.data(0), std::nullopt);
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(statement.data(0), (Bytes{1, 2, 3}));
+}
+
+TEST(Connection, ValuesBindAsTheirSQLiteTypes) {
+    TempDir dir;
+    Connection conn((dir / "db.sqlite").string());
+    conn.exec("CREATE TABLE t (v)");
+    const std::optional<std::string> absent;
+    conn.run("INSERT INTO t VALUES (?), (?), (?), (?), (?), (?), (?)",
+             {std::int64_t{7}, true, 2.5, "text", ClipID(9), absent, Date{12.5}});
+    Statement statement = conn.prepare("SELECT typeof(v) || ':' || quote(v) FROM t ORDER BY rowid");
+    statement.bind({});
+    std::vector<std::string> rows;
+    while (statement.step()) rows.push_back(statement.text(0));
+    EXPECT_EQ(rows, (std::vector<std::string>{"integer:7", "integer:1", "real:2.5", "text:'text'", "integer:9",
+                                              "null:NULL", "real:12.5"}));
+}
+
+TEST(Connection, FailuresCarryCodeAndMessage) {
+    TempDir dir;
+    Connection conn((dir / "db.sqlite").string());
+    conn.exec("CREATE TABLE t (x UNIQUE)");
+    conn.run("INSERT INTO t VALUES (1)");
+
+    std::string message;
+    EXPECT_EQ(failureCode([&] { conn.run("INSERT INTO t VALUES (?)", {1, 2}); }, &message), 25);
+    EXPECT_EQ(message, "bind 2");
+    EXPECT_EQ(failureCode([&] { conn.run("INSERT INTO t VALUES (?)", {1}); }, &message), 19);
+    EXPECT_NE(message.find("UNIQUE"), std::string::npos);
+    EXPECT_EQ(failureCode([&] { conn.prepare("SELEC 1"); }, &message), 1);
+    EXPECT_NE(message.find(" in: SELEC 1"), std::string::npos);
+    EXPECT_EQ(failureCode([&] { conn.exec("DROP TABLE missing"); }, &message), 1);
+    EXPECT_EQ(message, "no such table: missing");
+    EXPECT_STREQ(SQLiteError(1, "m").what(), "SQLite error 1: m");
+
+    // A shorter list leaves the rest NULL, and the connection still works.
+    conn.exec("CREATE TABLE pair (a, b)");
+    EXPECT_EQ(conn.run("INSERT INTO pair VALUES (?, ?)", {1}), 1);
+    EXPECT_EQ(conn.firstColumnInts("SELECT b IS NULL FROM pair"), std::vector<std::int64_t>{1});
+}
+
+} // namespace
+} // namespace tarnix

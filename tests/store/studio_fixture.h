@@ -1,0 +1,63 @@
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "domain/log.h"
+#include "store/connection.h"
+#include "store/studio_store.h"
+#include "support/temp_dir.h"
+
+namespace tarnix::testing {
+
+// A studio in a temporary folder, plus a second connection on the same file
+// for setting up rows and reading columns the store does not return.
+struct StudioFixture {
+    TempDir dir;
+    std::filesystem::path path = dir / "Test.tarnixstudio" / "Studio.sqlite";
+    std::unique_ptr<StudioStore> store = std::make_unique<StudioStore>(path);
+    std::unique_ptr<Connection> sql = std::make_unique<Connection>(path.string());
+
+    ProjectID addProject(const std::string& name = "Shoot") {
+        sql->run("INSERT INTO project (name, created_at) VALUES (?, 0)", {name});
+        return ProjectID(sql->lastInsertRowId());
+    }
+
+    ClipID addClip(ProjectID project, const std::string& path) {
+        return store->addClip(project, path, std::nullopt, MediaKind::video, std::nullopt).value().id;
+    }
+
+    // Forked processes must start with no SQLite connection of the parent.
+    void close() {
+        sql.reset();
+        store.reset();
+    }
+
+    std::string text(const std::string& query, const std::vector<Value>& values = {}) {
+        Statement statement = sql->prepare(query);
+        statement.bind(values);
+        return statement.step() ? (statement.isNull(0) ? "null" : statement.text(0)) : "no row";
+    }
+};
+
+inline void quietLogs() {
+    LogSettings settings;
+    settings.toStderr = false;
+    settings.toSyslog = false;
+    configureLogging(settings);
+}
+
+inline bool logged(const std::string& message) {
+    const std::vector<LogLine> lines = recentLogLines();
+    return std::any_of(lines.begin(), lines.end(), [&](const LogLine& line) { return line.message == message; });
+}
+
+inline bool loggedStartingWith(const std::string& prefix) {
+    const std::vector<LogLine> lines = recentLogLines();
+    return std::any_of(lines.begin(), lines.end(), [&](const LogLine& line) { return line.message.starts_with(prefix); });
+}
+
+} // namespace tarnix::testing

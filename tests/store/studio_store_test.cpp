@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "studio_fixture.h"
+
+namespace tarnix {
+namespace {
+
+using testing::StudioFixture;
+
+TEST(StudioStore, OpeningCreatesFolderAndKeepsFirstStudioRow) {
+    StudioFixture studio;
+    const std::string created = studio.text("SELECT created_at FROM studio");
+    studio.close();
+    StudioStore again(studio.path);
+    Connection conn(studio.path.string());
+    Statement rows = conn.prepare("SELECT COUNT(*), MIN(created_at) FROM studio");
+    rows.bind({});
+    ASSERT_TRUE(rows.step());
+    EXPECT_EQ(rows.int64(0), 1);
+    EXPECT_EQ(rows.text(1), created);
+}
+
+TEST(StudioStore, ClipRowsDecodeLeniently) {
+    struct Case {
+        const char* set;
+        std::function<void(const Clip&)> check;
+    };
+    const Case cases[] = {
+        {"kind = 'film', index_state = 'done'", [](const Clip& clip) {
+             EXPECT_EQ(clip.kind, MediaKind::video);
+             EXPECT_EQ(clip.indexState, IndexState::pending);
+         }},
+        {"kind = 'photo', face_state = 'failed', has_audio = 0", [](const Clip& clip) {
+             EXPECT_EQ(clip.kind, MediaKind::photo);
+             EXPECT_EQ(clip.faceState, IndexState::failed);
+             EXPECT_FALSE(clip.hasAudio);
+         }},
+        {"tc_start_frames = 86400, tc_rate_num = 30000, tc_rate_den = 1001, tc_drop = 3", [](const Clip& clip) {
+             EXPECT_EQ(clip.timecode, SourceTimecode(86400, 30000, 1001, true, SourceTimecode::Origin::sidecar));
+             EXPECT_TRUE(clip.timecodeRead);
+         }},
+        {"tc_start_frames = 86400, tc_rate_num = 25, tc_rate_den = 1, tc_drop = 1", [](const Clip& clip) {
+             EXPECT_EQ(clip.timecode, SourceTimecode(86400, 25, 1, false, SourceTimecode::Origin::container));
+         }},
+        {"tc_start_frames = 10, tc_rate_num = 0, tc_rate_den = 0", [](const Clip& clip) {
+             EXPECT_EQ(clip.timecode, std::nullopt);
+             EXPECT_TRUE(clip.timecodeRead);
+         }},
+        {"tc_start_frames = 10, tc_rate_num = NULL", [](const Clip& clip) {
+             EXPECT_EQ(clip.timecode, std::nullopt);
+             EXPECT_FALSE(clip.timecodeRead);
+         }},
+        {"camera_model = 'FX6', recorded_at = 1700000000.5, reel = 'A001', excluded = 1, weight = 0.5", [](const Clip& clip) {
+             EXPECT_EQ(clip.cameraModel, "FX6");
+             EXPECT_EQ(clip.recordedAt, Date{1700000000.5});
+             EXPECT_EQ(clip.reel, "A001");
+             EXPECT_TRUE(clip.excluded);
+             EXPECT_EQ(clip.weight, 0.5);
+             EXPECT_EQ(clip.volumeID, std::nullopt);
+         }},
+    };
+    StudioFixture studio;
+    const ProjectID project = studio.addProject();
+    for (const Case& c : cases) {
+        const ClipID id = studio.addClip(project, std::string("/m/") + c.set);
+        studio.sql->run(std::string("UPDATE clip SET ") + c.set + " WHERE id = ?", {id});
+        SCOPED_TRACE(c.set);
+        c.check(studio.store->clip(id).value());
+    }
+}
+
+TEST(StudioStore, VectorBlobsRoundTripAndWrongLengthIsSkipped) {
+    testing::quietLogs();
+    std::vector<float> values(768);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i) * 0.25f - 3;
+    const Bytes blob = StudioStore::vectorBlob(values);
+    ASSERT_EQ(blob.size(), 3072u);
+    EXPECT_EQ(blob[4], 0x00);  // -2.75f little-endian: 00 00 30 c0
+    EXPECT_EQ(blob[7], 0xc0);
+    EXPECT_EQ(StudioStore::decodeVector(blob), values);
+    EXPECT_TRUE(StudioStore::vectorBlob({}).empty());
+
+    EXPECT_EQ(StudioStore::decodeVector(Bytes(2048)), std::nullopt);
+    EXPECT_TRUE(testing::logged("skipped a vector of 2048 bytes, expected 3072"));
+}
+
+TEST(StudioStore, RecordTimingKeepsAbsentDetailAsNull) {
+    StudioFixture studio;
+    studio.store->recordTiming("search", 12.5, std::nullopt);
+    studio.store->recordTiming("index_clip", 3, "a.mov");
+    EXPECT_EQ(studio.text("SELECT group_concat(action || ':' || ms || ':' || quote(detail), ',') FROM timing"),
+              "search:12.5:NULL,index_clip:3.0:'a.mov'");
+}
+
+TEST(StudioStore, TransactionRollsBackAndRethrows) {
+    StudioFixture studio;
+    const ProjectID project = studio.addProject();
+    EXPECT_THROW(studio.store->transaction([&] {
+        studio.store->addClip(project, "/a.mov", std::nullopt, MediaKind::video, std::nullopt);
+        throw Error("stop");
+    }),
+                 Error);
+    EXPECT_EQ(studio.text("SELECT COUNT(*) FROM clip"), "0");
+    studio.store->transaction([&] { studio.store->addClip(project, "/a.mov", std::nullopt, MediaKind::video, 1); });
+    EXPECT_EQ(studio.text("SELECT COUNT(*) FROM clip"), "1");
+}
+
+} // namespace
+} // namespace tarnix
