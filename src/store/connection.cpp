@@ -98,6 +98,16 @@ std::optional<Bytes> Statement::data(int column) const {
 
 Bytes Statement::bytes(int column) const { return data(column).value_or(Bytes{}); }
 
+std::string quotedName(std::string_view name) {
+    std::string quoted(1, '"');
+    for (char c : name) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
 Connection::Connection(const std::string& path) {
     const int result =
         sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -57,6 +57,10 @@ private:
     sqlite3* db_;
 };
 
+// A table or column name as an SQL identifier: between double quotes, any
+// double quote inside doubled, so that no name can end the identifier early.
+std::string quotedName(std::string_view name);
+
 // One open SQLite handle, set up for a studio: 64 KiB pages for new files,
 // WAL, foreign keys, 5 s busy timeout. Used by one thread at a time.
 class Connection {

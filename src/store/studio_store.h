@@ -9,15 +9,21 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "domain/clip.h"
+#include "domain/clip_sync.h"
 #include "domain/date.h"
+#include "domain/footage.h"
 #include "domain/id.h"
 #include "domain/source_timecode.h"
+#include "domain/telemetry_settings.h"
+#include "domain/usage_event.h"
 #include "store/connection.h"
 #include "store/frame.h"
+#include "store/sync_state.h"
 #include "store/value.h"
 
 namespace tarnix {
@@ -158,6 +164,120 @@ public:
     // Every table's rows as sorted texts, for comparing two states of a
     // studio within one run of the program.
     std::map<std::string, std::vector<std::string>> contents(const std::set<std::string>& skip);
+
+    // Timing rows, usage events and footage totals.
+    struct RecentTiming {
+        double ms = 0;
+        std::optional<std::string> detail;
+
+        bool operator==(const RecentTiming&) const = default;
+    };
+    struct TimedAction {
+        std::string action;
+        double ms = 0;
+        Date at;
+
+        bool operator==(const TimedAction&) const = default;
+    };
+    // Seconds within which a search for the same text counts as a repeat.
+    static constexpr double searchRepeatWindow = 600;
+    std::vector<RecentTiming> recentTimings(std::string_view action, std::int64_t limit);
+    std::vector<UsageEvent> usageEvents(const std::vector<std::string>& actions, std::optional<Date> since);
+    std::vector<TimedAction> recentActions(Date moment, std::int64_t limit);
+    Footage footage();
+    std::int64_t rowCount(std::string_view table);
+    // Column 0 of the first row as an integer; 0 when there is no row.
+    std::int64_t scalarCount(const std::string& sql);
+
+    // Sharing settings, install identity and crash-report queue.
+    struct HeldCrash {
+        std::int64_t id = 0;
+        Bytes body;
+
+        bool operator==(const HeldCrash&) const = default;
+    };
+    // The queue keeps only this many of the newest reports.
+    static constexpr std::int64_t crashesHeld = 10;
+    TelemetrySettings telemetry();
+    void setTelemetry(bool usage, bool crashes);
+    std::optional<std::string> telemetryPending();
+    void setTelemetryPending(const std::optional<std::string>& text);
+    bool installReported();
+    void setInstallReported();
+    void setUsageSentThrough(const std::optional<std::string>& text);
+    void holdCrash(const Bytes& body, Date received);
+    std::vector<HeldCrash> heldCrashes();
+    void dropHeldCrash(std::optional<std::int64_t> id);
+
+    // Clip sync rows.
+    inline static const std::string syncSelect =
+        "SELECT clip_id, ref_clip_id, offset, rate, confidence, assigned, basis FROM clip_sync";
+    static ClipSync syncFromRow(const Statement& row);
+    std::optional<ClipSync> sync(ClipID clip);
+    std::vector<ClipSync> syncGroup(ClipID clip);
+    std::vector<ClipSync> syncsReferencing(ClipID reference);
+    std::vector<ClipSync> syncsIn(ProjectID project);
+    std::vector<ClipSync> syncsOf(const std::vector<ClipID>& clips);
+    std::optional<SyncState> syncState(ClipID clip);
+    std::unordered_map<ClipID, SyncState> syncStates(ProjectID project);
+    std::vector<ProjectID> projectsAwaitingSync();
+    void upsertSync(const ClipSync& row);
+    void setSyncs(const std::vector<ClipSync>& rows);
+    void removeSyncs(const std::vector<ClipID>& clips);
+    void restoreSyncs(const std::vector<ClipID>& removals, const std::vector<ClipSync>& rows,
+                      const std::unordered_map<ClipID, SyncState>& states);
+    void setSyncState(const std::vector<ClipID>& clips, SyncState state);
+    void requestSync(const std::vector<ClipID>& clips);
+    void writeSyncPass(const std::vector<ClipID>& clips, const std::vector<ClipID>& failed,
+                       const std::vector<ClipSync>& rows);
+
+    // Project snapshots for undo.
+    struct ProjectSnapshot {
+        using Row = std::map<std::string, Value>;
+        struct TableRows {
+            std::string table;
+            std::vector<Row> rows;
+
+            bool operator==(const TableRows&) const = default;
+        };
+
+        Row record;                   // the project row
+        std::vector<TableRows> rows;  // tables in name order, only those with rows
+
+        // The record's id, or 0 when it holds none as an integer.
+        ProjectID id() const;
+
+        bool operator==(const ProjectSnapshot&) const = default;
+    };
+    std::optional<ProjectSnapshot> snapshot(ProjectID project);
+    void restore(const ProjectSnapshot& snapshot);
+
+    // Diagnostics queries.
+    struct DiagnosticSettingCounts {
+        std::int64_t projectsWithOwnPacks = 0;
+        std::int64_t ownLabels = 0;
+        std::int64_t rules = 0;
+        std::int64_t people = 0;
+        std::int64_t projectsWithOwnLanguage = 0;
+
+        bool operator==(const DiagnosticSettingCounts&) const = default;
+    };
+    struct TimingRecord {
+        std::string action;
+        double ms = 0;
+        std::optional<std::string> detail;
+
+        bool operator==(const TimingRecord&) const = default;
+    };
+    std::int64_t schemaVersion();
+    // Stage name ("visual", "audio", "faces", "speakers", "sync") to state
+    // text to clip count; stages without clips are left out.
+    std::map<std::string, std::map<std::string, std::int64_t>> stageCounts();
+    std::vector<TimingRecord> diagnosticTimings(Date since);
+    std::vector<RecentTiming> recentIndexRuns(std::int64_t count);
+    DiagnosticSettingCounts diagnosticSettingCounts();
+    // Every text the user entered into the studio, for redacting reports.
+    std::vector<std::string> redactionStrings(std::int64_t limit);
 
 private:
     using Lock = std::lock_guard<std::recursive_mutex>;

@@ -151,7 +151,7 @@ std::map<std::string, std::vector<std::string>> StudioStore::contents(const std:
         std::vector<std::string> rows;
         // Table names come from the schema itself, quoted so that a name
         // such as "range" reads as a name.
-        Statement statement = conn_.prepare("SELECT * FROM \"" + table + "\"");
+        Statement statement = conn_.prepare("SELECT * FROM " + quotedName(table));
         statement.bind({});
         while (statement.step()) rows.push_back(rowText(statement));
         std::sort(rows.begin(), rows.end());
