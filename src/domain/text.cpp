@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/numfmt.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -95,6 +97,24 @@ std::string lowercased(std::string_view text) {
     std::string out;
     unicode.toUTF8String(out);
     return out;
+}
+
+std::string countText(std::int64_t count) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::NumberFormat> formatter(icu::NumberFormat::createInstance(status));
+    if (U_FAILURE(status) || !formatter) return std::to_string(count);
+    icu::UnicodeString text;
+    formatter->format(static_cast<int64_t>(count), text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+std::string countedNoun(std::int64_t count, std::string_view one, std::string_view many) {
+    std::string text = countText(count);
+    text += ' ';
+    text += count == 1 ? one : many;
+    return text;
 }
 
 std::string_view trimmedSpacesAndTabs(std::string_view text) {

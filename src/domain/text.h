@@ -30,6 +30,15 @@ std::size_t canonicalHashAll(const std::vector<std::string>& texts);
 // Full Unicode lower-casing, independent of the user's locale.
 std::string lowercased(std::string_view text);
 
+// A count as the current locale writes whole numbers, with digit grouping
+// ("1,200" in English); the counts of one-line texts shown to the user.
+std::string countText(std::int64_t count);
+// The count and a blank, then `one` for a count of 1 and `many` otherwise.
+std::string countedNoun(std::int64_t count, std::string_view one, std::string_view many);
+
+// What joins the parts of a one-line text: a blank, a middle dot and a blank.
+inline constexpr std::string_view partSeparator = " \u00B7 ";
+
 // Typed text loses spaces and tabs at both ends; line breaks stay.
 std::string_view trimmedSpacesAndTabs(std::string_view text);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/text.h"
+#include "support/default_locale.h"
 
 namespace tarnix {
 namespace {
@@ -30,6 +31,19 @@ TEST(Text, TypedNumbers) {
     EXPECT_EQ(trimmedSpacesAndTabs(" \t a b\n \t"), "a b\n");
     EXPECT_EQ(trimmedSpacesAndTabs(" \t "), "");
     EXPECT_EQ(lowercased("\xC3\x89T\xC3\x89 ABC"), "\xC3\xA9t\xC3\xA9 abc");
+}
+
+TEST(Text, CountsInTheCurrentLocale) {
+    {
+        const testing::DefaultLocale english("en_US");
+        EXPECT_EQ(countText(1234567), "1,234,567");
+        EXPECT_EQ(countText(-1200), "-1,200");
+        EXPECT_EQ(countedNoun(1, "clip", "clips"), "1 clip");
+        EXPECT_EQ(countedNoun(0, "clip", "clips"), "0 clips");
+        EXPECT_EQ(countedNoun(1200, "shot", "shots"), "1,200 shots");
+    }
+    const testing::DefaultLocale german("de_DE");
+    EXPECT_EQ(countText(1200), "1.200");
 }
 
 } // namespace
