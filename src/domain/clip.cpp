@@ -1,4 +1,5 @@
 #include "domain/clip.h"
+#include "domain/closed_set.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,9 +20,7 @@ std::string_view toText(MediaKind kind) {
 }
 
 std::optional<MediaKind> mediaKindFromText(std::string_view text) {
-    for (MediaKind kind : allMediaKinds)
-        if (toText(kind) == text) return kind;
-    return std::nullopt;
+    return caseFromText(allMediaKinds, text);
 }
 
 void to_json(nlohmann::json& json, MediaKind kind) { json = std::string(toText(kind)); }
@@ -43,9 +42,7 @@ std::string_view toText(IndexState state) {
 }
 
 std::optional<IndexState> indexStateFromText(std::string_view text) {
-    for (IndexState state : {IndexState::pending, IndexState::indexing, IndexState::indexed, IndexState::failed})
-        if (toText(state) == text) return state;
-    return std::nullopt;
+    return caseFromText(std::array{IndexState::pending, IndexState::indexing, IndexState::indexed, IndexState::failed}, text);
 }
 
 std::string Clip::url() const { return fileURL(path); }

@@ -1,4 +1,5 @@
 #include "domain/clip_sync.h"
+#include "domain/closed_set.h"
 
 #include "domain/hashing.h"
 
@@ -9,17 +10,13 @@ std::string_view toText(ClipSync::Assigned assigned) {
 }
 
 std::optional<ClipSync::Assigned> clipSyncAssignedFromText(std::string_view text) {
-    for (ClipSync::Assigned assigned : {ClipSync::Assigned::automatic, ClipSync::Assigned::user})
-        if (toText(assigned) == text) return assigned;
-    return std::nullopt;
+    return caseFromText(std::array{ClipSync::Assigned::automatic, ClipSync::Assigned::user}, text);
 }
 
 std::string_view toText(ClipSync::Basis basis) { return basis == ClipSync::Basis::timecode ? "timecode" : "audio"; }
 
 std::optional<ClipSync::Basis> clipSyncBasisFromText(std::string_view text) {
-    for (ClipSync::Basis basis : {ClipSync::Basis::audio, ClipSync::Basis::timecode})
-        if (toText(basis) == text) return basis;
-    return std::nullopt;
+    return caseFromText(std::array{ClipSync::Basis::audio, ClipSync::Basis::timecode}, text);
 }
 
 } // namespace tarnix

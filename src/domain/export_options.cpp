@@ -1,4 +1,5 @@
 #include "domain/export_options.h"
+#include "domain/closed_set.h"
 
 #include <cmath>
 
@@ -18,9 +19,7 @@ std::string_view toText(ExportFormat format) {
 }
 
 std::optional<ExportFormat> exportFormatFromText(std::string_view text) {
-    for (ExportFormat format : allExportFormats)
-        if (toText(format) == text) return format;
-    return std::nullopt;
+    return caseFromText(allExportFormats, text);
 }
 
 std::string_view displayName(ExportFormat format) {

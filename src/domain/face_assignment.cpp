@@ -1,4 +1,5 @@
 #include "domain/face_assignment.h"
+#include "domain/closed_set.h"
 
 #include <string>
 
@@ -17,9 +18,7 @@ std::string_view toText(FaceAssignment assignment) {
 }
 
 std::optional<FaceAssignment> faceAssignmentFromText(std::string_view text) {
-    for (FaceAssignment assignment : allFaceAssignments)
-        if (toText(assignment) == text) return assignment;
-    return std::nullopt;
+    return caseFromText(allFaceAssignments, text);
 }
 
 void to_json(nlohmann::json& json, FaceAssignment assignment) { json = std::string(toText(assignment)); }

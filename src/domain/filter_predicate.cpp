@@ -1,4 +1,5 @@
 #include "domain/filter_predicate.h"
+#include "domain/closed_set.h"
 
 #include <utility>
 
@@ -29,9 +30,7 @@ std::string_view toText(FilterPredicate::Op op) {
 }
 
 std::optional<FilterPredicate::Op> filterOpFromText(std::string_view text) {
-    for (FilterPredicate::Op op : allFilterOps)
-        if (toText(op) == text) return op;
-    return std::nullopt;
+    return caseFromText(allFilterOps, text);
 }
 
 SearchFilters SearchFilters::forCamera(const std::optional<std::string>& label) {

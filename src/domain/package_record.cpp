@@ -1,4 +1,5 @@
 #include "domain/package_record.h"
+#include "domain/closed_set.h"
 
 #include "domain/hashing.h"
 #include "domain/text.h"
@@ -14,9 +15,7 @@ std::string_view toText(PackageRecord::Role role) {
 }
 
 std::optional<PackageRecord::Role> packageRoleFromText(std::string_view text) {
-    for (PackageRecord::Role role : allPackageRoles)
-        if (toText(role) == text) return role;
-    return std::nullopt;
+    return caseFromText(allPackageRoles, text);
 }
 
 bool PackageRecord::operator==(const PackageRecord& other) const {

@@ -1,4 +1,5 @@
 #include "domain/result_order.h"
+#include "domain/closed_set.h"
 
 namespace tarnix {
 
@@ -16,9 +17,7 @@ std::string_view toText(ResultOrder order) {
 }
 
 std::optional<ResultOrder> resultOrderFromText(std::string_view text) {
-    for (ResultOrder order : allResultOrders)
-        if (toText(order) == text) return order;
-    return std::nullopt;
+    return caseFromText(allResultOrders, text);
 }
 
 std::string_view title(ResultOrder order) {

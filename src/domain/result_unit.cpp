@@ -1,4 +1,5 @@
 #include "domain/result_unit.h"
+#include "domain/closed_set.h"
 
 namespace tarnix {
 
@@ -11,9 +12,7 @@ std::string_view toText(ResultUnit unit) {
 }
 
 std::optional<ResultUnit> resultUnitFromText(std::string_view text) {
-    for (ResultUnit unit : allResultUnits)
-        if (toText(unit) == text) return unit;
-    return std::nullopt;
+    return caseFromText(allResultUnits, text);
 }
 
 } // namespace tarnix

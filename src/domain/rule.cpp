@@ -1,4 +1,5 @@
 #include "domain/rule.h"
+#include "domain/closed_set.h"
 
 #include <cmath>
 
@@ -78,9 +79,7 @@ std::string_view toText(Rule::Action action) {
 }
 
 std::optional<Rule::Action> ruleActionFromText(std::string_view text) {
-    for (Rule::Action action : allRuleActions)
-        if (toText(action) == text) return action;
-    return std::nullopt;
+    return caseFromText(allRuleActions, text);
 }
 
 std::string_view title(Rule::Action action) {

@@ -1,4 +1,5 @@
 #include "domain/search_focus.h"
+#include "domain/closed_set.h"
 
 namespace tarnix {
 
@@ -12,9 +13,7 @@ std::string_view toText(SearchFocus focus) {
 }
 
 std::optional<SearchFocus> searchFocusFromText(std::string_view text) {
-    for (SearchFocus focus : allSearchFocuses)
-        if (toText(focus) == text) return focus;
-    return std::nullopt;
+    return caseFromText(allSearchFocuses, text);
 }
 
 } // namespace tarnix

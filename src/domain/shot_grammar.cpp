@@ -1,4 +1,5 @@
 #include "domain/shot_grammar.h"
+#include "domain/closed_set.h"
 
 #include <algorithm>
 #include <utility>
@@ -172,9 +173,7 @@ std::string_view toText(Cue cue) {
 }
 
 std::optional<Cue> shotGrammarCueFromText(std::string_view text) {
-    for (Cue cue : ShotGrammar::allCues)
-        if (toText(cue) == text) return cue;
-    return std::nullopt;
+    return caseFromText(ShotGrammar::allCues, text);
 }
 
 } // namespace tarnix

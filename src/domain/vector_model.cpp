@@ -1,4 +1,5 @@
 #include "domain/vector_model.h"
+#include "domain/closed_set.h"
 
 #include "domain/hashing.h"
 #include "domain/text.h"
@@ -14,9 +15,7 @@ std::string_view toText(VectorFamily family) {
 }
 
 std::optional<VectorFamily> vectorFamilyFromText(std::string_view text) {
-    for (VectorFamily family : {VectorFamily::frame, VectorFamily::sentence})
-        if (toText(family) == text) return family;
-    return std::nullopt;
+    return caseFromText(std::array{VectorFamily::frame, VectorFamily::sentence}, text);
 }
 
 std::string VectorModel::description() const { return name + " (" + std::to_string(dimension) + "-d)"; }

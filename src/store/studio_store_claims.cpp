@@ -1,3 +1,4 @@
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <set>
@@ -5,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/json.h"
+#include "domain/closed_set.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
@@ -23,8 +25,8 @@ bool processIsGone(std::int64_t pid) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-constexpr StudioStore::FailedClip::Stage allStages[] = {StudioStore::FailedClip::Stage::visual,
-                                                        StudioStore::FailedClip::Stage::audio,
+constexpr std::array allStages{StudioStore::FailedClip::Stage::visual,
+                               StudioStore::FailedClip::Stage::audio,
                                                         StudioStore::FailedClip::Stage::faces};
 
 } // namespace
@@ -39,9 +41,7 @@ std::string_view toText(StudioStore::FailedClip::Stage stage) {
 }
 
 std::optional<StudioStore::FailedClip::Stage> failedStageFromText(std::string_view text) {
-    for (auto stage : allStages)
-        if (toText(stage) == text) return stage;
-    return std::nullopt;
+    return caseFromText(allStages, text);
 }
 
 bool StudioStore::claim(ClipID id, const IndexerID& holder, Date now) {

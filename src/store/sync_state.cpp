@@ -1,4 +1,5 @@
 #include "store/sync_state.h"
+#include "domain/closed_set.h"
 
 namespace tarnix {
 
@@ -13,9 +14,7 @@ std::string_view toText(SyncState state) {
 }
 
 std::optional<SyncState> syncStateFromText(std::string_view text) {
-    for (SyncState state : allSyncStates)
-        if (toText(state) == text) return state;
-    return std::nullopt;
+    return caseFromText(allSyncStates, text);
 }
 
 } // namespace tarnix
