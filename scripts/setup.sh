@@ -11,7 +11,7 @@ build=${TARNIX_BUILD_DIR:-$root/build}
 # What the build, the tests and the fixtures need.
 packages=(
   build-essential cmake ninja-build ccache pkg-config git ca-certificates
-  libicu-dev nlohmann-json3-dev libssl-dev
+  libicu-dev nlohmann-json3-dev libssl-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 
