@@ -108,14 +108,23 @@ std::string quotedName(std::string_view name) {
     return quoted;
 }
 
-Connection::Connection(const std::string& path) {
-    const int result =
-        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+Connection::Connection(const std::string& path, Access access) {
+    const int flags = access == Access::studio ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    const int result = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK || db_ == nullptr) {
         std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open";
         sqlite3_close(db_);
         db_ = nullptr;
         throw SQLiteError(SQLITE_CANTOPEN, message);
+    }
+    if (access == Access::untrusted) {
+        // Defensive mode refuses writes that could corrupt the file; an
+        // untrusted schema may not call functions with side effects from
+        // its views, triggers or defaults.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_busy_timeout(db_, busyTimeoutMs);
+        return;
     }
     try {
         exec("PRAGMA busy_timeout=" + std::to_string(busyTimeoutMs));

@@ -65,8 +65,13 @@ std::string quotedName(std::string_view name);
 // WAL, foreign keys, 5 s busy timeout. Used by one thread at a time.
 class Connection {
 public:
-    // Opens or creates the database at a file-system path.
-    explicit Connection(const std::string& path);
+    enum class Access {
+        studio,     // opened or created, read and written, set up as above
+        untrusted,  // a file from elsewhere: read only, and its schema may run no code
+    };
+
+    // Opens the database at a file-system path.
+    explicit Connection(const std::string& path, Access access = Access::studio);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

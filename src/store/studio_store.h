@@ -16,11 +16,18 @@
 #include "domain/clip.h"
 #include "domain/clip_sync.h"
 #include "domain/date.h"
+#include "domain/drive.h"
 #include "domain/footage.h"
 #include "domain/id.h"
+#include "domain/package_record.h"
+#include "domain/project.h"
+#include "domain/project_folder.h"
+#include "domain/search_focus.h"
+#include "domain/shoot_span.h"
 #include "domain/source_timecode.h"
 #include "domain/telemetry_settings.h"
 #include "domain/usage_event.h"
+#include "domain/vector_model.h"
 #include "store/connection.h"
 #include "store/frame.h"
 #include "store/sync_state.h"
@@ -278,6 +285,144 @@ public:
     DiagnosticSettingCounts diagnosticSettingCounts();
     // Every text the user entered into the studio, for redacting reports.
     std::vector<std::string> redactionStrings(std::int64_t limit);
+
+    // Projects.
+    static Project projectFromRow(const Statement& row);
+    std::vector<Project> projects();
+    std::optional<Project> project(ProjectID id);
+    Project createProject(const std::string& name, const std::vector<std::string>& tags, bool inSearch);
+    void renameProject(ProjectID id, const std::string& name);
+    void setProjectInSearch(ProjectID id, bool inSearch);
+    void deleteProject(ProjectID id);
+    std::unordered_map<ProjectID, ProjectSummary> projectSummaries();
+
+    // Drives, path rebasing and relinking.
+    struct NotedVolume {
+        VolumeID id;
+        std::optional<std::string> previousMount;  // set when the drive came back at another mount
+
+        bool operator==(const NotedVolume&) const = default;
+    };
+    struct ClipVolume {
+        ClipID clip;
+        VolumeID volume;
+    };
+    struct DriveClips {
+        Drive drive;
+        std::vector<ClipID> clips;
+
+        bool operator==(const DriveClips&) const = default;
+    };
+    struct ClipLocation {
+        std::string path;
+        std::optional<Bytes> bookmark;
+        std::optional<VolumeID> volume;
+
+        bool operator==(const ClipLocation&) const = default;
+    };
+    NotedVolume noteVolume(const VolumeIdentity& identity, Date seen);
+    std::vector<DriveClips> drives();
+    std::optional<Drive> volume(VolumeID id);
+    void setClipVolumes(const std::vector<ClipVolume>& pairs);
+    std::int64_t moveMount(VolumeID volume, std::string from, std::string to);
+    std::unordered_map<VolumeID, std::vector<Clip>> clipsOnVolumes(const std::vector<VolumeID>& volumes);
+    std::vector<Clip> clipsWithoutVolume();
+    std::vector<Clip> clipsWithBytes(std::int64_t bytes, const std::string& filename);
+    std::optional<ClipLocation> repoint(ClipID id, const std::string& path, const std::optional<Bytes>& bookmark,
+                                        std::optional<VolumeID> volume);
+    void restorePointer(ClipID id, const std::string& path, const std::optional<Bytes>& bookmark,
+                        std::optional<VolumeID> volume);
+
+    // Search focus, current project and moving footage.
+    struct ClipMove {
+        ClipID clip;
+        ProjectID from;
+
+        bool operator==(const ClipMove&) const = default;
+    };
+    SearchFocus focus();
+    void setFocus(SearchFocus focus);
+    std::optional<ProjectID> currentProject();
+    void setCurrentProject(std::optional<ProjectID> project);
+    void markOpened(ProjectID project, Date at);
+    std::unordered_map<ProjectID, ShootSpan> shootSpans();
+    std::vector<ClipMove> moveClips(const std::vector<ClipID>& clips, ProjectID to);
+    void moveStacks(const std::vector<StackID>& stacks, ProjectID to);
+    std::vector<StackID> stackIDs(ProjectID project);
+
+    // Project folders and package records.
+    std::vector<ProjectFolder> projectFolders(std::optional<ProjectID> project);
+    void noteFolder(ProjectID project, const std::string& path, const std::optional<Bytes>& bookmark);
+    void setFollowing(ProjectID project, const std::string& path, bool following);
+    void markScanned(ProjectID project, const std::string& path, Date at);
+    std::vector<PackageRecord> packages();
+    void setPackage(const PackageRecord& record);
+
+    // Studio file counts, copies and verification.
+    struct ContentCounts {
+        std::int64_t projects = 0;
+        std::int64_t clips = 0;
+        std::int64_t shots = 0;
+        std::int64_t words = 0;
+        std::int64_t notes = 0;
+        std::int64_t stacks = 0;
+        std::int64_t people = 0;
+        std::int64_t faces = 0;
+        std::int64_t footageBytes = 0;
+
+        bool operator==(const ContentCounts&) const = default;
+    };
+    ContentCounts contentCounts();
+    // A compacted copy of the committed database, written beside the
+    // destination first so that a failure leaves no half-written file.
+    void backUp(const std::filesystem::path& destination);
+    // These open a short-lived connection of their own on any studio file.
+    static bool checkpoint(const std::filesystem::path& file);
+    static std::int64_t clipCount(const std::filesystem::path& file);
+    // Throws StudioMoveError when the copy cannot be read back or lacks clips.
+    static void verify(const std::filesystem::path& file, std::optional<std::int64_t> clips);
+
+    // Project package databases.
+    struct TableColumn {
+        std::string name;
+        bool key = false;  // the first column of the primary key
+
+        bool operator==(const TableColumn&) const = default;
+    };
+    struct PackageProject {
+        Project project;
+        std::optional<VectorModel> frameModel;
+
+        bool operator==(const PackageProject&) const = default;
+    };
+    struct PackageCopy {
+        struct CopiedClip {
+            ClipID from;  // its id in the package
+            ClipID to;    // its id in this studio
+            std::string path;
+
+            bool operator==(const CopiedClip&) const = default;
+        };
+
+        ProjectID project;
+        std::vector<CopiedClip> clips;
+        std::int64_t skipped = 0;  // package clips whose path the project already had
+
+        bool operator==(const PackageCopy&) const = default;
+    };
+    std::optional<VectorModel> vectorModel(VectorFamily family);
+    std::vector<TableColumn> tableColumns(const std::string& schema, const std::string& table);
+    std::map<std::string, std::string> foreignKeys(const std::string& table);
+    // Run on a package database's store: fills it with one project of the
+    // studio file; clip paths under the folder become "./" paths.
+    std::int64_t fill(const std::filesystem::path& studio, ProjectID project, const std::string& folder, bool withPeople);
+    std::optional<PackageProject> packageProject();
+    // Run on the studio's store: copies the project of a package database
+    // whose package lies in the folder. The file comes from elsewhere: one
+    // that fails its checks throws UnsafePackageError before anything is
+    // written.
+    PackageCopy copyPackage(const std::filesystem::path& package, ProjectID project, bool asNewProject,
+                            std::string folder, bool withPeople);
 
 private:
     using Lock = std::lock_guard<std::recursive_mutex>;

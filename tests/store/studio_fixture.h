@@ -13,6 +13,13 @@
 
 namespace tarnix::testing {
 
+// Column 0 of the first row as text: "null" for NULL, "no row" for none.
+inline std::string firstText(Connection& conn, const std::string& query, const std::vector<Value>& values = {}) {
+    Statement statement = conn.prepare(query);
+    statement.bind(values);
+    return statement.step() ? (statement.isNull(0) ? "null" : statement.text(0)) : "no row";
+}
+
 // A studio in a temporary folder, plus a second connection on the same file
 // for setting up rows and reading columns the store does not return.
 struct StudioFixture {
@@ -37,9 +44,7 @@ struct StudioFixture {
     }
 
     std::string text(const std::string& query, const std::vector<Value>& values = {}) {
-        Statement statement = sql->prepare(query);
-        statement.bind(values);
-        return statement.step() ? (statement.isNull(0) ? "null" : statement.text(0)) : "no row";
+        return firstText(*sql, query, values);
     }
 };
 

@@ -1,0 +1,85 @@
+#include "store/studio_store.h"
+
+namespace tarnix {
+
+SearchFocus StudioStore::focus() {
+    Lock lock(mutex_);
+    Statement statement = conn_.prepare("SELECT focus FROM studio WHERE id = 1");
+    statement.bind({});
+    if (!statement.step() || statement.isNull(0)) return SearchFocus::project;
+    return searchFocusFromText(statement.text(0)).value_or(SearchFocus::project);
+}
+
+void StudioStore::setFocus(SearchFocus focus) {
+    Lock lock(mutex_);
+    conn_.run("UPDATE studio SET focus = ? WHERE id = 1", {toText(focus)});
+}
+
+std::optional<ProjectID> StudioStore::currentProject() {
+    Lock lock(mutex_);
+    // The join reads a deleted current project as none, so deleting a
+    // project needs no clean-up of the setting.
+    const std::vector<std::int64_t> found =
+        conn_.firstColumnInts("SELECT p.id FROM studio s JOIN project p ON p.id = s.current_project WHERE s.id = 1");
+    if (found.empty()) return std::nullopt;
+    return ProjectID(found.front());
+}
+
+void StudioStore::setCurrentProject(std::optional<ProjectID> project) {
+    Lock lock(mutex_);
+    // Spelled out: g++ 12 gives a false maybe-uninitialized warning on the
+    // optional form in this one-value list.
+    const Value id = project ? Value(*project) : Value(nullptr);
+    conn_.run("UPDATE studio SET current_project = ? WHERE id = 1", {id});
+}
+
+void StudioStore::markOpened(ProjectID project, Date at) {
+    Lock lock(mutex_);
+    conn_.run("UPDATE project SET opened_at = ? WHERE id = ?", {at, project});
+}
+
+std::unordered_map<ProjectID, ShootSpan> StudioStore::shootSpans() {
+    Lock lock(mutex_);
+    Statement statement = conn_.prepare("SELECT project_id, MIN(recorded_at), MAX(recorded_at) FROM clip "
+                                        "WHERE recorded_at IS NOT NULL GROUP BY project_id");
+    statement.bind({});
+    std::unordered_map<ProjectID, ShootSpan> spans;
+    while (statement.step())
+        spans[ProjectID(statement.int64(0))] = ShootSpan::between(Date{statement.real(1)}, Date{statement.real(2)});
+    return spans;
+}
+
+std::vector<StudioStore::ClipMove> StudioStore::moveClips(const std::vector<ClipID>& clips, ProjectID to) {
+    Lock lock(mutex_);
+    std::vector<ClipMove> moved;
+    if (clips.empty()) return moved;
+    transaction([&] {
+        for (ClipID clip : clips) {
+            const std::vector<std::int64_t> current =
+                conn_.firstColumnInts("SELECT project_id FROM clip WHERE id = ?", {clip});
+            if (current.empty() || current.front() == to.raw) continue;
+            // A clip whose path the target already holds stays where it is.
+            if (conn_.run("UPDATE OR IGNORE clip SET project_id = ? WHERE id = ?", {to, clip}) == 1)
+                moved.push_back(ClipMove{clip, ProjectID(current.front())});
+        }
+    });
+    return moved;
+}
+
+void StudioStore::moveStacks(const std::vector<StackID>& stacks, ProjectID to) {
+    Lock lock(mutex_);
+    if (stacks.empty()) return;
+    transaction([&] {
+        for (StackID stack : stacks) conn_.run("UPDATE stack SET project_id = ? WHERE id = ?", {to, stack});
+    });
+}
+
+std::vector<StackID> StudioStore::stackIDs(ProjectID project) {
+    Lock lock(mutex_);
+    std::vector<StackID> ids;
+    for (std::int64_t id : conn_.firstColumnInts("SELECT id FROM stack WHERE project_id = ? ORDER BY id", {project}))
+        ids.emplace_back(id);
+    return ids;
+}
+
+} // namespace tarnix

@@ -1,0 +1,120 @@
+#include <nlohmann/json.hpp>
+
+#include "domain/json.h"
+#include "store/studio_store.h"
+
+namespace tarnix {
+
+namespace {
+
+// A tags column that is not a JSON array of texts reads as no tags: the
+// project must still open.
+std::vector<std::string> tagsFromText(const std::string& text) {
+    try {
+        const nlohmann::json value = parseJson(text);
+        if (!value.is_array()) return {};
+        std::vector<std::string> tags;
+        for (const nlohmann::json& tag : value) {
+            if (!tag.is_string()) return {};
+            tags.push_back(tag.get<std::string>());
+        }
+        return tags;
+    } catch (const DecodingError&) {
+        return {};
+    }
+}
+
+} // namespace
+
+Project StudioStore::projectFromRow(const Statement& row) {
+    Project project;
+    project.id = ProjectID(row.int64(0));
+    project.name = row.text(1);
+    project.tags = tagsFromText(row.text(2));
+    project.inSearch = row.int64(3) != 0;
+    project.createdAt = Date{row.real(4)};
+    if (auto opened = row.optionalReal(5)) project.openedAt = Date{*opened};
+    return project;
+}
+
+std::vector<Project> StudioStore::projects() {
+    Lock lock(mutex_);
+    Statement statement = conn_.prepare(projectSelect + " ORDER BY created_at");
+    statement.bind({});
+    std::vector<Project> found;
+    while (statement.step()) found.push_back(projectFromRow(statement));
+    return found;
+}
+
+std::optional<Project> StudioStore::project(ProjectID id) {
+    Lock lock(mutex_);
+    Statement statement = conn_.prepare(projectSelect + " WHERE id = ?");
+    statement.bind({id});
+    if (!statement.step()) return std::nullopt;
+    return projectFromRow(statement);
+}
+
+Project StudioStore::createProject(const std::string& name, const std::vector<std::string>& tags, bool inSearch) {
+    Lock lock(mutex_);
+    const std::string tagsText = writeJson(nlohmann::json(tags));
+    const Date now = Date::now();
+    conn_.run("INSERT INTO project (name, tags, in_search, created_at) VALUES (?, ?, ?, ?)",
+              {name, tagsText, inSearch, now});
+    Project project;
+    project.id = ProjectID(conn_.lastInsertRowId());
+    project.name = name;
+    project.tags = tags;
+    project.inSearch = inSearch;
+    project.createdAt = now;
+    return project;
+}
+
+void StudioStore::renameProject(ProjectID id, const std::string& name) {
+    Lock lock(mutex_);
+    conn_.run("UPDATE project SET name = ? WHERE id = ?", {name, id});
+}
+
+void StudioStore::setProjectInSearch(ProjectID id, bool inSearch) {
+    Lock lock(mutex_);
+    conn_.run("UPDATE project SET in_search = ? WHERE id = ?", {inSearch, id});
+}
+
+void StudioStore::deleteProject(ProjectID id) {
+    Lock lock(mutex_);
+    conn_.run("DELETE FROM project WHERE id = ?", {id});
+}
+
+std::unordered_map<ProjectID, ProjectSummary> StudioStore::projectSummaries() {
+    Lock lock(mutex_);
+    std::unordered_map<ProjectID, ProjectSummary> summaries;
+    for (std::int64_t id : conn_.firstColumnInts("SELECT id FROM project")) summaries[ProjectID(id)] = ProjectSummary{};
+
+    Statement clips = conn_.prepare("SELECT project_id, index_state, audio_state, COUNT(*), COALESCE(SUM(duration), 0) "
+                                    "FROM clip GROUP BY project_id, index_state, audio_state");
+    clips.bind({});
+    while (clips.step()) {
+        ProjectSummary& summary = summaries[ProjectID(clips.int64(0))];
+        const std::string state = clips.text(1);
+        const std::int64_t count = clips.int64(3);
+        summary.clips += count;
+        summary.seconds += clips.real(4);
+        if (state == "indexed")
+            summary.indexed += count;
+        else if (state == "failed")
+            summary.failed += count;
+        else
+            summary.pending += count;
+        if (clips.text(2) == "indexed") summary.audioDone += count;
+    }
+
+    Statement shots = conn_.prepare(
+        "SELECT c.project_id, COUNT(*) FROM shot s JOIN clip c ON c.id = s.clip_id GROUP BY c.project_id");
+    shots.bind({});
+    while (shots.step()) {
+        const auto listed = summaries.find(ProjectID(shots.int64(0)));
+        if (listed != summaries.end()) listed->second.shots = shots.int64(1);
+    }
+    return summaries;
+}
+
+} // namespace tarnix

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "domain/error.h"
+
+namespace tarnix {
+
+// A project package that comes from another person's drive and is refused
+// before anything of it is copied; what() is the sentence shown.
+class UnsafePackageError : public Error {
+public:
+    enum class Case { unreadable, clipOutsideFolder };
+
+    // The package database fails its check, or holds a view or virtual
+    // table where a table of rows belongs.
+    static UnsafePackageError unreadable() {
+        return UnsafePackageError(Case::unreadable,
+                                  "This package's database is damaged or was not made by Tarnix. Nothing was copied.");
+    }
+
+    // A clip path that is neither absolute nor inside the package's folder.
+    static UnsafePackageError clipOutsideFolder() {
+        return UnsafePackageError(Case::clipOutsideFolder,
+                                  "This package points to footage outside its folder. Nothing was copied.");
+    }
+
+    Case which() const { return case_; }
+
+private:
+    UnsafePackageError(Case which, const std::string& sentence) : Error(sentence), case_(which) {}
+
+    Case case_;
+};
+
+} // namespace tarnix

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "store/studio_move_error.h"
+#include "studio_fixture.h"
+
+namespace tarnix {
+namespace {
+
+using testing::StudioFixture;
+
+struct StudioFilesTest : ::testing::Test {
+    StudioFixture studio;
+    StudioStore& store = *studio.store;
+    ProjectID project = studio.addProject();
+
+    void addClips(int count) {
+        for (int i = 0; i < count; ++i) studio.addClip(project, "/m/" + std::to_string(i) + ".mov");
+    }
+};
+
+TEST_F(StudioFilesTest, ContentCountsCountEveryKindOfRow) {
+    studio.sql->run("DELETE FROM project");
+    EXPECT_EQ(store.contentCounts(), StudioStore::ContentCounts{});
+    project = studio.addProject();
+    addClips(3);
+    store.setBytes(ClipID(1), 1'000'000'000'000);
+    store.setBytes(ClipID(2), 5);
+    studio.sql->run("INSERT INTO person (name, key, created_at) VALUES ('Ann', 'ann', 0)");
+    const StudioStore::ContentCounts counts = store.contentCounts();
+    EXPECT_EQ(counts.projects, 1);
+    EXPECT_EQ(counts.clips, 3);
+    EXPECT_EQ(counts.people, 1);
+    EXPECT_EQ(counts.footageBytes, 1'000'000'000'005);
+}
+
+TEST_F(StudioFilesTest, BackUpReplacesTheDestinationAndLeavesNoPartialFile) {
+    addClips(2);
+    const std::filesystem::path destination = studio.dir / "new folder" / "it's here" / "Backup.sqlite";
+    std::filesystem::create_directories(destination.parent_path());
+    std::ofstream(destination) << "old";
+    std::ofstream(destination.string() + ".partial") << "stale";
+    store.backUp(destination);
+    EXPECT_FALSE(std::filesystem::exists(destination.string() + ".partial"));
+    EXPECT_EQ(StudioStore::clipCount(destination), 2);
+
+    const std::filesystem::path fresh = studio.dir / "a" / "b" / "Copy.sqlite";
+    store.backUp(fresh);
+    EXPECT_EQ(StudioStore::clipCount(fresh), 2);
+
+    // A destination that is a folder cannot be replaced: the copy made beside it goes too.
+    const std::filesystem::path folder = studio.dir / "folder.sqlite";
+    std::filesystem::create_directories(folder / "inside");
+    EXPECT_ANY_THROW(store.backUp(folder));
+    EXPECT_FALSE(std::filesystem::exists(folder.string() + ".partial"));
+}
+
+TEST_F(StudioFilesTest, ACheckpointedCopyVerifiesWithItsSourceCount) {
+    addClips(3);
+    EXPECT_TRUE(StudioStore::checkpoint(studio.path));
+    EXPECT_EQ(std::filesystem::file_size(studio.path.string() + "-wal"), 0u);
+    const std::int64_t expected = StudioStore::clipCount(studio.path);
+    const std::filesystem::path copy = studio.dir / "Moved" / "Studio.sqlite";
+    store.backUp(copy);
+    EXPECT_NO_THROW(StudioStore::verify(copy, expected));
+
+    Connection(copy.string()).run("DELETE FROM clip WHERE id = 3");
+    EXPECT_NO_THROW(StudioStore::verify(copy, std::nullopt));
+    try {
+        StudioStore::verify(copy, expected);
+        FAIL() << "a short copy passed";
+    } catch (const StudioMoveError& error) {
+        EXPECT_EQ(error.which(), StudioMoveError::Case::incomplete);
+        EXPECT_EQ(error.expected(), 3);
+        EXPECT_EQ(error.found(), 2);
+        EXPECT_STREQ(error.what(), "The copy of the studio was incomplete. Nothing was moved.");
+    }
+}
+
+TEST_F(StudioFilesTest, ADamagedCopyFailsWithTheFirstProblem) {
+    addClips(400);
+    const std::filesystem::path copy = studio.dir / "Damaged.sqlite";
+    store.backUp(copy);
+    {
+        // Overwrite the last page, a leaf of the clip table, with noise.
+        std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(std::filesystem::file_size(copy) - 65536 + 100));
+        for (int i = 0; i < 4000; ++i) file.put(static_cast<char>(i * 37));
+    }
+    try {
+        StudioStore::verify(copy, 400);
+        FAIL() << "a damaged copy passed";
+    } catch (const StudioMoveError& error) {
+        EXPECT_EQ(error.which(), StudioMoveError::Case::damaged);
+        EXPECT_FALSE(error.problem().empty());
+        EXPECT_STREQ(error.what(), "The copy of the studio couldn't be read back. Nothing was moved.");
+    }
+}
+
+} // namespace
+} // namespace tarnix
