@@ -81,7 +81,6 @@ public:
     void recordTiming(std::string_view action, double ms, const std::optional<std::string>& detail);
 
     // Clip rows.
-    static std::string pathPrefixPattern(std::string_view folder);
     std::optional<Clip> clip(ClipID id);
     std::vector<Clip> clipsIn(ProjectID project);
     std::vector<Clip> clipsWithState(IndexState state);

@@ -2,28 +2,6 @@
 
 namespace tarnix {
 
-namespace {
-
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-std::string lastComponent(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
-
-std::string StudioStore::pathPrefixPattern(std::string_view folder) {
-    std::string pattern = replaceAll(std::string(folder), "\\", "\\\\");
-    pattern = replaceAll(pattern, "%", "\\%");
-    pattern = replaceAll(pattern, "_", "\\_");
-    return pattern + "%";
-}
-
 std::optional<Clip> StudioStore::clip(ClipID id) {
     Lock lock(mutex_);
     std::vector<Clip> clips = selectClips(" WHERE id = ?", {id});
@@ -52,7 +30,7 @@ std::optional<Clip> StudioStore::addClip(ProjectID project, const std::string& p
     const std::int64_t changed =
         conn_.run("INSERT OR IGNORE INTO clip (project_id, path, bookmark, filename, kind, bytes, added_at) "
                   "VALUES (?, ?, ?, ?, ?, ?, ?)",
-                  {project, path, bookmark, lastComponent(path), toText(kind), bytes, Date::now()});
+                  {project, path, bookmark, std::filesystem::path(path).filename().string(), toText(kind), bytes, Date::now()});
     if (changed != 1) return std::nullopt;
     return clip(ClipID(conn_.lastInsertRowId()));
 }
@@ -92,8 +70,10 @@ std::int64_t StudioStore::setBookmarks(const std::vector<std::pair<std::string, 
 std::vector<std::string> StudioStore::paths(std::string folder) {
     Lock lock(mutex_);
     if (!folder.ends_with('/')) folder += '/';
-    Statement statement = conn_.prepare("SELECT DISTINCT path FROM clip WHERE path LIKE ? ESCAPE '\\'");
-    statement.bind({pathPrefixPattern(folder)});
+    // Linux paths are case-sensitive: an exact prefix, never LIKE's ASCII
+    // case folding.
+    Statement statement = conn_.prepare("SELECT DISTINCT path FROM clip WHERE substr(path, 1, length(?1)) = ?1");
+    statement.bind({folder});
     std::vector<std::string> found;
     while (statement.step()) found.push_back(statement.text(0));
     return found;

@@ -25,10 +25,6 @@ Drive driveFromRow(const Statement& row) {
     return drive;
 }
 
-std::string fileName(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
-}
-
 void dropTrailingSlash(std::string& path) {
     if (path.ends_with('/')) path.pop_back();
 }
@@ -154,7 +150,7 @@ std::optional<StudioStore::ClipLocation> StudioStore::repoint(ClipID id, const s
     }
     conn_.run("UPDATE OR IGNORE clip SET path = ?, bookmark = COALESCE(?, bookmark), volume_id = ?, filename = ? "
               "WHERE id = ?",
-              {path, bookmark, volume, fileName(path), id});
+              {path, bookmark, volume, std::filesystem::path(path).filename().string(), id});
     return old;
 }
 
@@ -162,7 +158,7 @@ void StudioStore::restorePointer(ClipID id, const std::string& path, const std::
                                  std::optional<VolumeID> volume) {
     Lock lock(mutex_);
     conn_.run("UPDATE OR IGNORE clip SET path = ?, bookmark = ?, volume_id = ?, filename = ? WHERE id = ?",
-              {path, bookmark, volume, fileName(path), id});
+              {path, bookmark, volume, std::filesystem::path(path).filename().string(), id});
 }
 
 } // namespace tarnix
