@@ -13,6 +13,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git ca-certificates
   libicu-dev nlohmann-json3-dev libssl-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libcld2-dev libasound2-dev libfftw3-dev
+  ffmpeg espeak-ng sox
 )
 
 missing=()

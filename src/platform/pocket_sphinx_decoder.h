@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "domain/error.h"
+#include "platform/speech_locales.h"
+
+namespace tarnix {
+
+// A word the recogniser heard, its times in seconds from the start of its
+// utterance.
+struct RecognizedWord {
+    std::string text;
+    double start = 0;
+    double end = 0;
+    double confidence = 0;  // the word's posterior probability, 0 to 1
+
+    bool operator==(const RecognizedWord&) const = default;
+};
+
+// One pocketsphinx decoder over 16 kHz mono 16-bit samples, fed utterance by
+// utterance. A decoder is used by one thread at a time; each file or
+// dictation takes its own.
+class PocketSphinxDecoder {
+public:
+    static constexpr int sampleRate = 16000;
+
+    // Throws Error when the model files do not load.
+    explicit PocketSphinxDecoder(const SpeechModel& model);
+    ~PocketSphinxDecoder();
+    PocketSphinxDecoder(const PocketSphinxDecoder&) = delete;
+    PocketSphinxDecoder& operator=(const PocketSphinxDecoder&) = delete;
+
+    void startUtterance();
+    void feed(std::span<const std::int16_t> samples);
+    // The best words so far in the utterance being fed.
+    std::string partialText();
+    // Ends the utterance and gives its words, fillers and silences left out.
+    std::vector<RecognizedWord> endUtterance();
+
+private:
+    struct Decoder;
+    std::unique_ptr<Decoder> decoder_;
+};
+
+} // namespace tarnix

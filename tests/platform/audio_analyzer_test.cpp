@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/audio_fixture.h"
+#include "platform/pocket_sphinx_audio_analyzer.h"
+#include "platform/pocket_sphinx_decoder.h"
+#include "media/pcm_audio.h"
+#include "support/default_locale.h"
+#include "support/temp_dir.h"
+
+namespace tarnix {
+namespace {
+
+const ClipID clip{42};
+
+PocketSphinxAudioAnalyzer defaultAnalyzer() { return PocketSphinxAudioAnalyzer{SpeechLocales(SpeechLocales::defaultModelFolders())}; }
+
+TEST(PocketSphinxAudioAnalyzer, TranscribesSpeechWhereItIsSaid) {
+    testing::DefaultLocale english("en_US");
+    testing::TempDir dir;
+    const auto file = dir / "speech.caf";
+    ASSERT_TRUE(testing::makeSpeech(file, "hello and welcome to the studio", 3));
+    const double duration = PCMAudio::read(file).duration();
+
+    const std::vector<TranscriptSegment> segments = defaultAnalyzer().transcribe(file, clip);
+    ASSERT_FALSE(segments.empty());
+    EXPECT_NEAR(segments.front().range.start, 3, 0.5);
+    double previous = 0;
+    for (const TranscriptSegment& segment : segments) {
+        EXPECT_EQ(segment.clipID, clip);
+        EXPECT_FALSE(segment.text.empty());
+        EXPECT_LE(segment.range.end, duration + 1e-9);
+        for (const TranscriptWord& word : segment.words) {
+            EXPECT_LT(word.range.start, word.range.end) << word.text;
+            EXPECT_GE(word.range.start, previous) << word.text;
+            EXPECT_GE(word.range.start, 2.5) << word.text;
+            EXPECT_LE(word.range.end, duration + 1e-9) << word.text;
+            previous = word.range.start;
+        }
+    }
+    EXPECT_NEAR(segments.front().words.front().range.start, 3, 0.5);
+}
+
+TEST(PocketSphinxDecoder, WordsCarryConfidences) {
+    testing::TempDir dir;
+    ASSERT_TRUE(testing::makeSpeech(dir / "speech.caf", "good morning everyone"));
+    const PCMAudio audio = PCMAudio::read(dir / "speech.caf");
+    std::vector<std::int16_t> samples;
+    for (float sample : audio.samples) samples.push_back(static_cast<std::int16_t>(sample * 32768));
+
+    const std::optional<SpeechModel> model = SpeechLocales(SpeechLocales::defaultModelFolders()).model("en-US");
+    ASSERT_TRUE(model);
+    PocketSphinxDecoder decoder(*model);
+    for (int utterance = 0; utterance < 2; ++utterance) {
+        decoder.startUtterance();
+        decoder.feed(samples);
+        const std::vector<RecognizedWord> words = decoder.endUtterance();
+        ASSERT_FALSE(words.empty());
+        for (const RecognizedWord& word : words) {
+            EXPECT_GE(word.confidence, 0) << word.text;
+            EXPECT_LE(word.confidence, 1) << word.text;
+            EXPECT_LT(word.start, word.end) << word.text;
+            EXPECT_LE(word.end, audio.duration() + 0.01) << word.text;
+            EXPECT_EQ(word.text.find_first_of("<[("), std::string::npos) << word.text;
+        }
+        // A second utterance of the same decoder counts from its own start.
+        EXPECT_LT(words.front().start, 1.0);
+    }
+}
+
+TEST(PocketSphinxAudioAnalyzer, SilenceHasNoTranscript) {
+    testing::TempDir dir;
+    ASSERT_TRUE(testing::makeSound(dir / "silence.caf", "trim 0 2"));
+    EXPECT_TRUE(defaultAnalyzer().transcribe(dir / "silence.caf", clip).empty());
+}
+
+TEST(PocketSphinxAudioAnalyzer, TranscribeInRefusesLanguagesItCannotHear) {
+    testing::TempDir dir;
+    ASSERT_TRUE(testing::makeSound(dir / "silence.caf", "trim 0 1"));
+    const PocketSphinxAudioAnalyzer analyzer = defaultAnalyzer();
+    try {
+        analyzer.transcribeIn(dir / "silence.caf", clip, "tlh-Latn");
+        FAIL() << "no error";
+    } catch (const SpeechLanguageError& error) {
+        EXPECT_STREQ(error.what(), "tlh-Latn is not a language this computer can transcribe");
+    }
+    // French is a language the recogniser exists for, but its model is not here.
+    EXPECT_THROW(analyzer.transcribeIn(dir / "silence.caf", clip, "fr"), SpeechLanguageError);
+    EXPECT_TRUE(analyzer.transcribeIn(dir / "silence.caf", clip, "en").empty());
+    EXPECT_TRUE(analyzer.transcribeIn(dir / "silence.caf", clip, "auto").empty());
+}
+
+TEST(PocketSphinxAudioAnalyzer, LevelsAreDecibelsOfFullScale) {
+    testing::TempDir dir;
+    const auto square = dir / "square.caf";
+    const auto silence = dir / "silence.caf";
+    ASSERT_TRUE(testing::makeSound(square, "synth 1 square 100 gain -n"));
+    ASSERT_TRUE(testing::makeSound(silence, "trim 0 1"));
+    const PocketSphinxAudioAnalyzer analyzer = defaultAnalyzer();
+
+    const std::vector<double> levels = analyzer.levels(square, {{0, 1}, {0.25, 0.5}, {-1, 0.5}, {0.5, 9}, {2, 3}, {0.5, 0.5}});
+    ASSERT_EQ(levels.size(), 6u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(levels[i], 0, 0.01) << i;
+    EXPECT_EQ(levels[4], -100);  // wholly past the end
+    EXPECT_EQ(levels[5], -100);  // empty
+    EXPECT_EQ(analyzer.levels(silence, {{0, 1}}), std::vector<double>{-100});
+    // No ranges: the file is not even opened.
+    EXPECT_TRUE(analyzer.levels(dir / "missing.caf", {}).empty());
+    EXPECT_THROW(analyzer.levels(dir / "missing.caf", {{0, 1}}), std::filesystem::filesystem_error);
+}
+
+} // namespace
+} // namespace tarnix
