@@ -4,12 +4,6 @@ namespace tarnix {
 
 namespace {
 
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 std::string lastComponent(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -18,10 +12,7 @@ std::string lastComponent(const std::string& path) {
 } // namespace
 
 std::string StudioStore::pathPrefixPattern(std::string_view folder) {
-    std::string pattern = replaceAll(std::string(folder), "\\", "\\\\");
-    pattern = replaceAll(pattern, "%", "\\%");
-    pattern = replaceAll(pattern, "_", "\\_");
-    return pattern + "%";
+    return likeEscaped(folder) + "%";
 }
 
 std::optional<Clip> StudioStore::clip(ClipID id) {
