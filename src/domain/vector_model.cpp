@@ -1,6 +1,8 @@
 #include "domain/vector_model.h"
 #include "domain/closed_set.h"
 
+#include <utility>
+
 #include "domain/hashing.h"
 #include "domain/text.h"
 
@@ -23,6 +25,10 @@ std::string VectorModel::description() const { return name + " (" + std::to_stri
 bool VectorModel::operator==(const VectorModel& other) const {
     return canonicallyEqual(name, other.name) && dimension == other.dimension;
 }
+
+VectorModelMismatch::VectorModelMismatch(VectorFamily family, VectorModel held, VectorModel current)
+    : Error("This studio was indexed by an earlier version of Tarnix. Reindex to search it."), family(family),
+      held(std::move(held)), current(std::move(current)) {}
 
 } // namespace tarnix
 

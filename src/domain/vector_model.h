@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "domain/error.h"
+
 namespace tarnix {
 
 // The width of a frame vector.
@@ -28,6 +30,17 @@ struct VectorModel {
     std::string description() const;
 
     bool operator==(const VectorModel& other) const;
+};
+
+// The vectors stored in the studio were made by another model than the
+// running one.
+class VectorModelMismatch : public Error {
+public:
+    VectorModelMismatch(VectorFamily family, VectorModel held, VectorModel current);
+
+    VectorFamily family;
+    VectorModel held;
+    VectorModel current;
 };
 
 } // namespace tarnix

@@ -51,6 +51,13 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
+void Statement::run(const std::vector<Value>& values) {
+    bind(values);
+    while (step()) {
+    }
+    reset();
+}
+
 int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
 
 Statement::StorageClass Statement::storageClass(int column) const {

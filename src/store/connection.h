@@ -34,6 +34,9 @@ public:
 
     // Makes a statement prepared once ready for the next set of values.
     void reset();
+    // Binds, steps to the end and resets: one row's write through a
+    // statement prepared once for many rows.
+    void run(const std::vector<Value>& values);
 
     // Columns of the current row, by index from 0. A NULL text reads as
     // empty text.

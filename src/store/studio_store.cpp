@@ -41,6 +41,7 @@ StudioStore::StudioStore(const std::filesystem::path& location) : url_(location)
         Logger("store").error(format("moving frames into spans failed: %s", error.what()));
     }
     rebuildPageSize();
+    keepShotTextInStep(conn_);
     conn_.run("INSERT OR IGNORE INTO studio (id, name, created_at) VALUES (1, ?, ?)", {"Studio", Date::now()});
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -24,8 +25,11 @@
 #include "domain/project_folder.h"
 #include "domain/search_focus.h"
 #include "domain/shoot_span.h"
+#include "domain/shot.h"
 #include "domain/source_timecode.h"
 #include "domain/telemetry_settings.h"
+#include "domain/time_range.h"
+#include "domain/transcript.h"
 #include "domain/usage_event.h"
 #include "domain/vector_model.h"
 #include "store/connection.h"
@@ -409,7 +413,6 @@ public:
 
         bool operator==(const PackageCopy&) const = default;
     };
-    std::optional<VectorModel> vectorModel(VectorFamily family);
     std::vector<TableColumn> tableColumns(const std::string& schema, const std::string& table);
     std::map<std::string, std::string> foreignKeys(const std::string& table);
     // Run on a package database's store: fills it with one project of the
@@ -423,15 +426,228 @@ public:
     PackageCopy copyPackage(const std::filesystem::path& package, ProjectID project, bool asNewProject,
                             std::string folder, bool withPeople);
 
+    // Analysis tables: shots, frame index, search-index entries, shot text,
+    // transcripts, vectors and their models, feedback, studio settings.
+
+    // A shot to be written: its embedding holds vectorValues floats.
+    struct NewShot {
+        TimeRange range;
+        double keyframe = 0;
+        std::vector<float> embedding;
+
+        bool operator==(const NewShot&) const = default;
+    };
+    // A frame's second in the clip and one model's vector of it (rerank
+    // frames, centre crops).
+    struct TimedEmbedding {
+        double time = 0;
+        std::vector<float> embedding;
+
+        bool operator==(const TimedEmbedding&) const = default;
+    };
+    std::vector<Shot> replaceShotsAndFrames(ClipID clip, const std::vector<Frame>& frames,
+                                            const std::vector<NewShot>& shots);
+    std::vector<Shot> replaceShots(ClipID clip, const std::vector<NewShot>& shots);
+    void writeRerankFrames(ClipID clip, const std::vector<Frame>& frames, const std::vector<TimedEmbedding>& rerankFrames,
+                           const std::optional<std::string>& rerankModel, double through);
+    void clearFrameIndex(ClipID clip);
+    void replaceRerankFrames(ClipID clip, const std::string& model, const std::vector<TimedEmbedding>& rerankFrames);
+    std::optional<Shot> shot(ShotID id);
+    std::vector<Shot> shots(ClipID clip);
+    std::unordered_set<ClipID> clipsWithShots();
+    std::vector<TimedEmbedding> clipCentreFrames(ClipID clip);
+    std::set<std::int64_t> clipFrameCrops(ClipID clip);
+    std::optional<std::string> rerankModel(ClipID clip);
+    std::vector<Clip> clipsMissingRerank(ProjectID project, const std::string& model);
+    // The reject and seen writers return each shot's mark from before, for
+    // the caller's undo step.
+    std::unordered_map<ShotID, bool> setShotsRejected(const std::vector<ShotID>& shots, bool rejected);
+    void writeShotsRejected(const std::unordered_map<ShotID, bool>& marks);
+    std::unordered_map<ShotID, bool> setShotSeen(const std::vector<ShotID>& shots, bool seen);
+    void writeShotsSeen(const std::unordered_map<ShotID, bool>& marks);
+
+    // Search-index entries: one searchable shot as the search index holds it.
+    struct IndexEntry {
+        Shot shot;
+        Clip clip;
+        std::vector<float> embedding;
+        std::vector<Frame> frames;  // the clip's frames inside the shot
+        std::map<std::string, double> numeric;
+        std::map<std::string, std::string> text;
+        bool unused = true;
+        bool annotated = false;
+        bool seen = false;
+        std::vector<std::string> tags;  // the clip's, by byte order
+        std::vector<std::vector<float>> rerank;  // by frame time
+        std::optional<std::int64_t> bytes;
+
+        // Names the media file, so that one file imported twice is known:
+        // "bytes:milliseconds:recorded" or "bytes:milliseconds:filename".
+        std::optional<std::string> fileKey() const;
+        std::vector<std::vector<float>> centreEmbeddings() const;
+    };
+    struct ShotVector {
+        Shot shot;
+        ProjectID projectID;
+        std::optional<std::string> cameraModel;
+        std::vector<float> embedding;
+    };
+    struct UsedShots {
+        std::unordered_set<ShotID> ranged;
+        std::unordered_set<ShotID> annotated;
+    };
+    std::vector<IndexEntry> indexEntries(const std::vector<ProjectID>& projects);
+    std::vector<IndexEntry> indexEntriesOfClips(const std::vector<ClipID>& clips);
+    std::vector<IndexEntry> loadIndexEntries(const std::vector<Clip>& clips);
+    UsedShots usedShots(const std::vector<ShotID>& shots);
+    std::vector<ShotVector> shotVectors(const std::vector<ProjectID>& projects);
+
+    // Shot attributes and shot text search.
+    struct ShotAttributes {
+        ShotID shot;
+        std::map<std::string, double> numbers;
+        std::map<std::string, std::string> texts;
+    };
+    void writeShotAttributes(ShotID shot, const std::map<std::string, double>& numbers,
+                             const std::map<std::string, std::string>& texts);
+    void writeAttributesOfShots(const std::vector<ShotAttributes>& shots);
+    std::int64_t deleteShotAttribute(const std::string& key);
+    std::map<std::string, std::unordered_map<ShotID, std::string>> shotTexts(const std::vector<std::string>& keys);
+    std::vector<ShotID> allShotIDs();
+    std::vector<ClipID> videoClipsNotMoved();
+    // bm25 ranks: lower is a better match.
+    std::unordered_map<ShotID, double> searchShotText(std::string_view text);
+    std::unordered_set<ShotID> shotTextMatches(std::string_view text);
+    static const std::set<std::string, std::less<>>& stopWords();
+    static std::vector<std::string> searchWords(std::string_view text);
+    static bool containsCJK(std::string_view text);
+    static std::string matchExpression(std::string_view text);
+    static std::string likeClauses(std::string_view column, std::size_t count);
+    // "%word%" with the LIKE wildcards and the escape character escaped by "\".
+    static std::string likePattern(std::string_view word);
+    static std::string likeEscaped(std::string_view text);
+    // Keeps shot_text_fts in step with every delete of a "text" row made on
+    // the connection, cascades from shot, clip and project deletes included.
+    static void keepShotTextInStep(Connection& conn);
+
+    // Transcripts, words and sound events.
+    struct TranscriptHit {
+        TranscriptSegment segment;
+        double rank = 0;  // lower is better
+
+        bool operator==(const TranscriptHit&) const = default;
+    };
+    void replaceTranscript(ClipID clip, const std::vector<TranscriptSegment>& segments,
+                           const std::vector<SoundEvent>& events);
+    std::vector<TranscriptSegment> transcript(ClipID clip);
+    std::vector<TranscriptSegment> projectTranscripts(ProjectID project);
+    std::vector<TranscriptSegment> transcriptsOfProjects(const std::vector<ProjectID>& projects);
+    std::vector<TranscriptSegment> transcriptsOfClips(const std::vector<ClipID>& clips);
+    std::vector<SoundEvent> soundEvents(const std::vector<ProjectID>& projects);
+    std::vector<SoundEvent> soundEventsOfClips(const std::vector<ClipID>& clips);
+    std::vector<TranscriptSegment> attachWords(std::vector<std::pair<std::int64_t, TranscriptSegment>> segments);
+    std::vector<TranscriptHit> searchTranscripts(std::string_view text);
+    std::vector<TranscriptSegment> transcriptMatches(std::string_view text);
+    static double likeRank(const std::vector<std::string>& words, std::string_view text);
+    void updateAudioState(ClipID clip, IndexState state);
+    std::vector<Clip> clipsInAudioState(IndexState state);
+    std::vector<ProjectID> searchProjectIDs();
+    std::int64_t projectShotCount(ProjectID project);
+    std::int64_t shotCount(const std::vector<ProjectID>& projects);
+
+    // Transcript vectors.
+    struct TranscriptVector {
+        ClipID clipID;
+        TimeRange range;
+        std::vector<float> embedding;
+
+        bool operator==(const TranscriptVector&) const = default;
+    };
+    void replaceTranscriptVectors(ClipID clip, const std::vector<std::vector<float>>& vectors);
+    std::vector<TranscriptVector> transcriptVectors(const std::vector<ProjectID>& projects);
+    std::vector<TranscriptVector> transcriptVectorsOfClips(const std::vector<ClipID>& clips);
+    static TranscriptVector transcriptVectorFromRow(const Statement& row);
+    // Every whole group of four bytes as a float; no length is required.
+    static std::vector<float> floatsFromBlob(const Bytes& blob);
+
+    // Vector model records. recordVectorModel answers the held model when it
+    // differs and vectors of it are stored; once it has recorded a model,
+    // this store writes that family's vectors only while the studio still
+    // records the same model (see claimedModels_).
+    std::optional<VectorModel> vectorModel(VectorFamily family);
+    std::optional<VectorModel> recordVectorModel(VectorFamily family, const std::string& name, std::int64_t dimension);
+
+    // Search feedback and adapter.
+    struct FeedbackRow {
+        std::string query;
+        std::vector<float> queryVector;
+        ShotID shot;
+        bool positive = false;
+
+        bool operator==(const FeedbackRow&) const = default;
+    };
+    struct Adapter {
+        std::int64_t dim = 0;
+        std::vector<float> matrix;  // dim x dim, row after row
+        std::int64_t samples = 0;
+
+        bool operator==(const Adapter&) const = default;
+    };
+    void addFeedback(const std::string& query, const std::vector<float>& queryVector, ShotID shot, bool positive);
+    void deleteFeedback(const std::string& query, ShotID shot);
+    std::vector<FeedbackRow> feedback(const std::optional<std::string>& leavingOut);
+    std::vector<std::pair<ShotID, bool>> feedbackForQuery(std::string_view query);
+    std::int64_t deleteAllFeedback();
+    std::int64_t feedbackCount();
+    std::optional<Adapter> adapter();
+    void saveAdapter(std::int64_t dim, const std::optional<std::vector<float>>& matrix, std::int64_t samples);
+
+    // Studio settings.
+    struct FaceCuts {
+        std::optional<float> match;
+        std::optional<float> grouping;
+
+        bool operator==(const FaceCuts&) const = default;
+    };
+    bool facesEnabled();
+    void setFacesEnabled(bool enabled);
+    std::optional<std::string> speechLanguage(std::optional<ProjectID> project = std::nullopt);
+    void setSpeechLanguage(const std::optional<std::string>& language, std::optional<ProjectID> project = std::nullopt);
+    std::string effectiveSpeechLanguage(ProjectID project);
+    std::set<std::string> speechLanguagesInUse();
+    std::optional<std::string> audioInput();
+    void setAudioInput(const std::optional<std::string>& input);
+    FaceCuts faceCuts();
+    void setFaceCuts(const FaceCuts& cuts);
+    std::optional<std::string> facesCheckedModel();
+    void setFacesCheckedModel(const std::string& model);
+    bool askedPacks();
+    void markAskedPacks();
+    std::optional<bool> stacksOnIndex();
+    void setStacksOnIndex(bool on);
+    bool prepNotice();
+    void setPrepNotice(bool on);
+    bool indexingPaused();
+    void setIndexingPaused(bool paused);
+
 private:
     using Lock = std::lock_guard<std::recursive_mutex>;
 
     std::vector<Clip> selectClips(const std::string& tail, const std::vector<Value>& values);
     void moveFrameBatch(const std::vector<std::int64_t>& clipIDs);
+    std::vector<Shot> insertShots(ClipID clip, const std::vector<NewShot>& shots);
+    std::optional<VectorModel> testAndSetVectorModel(VectorFamily family, const VectorModel& model);
+    // Inside a transaction that stores vectors of the family: throws
+    // VectorModelMismatch when the studio has meanwhile taken another model.
+    void checkClaimedVectorModel(VectorFamily family);
 
     std::recursive_mutex mutex_;
     std::filesystem::path url_;
     Connection conn_;
+    // The model this store last recorded per family: a second process may
+    // replace the record before this one has stored a vector, and the
+    // vector writers must then refuse rather than mix two models.
+    std::map<VectorFamily, VectorModel> claimedModels_;
 };
 
 std::string_view toText(StudioStore::FailedClip::Stage stage);

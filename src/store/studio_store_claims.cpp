@@ -3,10 +3,8 @@
 #include <csignal>
 #include <set>
 
-#include <nlohmann/json.hpp>
-
-#include "domain/json.h"
 #include "domain/closed_set.h"
+#include "store/json_list.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
@@ -104,12 +102,8 @@ StudioStore::UnfinishedWork StudioStore::unfinishedAndUnclaimed(const std::optio
     std::vector<Value> values;
     std::string filter;
     if (clips) {
-        // One JSON array, however many clips: the statement's parameter
-        // count never grows with the input.
-        nlohmann::json ids = nlohmann::json::array();
-        for (ClipID id : *clips) ids.push_back(id.raw);
         filter = "id IN (SELECT value FROM json_each(?)) AND ";
-        values.emplace_back(writeJson(ids));
+        values.push_back(jsonList(*clips));
     }
     values.emplace_back(liveBound(now));
     Statement statement = conn_.prepare(

@@ -6,6 +6,7 @@
 
 #include "domain/json.h"
 #include "domain/package_error.h"
+#include "store/json_list.h"
 #include "store/studio_store.h"
 #include "store/unsafe_package_error.h"
 
@@ -220,14 +221,6 @@ std::string absoluteClipPath(const std::string& path, const std::string& folder)
 
 } // namespace
 
-std::optional<VectorModel> StudioStore::vectorModel(VectorFamily family) {
-    Lock lock(mutex_);
-    Statement statement = conn_.prepare("SELECT model, dimension FROM vector_model WHERE family = ?");
-    statement.bind({toText(family)});
-    if (!statement.step()) return std::nullopt;
-    return VectorModel{statement.text(0), statement.int64(1)};
-}
-
 std::vector<StudioStore::TableColumn> StudioStore::tableColumns(const std::string& schema, const std::string& table) {
     Lock lock(mutex_);
     // Callers pass "main" or "src", never outside text.
@@ -345,11 +338,11 @@ StudioStore::PackageCopy StudioStore::copyPackage(const std::filesystem::path& p
             }
             copy.skipped = packageClips - static_cast<std::int64_t>(toCopy.size());
 
-            nlohmann::json ids = nlohmann::json::array();
+            std::vector<std::int64_t> ids;
             for (const auto& [id, path] : toCopy) ids.push_back(id);
             conn_.exec("CREATE TEMP TABLE IF NOT EXISTS package_clip (id INTEGER PRIMARY KEY)");
             conn_.exec("DELETE FROM temp.package_clip");
-            conn_.run("INSERT INTO temp.package_clip (id) SELECT value FROM json_each(?)", {writeJson(ids)});
+            conn_.run("INSERT INTO temp.package_clip (id) SELECT value FROM json_each(?)", {jsonList(ids)});
 
             const std::vector<const PackageTable*> tables = tablesToCopy(withPeople);
             const Offsets offsets = idOffsets(*this, conn_, tables);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/json.h"
+#include "store/json_list.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
@@ -80,13 +81,9 @@ std::vector<ClipSync> StudioStore::syncsIn(ProjectID project) {
 std::vector<ClipSync> StudioStore::syncsOf(const std::vector<ClipID>& clips) {
     Lock lock(mutex_);
     if (clips.empty()) return {};
-    // One JSON array, however many clips: the statement's parameter count
-    // never grows with the input.
-    nlohmann::json ids = nlohmann::json::array();
-    for (ClipID id : clips) ids.push_back(id.raw);
     Statement statement =
         conn_.prepare(syncSelect + " WHERE clip_id IN (SELECT value FROM json_each(?)) ORDER BY clip_id");
-    statement.bind({writeJson(ids)});
+    statement.bind({jsonList(clips)});
     std::vector<ClipSync> rows;
     while (statement.step()) rows.push_back(syncFromRow(statement));
     return rows;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/json.h"
+#include "store/json_list.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
@@ -30,7 +31,7 @@ std::vector<UsageEvent> StudioStore::usageEvents(const std::vector<std::string>&
         "  AND NOT (action = 'search' AND TRIM(COALESCE(detail, '')) = '')\n"
         "WINDOW searches AS (PARTITION BY action = 'search' ORDER BY at)\n"
         "ORDER BY at");
-    statement.bind({searchRepeatWindow, writeJson(nlohmann::json(actions)), since.value_or(Date{0})});
+    statement.bind({searchRepeatWindow, jsonList(actions), since.value_or(Date{0})});
     std::vector<UsageEvent> events;
     while (statement.step()) {
         UsageEvent event;

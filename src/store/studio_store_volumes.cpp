@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/json.h"
+#include "store/json_list.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
@@ -117,9 +118,7 @@ std::unordered_map<VolumeID, std::vector<Clip>> StudioStore::clipsOnVolumes(cons
     Lock lock(mutex_);
     std::unordered_map<VolumeID, std::vector<Clip>> found;
     if (volumes.empty()) return found;
-    nlohmann::json ids = nlohmann::json::array();
-    for (VolumeID id : volumes) ids.push_back(id.raw);
-    for (Clip& clip : selectClips(" WHERE volume_id IN (SELECT value FROM json_each(?))", {writeJson(ids)}))
+    for (Clip& clip : selectClips(" WHERE volume_id IN (SELECT value FROM json_each(?))", {jsonList(volumes)}))
         found[*clip.volumeID].push_back(std::move(clip));
     return found;
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "domain/id.h"
+#include "store/value.h"
+
+namespace tarnix {
+
+// A list bound as one JSON array parameter and read back with
+// "IN (SELECT value FROM json_each(?))", so that a statement's parameter
+// count never grows with the list it is given.
+Value jsonList(const std::vector<std::int64_t>& values);
+Value jsonList(const std::vector<std::string>& values);
+
+template <class Tag>
+Value jsonList(const std::vector<Id<Tag>>& ids) {
+    std::vector<std::int64_t> raws;
+    raws.reserve(ids.size());
+    for (const Id<Tag>& id : ids) raws.push_back(id.raw);
+    return jsonList(raws);
+}
+
+} // namespace tarnix

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "domain/text.h"
+#include "studio_fixture.h"
+
+namespace tarnix {
+namespace {
+
+using testing::StudioFixture;
+
+Frame frame(double time, std::int64_t crop = 1) { return Frame{time, crop, std::vector<float>(768, static_cast<float>(time))}; }
+
+StudioStore::NewShot newShot(double start, double end) { return {{start, end}, start, std::vector<float>(768, 0.25f)}; }
+
+// Everything an entry holds, as one comparable text.
+std::string describe(const StudioStore::IndexEntry& e) {
+    std::string text = format("shot %ld clip %ld [%g,%g) rej %d unused %d ann %d seen %d bytes %ld key %s frames",
+                              static_cast<long>(e.shot.id.raw), static_cast<long>(e.clip.id.raw), e.shot.range.start,
+                              e.shot.range.end, e.shot.rejected, e.unused, e.annotated, e.seen,
+                              static_cast<long>(e.bytes.value_or(-1)), e.fileKey().value_or("none").c_str());
+    for (const Frame& f : e.frames) text += format(" %g/%ld/%g", f.time, static_cast<long>(f.crop), f.embedding[0]);
+    text += " rerank";
+    for (const auto& r : e.rerank) text += format(" %zu", r.size());
+    for (const auto& [key, value] : e.numeric) text += " " + key + "=" + format("%g", value);
+    for (const auto& [key, value] : e.text) text += " " + key + "='" + value + "'";
+    for (const std::string& tag : e.tags) text += " #" + tag;
+    return text;
+}
+
+struct IndexEntriesTest : ::testing::Test {
+    StudioFixture studio;
+    ProjectID project = studio.addProject();
+    std::vector<ClipID> clips;
+
+    void SetUp() override {
+        testing::quietLogs();
+        for (int i = 0; i < 10; ++i) {
+            const ClipID clip = studio.addClip(project, "/m/" + std::to_string(i) + ".mov");
+            clips.push_back(clip);
+            studio.store->writeRerankFrames(clip, {frame(7), frame(5.5), frame(4), frame(2, 0), frame(2), frame(1), frame(-1)},
+                                            {{1, {1, 2}}, {2, {3}}, {9, {4}}}, "rr", 8);
+            const std::vector<Shot> shots = studio.store->replaceShots(clip, {newShot(2, 4), newShot(0, 2), newShot(4, 6)});
+            studio.store->writeShotAttributes(shots[1].id, {{"luma", 0.5}, {"text", 2}}, {{"text", "sign"}});
+            studio.sql->run("INSERT INTO clip_tag (clip_id, tag) VALUES (?, 'b'), (?, 'A')", {clip, clip});
+        }
+        studio.sql->run("UPDATE clip SET index_state = 'indexed', duration = 0.2506, bytes = 700");
+    }
+
+    std::vector<std::string> described(const std::vector<StudioStore::IndexEntry>& entries) {
+        std::vector<std::string> out;
+        for (const auto& e : entries) out.push_back(describe(e));
+        return out;
+    }
+};
+
+TEST_F(IndexEntriesTest, BulkAndPerClipLoadsAgree) {
+    studio.sql->run("UPDATE shot SET embedding = zeroblob(3068) WHERE clip_id = ? AND start = 2", {clips[3]});
+    studio.sql->run("INSERT INTO shot (clip_id, start, end, keyframe, embedding) VALUES (?, 0, 1, 0, zeroblob(3072))", {clips[4]});
+    const std::vector<ClipID> four{clips[4], clips[3], clips[1], clips[2]};
+    const auto perClip = studio.store->indexEntriesOfClips(four);
+    auto bulk = studio.store->indexEntriesOfClips({clips[1], clips[2], clips[3], clips[4], clips[5], clips[1]});
+    bulk.erase(std::remove_if(bulk.begin(), bulk.end(), [&](const auto& e) { return e.clip.id == clips[5]; }), bulk.end());
+    EXPECT_EQ(described(perClip), described(bulk));
+    EXPECT_TRUE(testing::logged("skipped a vector of 3068 bytes, expected 3072"));
+
+    // Clip 1 as loaded: shots by start; a frame at a shot's end goes to the
+    // next shot; frames outside every shot are dropped.
+    ASSERT_EQ(perClip.size(), 3u * 4 - 1 + 1);
+    EXPECT_EQ(perClip[0].clip.id, clips[1]);
+    const std::string keyed = "bytes 700 key 700:251:1.mov frames";
+    EXPECT_NE(describe(perClip[0]).find("[0,2) rej 0 unused 1 ann 0 seen 0 " + keyed + " 1/1/1 rerank 2 luma=0.5 text=2 text='sign' #A #b"), std::string::npos)
+        << describe(perClip[0]);
+    EXPECT_NE(describe(perClip[1]).find("[2,4) rej 0 unused 1 ann 0 seen 0 " + keyed +
+                                        " 2/0/2 2/1/2 rerank 1 #A #b"),
+              std::string::npos)
+        << describe(perClip[1]);
+    EXPECT_EQ(perClip[1].centreEmbeddings(), (std::vector<std::vector<float>>{std::vector<float>(768, 2.0f)}));
+    EXPECT_NE(describe(perClip[2]).find("[4,6) rej 0 unused 1 ann 0 seen 0 " + keyed + " 4/1/4 5.5/1/5.5 rerank #A"),
+              std::string::npos)
+        << describe(perClip[2]);
+    // Clip 3 lost its middle shot: the frames at second 2 attach nowhere.
+    EXPECT_EQ(perClip[6].clip.id, clips[3]);
+    EXPECT_EQ(perClip[6].frames.size(), 1u);
+    EXPECT_EQ(perClip[7].frames.size(), 2u);
+    // Clip 4 has two shots starting at 0: ascending id.
+    EXPECT_EQ(perClip[8].clip.id, clips[4]);
+    EXPECT_EQ(perClip[8].shot.range, (TimeRange{0, 2}));
+    EXPECT_EQ(perClip[9].shot.range, (TimeRange{0, 1}));
+    EXPECT_GT(perClip[9].shot.id.raw, perClip[8].shot.id.raw);
+}
+
+TEST_F(IndexEntriesTest, FlagsFollowRangesNotesAndSeenMarks) {
+    const std::vector<Shot> shots = studio.store->shots(clips[0]);
+    studio.sql->run("INSERT INTO stack (project_id, name, position) VALUES (?, 's', 0), (?, 't', 1)", {project, project});
+    studio.sql->run("INSERT INTO range (stack_id, shot_id, in_s, out_s, position) VALUES (1, ?, 0, 1, 0), (2, ?, 0, 1, 0)",
+                    {shots[0].id, shots[0].id});
+    studio.sql->run("INSERT INTO annotation (shot_id, start, end, text, created_at) VALUES (?, 0, 1, 'n', 0)", {shots[1].id});
+    studio.store->setShotSeen({shots[2].id}, true);
+    studio.store->setShotsRejected({shots[2].id}, true);
+    studio.sql->run("UPDATE clip SET bytes = NULL WHERE id = ?", {clips[0]});
+    studio.sql->run("UPDATE clip SET index_state = 'pending' WHERE id = ?", {clips[9]});
+
+    const auto entries = studio.store->indexEntries({project});
+    EXPECT_EQ(entries.size(), 27u);
+    EXPECT_FALSE(entries[0].unused);
+    EXPECT_TRUE(entries[1].annotated);
+    EXPECT_TRUE(entries[2].seen && entries[2].shot.rejected && entries[2].unused && !entries[2].annotated);
+    EXPECT_EQ(entries[0].bytes, std::nullopt);
+    EXPECT_EQ(entries[0].fileKey(), std::nullopt);
+
+    const auto used = studio.store->usedShots({shots[0].id, shots[1].id, shots[2].id});
+    EXPECT_EQ(used.ranged, (std::unordered_set<ShotID>{shots[0].id}));
+    EXPECT_EQ(used.annotated, (std::unordered_set<ShotID>{shots[1].id}));
+    studio.sql->run("DELETE FROM stack");
+    EXPECT_TRUE(studio.store->indexEntries({project})[0].unused);
+
+    const auto vectors = studio.store->shotVectors({project});
+    EXPECT_EQ(vectors.size(), 27u);
+    EXPECT_EQ(vectors[0].projectID, project);
+    EXPECT_EQ(vectors[0].embedding.size(), 768u);
+    for (const auto& empty : {studio.store->indexEntries({}), studio.store->indexEntriesOfClips({})}) EXPECT_TRUE(empty.empty());
+    EXPECT_TRUE(studio.store->shotVectors({}).empty());
+    EXPECT_TRUE(studio.store->usedShots({}).ranged.empty());
+}
+
+TEST(IndexEntryFileKey, NamesTheMediaFile) {
+    struct Case {
+        std::optional<std::int64_t> bytes;
+        std::optional<double> recordedAt;
+        std::string filename;
+        std::optional<std::string> key;
+    };
+    const Case cases[] = {
+        {700, 90.6, "A001.MOV", "700:251:90"},
+        {700, std::nullopt, "A001.MOV", "700:251:a001.mov"},
+        {700, -90.6, "x", "700:251:-90"},
+        {0, 90.6, "x", std::nullopt},
+        {std::nullopt, 90.6, "x", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        StudioStore::IndexEntry entry;
+        entry.bytes = c.bytes;
+        entry.clip.duration = 0.2506;
+        entry.clip.filename = c.filename;
+        if (c.recordedAt) entry.clip.recordedAt = Date{*c.recordedAt};
+        EXPECT_EQ(entry.fileKey(), c.key);
+    }
+}
+
+} // namespace
+} // namespace tarnix
