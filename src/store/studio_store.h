@@ -79,6 +79,8 @@ public:
 
     // Rows and vectors.
     static Clip clipFromRow(const Statement& row);
+    // A shot from the columns id, clip_id, start, end, keyframe, rejected.
+    static Shot shotFromRow(const Statement& row);
     static std::optional<SourceTimecode> timecodeFromRow(const Statement& row, int first);
     static Bytes vectorBlob(const std::vector<float>& values);
     static std::optional<std::vector<float>> decodeVector(const Bytes& blob);

@@ -12,11 +12,6 @@ namespace {
 
 constexpr const char* shotRows = "SELECT id, clip_id, start, end, keyframe, rejected, embedding FROM shot";
 
-Shot shotFromRow(const Statement& row) {
-    return Shot{ShotID(row.int64(0)), ClipID(row.int64(1)), TimeRange{row.real(2), row.real(3)}, row.real(4),
-                row.int64(5) != 0};
-}
-
 // Where each shot's and each clip's entries lie in the result.
 struct EntryPositions {
     std::unordered_map<std::int64_t, std::size_t> ofShot;

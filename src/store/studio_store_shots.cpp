@@ -7,11 +7,6 @@ namespace {
 
 constexpr const char* shotColumns = "SELECT id, clip_id, start, end, keyframe, rejected FROM shot";
 
-Shot shotFromRow(const Statement& row) {
-    return Shot{ShotID(row.int64(0)), ClipID(row.int64(1)), TimeRange{row.real(2), row.real(3)}, row.real(4),
-                row.int64(5) != 0};
-}
-
 void insertRerankFrames(Connection& conn, ClipID clip, const std::string& model,
                         const std::vector<StudioStore::TimedEmbedding>& frames) {
     Statement insert = conn.prepare("INSERT INTO rerank_frame (clip_id, time, model, embedding) VALUES (?, ?, ?, ?)");
@@ -28,6 +23,11 @@ void checkShots(const std::vector<StudioStore::NewShot>& shots) {
 }
 
 } // namespace
+
+Shot StudioStore::shotFromRow(const Statement& row) {
+    return Shot{ShotID(row.int64(0)), ClipID(row.int64(1)), TimeRange{row.real(2), row.real(3)}, row.real(4),
+                row.int64(5) != 0};
+}
 
 std::vector<Shot> StudioStore::insertShots(ClipID clip, const std::vector<NewShot>& shots) {
     Statement insert = conn_.prepare("INSERT INTO shot (clip_id, start, end, keyframe, embedding) VALUES (?, ?, ?, ?, ?)");
