@@ -63,8 +63,13 @@ Pcm openCapture(const std::string& device) {
 }
 
 // Reads the device until stopped, turning what it hears into updates.
+// True on a listening thread: stop() called from the sink must not wait
+// for the thread it runs on.
+thread_local bool onListeningThread = false;
+
 void listen(std::stop_token stopping, Pcm pcm, std::unique_ptr<PocketSphinxDecoder> decoder, DictationSink sink,
             std::atomic<bool>& listening) {
+    onListeningThread = true;
     std::exception_ptr failure;
     try {
         DictationTranscript transcript;
@@ -166,7 +171,9 @@ void AlsaVoiceDictation::start(DictationSink sink) {
 void AlsaVoiceDictation::stop() {
     // The sink may stop the dictation from the listening thread, which cannot
     // wait for itself: it ends after the update it is delivering.
-    if (listener_.get_id() == std::this_thread::get_id()) {
+    if (onListeningThread) {
+        // Only the listening thread of this dictation can be running here:
+        // a sink belongs to the one dictation that calls it.
         listener_.request_stop();
         return;
     }
