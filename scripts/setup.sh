@@ -13,6 +13,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git ca-certificates
   libicu-dev nlohmann-json3-dev libssl-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libtorch-dev python3-torch libdlib-dev libdlib-data libopenblas-dev
+  libtesseract-dev tesseract-ocr-eng ffmpeg fonts-dejavu-core
 )
 
 missing=()
