@@ -14,7 +14,9 @@ packages=(
   libicu-dev nlohmann-json3-dev libssl-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libcld2-dev libasound2-dev libfftw3-dev
-  ffmpeg espeak-ng sox
+  libtorch-dev python3-torch libdlib-dev libdlib-data libopenblas-dev
+  libtesseract-dev tesseract-ocr-eng
+  ffmpeg espeak-ng sox fonts-dejavu-core
 )
 
 missing=()

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "media/embed/embedder_error.h"
+#include "media/embed/embedding_similarity.h"
+#include "model_fixtures.h"
+#include "platform/dlib_face_analyzer.h"
+#include "platform/torch_face_analyzer.h"
+
+namespace tarnix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Three faces, about a quarter of the picture high, whose boxes dlib's test
+// data gives: (left, top, side) in pixels of the 500 x 375 photo.
+const fs::path photo = "/usr/share/doc/libdlib19.1/examples/faces/2008_002506.jpg";
+struct Box {
+    double left, top, side;
+};
+constexpr Box marked[] = {{329, 78, 109}, {224, 95, 91}, {125, 65, 90}};
+
+const Picture& groupPhoto() {
+    static const Picture picture = testing::decodedPicture(photo);
+    return picture;
+}
+
+void expectTheMarkedFaces(const std::vector<DetectedFace>& faces) {
+    ASSERT_EQ(faces.size(), std::size(marked));
+    for (const Box& box : marked) {
+        const double x = (box.left + box.side / 2) / 500, y = (box.top + box.side / 2) / 375;
+        const bool found = std::any_of(faces.begin(), faces.end(), [&](const DetectedFace& face) {
+            return std::abs(face.x + face.width / 2 - x) < 0.05 && std::abs(face.y + face.height / 2 - y) < 0.07;
+        });
+        EXPECT_TRUE(found) << box.left;
+    }
+    for (const DetectedFace& face : faces) {
+        EXPECT_NEAR(embeddingSimilarity(face.embedding, face.embedding), 1, 1e-5);
+        EXPECT_GE(face.quality, 0.5);
+        EXPECT_LE(face.quality, 1);
+    }
+}
+
+TEST(DlibFaceAnalyzer, FindsTheFacesOfAGroupPhoto) {
+    if (!fs::exists(photo)) GTEST_SKIP() << "libdlib19.1's example photos are not installed";
+    const DlibFaceAnalyzer analyzer(0.08, 0.25, 160, 1.6);
+    EXPECT_EQ(analyzer.name(), "dlib-facecrop-v1");
+    const std::vector<DetectedFace> faces = analyzer.faces(groupPhoto());
+    expectTheMarkedFaces(faces);
+    EXPECT_EQ(faces[0].embedding.size(), 512u);
+    EXPECT_LT(embeddingSimilarity(faces[0].embedding, faces[1].embedding), 0.99);
+    EXPECT_TRUE(DlibFaceAnalyzer(0.5, 0.25, 160, 1.6).faces(groupPhoto()).empty()) << "all faces are lower than half the picture";
+    EXPECT_TRUE(analyzer.faces(Picture(320, 240, 90, 120, 200)).empty());
+}
+
+TEST(TorchFaceAnalyzer, EmbedsAlignedCropsAtUnitLength) {
+    if (!fs::exists(photo)) GTEST_SKIP() << "libdlib19.1's example photos are not installed";
+    const auto analyzer = TorchFaceAnalyzer::load(testing::testModels() / "faces", nullptr, 0.08, 0.25);
+    ASSERT_NE(analyzer, nullptr);
+    EXPECT_FALSE(analyzer->name().starts_with("sface"));
+    analyzer->warmUp();
+    const std::vector<DetectedFace> faces = analyzer->faces(groupPhoto());
+    expectTheMarkedFaces(faces);
+    EXPECT_EQ(faces[0].embedding.size(), 128u);
+
+    EXPECT_TRUE(TorchFaceAnalyzer::load(testing::testModels() / "zero-faces", nullptr, 0.08, 0.25)->faces(groupPhoto()).empty())
+        << "a zero vector drops the face";
+    EXPECT_EQ(TorchFaceAnalyzer::load(testing::testModels(), nullptr, 0.08, 0.25), nullptr);
+}
+
+TEST(TorchFaceAnalyzer, ModelWithoutAnImageInputFailsBeforeLooking) {
+    const auto analyzer = TorchFaceAnalyzer::load(testing::testModels() / "unnamed-faces", nullptr, 0.08, 0.25);
+    ASSERT_NE(analyzer, nullptr);
+    try {
+        analyzer->faces(Picture(64, 64, 0, 0, 0));
+        ADD_FAILURE() << "a model without an 'image' input ran";
+    } catch (const EmbedderError& error) {
+        EXPECT_STREQ(error.what(), "Bad model output: face model has no 'image' input");
+    }
+}
+
+} // namespace
+} // namespace tarnix
