@@ -13,6 +13,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git ca-certificates
   libicu-dev nlohmann-json3-dev libssl-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libheif-dev libturbojpeg0-dev libpng-dev libexiv2-dev
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libcld2-dev libasound2-dev libfftw3-dev
   libtorch-dev python3-torch libdlib-dev libdlib-data libopenblas-dev
   libtesseract-dev tesseract-ocr-eng

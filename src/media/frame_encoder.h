@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/picture.h"
+#include "media/still_format.h"
+
+namespace tarnix {
+
+// Writes and reads the picture proxies (one multi-picture file per span of
+// a clip) and writes the audio proxies. Every file is written under a
+// ProxyLayout::partialURL and moved into place, so a file at a destination
+// is always complete. Implementations allow calls from several threads at
+// once.
+class FrameEncoder {
+public:
+    virtual ~FrameEncoder() = default;
+
+    // The extension of the sequence files it writes, without the dot.
+    virtual std::string sequenceExtension() const = 0;
+    // The lossy quality, 0 to 1, callers pass to encodeSequence.
+    virtual double quality() const = 0;
+    // Writes the pictures in order (index i is the i-th picture), creating
+    // the folder; returns the file's size in bytes (0 when it cannot be
+    // read), or 0 without writing anything for an empty list. Afterwards
+    // frameCount and frame see the new file.
+    virtual std::int64_t encodeSequence(const std::vector<Picture>& pictures, const std::filesystem::path& file,
+                                        double quality) const = 0;
+    // Nothing when the file cannot be opened.
+    virtual std::optional<std::int64_t> frameCount(const std::filesystem::path& file) const = 0;
+    // Nothing for an index outside the file or a file that cannot be read.
+    virtual std::optional<Picture> frame(std::int64_t index, const std::filesystem::path& file) const = 0;
+    // True when the proxy was written; false, with nothing written, when the
+    // media has no audio.
+    virtual bool writeAudioProxy(const std::filesystem::path& media, const std::filesystem::path& destination) const = 0;
+    // One JPEG (at the quality) or PNG (lossless) image; nothing when
+    // encoding fails.
+    virtual std::optional<std::vector<std::uint8_t>> encodeStill(const Picture& picture, StillFormat format,
+                                                                 double quality) const = 0;
+};
+
+} // namespace tarnix

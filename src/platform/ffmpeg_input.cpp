@@ -1,0 +1,216 @@
+#include "platform/ffmpeg_input.h"
+
+#include <cerrno>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "media/media_error.h"
+#include "platform/still_codec.h"
+
+namespace tarnix {
+
+namespace {
+
+// Demuxers that read nothing but the file they are given. Left out on
+// purpose: hls, dash, concat, imf, image2 sequences and every network
+// demuxer, which open further files or URLs named inside the file.
+constexpr const char* allowedDemuxers = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mxf,mpegts,avi,wav,aiff,caf,mp3,aac,"
+                                        "flac,asf,ogg,mpeg";
+
+void quietFFmpeg() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+struct FrameDeleter {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct ResamplerDeleter {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+struct CodecDeleter {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+
+// The clockwise quarter turns that set a stream's pictures upright.
+int quarterTurns(const AVStream* stream) {
+    const auto* matrix =
+        reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (!matrix) return 0;
+    const double counterClockwise = av_display_rotation_get(matrix);
+    if (std::isnan(counterClockwise)) return 0;
+    const long turns = std::lround(-counterClockwise / 90.0);
+    return static_cast<int>(((turns % 4) + 4) % 4);
+}
+
+} // namespace
+
+FFmpegPacket::FFmpegPacket() : packet_(av_packet_alloc()) {
+    if (!packet_) throw std::bad_alloc();
+}
+
+FFmpegPacket::~FFmpegPacket() { av_packet_free(&packet_); }
+
+std::string ffmpegErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+FFmpegInput::FFmpegInput(const std::filesystem::path& file, const char* demuxer) : file_(file) {
+    quietFFmpeg();
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", demuxer ? demuxer : allowedDemuxers, 0);
+    const AVInputFormat* format = demuxer ? av_find_input_format(demuxer) : nullptr;
+    // The "file:" prefix keeps a colon in the path from reading as a protocol.
+    const std::string url = "file:" + file.string();
+    const int status = avformat_open_input(&context_, url.c_str(), format, &options);
+    av_dict_free(&options);
+    // FFmpeg answers a demuxer outside the allowed list with EINVAL.
+    if (status == AVERROR(EINVAL)) throw MediaError::unsupported(file);
+    if (status < 0) throw MediaError::unreadable(file, ffmpegErrorText(status));
+}
+
+FFmpegInput::~FFmpegInput() { avformat_close_input(&context_); }
+
+int FFmpegInput::firstStream(int mediaType) const {
+    for (unsigned i = 0; i < context_->nb_streams; ++i) {
+        const AVStream* stream = context_->streams[i];
+        if (stream->codecpar->codec_type == mediaType && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void FFmpegInput::readOnly(int stream) const {
+    for (unsigned i = 0; i < context_->nb_streams; ++i)
+        context_->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+}
+
+namespace {
+
+AVCodecContext* openDecoder(const FFmpegInput& input, int stream, int threads) {
+    const AVCodecParameters* parameters = input.context()->streams[stream]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    if (!codec) throw MediaError::unreadable(input.file(), "no decoder for " + std::string(avcodec_get_name(parameters->codec_id)));
+    std::unique_ptr<AVCodecContext, CodecDeleter> context(avcodec_alloc_context3(codec));
+    int status = avcodec_parameters_to_context(context.get(), parameters);
+    context->pkt_timebase = input.context()->streams[stream]->time_base;
+    context->thread_count = threads;
+    if (status >= 0) status = avcodec_open2(context.get(), codec, nullptr);
+    if (status < 0) throw MediaError::unreadable(input.file(), ffmpegErrorText(status));
+    return context.release();
+}
+
+} // namespace
+
+FFmpegVideoDecoder::FFmpegVideoDecoder(const FFmpegInput& input, int stream, int threads)
+    : input_(input), stream_(stream), quarterTurns_(quarterTurns(input.context()->streams[stream])),
+      codec_(openDecoder(input, stream, threads)) {}
+
+FFmpegVideoDecoder::~FFmpegVideoDecoder() {
+    sws_freeContext(scaler_);
+    avcodec_free_context(&codec_);
+}
+
+bool FFmpegVideoDecoder::decode(const AVPacket* packet, const std::function<bool(AVFrame&)>& sink) {
+    // A corrupt packet costs its picture, not the stream.
+    if (avcodec_send_packet(codec_, packet) < 0 && packet) return true;
+    const std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+    while (avcodec_receive_frame(codec_, frame.get()) >= 0) {
+        const bool more = sink(*frame);
+        av_frame_unref(frame.get());
+        if (!more) return false;
+    }
+    return true;
+}
+
+void FFmpegVideoDecoder::flush() { avcodec_flush_buffers(codec_); }
+
+Picture FFmpegVideoDecoder::picture(const AVFrame& frame, std::int64_t maxSize) {
+    const std::int64_t longer = std::max(frame.width, frame.height);
+    const double scale = longer > maxSize ? static_cast<double>(std::max<std::int64_t>(maxSize, 1)) / longer : 1.0;
+    const int width = std::max(1, static_cast<int>(std::lround(frame.width * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(frame.height * scale)));
+    scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
+                                   height, AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr, nullptr);
+    if (!scaler_) throw MediaError::unreadable(input_.file(), "unsupported picture format");
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    std::uint8_t* planes[4] = {rgba.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {width * 4, 0, 0, 0};
+    sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    constexpr int orientationOfTurns[4] = {1, 6, 3, 8};
+    return StillCodec::oriented(Picture(width, height, std::move(rgba)), orientationOfTurns[quarterTurns_]);
+}
+
+bool decodeMonoAudio(const FFmpegInput& input, int sampleRate,
+                     const std::function<void(std::span<const std::int16_t>)>& sink) {
+    const int stream = input.firstStream(AVMEDIA_TYPE_AUDIO);
+    if (stream < 0) return false;
+    input.readOnly(stream);
+    const std::unique_ptr<AVCodecContext, CodecDeleter> codec(openDecoder(input, stream, 1));
+    const FFmpegPacket packet;
+    const std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+    std::unique_ptr<SwrContext, ResamplerDeleter> resampler;
+    std::vector<std::int16_t> samples;
+
+    const auto convert = [&](const AVFrame* decoded) {
+        if (!resampler) {
+            AVChannelLayout in{};
+            if (decoded->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+                av_channel_layout_default(&in, decoded->ch_layout.nb_channels);
+            else
+                av_channel_layout_copy(&in, &decoded->ch_layout);
+            AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+            SwrContext* context = nullptr;
+            const int status = swr_alloc_set_opts2(&context, &mono, AV_SAMPLE_FMT_S16, sampleRate, &in,
+                                                   static_cast<AVSampleFormat>(decoded->format), decoded->sample_rate,
+                                                   0, nullptr);
+            av_channel_layout_uninit(&in);
+            resampler.reset(context);
+            if (status < 0 || swr_init(context) < 0) throw MediaError::unreadable(input.file(), "audio format");
+        }
+        const int capacity = swr_get_out_samples(resampler.get(), decoded ? decoded->nb_samples : 0);
+        if (capacity <= 0) return;
+        samples.resize(static_cast<std::size_t>(capacity));
+        auto* out = reinterpret_cast<std::uint8_t*>(samples.data());
+        const int count = swr_convert(resampler.get(), &out, capacity,
+                                      decoded ? const_cast<const std::uint8_t**>(decoded->extended_data) : nullptr,
+                                      decoded ? decoded->nb_samples : 0);
+        if (count < 0) throw MediaError::unreadable(input.file(), "audio format");
+        sink(std::span<const std::int16_t>(samples.data(), static_cast<std::size_t>(count)));
+    };
+    const auto receive = [&] {
+        while (avcodec_receive_frame(codec.get(), frame.get()) >= 0) {
+            convert(frame.get());
+            av_frame_unref(frame.get());
+        }
+    };
+
+    for (;;) {
+        const int status = av_read_frame(input.context(), packet.get());
+        if (status == AVERROR_EOF) break;
+        if (status < 0) throw MediaError::unreadable(input.file(), ffmpegErrorText(status));
+        if (packet->stream_index == stream && avcodec_send_packet(codec.get(), packet.get()) >= 0) receive();
+        av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(codec.get(), nullptr);
+    receive();
+    if (resampler) convert(nullptr);
+    return true;
+}
+
+} // namespace tarnix

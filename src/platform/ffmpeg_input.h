@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "domain/picture.h"
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+namespace tarnix {
+
+// The text of an FFmpeg error code.
+std::string ffmpegErrorText(int code);
+
+// One packet buffer, freed with its owner.
+class FFmpegPacket {
+public:
+    FFmpegPacket();
+    ~FFmpegPacket();
+    FFmpegPacket(const FFmpegPacket&) = delete;
+    FFmpegPacket& operator=(const FFmpegPacket&) = delete;
+
+    AVPacket* get() const { return packet_; }
+    AVPacket* operator->() const { return packet_; }
+
+private:
+    AVPacket* packet_;
+};
+
+// A media file opened for reading through FFmpeg. Only the file protocol is
+// allowed and only demuxers that read the one file they are given, so that
+// no media file (a playlist, a concat script, a file with external
+// references) can make Tarnix open another file or a URL.
+class FFmpegInput {
+public:
+    // Throws MediaError: unsupported when no allowed demuxer takes the file,
+    // unreadable when it cannot be opened. A demuxer name forces that one.
+    explicit FFmpegInput(const std::filesystem::path& file, const char* demuxer = nullptr);
+    ~FFmpegInput();
+    FFmpegInput(const FFmpegInput&) = delete;
+    FFmpegInput& operator=(const FFmpegInput&) = delete;
+
+    AVFormatContext* context() const { return context_; }
+    const std::filesystem::path& file() const { return file_; }
+    // The first stream of the type (an AVMediaType) that is not a cover
+    // picture; -1 when there is none.
+    int firstStream(int mediaType) const;
+    // Makes the demuxer skip every stream but this one.
+    void readOnly(int stream) const;
+
+private:
+    std::filesystem::path file_;
+    AVFormatContext* context_ = nullptr;
+};
+
+// A decoder of one video stream that hands on its pictures as RGBA bytes,
+// scaled to fit a square and turned upright by the stream's display matrix.
+class FFmpegVideoDecoder {
+public:
+    // threads 0 lets FFmpeg choose. Throws MediaError::unreadable.
+    FFmpegVideoDecoder(const FFmpegInput& input, int stream, int threads);
+    ~FFmpegVideoDecoder();
+    FFmpegVideoDecoder(const FFmpegVideoDecoder&) = delete;
+    FFmpegVideoDecoder& operator=(const FFmpegVideoDecoder&) = delete;
+
+    // Sends a packet (nullptr drains the decoder) and hands each picture it
+    // completes to the sink; false from the sink stops taking pictures.
+    // Corrupt packets are passed over.
+    bool decode(const AVPacket* packet, const std::function<bool(AVFrame&)>& sink);
+    // Forgets buffered pictures after a seek.
+    void flush();
+    Picture picture(const AVFrame& frame, std::int64_t maxSize);
+
+private:
+    const FFmpegInput& input_;
+    int stream_;
+    int quarterTurns_ = 0;  // clockwise
+    AVCodecContext* codec_ = nullptr;
+    SwsContext* scaler_ = nullptr;
+};
+
+// Decodes the first audio stream to 16-bit mono at the rate and hands the
+// samples on in order; false, with nothing decoded, when there is no audio
+// stream. Read errors throw MediaError::unreadable after the samples before
+// them.
+bool decodeMonoAudio(const FFmpegInput& input, int sampleRate,
+                     const std::function<void(std::span<const std::int16_t>)>& sink);
+
+} // namespace tarnix

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "media/media_source.h"
+
+namespace tarnix {
+
+// The media source of video and audio files, on FFmpeg: probing, pictures
+// at chosen times and audio extraction for analysis.
+class FFmpegMediaSource final : public MediaSource {
+public:
+    // decodeThreads is the thread count of each video decoder (0: one per
+    // core). The indexer decodes several clips at once, so one is the default.
+    explicit FFmpegMediaSource(int decodeThreads = 1);
+
+    static const std::set<std::string>& videoExtensions();
+    static const std::set<std::string>& audioExtensions();
+
+    std::set<std::string> supportedExtensions() const override;
+    // audio for the audio extensions, video for every other name.
+    MediaKind kind(const std::filesystem::path& file) const override;
+    ClipProbe probe(const std::filesystem::path& file) const override;
+    // Each time is served by a real picture of the track within the
+    // tolerance, a key picture preferred (SampleChoice), stamped with its own
+    // presentation time. Only the pictures needed are decoded: the decoder
+    // jumps to the key picture before each chosen one when that skips work.
+    void frames(const std::filesystem::path& file, const std::vector<double>& times, std::int64_t maxSize,
+                double tolerance, const FrameSink& sink) const override;
+    // The picture within half a second of the time.
+    Picture picture(const std::filesystem::path& file, double time, std::int64_t maxSize,
+                    std::stop_token stop) const override;
+    // Written as <destination without extension>.partial.caf first and moved
+    // into place once the whole track decoded.
+    bool extractAudio(const std::filesystem::path& file, const std::filesystem::path& destination) const override;
+
+private:
+    void decodeFrames(const std::filesystem::path& file, const std::vector<double>& times, std::int64_t maxSize,
+                      double tolerance, const FrameSink& sink, const std::stop_token& stop) const;
+
+    int decodeThreads_;
+};
+
+} // namespace tarnix

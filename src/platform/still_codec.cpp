@@ -1,0 +1,116 @@
+#include "platform/still_codec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <png.h>
+#include <turbojpeg.h>
+
+namespace tarnix {
+
+namespace {
+
+using TurboHandle = std::unique_ptr<void, int (*)(tjhandle)>;
+
+bool encodable(const Picture& picture) {
+    return picture.width() > 0 && picture.height() > 0 && picture.width() <= 65535 && picture.height() <= 65535;
+}
+
+} // namespace
+
+std::optional<Picture> StillCodec::decodeJPEG(std::span<const std::uint8_t> bytes, std::int64_t minSide) {
+    const TurboHandle handle(tjInitDecompress(), tjDestroy);
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (!handle || tjDecompressHeader3(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &width,
+                                       &height, &subsampling, &colorspace) != 0)
+        return std::nullopt;
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    int outWidth = width, outHeight = height;
+    for (int i = 0; i < count; ++i) {
+        const int w = TJSCALED(width, factors[i]), h = TJSCALED(height, factors[i]);
+        if (std::max(w, h) >= minSide && w * h < outWidth * outHeight) outWidth = w, outHeight = h;
+    }
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(outWidth) * outHeight * 4);
+    if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), rgba.data(), outWidth, 0,
+                      outHeight, TJPF_RGBA, TJFLAG_FASTDCT) != 0 &&
+        tjGetErrorCode(handle.get()) == TJERR_FATAL)
+        return std::nullopt;
+    return Picture(outWidth, outHeight, std::move(rgba));
+}
+
+std::optional<std::vector<std::uint8_t>> StillCodec::encodeJPEG(const Picture& picture, double quality) {
+    if (!encodable(picture)) return std::nullopt;
+    const TurboHandle handle(tjInitCompress(), tjDestroy);
+    if (!handle) return std::nullopt;
+    const int level = static_cast<int>(std::clamp(std::lround(quality * 100), 1L, 100L));
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const int status = tjCompress2(handle.get(), picture.rgba().data(), static_cast<int>(picture.width()), 0,
+                                   static_cast<int>(picture.height()), TJPF_RGBA, &buffer, &size, TJSAMP_420, level,
+                                   TJFLAG_FASTDCT);
+    const std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(buffer, tjFree);
+    if (status != 0) return std::nullopt;
+    return std::vector<std::uint8_t>(buffer, buffer + size);
+}
+
+std::optional<Picture> StillCodec::decodePNG(std::span<const std::uint8_t> bytes) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    return Picture(image.width, image.height, std::move(rgba));
+}
+
+std::optional<std::vector<std::uint8_t>> StillCodec::encodePNG(const Picture& picture) {
+    if (!encodable(picture)) return std::nullopt;
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(picture.rgba().size() / 4 * 3);
+    for (std::size_t i = 0; i < picture.rgba().size(); i += 4)
+        rgb.insert(rgb.end(), picture.rgba().begin() + static_cast<std::ptrdiff_t>(i),
+                   picture.rgba().begin() + static_cast<std::ptrdiff_t>(i + 3));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(picture.width());
+    image.height = static_cast<png_uint_32>(picture.height());
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) return std::nullopt;
+    std::vector<std::uint8_t> bytes(size);
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr)) return std::nullopt;
+    bytes.resize(size);
+    return bytes;
+}
+
+Picture StillCodec::oriented(Picture picture, int orientation) {
+    if (orientation < 2 || orientation > 8) return picture;
+    const std::int64_t width = picture.width(), height = picture.height();
+    const bool swaps = orientation >= 5;
+    const std::int64_t outWidth = swaps ? height : width, outHeight = swaps ? width : height;
+    const auto& in = picture.rgba();
+    std::vector<std::uint8_t> out(in.size());
+    for (std::int64_t y = 0; y < outHeight; ++y)
+        for (std::int64_t x = 0; x < outWidth; ++x) {
+            std::int64_t fromX = x, fromY = y;
+            switch (orientation) {
+            case 2: fromX = width - 1 - x; break;
+            case 3: fromX = width - 1 - x, fromY = height - 1 - y; break;
+            case 4: fromY = height - 1 - y; break;
+            case 5: fromX = y, fromY = x; break;
+            case 6: fromX = y, fromY = height - 1 - x; break;
+            case 7: fromX = width - 1 - y, fromY = height - 1 - x; break;
+            case 8: fromX = width - 1 - y, fromY = x; break;
+            }
+            std::copy_n(&in[static_cast<std::size_t>((fromY * width + fromX) * 4)], 4,
+                        &out[static_cast<std::size_t>((y * outWidth + x) * 4)]);
+        }
+    return Picture(outWidth, outHeight, std::move(out));
+}
+
+} // namespace tarnix

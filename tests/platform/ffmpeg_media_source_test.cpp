@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "media/media_error.h"
+#include "media/pcm_audio.h"
+#include "platform/ffmpeg_media_source.h"
+#include "media_fixture.h"
+#include "support/temp_dir.h"
+
+namespace tarnix {
+namespace {
+
+using testing::makeMedia;
+using testing::TempDir;
+
+const std::string tinyVideo = "-f lavfi -i testsrc=s=64x36:r=25 ";
+const std::string stereo = "-f lavfi -i sine=f=440:r=48000:d=1 -ac 2 ";
+
+std::vector<double> frameTimes(const FFmpegMediaSource& source, const std::filesystem::path& file,
+                               const std::vector<double>& times, double tolerance, std::int64_t maxSize = 720) {
+    std::vector<double> delivered;
+    source.frames(file, times, maxSize, tolerance, [&](const SampledFrame& frame) {
+        EXPECT_LE(std::max(frame.image.width(), frame.image.height()), maxSize);
+        delivered.push_back(frame.time);
+        return true;
+    });
+    return delivered;
+}
+
+TEST(FFmpegMediaSource, ProbesDisplayedSizeRateAndAudio) {
+    TempDir dir;
+    const FFmpegMediaSource source;
+    // The encoder drops a rotation tag; a copy keeps it.
+    const auto full = makeMedia(dir / "full.mov", "-f lavfi -i color=c=red:s=1920x1080:r=25 -frames:v 2 -c:v libx264 "
+                                                  "-preset ultrafast");
+    struct Case {
+        std::string arguments;
+        std::int64_t width, height;
+        double fps;
+        bool hasAudio;
+    };
+    const Case cases[] = {
+        {"-i '" + full.string() + "' -c copy -metadata:s:v rotate=90", 1080, 1920, 25, false},
+        {"-i '" + full.string() + "' -c copy -metadata:s:v rotate=180", 1920, 1080, 25, false},
+        {"-f lavfi -i testsrc=s=64x36:r=29.97 -frames:v 3 -c:v prores_ks", 64, 36, 29.969999313354492, false},
+        {tinyVideo + stereo + "-t 1 -c:v libx264 -preset ultrafast -c:a aac", 64, 36, 25, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const auto file = makeMedia(dir / ("clip" + std::to_string(n++) + ".mov"), c.arguments);
+        const ClipProbe probe = source.probe(file);
+        EXPECT_EQ(probe.kind, MediaKind::video) << c.arguments;
+        EXPECT_EQ(probe.width, c.width) << c.arguments;
+        EXPECT_EQ(probe.height, c.height) << c.arguments;
+        EXPECT_EQ(probe.fps, c.fps) << c.arguments;
+        EXPECT_EQ(probe.hasAudio, c.hasAudio) << c.arguments;
+        EXPECT_GT(probe.duration, 0);
+    }
+    const ClipProbe audio = source.probe(makeMedia(dir / "sound.mp4", stereo + "-c:a aac"));
+    EXPECT_EQ(audio.kind, MediaKind::audio);
+    EXPECT_EQ(audio.fps, 0);
+    EXPECT_EQ(audio.width, 0);
+    EXPECT_TRUE(audio.hasAudio);
+    EXPECT_NEAR(audio.duration, 1, 0.1);
+}
+
+TEST(FFmpegMediaSource, ReadsTheTimecodeTrack) {
+    TempDir dir;
+    const FFmpegMediaSource source;
+    const auto drop = source.probe(makeMedia(dir / "drop.mov", "-f lavfi -i testsrc=s=64x36:r=30000/1001 "
+                                                               "-frames:v 3 -c:v prores_ks -timecode '01:00:00;02'"));
+    ASSERT_TRUE(drop.timecode);
+    EXPECT_EQ(drop.timecode->rateNum, 30000);
+    EXPECT_EQ(drop.timecode->rateDen, 1001);
+    EXPECT_TRUE(drop.timecode->dropFrame);
+    EXPECT_EQ(drop.timecode->startFrame, SourceTimecode::frame(1, 0, 0, 2, 30, true));
+    EXPECT_EQ(drop.timecode->origin, SourceTimecode::Origin::container);
+    EXPECT_TRUE(drop.timecodeRead());
+
+    const auto pal = source.probe(makeMedia(dir / "pal.mov", tinyVideo + "-frames:v 3 -c:v prores_ks -timecode 10:00:00:05"));
+    ASSERT_TRUE(pal.timecode);
+    EXPECT_EQ(pal.timecode->rateNum, 25);
+    EXPECT_EQ(pal.timecode->rateDen, 1);
+    EXPECT_FALSE(pal.timecode->dropFrame);
+    EXPECT_EQ(pal.timecode->startFrame, 10 * 3600 * 25 + 5);
+
+    const auto none = source.probe(makeMedia(dir / "none.mov", tinyVideo + "-frames:v 3 -c:v prores_ks"));
+    EXPECT_FALSE(none.timecode);
+    EXPECT_FALSE(none.timecodeWithheld);
+}
+
+TEST(FFmpegMediaSource, RefusesFilesThatPointElsewhere) {
+    TempDir dir;
+    const auto other = makeMedia(dir / "other.ts", tinyVideo + "-frames:v 3");
+    const auto playlist = dir / "playlist.mov";
+    std::ofstream(playlist) << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nother.ts\n#EXT-X-ENDLIST\n";
+    const FFmpegMediaSource source;
+    try {
+        source.probe(playlist);
+        FAIL();
+    } catch (const MediaError& error) {
+        EXPECT_EQ(error.kind(), MediaError::Kind::unsupported);
+        EXPECT_STREQ(error.what(), "Unsupported file: playlist.mov");
+    }
+    EXPECT_THROW(source.probe(dir / "missing.mov"), MediaError);
+}
+
+TEST(FFmpegMediaSource, ExtensionsAndKinds) {
+    const FFmpegMediaSource source;
+    EXPECT_EQ(source.supportedExtensions().size(), 17u);
+    EXPECT_EQ(source.kind("a/CLIP.MOV"), MediaKind::video);
+    EXPECT_EQ(source.kind("a/take.WAV"), MediaKind::audio);
+    EXPECT_EQ(source.kind("a/still.jpg"), MediaKind::video);
+}
+
+TEST(FFmpegMediaSource, ChoosesRealPicturesNearTheTimes) {
+    TempDir dir;
+    const FFmpegMediaSource source;
+    const auto intra = makeMedia(dir / "intra.mov", tinyVideo + "-t 3 -c:v prores_ks");
+    const auto times = frameTimes(source, intra, {0.5, 1.5, 2.5}, 0.5);
+    ASSERT_EQ(times.size(), 3u);
+    EXPECT_NEAR(times[0], 0.48, 1e-9);
+    EXPECT_NEAR(times[1], 1.48, 1e-9);
+    EXPECT_NEAR(times[2], 2.48, 1e-9);
+
+    // Key pictures every 12 frames: 0.9 is served by the key picture at 0.96.
+    const auto gop = makeMedia(dir / "gop.mp4", tinyVideo + "-t 3 -c:v libx264 -preset ultrafast -g 12 -keyint_min 12 "
+                                                           "-sc_threshold 0 -bf 2");
+    const auto key = frameTimes(source, gop, {0.9}, 0.5);
+    ASSERT_EQ(key.size(), 1u);
+    EXPECT_NEAR(key[0], 0.96, 1e-9);
+    // One picture never answers two requests.
+    EXPECT_EQ(frameTimes(source, gop, {1.0, 1.0}, 0.01).size(), 1u);
+    EXPECT_TRUE(frameTimes(source, gop, {}, 0.5).empty());
+
+    std::vector<double> grid;
+    source.sampledFrames(gop, 3, 0.5, 32, 0, [&](const SampledFrame& frame) {
+        EXPECT_LE(frame.image.width(), 32);
+        grid.push_back(frame.time);
+        return true;
+    });
+    ASSERT_EQ(grid.size(), 6u);
+    for (std::size_t i = 0; i < grid.size(); ++i) EXPECT_NEAR(grid[i], 0.25 + 0.5 * static_cast<double>(i), 0.25);
+    EXPECT_TRUE(std::is_sorted(grid.begin(), grid.end()));
+
+    int delivered = 0;
+    source.frames(gop, {0.5, 1.5, 2.5}, 64, 0.5, [&](const SampledFrame&) { return ++delivered < 1; });
+    EXPECT_EQ(delivered, 1);
+}
+
+TEST(FFmpegMediaSource, PicturesAreUprightAndFitted) {
+    TempDir dir;
+    const FFmpegMediaSource source;
+    const auto plain = makeMedia(dir / "plain.mov", "-f lavfi -i testsrc=s=320x180:r=25 -t 1 -c:v libx264 -preset ultrafast");
+    const auto file = makeMedia(dir / "turned.mov", "-i '" + plain.string() + "' -c copy -metadata:s:v rotate=90");
+    const Picture picture = source.picture(file, 0.5, 64, {});
+    EXPECT_EQ(picture.width(), 36);
+    EXPECT_EQ(picture.height(), 64);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(source.picture(file, 0.5, 64, stop.get_token()), std::system_error);
+}
+
+TEST(FFmpegMediaSource, ExtractsAnalysisAudio) {
+    TempDir dir;
+    const FFmpegMediaSource source;
+    const auto silent = makeMedia(dir / "silent.mov", tinyVideo + "-frames:v 3 -c:v prores_ks");
+    EXPECT_FALSE(source.extractAudio(silent, dir / "Audio" / "1.caf"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Audio"));
+
+    const auto sound = makeMedia(dir / "sound.mov", tinyVideo + stereo + "-t 1 -c:v prores_ks -c:a pcm_s16le");
+    const auto destination = dir / "Audio" / "2.caf";
+    std::filesystem::create_directories(destination.parent_path());
+    std::ofstream(destination) << "old";
+    std::ofstream(dir / "Audio" / "2.partial.caf") << "left over";
+    ASSERT_TRUE(source.extractAudio(sound, destination));
+    const PCMAudio audio = PCMAudio::read(destination);
+    EXPECT_EQ(audio.sampleRate, 16000);
+    EXPECT_NEAR(static_cast<double>(audio.samples.size()), 16000, 400);
+    EXPECT_GT(*std::max_element(audio.samples.begin(), audio.samples.end()), 0.05f);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Audio" / "2.partial.caf"));
+}
+
+} // namespace
+} // namespace tarnix
