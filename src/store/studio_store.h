@@ -18,15 +18,18 @@
 #include "domain/clip_sync.h"
 #include "domain/date.h"
 #include "domain/drive.h"
+#include "domain/face.h"
 #include "domain/footage.h"
 #include "domain/id.h"
 #include "domain/package_record.h"
+#include "domain/person.h"
 #include "domain/project.h"
 #include "domain/project_folder.h"
 #include "domain/search_focus.h"
 #include "domain/shoot_span.h"
 #include "domain/shot.h"
 #include "domain/source_timecode.h"
+#include "domain/speaker_turn.h"
 #include "domain/telemetry_settings.h"
 #include "domain/time_range.h"
 #include "domain/transcript.h"
@@ -631,6 +634,145 @@ public:
     void setPrepNotice(bool on);
     bool indexingPaused();
     void setIndexingPaused(bool paused);
+
+    // Faces: the face work queue, replacing a clip's faces, and their reads.
+
+    // A face the face stage found in a sampled frame; the box's corner is its
+    // top left, in fractions of the frame from the top left.
+    struct NewFace {
+        double time = 0;
+        double x = 0;
+        double y = 0;
+        double width = 0;
+        double height = 0;
+        double quality = 0;
+        std::vector<float> embedding;
+
+        bool operator==(const NewFace&) const = default;
+    };
+    struct StoredFace {
+        Face face;
+        std::vector<float> embedding;
+
+        bool operator==(const StoredFace&) const = default;
+    };
+    // A face from the columns of faceSelect.
+    static Face faceFromRow(const Statement& row);
+    // An "assigned" column of faces and turns: "user", "auto", else none.
+    static std::optional<FaceAssignment> assignmentFromColumn(const Statement& row, int column);
+    void updateFaceState(ClipID clip, IndexState state);
+    std::vector<Clip> clipsPendingFaces(IndexState state, const IndexerID& indexer, Date now);
+    std::int64_t resetFaceStates(Date now);
+    std::vector<ClipID> clipsWithOtherFaceModel(const std::string& model);
+    // The user's decisions on the old faces (persons, pins to nobody, "not
+    // this person" marks) carry over to new faces close to them in time and
+    // place; automatic assignments do not.
+    std::int64_t replaceFaces(ClipID clip, const std::string& model, const std::vector<NewFace>& faces);
+    std::vector<Face> faces(ClipID clip);
+    std::optional<Face> face(FaceID id);
+    std::vector<StoredFace> storedFaces(const std::optional<std::string>& model);
+    std::int64_t faceCount();
+    // Names compare by their person key, however they are written.
+    std::unordered_map<ClipID, std::vector<double>> faceTimesOfPeople(const std::vector<std::string>& names);
+    std::unordered_map<FaceID, std::unordered_set<PersonID>> faceExclusions();
+
+    // People and every write of the person a face belongs to.
+    struct FaceAssignmentEntry {
+        FaceID face;
+        std::optional<PersonID> person;
+        std::optional<FaceAssignment> assignment;
+
+        bool operator==(const FaceAssignmentEntry&) const = default;
+    };
+    std::vector<Person> people();
+    std::optional<Person> person(PersonID id);
+    std::optional<Person> personNamed(const std::string& name);
+    // With an id, the row comes back under it (undo and redo).
+    Person insertPerson(const std::string& name, std::optional<PersonID> id = std::nullopt,
+                        std::optional<Date> created = std::nullopt);
+    void renamePerson(PersonID id, const std::string& name);
+    void deletePerson(PersonID id);
+    void mergePeople(const std::vector<PersonID>& people, PersonID target);
+    void resetPeople();
+    // No person pins the faces to nobody.
+    void assignFacesToPerson(const std::vector<FaceID>& faces, std::optional<PersonID> person);
+    std::vector<FaceAssignmentEntry> faceAssignments(const std::vector<FaceID>& faces);
+    void writeFaceAssignments(const std::vector<FaceAssignmentEntry>& entries);
+    // Replaces the previous sweep's result; faces the user pinned stay.
+    void writeAutoFaceAssignments(const std::vector<std::pair<FaceID, PersonID>>& pairs);
+    void unassignFaces(const std::vector<FaceID>& faces);
+    void setFacesNotPerson(const std::vector<FaceID>& faces, PersonID person, bool marked);
+
+    // Speaker turns: the speaker work queue, replacing a clip's turns, their
+    // listings and assignments.
+    struct NewTurn {
+        TimeRange range;
+        std::int64_t speaker = 0;
+        std::vector<float> embedding;
+
+        bool operator==(const NewTurn&) const = default;
+    };
+    struct StoredTurn {
+        SpeakerTurn turn;
+        std::vector<float> embedding;
+
+        bool operator==(const StoredTurn&) const = default;
+    };
+    struct TurnAssignmentEntry {
+        SpeakerTurnID turn;
+        std::optional<PersonID> person;
+        std::optional<FaceAssignment> assignment;
+
+        bool operator==(const TurnAssignmentEntry&) const = default;
+    };
+    struct TurnCounts {
+        std::int64_t confirmed = 0;  // assigned by the user
+        std::int64_t inferred = 0;   // assigned by voice matching
+
+        bool operator==(const TurnCounts&) const = default;
+    };
+    struct ShotSpan {
+        ShotID shot;
+        TimeRange range;
+
+        bool operator==(const ShotSpan&) const = default;
+    };
+    struct ClipPlace {
+        ProjectID project;
+        std::optional<Date> recordedAt;
+        std::string path;
+
+        bool operator==(const ClipPlace&) const = default;
+    };
+    // A turn from the columns id, clip_id, start, end, speaker, model,
+    // person_id, assigned.
+    static SpeakerTurn turnFromRow(const Statement& row);
+    std::optional<IndexState> speakerState(ClipID clip);
+    void updateSpeakerState(ClipID clip, IndexState state);
+    std::vector<ClipID> clipsPendingSpeakers(IndexState state, const IndexerID& indexer, Date now);
+    std::vector<ClipID> clipsWithOtherSpeakerModel(const std::string& model);
+    // The user's pins carry over to new turns that overlap an old pinned turn
+    // by more than half the shorter of the two.
+    std::int64_t replaceSpeakerTurns(ClipID clip, const std::string& model, const std::vector<NewTurn>& turns);
+    std::vector<SpeakerTurn> speakerTurns(ClipID clip);
+    std::vector<SpeakerTurn> speakerTurnsWithIDs(const std::vector<SpeakerTurnID>& turns);
+    std::vector<StoredTurn> storedTurns(const std::optional<std::string>& model, std::optional<ProjectID> project);
+    std::int64_t speakerTurnCount();
+    // "count:highest id:sum of ids"; it changes whenever turns are added,
+    // deleted or replaced.
+    std::string speakerTurnStamp();
+    std::unordered_map<PersonID, TurnCounts> turnCountsByPerson();
+    std::unordered_map<ClipID, std::vector<ShotSpan>> allShotSpans();
+    std::unordered_map<ClipID, ClipPlace> clipPlaces(std::optional<ProjectID> project);
+    // No person pins the turns to nobody.
+    void assignTurnsToPerson(const std::vector<SpeakerTurnID>& turns, std::optional<PersonID> person);
+    std::vector<TurnAssignmentEntry> turnAssignments(const std::vector<SpeakerTurnID>& turns);
+    std::vector<TurnAssignmentEntry> turnAssignmentsOfPeople(const std::vector<PersonID>& people);
+    void writeTurnAssignments(const std::vector<TurnAssignmentEntry>& entries);
+    // Replaces the previous matching's result; turns the user pinned stay.
+    void writeAutoTurnAssignments(const std::vector<std::pair<SpeakerTurnID, PersonID>>& pairs);
+    void moveTurnsToPerson(const std::vector<PersonID>& people, PersonID person);
+    void resetSpeakerTurns();
 
 private:
     using Lock = std::lock_guard<std::recursive_mutex>;

@@ -5,16 +5,12 @@
 
 #include "domain/closed_set.h"
 #include "store/json_list.h"
+#include "store/live_bound.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
 
 namespace {
-
-// The claims of a holder whose heartbeat is older than this are stale.
-Date liveBound(Date now) { return Date{now.secondsSince1970 - StudioStore::claimTimeout}; }
-
-constexpr const char* claimable = " AND (indexer IS NULL OR indexer = ? OR heartbeat < ?)";
 
 // The pid must name one process: kill() takes 0 and negative numbers as
 // process groups, which would answer for processes that are not the holder.

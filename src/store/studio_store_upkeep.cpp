@@ -3,13 +3,12 @@
 #include <functional>
 #include <unordered_map>
 
+#include "store/live_bound.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
 
 namespace {
-
-Date liveBound(Date now) { return Date{now.secondsSince1970 - StudioStore::claimTimeout}; }
 
 // The shortest text that reads back as the same double, always with a
 // decimal point or an exponent so that it cannot be taken for an integer.
