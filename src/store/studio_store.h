@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "domain/annotation.h"
 #include "domain/clip.h"
 #include "domain/clip_sync.h"
 #include "domain/date.h"
@@ -23,13 +24,16 @@
 #include "domain/id.h"
 #include "domain/package_record.h"
 #include "domain/person.h"
+#include "domain/prep_outcome.h"
 #include "domain/project.h"
 #include "domain/project_folder.h"
+#include "domain/saved_search.h"
 #include "domain/search_focus.h"
 #include "domain/shoot_span.h"
 #include "domain/shot.h"
 #include "domain/source_timecode.h"
 #include "domain/speaker_turn.h"
+#include "domain/stack.h"
 #include "domain/telemetry_settings.h"
 #include "domain/time_range.h"
 #include "domain/transcript.h"
@@ -37,6 +41,8 @@
 #include "domain/vector_model.h"
 #include "store/connection.h"
 #include "store/frame.h"
+#include "store/moment_row.h"
+#include "store/outcome_row.h"
 #include "store/sync_state.h"
 #include "store/value.h"
 
@@ -774,6 +780,82 @@ public:
     void moveTurnsToPerson(const std::vector<PersonID>& people, PersonID person);
     void resetSpeakerTurns();
 
+    // Saved searches: positions stay 0 to n-1 through every write.
+    std::vector<SavedSearch> savedSearches();
+    std::optional<SavedSearch> savedSearch(SavedSearchID id);
+    // At the end without a position; an id given re-creates a deleted row.
+    SavedSearch insertSavedSearch(const std::string& name, const std::string& query,
+                                  std::optional<std::int64_t> position, std::optional<SavedSearchID> id, Date createdAt);
+    void renameSavedSearch(SavedSearchID id, const std::string& name);
+    void deleteSavedSearch(SavedSearchID id);
+    // The given ids first, then the searches the list leaves out.
+    void reorderSavedSearches(const std::vector<SavedSearchID>& order);
+
+    // Annotations and their full-text search.
+    struct AnnotationMatch {
+        std::string text;  // the shot's best-matching note
+        double rank = 0;   // lower is better
+
+        bool operator==(const AnnotationMatch& other) const;
+    };
+    Annotation insertAnnotation(ShotID shot, TimeRange range, const std::string& text,
+                                std::optional<AnnotationID> id = std::nullopt, std::optional<Date> created = std::nullopt);
+    void deleteAnnotation(AnnotationID id);
+    void setAnnotationText(AnnotationID id, const std::string& text);
+    std::optional<Annotation> annotation(AnnotationID id);
+    std::vector<Annotation> annotations(ShotID shot);
+    std::unordered_map<ShotID, std::vector<Annotation>> annotationsOfShots(const std::vector<ShotID>& shots);
+    std::vector<Annotation> projectAnnotations(ProjectID project);
+    std::unordered_map<ShotID, AnnotationMatch> searchAnnotations(std::string_view text);
+
+    // Moments: a project's own moments and its adjustments of pack moments.
+    std::vector<MomentRow> moments(ProjectID project);
+    MomentRow insertMoment(const MomentRow& row, bool keepID);
+    void updateMoment(const MomentRow& row);
+    void deleteMoment(std::int64_t id);
+    std::int64_t nextMomentPosition(ProjectID project);
+    // The ranges of the project's stacks that still carry a moment mark.
+    std::vector<Range> momentRanges(ProjectID project);
+
+    // Select outcomes.
+    // Each range once, in ascending order; a range whose latest outcome is
+    // already "kept" gets no second one.
+    std::vector<OutcomeRow> recordOutcomes(PrepOutcome outcome, const std::vector<RangeID>& ranges, Date at);
+    void deleteOutcomes(const std::vector<OutcomeRow>& rows);
+    void restoreOutcomes(const std::vector<OutcomeRow>& rows);
+    std::vector<PrepOutcomeEvent> outcomeEvents(std::optional<Date> since);
+
+    // Stacks and ranges: range positions stay 0 to n-1 per stack; stack positions only grow.
+    // A range from the columns id, stack_id, shot_id, in_s, out_s, position, moment, why.
+    static Range rangeFromRow(const Statement& row);
+    Stack insertStack(ProjectID project, const std::string& name, const std::optional<std::string>& chapter);
+    void renameStack(StackID id, const std::string& name);
+    void setStackTarget(StackID id, std::optional<double> seconds);
+    void setStackChapter(StackID id, const std::optional<std::string>& chapter);
+    std::optional<Stack> stack(StackID id);
+    std::vector<Stack> stacks(ProjectID project);
+    void deleteStack(StackID id);
+    // Writes the stack and its ranges back under their ids and positions.
+    void restoreStack(const Stack& stack, const std::vector<Range>& ranges);
+    std::vector<Range> ranges(StackID stack);
+    std::optional<Range> range(RangeID id);
+    // At the end without a position; an id given re-creates a deleted row.
+    Range insertRange(StackID stack, ShotID shot, TimeRange bounds, std::optional<std::int64_t> position,
+                      const std::optional<std::string>& moment, const std::optional<std::string>& why,
+                      std::optional<RangeID> id = std::nullopt);
+    void setRangeBounds(RangeID id, TimeRange bounds);
+    void updateRange(RangeID id, ShotID shot, TimeRange bounds, const std::optional<std::string>& moment,
+                     const std::optional<std::string>& why);
+    void clearRangeMoments(const std::vector<RangeID>& ranges);
+    void setRangeMoments(const std::vector<std::pair<RangeID, std::optional<std::string>>>& moments);
+    void deleteRange(RangeID id);
+    void moveRange(RangeID id, StackID target, std::optional<std::int64_t> position);
+    // Moves the ranges together before the index-th of the stack's other ranges.
+    void reorderRanges(StackID stack, const std::vector<RangeID>& moving, std::int64_t index);
+    // Writes back an order read earlier; ranges of other stacks stay put.
+    void setRangePositions(StackID stack, const std::vector<RangeID>& order);
+    void reorderRange(StackID stack, std::int64_t from, std::int64_t to);
+
 private:
     using Lock = std::lock_guard<std::recursive_mutex>;
 
@@ -798,3 +880,8 @@ std::string_view toText(StudioStore::FailedClip::Stage stage);
 std::optional<StudioStore::FailedClip::Stage> failedStageFromText(std::string_view text);
 
 } // namespace tarnix
+
+template <>
+struct std::hash<tarnix::StudioStore::AnnotationMatch> {
+    std::size_t operator()(const tarnix::StudioStore::AnnotationMatch& match) const noexcept;
+};

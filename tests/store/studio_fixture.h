@@ -37,6 +37,18 @@ struct StudioFixture {
         return store->addClip(project, path, std::nullopt, MediaKind::video, std::nullopt).value().id;
     }
 
+    // The clip's shots become `count` shots of one second each from 0.
+    std::vector<ShotID> addShots(ClipID clip, std::size_t count) {
+        std::vector<StudioStore::NewShot> shots;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto start = static_cast<double>(i);
+            shots.push_back({{start, start + 1}, start, std::vector<float>(StudioStore::vectorValues)});
+        }
+        std::vector<ShotID> ids;
+        for (const Shot& shot : store->replaceShots(clip, shots)) ids.push_back(shot.id);
+        return ids;
+    }
+
     // Forked processes must start with no SQLite connection of the parent.
     void close() {
         sql.reset();

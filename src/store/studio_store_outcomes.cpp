@@ -1,0 +1,62 @@
+#include <set>
+
+#include "store/studio_store.h"
+
+namespace tarnix {
+
+std::vector<OutcomeRow> StudioStore::recordOutcomes(PrepOutcome outcome, const std::vector<RangeID>& ranges, Date at) {
+    Lock lock(mutex_);
+    std::vector<OutcomeRow> written;
+    if (ranges.empty()) return written;
+    std::set<std::int64_t> distinct;
+    for (RangeID range : ranges) distinct.insert(range.raw);
+    const std::string word(toText(outcome));
+    transaction([&] {
+        Statement latest = conn_.prepare("SELECT outcome FROM select_outcome WHERE range_id = ? ORDER BY id DESC LIMIT 1");
+        Statement insert = conn_.prepare("INSERT INTO select_outcome (range_id, outcome, at) VALUES (?, ?, ?)");
+        for (std::int64_t range : distinct) {
+            // Exporting again a select that was kept and not touched since
+            // says nothing new.
+            if (outcome == PrepOutcome::kept) {
+                latest.bind({range});
+                const bool keptAlready = latest.step() && latest.text(0) == word;
+                latest.reset();
+                if (keptAlready) continue;
+            }
+            insert.run({range, word, at});
+            written.push_back(OutcomeRow{conn_.lastInsertRowId(), range, word, at.secondsSince1970});
+        }
+    });
+    return written;
+}
+
+void StudioStore::deleteOutcomes(const std::vector<OutcomeRow>& rows) {
+    Lock lock(mutex_);
+    if (rows.empty()) return;
+    transaction([&] {
+        Statement remove = conn_.prepare("DELETE FROM select_outcome WHERE id = ?");
+        for (const OutcomeRow& row : rows) remove.run({row.id});
+    });
+}
+
+void StudioStore::restoreOutcomes(const std::vector<OutcomeRow>& rows) {
+    Lock lock(mutex_);
+    if (rows.empty()) return;
+    transaction([&] {
+        Statement restore = conn_.prepare("INSERT OR REPLACE INTO select_outcome (id, range_id, outcome, at) VALUES (?, ?, ?, ?)");
+        for (const OutcomeRow& row : rows) restore.run({row.id, row.range, row.outcome, row.at});
+    });
+}
+
+std::vector<PrepOutcomeEvent> StudioStore::outcomeEvents(std::optional<Date> since) {
+    Lock lock(mutex_);
+    Statement statement = conn_.prepare("SELECT range_id, outcome, at FROM select_outcome WHERE at >= ? ORDER BY id");
+    statement.bind({since.value_or(Date{0})});
+    std::vector<PrepOutcomeEvent> events;
+    while (statement.step())
+        if (const std::optional<PrepOutcome> outcome = prepOutcomeFromText(statement.text(1)))
+            events.push_back(PrepOutcomeEvent{statement.int64(0), *outcome, Date{statement.real(2)}});
+    return events;
+}
+
+} // namespace tarnix
