@@ -20,13 +20,16 @@
 #include "domain/date.h"
 #include "domain/drive.h"
 #include "domain/face.h"
+#include "domain/filter_predicate.h"
 #include "domain/footage.h"
 #include "domain/id.h"
+#include "domain/label_definition.h"
 #include "domain/package_record.h"
 #include "domain/person.h"
 #include "domain/prep_outcome.h"
 #include "domain/project.h"
 #include "domain/project_folder.h"
+#include "domain/rule.h"
 #include "domain/saved_search.h"
 #include "domain/search_focus.h"
 #include "domain/shoot_span.h"
@@ -855,6 +858,120 @@ public:
     // Writes back an order read earlier; ranges of other stacks stay put.
     void setRangePositions(StackID stack, const std::vector<RangeID>& order);
     void reorderRange(StackID stack, std::int64_t from, std::int64_t to);
+
+    // Labels and label packs. A scope is a project, or none for studio-wide.
+    struct ActiveLabels {
+        std::set<std::string> packs;
+        std::vector<LabelDefinition> labels;  // studio-wide rows, then the project's
+
+        bool operator==(const ActiveLabels&) const = default;
+    };
+    // A label on a clip: a category's attribute word and a value.
+    struct ClipLabel {
+        std::string attribute;
+        std::string value;
+
+        bool operator==(const ClipLabel&) const = default;
+    };
+    struct RuleClipLabel {
+        RuleID rule;
+        ClipID clip;
+        ClipLabel label;
+
+        bool operator==(const RuleClipLabel&) const = default;
+    };
+    std::vector<LabelDefinition> labels(std::optional<ProjectID> scope);
+    std::set<std::string> labelPacks(std::optional<ProjectID> scope);
+    ActiveLabels activeLabels(std::optional<ProjectID> scope);
+    void setLabelPacks(const std::set<std::string>& packs, std::optional<ProjectID> scope);
+    // Returns the label as stored: its id set, its value in normal form.
+    LabelDefinition insertLabel(LabelDefinition label, std::optional<LabelID> id, std::optional<ProjectID> scope);
+    void updateLabel(const LabelDefinition& label);
+    void deleteLabel(LabelID id);
+    // On with no threshold brings back the pack's default.
+    void setPackLabelTuning(const std::string& attribute, const std::string& value, std::optional<float> threshold,
+                            bool enabled, std::optional<ProjectID> scope);
+    // Writes back packs and rows read earlier, ids and values unchanged.
+    void replaceLabelSetup(const std::set<std::string>& packs, const std::vector<LabelDefinition>& labels,
+                           std::optional<ProjectID> scope);
+    std::vector<ClipLabel> clipLabels(ClipID clip);
+    std::unordered_map<ClipID, std::vector<ClipLabel>> allClipLabels();
+    std::vector<RuleClipLabel> ruleLabelsOfClip(ClipID clip);
+    std::vector<RuleClipLabel> clipLabelsOfRule(RuleID rule);
+    // False when the clip already had the label, whoever put it there.
+    bool addClipLabel(ClipID clip, const std::string& attribute, const std::string& value, std::optional<RuleID> rule);
+    void removeClipLabel(ClipID clip, const std::string& attribute, const std::string& value);
+    void deleteRuleLabels(RuleID rule);
+
+    // Rules and what they set on clips.
+    struct CameraModelCount {
+        std::string model;
+        std::int64_t clips = 0;
+
+        bool operator==(const CameraModelCount&) const = default;
+    };
+    // Conditions as a JSON array of {"attribute","op","values"} objects;
+    // text that is not such an array reads as no conditions.
+    static std::string encodePredicates(const std::vector<FilterPredicate>& predicates);
+    static std::vector<FilterPredicate> decodePredicates(std::string_view text);
+    std::vector<Rule> rules();
+    std::optional<Rule> rule(RuleID id);
+    // With an id, the rule is written under it (undo bringing a rule back).
+    Rule insertRule(Rule rule, std::optional<RuleID> id);
+    void updateRule(const Rule& rule);
+    // Keeping tags turns the rule's tags into hand tags; camera labels,
+    // exclusions and weights it set stay, no longer tied to it.
+    void deleteRule(RuleID id, bool keepTags);
+    // No rule means set by hand.
+    void setCameraLabel(const std::optional<std::string>& name, std::optional<RuleID> rule, ClipID clip);
+    std::unordered_map<ClipID, std::optional<std::string>> cameraLabelsOfRule(RuleID rule);
+    void setExcluded(bool excluded, std::optional<RuleID> rule, ClipID clip);
+    std::vector<ClipID> clipsExcludedByRule(RuleID rule);
+    void setWeight(double weight, std::optional<RuleID> rule, ClipID clip);
+    std::unordered_map<ClipID, double> weightsOfRule(RuleID rule);
+    // Most clips first, over all projects.
+    std::vector<CameraModelCount> cameraModelCounts();
+
+    // Clip tags: a tag without a rule is a hand tag, which no rule takes over.
+    struct ClipTag {
+        ClipID clip;
+        std::string tag;
+        std::optional<RuleID> rule;
+
+        bool operator==(const ClipTag&) const = default;
+    };
+    struct TagCount {
+        std::string tag;
+        std::int64_t clips = 0;
+
+        bool operator==(const TagCount&) const = default;
+    };
+    // White space at both ends dropped, then lower-cased; empty is no tag.
+    static std::string normalizedTag(std::string_view text);
+    std::vector<std::string> tags(ClipID clip);
+    std::unordered_map<ClipID, std::vector<std::string>> tagsOfProjects(const std::vector<ProjectID>& projects);
+    std::vector<ClipTag> clipTags(const std::vector<ClipID>& clips);
+    std::vector<ClipTag> ruleTagsOfClip(ClipID clip);
+    std::vector<TagCount> tagCounts();
+    // By hand, an existing rule tag becomes a hand tag; for a rule, an
+    // existing tag stays as it is and the answer is false.
+    bool addTag(std::string_view tag, ClipID clip, std::optional<RuleID> rule);
+    bool removeTag(std::string_view tag, ClipID clip);
+    std::vector<ClipTag> tagsOfRule(RuleID rule);
+    void deleteRuleTags(RuleID rule);
+    void detachRuleTags(RuleID rule);
+    // The clips end with exactly the rows given, written unchanged.
+    void replaceClipTags(const std::vector<ClipID>& clips, const std::vector<ClipTag>& rows);
+
+    // Rule and label facts: what rules are matched against, for every clip
+    // of the studio rather than the projects in search.
+    struct RuleFacts {
+        std::vector<IndexEntry> entries;  // by clip id, then shot start; no vectors
+        std::vector<SoundEvent> sounds;
+        std::vector<TranscriptSegment> transcripts;  // without words
+    };
+    std::vector<ClipID> allClipIDs();
+    RuleFacts ruleFacts(const std::vector<ClipID>& clips);
 
 private:
     using Lock = std::lock_guard<std::recursive_mutex>;

@@ -1,0 +1,209 @@
+#include "store/studio_store.h"
+
+namespace tarnix {
+
+namespace {
+
+// "IS" rather than "=" so that one bound value names either scope: NULL is
+// the studio-wide one.
+constexpr const char* inScope = "project_id IS ?";
+
+// Spelled out and held in a named value: g++ 12 gives a false
+// maybe-uninitialized warning on the optional form in short value lists.
+Value scopeValue(std::optional<ProjectID> scope) { return scope ? Value(*scope) : Value(nullptr); }
+
+Value thresholdValue(std::optional<float> threshold) {
+    return threshold ? Value(static_cast<double>(*threshold)) : Value(nullptr);
+}
+
+LabelDefinition labelFromRow(const Statement& row) {
+    LabelDefinition label;
+    label.id = LabelID(row.int64(0));
+    label.attribute = row.text(1);
+    label.value = row.text(2);
+    label.prompt = row.text(3);
+    if (auto threshold = row.optionalReal(4)) label.threshold = static_cast<float>(*threshold);
+    label.enabled = row.int64(5) != 0;
+    if (auto created = row.optionalReal(6)) label.createdAt = Date{*created};
+    return label;
+}
+
+void insertPacks(Connection& conn, const std::set<std::string>& packs, const Value& project) {
+    Statement insert = conn.prepare("INSERT INTO label_pack (project_id, pack) VALUES (?, ?)");
+    for (const std::string& pack : packs) insert.run({project, pack});
+}
+
+} // namespace
+
+std::vector<LabelDefinition> StudioStore::labels(std::optional<ProjectID> scope) {
+    Lock lock(mutex_);
+    const Value project = scopeValue(scope);
+    Statement statement = conn_.prepare(
+        std::string("SELECT id, attribute, value, prompt, threshold, enabled, created_at FROM label WHERE ") + inScope +
+        " ORDER BY id");
+    statement.bind({project});
+    std::vector<LabelDefinition> found;
+    while (statement.step()) found.push_back(labelFromRow(statement));
+    return found;
+}
+
+std::set<std::string> StudioStore::labelPacks(std::optional<ProjectID> scope) {
+    Lock lock(mutex_);
+    const Value project = scopeValue(scope);
+    Statement statement = conn_.prepare(std::string("SELECT pack FROM label_pack WHERE ") + inScope);
+    statement.bind({project});
+    std::set<std::string> packs;
+    while (statement.step()) packs.insert(statement.text(0));
+    return packs;
+}
+
+StudioStore::ActiveLabels StudioStore::activeLabels(std::optional<ProjectID> scope) {
+    Lock lock(mutex_);
+    ActiveLabels active{labelPacks(std::nullopt), labels(std::nullopt)};
+    if (!scope) return active;
+    active.packs.merge(labelPacks(scope));
+    for (LabelDefinition& label : labels(scope)) active.labels.push_back(std::move(label));
+    return active;
+}
+
+void StudioStore::setLabelPacks(const std::set<std::string>& packs, std::optional<ProjectID> scope) {
+    Lock lock(mutex_);
+    const Value project = scopeValue(scope);
+    transaction([&] {
+        conn_.run(std::string("DELETE FROM label_pack WHERE ") + inScope, {project});
+        insertPacks(conn_, packs, project);
+    });
+}
+
+LabelDefinition StudioStore::insertLabel(LabelDefinition label, std::optional<LabelID> id,
+                                         std::optional<ProjectID> scope) {
+    Lock lock(mutex_);
+    const Value project = scopeValue(scope);
+    label.value = LabelDefinition::clean(label.value);
+    // A NULL id takes the next free one.
+    conn_.run("INSERT INTO label (id, project_id, attribute, value, prompt, threshold, enabled, created_at) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+              {id, project, label.attribute, label.value, label.prompt, thresholdValue(label.threshold), label.enabled,
+               Date::now()});
+    label.id = LabelID(conn_.lastInsertRowId());
+    return label;
+}
+
+void StudioStore::updateLabel(const LabelDefinition& label) {
+    Lock lock(mutex_);
+    if (!label.id) return;
+    conn_.run("UPDATE label SET attribute = ?, value = ?, prompt = ?, threshold = ?, enabled = ? WHERE id = ?",
+              {label.attribute, LabelDefinition::clean(label.value), label.prompt, thresholdValue(label.threshold),
+               label.enabled, *label.id});
+}
+
+void StudioStore::deleteLabel(LabelID id) {
+    Lock lock(mutex_);
+    conn_.run("DELETE FROM label WHERE id = ?", {id});
+}
+
+void StudioStore::setPackLabelTuning(const std::string& attribute, const std::string& value,
+                                     std::optional<float> threshold, bool enabled, std::optional<ProjectID> scope) {
+    Lock lock(mutex_);
+    const Value project = scopeValue(scope);
+    const std::string normal = LabelDefinition::clean(value);
+    const Value limit = thresholdValue(threshold);
+    if (enabled && !threshold) {
+        // Only the tuning row goes: a label the user wrote with the same
+        // value stays.
+        conn_.run(std::string("DELETE FROM label WHERE ") + inScope + " AND attribute = ? AND value = ? AND prompt = ''",
+                  {project, attribute, normal});
+        return;
+    }
+    // Held as one write so that another process cannot add the row between
+    // the look-up and the insert.
+    transaction([&] {
+        const std::vector<std::int64_t> found = conn_.firstColumnInts(
+            std::string("SELECT id FROM label WHERE ") + inScope + " AND attribute = ? AND value = ?",
+            {project, attribute, normal});
+        if (!found.empty()) {
+            conn_.run("UPDATE label SET threshold = ?, enabled = ? WHERE id = ?",
+                      {limit, enabled, found.front()});
+            return;
+        }
+        conn_.run("INSERT INTO label (project_id, attribute, value, prompt, threshold, enabled, created_at) "
+                  "VALUES (?, ?, ?, '', ?, ?, ?)",
+                  {project, attribute, normal, limit, enabled, Date::now()});
+    });
+}
+
+void StudioStore::replaceLabelSetup(const std::set<std::string>& packs, const std::vector<LabelDefinition>& labels,
+                                    std::optional<ProjectID> scope) {
+    Lock lock(mutex_);
+    const Value project = scopeValue(scope);
+    transaction([&] {
+        conn_.run(std::string("DELETE FROM label WHERE ") + inScope, {project});
+        conn_.run(std::string("DELETE FROM label_pack WHERE ") + inScope, {project});
+        insertPacks(conn_, packs, project);
+        Statement insert =
+            conn_.prepare("INSERT INTO label (id, project_id, attribute, value, prompt, threshold, enabled, created_at) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        const Date now = Date::now();
+        for (const LabelDefinition& label : labels)
+            insert.run({label.id, project, label.attribute, label.value, label.prompt,
+                        thresholdValue(label.threshold), label.enabled, label.createdAt.value_or(now)});
+    });
+}
+
+std::vector<StudioStore::ClipLabel> StudioStore::clipLabels(ClipID clip) {
+    Lock lock(mutex_);
+    Statement statement = conn_.prepare("SELECT attribute, value FROM clip_label WHERE clip_id = ?");
+    statement.bind({clip});
+    std::vector<ClipLabel> found;
+    while (statement.step()) found.push_back({statement.text(0), statement.text(1)});
+    return found;
+}
+
+std::unordered_map<ClipID, std::vector<StudioStore::ClipLabel>> StudioStore::allClipLabels() {
+    Lock lock(mutex_);
+    Statement statement = conn_.prepare("SELECT clip_id, attribute, value FROM clip_label");
+    statement.bind({});
+    std::unordered_map<ClipID, std::vector<ClipLabel>> found;
+    while (statement.step()) found[ClipID(statement.int64(0))].push_back({statement.text(1), statement.text(2)});
+    return found;
+}
+
+std::vector<StudioStore::RuleClipLabel> StudioStore::ruleLabelsOfClip(ClipID clip) {
+    Lock lock(mutex_);
+    Statement statement =
+        conn_.prepare("SELECT rule_id, attribute, value FROM clip_label WHERE clip_id = ? AND rule_id IS NOT NULL");
+    statement.bind({clip});
+    std::vector<RuleClipLabel> found;
+    while (statement.step())
+        found.push_back({RuleID(statement.int64(0)), clip, {statement.text(1), statement.text(2)}});
+    return found;
+}
+
+std::vector<StudioStore::RuleClipLabel> StudioStore::clipLabelsOfRule(RuleID rule) {
+    Lock lock(mutex_);
+    Statement statement = conn_.prepare("SELECT clip_id, attribute, value FROM clip_label WHERE rule_id = ?");
+    statement.bind({rule});
+    std::vector<RuleClipLabel> found;
+    while (statement.step())
+        found.push_back({rule, ClipID(statement.int64(0)), {statement.text(1), statement.text(2)}});
+    return found;
+}
+
+bool StudioStore::addClipLabel(ClipID clip, const std::string& attribute, const std::string& value,
+                               std::optional<RuleID> rule) {
+    Lock lock(mutex_);
+    return conn_.run("INSERT OR IGNORE INTO clip_label (clip_id, attribute, value, rule_id) VALUES (?, ?, ?, ?)",
+                     {clip, attribute, value, rule}) > 0;
+}
+
+void StudioStore::removeClipLabel(ClipID clip, const std::string& attribute, const std::string& value) {
+    Lock lock(mutex_);
+    conn_.run("DELETE FROM clip_label WHERE clip_id = ? AND attribute = ? AND value = ?", {clip, attribute, value});
+}
+
+void StudioStore::deleteRuleLabels(RuleID rule) {
+    Lock lock(mutex_);
+    conn_.run("DELETE FROM clip_label WHERE rule_id = ?", {rule});
+}
+
+} // namespace tarnix
