@@ -1,9 +1,9 @@
 #include "media/proxy_layout.h"
 
 #include <cmath>
-#include <random>
 #include <utility>
 
+#include "domain/random_uuid.h"
 #include "domain/text.h"
 
 namespace tarnix {
@@ -18,20 +18,6 @@ std::optional<std::int64_t> index(double quotient) {
     // 2^63 is the first double past the largest 64-bit integer.
     if (!(quotient < 9223372036854775808.0)) return std::nullopt;
     return static_cast<std::int64_t>(quotient);
-}
-
-// A version-4 UUID in upper-case hexadecimal. Temporary names need to be
-// unique, not secret, so the standard generator is enough.
-std::string upperCaseUUID() {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    std::uint64_t high = generator();
-    std::uint64_t low = generator();
-    high = (high & ~0xF000ull) | 0x4000ull;
-    low = (low & ~(0xC000ull << 48)) | (0x8000ull << 48);
-    return format("%08llX-%04llX-%04llX-%04llX-%012llX", static_cast<unsigned long long>(high >> 32),
-                  static_cast<unsigned long long>((high >> 16) & 0xFFFF),
-                  static_cast<unsigned long long>(high & 0xFFFF), static_cast<unsigned long long>(low >> 48),
-                  static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
 }
 
 } // namespace
@@ -62,7 +48,7 @@ std::filesystem::path ProxyLayout::partialURL(const std::filesystem::path& file,
     const std::string name = file.filename().string();
     const std::size_t dot = name.rfind('.');
     const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-    return file.parent_path() / (stem + "." + upperCaseUUID() + ".partial." + std::string(extension));
+    return file.parent_path() / (stem + "." + randomUUID(LetterCase::upper) + ".partial." + std::string(extension));
 }
 
 std::optional<std::int64_t> ProxyLayout::spanIndex(double time) const { return index(std::floor(time / span)); }

@@ -1,4 +1,4 @@
-#include "store/random_uuid.h"
+#include "domain/random_uuid.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

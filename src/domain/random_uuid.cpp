@@ -1,21 +1,23 @@
-#include "store/random_uuid.h"
+#include "domain/random_uuid.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
-
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include "domain/error.h"
 
 namespace tarnix {
 
-std::string randomUUID() {
+std::string randomUUID(LetterCase letters) {
     std::array<std::uint8_t, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
-        throw Error("Tarnix could not make a random identifier.");
+    ssize_t got = -1;
+    do got = getrandom(bytes.data(), bytes.size(), 0);
+    while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(bytes.size())) throw Error("Tarnix could not make a random identifier.");
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40);  // version 4
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);  // RFC 4122 variant
-    constexpr char digits[] = "0123456789abcdef";
+    const char* digits = letters == LetterCase::upper ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string text;
     text.reserve(36);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
