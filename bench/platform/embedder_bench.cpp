@@ -80,7 +80,9 @@ Picture frame(unsigned seed) {
 void embedBatches(benchmark::State& state, const Embedder& embedder) {
     std::vector<Picture> pictures;
     for (std::int64_t i = 0; i < state.range(0); ++i) pictures.push_back(frame(static_cast<unsigned>(i)));
-    embedder.embedPictures(pictures);
+    // TorchScript profiles its first runs of a shape and optimises after
+    // them; measure the settled speed.
+    for (int warmUp = 0; warmUp < 3; ++warmUp) embedder.embedPictures(pictures);
     for (auto _ : state) benchmark::DoNotOptimize(embedder.embedPictures(pictures));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
