@@ -105,6 +105,12 @@ std::optional<Bytes> Statement::data(int column) const {
 
 Bytes Statement::bytes(int column) const { return data(column).value_or(Bytes{}); }
 
+ByteView Statement::blob(int column) const {
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
+    if (bytes == nullptr) return {};
+    return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+}
+
 std::string quotedName(std::string_view name) {
     std::string quoted(1, '"');
     for (char c : name) {

@@ -54,6 +54,8 @@ public:
     std::optional<Bytes> data(int column) const;
     // The bytes of a BLOB column; NULL and zero-length read as empty.
     Bytes bytes(int column) const;
+    // The BLOB of a column without a copy; empty for NULL.
+    ByteView blob(int column) const;
 
 private:
     sqlite3_stmt* stmt_;

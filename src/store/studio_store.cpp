@@ -107,7 +107,7 @@ Bytes StudioStore::vectorBlob(const std::vector<float>& values) {
     return blob;
 }
 
-std::optional<std::vector<float>> StudioStore::decodeVector(const Bytes& blob) {
+std::optional<std::vector<float>> StudioStore::decodeVector(ByteView blob) {
     if (blob.size() != vectorBytes) {
         Logger("store").error(format("skipped a vector of %ld bytes, expected %ld", static_cast<long>(blob.size()),
                                      static_cast<long>(vectorBytes)));

@@ -95,7 +95,7 @@ public:
     static Shot shotFromRow(const Statement& row);
     static std::optional<SourceTimecode> timecodeFromRow(const Statement& row, int first);
     static Bytes vectorBlob(const std::vector<float>& values);
-    static std::optional<std::vector<float>> decodeVector(const Bytes& blob);
+    static std::optional<std::vector<float>> decodeVector(ByteView blob);
     void recordTiming(std::string_view action, double ms, const std::optional<std::string>& detail);
 
     // Clip rows.
@@ -155,7 +155,7 @@ public:
     // Frame spans.
     std::int64_t spanCount(ClipID id);
     std::vector<Frame> frameSpans(ClipID id);
-    static std::optional<std::vector<Frame>> decodeFrameSpan(const Bytes& times, const Bytes& crops, const Bytes& vectors);
+    static std::optional<std::vector<Frame>> decodeFrameSpan(ByteView times, ByteView crops, ByteView vectors);
     void writeFrameSpan(ClipID id, const std::vector<Frame>& frames);
     void replaceFramesFrom(ClipID id, const std::vector<Frame>& frames, double from);
     void moveFramesIntoSpans();

@@ -44,8 +44,7 @@ std::int64_t StudioStore::spanCount(ClipID id) {
     return count.empty() ? 0 : count.front();
 }
 
-std::optional<std::vector<Frame>> StudioStore::decodeFrameSpan(const Bytes& times, const Bytes& crops,
-                                                               const Bytes& vectors) {
+std::optional<std::vector<Frame>> StudioStore::decodeFrameSpan(ByteView times, ByteView crops, ByteView vectors) {
     const std::size_t n = crops.size();
     if (times.size() != n * sizeof(double) || vectors.size() != n * vectorBytes) {
         Logger("store").error(format("skipped a frame span of %ld frames that does not add up", static_cast<long>(n)));
@@ -67,7 +66,7 @@ std::vector<Frame> StudioStore::frameSpans(ClipID id) {
     statement.bind({id});
     std::vector<Frame> frames;
     while (statement.step()) {
-        auto span = decodeFrameSpan(statement.bytes(0), statement.bytes(1), statement.bytes(2));
+        auto span = decodeFrameSpan(statement.blob(0), statement.blob(1), statement.blob(2));
         if (span) std::move(span->begin(), span->end(), std::back_inserter(frames));
     }
     return frames;
@@ -132,7 +131,7 @@ void StudioStore::replaceFramesFrom(ClipID id, const std::vector<Frame>& frames,
         Statement statement = conn_.prepare("SELECT times, crops, vectors FROM frame_span WHERE clip_id = ? AND span >= ?");
         statement.bind({id, first});
         while (statement.step()) {
-            auto span = decodeFrameSpan(statement.bytes(0), statement.bytes(1), statement.bytes(2));
+            auto span = decodeFrameSpan(statement.blob(0), statement.blob(1), statement.blob(2));
             if (!span) continue;
             for (Frame& frame : *span)
                 if (frame.time < from && frame.time <= indexedThrough) kept.push_back(std::move(frame));
@@ -170,7 +169,7 @@ void StudioStore::moveFrameBatch(const std::vector<std::int64_t>& clipIDs) {
             Statement rows = conn_.prepare("SELECT id, time, crop, embedding FROM frame WHERE clip_id = ? ORDER BY time");
             rows.bind({clipID});
             while (rows.step()) {
-                auto embedding = decodeVector(rows.bytes(3));
+                auto embedding = decodeVector(rows.blob(3));
                 if (!embedding) continue;
                 moved.push_back(rows.int64(0));
                 frames.push_back(Frame{rows.real(1), rows.int64(2), std::move(*embedding)});

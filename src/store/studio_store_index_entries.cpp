@@ -109,7 +109,7 @@ std::vector<StudioStore::IndexEntry> StudioStore::loadIndexEntries(const std::ve
         while (statement.step()) bytes[statement.int64(0)] = statement.optionalInt64(1);
     }
     const auto newEntry = [&](const Statement& row, const Clip& clip) -> std::optional<IndexEntry> {
-        auto embedding = decodeVector(row.bytes(6));
+        auto embedding = decodeVector(row.blob(6));
         if (!embedding) return std::nullopt;
         IndexEntry entry;
         entry.shot = shotFromRow(row);
@@ -160,7 +160,7 @@ std::vector<StudioStore::IndexEntry> StudioStore::loadIndexEntries(const std::ve
         while (statement.step()) {
             const std::int64_t clip = statement.int64(0);
             if (!positions.ofClip.contains(clip)) continue;
-            if (auto frames = decodeFrameSpan(statement.bytes(1), statement.bytes(2), statement.bytes(3)))
+            if (auto frames = decodeFrameSpan(statement.blob(1), statement.blob(2), statement.blob(3)))
                 attachFrames(entries, positions, clip, std::move(*frames));
         }
         // Spans come in no particular order here.
@@ -173,7 +173,7 @@ std::vector<StudioStore::IndexEntry> StudioStore::loadIndexEntries(const std::ve
         for (std::int64_t clip : clipsWithEntries) {
             statement.bind({clip});
             while (statement.step())
-                if (auto frames = decodeFrameSpan(statement.bytes(0), statement.bytes(1), statement.bytes(2)))
+                if (auto frames = decodeFrameSpan(statement.blob(0), statement.blob(1), statement.blob(2)))
                     attachFrames(entries, positions, clip, std::move(*frames));
             statement.reset();
         }
@@ -246,7 +246,7 @@ std::vector<StudioStore::ShotVector> StudioStore::shotVectors(const std::vector<
         "WHERE c.project_id IN (SELECT value FROM json_each(?)) AND c.index_state = 'indexed'");
     statement.bind({jsonList(projects)});
     while (statement.step())
-        if (auto embedding = decodeVector(statement.bytes(6)))
+        if (auto embedding = decodeVector(statement.blob(6)))
             vectors.push_back(ShotVector{shotFromRow(statement), ProjectID(statement.int64(7)), statement.optionalText(8),
                                          std::move(*embedding)});
     return vectors;

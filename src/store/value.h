@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,8 @@
 namespace tarnix {
 
 using Bytes = std::vector<std::uint8_t>;
+// Bytes read in place: valid until the statement steps again.
+using ByteView = std::span<const std::uint8_t>;
 
 // One value bound to a statement parameter. Booleans bind as 1 or 0, dates as
 // their seconds since 1970, typed identifiers as their raw row id and absent
