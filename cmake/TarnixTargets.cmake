@@ -1,7 +1,10 @@
 # One way to declare our own libraries and test suites, so every layer gets
 # the same warnings and every test folder the same registration.
 
-set(TARNIX_WARNINGS -Wall -Wextra -Werror)
+# g++ 12 reports std::variant and std::optional members built inside braced
+# lists as maybe uninitialized at -O3 (a known false positive); code written
+# around it would be noise, so that one warning is off.
+set(TARNIX_WARNINGS -Wall -Wextra -Werror -Wno-maybe-uninitialized)
 
 # tarnix_library(<name> FOLDERS dirs... [LINK libs...]): a static library of
 # every .cpp in the folders.

@@ -97,18 +97,21 @@ std::optional<std::int64_t> Statement::optionalInt64(int column) const {
     return int64(column);
 }
 
-std::optional<Bytes> Statement::data(int column) const {
-    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
-    if (bytes == nullptr) return std::nullopt;
-    return Bytes(bytes, bytes + sqlite3_column_bytes(stmt_, column));
-}
-
-Bytes Statement::bytes(int column) const { return data(column).value_or(Bytes{}); }
-
 ByteView Statement::blob(int column) const {
     const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
     if (bytes == nullptr) return {};
     return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+}
+
+std::optional<Bytes> Statement::data(int column) const {
+    const ByteView bytes = blob(column);
+    if (bytes.data() == nullptr) return std::nullopt;
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+Bytes Statement::bytes(int column) const {
+    const ByteView bytes = blob(column);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 std::string quotedName(std::string_view name) {

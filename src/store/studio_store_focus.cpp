@@ -27,10 +27,7 @@ std::optional<ProjectID> StudioStore::currentProject() {
 
 void StudioStore::setCurrentProject(std::optional<ProjectID> project) {
     Lock lock(mutex_);
-    // Spelled out: g++ 12 gives a false maybe-uninitialized warning on the
-    // optional form in this one-value list.
-    const Value id = project ? Value(*project) : Value(nullptr);
-    conn_.run("UPDATE studio SET current_project = ? WHERE id = 1", {id});
+    conn_.run("UPDATE studio SET current_project = ? WHERE id = 1", {project});
 }
 
 void StudioStore::markOpened(ProjectID project, Date at) {

@@ -8,10 +8,6 @@ namespace {
 // the studio-wide one.
 constexpr const char* inScope = "project_id IS ?";
 
-// Spelled out and held in a named value: g++ 12 gives a false
-// maybe-uninitialized warning on the optional form in short value lists.
-Value scopeValue(std::optional<ProjectID> scope) { return scope ? Value(*scope) : Value(nullptr); }
-
 Value thresholdValue(std::optional<float> threshold) {
     return threshold ? Value(static_cast<double>(*threshold)) : Value(nullptr);
 }
@@ -37,7 +33,7 @@ void insertPacks(Connection& conn, const std::set<std::string>& packs, const Val
 
 std::vector<LabelDefinition> StudioStore::labels(std::optional<ProjectID> scope) {
     Lock lock(mutex_);
-    const Value project = scopeValue(scope);
+    const Value project(scope);
     Statement statement = conn_.prepare(
         std::string("SELECT id, attribute, value, prompt, threshold, enabled, created_at FROM label WHERE ") + inScope +
         " ORDER BY id");
@@ -49,7 +45,7 @@ std::vector<LabelDefinition> StudioStore::labels(std::optional<ProjectID> scope)
 
 std::set<std::string> StudioStore::labelPacks(std::optional<ProjectID> scope) {
     Lock lock(mutex_);
-    const Value project = scopeValue(scope);
+    const Value project(scope);
     Statement statement = conn_.prepare(std::string("SELECT pack FROM label_pack WHERE ") + inScope);
     statement.bind({project});
     std::set<std::string> packs;
@@ -68,7 +64,7 @@ StudioStore::ActiveLabels StudioStore::activeLabels(std::optional<ProjectID> sco
 
 void StudioStore::setLabelPacks(const std::set<std::string>& packs, std::optional<ProjectID> scope) {
     Lock lock(mutex_);
-    const Value project = scopeValue(scope);
+    const Value project(scope);
     transaction([&] {
         conn_.run(std::string("DELETE FROM label_pack WHERE ") + inScope, {project});
         insertPacks(conn_, packs, project);
@@ -78,7 +74,7 @@ void StudioStore::setLabelPacks(const std::set<std::string>& packs, std::optiona
 LabelDefinition StudioStore::insertLabel(LabelDefinition label, std::optional<LabelID> id,
                                          std::optional<ProjectID> scope) {
     Lock lock(mutex_);
-    const Value project = scopeValue(scope);
+    const Value project(scope);
     label.value = LabelDefinition::clean(label.value);
     // A NULL id takes the next free one.
     conn_.run("INSERT INTO label (id, project_id, attribute, value, prompt, threshold, enabled, created_at) "
@@ -105,7 +101,7 @@ void StudioStore::deleteLabel(LabelID id) {
 void StudioStore::setPackLabelTuning(const std::string& attribute, const std::string& value,
                                      std::optional<float> threshold, bool enabled, std::optional<ProjectID> scope) {
     Lock lock(mutex_);
-    const Value project = scopeValue(scope);
+    const Value project(scope);
     const std::string normal = LabelDefinition::clean(value);
     const Value limit = thresholdValue(threshold);
     if (enabled && !threshold) {
@@ -135,7 +131,7 @@ void StudioStore::setPackLabelTuning(const std::string& attribute, const std::st
 void StudioStore::replaceLabelSetup(const std::set<std::string>& packs, const std::vector<LabelDefinition>& labels,
                                     std::optional<ProjectID> scope) {
     Lock lock(mutex_);
-    const Value project = scopeValue(scope);
+    const Value project(scope);
     transaction([&] {
         conn_.run(std::string("DELETE FROM label WHERE ") + inScope, {project});
         conn_.run(std::string("DELETE FROM label_pack WHERE ") + inScope, {project});

@@ -29,10 +29,6 @@ std::optional<FilterPredicate> predicateFromJson(const nlohmann::json& object) {
     return predicate;
 }
 
-// Spelled out and held in a named value: g++ 12 gives a false
-// maybe-uninitialized warning on the optional form in short value lists.
-Value ruleValue(std::optional<RuleID> rule) { return rule ? Value(*rule) : Value(nullptr); }
-
 Rule ruleFromRow(const Statement& row) {
     Rule rule;
     rule.id = RuleID(row.int64(0));
@@ -135,7 +131,7 @@ std::unordered_map<ClipID, std::optional<std::string>> StudioStore::cameraLabels
 
 void StudioStore::setExcluded(bool excluded, std::optional<RuleID> rule, ClipID clip) {
     Lock lock(mutex_);
-    const Value by = ruleValue(rule);
+    const Value by(rule);
     conn_.run("UPDATE clip SET excluded = ?, exclude_rule = ? WHERE id = ?", {excluded, by, clip});
 }
 
@@ -149,7 +145,7 @@ std::vector<ClipID> StudioStore::clipsExcludedByRule(RuleID rule) {
 
 void StudioStore::setWeight(double weight, std::optional<RuleID> rule, ClipID clip) {
     Lock lock(mutex_);
-    const Value by = ruleValue(rule);
+    const Value by(rule);
     conn_.run("UPDATE clip SET weight = ?, weight_rule = ? WHERE id = ?", {weight, by, clip});
 }
 

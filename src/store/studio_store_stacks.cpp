@@ -81,10 +81,7 @@ void StudioStore::renameStack(StackID id, const std::string& name) {
 
 void StudioStore::setStackTarget(StackID id, std::optional<double> seconds) {
     Lock lock(mutex_);
-    // Built apart from the call: GCC 12 sees an uninitialized variant when
-    // an optional double is converted inside the braced list.
-    const Value target(seconds);
-    conn_.run("UPDATE stack SET target_seconds = ? WHERE id = ?", {target, id});
+    conn_.run("UPDATE stack SET target_seconds = ? WHERE id = ?", {seconds, id});
 }
 
 void StudioStore::setStackChapter(StackID id, const std::optional<std::string>& chapter) {
