@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "domain/json.h"
+#include "domain/base/json.h"
 #include "media/speaker_plda.h"
 
 // The path SpeakerPLDA::load takes after reading the file.

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "domain/date.h"
-#include "domain/id.h"
+#include "domain/base/date.h"
+#include "domain/base/id.h"
 #include "domain/time_range.h"
 
 namespace tarnix {

@@ -1,12 +1,12 @@
 #include "domain/clip.h"
-#include "domain/closed_set.h"
+#include "domain/base/closed_set.h"
 
 #include <nlohmann/json.hpp>
 
-#include "domain/file_url.h"
-#include "domain/hashing.h"
-#include "domain/json.h"
-#include "domain/text.h"
+#include "domain/base/file_url.h"
+#include "domain/base/hashing.h"
+#include "domain/base/json.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "domain/date.h"
-#include "domain/id.h"
+#include "domain/base/date.h"
+#include "domain/base/id.h"
 #include "domain/source_timecode.h"
 
 namespace tarnix {

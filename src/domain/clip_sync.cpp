@@ -1,7 +1,7 @@
 #include "domain/clip_sync.h"
-#include "domain/closed_set.h"
+#include "domain/base/closed_set.h"
 
-#include "domain/hashing.h"
+#include "domain/base/hashing.h"
 
 namespace tarnix {
 

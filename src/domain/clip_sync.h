@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "domain/id.h"
+#include "domain/base/id.h"
 
 namespace tarnix {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/date.h"
-#include "domain/id.h"
+#include "domain/base/date.h"
+#include "domain/base/id.h"
 
 namespace tarnix {
 

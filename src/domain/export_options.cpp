@@ -1,11 +1,11 @@
 #include "domain/export_options.h"
-#include "domain/closed_set.h"
+#include "domain/base/closed_set.h"
 
 #include <cmath>
 
-#include "domain/hashing.h"
-#include "domain/json.h"
-#include "domain/text.h"
+#include "domain/base/hashing.h"
+#include "domain/base/json.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "domain/hashing.h"
+#include "domain/base/hashing.h"
 
 std::size_t std::hash<tarnix::Face>::operator()(const tarnix::Face& face) const noexcept {
     using namespace tarnix;

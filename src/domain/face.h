@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "domain/face_assignment.h"
-#include "domain/id.h"
+#include "domain/base/id.h"
 
 namespace tarnix {
 

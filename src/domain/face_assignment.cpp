@@ -1,11 +1,11 @@
 #include "domain/face_assignment.h"
-#include "domain/closed_set.h"
+#include "domain/base/closed_set.h"
 
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "domain/json.h"
+#include "domain/base/json.h"
 
 namespace tarnix {
 

@@ -1,6 +1,6 @@
 #include "domain/footage.h"
 
-#include "domain/hashing.h"
+#include "domain/base/hashing.h"
 
 std::size_t std::hash<tarnix::Footage>::operator()(const tarnix::Footage& footage) const noexcept {
     using namespace tarnix;

@@ -3,9 +3,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "domain/hashing.h"
+#include "domain/base/hashing.h"
 #include "domain/label_category.h"
-#include "domain/text.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

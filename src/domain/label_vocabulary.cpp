@@ -8,10 +8,10 @@
 #include <unordered_set>
 #include <utility>
 
-#include "domain/hashing.h"
+#include "domain/base/hashing.h"
 #include "domain/label_category.h"
 #include "domain/label_pack.h"
-#include "domain/text.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

@@ -1,12 +1,12 @@
 #include "domain/moment_policy.h"
-#include "domain/closed_set.h"
+#include "domain/base/closed_set.h"
 
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "domain/hashing.h"
-#include "domain/json.h"
+#include "domain/base/hashing.h"
+#include "domain/base/json.h"
 
 namespace tarnix {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "domain/text.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

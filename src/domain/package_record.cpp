@@ -1,8 +1,8 @@
 #include "domain/package_record.h"
-#include "domain/closed_set.h"
+#include "domain/base/closed_set.h"
 
-#include "domain/hashing.h"
-#include "domain/text.h"
+#include "domain/base/hashing.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

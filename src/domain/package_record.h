@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "domain/date.h"
-#include "domain/id.h"
+#include "domain/base/date.h"
+#include "domain/base/id.h"
 
 namespace tarnix {
 

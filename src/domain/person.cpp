@@ -1,8 +1,8 @@
 #include "domain/person.h"
 
-#include "domain/hashing.h"
+#include "domain/base/hashing.h"
 #include "domain/label_definition.h"
-#include "domain/text.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

@@ -1,5 +1,5 @@
 #include "domain/prep_outcome.h"
-#include "domain/closed_set.h"
+#include "domain/base/closed_set.h"
 
 namespace tarnix {
 

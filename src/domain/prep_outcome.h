@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "domain/date.h"
+#include "domain/base/date.h"
 
 namespace tarnix {
 

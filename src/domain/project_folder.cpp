@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "domain/hashing.h"
-#include "domain/text.h"
+#include "domain/base/hashing.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "domain/hashing.h"
-#include "domain/text.h"
+#include "domain/base/hashing.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

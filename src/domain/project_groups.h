@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "domain/date.h"
-#include "domain/id.h"
-#include "domain/user_calendar.h"
+#include "domain/base/date.h"
+#include "domain/base/id.h"
+#include "domain/base/user_calendar.h"
 
 namespace tarnix {
 

@@ -1,12 +1,12 @@
 #include "domain/rule.h"
-#include "domain/closed_set.h"
+#include "domain/base/closed_set.h"
 
 #include <cmath>
 
-#include "domain/hashing.h"
+#include "domain/base/hashing.h"
 #include "domain/label_category.h"
 #include "domain/label_definition.h"
-#include "domain/text.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

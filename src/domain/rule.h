@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "domain/date.h"
-#include "domain/filter_predicate.h"
-#include "domain/id.h"
+#include "domain/base/date.h"
+#include "domain/search/filter_predicate.h"
+#include "domain/base/id.h"
 
 namespace tarnix {
 

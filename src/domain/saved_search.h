@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "domain/date.h"
-#include "domain/id.h"
+#include "domain/base/date.h"
+#include "domain/base/id.h"
 
 namespace tarnix {
 

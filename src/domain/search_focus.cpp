@@ -1,5 +1,5 @@
 #include "domain/search_focus.h"
-#include "domain/closed_set.h"
+#include "domain/base/closed_set.h"
 
 namespace tarnix {
 

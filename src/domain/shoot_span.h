@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <functional>
 
-#include "domain/date.h"
-#include "domain/hashing.h"
+#include "domain/base/date.h"
+#include "domain/base/hashing.h"
 
 namespace tarnix {
 

@@ -1,6 +1,6 @@
 #include "domain/shot.h"
 
-#include "domain/hashing.h"
+#include "domain/base/hashing.h"
 
 std::size_t std::hash<tarnix::Shot>::operator()(const tarnix::Shot& shot) const noexcept {
     std::size_t seed = std::hash<tarnix::ShotID>{}(shot.id);

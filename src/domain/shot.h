@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "domain/id.h"
+#include "domain/base/id.h"
 #include "domain/time_range.h"
 
 namespace tarnix {

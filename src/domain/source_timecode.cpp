@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "domain/hashing.h"
-#include "domain/text.h"
+#include "domain/base/hashing.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

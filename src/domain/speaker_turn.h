@@ -7,7 +7,7 @@
 #include <string>
 
 #include "domain/face_assignment.h"
-#include "domain/id.h"
+#include "domain/base/id.h"
 #include "domain/time_range.h"
 
 namespace tarnix {

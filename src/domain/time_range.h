@@ -5,7 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "domain/hashing.h"
+#include "domain/base/hashing.h"
 
 namespace tarnix {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/id.h"
+#include "domain/base/id.h"
 #include "domain/time_range.h"
 
 namespace tarnix {

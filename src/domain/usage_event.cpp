@@ -1,7 +1,7 @@
 #include "domain/usage_event.h"
 
-#include "domain/hashing.h"
-#include "domain/text.h"
+#include "domain/base/hashing.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "domain/date.h"
+#include "domain/base/date.h"
 
 namespace tarnix {
 

@@ -1,10 +1,10 @@
 #include "domain/vector_model.h"
-#include "domain/closed_set.h"
+#include "domain/base/closed_set.h"
 
 #include <utility>
 
-#include "domain/hashing.h"
-#include "domain/text.h"
+#include "domain/base/hashing.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "domain/error.h"
+#include "domain/base/error.h"
 
 namespace tarnix {
 

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "domain/hashing.h"
-#include "domain/json.h"
-#include "domain/text.h"
+#include "domain/base/hashing.h"
+#include "domain/base/json.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

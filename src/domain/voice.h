@@ -9,7 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "domain/id.h"
+#include "domain/base/id.h"
 #include "domain/speaker_turn.h"
 
 namespace tarnix {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/id.h"
+#include "domain/base/id.h"
 #include "domain/time_range.h"
 #include "domain/transcript.h"
 #include "media/speech_language.h"

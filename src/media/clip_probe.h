@@ -5,7 +5,7 @@
 #include <string>
 
 #include "domain/clip.h"
-#include "domain/date.h"
+#include "domain/base/date.h"
 #include "domain/source_timecode.h"
 
 namespace tarnix {

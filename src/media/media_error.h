@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "domain/error.h"
+#include "domain/base/error.h"
 
 namespace tarnix {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "domain/text.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

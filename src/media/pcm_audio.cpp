@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "domain/text.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

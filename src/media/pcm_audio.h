@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/error.h"
+#include "domain/base/error.h"
 #include "domain/time_range.h"
 
 namespace tarnix {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "domain/random_uuid.h"
-#include "domain/text.h"
+#include "domain/base/random_uuid.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

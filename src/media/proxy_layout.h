@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "domain/id.h"
+#include "domain/base/id.h"
 
 namespace tarnix {
 

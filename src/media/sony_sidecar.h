@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "domain/date.h"
+#include "domain/base/date.h"
 #include "domain/source_timecode.h"
 
 namespace tarnix {

@@ -1,6 +1,6 @@
 #include "media/speaker_analyzer.h"
 
-#include "domain/hashing.h"
+#include "domain/base/hashing.h"
 
 namespace tarnix {
 

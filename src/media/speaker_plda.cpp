@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "domain/json.h"
+#include "domain/base/json.h"
 #include "media/whole_file.h"
 
 namespace tarnix {

@@ -6,8 +6,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "domain/closed_set.h"
-#include "domain/text.h"
+#include "domain/base/closed_set.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

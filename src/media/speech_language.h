@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "domain/error.h"
+#include "domain/base/error.h"
 
 namespace tarnix {
 

@@ -1,6 +1,6 @@
 #include "media/still_format.h"
 
-#include "domain/closed_set.h"
+#include "domain/base/closed_set.h"
 
 namespace tarnix {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/error.h"
+#include "domain/base/error.h"
 
 namespace tarnix {
 

@@ -7,7 +7,7 @@
 
 #include <alsa/asoundlib.h>
 
-#include "domain/text.h"
+#include "domain/base/text.h"
 #include "media/word_joining.h"
 #include "platform/dictation_transcript.h"
 #include "platform/pocket_sphinx_decoder.h"

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <torch/script.h>
 
-#include "domain/log.h"
-#include "domain/text.h"
+#include "domain/base/log.h"
+#include "domain/base/text.h"
 #include "media/embed/embedder_error.h"
 #include "media/whole_file.h"
 

@@ -1,6 +1,6 @@
 #include "platform/dictation_transcript.h"
 
-#include "domain/text.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

@@ -14,7 +14,7 @@ extern "C" {
 #include <libavutil/intreadwrite.h>
 }
 
-#include "domain/text.h"
+#include "domain/base/text.h"
 #include "media/caf_writer.h"
 #include "media/media_error.h"
 #include "media/sample_choice.h"

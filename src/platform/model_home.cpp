@@ -12,8 +12,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include "domain/log.h"
-#include "domain/text.h"
+#include "domain/base/log.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

@@ -5,8 +5,8 @@
 #include <numeric>
 #include <utility>
 
-#include "domain/log.h"
-#include "domain/text.h"
+#include "domain/base/log.h"
+#include "domain/base/text.h"
 #include "media/pcm_audio.h"
 #include "media/word_joining.h"
 #include "platform/pocket_sphinx_decoder.h"

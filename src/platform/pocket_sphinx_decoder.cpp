@@ -5,7 +5,7 @@
 
 #include <pocketsphinx.h>
 
-#include "domain/text.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 

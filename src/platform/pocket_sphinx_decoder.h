@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/error.h"
+#include "domain/base/error.h"
 #include "platform/speech_locales.h"
 
 namespace tarnix {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/id.h"
+#include "domain/base/id.h"
 #include "domain/time_range.h"
 #include "domain/transcript.h"
 #include "media/pcm_audio.h"

@@ -12,7 +12,7 @@
 
 #include <libheif/heif.h>
 
-#include "domain/text.h"
+#include "domain/base/text.h"
 #include "media/media_error.h"
 #include "media/whole_file.h"
 #include "platform/ffmpeg_input.h"

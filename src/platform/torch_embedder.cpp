@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "domain/text.h"
+#include "domain/base/text.h"
 #include "media/embed/clip_tokenizer.h"
 #include "media/embed/embedder_error.h"
 #include "media/embed/siglip_tokenizer.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/id.h"
+#include "domain/base/id.h"
 #include "store/value.h"
 
 namespace tarnix {

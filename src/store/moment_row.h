@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "domain/id.h"
+#include "domain/base/id.h"
 #include "domain/moment_policy.h"
 
 namespace tarnix {

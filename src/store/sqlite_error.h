@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/error.h"
+#include "domain/base/error.h"
 
 namespace tarnix {
 

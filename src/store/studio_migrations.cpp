@@ -4,8 +4,8 @@
 #include <charconv>
 #include <system_error>
 
-#include "domain/log.h"
-#include "domain/text.h"
+#include "domain/base/log.h"
+#include "domain/base/text.h"
 #include "store/studio_open_error.h"
 #include "store/studio_store.h"
 

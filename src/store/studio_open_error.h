@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "domain/error.h"
+#include "domain/base/error.h"
 
 namespace tarnix {
 

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstring>
 
-#include "domain/log.h"
-#include "domain/text.h"
+#include "domain/base/log.h"
+#include "domain/base/text.h"
 #include "store/studio_migrations.h"
 
 namespace tarnix {

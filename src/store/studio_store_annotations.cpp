@@ -1,5 +1,5 @@
-#include "domain/hashing.h"
-#include "domain/text.h"
+#include "domain/base/hashing.h"
+#include "domain/base/text.h"
 #include "store/json_list.h"
 #include "store/studio_store.h"
 

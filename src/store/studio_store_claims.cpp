@@ -3,7 +3,7 @@
 #include <csignal>
 #include <set>
 
-#include "domain/closed_set.h"
+#include "domain/base/closed_set.h"
 #include "store/json_list.h"
 #include "store/live_bound.h"
 #include "store/studio_store.h"

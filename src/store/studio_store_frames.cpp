@@ -4,8 +4,8 @@
 #include <cstring>
 #include <numeric>
 
-#include "domain/log.h"
-#include "domain/text.h"
+#include "domain/base/log.h"
+#include "domain/base/text.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

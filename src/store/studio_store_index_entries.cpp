@@ -2,7 +2,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "domain/text.h"
+#include "domain/base/text.h"
 #include "store/json_list.h"
 #include "store/studio_store.h"
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
-#include "domain/json.h"
+#include "domain/base/json.h"
 #include "domain/package_error.h"
 #include "store/json_list.h"
 #include "store/studio_store.h"

@@ -1,6 +1,6 @@
 #include <nlohmann/json.hpp>
 
-#include "domain/json.h"
+#include "domain/base/json.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -5,7 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-#include "domain/text.h"
+#include "domain/base/text.h"
 #include "store/json_list.h"
 #include "store/studio_store.h"
 

@@ -1,7 +1,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "domain/text.h"
+#include "domain/base/text.h"
 #include "store/json_list.h"
 #include "store/studio_store.h"
 

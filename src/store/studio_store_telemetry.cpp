@@ -1,4 +1,4 @@
-#include "domain/random_uuid.h"
+#include "domain/base/random_uuid.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "domain/json.h"
+#include "domain/base/json.h"
 #include "store/json_list.h"
 #include "store/studio_store.h"
 

@@ -1,5 +1,5 @@
 #include "store/sync_state.h"
-#include "domain/closed_set.h"
+#include "domain/base/closed_set.h"
 
 namespace tarnix {
 

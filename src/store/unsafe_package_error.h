@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "domain/error.h"
+#include "domain/base/error.h"
 
 namespace tarnix {
 

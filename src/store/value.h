@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "domain/date.h"
-#include "domain/id.h"
+#include "domain/base/date.h"
+#include "domain/base/id.h"
 
 namespace tarnix {
 

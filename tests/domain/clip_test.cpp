@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "domain/clip.h"
-#include "domain/json.h"
+#include "domain/base/json.h"
 #include "domain/project.h"
 
 namespace tarnix {

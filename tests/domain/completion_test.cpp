@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/completion.h"
+#include "domain/search/completion.h"
 #include "support/default_locale.h"
 
 namespace tarnix {

@@ -4,8 +4,8 @@
 #include <type_traits>
 #include <unordered_set>
 
-#include "domain/id.h"
-#include "domain/json.h"
+#include "domain/base/id.h"
+#include "domain/base/json.h"
 #include "domain/time_range.h"
 
 namespace tarnix {

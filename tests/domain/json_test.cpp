@@ -5,7 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "domain/json.h"
+#include "domain/base/json.h"
 
 namespace tarnix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/log.h"
+#include "domain/base/log.h"
 
 namespace tarnix {
 namespace {

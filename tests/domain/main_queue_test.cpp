@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "domain/main_queue.h"
+#include "domain/base/main_queue.h"
 
 namespace tarnix {
 namespace {

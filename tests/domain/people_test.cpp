@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/face.h"
-#include "domain/json.h"
+#include "domain/base/json.h"
 #include "domain/person.h"
 #include "domain/voice.h"
 

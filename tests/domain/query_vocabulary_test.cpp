@@ -2,11 +2,11 @@
 
 #include <unordered_set>
 
-#include "domain/attribute.h"
-#include "domain/filter_predicate.h"
-#include "domain/parsed_query.h"
-#include "domain/result_order.h"
-#include "domain/search_scope.h"
+#include "domain/search/attribute.h"
+#include "domain/search/filter_predicate.h"
+#include "domain/search/parsed_query.h"
+#include "domain/search/result_order.h"
+#include "domain/search/search_scope.h"
 
 namespace tarnix {
 namespace {

@@ -3,11 +3,11 @@
 #include <optional>
 #include <vector>
 
-#include "domain/clip_results.h"
-#include "domain/result_unit.h"
-#include "domain/search_response.h"
-#include "domain/shot_result.h"
-#include "domain/text.h"
+#include "domain/search/clip_results.h"
+#include "domain/search/result_unit.h"
+#include "domain/search/search_response.h"
+#include "domain/search/shot_result.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 namespace {

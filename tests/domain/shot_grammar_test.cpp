@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/shot_grammar.h"
+#include "domain/search/shot_grammar.h"
 
 namespace tarnix {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/steering.h"
+#include "domain/search/steering.h"
 #include "support/default_locale.h"
 
 namespace tarnix {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/text.h"
+#include "domain/base/text.h"
 #include "support/default_locale.h"
 
 namespace tarnix {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/duration.h"
+#include "domain/base/duration.h"
 #include "domain/vector_model.h"
 
 namespace tarnix {

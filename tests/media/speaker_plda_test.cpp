@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "domain/json.h"
+#include "domain/base/json.h"
 #include "media/speaker_plda.h"
 #include "support/temp_dir.h"
 

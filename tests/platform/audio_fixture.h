@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "domain/text.h"
+#include "domain/base/text.h"
 
 namespace tarnix::testing {
 

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "domain/log.h"
+#include "domain/base/log.h"
 #include "model_fixtures.h"
 #include "platform/compiled_model.h"
 #include "support/temp_dir.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <regex>
 
-#include "domain/log.h"
+#include "domain/base/log.h"
 #include "model_fixtures.h"
 #include "platform/compiled_model.h"
 #include "platform/model_home.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "domain/package_error.h"
-#include "domain/text.h"
+#include "domain/base/text.h"
 #include "store/unsafe_package_error.h"
 #include "studio_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/log.h"
+#include "domain/base/log.h"
 #include "store/connection.h"
 #include "store/studio_store.h"
 #include "support/temp_dir.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/random_uuid.h"
+#include "domain/base/random_uuid.h"
 #include "studio_fixture.h"
 
 namespace tarnix {

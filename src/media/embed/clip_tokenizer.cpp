@@ -9,8 +9,8 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
-#include "domain/hashing.h"
-#include "domain/text.h"
+#include "domain/base/hashing.h"
+#include "domain/base/text.h"
 #include "media/embed/embedder_error.h"
 #include "media/embed/token_text.h"
 #include "media/whole_file.h"

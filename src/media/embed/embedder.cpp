@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "domain/closed_set.h"
+#include "domain/base/closed_set.h"
 
 namespace tarnix {
 

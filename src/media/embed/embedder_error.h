@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "domain/error.h"
+#include "domain/base/error.h"
 
 namespace tarnix {
 

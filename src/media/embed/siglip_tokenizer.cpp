@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "domain/text.h"
+#include "domain/base/text.h"
 #include "media/embed/embedder_error.h"
 #include "media/embed/token_text.h"
 #include "media/whole_file.h"

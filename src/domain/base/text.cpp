@@ -1,0 +1,182 @@
+#include "domain/base/text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/numfmt.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include "domain/base/hashing.h"
+
+namespace tarnix {
+
+std::string format(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, fmt, args);
+    va_end(args);
+    std::string out(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(out.data(), out.size() + 1, fmt, again);
+    va_end(again);
+    return out;
+}
+
+namespace {
+
+bool isAscii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+const icu::Normalizer2& nfc() {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    // ICU's NFC data is built into the library; it cannot be missing.
+    if (U_FAILURE(status) || normalizer == nullptr) throw std::runtime_error("ICU has no NFC normalizer");
+    return *normalizer;
+}
+
+} // namespace
+
+std::string canonicalForm(std::string_view text) {
+    if (isAscii(text)) return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const icu::UnicodeString normal = nfc().normalize(source, status);
+    if (U_FAILURE(status)) return std::string(text);
+    std::string out;
+    normal.toUTF8String(out);
+    return out;
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    if (isAscii(a) && isAscii(b)) return false;
+    return canonicalForm(a) == canonicalForm(b);
+}
+
+std::size_t canonicalHash(std::string_view text) {
+    if (isAscii(text)) return std::hash<std::string_view>{}(text);
+    return std::hash<std::string>{}(canonicalForm(text));
+}
+
+bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || canonicallyEqual(*a, *b);
+}
+
+std::size_t hashText(const std::optional<std::string>& text) { return text ? canonicalHash(*text) : absentHash; }
+
+bool canonicallyEqualAll(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const std::string& x, const std::string& y) { return canonicallyEqual(x, y); });
+}
+
+std::size_t canonicalHashAll(const std::vector<std::string>& texts) {
+    std::size_t seed = texts.size();
+    for (const auto& text : texts) hashCombine(seed, canonicalHash(text));
+    return seed;
+}
+
+std::string lowercased(std::string_view text) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    unicode.toLower(icu::Locale::getRoot());
+    std::string out;
+    unicode.toUTF8String(out);
+    return out;
+}
+
+std::string countText(std::int64_t count) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::NumberFormat> formatter(icu::NumberFormat::createInstance(status));
+    if (U_FAILURE(status) || !formatter) return std::to_string(count);
+    icu::UnicodeString text;
+    formatter->format(static_cast<int64_t>(count), text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+std::string countedNoun(std::int64_t count, std::string_view one, std::string_view many) {
+    std::string text = countText(count);
+    text += ' ';
+    text += count == 1 ? one : many;
+    return text;
+}
+
+std::string_view trimmedSpacesAndTabs(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::optional<double> numberFromText(std::string_view text) {
+    // The application sets the process locale from the environment, where
+    // the decimal mark may be a comma; typed numbers always read with a point.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string whole(text);
+    if (whole.empty() || whole.find('\0') != std::string::npos) return std::nullopt;
+    if (std::isspace(static_cast<unsigned char>(whole.front()))) return std::nullopt;
+    char* end = nullptr;
+    const double value = strtod_l(whole.c_str(), &end, cLocale);
+    if (end != whole.c_str() + whole.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::int64_t> wholeNumberFromText(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    if (i == text.size()) return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') return std::nullopt;
+        if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value)) return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+std::vector<std::string> wordRuns(std::string_view text, WordCharacters characters) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, length, c);
+        const bool mark = c >= 0 && (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
+        if (!mark) {
+            const bool letter = c >= 0 && u_isUAlphabetic(c);
+            const bool number = c >= 0 && u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+            const bool inside = letter || (characters == WordCharacters::lettersAndNumbers && number);
+            if (inWord && !inside) {
+                words.push_back(word);
+                word.clear();
+            }
+            inWord = inside;
+        }
+        if (inWord) word.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
+} // namespace tarnix

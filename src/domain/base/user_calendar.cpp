@@ -1,0 +1,39 @@
+#include "domain/base/user_calendar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+namespace tarnix {
+
+UserCalendar UserCalendar::current() {
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    icu::UnicodeString id;
+    zone->getID(id);
+    UserCalendar calendar{icu::Locale::getDefault().getName(), {}};
+    id.toUTF8String(calendar.timeZone);
+    return calendar;
+}
+
+std::int64_t UserCalendar::year(Date date) const {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)), icu::Locale(locale.c_str()), status));
+    // ICU falls back to the root calendar for any locale id; only missing
+    // ICU data can fail here.
+    if (U_FAILURE(status) || !calendar) throw std::runtime_error("ICU has no calendar");
+    // ICU refuses instants more than some five million years away; such a
+    // date files under the farthest year it can name.
+    double millis = std::isnan(date.secondsSince1970) ? 0 : date.secondsSince1970 * 1000.0;
+    millis = std::clamp(millis, -1.8e17, 1.8e17);
+    calendar->setTime(millis, status);
+    return calendar->get(UCAL_YEAR, status);
+}
+
+} // namespace tarnix

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "domain/base/date.h"
+
+namespace tarnix {
+
+// The user's calendar: which calendar system counts the years and in which
+// time zone a year begins.
+struct UserCalendar {
+    std::string locale;    // an ICU locale id, e.g. "en_GB" or "th_TH@calendar=buddhist"
+    std::string timeZone;  // an IANA zone id, e.g. "Europe/Paris"; an unknown id counts as UTC
+
+    // The calendar of this computer's locale and time zone.
+    static UserCalendar current();
+
+    // The year of the date in this calendar and zone, as the calendar
+    // numbers it.
+    std::int64_t year(Date date) const;
+
+    bool operator==(const UserCalendar&) const = default;
+};
+
+} // namespace tarnix
