@@ -2,6 +2,8 @@
 
 #include "store/studio_store.h"
 #include "support/temp_dir.h"
+#include "store/clips.h"
+#include "store/frames.h"
 
 namespace {
 
@@ -31,10 +33,10 @@ void WriteAndReadHundredHours(benchmark::State& state) {
         sql.run("INSERT INTO project (name, created_at) VALUES ('bench', 0)");
         std::vector<ClipID> ids;
         for (int c = 0; c < clips; ++c)
-            ids.push_back(store.addClip(ProjectID(1), "/bench/" + std::to_string(c), std::nullopt, MediaKind::video, std::nullopt)->id);
-        for (ClipID id : ids) store.transaction([&] { store.writeFrameSpan(id, frames); });
+            ids.push_back(addClip(store, ProjectID(1), "/bench/" + std::to_string(c), std::nullopt, MediaKind::video, std::nullopt)->id);
+        for (ClipID id : ids) store.transaction([&] { writeFrameSpan(store, id, frames); });
         std::size_t read = 0;
-        for (ClipID id : ids) read += store.frameSpans(id).size();
+        for (ClipID id : ids) read += frameSpans(store, id).size();
         benchmark::DoNotOptimize(read);
     }
     // Written and read once each per iteration.
@@ -48,8 +50,8 @@ void WriteHourClip(benchmark::State& state) {
     StudioStore store(dir / "Studio.sqlite");
     Connection sql((dir / "Studio.sqlite").string());
     sql.run("INSERT INTO project (name, created_at) VALUES ('bench', 0)");
-    const ClipID id = store.addClip(ProjectID(1), "/bench/one", std::nullopt, MediaKind::video, std::nullopt)->id;
-    for (auto _ : state) store.transaction([&] { store.writeFrameSpan(id, frames); });
+    const ClipID id = addClip(store, ProjectID(1), "/bench/one", std::nullopt, MediaKind::video, std::nullopt)->id;
+    for (auto _ : state) store.transaction([&] { writeFrameSpan(store, id, frames); });
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * framesPerClip * (9.0 + 3072.0)));
 }
 BENCHMARK(WriteHourClip)->Unit(benchmark::kMillisecond);
@@ -59,9 +61,9 @@ void ReadHourClip(benchmark::State& state) {
     StudioStore store(dir / "Studio.sqlite");
     Connection sql((dir / "Studio.sqlite").string());
     sql.run("INSERT INTO project (name, created_at) VALUES ('bench', 0)");
-    const ClipID id = store.addClip(ProjectID(1), "/bench/one", std::nullopt, MediaKind::video, std::nullopt)->id;
-    store.transaction([&] { store.writeFrameSpan(id, hourOfFrames()); });
-    for (auto _ : state) benchmark::DoNotOptimize(store.frameSpans(id));
+    const ClipID id = addClip(store, ProjectID(1), "/bench/one", std::nullopt, MediaKind::video, std::nullopt)->id;
+    store.transaction([&] { writeFrameSpan(store, id, hourOfFrames()); });
+    for (auto _ : state) benchmark::DoNotOptimize(frameSpans(store, id));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * framesPerClip * (9.0 + 3072.0)));
 }
 BENCHMARK(ReadHourClip)->Unit(benchmark::kMillisecond);

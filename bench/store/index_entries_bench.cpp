@@ -5,6 +5,9 @@
 
 #include "store/studio_store.h"
 #include "support/temp_dir.h"
+#include "store/clips.h"
+#include "store/index_entries.h"
+#include "store/shots.h"
 
 namespace {
 
@@ -31,18 +34,18 @@ void LoadEntriesOfLargeStudio(benchmark::State& state) {
     sql.run("INSERT INTO project (name, created_at) VALUES ('bench', 0)");
     std::vector<Frame> frames(framesPerClip);
     for (int i = 0; i < framesPerClip; ++i) frames[i] = Frame{i * 0.5 + 0.25, 1, std::vector<float>(StudioStore::vectorValues, i % 7 / 7.0f)};
-    std::vector<StudioStore::NewShot> shots;
+    std::vector<NewShot> shots;
     for (int i = 0; i < shotsPerClip; ++i)
         shots.push_back({{i * 10.0, i * 10.0 + 10}, i * 10.0 + 5, std::vector<float>(StudioStore::vectorValues, 0.5f)});
     for (int c = 0; c < clipCount; ++c) {
-        const ClipID id = store.addClip(ProjectID(1), "/bench/" + std::to_string(c), std::nullopt, MediaKind::video, 1000)->id;
-        store.replaceShotsAndFrames(id, frames, shots);
+        const ClipID id = addClip(store, ProjectID(1), "/bench/" + std::to_string(c), std::nullopt, MediaKind::video, 1000)->id;
+        replaceShotsAndFrames(store, id, frames, shots);
     }
     sql.run("UPDATE clip SET index_state = 'indexed', duration = 1000");
     const double before = statusMiB("VmRSS");
     std::size_t loaded = 0;
     for (auto _ : state) {
-        const std::vector<StudioStore::IndexEntry> entries = store.indexEntries({ProjectID(1)});
+        const std::vector<IndexEntry> entries = indexEntries(store, {ProjectID(1)});
         loaded = entries.size();
         state.counters["rss_MiB"] = statusMiB("VmRSS");
         benchmark::DoNotOptimize(entries.data());

@@ -142,6 +142,16 @@ Connection::Connection(const std::string& path, Access access) {
         sqlite3_busy_timeout(db_, busyTimeoutMs);
         return;
     }
+    if (access == Access::reading) {
+        sqlite3_busy_timeout(db_, busyTimeoutMs);
+        try {
+            exec("PRAGMA mmap_size=2147483648");
+        } catch (...) {
+            sqlite3_close_v2(db_);
+            throw;
+        }
+        return;
+    }
     try {
         exec("PRAGMA busy_timeout=" + std::to_string(busyTimeoutMs));
         exec("PRAGMA page_size=65536");

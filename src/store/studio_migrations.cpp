@@ -1,4 +1,4 @@
-#include "store/studio_migrations.h"
+#include "store/internal/studio_migrations.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,6 @@
 #include "domain/base/log.h"
 #include "domain/base/text.h"
 #include "store/studio_open_error.h"
-#include "store/studio_store.h"
 
 namespace tarnix {
 
@@ -260,7 +259,7 @@ CREATE TABLE project_package (project_id INTEGER PRIMARY KEY REFERENCES project(
     return steps;
 }
 
-void StudioStore::migrate(Connection& conn, const std::optional<std::filesystem::path>& backupLocation,
+void migrate(Connection& conn, const std::optional<std::filesystem::path>& backupLocation,
                           const std::vector<std::string>& migrations) {
     const auto supported = static_cast<std::int32_t>(migrations.size());
     const std::int32_t found = conn.userVersion();
@@ -326,7 +325,7 @@ void pruneBackups(const std::filesystem::path& folder, const std::string& prefix
 
 } // namespace
 
-void StudioStore::backupBeforeMigrating(const std::filesystem::path& location, std::int32_t version) {
+void backupBeforeMigrating(const std::filesystem::path& location, std::int32_t version) {
     const std::filesystem::path folder = location.parent_path();
     const std::string prefix = location.stem().string() + ".pre-v";
     const std::filesystem::path backup = folder / (prefix + std::to_string(version) + ".sqlite");

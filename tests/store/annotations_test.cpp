@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "studio_fixture.h"
+#include "store/annotations.h"
 
 namespace tarnix {
 namespace {
@@ -14,20 +15,20 @@ struct AnnotationsTest : ::testing::Test {
     std::vector<ShotID> shots = studio.addShots(clip, 3);
 
     Annotation note(ShotID shot, double start, const std::string& text, double created = 10) {
-        return studio.store->insertAnnotation(shot, {start, start + 0.5}, text, std::nullopt, Date{created});
+        return insertAnnotation(*studio.store, shot, {start, start + 0.5}, text, std::nullopt, Date{created});
     }
 
     // The best note's text per shot.
     std::map<std::int64_t, std::string> found(std::string_view query) {
         std::map<std::int64_t, std::string> texts;
-        for (const auto& [shot, match] : studio.store->searchAnnotations(query)) texts[shot.raw] = match.text;
+        for (const auto& [shot, match] : searchAnnotations(*studio.store, query)) texts[shot.raw] = match.text;
         return texts;
     }
 };
 
 TEST_F(AnnotationsTest, NotesAreReadByShotByProjectAndById) {
     const Date before = Date::now();
-    const Annotation stamped = studio.store->insertAnnotation(shots[0], {0.5, 0.8}, "late start");
+    const Annotation stamped = insertAnnotation(*studio.store, shots[0], {0.5, 0.8}, "late start");
     EXPECT_GE(stamped.createdAt.secondsSince1970, before.secondsSince1970);
     EXPECT_LE(stamped.createdAt.secondsSince1970, Date::now().secondsSince1970);
     const Annotation early = note(shots[0], 0.1, "early", 5);
@@ -35,37 +36,37 @@ TEST_F(AnnotationsTest, NotesAreReadByShotByProjectAndById) {
     const ProjectID elsewhere = studio.addProject("Other");
     note(studio.addShots(studio.addClip(elsewhere, "/m/b.mov"), 1)[0], 0, "elsewhere");
 
-    EXPECT_EQ(studio.store->annotation(early.id), early);
-    EXPECT_EQ(studio.store->annotation(AnnotationID(999)), std::nullopt);
-    EXPECT_EQ(studio.store->annotations(shots[0]), (std::vector<Annotation>{early, stamped}));
-    EXPECT_EQ(studio.store->projectAnnotations(project), (std::vector<Annotation>{early, other, stamped}));
+    EXPECT_EQ(annotation(*studio.store, early.id), early);
+    EXPECT_EQ(annotation(*studio.store, AnnotationID(999)), std::nullopt);
+    EXPECT_EQ(annotations(*studio.store, shots[0]), (std::vector<Annotation>{early, stamped}));
+    EXPECT_EQ(projectAnnotations(*studio.store, project), (std::vector<Annotation>{early, other, stamped}));
 
-    const auto byShot = studio.store->annotationsOfShots({shots[0], shots[1], shots[2]});
+    const auto byShot = annotationsOfShots(*studio.store, {shots[0], shots[1], shots[2]});
     EXPECT_EQ(byShot.size(), 2u);  // the shot without notes is absent
     EXPECT_EQ(byShot.at(shots[0]), (std::vector<Annotation>{early, stamped}));
     EXPECT_EQ(byShot.at(shots[2]), std::vector<Annotation>{other});
-    EXPECT_TRUE(studio.store->annotationsOfShots({}).empty());
+    EXPECT_TRUE(annotationsOfShots(*studio.store, {}).empty());
 }
 
 TEST_F(AnnotationsTest, SearchFollowsEditsDeletesAndRestores) {
     const Annotation kept = note(shots[0], 0, "red umbrella");
     EXPECT_EQ(found("Umbrella"), (std::map<std::int64_t, std::string>{{shots[0].raw, "red umbrella"}}));
 
-    studio.store->setAnnotationText(kept.id, "blue kite");
+    setAnnotationText(*studio.store, kept.id, "blue kite");
     EXPECT_TRUE(found("umbrella").empty());
     EXPECT_EQ(found("kite").size(), 1u);
-    EXPECT_EQ(studio.store->annotation(kept.id)->range, kept.range);
+    EXPECT_EQ(annotation(*studio.store, kept.id)->range, kept.range);
 
-    studio.store->deleteAnnotation(kept.id);
+    deleteAnnotation(*studio.store, kept.id);
     EXPECT_TRUE(found("kite").empty());
-    studio.store->deleteAnnotation(kept.id);  // gone already: no error
-    const Annotation restored = studio.store->insertAnnotation(shots[0], kept.range, "blue kite", kept.id, kept.createdAt);
+    deleteAnnotation(*studio.store, kept.id);  // gone already: no error
+    const Annotation restored = insertAnnotation(*studio.store, shots[0], kept.range, "blue kite", kept.id, kept.createdAt);
     EXPECT_EQ(restored.id, kept.id);
-    EXPECT_EQ(studio.store->annotation(kept.id), restored);
+    EXPECT_EQ(annotation(*studio.store, kept.id), restored);
     EXPECT_EQ(found("kite").size(), 1u);
 
-    EXPECT_THROW(studio.store->insertAnnotation(shots[1], kept.range, "x", kept.id), SQLiteError);
-    EXPECT_THROW(studio.store->insertAnnotation(ShotID(999), kept.range, "x"), SQLiteError);
+    EXPECT_THROW(insertAnnotation(*studio.store, shots[1], kept.range, "x", kept.id), SQLiteError);
+    EXPECT_THROW(insertAnnotation(*studio.store, ShotID(999), kept.range, "x"), SQLiteError);
 }
 
 TEST_F(AnnotationsTest, NotesGoWithTheirShots) {
@@ -79,7 +80,7 @@ TEST_F(AnnotationsTest, EachShotKeepsItsBestMatch) {
     note(shots[0], 0, "the red car parked in the long street beside the old harbour wall");
     note(shots[0], 0.5, "red car");
     note(shots[1], 1, "a red bicycle");
-    const auto matches = studio.store->searchAnnotations("red car");
+    const auto matches = searchAnnotations(*studio.store, "red car");
     ASSERT_EQ(matches.size(), 1u);
     EXPECT_EQ(matches.at(shots[0]).text, "red car");
     EXPECT_LT(matches.at(shots[0]).rank, 0);
@@ -102,9 +103,9 @@ TEST_F(AnnotationsTest, CjkQueriesSearchByLikeAndRankByShareOfTheNote) {
     note(shots[1], 1, "night " + tower);
     note(shots[2], 2, "no match");
 
-    const auto matches = studio.store->searchAnnotations(tokyo);
+    const auto matches = searchAnnotations(*studio.store, tokyo);
     EXPECT_EQ(matches.size(), 2u);
-    EXPECT_EQ(matches.at(shots[0]), (StudioStore::AnnotationMatch{tokyo, -1.0}));
+    EXPECT_EQ(matches.at(shots[0]), (AnnotationMatch{tokyo, -1.0}));
     EXPECT_DOUBLE_EQ(matches.at(shots[1]).rank, -2.0 / 11.0);
     // Every word must be in the note.
     EXPECT_EQ(found("night " + tokyo), (std::map<std::int64_t, std::string>{{shots[1].raw, "night " + tower}}));

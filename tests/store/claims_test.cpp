@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "studio_fixture.h"
+#include "store/claims.h"
+#include "store/clips.h"
 
 namespace tarnix {
 namespace {
@@ -45,7 +47,7 @@ pid_t holdingChild(const std::filesystem::path& path, const std::string& token, 
         close(ready[0]);
         {
             StudioStore store(path);
-            for (ClipID id : clips) store.claim(id, IndexerID{token, getpid()}, Date{t});
+            for (ClipID id : clips) claim(store, id, IndexerID{token, getpid()}, Date{t});
         }
         const char byte = 1;
         (void)!write(ready[1], &byte, 1);
@@ -70,7 +72,7 @@ TEST_F(ClaimsTest, ClaimsBetweenProcesses) {
     studio.close();
     const auto claimAt = [&](const char* token, double when) {
         return inChild(studio.path, [&](StudioStore& store) {
-            return store.claim(clip1, IndexerID{token, getpid()}, Date{when}) ? 1 : 0;
+            return claim(store, clip1, IndexerID{token, getpid()}, Date{when}) ? 1 : 0;
         });
     };
     EXPECT_EQ(claimAt("A", t), 1);
@@ -102,7 +104,7 @@ TEST_F(ClaimsTest, RacingProcessesNeverShareAClip) {
             (void)!read(ready[0], &go, 1);
             int won = 0;
             StudioStore store(studio.path);
-            for (std::int64_t id = 4; id < 204; ++id) won += store.claim(ClipID(id), IndexerID{token, getpid()}, Date{t});
+            for (std::int64_t id = 4; id < 204; ++id) won += claim(store, ClipID(id), IndexerID{token, getpid()}, Date{t});
             _exit(won > 200 ? 255 : won);
         }
         children.push_back(pid);
@@ -135,13 +137,13 @@ TEST_F(ClaimsTest, SweepFreesOnlyClaimsOfGoneProcesses) {
 
     StudioStore store(studio.path);
     const IndexerID self{"self", getpid()};
-    const ClipID own = store.addClip(project, "/m/own.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
-    const ClipID group = store.addClip(project, "/m/group.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
-    ASSERT_TRUE(store.claim(own, self, Date{t}));
+    const ClipID own = addClip(store, project, "/m/own.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID group = addClip(store, project, "/m/group.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    ASSERT_TRUE(claim(store, own, self, Date{t}));
     // A holder written without a pid reads as 0, which names no process.
-    ASSERT_TRUE(store.claim(group, IndexerID{"nopid", 0}, Date{t}));
+    ASSERT_TRUE(claim(store, group, IndexerID{"nopid", 0}, Date{t}));
 
-    store.clearDeadClaims(self);
+    clearDeadClaims(store, self);
 
     kill(alive, SIGKILL);
     waitpid(alive, nullptr, 0);
@@ -156,32 +158,32 @@ TEST_F(ClaimsTest, SweepFreesOnlyClaimsOfGoneProcesses) {
 TEST_F(ClaimsTest, LivenessIsSixtySecondsInclusive) {
     StudioStore& store = *studio.store;
     const IndexerID a{"A", 100}, sibling{"S", 100}, other{"B", 200};
-    ASSERT_TRUE(store.claim(clip1, a, Date{t}));
-    EXPECT_FALSE(store.claim(clip1, other, Date{t + 60}));
-    EXPECT_TRUE(store.heldInThisProcess(clip1, sibling, Date{t + 60}));
-    EXPECT_FALSE(store.heldInThisProcess(clip1, sibling, Date{t + 60.5}));
-    EXPECT_FALSE(store.heldInThisProcess(clip1, a, Date{t}));
-    EXPECT_FALSE(store.heldInThisProcess(clip1, other, Date{t}));
+    ASSERT_TRUE(claim(store, clip1, a, Date{t}));
+    EXPECT_FALSE(claim(store, clip1, other, Date{t + 60}));
+    EXPECT_TRUE(heldInThisProcess(store, clip1, sibling, Date{t + 60}));
+    EXPECT_FALSE(heldInThisProcess(store, clip1, sibling, Date{t + 60.5}));
+    EXPECT_FALSE(heldInThisProcess(store, clip1, a, Date{t}));
+    EXPECT_FALSE(heldInThisProcess(store, clip1, other, Date{t}));
 
     // Claiming again refreshes and takes the new pid.
-    ASSERT_TRUE(store.claim(clip1, IndexerID{"A", 101}, Date{t + 10}));
+    ASSERT_TRUE(claim(store, clip1, IndexerID{"A", 101}, Date{t + 10}));
     EXPECT_EQ(studio.text("SELECT indexer_pid || ':' || heartbeat FROM clip WHERE id = ?", {clip1}), "101:1700000010.0");
 
-    store.release(clip1, other);
+    release(store, clip1, other);
     EXPECT_EQ(studio.text("SELECT indexer FROM clip WHERE id = ?", {clip1}), "A");
-    store.release(clip1, a);
+    release(store, clip1, a);
     EXPECT_EQ(studio.text("SELECT quote(indexer) || ':' || heartbeat FROM clip WHERE id = ?", {clip1}), "NULL:1700000010.0");
-    EXPECT_FALSE(store.heldInThisProcess(clip1, sibling, Date{t + 10}));
-    EXPECT_FALSE(store.claim(ClipID(999), a, Date{t}));
+    EXPECT_FALSE(heldInThisProcess(store, clip1, sibling, Date{t + 10}));
+    EXPECT_FALSE(claim(store, ClipID(999), a, Date{t}));
 }
 
 TEST_F(ClaimsTest, RefreshBeatsEveryClipOfTheHolderOnly) {
     StudioStore& store = *studio.store;
     const IndexerID a{"A", 1}, b{"B", 2};
-    store.claim(clip1, a, Date{t});
-    store.claim(clip2, a, Date{t});
-    store.claim(clip3, b, Date{t});
-    store.refreshClaims(a, Date{t + 20});
+    claim(store, clip1, a, Date{t});
+    claim(store, clip2, a, Date{t});
+    claim(store, clip3, b, Date{t});
+    refreshClaims(store, a, Date{t + 20});
     EXPECT_EQ(studio.text("SELECT group_concat(heartbeat, ',') FROM (SELECT heartbeat FROM clip ORDER BY id)"),
               "1700000020.0,1700000020.0,1700000000.0");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "studio_fixture.h"
+#include "store/sync.h"
 
 namespace tarnix {
 namespace {
@@ -36,22 +37,22 @@ TEST_F(ClipSyncTest, RowsReadBackByClipReferenceAndProject) {
     const ClipID ref = clips[0], other = clips[5];
     const ProjectID elsewhere = studio.addProject("Elsewhere");
     const ClipID outside = studio.addClip(elsewhere, "/outside.mov");
-    store.setSyncs({row(clips[4], ref, 4, ClipSync::Assigned::user, ClipSync::Basis::timecode), row(clips[1], ref, 1),
+    setSyncs(store, {row(clips[4], ref, 4, ClipSync::Assigned::user, ClipSync::Basis::timecode), row(clips[1], ref, 1),
                     row(clips[2], other, 2), row(outside, other, 9)});
 
-    EXPECT_EQ(store.sync(clips[4]), row(clips[4], ref, 4, ClipSync::Assigned::user, ClipSync::Basis::timecode));
-    EXPECT_EQ(store.sync(ref), std::nullopt);
-    EXPECT_EQ(store.syncGroup(clips[1]), (std::vector<ClipSync>{store.sync(clips[1]).value(), store.sync(clips[4]).value()}));
-    EXPECT_TRUE(store.syncGroup(ref).empty());
-    EXPECT_EQ(store.syncsReferencing(other).size(), 2u);
-    const auto inProject = store.syncsIn(project);
+    EXPECT_EQ(sync(store, clips[4]), row(clips[4], ref, 4, ClipSync::Assigned::user, ClipSync::Basis::timecode));
+    EXPECT_EQ(sync(store, ref), std::nullopt);
+    EXPECT_EQ(syncGroup(store, clips[1]), (std::vector<ClipSync>{sync(store, clips[1]).value(), sync(store, clips[4]).value()}));
+    EXPECT_TRUE(syncGroup(store, ref).empty());
+    EXPECT_EQ(syncsReferencing(store, other).size(), 2u);
+    const auto inProject = syncsIn(store, project);
     ASSERT_EQ(inProject.size(), 3u);
     EXPECT_EQ(inProject[0].clipID, clips[1]);
     EXPECT_EQ(inProject[1].clipID, clips[4]);
     EXPECT_EQ(inProject[2].clipID, clips[2]);
 
-    EXPECT_TRUE(store.syncsOf({}).empty());
-    const auto some = store.syncsOf({clips[4], clips[1], clips[3]});
+    EXPECT_TRUE(syncsOf(store, {}).empty());
+    const auto some = syncsOf(store, {clips[4], clips[1], clips[3]});
     ASSERT_EQ(some.size(), 2u);
     EXPECT_EQ(some[0].clipID, clips[1]);
     EXPECT_EQ(some[1].clipID, clips[4]);
@@ -61,15 +62,15 @@ TEST_F(ClipSyncTest, UnknownTextsReadAsDefaults) {
     studio.sql->exec("PRAGMA ignore_check_constraints = ON");
     studio.sql->run("INSERT INTO clip_sync (clip_id, ref_clip_id, offset, assigned, basis) VALUES (?, ?, 0, 'USER', 'tc')",
                     {clips[1], clips[0]});
-    EXPECT_EQ(store.sync(clips[1])->assigned, ClipSync::Assigned::automatic);
-    EXPECT_EQ(store.sync(clips[1])->basis, ClipSync::Basis::audio);
+    EXPECT_EQ(sync(store, clips[1])->assigned, ClipSync::Assigned::automatic);
+    EXPECT_EQ(sync(store, clips[1])->basis, ClipSync::Basis::audio);
 
     setState(clips[1], "odd");
     setState(clips[2], "user");
-    EXPECT_EQ(store.syncState(clips[1]), SyncState::pending);
-    EXPECT_EQ(store.syncState(clips[2]), SyncState::user);
-    EXPECT_EQ(store.syncState(ClipID(999)), std::nullopt);
-    const auto states = store.syncStates(project);
+    EXPECT_EQ(syncState(store, clips[1]), SyncState::pending);
+    EXPECT_EQ(syncState(store, clips[2]), SyncState::user);
+    EXPECT_EQ(syncState(store, ClipID(999)), std::nullopt);
+    const auto states = syncStates(store, project);
     EXPECT_EQ(states.size(), clips.size());
     EXPECT_EQ(states.at(clips[1]), SyncState::pending);
     EXPECT_EQ(states.at(clips[2]), SyncState::user);
@@ -77,21 +78,21 @@ TEST_F(ClipSyncTest, UnknownTextsReadAsDefaults) {
 
 TEST_F(ClipSyncTest, SyncPassLeavesHandMadeSyncAlone) {
     const ClipID ref = clips[0];
-    store.setSyncs({row(clips[2], ref, 20), row(clips[3], ref, 30), row(clips[4], ref, 40, ClipSync::Assigned::user),
+    setSyncs(store, {row(clips[2], ref, 20), row(clips[3], ref, 30), row(clips[4], ref, 40, ClipSync::Assigned::user),
                     row(clips[5], ref, 50, ClipSync::Assigned::user)});
     setState(clips[4], "user");     // settled by hand
     setState(clips[5], "indexed");  // its row was set by hand
 
-    store.writeSyncPass({clips[1], clips[2], clips[4], clips[5]}, {clips[3]},
+    writeSyncPass(store, {clips[1], clips[2], clips[4], clips[5]}, {clips[3]},
                         {row(clips[1], ref, 1), row(clips[1], ref, 2), row(clips[4], ref, 4), row(clips[5], ref, 5),
                          row(clips[2], ref, 7, ClipSync::Assigned::user)});
 
-    EXPECT_EQ(store.sync(clips[1]), row(clips[1], ref, 1));
-    EXPECT_EQ(store.sync(clips[2]), std::nullopt);  // a given row marked user is no automatic result
-    EXPECT_EQ(store.sync(clips[3]), std::nullopt);
-    EXPECT_EQ(store.sync(clips[4]), row(clips[4], ref, 40, ClipSync::Assigned::user));
-    EXPECT_EQ(store.sync(clips[5]), row(clips[5], ref, 50, ClipSync::Assigned::user));
-    const auto states = store.syncStates(project);
+    EXPECT_EQ(sync(store, clips[1]), row(clips[1], ref, 1));
+    EXPECT_EQ(sync(store, clips[2]), std::nullopt);  // a given row marked user is no automatic result
+    EXPECT_EQ(sync(store, clips[3]), std::nullopt);
+    EXPECT_EQ(sync(store, clips[4]), row(clips[4], ref, 40, ClipSync::Assigned::user));
+    EXPECT_EQ(sync(store, clips[5]), row(clips[5], ref, 50, ClipSync::Assigned::user));
+    const auto states = syncStates(store, project);
     EXPECT_EQ(states.at(clips[1]), SyncState::indexed);
     EXPECT_EQ(states.at(clips[2]), SyncState::indexed);
     EXPECT_EQ(states.at(clips[3]), SyncState::failed);
@@ -100,44 +101,44 @@ TEST_F(ClipSyncTest, SyncPassLeavesHandMadeSyncAlone) {
     EXPECT_EQ(states.at(clips[0]), SyncState::pending);
 
     // A missing clip is skipped, and an empty pass still runs.
-    store.writeSyncPass({ClipID(999)}, {}, {});
-    store.writeSyncPass({}, {}, {});
+    writeSyncPass(store, {ClipID(999)}, {}, {});
+    writeSyncPass(store, {}, {}, {});
 }
 
 TEST_F(ClipSyncTest, RequestRestoreAndStateWrites) {
     setState(clips[1], "user");
     setState(clips[2], "failed");
-    store.requestSync({clips[1], clips[2]});
-    EXPECT_EQ(store.syncState(clips[1]), SyncState::user);
-    EXPECT_EQ(store.syncState(clips[2]), SyncState::pending);
+    requestSync(store, {clips[1], clips[2]});
+    EXPECT_EQ(syncState(store, clips[1]), SyncState::user);
+    EXPECT_EQ(syncState(store, clips[2]), SyncState::pending);
 
-    store.upsertSync(row(clips[3], clips[0], 3));
-    store.restoreSyncs({clips[3], clips[4]}, {row(clips[3], clips[0], 33, ClipSync::Assigned::user)},
+    upsertSync(store, row(clips[3], clips[0], 3));
+    restoreSyncs(store, {clips[3], clips[4]}, {row(clips[3], clips[0], 33, ClipSync::Assigned::user)},
                        {{clips[3], SyncState::user}, {clips[1], SyncState::indexed}});
-    EXPECT_EQ(store.sync(clips[3]), row(clips[3], clips[0], 33, ClipSync::Assigned::user));
-    EXPECT_EQ(store.syncState(clips[3]), SyncState::user);
-    EXPECT_EQ(store.syncState(clips[1]), SyncState::indexed);
+    EXPECT_EQ(sync(store, clips[3]), row(clips[3], clips[0], 33, ClipSync::Assigned::user));
+    EXPECT_EQ(syncState(store, clips[3]), SyncState::user);
+    EXPECT_EQ(syncState(store, clips[1]), SyncState::indexed);
 
-    store.setSyncState({clips[3], clips[4]}, SyncState::failed);
-    EXPECT_EQ(store.syncState(clips[4]), SyncState::failed);
-    store.removeSyncs({clips[3]});
-    EXPECT_EQ(store.sync(clips[3]), std::nullopt);
+    setSyncState(store, {clips[3], clips[4]}, SyncState::failed);
+    EXPECT_EQ(syncState(store, clips[4]), SyncState::failed);
+    removeSyncs(store, {clips[3]});
+    EXPECT_EQ(sync(store, clips[3]), std::nullopt);
 
     // Deleting the reference clip takes its rows with it.
-    store.upsertSync(row(clips[5], clips[0], 5));
+    upsertSync(store, row(clips[5], clips[0], 5));
     studio.sql->run("DELETE FROM clip WHERE id = ?", {clips[0]});
-    EXPECT_EQ(store.sync(clips[5]), std::nullopt);
+    EXPECT_EQ(sync(store, clips[5]), std::nullopt);
 }
 
 TEST_F(ClipSyncTest, FailedRowRollsBackTheWholeWrite) {
     const std::vector<ClipSync> rows = {row(clips[1], clips[0], 1), row(clips[2], clips[0], 2),
                                         row(ClipID(999), clips[0], 3)};
-    EXPECT_THROW(store.setSyncs(rows), SQLiteError);
-    EXPECT_TRUE(store.syncsReferencing(clips[0]).empty());
+    EXPECT_THROW(setSyncs(store, rows), SQLiteError);
+    EXPECT_TRUE(syncsReferencing(store, clips[0]).empty());
 
     // The pass marks clip 2 before the row of clip 1 fails on its missing reference.
-    EXPECT_THROW(store.writeSyncPass({clips[2], clips[1]}, {}, {row(clips[1], ClipID(999), 1)}), SQLiteError);
-    EXPECT_EQ(store.syncState(clips[2]), SyncState::pending);
+    EXPECT_THROW(writeSyncPass(store, {clips[2], clips[1]}, {}, {row(clips[1], ClipID(999), 1)}), SQLiteError);
+    EXPECT_EQ(syncState(store, clips[2]), SyncState::pending);
 }
 
 TEST_F(ClipSyncTest, ProjectsAwaitingSyncNeedUsableAudioOrTimecode) {
@@ -160,11 +161,11 @@ TEST_F(ClipSyncTest, ProjectsAwaitingSyncNeedUsableAudioOrTimecode) {
         const ProjectID other = studio.addProject(c.name);
         const ClipID clip = studio.addClip(other, "/only.mov");
         studio.sql->run(std::string("UPDATE clip SET ") + c.set + " WHERE id = ?", {clip});
-        const auto projects = store.projectsAwaitingSync();
+        const auto projects = projectsAwaitingSync(store);
         EXPECT_EQ(std::find(projects.begin(), projects.end(), other) != projects.end(), c.listed);
         studio.sql->run("DELETE FROM project WHERE id = ?", {other});
     }
-    EXPECT_TRUE(store.projectsAwaitingSync().empty());
+    EXPECT_TRUE(projectsAwaitingSync(store).empty());
 }
 
 } // namespace

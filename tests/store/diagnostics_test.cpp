@@ -2,6 +2,8 @@
 
 #include "domain/base/text.h"
 #include "studio_fixture.h"
+#include "store/diagnostics.h"
+#include "store/usage.h"
 
 namespace tarnix {
 namespace {
@@ -25,15 +27,15 @@ struct DiagnosticsTest : ::testing::Test {
 };
 
 TEST_F(DiagnosticsTest, SchemaVersionAndStageCounts) {
-    EXPECT_EQ(store.schemaVersion(), 36);
-    EXPECT_TRUE(store.stageCounts().empty());
+    EXPECT_EQ(schemaVersion(store), 36);
+    EXPECT_TRUE(stageCounts(store).empty());
 
     const ClipID a = studio.addClip(project, "/a.mov");
     const ClipID b = studio.addClip(project, "/b.mov");
     const ClipID c = studio.addClip(project, "/c.mov");
     studio.sql->run("UPDATE clip SET index_state = 'indexed' WHERE id IN (?, ?)", {a, b});
     studio.sql->run("UPDATE clip SET index_state = 'failed', sync_state = 'user' WHERE id = ?", {c});
-    const auto counts = store.stageCounts();
+    const auto counts = stageCounts(store);
     EXPECT_EQ(counts.at("visual"), (std::map<std::string, std::int64_t>{{"indexed", 2}, {"failed", 1}}));
     EXPECT_EQ(counts.at("audio"), (std::map<std::string, std::int64_t>{{"pending", 3}}));
     EXPECT_EQ(counts.at("sync"), (std::map<std::string, std::int64_t>{{"pending", 2}, {"user", 1}}));
@@ -45,10 +47,10 @@ TEST_F(DiagnosticsTest, TimingsCarryOnlyIndexDetails) {
     timing("index_clip", 200, "mov 4k");
     timing("index_clip", 300, std::nullopt);
     timing("export_stack", 400, "also private");
-    const auto timings = store.diagnosticTimings(Date{200});
-    EXPECT_EQ(timings, (std::vector<StudioStore::TimingRecord>{
+    const auto timings = diagnosticTimings(store, Date{200});
+    EXPECT_EQ(timings, (std::vector<TimingRecord>{
                            {"index_clip", 5, "mov 4k"}, {"index_clip", 5, std::nullopt}, {"export_stack", 5, std::nullopt}}));
-    EXPECT_EQ(store.recentIndexRuns(1), (std::vector<StudioStore::RecentTiming>{{5, std::nullopt}}));
+    EXPECT_EQ(recentIndexRuns(store, 1), (std::vector<RecentTiming>{{5, std::nullopt}}));
 }
 
 TEST_F(DiagnosticsTest, SettingCounts) {
@@ -59,7 +61,7 @@ TEST_F(DiagnosticsTest, SettingCounts) {
     studio.sql->run("INSERT INTO label_pack (project_id, pack) VALUES (NULL, 'commercial')");
     studio.sql->run("INSERT INTO label (attribute, value, created_at) VALUES ('subject', 'dog', 0)");
     studio.sql->run("INSERT INTO person (name, key, created_at) VALUES ('Ann', 'ann', 0)");
-    EXPECT_EQ(store.diagnosticSettingCounts(), (StudioStore::DiagnosticSettingCounts{1, 1, 0, 1, 1}));
+    EXPECT_EQ(diagnosticSettingCounts(store), (DiagnosticSettingCounts{1, 1, 0, 1, 1}));
 }
 
 TEST_F(DiagnosticsTest, RedactionStringsNameTheFilesAndLastThreeFolders) {
@@ -79,7 +81,7 @@ TEST_F(DiagnosticsTest, RedactionStringsNameTheFilesAndLastThreeFolders) {
         clipAt(c.path, c.filename);
         std::vector<std::string> expected = c.texts;
         expected.push_back("Wedding");
-        EXPECT_EQ(store.redactionStrings(1000), expected);
+        EXPECT_EQ(redactionStrings(store, 1000), expected);
     }
 }
 
@@ -93,11 +95,11 @@ TEST_F(DiagnosticsTest, RedactionStringsExpandTagListsAndKeepEveryUserText) {
     for (const char* query : {"cake", "cake", "  ", "rings"}) timing("search", 1, std::string(query));
     timing("search", 2, std::nullopt);
 
-    EXPECT_EQ(store.redactionStrings(1000),
+    EXPECT_EQ(redactionStrings(store, 1000),
               (std::vector<std::string>{"Wedding", "[draft]", "Selects", "bride", "groom", "Kiss", "kiss at altar",
                                         "B-cam", "rings", "  ", "cake"}));
     // Only the latest searches count: here the blank and "rings".
-    const auto latest = store.redactionStrings(3);
+    const auto latest = redactionStrings(store, 3);
     EXPECT_EQ(std::vector<std::string>(latest.end() - 2, latest.end()), (std::vector<std::string>{"rings", "  "}));
 }
 

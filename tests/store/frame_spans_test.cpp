@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "studio_fixture.h"
+#include "store/frames.h"
+#include "store/internal/rows.h"
 
 namespace tarnix {
 namespace {
@@ -29,32 +31,32 @@ struct FrameSpansTest : ::testing::Test {
 };
 
 TEST_F(FrameSpansTest, FramesReadBackOrderedByTimeThenCrop) {
-    studio.store->writeFrameSpan(clip, {frame(10, 2), frame(5, 1), frame(10, 0)});
-    const std::vector<Frame> read = studio.store->frameSpans(clip);
+    writeFrameSpan(*studio.store, clip, {frame(10, 2), frame(5, 1), frame(10, 0)});
+    const std::vector<Frame> read = frameSpans(*studio.store, clip);
     EXPECT_EQ(keys(read), (std::vector<std::pair<double, std::int64_t>>{{5, 1}, {10, 0}, {10, 2}}));
     EXPECT_EQ(read[2], frame(10, 2));
 }
 
 TEST_F(FrameSpansTest, SpansCoverThirtySecondsAndCropsClampToAByte) {
-    studio.store->writeFrameSpan(clip, {frame(29.999), frame(30.0), frame(-2.5), frame(65, 300), frame(66, -4)});
+    writeFrameSpan(*studio.store, clip, {frame(29.999), frame(30.0), frame(-2.5), frame(65, 300), frame(66, -4)});
     EXPECT_EQ(spans(), (std::vector<std::int64_t>{0, 1, 2}));
-    EXPECT_EQ(keys(studio.store->frameSpans(clip)),
+    EXPECT_EQ(keys(frameSpans(*studio.store, clip)),
               (std::vector<std::pair<double, std::int64_t>>{{-2.5, 1}, {29.999, 1}, {30, 1}, {65, 255}, {66, 0}}));
     // Writing spans 0 and 2 leaves span 1 alone.
-    studio.store->writeFrameSpan(clip, {frame(5), frame(65)});
-    EXPECT_EQ(keys(studio.store->frameSpans(clip)), (std::vector<std::pair<double, std::int64_t>>{{5, 1}, {30, 1}, {65, 1}}));
-    EXPECT_EQ(studio.store->spanCount(clip), 3);
-    EXPECT_THROW(studio.store->writeFrameSpan(clip, {frame(1), Frame{2, 1, std::vector<float>(512)}}), Error);
-    EXPECT_THROW(studio.store->writeFrameSpan(clip, {frame(std::numeric_limits<double>::infinity())}), Error);
-    EXPECT_EQ(studio.store->spanCount(clip), 3);
+    writeFrameSpan(*studio.store, clip, {frame(5), frame(65)});
+    EXPECT_EQ(keys(frameSpans(*studio.store, clip)), (std::vector<std::pair<double, std::int64_t>>{{5, 1}, {30, 1}, {65, 1}}));
+    EXPECT_EQ(spanCount(*studio.store, clip), 3);
+    EXPECT_THROW(writeFrameSpan(*studio.store, clip, {frame(1), Frame{2, 1, std::vector<float>(512)}}), Error);
+    EXPECT_THROW(writeFrameSpan(*studio.store, clip, {frame(std::numeric_limits<double>::infinity())}), Error);
+    EXPECT_EQ(spanCount(*studio.store, clip), 3);
 }
 
 TEST_F(FrameSpansTest, MalformedSpanIsSkippedAndLogged) {
     testing::quietLogs();
-    studio.store->writeFrameSpan(clip, {frame(1), frame(2), frame(40)});
+    writeFrameSpan(*studio.store, clip, {frame(1), frame(2), frame(40)});
     studio.sql->run("UPDATE frame_span SET times = substr(times, 1, 15) WHERE span = 0");
     studio.sql->run("INSERT INTO frame_span VALUES (?, 5, x'', x'', x'')", {clip});
-    EXPECT_EQ(keys(studio.store->frameSpans(clip)), (std::vector<std::pair<double, std::int64_t>>{{40, 1}}));
+    EXPECT_EQ(keys(frameSpans(*studio.store, clip)), (std::vector<std::pair<double, std::int64_t>>{{40, 1}}));
     EXPECT_TRUE(testing::logged("skipped a frame span of 2 frames that does not add up"));
 }
 
@@ -71,10 +73,10 @@ TEST_F(FrameSpansTest, ReplacingKeepsOnlyIndexedFramesBeforeTheCut) {
     for (const Case& c : cases) {
         studio.sql->run("DELETE FROM frame_span");
         studio.sql->run("UPDATE clip SET index_through = ? WHERE id = ?", {c.through, clip});
-        studio.store->writeFrameSpan(clip, {frame(5), frame(35), frame(62), frame(78), frame(95)});
+        writeFrameSpan(*studio.store, clip, {frame(5), frame(35), frame(62), frame(78), frame(95)});
         const std::vector<Frame> fresh = c.from == 75 ? std::vector<Frame>{frame(76, 7), frame(80, 7)} : std::vector<Frame>{frame(110, 7)};
-        studio.store->transaction([&] { studio.store->replaceFramesFrom(clip, fresh, c.from); });
-        EXPECT_EQ(keys(studio.store->frameSpans(clip)), c.expected) << c.through << " " << c.from;
+        studio.store->transaction([&] { replaceFramesFrom(*studio.store, clip, fresh, c.from); });
+        EXPECT_EQ(keys(frameSpans(*studio.store, clip)), c.expected) << c.through << " " << c.from;
     }
 }
 
@@ -82,11 +84,11 @@ TEST_F(FrameSpansTest, LegacyFrameRowsMoveIntoSpans) {
     testing::quietLogs();
     for (double time : {40.0, 1.0})
         studio.sql->run("INSERT INTO frame (clip_id, time, embedding, crop) VALUES (?, ?, ?, 2)",
-                        {clip, time, StudioStore::vectorBlob(frame(time).embedding)});
+                        {clip, time, vectorBlob(frame(time).embedding)});
     studio.sql->run("INSERT INTO frame (clip_id, time, embedding) VALUES (?, 3, ?)", {clip, Bytes(2048)});
     studio.close();
     StudioStore store(studio.path);
-    EXPECT_EQ(keys(store.frameSpans(clip)), (std::vector<std::pair<double, std::int64_t>>{{1, 2}, {40, 2}}));
+    EXPECT_EQ(keys(frameSpans(store, clip)), (std::vector<std::pair<double, std::int64_t>>{{1, 2}, {40, 2}}));
     EXPECT_TRUE(testing::loggedStartingWith("moved the frames of 1 clips into spans in "));
     Connection conn(studio.path.string());
     EXPECT_EQ(conn.firstColumnInts("SELECT length(embedding) FROM frame"), std::vector<std::int64_t>{2048});

@@ -2,6 +2,9 @@
 
 #include "domain/base/text.h"
 #include "studio_fixture.h"
+#include "store/index_entries.h"
+#include "store/shot_text.h"
+#include "store/shots.h"
 
 namespace tarnix {
 namespace {
@@ -10,10 +13,10 @@ using testing::StudioFixture;
 
 Frame frame(double time, std::int64_t crop = 1) { return Frame{time, crop, std::vector<float>(768, static_cast<float>(time))}; }
 
-StudioStore::NewShot newShot(double start, double end) { return {{start, end}, start, std::vector<float>(768, 0.25f)}; }
+NewShot newShot(double start, double end) { return {{start, end}, start, std::vector<float>(768, 0.25f)}; }
 
 // Everything an entry holds, as one comparable text.
-std::string describe(const StudioStore::IndexEntry& e) {
+std::string describe(const IndexEntry& e) {
     std::string text = format("shot %ld clip %ld [%g,%g) rej %d unused %d ann %d seen %d bytes %ld key %s frames",
                               static_cast<long>(e.shot.id.raw), static_cast<long>(e.clip.id.raw), e.shot.range.start,
                               e.shot.range.end, e.shot.rejected, e.unused, e.annotated, e.seen,
@@ -37,16 +40,16 @@ struct IndexEntriesTest : ::testing::Test {
         for (int i = 0; i < 10; ++i) {
             const ClipID clip = studio.addClip(project, "/m/" + std::to_string(i) + ".mov");
             clips.push_back(clip);
-            studio.store->writeRerankFrames(clip, {frame(7), frame(5.5), frame(4), frame(2, 0), frame(2), frame(1), frame(-1)},
+            writeRerankFrames(*studio.store, clip, {frame(7), frame(5.5), frame(4), frame(2, 0), frame(2), frame(1), frame(-1)},
                                             {{1, {1, 2}}, {2, {3}}, {9, {4}}}, "rr", 8);
-            const std::vector<Shot> shots = studio.store->replaceShots(clip, {newShot(2, 4), newShot(0, 2), newShot(4, 6)});
-            studio.store->writeShotAttributes(shots[1].id, {{"luma", 0.5}, {"text", 2}}, {{"text", "sign"}});
+            const std::vector<Shot> shots = replaceShots(*studio.store, clip, {newShot(2, 4), newShot(0, 2), newShot(4, 6)});
+            writeShotAttributes(*studio.store, shots[1].id, {{"luma", 0.5}, {"text", 2}}, {{"text", "sign"}});
             studio.sql->run("INSERT INTO clip_tag (clip_id, tag) VALUES (?, 'b'), (?, 'A')", {clip, clip});
         }
         studio.sql->run("UPDATE clip SET index_state = 'indexed', duration = 0.2506, bytes = 700");
     }
 
-    std::vector<std::string> described(const std::vector<StudioStore::IndexEntry>& entries) {
+    std::vector<std::string> described(const std::vector<IndexEntry>& entries) {
         std::vector<std::string> out;
         for (const auto& e : entries) out.push_back(describe(e));
         return out;
@@ -57,8 +60,8 @@ TEST_F(IndexEntriesTest, BulkAndPerClipLoadsAgree) {
     studio.sql->run("UPDATE shot SET embedding = zeroblob(3068) WHERE clip_id = ? AND start = 2", {clips[3]});
     studio.sql->run("INSERT INTO shot (clip_id, start, end, keyframe, embedding) VALUES (?, 0, 1, 0, zeroblob(3072))", {clips[4]});
     const std::vector<ClipID> four{clips[4], clips[3], clips[1], clips[2]};
-    const auto perClip = studio.store->indexEntriesOfClips(four);
-    auto bulk = studio.store->indexEntriesOfClips({clips[1], clips[2], clips[3], clips[4], clips[5], clips[1]});
+    const auto perClip = indexEntriesOfClips(*studio.store, four);
+    auto bulk = indexEntriesOfClips(*studio.store, {clips[1], clips[2], clips[3], clips[4], clips[5], clips[1]});
     bulk.erase(std::remove_if(bulk.begin(), bulk.end(), [&](const auto& e) { return e.clip.id == clips[5]; }), bulk.end());
     EXPECT_EQ(described(perClip), described(bulk));
     EXPECT_TRUE(testing::logged("skipped a vector of 3068 bytes, expected 3072"));
@@ -90,17 +93,17 @@ TEST_F(IndexEntriesTest, BulkAndPerClipLoadsAgree) {
 }
 
 TEST_F(IndexEntriesTest, FlagsFollowRangesNotesAndSeenMarks) {
-    const std::vector<Shot> shots = studio.store->shots(clips[0]);
+    const std::vector<Shot> shots = tarnix::shots(*studio.store, clips[0]);
     studio.sql->run("INSERT INTO stack (project_id, name, position) VALUES (?, 's', 0), (?, 't', 1)", {project, project});
     studio.sql->run("INSERT INTO range (stack_id, shot_id, in_s, out_s, position) VALUES (1, ?, 0, 1, 0), (2, ?, 0, 1, 0)",
                     {shots[0].id, shots[0].id});
     studio.sql->run("INSERT INTO annotation (shot_id, start, end, text, created_at) VALUES (?, 0, 1, 'n', 0)", {shots[1].id});
-    studio.store->setShotSeen({shots[2].id}, true);
-    studio.store->setShotsRejected({shots[2].id}, true);
+    setShotSeen(*studio.store, {shots[2].id}, true);
+    setShotsRejected(*studio.store, {shots[2].id}, true);
     studio.sql->run("UPDATE clip SET bytes = NULL WHERE id = ?", {clips[0]});
     studio.sql->run("UPDATE clip SET index_state = 'pending' WHERE id = ?", {clips[9]});
 
-    const auto entries = studio.store->indexEntries({project});
+    const auto entries = indexEntries(*studio.store, {project});
     EXPECT_EQ(entries.size(), 27u);
     EXPECT_FALSE(entries[0].unused);
     EXPECT_TRUE(entries[1].annotated);
@@ -108,19 +111,19 @@ TEST_F(IndexEntriesTest, FlagsFollowRangesNotesAndSeenMarks) {
     EXPECT_EQ(entries[0].bytes, std::nullopt);
     EXPECT_EQ(entries[0].fileKey(), std::nullopt);
 
-    const auto used = studio.store->usedShots({shots[0].id, shots[1].id, shots[2].id});
+    const auto used = usedShots(*studio.store, {shots[0].id, shots[1].id, shots[2].id});
     EXPECT_EQ(used.ranged, (std::unordered_set<ShotID>{shots[0].id}));
     EXPECT_EQ(used.annotated, (std::unordered_set<ShotID>{shots[1].id}));
     studio.sql->run("DELETE FROM stack");
-    EXPECT_TRUE(studio.store->indexEntries({project})[0].unused);
+    EXPECT_TRUE(indexEntries(*studio.store, {project})[0].unused);
 
-    const auto vectors = studio.store->shotVectors({project});
+    const auto vectors = shotVectors(*studio.store, {project});
     EXPECT_EQ(vectors.size(), 27u);
     EXPECT_EQ(vectors[0].projectID, project);
     EXPECT_EQ(vectors[0].embedding.size(), 768u);
-    for (const auto& empty : {studio.store->indexEntries({}), studio.store->indexEntriesOfClips({})}) EXPECT_TRUE(empty.empty());
-    EXPECT_TRUE(studio.store->shotVectors({}).empty());
-    EXPECT_TRUE(studio.store->usedShots({}).ranged.empty());
+    for (const auto& empty : {indexEntries(*studio.store, {}), indexEntriesOfClips(*studio.store, {})}) EXPECT_TRUE(empty.empty());
+    EXPECT_TRUE(shotVectors(*studio.store, {}).empty());
+    EXPECT_TRUE(usedShots(*studio.store, {}).ranged.empty());
 }
 
 TEST(IndexEntryFileKey, NamesTheMediaFile) {
@@ -138,7 +141,7 @@ TEST(IndexEntryFileKey, NamesTheMediaFile) {
         {std::nullopt, 90.6, "x", std::nullopt},
     };
     for (const Case& c : cases) {
-        StudioStore::IndexEntry entry;
+        IndexEntry entry;
         entry.bytes = c.bytes;
         entry.clip.duration = 0.2506;
         entry.clip.filename = c.filename;

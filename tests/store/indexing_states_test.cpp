@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "studio_fixture.h"
+#include "store/claims.h"
+#include "store/clips.h"
 
 namespace tarnix {
 namespace {
 
 using testing::StudioFixture;
-using Stage = StudioStore::FailedClip::Stage;
+using Stage = FailedClip::Stage;
 
 constexpr double t = 1'700'000'000;
 
@@ -35,11 +37,11 @@ TEST_F(IndexingStatesTest, ClaimableWorkSkipsLiveClaimsOfOthers) {
     const ClipID mine = clipWith("indexer = 'self', heartbeat = 1700000000");
     const ClipID theirs = clipWith("indexer = 'other', heartbeat = 1700000000");
     const ClipID stale = clipWith("indexer = 'other', heartbeat = 1699999939");
-    EXPECT_EQ(ids(store.clipsWithState(IndexState::pending, self, Date{t})), (std::vector<ClipID>{free, mine, stale}));
+    EXPECT_EQ(ids(clipsWithState(store, IndexState::pending, self, Date{t})), (std::vector<ClipID>{free, mine, stale}));
     (void)theirs;
 
     const ClipID audio = clipWith("index_state = 'indexed'");
-    EXPECT_EQ(ids(store.clipsWithAudioState(IndexState::pending, self, Date{t})), std::vector<ClipID>{audio});
+    EXPECT_EQ(ids(clipsWithAudioState(store, IndexState::pending, self, Date{t})), std::vector<ClipID>{audio});
 }
 
 TEST_F(IndexingStatesTest, UnfinishedWorkSplitsVisualAndAudio) {
@@ -49,23 +51,23 @@ TEST_F(IndexingStatesTest, UnfinishedWorkSplitsVisualAndAudio) {
     const ClipID video = clipWith("index_state = 'indexed', audio_state = 'indexing'");
     const ClipID done = clipWith("index_state = 'indexed', audio_state = 'indexed'");
     (void)freshIndexing, (void)photo, (void)done;
-    const StudioStore::UnfinishedWork all = store.unfinishedAndUnclaimed(std::nullopt, Date{t});
+    const UnfinishedWork all = unfinishedAndUnclaimed(store, std::nullopt, Date{t});
     EXPECT_EQ(all.visual, std::vector<ClipID>{staleIndexing});
     EXPECT_EQ(all.audio, std::vector<ClipID>{video});
 
     // A long list is one bound value, not one parameter per clip.
     std::vector<ClipID> many(600'000, ClipID(999'999));
     many.push_back(video);
-    EXPECT_EQ(store.unfinishedAndUnclaimed(many, Date{t}), (StudioStore::UnfinishedWork{{}, {video}}));
-    EXPECT_EQ(store.unfinishedAndUnclaimed(std::vector<ClipID>{}, Date{t}), StudioStore::UnfinishedWork{});
+    EXPECT_EQ(unfinishedAndUnclaimed(store, many, Date{t}), (UnfinishedWork{{}, {video}}));
+    EXPECT_EQ(unfinishedAndUnclaimed(store, std::vector<ClipID>{}, Date{t}), UnfinishedWork{});
 }
 
 TEST_F(IndexingStatesTest, ResetsLeaveLiveClaimsAndOtherStagesAlone) {
     const ClipID held = clipWith("index_state = 'indexed', indexer = 'other', heartbeat = 1699999990");
     const ClipID free = clipWith("index_state = 'indexed', index_through = 9, face_state = 'failed', face_error = 'f', "
                                  "failed_attempts = 2");
-    EXPECT_FALSE(store.resetForReindex(held, Date{t}));
-    EXPECT_TRUE(store.resetForReindex(free, Date{t}));
+    EXPECT_FALSE(resetForReindex(store, held, Date{t}));
+    EXPECT_TRUE(resetForReindex(store, free, Date{t}));
     EXPECT_EQ(studio.text("SELECT index_state || index_through || face_state || face_error || failed_attempts FROM clip "
                           "WHERE id = ?",
                           {free}),
@@ -73,28 +75,28 @@ TEST_F(IndexingStatesTest, ResetsLeaveLiveClaimsAndOtherStagesAlone) {
 
     const ClipID audioFailed = clipWith("index_state = 'indexed', audio_state = 'failed', audio_error = 'a', "
                                         "face_state = 'indexing', failed_attempts = 4");
-    EXPECT_EQ(store.resetFailed(audioFailed, false, Date{t}), std::vector<Stage>{Stage::audio});
+    EXPECT_EQ(resetFailed(store, audioFailed, false, Date{t}), std::vector<Stage>{Stage::audio});
     EXPECT_EQ(studio.text("SELECT index_state || audio_state || quote(audio_error) || face_state || failed_attempts "
                           "FROM clip WHERE id = ?",
                           {audioFailed}),
               "indexedpendingNULLindexing4");
-    EXPECT_TRUE(store.resetFailed(audioFailed, true, Date{t}).empty());
+    EXPECT_TRUE(resetFailed(store, audioFailed, true, Date{t}).empty());
 }
 
 TEST_F(IndexingStatesTest, FailedClipsListTheirStagesAndErrors) {
     const ClipID a = clipWith("index_state = 'failed', face_state = 'failed', face_error = 'no faces', failed_attempts = 2");
     clipWith("index_state = 'indexed'");
-    store.countFailure(a);
-    const auto failed = store.failedClips(project);
+    countFailure(store, a);
+    const auto failed = failedClips(store, project);
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].clip.id, a);
     EXPECT_EQ(failed[0].stages, (std::vector<Stage>{Stage::visual, Stage::faces}));
     EXPECT_EQ(failed[0].errors, (std::map<Stage, std::string>{{Stage::faces, "no faces"}}));
     EXPECT_EQ(failed[0].attempts, 3);
-    EXPECT_TRUE(store.failedClips(ProjectID(project.raw + 1)).empty());
+    EXPECT_TRUE(failedClips(store, ProjectID(project.raw + 1)).empty());
 
-    store.setAudioState(a, IndexState::failed, "muted");
-    store.setFaceState(a, IndexState::indexed, std::nullopt);
+    setAudioState(store, a, IndexState::failed, "muted");
+    setFaceState(store, a, IndexState::indexed, std::nullopt);
     EXPECT_EQ(studio.text("SELECT audio_state || audio_error || face_state || quote(face_error) FROM clip WHERE id = ?", {a}),
               "failedmutedindexedNULL");
     EXPECT_EQ(failedStageFromText("faces"), Stage::faces);
@@ -111,10 +113,10 @@ TEST_F(IndexingStatesTest, ProjectHoldingMostPathsWinsTiesBySmallestId) {
         studio.addClip(three, paths[i * 150 + 1]);
     }
     // Both hold five of the paths; the older project has the smaller id.
-    EXPECT_EQ(store.projectHolding(paths), seven);
-    EXPECT_EQ(store.projectHolding({}), std::nullopt);
-    EXPECT_EQ(store.clipID(seven, paths[0]), ClipID(1));
-    EXPECT_EQ(store.clipID(three, paths[0]), std::nullopt);
+    EXPECT_EQ(projectHolding(store, paths), seven);
+    EXPECT_EQ(projectHolding(store, {}), std::nullopt);
+    EXPECT_EQ(clipID(store, seven, paths[0]), ClipID(1));
+    EXPECT_EQ(clipID(store, three, paths[0]), std::nullopt);
 }
 
 } // namespace

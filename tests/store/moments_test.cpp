@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "studio_fixture.h"
+#include "store/moments.h"
+#include "store/stacks.h"
 
 namespace tarnix {
 namespace {
@@ -27,10 +29,10 @@ TEST_F(MomentsTest, PolicyIsStoredAsSortedJsonAndReadBackEqual) {
     vows.chapter = "ceremony";
     vows.policy = MomentPolicy{2, MomentPolicy::Pick::all, MomentPolicy::Pick::best, true, false};
     vows.hidden = true;
-    const MomentRow written = studio.store->insertMoment(vows, false);
+    const MomentRow written = insertMoment(*studio.store, vows, false);
     EXPECT_EQ(studio.text("SELECT policy FROM moment WHERE id = ?", {written.id}),
               R"({"angles":"best","limit":2,"perSpeaker":false,"takes":"all","utterance":true})");
-    EXPECT_EQ(studio.store->moments(project), std::vector<MomentRow>{written});
+    EXPECT_EQ(moments(*studio.store, project), std::vector<MomentRow>{written});
     EXPECT_NE(written.id, 0);
 }
 
@@ -55,45 +57,45 @@ TEST_F(MomentsTest, UnreadablePoliciesReadAsTheDefault) {
     for (const auto& c : cases) {
         studio.sql->run("DELETE FROM moment");
         studio.sql->run("INSERT INTO moment (project_id, name, query, policy) VALUES (?, 'n', 'q', ?)", {project, c.stored});
-        const std::vector<MomentRow> rows = studio.store->moments(project);
+        const std::vector<MomentRow> rows = moments(*studio.store, project);
         ASSERT_EQ(rows.size(), 1u) << c.stored;
         EXPECT_EQ(rows[0].policy, c.expected) << c.stored;
     }
     // The column default, written by SQLite itself.
     studio.sql->run("DELETE FROM moment");
     studio.sql->run("INSERT INTO moment (project_id, name, query) VALUES (?, 'n', 'q')", {project});
-    EXPECT_EQ(studio.store->moments(project)[0].policy, fallback);
+    EXPECT_EQ(moments(*studio.store, project)[0].policy, fallback);
 }
 
 TEST_F(MomentsTest, PackKeysAreUniquePerProject) {
-    studio.store->insertMoment(row(std::nullopt, "Own one"), false);
-    studio.store->insertMoment(row(std::nullopt, "Own two"), false);
-    studio.store->insertMoment(row("core/arrival", "Arrival"), false);
-    EXPECT_THROW(studio.store->insertMoment(row("core/arrival", "Again"), false), SQLiteError);
+    insertMoment(*studio.store, row(std::nullopt, "Own one"), false);
+    insertMoment(*studio.store, row(std::nullopt, "Own two"), false);
+    insertMoment(*studio.store, row("core/arrival", "Arrival"), false);
+    EXPECT_THROW(insertMoment(*studio.store, row("core/arrival", "Again"), false), SQLiteError);
     MomentRow orphan = row(std::nullopt, "Orphan");
     orphan.project = ProjectID(999);
-    EXPECT_THROW(studio.store->insertMoment(orphan, false), SQLiteError);
-    EXPECT_EQ(studio.store->moments(project).size(), 3u);
+    EXPECT_THROW(insertMoment(*studio.store, orphan, false), SQLiteError);
+    EXPECT_EQ(moments(*studio.store, project).size(), 3u);
 }
 
 TEST_F(MomentsTest, RowsComeBackUnderTheirOldIdsInPositionOrder) {
-    const MomentRow late = studio.store->insertMoment(row(std::nullopt, "Late", 4), false);
-    const MomentRow first = studio.store->insertMoment(row(std::nullopt, "First", 1), false);
-    const MomentRow tie = studio.store->insertMoment(row(std::nullopt, "Tie", 1), false);
-    EXPECT_EQ(studio.store->nextMomentPosition(project), 5);
-    EXPECT_EQ(studio.store->nextMomentPosition(studio.addProject("Empty")), 0);
-    EXPECT_EQ(studio.store->moments(project), (std::vector<MomentRow>{first, tie, late}));
+    const MomentRow late = insertMoment(*studio.store, row(std::nullopt, "Late", 4), false);
+    const MomentRow first = insertMoment(*studio.store, row(std::nullopt, "First", 1), false);
+    const MomentRow tie = insertMoment(*studio.store, row(std::nullopt, "Tie", 1), false);
+    EXPECT_EQ(nextMomentPosition(*studio.store, project), 5);
+    EXPECT_EQ(nextMomentPosition(*studio.store, studio.addProject("Empty")), 0);
+    EXPECT_EQ(moments(*studio.store, project), (std::vector<MomentRow>{first, tie, late}));
 
-    studio.store->deleteMoment(first.id);
-    studio.store->deleteMoment(first.id);
-    EXPECT_EQ(studio.store->moments(project), (std::vector<MomentRow>{tie, late}));
-    EXPECT_EQ(studio.store->insertMoment(first, true), first);
-    EXPECT_THROW(studio.store->insertMoment(first, true), SQLiteError);
-    EXPECT_EQ(studio.store->moments(project), (std::vector<MomentRow>{first, tie, late}));
+    deleteMoment(*studio.store, first.id);
+    deleteMoment(*studio.store, first.id);
+    EXPECT_EQ(moments(*studio.store, project), (std::vector<MomentRow>{tie, late}));
+    EXPECT_EQ(insertMoment(*studio.store, first, true), first);
+    EXPECT_THROW(insertMoment(*studio.store, first, true), SQLiteError);
+    EXPECT_EQ(moments(*studio.store, project), (std::vector<MomentRow>{first, tie, late}));
 }
 
 TEST_F(MomentsTest, UpdateKeepsProjectAndPackKey) {
-    const MomentRow stored = studio.store->insertMoment(row("core/toast", "Toast"), false);
+    const MomentRow stored = insertMoment(*studio.store, row("core/toast", "Toast"), false);
     MomentRow changed = stored;
     changed.project = studio.addProject("Other");
     changed.packKey = "core/other";
@@ -103,27 +105,27 @@ TEST_F(MomentsTest, UpdateKeepsProjectAndPackKey) {
     changed.policy.perSpeaker = true;
     changed.hidden = true;
     changed.position = 7;
-    studio.store->updateMoment(changed);
+    updateMoment(*studio.store, changed);
     MomentRow expected = changed;
     expected.project = stored.project;
     expected.packKey = stored.packKey;
-    EXPECT_EQ(studio.store->moments(project), std::vector<MomentRow>{expected});
+    EXPECT_EQ(moments(*studio.store, project), std::vector<MomentRow>{expected});
 }
 
 TEST_F(MomentsTest, MomentRangesAreTheMarkedRangesOfTheProject) {
     const std::vector<ShotID> shots = studio.addShots(studio.addClip(project, "/m/a.mov"), 2);
-    const Stack first = studio.store->insertStack(project, "A", std::nullopt);
-    const Stack second = studio.store->insertStack(project, "B", std::nullopt);
-    const Range marked = studio.store->insertRange(second.id, shots[0], {0, 1}, std::nullopt, "core/arrival", "wide");
-    studio.store->insertRange(second.id, shots[1], {1, 2}, std::nullopt, std::nullopt, std::nullopt);
-    const Range early = studio.store->insertRange(first.id, shots[1], {1, 2}, std::nullopt, "core/toast", std::nullopt);
+    const Stack first = insertStack(*studio.store, project, "A", std::nullopt);
+    const Stack second = insertStack(*studio.store, project, "B", std::nullopt);
+    const Range marked = insertRange(*studio.store, second.id, shots[0], {0, 1}, std::nullopt, "core/arrival", "wide");
+    insertRange(*studio.store, second.id, shots[1], {1, 2}, std::nullopt, std::nullopt, std::nullopt);
+    const Range early = insertRange(*studio.store, first.id, shots[1], {1, 2}, std::nullopt, "core/toast", std::nullopt);
 
     const ProjectID other = studio.addProject("Other");
-    const Stack elsewhere = studio.store->insertStack(other, "C", std::nullopt);
-    studio.store->insertRange(elsewhere.id, studio.addShots(studio.addClip(other, "/m/b.mov"), 1)[0], {0, 1},
+    const Stack elsewhere = insertStack(*studio.store, other, "C", std::nullopt);
+    insertRange(*studio.store, elsewhere.id, studio.addShots(studio.addClip(other, "/m/b.mov"), 1)[0], {0, 1},
                               std::nullopt, "core/arrival", std::nullopt);
 
-    EXPECT_EQ(studio.store->momentRanges(project), (std::vector<Range>{early, marked}));
+    EXPECT_EQ(momentRanges(*studio.store, project), (std::vector<Range>{early, marked}));
 }
 
 } // namespace

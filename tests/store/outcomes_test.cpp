@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "studio_fixture.h"
+#include "store/outcomes.h"
+#include "store/usage.h"
 
 namespace tarnix {
 namespace {
@@ -28,27 +30,27 @@ struct OutcomesTest : ::testing::Test {
 };
 
 TEST_F(OutcomesTest, KeptIsRecordedOnceUntilSomethingElseHappens) {
-    EXPECT_EQ(studio.store->recordOutcomes(PrepOutcome::kept, {RangeID(1)}, Date{10}).size(), 1u);
-    EXPECT_TRUE(studio.store->recordOutcomes(PrepOutcome::kept, {RangeID(1)}, Date{11}).empty());
+    EXPECT_EQ(recordOutcomes(*studio.store, PrepOutcome::kept, {RangeID(1)}, Date{10}).size(), 1u);
+    EXPECT_TRUE(recordOutcomes(*studio.store, PrepOutcome::kept, {RangeID(1)}, Date{11}).empty());
     EXPECT_EQ(rowCount(), "1");
-    studio.store->recordOutcomes(PrepOutcome::trimmed, {RangeID(1)}, Date{12});
-    studio.store->recordOutcomes(PrepOutcome::kept, {RangeID(1)}, Date{13});
+    recordOutcomes(*studio.store, PrepOutcome::trimmed, {RangeID(1)}, Date{12});
+    recordOutcomes(*studio.store, PrepOutcome::kept, {RangeID(1)}, Date{13});
     EXPECT_EQ(rowCount(), "3");
 
-    studio.store->recordOutcomes(PrepOutcome::moved, {RangeID(2)}, Date{14});
-    studio.store->recordOutcomes(PrepOutcome::moved, {RangeID(2)}, Date{15});
+    recordOutcomes(*studio.store, PrepOutcome::moved, {RangeID(2)}, Date{14});
+    recordOutcomes(*studio.store, PrepOutcome::moved, {RangeID(2)}, Date{15});
     EXPECT_EQ(rowCount(), "5");
 }
 
 TEST_F(OutcomesTest, EachRangeIsRecordedOnceInAscendingOrder) {
     const std::vector<OutcomeRow> rows =
-        studio.store->recordOutcomes(PrepOutcome::made, {RangeID(7), RangeID(3), RangeID(7)}, Date{20});
+        recordOutcomes(*studio.store, PrepOutcome::made, {RangeID(7), RangeID(3), RangeID(7)}, Date{20});
     EXPECT_EQ(rangesOf(rows), (std::vector<std::int64_t>{3, 7}));
     for (const OutcomeRow& row : rows) {
         EXPECT_EQ(row.outcome, "made");
         EXPECT_EQ(row.at, 20);
     }
-    EXPECT_TRUE(studio.store->recordOutcomes(PrepOutcome::made, {}, Date{20}).empty());
+    EXPECT_TRUE(recordOutcomes(*studio.store, PrepOutcome::made, {}, Date{20}).empty());
     EXPECT_EQ(rowCount(), "2");
 }
 
@@ -56,37 +58,37 @@ TEST_F(OutcomesTest, EveryOutcomeWordIsOneTheTableTakes) {
     std::vector<PrepOutcomeEvent> expected;
     for (PrepOutcome outcome : allPrepOutcomes) {
         const auto range = static_cast<std::int64_t>(expected.size());
-        studio.store->recordOutcomes(outcome, {RangeID(range)}, Date{1});
+        recordOutcomes(*studio.store, outcome, {RangeID(range)}, Date{1});
         expected.push_back({range, outcome, Date{1}});
     }
-    EXPECT_EQ(studio.store->outcomeEvents(std::nullopt), expected);
+    EXPECT_EQ(outcomeEvents(*studio.store, std::nullopt), expected);
 }
 
 TEST_F(OutcomesTest, EventsAreReadByRowOrderFromADate) {
-    studio.store->recordOutcomes(PrepOutcome::made, {RangeID(5)}, Date{100});
-    studio.store->recordOutcomes(PrepOutcome::replaced, {RangeID(4)}, Date{50});
-    studio.store->recordOutcomes(PrepOutcome::claimed, {RangeID(5)}, Date{200});
+    recordOutcomes(*studio.store, PrepOutcome::made, {RangeID(5)}, Date{100});
+    recordOutcomes(*studio.store, PrepOutcome::replaced, {RangeID(4)}, Date{50});
+    recordOutcomes(*studio.store, PrepOutcome::claimed, {RangeID(5)}, Date{200});
     // A word from a newer version cannot be read and is left out.
     studio.sql->exec("PRAGMA ignore_check_constraints = ON");
     studio.sql->run("INSERT INTO select_outcome (range_id, outcome, at) VALUES (6, 'cherished', 300)");
 
-    EXPECT_EQ(studio.store->outcomeEvents(std::nullopt),
+    EXPECT_EQ(outcomeEvents(*studio.store, std::nullopt),
               (std::vector<PrepOutcomeEvent>{{5, PrepOutcome::made, Date{100}},
                                              {4, PrepOutcome::replaced, Date{50}},
                                              {5, PrepOutcome::claimed, Date{200}}}));
-    EXPECT_EQ(studio.store->outcomeEvents(Date{100}),
+    EXPECT_EQ(outcomeEvents(*studio.store, Date{100}),
               (std::vector<PrepOutcomeEvent>{{5, PrepOutcome::made, Date{100}}, {5, PrepOutcome::claimed, Date{200}}}));
 }
 
 TEST_F(OutcomesTest, UndoDeletesAndRedoRestoresTheSameRows) {
-    studio.store->recordOutcomes(PrepOutcome::made, {RangeID(1)}, Date{1});
+    recordOutcomes(*studio.store, PrepOutcome::made, {RangeID(1)}, Date{1});
     const std::vector<OutcomeRow> rows =
-        studio.store->recordOutcomes(PrepOutcome::removed, {RangeID(1), RangeID(2)}, Date{2});
-    studio.store->deleteOutcomes(rows);
-    studio.store->deleteOutcomes(rows);  // gone already: no error
+        recordOutcomes(*studio.store, PrepOutcome::removed, {RangeID(1), RangeID(2)}, Date{2});
+    deleteOutcomes(*studio.store, rows);
+    deleteOutcomes(*studio.store, rows);  // gone already: no error
     EXPECT_EQ(rowCount(), "1");
-    studio.store->restoreOutcomes(rows);
-    studio.store->restoreOutcomes(rows);  // still there: replaced, not doubled
+    restoreOutcomes(*studio.store, rows);
+    restoreOutcomes(*studio.store, rows);  // still there: replaced, not doubled
     EXPECT_EQ(stored(), (std::vector<OutcomeRow>{{1, 1, "made", 1}, rows[0], rows[1]}));
 }
 

@@ -6,6 +6,12 @@
 #include "domain/base/text.h"
 #include "store/unsafe_package_error.h"
 #include "studio_fixture.h"
+#include "store/claims.h"
+#include "store/clips.h"
+#include "store/focus.h"
+#include "store/packages.h"
+#include "store/upkeep.h"
+#include "store/volumes.h"
 
 namespace tarnix {
 namespace {
@@ -38,8 +44,8 @@ struct PackagesTest : ::testing::Test {
         studio.sql->run("INSERT INTO rule (predicates, action, value, created_at) VALUES ('[]', 'tag', 'b-roll', 0)");
         studio.sql->run("INSERT INTO clip_tag (clip_id, tag, rule_id) VALUES (1, 'b-roll', 1)");
         studio.sql->run("UPDATE clip SET camera_rule = 1 WHERE id = 1");
-        store.setClipVolumes(
-            {{ClipID(1), store.noteVolume(VolumeIdentity{"u", "Shoot", "/Volumes/Shoot", {}, false}, Date{}).id}});
+        setClipVolumes(store, 
+            {{ClipID(1), noteVolume(store, VolumeIdentity{"u", "Shoot", "/Volumes/Shoot", {}, false}, Date{}).id}});
         studio.sql->run("INSERT INTO clip_sync (clip_id, ref_clip_id, offset) VALUES (2, 1, 1.5)");
         studio.sql->run("INSERT INTO stack (project_id, name, position) VALUES (?, 'Selects', 0)", {project});
         studio.sql->run("INSERT INTO range (stack_id, shot_id, in_s, out_s, position) VALUES (1, 1, 0, 1, 0)");
@@ -47,13 +53,13 @@ struct PackagesTest : ::testing::Test {
                         {project});
         studio.sql->run(
             "INSERT INTO vector_model (family, model, dimension) VALUES ('frame', 'ViT-B-16-SigLIP-256', 768)");
-        store.setCurrentProject(project);
-        store.markOpened(project, Date{5});
+        setCurrentProject(store, project);
+        markOpened(store, project, Date{5});
     }
 
     std::int64_t publish(bool withPeople) {
         StudioStore packageStore(package);
-        return packageStore.fill(studio.path, project, "/Volumes/Shoot", withPeople);
+        return fill(packageStore, studio.path, project, "/Volumes/Shoot", withPeople);
     }
 };
 
@@ -84,7 +90,7 @@ TEST_F(PackagesTest, PublishingMakesPathsRelativeAndDropsLocalLinks) {
     EXPECT_EQ(firstText(view, "SELECT COUNT(*) FROM rule"), "0");
 
     StudioStore packageStore(package);
-    const auto held = packageStore.packageProject().value();
+    const auto held = packageProject(packageStore).value();
     EXPECT_EQ(held.project.name, "Shoot");
     EXPECT_EQ(held.frameModel, (VectorModel{"ViT-B-16-SigLIP-256", 768}));
 }
@@ -112,20 +118,20 @@ TEST_F(PackagesTest, PublishingMatchesTheFolderExactly) {
     const ProjectID odd = studio.addProject("Odd");
     for (const Case& c : cases) studio.addClip(odd, c.path);
     StudioStore packageStore(package);
-    EXPECT_EQ(packageStore.fill(studio.path, odd, "/Volumes/A_1%/", false), 4);
-    for (const Case& c : cases) EXPECT_TRUE(packageStore.clipID(odd, c.stored).has_value()) << c.path;
+    EXPECT_EQ(fill(packageStore, studio.path, odd, "/Volumes/A_1%/", false), 4);
+    for (const Case& c : cases) EXPECT_TRUE(clipID(packageStore, odd, c.stored).has_value()) << c.path;
 }
 
 TEST_F(PackagesTest, PackageOfNoProjectHoldsNothing) {
     StudioStore packageStore(package);
-    EXPECT_EQ(packageStore.packageProject(), std::nullopt);
+    EXPECT_EQ(packageProject(packageStore), std::nullopt);
 }
 
 TEST_F(PackagesTest, CopyingInShiftsIdsAboveEveryIdInUse) {
     publish(true);
     Receiver receiver;
-    const StudioStore::PackageCopy copy =
-        receiver.studio.store->copyPackage(package, receiver.project, true, "/Users/me/Footage", true);
+    const PackageCopy copy =
+        copyPackage(*receiver.studio.store, package, receiver.project, true, "/Users/me/Footage", true);
     EXPECT_NE(copy.project, receiver.project);
     EXPECT_EQ(copy.skipped, 0);
     ASSERT_EQ(copy.clips.size(), 12u);
@@ -135,8 +141,8 @@ TEST_F(PackagesTest, CopyingInShiftsIdsAboveEveryIdInUse) {
     }
     EXPECT_EQ(copy.clips[0].path, "/Users/me/Footage/Day1/A001.mov");
     EXPECT_EQ(copy.clips[11].path, "/Volumes/Other/B001.mov");
-    EXPECT_EQ(receiver.studio.store->clip(ClipID(41))->path, "/Users/me/Footage/Day1/A001.mov");
-    EXPECT_EQ(receiver.studio.store->clip(ClipID(41))->projectID, copy.project);
+    EXPECT_EQ(clip(*receiver.studio.store, ClipID(41))->path, "/Users/me/Footage/Day1/A001.mov");
+    EXPECT_EQ(clip(*receiver.studio.store, ClipID(41))->projectID, copy.project);
 
     EXPECT_EQ(receiver.text("SELECT name || in_search FROM project WHERE id = ?", {copy.project}), "Shoot0");
     EXPECT_EQ(receiver.text("SELECT MIN(clip_id) || '-' || MAX(clip_id) FROM shot"), "41-52");
@@ -151,20 +157,20 @@ TEST_F(PackagesTest, CopyingAgainIntoTheSameProjectSkipsEveryClip) {
     publish(false);
     Receiver receiver;
     StudioStore& into = *receiver.studio.store;
-    const ProjectID copied = into.copyPackage(package, receiver.project, true, "/Users/me/Footage/", false).project;
-    const auto before = into.contents({});
-    const StudioStore::PackageCopy again = into.copyPackage(package, copied, false, "/Users/me/Footage", false);
+    const ProjectID copied = copyPackage(into, package, receiver.project, true, "/Users/me/Footage/", false).project;
+    const auto before = contents(into, {});
+    const PackageCopy again = copyPackage(into, package, copied, false, "/Users/me/Footage", false);
     EXPECT_EQ(again.project, copied);
     EXPECT_TRUE(again.clips.empty());
     EXPECT_EQ(again.skipped, 12);
-    EXPECT_EQ(into.contents({}), before);
+    EXPECT_EQ(contents(into, {}), before);
 }
 
 TEST_F(PackagesTest, AKnownPersonKeepsTheFacesOfTheCopy) {
     publish(true);
     Receiver receiver;
     receiver.studio.sql->run("INSERT INTO person (name, key, created_at) VALUES ('Ann B.', 'ann', 0)");
-    receiver.studio.store->copyPackage(package, receiver.project, true, "/Users/me/Footage", true);
+    copyPackage(*receiver.studio.store, package, receiver.project, true, "/Users/me/Footage", true);
     EXPECT_EQ(receiver.text("SELECT COUNT(*) FROM person"), "1");
     EXPECT_EQ(receiver.text("SELECT person_id || assigned FROM face"), "1user");
 }
@@ -192,9 +198,9 @@ TEST_F(PackagesTest, AFailedCopyChangesNothingAndDetaches) {
         Connection(changed.string()).exec(c.change);
         Receiver receiver;
         StudioStore& into = *receiver.studio.store;
-        const auto before = into.contents({});
+        const auto before = contents(into, {});
         try {
-            into.copyPackage(changed, c.into.value_or(receiver.project), !c.into, "/Users/me/Footage", true);
+            copyPackage(into, changed, c.into.value_or(receiver.project), !c.into, "/Users/me/Footage", true);
             ADD_FAILURE() << c.name << " was copied";
         } catch (const SQLiteError&) {
             EXPECT_EQ(c.sentence, nullptr) << c.name;
@@ -202,9 +208,9 @@ TEST_F(PackagesTest, AFailedCopyChangesNothingAndDetaches) {
             ASSERT_NE(c.sentence, nullptr) << c.name;
             EXPECT_STREQ(error.what(), c.sentence) << c.name;
         }
-        EXPECT_EQ(into.contents({}), before) << c.name;
+        EXPECT_EQ(contents(into, {}), before) << c.name;
         // Attaching again works only when the failed copy detached its package.
-        EXPECT_EQ(into.copyPackage(package, receiver.project, true, "/f", true).clips.size(), 12u) << c.name;
+        EXPECT_EQ(copyPackage(into, package, receiver.project, true, "/f", true).clips.size(), 12u) << c.name;
     }
 }
 
@@ -224,7 +230,7 @@ TEST_F(PackagesTest, APackageWhoseRowsAreNotPlainTablesIsRefused) {
     Receiver receiver;
     for (const auto& file : {viewed, generated, garbage}) {
         try {
-            receiver.studio.store->copyPackage(file, receiver.project, true, "/f", true);
+            copyPackage(*receiver.studio.store, file, receiver.project, true, "/f", true);
             ADD_FAILURE() << file << " was copied";
         } catch (const UnsafePackageError& error) {
             EXPECT_EQ(error.which(), UnsafePackageError::Case::unreadable) << file;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "studio_fixture.h"
+#include "store/projects.h"
+#include "store/snapshot.h"
+#include "store/upkeep.h"
 
 namespace tarnix {
 namespace {
 
 using testing::StudioFixture;
-using Snapshot = StudioStore::ProjectSnapshot;
+using Snapshot = ProjectSnapshot;
 
 struct ProjectSnapshotTest : ::testing::Test {
     StudioFixture studio;
@@ -19,7 +22,7 @@ struct ProjectSnapshotTest : ::testing::Test {
     // Deletes the project as undoing its creation does, then puts it back.
     void deleteAndRestore(const Snapshot& snapshot) {
         studio.sql->run("DELETE FROM project WHERE id = ?", {project});
-        store.restore(snapshot);
+        restore(store, snapshot);
     }
 
     std::vector<std::string> tablesIn(const Snapshot& snapshot) {
@@ -30,17 +33,17 @@ struct ProjectSnapshotTest : ::testing::Test {
 };
 
 TEST_F(ProjectSnapshotTest, NewProjectComesBackUnderItsOldId) {
-    EXPECT_EQ(store.snapshot(ProjectID(999)), std::nullopt);
-    const Snapshot snapshot = store.snapshot(project).value();
+    EXPECT_EQ(snapshot(store, ProjectID(999)), std::nullopt);
+    const Snapshot snapshot = tarnix::snapshot(store, project).value();
     EXPECT_TRUE(snapshot.rows.empty());
     EXPECT_EQ(snapshot.id(), project);
     EXPECT_EQ(snapshot.record.at("name"), Value("Wedding"));
     EXPECT_EQ(snapshot.record.at("speech_language"), Value(nullptr));
 
-    const auto before = store.contents({});
+    const auto before = contents(store, {});
     deleteAndRestore(snapshot);
-    EXPECT_EQ(store.contents({}), before);
-    EXPECT_EQ(store.snapshot(project), snapshot);
+    EXPECT_EQ(contents(store, {}), before);
+    EXPECT_EQ(tarnix::snapshot(store, project), snapshot);
 }
 
 TEST_F(ProjectSnapshotTest, OwnRowsAreCapturedAndStudioWideOnesLeftAlone) {
@@ -53,19 +56,19 @@ TEST_F(ProjectSnapshotTest, OwnRowsAreCapturedAndStudioWideOnesLeftAlone) {
     const ProjectID other = studio.addProject("Other");
     studio.sql->run("INSERT INTO moment (project_id, name, query) VALUES (?, 'Elsewhere', 'x')", {other});
 
-    const Snapshot snapshot = store.snapshot(project).value();
+    const Snapshot snapshot = tarnix::snapshot(store, project).value();
     EXPECT_EQ(tablesIn(snapshot), (std::vector<std::string>{"label_pack", "moment"}));
     EXPECT_EQ(snapshot.rows[0].rows.size(), 2u);
     EXPECT_EQ(snapshot.rows[1].rows.size(), 2u);
 
-    const auto before = store.contents({});
+    const auto before = contents(store, {});
     deleteAndRestore(snapshot);
-    EXPECT_EQ(store.contents({}), before);
+    EXPECT_EQ(contents(store, {}), before);
 }
 
 TEST_F(ProjectSnapshotTest, ZeroLengthBlobStaysABlob) {
     studio.sql->run("INSERT INTO project_folder (project_id, path, bookmark) VALUES (?, '/Volumes/A', x'')", {project});
-    const Snapshot snapshot = store.snapshot(project).value();
+    const Snapshot snapshot = tarnix::snapshot(store, project).value();
     ASSERT_EQ(tablesIn(snapshot), std::vector<std::string>{"project_folder"});
     EXPECT_EQ(snapshot.rows[0].rows[0].at("bookmark"), Value(Bytes{}));
     EXPECT_EQ(snapshot.rows[0].rows[0].at("scanned_at"), Value(nullptr));
@@ -84,7 +87,7 @@ TEST_F(ProjectSnapshotTest, TablesAreFoundByTheirForeignKeyToProjects) {
     for (const char* table : {"other_key", "no_key"})
         studio.sql->run(std::string("INSERT INTO ") + table + " (project_id) VALUES (?)", {project});
 
-    const Snapshot snapshot = store.snapshot(project).value();
+    const Snapshot snapshot = tarnix::snapshot(store, project).value();
     EXPECT_EQ(tablesIn(snapshot), (std::vector<std::string>{"later", "odd \"name\""}));
     deleteAndRestore(snapshot);
     EXPECT_EQ(studio.text("SELECT note FROM later"), "kept");
@@ -92,11 +95,11 @@ TEST_F(ProjectSnapshotTest, TablesAreFoundByTheirForeignKeyToProjects) {
 }
 
 TEST_F(ProjectSnapshotTest, FailedRestoreWritesNothing) {
-    Snapshot snapshot = store.snapshot(project).value();
+    Snapshot snapshot = tarnix::snapshot(store, project).value();
     snapshot.rows.push_back({"moment", {{{"project_id", Value(project)}, {"name", Value("no query")}}}});
     studio.sql->run("DELETE FROM project WHERE id = ?", {project});
-    EXPECT_THROW(store.restore(snapshot), SQLiteError);
-    EXPECT_EQ(store.snapshot(project), std::nullopt);
+    EXPECT_THROW(restore(store, snapshot), SQLiteError);
+    EXPECT_EQ(tarnix::snapshot(store, project), std::nullopt);
 }
 
 TEST(ProjectSnapshot, IdIsZeroUnlessAnInteger) {

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "studio_fixture.h"
+#include "store/clips.h"
+#include "store/rule_facts.h"
+#include "store/shots.h"
+#include "store/tags.h"
+#include "store/transcripts.h"
 
 namespace tarnix {
 namespace {
 
 using testing::StudioFixture;
 
-StudioStore::NewShot newShot(double start) { return {{start, start + 1}, start, std::vector<float>(768, 0.5f)}; }
+NewShot newShot(double start) { return {{start, start + 1}, start, std::vector<float>(768, 0.5f)}; }
 
 struct RuleFactsTest : ::testing::Test {
     StudioFixture studio;
@@ -19,8 +24,8 @@ struct RuleFactsTest : ::testing::Test {
 };
 
 TEST_F(RuleFactsTest, FactsOfEveryShotOfTheClipsGiven) {
-    const std::vector<Shot> shots = studio.store->replaceShots(clip, {newShot(4), newShot(0), newShot(2)});
-    const std::vector<Shot> foreign = studio.store->replaceShots(elsewhere, {newShot(0)});
+    const std::vector<Shot> shots = replaceShots(*studio.store, clip, {newShot(4), newShot(0), newShot(2)});
+    const std::vector<Shot> foreign = replaceShots(*studio.store, elsewhere, {newShot(0)});
     ASSERT_EQ(shots.size(), 3u);
     const ShotID first = shots[1].id, middle = shots[2].id, last = shots[0].id;
     studio.sql->run("INSERT INTO shot_attr (shot_id, key, num, text) VALUES (?, 'luma', 0.5, 'bright'), "
@@ -30,20 +35,20 @@ TEST_F(RuleFactsTest, FactsOfEveryShotOfTheClipsGiven) {
     studio.sql->run("INSERT INTO stack (project_id, name, position) VALUES (?, 's', 0)", {other});
     studio.sql->run("INSERT INTO range (stack_id, shot_id, in_s, out_s, position) VALUES (1, ?, 0, 1, 0)", {middle});
     studio.sql->run("INSERT INTO annotation (shot_id, start, end, text, created_at) VALUES (?, 0, 1, 'n', 0)", {last});
-    studio.store->addTag("night", clip, std::nullopt);
-    studio.store->addTag("beach", clip, std::nullopt);
-    studio.store->addTag("far", elsewhere, std::nullopt);
+    addTag(*studio.store, "night", clip, std::nullopt);
+    addTag(*studio.store, "beach", clip, std::nullopt);
+    addTag(*studio.store, "far", elsewhere, std::nullopt);
     const TranscriptSegment said{silent, {0, 1}, "hello there", {{{0, 0.5}, "hello"}, {{0.5, 1}, "there"}}};
     const SoundEvent sound{silent, {0, 3}, "dog", 0.75};
-    studio.store->replaceTranscript(silent, {said}, {sound});
-    studio.store->replaceTranscript(elsewhere, {{elsewhere, {0, 1}, "not asked", {}}}, {});
+    replaceTranscript(*studio.store, silent, {said}, {sound});
+    replaceTranscript(*studio.store, elsewhere, {{elsewhere, {0, 1}, "not asked", {}}}, {});
 
-    const StudioStore::RuleFacts facts = studio.store->ruleFacts({silent, clip, ClipID(99)});
+    const RuleFacts facts = ruleFacts(*studio.store, {silent, clip, ClipID(99)});
     ASSERT_EQ(facts.entries.size(), 3u);
     std::vector<ShotID> order;
     for (const auto& entry : facts.entries) {
         order.push_back(entry.shot.id);
-        EXPECT_EQ(entry.clip, *studio.store->clip(clip));
+        EXPECT_EQ(entry.clip, *tarnix::clip(*studio.store, clip));
         EXPECT_EQ(entry.tags, (std::vector<std::string>{"beach", "night"}));
         EXPECT_TRUE(entry.embedding.empty());
         EXPECT_TRUE(entry.frames.empty());
@@ -68,12 +73,12 @@ TEST_F(RuleFactsTest, FactsOfEveryShotOfTheClipsGiven) {
     EXPECT_TRUE(facts.transcripts[0].words.empty());
     EXPECT_EQ(foreign.size(), 1u);
 
-    const StudioStore::RuleFacts none = studio.store->ruleFacts({});
+    const RuleFacts none = ruleFacts(*studio.store, {});
     EXPECT_TRUE(none.entries.empty() && none.sounds.empty() && none.transcripts.empty());
 }
 
 TEST_F(RuleFactsTest, AllClipIDsInIdOrder) {
-    EXPECT_EQ(studio.store->allClipIDs(), (std::vector<ClipID>{clip, silent, elsewhere}));
+    EXPECT_EQ(allClipIDs(*studio.store), (std::vector<ClipID>{clip, silent, elsewhere}));
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "studio_fixture.h"
+#include "store/people.h"
+#include "store/shots.h"
+#include "store/speaker_turns.h"
 
 namespace tarnix {
 namespace {
@@ -9,19 +12,19 @@ using testing::StudioFixture;
 
 constexpr double now = 1'700'000'000;
 
-StudioStore::NewTurn newTurn(double start, double end, std::int64_t speaker = 0, std::vector<float> embedding = {}) {
-    return StudioStore::NewTurn{{start, end}, speaker, std::move(embedding)};
+NewTurn newTurn(double start, double end, std::int64_t speaker = 0, std::vector<float> embedding = {}) {
+    return NewTurn{{start, end}, speaker, std::move(embedding)};
 }
 
 struct SpeakerTurnsTest : ::testing::Test {
     StudioFixture studio;
     ProjectID project = studio.addProject();
     ClipID clip = studio.addClip(project, "/m/a.mov");
-    PersonID ann = studio.store->insertPerson("Ann").id;
+    PersonID ann = insertPerson(*studio.store, "Ann").id;
 
     std::vector<SpeakerTurnID> ids(ClipID of) {
         std::vector<SpeakerTurnID> found;
-        for (const SpeakerTurn& turn : studio.store->speakerTurns(of)) found.push_back(turn.id);
+        for (const SpeakerTurn& turn : speakerTurns(*studio.store, of)) found.push_back(turn.id);
         return found;
     }
 };
@@ -32,7 +35,7 @@ TEST_F(SpeakerTurnsTest, PinsCarryOverToTurnsOverlappingMoreThanHalf) {
         const char* what;
         std::optional<PersonID> oldPerson;
         bool pinned;
-        StudioStore::NewTurn turn;
+        NewTurn turn;
         std::optional<PersonID> person;
         std::optional<FaceAssignment> assignment;
     };
@@ -46,48 +49,48 @@ TEST_F(SpeakerTurnsTest, PinsCarryOverToTurnsOverlappingMoreThanHalf) {
         {"automatic", ann, false, newTurn(10, 12), std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        studio.store->replaceSpeakerTurns(clip, "voice", {});
-        studio.store->replaceSpeakerTurns(clip, "voice", {newTurn(10, 12)});
-        if (c.pinned) studio.store->assignTurnsToPerson(ids(clip), c.oldPerson);
-        else studio.store->writeAutoTurnAssignments({{ids(clip).at(0), *c.oldPerson}});
-        EXPECT_EQ(studio.store->replaceSpeakerTurns(clip, "voice", {c.turn}), 1) << c.what;
-        const SpeakerTurn turn = studio.store->speakerTurns(clip).at(0);
+        replaceSpeakerTurns(*studio.store, clip, "voice", {});
+        replaceSpeakerTurns(*studio.store, clip, "voice", {newTurn(10, 12)});
+        if (c.pinned) assignTurnsToPerson(*studio.store, ids(clip), c.oldPerson);
+        else writeAutoTurnAssignments(*studio.store, {{ids(clip).at(0), *c.oldPerson}});
+        EXPECT_EQ(replaceSpeakerTurns(*studio.store, clip, "voice", {c.turn}), 1) << c.what;
+        const SpeakerTurn turn = speakerTurns(*studio.store, clip).at(0);
         EXPECT_EQ(turn.personID, c.person) << c.what;
         EXPECT_EQ(turn.assignment, c.assignment) << c.what;
     }
 }
 
 TEST_F(SpeakerTurnsTest, EveryReplacementChangesTheVoiceStamp) {
-    EXPECT_EQ(studio.store->speakerTurnStamp(), "0:0:0");
+    EXPECT_EQ(speakerTurnStamp(*studio.store), "0:0:0");
     const ClipID older = studio.addClip(project, "/m/older.mov");
-    studio.store->replaceSpeakerTurns(older, "voice", {newTurn(0, 1)});
-    studio.store->replaceSpeakerTurns(clip, "voice", {newTurn(0, 1), newTurn(1, 2)});
-    EXPECT_EQ(studio.store->speakerTurnStamp(), "3:3:6");
+    replaceSpeakerTurns(*studio.store, older, "voice", {newTurn(0, 1)});
+    replaceSpeakerTurns(*studio.store, clip, "voice", {newTurn(0, 1), newTurn(1, 2)});
+    EXPECT_EQ(speakerTurnStamp(*studio.store), "3:3:6");
 
     // The newest clip's turns replaced by as many new ones.
-    std::string stamp = studio.store->speakerTurnStamp();
+    std::string stamp = speakerTurnStamp(*studio.store);
     for (int round = 0; round < 2; ++round) {
-        studio.store->replaceSpeakerTurns(clip, "voice", {newTurn(0, 1), newTurn(1, 2)});
-        EXPECT_NE(studio.store->speakerTurnStamp(), stamp) << round;
-        stamp = studio.store->speakerTurnStamp();
+        replaceSpeakerTurns(*studio.store, clip, "voice", {newTurn(0, 1), newTurn(1, 2)});
+        EXPECT_NE(speakerTurnStamp(*studio.store), stamp) << round;
+        stamp = speakerTurnStamp(*studio.store);
     }
-    studio.store->replaceSpeakerTurns(older, "voice", {newTurn(0, 1)});
-    EXPECT_NE(studio.store->speakerTurnStamp(), stamp);
-    stamp = studio.store->speakerTurnStamp();
+    replaceSpeakerTurns(*studio.store, older, "voice", {newTurn(0, 1)});
+    EXPECT_NE(speakerTurnStamp(*studio.store), stamp);
+    stamp = speakerTurnStamp(*studio.store);
 
-    EXPECT_EQ(studio.store->replaceSpeakerTurns(clip, "voice", {}), 0);
-    EXPECT_TRUE(studio.store->speakerTurns(clip).empty());
-    EXPECT_NE(studio.store->speakerTurnStamp(), stamp);
-    EXPECT_EQ(studio.store->speakerTurnCount(), 1);
+    EXPECT_EQ(replaceSpeakerTurns(*studio.store, clip, "voice", {}), 0);
+    EXPECT_TRUE(speakerTurns(*studio.store, clip).empty());
+    EXPECT_NE(speakerTurnStamp(*studio.store), stamp);
+    EXPECT_EQ(speakerTurnCount(*studio.store), 1);
 }
 
 TEST_F(SpeakerTurnsTest, AFailedReplacementKeepsTheOldTurns) {
-    studio.store->replaceSpeakerTurns(clip, "voice", {newTurn(0, 1)});
-    studio.store->assignTurnsToPerson(ids(clip), ann);
+    replaceSpeakerTurns(*studio.store, clip, "voice", {newTurn(0, 1)});
+    assignTurnsToPerson(*studio.store, ids(clip), ann);
     studio.sql->run("PRAGMA foreign_keys = OFF");
     studio.sql->run("DELETE FROM person WHERE id = ?", {ann});
-    EXPECT_THROW(studio.store->replaceSpeakerTurns(clip, "voice", {newTurn(0, 1), newTurn(2, 3)}), SQLiteError);
-    const std::vector<SpeakerTurn> turns = studio.store->speakerTurns(clip);
+    EXPECT_THROW(replaceSpeakerTurns(*studio.store, clip, "voice", {newTurn(0, 1), newTurn(2, 3)}), SQLiteError);
+    const std::vector<SpeakerTurn> turns = speakerTurns(*studio.store, clip);
     ASSERT_EQ(turns.size(), 1u);
     EXPECT_EQ(turns[0].personID, ann);
 }
@@ -102,20 +105,20 @@ TEST_F(SpeakerTurnsTest, SpeakerWorkNeedsIndexedPicturesAndAudioAndNoLiveHolder)
     studio.sql->run("UPDATE clip SET audio_state = 'pending' WHERE id = ?", {silentYet});
     studio.sql->run("UPDATE clip SET indexer = 'other', heartbeat = ? WHERE id = ?", {now, held});
     studio.sql->run("UPDATE clip SET indexer = 'other', heartbeat = ? WHERE id = ?", {now - 61, stale});
-    EXPECT_EQ(studio.store->clipsPendingSpeakers(IndexState::pending, IndexerID{"me", 1}, Date{now}),
+    EXPECT_EQ(clipsPendingSpeakers(*studio.store, IndexState::pending, IndexerID{"me", 1}, Date{now}),
               (std::vector<ClipID>{clip, stale}));
-    EXPECT_EQ(studio.store->clipsPendingSpeakers(IndexState::pending, IndexerID{"other", 1}, Date{now}),
+    EXPECT_EQ(clipsPendingSpeakers(*studio.store, IndexState::pending, IndexerID{"other", 1}, Date{now}),
               (std::vector<ClipID>{clip, held, stale}));
 
-    studio.store->updateSpeakerState(clip, IndexState::indexing);
-    EXPECT_EQ(studio.store->speakerState(clip), IndexState::indexing);
-    EXPECT_EQ(studio.store->clipsPendingSpeakers(IndexState::indexing, IndexerID{"me", 1}, Date{now}),
+    updateSpeakerState(*studio.store, clip, IndexState::indexing);
+    EXPECT_EQ(speakerState(*studio.store, clip), IndexState::indexing);
+    EXPECT_EQ(clipsPendingSpeakers(*studio.store, IndexState::indexing, IndexerID{"me", 1}, Date{now}),
               std::vector<ClipID>{clip});
     studio.sql->run("UPDATE clip SET speaker_state = 'done' WHERE id = ?", {clip});
-    EXPECT_EQ(studio.store->speakerState(clip), std::nullopt);
-    EXPECT_EQ(studio.store->speakerState(ClipID(999)), std::nullopt);
+    EXPECT_EQ(speakerState(*studio.store, clip), std::nullopt);
+    EXPECT_EQ(speakerState(*studio.store, ClipID(999)), std::nullopt);
 
-    studio.store->resetSpeakerTurns();
+    resetSpeakerTurns(*studio.store);
     EXPECT_EQ(studio.text("SELECT COUNT(*) FROM clip WHERE speaker_state = 'pending'"), "5");
 }
 
@@ -123,10 +126,10 @@ TEST_F(SpeakerTurnsTest, ListingsFilterByProjectAndModel) {
     const ProjectID elsewhere = studio.addProject("Elsewhere");
     const ClipID far = studio.addClip(elsewhere, "/m/far.mov");
     studio.sql->run("UPDATE clip SET recorded_at = 500 WHERE id = ?", {clip});
-    studio.store->replaceSpeakerTurns(clip, "old", {newTurn(5, 6, 2, {0.25f, 4}), newTurn(1, 2, 1)});
-    studio.store->replaceSpeakerTurns(far, "new", {newTurn(0, 1)});
+    replaceSpeakerTurns(*studio.store, clip, "old", {newTurn(5, 6, 2, {0.25f, 4}), newTurn(1, 2, 1)});
+    replaceSpeakerTurns(*studio.store, far, "new", {newTurn(0, 1)});
 
-    const std::vector<SpeakerTurn> turns = studio.store->speakerTurns(clip);
+    const std::vector<SpeakerTurn> turns = speakerTurns(*studio.store, clip);
     ASSERT_EQ(turns.size(), 2u);
     const SpeakerTurn expected{turns[1].id, clip, {5, 6}, 2, "old", std::nullopt, std::nullopt};
     EXPECT_EQ(turns[1], expected);
@@ -142,63 +145,63 @@ TEST_F(SpeakerTurnsTest, ListingsFilterByProjectAndModel) {
                                            {std::nullopt, elsewhere, 1},
                                            {"old", elsewhere, 0},
                                            {"old", project, 2}})
-        EXPECT_EQ(studio.store->storedTurns(c.model, c.project).size(), c.count);
-    const std::vector<StudioStore::StoredTurn> stored = studio.store->storedTurns("old", project);
-    EXPECT_EQ(stored[1], (StudioStore::StoredTurn{expected, {0.25f, 4}}));
+        EXPECT_EQ(storedTurns(*studio.store, c.model, c.project).size(), c.count);
+    const std::vector<StoredTurn> stored = storedTurns(*studio.store, "old", project);
+    EXPECT_EQ(stored[1], (StoredTurn{expected, {0.25f, 4}}));
     EXPECT_TRUE(stored[0].embedding.empty());
 
-    EXPECT_EQ(studio.store->speakerTurnsWithIDs({ids(far).at(0), turns[1].id, turns[0].id}),
-              (std::vector<SpeakerTurn>{turns[0], turns[1], studio.store->speakerTurns(far).at(0)}));
-    EXPECT_TRUE(studio.store->speakerTurnsWithIDs({}).empty());
-    EXPECT_EQ(studio.store->clipsWithOtherSpeakerModel("new"), std::vector<ClipID>{clip});
+    EXPECT_EQ(speakerTurnsWithIDs(*studio.store, {ids(far).at(0), turns[1].id, turns[0].id}),
+              (std::vector<SpeakerTurn>{turns[0], turns[1], speakerTurns(*studio.store, far).at(0)}));
+    EXPECT_TRUE(speakerTurnsWithIDs(*studio.store, {}).empty());
+    EXPECT_EQ(clipsWithOtherSpeakerModel(*studio.store, "new"), std::vector<ClipID>{clip});
 
-    const auto all = studio.store->clipPlaces(std::nullopt);
+    const auto all = clipPlaces(*studio.store, std::nullopt);
     EXPECT_EQ(all.size(), 2u);
-    EXPECT_EQ(all.at(clip), (StudioStore::ClipPlace{project, Date{500}, "/m/a.mov"}));
-    EXPECT_EQ(studio.store->clipPlaces(elsewhere),
-              (std::unordered_map<ClipID, StudioStore::ClipPlace>{{far, {elsewhere, std::nullopt, "/m/far.mov"}}}));
+    EXPECT_EQ(all.at(clip), (ClipPlace{project, Date{500}, "/m/a.mov"}));
+    EXPECT_EQ(clipPlaces(*studio.store, elsewhere),
+              (std::unordered_map<ClipID, ClipPlace>{{far, {elsewhere, std::nullopt, "/m/far.mov"}}}));
 }
 
 TEST_F(SpeakerTurnsTest, AllShotSpansByClipInStartOrder) {
     const std::vector<float> vector(StudioStore::vectorValues);
-    const std::vector<Shot> shots = studio.store->replaceShots(clip, {{{4, 8}, 4, vector}, {{0, 4}, 0, vector}});
-    const auto spans = studio.store->allShotSpans();
-    EXPECT_EQ(spans, (std::unordered_map<ClipID, std::vector<StudioStore::ShotSpan>>{
+    const std::vector<Shot> shots = replaceShots(*studio.store, clip, {{{4, 8}, 4, vector}, {{0, 4}, 0, vector}});
+    const auto spans = allShotSpans(*studio.store);
+    EXPECT_EQ(spans, (std::unordered_map<ClipID, std::vector<ShotSpan>>{
                          {clip, {{shots[1].id, {0, 4}}, {shots[0].id, {4, 8}}}}}));
 }
 
 TEST_F(SpeakerTurnsTest, AssignmentsPinsMatchingAndUndo) {
-    const PersonID bob = studio.store->insertPerson("Bob").id;
-    studio.store->replaceSpeakerTurns(clip, "voice", {newTurn(0, 1), newTurn(1, 2), newTurn(2, 3), newTurn(3, 4)});
+    const PersonID bob = insertPerson(*studio.store, "Bob").id;
+    replaceSpeakerTurns(*studio.store, clip, "voice", {newTurn(0, 1), newTurn(1, 2), newTurn(2, 3), newTurn(3, 4)});
     const std::vector<SpeakerTurnID> turns = ids(clip);
-    studio.store->assignTurnsToPerson({turns[0]}, ann);
-    studio.store->assignTurnsToPerson({turns[1]}, std::nullopt);
-    EXPECT_THROW(studio.store->assignTurnsToPerson({turns[2]}, PersonID(999)), SQLiteError);
+    assignTurnsToPerson(*studio.store, {turns[0]}, ann);
+    assignTurnsToPerson(*studio.store, {turns[1]}, std::nullopt);
+    EXPECT_THROW(assignTurnsToPerson(*studio.store, {turns[2]}, PersonID(999)), SQLiteError);
 
     // Matching never touches pinned turns and replaces its last result.
-    studio.store->writeAutoTurnAssignments({{turns[0], bob}, {turns[1], bob}, {turns[2], bob}});
-    studio.store->writeAutoTurnAssignments({{turns[0], bob}, {turns[1], bob}, {turns[3], ann}});
-    using Entry = StudioStore::TurnAssignmentEntry;
+    writeAutoTurnAssignments(*studio.store, {{turns[0], bob}, {turns[1], bob}, {turns[2], bob}});
+    writeAutoTurnAssignments(*studio.store, {{turns[0], bob}, {turns[1], bob}, {turns[3], ann}});
+    using Entry = TurnAssignmentEntry;
     const std::vector<Entry> matched{{turns[0], ann, FaceAssignment::user},
                                      {turns[1], std::nullopt, FaceAssignment::user},
                                      {turns[2], std::nullopt, std::nullopt},
                                      {turns[3], ann, FaceAssignment::automatic}};
-    EXPECT_EQ(studio.store->turnAssignments(turns), matched);
-    EXPECT_EQ(studio.store->turnAssignmentsOfPeople({ann}), (std::vector<Entry>{matched[0], matched[3]}));
-    EXPECT_TRUE(studio.store->turnAssignments({}).empty());
-    EXPECT_TRUE(studio.store->turnAssignmentsOfPeople({}).empty());
-    EXPECT_EQ(studio.store->turnCountsByPerson(),
-              (std::unordered_map<PersonID, StudioStore::TurnCounts>{{ann, {1, 1}}}));
+    EXPECT_EQ(turnAssignments(*studio.store, turns), matched);
+    EXPECT_EQ(turnAssignmentsOfPeople(*studio.store, {ann}), (std::vector<Entry>{matched[0], matched[3]}));
+    EXPECT_TRUE(turnAssignments(*studio.store, {}).empty());
+    EXPECT_TRUE(turnAssignmentsOfPeople(*studio.store, {}).empty());
+    EXPECT_EQ(turnCountsByPerson(*studio.store),
+              (std::unordered_map<PersonID, TurnCounts>{{ann, {1, 1}}}));
 
-    studio.store->moveTurnsToPerson({ann}, bob);
-    EXPECT_EQ(studio.store->turnAssignmentsOfPeople({bob}),
+    moveTurnsToPerson(*studio.store, {ann}, bob);
+    EXPECT_EQ(turnAssignmentsOfPeople(*studio.store, {bob}),
               (std::vector<Entry>{{turns[0], bob, FaceAssignment::user}, {turns[3], bob, FaceAssignment::automatic}}));
-    studio.store->writeTurnAssignments(matched);
-    EXPECT_EQ(studio.store->turnAssignments(turns), matched);
+    writeTurnAssignments(*studio.store, matched);
+    EXPECT_EQ(turnAssignments(*studio.store, turns), matched);
 
-    studio.store->writeAutoTurnAssignments({});
-    EXPECT_EQ(studio.store->turnAssignments({turns[3]}).at(0), (Entry{turns[3], std::nullopt, std::nullopt}));
-    EXPECT_EQ(studio.store->turnAssignments({turns[0]}).at(0), matched[0]);
+    writeAutoTurnAssignments(*studio.store, {});
+    EXPECT_EQ(turnAssignments(*studio.store, {turns[3]}).at(0), (Entry{turns[3], std::nullopt, std::nullopt}));
+    EXPECT_EQ(turnAssignments(*studio.store, {turns[0]}).at(0), matched[0]);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "studio_fixture.h"
+#include "store/outcomes.h"
+#include "store/stacks.h"
 
 namespace tarnix {
 namespace {
@@ -16,13 +18,13 @@ struct StacksTest : ::testing::Test {
     // A stack holding ranges named by the letters, in order, each marked
     // with the moment "m".
     StackID stackOf(const std::string& names) {
-        const StackID stack = studio.store->insertStack(project, "S", std::nullopt).id;
+        const StackID stack = insertStack(*studio.store, project, "S", std::nullopt).id;
         for (char name : names) add(stack, std::string(1, name));
         return stack;
     }
 
     Range add(StackID stack, const std::string& name, std::optional<std::int64_t> position = std::nullopt) {
-        const Range range = studio.store->insertRange(stack, shots[0], {0, 1}, position, "m", std::nullopt);
+        const Range range = insertRange(*studio.store, stack, shots[0], {0, 1}, position, "m", std::nullopt);
         letters[range.id.raw] = name;
         return range;
     }
@@ -37,7 +39,7 @@ struct StacksTest : ::testing::Test {
     // positions are 0 to n-1.
     std::string order(StackID stack) {
         std::string names;
-        for (const Range& range : studio.store->ranges(stack)) {
+        for (const Range& range : ranges(*studio.store, stack)) {
             EXPECT_EQ(range.position, static_cast<std::int64_t>(names.size()));
             names += letters[range.id.raw];
         }
@@ -47,34 +49,34 @@ struct StacksTest : ::testing::Test {
     // The letters of the stack's ranges that still carry their moment.
     std::string marked(StackID stack) {
         std::string names;
-        for (const Range& range : studio.store->ranges(stack))
+        for (const Range& range : ranges(*studio.store, stack))
             if (range.moment) names += letters[range.id.raw];
         return names;
     }
 };
 
 TEST_F(StacksTest, StackPositionsOnlyGrow) {
-    const Stack first = studio.store->insertStack(project, "First", std::nullopt);
-    const Stack middle = studio.store->insertStack(project, "Middle", "ceremony");
-    const Stack last = studio.store->insertStack(project, "Last", std::nullopt);
+    const Stack first = insertStack(*studio.store, project, "First", std::nullopt);
+    const Stack middle = insertStack(*studio.store, project, "Middle", "ceremony");
+    const Stack last = insertStack(*studio.store, project, "Last", std::nullopt);
     EXPECT_EQ(middle, (Stack{middle.id, project, "Middle", 1, std::nullopt, "ceremony"}));
-    studio.store->deleteStack(middle.id);
-    const Stack next = studio.store->insertStack(project, "Next", std::nullopt);
+    deleteStack(*studio.store, middle.id);
+    const Stack next = insertStack(*studio.store, project, "Next", std::nullopt);
     EXPECT_EQ(next.position, 3);
-    EXPECT_EQ(studio.store->stacks(project), (std::vector<Stack>{first, last, next}));
-    EXPECT_EQ(studio.store->stack(middle.id), std::nullopt);
-    EXPECT_TRUE(studio.store->stacks(studio.addProject("Empty")).empty());
-    EXPECT_THROW(studio.store->insertStack(ProjectID(999), "Orphan", std::nullopt), SQLiteError);
+    EXPECT_EQ(stacks(*studio.store, project), (std::vector<Stack>{first, last, next}));
+    EXPECT_EQ(stack(*studio.store, middle.id), std::nullopt);
+    EXPECT_TRUE(stacks(*studio.store, studio.addProject("Empty")).empty());
+    EXPECT_THROW(insertStack(*studio.store, ProjectID(999), "Orphan", std::nullopt), SQLiteError);
 }
 
 TEST_F(StacksTest, StackFieldsAreWrittenOneByOne) {
-    const Stack stack = studio.store->insertStack(project, "Draft", "dinner");
-    studio.store->renameStack(stack.id, "Final");
-    studio.store->setStackTarget(stack.id, 90.5);
-    EXPECT_EQ(studio.store->stack(stack.id), (Stack{stack.id, project, "Final", 0, 90.5, "dinner"}));
-    studio.store->setStackTarget(stack.id, std::nullopt);
-    studio.store->setStackChapter(stack.id, std::nullopt);
-    EXPECT_EQ(studio.store->stack(stack.id), (Stack{stack.id, project, "Final", 0, std::nullopt, std::nullopt}));
+    const Stack stack = insertStack(*studio.store, project, "Draft", "dinner");
+    renameStack(*studio.store, stack.id, "Final");
+    setStackTarget(*studio.store, stack.id, 90.5);
+    EXPECT_EQ(tarnix::stack(*studio.store, stack.id), (Stack{stack.id, project, "Final", 0, 90.5, "dinner"}));
+    setStackTarget(*studio.store, stack.id, std::nullopt);
+    setStackChapter(*studio.store, stack.id, std::nullopt);
+    EXPECT_EQ(tarnix::stack(*studio.store, stack.id), (Stack{stack.id, project, "Final", 0, std::nullopt, std::nullopt}));
 }
 
 TEST_F(StacksTest, InsertingOpensAPlaceAndDeletingClosesIt) {
@@ -96,30 +98,30 @@ TEST_F(StacksTest, InsertingOpensAPlaceAndDeletingClosesIt) {
     }
 
     const StackID stack = stackOf("pqrs");
-    const Range q = *studio.store->range(id("q"));
-    studio.store->deleteRange(q.id);
-    studio.store->deleteRange(q.id);  // gone already: nothing happens
+    const Range q = *range(*studio.store, id("q"));
+    deleteRange(*studio.store, q.id);
+    deleteRange(*studio.store, q.id);  // gone already: nothing happens
     EXPECT_EQ(order(stack), "prs");
-    EXPECT_EQ(studio.store->insertRange(stack, q.shotID, q.range, q.position, q.moment, q.why, q.id), q);
+    EXPECT_EQ(insertRange(*studio.store, stack, q.shotID, q.range, q.position, q.moment, q.why, q.id), q);
     EXPECT_EQ(order(stack), "pqrs");
-    EXPECT_THROW(studio.store->insertRange(stack, q.shotID, q.range, 0, q.moment, q.why, q.id), SQLiteError);
-    EXPECT_THROW(studio.store->insertRange(stack, ShotID(999), q.range, 0, q.moment, q.why), SQLiteError);
+    EXPECT_THROW(insertRange(*studio.store, stack, q.shotID, q.range, 0, q.moment, q.why, q.id), SQLiteError);
+    EXPECT_THROW(insertRange(*studio.store, stack, ShotID(999), q.range, 0, q.moment, q.why), SQLiteError);
     EXPECT_EQ(order(stack), "pqrs");
 }
 
 TEST_F(StacksTest, MovingToAnotherStackClearsTheMoment) {
     const StackID from = stackOf("abc");
     const StackID to = stackOf("xyz");
-    studio.store->moveRange(id("b"), to, 1);
+    moveRange(*studio.store, id("b"), to, 1);
     EXPECT_EQ(order(from), "ac");
     EXPECT_EQ(order(to), "xbyz");
     EXPECT_EQ(marked(to), "xyz");
-    studio.store->moveRange(id("a"), to, std::nullopt);
-    studio.store->moveRange(id("c"), to, -1);
+    moveRange(*studio.store, id("a"), to, std::nullopt);
+    moveRange(*studio.store, id("c"), to, -1);
     EXPECT_EQ(order(to), "cxbyza");
 
-    studio.store->moveRange(id("x"), to, 0);  // already there: nothing changes
-    studio.store->moveRange(RangeID(999), from, 0);
+    moveRange(*studio.store, id("x"), to, 0);  // already there: nothing changes
+    moveRange(*studio.store, RangeID(999), from, 0);
     EXPECT_EQ(order(to), "cxbyza");
     EXPECT_EQ(marked(to), "xyz");
 }
@@ -142,10 +144,10 @@ TEST_F(StacksTest, ReorderRangesMovesThemTogether) {
     for (const auto& c : cases) {
         letters.clear();
         const StackID stack = stackOf("abcd");
-        letters[studio.store->ranges(other)[0].id.raw] = "z";
+        letters[ranges(*studio.store, other)[0].id.raw] = "z";
         std::vector<RangeID> moving;
         for (const std::string& name : c.moving) moving.push_back(id(name));
-        studio.store->reorderRanges(stack, moving, c.index);
+        reorderRanges(*studio.store, stack, moving, c.index);
         EXPECT_EQ(order(stack), c.expected) << c.index;
         EXPECT_EQ(marked(stack), c.marked) << c.index;
     }
@@ -154,13 +156,13 @@ TEST_F(StacksTest, ReorderRangesMovesThemTogether) {
 
 TEST_F(StacksTest, ReorderRangeMovesOneWithinBounds) {
     const StackID stack = stackOf("abc");
-    studio.store->reorderRange(stack, 0, 2);
+    reorderRange(*studio.store, stack, 0, 2);
     EXPECT_EQ(order(stack), "bca");
     EXPECT_EQ(marked(stack), "bc");
     for (const auto& [from, to] : {std::pair<std::int64_t, std::int64_t>{-1, 0}, {0, 3}, {3, 0}})
-        studio.store->reorderRange(stack, from, to);
+        reorderRange(*studio.store, stack, from, to);
     EXPECT_EQ(order(stack), "bca");
-    studio.store->reorderRange(stack, 1, 1);
+    reorderRange(*studio.store, stack, 1, 1);
     EXPECT_EQ(order(stack), "bca");
     EXPECT_EQ(marked(stack), "b");
 }
@@ -168,67 +170,67 @@ TEST_F(StacksTest, ReorderRangeMovesOneWithinBounds) {
 TEST_F(StacksTest, SetRangePositionsWritesBackAnOrderOfItsStack) {
     const StackID stack = stackOf("abc");
     const StackID other = stackOf("x");
-    studio.store->setRangePositions(stack, {id("c"), id("x"), id("a")});
-    EXPECT_EQ(studio.store->range(id("c"))->position, 0);
-    EXPECT_EQ(studio.store->range(id("a"))->position, 2);
+    setRangePositions(*studio.store, stack, {id("c"), id("x"), id("a")});
+    EXPECT_EQ(range(*studio.store, id("c"))->position, 0);
+    EXPECT_EQ(range(*studio.store, id("a"))->position, 2);
     EXPECT_EQ(order(other), "x");
-    studio.store->setRangePositions(stack, {id("a"), id("b"), id("c")});
+    setRangePositions(*studio.store, stack, {id("a"), id("b"), id("c")});
     EXPECT_EQ(order(stack), "abc");
 }
 
 TEST_F(StacksTest, TrimmingClearsTheMomentAndUpdatingWritesItBack) {
     const StackID stack = stackOf("ab");
-    studio.store->setRangeBounds(id("a"), {0.25, 0.75});
-    Range a = *studio.store->range(id("a"));
+    setRangeBounds(*studio.store, id("a"), {0.25, 0.75});
+    Range a = *range(*studio.store, id("a"));
     EXPECT_EQ(a.range, (TimeRange{0.25, 0.75}));
     EXPECT_EQ(a.moment, std::nullopt);
 
-    studio.store->updateRange(id("a"), shots[2], {2, 2.5}, "core/arrival", "steady");
-    EXPECT_EQ(studio.store->range(id("a")),
+    updateRange(*studio.store, id("a"), shots[2], {2, 2.5}, "core/arrival", "steady");
+    EXPECT_EQ(range(*studio.store, id("a")),
               (Range{a.id, stack, shots[2], {2, 2.5}, 0, std::string("core/arrival"), std::string("steady")}));
 
-    studio.store->clearRangeMoments({id("a"), id("b")});
+    clearRangeMoments(*studio.store, {id("a"), id("b")});
     EXPECT_EQ(marked(stack), "");
-    studio.store->setRangeMoments({{id("a"), "m"}, {id("b"), std::nullopt}});
+    setRangeMoments(*studio.store, {{id("a"), "m"}, {id("b"), std::nullopt}});
     EXPECT_EQ(marked(stack), "a");
-    EXPECT_EQ(studio.store->range(RangeID(999)), std::nullopt);
+    EXPECT_EQ(range(*studio.store, RangeID(999)), std::nullopt);
 }
 
 TEST_F(StacksTest, RestoreStackPutsBackItsRangesInPositionOrder) {
     const StackID stack = stackOf("abc");
-    const Stack stored = *studio.store->stack(stack);
-    std::vector<Range> ranges = studio.store->ranges(stack);
-    studio.store->recordOutcomes(PrepOutcome::made, {ranges[0].id}, Date{1});
-    studio.store->deleteStack(stack);
+    const Stack stored = *tarnix::stack(*studio.store, stack);
+    std::vector<Range> ranges = tarnix::ranges(*studio.store, stack);
+    recordOutcomes(*studio.store, PrepOutcome::made, {ranges[0].id}, Date{1});
+    deleteStack(*studio.store, stack);
     EXPECT_EQ(studio.text("SELECT COUNT(*) FROM range"), "0");
-    EXPECT_EQ(studio.store->outcomeEvents(std::nullopt).size(), 1u);  // outcomes outlive their range
+    EXPECT_EQ(outcomeEvents(*studio.store, std::nullopt).size(), 1u);  // outcomes outlive their range
 
     std::reverse(ranges.begin(), ranges.end());
     ranges[0].stackID = StackID(999);  // the restored stack's id wins
-    studio.store->restoreStack(stored, ranges);
-    EXPECT_EQ(studio.store->stack(stack), stored);
+    restoreStack(*studio.store, stored, ranges);
+    EXPECT_EQ(tarnix::stack(*studio.store, stack), stored);
     EXPECT_EQ(order(stack), "abc");
     EXPECT_EQ(marked(stack), "abc");
 
-    EXPECT_THROW(studio.store->restoreStack(stored, {}), SQLiteError);
-    studio.store->deleteStack(stack);
+    EXPECT_THROW(restoreStack(*studio.store, stored, {}), SQLiteError);
+    deleteStack(*studio.store, stack);
     ranges[1].shotID = ShotID(999);
-    EXPECT_THROW(studio.store->restoreStack(stored, ranges), SQLiteError);
-    EXPECT_EQ(studio.store->stack(stack), std::nullopt);
+    EXPECT_THROW(restoreStack(*studio.store, stored, ranges), SQLiteError);
+    EXPECT_EQ(tarnix::stack(*studio.store, stack), std::nullopt);
     EXPECT_EQ(studio.text("SELECT COUNT(*) FROM range"), "0");
 }
 
 TEST_F(StacksTest, RangesGoWithTheirShots) {
     const StackID stack = stackOf("ab");
-    studio.store->insertRange(stack, shots[1], {1, 2}, std::nullopt, std::nullopt, std::nullopt);
+    insertRange(*studio.store, stack, shots[1], {1, 2}, std::nullopt, std::nullopt, std::nullopt);
     studio.sql->run("DELETE FROM shot WHERE id = ?", {shots[0]});
-    EXPECT_EQ(studio.store->ranges(stack).size(), 1u);
+    EXPECT_EQ(ranges(*studio.store, stack).size(), 1u);
     // The gap a cascade leaves keeps positions distinct, and a reorder closes it.
-    const RangeID left = studio.store->ranges(stack)[0].id;
-    studio.store->insertRange(stack, shots[1], {1, 2}, 0, std::nullopt, std::nullopt);
-    studio.store->reorderRanges(stack, {left}, 0);
+    const RangeID left = ranges(*studio.store, stack)[0].id;
+    insertRange(*studio.store, stack, shots[1], {1, 2}, 0, std::nullopt, std::nullopt);
+    reorderRanges(*studio.store, stack, {left}, 0);
     std::vector<std::int64_t> positions;
-    for (const Range& range : studio.store->ranges(stack)) positions.push_back(range.position);
+    for (const Range& range : ranges(*studio.store, stack)) positions.push_back(range.position);
     EXPECT_EQ(positions, (std::vector<std::int64_t>{0, 1}));
 }
 

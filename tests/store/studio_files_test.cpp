@@ -4,6 +4,8 @@
 
 #include "store/studio_move_error.h"
 #include "studio_fixture.h"
+#include "store/files.h"
+#include "store/upkeep.h"
 
 namespace tarnix {
 namespace {
@@ -22,13 +24,13 @@ struct StudioFilesTest : ::testing::Test {
 
 TEST_F(StudioFilesTest, ContentCountsCountEveryKindOfRow) {
     studio.sql->run("DELETE FROM project");
-    EXPECT_EQ(store.contentCounts(), StudioStore::ContentCounts{});
+    EXPECT_EQ(contentCounts(store), ContentCounts{});
     project = studio.addProject();
     addClips(3);
-    store.setBytes(ClipID(1), 1'000'000'000'000);
-    store.setBytes(ClipID(2), 5);
+    setBytes(store, ClipID(1), 1'000'000'000'000);
+    setBytes(store, ClipID(2), 5);
     studio.sql->run("INSERT INTO person (name, key, created_at) VALUES ('Ann', 'ann', 0)");
-    const StudioStore::ContentCounts counts = store.contentCounts();
+    const ContentCounts counts = contentCounts(store);
     EXPECT_EQ(counts.projects, 1);
     EXPECT_EQ(counts.clips, 3);
     EXPECT_EQ(counts.people, 1);
@@ -41,34 +43,34 @@ TEST_F(StudioFilesTest, BackUpReplacesTheDestinationAndLeavesNoPartialFile) {
     std::filesystem::create_directories(destination.parent_path());
     std::ofstream(destination) << "old";
     std::ofstream(destination.string() + ".partial") << "stale";
-    store.backUp(destination);
+    backUp(store, destination);
     EXPECT_FALSE(std::filesystem::exists(destination.string() + ".partial"));
-    EXPECT_EQ(StudioStore::clipCount(destination), 2);
+    EXPECT_EQ(clipCount(destination), 2);
 
     const std::filesystem::path fresh = studio.dir / "a" / "b" / "Copy.sqlite";
-    store.backUp(fresh);
-    EXPECT_EQ(StudioStore::clipCount(fresh), 2);
+    backUp(store, fresh);
+    EXPECT_EQ(clipCount(fresh), 2);
 
     // A destination that is a folder cannot be replaced: the copy made beside it goes too.
     const std::filesystem::path folder = studio.dir / "folder.sqlite";
     std::filesystem::create_directories(folder / "inside");
-    EXPECT_ANY_THROW(store.backUp(folder));
+    EXPECT_ANY_THROW(backUp(store, folder));
     EXPECT_FALSE(std::filesystem::exists(folder.string() + ".partial"));
 }
 
 TEST_F(StudioFilesTest, ACheckpointedCopyVerifiesWithItsSourceCount) {
     addClips(3);
-    EXPECT_TRUE(StudioStore::checkpoint(studio.path));
+    EXPECT_TRUE(checkpoint(studio.path));
     EXPECT_EQ(std::filesystem::file_size(studio.path.string() + "-wal"), 0u);
-    const std::int64_t expected = StudioStore::clipCount(studio.path);
+    const std::int64_t expected = clipCount(studio.path);
     const std::filesystem::path copy = studio.dir / "Moved" / "Studio.sqlite";
-    store.backUp(copy);
-    EXPECT_NO_THROW(StudioStore::verify(copy, expected));
+    backUp(store, copy);
+    EXPECT_NO_THROW(verify(copy, expected));
 
     Connection(copy.string()).run("DELETE FROM clip WHERE id = 3");
-    EXPECT_NO_THROW(StudioStore::verify(copy, std::nullopt));
+    EXPECT_NO_THROW(verify(copy, std::nullopt));
     try {
-        StudioStore::verify(copy, expected);
+        verify(copy, expected);
         FAIL() << "a short copy passed";
     } catch (const StudioMoveError& error) {
         EXPECT_EQ(error.which(), StudioMoveError::Case::incomplete);
@@ -81,7 +83,7 @@ TEST_F(StudioFilesTest, ACheckpointedCopyVerifiesWithItsSourceCount) {
 TEST_F(StudioFilesTest, ADamagedCopyFailsWithTheFirstProblem) {
     addClips(400);
     const std::filesystem::path copy = studio.dir / "Damaged.sqlite";
-    store.backUp(copy);
+    backUp(store, copy);
     {
         // Overwrite the last page, a leaf of the clip table, with noise.
         std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
@@ -89,7 +91,7 @@ TEST_F(StudioFilesTest, ADamagedCopyFailsWithTheFirstProblem) {
         for (int i = 0; i < 4000; ++i) file.put(static_cast<char>(i * 37));
     }
     try {
-        StudioStore::verify(copy, 400);
+        verify(copy, 400);
         FAIL() << "a damaged copy passed";
     } catch (const StudioMoveError& error) {
         EXPECT_EQ(error.which(), StudioMoveError::Case::damaged);

@@ -10,6 +10,8 @@
 #include "store/connection.h"
 #include "store/studio_store.h"
 #include "support/temp_dir.h"
+#include "store/clips.h"
+#include "store/shots.h"
 
 namespace tarnix::testing {
 
@@ -34,18 +36,18 @@ struct StudioFixture {
     }
 
     ClipID addClip(ProjectID project, const std::string& path) {
-        return store->addClip(project, path, std::nullopt, MediaKind::video, std::nullopt).value().id;
+        return tarnix::addClip(*store, project, path, std::nullopt, MediaKind::video, std::nullopt).value().id;
     }
 
     // The clip's shots become `count` shots of one second each from 0.
     std::vector<ShotID> addShots(ClipID clip, std::size_t count) {
-        std::vector<StudioStore::NewShot> shots;
+        std::vector<NewShot> shots;
         for (std::size_t i = 0; i < count; ++i) {
             const auto start = static_cast<double>(i);
             shots.push_back({{start, start + 1}, start, std::vector<float>(StudioStore::vectorValues)});
         }
         std::vector<ShotID> ids;
-        for (const Shot& shot : store->replaceShots(clip, shots)) ids.push_back(shot.id);
+        for (const Shot& shot : replaceShots(*store, clip, shots)) ids.push_back(shot.id);
         return ids;
     }
 

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/studio_migrations.h"
 #include "store/studio_open_error.h"
 #include "studio_fixture.h"
+#include "store/internal/studio_migrations.h"
 
 namespace tarnix {
 namespace {
@@ -62,7 +62,7 @@ TEST(StudioMigrations, MigrationKeepsTwoBackups) {
     const auto path = folder / "Studio.sqlite";
     {
         Connection conn(path.string());
-        StudioStore::migrate(conn, path, firstSteps(29));
+        migrate(conn, path, firstSteps(29));
         conn.exec("INSERT INTO project (name, created_at) VALUES ('Old shoot', 0)");
     }
     for (const char* name : {"Studio.pre-v31.sqlite", "Studio.pre-v34.sqlite", "Studio.pre-v35.sqlite", "Studio.pre-vX.sqlite"})
@@ -109,7 +109,7 @@ TEST(StudioMigrations, CameraAliasesBecomeRulesWhateverTheirText) {
     const auto path = dir / "Studio.sqlite";
     {
         Connection conn(path.string());
-        StudioStore::migrate(conn, std::nullopt, firstSteps(9));
+        migrate(conn, std::nullopt, firstSteps(9));
         conn.exec("INSERT INTO project (name, created_at) VALUES ('p', 0)");
         conn.run("INSERT INTO camera_alias VALUES (?, 'A cam')", {R"(Sony "FX6" \ Mk.II)"});
         conn.run("INSERT INTO clip (project_id, path, filename, camera_model) VALUES (1, '/a.mov', 'a.mov', ?)",
@@ -127,10 +127,10 @@ TEST(StudioMigrations, FailingStepLeavesDatabaseAsItWas) {
     TempDir dir;
     const auto path = dir / "Studio.sqlite";
     Connection conn(path.string());
-    StudioStore::migrate(conn, path, firstSteps(2));
+    migrate(conn, path, firstSteps(2));
     std::vector<std::string> steps = firstSteps(4);
     steps.push_back("CREATE TABLE broken (");
-    EXPECT_THROW(StudioStore::migrate(conn, path, steps), SQLiteError);
+    EXPECT_THROW(migrate(conn, path, steps), SQLiteError);
     EXPECT_EQ(conn.userVersion(), 2);
     EXPECT_EQ(scalar(conn, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'transcript'"), "0");
     EXPECT_EQ(scalar(conn, "PRAGMA busy_timeout"), "5000");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "studio_fixture.h"
+#include "store/settings.h"
 
 namespace tarnix {
 namespace {
@@ -10,46 +11,46 @@ using testing::StudioFixture;
 TEST(StudioSettings, NewStudioReadsItsDefaults) {
     StudioFixture studio;
     StudioStore& store = *studio.store;
-    EXPECT_FALSE(store.facesEnabled());
-    EXPECT_FALSE(store.askedPacks());
-    EXPECT_FALSE(store.indexingPaused());
-    EXPECT_EQ(store.stacksOnIndex(), std::nullopt);
-    EXPECT_TRUE(store.prepNotice());
-    EXPECT_EQ(store.audioInput(), std::nullopt);
-    EXPECT_EQ(store.speechLanguage(), std::nullopt);
-    EXPECT_EQ(store.faceCuts(), StudioStore::FaceCuts{});
-    EXPECT_EQ(store.facesCheckedModel(), std::nullopt);
+    EXPECT_FALSE(facesEnabled(store));
+    EXPECT_FALSE(askedPacks(store));
+    EXPECT_FALSE(indexingPaused(store));
+    EXPECT_EQ(stacksOnIndex(store), std::nullopt);
+    EXPECT_TRUE(prepNotice(store));
+    EXPECT_EQ(audioInput(store), std::nullopt);
+    EXPECT_EQ(speechLanguage(store), std::nullopt);
+    EXPECT_EQ(faceCuts(store), FaceCuts{});
+    EXPECT_EQ(facesCheckedModel(store), std::nullopt);
     // Without the studio row every read falls back the same way.
     studio.sql->run("DELETE FROM studio");
-    EXPECT_TRUE(store.prepNotice());
-    EXPECT_FALSE(store.facesEnabled());
-    store.setFacesEnabled(true);  // changes nothing and raises nothing
-    EXPECT_FALSE(store.facesEnabled());
+    EXPECT_TRUE(prepNotice(store));
+    EXPECT_FALSE(facesEnabled(store));
+    setFacesEnabled(store, true);  // changes nothing and raises nothing
+    EXPECT_FALSE(facesEnabled(store));
 }
 
 TEST(StudioSettings, WritesReadBack) {
     StudioFixture studio;
     StudioStore& store = *studio.store;
-    store.setFacesEnabled(true);
-    store.markAskedPacks();
-    store.setIndexingPaused(true);
-    store.setStacksOnIndex(false);
-    store.setPrepNotice(false);
-    store.setAudioInput("mic-2");
-    store.setFacesCheckedModel("dlib");
+    setFacesEnabled(store, true);
+    markAskedPacks(store);
+    setIndexingPaused(store, true);
+    setStacksOnIndex(store, false);
+    setPrepNotice(store, false);
+    setAudioInput(store, "mic-2");
+    setFacesCheckedModel(store, "dlib");
     const float odd = 0.1f;
-    store.setFaceCuts({odd, std::nullopt});
-    EXPECT_TRUE(store.facesEnabled());
-    EXPECT_TRUE(store.askedPacks());
-    EXPECT_TRUE(store.indexingPaused());
-    EXPECT_EQ(store.stacksOnIndex(), false);
-    EXPECT_FALSE(store.prepNotice());
-    EXPECT_EQ(store.audioInput(), "mic-2");
-    EXPECT_EQ(store.facesCheckedModel(), "dlib");
-    EXPECT_EQ(store.faceCuts(), (StudioStore::FaceCuts{odd, std::nullopt}));
+    setFaceCuts(store, {odd, std::nullopt});
+    EXPECT_TRUE(facesEnabled(store));
+    EXPECT_TRUE(askedPacks(store));
+    EXPECT_TRUE(indexingPaused(store));
+    EXPECT_EQ(stacksOnIndex(store), false);
+    EXPECT_FALSE(prepNotice(store));
+    EXPECT_EQ(audioInput(store), "mic-2");
+    EXPECT_EQ(facesCheckedModel(store), "dlib");
+    EXPECT_EQ(faceCuts(store), (FaceCuts{odd, std::nullopt}));
     EXPECT_EQ(studio.text("SELECT face_cluster_cut FROM studio"), "null");
-    store.setAudioInput(std::nullopt);
-    EXPECT_EQ(store.audioInput(), std::nullopt);
+    setAudioInput(store, std::nullopt);
+    EXPECT_EQ(audioInput(store), std::nullopt);
 }
 
 TEST(StudioSettings, ProjectLanguageOverridesTheStudios) {
@@ -67,15 +68,15 @@ TEST(StudioSettings, ProjectLanguageOverridesTheStudios) {
         {"de", "", ""},
     };
     for (const Case& c : cases) {
-        store.setSpeechLanguage(c.studioLanguage);
-        store.setSpeechLanguage(c.projectLanguage, a);
-        EXPECT_EQ(store.effectiveSpeechLanguage(a), c.effective);
+        setSpeechLanguage(store, c.studioLanguage);
+        setSpeechLanguage(store, c.projectLanguage, a);
+        EXPECT_EQ(effectiveSpeechLanguage(store, a), c.effective);
     }
-    store.setSpeechLanguage("auto");
-    store.setSpeechLanguage("fr", a);
-    store.setSpeechLanguage("fr", b);
-    EXPECT_EQ(store.speechLanguagesInUse(), (std::set<std::string>{"fr"}));
-    EXPECT_EQ(store.speechLanguage(ProjectID(99)), std::nullopt);
+    setSpeechLanguage(store, "auto");
+    setSpeechLanguage(store, "fr", a);
+    setSpeechLanguage(store, "fr", b);
+    EXPECT_EQ(speechLanguagesInUse(store), (std::set<std::string>{"fr"}));
+    EXPECT_EQ(speechLanguage(store, ProjectID(99)), std::nullopt);
 }
 
 } // namespace

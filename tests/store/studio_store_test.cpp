@@ -3,6 +3,9 @@
 #include <functional>
 
 #include "studio_fixture.h"
+#include "store/clips.h"
+#include "store/internal/rows.h"
+#include "store/usage.h"
 
 namespace tarnix {
 namespace {
@@ -67,7 +70,7 @@ TEST(StudioStore, ClipRowsDecodeLeniently) {
         const ClipID id = studio.addClip(project, std::string("/m/") + c.set);
         studio.sql->run(std::string("UPDATE clip SET ") + c.set + " WHERE id = ?", {id});
         SCOPED_TRACE(c.set);
-        c.check(studio.store->clip(id).value());
+        c.check(clip(*studio.store, id).value());
     }
 }
 
@@ -75,21 +78,21 @@ TEST(StudioStore, VectorBlobsRoundTripAndWrongLengthIsSkipped) {
     testing::quietLogs();
     std::vector<float> values(768);
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i) * 0.25f - 3;
-    const Bytes blob = StudioStore::vectorBlob(values);
+    const Bytes blob = vectorBlob(values);
     ASSERT_EQ(blob.size(), 3072u);
     EXPECT_EQ(blob[4], 0x00);  // -2.75f little-endian: 00 00 30 c0
     EXPECT_EQ(blob[7], 0xc0);
-    EXPECT_EQ(StudioStore::decodeVector(blob), values);
-    EXPECT_TRUE(StudioStore::vectorBlob({}).empty());
+    EXPECT_EQ(decodeVector(blob), values);
+    EXPECT_TRUE(vectorBlob({}).empty());
 
-    EXPECT_EQ(StudioStore::decodeVector(Bytes(2048)), std::nullopt);
+    EXPECT_EQ(decodeVector(Bytes(2048)), std::nullopt);
     EXPECT_TRUE(testing::logged("skipped a vector of 2048 bytes, expected 3072"));
 }
 
 TEST(StudioStore, RecordTimingKeepsAbsentDetailAsNull) {
     StudioFixture studio;
-    studio.store->recordTiming("search", 12.5, std::nullopt);
-    studio.store->recordTiming("index_clip", 3, "a.mov");
+    recordTiming(*studio.store, "search", 12.5, std::nullopt);
+    recordTiming(*studio.store, "index_clip", 3, "a.mov");
     EXPECT_EQ(studio.text("SELECT group_concat(action || ':' || ms || ':' || quote(detail), ',') FROM timing"),
               "search:12.5:NULL,index_clip:3.0:'a.mov'");
 }
@@ -98,12 +101,12 @@ TEST(StudioStore, TransactionRollsBackAndRethrows) {
     StudioFixture studio;
     const ProjectID project = studio.addProject();
     EXPECT_THROW(studio.store->transaction([&] {
-        studio.store->addClip(project, "/a.mov", std::nullopt, MediaKind::video, std::nullopt);
+        addClip(*studio.store, project, "/a.mov", std::nullopt, MediaKind::video, std::nullopt);
         throw Error("stop");
     }),
                  Error);
     EXPECT_EQ(studio.text("SELECT COUNT(*) FROM clip"), "0");
-    studio.store->transaction([&] { studio.store->addClip(project, "/a.mov", std::nullopt, MediaKind::video, 1); });
+    studio.store->transaction([&] { addClip(*studio.store, project, "/a.mov", std::nullopt, MediaKind::video, 1); });
     EXPECT_EQ(studio.text("SELECT COUNT(*) FROM clip"), "1");
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "studio_fixture.h"
+#include "store/clips.h"
+#include "store/upkeep.h"
 
 namespace tarnix {
 namespace {
@@ -26,36 +28,36 @@ TEST_F(UpkeepTest, WorkHeldByOthersCountsOnlyLiveForeignClaims) {
     clipWith("/b", "indexer = 'other', heartbeat = 1699999939");  // 61 s old
     clipWith("/c", "indexer = 'me', heartbeat = 1700000000");
     clipWith("/d", "index_state = 'indexed', audio_state = 'indexed', indexer = 'other', heartbeat = 1700000000");
-    EXPECT_EQ(store.clipsHeldByOthers("me", Date{t}), 1);
+    EXPECT_EQ(clipsHeldByOthers(store, "me", Date{t}), 1);
     studio.sql->run("UPDATE studio SET faces_enabled = 1");
-    EXPECT_EQ(store.clipsHeldByOthers("me", Date{t}), 2);
+    EXPECT_EQ(clipsHeldByOthers(store, "me", Date{t}), 2);
 }
 
 TEST_F(UpkeepTest, AudioIsRequeuedUnlessHeld) {
     const ClipID free = clipWith("/a", "audio_state = 'indexed'");
     const ClipID held = clipWith("/b", "audio_state = 'indexed', indexer = 'other', heartbeat = 1699999990");
-    EXPECT_TRUE(store.resetAudioForReindex(free, Date{t}));
-    EXPECT_FALSE(store.resetAudioForReindex(held, Date{t}));
-    EXPECT_EQ(store.clip(free)->audioState, IndexState::pending);
-    EXPECT_EQ(store.clip(held)->audioState, IndexState::indexed);
+    EXPECT_TRUE(resetAudioForReindex(store, free, Date{t}));
+    EXPECT_FALSE(resetAudioForReindex(store, held, Date{t}));
+    EXPECT_EQ(clip(store, free)->audioState, IndexState::pending);
+    EXPECT_EQ(clip(store, held)->audioState, IndexState::indexed);
 }
 
 TEST_F(UpkeepTest, VolumeTuningAndSizesAreKept) {
-    EXPECT_EQ(store.volumeTuning("disk"), std::nullopt);
-    store.setVolumeTuning("disk", 2, 1.5);
-    store.setVolumeTuning("disk", 4, 3.25);
-    EXPECT_EQ(store.volumeTuning("disk"), (StudioStore::VolumeTuning{4, 3.25}));
+    EXPECT_EQ(volumeTuning(store, "disk"), std::nullopt);
+    setVolumeTuning(store, "disk", 2, 1.5);
+    setVolumeTuning(store, "disk", 4, 3.25);
+    EXPECT_EQ(volumeTuning(store, "disk"), (VolumeTuning{4, 3.25}));
     const ClipID a = studio.addClip(project, "/a");
     studio.addClip(project, "/b");
-    store.setBytes(a, 1234);
-    ASSERT_EQ(store.clipsWithoutBytes().size(), 1u);
-    EXPECT_EQ(store.clipsWithoutBytes()[0].path, "/b");
+    setBytes(store, a, 1234);
+    ASSERT_EQ(clipsWithoutBytes(store).size(), 1u);
+    EXPECT_EQ(clipsWithoutBytes(store)[0].path, "/b");
 }
 
 TEST_F(UpkeepTest, ContentsDumpSkipsFullTextShadowTables) {
     studio.sql->run("CREATE TABLE sample (a, b, c, d, e)");
     studio.sql->run("INSERT INTO sample VALUES (1, 'a b', NULL, 2.5, 1.0)");
-    const auto dump = store.contents({"timing"});
+    const auto dump = contents(store, {"timing"});
     EXPECT_EQ(dump.at("sample"), std::vector<std::string>{"1|'a b'|null|2.5|1.0"});
     EXPECT_TRUE(dump.count("annotation") && dump.count("annotation_fts"));
     EXPECT_FALSE(dump.count("annotation_fts_data") || dump.count("annotation_fts_config") || dump.count("timing"));
@@ -65,7 +67,7 @@ TEST_F(UpkeepTest, ContentsDumpSkipsFullTextShadowTables) {
 TEST_F(UpkeepTest, IndexingRowsShowHolderOnlyWithItsHeartbeat) {
     const ClipID released = clipWith("/a", "heartbeat = 5, speaker_state = 'indexed'");
     const ClipID held = clipWith("/b", "indexer = 'tok', heartbeat = 0, speaker_state = 'odd'");
-    const auto rows = store.indexingRows(std::nullopt);
+    const auto rows = indexingRows(store, std::nullopt);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].clip.id, released);
     EXPECT_EQ(rows[0].speakerState, IndexState::indexed);
@@ -75,7 +77,7 @@ TEST_F(UpkeepTest, IndexingRowsShowHolderOnlyWithItsHeartbeat) {
     EXPECT_EQ(rows[1].speakerState, IndexState::pending);
     EXPECT_EQ(rows[1].holder, "tok");
     EXPECT_EQ(rows[1].heartbeat, Date{0});
-    EXPECT_TRUE(store.indexingRows(studio.addProject("empty")).empty());
+    EXPECT_TRUE(indexingRows(store, studio.addProject("empty")).empty());
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "domain/base/text.h"
 #include "studio_fixture.h"
+#include "store/clips.h"
+#include "store/usage.h"
 
 namespace tarnix {
 namespace {
@@ -21,7 +23,7 @@ struct UsageTest : ::testing::Test {
 
     std::vector<bool> searchRepeats() {
         std::vector<bool> repeats;
-        for (const UsageEvent& event : store.usageEvents({"search"}, std::nullopt)) repeats.push_back(event.isRepeat);
+        for (const UsageEvent& event : usageEvents(store, {"search"}, std::nullopt)) repeats.push_back(event.isRepeat);
         return repeats;
     }
 };
@@ -30,8 +32,8 @@ TEST_F(UsageTest, RecentTimingsAreTheNewestOfOneAction) {
     for (int i = 1; i <= 5; ++i) timing("search", t + i, format("q%d", i), i);
     timing("export_stack", t + 6);
     timing("search", t + 7, std::nullopt, 7);
-    const auto timings = store.recentTimings("search", 3);
-    EXPECT_EQ(timings, (std::vector<StudioStore::RecentTiming>{{7, std::nullopt}, {5, "q5"}, {4, "q4"}}));
+    const auto timings = recentTimings(store, "search", 3);
+    EXPECT_EQ(timings, (std::vector<RecentTiming>{{7, std::nullopt}, {5, "q5"}, {4, "q4"}}));
 }
 
 TEST_F(UsageTest, SearchRepeatsWithinTheWindow) {
@@ -62,7 +64,7 @@ TEST_F(UsageTest, UsageEventsKeepOnlyIndexDetailsAndStartAtSince) {
     timing("export_stack", t + 3, "secret");
     timing("search", t + 4, std::nullopt);
 
-    const auto events = store.usageEvents({"search", "index_clip", "export_stack"}, std::nullopt);
+    const auto events = usageEvents(store, {"search", "index_clip", "export_stack"}, std::nullopt);
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0], (UsageEvent{"search", Date{t}, 1, std::nullopt, false}));
     EXPECT_EQ(events[1], (UsageEvent{"index_clip", Date{t + 1}, 250, "mov 1080p", false}));
@@ -70,16 +72,16 @@ TEST_F(UsageTest, UsageEventsKeepOnlyIndexDetailsAndStartAtSince) {
     EXPECT_EQ(events[3].detail, std::nullopt);
 
     // The first search after `since` is never a repeat, whatever came before.
-    const auto later = store.usageEvents({"search"}, Date{t + 1});
+    const auto later = usageEvents(store, {"search"}, Date{t + 1});
     ASSERT_EQ(later.size(), 1u);
     EXPECT_FALSE(later[0].isRepeat);
-    EXPECT_TRUE(store.usageEvents({}, std::nullopt).empty());
+    EXPECT_TRUE(usageEvents(store, {}, std::nullopt).empty());
 }
 
 TEST_F(UsageTest, RecentActionsAreTheLatestBeforeTheMomentInTimeOrder) {
     for (int back = 3; back >= 0; --back) timing(format("a%d", back), t - back);
-    const auto actions = store.recentActions(Date{t}, 2);
-    EXPECT_EQ(actions, (std::vector<StudioStore::TimedAction>{{"a2", 1, Date{t - 2}}, {"a1", 1, Date{t - 1}}}));
+    const auto actions = recentActions(store, Date{t}, 2);
+    EXPECT_EQ(actions, (std::vector<TimedAction>{{"a2", 1, Date{t - 2}}, {"a1", 1, Date{t - 1}}}));
 }
 
 TEST_F(UsageTest, FootageTotalsByKind) {
@@ -114,8 +116,9 @@ TEST_F(UsageTest, FootageTotalsByKind) {
     expected.projects = 1;
     expected.stacks = 1;
     expected.selects = 2;
-    EXPECT_EQ(store.footage(), expected);
-    EXPECT_EQ(StudioStore(studio.dir / "Empty.sqlite").footage(), Footage{});
+    EXPECT_EQ(footage(store), expected);
+    StudioStore empty(studio.dir / "Empty.sqlite");
+    EXPECT_EQ(footage(empty), Footage{});
 }
 
 } // namespace

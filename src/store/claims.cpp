@@ -1,0 +1,242 @@
+#include "store/claims.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <set>
+
+#include "domain/base/closed_set.h"
+#include "store/json_list.h"
+#include "store/live_bound.h"
+#include "store/clips.h"
+#include "store/internal/rows.h"
+
+namespace tarnix {
+
+namespace {
+
+// The pid must name one process: kill() takes 0 and negative numbers as
+// process groups, which would answer for processes that are not the holder.
+bool processIsGone(std::int64_t pid) {
+    if (pid <= 0) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+constexpr std::array allStages{FailedClip::Stage::visual,
+                               FailedClip::Stage::audio,
+                                                        FailedClip::Stage::faces};
+
+} // namespace
+
+std::string_view toText(FailedClip::Stage stage) {
+    switch (stage) {
+    case FailedClip::Stage::visual: return "visual";
+    case FailedClip::Stage::audio: return "audio";
+    case FailedClip::Stage::faces: return "faces";
+    }
+    return "visual";
+}
+
+std::optional<FailedClip::Stage> failedStageFromText(std::string_view text) {
+    return caseFromText(allStages, text);
+}
+
+bool claim(StudioStore& store, ClipID id, const IndexerID& holder, Date now) {
+    StudioStore::Guard conn = store.connection();
+    return conn->run(std::string("UPDATE clip SET indexer = ?, indexer_pid = ?, heartbeat = ?\n WHERE id = ?") + claimable,
+                     {holder.token, holder.pid, now, id, holder.token, liveBound(now)}) == 1;
+}
+
+bool heldInThisProcess(StudioStore& store, ClipID id, const IndexerID& holder, Date now) {
+    StudioStore::Guard conn = store.connection();
+    Statement statement = conn->prepare("SELECT indexer, indexer_pid, heartbeat FROM clip WHERE id = ?");
+    statement.bind({id});
+    if (!statement.step() || statement.isNull(0)) return false;
+    return statement.text(0) != holder.token && !statement.isNull(1) && statement.int64(1) == holder.pid &&
+           liveBound(now).secondsSince1970 <= statement.real(2);
+}
+
+void release(StudioStore& store, ClipID id, const IndexerID& holder) {
+    StudioStore::Guard conn = store.connection();
+    conn->run("UPDATE clip SET indexer = NULL, indexer_pid = NULL WHERE id = ? AND indexer = ?", {id, holder.token});
+}
+
+void refreshClaims(StudioStore& store, const IndexerID& holder, Date now) {
+    StudioStore::Guard conn = store.connection();
+    conn->run("UPDATE clip SET heartbeat = ? WHERE indexer = ?", {now, holder.token});
+}
+
+void clearDeadClaims(StudioStore& store, const IndexerID& holder) {
+    StudioStore::Guard conn = store.connection();
+    std::vector<std::pair<std::string, std::int64_t>> holders;
+    {
+        Statement statement = conn->prepare("SELECT DISTINCT indexer, indexer_pid FROM clip WHERE indexer IS NOT NULL");
+        statement.bind({});
+        while (statement.step())
+            holders.emplace_back(statement.text(0), static_cast<std::int32_t>(statement.int64(1)));
+    }
+    // Claims left alone here still age out after a minute without a beat.
+    for (const auto& [token, pid] : holders) {
+        if (token == holder.token || !processIsGone(pid)) continue;
+        conn->run("UPDATE clip SET indexer = NULL, indexer_pid = NULL WHERE indexer = ?", {token});
+    }
+}
+
+std::vector<Clip> clipsWithState(StudioStore& store, IndexState state, const IndexerID& holder, Date now) {
+    StudioStore::Guard conn = store.connection();
+    return selectClips(store, std::string(" WHERE index_state = ?") + claimable + " ORDER BY id",
+                       {toText(state), holder.token, liveBound(now)});
+}
+
+std::vector<Clip> clipsWithAudioState(StudioStore& store, IndexState state, const IndexerID& holder, Date now) {
+    StudioStore::Guard conn = store.connection();
+    return selectClips(store, std::string(" WHERE audio_state = ? AND index_state = 'indexed'") + claimable + " ORDER BY id",
+                       {toText(state), holder.token, liveBound(now)});
+}
+
+UnfinishedWork unfinishedAndUnclaimed(StudioStore& store, const std::optional<std::vector<ClipID>>& clips, Date now) {
+    StudioStore::Guard conn = store.connection();
+    UnfinishedWork work;
+    if (clips && clips->empty()) return work;
+    std::vector<Value> values;
+    std::string filter;
+    if (clips) {
+        filter = "id IN (SELECT value FROM json_each(?)) AND ";
+        values.push_back(jsonList(*clips));
+    }
+    values.emplace_back(liveBound(now));
+    Statement statement = conn->prepare(
+        "SELECT id, index_state, audio_state, kind FROM clip\n WHERE " + filter +
+        "(index_state IN ('pending', 'indexing') OR (index_state = 'indexed' AND audio_state IN ('pending', 'indexing')))\n"
+        "   AND (indexer IS NULL OR heartbeat < ?)");
+    statement.bind(values);
+    while (statement.step()) {
+        const std::string visual = statement.text(1);
+        const std::string audio = statement.text(2);
+        if (visual == "pending" || visual == "indexing")
+            work.visual.emplace_back(statement.int64(0));
+        else if (visual == "indexed" && (audio == "pending" || audio == "indexing") && statement.text(3) != "photo")
+            work.audio.emplace_back(statement.int64(0));
+    }
+    return work;
+}
+
+bool resetForReindex(StudioStore& store, ClipID id, Date now) {
+    StudioStore::Guard conn = store.connection();
+    return conn->run("UPDATE clip SET index_state = 'pending', index_error = NULL, index_through = 0,\n"
+                     "                audio_state = 'pending', face_state = 'pending'\n"
+                     " WHERE id = ? AND (indexer IS NULL OR heartbeat < ?)",
+                     {id, liveBound(now)}) == 1;
+}
+
+std::vector<FailedClip::Stage> resetFailed(StudioStore& store, ClipID id, bool resetAttempts, Date now) {
+    StudioStore::Guard conn = store.connection();
+    std::vector<FailedClip::Stage> stages;
+    {
+        Statement statement = conn->prepare(
+            "SELECT index_state, audio_state, face_state FROM clip WHERE id = ? AND (indexer IS NULL OR heartbeat < ?)");
+        statement.bind({id, liveBound(now)});
+        if (!statement.step()) return stages;
+        for (int column = 0; column < 3; ++column)
+            if (statement.text(column) == "failed") stages.push_back(allStages[column]);
+    }
+    if (stages.empty()) return stages;
+    conn->run("UPDATE clip SET\n"
+              "  index_state = CASE WHEN index_state = 'failed' THEN 'pending' ELSE index_state END,\n"
+              "  index_error = CASE WHEN index_state = 'failed' THEN NULL ELSE index_error END,\n"
+              "  audio_state = CASE WHEN audio_state = 'failed' THEN 'pending' ELSE audio_state END,\n"
+              "  audio_error = CASE WHEN audio_state = 'failed' THEN NULL ELSE audio_error END,\n"
+              "  face_state = CASE WHEN face_state = 'failed' THEN 'pending' ELSE face_state END,\n"
+              "  face_error = CASE WHEN face_state = 'failed' THEN NULL ELSE face_error END,\n"
+              "  failed_attempts = CASE WHEN ? THEN 0 ELSE failed_attempts END\n"
+              " WHERE id = ?",
+              {resetAttempts, id});
+    return stages;
+}
+
+void countFailure(StudioStore& store, ClipID id) {
+    StudioStore::Guard conn = store.connection();
+    conn->run("UPDATE clip SET failed_attempts = failed_attempts + 1 WHERE id = ?", {id});
+}
+
+void setAudioState(StudioStore& store, ClipID id, IndexState state, const std::optional<std::string>& error) {
+    StudioStore::Guard conn = store.connection();
+    conn->run("UPDATE clip SET audio_state = ?, audio_error = ? WHERE id = ?", {toText(state), error, id});
+}
+
+void setFaceState(StudioStore& store, ClipID id, IndexState state, const std::optional<std::string>& error) {
+    StudioStore::Guard conn = store.connection();
+    conn->run("UPDATE clip SET face_state = ?, face_error = ? WHERE id = ?", {toText(state), error, id});
+}
+
+std::vector<FailedClip> failedClips(StudioStore& store, std::optional<ProjectID> project) {
+    StudioStore::Guard conn = store.connection();
+    std::vector<FailedClip> found;
+    {
+        Statement statement = conn->prepare(
+            std::string("SELECT id, index_state, audio_state, face_state, index_error, audio_error, face_error, "
+                        "failed_attempts FROM clip\n"
+                        " WHERE (index_state = 'failed' OR audio_state = 'failed' OR face_state = 'failed')") +
+            (project ? " AND project_id = ?" : "") + " ORDER BY id");
+        statement.bind(project ? std::vector<Value>{*project} : std::vector<Value>{});
+        while (statement.step()) {
+            FailedClip failed;
+            failed.clip.id = ClipID(statement.int64(0));
+            for (int column = 0; column < 3; ++column) {
+                if (statement.text(1 + column) != "failed") continue;
+                failed.stages.push_back(allStages[column]);
+                if (auto error = statement.optionalText(4 + column)) failed.errors[allStages[column]] = *error;
+            }
+            failed.attempts = statement.int64(7);
+            found.push_back(std::move(failed));
+        }
+    }
+    std::vector<FailedClip> loaded;
+    for (FailedClip& failed : found) {
+        // A clip deleted since the first query is no longer failing.
+        std::optional<Clip> row = clip(store, failed.clip.id);
+        if (!row) continue;
+        failed.clip = std::move(*row);
+        loaded.push_back(std::move(failed));
+    }
+    return loaded;
+}
+
+std::optional<ClipID> clipID(StudioStore& store, ProjectID project, const std::string& path) {
+    StudioStore::Guard conn = store.connection();
+    const std::vector<std::int64_t> ids =
+        conn->firstColumnInts("SELECT id FROM clip WHERE project_id = ? AND path = ?", {project, path});
+    if (ids.empty()) return std::nullopt;
+    return ClipID(ids.front());
+}
+
+std::optional<ProjectID> projectHolding(StudioStore& store, const std::vector<std::string>& paths) {
+    StudioStore::Guard conn = store.connection();
+    constexpr std::size_t slice = 400;
+    std::map<std::int64_t, std::int64_t> counts;
+    for (std::size_t begin = 0; begin < paths.size(); begin += slice) {
+        const std::size_t end = std::min(paths.size(), begin + slice);
+        std::string placeholders;
+        std::vector<Value> values;
+        for (std::size_t i = begin; i < end; ++i) {
+            placeholders += i == begin ? "?" : ",?";
+            values.emplace_back(paths[i]);
+        }
+        Statement statement =
+            conn->prepare("SELECT project_id, COUNT(*) FROM clip WHERE path IN (" + placeholders + ") GROUP BY project_id");
+        statement.bind(values);
+        while (statement.step()) counts[statement.int64(0)] += statement.int64(1);
+    }
+    // The map is ordered by id, so the first of equal counts is the smallest.
+    std::optional<ProjectID> best;
+    std::int64_t bestCount = 0;
+    for (const auto& [project, count] : counts) {
+        if (count > bestCount) {
+            best = ProjectID(project);
+            bestCount = count;
+        }
+    }
+    return best;
+}
+
+} // namespace tarnix

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domain/base/date.h"
+#include "domain/base/id.h"
+#include "domain/clip.h"
+#include "store/moment_row.h"
+#include "store/studio_store.h"
+
+namespace tarnix {
+
+// Claims between indexing processes.
+bool claim(StudioStore& store, ClipID id, const IndexerID& holder, Date now);
+bool heldInThisProcess(StudioStore& store, ClipID id, const IndexerID& holder, Date now);
+void release(StudioStore& store, ClipID id, const IndexerID& holder);
+void refreshClaims(StudioStore& store, const IndexerID& holder, Date now);
+void clearDeadClaims(StudioStore& store, const IndexerID& holder);
+
+// Indexing states and pending work.
+struct FailedClip {
+    enum class Stage { visual, audio, faces };
+
+    Clip clip;
+    std::vector<Stage> stages;  // visual, audio, faces order
+    std::map<Stage, std::string> errors;
+    std::int64_t attempts = 0;
+
+    bool operator==(const FailedClip&) const = default;
+};
+
+struct UnfinishedWork {
+    std::vector<ClipID> visual;
+    std::vector<ClipID> audio;
+
+    bool operator==(const UnfinishedWork&) const = default;
+};
+
+std::vector<Clip> clipsWithState(StudioStore& store, IndexState state, const IndexerID& holder, Date now);
+std::vector<Clip> clipsWithAudioState(StudioStore& store, IndexState state, const IndexerID& holder, Date now);
+UnfinishedWork unfinishedAndUnclaimed(StudioStore& store, const std::optional<std::vector<ClipID>>& clips, Date now);
+bool resetForReindex(StudioStore& store, ClipID id, Date now);
+std::vector<FailedClip::Stage> resetFailed(StudioStore& store, ClipID id, bool resetAttempts, Date now);
+void countFailure(StudioStore& store, ClipID id);
+void setAudioState(StudioStore& store, ClipID id, IndexState state, const std::optional<std::string>& error);
+void setFaceState(StudioStore& store, ClipID id, IndexState state, const std::optional<std::string>& error);
+std::vector<FailedClip> failedClips(StudioStore& store, std::optional<ProjectID> project);
+std::optional<ClipID> clipID(StudioStore& store, ProjectID project, const std::string& path);
+std::optional<ProjectID> projectHolding(StudioStore& store, const std::vector<std::string>& paths);
+
+std::string_view toText(FailedClip::Stage stage);
+std::optional<FailedClip::Stage> failedStageFromText(std::string_view text);
+
+} // namespace tarnix

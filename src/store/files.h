@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "store/moment_row.h"
+#include "store/studio_move_error.h"
+#include "store/studio_store.h"
+
+namespace tarnix {
+
+// Studio file counts, copies and verification.
+struct ContentCounts {
+    std::int64_t projects = 0;
+    std::int64_t clips = 0;
+    std::int64_t shots = 0;
+    std::int64_t words = 0;
+    std::int64_t notes = 0;
+    std::int64_t stacks = 0;
+    std::int64_t people = 0;
+    std::int64_t faces = 0;
+    std::int64_t footageBytes = 0;
+
+    bool operator==(const ContentCounts&) const = default;
+};
+
+ContentCounts contentCounts(StudioStore& store);
+
+// A compacted copy of the committed database, written beside the
+// destination first so that a failure leaves no half-written file.
+void backUp(StudioStore& store, const std::filesystem::path& destination);
+
+// These open a short-lived connection of their own on any studio file.
+bool checkpoint(const std::filesystem::path& file);
+std::int64_t clipCount(const std::filesystem::path& file);
+
+// Throws StudioMoveError when the copy cannot be read back or lacks clips.
+void verify(const std::filesystem::path& file, std::optional<std::int64_t> clips);
+
+} // namespace tarnix

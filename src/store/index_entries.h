@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "domain/base/id.h"
+#include "domain/clip.h"
+#include "domain/shot.h"
+#include "store/frame.h"
+#include "store/moment_row.h"
+#include "store/studio_store.h"
+
+namespace tarnix {
+
+// Search-index entries: one searchable shot as the search index holds it.
+struct IndexEntry {
+    Shot shot;
+    Clip clip;
+    std::vector<float> embedding;
+    std::vector<Frame> frames;  // the clip's frames inside the shot
+    std::map<std::string, double> numeric;
+    std::map<std::string, std::string> text;
+    bool unused = true;
+    bool annotated = false;
+    bool seen = false;
+    std::vector<std::string> tags;  // the clip's, by byte order
+    std::vector<std::vector<float>> rerank;  // by frame time
+    std::optional<std::int64_t> bytes;
+
+    // Names the media file, so that one file imported twice is known:
+    // "bytes:milliseconds:recorded" or "bytes:milliseconds:filename".
+    std::optional<std::string> fileKey() const;
+    std::vector<std::vector<float>> centreEmbeddings() const;
+};
+
+struct ShotVector {
+    Shot shot;
+    ProjectID projectID;
+    std::optional<std::string> cameraModel;
+    std::vector<float> embedding;
+};
+
+struct UsedShots {
+    std::unordered_set<ShotID> ranged;
+    std::unordered_set<ShotID> annotated;
+};
+
+std::vector<IndexEntry> indexEntries(StudioStore& store, const std::vector<ProjectID>& projects);
+std::vector<IndexEntry> indexEntriesOfClips(StudioStore& store, const std::vector<ClipID>& clips);
+std::vector<IndexEntry> loadIndexEntries(StudioStore& store, const std::vector<Clip>& clips);
+UsedShots usedShots(StudioStore& store, const std::vector<ShotID>& shots);
+std::vector<ShotVector> shotVectors(StudioStore& store, const std::vector<ProjectID>& projects);
+
+} // namespace tarnix

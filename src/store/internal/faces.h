@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+
+#include "domain/face.h"
+#include "domain/face_assignment.h"
+#include "store/connection.h"
+#include "store/faces.h"
+#include "store/moment_row.h"
+#include "store/studio_store.h"
+
+namespace tarnix {
+
+// A face from the columns of faceSelect.
+Face faceFromRow(const Statement& row);
+
+// An "assigned" column of faces and turns: "user", "auto", else none.
+std::optional<FaceAssignment> assignmentFromColumn(const Statement& row, int column);
+
+} // namespace tarnix

@@ -1,0 +1,14 @@
+#pragma once
+
+
+#include "domain/project.h"
+#include "store/connection.h"
+#include "store/projects.h"
+#include "store/studio_store.h"
+
+namespace tarnix {
+
+// Projects.
+Project projectFromRow(const Statement& row);
+
+} // namespace tarnix

@@ -1,0 +1,17 @@
+#pragma once
+
+
+#include "domain/clip_sync.h"
+#include "store/connection.h"
+#include "store/studio_store.h"
+#include "store/sync.h"
+
+namespace tarnix {
+
+// Clip sync rows.
+inline const std::string syncSelect =
+    "SELECT clip_id, ref_clip_id, offset, rate, confidence, assigned, basis FROM clip_sync";
+
+ClipSync syncFromRow(const Statement& row);
+
+} // namespace tarnix

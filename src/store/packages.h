@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/base/id.h"
+#include "domain/project.h"
+#include "domain/vector_model.h"
+#include "store/moment_row.h"
+#include "store/studio_store.h"
+#include "store/unsafe_package_error.h"
+
+namespace tarnix {
+
+// Project package databases.
+struct TableColumn {
+    std::string name;
+    bool key = false;  // the first column of the primary key
+
+    bool operator==(const TableColumn&) const = default;
+};
+
+struct PackageProject {
+    Project project;
+    std::optional<VectorModel> frameModel;
+
+    bool operator==(const PackageProject&) const = default;
+};
+
+struct PackageCopy {
+    struct CopiedClip {
+        ClipID from;  // its id in the package
+        ClipID to;    // its id in this studio
+        std::string path;
+
+        bool operator==(const CopiedClip&) const = default;
+    };
+
+    ProjectID project;
+    std::vector<CopiedClip> clips;
+    std::int64_t skipped = 0;  // package clips whose path the project already had
+
+    bool operator==(const PackageCopy&) const = default;
+};
+
+std::vector<TableColumn> tableColumns(StudioStore& store, const std::string& schema, const std::string& table);
+std::map<std::string, std::string> foreignKeys(StudioStore& store, const std::string& table);
+
+// Run on a package database's store: fills it with one project of the
+// studio file; clip paths under the folder become "./" paths.
+std::int64_t fill(StudioStore& store, const std::filesystem::path& studio, ProjectID project, const std::string& folder, bool withPeople);
+std::optional<PackageProject> packageProject(StudioStore& store);
+
+// Run on the studio's store: copies the project of a package database
+// whose package lies in the folder. The file comes from elsewhere: one
+// that fails its checks throws UnsafePackageError before anything is
+// written.
+PackageCopy copyPackage(StudioStore& store, const std::filesystem::path& package, ProjectID project, bool asNewProject,
+                        std::string folder, bool withPeople);
+
+} // namespace tarnix

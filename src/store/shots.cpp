@@ -1,0 +1,223 @@
+#include "store/shots.h"
+
+#include "store/json_list.h"
+#include "store/frames.h"
+#include "store/internal/rows.h"
+#include "store/internal/shots.h"
+#include "store/internal/vector_models.h"
+
+namespace tarnix {
+
+namespace {
+
+constexpr const char* shotColumns = "SELECT id, clip_id, start, end, keyframe, rejected FROM shot";
+
+void insertRerankFrames(Connection& conn, ClipID clip, const std::string& model,
+                        const std::vector<TimedEmbedding>& frames) {
+    Statement insert = conn.prepare("INSERT INTO rerank_frame (clip_id, time, model, embedding) VALUES (?, ?, ?, ?)");
+    for (const TimedEmbedding& frame : frames)
+        insert.run({clip, frame.time, model, vectorBlob(frame.embedding)});
+}
+
+// The shot table and the search index take exactly StudioStore::vectorValues floats; a
+// shot of another width is refused before anything is written.
+void checkShots(const std::vector<NewShot>& shots) {
+    for (const NewShot& shot : shots)
+        if (shot.embedding.size() != StudioStore::vectorValues)
+            throw Error("A shot could not be stored because its vector is not valid.");
+}
+
+} // namespace
+
+Shot shotFromRow(const Statement& row) {
+    return Shot{ShotID(row.int64(0)), ClipID(row.int64(1)), TimeRange{row.real(2), row.real(3)}, row.real(4),
+                row.int64(5) != 0};
+}
+
+std::vector<Shot> insertShots(StudioStore& store, ClipID clip, const std::vector<NewShot>& shots) {
+    StudioStore::Guard conn = store.connection();
+    Statement insert = conn->prepare("INSERT INTO shot (clip_id, start, end, keyframe, embedding) VALUES (?, ?, ?, ?, ?)");
+    std::vector<Shot> stored;
+    stored.reserve(shots.size());
+    for (const NewShot& shot : shots) {
+        insert.run({clip, shot.range.start, shot.range.end, shot.keyframe, vectorBlob(shot.embedding)});
+        stored.push_back(Shot{ShotID(conn->lastInsertRowId()), clip, shot.range, shot.keyframe, false});
+    }
+    return stored;
+}
+
+// Deleting the old shots takes their shot-text entries with them through
+// the trigger of keepShotTextInStep.
+std::vector<Shot> replaceShotsAndFrames(StudioStore& store, ClipID clip, const std::vector<Frame>& frames,
+                                                     const std::vector<NewShot>& shots) {
+    StudioStore::Guard conn = store.connection();
+    checkShots(shots);
+    std::vector<Shot> stored;
+    store.transaction([&] {
+        if (!frames.empty() || !shots.empty()) checkClaimedVectorModel(store, VectorFamily::frame);
+        conn->run("DELETE FROM frame_span WHERE clip_id = ?", {clip});
+        conn->run("DELETE FROM shot WHERE clip_id = ?", {clip});
+        conn->run("UPDATE clip SET index_through = 0 WHERE id = ?", {clip});
+        writeFrameSpan(store, clip, frames);
+        stored = insertShots(store, clip, shots);
+    });
+    return stored;
+}
+
+std::vector<Shot> replaceShots(StudioStore& store, ClipID clip, const std::vector<NewShot>& shots) {
+    StudioStore::Guard conn = store.connection();
+    checkShots(shots);
+    std::vector<Shot> stored;
+    store.transaction([&] {
+        if (!shots.empty()) checkClaimedVectorModel(store, VectorFamily::frame);
+        conn->run("DELETE FROM shot WHERE clip_id = ?", {clip});
+        stored = insertShots(store, clip, shots);
+        conn->run("UPDATE clip SET index_through = 0 WHERE id = ?", {clip});
+    });
+    return stored;
+}
+
+void writeRerankFrames(StudioStore& store, ClipID clip, const std::vector<Frame>& frames,
+                                    const std::vector<TimedEmbedding>& rerankFrames,
+                                    const std::optional<std::string>& rerankModel, double through) {
+    StudioStore::Guard conn = store.connection();
+    double from = through;
+    if (!frames.empty()) {
+        from = frames.front().time;
+        for (const Frame& frame : frames) from = std::min(from, frame.time);
+    }
+    store.transaction([&] {
+        if (!frames.empty()) checkClaimedVectorModel(store, VectorFamily::frame);
+        replaceFramesFrom(store, clip, frames, from);
+        // index_through still holds the previous piece's value here, so this
+        // also drops what a stopped pass left beyond it.
+        conn->run("DELETE FROM rerank_frame WHERE clip_id = ? AND (time >= ? OR time > (SELECT index_through FROM clip WHERE id = ?))",
+                  {clip, from, clip});
+        if (rerankModel && !rerankFrames.empty()) insertRerankFrames(*conn, clip, *rerankModel, rerankFrames);
+        conn->run("UPDATE clip SET index_through = ? WHERE id = ?", {through, clip});
+    });
+}
+
+void clearFrameIndex(StudioStore& store, ClipID clip) {
+    StudioStore::Guard conn = store.connection();
+    store.transaction([&] {
+        conn->run("DELETE FROM frame_span WHERE clip_id = ?", {clip});
+        conn->run("DELETE FROM rerank_frame WHERE clip_id = ?", {clip});
+        conn->run("UPDATE clip SET index_through = 0 WHERE id = ?", {clip});
+    });
+}
+
+void replaceRerankFrames(StudioStore& store, ClipID clip, const std::string& model, const std::vector<TimedEmbedding>& rerankFrames) {
+    StudioStore::Guard conn = store.connection();
+    store.transaction([&] {
+        conn->run("DELETE FROM rerank_frame WHERE clip_id = ?", {clip});
+        insertRerankFrames(*conn, clip, model, rerankFrames);
+    });
+}
+
+std::optional<Shot> shot(StudioStore& store, ShotID id) {
+    StudioStore::Guard conn = store.connection();
+    Statement statement = conn->prepare(std::string(shotColumns) + " WHERE id = ?");
+    statement.bind({id});
+    if (!statement.step()) return std::nullopt;
+    return shotFromRow(statement);
+}
+
+std::vector<Shot> shots(StudioStore& store, ClipID clip) {
+    StudioStore::Guard conn = store.connection();
+    Statement statement = conn->prepare(std::string(shotColumns) + " WHERE clip_id = ? ORDER BY start");
+    statement.bind({clip});
+    std::vector<Shot> found;
+    while (statement.step()) found.push_back(shotFromRow(statement));
+    return found;
+}
+
+std::unordered_set<ClipID> clipsWithShots(StudioStore& store) {
+    StudioStore::Guard conn = store.connection();
+    std::unordered_set<ClipID> clips;
+    for (std::int64_t id : conn->firstColumnInts("SELECT DISTINCT clip_id FROM shot")) clips.insert(ClipID(id));
+    return clips;
+}
+
+std::vector<TimedEmbedding> clipCentreFrames(StudioStore& store, ClipID clip) {
+    StudioStore::Guard conn = store.connection();
+    std::vector<TimedEmbedding> centres;
+    for (Frame& frame : frameSpans(store, clip))
+        if (frame.crop == 1) centres.push_back(TimedEmbedding{frame.time, std::move(frame.embedding)});
+    return centres;
+}
+
+std::set<std::int64_t> clipFrameCrops(StudioStore& store, ClipID clip) {
+    StudioStore::Guard conn = store.connection();
+    std::set<std::int64_t> crops;
+    for (const Frame& frame : frameSpans(store, clip)) crops.insert(frame.crop);
+    return crops;
+}
+
+std::optional<std::string> rerankModel(StudioStore& store, ClipID clip) {
+    StudioStore::Guard conn = store.connection();
+    Statement statement = conn->prepare("SELECT model FROM rerank_frame WHERE clip_id = ? LIMIT 1");
+    statement.bind({clip});
+    if (!statement.step()) return std::nullopt;
+    return statement.text(0);
+}
+
+std::vector<Clip> clipsMissingRerank(StudioStore& store, ProjectID project, const std::string& model) {
+    StudioStore::Guard conn = store.connection();
+    return selectClips(store, " WHERE project_id = ? AND index_state = 'indexed'\n"
+                       " AND id NOT IN (SELECT DISTINCT clip_id FROM rerank_frame WHERE model = ?) ORDER BY id",
+                       {project, model});
+}
+
+std::unordered_map<ShotID, bool> setShotsRejected(StudioStore& store, const std::vector<ShotID>& shots, bool rejected) {
+    StudioStore::Guard conn = store.connection();
+    std::unordered_map<ShotID, bool> before;
+    if (shots.empty()) return before;
+    const Value ids = jsonList(shots);
+    store.transaction([&] {
+        Statement marks = conn->prepare("SELECT id, rejected FROM shot WHERE id IN (SELECT value FROM json_each(?))");
+        marks.bind({ids});
+        while (marks.step()) before[ShotID(marks.int64(0))] = marks.int64(1) != 0;
+        conn->run("UPDATE shot SET rejected = ? WHERE id IN (SELECT value FROM json_each(?))", {rejected, ids});
+    });
+    return before;
+}
+
+void writeShotsRejected(StudioStore& store, const std::unordered_map<ShotID, bool>& marks) {
+    StudioStore::Guard conn = store.connection();
+    if (marks.empty()) return;
+    store.transaction([&] {
+        Statement update = conn->prepare("UPDATE shot SET rejected = ? WHERE id = ?");
+        for (const auto& [shot, rejected] : marks) update.run({rejected, shot});
+    });
+}
+
+std::unordered_map<ShotID, bool> setShotSeen(StudioStore& store, const std::vector<ShotID>& shots, bool seen) {
+    StudioStore::Guard conn = store.connection();
+    std::unordered_map<ShotID, bool> before;
+    if (shots.empty()) return before;
+    store.transaction([&] {
+        Statement wasSeen = conn->prepare("SELECT 1 FROM shot_seen WHERE shot_id = ?");
+        Statement mark = conn->prepare(seen ? "INSERT OR IGNORE INTO shot_seen (shot_id) SELECT id FROM shot WHERE id = ?"
+                                            : "DELETE FROM shot_seen WHERE shot_id = ?");
+        for (ShotID shot : shots) {
+            wasSeen.bind({shot});
+            before[shot] = wasSeen.step();
+            wasSeen.reset();
+            mark.run({shot});
+        }
+    });
+    return before;
+}
+
+void writeShotsSeen(StudioStore& store, const std::unordered_map<ShotID, bool>& marks) {
+    StudioStore::Guard conn = store.connection();
+    if (marks.empty()) return;
+    store.transaction([&] {
+        Statement mark = conn->prepare("INSERT OR IGNORE INTO shot_seen (shot_id) SELECT id FROM shot WHERE id = ?");
+        Statement unmark = conn->prepare("DELETE FROM shot_seen WHERE shot_id = ?");
+        for (const auto& [shot, seen] : marks) (seen ? mark : unmark).run({shot});
+    });
+}
+
+} // namespace tarnix

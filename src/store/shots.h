@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "domain/base/id.h"
+#include "domain/clip.h"
+#include "domain/shot.h"
+#include "domain/time_range.h"
+#include "store/frame.h"
+#include "store/moment_row.h"
+#include "store/studio_store.h"
+
+namespace tarnix {
+
+// Analysis tables: shots, frame index, search-index entries, shot text,
+// transcripts, vectors and their models, feedback, studio settings.
+// A shot to be written: its embedding holds vectorValues floats.
+struct NewShot {
+    TimeRange range;
+    double keyframe = 0;
+    std::vector<float> embedding;
+
+    bool operator==(const NewShot&) const = default;
+};
+
+// A frame's second in the clip and one model's vector of it (rerank
+// frames, centre crops).
+struct TimedEmbedding {
+    double time = 0;
+    std::vector<float> embedding;
+
+    bool operator==(const TimedEmbedding&) const = default;
+};
+
+std::vector<Shot> replaceShotsAndFrames(StudioStore& store, ClipID clip, const std::vector<Frame>& frames,
+                                        const std::vector<NewShot>& shots);
+std::vector<Shot> replaceShots(StudioStore& store, ClipID clip, const std::vector<NewShot>& shots);
+void writeRerankFrames(StudioStore& store, ClipID clip, const std::vector<Frame>& frames, const std::vector<TimedEmbedding>& rerankFrames,
+                       const std::optional<std::string>& rerankModel, double through);
+void clearFrameIndex(StudioStore& store, ClipID clip);
+void replaceRerankFrames(StudioStore& store, ClipID clip, const std::string& model, const std::vector<TimedEmbedding>& rerankFrames);
+std::optional<Shot> shot(StudioStore& store, ShotID id);
+std::vector<Shot> shots(StudioStore& store, ClipID clip);
+std::unordered_set<ClipID> clipsWithShots(StudioStore& store);
+std::vector<TimedEmbedding> clipCentreFrames(StudioStore& store, ClipID clip);
+std::set<std::int64_t> clipFrameCrops(StudioStore& store, ClipID clip);
+std::optional<std::string> rerankModel(StudioStore& store, ClipID clip);
+std::vector<Clip> clipsMissingRerank(StudioStore& store, ProjectID project, const std::string& model);
+
+// The reject and seen writers return each shot's mark from before, for
+// the caller's undo step.
+std::unordered_map<ShotID, bool> setShotsRejected(StudioStore& store, const std::vector<ShotID>& shots, bool rejected);
+void writeShotsRejected(StudioStore& store, const std::unordered_map<ShotID, bool>& marks);
+std::unordered_map<ShotID, bool> setShotSeen(StudioStore& store, const std::vector<ShotID>& shots, bool seen);
+void writeShotsSeen(StudioStore& store, const std::unordered_map<ShotID, bool>& marks);
+
+} // namespace tarnix

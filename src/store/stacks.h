@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "domain/base/id.h"
+#include "domain/stack.h"
+#include "domain/time_range.h"
+#include "store/moment_row.h"
+#include "store/studio_store.h"
+
+namespace tarnix {
+
+Stack insertStack(StudioStore& store, ProjectID project, const std::string& name, const std::optional<std::string>& chapter);
+void renameStack(StudioStore& store, StackID id, const std::string& name);
+void setStackTarget(StudioStore& store, StackID id, std::optional<double> seconds);
+void setStackChapter(StudioStore& store, StackID id, const std::optional<std::string>& chapter);
+std::optional<Stack> stack(StudioStore& store, StackID id);
+std::vector<Stack> stacks(StudioStore& store, ProjectID project);
+void deleteStack(StudioStore& store, StackID id);
+
+// Writes the stack and its ranges back under their ids and positions.
+void restoreStack(StudioStore& store, const Stack& stack, const std::vector<Range>& ranges);
+std::vector<Range> ranges(StudioStore& store, StackID stack);
+std::optional<Range> range(StudioStore& store, RangeID id);
+
+// At the end without a position; an id given re-creates a deleted row.
+Range insertRange(StudioStore& store, StackID stack, ShotID shot, TimeRange bounds, std::optional<std::int64_t> position,
+                  const std::optional<std::string>& moment, const std::optional<std::string>& why,
+                  std::optional<RangeID> id = std::nullopt);
+void setRangeBounds(StudioStore& store, RangeID id, TimeRange bounds);
+void updateRange(StudioStore& store, RangeID id, ShotID shot, TimeRange bounds, const std::optional<std::string>& moment,
+                 const std::optional<std::string>& why);
+void clearRangeMoments(StudioStore& store, const std::vector<RangeID>& ranges);
+void setRangeMoments(StudioStore& store, const std::vector<std::pair<RangeID, std::optional<std::string>>>& moments);
+void deleteRange(StudioStore& store, RangeID id);
+void moveRange(StudioStore& store, RangeID id, StackID target, std::optional<std::int64_t> position);
+
+// Moves the ranges together before the index-th of the stack's other ranges.
+void reorderRanges(StudioStore& store, StackID stack, const std::vector<RangeID>& moving, std::int64_t index);
+
+// Writes back an order read earlier; ranges of other stacks stay put.
+void setRangePositions(StudioStore& store, StackID stack, const std::vector<RangeID>& order);
+void reorderRange(StudioStore& store, StackID stack, std::int64_t from, std::int64_t to);
+
+} // namespace tarnix

@@ -1,0 +1,215 @@
+#include "store/sync.h"
+
+#include <unordered_set>
+
+#include <nlohmann/json.hpp>
+
+#include "domain/base/json.h"
+#include "store/json_list.h"
+#include "store/internal/sync.h"
+
+namespace tarnix {
+
+namespace {
+
+constexpr const char* syncUpsert =
+    "INSERT INTO clip_sync (clip_id, ref_clip_id, offset, rate, confidence, assigned, basis) VALUES (?, ?, ?, ?, ?, ?, ?)\n"
+    "ON CONFLICT (clip_id) DO UPDATE SET ref_clip_id = excluded.ref_clip_id, offset = excluded.offset,\n"
+    "    rate = excluded.rate, confidence = excluded.confidence, assigned = excluded.assigned, basis = excluded.basis";
+
+std::vector<Value> syncValues(const ClipSync& row) {
+    return {row.clipID, row.referenceID, row.offset, row.rate, row.confidence, toText(row.assigned), toText(row.basis)};
+}
+
+void runEach(Statement& statement, const std::vector<Value>& values) {
+    statement.bind(values);
+    while (statement.step()) {
+    }
+    statement.reset();
+}
+
+SyncState syncStateFromColumn(const Statement& row, int column) {
+    return syncStateFromText(row.text(column)).value_or(SyncState::pending);
+}
+
+} // namespace
+
+ClipSync syncFromRow(const Statement& row) {
+    ClipSync sync;
+    sync.clipID = ClipID(row.int64(0));
+    sync.referenceID = ClipID(row.int64(1));
+    sync.offset = row.real(2);
+    sync.rate = row.real(3);
+    sync.confidence = row.real(4);
+    sync.assigned = row.text(5) == "user" ? ClipSync::Assigned::user : ClipSync::Assigned::automatic;
+    sync.basis = row.text(6) == "timecode" ? ClipSync::Basis::timecode : ClipSync::Basis::audio;
+    return sync;
+}
+
+std::optional<ClipSync> sync(StudioStore& store, ClipID clip) {
+    StudioStore::Guard conn = store.connection();
+    Statement statement = conn->prepare(syncSelect + " WHERE clip_id = ?");
+    statement.bind({clip});
+    if (!statement.step()) return std::nullopt;
+    return syncFromRow(statement);
+}
+
+std::vector<ClipSync> syncGroup(StudioStore& store, ClipID clip) {
+    StudioStore::Guard conn = store.connection();
+    const std::optional<ClipSync> own = sync(store, clip);
+    if (!own) return {};
+    return syncsReferencing(store, own->referenceID);
+}
+
+std::vector<ClipSync> syncsReferencing(StudioStore& store, ClipID reference) {
+    StudioStore::Guard conn = store.connection();
+    Statement statement = conn->prepare(syncSelect + " WHERE ref_clip_id = ? ORDER BY clip_id");
+    statement.bind({reference});
+    std::vector<ClipSync> rows;
+    while (statement.step()) rows.push_back(syncFromRow(statement));
+    return rows;
+}
+
+std::vector<ClipSync> syncsIn(StudioStore& store, ProjectID project) {
+    StudioStore::Guard conn = store.connection();
+    Statement statement = conn->prepare(
+        syncSelect + " WHERE clip_id IN (SELECT id FROM clip WHERE project_id = ?) ORDER BY ref_clip_id, clip_id");
+    statement.bind({project});
+    std::vector<ClipSync> rows;
+    while (statement.step()) rows.push_back(syncFromRow(statement));
+    return rows;
+}
+
+std::vector<ClipSync> syncsOf(StudioStore& store, const std::vector<ClipID>& clips) {
+    StudioStore::Guard conn = store.connection();
+    if (clips.empty()) return {};
+    Statement statement =
+        conn->prepare(syncSelect + " WHERE clip_id IN (SELECT value FROM json_each(?)) ORDER BY clip_id");
+    statement.bind({jsonList(clips)});
+    std::vector<ClipSync> rows;
+    while (statement.step()) rows.push_back(syncFromRow(statement));
+    return rows;
+}
+
+std::optional<SyncState> syncState(StudioStore& store, ClipID clip) {
+    StudioStore::Guard conn = store.connection();
+    Statement statement = conn->prepare("SELECT sync_state FROM clip WHERE id = ?");
+    statement.bind({clip});
+    if (!statement.step()) return std::nullopt;
+    return syncStateFromColumn(statement, 0);
+}
+
+std::unordered_map<ClipID, SyncState> syncStates(StudioStore& store, ProjectID project) {
+    StudioStore::Guard conn = store.connection();
+    Statement statement = conn->prepare("SELECT id, sync_state FROM clip WHERE project_id = ?");
+    statement.bind({project});
+    std::unordered_map<ClipID, SyncState> states;
+    while (statement.step()) states[ClipID(statement.int64(0))] = syncStateFromColumn(statement, 1);
+    return states;
+}
+
+std::vector<ProjectID> projectsAwaitingSync(StudioStore& store) {
+    StudioStore::Guard conn = store.connection();
+    std::vector<ProjectID> projects;
+    for (std::int64_t id : conn->firstColumnInts(
+             "SELECT DISTINCT project_id FROM clip\n"
+             " WHERE sync_state = 'pending' AND kind <> 'photo'\n"
+             "   AND ((audio_state = 'indexed' AND has_audio = 1 AND index_state = 'indexed')\n"
+             "        OR (has_audio = 0 AND index_state = 'indexed' AND tc_start_frames IS NOT NULL))\n"
+             " ORDER BY project_id"))
+        projects.emplace_back(id);
+    return projects;
+}
+
+void upsertSync(StudioStore& store, const ClipSync& row) {
+    StudioStore::Guard conn = store.connection();
+    conn->run(syncUpsert, syncValues(row));
+}
+
+void setSyncs(StudioStore& store, const std::vector<ClipSync>& rows) {
+    StudioStore::Guard conn = store.connection();
+    if (rows.empty()) return;
+    store.transaction([&] {
+        Statement upsert = conn->prepare(syncUpsert);
+        for (const ClipSync& row : rows) runEach(upsert, syncValues(row));
+    });
+}
+
+void removeSyncs(StudioStore& store, const std::vector<ClipID>& clips) {
+    StudioStore::Guard conn = store.connection();
+    if (clips.empty()) return;
+    store.transaction([&] {
+        Statement remove = conn->prepare("DELETE FROM clip_sync WHERE clip_id = ?");
+        for (ClipID clip : clips) runEach(remove, {clip});
+    });
+}
+
+void restoreSyncs(StudioStore& store, const std::vector<ClipID>& removals, const std::vector<ClipSync>& rows,
+                               const std::unordered_map<ClipID, SyncState>& states) {
+    StudioStore::Guard conn = store.connection();
+    // Written exactly as given, hand-made rows and states included: this is
+    // how the sync commands record what a person set and how undo puts it back.
+    store.transaction([&] {
+        Statement remove = conn->prepare("DELETE FROM clip_sync WHERE clip_id = ?");
+        for (ClipID clip : removals) runEach(remove, {clip});
+        Statement upsert = conn->prepare(syncUpsert);
+        for (const ClipSync& row : rows) runEach(upsert, syncValues(row));
+        Statement update = conn->prepare("UPDATE clip SET sync_state = ? WHERE id = ?");
+        for (const auto& [clip, state] : states) runEach(update, {toText(state), clip});
+    });
+}
+
+void setSyncState(StudioStore& store, const std::vector<ClipID>& clips, SyncState state) {
+    StudioStore::Guard conn = store.connection();
+    if (clips.empty()) return;
+    store.transaction([&] {
+        Statement update = conn->prepare("UPDATE clip SET sync_state = ? WHERE id = ?");
+        for (ClipID clip : clips) runEach(update, {toText(state), clip});
+    });
+}
+
+void requestSync(StudioStore& store, const std::vector<ClipID>& clips) {
+    StudioStore::Guard conn = store.connection();
+    if (clips.empty()) return;
+    store.transaction([&] {
+        Statement update = conn->prepare("UPDATE clip SET sync_state = 'pending' WHERE id = ? AND sync_state <> 'user'");
+        for (ClipID clip : clips) runEach(update, {clip});
+    });
+}
+
+void writeSyncPass(StudioStore& store, const std::vector<ClipID>& clips, const std::vector<ClipID>& failed,
+                                const std::vector<ClipSync>& rows) {
+    StudioStore::Guard conn = store.connection();
+    std::unordered_map<ClipID, ClipSync> given;
+    for (const ClipSync& row : rows) given.emplace(row.clipID, row);  // the first row of a clip counts
+    const std::unordered_set<ClipID> failedSet(failed.begin(), failed.end());
+    std::vector<ClipID> handled = clips;
+    handled.insert(handled.end(), failed.begin(), failed.end());
+
+    // The reads happen inside the write transaction, so they see the states
+    // this pass changes and nothing another process writes meanwhile.
+    store.transaction([&] {
+        Statement readState = conn->prepare("SELECT sync_state FROM clip WHERE id = ?");
+        for (ClipID clip : handled) {
+            readState.bind({clip});
+            const bool exists = readState.step();
+            const bool settledByHand = exists && readState.text(0) == toText(SyncState::user);
+            readState.reset();
+            if (!exists || settledByHand) continue;
+            // A row a person set survives automatic passes; only the state moves.
+            const std::optional<ClipSync> current = sync(store, clip);
+            if (!current || current->assigned != ClipSync::Assigned::user) {
+                const auto row = given.find(clip);
+                if (row != given.end() && row->second.assigned == ClipSync::Assigned::automatic) {
+                    conn->run(syncUpsert, syncValues(row->second));
+                } else {
+                    conn->run("DELETE FROM clip_sync WHERE clip_id = ?", {clip});
+                }
+            }
+            const SyncState outcome = failedSet.count(clip) != 0 ? SyncState::failed : SyncState::indexed;
+            conn->run("UPDATE clip SET sync_state = ? WHERE id = ?", {toText(outcome), clip});
+        }
+    });
+}
+
+} // namespace tarnix

@@ -1,0 +1,101 @@
+#include "store/telemetry.h"
+
+#include "domain/base/random_uuid.h"
+
+namespace tarnix {
+
+TelemetrySettings telemetry(StudioStore& store) {
+    StudioStore::Guard conn = store.connection();
+    TelemetrySettings settings;
+    // A missing studio row reads as the defaults of a new studio.
+    settings.usage = true;
+    settings.crashes = true;
+    std::optional<std::string> install;
+    {
+        Statement statement = conn->prepare(
+            "SELECT install_id, share_usage, share_crashes, telemetry_shown, usage_sent_through FROM studio WHERE id = 1");
+        statement.bind({});
+        if (statement.step()) {
+            install = statement.optionalText(0);
+            settings.usage = statement.int64(1) != 0;
+            settings.crashes = statement.int64(2) != 0;
+            settings.shown = statement.int64(3) != 0;
+            settings.sentThrough = statement.optionalText(4);
+        }
+    }
+    if (install) {
+        settings.install = *install;
+        return settings;
+    }
+    const std::string made = randomUUID();
+    // Only a still-empty column is filled: an identifier another process
+    // stored meanwhile wins, and it is the one read back.
+    conn->run("UPDATE studio SET install_id = ? WHERE id = 1 AND install_id IS NULL", {made});
+    Statement statement = conn->prepare("SELECT install_id FROM studio WHERE id = 1");
+    statement.bind({});
+    settings.install = statement.step() ? statement.text(0) : made;
+    return settings;
+}
+
+void setTelemetry(StudioStore& store, bool usage, bool crashes) {
+    StudioStore::Guard conn = store.connection();
+    conn->run("UPDATE studio SET share_usage = ?, share_crashes = ?, telemetry_shown = 1 WHERE id = 1", {usage, crashes});
+}
+
+std::optional<std::string> telemetryPending(StudioStore& store) {
+    StudioStore::Guard conn = store.connection();
+    Statement statement = conn->prepare("SELECT telemetry_pending FROM studio WHERE id = 1");
+    statement.bind({});
+    if (!statement.step()) return std::nullopt;
+    return statement.optionalText(0);
+}
+
+void setTelemetryPending(StudioStore& store, const std::optional<std::string>& text) {
+    StudioStore::Guard conn = store.connection();
+    conn->run("UPDATE studio SET telemetry_pending = ? WHERE id = 1", {text});
+}
+
+bool installReported(StudioStore& store) {
+    StudioStore::Guard conn = store.connection();
+    const std::vector<bool> reported = conn->firstColumnBools("SELECT install_reported FROM studio WHERE id = 1");
+    return !reported.empty() && reported.front();
+}
+
+void setInstallReported(StudioStore& store) {
+    StudioStore::Guard conn = store.connection();
+    conn->run("UPDATE studio SET install_reported = 1 WHERE id = 1");
+}
+
+void setUsageSentThrough(StudioStore& store, const std::optional<std::string>& text) {
+    StudioStore::Guard conn = store.connection();
+    conn->run("UPDATE studio SET usage_sent_through = ? WHERE id = 1", {text});
+}
+
+void holdCrash(StudioStore& store, const Bytes& body, Date received) {
+    StudioStore::Guard conn = store.connection();
+    conn->run("INSERT INTO crash_pending (received_at, body) VALUES (?, ?)", {received, body});
+    // Older reports are dropped unsent; a failure here leaves the new one
+    // stored and is thrown.
+    conn->run("DELETE FROM crash_pending WHERE id NOT IN (SELECT id FROM crash_pending ORDER BY id DESC LIMIT ?)",
+              {crashesHeld});
+}
+
+std::vector<HeldCrash> heldCrashes(StudioStore& store) {
+    StudioStore::Guard conn = store.connection();
+    Statement statement = conn->prepare("SELECT id, body FROM crash_pending ORDER BY id");
+    statement.bind({});
+    std::vector<HeldCrash> crashes;
+    while (statement.step()) crashes.push_back(HeldCrash{statement.int64(0), statement.bytes(1)});
+    return crashes;
+}
+
+void dropHeldCrash(StudioStore& store, std::optional<std::int64_t> id) {
+    StudioStore::Guard conn = store.connection();
+    if (id) {
+        conn->run("DELETE FROM crash_pending WHERE id = ?", {*id});
+    } else {
+        conn->run("DELETE FROM crash_pending");
+    }
+}
+
+} // namespace tarnix

@@ -1,0 +1,105 @@
+#include "store/usage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "domain/base/json.h"
+#include "store/json_list.h"
+
+namespace tarnix {
+
+std::vector<RecentTiming> recentTimings(StudioStore& store, std::string_view action, std::int64_t limit) {
+    StudioStore::Guard conn = store.connection();
+    Statement statement = conn->prepare("SELECT ms, detail FROM timing WHERE action = ? ORDER BY id DESC LIMIT ?");
+    statement.bind({action, limit});
+    std::vector<RecentTiming> timings;
+    while (statement.step()) timings.push_back(RecentTiming{statement.real(0), statement.optionalText(1)});
+    return timings;
+}
+
+std::vector<UsageEvent> usageEvents(StudioStore& store, const std::vector<std::string>& actions, std::optional<Date> since) {
+    StudioStore::Guard conn = store.connection();
+    if (actions.empty()) return {};
+    // Blank searches are dropped before the window looks at its neighbours,
+    // so they neither count nor break a run of repeats.
+    Statement statement = conn->prepare(
+        "SELECT action, at, ms, CASE WHEN action = 'index_clip' THEN detail END,\n"
+        "       action = 'search' AND detail = LAG(detail) OVER searches AND at - LAG(at) OVER searches <= ?\n"
+        "FROM timing\n"
+        "WHERE action IN (SELECT value FROM json_each(?)) AND at >= ?\n"
+        "  AND NOT (action = 'search' AND TRIM(COALESCE(detail, '')) = '')\n"
+        "WINDOW searches AS (PARTITION BY action = 'search' ORDER BY at)\n"
+        "ORDER BY at");
+    statement.bind({searchRepeatWindow, jsonList(actions), since.value_or(Date{0})});
+    std::vector<UsageEvent> events;
+    while (statement.step()) {
+        UsageEvent event;
+        event.action = statement.text(0);
+        event.at = Date{statement.real(1)};
+        event.ms = statement.real(2);
+        event.detail = statement.optionalText(3);
+        event.isRepeat = statement.int64(4) != 0;
+        events.push_back(std::move(event));
+    }
+    return events;
+}
+
+std::vector<TimedAction> recentActions(StudioStore& store, Date moment, std::int64_t limit) {
+    StudioStore::Guard conn = store.connection();
+    Statement statement = conn->prepare("SELECT action, ms, at FROM timing WHERE at < ? ORDER BY at DESC LIMIT ?");
+    statement.bind({moment, limit});
+    std::vector<TimedAction> actions;
+    while (statement.step()) actions.push_back(TimedAction{statement.text(0), statement.real(1), Date{statement.real(2)}});
+    std::reverse(actions.begin(), actions.end());
+    return actions;
+}
+
+Footage footage(StudioStore& store) {
+    StudioStore::Guard conn = store.connection();
+    Footage totals;
+    double seconds = 0, videoSeconds = 0, audioSeconds = 0;
+    {
+        Statement statement =
+            conn->prepare("SELECT kind, COUNT(*), TOTAL(duration), TOTAL(bytes), COUNT(bytes) FROM clip GROUP BY kind");
+        statement.bind({});
+        while (statement.step()) {
+            const std::string kind = statement.text(0);
+            const std::int64_t clips = statement.int64(1);
+            const double duration = statement.real(2);
+            totals.clips += clips;
+            totals.bytes += static_cast<std::int64_t>(statement.real(3));
+            totals.bytesClips += statement.int64(4);
+            seconds += duration;
+            if (kind == "audio") {
+                totals.audioClips += clips;
+                audioSeconds += duration;
+            } else if (kind == "photo") {
+                totals.photoClips += clips;
+            } else {
+                totals.videoClips += clips;
+                videoSeconds += duration;
+            }
+        }
+    }
+    totals.seconds = std::round(seconds);
+    totals.videoSeconds = std::round(videoSeconds);
+    totals.audioSeconds = std::round(audioSeconds);
+    totals.projects = rowCount(store, "project");
+    totals.stacks = rowCount(store, "stack");
+    totals.selects = rowCount(store, "range");
+    return totals;
+}
+
+std::int64_t rowCount(StudioStore& store, std::string_view table) {
+    return scalarCount(store, "SELECT COUNT(*) FROM " + quotedName(table));
+}
+
+std::int64_t scalarCount(StudioStore& store, const std::string& sql) {
+    StudioStore::Guard conn = store.connection();
+    const std::vector<std::int64_t> column = conn->firstColumnInts(sql);
+    return column.empty() ? 0 : column.front();
+}
+
+} // namespace tarnix
