@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "store/sqlite_error.h"
@@ -87,6 +89,15 @@ public:
     Statement prepare(const std::string& sql);
     // Prepares, binds and steps to the end; the rows this statement changed.
     std::int64_t run(const std::string& sql, const std::vector<Value>& values = {});
+    // Every row of a query, each made by decode from the statement at it.
+    template <class Decode>
+    auto rows(const std::string& sql, const std::vector<Value>& values, Decode decode) {
+        Statement statement = prepare(sql);
+        statement.bind(values);
+        std::vector<std::invoke_result_t<Decode&, const Statement&>> result;
+        while (statement.step()) result.push_back(decode(std::as_const(statement)));
+        return result;
+    }
     // Column 0 of every row.
     std::vector<std::int64_t> firstColumnInts(const std::string& sql, const std::vector<Value>& values = {});
     std::vector<bool> firstColumnBools(const std::string& sql, const std::vector<Value>& values = {});

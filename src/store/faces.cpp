@@ -156,11 +156,7 @@ std::int64_t replaceFaces(StudioStore& store, ClipID clip, const std::string& mo
 
 std::vector<Face> faces(StudioStore& store, ClipID clip) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(faceSelect + " WHERE clip_id = ? ORDER BY time");
-    statement.bind({clip});
-    std::vector<Face> found;
-    while (statement.step()) found.push_back(faceFromRow(statement));
-    return found;
+    return conn->rows(faceSelect + " WHERE clip_id = ? ORDER BY time", {clip}, faceFromRow);
 }
 
 std::optional<Face> face(StudioStore& store, FaceID id) {
