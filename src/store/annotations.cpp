@@ -1,9 +1,10 @@
+#include "domain/search/search_words.h"
 #include "store/annotations.h"
 
 #include "domain/base/hashing.h"
 #include "domain/base/text.h"
 #include "store/json_list.h"
-#include "store/shot_text.h"
+#include "store/internal/shot_text.h"
 
 namespace tarnix {
 

@@ -2,69 +2,15 @@
 
 #include <memory>
 
-#include <unicode/brkiter.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 #include "domain/base/text.h"
+#include "domain/search/search_words.h"
 #include "store/json_list.h"
 #include "store/internal/shot_text.h"
 
 namespace tarnix {
 
 namespace {
-
-struct Word {
-    std::string text;
-    std::size_t characters = 0;
-};
-
-bool isWordCharacter(UChar32 first) {
-    return first == '\'' || u_isUAlphabetic(first) || u_getIntPropertyValue(first, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
-}
-
-icu::UnicodeString unicodeOf(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-// Characters, as the searches count them, are extended grapheme clusters.
-std::unique_ptr<icu::BreakIterator> characters(const icu::UnicodeString& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) throw Error("The text could not be read as words.");
-    clusters->setText(text);
-    return clusters;
-}
-
-std::size_t characterCount(std::string_view text) {
-    const icu::UnicodeString unicode = unicodeOf(text);
-    const std::unique_ptr<icu::BreakIterator> clusters = characters(unicode);
-    std::size_t count = 0;
-    for (clusters->first(); clusters->next() != icu::BreakIterator::DONE;) ++count;
-    return count;
-}
-
-// Words are runs of characters whose first scalar is a letter, a number or
-// the ASCII apostrophe.
-std::vector<Word> wordsOf(std::string_view text) {
-    const icu::UnicodeString unicode = unicodeOf(text);
-    const std::unique_ptr<icu::BreakIterator> clusters = characters(unicode);
-    std::vector<Word> words;
-    Word word;
-    for (int32_t start = clusters->first(), end = clusters->next(); end != icu::BreakIterator::DONE;
-         start = end, end = clusters->next()) {
-        if (isWordCharacter(unicode.char32At(start))) {
-            unicode.tempSubStringBetween(start, end).toUTF8String(word.text);
-            ++word.characters;
-        } else if (word.characters > 0) {
-            words.push_back(std::move(word));
-            word = Word();
-        }
-    }
-    if (word.characters > 0) words.push_back(std::move(word));
-    return words;
-}
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -186,38 +132,6 @@ std::unordered_set<ShotID> shotTextMatches(StudioStore& store, std::string_view 
     for (std::int64_t id : conn->firstColumnInts("SELECT rowid FROM shot_text_fts WHERE shot_text_fts MATCH ?", {expression}))
         shots.insert(ShotID(id));
     return shots;
-}
-
-const std::set<std::string, std::less<>>& stopWords() {
-    static const std::set<std::string, std::less<>> words{
-        "a",  "an", "the", "of",   "to",   "in",   "on",   "at",   "and",  "or",   "is",
-        "are", "was", "it", "my",   "me",   "i",    "you",  "we",   "he",   "she",  "they",
-        "this", "that", "with", "for", "from", "by", "as", "be", "so", "do"};
-    return words;
-}
-
-std::vector<std::string> searchWords(std::string_view text) {
-    const std::vector<Word> words = wordsOf(lowercased(text));
-    std::vector<std::string> kept;
-    for (const Word& word : words)
-        if ((word.characters > 1 || containsCJK(word.text)) && !stopWords().contains(word.text)) kept.push_back(word.text);
-    if (!kept.empty()) return kept;
-    // A query of stop words alone still searches for them.
-    for (const Word& word : words)
-        if (word.characters > 1) kept.push_back(word.text);
-    return kept;
-}
-
-bool containsCJK(std::string_view text) {
-    const auto length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(text.data(), i, length, c);
-        if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x2FA1F))
-            return true;
-    }
-    return false;
 }
 
 std::string matchExpression(std::string_view text) {

@@ -35,15 +35,5 @@ std::vector<ClipID> videoClipsNotMoved(StudioStore& store);
 // bm25 ranks: lower is a better match.
 std::unordered_map<ShotID, double> searchShotText(StudioStore& store, std::string_view text);
 std::unordered_set<ShotID> shotTextMatches(StudioStore& store, std::string_view text);
-const std::set<std::string, std::less<>>& stopWords();
-std::vector<std::string> searchWords(std::string_view text);
-bool containsCJK(std::string_view text);
-std::string matchExpression(std::string_view text);
-std::string likeClauses(std::string_view column, std::size_t count);
-
-// "%word%" with the LIKE wildcards and the escape character escaped by "\".
-std::string likePattern(std::string_view word);
-std::string likeEscaped(std::string_view text);
-double likeRank(const std::vector<std::string>& words, std::string_view text);
 
 } // namespace tarnix

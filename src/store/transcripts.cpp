@@ -1,3 +1,4 @@
+#include "domain/search/search_words.h"
 #include "store/transcripts.h"
 
 #include <algorithm>
@@ -5,7 +6,7 @@
 
 #include "store/json_list.h"
 #include "store/internal/rows.h"
-#include "store/shot_text.h"
+#include "store/internal/shot_text.h"
 
 namespace tarnix {
 

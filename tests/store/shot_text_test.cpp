@@ -9,35 +9,12 @@ namespace tarnix {
 namespace {
 
 using testing::StudioFixture;
-using Words = std::vector<std::string>;
-
-TEST(SearchWords, KeepWordsThatCarryMeaning) {
-    struct Case {
-        std::string text;
-        Words words;
-    };
-    const Case cases[] = {
-        {"The Red Car", {"red", "car"}},
-        {"to be or not to be", {"not"}},
-        {"it is", {"it", "is"}},
-        {"a b", {}},
-        {"\xE6\x9D\xB1", {"\xE6\x9D\xB1"}},                      // 東
-        {"Don't\xE2\x80\x99stop", {"don't", "stop"}},            // a typographic apostrophe separates
-        {"cafe\xCC\x81 x", {"cafe\xCC\x81"}},                    // é decomposed is one character
-        {"\xC3\x89t\xC3\xA9 2024!", {"\xC3\xA9t\xC3\xA9", "2024"}},  // Été
-        {"", {}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(searchWords(c.text), c.words) << c.text;
-}
 
 TEST(SearchWords, MatchExpressionAndLikeForms) {
     EXPECT_EQ(matchExpression("red CAR"), "\"red\" AND \"car\"");
     EXPECT_EQ(matchExpression("a"), "");
     EXPECT_EQ(likeClauses("text", 2), "text LIKE ? ESCAPE '\\' AND text LIKE ? ESCAPE '\\'");
     EXPECT_EQ(likePattern("a%b_c\\"), "%a\\%b\\_c\\\\%");
-    EXPECT_TRUE(containsCJK("x\xE3\x81\x82"));        // あ
-    EXPECT_TRUE(containsCJK("\xF0\xA0\x80\x80"));     // U+20000
-    EXPECT_FALSE(containsCJK("\xED\x95\x9C"));        // Hangul 한
 }
 
 struct ShotTextTest : ::testing::Test {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "studio_fixture.h"
+#include "store/internal/shot_text.h"
 #include "store/shot_text.h"
 #include "store/shots.h"
 #include "store/transcript_vectors.h"

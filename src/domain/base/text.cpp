@@ -1,6 +1,7 @@
 #include "domain/base/text.h"
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <clocale>
 #include <cstdarg>
@@ -8,13 +9,16 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/numfmt.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
+#include <unicode/utext.h>
 
 #include "domain/base/hashing.h"
 
@@ -177,6 +181,44 @@ std::vector<std::string> wordRuns(std::string_view text, WordCharacters characte
     }
     if (inWord) words.push_back(std::move(word));
     return words;
+}
+
+std::string validUTF8(std::string_view text) {
+    // ICU lengths are 32-bit; longer input is cut rather than wrapped.
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), length)).toUTF8String(out);
+    return out;
+}
+
+std::vector<std::size_t> graphemeBoundaries(std::string_view text) {
+    std::vector<std::size_t> boundaries{0};
+    if (text.empty()) return boundaries;
+    // Building break rules is costly and an iterator is not shareable, so
+    // each thread keeps one.
+    thread_local std::unique_ptr<icu::BreakIterator> iterator;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!iterator) iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !iterator) throw std::runtime_error("ICU has no grapheme break rules");
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    iterator->setText(utext, status);
+    if (U_SUCCESS(status))
+        for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; end = iterator->next())
+            boundaries.push_back(static_cast<std::size_t>(end));
+    utext_close(utext);
+    if (boundaries.back() != text.size()) throw std::runtime_error("ICU could not find grapheme boundaries");
+    return boundaries;
+}
+
+std::size_t utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, length, c);
+        units += c > 0xFFFF ? 2 : 1;
+    }
+    return units;
 }
 
 } // namespace tarnix

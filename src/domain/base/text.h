@@ -57,4 +57,14 @@ std::optional<std::int64_t> wholeNumberFromText(std::string_view text);
 enum class WordCharacters { letters, lettersAndNumbers };
 std::vector<std::string> wordRuns(std::string_view text, WordCharacters characters);
 
+// The text with every byte that is not UTF-8 replaced by U+FFFD.
+std::string validUTF8(std::string_view text);
+// Byte offsets of the extended grapheme cluster boundaries (the characters
+// a reader sees) of valid UTF-8, from 0 to text.size(); n clusters give
+// n + 1 offsets.
+std::vector<std::size_t> graphemeBoundaries(std::string_view text);
+// The length of UTF-8 text in UTF-16 code units, the unit of text offsets
+// that editors and their controls count in.
+std::size_t utf16Length(std::string_view text);
+
 } // namespace tarnix

@@ -21,33 +21,14 @@ namespace tarnix {
 
 namespace {
 
-// One character break iterator per thread: creating one costs far more than
-// the tests it serves while the editor types.
-icu::BreakIterator& characterBreaks() {
-    thread_local const std::unique_ptr<icu::BreakIterator> breaks = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> iterator(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        // The root locale's character rules are built into ICU.
-        if (U_FAILURE(status) || !iterator) throw std::runtime_error("ICU has no character break rules");
-        return iterator;
-    }();
-    return *breaks;
-}
-
 bool isCharacterBoundary(std::string_view text, std::size_t offset) {
     if (offset == 0 || offset >= text.size()) return true;
     const auto before = static_cast<unsigned char>(text[offset - 1]);
     const auto after = static_cast<unsigned char>(text[offset]);
     // Between two ASCII characters only CR LF holds together.
     if (before < 0x80 && after < 0x80) return !(before == '\r' && after == '\n');
-    UErrorCode status = U_ZERO_ERROR;
-    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    if (U_FAILURE(status)) return true;
-    icu::BreakIterator& breaks = characterBreaks();
-    breaks.setText(utext, status);
-    const bool boundary = U_SUCCESS(status) && breaks.isBoundary(static_cast<int32_t>(offset));
-    utext_close(utext);
-    return boundary;
+    const std::vector<std::size_t> boundaries = graphemeBoundaries(text);
+    return std::binary_search(boundaries.begin(), boundaries.end(), offset);
 }
 
 // The form the prefix test compares: lower-cased, canonically composed.
@@ -71,10 +52,6 @@ std::optional<int> matchForm(std::string_view value, std::string_view typed) {
         rest.remove_prefix(blank + 1);
     }
     return std::nullopt;
-}
-
-bool isOnly(const icu::UnicodeString& character, char16_t unit) {
-    return character.length() == 1 && character.charAt(0) == unit;
 }
 
 struct Candidate {
@@ -219,30 +196,30 @@ const std::vector<std::string>& Completions::attributeNames() {
 }
 
 std::optional<Completions::Fragment> Completions::fragment(std::string_view text, std::optional<std::int64_t> cursor) {
-    const icu::UnicodeString unicode =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    const std::int64_t end = std::min<std::int64_t>(unicode.length(), cursor.value_or(unicode.length()));
+    // The cursor and the fragment's start count UTF-16 units.
+    const auto length = static_cast<std::int64_t>(utf16Length(text));
+    const std::int64_t end = std::min<std::int64_t>(length, cursor.value_or(length));
     if (end < 1) return std::nullopt;
 
-    icu::BreakIterator& breaks = characterBreaks();
-    breaks.setText(unicode);
+    const std::vector<std::size_t> boundaries = graphemeBoundaries(text);
     bool inQuotes = false;
-    icu::UnicodeString token;
-    std::int32_t tokenStart = 0;
-    for (std::int32_t start = breaks.first(), next = breaks.next(); next != icu::BreakIterator::DONE && start < end;
-         start = next, next = breaks.next()) {
-        const icu::UnicodeString character(unicode, start, next - start);
-        if (isOnly(character, u'"')) inQuotes = !inQuotes;
-        if (isOnly(character, u' ') && !inQuotes) {
-            token.remove();
-            tokenStart = next;
+    std::string token;
+    std::int64_t tokenStart = 0;
+    std::int64_t position = 0;
+    for (std::size_t i = 0; i + 1 < boundaries.size() && position < end; ++i) {
+        const std::string_view character = text.substr(boundaries[i], boundaries[i + 1] - boundaries[i]);
+        position += static_cast<std::int64_t>(utf16Length(character));
+        if (character == "\"") inQuotes = !inQuotes;
+        if (character == " " && !inQuotes) {
+            token.clear();
+            tokenStart = position;
         } else {
             token += character;
         }
     }
-    if (token.isEmpty()) return std::nullopt;
+    if (token.empty()) return std::nullopt;
     Fragment fragment;
-    token.toUTF8String(fragment.token);
+    fragment.token = std::move(token);
     fragment.start = tokenStart;
     return fragment;
 }

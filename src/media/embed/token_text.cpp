@@ -4,7 +4,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -28,8 +27,6 @@ std::string utf8(const icu::UnicodeString& text) {
 }
 
 } // namespace
-
-std::string validUTF8(std::string_view text) { return utf8(unicode(text)); }
 
 std::string collapsedWhiteSpace(std::string_view text) {
     const icu::UnicodeString source = unicode(text);
@@ -56,25 +53,6 @@ std::string nfkc(std::string_view text) {
     const icu::UnicodeString normal = normalizer->normalize(unicode(text), status);
     if (U_FAILURE(status)) return validUTF8(text);
     return utf8(normal);
-}
-
-std::vector<std::size_t> graphemeBoundaries(std::string_view text) {
-    std::vector<std::size_t> boundaries{0};
-    if (text.empty()) return boundaries;
-    // Building break rules is costly and an iterator is not shareable, so
-    // each thread keeps one.
-    thread_local std::unique_ptr<icu::BreakIterator> iterator;
-    UErrorCode status = U_ZERO_ERROR;
-    if (!iterator) iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !iterator) throw std::runtime_error("ICU has no grapheme break rules");
-    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    iterator->setText(utext, status);
-    if (U_SUCCESS(status))
-        for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; end = iterator->next())
-            boundaries.push_back(static_cast<std::size_t>(end));
-    utext_close(utext);
-    if (boundaries.back() != text.size()) throw std::runtime_error("ICU could not find grapheme boundaries");
-    return boundaries;
 }
 
 } // namespace tarnix
