@@ -212,21 +212,12 @@ std::optional<ClipID> clipID(StudioStore& store, ProjectID project, const std::s
 
 std::optional<ProjectID> projectHolding(StudioStore& store, const std::vector<std::string>& paths) {
     StudioStore::Guard conn = store.connection();
-    constexpr std::size_t slice = 400;
     std::map<std::int64_t, std::int64_t> counts;
-    for (std::size_t begin = 0; begin < paths.size(); begin += slice) {
-        const std::size_t end = std::min(paths.size(), begin + slice);
-        std::string placeholders;
-        std::vector<Value> values;
-        for (std::size_t i = begin; i < end; ++i) {
-            placeholders += i == begin ? "?" : ",?";
-            values.emplace_back(paths[i]);
-        }
-        Statement statement =
-            conn->prepare("SELECT project_id, COUNT(*) FROM clip WHERE path IN (" + placeholders + ") GROUP BY project_id");
-        statement.bind(values);
-        while (statement.step()) counts[statement.int64(0)] += statement.int64(1);
-    }
+    if (paths.empty()) return std::nullopt;
+    Statement statement = conn->prepare(
+        "SELECT project_id, COUNT(*) FROM clip WHERE path IN (SELECT value FROM json_each(?)) GROUP BY project_id");
+    statement.bind({jsonList(paths)});
+    while (statement.step()) counts[statement.int64(0)] = statement.int64(1);
     // The map is ordered by id, so the first of equal counts is the smallest.
     std::optional<ProjectID> best;
     std::int64_t bestCount = 0;

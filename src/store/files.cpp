@@ -1,7 +1,6 @@
 #include "store/files.h"
 
-#include <system_error>
-
+#include "store/internal/database_copy.h"
 #include "store/studio_move_error.h"
 
 namespace tarnix {
@@ -11,11 +10,6 @@ namespace {
 std::int64_t firstCount(Connection& conn, const std::string& sql) {
     const std::vector<std::int64_t> count = conn.firstColumnInts(sql);
     return count.empty() ? 0 : count.front();
-}
-
-void removeQuietly(const std::filesystem::path& path) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
 }
 
 } // namespace
@@ -35,27 +29,7 @@ ContentCounts contentCounts(StudioStore& store) {
     return counts;
 }
 
-void backUp(StudioStore& store, const std::filesystem::path& destination) {
-    StudioStore::Guard conn = store.connection();
-    std::filesystem::path partial = destination;
-    partial += ".partial";
-    if (destination.has_parent_path()) std::filesystem::create_directories(destination.parent_path());
-    removeQuietly(partial);
-    try {
-        // A second connection reads one committed snapshot while other
-        // processes go on writing; the path is bound, never spliced into SQL.
-        Connection copy(store.url().string());
-        Statement vacuum = copy.prepare("VACUUM INTO ?");
-        vacuum.bind({partial.string()});
-        while (vacuum.step()) {
-        }
-        removeQuietly(destination);
-        std::filesystem::rename(partial, destination);
-    } catch (...) {
-        removeQuietly(partial);
-        throw;
-    }
-}
+void backUp(StudioStore& store, const std::filesystem::path& destination) { copyDatabase(store.url(), destination); }
 
 bool checkpoint(const std::filesystem::path& file) {
     Connection conn(file.string());

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "store/json_list.h"
+#include "store/internal/assignments.h"
 #include "store/internal/faces.h"
 
 namespace tarnix {
@@ -117,25 +118,15 @@ std::vector<FaceAssignmentEntry> faceAssignments(StudioStore& store, const std::
 }
 
 void writeFaceAssignments(StudioStore& store, const std::vector<FaceAssignmentEntry>& entries) {
-    StudioStore::Guard conn = store.connection();
-    if (entries.empty()) return;
-    store.transaction([&] {
-        Statement update = conn->prepare("UPDATE face SET person_id = ?, assigned = ? WHERE id = ?");
-        for (const FaceAssignmentEntry& entry : entries) {
-            std::optional<std::string_view> assigned;
-            if (entry.assignment) assigned = toText(*entry.assignment);
-            update.run({entry.person, assigned, entry.face});
-        }
-    });
+    std::vector<AssignmentRow> rows;
+    for (const FaceAssignmentEntry& entry : entries) rows.push_back({entry.face.raw, entry.person, entry.assignment});
+    writeAssignments(store, AssignedRows::faces, rows);
 }
 
 void writeAutoFaceAssignments(StudioStore& store, const std::vector<std::pair<FaceID, PersonID>>& pairs) {
-    StudioStore::Guard conn = store.connection();
-    store.transaction([&] {
-        conn->run("UPDATE face SET person_id = NULL, assigned = NULL WHERE assigned = 'auto' OR assigned IS NULL");
-        Statement update = conn->prepare("UPDATE face SET person_id = ?, assigned = 'auto' WHERE id = ? AND assigned IS NULL");
-        for (const auto& [face, person] : pairs) update.run({person, face});
-    });
+    std::vector<std::pair<std::int64_t, PersonID>> rows;
+    for (const auto& [face, person] : pairs) rows.emplace_back(face.raw, person);
+    writeAutoAssignments(store, AssignedRows::faces, rows);
 }
 
 void unassignFaces(StudioStore& store, const std::vector<FaceID>& faces) {

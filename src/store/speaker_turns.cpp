@@ -4,6 +4,7 @@
 
 #include "store/json_list.h"
 #include "store/live_bound.h"
+#include "store/internal/assignments.h"
 #include "store/internal/faces.h"
 #include "store/internal/rows.h"
 #include "store/internal/speaker_turns.h"
@@ -248,26 +249,15 @@ std::vector<TurnAssignmentEntry> turnAssignmentsOfPeople(StudioStore& store, con
 }
 
 void writeTurnAssignments(StudioStore& store, const std::vector<TurnAssignmentEntry>& entries) {
-    StudioStore::Guard conn = store.connection();
-    if (entries.empty()) return;
-    store.transaction([&] {
-        Statement update = conn->prepare("UPDATE speaker_turn SET person_id = ?, assigned = ? WHERE id = ?");
-        for (const TurnAssignmentEntry& entry : entries) {
-            std::optional<std::string_view> assigned;
-            if (entry.assignment) assigned = toText(*entry.assignment);
-            update.run({entry.person, assigned, entry.turn});
-        }
-    });
+    std::vector<AssignmentRow> rows;
+    for (const TurnAssignmentEntry& entry : entries) rows.push_back({entry.turn.raw, entry.person, entry.assignment});
+    writeAssignments(store, AssignedRows::speakerTurns, rows);
 }
 
 void writeAutoTurnAssignments(StudioStore& store, const std::vector<std::pair<SpeakerTurnID, PersonID>>& pairs) {
-    StudioStore::Guard conn = store.connection();
-    store.transaction([&] {
-        conn->run("UPDATE speaker_turn SET person_id = NULL, assigned = NULL WHERE assigned = 'auto' OR assigned IS NULL");
-        Statement update =
-            conn->prepare("UPDATE speaker_turn SET person_id = ?, assigned = 'auto' WHERE id = ? AND assigned IS NULL");
-        for (const auto& [turn, person] : pairs) update.run({person, turn});
-    });
+    std::vector<std::pair<std::int64_t, PersonID>> rows;
+    for (const auto& [turn, person] : pairs) rows.emplace_back(turn.raw, person);
+    writeAutoAssignments(store, AssignedRows::speakerTurns, rows);
 }
 
 void moveTurnsToPerson(StudioStore& store, const std::vector<PersonID>& people, PersonID person) {

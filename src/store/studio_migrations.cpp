@@ -6,6 +6,7 @@
 
 #include "domain/base/log.h"
 #include "domain/base/text.h"
+#include "store/internal/database_copy.h"
 #include "store/studio_open_error.h"
 
 namespace tarnix {
@@ -329,22 +330,9 @@ void backupBeforeMigrating(const std::filesystem::path& location, std::int32_t v
     const std::filesystem::path folder = location.parent_path();
     const std::string prefix = location.stem().string() + ".pre-v";
     const std::filesystem::path backup = folder / (prefix + std::to_string(version) + ".sqlite");
-    std::filesystem::path partial = backup;
-    partial += ".partial";
-    removeQuietly(partial);
     try {
-        {
-            Connection copy(location.string());
-            // The path is bound, never spliced into the SQL text.
-            Statement vacuum = copy.prepare("VACUUM INTO ?");
-            vacuum.bind({partial.string()});
-            while (vacuum.step()) {
-            }
-        }
-        removeQuietly(backup);
-        std::filesystem::rename(partial, backup);
+        copyDatabase(location, backup);
     } catch (const std::exception& error) {
-        removeQuietly(partial);
         Logger("store").error(format("backup before migrating to v%d failed: %s", version, error.what()));
         return;
     }

@@ -28,9 +28,23 @@ TEST(Text, TypedNumbers) {
     EXPECT_EQ(wholeNumberFromText("9223372036854775807"), INT64_MAX);
     for (const char* text : {"", "+", "9223372036854775808", "1.0", " 1"}) EXPECT_FALSE(wholeNumberFromText(text)) << text;
 
-    EXPECT_EQ(trimmedSpacesAndTabs(" \t a b\n \t"), "a b\n");
-    EXPECT_EQ(trimmedSpacesAndTabs(" \t "), "");
     EXPECT_EQ(lowercased("\xC3\x89T\xC3\x89 ABC"), "\xC3\xA9t\xC3\xA9 abc");
+}
+
+TEST(Text, TrimmingTakesEveryBlankAndTab) {
+    struct Case {
+        std::string_view text;
+        std::string_view trimmed;
+    };
+    const Case cases[] = {
+        {" \t a b\n \t", "a b\n"},                                       // line breaks stay
+        {" \t ", ""},
+        {"\xC2\xA0wide\xE3\x80\x80", "wide"},                               // U+00A0 and U+3000
+        {"\xE2\x80\x83" "a\xC2\xA0" "b\xE2\x80\xAF", "a\xC2\xA0" "b"},  // U+2003, U+202F; inside stays
+        {"\xE2\x80\x8Bzero", "\xE2\x80\x8Bzero"},                           // U+200B is no blank
+        {"caf\xC3\xA9\xC2\xA0", "caf\xC3\xA9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(trimmedSpacesAndTabs(c.text), c.trimmed) << c.text;
 }
 
 TEST(Text, CountsInTheCurrentLocale) {

@@ -121,10 +121,31 @@ std::string countedNoun(std::int64_t count, std::string_view one, std::string_vi
     return text;
 }
 
+namespace {
+
+bool isBlankOrTab(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
+
+} // namespace
+
 std::string_view trimmedSpacesAndTabs(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c = 0;
+        U8_NEXT(text.data(), next, length, c);
+        if (!isBlankOrTab(c)) break;
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 c = 0;
+        U8_PREV(text.data(), start, previous, c);
+        if (!isBlankOrTab(c)) break;
+        end = previous;
+    }
+    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
 std::optional<double> numberFromText(std::string_view text) {

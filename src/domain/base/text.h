@@ -39,7 +39,8 @@ std::string countedNoun(std::int64_t count, std::string_view one, std::string_vi
 // What joins the parts of a one-line text: a blank, a middle dot and a blank.
 inline constexpr std::string_view partSeparator = " \u00B7 ";
 
-// Typed text loses spaces and tabs at both ends; line breaks stay.
+// Typed text loses blanks (every Unicode space separator: U+0020, U+00A0,
+// U+3000 ...) and tabs at both ends; line breaks stay.
 std::string_view trimmedSpacesAndTabs(std::string_view text);
 
 // The whole text read as a C-locale floating-point number the way strtod

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+
+namespace tarnix {
+
+// A compacted copy of the committed state of the database at source,
+// written beside the destination first and renamed over it, so that a
+// failure leaves no half-written file. Throws what SQLite or the file
+// system reported.
+void copyDatabase(const std::filesystem::path& source, const std::filesystem::path& destination);
+
+} // namespace tarnix
