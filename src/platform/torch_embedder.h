@@ -48,6 +48,10 @@ public:
     // vector of the dimension per picture, the pictures go one at a time and
     // the first failure is thrown ("expected <dimension> got <count>").
     std::vector<std::vector<float>> embedPictures(const std::vector<Picture>& pictures) const override;
+    // Single pictures on more inference threads beat batches of 4 or 8 on
+    // fewer, with the cores shared among the threads (measured with a
+    // ViT-B/16 tower at 256 pixels; the README has the figures).
+    std::int64_t batchSize() const override { return 1; }
     std::vector<float> embedText(std::string_view text) const override;
     std::string templateSet() const override { return templateSet_; }
     void warmUp(EmbedderTower tower) const override;
