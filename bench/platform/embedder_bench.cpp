@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
+#include "platform/inference_threads.h"
 #include "platform/picture_descriptor_embedder.h"
 #include "platform/torch_embedder.h"
 
@@ -80,15 +82,35 @@ Picture frame(unsigned seed) {
 void embedBatches(benchmark::State& state, const Embedder& embedder) {
     std::vector<Picture> pictures;
     for (std::int64_t i = 0; i < state.range(0); ++i) pictures.push_back(frame(static_cast<unsigned>(i)));
-    // TorchScript profiles its first runs of a shape and optimises after
-    // them; measure the settled speed.
-    for (int warmUp = 0; warmUp < 3; ++warmUp) embedder.embedPictures(pictures);
     for (auto _ : state) benchmark::DoNotOptimize(embedder.embedPictures(pictures));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The machine's cores shared among the benchmark's threads, as the indexer
+// shares them among its inference threads. TorchScript profiles its first
+// runs of a shape and optimises after them: the warm-up lets the runs
+// measure the settled speed.
+void shareTheCores(const benchmark::State& state) {
+    setInferenceThreads(state.threads());
+    static std::set<std::int64_t> settled;
+    if (!settled.insert(state.range(0)).second) return;
+    const std::vector<Picture> pictures(static_cast<std::size_t>(state.range(0)), frame(0));
+    for (int warmUp = 0; warmUp < 3; ++warmUp) vitEmbedder().embedPictures(pictures);
+}
+
+// Pictures per second of 1, 2, 4 and 8 inference threads sharing one
+// embedder and the same cores, each sending batches of 1, 4 or 8 pictures;
+// the single thread is the anchor.
 void BM_TorchViTB16(benchmark::State& state) { embedBatches(state, vitEmbedder()); }
-BENCHMARK(BM_TorchViTB16)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TorchViTB16)
+    ->ArgName("batch")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->ThreadRange(1, 8)
+    ->Setup(shareTheCores)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PictureDescriptor(benchmark::State& state) { embedBatches(state, PictureDescriptorEmbedder()); }
 BENCHMARK(BM_PictureDescriptor)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstring>
 
-#include <ATen/Parallel.h>
 #include <nlohmann/json.hpp>
 #include <torch/script.h>
 
@@ -63,15 +62,6 @@ ModelOutput outputOf(const torch::Tensor& tensor) {
     ModelOutput output{floats.sizes().vec(), std::vector<float>(static_cast<std::size_t>(floats.numel()))};
     std::memcpy(output.values.data(), floats.data_ptr<float>(), output.values.size() * sizeof(float));
     return output;
-}
-
-// Each inference thread computes on one core and leaves the others to the
-// BLAS behind the operators and to the other threads.
-void oneThreadHere() {
-    thread_local bool set = false;
-    if (set) return;
-    at::set_num_threads(1);
-    set = true;
 }
 
 } // namespace
@@ -154,7 +144,6 @@ ModelOutputs CompiledModel::predict(const std::vector<ModelInput>& inputs) const
         if (input == inputs.end()) throw EmbedderError::badOutput(this->name() + " was given no '" + name + "' input");
         arguments.push_back(inputTensor(*input));
     }
-    oneThreadHere();
     const c10::InferenceMode inference;
     const torch::jit::IValue result = model.module.get_method("forward")(std::move(arguments));
     ModelOutputs outputs;

@@ -76,8 +76,14 @@ std::vector<std::vector<float>> TorchEmbedder::embedPictures(const std::vector<P
     batch.reserve(pictures.size() * static_cast<std::size_t>(3 * width * height));
     for (const Picture& picture : pictures) appendRGBPlanes(coverCrop(picture, width, height), batch);
     const auto count = static_cast<std::int64_t>(pictures.size());
-    const std::vector<float> values =
-        readVector(image_.predict({{"image", {count, 3, height, width}, std::move(batch)}}), "embedding", count * dimension_);
+    const ModelOutputs outputs = image_.predict({{"image", {count, 3, height, width}, std::move(batch)}});
+    // An output that is not one vector of the dimension per picture is
+    // judged picture by picture, so its error names one vector's length as
+    // it would for a single picture.
+    if (const auto found = outputs.find("embedding");
+        count > 1 && found != outputs.end() && static_cast<std::int64_t>(found->second.values.size()) != count * dimension_)
+        return Embedder::embedPictures(pictures);
+    const std::vector<float> values = readVector(outputs, "embedding", count * dimension_);
     std::vector<std::vector<float>> vectors;
     for (std::int64_t i = 0; i < count; ++i)
         vectors.emplace_back(values.begin() + i * dimension_, values.begin() + (i + 1) * dimension_);

@@ -44,8 +44,14 @@ public:
     std::int64_t dimension() const override { return dimension_; }
     std::string name() const override { return name_; }
     std::vector<float> embedPicture(const Picture& picture) const override;
-    // One forward pass over all the pictures.
+    // One forward pass over all the pictures. When the output is not one
+    // vector of the dimension per picture, the pictures go one at a time and
+    // the first failure is thrown ("expected <dimension> got <count>").
     std::vector<std::vector<float>> embedPictures(const std::vector<Picture>& pictures) const override;
+    // Single pictures on more inference threads beat batches of 4 or 8 on
+    // fewer, with the cores shared among the threads (measured with a
+    // ViT-B/16 tower at 256 pixels; the README has the figures).
+    std::int64_t batchSize() const override { return 1; }
     std::vector<float> embedText(std::string_view text) const override;
     std::string templateSet() const override { return templateSet_; }
     void warmUp(EmbedderTower tower) const override;

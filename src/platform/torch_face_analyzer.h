@@ -11,7 +11,9 @@ namespace tarnix {
 
 // Faces by dlib, each aligned on the five-point template into a 112 x 112
 // crop and embedded by the TorchScript model "FaceEmbedding" ("image" float32
-// [1, 3, H, W] RGB in 0...1 to "embedding"), at unit length.
+// [1, 3, H, W] RGB in 0...1 to "embedding"), at unit length. The model is
+// SFace's of December 2021: face grouping reads the name to pick the
+// thresholds that suit its vectors, and records it with every face.
 class TorchFaceAnalyzer : public FaceAnalyzer {
 public:
     // Nothing when the models folder holds no "FaceEmbedding" model.
@@ -21,7 +23,7 @@ public:
     TorchFaceAnalyzer(const std::filesystem::path& model, ModelHome* home, double minimumHeight, double minimumQuality)
         : model_(model, home), minimumHeight_(minimumHeight), minimumQuality_(minimumQuality) {}
 
-    std::string name() const override { return "torch-faceembedding-v1"; }
+    std::string name() const override { return "sface-2021dec"; }
     double minimumHeight() const override { return minimumHeight_; }
     double minimumQuality() const override { return minimumQuality_; }
     std::vector<DetectedFace> faces(const Picture& picture) const override;

@@ -42,10 +42,16 @@ void expectTheMarkedFaces(const std::vector<DetectedFace>& faces) {
     }
 }
 
+// Face grouping picks its thresholds by the name: those of SFace for a name
+// beginning with "sface", others for the rest.
+TEST(FaceAnalyzers, AreNamedForTheirGroupingThresholds) {
+    EXPECT_EQ(TorchFaceAnalyzer::load(testing::testModels() / "faces", nullptr, 0.08, 0.25)->name(), "sface-2021dec");
+    EXPECT_EQ(DlibFaceAnalyzer(0.08, 0.25, 160, 1.6).name(), "dlib-facecrop-v1");
+}
+
 TEST(DlibFaceAnalyzer, FindsTheFacesOfAGroupPhoto) {
     if (!fs::exists(photo)) GTEST_SKIP() << "libdlib19.1's example photos are not installed";
     const DlibFaceAnalyzer analyzer(0.08, 0.25, 160, 1.6);
-    EXPECT_EQ(analyzer.name(), "dlib-facecrop-v1");
     const std::vector<DetectedFace> faces = analyzer.faces(groupPhoto());
     expectTheMarkedFaces(faces);
     EXPECT_EQ(faces[0].embedding.size(), 512u);
@@ -58,7 +64,6 @@ TEST(TorchFaceAnalyzer, EmbedsAlignedCropsAtUnitLength) {
     if (!fs::exists(photo)) GTEST_SKIP() << "libdlib19.1's example photos are not installed";
     const auto analyzer = TorchFaceAnalyzer::load(testing::testModels() / "faces", nullptr, 0.08, 0.25);
     ASSERT_NE(analyzer, nullptr);
-    EXPECT_FALSE(analyzer->name().starts_with("sface"));
     analyzer->warmUp();
     const std::vector<DetectedFace> faces = analyzer->faces(groupPhoto());
     expectTheMarkedFaces(faces);

@@ -41,6 +41,11 @@ class Image(torch.nn.Module):
         pooled = torch.nn.functional.adaptive_avg_pool2d(image, 4).flatten(1)
         return {"embedding": self.proj(pooled)}
 
+class OneVector(Image):
+    def forward(self, image: torch.Tensor) -> Dict[str, torch.Tensor]:
+        pooled = torch.nn.functional.adaptive_avg_pool2d(image, 4).flatten(1)
+        return {"embedding": self.proj(pooled)[:1]}
+
 class Text(torch.nn.Module):
     def __init__(self, dim: int):
         super().__init__()
@@ -82,6 +87,8 @@ write("PE-Core-B-16-image", Image(768), image, [])
 write("PE-Core-B-16-text", Text(768), [], [])
 write("Wrong-image", Image(768), image, [("embedding", "[1, 512]")])
 write("Wrong-text", Text(768), [], [])
+write("OneVector-image", OneVector(512), image, [("embedding", "[1, 512]")])
+write("OneVector-text", Text(512), [], [])
 write("speakers/diarization/SpeakerSegmentation", Segmentation(293), [("audio", "[1, 1, 160000]")], [("logits", "[1, 293, 7]")])
 write("speakers/diarization/SpeakerEmbedding", Voice(), [], [("embedding", "[1, 256]")])
 write("speakers/SpeakerSegmentation", Segmentation(293), [], [])

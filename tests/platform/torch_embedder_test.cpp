@@ -62,15 +62,27 @@ TEST(TorchEmbedder, UndeclaredShapesFallBack) {
     EXPECT_EQ(embedder.embedText("a dog").size(), 768u);
 }
 
-TEST(TorchEmbedder, OutputOfTheWrongLengthFails) {
+TEST(TorchEmbedder, OutputOfTheWrongLengthFailsAsForOnePicture) {
     const fs::path models = testing::testModels();
     const TorchEmbedder embedder(*TorchEmbedder::modelPair({"Wrong"}, models), nullptr, models);
-    try {
-        embedder.embedPicture(stripes(32, 32, 200));
-        ADD_FAILURE() << "768 numbers passed for 512";
-    } catch (const EmbedderError& error) {
-        EXPECT_STREQ(error.what(), "Bad model output: expected 512 got 768");
+    const std::vector<Picture> pictures{stripes(32, 32, 200), stripes(64, 48, 30), stripes(40, 90, 90)};
+    for (std::size_t count : {1u, 3u}) {
+        try {
+            embedder.embedPictures({pictures.begin(), pictures.begin() + static_cast<std::ptrdiff_t>(count)});
+            ADD_FAILURE() << "768 numbers passed for 512 in a batch of " << count;
+        } catch (const EmbedderError& error) {
+            EXPECT_STREQ(error.what(), "Bad model output: expected 512 got 768") << "a batch of " << count;
+        }
     }
+}
+
+TEST(TorchEmbedder, ModelThatGivesOneVectorPerBatchIsAskedPictureByPicture) {
+    const fs::path models = testing::testModels();
+    const TorchEmbedder embedder(*TorchEmbedder::modelPair({"OneVector"}, models), nullptr, models);
+    const std::vector<Picture> pictures{stripes(64, 48, 250), stripes(40, 90, 90), stripes(32, 32, 10)};
+    const std::vector<std::vector<float>> batch = embedder.embedPictures(pictures);
+    ASSERT_EQ(batch.size(), pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) EXPECT_EQ(batch[i], embedder.embedPicture(pictures[i])) << i;
 }
 
 TEST(TorchEmbedder, MissingTokenizerResourcesFailTheBuild) {
