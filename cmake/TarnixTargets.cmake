@@ -6,25 +6,57 @@
 # around it would be noise, so that one warning is off.
 set(TARNIX_WARNINGS -Wall -Wextra -Werror -Wno-maybe-uninitialized)
 
-# tarnix_library(<name> FOLDERS dirs... [LINK libs...]): a static library of
-# every .cpp in the folders.
+# tarnix_view(<target> <layer>...): the one include folder a target sees.
+# A plain layer name ("store") shows that folder of src/ whole, internal
+# headers included: a layer's own code and its tests. "store:public" shows
+# only its headers outside internal/: what another layer may use. A header
+# of a layer left out does not resolve, so a forbidden include fails to
+# compile.
+function(tarnix_view target)
+  set(view ${CMAKE_BINARY_DIR}/include_views/${target})
+  file(REMOVE_RECURSE ${view})
+  file(MAKE_DIRECTORY ${view})
+  foreach(entry ${ARGN})
+    string(REPLACE ":" ";" parts ${entry})
+    list(GET parts 0 layer)
+    set(source ${PROJECT_SOURCE_DIR}/src/${layer})
+    if(entry STREQUAL layer)
+      file(CREATE_LINK ${source} ${view}/${layer} SYMBOLIC)
+    else()
+      file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${source} ${source}/*.h)
+      foreach(header ${headers})
+        if(NOT header MATCHES "^internal/")
+          get_filename_component(folder ${view}/${layer}/${header} DIRECTORY)
+          file(MAKE_DIRECTORY ${folder})
+          file(CREATE_LINK ${source}/${header} ${view}/${layer}/${header} SYMBOLIC)
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  target_include_directories(${target} PRIVATE ${view})
+endfunction()
+
+# tarnix_library(<name> FOLDERS dirs... SEES layers... [LINK libs...]
+# [PRIVATE_LINK libs...]): a static library of every .cpp in the folders,
+# seeing the layers named (see tarnix_view).
 function(tarnix_library name)
-  cmake_parse_arguments(ARG "" "" "FOLDERS;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "FOLDERS;SEES;LINK;PRIVATE_LINK" ${ARGN})
   list(TRANSFORM ARG_FOLDERS APPEND /*.cpp OUTPUT_VARIABLE patterns)
   file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  tarnix_view(${name} ${ARG_SEES})
   target_compile_options(${name} PRIVATE ${TARNIX_WARNINGS})
-  target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK})
 endfunction()
 
-# tarnix_tests(<name> <label> [LINK libs...]): one test program of every
-# *_test.cpp in the current folder, its cases registered with CTest under the
-# label.
+# tarnix_tests(<name> <label> SEES layers... [LINK libs...]): one test
+# program of every *_test.cpp in the current folder, its cases registered
+# with CTest under the label.
 function(tarnix_tests name label)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SEES;LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   add_executable(${name} ${sources})
+  tarnix_view(${name} ${ARG_SEES})
   target_compile_options(${name} PRIVATE ${TARNIX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} tarnix_test_support GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
