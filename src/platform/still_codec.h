@@ -16,7 +16,8 @@ struct StillCodec {
     // kilobytes can declare a picture whose decoding takes gigabytes and
     // seconds, so the size is checked before anything is decoded.
     static constexpr std::int64_t maxPixels = 100'000'000;
-    // Whether width × height (neither negative) is at most maxPixels.
+    // Whether width × height is at most maxPixels; a negative side is no
+    // size at all.
     static bool withinPixelLimit(std::int64_t width, std::int64_t height);
 
     // Nothing for a picture above the pixel limit. Decoded at the smallest
