@@ -4,7 +4,7 @@
 # g++ 12 reports std::variant and std::optional members built inside braced
 # lists as maybe uninitialized at -O3 (a known false positive); code written
 # around it would be noise, so that one warning is off.
-set(TARNIX_WARNINGS -Wall -Wextra -Werror -Wno-maybe-uninitialized)
+set(TARNIX_WARNINGS -Wall -Wextra -Werror $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
 
 # tarnix_view(<target> <layer>...): the one include folder a target sees.
 # A plain layer name ("store") shows that folder of src/ whole, internal

@@ -113,9 +113,11 @@ bool SpeakerPLDA::isValid() const {
 }
 
 std::vector<float> SpeakerPLDA::transform(const std::vector<float>& vector) const {
+    // The declared dimensions are trusted only once the lists hold them:
+    // a record from a file may declare any size.
+    if (!isValid()) return {};
     const auto d = static_cast<std::size_t>(dimension);
     const auto l = static_cast<std::size_t>(ldaDimension);
-    if (!isValid()) return std::vector<float>(ldaDimension > 0 ? l : 0, 0.0f);
     if (vector.size() != d) return std::vector<float>(l, 0.0f);
 
     std::vector<double> v(d);

@@ -33,7 +33,8 @@ struct SpeakerPLDA {
     static std::optional<SpeakerPLDA> load(const std::filesystem::path& modelsFolder);
 
     bool isValid() const;
-    // L values; L zeros for an input that does not have D values.
+    // L values; L zeros for an input that does not have D values; nothing
+    // for a record that is not valid.
     std::vector<float> transform(const std::vector<float>& vector) const;
 
     bool operator==(const SpeakerPLDA&) const = default;

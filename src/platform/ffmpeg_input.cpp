@@ -118,7 +118,7 @@ AVCodecContext* openDecoder(const FFmpegInput& input, int stream, int threads) {
 } // namespace
 
 FFmpegVideoDecoder::FFmpegVideoDecoder(const FFmpegInput& input, int stream, int threads)
-    : input_(input), stream_(stream), quarterTurns_(quarterTurns(input.context()->streams[stream])),
+    : input_(input), quarterTurns_(quarterTurns(input.context()->streams[stream])),
       codec_(openDecoder(input, stream, threads)) {}
 
 FFmpegVideoDecoder::~FFmpegVideoDecoder() {

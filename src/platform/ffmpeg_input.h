@@ -80,7 +80,6 @@ public:
 
 private:
     const FFmpegInput& input_;
-    int stream_;
     int quarterTurns_ = 0;  // clockwise
     AVCodecContext* codec_ = nullptr;
     SwsContext* scaler_ = nullptr;

@@ -52,14 +52,17 @@ std::optional<std::string> fileDigest(const fs::path& file) {
 }
 
 // The digests of every regular file under the folder, by relative name;
-// nothing when the folder or one of its files cannot be read.
+// nothing when the folder or one of its files cannot be read, or when it
+// holds a symbolic link. A copy made through a link would hold files its
+// digests do not name, from outside the model or round a loop, so a model
+// with one is never copied.
 std::optional<std::map<std::string, std::string>> folderDigests(const fs::path& folder) {
     std::map<std::string, std::string> digests;
     std::error_code error;
     fs::recursive_directory_iterator it(folder, error), end;
     if (error) return std::nullopt;
     for (; it != end; it.increment(error)) {
-        if (error) return std::nullopt;
+        if (error || it->is_symlink(error)) return std::nullopt;
         if (!it->is_regular_file(error)) continue;
         std::optional<std::string> digest = fileDigest(it->path());
         if (!digest) return std::nullopt;
@@ -140,13 +143,9 @@ fs::path ModelHome::keep(const fs::path& model) {
     const fs::path copy = root_ / (model.stem().string() + "-" + *sign + model.extension().string());
     std::error_code error;
     if (fs::exists(copy, error)) {
-        if (folderDigests(copy) == modelDigests(model)) {
-            touch(copy);
-            return copy;
-        }
-        logger().error(format("the kept copy of %s is damaged, using the bundle's", model.stem().c_str()));
-        discard(copy);
-        return model;
+        if (!holdsModel(copy, model)) return model;
+        touch(copy);
+        return copy;
     }
     const auto fail = [&](const std::error_code& cause) {
         logger().error(format("could not keep a copy of %s: %s", model.filename().c_str(), cause.message().c_str()));
@@ -162,12 +161,20 @@ fs::path ModelHome::keep(const fs::path& model) {
     fs::copy(model, partial, fs::copy_options::recursive, error);
     if (error) return fail(error);
     fs::rename(partial, copy, error);
-    if (!error) return copy;
-    std::error_code ignored;
-    fs::remove_all(partial, ignored);
-    // Another writer of the same copy finished first.
-    if (fs::exists(copy, ignored)) return copy;
-    return fail(error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove_all(partial, ignored);
+        // Another writer of the same copy finished first.
+        if (!fs::exists(copy, ignored)) return fail(error);
+    }
+    return holdsModel(copy, model) ? copy : model;
+}
+
+bool ModelHome::holdsModel(const fs::path& copy, const fs::path& model) {
+    if (folderDigests(copy) == modelDigests(model)) return true;
+    logger().error(format("the kept copy of %s is damaged, using the bundle's", model.stem().c_str()));
+    discard(copy);
+    return false;
 }
 
 void ModelHome::discard(const fs::path& item) const {

@@ -17,9 +17,10 @@ inline constexpr std::string_view modelFolderExtension = ".tsmodel";
 // and signature: "<model>-<32 hex digits>.tsmodel", and ".<UUID>.partial"
 // while a copy is being made. The signature is a function of the model's
 // file names and the SHA-256 digests of their contents, so a new version of
-// a model gets a new copy and old copies age out. A kept copy is checked
-// against those digests before it is handed out: a damaged copy is never
-// loaded.
+// a model gets a new copy and old copies age out. Every copy, a fresh one
+// too, is checked against those digests before it is handed out: a damaged
+// copy is never loaded. A model folder holding a symbolic link is never
+// copied.
 class ModelHome {
 public:
     // The one home of a folder in this process, whatever form its path is
@@ -34,7 +35,8 @@ public:
 
     // Where to load the model folder from: its kept copy, made now when
     // there is none, or the folder itself when no sound copy can be had
-    // (unreadable model, another file system, a failed or damaged copy).
+    // (unreadable model, a link inside it, another file system, a failed or
+    // damaged copy).
     // Never fails; failures are logged.
     std::filesystem::path keep(const std::filesystem::path& model);
     // Removes the item when it lies directly in the folder. Never fails.
@@ -54,6 +56,9 @@ private:
     using Digests = std::map<std::string, std::string>;
 
     std::optional<Digests> modelDigests(const std::filesystem::path& model);
+    // Whether the copy's files are the model's as their digests were read;
+    // a copy that differs is thrown away.
+    bool holdsModel(const std::filesystem::path& copy, const std::filesystem::path& model);
 
     std::filesystem::path root_;
     std::mutex lock_;

@@ -17,7 +17,15 @@ bool encodable(const Picture& picture) {
     return picture.width() > 0 && picture.height() > 0 && picture.width() <= 65535 && picture.height() <= 65535;
 }
 
+std::int64_t scaled(std::int64_t side, tjscalingfactor factor) {
+    return (side * factor.num + factor.denom - 1) / factor.denom;
+}
+
 } // namespace
+
+bool StillCodec::withinPixelLimit(std::int64_t width, std::int64_t height) {
+    return width >= 0 && height >= 0 && (width == 0 || height <= maxPixels / width);
+}
 
 std::optional<Picture> StillCodec::decodeJPEG(std::span<const std::uint8_t> bytes, std::int64_t minSide) {
     const TurboHandle handle(tjInitDecompress(), tjDestroy);
@@ -25,16 +33,19 @@ std::optional<Picture> StillCodec::decodeJPEG(std::span<const std::uint8_t> byte
     if (!handle || tjDecompressHeader3(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &width,
                                        &height, &subsampling, &colorspace) != 0)
         return std::nullopt;
+    if (!withinPixelLimit(width, height)) return std::nullopt;
     int count = 0;
     const tjscalingfactor* factors = tjGetScalingFactors(&count);
-    int outWidth = width, outHeight = height;
+    // The decoder's scales go up to twice the size; areas are compared in 64
+    // bits so that no declared size can wrap round into a small one.
+    std::int64_t outWidth = width, outHeight = height;
     for (int i = 0; i < count; ++i) {
-        const int w = TJSCALED(width, factors[i]), h = TJSCALED(height, factors[i]);
+        const std::int64_t w = scaled(width, factors[i]), h = scaled(height, factors[i]);
         if (std::max(w, h) >= minSide && w * h < outWidth * outHeight) outWidth = w, outHeight = h;
     }
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(outWidth) * outHeight * 4);
-    if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), rgba.data(), outWidth, 0,
-                      outHeight, TJPF_RGBA, TJFLAG_FASTDCT) != 0 &&
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(outWidth * outHeight * 4));
+    if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), rgba.data(),
+                      static_cast<int>(outWidth), 0, static_cast<int>(outHeight), TJPF_RGBA, TJFLAG_FASTDCT) != 0 &&
         tjGetErrorCode(handle.get()) == TJERR_FATAL)
         return std::nullopt;
     return Picture(outWidth, outHeight, std::move(rgba));
@@ -59,6 +70,10 @@ std::optional<Picture> StillCodec::decodePNG(std::span<const std::uint8_t> bytes
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+    if (!withinPixelLimit(image.width, image.height)) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
     image.format = PNG_FORMAT_RGBA;
     std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {

@@ -28,6 +28,20 @@ namespace {
 
 bool isHEIF(const std::string& extension) { return extension == "heic" || extension == "heif"; }
 
+// Opening a FIFO waits for a writer and a device may never end, so only
+// regular files are opened (a missing one reads as any unreadable file).
+void requireRegularFile(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(file, error).type();
+    if (type == std::filesystem::file_type::regular) return;
+    throw MediaError::unreadable(file, type == std::filesystem::file_type::not_found ? "not an image" : "not a regular file");
+}
+
+void refuseHuge(const std::filesystem::path& file, std::int64_t width, std::int64_t height) {
+    if (!StillCodec::withinPixelLimit(width, height))
+        throw MediaError::unreadable(file, "larger than " + std::to_string(StillCodec::maxPixels / 1'000'000) + " megapixels");
+}
+
 // FFmpeg's single-picture demuxers, which read the one file only.
 const char* imageDemuxer(const std::string& extension) {
     if (extension == "tif" || extension == "tiff") return "tiff_pipe";
@@ -148,6 +162,7 @@ std::optional<Picture> rawPreview(const std::filesystem::path& file, std::int64_
 
 std::optional<Picture> decodeHEIF(const std::filesystem::path& file) {
     const HeifContext heif(file);
+    refuseHuge(file, heif_image_handle_get_width(heif.handle), heif_image_handle_get_height(heif.handle));
     heif_image* image = nullptr;
     if (heif_decode_image(heif.handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
         heif_error_Ok)
@@ -184,6 +199,7 @@ std::optional<Picture> decodeWithFFmpeg(const std::filesystem::path& file, const
 
 // The still upright and no larger than maxSize (at least 1) on its longer side.
 Picture stillPicture(const std::filesystem::path& file, std::int64_t maxSize) {
+    requireRegularFile(file);
     maxSize = std::max<std::int64_t>(maxSize, 1);
     const std::string extension = lowercasedExtension(file);
     std::optional<Picture> picture;
@@ -191,12 +207,18 @@ Picture stillPicture(const std::filesystem::path& file, std::int64_t maxSize) {
     if (isHEIF(extension)) {
         picture = decodeHEIF(file);
     } else {
-        orientation = readFacts(file).orientation;
-        if (extension == "jpg" || extension == "jpeg" || extension == "png") {
+        const StillFacts facts = readFacts(file);
+        orientation = facts.orientation;
+        const bool jpeg = extension == "jpg" || extension == "jpeg";
+        const char* demuxer = imageDemuxer(extension);
+        // A camera raw file's size is its sensor's; only its preview is
+        // decoded, and the JPEG decoder refuses a huge one itself.
+        if (jpeg || extension == "png" || demuxer) refuseHuge(file, facts.width, facts.height);
+        if (jpeg || extension == "png") {
             const std::string bytes = readWholeFile(file);
             const std::span data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-            picture = extension == "png" ? StillCodec::decodePNG(data) : StillCodec::decodeJPEG(data, maxSize);
-        } else if (const char* demuxer = imageDemuxer(extension)) {
+            picture = jpeg ? StillCodec::decodeJPEG(data, maxSize) : StillCodec::decodePNG(data);
+        } else if (demuxer) {
             picture = decodeWithFFmpeg(file, demuxer, maxSize);
         } else {
             picture = rawPreview(file, maxSize);
@@ -214,6 +236,7 @@ std::set<std::string> StillImageMediaSource::supportedExtensions() const {
 }
 
 ClipProbe StillImageMediaSource::probe(const std::filesystem::path& file) const {
+    requireRegularFile(file);
     const StillFacts facts = readFacts(file);
     ClipProbe probe;
     probe.kind = MediaKind::photo;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,12 +111,18 @@ TEST(CLIPTokenizer, LoadsMergesFromTheResources) {
 }
 
 TEST(CLIPTokenizer, ResourcesFolderFollowsTheEnvironment) {
-    testing::TempDir dir;
-    std::ofstream(dir / "bpe_merges.txt") << mergesFile({"h e"});
-    // Resolved once per process; CTest runs every case in a process of its own.
-    setenv("TARNIX_RESOURCES", dir.path().c_str(), 1);
-    EXPECT_EQ(resourceBundle(), dir.path());
-    EXPECT_EQ(CLIPTokenizer(CLIPTokenizer::defaultContextLength).encode("hex")[1], merge(0));
+    const char* before = std::getenv("TARNIX_RESOURCES");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    // Each folder in turn: the first merge joins the text's first two letters.
+    for (const char* text : {"hex", "abc"}) {
+        testing::TempDir dir;
+        std::ofstream(dir / "bpe_merges.txt") << mergesFile({std::string{text[0], ' ', text[1]}});
+        setenv("TARNIX_RESOURCES", dir.path().c_str(), 1);
+        EXPECT_EQ(resourceBundle(), dir.path());
+        EXPECT_EQ(CLIPTokenizer(CLIPTokenizer::defaultContextLength).encode(text)[1], merge(0)) << text;
+    }
+    if (saved) setenv("TARNIX_RESOURCES", saved->c_str(), 1);
+    else unsetenv("TARNIX_RESOURCES");
 }
 
 } // namespace

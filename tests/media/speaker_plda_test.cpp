@@ -9,6 +9,7 @@
 
 #include "domain/base/json.h"
 #include "media/speaker_plda.h"
+#include "media/whole_file.h"
 #include "support/temp_dir.h"
 
 namespace tarnix {
@@ -101,7 +102,16 @@ TEST(SpeakerPLDA, Transform) {
     SpeakerPLDA broken = plda;
     broken.tr.pop_back();
     EXPECT_FALSE(broken.isValid());
-    EXPECT_EQ(broken.transform({4, 5, 1}), (std::vector<float>{0, 0}));
+    EXPECT_EQ(broken.transform({4, 5, 1}), std::vector<float>{});
+}
+
+// A fuzzer's crash input, kept in its corpus: L zeros for a record that
+// declares a huge L and holds nothing would be terabytes.
+TEST(SpeakerPLDA, InvalidRecordTransformsToNothing) {
+    const std::string json = readWholeFile(std::filesystem::path(TARNIX_FUZZ_CORPUS) / "speaker_plda" / "crash-huge-lda-dimension.json");
+    const auto plda = parseJson(json).get<SpeakerPLDA>();
+    EXPECT_FALSE(plda.isValid());
+    EXPECT_EQ(plda.transform({1, 2, 3}), std::vector<float>{});
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
+#include <memory>
+#include <set>
 
+#include "media/composite_media_source.h"
 #include "media/media_error.h"
 #include "media/pcm_audio.h"
 #include "platform/ffmpeg_media_source.h"
+#include "platform/still_image_media_source.h"
 #include "media_fixture.h"
 #include "support/temp_dir.h"
 
@@ -106,12 +111,41 @@ TEST(FFmpegMediaSource, RefusesFilesThatPointElsewhere) {
     EXPECT_THROW(source.probe(dir / "missing.mov"), MediaError);
 }
 
-TEST(FFmpegMediaSource, ExtensionsAndKinds) {
-    const FFmpegMediaSource source;
-    EXPECT_EQ(source.supportedExtensions().size(), 17u);
-    EXPECT_EQ(source.kind("a/CLIP.MOV"), MediaKind::video);
-    EXPECT_EQ(source.kind("a/take.WAV"), MediaKind::audio);
-    EXPECT_EQ(source.kind("a/still.jpg"), MediaKind::video);
+// The sources as the application composes them: every extension, in either
+// case, reaches the source that reads it, and nothing else is taken.
+TEST(FFmpegMediaSource, EachExtensionReachesItsSource) {
+    std::vector<std::unique_ptr<MediaSource>> sources;
+    sources.push_back(std::make_unique<FFmpegMediaSource>());
+    sources.push_back(std::make_unique<StillImageMediaSource>());
+    const CompositeMediaSource composite(std::move(sources));
+    struct Case {
+        MediaKind kind;
+        std::vector<std::string> extensions;
+    };
+    const Case cases[] = {
+        {MediaKind::video, {"mp4", "mov", "m4v", "mxf", "mts", "m2ts", "avi"}},
+        {MediaKind::audio, {"wav", "aif", "aiff", "caf", "mp3", "m4a", "aac", "flac", "wma", "ogg"}},
+        {MediaKind::photo, {"jpg", "jpeg", "png", "heic", "heif", "tif", "tiff", "webp", "bmp", "dng", "cr2",
+                            "cr3", "arw", "nef", "nrw", "raf", "orf", "rw2", "pef", "srw", "erf", "3fr"}},
+    };
+    std::set<std::string> every;
+    for (const Case& c : cases)
+        for (const std::string& extension : c.extensions) {
+            std::string upper = extension;
+            for (char& letter : upper) letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+            EXPECT_EQ(composite.kind("a/clip." + extension), c.kind) << extension;
+            EXPECT_EQ(composite.kind("a/CLIP." + upper), c.kind) << upper;
+            every.insert(extension);
+        }
+    EXPECT_EQ(composite.supportedExtensions(), every);
+    for (const char* other : {"a/proxy.heics", "a/notes.txt", "a/film.mkv", "a/no-extension", "a/clip.mov.zip"}) {
+        try {
+            composite.probe(other);
+            ADD_FAILURE() << other;
+        } catch (const MediaError& error) {
+            EXPECT_EQ(error.kind(), MediaError::Kind::unsupported) << other;
+        }
+    }
 }
 
 TEST(FFmpegMediaSource, ChoosesRealPicturesNearTheTimes) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "domain/base/log.h"
@@ -65,6 +66,60 @@ TEST(ModelHome, RefusesADamagedCopy) {
     EXPECT_EQ(recentLogLines().back().message, "the kept copy of Face is damaged, using the bundle's");
     EXPECT_EQ(home.keep(model), copy) << "the next load makes a sound copy";
     EXPECT_EQ(home.keep(model), copy);
+}
+
+// A kept copy must hold exactly the files its digests name: a link could
+// point outside the model or round in a loop, so a model folder holding one
+// is loaded where it lies and never copied. A link to the model folder
+// itself is only its path.
+TEST(ModelHome, LinksInsideAModelAreNotCopied) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& model, const fs::path& elsewhere)> link;
+    };
+    const Case cases[] = {
+        {"linked file", [](const fs::path& model, const fs::path& elsewhere) {
+             std::ofstream(elsewhere / "weights.bin") << "shared";
+             fs::create_symlink(elsewhere / "weights.bin", model / "weights.bin");
+         }},
+        {"linked folder", [](const fs::path& model, const fs::path& elsewhere) {
+             fs::create_directories(elsewhere / "vocab");
+             std::ofstream(elsewhere / "vocab" / "words.txt") << "a b";
+             fs::create_directory_symlink(elsewhere / "vocab", model / "data" / "vocab");
+         }},
+        {"loop", [](const fs::path& model, const fs::path&) { fs::create_directory_symlink(model, model / "data" / "again"); }},
+        {"dangling", [](const fs::path& model, const fs::path& elsewhere) { fs::create_symlink(elsewhere / "gone", model / "gone"); }},
+    };
+    for (const Case& c : cases) {
+        const testing::TempDir dir;
+        const fs::path model = modelFolder(dir.path(), "weights one");
+        fs::create_directories(dir / "Elsewhere");
+        c.link(model, dir / "Elsewhere");
+        ModelHome home(dir / "Models");
+        EXPECT_EQ(home.signature(model), std::nullopt) << c.name;
+        EXPECT_EQ(home.keep(model), model) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "Models") && !fs::is_empty(dir / "Models")) << c.name;
+    }
+
+    const testing::TempDir dir;
+    const fs::path linked = dir / "Face.tsmodel";
+    fs::create_directory_symlink(modelFolder(dir.path(), "weights one"), linked);
+    ModelHome home(dir / "Models");
+    const fs::path copy = home.keep(linked);
+    EXPECT_EQ(copy.parent_path(), dir / "Models");
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(copy)));
+    EXPECT_EQ(home.keep(linked), copy);
+}
+
+TEST(ModelHome, ChecksAFreshCopyBeforeHandingItOut) {
+    const testing::TempDir dir;
+    const fs::path model = modelFolder(dir.path(), "weights one");
+    ModelHome home(dir / "Models");
+    ASSERT_TRUE(home.signature(model));
+    // An upgrade replaces the model's files after the home read their digests.
+    std::ofstream(model / "model.pt") << "weights two";
+    EXPECT_EQ(home.keep(model), model);
+    EXPECT_TRUE(fs::is_empty(dir / "Models")) << "no copy of other files under the old signature";
 }
 
 TEST(ModelHome, LoaderFallsBackToTheOriginalOfADamagedCopy) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "media/media_error.h"
 #include "platform/jpeg_sequence_encoder.h"
+#include "platform/still_codec.h"
 #include "platform/still_image_media_source.h"
 #include "media_fixture.h"
 #include "support/temp_dir.h"
@@ -17,6 +20,57 @@ using testing::TempDir;
 void writeBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
+}
+
+void putBigEndian(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * (count - 1 - i)));
+}
+
+std::uint32_t crc32(const std::uint8_t* bytes, std::size_t count) {
+    std::uint32_t crc = 0xffffffff;
+    for (std::size_t i = 0; i < count; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A one-bit grey PNG of its header and end alone: the size must be enough
+// to refuse it, whatever its rows would hold.
+std::vector<std::uint8_t> pngHeader(std::uint32_t width, std::uint32_t height) {
+    // Bit depth 1; colour type, compression, filter and interlace 0.
+    std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                       0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+                                       0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    putBigEndian(bytes, 16, width, 4);
+    putBigEndian(bytes, 20, height, 4);
+    putBigEndian(bytes, 29, crc32(&bytes[12], 4 + 13), 4);
+    return bytes;
+}
+
+// A real small JPEG whose frame header declares another size.
+std::vector<std::uint8_t> jpegDeclaring(std::uint16_t width, std::uint16_t height) {
+    std::vector<std::uint8_t> bytes = *JpegSequenceEncoder().encodeStill(Picture(16, 16, 9, 9, 9), StillFormat::jpeg, 0.5);
+    for (std::size_t i = 0; i + 8 < bytes.size(); ++i)
+        if (bytes[i] == 0xff && bytes[i + 1] == 0xc0) {
+            putBigEndian(bytes, i + 5, height, 2);
+            putBigEndian(bytes, i + 7, width, 2);
+            return bytes;
+        }
+    ADD_FAILURE() << "no baseline frame header";
+    return bytes;
+}
+
+// A real small BMP whose header declares another size.
+std::vector<std::uint8_t> bmpDeclaring(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height) {
+    makeMedia(file, "-f lavfi -i color=c=red:s=8x8 -frames:v 1");
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    for (int i = 0; i < 4; ++i) {
+        bytes[18 + i] = static_cast<std::uint8_t>(width >> (8 * i));
+        bytes[22 + i] = static_cast<std::uint8_t>(height >> (8 * i));
+    }
+    return bytes;
 }
 
 TEST(StillImageMediaSource, ProbesAndDecodesEachFormat) {
@@ -58,6 +112,59 @@ TEST(StillImageMediaSource, RefusesWhatIsNoImage) {
         FAIL();
     } catch (const MediaError& error) {
         EXPECT_STREQ(error.what(), "Unreadable x.png: not an image");
+    }
+}
+
+// Pictures that would take gigabytes once decoded are refused from their
+// declared size; probing them still tells that size.
+TEST(StillImageMediaSource, RefusesHugePicturesBeforeDecoding) {
+    TempDir dir;
+    const StillImageMediaSource source;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::int64_t width, height;
+    };
+    const Case cases[] = {
+        {"wide.jpg", jpegDeclaring(60000, 12000), 60000, 12000},
+        {"widest.jpeg", jpegDeclaring(65500, 65500), 65500, 65500},
+        {"one-bit.png", pngHeader(31000, 31000), 31000, 31000},
+        {"tall.bmp", bmpDeclaring(dir / "small.bmp", 8, 31000 * 31000 / 8), 8, 31000 * 31000 / 8},
+    };
+    for (const Case& c : cases) {
+        writeBytes(dir / c.name, c.bytes);
+        const ClipProbe probe = source.probe(dir / c.name);
+        EXPECT_EQ(probe.width, c.width) << c.name;
+        EXPECT_EQ(probe.height, c.height) << c.name;
+        try {
+            source.picture(dir / c.name, 0, 512, {});
+            ADD_FAILURE() << c.name;
+        } catch (const MediaError& error) {
+            EXPECT_EQ(error.what(), std::string("Unreadable ") + c.name + ": larger than 100 megapixels");
+        }
+        EXPECT_THROW(source.frames(dir / c.name, {0}, 512, 0, [](const SampledFrame&) { return true; }), MediaError)
+            << c.name;
+    }
+    // The codec refuses them itself, for the callers that hand it bytes.
+    const std::vector<std::uint8_t> jpeg = jpegDeclaring(65500, 65500), png = pngHeader(31000, 31000);
+    EXPECT_FALSE(StillCodec::decodeJPEG(jpeg, 1));
+    EXPECT_FALSE(StillCodec::decodePNG(png));
+}
+
+// Opening a FIFO for reading waits for a writer; a folder is no picture.
+TEST(StillImageMediaSource, OpensOnlyRegularFiles) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.png");
+    const StillImageMediaSource source;
+    for (const char* name : {"pipe.jpg", "folder.png"}) {
+        try {
+            source.probe(dir / name);
+            ADD_FAILURE() << name;
+        } catch (const MediaError& error) {
+            EXPECT_EQ(error.what(), std::string("Unreadable ") + name + ": not a regular file");
+        }
+        EXPECT_THROW(source.picture(dir / name, 0, 64, {}), MediaError) << name;
     }
 }
 

@@ -4,13 +4,10 @@
 
 namespace tarnix {
 
-const std::filesystem::path& resourceBundle() {
-    static const std::filesystem::path folder = [] {
-        const char* override = std::getenv("TARNIX_RESOURCES");
-        if (override != nullptr && *override != '\0') return std::filesystem::path(override);
-        return std::filesystem::path(TARNIX_DATA_DIR);
-    }();
-    return folder;
+std::filesystem::path resourceBundle() {
+    const char* override = std::getenv("TARNIX_RESOURCES");
+    if (override != nullptr && *override != '\0') return override;
+    return TARNIX_DATA_DIR;
 }
 
 } // namespace tarnix
