@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
+#include <latch>
+#include <thread>
 
 #include "studio_fixture.h"
 #include "store/clips.h"
 #include "store/internal/rows.h"
+#include "store/shots.h"
 #include "store/usage.h"
 
 namespace tarnix {
 namespace {
 
+using testing::firstText;
 using testing::StudioFixture;
 
 TEST(StudioStore, OpeningCreatesFolderAndKeepsFirstStudioRow) {
@@ -108,6 +113,106 @@ TEST(StudioStore, TransactionRollsBackAndRethrows) {
     EXPECT_EQ(studio.text("SELECT COUNT(*) FROM clip"), "0");
     studio.store->transaction([&] { addClip(*studio.store, project, "/a.mov", std::nullopt, MediaKind::video, 1); });
     EXPECT_EQ(studio.text("SELECT COUNT(*) FROM clip"), "1");
+}
+
+// A studio with one project and a way to list its clips' paths as another
+// connection sees them: only what is committed.
+struct StudioStoreTransactions : ::testing::Test {
+    StudioFixture studio;
+    StudioStore& store = *studio.store;
+    ProjectID project = studio.addProject();
+
+    void add(const std::string& path) { studio.addClip(project, path); }
+    std::string committed() { return studio.text("SELECT IFNULL(group_concat(path, ' '), '') FROM (SELECT path FROM clip ORDER BY id)"); }
+};
+
+TEST_F(StudioStoreTransactions, InnerTransactionsCommitWithTheOuterAndFailAlone) {
+    store.transaction([&] {
+        add("/outer");
+        store.transaction([&] { add("/inner"); });
+        EXPECT_EQ(committed(), "") << "the inner transaction committed on its own";
+    });
+    EXPECT_EQ(committed(), "/outer /inner");
+
+    store.transaction([&] {
+        add("/before");
+        EXPECT_THROW(store.transaction([&] {
+            add("/failed");
+            throw Error("stop");
+        }),
+                     Error);
+        add("/after");
+    });
+    EXPECT_EQ(committed(), "/outer /inner /before /after");
+
+    EXPECT_THROW(store.transaction([&] {
+        add("/lost");
+        store.transaction([&] { add("/lost-inner"); });
+        throw Error("stop");
+    }),
+                 Error);
+    EXPECT_EQ(committed(), "/outer /inner /before /after");
+}
+
+// replaceShots opens a transaction of its own; inside a caller's it goes
+// or stays with the caller's.
+TEST_F(StudioStoreTransactions, OperationWithItsOwnTransactionJoinsTheCallers) {
+    const ClipID clip = studio.addClip(project, "/a.mov");
+    const std::vector<NewShot> two = {{{0, 1}, 0.5, std::vector<float>(StudioStore::vectorValues, 1)},
+                                      {{1, 2}, 1.5, std::vector<float>(StudioStore::vectorValues, 2)}};
+    EXPECT_THROW(store.transaction([&] {
+        replaceShots(store, clip, two);
+        throw Error("stop");
+    }),
+                 Error);
+    EXPECT_TRUE(shots(store, clip).empty());
+
+    store.transaction([&] {
+        replaceShots(store, clip, two);
+        add("/b.mov");
+        EXPECT_EQ(studio.text("SELECT COUNT(*) FROM shot"), "0");
+    });
+    EXPECT_EQ(shots(store, clip).size(), 2u);
+    EXPECT_EQ(committed(), "/a.mov /b.mov");
+}
+
+// A long read holds its snapshot while a writer in another thread commits;
+// the writer never waits for it.
+TEST_F(StudioStoreTransactions, LongReadSeesItsSnapshotAndDoesNotBlockAWriter) {
+    add("/one");
+    add("/two");
+    std::latch reading(1), written(1);
+    auto reader = std::async(std::launch::async, [&] {
+        StudioStore::Guard conn = store.readingConnection();
+        Statement rows = conn->prepare("SELECT path FROM clip ORDER BY id");
+        rows.bind({});
+        std::vector<std::string> seen;
+        if (rows.step()) seen.push_back(rows.text(0));
+        reading.count_down();
+        written.wait();
+        while (rows.step()) seen.push_back(rows.text(0));
+        return seen;
+    });
+    reading.wait();
+    add("/three");
+    written.count_down();
+    EXPECT_EQ(reader.get(), (std::vector<std::string>{"/one", "/two"}));
+    EXPECT_EQ(firstText(*store.readingConnection(), "SELECT COUNT(*) FROM clip"), "3");
+}
+
+// Inside a transaction the reading connection of the same thread is the
+// writing one, with the uncommitted rows; other threads read what was
+// committed.
+TEST_F(StudioStoreTransactions, ReadingInsideATransactionSeesItsOwnWrites) {
+    const std::string count = "SELECT COUNT(*) FROM clip WHERE path = '/new'";
+    store.transaction([&] {
+        add("/new");
+        EXPECT_EQ(firstText(*store.readingConnection(), count), "1");
+        std::string elsewhere;
+        std::thread([&] { elsewhere = firstText(*store.readingConnection(), count); }).join();
+        EXPECT_EQ(elsewhere, "0");
+    });
+    EXPECT_EQ(firstText(*store.readingConnection(), count), "1");
 }
 
 } // namespace
