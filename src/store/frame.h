@@ -18,6 +18,21 @@ struct Frame {
     bool operator==(const Frame&) const = default;
 };
 
+// Allocates the vector blocks of frame matrices, huge pages for the large
+// ones where the system offers them: a load fills gigabytes at once, and
+// taking them in 4 KiB page faults costs more than reading the studio.
+struct FrameValuesAllocator {
+    using value_type = float;
+    template <class U>
+    struct rebind {
+        using other = FrameValuesAllocator;
+    };
+
+    float* allocate(std::size_t n);
+    void deallocate(float* block, std::size_t n);
+    bool operator==(const FrameValuesAllocator&) const = default;
+};
+
 // The sampled frames of one clip as one block, a row per frame in time
 // order (equal times by crop): row i's vector is the `width` floats from
 // values[i * width]. Built once by a load, then shared read-only between
@@ -27,7 +42,7 @@ struct FrameMatrix {
 
     std::vector<double> times;
     std::vector<std::uint8_t> crops;
-    std::vector<float> values;
+    std::vector<float, FrameValuesAllocator> values;
 
     std::size_t rows() const { return times.size(); }
     std::span<const float> embedding(std::size_t row) const { return {values.data() + row * width, width}; }

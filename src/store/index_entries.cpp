@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <unordered_map>
 #include <utility>
@@ -85,9 +86,16 @@ void handOutRuns(const std::vector<IndexEntry>& entries, EntryRun clip, const st
     }
 }
 
-// Gathers the frame spans of one clip into its matrix.
+// Gathers the frame spans of one clip into its matrix, which takes its
+// room at once: growing it would copy and leave room unused.
 class FrameMatrixBuilder {
 public:
+    explicit FrameMatrixBuilder(std::size_t rows) {
+        matrix_->times.reserve(rows);
+        matrix_->crops.reserve(rows);
+        matrix_->values.reserve(rows * FrameMatrix::width);
+    }
+
     void add(ByteView times, ByteView crops, ByteView vectors) {
         const std::optional<std::size_t> rows = frameSpanRows(times, crops, vectors);
         if (!rows) return;
@@ -229,15 +237,23 @@ std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips) {
     }();
 
     // Both modes read a clip's spans together and in span order, so its
-    // matrix is built in one go and is mostly in time order already.
+    // matrix is built in one go and is mostly in time order already. The
+    // count reads only the start of each span's row, which its vectors
+    // follow.
+    Statement frameCount = conn.prepare("SELECT SUM(length(crops)) FROM frame_span WHERE clip_id = ?");
+    const auto builderFor = [&](std::int64_t clip) {
+        frameCount.bind({clip});
+        const std::size_t rows = frameCount.step() ? static_cast<std::size_t>(std::max<std::int64_t>(0, frameCount.int64(0))) : 0;
+        frameCount.reset();
+        return std::make_unique<FrameMatrixBuilder>(rows);
+    };
     if (bulk) {
         Statement statement = conn.prepare("SELECT clip_id, times, crops, vectors FROM frame_span ORDER BY clip_id, span");
         statement.bind({});
         std::optional<std::int64_t> clip;
-        FrameMatrixBuilder builder;
+        std::unique_ptr<FrameMatrixBuilder> builder;
         const auto attachBuilt = [&] {
-            if (clip) attachFrames(entries, positions.ofClip.at(*clip), builder.finish());
-            builder = FrameMatrixBuilder();
+            if (clip) attachFrames(entries, positions.ofClip.at(*clip), builder->finish());
         };
         while (statement.step()) {
             const std::int64_t rowClip = statement.int64(0);
@@ -245,18 +261,19 @@ std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips) {
             if (rowClip != clip) {
                 attachBuilt();
                 clip = rowClip;
+                builder = builderFor(rowClip);
             }
-            builder.add(statement.blob(1), statement.blob(2), statement.blob(3));
+            builder->add(statement.blob(1), statement.blob(2), statement.blob(3));
         }
         attachBuilt();
     } else {
         Statement statement = conn.prepare("SELECT times, crops, vectors FROM frame_span WHERE clip_id = ? ORDER BY span");
         for (std::int64_t clip : clipsWithEntries) {
             statement.bind({clip});
-            FrameMatrixBuilder builder;
-            while (statement.step()) builder.add(statement.blob(0), statement.blob(1), statement.blob(2));
+            const auto builder = builderFor(clip);
+            while (statement.step()) builder->add(statement.blob(0), statement.blob(1), statement.blob(2));
             statement.reset();
-            attachFrames(entries, positions.ofClip.at(clip), builder.finish());
+            attachFrames(entries, positions.ofClip.at(clip), builder->finish());
         }
     }
 
