@@ -1,7 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "store/studio_store.h"
 #include "support/temp_dir.h"
@@ -13,13 +19,13 @@ namespace {
 
 using namespace tarnix;
 
-// A studio of 100k shots and 2M frames: 1000 clips of 1000 seconds, cut
-// into 100 shots of 10 seconds, sampled every half second.
-constexpr int clipCount = 1000;
+// Clips of 1000 seconds, cut into 100 shots of 10 seconds and sampled every
+// half second: 1000 clips make the studio of 100k shots and 2M frames
+// (about 7 GB), 100 clips a tenth of it.
 constexpr int shotsPerClip = 100;
 constexpr int framesPerClip = 2000;
+constexpr double vectorBytes = StudioStore::vectorValues * sizeof(float);
 
-// Resident memory of this process now and at its peak, in MiB.
 double statusMiB(const std::string& field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -27,33 +33,128 @@ double statusMiB(const std::string& field) {
     return 0;
 }
 
-void LoadEntriesOfLargeStudio(benchmark::State& state) {
-    testing::TempDir dir;
-    StudioStore store(dir / "Studio.sqlite");
-    Connection sql((dir / "Studio.sqlite").string());
-    sql.run("INSERT INTO project (name, created_at) VALUES ('bench', 0)");
+// Starts the peak of resident memory afresh from what is resident now.
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The anchor: how fast this machine reads the studio file front to back
+// in 8 MiB chunks, in GB/s.
+double sequentialReadGBs(const std::filesystem::path& file) {
+    std::vector<char> chunk(8 << 20);
+    std::ifstream in(file, std::ios::binary);
+    const auto start = std::chrono::steady_clock::now();
+    double total = 0;
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) total += static_cast<double>(in.gcount());
+    return total / seconds(start) / 1e9;
+}
+
+struct Faults {
+    long minor = 0;
+    long major = 0;
+    static Faults now() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return {usage.ru_minflt, usage.ru_majflt};
+    }
+};
+
+std::vector<Frame> clipFrames(float value) {
     std::vector<Frame> frames(framesPerClip);
-    for (int i = 0; i < framesPerClip; ++i) frames[i] = Frame{i * 0.5 + 0.25, 1, std::vector<float>(StudioStore::vectorValues, i % 7 / 7.0f)};
+    for (int i = 0; i < framesPerClip; ++i)
+        frames[i] = Frame{i * 0.5 + 0.25, 1, std::vector<float>(StudioStore::vectorValues, value)};
+    return frames;
+}
+
+std::vector<NewShot> clipShots() {
     std::vector<NewShot> shots;
     for (int i = 0; i < shotsPerClip; ++i)
         shots.push_back({{i * 10.0, i * 10.0 + 10}, i * 10.0 + 5, std::vector<float>(StudioStore::vectorValues, 0.5f)});
-    for (int c = 0; c < clipCount; ++c) {
-        const ClipID id = addClip(store, ProjectID(1), "/bench/" + std::to_string(c), std::nullopt, MediaKind::video, 1000)->id;
-        replaceShotsAndFrames(store, id, frames, shots);
+    return shots;
+}
+
+void LoadEntriesOfLargeStudio(benchmark::State& state) {
+    const auto clipCount = static_cast<int>(state.range(0));
+    tarnix::testing::TempDir dir;
+    const std::filesystem::path file = dir / "Studio.sqlite";
+    StudioStore store(file);
+    Connection sql(file.string());
+    sql.run("INSERT INTO project (name, created_at) VALUES ('bench', 0), ('elsewhere', 0)");
+    const std::vector<NewShot> shots = clipShots();
+    {
+        std::vector<Frame> frames = clipFrames(0.25f);
+        for (int c = 0; c < clipCount; ++c) {
+            for (int i = 0; i < framesPerClip; ++i) frames[i].embedding[0] = static_cast<float>(c % 7) / 7;
+            const ClipID id = addClip(store, ProjectID(1), "/bench/" + std::to_string(c), std::nullopt, MediaKind::video, 1000)->id;
+            replaceShotsAndFrames(store, id, frames, shots);
+        }
     }
     sql.run("UPDATE clip SET index_state = 'indexed', duration = 1000");
-    const double before = statusMiB("VmRSS");
+    // A clip of another project for a writer to rewrite while the load runs.
+    const ClipID rewritten = addClip(store, ProjectID(2), "/elsewhere", std::nullopt, MediaKind::video, 1000)->id;
+    sql.run("PRAGMA wal_checkpoint(TRUNCATE)");
+
+    const double fileBytes = static_cast<double>(std::filesystem::file_size(file));
+    const double rawBytes = (static_cast<double>(clipCount) * (framesPerClip + shotsPerClip)) * vectorBytes;
+    const double readGBs = sequentialReadGBs(file);
+
     std::size_t loaded = 0;
+    double loadSeconds = 0;
+    Faults faults;
+    double residentGrowthMiB = 0, peakGrowthMiB = 0;
     for (auto _ : state) {
+        const double residentBefore = statusMiB("VmRSS");
+        resetPeakResident();
+        const Faults before = Faults::now();
+        const auto start = std::chrono::steady_clock::now();
         const std::vector<IndexEntry> entries = indexEntries(store, {ProjectID(1)});
+        loadSeconds = seconds(start);
+        const Faults after = Faults::now();
+        faults = {after.minor - before.minor, after.major - before.major};
+        residentGrowthMiB = statusMiB("VmRSS") - residentBefore;
+        peakGrowthMiB = statusMiB("VmHWM") - residentBefore;
         loaded = entries.size();
-        state.counters["rss_MiB"] = statusMiB("VmRSS");
         benchmark::DoNotOptimize(entries.data());
     }
-    state.counters["rss_before_MiB"] = before;
-    state.counters["peak_MiB"] = statusMiB("VmHWM");
+
+    // The same load while another thread rewrites a clip of another project
+    // without pause.
+    std::atomic<bool> loading = true;
+    std::atomic<int> writes = 0;
+    std::thread writer([&] {
+        const std::vector<Frame> frames = clipFrames(0.75f);
+        while (loading) {
+            replaceShotsAndFrames(store, rewritten, frames, shots);
+            ++writes;
+        }
+    });
+    while (writes == 0) std::this_thread::yield();
+    const auto start = std::chrono::steady_clock::now();
+    loaded = indexEntries(store, {ProjectID(1)}).size();
+    const double writingSeconds = seconds(start);
+    const int writesDuringLoad = writes;
+    loading = false;
+    writer.join();
+
+    const double rawMiB = rawBytes / (1 << 20);
     state.counters["entries"] = static_cast<double>(loaded);
+    state.counters["file_GB"] = fileBytes / 1e9;
+    state.counters["load_s"] = loadSeconds;
+    state.counters["read_GBps"] = readGBs;
+    state.counters["load_GBps"] = fileBytes / loadSeconds / 1e9;
+    state.counters["load_vs_read"] = fileBytes / loadSeconds / 1e9 / readGBs;
+    state.counters["minor_faults"] = static_cast<double>(faults.minor);
+    state.counters["major_faults"] = static_cast<double>(faults.major);
+    state.counters["raw_vectors_MiB"] = rawMiB;
+    state.counters["resident_vs_raw"] = residentGrowthMiB / rawMiB;
+    state.counters["peak_vs_raw"] = peakGrowthMiB / rawMiB;
+    state.counters["load_writing_s"] = writingSeconds;
+    state.counters["writes_during_load"] = writesDuringLoad;
 }
-BENCHMARK(LoadEntriesOfLargeStudio)->Unit(benchmark::kSecond)->Iterations(1);
+// 100 clips is a tenth of the studio asked about; 1000 clips is all of it
+// and takes minutes and about 7 GB of disk to build.
+BENCHMARK(LoadEntriesOfLargeStudio)->Arg(100)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

@@ -47,12 +47,19 @@ std::int64_t spanCount(StudioStore& store, ClipID id) {
     return count.empty() ? 0 : count.front();
 }
 
-std::optional<std::vector<Frame>> decodeFrameSpan(ByteView times, ByteView crops, ByteView vectors) {
+std::optional<std::size_t> frameSpanRows(ByteView times, ByteView crops, ByteView vectors) {
     const std::size_t n = crops.size();
     if (times.size() != n * sizeof(double) || vectors.size() != n * vectorBytes) {
         Logger("store").error(format("skipped a frame span of %ld frames that does not add up", static_cast<long>(n)));
         return std::nullopt;
     }
+    return n;
+}
+
+std::optional<std::vector<Frame>> decodeFrameSpan(ByteView times, ByteView crops, ByteView vectors) {
+    const std::optional<std::size_t> rows = frameSpanRows(times, crops, vectors);
+    if (!rows) return std::nullopt;
+    const std::size_t n = *rows;
     std::vector<Frame> frames(n);
     for (std::size_t i = 0; i < n; ++i) {
         std::memcpy(&frames[i].time, times.data() + i * sizeof(double), sizeof(double));

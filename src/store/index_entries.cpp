@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <numeric>
 #include <unordered_map>
+#include <utility>
 
 #include "domain/base/text.h"
 #include "store/json_list.h"
-#include "store/frames.h"
+#include "store/internal/frames.h"
 #include "store/internal/rows.h"
 #include "store/internal/shots.h"
 #include "store/internal/transcript_vectors.h"
@@ -17,37 +23,130 @@ namespace {
 
 constexpr const char* shotRows = "SELECT id, clip_id, start, end, keyframe, rejected, embedding FROM shot";
 
+static_assert(FrameMatrix::width == StudioStore::vectorValues);
+
+// A load reads in one transaction, so that a writer committing between two
+// of its statements can never show it half of a clip's new index. A
+// savepoint opens one whether or not the connection is inside one already.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(Connection& conn) : conn_(conn) { conn_.exec("SAVEPOINT index_entries"); }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+    ~ReadSnapshot() {
+        try {
+            conn_.exec("RELEASE index_entries");
+        } catch (const SQLiteError&) {
+            // A read leaves nothing to keep or undo.
+        }
+    }
+
+private:
+    Connection& conn_;
+};
+
+// The entries of one clip: a run of the result, which goes clip by clip.
+struct EntryRun {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
 // Where each shot's and each clip's entries lie in the result.
 struct EntryPositions {
     std::unordered_map<std::int64_t, std::size_t> ofShot;
-    std::unordered_map<std::int64_t, std::vector<std::size_t>> ofClip;
+    std::unordered_map<std::int64_t, EntryRun> ofClip;
 
     explicit EntryPositions(const std::vector<IndexEntry>& entries) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             ofShot[entries[i].shot.id.raw] = i;
-            ofClip[entries[i].clip.id.raw].push_back(i);
+            auto [run, added] = ofClip.try_emplace(entries[i].clip.id.raw, EntryRun{i, i});
+            run->second.end = i + 1;
         }
-    }
-
-    // The first of the clip's entries whose shot holds the time: a time at
-    // one shot's end and the next one's start goes to the next.
-    std::optional<std::size_t> holding(const std::vector<IndexEntry>& entries, std::int64_t clip,
-                                       double time) const {
-        const auto positions = ofClip.find(clip);
-        if (positions == ofClip.end()) return std::nullopt;
-        for (std::size_t position : positions->second) {
-            const TimeRange& range = entries[position].shot.range;
-            if (range.start <= time && time < range.end) return position;
-        }
-        return std::nullopt;
     }
 };
 
-void attachFrames(std::vector<IndexEntry>& entries, const EntryPositions& positions, std::int64_t clip,
-                  std::vector<Frame>&& frames) {
-    for (Frame& frame : frames)
-        if (auto position = positions.holding(entries, clip, frame.time))
-            entries[*position].frames.push_back(std::move(frame));
+// Hands a clip's times, ascending, to its entries as runs: a time goes to the
+// first entry whose shot holds it, so each shot keeps the times from the
+// later of its start and the ends of the shots before it (which start no
+// later) up to its own end, and the runs follow one another. A time at one
+// shot's end and the next one's start goes to the next; a time in no shot
+// goes nowhere.
+template <class Take>
+void handOutRuns(const std::vector<IndexEntry>& entries, EntryRun clip, const std::vector<double>& times, Take take) {
+    double taken = -std::numeric_limits<double>::infinity();
+    std::size_t next = 0;
+    for (std::size_t position = clip.begin; position < clip.end; ++position) {
+        const TimeRange& range = entries[position].shot.range;
+        const double from = std::max(range.start, taken);
+        taken = std::max(taken, range.end);
+        while (next < times.size() && times[next] < from) ++next;
+        const std::size_t first = next;
+        while (next < times.size() && times[next] < range.end) ++next;
+        take(position, first, next);
+    }
+}
+
+// Gathers the frame spans of one clip into its matrix, which takes its
+// room at once: growing it would copy and leave room unused.
+class FrameMatrixBuilder {
+public:
+    explicit FrameMatrixBuilder(std::size_t rows) {
+        matrix_->times.reserve(rows);
+        matrix_->crops.reserve(rows);
+        matrix_->values.reserve(rows * FrameMatrix::width);
+    }
+
+    void add(ByteView times, ByteView crops, ByteView vectors) {
+        const std::optional<std::size_t> rows = frameSpanRows(times, crops, vectors);
+        if (!rows) return;
+        FrameMatrix& matrix = *matrix_;
+        constexpr std::size_t rowBytes = FrameMatrix::width * sizeof(float);
+        for (std::size_t i = 0; i < *rows; ++i) {
+            double time = 0;
+            std::memcpy(&time, times.data() + i * sizeof(double), sizeof(double));
+            // No shot holds a time that is not a number, and it has no place
+            // in time order.
+            if (std::isnan(time)) continue;
+            if (matrix.rows() > 0 && std::pair(time, crops[i]) < std::pair(matrix.times.back(), matrix.crops.back()))
+                inOrder_ = false;
+            matrix.times.push_back(time);
+            matrix.crops.push_back(crops[i]);
+            const std::size_t offset = matrix.values.size();
+            matrix.values.resize(offset + FrameMatrix::width);
+            std::memcpy(matrix.values.data() + offset, vectors.data() + i * rowBytes, rowBytes);
+        }
+    }
+
+    // The matrix in time order, equal times by crop, as the spans of
+    // another writer need not be.
+    std::shared_ptr<const FrameMatrix> finish() {
+        if (inOrder_) return std::move(matrix_);
+        const FrameMatrix& stored = *matrix_;
+        std::vector<std::size_t> order(stored.rows());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return std::pair(stored.times[a], stored.crops[a]) < std::pair(stored.times[b], stored.crops[b]);
+        });
+        auto sorted = std::make_shared<FrameMatrix>();
+        sorted->values.reserve(stored.values.size());
+        for (std::size_t row : order) {
+            sorted->times.push_back(stored.times[row]);
+            sorted->crops.push_back(stored.crops[row]);
+            const std::span<const float> embedding = stored.embedding(row);
+            sorted->values.insert(sorted->values.end(), embedding.begin(), embedding.end());
+        }
+        return sorted;
+    }
+
+private:
+    std::shared_ptr<FrameMatrix> matrix_ = std::make_shared<FrameMatrix>();
+    bool inOrder_ = true;
+};
+
+void attachFrames(std::vector<IndexEntry>& entries, EntryRun clip, std::shared_ptr<const FrameMatrix> matrix) {
+    handOutRuns(entries, clip, matrix->times, [&](std::size_t position, std::size_t first, std::size_t last) {
+        entries[position].frames = FrameRows{matrix, first, last};
+    });
 }
 
 void setFlag(Connection& conn, const std::string& sql, std::vector<IndexEntry>& entries,
@@ -58,39 +157,17 @@ void setFlag(Connection& conn, const std::string& sql, std::vector<IndexEntry>& 
     }
 }
 
-} // namespace
+std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips);
 
-std::optional<std::string> IndexEntry::fileKey() const {
-    if (!bytes || *bytes < 1) return std::nullopt;
-    const std::string identity = clip.recordedAt
-                                     ? std::to_string(static_cast<std::int64_t>(std::trunc(clip.recordedAt->secondsSince1970)))
-                                     : lowercased(clip.filename);
-    return std::to_string(*bytes) + ":" + std::to_string(std::llround(clip.duration * 1000)) + ":" + identity;
+// The entries of the indexed clips a filter on the clip rows picks, read in
+// one snapshot.
+std::vector<IndexEntry> entriesOfClipsWhere(StudioStore& store, const std::string& filter, const Value& list) {
+    StudioStore::Guard conn = store.readingConnection();
+    const ReadSnapshot snapshot(*conn);
+    return load(*conn, conn->rows(clipSelect + filter, {list}, clipFromRow));
 }
 
-std::vector<std::vector<float>> IndexEntry::centreEmbeddings() const {
-    std::vector<std::vector<float>> centres;
-    for (const Frame& frame : frames)
-        if (frame.crop == 1) centres.push_back(frame.embedding);
-    return centres;
-}
-
-std::vector<IndexEntry> indexEntries(StudioStore& store, const std::vector<ProjectID>& projects) {
-    StudioStore::Guard conn = store.connection();
-    if (projects.empty()) return {};
-    return loadIndexEntries(store, selectClips(store, " WHERE project_id IN (SELECT value FROM json_each(?)) AND index_state = 'indexed'",
-                                        {jsonList(projects)}));
-}
-
-std::vector<IndexEntry> indexEntriesOfClips(StudioStore& store, const std::vector<ClipID>& clips) {
-    StudioStore::Guard conn = store.connection();
-    if (clips.empty()) return {};
-    return loadIndexEntries(store, 
-        selectClips(store, " WHERE id IN (SELECT value FROM json_each(?)) AND index_state = 'indexed'", {jsonList(clips)}));
-}
-
-std::vector<IndexEntry> loadIndexEntries(StudioStore& store, const std::vector<Clip>& clips) {
-    StudioStore::Guard conn = store.connection();
+std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips) {
     std::vector<IndexEntry> entries;
     if (clips.empty()) return entries;
     std::vector<Clip> sorted = clips;
@@ -101,15 +178,15 @@ std::vector<IndexEntry> loadIndexEntries(StudioStore& store, const std::vector<C
         requested[sorted[i].id.raw] = i;
         ids.push_back(sorted[i].id.raw);
     }
-    const std::vector<std::int64_t> clipRows = conn->firstColumnInts("SELECT COUNT(*) FROM clip");
+    const std::vector<std::int64_t> clipRows = conn.firstColumnInts("SELECT COUNT(*) FROM clip");
     // Reading three tables whole beats one statement per clip once the
     // clips asked for are half the studio.
     const bool bulk = 2 * static_cast<std::int64_t>(sorted.size()) >= (clipRows.empty() ? 0 : clipRows.front());
 
     std::unordered_map<std::int64_t, std::optional<std::int64_t>> bytes;
     {
-        Statement statement = bulk ? conn->prepare("SELECT id, bytes FROM clip")
-                                   : conn->prepare("SELECT id, bytes FROM clip WHERE id IN (SELECT value FROM json_each(?))");
+        Statement statement = bulk ? conn.prepare("SELECT id, bytes FROM clip")
+                                   : conn.prepare("SELECT id, bytes FROM clip WHERE id IN (SELECT value FROM json_each(?))");
         statement.bind(bulk ? std::vector<Value>{} : std::vector<Value>{jsonList(ids)});
         while (statement.step()) bytes[statement.int64(0)] = statement.optionalInt64(1);
     }
@@ -127,7 +204,7 @@ std::vector<IndexEntry> loadIndexEntries(StudioStore& store, const std::vector<C
 
     if (bulk) {
         std::vector<std::vector<IndexEntry>> perClip(sorted.size());
-        Statement statement = conn->prepare(shotRows);
+        Statement statement = conn.prepare(shotRows);
         statement.bind({});
         while (statement.step()) {
             const auto clip = requested.find(statement.int64(1));
@@ -142,7 +219,7 @@ std::vector<IndexEntry> loadIndexEntries(StudioStore& store, const std::vector<C
             std::move(clipEntries.begin(), clipEntries.end(), std::back_inserter(entries));
         }
     } else {
-        Statement statement = conn->prepare(std::string(shotRows) + " WHERE clip_id = ? ORDER BY start");
+        Statement statement = conn.prepare(std::string(shotRows) + " WHERE clip_id = ? ORDER BY start");
         for (const Clip& clip : sorted) {
             statement.bind({clip.id});
             while (statement.step())
@@ -159,45 +236,68 @@ std::vector<IndexEntry> loadIndexEntries(StudioStore& store, const std::vector<C
         return withEntries;
     }();
 
+    // Both modes read a clip's spans together and in span order, so its
+    // matrix is built in one go and is mostly in time order already. The
+    // count reads only the start of each span's row, which its vectors
+    // follow.
+    Statement frameCount = conn.prepare("SELECT SUM(length(crops)) FROM frame_span WHERE clip_id = ?");
+    const auto builderFor = [&](std::int64_t clip) {
+        frameCount.bind({clip});
+        const std::size_t rows = frameCount.step() ? static_cast<std::size_t>(std::max<std::int64_t>(0, frameCount.int64(0))) : 0;
+        frameCount.reset();
+        return std::make_unique<FrameMatrixBuilder>(rows);
+    };
     if (bulk) {
-        Statement statement = conn->prepare("SELECT clip_id, times, crops, vectors FROM frame_span");
+        Statement statement = conn.prepare("SELECT clip_id, times, crops, vectors FROM frame_span ORDER BY clip_id, span");
         statement.bind({});
+        std::optional<std::int64_t> clip;
+        std::unique_ptr<FrameMatrixBuilder> builder;
+        const auto attachBuilt = [&] {
+            if (clip) attachFrames(entries, positions.ofClip.at(*clip), builder->finish());
+        };
         while (statement.step()) {
-            const std::int64_t clip = statement.int64(0);
-            if (!positions.ofClip.contains(clip)) continue;
-            if (auto frames = decodeFrameSpan(statement.blob(1), statement.blob(2), statement.blob(3)))
-                attachFrames(entries, positions, clip, std::move(*frames));
+            const std::int64_t rowClip = statement.int64(0);
+            if (!positions.ofClip.contains(rowClip)) continue;
+            if (rowClip != clip) {
+                attachBuilt();
+                clip = rowClip;
+                builder = builderFor(rowClip);
+            }
+            builder->add(statement.blob(1), statement.blob(2), statement.blob(3));
         }
-        // Spans come in no particular order here.
-        for (IndexEntry& entry : entries)
-            std::sort(entry.frames.begin(), entry.frames.end(), [](const Frame& a, const Frame& b) {
-                return a.time != b.time ? a.time < b.time : a.crop < b.crop;
-            });
+        attachBuilt();
     } else {
-        Statement statement = conn->prepare("SELECT times, crops, vectors FROM frame_span WHERE clip_id = ? ORDER BY span");
+        Statement statement = conn.prepare("SELECT times, crops, vectors FROM frame_span WHERE clip_id = ? ORDER BY span");
         for (std::int64_t clip : clipsWithEntries) {
             statement.bind({clip});
-            while (statement.step())
-                if (auto frames = decodeFrameSpan(statement.blob(0), statement.blob(1), statement.blob(2)))
-                    attachFrames(entries, positions, clip, std::move(*frames));
+            const auto builder = builderFor(clip);
+            while (statement.step()) builder->add(statement.blob(0), statement.blob(1), statement.blob(2));
             statement.reset();
+            attachFrames(entries, positions.ofClip.at(clip), builder->finish());
         }
     }
 
-    const std::vector<bool> anyRerank = conn->firstColumnBools("SELECT EXISTS (SELECT 1 FROM rerank_frame)");
+    const std::vector<bool> anyRerank = conn.firstColumnBools("SELECT EXISTS (SELECT 1 FROM rerank_frame)");
     if (!anyRerank.empty() && anyRerank.front()) {
-        Statement statement = conn->prepare("SELECT time, embedding FROM rerank_frame WHERE clip_id = ? ORDER BY time");
+        Statement statement = conn.prepare("SELECT time, embedding FROM rerank_frame WHERE clip_id = ? ORDER BY time");
         for (std::int64_t clip : clipsWithEntries) {
             statement.bind({clip});
-            while (statement.step())
-                if (auto position = positions.holding(entries, clip, statement.real(0)))
-                    entries[*position].rerank.push_back(floatsFromBlob(statement.bytes(1)));
+            std::vector<double> times;
+            std::vector<std::vector<float>> vectors;
+            while (statement.step()) {
+                times.push_back(statement.real(0));
+                vectors.push_back(floatsFromBlob(statement.bytes(1)));
+            }
             statement.reset();
+            handOutRuns(entries, positions.ofClip.at(clip), times, [&](std::size_t position, std::size_t first, std::size_t last) {
+                entries[position].rerank.assign(std::make_move_iterator(vectors.begin() + static_cast<std::ptrdiff_t>(first)),
+                                                std::make_move_iterator(vectors.begin() + static_cast<std::ptrdiff_t>(last)));
+            });
         }
     }
 
     {
-        Statement statement = conn->prepare("SELECT key, num, text FROM shot_attr WHERE shot_id = ?");
+        Statement statement = conn.prepare("SELECT key, num, text FROM shot_attr WHERE shot_id = ?");
         for (IndexEntry& entry : entries) {
             statement.bind({entry.shot.id});
             while (statement.step()) {
@@ -208,27 +308,62 @@ std::vector<IndexEntry> loadIndexEntries(StudioStore& store, const std::vector<C
         }
     }
 
-    setFlag(*conn, "SELECT DISTINCT shot_id FROM range", entries, positions, &IndexEntry::unused, false);
-    setFlag(*conn, "SELECT DISTINCT shot_id FROM annotation", entries, positions, &IndexEntry::annotated, true);
-    setFlag(*conn, "SELECT shot_id FROM shot_seen", entries, positions, &IndexEntry::seen, true);
+    setFlag(conn, "SELECT DISTINCT shot_id FROM range", entries, positions, &IndexEntry::unused, false);
+    setFlag(conn, "SELECT DISTINCT shot_id FROM annotation", entries, positions, &IndexEntry::annotated, true);
+    setFlag(conn, "SELECT shot_id FROM shot_seen", entries, positions, &IndexEntry::seen, true);
 
     {
-        Statement statement = conn->prepare("SELECT tag FROM clip_tag WHERE clip_id = ? ORDER BY tag");
+        Statement statement = conn.prepare("SELECT tag FROM clip_tag WHERE clip_id = ? ORDER BY tag");
         for (std::int64_t clip : ids) {
             statement.bind({clip});
             std::vector<std::string> tags;
             while (statement.step()) tags.push_back(statement.text(0));
             statement.reset();
-            const auto clipPositions = positions.ofClip.find(clip);
-            if (tags.empty() || clipPositions == positions.ofClip.end()) continue;
-            for (std::size_t position : clipPositions->second) entries[position].tags = tags;
+            const auto run = positions.ofClip.find(clip);
+            if (tags.empty() || run == positions.ofClip.end()) continue;
+            for (std::size_t position = run->second.begin; position < run->second.end; ++position) entries[position].tags = tags;
         }
     }
     return entries;
 }
 
+} // namespace
+
+std::optional<std::string> IndexEntry::fileKey() const {
+    if (!bytes || *bytes < 1) return std::nullopt;
+    const std::string identity = clip.recordedAt
+                                     ? std::to_string(static_cast<std::int64_t>(std::trunc(clip.recordedAt->secondsSince1970)))
+                                     : lowercased(clip.filename);
+    return std::to_string(*bytes) + ":" + std::to_string(std::llround(clip.duration * 1000)) + ":" + identity;
+}
+
+std::vector<std::span<const float>> IndexEntry::centreEmbeddings() const {
+    std::vector<std::span<const float>> centres;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        if (frames.crop(i) == 1) centres.push_back(frames.embedding(i));
+    return centres;
+}
+
+std::vector<IndexEntry> indexEntries(StudioStore& store, const std::vector<ProjectID>& projects) {
+    if (projects.empty()) return {};
+    return entriesOfClipsWhere(store, " WHERE project_id IN (SELECT value FROM json_each(?)) AND index_state = 'indexed'",
+                               jsonList(projects));
+}
+
+std::vector<IndexEntry> indexEntriesOfClips(StudioStore& store, const std::vector<ClipID>& clips) {
+    if (clips.empty()) return {};
+    return entriesOfClipsWhere(store, " WHERE id IN (SELECT value FROM json_each(?)) AND index_state = 'indexed'", jsonList(clips));
+}
+
+std::vector<IndexEntry> loadIndexEntries(StudioStore& store, const std::vector<Clip>& clips) {
+    if (clips.empty()) return {};
+    StudioStore::Guard conn = store.readingConnection();
+    const ReadSnapshot snapshot(*conn);
+    return load(*conn, clips);
+}
+
 UsedShots usedShots(StudioStore& store, const std::vector<ShotID>& shots) {
-    StudioStore::Guard conn = store.connection();
+    StudioStore::Guard conn = store.readingConnection();
     UsedShots used;
     if (shots.empty()) return used;
     const Value ids = jsonList(shots);
@@ -242,7 +377,7 @@ UsedShots usedShots(StudioStore& store, const std::vector<ShotID>& shots) {
 }
 
 std::vector<ShotVector> shotVectors(StudioStore& store, const std::vector<ProjectID>& projects) {
-    StudioStore::Guard conn = store.connection();
+    StudioStore::Guard conn = store.readingConnection();
     std::vector<ShotVector> vectors;
     if (projects.empty()) return vectors;
     Statement statement = conn->prepare(

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -21,7 +22,9 @@ struct IndexEntry {
     Shot shot;
     Clip clip;
     std::vector<float> embedding;
-    std::vector<Frame> frames;  // the clip's frames inside the shot
+    // The clip's frames inside the shot: rows of the clip's frame matrix,
+    // which all the clip's entries share.
+    FrameRows frames;
     std::map<std::string, double> numeric;
     std::map<std::string, std::string> text;
     bool unused = true;
@@ -34,7 +37,8 @@ struct IndexEntry {
     // Names the media file, so that one file imported twice is known:
     // "bytes:milliseconds:recorded" or "bytes:milliseconds:filename".
     std::optional<std::string> fileKey() const;
-    std::vector<std::vector<float>> centreEmbeddings() const;
+    // Views into the shared frame matrix, valid while it lives.
+    std::vector<std::span<const float>> centreEmbeddings() const;
 };
 
 struct ShotVector {

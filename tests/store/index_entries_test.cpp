@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <latch>
+#include <map>
+#include <thread>
+
 #include "domain/base/text.h"
 #include "studio_fixture.h"
 #include "store/index_entries.h"
@@ -11,9 +17,25 @@ namespace {
 
 using testing::StudioFixture;
 
-Frame frame(double time, std::int64_t crop = 1) { return Frame{time, crop, std::vector<float>(768, static_cast<float>(time))}; }
+// A frame whose vector opens with its time and goes on with values of its
+// crop and their positions, so that a row copied from the wrong place shows.
+Frame frame(double time, std::int64_t crop = 1) {
+    std::vector<float> embedding(768, static_cast<float>(time));
+    for (std::size_t j = 1; j < embedding.size(); ++j) embedding[j] = static_cast<float>(crop) + static_cast<float>(j) / 1024;
+    return Frame{time, crop, std::move(embedding)};
+}
 
 NewShot newShot(double start, double end) { return {{start, end}, start, std::vector<float>(768, 0.25f)}; }
+
+// The entry's frames, each row copied out whole.
+std::vector<Frame> frameRows(const IndexEntry& e) {
+    std::vector<Frame> frames;
+    for (std::size_t i = 0; i < e.frames.size(); ++i) {
+        const std::span<const float> row = e.frames.embedding(i);
+        frames.push_back(Frame{e.frames.time(i), e.frames.crop(i), std::vector<float>(row.begin(), row.end())});
+    }
+    return frames;
+}
 
 // Everything an entry holds, as one comparable text.
 std::string describe(const IndexEntry& e) {
@@ -21,7 +43,7 @@ std::string describe(const IndexEntry& e) {
                               static_cast<long>(e.shot.id.raw), static_cast<long>(e.clip.id.raw), e.shot.range.start,
                               e.shot.range.end, e.shot.rejected, e.unused, e.annotated, e.seen,
                               static_cast<long>(e.bytes.value_or(-1)), e.fileKey().value_or("none").c_str());
-    for (const Frame& f : e.frames) text += format(" %g/%ld/%g", f.time, static_cast<long>(f.crop), f.embedding[0]);
+    for (const Frame& f : frameRows(e)) text += format(" %g/%ld/%g", f.time, static_cast<long>(f.crop), f.embedding[0]);
     text += " rerank";
     for (const auto& r : e.rerank) text += format(" %zu", r.size());
     for (const auto& [key, value] : e.numeric) text += " " + key + "=" + format("%g", value);
@@ -64,6 +86,8 @@ TEST_F(IndexEntriesTest, BulkAndPerClipLoadsAgree) {
     auto bulk = indexEntriesOfClips(*studio.store, {clips[1], clips[2], clips[3], clips[4], clips[5], clips[1]});
     bulk.erase(std::remove_if(bulk.begin(), bulk.end(), [&](const auto& e) { return e.clip.id == clips[5]; }), bulk.end());
     EXPECT_EQ(described(perClip), described(bulk));
+    ASSERT_EQ(perClip.size(), bulk.size());
+    for (std::size_t i = 0; i < perClip.size(); ++i) EXPECT_EQ(frameRows(perClip[i]), frameRows(bulk[i])) << i;
     EXPECT_TRUE(testing::logged("skipped a vector of 3068 bytes, expected 3072"));
 
     // Clip 1 as loaded: shots by start; a frame at a shot's end goes to the
@@ -77,7 +101,9 @@ TEST_F(IndexEntriesTest, BulkAndPerClipLoadsAgree) {
                                         " 2/0/2 2/1/2 rerank 1 #A #b"),
               std::string::npos)
         << describe(perClip[1]);
-    EXPECT_EQ(perClip[1].centreEmbeddings(), (std::vector<std::vector<float>>{std::vector<float>(768, 2.0f)}));
+    const auto centres = perClip[1].centreEmbeddings();
+    ASSERT_EQ(centres.size(), 1u);
+    EXPECT_EQ(std::vector<float>(centres[0].begin(), centres[0].end()), frame(2).embedding);
     EXPECT_NE(describe(perClip[2]).find("[4,6) rej 0 unused 1 ann 0 seen 0 " + keyed + " 4/1/4 5.5/1/5.5 rerank #A"),
               std::string::npos)
         << describe(perClip[2]);
@@ -90,6 +116,31 @@ TEST_F(IndexEntriesTest, BulkAndPerClipLoadsAgree) {
     EXPECT_EQ(perClip[8].shot.range, (TimeRange{0, 2}));
     EXPECT_EQ(perClip[9].shot.range, (TimeRange{0, 1}));
     EXPECT_GT(perClip[9].shot.id.raw, perClip[8].shot.id.raw);
+}
+
+TEST_F(IndexEntriesTest, FramesComeInTimeOrderWhateverOrderTheSpansHold) {
+    // A span written elsewhere, out of order and with a time that is no
+    // number, beside the ordered span the fixture wrote.
+    const std::vector<Frame> stored{frame(3.5), frame(2.5), frame(std::nan("")), frame(2.5, 0)};
+    Bytes times, crops, vectors;
+    for (const Frame& f : stored) {
+        const auto* time = reinterpret_cast<const std::uint8_t*>(&f.time);
+        times.insert(times.end(), time, time + sizeof(double));
+        crops.push_back(static_cast<std::uint8_t>(f.crop));
+        const auto* values = reinterpret_cast<const std::uint8_t*>(f.embedding.data());
+        vectors.insert(vectors.end(), values, values + f.embedding.size() * sizeof(float));
+    }
+    studio.sql->run("INSERT INTO frame_span (clip_id, span, times, crops, vectors) VALUES (?, 1, ?, ?, ?)",
+                    {clips[2], times, crops, vectors});
+
+    const std::vector<Frame> expected{frame(2, 0), frame(2), frame(2.5, 0), frame(2.5), frame(3.5)};
+    for (const auto& entries : {indexEntriesOfClips(*studio.store, {clips[2]}), indexEntries(*studio.store, {project})}) {
+        const auto entry = std::find_if(entries.begin(), entries.end(),
+                                        [&](const IndexEntry& e) { return e.clip.id == clips[2] && e.shot.range.start == 2; });
+        ASSERT_NE(entry, entries.end());
+        EXPECT_EQ(frameRows(*entry), expected);
+        EXPECT_EQ(entry->centreEmbeddings().size(), 3u);
+    }
 }
 
 TEST_F(IndexEntriesTest, FlagsFollowRangesNotesAndSeenMarks) {
@@ -124,6 +175,99 @@ TEST_F(IndexEntriesTest, FlagsFollowRangesNotesAndSeenMarks) {
     for (const auto& empty : {indexEntries(*studio.store, {}), indexEntriesOfClips(*studio.store, {})}) EXPECT_TRUE(empty.empty());
     EXPECT_TRUE(shotVectors(*studio.store, {}).empty());
     EXPECT_TRUE(usedShots(*studio.store, {}).ranged.empty());
+}
+
+// Generation g of a clip's index: 1 + g % 3 shots of ten seconds and a frame
+// a second inside them, every vector filled with g.
+std::vector<Shot> writeGeneration(StudioStore& store, ClipID clip, int generation) {
+    const auto value = static_cast<float>(generation);
+    std::vector<NewShot> shots;
+    std::vector<Frame> frames;
+    for (int s = 0; s < 1 + generation % 3; ++s) {
+        shots.push_back({{s * 10.0, s * 10.0 + 10}, s * 10.0, std::vector<float>(768, value)});
+        for (int f = 0; f < 10; ++f) frames.push_back(Frame{s * 10.0 + f, 1, std::vector<float>(768, value)});
+    }
+    return replaceShotsAndFrames(store, clip, frames, shots);
+}
+
+// The generation of each clip's entries, after checking that shots and
+// frames all come from that one generation.
+std::map<std::int64_t, int> wholeGenerations(const std::vector<IndexEntry>& entries) {
+    std::map<std::int64_t, std::vector<const IndexEntry*>> byClip;
+    for (const IndexEntry& e : entries) byClip[e.clip.id.raw].push_back(&e);
+    std::map<std::int64_t, int> generations;
+    for (const auto& [clip, clipEntries] : byClip) {
+        const auto generation = static_cast<int>(clipEntries.front()->embedding[0]);
+        generations[clip] = generation;
+        EXPECT_EQ(clipEntries.size(), static_cast<std::size_t>(1 + generation % 3)) << "clip " << clip;
+        for (const IndexEntry* e : clipEntries) {
+            EXPECT_EQ(e->embedding, std::vector<float>(768, static_cast<float>(generation)));
+            EXPECT_EQ(e->frames.size(), 10u);
+            for (std::size_t i = 0; i < e->frames.size(); ++i)
+                EXPECT_EQ(e->frames.embedding(i).back(), static_cast<float>(generation)) << "clip " << clip;
+        }
+    }
+    return generations;
+}
+
+struct IndexEntriesWhileWriting : ::testing::Test {
+    StudioFixture studio;
+    ProjectID project = studio.addProject();
+    std::vector<ClipID> clips;
+
+    void SetUp() override {
+        for (int i = 0; i < 4; ++i) {
+            clips.push_back(studio.addClip(project, "/m/" + std::to_string(i) + ".mov"));
+            writeGeneration(*studio.store, clips.back(), 0);
+        }
+        studio.sql->run("UPDATE clip SET index_state = 'indexed'");
+    }
+};
+
+TEST_F(IndexEntriesWhileWriting, ALoadRunsWhileAWriteIsOpenAndSeesTheLastCommit) {
+    std::latch writing(1), loaded(1);
+    std::thread writer([&] {
+        studio.store->transaction([&] {
+            writeGeneration(*studio.store, clips[0], 1);
+            writing.count_down();
+            loaded.wait();
+        });
+    });
+    writing.wait();
+    const auto during = wholeGenerations(indexEntries(*studio.store, {project}));
+    loaded.count_down();
+    writer.join();
+    EXPECT_EQ(during.at(clips[0].raw), 0);
+    EXPECT_EQ(wholeGenerations(indexEntries(*studio.store, {project})).at(clips[0].raw), 1);
+}
+
+TEST_F(IndexEntriesWhileWriting, EveryLoadSeesEachClipBeforeOrAfterAReplacement) {
+    constexpr int rounds = 60;
+    std::atomic<int> loads = 0;
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        for (int round = 1; round <= rounds; ++round) {
+            const int seen = loads.load();
+            writeGeneration(*studio.store, clips[static_cast<std::size_t>(round) % clips.size()], round);
+            // Every replacement is followed by at least one whole load.
+            loads.wait(seen);
+        }
+        done = true;
+    });
+    std::map<std::int64_t, int> last;
+    while (!done) {
+        // All four clips load in bulk, one of them clip by clip.
+        for (const auto& entries : {indexEntries(*studio.store, {project}), indexEntriesOfClips(*studio.store, {clips[1]})})
+            for (const auto& [clip, generation] : wholeGenerations(entries)) {
+                EXPECT_GE(generation, last[clip]) << "clip " << clip;
+                last[clip] = generation;
+            }
+        ++loads;
+        loads.notify_all();
+    }
+    writer.join();
+    EXPECT_GE(loads.load(), rounds);
+    EXPECT_EQ(wholeGenerations(indexEntries(*studio.store, {project})).size(), clips.size());
 }
 
 TEST(IndexEntryFileKey, NamesTheMediaFile) {
