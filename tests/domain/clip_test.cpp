@@ -62,16 +62,45 @@ TEST(Clip, EqualityCoversEveryField) {
     EXPECT_EQ(base, sampleClip());
     EXPECT_EQ(std::hash<Clip>{}(base), std::hash<Clip>{}(sampleClip()));
 
+    // One change per field; each must make the clips differ.
+    struct Change {
+        const char* field;
+        void (*apply)(Clip&);
+    };
+    const Change changes[] = {
+        {"id", [](Clip& c) { c.id = ClipID(4); }},
+        {"projectID", [](Clip& c) { c.projectID = ProjectID(2); }},
+        {"path", [](Clip& c) { c.path = "/Volumes/Card/A002.mov"; }},
+        {"filename", [](Clip& c) { c.filename = "A002.mov"; }},
+        {"duration", [](Clip& c) { c.duration = 12.75; }},
+        {"fps", [](Clip& c) { c.fps = 24; }},
+        {"width", [](Clip& c) { c.width = 1280; }},
+        {"height", [](Clip& c) { c.height = 720; }},
+        {"kind", [](Clip& c) { c.kind = MediaKind::photo; }},
+        {"hasAudio", [](Clip& c) { c.hasAudio = true; }},
+        {"cameraModel", [](Clip& c) { c.cameraModel = "FX6"; }},
+        {"recordedAt", [](Clip& c) { c.recordedAt = Date{1000}; }},
+        {"indexState", [](Clip& c) { c.indexState = IndexState::indexed; }},
+        {"indexError", [](Clip& c) { c.indexError = "unreadable"; }},
+        {"indexThrough", [](Clip& c) { c.indexThrough = 3; }},
+        {"audioState", [](Clip& c) { c.audioState = IndexState::failed; }},
+        {"faceState", [](Clip& c) { c.faceState = IndexState::indexing; }},
+        {"cameraLabel", [](Clip& c) { c.cameraLabel = "A cam"; }},
+        {"excluded", [](Clip& c) { c.excluded = true; }},
+        {"weight", [](Clip& c) { c.weight = 1.5; }},
+        {"timecode", [](Clip& c) { c.timecode->origin = SourceTimecode::Origin::sidecar; }},
+        {"timecode absent", [](Clip& c) { c.timecode.reset(); }},
+        {"timecodeRead", [](Clip& c) { c.timecodeRead = false; }},
+        {"reel", [](Clip& c) { c.reel = "A001"; }},
+        {"volumeID", [](Clip& c) { c.volumeID = VolumeID(0); }},
+    };
+    for (const Change& change : changes) {
+        Clip other = base;
+        change.apply(other);
+        EXPECT_NE(base, other) << change.field;
+    }
+
     Clip other = base;
-    other.timecodeRead = false;
-    EXPECT_NE(base, other);
-    other = base;
-    other.timecode->origin = SourceTimecode::Origin::sidecar;
-    EXPECT_NE(base, other);
-    other = base;
-    other.volumeID = VolumeID(0);
-    EXPECT_NE(base, other);
-    other = base;
     other.weight = -0.0;
     EXPECT_EQ(base, other);
     EXPECT_EQ(std::hash<Clip>{}(base), std::hash<Clip>{}(other));
