@@ -17,24 +17,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Sets an environment variable, or unsets it for nothing, while the object
+// lives.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* before = std::getenv(name)) saved_ = before;
+        set(value);
+    }
+    ~ScopedVariable() { set(saved_); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    void set(const std::optional<std::string>& value) const {
+        if (value) setenv(name_, value->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
 // A resources folder of the application's layout, named by TARNIX_RESOURCES
 // while it lives: the tokenizer files beside an empty "models" folder that a
 // test fills with test towers.
 class Resources {
 public:
     Resources() {
-        const char* before = std::getenv("TARNIX_RESOURCES");
-        if (before != nullptr) saved_ = before;
         fs::create_directories(models());
         for (const char* file : {"bpe_merges.txt", "siglip_vocab.txt"}) fs::create_hard_link(testing::testModels() / file, dir_ / file);
-        setenv("TARNIX_RESOURCES", dir_.path().c_str(), 1);
     }
-    ~Resources() {
-        if (saved_) setenv("TARNIX_RESOURCES", saved_->c_str(), 1);
-        else unsetenv("TARNIX_RESOURCES");
-    }
-    Resources(const Resources&) = delete;
-    Resources& operator=(const Resources&) = delete;
 
     fs::path models() const { return dir_ / "models"; }
 
@@ -57,7 +70,7 @@ public:
 
 private:
     testing::TempDir dir_;
-    std::optional<std::string> saved_;
+    ScopedVariable variable_{"TARNIX_RESOURCES", dir_.path().string()};
 };
 
 std::string lastModelsLine() {
@@ -70,6 +83,25 @@ std::string lastModelsLine() {
 TEST(Platform, ModelsLieInTheResourcesFolder) {
     const Resources resources;
     EXPECT_EQ(Platform::modelsFolder(), resources.models());
+}
+
+TEST(Platform, ModelHomeFollowsXDGDataHome) {
+    const ScopedVariable home("HOME", "/home/ann");
+    struct Case {
+        std::optional<std::string> dataHome;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, "/home/ann/.local/share/tarnix/Models"},
+        {"/data/ann", "/data/ann/tarnix/Models"},
+        // The XDG rules have a relative path ignored.
+        {"share", "/home/ann/.local/share/tarnix/Models"},
+        {"", "/home/ann/.local/share/tarnix/Models"},
+    };
+    for (const Case& c : cases) {
+        const ScopedVariable dataHome("XDG_DATA_HOME", c.dataHome);
+        EXPECT_EQ(Platform::modelHomeFolder(), c.expected) << c.dataHome.value_or("unset");
+    }
 }
 
 TEST(Platform, MediaSourcesServeVideoAudioAndStills) {
