@@ -274,7 +274,7 @@ TEST_F(PackagesTest, AHostilePackageIsRefusedInOneSentenceAndChangesNothing) {
             EXPECT_STREQ(error.what(), c.sentence) << c.name;
         }
         EXPECT_TRUE(StudioState(receiver) == before) << c.name;
-        EXPECT_EQ(fileBytes(changed), packageBytes) << c.name;
+        EXPECT_TRUE(fileBytes(changed) == packageBytes) << c.name;
         // Attaching again works only when the failed copy detached its package.
         EXPECT_EQ(copyPackage(into, package, receiver.project, true, "/f", true).clips.size(), 12u) << c.name;
     }
@@ -322,8 +322,8 @@ TEST_F(PackagesTest, ACopyLeavesAPackageInWalModeAsItWas) {
     Receiver receiver;
     const PackageCopy copy = copyPackage(*receiver.studio.store, held, receiver.project, true, "/f", false);
     EXPECT_EQ(receiver.text("SELECT name FROM project WHERE id = ?", {copy.project}), "Shoot, graded");
-    EXPECT_EQ(fileBytes(held), packageBytes);
-    EXPECT_EQ(fileBytes(held.string() + "-wal"), logBytes);
+    EXPECT_TRUE(fileBytes(held) == packageBytes);
+    EXPECT_TRUE(fileBytes(held.string() + "-wal") == logBytes);
 }
 
 // A named pipe in place of the package or beside it would block the copy
