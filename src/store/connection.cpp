@@ -149,7 +149,8 @@ Connection::Connection(const std::string& path, Access access) {
     const int flags = access == Access::studio ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
     // URIs let an attached file be opened read-only; the file of the
     // connection itself goes as a URI too, so no path reads as one.
-    const int result = sqlite3_open_v2(fileUri(path).c_str(), &db_, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int result =
+        sqlite3_open_v2(fileUri(path).c_str(), &db_, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK || db_ == nullptr) {
         std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open";
         sqlite3_close(db_);

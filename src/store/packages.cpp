@@ -125,10 +125,12 @@ void withAttached(Connection& conn, const std::filesystem::path& file, const std
 void requireRegularFiles(const std::filesystem::path& file) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         std::error_code error;
-        const std::filesystem::file_status status = std::filesystem::status(file.string() + suffix, error);
-        const bool present = status.type() != std::filesystem::file_type::not_found;
-        if ((*suffix == '\0' || present) && status.type() != std::filesystem::file_type::regular)
+        const std::filesystem::file_type type = std::filesystem::status(file.string() + suffix, error).type();
+        if (type == std::filesystem::file_type::not_found) {
+            if (*suffix == '\0') throw UnsafePackageError::vanished();
+        } else if (type != std::filesystem::file_type::regular) {
             throw UnsafePackageError::unreadable();
+        }
     }
 }
 
@@ -233,11 +235,7 @@ ColumnCopy copiedValue(const std::string& table, const TableColumn& column, cons
                        "." + quoted + ")");
     }
     if (offsets.count(referenced) != 0) return shifted(referenced, true);
-    if (!referenced.empty()) {
-        const bool kept =
-            referenced == "transcript" || referenced == "shot" || referenced == "clip" || referenced == "stack";
-        return unmoved(kept ? quoted + " + 0" : "NULL");
-    }
+    if (!referenced.empty()) return unmoved("NULL");
     if (table == "clip" && column.name == "path")
         return unmoved("(SELECT p.path FROM temp.package_clip p WHERE p.id = src.clip.id)");
     return unmoved(quoted);
@@ -245,14 +243,16 @@ ColumnCopy copiedValue(const std::string& table, const TableColumn& column, cons
 
 // Refuses a package with a moved id or link outside 1 to the largest id
 // that still fits once moved.
-void requireMovableIds(Connection& conn, const std::string& table, const std::vector<std::pair<std::string, ColumnCopy>>& columns) {
+void requireMovableIds(Connection& conn, const std::string& table,
+                       const std::vector<std::pair<std::string, ColumnCopy>>& columns) {
     std::string movable;
     for (const auto& [name, copy] : columns) {
         if (!copy.shift) continue;
         const std::string quoted = quotedName(name);
         const std::string inRange = "(typeof(" + quoted + ") = 'integer' AND " + quoted + " BETWEEN 1 AND " +
                                     std::to_string(std::numeric_limits<std::int64_t>::max() - *copy.shift) + ")";
-        movable += (movable.empty() ? "" : " AND ") + (copy.link ? "(" + quoted + " IS NULL OR " + inRange + ")" : inRange);
+        if (!movable.empty()) movable += " AND ";
+        movable += copy.link ? "(" + quoted + " IS NULL OR " + inRange + ")" : inRange;
     }
     if (movable.empty()) return;
     if (conn.firstColumnBools("SELECT EXISTS (SELECT 1 FROM src." + table + " WHERE NOT (" + movable + "))").at(0))
@@ -287,12 +287,14 @@ std::string absoluteClipPath(const Statement& row, int column, const std::string
     return path.starts_with("./") ? folder + path.substr(2) : path;
 }
 
-// A copied clip whose timecode no reader takes (a rate no camera writes)
-// goes back to "never looked at", so that indexing reads the footage itself.
-void forgetUnreadableTimecodes(Connection& conn, std::int64_t firstCopiedBelow) {
+// A copied clip (every clip id above copiedAbove) whose timecode no reader
+// takes, at a rate no camera writes, goes back to "never looked at": the
+// rest of the package is sound, and indexing reads the footage itself.
+void forgetUnreadableTimecodes(Connection& conn, std::int64_t copiedAbove) {
     const auto unreadable = conn.rows(
-        "SELECT id, tc_start_frames, tc_rate_num, tc_rate_den, tc_drop FROM main.clip WHERE id > ? AND tc_rate_num <> 0",
-        {firstCopiedBelow}, [](const Statement& row) { return std::pair{row.int64(0), !timecodeFromRow(row, 1)}; });
+        "SELECT id, tc_start_frames, tc_rate_num, tc_rate_den, tc_drop FROM main.clip\n"
+        "WHERE id > ? AND tc_rate_num <> 0",
+        {copiedAbove}, [](const Statement& row) { return std::pair{row.int64(0), !timecodeFromRow(row, 1)}; });
     for (const auto& [id, forget] : unreadable)
         if (forget)
             conn.run("UPDATE main.clip SET tc_start_frames = NULL, tc_rate_num = NULL, tc_rate_den = NULL, "
@@ -340,9 +342,8 @@ PackageCopy copyAttached(StudioStore& store, Connection& conn, ProjectID project
         for (const TableColumn& column : tableColumns(store, "main", name)) {
             if (packageColumns.count(column.name) == 0) continue;
             const auto reference = references.find(column.name);
-            planned.columns.emplace_back(column.name,
-                                         copiedValue(name, column, reference == references.end() ? "" : reference->second,
-                                                     offsets, copy.project));
+            const std::string referenced = reference == references.end() ? "" : reference->second;
+            planned.columns.emplace_back(column.name, copiedValue(name, column, referenced, offsets, copy.project));
         }
         requireMovableIds(conn, name, planned.columns);
         plan.push_back(std::move(planned));
@@ -384,8 +385,8 @@ PackageCopy copyAttached(StudioStore& store, Connection& conn, ProjectID project
             columns.push_back(quotedName(name));
             values.push_back(column.value);
         }
-        conn.run("INSERT INTO main." + table.name + " (" + joined(columns) + ") SELECT " + joined(values) + " FROM src." +
-                 table.name + " WHERE " + table.filter);
+        conn.run("INSERT INTO main." + table.name + " (" + joined(columns) + ") SELECT " + joined(values) +
+                 " FROM src." + table.name + " WHERE " + table.filter);
     }
 
     if (offsets.count("shot") != 0)
@@ -486,7 +487,9 @@ PackageCopy copyPackage(StudioStore& store, const std::filesystem::path& package
     PackageCopy copy;
     try {
         checkPackageFile(package);
-        withAttached(*conn, package, [&] { store.transaction([&] { copy = copyAttached(store, *conn, project, asNewProject, folder, withPeople); }); });
+        withAttached(*conn, package, [&] {
+            store.transaction([&] { copy = copyAttached(store, *conn, project, asNewProject, folder, withPeople); });
+        });
     } catch (const SQLiteError& error) {
         refuseFor(error);
     }

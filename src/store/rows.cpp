@@ -28,8 +28,8 @@ bool isCameraTimecodeRate(std::int64_t rateNum, std::int64_t rateDen) {
     constexpr std::int64_t largestTerm = 1'000'000;
     constexpr std::int64_t fastestRate = 1000;
     if (rateNum < 1 || rateDen < 1 || rateNum > largestTerm || rateDen > largestTerm) return false;
-    const std::int64_t nominal = SourceTimecode(0, rateNum, rateDen, false, SourceTimecode::Origin::container).nominal();
-    return nominal >= 1 && nominal <= fastestRate;
+    const SourceTimecode atRate(0, rateNum, rateDen, false, SourceTimecode::Origin::container);
+    return atRate.nominal() >= 1 && atRate.nominal() <= fastestRate;
 }
 
 } // namespace
