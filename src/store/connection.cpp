@@ -12,6 +12,27 @@ namespace {
 constexpr int busyTimeoutMs = 5000;
 constexpr int journalRetryStepMs = 10;
 
+// A file path as an SQLite URI naming that file and nothing else: every byte
+// that could end the path or start a parameter ("?", "#", "%") is escaped,
+// and the empty authority keeps a path starting "//" from naming a host.
+std::string fileUri(const std::filesystem::path& file) {
+    constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (const char c : std::filesystem::absolute(file).string()) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || std::string_view("/-._~").find(c) != std::string_view::npos;
+        if (plain) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += hex[byte >> 4];
+            uri += hex[byte & 15];
+        }
+    }
+    return uri;
+}
+
 } // namespace
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
@@ -126,7 +147,10 @@ std::string quotedName(std::string_view name) {
 
 Connection::Connection(const std::string& path, Access access) {
     const int flags = access == Access::studio ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-    const int result = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    // URIs let an attached file be opened read-only; the file of the
+    // connection itself goes as a URI too, so no path reads as one.
+    const int result =
+        sqlite3_open_v2(fileUri(path).c_str(), &db_, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK || db_ == nullptr) {
         std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open";
         sqlite3_close(db_);
@@ -221,6 +245,20 @@ std::vector<bool> Connection::firstColumnBools(const std::string& sql, const std
 std::int32_t Connection::userVersion() {
     const std::vector<std::int64_t> version = firstColumnInts("PRAGMA user_version");
     return version.empty() ? 0 : static_cast<std::int32_t>(version.front());
+}
+
+void Connection::attachForReading(const std::filesystem::path& file, std::string_view schema) {
+    run("ATTACH DATABASE ? AS " + quotedName(schema), {fileUri(file) + "?mode=ro"});
+    try {
+        exec("PRAGMA " + quotedName(schema) + ".mmap_size=0");
+    } catch (...) {
+        try {
+            exec("DETACH DATABASE " + quotedName(schema));
+        } catch (const SQLiteError&) {
+            // The failure to set the file up is the one to report.
+        }
+        throw;
+    }
 }
 
 void Connection::restoreBusyTimeout() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,6 +103,12 @@ public:
     std::vector<std::int64_t> firstColumnInts(const std::string& sql, const std::vector<Value>& values = {});
     std::vector<bool> firstColumnBools(const std::string& sql, const std::vector<Value>& values = {});
     std::int32_t userVersion();
+    // Attaches another database file under a schema name for reading only,
+    // without memory mapping: the file may sit on a drive that is pulled
+    // while it is read, and a mapped page of a vanished file kills the
+    // process where a read gives an error. Callers name the schema
+    // themselves, never from outside text.
+    void attachForReading(const std::filesystem::path& file, std::string_view schema);
     // Puts the busy timeout back to 5000 ms after work that changed it;
     // failures are ignored.
     void restoreBusyTimeout();

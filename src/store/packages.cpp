@@ -1,16 +1,17 @@
 #include "store/packages.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <unicode/utf8.h>
 
-#include "domain/base/json.h"
 #include "domain/package_error.h"
-#include "store/json_list.h"
-#include "store/unsafe_package_error.h"
+#include "store/internal/rows.h"
+#include "store/internal/studio_migrations.h"
 #include "store/projects.h"
+#include "store/unsafe_package_error.h"
 #include "store/vector_models.h"
 
 namespace tarnix {
@@ -60,10 +61,12 @@ constexpr PackageTable packageTables[] = {
     {"stack", ofProject, everyRow, false},
     {"range", "stack_id IN (SELECT id FROM src.stack WHERE project_id = :p)", ofCopiedShots, false},
     {"annotation", ofProjectShots, ofCopiedShots, false},
+    // A person whose key the studio already has is that person: the faces of
+    // the copy go to the studio's own row (see copiedValue).
     {"person",
      "id IN (SELECT person_id FROM src.face f JOIN src.clip c ON c.id = f.clip_id WHERE c.project_id = :p "
      "UNION SELECT person_id FROM src.speaker_turn t JOIN src.clip c ON c.id = t.clip_id WHERE c.project_id = :p)",
-     everyRow, true},
+     "key NOT IN (SELECT key FROM main.person)", true},
     {"face", ofProjectClips, ofCopiedClips, true},
     {"speaker_turn", ofProjectClips, ofCopiedClips, true},
 };
@@ -79,15 +82,6 @@ std::vector<const PackageTable*> tablesToCopy(bool withPeople) {
     for (const PackageTable& table : packageTables)
         if (withPeople || !table.people) tables.push_back(&table);
     return tables;
-}
-
-std::string quotedName(const std::string& name) {
-    std::string quoted = "\"";
-    for (char c : name) {
-        quoted += c;
-        if (c == '"') quoted += '"';
-    }
-    return quoted + "\"";
 }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -115,7 +109,7 @@ void detachQuietly(Connection& conn) {
 // The other database is attached as "src" for the length of one operation
 // and detached on every path after it.
 void withAttached(Connection& conn, const std::filesystem::path& file, const std::function<void()>& body) {
-    conn.run("ATTACH DATABASE ? AS src", {file.string()});
+    conn.attachForReading(file, "src");
     try {
         body();
     } catch (...) {
@@ -125,33 +119,66 @@ void withAttached(Connection& conn, const std::filesystem::path& file, const std
     detachQuietly(conn);
 }
 
+// SQLite opens the database and its journal files itself, and opening a
+// named pipe or a device waits for good, with the store's lock held. A file
+// swapped in after this check needs someone racing the copy on purpose.
+void requireRegularFiles(const std::filesystem::path& file) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::error_code error;
+        const std::filesystem::file_type type = std::filesystem::status(file.string() + suffix, error).type();
+        if (type == std::filesystem::file_type::not_found) {
+            if (*suffix == '\0') throw UnsafePackageError::vanished();
+        } else if (type != std::filesystem::file_type::regular) {
+            throw UnsafePackageError::unreadable();
+        }
+    }
+}
+
 // A package database comes from another person's drive. It is read on a
 // connection of its own that can run nothing its schema asks for, and it
-// must pass the quick check and hold plain tables where the copy reads
-// rows: a view, a virtual table or a generated column there could make
-// reading it run code on the studio's connection.
+// must be a studio database of a version this program knows, pass the quick
+// check and hold plain tables where the copy reads rows: a view, a virtual
+// table or a generated column there could make reading it run code on the
+// studio's connection.
 void checkPackageFile(const std::filesystem::path& file) {
-    try {
-        Connection conn(file.string(), Connection::Access::untrusted);
-        {
-            Statement check = conn.prepare("PRAGMA quick_check");
-            check.bind({});
-            if (!check.step() || check.text(0) != "ok") throw UnsafePackageError::unreadable();
-        }
-        // A missing table passes here and fails the copy as any SQL error.
-        Statement plain =
-            conn.prepare("SELECT COALESCE((SELECT type FROM pragma_table_list(?1) WHERE schema = 'main'), "
-                         "'table') = 'table' AND NOT EXISTS (SELECT 1 FROM pragma_table_xinfo(?1) WHERE hidden <> 0)");
-        std::vector<std::string> read = {"project"};
-        for (const PackageTable& table : packageTables) read.emplace_back(table.name);
-        for (const std::string& name : read) {
-            plain.bind({name});
-            if (!plain.step() || plain.int64(0) == 0) throw UnsafePackageError::unreadable();
-            plain.reset();
-        }
-    } catch (const SQLiteError& error) {
-        if (error.code() == SQLITE_CORRUPT || error.code() == SQLITE_NOTADB) throw UnsafePackageError::unreadable();
-        throw;
+    requireRegularFiles(file);
+    Connection conn(file.string(), Connection::Access::untrusted);
+    const std::int32_t version = conn.userVersion();
+    if (version < 1) throw UnsafePackageError::unreadable();
+    if (version > static_cast<std::int32_t>(studioMigrations().size())) throw UnsafePackageError::newer();
+    {
+        Statement check = conn.prepare("PRAGMA quick_check");
+        check.bind({});
+        if (!check.step() || check.text(0) != "ok") throw UnsafePackageError::unreadable();
+    }
+    // A table an older version did not have passes here; the copy leaves it
+    // out.
+    Statement plain =
+        conn.prepare("SELECT COALESCE((SELECT type FROM pragma_table_list(?1) WHERE schema = 'main'), "
+                     "'table') = 'table' AND NOT EXISTS (SELECT 1 FROM pragma_table_xinfo(?1) WHERE hidden <> 0)");
+    std::vector<std::string> read = {"project"};
+    for (const PackageTable& table : packageTables) read.emplace_back(table.name);
+    for (const std::string& name : read) {
+        plain.bind({name});
+        if (!plain.step() || plain.int64(0) == 0) throw UnsafePackageError::unreadable();
+        plain.reset();
+    }
+}
+
+// What a failed copy tells the user. A busy, full or exhausted studio is the
+// studio's own state and keeps its error; whatever else goes wrong while the
+// package is read is the package's: a file that stops answering (a pulled
+// drive) or rows that break the studio's rules.
+[[noreturn]] void refuseFor(const SQLiteError& error) {
+    switch (error.code() & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT: throw error;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: throw UnsafePackageError::vanished();
+    default: throw UnsafePackageError::unreadable();
     }
 }
 
@@ -167,9 +194,10 @@ Offsets idOffsets(StudioStore& store, Connection& conn, const std::vector<const 
             keyedById = keyedById || (column.name == "id" && column.key);
         if (!keyedById) continue;
         std::int64_t offset = 0;
-        for (const char* schema : {"main.", "src."}) {
-            const std::vector<std::int64_t> largest =
-                conn.firstColumnInts(std::string("SELECT COALESCE(MAX(id), 0) FROM ") + schema + table->name);
+        for (const char* schema : {"main", "src"}) {
+            if (tableColumns(store, schema, table->name).empty()) continue;
+            const std::vector<std::int64_t> largest = conn.firstColumnInts(
+                "SELECT COALESCE(MAX(id), 0) FROM " + std::string(schema) + "." + table->name);
             if (!largest.empty()) offset = std::max(offset, largest.front());
         }
         offsets[table->name] = offset;
@@ -177,41 +205,78 @@ Offsets idOffsets(StudioStore& store, Connection& conn, const std::vector<const 
     return offsets;
 }
 
-// The expression that gives a studio column its value from a package row:
-// ids and links move by their table's offset, links to the project go to
+// How one studio column takes its value from a package row.
+struct ColumnCopy {
+    std::string value;  // an SQL expression over the package row
+    // Set when the value is a package id moved by this offset: the id must
+    // be a whole number from 1 on, or the moved id could land on a row the
+    // studio already has (0 plus 40 is the studio's clip 40).
+    std::optional<std::int64_t> shift;
+    bool link = false;  // a link, which may be NULL; an id may not
+};
+
+ColumnCopy unmoved(std::string value) { return ColumnCopy{std::move(value), std::nullopt, false}; }
+
+// Ids and links move by their table's offset, links to the project go to
 // the target, links to what a package does not carry (rules, drives) are
-// dropped, and "./" paths land in the package's folder.
-std::string copiedValue(const std::string& table, const TableColumn& column, bool inPackage,
-                        const std::string& referenced, const Offsets& offsets, ProjectID target,
-                        const std::string& folder, std::vector<Value>& parameters) {
+// dropped, and clip paths are the ones already checked and made absolute.
+ColumnCopy copiedValue(const std::string& table, const TableColumn& column, const std::string& referenced,
+                       const Offsets& offsets, ProjectID target) {
     const std::string quoted = quotedName(column.name);
-    const auto shifted = [&](const std::string& by) { return quoted + " + " + std::to_string(offsets.at(by)); };
-    if (!inPackage) return "NULL";
-    if (column.name == "id" && column.key && offsets.count(table) != 0) return shifted(table);
-    if (referenced == "project") return std::to_string(target.raw);
+    const auto shifted = [&](const std::string& by, bool link) {
+        return ColumnCopy{quoted + " + " + std::to_string(offsets.at(by)), offsets.at(by), link};
+    };
+    if (column.name == "id" && column.key && offsets.count(table) != 0) return shifted(table, false);
+    if (referenced == "project") return unmoved(std::to_string(target.raw));
     if (referenced == "person" && offsets.count("person") != 0) {
         // A person whose key the studio already has was not copied: the row
         // goes to the studio's own person of that key.
-        return "(SELECT m.id FROM main.person m JOIN src.person p ON p.key = m.key WHERE p.id = src." + table + "." +
-               quoted + ")";
+        return unmoved("(SELECT m.id FROM main.person m JOIN src.person p ON p.key = m.key WHERE p.id = src." + table +
+                       "." + quoted + ")");
     }
-    if (offsets.count(referenced) != 0) return shifted(referenced);
-    if (!referenced.empty()) {
-        const bool kept =
-            referenced == "transcript" || referenced == "shot" || referenced == "clip" || referenced == "stack";
-        return kept ? quoted + " + 0" : "NULL";
+    if (offsets.count(referenced) != 0) return shifted(referenced, true);
+    if (!referenced.empty()) return unmoved("NULL");
+    if (table == "clip" && column.name == "path")
+        return unmoved("(SELECT p.path FROM temp.package_clip p WHERE p.id = src.clip.id)");
+    return unmoved(quoted);
+}
+
+// Refuses a package with a moved id or link outside 1 to the largest id
+// that still fits once moved.
+void requireMovableIds(Connection& conn, const std::string& table,
+                       const std::vector<std::pair<std::string, ColumnCopy>>& columns) {
+    std::string movable;
+    for (const auto& [name, copy] : columns) {
+        if (!copy.shift) continue;
+        const std::string quoted = quotedName(name);
+        const std::string inRange = "(typeof(" + quoted + ") = 'integer' AND " + quoted + " BETWEEN 1 AND " +
+                                    std::to_string(std::numeric_limits<std::int64_t>::max() - *copy.shift) + ")";
+        if (!movable.empty()) movable += " AND ";
+        movable += copy.link ? "(" + quoted + " IS NULL OR " + inRange + ")" : inRange;
     }
-    if (table == "clip" && column.name == "path") {
-        parameters.emplace_back(folder);
-        return "CASE WHEN substr(path, 1, 2) = './' THEN ? || substr(path, 3) ELSE path END";
+    if (movable.empty()) return;
+    if (conn.firstColumnBools("SELECT EXISTS (SELECT 1 FROM src." + table + " WHERE NOT (" + movable + "))").at(0))
+        throw UnsafePackageError::unreadable();
+}
+
+bool isUTF8(std::string_view text) {
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, length, c);
+        if (c < 0) return false;
     }
-    return quoted;
+    return true;
 }
 
 // Where a package's clip lies once copied in: "./" paths are inside the
-// package's folder, anything else must be absolute already. A ".." step
-// could lead anywhere, so a package holding one is refused whole.
-std::string absoluteClipPath(const std::string& path, const std::string& folder) {
+// package's folder, anything else must be absolute already. A path that is
+// not UTF-8 text, or holds a NUL that would hide what follows from the file
+// system, is refused; so is a ".." step, which could lead anywhere.
+std::string absoluteClipPath(const Statement& row, int column, const std::string& folder) {
+    if (row.storageClass(column) != Statement::StorageClass::text) throw UnsafePackageError::unreadable();
+    const std::string path = row.text(column);
+    if (path.find('\0') != std::string::npos || !isUTF8(path)) throw UnsafePackageError::unreadable();
     if (!path.starts_with("./") && !path.starts_with('/')) throw UnsafePackageError::clipOutsideFolder();
     for (std::size_t start = 0; start <= path.size();) {
         std::size_t end = path.find('/', start);
@@ -222,21 +287,133 @@ std::string absoluteClipPath(const std::string& path, const std::string& folder)
     return path.starts_with("./") ? folder + path.substr(2) : path;
 }
 
+// A copied clip (every clip id above copiedAbove) whose timecode no reader
+// takes, at a rate no camera writes, goes back to "never looked at": the
+// rest of the package is sound, and indexing reads the footage itself.
+void forgetUnreadableTimecodes(Connection& conn, std::int64_t copiedAbove) {
+    const auto unreadable = conn.rows(
+        "SELECT id, tc_start_frames, tc_rate_num, tc_rate_den, tc_drop FROM main.clip\n"
+        "WHERE id > ? AND tc_rate_num <> 0",
+        {copiedAbove}, [](const Statement& row) { return std::pair{row.int64(0), !timecodeFromRow(row, 1)}; });
+    for (const auto& [id, forget] : unreadable)
+        if (forget)
+            conn.run("UPDATE main.clip SET tc_start_frames = NULL, tc_rate_num = NULL, tc_rate_den = NULL, "
+                     "tc_drop = NULL WHERE id = ?",
+                     {id});
+}
+
+// The body of copyPackage, inside its transaction with the package
+// attached.
+PackageCopy copyAttached(StudioStore& store, Connection& conn, ProjectID project, bool asNewProject,
+                         const std::string& folder, bool withPeople) {
+    PackageCopy copy;
+    {
+        Statement source = conn.prepare("SELECT id, name, tags FROM src.project ORDER BY id LIMIT 1");
+        source.bind({});
+        if (!source.step()) throw PackageError::empty();
+        copy.project = project;
+        if (asNewProject) {
+            conn.run("INSERT INTO project (name, tags, in_search, created_at) VALUES (?, ?, 0, ?)",
+                     {source.text(1), source.text(2), Date::now()});
+            copy.project = ProjectID(conn.lastInsertRowId());
+        }
+    }
+
+    // Every statement is planned, and every moved id checked, before a row
+    // is read for copying.
+    struct TableCopy {
+        std::string name;
+        const char* filter;
+        std::vector<std::pair<std::string, ColumnCopy>> columns;
+    };
+    std::vector<TableCopy> plan;
+    const std::vector<const PackageTable*> tables = tablesToCopy(withPeople);
+    const Offsets offsets = idOffsets(store, conn, tables);
+    for (const PackageTable* table : tables) {
+        const std::string name = table->name;
+        if (!asNewProject && ownedByProject(name)) continue;
+        std::set<std::string> packageColumns;
+        for (const TableColumn& column : tableColumns(store, "src", name)) packageColumns.insert(column.name);
+        // A table or column an older version did not have is left to the
+        // studio's defaults.
+        if (packageColumns.empty()) continue;
+        const std::map<std::string, std::string> references = foreignKeys(store, name);
+        TableCopy planned{name, table->copyFilter, {}};
+        for (const TableColumn& column : tableColumns(store, "main", name)) {
+            if (packageColumns.count(column.name) == 0) continue;
+            const auto reference = references.find(column.name);
+            const std::string referenced = reference == references.end() ? "" : reference->second;
+            planned.columns.emplace_back(column.name, copiedValue(name, column, referenced, offsets, copy.project));
+        }
+        requireMovableIds(conn, name, planned.columns);
+        plan.push_back(std::move(planned));
+    }
+
+    std::set<std::string> present;
+    for (std::string& path : conn.rows("SELECT path FROM main.clip WHERE project_id = ?", {copy.project},
+                                       [](const Statement& row) { return row.text(0); }))
+        present.insert(std::move(path));
+    std::vector<std::pair<std::int64_t, std::string>> toCopy;
+    std::int64_t packageClips = 0;
+    {
+        Statement clips = conn.prepare("SELECT id, path FROM src.clip ORDER BY id");
+        clips.bind({});
+        while (clips.step()) {
+            ++packageClips;
+            std::string path = absoluteClipPath(clips, 1, folder);
+            // Two package clips that land on one path would break the
+            // project's unique paths, and the second one's rows would point
+            // at a clip that was never copied.
+            if (present.insert(path).second) toCopy.emplace_back(clips.int64(0), std::move(path));
+        }
+    }
+    copy.skipped = packageClips - static_cast<std::int64_t>(toCopy.size());
+
+    conn.exec("CREATE TEMP TABLE IF NOT EXISTS package_clip (id INTEGER PRIMARY KEY, path TEXT NOT NULL)");
+    conn.exec("DELETE FROM temp.package_clip");
+    {
+        Statement insert = conn.prepare("INSERT INTO temp.package_clip (id, path) VALUES (?, ?)");
+        for (const auto& [id, path] : toCopy) insert.run({id, path});
+    }
+
+    // Plain inserts: a row that collides with one the studio has means the
+    // package's ids or rows are not what Tarnix writes, and the whole copy
+    // goes.
+    for (const TableCopy& table : plan) {
+        std::vector<std::string> columns, values;
+        for (const auto& [name, column] : table.columns) {
+            columns.push_back(quotedName(name));
+            values.push_back(column.value);
+        }
+        conn.run("INSERT INTO main." + table.name + " (" + joined(columns) + ") SELECT " + joined(values) +
+                 " FROM src." + table.name + " WHERE " + table.filter);
+    }
+
+    if (offsets.count("shot") != 0)
+        conn.run("INSERT INTO shot_text_fts(rowid, text) SELECT shot_id + ?, text FROM src.shot_attr\n"
+                 "WHERE key = 'text' AND text IS NOT NULL AND shot_id IN (SELECT s.id FROM src.shot s WHERE "
+                 "s.clip_id IN (SELECT id FROM temp.package_clip))",
+                 {offsets.at("shot")});
+
+    const std::int64_t clipOffset = offsets.count("clip") != 0 ? offsets.at("clip") : 0;
+    forgetUnreadableTimecodes(conn, clipOffset);
+    for (auto& [id, path] : toCopy)
+        copy.clips.push_back(PackageCopy::CopiedClip{ClipID(id), ClipID(id + clipOffset), std::move(path)});
+    return copy;
+}
+
 } // namespace
 
 std::vector<TableColumn> tableColumns(StudioStore& store, const std::string& schema, const std::string& table) {
     StudioStore::Guard conn = store.connection();
-    // Callers pass "main" or "src", never outside text.
-    Statement statement = conn->prepare("SELECT name, pk FROM " + schema + ".pragma_table_info(?)");
-    statement.bind({table});
-    std::vector<TableColumn> columns;
-    while (statement.step()) columns.push_back(TableColumn{statement.text(0), statement.int64(1) == 1});
-    return columns;
+    return conn->rows("SELECT name, pk FROM pragma_table_info(?, ?)", {table, schema}, [](const Statement& row) {
+        return TableColumn{row.text(0), row.int64(1) == 1};
+    });
 }
 
 std::map<std::string, std::string> foreignKeys(StudioStore& store, const std::string& table) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT \"from\", \"table\" FROM pragma_foreign_key_list(?)");
+    Statement statement = conn->prepare("SELECT \"from\", \"table\" FROM pragma_foreign_key_list(?, 'main')");
     statement.bind({table});
     std::map<std::string, std::string> references;
     while (statement.step()) references[statement.text(0)] = statement.text(1);
@@ -299,87 +476,23 @@ std::optional<PackageProject> packageProject(StudioStore& store) {
     return PackageProject{held.front(), vectorModel(store, VectorFamily::frame)};
 }
 
-PackageCopy copyPackage(StudioStore& store, const std::filesystem::path& package, ProjectID project,
-                                                  bool asNewProject, std::string folder, bool withPeople) {
+PackageCopy copyPackage(StudioStore& store, const std::filesystem::path& package, ProjectID project, bool asNewProject,
+                        std::string folder, bool withPeople) {
     StudioStore::Guard conn = store.connection();
-    checkPackageFile(package);
+    // Copying into a project the studio does not hold is the caller's
+    // mistake, not the package's.
+    if (!asNewProject && !conn->firstColumnBools("SELECT EXISTS (SELECT 1 FROM project WHERE id = ?)", {project}).at(0))
+        throw SQLiteError(SQLITE_CONSTRAINT, "FOREIGN KEY constraint failed");
     folder = withTrailingSlash(folder);
     PackageCopy copy;
-    withAttached(*conn, package, [&] {
-        store.transaction([&] {
-            {
-                Statement source = conn->prepare("SELECT id, name, tags FROM src.project ORDER BY id LIMIT 1");
-                source.bind({});
-                if (!source.step()) throw PackageError::empty();
-                copy.project = project;
-                if (asNewProject) {
-                    conn->run("INSERT INTO project (name, tags, in_search, created_at) VALUES (?, ?, 0, ?)",
-                              {source.text(1), source.text(2), Date::now()});
-                    copy.project = ProjectID(conn->lastInsertRowId());
-                }
-            }
-
-            std::set<std::string> present;
-            {
-                Statement paths = conn->prepare("SELECT path FROM main.clip WHERE project_id = ?");
-                paths.bind({copy.project});
-                while (paths.step()) present.insert(paths.text(0));
-            }
-            std::vector<std::pair<std::int64_t, std::string>> toCopy;
-            std::int64_t packageClips = 0;
-            {
-                Statement clips = conn->prepare("SELECT id, path FROM src.clip ORDER BY id");
-                clips.bind({});
-                while (clips.step()) {
-                    ++packageClips;
-                    std::string path = absoluteClipPath(clips.text(1), folder);
-                    // Two package clips that land on one path would break the
-                    // project's unique paths, and the second one's rows would
-                    // point at a clip that was never copied.
-                    if (present.insert(path).second) toCopy.emplace_back(clips.int64(0), std::move(path));
-                }
-            }
-            copy.skipped = packageClips - static_cast<std::int64_t>(toCopy.size());
-
-            std::vector<std::int64_t> ids;
-            for (const auto& [id, path] : toCopy) ids.push_back(id);
-            conn->exec("CREATE TEMP TABLE IF NOT EXISTS package_clip (id INTEGER PRIMARY KEY)");
-            conn->exec("DELETE FROM temp.package_clip");
-            conn->run("INSERT INTO temp.package_clip (id) SELECT value FROM json_each(?)", {jsonList(ids)});
-
-            const std::vector<const PackageTable*> tables = tablesToCopy(withPeople);
-            const Offsets offsets = idOffsets(store, *conn, tables);
-            for (const PackageTable* table : tables) {
-                const std::string name = table->name;
-                if (!asNewProject && ownedByProject(name)) continue;
-                std::set<std::string> packageColumns;
-                for (const TableColumn& column : tableColumns(store, "src", name)) packageColumns.insert(column.name);
-                const std::map<std::string, std::string> references = foreignKeys(store, name);
-                std::vector<std::string> columns, values;
-                std::vector<Value> parameters;
-                for (const TableColumn& column : tableColumns(store, "main", name)) {
-                    const auto reference = references.find(column.name);
-                    columns.push_back(quotedName(column.name));
-                    values.push_back(copiedValue(name, column, packageColumns.count(column.name) != 0,
-                                                 reference == references.end() ? "" : reference->second, offsets,
-                                                 copy.project, folder, parameters));
-                }
-                conn->run("INSERT OR IGNORE INTO main." + name + " (" + joined(columns) + ") SELECT " + joined(values) +
-                              " FROM src." + name + " WHERE " + table->copyFilter,
-                          parameters);
-            }
-
-            if (offsets.count("shot") != 0)
-                conn->run("INSERT INTO shot_text_fts(rowid, text) SELECT shot_id + ?, text FROM src.shot_attr\n"
-                          "WHERE key = 'text' AND text IS NOT NULL AND shot_id IN (SELECT s.id FROM src.shot s WHERE "
-                          "s.clip_id IN (SELECT id FROM temp.package_clip))",
-                          {offsets.at("shot")});
-
-            const std::int64_t clipOffset = offsets.count("clip") != 0 ? offsets.at("clip") : 0;
-            for (auto& [id, path] : toCopy)
-                copy.clips.push_back(PackageCopy::CopiedClip{ClipID(id), ClipID(id + clipOffset), std::move(path)});
+    try {
+        checkPackageFile(package);
+        withAttached(*conn, package, [&] {
+            store.transaction([&] { copy = copyAttached(store, *conn, project, asNewProject, folder, withPeople); });
         });
-    });
+    } catch (const SQLiteError& error) {
+        refuseFor(error);
+    }
     return copy;
 }
 

@@ -56,9 +56,10 @@ std::int64_t fill(StudioStore& store, const std::filesystem::path& studio, Proje
 std::optional<PackageProject> packageProject(StudioStore& store);
 
 // Run on the studio's store: copies the project of a package database
-// whose package lies in the folder. The file comes from elsewhere: one
-// that fails its checks throws UnsafePackageError before anything is
-// written.
+// whose package lies in the folder. The file comes from elsewhere and is
+// only read: one that fails its checks, or fails while it is read, throws
+// UnsafePackageError and leaves the studio as it was; what an older package
+// lacks takes the studio's defaults.
 PackageCopy copyPackage(StudioStore& store, const std::filesystem::path& package, ProjectID project, bool asNewProject,
                         std::string folder, bool withPeople);
 

@@ -1,7 +1,5 @@
 #include "store/internal/rows.h"
 
-#include "store/internal/rows.h"
-
 #include <cstring>
 
 #include "domain/base/log.h"
@@ -20,6 +18,18 @@ IndexState stateFromColumn(const Statement& row, int column) {
 
 MediaKind kindFromColumn(const Statement& row, int column) {
     return mediaKindFromText(row.text(column)).value_or(MediaKind::video);
+}
+
+// Cameras stamp timecode from about 1 to a few hundred frames a second, in
+// terms no larger than 120000/1001. Anything far outside is damage, and its
+// labels cannot be counted: at 2^60 frames a second an hour of frames
+// overflows to zero.
+bool isCameraTimecodeRate(std::int64_t rateNum, std::int64_t rateDen) {
+    constexpr std::int64_t largestTerm = 1'000'000;
+    constexpr std::int64_t fastestRate = 1000;
+    if (rateNum < 1 || rateDen < 1 || rateNum > largestTerm || rateDen > largestTerm) return false;
+    const SourceTimecode atRate(0, rateNum, rateDen, false, SourceTimecode::Origin::container);
+    return atRate.nominal() >= 1 && atRate.nominal() <= fastestRate;
 }
 
 } // namespace
@@ -54,14 +64,13 @@ Clip clipFromRow(const Statement& row) {
 }
 
 std::optional<SourceTimecode> timecodeFromRow(const Statement& row, int first) {
-    if (row.isNull(first) || row.isNull(first + 1) || row.int64(first + 1) <= 0 || row.int64(first + 2) <= 0)
-        return std::nullopt;
     const std::int64_t rateNum = row.int64(first + 1);
     const std::int64_t rateDen = row.int64(first + 2);
+    if (row.isNull(first) || !isCameraTimecodeRate(rateNum, rateDen)) return std::nullopt;
     const std::int64_t flags = row.int64(first + 3);
-    const bool dropFrame = (flags & 1) != 0 && rateDen == 1001 && (rateNum == 30000 || rateNum == 60000);
     const auto origin = (flags & 2) != 0 ? SourceTimecode::Origin::sidecar : SourceTimecode::Origin::container;
-    return SourceTimecode(row.int64(first), rateNum, rateDen, dropFrame, origin);
+    // The record keeps the drop-frame flag only at the two rates that drop.
+    return SourceTimecode(row.int64(first), rateNum, rateDen, (flags & 1) != 0, origin);
 }
 
 Bytes vectorBlob(const std::vector<float>& values) {

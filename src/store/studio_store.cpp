@@ -43,7 +43,10 @@ StudioStore::StudioStore(const std::filesystem::path& location) : url_(location)
     }
     rebuildPageSize(*this);
     keepShotTextInStep(writer_);
-    writer_.run("INSERT OR IGNORE INTO studio (id, name, created_at) VALUES (1, ?, ?)", {"Studio", Date::now()});
+    // Read first: another process may hold the write lock for minutes, and
+    // a studio opened before has its row.
+    if (!writer_.firstColumnBools("SELECT EXISTS (SELECT 1 FROM studio WHERE id = 1)").at(0))
+        writer_.run("INSERT OR IGNORE INTO studio (id, name, created_at) VALUES (1, ?, ?)", {"Studio", Date::now()});
     reader_ = std::make_unique<Connection>(location.string(), Connection::Access::reading);
 }
 

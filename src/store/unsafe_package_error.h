@@ -10,13 +10,26 @@ namespace tarnix {
 // before anything of it is copied; what() is the sentence shown.
 class UnsafePackageError : public Error {
 public:
-    enum class Case { unreadable, clipOutsideFolder };
+    enum class Case { unreadable, newer, vanished, clipOutsideFolder };
 
-    // The package database fails its check, or holds a view or virtual
-    // table where a table of rows belongs.
+    // The package database fails its checks, holds a view or virtual table
+    // where a table of rows belongs, or holds rows Tarnix never writes.
     static UnsafePackageError unreadable() {
         return UnsafePackageError(Case::unreadable,
                                   "This package's database is damaged or was not made by Tarnix. Nothing was copied.");
+    }
+
+    // The package database is of a schema version newer than this program.
+    static UnsafePackageError newer() {
+        return UnsafePackageError(
+            Case::newer, "This package was made by a newer version of Tarnix. Install the latest version to copy it.");
+    }
+
+    // The package database stopped answering while it was read, as when its
+    // drive is pulled.
+    static UnsafePackageError vanished() {
+        return UnsafePackageError(Case::vanished, "This package could not be read to the end. Check that its drive "
+                                                  "is connected, then copy it again. Nothing was copied.");
     }
 
     // A clip path that is neither absolute nor inside the package's folder.

@@ -107,5 +107,22 @@ TEST(Connection, FailuresCarryCodeAndMessage) {
     EXPECT_EQ(conn.firstColumnInts("SELECT b IS NULL FROM pair"), std::vector<std::int64_t>{1});
 }
 
+TEST(Connection, AttachedFileIsReadOnlyUnmappedAndNamedExactly) {
+    TempDir dir;
+    // Characters that end a URI's path or start an escape must stay part of
+    // the file's name.
+    const std::filesystem::path other = dir / "it's 100% ?mode=rw#x.sqlite";
+    Connection(other.string()).exec("CREATE TABLE t (x); INSERT INTO t VALUES (7);");
+    Connection conn((dir / "db.sqlite").string());
+    conn.attachForReading(other, "src");
+    EXPECT_EQ(scalarText(conn, "SELECT x FROM src.t"), "7");
+    EXPECT_EQ(scalarText(conn, "PRAGMA src.mmap_size"), "0");
+    EXPECT_NE(scalarText(conn, "PRAGMA main.mmap_size"), "0");
+    EXPECT_EQ(failureCode([&] { conn.exec("INSERT INTO src.t VALUES (8)"); }), 8);
+    conn.exec("DETACH DATABASE src");
+    Connection reopened(other.string());
+    EXPECT_EQ(scalarText(reopened, "SELECT group_concat(x) FROM t"), "7");
+}
+
 } // namespace
 } // namespace tarnix

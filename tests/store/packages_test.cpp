@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <thread>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "domain/package_error.h"
 #include "domain/base/text.h"
@@ -175,42 +183,186 @@ TEST_F(PackagesTest, AKnownPersonKeepsTheFacesOfTheCopy) {
     EXPECT_EQ(receiver.text("SELECT person_id || assigned FROM face"), "1user");
 }
 
-TEST_F(PackagesTest, AFailedCopyChangesNothingAndDetaches) {
+// What a failed copy must leave as it was: every row of every table, the
+// row counts of the full-text engine's own tables, and a sound file.
+struct StudioState {
+    std::map<std::string, std::vector<std::string>> rows;
+    std::map<std::string, std::int64_t> counts;
+    std::string integrity;
+
+    explicit StudioState(Receiver& receiver) : rows(contents(*receiver.studio.store, {})) {
+        Connection& sql = *receiver.studio.sql;
+        for (const std::string& table : sql.rows("SELECT name FROM sqlite_schema WHERE type = 'table' AND sql NOT LIKE "
+                                                 "'CREATE VIRTUAL%'",
+                                                 {}, [](const Statement& row) { return row.text(0); }))
+            counts[table] = sql.firstColumnInts("SELECT COUNT(*) FROM " + quotedName(table)).at(0);
+        integrity = firstText(sql, "PRAGMA integrity_check");
+    }
+
+    bool operator==(const StudioState&) const = default;
+};
+
+std::string fileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::function<void(const std::filesystem::path&)> changedBy(const std::string& sql) {
+    return [sql](const std::filesystem::path& file) { Connection(file.string()).exec(sql); };
+}
+
+TEST_F(PackagesTest, AHostilePackageIsRefusedInOneSentenceAndChangesNothing) {
     publish(true);
+    const char* damaged = "This package's database is damaged or was not made by Tarnix. Nothing was copied.";
+    const char* outside = "This package points to footage outside its folder. Nothing was copied.";
     struct Case {
         const char* name;
-        const char* change;  // run on the package first
-        std::optional<ProjectID> into;
+        std::function<void(const std::filesystem::path&)> change;
         const char* sentence;  // nullptr: a database error
+        std::optional<ProjectID> into = std::nullopt;
     };
     const Case cases[] = {
-        {"no project", "DELETE FROM project", std::nullopt, "This package has no project in it."},
-        {"escaping path", "UPDATE clip SET path = './../../etc/x.mov' WHERE id = 3", std::nullopt,
-         "This package points to footage outside its folder. Nothing was copied."},
-        {"bare relative path", "UPDATE clip SET path = 'A001.mov' WHERE id = 3", std::nullopt,
-         "This package points to footage outside its folder. Nothing was copied."},
-        {"missing project", "", ProjectID(99), nullptr},
+        {"no project", changedBy("DELETE FROM project"), "This package has no project in it."},
+        {"no project table", changedBy("PRAGMA foreign_keys = OFF; DROP TABLE project"), damaged},
+        {"escaping path", changedBy("UPDATE clip SET path = './../../etc/x.mov' WHERE id = 3"), outside},
+        {"bare relative path", changedBy("UPDATE clip SET path = 'A001.mov' WHERE id = 3"), outside},
+        {"path as bytes", changedBy("UPDATE clip SET path = CAST('./x.mov' AS BLOB) WHERE id = 3"), damaged},
+        {"step hidden behind a NUL", changedBy("UPDATE clip SET path = './..' || char(0) || '/x.mov' WHERE id = 3"),
+         damaged},
+        {"extension hidden behind a NUL",
+         changedBy("UPDATE clip SET path = '/etc/passwd' || char(0) || '.mov' WHERE id = 3"), damaged},
+        {"path not UTF-8", changedBy("UPDATE clip SET path = CAST(x'2e2fc0af782e6d6f76' AS TEXT) WHERE id = 3"),
+         damaged},
+        {"clip id below 1",
+         changedBy("PRAGMA foreign_keys = OFF; UPDATE clip SET id = -5 WHERE id = 3; "
+                   "UPDATE shot SET clip_id = -5 WHERE clip_id = 3"),
+         damaged},
+        {"clip id 0", changedBy("PRAGMA foreign_keys = OFF; UPDATE clip SET id = 0 WHERE id = 3"), damaged},
+        {"link below 1", changedBy("PRAGMA foreign_keys = OFF; UPDATE face SET shot_id = -5"), damaged},
+        {"id past the largest",
+         changedBy("PRAGMA foreign_keys = OFF; UPDATE clip SET id = 9223372036854775800 WHERE id = 3"), damaged},
+        {"rows that collide in the studio",
+         changedBy("DROP INDEX label_key; INSERT INTO label (project_id, attribute, value, created_at) "
+                   "SELECT id, 'subject', 'boat', 0 FROM project"),
+         damaged},
+        {"version 0", changedBy("PRAGMA user_version = 0"), damaged},
+        {"version 999", changedBy("PRAGMA user_version = 999"),
+         "This package was made by a newer version of Tarnix. Install the latest version to copy it."},
+        {"cut short",
+         [](const std::filesystem::path& file) {
+             std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+         },
+         damaged},
+        {"missing project", nullptr, nullptr, ProjectID(99)},
     };
     for (const Case& c : cases) {
         const std::filesystem::path changed = studio.dir / c.name / "Project.sqlite";
         std::filesystem::create_directories(changed.parent_path());
         std::filesystem::copy_file(package, changed);
-        Connection(changed.string()).exec(c.change);
+        if (c.change) c.change(changed);
+        const std::string packageBytes = fileBytes(changed);
         Receiver receiver;
         StudioStore& into = *receiver.studio.store;
-        const auto before = contents(into, {});
+        const StudioState before(receiver);
         try {
             copyPackage(into, changed, c.into.value_or(receiver.project), !c.into, "/Users/me/Footage", true);
             ADD_FAILURE() << c.name << " was copied";
-        } catch (const SQLiteError&) {
-            EXPECT_EQ(c.sentence, nullptr) << c.name;
+        } catch (const SQLiteError& error) {
+            EXPECT_EQ(c.sentence, nullptr) << c.name << ": " << error.what();
         } catch (const std::exception& error) {
             ASSERT_NE(c.sentence, nullptr) << c.name;
             EXPECT_STREQ(error.what(), c.sentence) << c.name;
         }
-        EXPECT_EQ(contents(into, {}), before) << c.name;
+        EXPECT_TRUE(StudioState(receiver) == before) << c.name;
+        EXPECT_TRUE(fileBytes(changed) == packageBytes) << c.name;
         // Attaching again works only when the failed copy detached its package.
         EXPECT_EQ(copyPackage(into, package, receiver.project, true, "/f", true).clips.size(), 12u) << c.name;
+    }
+}
+
+TEST_F(PackagesTest, APackageOfAnOlderVersionGetsTheDefaultsOfWhatItLacks) {
+    publish(true);
+    Connection(package.string())
+        .exec("ALTER TABLE clip DROP COLUMN sync_state; ALTER TABLE clip_sync DROP COLUMN basis; "
+              "DROP TABLE speaker_turn; PRAGMA user_version = 30;");
+    Receiver receiver;
+    ASSERT_EQ(copyPackage(*receiver.studio.store, package, receiver.project, true, "/f", true).clips.size(), 12u);
+    EXPECT_EQ(receiver.text("SELECT group_concat(DISTINCT sync_state) FROM clip WHERE id > 40"), "pending");
+    EXPECT_EQ(receiver.text("SELECT clip_id || '>' || ref_clip_id || ' ' || basis FROM clip_sync"), "42>41 audio");
+}
+
+TEST_F(PackagesTest, AClipOfARateNoCameraWritesArrivesWithoutItsTimecode) {
+    studio.sql->run("UPDATE clip SET tc_start_frames = 86400, tc_rate_num = ?, tc_rate_den = 1, tc_drop = 0",
+                    {std::int64_t{1} << 60});
+    studio.sql->run("UPDATE clip SET tc_rate_num = 25 WHERE id = 2");
+    publish(false);
+    Receiver receiver;
+    StudioStore& into = *receiver.studio.store;
+    copyPackage(into, package, receiver.project, true, "/f", false);
+    EXPECT_EQ(clip(into, ClipID(41))->timecode, std::nullopt);
+    EXPECT_FALSE(clip(into, ClipID(41))->timecodeRead);
+    EXPECT_EQ(clip(into, ClipID(42))->timecode,
+              SourceTimecode(86400, 25, 1, false, SourceTimecode::Origin::container));
+}
+
+TEST_F(PackagesTest, ACopyLeavesAPackageInWalModeAsItWas) {
+    publish(false);
+    // A package whose last change is still in its write-ahead log, as a
+    // publisher's open copy of Tarnix leaves it.
+    const std::filesystem::path held = studio.dir / "held" / "Project.sqlite";
+    std::filesystem::create_directories(held.parent_path());
+    {
+        Connection open(package.string());
+        open.exec("PRAGMA wal_autocheckpoint = 0; UPDATE project SET name = 'Shoot, graded'");
+        std::filesystem::copy_file(package, held);
+        std::filesystem::copy_file(package.string() + "-wal", held.string() + "-wal");
+    }
+    const std::string packageBytes = fileBytes(held);
+    const std::string logBytes = fileBytes(held.string() + "-wal");
+    Receiver receiver;
+    const PackageCopy copy = copyPackage(*receiver.studio.store, held, receiver.project, true, "/f", false);
+    EXPECT_EQ(receiver.text("SELECT name FROM project WHERE id = ?", {copy.project}), "Shoot, graded");
+    EXPECT_TRUE(fileBytes(held) == packageBytes);
+    EXPECT_TRUE(fileBytes(held.string() + "-wal") == logBytes);
+}
+
+// A named pipe in place of the package or beside it would block the copy
+// for good while it holds the studio's lock. The copy runs in a child so
+// that a hang fails this test instead of stalling the run.
+TEST_F(PackagesTest, ANamedPipeIsRefusedAtOnce) {
+    publish(false);
+    studio.close();
+    for (const std::string pipe : {"Project.sqlite", "Project.sqlite-wal"}) {
+        const std::filesystem::path folder = studio.dir / ("pipe " + pipe);
+        std::filesystem::create_directories(folder);
+        if (pipe != "Project.sqlite") std::filesystem::copy_file(package, folder / "Project.sqlite");
+        ASSERT_EQ(mkfifo((folder / pipe).c_str(), 0600), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int code = 1;
+            try {
+                StudioStore into(folder / "Studio.sqlite");
+                copyPackage(into, folder / "Project.sqlite", ProjectID(1), true, "/f", false);
+            } catch (const UnsafePackageError& error) {
+                code = error.which() == UnsafePackageError::Case::unreadable ? 0 : 2;
+            } catch (...) {
+                code = 3;
+            }
+            _exit(code);
+        }
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                FAIL() << pipe << ": the copy hung";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << pipe;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << pipe;
     }
 }
 

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Fails, naming the files, when a C++ file of ours differs from the layout
+# in .clang-format. With --fix it rewrites them instead.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+command -v clang-format >/dev/null || { echo "check_format: clang-format is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+mapfile -t files < <(git ls-files '*.cpp' '*.h' | grep -v '^third_party/')
+if [[ ${1:-} == --fix ]]; then
+  clang-format -i --style=file "${files[@]}"
+  exit 0
+fi
+bad=()
+for f in "${files[@]}"; do
+  clang-format --style=file "$f" | cmp -s - "$f" || bad+=("$f")
+done
+if ((${#bad[@]})); then
+  echo "check_format: these files differ from .clang-format (run scripts/check_format.sh --fix):" >&2
+  printf '  %s\n' "${bad[@]}" >&2
+  exit 1
+fi
+echo "check_format: ${#files[@]} files match .clang-format"
