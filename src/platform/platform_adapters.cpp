@@ -48,7 +48,8 @@ const Logger& logger() {
 ModelHome* homeOf(const std::optional<fs::path>& folder) { return folder ? &ModelHome::shared(*folder) : nullptr; }
 
 template <std::size_t count>
-std::optional<TorchEmbedder::ModelPair> modelPair(const std::array<std::string_view, count>& names, const fs::path& folder) {
+std::optional<TorchEmbedder::ModelPair> modelPair(const std::array<std::string_view, count>& names,
+                                                  const fs::path& folder) {
     return TorchEmbedder::modelPair({names.begin(), names.end()}, folder);
 }
 
@@ -67,7 +68,8 @@ fs::path modelsFolder() { return resourceBundle() / "models"; }
 fs::path modelHomeFolder() {
     // A relative XDG_DATA_HOME is invalid and must be ignored.
     const char* data = std::getenv("XDG_DATA_HOME");
-    const fs::path base = data != nullptr && fs::path(data).is_absolute() ? fs::path(data) : homeFolder() / ".local" / "share";
+    const fs::path base =
+        data != nullptr && fs::path(data).is_absolute() ? fs::path(data) : homeFolder() / ".local" / "share";
     return base / "tarnix" / "Models";
 }
 
@@ -90,20 +92,24 @@ std::unique_ptr<VoiceDictation> voiceDictation() {
     return std::make_unique<AlsaVoiceDictation>(SpeechLocales(SpeechLocales::defaultModelFolders()));
 }
 
-std::unique_ptr<FaceAnalyzer> faceAnalyzer(const std::optional<fs::path>& modelsFolder, const std::optional<fs::path>& modelHome) {
+std::unique_ptr<FaceAnalyzer> faceAnalyzer(const std::optional<fs::path>& modelsFolder,
+                                           const std::optional<fs::path>& modelHome) {
     if (modelsFolder) {
-        if (auto analyzer = TorchFaceAnalyzer::load(*modelsFolder, homeOf(modelHome), minimumFaceHeight, minimumFaceQuality))
+        if (auto analyzer =
+                TorchFaceAnalyzer::load(*modelsFolder, homeOf(modelHome), minimumFaceHeight, minimumFaceQuality))
             return analyzer;
     }
     return std::make_unique<DlibFaceAnalyzer>(minimumFaceHeight, minimumFaceQuality, faceCropSide, faceCropScale);
 }
 
-std::unique_ptr<SpeakerAnalyzer> speakerAnalyzer(const std::optional<fs::path>& modelsFolder, const std::optional<fs::path>& modelHome) {
+std::unique_ptr<SpeakerAnalyzer> speakerAnalyzer(const std::optional<fs::path>& modelsFolder,
+                                                 const std::optional<fs::path>& modelHome) {
     if (!modelsFolder) return nullptr;
     return TorchSpeakerAnalyzer::load(*modelsFolder, homeOf(modelHome));
 }
 
-std::unique_ptr<TextEmbedder> sentenceEmbedder(const std::optional<fs::path>& modelsFolder, const std::optional<fs::path>& modelHome) {
+std::unique_ptr<TextEmbedder> sentenceEmbedder(const std::optional<fs::path>& modelsFolder,
+                                               const std::optional<fs::path>& modelHome) {
     if (!modelsFolder) return nullptr;
     return TorchSentenceEmbedder::load(*modelsFolder, "en", homeOf(modelHome));
 }
@@ -122,8 +128,8 @@ std::unique_ptr<Embedder> peCoreEmbedder(const fs::path& modelsFolder, const std
     } catch (const std::exception& error) {
         // libtorch's messages go on with its stack, one frame a line.
         const std::string_view message = error.what();
-        logger().error("the reranker " + std::string(TorchEmbedder::peCoreNames.front()) + " cannot be loaded, going without: " +
-                       std::string(message.substr(0, message.find('\n'))));
+        logger().error("the reranker " + std::string(TorchEmbedder::peCoreNames.front()) +
+                       " cannot be loaded, going without: " + std::string(message.substr(0, message.find('\n'))));
         return nullptr;
     }
 }
@@ -134,8 +140,8 @@ std::unique_ptr<Embedder> imageTextEmbedder(const fs::path& modelsFolder, const 
         logger().info("image and text embedder: " + embedder->name());
         return embedder;
     }
-    logger().notice("image and text embedder: the built-in " + std::string(PictureDescriptorEmbedder::modelName) + ", as " +
-                    modelsFolder.string() + " holds no " + std::string(TorchEmbedder::sigLIPNames.front()) +
+    logger().notice("image and text embedder: the built-in " + std::string(PictureDescriptorEmbedder::modelName) +
+                    ", as " + modelsFolder.string() + " holds no " + std::string(TorchEmbedder::sigLIPNames.front()) +
                     " pair; text-to-picture search needs those model files");
     return std::make_unique<PictureDescriptorEmbedder>();
 }

@@ -31,8 +31,10 @@ public:
 
 private:
     void set(const std::optional<std::string>& value) const {
-        if (value) setenv(name_, value->c_str(), 1);
-        else unsetenv(name_);
+        if (value)
+            setenv(name_, value->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
     const char* name_;
@@ -46,7 +48,8 @@ class Resources {
 public:
     Resources() {
         fs::create_directories(models());
-        for (const char* file : {"bpe_merges.txt", "siglip_vocab.txt"}) fs::create_hard_link(testing::testModels() / file, dir_ / file);
+        for (const char* file : {"bpe_merges.txt", "siglip_vocab.txt"})
+            fs::create_hard_link(testing::testModels() / file, dir_ / file);
     }
 
     fs::path models() const { return dir_ / "models"; }
@@ -59,8 +62,10 @@ public:
         fs::create_directories(to);
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from)) {
             const fs::path target = to / fs::relative(entry.path(), from);
-            if (entry.is_directory()) fs::create_directories(target);
-            else fs::create_hard_link(entry.path(), target);
+            if (entry.is_directory())
+                fs::create_directories(target);
+            else
+                fs::create_hard_link(entry.path(), target);
         }
     }
     void addPair(const std::string& name) const {
@@ -118,7 +123,8 @@ TEST(Platform, MediaSourcesServeVideoAudioAndStills) {
 TEST(Platform, WithoutModelFilesTheStandInsServe) {
     const Resources resources;
     const testing::TempDir home;
-    for (const std::optional<fs::path>& folder : {std::optional<fs::path>(resources.models()), std::optional<fs::path>()}) {
+    for (const std::optional<fs::path>& folder :
+         {std::optional<fs::path>(resources.models()), std::optional<fs::path>()}) {
         SCOPED_TRACE(folder ? "empty models folder" : "no models folder");
         const std::unique_ptr<FaceAnalyzer> faces = Platform::faceAnalyzer(folder, home.path());
         ASSERT_TRUE(faces);
@@ -179,7 +185,8 @@ TEST(Platform, HalfASigLIPPairIsNoEmbedder) {
         const Resources resources;
         resources.add(std::string("ViT-B-16-SigLIP-256-") + tower, std::string("ViT-B-16-SigLIP-256-") + tower);
         EXPECT_FALSE(Platform::sigLIPEmbedder(resources.models(), std::nullopt));
-        EXPECT_EQ(Platform::imageTextEmbedder(resources.models(), std::nullopt)->name(), PictureDescriptorEmbedder::modelName);
+        EXPECT_EQ(Platform::imageTextEmbedder(resources.models(), std::nullopt)->name(),
+                  PictureDescriptorEmbedder::modelName);
     }
 }
 
