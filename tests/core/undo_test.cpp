@@ -126,5 +126,27 @@ TEST_F(UndoTest, ANewStepDropsTheRedoStackAndEachStepKeepsItsName) {
     EXPECT_EQ(studio.undoManager.redoActionName(), "New Project");
 }
 
+TEST(UndoManager, AGroupIsOneStepUndoneLastHandlerFirst) {
+    UndoManager manager;
+    std::vector<int> order;
+    manager.beginGroup();
+    manager.registerHandler([&] { order.push_back(1); });
+    manager.beginGroup();
+    manager.registerHandler([&] { order.push_back(2); });
+    manager.endGroup();
+    manager.setActionName("Merge People");
+    manager.endGroup();
+    // A group that got nothing leaves no step.
+    manager.beginGroup();
+    manager.endGroup();
+
+    EXPECT_EQ(manager.undoActionName(), "Merge People");
+    manager.undo();
+    EXPECT_EQ(order, (std::vector<int>{2, 1}));
+    EXPECT_FALSE(manager.canUndo());
+    // Nothing registered its inverse, so there is nothing to redo.
+    EXPECT_FALSE(manager.canRedo());
+}
+
 } // namespace
 } // namespace tarnix

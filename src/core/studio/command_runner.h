@@ -22,6 +22,7 @@ void finishCommand(Studio& studio, std::chrono::steady_clock::time_point start, 
 // snake-case name (the local server's tool name where there is one) or a
 // step name such as "load_model"; it is recorded data, so callers pass a
 // literal. Runs nest: each has its own line and row, the inner one first.
+// There is no profiler interval: this system has no signposts.
 template <class Body>
 decltype(auto) runCommand(Studio& studio, std::string_view name, const std::optional<std::string>& detail,
                           Body&& body) {

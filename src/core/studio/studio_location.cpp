@@ -135,8 +135,8 @@ MoveOperations fileSystemOperations() {
 fs::path move(const fs::path& database, const fs::path& package, const MoveOperations& operations) {
     // Normalised so that the package's name is a real one ("x/.." names the
     // folder above) and the staging folder lands beside it.
-    const fs::path target = fs::absolute(package).lexically_normal().parent_path() /
-                            oneComponent(fs::absolute(package).lexically_normal().filename().string());
+    const fs::path normal = fs::absolute(package).lexically_normal();
+    const fs::path target = normal.parent_path() / oneComponent(normal.filename().string());
     const fs::path parent = target.parent_path();
     if (isExternalVolume(parent)) throw Refusal::network();
     if (existsQuietly(target)) throw Refusal::exists(target.stem().string());

@@ -174,6 +174,8 @@ bool isMissingFileCode(const std::error_code& code) {
 
 } // namespace
 
+// MXF gets no sentence of its own: the media reader here opens it, so there
+// is no extra package to point the user to.
 std::string unsupportedFormatSentence(std::string_view fileName) {
     return "Tarnix can't read " + std::string(fileName) + ". The format isn't supported.";
 }
