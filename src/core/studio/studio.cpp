@@ -1,0 +1,43 @@
+#include "core/studio/studio.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "store/settings.h"
+
+namespace tarnix {
+
+namespace {
+
+constexpr double proxySpan = 30.0;
+constexpr double proxyInterval = 0.5;
+
+std::string sequenceExtension(const StudioAdapters& adapters) {
+    return adapters.encoder ? adapters.encoder->sequenceExtension() : "heics";
+}
+
+} // namespace
+
+Studio::Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, MainQueue& mainQueue)
+    : store(std::move(store)), adapters(std::move(adapters)), mainQueue(mainQueue),
+      proxy(this->store->url().parent_path(), sequenceExtension(this->adapters), proxySpan, proxyInterval),
+      inference(inferenceSettings(this->adapters.embedder->batchSize())) {
+    if (this->adapters.dictation) {
+        // Nobody waits for the saved microphone: a failing read leaves the
+        // system's default input.
+        mainQueue.post([store = this->store, dictation = this->adapters.dictation] {
+            try {
+                if (std::optional<std::string> input = audioInput(*store)) dictation->chooseInput(input);
+            } catch (...) {
+            }
+        });
+    }
+}
+
+IndexLoader& indexLoader(Studio& studio) {
+    if (!studio.indexLoader_) studio.indexLoader_ = std::make_unique<IndexLoader>();
+    return *studio.indexLoader_;
+}
+
+} // namespace tarnix

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/search/index_loader.h"
+#include "core/studio/inference_settings.h"
+#include "core/studio/undo_manager.h"
+#include "core/studio/work_counters.h"
+#include "domain/base/id.h"
+#include "domain/base/log.h"
+#include "domain/base/main_queue.h"
+#include "media/audio_analyzer.h"
+#include "media/embed/embedder.h"
+#include "media/embed/text_embedder.h"
+#include "media/face_analyzer.h"
+#include "media/frame_analyzer.h"
+#include "media/frame_encoder.h"
+#include "media/media_source.h"
+#include "media/proxy_layout.h"
+#include "media/speaker_analyzer.h"
+#include "media/voice_dictation.h"
+#include "store/outcome_row.h"
+#include "store/studio_store.h"
+
+namespace tarnix {
+
+// The adapters chosen at launch. The analyzers are shared because the
+// indexer's threads hold them too; the optional ones may be absent, and the
+// work that needs one is then skipped.
+struct StudioAdapters {
+    std::shared_ptr<const Embedder> embedder;
+    std::shared_ptr<const MediaSource> media;
+    std::shared_ptr<const FrameAnalyzer> frames;
+    std::shared_ptr<const AudioAnalyzer> audio;
+    std::shared_ptr<const FaceAnalyzer> faces;
+    std::shared_ptr<const SpeakerAnalyzer> speakers;
+    std::shared_ptr<const Embedder> reranker;
+    std::shared_ptr<const TextEmbedder> sentences;
+    std::shared_ptr<VoiceDictation> dictation;
+    std::shared_ptr<const FrameEncoder> encoder;
+};
+
+// The one service object of an open studio, through which every window and
+// tool reaches the commands. It lives on the main thread: every field is
+// read and written there, and work from other threads comes back through
+// the main queue. Its operations are free functions, one header per area,
+// taking the studio first (runCommand in command_runner.h, registerUndo in
+// undo.h, ...). The indexer, the sync stage, clip access, the decode gate,
+// the search index and the caches, task handles and callbacks of search,
+// preparation, voice notes and telemetry come with their own subsystems.
+class Studio {
+public:
+    // Cannot fail. The store is open and migrated; embedder, media and
+    // frames are required. Reads the inference settings from the
+    // environment now.
+    Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, MainQueue& mainQueue);
+    Studio(const Studio&) = delete;
+    Studio& operator=(const Studio&) = delete;
+
+    // Shared so that a timing row written after its command has returned
+    // still has its store.
+    const std::shared_ptr<StudioStore> store;
+    const StudioAdapters adapters;
+    MainQueue& mainQueue;
+
+    // The offline copies live in the folder holding the database: the
+    // package when there is one.
+    const ProxyLayout proxy;
+    const InferenceSettings inference;
+
+    UndoManager undoManager;
+    // Select outcomes written since the last undo step was registered; the
+    // step takes them so that undo deletes them and redo restores them.
+    std::vector<OutcomeRow> outcomesThisCommand;
+    WorkCounters work;
+
+    // Each raised by one right before its callback, so that readers can tell
+    // what they derived is out of date.
+    std::int64_t indexGeneration = 0;
+    std::int64_t stacksGeneration = 0;
+
+    // Set by the windows; called on the main thread after the change, only
+    // when set.
+    std::function<void()> onIndexChanged;
+    std::function<void()> onStacksChanged;
+    std::function<void(ShotID)> onAnnotationsChanged;
+    std::function<void()> onSavedSearchesChanged;
+    std::function<void()> onTelemetryNoticeDue;
+
+    const Logger log{"commands"};
+
+private:
+    friend IndexLoader& indexLoader(Studio& studio);
+    std::unique_ptr<IndexLoader> indexLoader_;
+};
+
+// Made on first use; later calls give the same loader.
+IndexLoader& indexLoader(Studio& studio);
+
+} // namespace tarnix

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnix {
+
+// Named undo and redo stacks of steps, each step a group of handlers. Groups
+// are opened and closed explicitly (nothing is grouped by event). A handler
+// registered while an undo runs lands in the step being built on the redo
+// stack, one registered while a redo runs on the undo stack, so a handler
+// that registers its inverse makes undo and redo alternate without limit.
+// The number of levels is not limited. Confined to the main thread.
+class UndoManager {
+public:
+    using Handler = std::function<void()>;
+
+    // Groups nest; the outermost close makes one step of everything
+    // registered inside. A group that got no handler leaves no step.
+    void beginGroup();
+    void endGroup();
+
+    // Outside a group, an undo or a redo the handler is a step of its own.
+    // A new step outside an undo or redo drops the redo stack.
+    void registerHandler(Handler handler);
+    // Names the step being built, else the step on top of the undo stack.
+    void setActionName(std::string name);
+
+    bool canUndo() const { return !undoStack_.empty(); }
+    bool canRedo() const { return !redoStack_.empty(); }
+    // Empty when there is no such step.
+    std::string undoActionName() const;
+    std::string redoActionName() const;
+    bool isUndoing() const { return running_ == Running::undo; }
+    bool isRedoing() const { return running_ == Running::redo; }
+
+    // Runs the handlers of the top step, last registered first; does
+    // nothing when there is none or a group is open.
+    void undo();
+    void redo();
+
+private:
+    struct Step {
+        std::string name;
+        std::vector<Handler> handlers;
+    };
+    enum class Running { nothing, undo, redo };
+
+    void run(std::vector<Step>& from, std::vector<Step>& to, Running running);
+    void finishStep(std::vector<Step>& to);
+
+    std::vector<Step> undoStack_;
+    std::vector<Step> redoStack_;
+    std::optional<Step> building_;
+    int depth_ = 0;
+    Running running_ = Running::nothing;
+};
+
+} // namespace tarnix
