@@ -126,7 +126,9 @@ FFmpegVideoDecoder::~FFmpegVideoDecoder() {
     avcodec_free_context(&codec_);
 }
 
-bool FFmpegVideoDecoder::decode(const AVPacket* packet, const std::function<bool(AVFrame&)>& sink) {
+bool FFmpegVideoDecoder::decode(const AVPacket* packet, const std::function<bool(AVFrame&)>& sink, bool wanted) {
+    // Read per packet, and passed on to the decoding threads with it.
+    codec_->skip_frame = wanted ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
     // A corrupt packet costs its picture, not the stream.
     if (avcodec_send_packet(codec_, packet) < 0 && packet) return true;
     const std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());

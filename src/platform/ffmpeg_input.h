@@ -72,8 +72,9 @@ public:
 
     // Sends a packet (nullptr drains the decoder) and hands each picture it
     // completes to the sink; false from the sink stops taking pictures.
-    // Corrupt packets are passed over.
-    bool decode(const AVPacket* packet, const std::function<bool(AVFrame&)>& sink);
+    // Corrupt packets are passed over. The picture of an unwanted packet is
+    // not decoded at all when no other picture refers to it.
+    bool decode(const AVPacket* packet, const std::function<bool(AVFrame&)>& sink, bool wanted = true);
     // Forgets buffered pictures after a seek.
     void flush();
     Picture picture(const AVFrame& frame, std::int64_t maxSize);

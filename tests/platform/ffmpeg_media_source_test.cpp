@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "media/media_error.h"
 #include "media/pcm_audio.h"
+#include "media/sample_choice.h"
 #include "platform/ffmpeg_media_source.h"
 #include "media_fixture.h"
 #include "support/temp_dir.h"
@@ -147,6 +150,111 @@ TEST(FFmpegMediaSource, ChoosesRealPicturesNearTheTimes) {
     int delivered = 0;
     source.frames(gop, {0.5, 1.5, 2.5}, 64, 0.5, [&](const SampledFrame&) { return ++delivered < 1; });
     EXPECT_EQ(delivered, 1);
+}
+
+std::string commandOutput(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return output;
+}
+
+// The samples of the first video track from a full read of its packets by
+// the ffprobe command, on the clip's timeline, in presentation order.
+std::vector<SampleChoice::Sample> packetTable(const std::filesystem::path& file) {
+    std::istringstream lines(commandOutput("ffprobe -v error -select_streams v:0 -of default=nw=1 -show_entries "
+                                           "stream=time_base:format=start_time:packet=pts,flags '" + file.string() + "'"));
+    long num = 0, den = 1;
+    double origin = 0;
+    std::vector<std::pair<long long, std::string>> packets;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("time_base=")) std::sscanf(line.c_str(), "time_base=%ld/%ld", &num, &den);
+        if (line.starts_with("start_time=") && line != "start_time=N/A") origin = std::max(0.0, std::stod(line.substr(11)));
+        if (line.starts_with("pts=")) packets.emplace_back(std::stoll(line.substr(4)), "");
+        if (line.starts_with("flags=") && !packets.empty()) packets.back().second = line.substr(6);
+    }
+    const double unit = static_cast<double>(num) / static_cast<double>(den);
+    std::vector<SampleChoice::Sample> samples;
+    for (const auto& [pts, flags] : packets)
+        if (flags.find('D') == std::string::npos)
+            samples.push_back({static_cast<double>(pts) * unit - origin, flags.find('K') != std::string::npos});
+    std::sort(samples.begin(), samples.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+    return samples;
+}
+
+// What the choice gives for the times over the whole table.
+std::vector<double> expectedTimes(const std::vector<SampleChoice::Sample>& table, const std::vector<double>& times,
+                                  double tolerance) {
+    std::vector<double> chosen;
+    std::optional<double> previous;
+    for (double time : times)
+        if (const auto pick = SampleChoice::pickSample(table, previous, time, tolerance)) chosen.push_back(*(previous = pick));
+    return chosen;
+}
+
+// Decoding only what the chosen pictures need, and jumping between windows,
+// must choose exactly what the whole table gives and decode each chosen
+// picture as a full decode by the ffmpeg command does.
+TEST(FFmpegMediaSource, SamplingChoosesAsTheWholeTableDoes) {
+    TempDir dir;
+    const FFmpegMediaSource source;
+    const std::string x264 = "-c:v libx264 -preset ultrafast -bf 3 -x264-params ";
+    const auto phone = makeMedia(dir / "upright.mp4", tinyVideo + "-t 4 -c:v libx264 -preset ultrafast -bf 0 -g 30");
+    struct Clip {
+        const char* name;
+        std::string arguments;
+    };
+    const Clip clips[] = {
+        {"closed.mp4", tinyVideo + "-t 4 " + x264 + "keyint=12:min-keyint=12:scenecut=0:b-pyramid=normal:ref=4"},
+        {"open.mov", tinyVideo + "-t 4 " + x264 + "keyint=12:min-keyint=12:scenecut=0:open-gop=1"},
+        {"variable.mp4", tinyVideo + "-t 4 -vf \"select='lt(mod(n,7),4)'\" -fps_mode vfr " + x264 + "keyint=10"},
+        {"long.mp4", tinyVideo + "-t 4 " + x264 + "keyint=250:b-pyramid=none"},
+        {"phone.mov", "-i '" + phone.string() + "' -c copy -metadata:s:v rotate=90"},
+        {"stream.ts", tinyVideo + "-t 4 -output_ts_offset 10 " + x264 + "keyint=12"},
+    };
+    struct Request {
+        std::vector<double> times;
+        double tolerance;
+    };
+    std::vector<double> grid;
+    for (double t = 0.25; t < 4; t += 0.5) grid.push_back(t);
+    const Request requests[] = {
+        {grid, 0.25},
+        {{0.33, 1.37, 1.39, 2.9, 3.5}, 0.05},
+        {{1.0, 3.0}, 1.0},
+        {{0.1, 0.1, 0.1, 3.95}, 0.1},
+    };
+    for (const Clip& clip : clips) {
+        const auto file = makeMedia(dir / clip.name, clip.arguments);
+        const auto table = packetTable(file);
+        ASSERT_FALSE(table.empty()) << clip.name;
+        // Every picture in presentation order, as the ffmpeg command decodes
+        // the whole clip and turns it upright.
+        const std::string everything = commandOutput("ffmpeg -nostdin -loglevel error -i '" + file.string() +
+                                                     "' -fps_mode passthrough -f rawvideo -pix_fmt rgba -");
+        for (const Request& request : requests) {
+            std::vector<double> delivered;
+            source.frames(file, request.times, 720, request.tolerance, [&](const SampledFrame& frame) {
+                delivered.push_back(frame.time);
+                const auto shown = std::find_if(table.begin(), table.end(), [&](const auto& s) { return s.time == frame.time; });
+                const std::size_t size = frame.image.rgba().size();
+                const std::size_t at = static_cast<std::size_t>(shown - table.begin()) * size;
+                if (at + size > everything.size()) return true;
+                double difference = 0;
+                for (std::size_t i = 0; i < size; ++i)
+                    difference += std::abs(frame.image.rgba()[i] - static_cast<std::uint8_t>(everything[at + i]));
+                // The same decoder and conversion give the same bytes; a
+                // reference skipped by mistake smears the picture.
+                EXPECT_LT(difference / static_cast<double>(size), 0.1) << clip.name << " at " << frame.time;
+                return true;
+            });
+            EXPECT_EQ(delivered, expectedTimes(table, request.times, request.tolerance))
+                << clip.name << ", tolerance " << request.tolerance;
+        }
+    }
 }
 
 TEST(FFmpegMediaSource, PicturesAreUprightAndFitted) {
