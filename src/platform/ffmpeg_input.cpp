@@ -71,6 +71,11 @@ std::string ffmpegErrorText(int code) {
 
 FFmpegInput::FFmpegInput(const std::filesystem::path& file, const char* demuxer) : file_(file) {
     quietFFmpeg();
+    // Opening a FIFO (or a device) waits for a writer that may never come.
+    std::error_code error;
+    const auto type = std::filesystem::status(file, error);
+    if (std::filesystem::exists(type) && !std::filesystem::is_regular_file(type))
+        throw MediaError::unreadable(file, "not a regular file");
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", demuxer ? demuxer : allowedDemuxers, 0);

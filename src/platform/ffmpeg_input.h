@@ -41,7 +41,8 @@ private:
 class FFmpegInput {
 public:
     // Throws MediaError: unsupported when no allowed demuxer takes the file,
-    // unreadable when it cannot be opened. A demuxer name forces that one.
+    // unreadable when it cannot be opened or is not a regular file. A
+    // demuxer name forces that one.
     explicit FFmpegInput(const std::filesystem::path& file, const char* demuxer = nullptr);
     ~FFmpegInput();
     FFmpegInput(const FFmpegInput&) = delete;

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <deque>
 #include <map>
 #include <numeric>
@@ -16,7 +13,6 @@ extern "C" {
 #include <libavutil/intreadwrite.h>
 }
 
-#include "domain/base/text.h"
 #include "media/caf_writer.h"
 #include "media/media_error.h"
 #include "media/sample_choice.h"
@@ -38,33 +34,6 @@ AVRational nominalRate(const AVStream* stream) {
 const char* tag(const AVDictionary* metadata, const char* key) {
     const AVDictionaryEntry* entry = av_dict_get(metadata, key, nullptr, 0);
     return entry && *entry->value ? entry->value : nullptr;
-}
-
-// "2024-05-01T14:03:07.5+02:00", "...Z" or without a zone (taken as UTC,
-// as FFmpeg writes its own creation times).
-std::optional<Date> isoDate(const char* text) {
-    std::tm fields{};
-    double seconds = 0;
-    int consumed = 0;
-    if (std::sscanf(text, "%4d-%2d-%2d%*1[Tt ]%2d:%2d:%lf%n", &fields.tm_year, &fields.tm_mon, &fields.tm_mday,
-                    &fields.tm_hour, &fields.tm_min, &seconds, &consumed) != 6)
-        return std::nullopt;
-    const char* zone = text + consumed;
-    double offset = 0;
-    if (*zone == '+' || *zone == '-') {
-        int hours = 0, minutes = 0;
-        if (std::sscanf(zone + 1, "%2d:%2d", &hours, &minutes) != 2 && std::sscanf(zone + 1, "%2d%2d", &hours, &minutes) != 2)
-            return std::nullopt;
-        offset = (*zone == '-' ? -1 : 1) * (hours * 3600.0 + minutes * 60.0);
-    } else if (*zone != 'Z' && *zone != 'z' && *zone != '\0') {
-        return std::nullopt;
-    }
-    fields.tm_year -= 1900;
-    fields.tm_mon -= 1;
-    fields.tm_sec = 0;
-    const std::time_t whole = timegm(&fields);
-    if (whole == -1 && fields.tm_year != 69) return std::nullopt;
-    return Date{static_cast<double>(whole) + seconds - offset};
 }
 
 struct TrackTimecode {
@@ -105,8 +74,10 @@ TrackTimecode readTimecodeTrack(const FFmpegInput& input, int stream) {
     if (!startFrame) return result;
     const std::int64_t divisor = std::gcd(frameDuration, timescale);
     const std::int64_t rateNum = timescale / divisor, rateDen = frameDuration / divisor;
-    const bool dropFrame = (flags & 1) != 0 && rateDen == 1001 && (rateNum == 30000 || rateNum == 60000);
-    result.timecode = SourceTimecode(static_cast<std::int64_t>(*startFrame), rateNum, rateDen, dropFrame,
+    if (!SourceTimecode::plausibleRate(rateNum, rateDen)) return result;
+    // The flag is the file's word; SourceTimecode keeps it only at the rates
+    // that count in drop-frame labels.
+    result.timecode = SourceTimecode(static_cast<std::int64_t>(*startFrame), rateNum, rateDen, (flags & 1) != 0,
                                      SourceTimecode::Origin::container);
     return result;
 }
@@ -143,7 +114,7 @@ std::optional<std::string> metadataModel(const AVFormatContext* context) {
 std::optional<Date> metadataDate(const AVFormatContext* context) {
     for (const char* key : {"com.apple.quicktime.creationdate", "creation_time"})
         if (const char* value = tag(context->metadata, key))
-            if (auto date = isoDate(value)) return date;
+            if (auto date = parseISODate(value, ISODateForm::media)) return date;
     return std::nullopt;
 }
 

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <sstream>
+
+#include <sys/stat.h>
 
 #include "media/media_error.h"
 #include "media/pcm_audio.h"
@@ -107,6 +110,37 @@ TEST(FFmpegMediaSource, RefusesFilesThatPointElsewhere) {
         EXPECT_STREQ(error.what(), "Unsupported file: playlist.mov");
     }
     EXPECT_THROW(source.probe(dir / "missing.mov"), MediaError);
+}
+
+// Opening a FIFO blocks until a writer comes; the bound below only guards
+// against that hang and times nothing.
+TEST(FFmpegMediaSource, RefusesWhatIsNotARegularFile) {
+    TempDir dir;
+    const FFmpegMediaSource source;
+    const auto fifo = dir / "x.mov";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.mov");
+    const auto clip = makeMedia(dir / "clip.mov", tinyVideo + "-frames:v 3 -c:v prores_ks");
+    ASSERT_EQ(mkfifo((dir / "clipM01.XML").c_str(), 0600), 0);
+    auto answered = std::async(std::launch::async, [&] {
+        for (const char* name : {"x.mov", "folder.mov"}) {
+            try {
+                source.probe(dir / name);
+                ADD_FAILURE() << name;
+            } catch (const MediaError& error) {
+                EXPECT_EQ(error.what(), "Unreadable " + std::string(name) + ": not a regular file");
+            }
+            EXPECT_THROW(source.frames(dir / name, {0.25}, 64, 0.25, [](const SampledFrame&) { return true; }), MediaError);
+            EXPECT_THROW(source.extractAudio(dir / name, dir / "Audio" / "1.caf"), MediaError);
+        }
+        // A FIFO in the sidecar's place is a sidecar that cannot be read.
+        EXPECT_FALSE(source.probe(clip).cameraModel);
+    });
+    if (answered.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
+        for (const char* name : {"x.mov", "clipM01.XML"}) std::ofstream(dir / name) << "";
+        FAIL() << "opening a FIFO hung";
+    }
+    answered.get();
 }
 
 TEST(FFmpegMediaSource, ExtensionsAndKinds) {
