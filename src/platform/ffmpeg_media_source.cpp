@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -41,20 +43,103 @@ struct TrackTimecode {
     std::optional<std::string> reel;
 };
 
+// Offsets of a box's contents in a QuickTime file.
+struct BoxSpan {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+
+// Hands each box between the offsets to visit, in order, until it answers
+// false; a box that claims more than its parent holds ends the walk.
+void eachBox(std::istream& in, BoxSpan within, const std::function<bool(std::string_view, BoxSpan)>& visit) {
+    for (std::uint64_t at = within.begin; within.end - at >= 8;) {
+        std::uint8_t header[16];
+        in.seekg(static_cast<std::streamoff>(at));
+        if (!in.read(reinterpret_cast<char*>(header), 8)) return;
+        std::uint64_t size = AV_RB32(header), headerSize = 8;
+        if (size == 1) {
+            if (!in.read(reinterpret_cast<char*>(header + 8), 8)) return;
+            size = AV_RB64(header + 8);
+            headerSize = 16;
+        } else if (size == 0) {
+            size = within.end - at;
+        }
+        if (size < headerSize || size > within.end - at) return;
+        if (!visit(std::string_view(reinterpret_cast<const char*>(header + 4), 4), {at + headerSize, at + size})) return;
+        at += size;
+    }
+}
+
+std::optional<BoxSpan> firstBox(std::istream& in, BoxSpan within, std::string_view type) {
+    std::optional<BoxSpan> found;
+    eachBox(in, within, [&](std::string_view t, BoxSpan span) {
+        if (t == type) found = span;
+        return !found;
+    });
+    return found;
+}
+
+// The first sample description of a QuickTime track, from after its
+// data-reference index. FFmpeg keeps it for 'tmcd' timecode tracks only,
+// so for a 'tc64' one it is read from the file.
+std::string sampleDescription(const std::filesystem::path& file, int trackID) {
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return {};
+    const auto movie = firstBox(in, {0, static_cast<std::uint64_t>(size)}, "moov");
+    if (!movie) return {};
+    std::string description;
+    eachBox(in, *movie, [&](std::string_view type, BoxSpan track) {
+        if (type != "trak") return true;
+        const auto header = firstBox(in, track, "tkhd");
+        std::uint8_t fields[24] = {};
+        if (!header || header->end - header->begin < sizeof fields) return true;
+        in.seekg(static_cast<std::streamoff>(header->begin));
+        if (!in.read(reinterpret_cast<char*>(fields), sizeof fields)) return false;
+        // Version 1 widens the two dates before the track ID.
+        if (static_cast<int>(AV_RB32(fields[0] == 1 ? fields + 20 : fields + 12)) != trackID) return true;
+        std::optional<BoxSpan> box = track;
+        for (const char* inner : {"mdia", "minf", "stbl", "stsd"})
+            if (!(box = firstBox(in, *box, inner))) return false;
+        // Version and flags, the entry count, then the first entry: its size,
+        // its type, six reserved bytes and the data-reference index.
+        std::uint8_t entry[4];
+        in.seekg(static_cast<std::streamoff>(box->begin + 8));
+        if (!in.read(reinterpret_cast<char*>(entry), 4)) return false;
+        const std::uint64_t begin = box->begin + 8 + 16;
+        const std::uint64_t end = std::min(box->begin + 8 + AV_RB32(entry), box->end);
+        if (end <= begin || end - begin > 4096) return false;
+        description.resize(end - begin);
+        in.seekg(static_cast<std::streamoff>(begin));
+        if (!in.read(description.data(), static_cast<std::streamsize>(description.size()))) description.clear();
+        return false;
+    });
+    return description;
+}
+
 // The timecode of a QuickTime timecode track: its sample description gives
 // the rate and the drop-frame flag, its first sample the start frame.
 TrackTimecode readTimecodeTrack(const FFmpegInput& input, int stream) {
     const AVStream* track = input.context()->streams[stream];
     const AVCodecParameters* parameters = track->codecpar;
-    if (parameters->extradata_size < 16) return {};
-    const std::uint32_t flags = AV_RB32(parameters->extradata + 4);
-    const std::int64_t timescale = AV_RB32(parameters->extradata + 8);
-    const std::int64_t frameDuration = AV_RB32(parameters->extradata + 12);
+    const bool wide = parameters->codec_tag == MKTAG('t', 'c', '6', '4');
+    std::string description;
+    if (wide)
+        description = sampleDescription(input.file(), track->id);
+    else if (parameters->extradata)
+        description.assign(reinterpret_cast<const char*>(parameters->extradata),
+                           static_cast<std::size_t>(parameters->extradata_size));
+    if (description.size() < 16) return {};
+    const auto* fields = reinterpret_cast<const std::uint8_t*>(description.data());
+    const std::uint32_t flags = AV_RB32(fields + 4);
+    const std::int64_t timescale = AV_RB32(fields + 8);
+    const std::int64_t frameDuration = AV_RB32(fields + 12);
     if (frameDuration < 1 || timescale < 1) return {};
     TrackTimecode result;
     if (const char* reel = tag(track->metadata, "reel_name")) result.reel = reel;
 
-    const std::size_t sampleSize = parameters->codec_tag == MKTAG('t', 'c', '6', '4') ? 8 : 4;
+    const std::size_t sampleSize = wide ? 8 : 4;
     input.readOnly(stream);
     const FFmpegPacket packet;
     std::optional<std::uint64_t> startFrame;

@@ -5,11 +5,14 @@
 #include <future>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "media/media_error.h"
 #include "media/pcm_audio.h"
 #include "media/sample_choice.h"
+#include "media/whole_file.h"
 #include "platform/ffmpeg_media_source.h"
 #include "media_fixture.h"
 #include "support/temp_dir.h"
@@ -71,6 +74,38 @@ TEST(FFmpegMediaSource, ProbesDisplayedSizeRateAndAudio) {
     EXPECT_NEAR(audio.duration, 1, 0.1);
 }
 
+std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+}
+
+void putBigEndian32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// A copy of a QuickTime file with a timecode track (as the ffmpeg command
+// writes it: one 4-byte sample right after the mdat header) whose sample
+// description is rewritten: its rate, and for 'tc64' its type and a sample
+// widened to 8 bytes by taking in the 4 before it ("mdat").
+std::filesystem::path rewrittenTimecode(const std::filesystem::path& from, const std::filesystem::path& to,
+                                        bool tc64, std::uint32_t timescale, std::uint32_t frameDuration) {
+    std::string bytes = readWholeFile(from);
+    std::size_t entry = bytes.find("stsd");
+    while (entry != std::string::npos && bytes.compare(entry + 16, 4, "tmcd") != 0) entry = bytes.find("stsd", entry + 4);
+    EXPECT_NE(entry, std::string::npos);
+    putBigEndian32(bytes, entry + 36, timescale);
+    putBigEndian32(bytes, entry + 40, frameDuration);
+    if (tc64) {
+        bytes.replace(entry + 16, 4, "tc64");
+        const std::size_t sizes = bytes.find("stsz", entry), offsets = bytes.find("stco", entry);
+        putBigEndian32(bytes, sizes + 8, 8);
+        putBigEndian32(bytes, offsets + 12, bigEndian32(bytes, offsets + 12) - 4);
+    }
+    std::ofstream(to, std::ios::binary) << bytes;
+    return to;
+}
+
 TEST(FFmpegMediaSource, ReadsTheTimecodeTrack) {
     TempDir dir;
     const FFmpegMediaSource source;
@@ -94,6 +129,36 @@ TEST(FFmpegMediaSource, ReadsTheTimecodeTrack) {
     const auto none = source.probe(makeMedia(dir / "none.mov", tinyVideo + "-frames:v 3 -c:v prores_ks"));
     EXPECT_FALSE(none.timecode);
     EXPECT_FALSE(none.timecodeWithheld);
+
+    // 25 frames a second as the ffmpeg command writes it.
+    const auto wide = source.probe(rewrittenTimecode(dir / "pal.mov", dir / "wide.mov", true, 12800, 512));
+    ASSERT_TRUE(wide.timecode);
+    EXPECT_EQ(wide.timecode->startFrame, std::int64_t{0x6D646174} << 32 | (10 * 3600 * 25 + 5));
+    EXPECT_EQ(wide.timecode->rateNum, 25);
+    EXPECT_EQ(wide.timecode->rateDen, 1);
+    // No camera runs at 4294967295 frames a second.
+    EXPECT_FALSE(source.probe(rewrittenTimecode(dir / "pal.mov", dir / "absurd.mov", false, 0xFFFFFFFF, 1)).timecode);
+}
+
+TEST(FFmpegMediaSource, ReadsTheRecordingDate) {
+    TempDir dir;
+    const FFmpegMediaSource source;
+    struct Case {
+        const char* date;
+        std::optional<Date> recordedAt;
+    };
+    const Case cases[] = {
+        {"2024-05-01T16:03:07+0200", Date{1714572187}},
+        // Once read as 2025-01-01.
+        {"2024-13-01T16:03:07+0200", std::nullopt},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const auto file = makeMedia(dir / ("dated" + std::to_string(n++) + ".mov"),
+                                    tinyVideo + "-frames:v 2 -c:v prores_ks -movflags use_metadata_tags "
+                                                "-metadata com.apple.quicktime.creationdate=" + c.date);
+        EXPECT_EQ(source.probe(file).recordedAt, c.recordedAt) << c.date;
+    }
 }
 
 TEST(FFmpegMediaSource, RefusesFilesThatPointElsewhere) {
@@ -137,8 +202,11 @@ TEST(FFmpegMediaSource, RefusesWhatIsNotARegularFile) {
         EXPECT_FALSE(source.probe(clip).cameraModel);
     });
     if (answered.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
-        for (const char* name : {"x.mov", "clipM01.XML"}) std::ofstream(dir / name) << "";
-        FAIL() << "opening a FIFO hung";
+        ADD_FAILURE() << "opening a FIFO hung";
+        // A writer coming and going lets each waiting open through.
+        while (answered.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout)
+            for (const char* name : {"x.mov", "clipM01.XML"})
+                if (const int writer = open((dir / name).c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) close(writer);
     }
     answered.get();
 }
