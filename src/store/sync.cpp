@@ -63,32 +63,21 @@ std::vector<ClipSync> syncGroup(StudioStore& store, ClipID clip) {
 
 std::vector<ClipSync> syncsReferencing(StudioStore& store, ClipID reference) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(syncSelect + " WHERE ref_clip_id = ? ORDER BY clip_id");
-    statement.bind({reference});
-    std::vector<ClipSync> rows;
-    while (statement.step()) rows.push_back(syncFromRow(statement));
-    return rows;
+    return conn->rows(syncSelect + " WHERE ref_clip_id = ? ORDER BY clip_id", {reference}, syncFromRow);
 }
 
 std::vector<ClipSync> syncsIn(StudioStore& store, ProjectID project) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(
-        syncSelect + " WHERE clip_id IN (SELECT id FROM clip WHERE project_id = ?) ORDER BY ref_clip_id, clip_id");
-    statement.bind({project});
-    std::vector<ClipSync> rows;
-    while (statement.step()) rows.push_back(syncFromRow(statement));
-    return rows;
+    return conn->rows(
+        syncSelect + " WHERE clip_id IN (SELECT id FROM clip WHERE project_id = ?) ORDER BY ref_clip_id, clip_id", {project},
+        syncFromRow);
 }
 
 std::vector<ClipSync> syncsOf(StudioStore& store, const std::vector<ClipID>& clips) {
     StudioStore::Guard conn = store.connection();
     if (clips.empty()) return {};
-    Statement statement =
-        conn->prepare(syncSelect + " WHERE clip_id IN (SELECT value FROM json_each(?)) ORDER BY clip_id");
-    statement.bind({jsonList(clips)});
-    std::vector<ClipSync> rows;
-    while (statement.step()) rows.push_back(syncFromRow(statement));
-    return rows;
+    return conn->rows(syncSelect + " WHERE clip_id IN (SELECT value FROM json_each(?)) ORDER BY clip_id", {jsonList(clips)},
+                      syncFromRow);
 }
 
 std::optional<SyncState> syncState(StudioStore& store, ClipID clip) {
