@@ -168,12 +168,13 @@ void setFaceState(StudioStore& store, ClipID id, IndexState state, const std::op
 
 std::vector<FailedClip> failedClips(StudioStore& store, std::optional<ProjectID> project) {
     StudioStore::Guard conn = store.connection();
-    std::vector<FailedClip> found = conn->rows(
+    const std::string sql =
         std::string("SELECT id, index_state, audio_state, face_state, index_error, audio_error, face_error, "
                     "failed_attempts FROM clip\n"
                     " WHERE (index_state = 'failed' OR audio_state = 'failed' OR face_state = 'failed')") +
-            (project ? " AND project_id = ?" : "") + " ORDER BY id",
-        project ? std::vector<Value>{*project} : std::vector<Value>{}, [](const Statement& row) {
+        (project ? " AND project_id = ?" : "") + " ORDER BY id";
+    std::vector<FailedClip> found =
+        conn->rows(sql, project ? std::vector<Value>{*project} : std::vector<Value>{}, [](const Statement& row) {
             FailedClip failed;
             failed.clip.id = ClipID(row.int64(0));
             for (int column = 0; column < 3; ++column) {

@@ -32,13 +32,13 @@ bool overlapsMostly(const TimeRange& old, const TimeRange& turn) {
 
 std::vector<TurnAssignmentEntry> turnAssignmentsWhere(Connection& conn, const std::string& column,
                                                                    const Value& list) {
-    return conn.rows("SELECT id, person_id, assigned FROM speaker_turn WHERE " + column +
-                         " IN (SELECT value FROM json_each(?))",
-                     {list}, [](const Statement& row) {
-                         TurnAssignmentEntry entry{SpeakerTurnID(row.int64(0)), std::nullopt, assignmentFromColumn(row, 2)};
-                         if (auto person = row.optionalInt64(1)) entry.person = PersonID(*person);
-                         return entry;
-                     });
+    const std::string sql =
+        "SELECT id, person_id, assigned FROM speaker_turn WHERE " + column + " IN (SELECT value FROM json_each(?))";
+    return conn.rows(sql, {list}, [](const Statement& row) {
+        TurnAssignmentEntry entry{SpeakerTurnID(row.int64(0)), std::nullopt, assignmentFromColumn(row, 2)};
+        if (auto person = row.optionalInt64(1)) entry.person = PersonID(*person);
+        return entry;
+    });
 }
 
 std::vector<ClipID> clipIDs(const std::vector<std::int64_t>& raws) {

@@ -21,6 +21,11 @@ TranscriptSegment segmentFromRow(const Statement& row, int first) {
 // A segment without its words, from column 0.
 TranscriptSegment bareSegmentFromRow(const Statement& row) { return segmentFromRow(row, 0); }
 
+// A segment's id in column 0, then the segment without its words.
+std::pair<std::int64_t, TranscriptSegment> numberedSegmentFromRow(const Statement& row) {
+    return {row.int64(0), segmentFromRow(row, 1)};
+}
+
 SoundEvent eventFromRow(const Statement& row) {
     return SoundEvent{ClipID(row.int64(0)), TimeRange{row.real(1), row.real(2)}, row.text(3), row.real(4)};
 }
@@ -53,9 +58,7 @@ void replaceTranscript(StudioStore& store, ClipID clip, const std::vector<Transc
 std::vector<TranscriptSegment> transcript(StudioStore& store, ClipID clip) {
     StudioStore::Guard conn = store.connection();
     return attachWords(store, conn->rows("SELECT id, clip_id, start, end, text FROM transcript WHERE clip_id = ? ORDER BY start",
-                                         {clip}, [](const Statement& row) {
-                                             return std::pair(row.int64(0), segmentFromRow(row, 1));
-                                         }));
+                                         {clip}, numberedSegmentFromRow));
 }
 
 std::vector<TranscriptSegment> projectTranscripts(StudioStore& store, ProjectID project) {
@@ -156,7 +159,7 @@ std::vector<TranscriptHit> searchTranscripts(StudioStore& store, std::string_vie
             conn->prepare("SELECT id, clip_id, start, end, text FROM transcript WHERE " + likeClauses("text", words.size()));
         statement.bind(patterns);
         while (statement.step()) {
-            rows.emplace_back(statement.int64(0), segmentFromRow(statement, 1));
+            rows.push_back(numberedSegmentFromRow(statement));
             ranks.push_back(likeRank(words, rows.back().second.text));
         }
     } else {
@@ -167,7 +170,7 @@ std::vector<TranscriptHit> searchTranscripts(StudioStore& store, std::string_vie
             "WHERE transcript_fts MATCH ? ORDER BY bm25(transcript_fts)");
         statement.bind({expression});
         while (statement.step()) {
-            rows.emplace_back(statement.int64(0), segmentFromRow(statement, 1));
+            rows.push_back(numberedSegmentFromRow(statement));
             ranks.push_back(statement.real(5));
         }
     }
