@@ -59,11 +59,8 @@ std::int64_t setBookmarks(StudioStore& store, const std::vector<std::pair<std::s
     store.transaction([&] {
         Statement update = conn->prepare("UPDATE clip SET bookmark = ? WHERE path = ?");
         for (const auto& [path, bookmark] : pairs) {
-            update.bind({bookmark, path});
-            while (update.step()) {
-            }
+            update.run({bookmark, path});
             total += conn->changes();
-            update.reset();
         }
     });
     return total;
