@@ -4,40 +4,84 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/resource.h>
+#include <time.h>
+
 #include "platform/ffmpeg_media_source.h"
 
 namespace {
 
-constexpr double clipSeconds = 10;
-constexpr double clipRate = 30;
+constexpr double clipSeconds = 60;
 
-// A 1080p h264 clip with the encoder's usual long key-picture spacing, made
-// once per run.
-const std::filesystem::path& clip() {
-    static const std::filesystem::path file = [] {
-        const auto path = std::filesystem::temp_directory_path() / "tarnix-bench-1080p.mp4";
-        const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=1920x1080:r=30 -t 10 "
-                                    "-c:v libx264 -preset veryfast -pix_fmt yuv420p '" + path.string() + "'";
-        if (std::system(command.c_str()) != 0) std::abort();
-        return path;
+// A minute of 1080p h264 with a key picture every 250 frames, made once and
+// kept in the temporary folder. Two shapes of long group: a camera's (two B-pictures between
+// references, none referred to) and the x264 default (three B-pictures, the
+// middle one a reference), where fewer pictures can be left undecoded.
+const std::filesystem::path& clip(int shape) {
+    static const std::filesystem::path files[2] = {
+        std::filesystem::temp_directory_path() / "tarnix-bench-1080p-camera.mp4",
+        std::filesystem::temp_directory_path() / "tarnix-bench-1080p-pyramid.mp4",
+    };
+    static const bool made = [] {
+        const char* settings[2] = {"-bf 2 -x264-params b-pyramid=none", "-bf 3 -x264-params b-pyramid=normal"};
+        for (int i = 0; i < 2; ++i) {
+            if (std::filesystem::exists(files[i])) continue;
+            const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=1920x1080:r=25 -t 60 "
+                                        "-c:v libx264 -preset veryfast -g 250 -pix_fmt yuv420p " +
+                                        std::string(settings[i]) + " '" + files[i].string() + "'";
+            if (std::system(command.c_str()) != 0) std::abort();
+        }
+        return true;
     }();
-    return file;
+    (void)made;
+    return files[shape];
 }
 
-// Frames sampled every 0.5 s, and the clip's frames gone through per second.
-void SampledFramesOf1080pH264(benchmark::State& state) {
-    const tarnix::FFmpegMediaSource source(static_cast<int>(state.range(0)));
-    const std::filesystem::path& file = clip();
+double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6; }
+
+// Processor time, not wall time: the machine is shared, and both sides run
+// on one thread.
+double childrenCPUSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double ownCPUSeconds() {
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
+// The indexer's sampling (every 0.5 s, 720 px, one decoding thread) beside
+// its anchor, the ffmpeg command decoding every picture of the same clip on
+// one thread, run in pairs. The rates are seconds of footage per processor
+// second; the time column is the sampling's processor time.
+void SamplingAgainstFullDecode(benchmark::State& state) {
+    const tarnix::FFmpegMediaSource source(1);
+    const std::filesystem::path& file = clip(static_cast<int>(state.range(0)));
+    const std::string anchor = "ffmpeg -nostdin -loglevel error -threads 1 -i '" + file.string() + "' -f null -";
+    double sampling = 0, fullDecode = 0;
     std::int64_t frames = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
+        const double before = childrenCPUSeconds();
+        if (std::system(anchor.c_str()) != 0) state.SkipWithError("ffmpeg failed");
+        fullDecode += childrenCPUSeconds() - before;
+        const double start = ownCPUSeconds();
         source.sampledFrames(file, clipSeconds, 0.5, 720, 0, [&](const tarnix::SampledFrame&) {
             ++frames;
             return true;
         });
-    state.counters["sampled/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-    state.counters["clip frames/s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * clipSeconds * clipRate, benchmark::Counter::kIsRate);
+        const double spent = ownCPUSeconds() - start;
+        sampling += spent;
+        state.SetIterationTime(spent);
+    }
+    const double footage = static_cast<double>(state.iterations()) * clipSeconds;
+    if (frames != static_cast<std::int64_t>(state.iterations()) * 120) state.SkipWithError("frames missing");
+    state.counters["sampling s/s"] = footage / sampling;
+    state.counters["full decode s/s"] = footage / fullDecode;
+    state.counters["ratio"] = fullDecode / sampling;
 }
-BENCHMARK(SampledFramesOf1080pH264)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SamplingAgainstFullDecode)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
 
 } // namespace

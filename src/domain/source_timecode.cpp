@@ -11,8 +11,12 @@ namespace tarnix {
 
 namespace {
 
+// Kept within 1...maxRate, so that a timecode made without the rule (a
+// rate of zero, or 2^60) still labels without dividing by zero.
 std::int64_t roundedRate(std::int64_t rateNum, std::int64_t rateDen) {
-    return static_cast<std::int64_t>(std::round(static_cast<double>(rateNum) / static_cast<double>(rateDen)));
+    const double rate = static_cast<double>(rateNum) / static_cast<double>(rateDen);
+    if (!(rate >= 1)) return 1;
+    return static_cast<std::int64_t>(std::round(std::min(rate, static_cast<double>(SourceTimecode::maxRate))));
 }
 
 // frame() with every product and sum checked, for typed text.
@@ -43,6 +47,11 @@ bool SourceTimecode::isNTSC(std::int64_t rateNum, std::int64_t rateDen) {
     return rateDen == 1001 && (rateNum == 30000 || rateNum == 60000);
 }
 
+bool SourceTimecode::plausibleRate(std::int64_t rateNum, std::int64_t rateDen) {
+    return rateDen >= 1 && rateNum >= rateDen &&
+           (rateNum / rateDen < maxRate || (rateNum / rateDen == maxRate && rateNum % rateDen == 0));
+}
+
 double SourceTimecode::rate() const { return static_cast<double>(rateNum) / static_cast<double>(rateDen); }
 
 std::int64_t SourceTimecode::nominal() const { return roundedRate(rateNum, rateDen); }
@@ -64,9 +73,8 @@ std::int64_t SourceTimecode::frame(std::int64_t hours, std::int64_t minutes, std
 }
 
 std::string SourceTimecode::label(std::int64_t frame, std::int64_t timebase, bool dropFrame) {
-    // A timebase below 1 has no labels; print it as one frame a second rather
-    // than divide by zero.
-    const std::int64_t tb = std::max<std::int64_t>(timebase, 1);
+    // Outside the range the products below could wrap to zero.
+    const std::int64_t tb = std::clamp<std::int64_t>(timebase, 1, maxRate);
     std::int64_t n = std::max<std::int64_t>(frame, 0);
     if (dropFrame && tb >= 15) {
         const std::int64_t d = tb / 15;
@@ -102,12 +110,10 @@ std::optional<SourceTimecode> SourceTimecode::parse(std::string_view text, std::
         if (!value) return std::nullopt;
         fields.push_back(*value);
     }
-    if (fields.size() != 4) return std::nullopt;
-    if (rateNum < 1 || rateDen < 1) return std::nullopt;
+    if (fields.size() != 4 || !plausibleRate(rateNum, rateDen)) return std::nullopt;
     const bool decision = dropFrame.value_or(text.find_first_of(";,") != std::string_view::npos);
     const bool flag = decision && isNTSC(rateNum, rateDen);
     const std::int64_t tb = roundedRate(rateNum, rateDen);
-    if (tb < 1) return std::nullopt;
     const std::int64_t h = fields[0], m = fields[1], s = fields[2], f = fields[3];
     if (m > 59 || s > 59 || f >= tb) return std::nullopt;
     const auto start = checkedFrame(h, m, s, f, tb, flag);

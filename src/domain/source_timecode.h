@@ -24,10 +24,20 @@ struct SourceTimecode {
     SourceTimecode() = default;
     SourceTimecode(std::int64_t startFrame, std::int64_t rateNum, std::int64_t rateDen, bool dropFrame, Origin origin);
 
+    // The one drop-frame rule: only 30000/1001 and 60000/1001 count in
+    // drop-frame labels, whatever a file's flag says.
     static bool isNTSC(std::int64_t rateNum, std::int64_t rateDen);
+    // Whether a rate is one a camera writes: a positive fraction of 1 to
+    // maxRate frames a second. Every timecode read from outside (a file, a
+    // sidecar, a database row, typed text) must pass it.
+    static bool plausibleRate(std::int64_t rateNum, std::int64_t rateDen);
+    // Above every SMPTE rate (at most 120) and the timecode of high-speed
+    // cameras, and small enough that a day of frames cannot overflow.
+    static constexpr std::int64_t maxRate = 1000;
 
     double rate() const;
-    // The whole rate the labels count in (30 for 29.97).
+    // The whole rate the labels count in (30 for 29.97), kept within
+    // 1...maxRate.
     std::int64_t nominal() const;
     std::int64_t timebase() const { return nominal(); }
     double startSeconds() const;
@@ -40,7 +50,8 @@ struct SourceTimecode {
                               std::int64_t timebase, bool dropFrame);
 
     // HH:MM:SS:FF (";" before the frames when dropFrame); hours wrap at 24
-    // and a negative frame prints as zero.
+    // and a negative frame prints as zero. A timebase outside 1...maxRate
+    // prints as the nearest one inside.
     static std::string label(std::int64_t frame, std::int64_t timebase, bool dropFrame);
     std::string label(std::int64_t offset) const;
     std::string description() const;

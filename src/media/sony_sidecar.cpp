@@ -9,10 +9,6 @@
 
 #include <expat.h>
 #include <sys/stat.h>
-#include <unicode/locid.h>
-#include <unicode/parsepos.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 #include <unistd.h>
 
 #include "media/whole_file.h"
@@ -55,34 +51,6 @@ std::optional<std::int64_t> decimal(std::string_view text) {
     return value;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The shape of an internet date-time: yyyy-MM-ddTHH:mm:ss and Z or ±HH:mm.
-bool hasDateTimeShape(std::string_view text) {
-    constexpr std::string_view stem = "dddd-dd-ddTdd:dd:dd";
-    if (text.size() != stem.size() + 1 && text.size() != stem.size() + 6) return false;
-    for (std::size_t i = 0; i < stem.size(); ++i)
-        if (stem[i] == 'd' ? !isDigit(text[i]) : text[i] != stem[i]) return false;
-    const std::string_view zone = text.substr(stem.size());
-    if (zone == "Z") return true;
-    return zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && isDigit(zone[1]) && isDigit(zone[2]) &&
-           zone[3] == ':' && isDigit(zone[4]) && isDigit(zone[5]);
-}
-
-std::optional<Date> parseDate(std::string_view text) {
-    if (!hasDateTimeShape(text)) return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat formatter(icu::UnicodeString("yyyy-MM-dd'T'HH:mm:ssXXX"), icu::Locale("en_US_POSIX"), status);
-    if (U_FAILURE(status)) return std::nullopt;
-    formatter.setLenient(false);
-    formatter.setTimeZone(*icu::TimeZone::getGMT());
-    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    icu::ParsePosition position(0);
-    const UDate milliseconds = formatter.parse(source, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != source.length()) return std::nullopt;
-    return Date{milliseconds / 1000.0};
-}
-
 void startElement(void* userData, const XML_Char* name, const XML_Char** attributes) {
     Delegate& delegate = *static_cast<Delegate*>(userData);
     const std::string_view element(name);
@@ -90,7 +58,7 @@ void startElement(void* userData, const XML_Char* name, const XML_Char** attribu
         delegate.manufacturer = optionalText(attribute(attributes, "manufacturer"));
         delegate.model = optionalText(attribute(attributes, "modelName"));
     } else if (element == "CreationDate") {
-        if (const XML_Char* value = attribute(attributes, "value")) delegate.date = parseDate(value);
+        if (const XML_Char* value = attribute(attributes, "value")) delegate.date = parseISODate(value);
     } else if (element == "LtcChangeTable") {
         const XML_Char* tcFps = attribute(attributes, "tcFps");
         delegate.tcFps = tcFps == nullptr ? 0 : decimal(tcFps).value_or(0);
@@ -133,15 +101,11 @@ std::optional<SourceTimecode> timecodeFromLTC(std::string_view firstChange, std:
 
     std::int64_t rateNum = timebase;
     if (fractional && __builtin_mul_overflow(timebase, 1000, &rateNum)) return std::nullopt;
-    // A camera's absurd rate must not overflow the frame count; the drop-frame
-    // correction is smaller than this product, so it cannot overflow either.
-    std::int64_t product = 0;
-    if (__builtin_mul_overflow(timebase, hours * 3600 + minutes * 60 + seconds, &product) ||
-        __builtin_add_overflow(product, frames, &product))
-        return std::nullopt;
+    const std::int64_t rateDen = fractional ? 1001 : 1;
+    if (!SourceTimecode::plausibleRate(rateNum, rateDen)) return std::nullopt;
     const bool countsDropFrame = fractional && dropFlag;
     const std::int64_t startFrame = SourceTimecode::frame(hours, minutes, seconds, frames, timebase, countsDropFrame);
-    return SourceTimecode(startFrame, rateNum, fractional ? 1001 : 1, countsDropFrame, SourceTimecode::Origin::sidecar);
+    return SourceTimecode(startFrame, rateNum, rateDen, countsDropFrame, SourceTimecode::Origin::sidecar);
 }
 
 std::array<std::filesystem::path, 2> candidates(const std::filesystem::path& clip) {
@@ -187,9 +151,12 @@ SonySidecar SonySidecar::parse(std::string_view document) {
 std::optional<SonySidecar> SonySidecar::read(const std::filesystem::path& clip) {
     for (const std::filesystem::path& candidate : candidates(clip)) {
         std::error_code error;
-        if (!std::filesystem::exists(candidate, error)) continue;
+        const auto status = std::filesystem::status(candidate, error);
+        if (!std::filesystem::exists(status)) continue;
         // The first sidecar found is the one; an unreadable one is not
-        // passed over for the other spelling.
+        // passed over for the other spelling. Reading a FIFO would wait for
+        // a writer that may never come.
+        if (!std::filesystem::is_regular_file(status)) return std::nullopt;
         try {
             return parse(readWholeFile(candidate));
         } catch (const std::filesystem::filesystem_error&) {

@@ -71,6 +71,11 @@ std::string ffmpegErrorText(int code) {
 
 FFmpegInput::FFmpegInput(const std::filesystem::path& file, const char* demuxer) : file_(file) {
     quietFFmpeg();
+    // Opening a FIFO (or a device) waits for a writer that may never come.
+    std::error_code error;
+    const auto type = std::filesystem::status(file, error);
+    if (std::filesystem::exists(type) && !std::filesystem::is_regular_file(type))
+        throw MediaError::unreadable(file, "not a regular file");
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", demuxer ? demuxer : allowedDemuxers, 0);
@@ -126,7 +131,9 @@ FFmpegVideoDecoder::~FFmpegVideoDecoder() {
     avcodec_free_context(&codec_);
 }
 
-bool FFmpegVideoDecoder::decode(const AVPacket* packet, const std::function<bool(AVFrame&)>& sink) {
+bool FFmpegVideoDecoder::decode(const AVPacket* packet, const std::function<bool(AVFrame&)>& sink, bool wanted) {
+    // Read per packet, and passed on to the decoding threads with it.
+    codec_->skip_frame = wanted ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
     // A corrupt packet costs its picture, not the stream.
     if (avcodec_send_packet(codec_, packet) < 0 && packet) return true;
     const std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());

@@ -41,7 +41,8 @@ private:
 class FFmpegInput {
 public:
     // Throws MediaError: unsupported when no allowed demuxer takes the file,
-    // unreadable when it cannot be opened. A demuxer name forces that one.
+    // unreadable when it cannot be opened or is not a regular file. A
+    // demuxer name forces that one.
     explicit FFmpegInput(const std::filesystem::path& file, const char* demuxer = nullptr);
     ~FFmpegInput();
     FFmpegInput(const FFmpegInput&) = delete;
@@ -72,8 +73,9 @@ public:
 
     // Sends a packet (nullptr drains the decoder) and hands each picture it
     // completes to the sink; false from the sink stops taking pictures.
-    // Corrupt packets are passed over.
-    bool decode(const AVPacket* packet, const std::function<bool(AVFrame&)>& sink);
+    // Corrupt packets are passed over. The picture of an unwanted packet is
+    // not decoded at all when no other picture refers to it.
+    bool decode(const AVPacket* packet, const std::function<bool(AVFrame&)>& sink, bool wanted = true);
     // Forgets buffered pictures after a seek.
     void flush();
     Picture picture(const AVFrame& frame, std::int64_t maxSize);

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <system_error>
@@ -14,7 +15,6 @@ extern "C" {
 #include <libavutil/intreadwrite.h>
 }
 
-#include "domain/base/text.h"
 #include "media/caf_writer.h"
 #include "media/media_error.h"
 #include "media/sample_choice.h"
@@ -38,52 +38,108 @@ const char* tag(const AVDictionary* metadata, const char* key) {
     return entry && *entry->value ? entry->value : nullptr;
 }
 
-// "2024-05-01T14:03:07.5+02:00", "...Z" or without a zone (taken as UTC,
-// as FFmpeg writes its own creation times).
-std::optional<Date> isoDate(const char* text) {
-    std::tm fields{};
-    double seconds = 0;
-    int consumed = 0;
-    if (std::sscanf(text, "%4d-%2d-%2d%*1[Tt ]%2d:%2d:%lf%n", &fields.tm_year, &fields.tm_mon, &fields.tm_mday,
-                    &fields.tm_hour, &fields.tm_min, &seconds, &consumed) != 6)
-        return std::nullopt;
-    const char* zone = text + consumed;
-    double offset = 0;
-    if (*zone == '+' || *zone == '-') {
-        int hours = 0, minutes = 0;
-        if (std::sscanf(zone + 1, "%2d:%2d", &hours, &minutes) != 2 && std::sscanf(zone + 1, "%2d%2d", &hours, &minutes) != 2)
-            return std::nullopt;
-        offset = (*zone == '-' ? -1 : 1) * (hours * 3600.0 + minutes * 60.0);
-    } else if (*zone != 'Z' && *zone != 'z' && *zone != '\0') {
-        return std::nullopt;
-    }
-    fields.tm_year -= 1900;
-    fields.tm_mon -= 1;
-    fields.tm_sec = 0;
-    const std::time_t whole = timegm(&fields);
-    if (whole == -1 && fields.tm_year != 69) return std::nullopt;
-    return Date{static_cast<double>(whole) + seconds - offset};
-}
-
 struct TrackTimecode {
     std::optional<SourceTimecode> timecode;
     std::optional<std::string> reel;
 };
+
+// Offsets of a box's contents in a QuickTime file.
+struct BoxSpan {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+
+// Hands each box between the offsets to visit, in order, until it answers
+// false; a box that claims more than its parent holds ends the walk.
+void eachBox(std::istream& in, BoxSpan within, const std::function<bool(std::string_view, BoxSpan)>& visit) {
+    for (std::uint64_t at = within.begin; within.end - at >= 8;) {
+        std::uint8_t header[16];
+        in.seekg(static_cast<std::streamoff>(at));
+        if (!in.read(reinterpret_cast<char*>(header), 8)) return;
+        std::uint64_t size = AV_RB32(header), headerSize = 8;
+        if (size == 1) {
+            if (!in.read(reinterpret_cast<char*>(header + 8), 8)) return;
+            size = AV_RB64(header + 8);
+            headerSize = 16;
+        } else if (size == 0) {
+            size = within.end - at;
+        }
+        if (size < headerSize || size > within.end - at) return;
+        if (!visit(std::string_view(reinterpret_cast<const char*>(header + 4), 4), {at + headerSize, at + size})) return;
+        at += size;
+    }
+}
+
+std::optional<BoxSpan> firstBox(std::istream& in, BoxSpan within, std::string_view type) {
+    std::optional<BoxSpan> found;
+    eachBox(in, within, [&](std::string_view t, BoxSpan span) {
+        if (t == type) found = span;
+        return !found;
+    });
+    return found;
+}
+
+// The first sample description of a QuickTime track, from after its
+// data-reference index. FFmpeg keeps it for 'tmcd' timecode tracks only,
+// so for a 'tc64' one it is read from the file.
+std::string sampleDescription(const std::filesystem::path& file, int trackID) {
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return {};
+    const auto movie = firstBox(in, {0, static_cast<std::uint64_t>(size)}, "moov");
+    if (!movie) return {};
+    std::string description;
+    eachBox(in, *movie, [&](std::string_view type, BoxSpan track) {
+        if (type != "trak") return true;
+        const auto header = firstBox(in, track, "tkhd");
+        std::uint8_t fields[24] = {};
+        if (!header || header->end - header->begin < sizeof fields) return true;
+        in.seekg(static_cast<std::streamoff>(header->begin));
+        if (!in.read(reinterpret_cast<char*>(fields), sizeof fields)) return false;
+        // Version 1 widens the two dates before the track ID.
+        if (static_cast<int>(AV_RB32(fields[0] == 1 ? fields + 20 : fields + 12)) != trackID) return true;
+        std::optional<BoxSpan> box = track;
+        for (const char* inner : {"mdia", "minf", "stbl", "stsd"})
+            if (!(box = firstBox(in, *box, inner))) return false;
+        // Version and flags, the entry count, then the first entry: its size,
+        // its type, six reserved bytes and the data-reference index.
+        std::uint8_t entry[4];
+        in.seekg(static_cast<std::streamoff>(box->begin + 8));
+        if (!in.read(reinterpret_cast<char*>(entry), 4)) return false;
+        const std::uint64_t begin = box->begin + 8 + 16;
+        const std::uint64_t end = std::min(box->begin + 8 + AV_RB32(entry), box->end);
+        if (end <= begin || end - begin > 4096) return false;
+        description.resize(end - begin);
+        in.seekg(static_cast<std::streamoff>(begin));
+        if (!in.read(description.data(), static_cast<std::streamsize>(description.size()))) description.clear();
+        return false;
+    });
+    return description;
+}
 
 // The timecode of a QuickTime timecode track: its sample description gives
 // the rate and the drop-frame flag, its first sample the start frame.
 TrackTimecode readTimecodeTrack(const FFmpegInput& input, int stream) {
     const AVStream* track = input.context()->streams[stream];
     const AVCodecParameters* parameters = track->codecpar;
-    if (parameters->extradata_size < 16) return {};
-    const std::uint32_t flags = AV_RB32(parameters->extradata + 4);
-    const std::int64_t timescale = AV_RB32(parameters->extradata + 8);
-    const std::int64_t frameDuration = AV_RB32(parameters->extradata + 12);
+    const bool wide = parameters->codec_tag == MKTAG('t', 'c', '6', '4');
+    std::string description;
+    if (wide)
+        description = sampleDescription(input.file(), track->id);
+    else if (parameters->extradata)
+        description.assign(reinterpret_cast<const char*>(parameters->extradata),
+                           static_cast<std::size_t>(parameters->extradata_size));
+    if (description.size() < 16) return {};
+    const auto* fields = reinterpret_cast<const std::uint8_t*>(description.data());
+    const std::uint32_t flags = AV_RB32(fields + 4);
+    const std::int64_t timescale = AV_RB32(fields + 8);
+    const std::int64_t frameDuration = AV_RB32(fields + 12);
     if (frameDuration < 1 || timescale < 1) return {};
     TrackTimecode result;
     if (const char* reel = tag(track->metadata, "reel_name")) result.reel = reel;
 
-    const std::size_t sampleSize = parameters->codec_tag == MKTAG('t', 'c', '6', '4') ? 8 : 4;
+    const std::size_t sampleSize = wide ? 8 : 4;
     input.readOnly(stream);
     const FFmpegPacket packet;
     std::optional<std::uint64_t> startFrame;
@@ -103,8 +159,10 @@ TrackTimecode readTimecodeTrack(const FFmpegInput& input, int stream) {
     if (!startFrame) return result;
     const std::int64_t divisor = std::gcd(frameDuration, timescale);
     const std::int64_t rateNum = timescale / divisor, rateDen = frameDuration / divisor;
-    const bool dropFrame = (flags & 1) != 0 && rateDen == 1001 && (rateNum == 30000 || rateNum == 60000);
-    result.timecode = SourceTimecode(static_cast<std::int64_t>(*startFrame), rateNum, rateDen, dropFrame,
+    if (!SourceTimecode::plausibleRate(rateNum, rateDen)) return result;
+    // The flag is the file's word; SourceTimecode keeps it only at the rates
+    // that count in drop-frame labels.
+    result.timecode = SourceTimecode(static_cast<std::int64_t>(*startFrame), rateNum, rateDen, (flags & 1) != 0,
                                      SourceTimecode::Origin::container);
     return result;
 }
@@ -141,17 +199,21 @@ std::optional<std::string> metadataModel(const AVFormatContext* context) {
 std::optional<Date> metadataDate(const AVFormatContext* context) {
     for (const char* key : {"com.apple.quicktime.creationdate", "creation_time"})
         if (const char* value = tag(context->metadata, key))
-            if (auto date = isoDate(value)) return date;
+            if (auto date = parseISODate(value, ISODateForm::media)) return date;
     return std::nullopt;
 }
 
-// One sample of the video track: its presentation time on the clip's
-// timeline, whether it is a key picture, and its stream timestamp.
-struct Entry {
-    double time = 0;
-    bool isSync = false;
-    std::int64_t pts = 0;
-};
+// Containers without a full header (MPEG-TS, some AVI) need a look at their
+// first packets to know their duration, picture and where their timeline
+// starts; QuickTime and MP4 files do not.
+void completeHeader(const FFmpegInput& input) {
+    AVFormatContext* context = input.context();
+    const int video = input.firstStream(AVMEDIA_TYPE_VIDEO);
+    const bool complete = context->duration != AV_NOPTS_VALUE &&
+                          (video < 0 || (context->streams[video]->codecpar->width > 0 &&
+                                         isValid(nominalRate(context->streams[video]))));
+    if (!complete) avformat_find_stream_info(context, nullptr);
+}
 
 // Where the clip's timeline starts in the container's timestamps (MPEG-TS
 // starts far from zero).
@@ -161,73 +223,245 @@ double timelineOrigin(const AVFormatContext* context) {
                : 0.0;
 }
 
-// The samples of the video track from the key picture before `from` to the
-// first whose decoding time reaches `until`, in presentation order; nothing
-// when the packets carry no timestamps. Reads packets without decoding.
-std::optional<std::vector<Entry>> sampleTable(const FFmpegInput& input, int stream, double from, double until,
-                                              double origin) {
-    AVFormatContext* context = input.context();
-    const double unit = av_q2d(context->streams[stream]->time_base);
-    if (from > 0) av_seek_frame(context, stream, std::llround((from + origin) / unit), AVSEEK_FLAG_BACKWARD);
-    const FFmpegPacket packet;
-    std::vector<Entry> entries;
+[[noreturn]] void throwCancelled() { throw std::system_error(std::make_error_code(std::errc::operation_canceled)); }
+
+// The next packet of the stream; false at the end of the file.
+bool readPacket(const FFmpegInput& input, int stream, AVPacket* packet) {
     for (;;) {
-        const int status = av_read_frame(context, packet.get());
-        if (status == AVERROR_EOF) break;
+        const int status = av_read_frame(input.context(), packet);
+        if (status == AVERROR_EOF) return false;
         if (status < 0) throw MediaError::unreadable(input.file(), ffmpegErrorText(status));
-        const bool ours = packet->stream_index == stream && !(packet->flags & AV_PKT_FLAG_DISCARD);
-        const std::int64_t pts = packet->pts, dts = packet->dts;
-        const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
-        av_packet_unref(packet.get());
-        if (!ours) continue;
-        if (pts == AV_NOPTS_VALUE) return std::nullopt;
-        entries.push_back({static_cast<double>(pts) * unit - origin, key, pts});
-        // Every later packet decodes at or after this time, so shows after it.
-        if (dts != AV_NOPTS_VALUE && static_cast<double>(dts) * unit - origin >= until) break;
+        if (packet->stream_index == stream) return true;
+        av_packet_unref(packet);
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.pts < b.pts; });
-    return entries;
 }
 
-struct Pick {
-    double time = 0;
-    std::int64_t pts = 0;
-    std::size_t key = 0;  // the entry of the key picture to decode from
+// The timestamps of the key pictures in the container's own index, in
+// order: QuickTime and MP4 list every sample, Matroska its cues, MPEG-TS
+// nothing. They are decoding times, so they only say where a jump may land;
+// the packets read after it say what was shown when.
+std::vector<std::int64_t> indexedKeys(AVStream* stream) {
+    std::vector<std::int64_t> keys;
+    const int count = avformat_index_get_entries_count(stream);
+    for (int i = 0; i < count; ++i)
+        if (const AVIndexEntry* entry = avformat_index_get_entry(stream, i); entry->flags & AVINDEX_KEYFRAME)
+            keys.push_back(entry->timestamp);
+    return keys;
+}
+
+// Chooses the pictures for the requested times (SampleChoice) while reading
+// the track once, in decoding order, and decodes only what the chosen
+// pictures need. A time is settled once a packet decoding at or after the
+// end of its window has been read, since no later packet shows earlier than
+// it decodes. Packets wait until the times that could choose them are
+// settled; one that was not chosen goes to the decoder as unwanted, and the
+// decoder skips it when no other picture refers to it. Where the container
+// keeps an index, the walk jumps over a stretch between two windows to the
+// key picture before the next window.
+class FrameWalk {
+public:
+    FrameWalk(const FFmpegInput& input, int stream, int threads, const std::vector<double>& times, double tolerance,
+              std::int64_t maxSize, const FrameSink& sink)
+        : input_(input), stream_(stream), decoder_(input, stream, threads), times_(times), tolerance_(tolerance),
+          maxSize_(maxSize), sink_(sink), unit_(av_q2d(input.context()->streams[stream]->time_base)),
+          origin_(timelineOrigin(input.context())), keys_(indexedKeys(input.context()->streams[stream])) {}
+
+    // Starts with the first packet of the stream, already read.
+    void run(AVPacket* packet, const std::stop_token& stop) {
+        bool more = true;
+        while (!stopped_ && more && (next_ < times_.size() || !chosen_.empty())) {
+            if (stop.stop_requested()) throwCancelled();
+            if (landing_ && !landedWell(*packet)) {
+                av_packet_unref(packet);
+            } else {
+                take(packet);
+                settle(false);
+                send();
+            }
+            if (!stopped_ && !landing_ && pending_.empty() && next_ < times_.size()) jump();
+            more = readPacket(input_, stream_, packet);
+        }
+        if (more || stopped_) return;
+        settle(true);
+        send();
+        if (!stopped_) decoder_.decode(nullptr, [&](AVFrame& frame) { return deliver(frame); });
+    }
+
+private:
+    struct Sample {
+        double time = 0;
+        bool isSync = false;
+        std::int64_t pts = 0;
+    };
+
+    double seconds(std::int64_t timestamp) const { return static_cast<double>(timestamp) * unit_ - origin_; }
+    bool bounded() const { return std::isfinite(tolerance_); }
+    // Nothing at or before this time can answer a time not yet settled.
+    double settledUpTo() const {
+        const double windowStart = bounded() ? times_[next_] - tolerance_ : -INFINITY;
+        return std::max(windowStart, previous_.value_or(-INFINITY)) + SampleChoice::epsilon;
+    }
+
+    void take(AVPacket* packet) {
+        if (packet->dts != AV_NOPTS_VALUE) readTo_ = packet->dts;
+        // Pictures the container marks as lead-in before the clip's start
+        // are decoded for their successors but never shown.
+        if (packet->pts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
+            const Sample sample{seconds(packet->pts), (packet->flags & AV_PKT_FLAG_KEY) != 0, packet->pts};
+            seen_.insert(std::upper_bound(seen_.begin(), seen_.end(), sample.time,
+                                          [](double t, const Sample& s) { return t < s.time; }),
+                         sample);
+        }
+        av_packet_move_ref(pending_.emplace_back().get(), packet);
+    }
+
+    // Decides every time that no unread packet can answer any more; at the
+    // end of the file, all of them.
+    void settle(bool ended) {
+        const double readTo = readTo_ == AV_NOPTS_VALUE ? -INFINITY : seconds(readTo_);
+        for (; next_ < times_.size(); ++next_) {
+            const double target = times_[next_];
+            std::optional<double> chosen;
+            if (bounded()) {
+                if (!ended && readTo < target + tolerance_) return;
+                std::vector<SampleChoice::Sample> candidates;
+                for (const Sample& sample : seen_)
+                    if (std::abs(sample.time - target) < tolerance_) candidates.push_back({sample.time, sample.isSync});
+                chosen = SampleChoice::pickSample(candidates, previous_, target, tolerance_);
+            } else {
+                std::vector<double> candidates;
+                for (const Sample& sample : seen_) candidates.push_back(sample.time);
+                chosen = SampleChoice::pickTime(candidates, previous_, target, tolerance_);
+                // A picture after the time is the earliest only once nothing
+                // unread can show before it.
+                if (!ended && !(readTo > target + SampleChoice::epsilon && chosen && *chosen <= readTo)) return;
+            }
+            if (!chosen) continue;
+            const auto sample = std::find_if(seen_.begin(), seen_.end(), [&](const Sample& s) { return s.time == *chosen; });
+            chosen_.emplace(sample->pts, *chosen);
+            previous_ = chosen;
+        }
+    }
+
+    // Hands the decoder every waiting packet whose picture is known to be
+    // chosen or not, in decoding order.
+    void send() {
+        const double upTo = next_ < times_.size() ? settledUpTo() : INFINITY;
+        seen_.erase(seen_.begin(), std::lower_bound(seen_.begin(), seen_.end(), upTo,
+                                                    [](const Sample& s, double t) { return s.time <= t; }));
+        while (!pending_.empty() && !stopped_) {
+            const AVPacket* packet = pending_.front().get();
+            const bool wanted = packet->pts != AV_NOPTS_VALUE && chosen_.contains(packet->pts);
+            const bool decided = wanted || packet->pts == AV_NOPTS_VALUE || (packet->flags & AV_PKT_FLAG_DISCARD) ||
+                                 seconds(packet->pts) <= upTo;
+            if (!decided) return;
+            decoder_.decode(packet, [&](AVFrame& frame) { return deliver(frame); }, wanted);
+            pending_.pop_front();
+        }
+    }
+
+    bool deliver(AVFrame& frame) {
+        const std::int64_t pts = frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.best_effort_timestamp;
+        // A chosen picture that did not decode leaves a gap.
+        while (!chosen_.empty() && chosen_.begin()->first < pts) chosen_.erase(chosen_.begin());
+        const auto chosen = chosen_.find(pts);
+        if (chosen == chosen_.end()) return true;
+        const double time = chosen->second;
+        chosen_.erase(chosen);
+        stopped_ = !sink_(SampledFrame{time, decoder_.picture(frame, maxSize_)});
+        return !stopped_;
+    }
+
+    // Jumps to the last key picture at or before the next window when that
+    // skips packets.
+    void jump() {
+        if (keys_.empty() || !bounded()) return;
+        const double windowStart = times_[next_] - tolerance_;
+        auto key = std::upper_bound(keys_.begin(), keys_.end(), windowStart,
+                                    [&](double t, std::int64_t k) { return t < seconds(k); });
+        if (key == keys_.begin()) return;
+        --key;
+        // A key picture already passed, or one a jump has tried before and
+        // found shown too late, saves nothing.
+        const std::size_t index = static_cast<std::size_t>(key - keys_.begin());
+        if (*key <= readTo_ || (tried_ && index <= *tried_)) return;
+        tried_ = index;
+        if (av_seek_frame(input_.context(), stream_, *key, AVSEEK_FLAG_BACKWARD) < 0) return;
+        // The chosen pictures still inside the decoder come out first.
+        if (!chosen_.empty()) decoder_.decode(nullptr, [&](AVFrame& frame) { return deliver(frame); });
+        decoder_.flush();
+        chosen_.clear();
+        seen_.clear();
+        landing_ = index + 1;
+    }
+
+    // A jump lands well on a key picture shown no later than the window's
+    // start: every picture shown after it then decodes after it. One shown
+    // later (its own reordering, or an open group's leading pictures) sends
+    // the walk one key picture further back.
+    bool landedWell(const AVPacket& packet) {
+        const bool well = (packet.flags & AV_PKT_FLAG_KEY) && packet.pts != AV_NOPTS_VALUE &&
+                          seconds(packet.pts) <= times_[next_] - tolerance_ + SampleChoice::epsilon;
+        const std::size_t key = *landing_ - 1;
+        if (well || key == 0 || av_seek_frame(input_.context(), stream_, keys_[key - 1], AVSEEK_FLAG_BACKWARD) < 0) {
+            landing_.reset();
+            return true;
+        }
+        landing_ = key;
+        return false;
+    }
+
+    const FFmpegInput& input_;
+    int stream_;
+    FFmpegVideoDecoder decoder_;
+    const std::vector<double>& times_;
+    double tolerance_;
+    std::int64_t maxSize_;
+    const FrameSink& sink_;
+    double unit_;
+    double origin_;
+    std::vector<std::int64_t> keys_;
+    std::vector<Sample> seen_;           // read and still a candidate, in time order
+    std::deque<FFmpegPacket> pending_;   // read, not yet decoded
+    std::map<std::int64_t, double> chosen_;  // chosen, not yet delivered: pts to time
+    std::size_t next_ = 0;               // the first time not settled
+    std::optional<double> previous_;
+    std::int64_t readTo_ = AV_NOPTS_VALUE;  // decoding time of the last packet read
+    std::optional<std::size_t> tried_;    // the key the last jump aimed at
+    std::optional<std::size_t> landing_;  // 1 + the key of a jump not yet checked
+    bool stopped_ = false;
 };
 
-std::vector<Pick> choosePicks(const std::vector<Entry>& entries, const std::vector<double>& times, double tolerance) {
-    std::vector<Pick> picks;
+// Without timestamps on the packets there is nothing to choose from ahead
+// of decoding: each time takes the first decoded picture inside its window.
+void decodeUntimed(const FFmpegInput& input, int stream, int threads, const std::vector<double>& times,
+                   double tolerance, std::int64_t maxSize, const FrameSink& sink, AVPacket* packet,
+                   const std::stop_token& stop) {
+    FFmpegVideoDecoder decoder(input, stream, threads);
+    const double unit = av_q2d(input.context()->streams[stream]->time_base);
+    const double origin = timelineOrigin(input.context());
+    std::size_t next = 0;
     std::optional<double> previous;
-    std::vector<SampleChoice::Sample> candidates;
-    for (double target : times) {
-        const bool bounded = std::isfinite(tolerance);
-        const auto first = bounded ? std::lower_bound(entries.begin(), entries.end(), target - tolerance,
-                                                      [](const Entry& e, double t) { return e.time < t; })
-                                   : entries.begin();
-        candidates.clear();
-        for (auto entry = first == entries.begin() ? first : first - 1;
-             entry != entries.end() && (!bounded || entry->time < target + tolerance); ++entry)
-            candidates.push_back({entry->time, entry->isSync});
-        std::optional<double> chosen;
-        if (bounded) {
-            chosen = SampleChoice::pickSample(candidates, previous, target, tolerance);
-        } else {
-            std::vector<double> times;
-            for (const auto& candidate : candidates) times.push_back(candidate.time);
-            chosen = SampleChoice::pickTime(times, previous, target, tolerance);
+    const auto onFrame = [&](AVFrame& frame) {
+        const double time = static_cast<double>(frame.best_effort_timestamp) * unit - origin;
+        while (next < times.size() && time - times[next] >= tolerance - SampleChoice::epsilon) ++next;
+        if (next == times.size()) return false;
+        if (times[next] - time < tolerance - SampleChoice::epsilon &&
+            (!previous || time > *previous + SampleChoice::epsilon)) {
+            previous = time;
+            ++next;
+            if (!sink(SampledFrame{time, decoder.picture(frame, maxSize)})) return false;
         }
-        if (!chosen) continue;
-        const auto entry = std::lower_bound(entries.begin(), entries.end(), *chosen,
-                                            [](const Entry& e, double t) { return e.time < t; });
-        std::size_t key = static_cast<std::size_t>(entry - entries.begin());
-        while (key > 0 && !entries[key].isSync) --key;
-        picks.push_back({*chosen, entry->pts, key});
-        previous = chosen;
-    }
-    return picks;
+        return next < times.size();
+    };
+    bool more = true;
+    do {
+        if (stop.stop_requested()) throwCancelled();
+        more = decoder.decode(packet, onFrame);
+        av_packet_unref(packet);
+    } while (more && readPacket(input, stream, packet));
+    if (more) decoder.decode(nullptr, onFrame);
 }
-
-[[noreturn]] void throwCancelled() { throw std::system_error(std::make_error_code(std::errc::operation_canceled)); }
 
 } // namespace
 
@@ -254,16 +488,10 @@ MediaKind FFmpegMediaSource::kind(const std::filesystem::path& file) const {
 }
 
 ClipProbe FFmpegMediaSource::probe(const std::filesystem::path& file) const {
-    FFmpegInput input(file);
+    const FFmpegInput input(file);
     AVFormatContext* context = input.context();
-    int video = input.firstStream(AVMEDIA_TYPE_VIDEO);
-    // Containers without a full header (MPEG-TS, some AVI) need a look at
-    // their first packets; QuickTime and MP4 files do not.
-    const bool headerComplete = context->duration != AV_NOPTS_VALUE &&
-                                (video < 0 || (context->streams[video]->codecpar->width > 0 &&
-                                               isValid(nominalRate(context->streams[video]))));
-    if (!headerComplete) avformat_find_stream_info(context, nullptr);
-    video = input.firstStream(AVMEDIA_TYPE_VIDEO);
+    completeHeader(input);
+    const int video = input.firstStream(AVMEDIA_TYPE_VIDEO);
     const int audio = input.firstStream(AVMEDIA_TYPE_AUDIO);
     if (video < 0 && audio < 0) throw MediaError::noTracks(file);
 
@@ -329,90 +557,20 @@ Picture FFmpegMediaSource::picture(const std::filesystem::path& file, double tim
 void FFmpegMediaSource::decodeFrames(const std::filesystem::path& file, const std::vector<double>& times,
                                      std::int64_t maxSize, double tolerance, const FrameSink& sink,
                                      const std::stop_token& stop) const {
-    if (times.empty()) return;
+    // No picture lies strictly inside a window of no width.
+    if (times.empty() || !(tolerance > 0)) return;
     const FFmpegInput input(file);
-    AVFormatContext* context = input.context();
+    completeHeader(input);
     const int stream = input.firstStream(AVMEDIA_TYPE_VIDEO);
     if (stream < 0) return;
     input.readOnly(stream);
-    const double origin = timelineOrigin(context);
-    const double unit = av_q2d(context->streams[stream]->time_base);
-    const double reach = std::isfinite(tolerance) ? tolerance : INFINITY;
-    const auto table = sampleTable(input, stream, std::max(times.front() - reach, 0.0), times.back() + reach, origin);
-
-    FFmpegVideoDecoder decoder(input, stream, decodeThreads_);
     const FFmpegPacket packet;
-    bool more = true;
-
-    if (!table) {
-        // Without timestamps on the packets there is nothing to choose from
-        // ahead of decoding: each time takes the first decoded picture inside
-        // its window.
-        av_seek_frame(context, stream, 0, AVSEEK_FLAG_BACKWARD);
-        std::size_t next = 0;
-        std::optional<double> previous;
-        const auto onFrame = [&](AVFrame& frame) {
-            const double time = static_cast<double>(frame.best_effort_timestamp) * unit - origin;
-            while (next < times.size() && time - times[next] >= tolerance - SampleChoice::epsilon) ++next;
-            if (next == times.size()) return false;
-            if (times[next] - time < tolerance - SampleChoice::epsilon &&
-                (!previous || time > *previous + SampleChoice::epsilon)) {
-                previous = time;
-                ++next;
-                if (!sink(SampledFrame{time, decoder.picture(frame, maxSize)})) return false;
-            }
-            return next < times.size();
-        };
-        while (more) {
-            if (stop.stop_requested()) throwCancelled();
-            const int status = av_read_frame(context, packet.get());
-            if (status == AVERROR_EOF) break;
-            if (status < 0) throw MediaError::unreadable(file, ffmpegErrorText(status));
-            if (packet->stream_index == stream) more = decoder.decode(packet.get(), onFrame);
-            av_packet_unref(packet.get());
-        }
-        if (more) decoder.decode(nullptr, onFrame);
+    if (!readPacket(input, stream, packet.get())) return;
+    if (packet->pts == AV_NOPTS_VALUE) {
+        decodeUntimed(input, stream, decodeThreads_, times, tolerance, maxSize, sink, packet.get(), stop);
         return;
     }
-
-    const std::vector<Entry>& entries = *table;
-    const std::vector<Pick> picks = choosePicks(entries, times, tolerance);
-    if (picks.empty()) return;
-    std::size_t next = 0;
-    const auto onFrame = [&](AVFrame& frame) {
-        const std::int64_t pts = frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.best_effort_timestamp;
-        // A chosen picture that did not decode leaves a gap.
-        while (next < picks.size() && picks[next].pts < pts) ++next;
-        if (next == picks.size()) return false;
-        if (picks[next].pts == pts) {
-            const double time = picks[next].time;
-            ++next;
-            if (!sink(SampledFrame{time, decoder.picture(frame, maxSize)})) return false;
-        }
-        return next < picks.size();
-    };
-    // The newest key picture read since the last jump: a chosen picture
-    // whose key picture lies beyond it is reached faster by jumping there.
-    std::int64_t readKey = INT64_MIN;
-    while (more && next < picks.size()) {
-        if (stop.stop_requested()) throwCancelled();
-        const Entry& key = entries[picks[next].key];
-        if (key.pts > readKey) {
-            av_seek_frame(context, stream, key.pts, AVSEEK_FLAG_BACKWARD);
-            decoder.flush();
-            readKey = key.pts;
-        }
-        const int status = av_read_frame(context, packet.get());
-        if (status == AVERROR_EOF) break;
-        if (status < 0) throw MediaError::unreadable(file, ffmpegErrorText(status));
-        if (packet->stream_index == stream) {
-            if ((packet->flags & AV_PKT_FLAG_KEY) && packet->pts != AV_NOPTS_VALUE)
-                readKey = std::max(readKey, packet->pts);
-            more = decoder.decode(packet.get(), onFrame);
-        }
-        av_packet_unref(packet.get());
-    }
-    if (more && next < picks.size()) decoder.decode(nullptr, onFrame);
+    FrameWalk(input, stream, decodeThreads_, times, tolerance, maxSize, sink).run(packet.get(), stop);
 }
 
 bool FFmpegMediaSource::extractAudio(const std::filesystem::path& file,

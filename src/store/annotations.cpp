@@ -17,14 +17,6 @@ Annotation annotationFromRow(const Statement& row) {
                       row.text(4), Date{row.real(5)}};
 }
 
-std::vector<Annotation> annotationRows(Connection& conn, const std::string& sql, const std::vector<Value>& values) {
-    Statement statement = conn.prepare(sql);
-    statement.bind(values);
-    std::vector<Annotation> found;
-    while (statement.step()) found.push_back(annotationFromRow(statement));
-    return found;
-}
-
 } // namespace
 
 bool AnnotationMatch::operator==(const AnnotationMatch& other) const {
@@ -58,33 +50,32 @@ void setAnnotationText(StudioStore& store, AnnotationID id, const std::string& t
 
 std::optional<Annotation> annotation(StudioStore& store, AnnotationID id) {
     StudioStore::Guard conn = store.connection();
-    std::vector<Annotation> found = annotationRows(*conn, annotationSelect + " WHERE id = ?", {id});
+    std::vector<Annotation> found = conn->rows(annotationSelect + " WHERE id = ?", {id}, annotationFromRow);
     if (found.empty()) return std::nullopt;
     return std::move(found.front());
 }
 
 std::vector<Annotation> annotations(StudioStore& store, ShotID shot) {
     StudioStore::Guard conn = store.connection();
-    return annotationRows(*conn, annotationSelect + " WHERE shot_id = ? ORDER BY start", {shot});
+    return conn->rows(annotationSelect + " WHERE shot_id = ? ORDER BY start", {shot}, annotationFromRow);
 }
 
 std::unordered_map<ShotID, std::vector<Annotation>> annotationsOfShots(StudioStore& store, const std::vector<ShotID>& shots) {
     StudioStore::Guard conn = store.connection();
     std::unordered_map<ShotID, std::vector<Annotation>> byShot;
     if (shots.empty()) return byShot;
-    for (Annotation& note : annotationRows(
-             *conn, annotationSelect + " WHERE shot_id IN (SELECT value FROM json_each(?)) ORDER BY start", {jsonList(shots)}))
+    for (Annotation& note : conn->rows(annotationSelect + " WHERE shot_id IN (SELECT value FROM json_each(?)) ORDER BY start",
+                                       {jsonList(shots)}, annotationFromRow))
         byShot[note.shotID].push_back(std::move(note));
     return byShot;
 }
 
 std::vector<Annotation> projectAnnotations(StudioStore& store, ProjectID project) {
     StudioStore::Guard conn = store.connection();
-    return annotationRows(*conn,
-                          "SELECT a.id, a.shot_id, a.start, a.end, a.text, a.created_at FROM annotation a\n"
-                          "JOIN shot s ON s.id = a.shot_id JOIN clip c ON c.id = s.clip_id\n"
-                          "WHERE c.project_id = ? ORDER BY a.created_at",
-                          {project});
+    return conn->rows("SELECT a.id, a.shot_id, a.start, a.end, a.text, a.created_at FROM annotation a\n"
+                      "JOIN shot s ON s.id = a.shot_id JOIN clip c ON c.id = s.clip_id\n"
+                      "WHERE c.project_id = ? ORDER BY a.created_at",
+                      {project}, annotationFromRow);
 }
 
 std::unordered_map<ShotID, AnnotationMatch> searchAnnotations(StudioStore& store, std::string_view text) {

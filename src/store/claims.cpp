@@ -68,13 +68,10 @@ void refreshClaims(StudioStore& store, const IndexerID& holder, Date now) {
 
 void clearDeadClaims(StudioStore& store, const IndexerID& holder) {
     StudioStore::Guard conn = store.connection();
-    std::vector<std::pair<std::string, std::int64_t>> holders;
-    {
-        Statement statement = conn->prepare("SELECT DISTINCT indexer, indexer_pid FROM clip WHERE indexer IS NOT NULL");
-        statement.bind({});
-        while (statement.step())
-            holders.emplace_back(statement.text(0), static_cast<std::int32_t>(statement.int64(1)));
-    }
+    const auto holders =
+        conn->rows("SELECT DISTINCT indexer, indexer_pid FROM clip WHERE indexer IS NOT NULL", {}, [](const Statement& row) {
+            return std::pair<std::string, std::int64_t>(row.text(0), static_cast<std::int32_t>(row.int64(1)));
+        });
     // Claims left alone here still age out after a minute without a beat.
     for (const auto& [token, pid] : holders) {
         if (token == holder.token || !processIsGone(pid)) continue;
@@ -171,26 +168,23 @@ void setFaceState(StudioStore& store, ClipID id, IndexState state, const std::op
 
 std::vector<FailedClip> failedClips(StudioStore& store, std::optional<ProjectID> project) {
     StudioStore::Guard conn = store.connection();
-    std::vector<FailedClip> found;
-    {
-        Statement statement = conn->prepare(
-            std::string("SELECT id, index_state, audio_state, face_state, index_error, audio_error, face_error, "
-                        "failed_attempts FROM clip\n"
-                        " WHERE (index_state = 'failed' OR audio_state = 'failed' OR face_state = 'failed')") +
-            (project ? " AND project_id = ?" : "") + " ORDER BY id");
-        statement.bind(project ? std::vector<Value>{*project} : std::vector<Value>{});
-        while (statement.step()) {
+    const std::string sql =
+        std::string("SELECT id, index_state, audio_state, face_state, index_error, audio_error, face_error, "
+                    "failed_attempts FROM clip\n"
+                    " WHERE (index_state = 'failed' OR audio_state = 'failed' OR face_state = 'failed')") +
+        (project ? " AND project_id = ?" : "") + " ORDER BY id";
+    std::vector<FailedClip> found =
+        conn->rows(sql, project ? std::vector<Value>{*project} : std::vector<Value>{}, [](const Statement& row) {
             FailedClip failed;
-            failed.clip.id = ClipID(statement.int64(0));
+            failed.clip.id = ClipID(row.int64(0));
             for (int column = 0; column < 3; ++column) {
-                if (statement.text(1 + column) != "failed") continue;
+                if (row.text(1 + column) != "failed") continue;
                 failed.stages.push_back(allStages[column]);
-                if (auto error = statement.optionalText(4 + column)) failed.errors[allStages[column]] = *error;
+                if (auto error = row.optionalText(4 + column)) failed.errors[allStages[column]] = *error;
             }
-            failed.attempts = statement.int64(7);
-            found.push_back(std::move(failed));
-        }
-    }
+            failed.attempts = row.int64(7);
+            return failed;
+        });
     std::vector<FailedClip> loaded;
     for (FailedClip& failed : found) {
         // A clip deleted since the first query is no longer failing.

@@ -59,11 +59,8 @@ std::int64_t setBookmarks(StudioStore& store, const std::vector<std::pair<std::s
     store.transaction([&] {
         Statement update = conn->prepare("UPDATE clip SET bookmark = ? WHERE path = ?");
         for (const auto& [path, bookmark] : pairs) {
-            update.bind({bookmark, path});
-            while (update.step()) {
-            }
+            update.run({bookmark, path});
             total += conn->changes();
-            update.reset();
         }
     });
     return total;
@@ -74,11 +71,7 @@ std::vector<std::string> paths(StudioStore& store, std::string folder) {
     if (!folder.ends_with('/')) folder += '/';
     // Linux paths are case-sensitive: an exact prefix, never LIKE's ASCII
     // case folding.
-    Statement statement = conn->prepare("SELECT DISTINCT path FROM clip WHERE substr(path, 1, length(?1)) = ?1");
-    statement.bind({folder});
-    std::vector<std::string> found;
-    while (statement.step()) found.push_back(statement.text(0));
-    return found;
+    return conn->rows("SELECT DISTINCT path FROM clip WHERE substr(path, 1, length(?1)) = ?1", {folder}, firstColumnText);
 }
 
 void updateClipProbe(StudioStore& store, ClipID id, double duration, double fps, std::int64_t width, std::int64_t height,

@@ -93,13 +93,9 @@ std::map<std::string, std::map<std::string, std::int64_t>> stageCounts(StudioSto
 
 std::vector<TimingRecord> diagnosticTimings(StudioStore& store, Date since) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(
-        "SELECT action, ms, CASE WHEN action = 'index_clip' THEN detail END FROM timing WHERE at >= ? ORDER BY id");
-    statement.bind({since});
-    std::vector<TimingRecord> timings;
-    while (statement.step())
-        timings.push_back(TimingRecord{statement.text(0), statement.real(1), statement.optionalText(2)});
-    return timings;
+    return conn->rows(
+        "SELECT action, ms, CASE WHEN action = 'index_clip' THEN detail END FROM timing WHERE at >= ? ORDER BY id", {since},
+        [](const Statement& row) { return TimingRecord{row.text(0), row.real(1), row.optionalText(2)}; });
 }
 
 std::vector<RecentTiming> recentIndexRuns(StudioStore& store, std::int64_t count) {

@@ -104,31 +104,20 @@ std::int64_t replaceFaces(StudioStore& store, ClipID clip, const std::string& mo
     StudioStore::Guard conn = store.connection();
     store.transaction([&] {
         // Read before the delete: the marks go with the old faces by cascade.
-        std::vector<OldAssignment> assignments;
-        {
-            Statement statement =
-                conn->prepare("SELECT time, x, y, person_id FROM face WHERE clip_id = ? AND assigned = 'user'");
-            statement.bind({clip});
-            while (statement.step()) {
-                OldAssignment old{placeFromRow(statement), std::nullopt};
-                if (auto person = statement.optionalInt64(3)) old.person = PersonID(*person);
-                assignments.push_back(old);
-            }
-        }
-        std::vector<OldMark> marks;
-        {
-            Statement statement = conn->prepare(
-                "SELECT f.time, f.x, f.y, n.person_id FROM face_not n JOIN face f ON f.id = n.face_id WHERE f.clip_id = ?");
-            statement.bind({clip});
-            while (statement.step()) marks.push_back(OldMark{placeFromRow(statement), PersonID(statement.int64(3))});
-        }
-        std::vector<ShotSpan> spans;
-        {
-            Statement statement = conn->prepare("SELECT id, start, end FROM shot WHERE clip_id = ? ORDER BY start");
-            statement.bind({clip});
-            while (statement.step())
-                spans.push_back(ShotSpan{ShotID(statement.int64(0)), TimeRange{statement.real(1), statement.real(2)}});
-        }
+        const std::vector<OldAssignment> assignments = conn->rows(
+            "SELECT time, x, y, person_id FROM face WHERE clip_id = ? AND assigned = 'user'", {clip},
+            [](const Statement& row) {
+                OldAssignment old{placeFromRow(row), std::nullopt};
+                if (auto person = row.optionalInt64(3)) old.person = PersonID(*person);
+                return old;
+            });
+        const std::vector<OldMark> marks = conn->rows(
+            "SELECT f.time, f.x, f.y, n.person_id FROM face_not n JOIN face f ON f.id = n.face_id WHERE f.clip_id = ?",
+            {clip}, [](const Statement& row) { return OldMark{placeFromRow(row), PersonID(row.int64(3))}; });
+        const std::vector<ShotSpan> spans =
+            conn->rows("SELECT id, start, end FROM shot WHERE clip_id = ? ORDER BY start", {clip}, [](const Statement& row) {
+                return ShotSpan{ShotID(row.int64(0)), TimeRange{row.real(1), row.real(2)}};
+            });
         conn->run("DELETE FROM face WHERE clip_id = ?", {clip});
 
         Statement insert = conn->prepare(
@@ -177,11 +166,9 @@ std::vector<StoredFace> storedFaces(StudioStore& store, const std::optional<std:
         sql += " WHERE model = ?";
         values.emplace_back(*model);
     }
-    Statement statement = conn->prepare(sql + " ORDER BY id");
-    statement.bind(values);
-    std::vector<StoredFace> found;
-    while (statement.step()) found.push_back(StoredFace{faceFromRow(statement), floatsFromBlob(statement.bytes(11))});
-    return found;
+    return conn->rows(sql + " ORDER BY id", values, [](const Statement& row) {
+        return StoredFace{faceFromRow(row), floatsFromBlob(row.bytes(11))};
+    });
 }
 
 std::int64_t faceCount(StudioStore& store) {

@@ -19,23 +19,18 @@ void deleteFeedback(StudioStore& store, const std::string& query, ShotID shot) {
 
 std::vector<FeedbackRow> feedback(StudioStore& store, const std::optional<std::string>& leavingOut) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(
-        "SELECT query, query_vec, shot_id, positive FROM feedback WHERE (? IS NULL OR lower(query) != lower(?)) ORDER BY id");
-    statement.bind({leavingOut, leavingOut});
-    std::vector<FeedbackRow> rows;
-    while (statement.step())
-        rows.push_back(FeedbackRow{statement.text(0), floatsFromBlob(statement.bytes(1)), ShotID(statement.int64(2)),
-                                   statement.int64(3) == 1});
-    return rows;
+    return conn->rows(
+        "SELECT query, query_vec, shot_id, positive FROM feedback WHERE (? IS NULL OR lower(query) != lower(?)) ORDER BY id",
+        {leavingOut, leavingOut}, [](const Statement& row) {
+            return FeedbackRow{row.text(0), floatsFromBlob(row.bytes(1)), ShotID(row.int64(2)), row.int64(3) == 1};
+        });
 }
 
 std::vector<std::pair<ShotID, bool>> feedbackForQuery(StudioStore& store, std::string_view query) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT shot_id, positive FROM feedback WHERE lower(query) = lower(?) ORDER BY id");
-    statement.bind({trimmedSpacesAndTabs(query)});
-    std::vector<std::pair<ShotID, bool>> rows;
-    while (statement.step()) rows.emplace_back(ShotID(statement.int64(0)), statement.int64(1) == 1);
-    return rows;
+    return conn->rows("SELECT shot_id, positive FROM feedback WHERE lower(query) = lower(?) ORDER BY id",
+                      {trimmedSpacesAndTabs(query)},
+                      [](const Statement& row) { return std::pair(ShotID(row.int64(0)), row.int64(1) == 1); });
 }
 
 std::int64_t deleteAllFeedback(StudioStore& store) {

@@ -4,22 +4,18 @@ namespace tarnix {
 
 std::vector<ProjectFolder> projectFolders(StudioStore& store, std::optional<ProjectID> project) {
     StudioStore::Guard conn = store.connection();
-    Statement statement =
-        conn->prepare(std::string("SELECT project_id, path, bookmark, following, scanned_at FROM project_folder") +
-                      (project ? " WHERE project_id = ?" : "") + " ORDER BY project_id, path");
-    statement.bind(project ? std::vector<Value>{*project} : std::vector<Value>{});
-    std::vector<ProjectFolder> folders;
-    while (statement.step()) {
+    const std::string sql = std::string("SELECT project_id, path, bookmark, following, scanned_at FROM project_folder") +
+                            (project ? " WHERE project_id = ?" : "") + " ORDER BY project_id, path";
+    return conn->rows(sql, project ? std::vector<Value>{*project} : std::vector<Value>{}, [](const Statement& row) {
         ProjectFolder folder;
-        folder.project = ProjectID(statement.int64(0));
-        folder.path = statement.text(1);
+        folder.project = ProjectID(row.int64(0));
+        folder.path = row.text(1);
         // A zero-length BLOB is an empty bookmark, not a missing one.
-        if (!statement.isNull(2)) folder.bookmark = statement.bytes(2);
-        folder.following = statement.int64(3) != 0;
-        if (auto scanned = statement.optionalReal(4)) folder.scannedAt = Date{*scanned};
-        folders.push_back(std::move(folder));
-    }
-    return folders;
+        if (!row.isNull(2)) folder.bookmark = row.bytes(2);
+        folder.following = row.int64(3) != 0;
+        if (auto scanned = row.optionalReal(4)) folder.scannedAt = Date{*scanned};
+        return folder;
+    });
 }
 
 void noteFolder(StudioStore& store, ProjectID project, const std::string& path, const std::optional<Bytes>& bookmark) {
@@ -41,22 +37,19 @@ void markScanned(StudioStore& store, ProjectID project, const std::string& path,
 
 std::vector<PackageRecord> packages(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT project_id, path, role, publisher, machine, published_at, clips "
-                                        "FROM project_package ORDER BY project_id");
-    statement.bind({});
-    std::vector<PackageRecord> records;
-    while (statement.step()) {
+    const char* sql = "SELECT project_id, path, role, publisher, machine, published_at, clips "
+                      "FROM project_package ORDER BY project_id";
+    return conn->rows(sql, {}, [](const Statement& row) {
         PackageRecord record;
-        record.project = ProjectID(statement.int64(0));
-        record.path = statement.text(1);
-        record.role = statement.text(2) == "published" ? PackageRecord::Role::published : PackageRecord::Role::copied;
-        record.publisher = statement.text(3);
-        record.machine = statement.text(4);
-        record.publishedAt = Date{statement.real(5)};
-        record.clips = statement.int64(6);
-        records.push_back(std::move(record));
-    }
-    return records;
+        record.project = ProjectID(row.int64(0));
+        record.path = row.text(1);
+        record.role = row.text(2) == "published" ? PackageRecord::Role::published : PackageRecord::Role::copied;
+        record.publisher = row.text(3);
+        record.machine = row.text(4);
+        record.publishedAt = Date{row.real(5)};
+        record.clips = row.int64(6);
+        return record;
+    });
 }
 
 void setPackage(StudioStore& store, const PackageRecord& record) {

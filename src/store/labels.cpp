@@ -35,13 +35,9 @@ void insertPacks(Connection& conn, const std::set<std::string>& packs, const Val
 std::vector<LabelDefinition> labels(StudioStore& store, std::optional<ProjectID> scope) {
     StudioStore::Guard conn = store.connection();
     const Value project(scope);
-    Statement statement = conn->prepare(
-        std::string("SELECT id, attribute, value, prompt, threshold, enabled, created_at FROM label WHERE ") + inScope +
-        " ORDER BY id");
-    statement.bind({project});
-    std::vector<LabelDefinition> found;
-    while (statement.step()) found.push_back(labelFromRow(statement));
-    return found;
+    return conn->rows(std::string("SELECT id, attribute, value, prompt, threshold, enabled, created_at FROM label WHERE ") +
+                          inScope + " ORDER BY id",
+                      {project}, labelFromRow);
 }
 
 std::set<std::string> labelPacks(StudioStore& store, std::optional<ProjectID> scope) {
@@ -149,11 +145,8 @@ void replaceLabelSetup(StudioStore& store, const std::set<std::string>& packs, c
 
 std::vector<ClipLabel> clipLabels(StudioStore& store, ClipID clip) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT attribute, value FROM clip_label WHERE clip_id = ?");
-    statement.bind({clip});
-    std::vector<ClipLabel> found;
-    while (statement.step()) found.push_back({statement.text(0), statement.text(1)});
-    return found;
+    return conn->rows("SELECT attribute, value FROM clip_label WHERE clip_id = ?", {clip},
+                      [](const Statement& row) { return ClipLabel{row.text(0), row.text(1)}; });
 }
 
 std::unordered_map<ClipID, std::vector<ClipLabel>> allClipLabels(StudioStore& store) {
@@ -167,23 +160,18 @@ std::unordered_map<ClipID, std::vector<ClipLabel>> allClipLabels(StudioStore& st
 
 std::vector<RuleClipLabel> ruleLabelsOfClip(StudioStore& store, ClipID clip) {
     StudioStore::Guard conn = store.connection();
-    Statement statement =
-        conn->prepare("SELECT rule_id, attribute, value FROM clip_label WHERE clip_id = ? AND rule_id IS NOT NULL");
-    statement.bind({clip});
-    std::vector<RuleClipLabel> found;
-    while (statement.step())
-        found.push_back({RuleID(statement.int64(0)), clip, {statement.text(1), statement.text(2)}});
-    return found;
+    return conn->rows("SELECT rule_id, attribute, value FROM clip_label WHERE clip_id = ? AND rule_id IS NOT NULL", {clip},
+                      [clip](const Statement& row) {
+                          return RuleClipLabel{RuleID(row.int64(0)), clip, {row.text(1), row.text(2)}};
+                      });
 }
 
 std::vector<RuleClipLabel> clipLabelsOfRule(StudioStore& store, RuleID rule) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT clip_id, attribute, value FROM clip_label WHERE rule_id = ?");
-    statement.bind({rule});
-    std::vector<RuleClipLabel> found;
-    while (statement.step())
-        found.push_back({rule, ClipID(statement.int64(0)), {statement.text(1), statement.text(2)}});
-    return found;
+    return conn->rows("SELECT clip_id, attribute, value FROM clip_label WHERE rule_id = ?", {rule},
+                      [rule](const Statement& row) {
+                          return RuleClipLabel{rule, ClipID(row.int64(0)), {row.text(1), row.text(2)}};
+                      });
 }
 
 bool addClipLabel(StudioStore& store, ClipID clip, const std::string& attribute, const std::string& value,

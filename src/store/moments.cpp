@@ -39,13 +39,9 @@ MomentRow momentFromRow(const Statement& row) {
 
 std::vector<MomentRow> moments(StudioStore& store, ProjectID project) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(
-        "SELECT id, project_id, pack_key, name, query, chapter, policy, hidden, position\n"
-        "FROM moment WHERE project_id = ? ORDER BY position, id");
-    statement.bind({project});
-    std::vector<MomentRow> rows;
-    while (statement.step()) rows.push_back(momentFromRow(statement));
-    return rows;
+    return conn->rows("SELECT id, project_id, pack_key, name, query, chapter, policy, hidden, position\n"
+                      "FROM moment WHERE project_id = ? ORDER BY position, id",
+                      {project}, momentFromRow);
 }
 
 MomentRow insertMoment(StudioStore& store, const MomentRow& row, bool keepID) {
@@ -88,14 +84,10 @@ std::int64_t nextMomentPosition(StudioStore& store, ProjectID project) {
 
 std::vector<Range> momentRanges(StudioStore& store, ProjectID project) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(
-        "SELECT r.id, r.stack_id, r.shot_id, r.in_s, r.out_s, r.position, r.moment, r.why\n"
-        "FROM range r JOIN stack s ON s.id = r.stack_id\n"
-        "WHERE s.project_id = ? AND r.moment IS NOT NULL ORDER BY r.stack_id, r.position");
-    statement.bind({project});
-    std::vector<Range> ranges;
-    while (statement.step()) ranges.push_back(rangeFromRow(statement));
-    return ranges;
+    return conn->rows("SELECT r.id, r.stack_id, r.shot_id, r.in_s, r.out_s, r.position, r.moment, r.why\n"
+                      "FROM range r JOIN stack s ON s.id = r.stack_id\n"
+                      "WHERE s.project_id = ? AND r.moment IS NOT NULL ORDER BY r.stack_id, r.position",
+                      {project}, rangeFromRow);
 }
 
 } // namespace tarnix

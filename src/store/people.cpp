@@ -11,19 +11,18 @@ namespace tarnix {
 
 std::vector<Person> people(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(
+    return conn->rows(
         "SELECT p.id, p.name, p.created_at,\n"
         "       SUM(CASE WHEN f.assigned = 'user' AND f.person_id IS NOT NULL THEN 1 ELSE 0 END),\n"
         "       SUM(CASE WHEN f.assigned = 'auto' THEN 1 ELSE 0 END),\n"
         "       (SELECT COUNT(*) FROM speaker_turn t WHERE t.person_id = p.id AND t.assigned = 'user'),\n"
         "       (SELECT COUNT(*) FROM speaker_turn t WHERE t.person_id = p.id AND t.assigned = 'auto')\n"
         "  FROM person p LEFT JOIN face f ON f.person_id = p.id\n"
-        " GROUP BY p.id ORDER BY p.name");
-    std::vector<Person> found;
-    while (statement.step())
-        found.push_back(Person{PersonID(statement.int64(0)), statement.text(1), Date{statement.real(2)},
-                               statement.int64(3), statement.int64(4), statement.int64(5), statement.int64(6)});
-    return found;
+        " GROUP BY p.id ORDER BY p.name",
+        {}, [](const Statement& row) {
+            return Person{PersonID(row.int64(0)), row.text(1), Date{row.real(2)}, row.int64(3), row.int64(4),
+                          row.int64(5), row.int64(6)};
+        });
 }
 
 std::optional<Person> person(StudioStore& store, PersonID id) {
@@ -104,17 +103,13 @@ void assignFacesToPerson(StudioStore& store, const std::vector<FaceID>& faces, s
 
 std::vector<FaceAssignmentEntry> faceAssignments(StudioStore& store, const std::vector<FaceID>& faces) {
     StudioStore::Guard conn = store.connection();
-    std::vector<FaceAssignmentEntry> entries;
-    if (faces.empty()) return entries;
-    Statement statement =
-        conn->prepare("SELECT id, person_id, assigned FROM face WHERE id IN (SELECT value FROM json_each(?))");
-    statement.bind({jsonList(faces)});
-    while (statement.step()) {
-        FaceAssignmentEntry entry{FaceID(statement.int64(0)), std::nullopt, assignmentFromColumn(statement, 2)};
-        if (auto person = statement.optionalInt64(1)) entry.person = PersonID(*person);
-        entries.push_back(entry);
-    }
-    return entries;
+    if (faces.empty()) return {};
+    return conn->rows("SELECT id, person_id, assigned FROM face WHERE id IN (SELECT value FROM json_each(?))",
+                      {jsonList(faces)}, [](const Statement& row) {
+                          FaceAssignmentEntry entry{FaceID(row.int64(0)), std::nullopt, assignmentFromColumn(row, 2)};
+                          if (auto person = row.optionalInt64(1)) entry.person = PersonID(*person);
+                          return entry;
+                      });
 }
 
 void writeFaceAssignments(StudioStore& store, const std::vector<FaceAssignmentEntry>& entries) {

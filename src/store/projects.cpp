@@ -42,11 +42,7 @@ Project projectFromRow(const Statement& row) {
 
 std::vector<Project> projects(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(projectSelect + " ORDER BY created_at");
-    statement.bind({});
-    std::vector<Project> found;
-    while (statement.step()) found.push_back(projectFromRow(statement));
-    return found;
+    return conn->rows(projectSelect + " ORDER BY created_at", {}, projectFromRow);
 }
 
 std::optional<Project> project(StudioStore& store, ProjectID id) {

@@ -20,18 +20,6 @@ MediaKind kindFromColumn(const Statement& row, int column) {
     return mediaKindFromText(row.text(column)).value_or(MediaKind::video);
 }
 
-// Cameras stamp timecode from about 1 to a few hundred frames a second, in
-// terms no larger than 120000/1001. Anything far outside is damage, and its
-// labels cannot be counted: at 2^60 frames a second an hour of frames
-// overflows to zero.
-bool isCameraTimecodeRate(std::int64_t rateNum, std::int64_t rateDen) {
-    constexpr std::int64_t largestTerm = 1'000'000;
-    constexpr std::int64_t fastestRate = 1000;
-    if (rateNum < 1 || rateDen < 1 || rateNum > largestTerm || rateDen > largestTerm) return false;
-    const SourceTimecode atRate(0, rateNum, rateDen, false, SourceTimecode::Origin::container);
-    return atRate.nominal() >= 1 && atRate.nominal() <= fastestRate;
-}
-
 } // namespace
 
 Clip clipFromRow(const Statement& row) {
@@ -66,7 +54,7 @@ Clip clipFromRow(const Statement& row) {
 std::optional<SourceTimecode> timecodeFromRow(const Statement& row, int first) {
     const std::int64_t rateNum = row.int64(first + 1);
     const std::int64_t rateDen = row.int64(first + 2);
-    if (row.isNull(first) || !isCameraTimecodeRate(rateNum, rateDen)) return std::nullopt;
+    if (row.isNull(first) || !SourceTimecode::plausibleRate(rateNum, rateDen)) return std::nullopt;
     const std::int64_t flags = row.int64(first + 3);
     const auto origin = (flags & 2) != 0 ? SourceTimecode::Origin::sidecar : SourceTimecode::Origin::container;
     // The record keeps the drop-frame flag only at the two rates that drop.

@@ -74,11 +74,7 @@ std::vector<FilterPredicate> decodePredicates(std::string_view text) {
 
 std::vector<Rule> rules(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(std::string(ruleSelect) + " ORDER BY position, id");
-    statement.bind({});
-    std::vector<Rule> found;
-    while (statement.step()) found.push_back(ruleFromRow(statement));
-    return found;
+    return conn->rows(std::string(ruleSelect) + " ORDER BY position, id", {}, ruleFromRow);
 }
 
 std::optional<Rule> rule(StudioStore& store, RuleID id) {
@@ -162,13 +158,9 @@ std::unordered_map<ClipID, double> weightsOfRule(StudioStore& store, RuleID rule
 
 std::vector<CameraModelCount> cameraModelCounts(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(
-        "SELECT camera_model, COUNT(*) FROM clip WHERE camera_model IS NOT NULL AND camera_model <> '' "
-        "GROUP BY camera_model ORDER BY 2 DESC");
-    statement.bind({});
-    std::vector<CameraModelCount> counts;
-    while (statement.step()) counts.push_back({statement.text(0), statement.int64(1)});
-    return counts;
+    return conn->rows("SELECT camera_model, COUNT(*) FROM clip WHERE camera_model IS NOT NULL AND camera_model <> '' "
+                      "GROUP BY camera_model ORDER BY 2 DESC",
+                      {}, [](const Statement& row) { return CameraModelCount{row.text(0), row.int64(1)}; });
 }
 
 } // namespace tarnix

@@ -19,10 +19,7 @@ SavedSearch savedSearchFromRow(const Statement& row) {
 
 std::vector<SavedSearch> savedSearches(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(savedSearchSelect + " ORDER BY position, id");
-    std::vector<SavedSearch> searches;
-    while (statement.step()) searches.push_back(savedSearchFromRow(statement));
-    return searches;
+    return conn->rows(savedSearchSelect + " ORDER BY position, id", {}, savedSearchFromRow);
 }
 
 std::optional<SavedSearch> savedSearch(StudioStore& store, SavedSearchID id) {

@@ -125,11 +125,7 @@ std::optional<Shot> shot(StudioStore& store, ShotID id) {
 
 std::vector<Shot> shots(StudioStore& store, ClipID clip) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(std::string(shotColumns) + " WHERE clip_id = ? ORDER BY start");
-    statement.bind({clip});
-    std::vector<Shot> found;
-    while (statement.step()) found.push_back(shotFromRow(statement));
-    return found;
+    return conn->rows(std::string(shotColumns) + " WHERE clip_id = ? ORDER BY start", {clip}, shotFromRow);
 }
 
 std::unordered_set<ClipID> clipsWithShots(StudioStore& store) {

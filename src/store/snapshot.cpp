@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "store/internal/rows.h"
 
 namespace tarnix {
 
@@ -24,27 +25,18 @@ Value cellValue(const Statement& row, int column) {
 // Every row of the table whose key column equals the id, with all columns.
 // Names come from the schema and are quoted; the id is bound.
 std::vector<Row> rowsWhere(Connection& conn, const std::string& table, const std::string& column, std::int64_t id) {
-    std::vector<std::string> columns;
-    {
-        Statement statement = conn.prepare("SELECT name FROM pragma_table_info(?)");
-        statement.bind({table});
-        while (statement.step()) columns.push_back(statement.text(0));
-    }
+    const std::vector<std::string> columns = conn.rows("SELECT name FROM pragma_table_info(?)", {table}, firstColumnText);
     std::string sql = "SELECT ";
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) sql += ", ";
         sql += quotedName(columns[i]);
     }
     sql += " FROM " + quotedName(table) + " WHERE " + quotedName(column) + " = ?";
-    Statement statement = conn.prepare(sql);
-    statement.bind({id});
-    std::vector<Row> rows;
-    while (statement.step()) {
+    return conn.rows(sql, {id}, [&columns](const Statement& statement) {
         Row row;
         for (std::size_t i = 0; i < columns.size(); ++i) row[columns[i]] = cellValue(statement, static_cast<int>(i));
-        rows.push_back(std::move(row));
-    }
-    return rows;
+        return row;
+    });
 }
 
 // Clips and stacks move between projects by their own operations, so they
@@ -95,12 +87,7 @@ std::optional<ProjectSnapshot> snapshot(StudioStore& store, ProjectID project) {
 
     // The tables are found in the schema, so a table a later migration links
     // to projects is captured without a change here.
-    std::vector<std::string> tables;
-    {
-        Statement statement = conn->prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
-        statement.bind({});
-        while (statement.step()) tables.push_back(statement.text(0));
-    }
+    std::vector<std::string> tables = conn->rows("SELECT name FROM sqlite_master WHERE type = 'table'", {}, firstColumnText);
     std::erase_if(tables, [&](const std::string& table) { return !isLinkedToProject(*conn, table); });
     std::sort(tables.begin(), tables.end());
     for (const std::string& table : tables) {

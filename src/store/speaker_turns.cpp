@@ -30,27 +30,15 @@ bool overlapsMostly(const TimeRange& old, const TimeRange& turn) {
     return overlap > std::min(turn.end - turn.start, old.end - old.start) / 2;
 }
 
-std::vector<SpeakerTurn> turns(Connection& conn, const std::string& sql, const std::vector<Value>& values) {
-    Statement statement = conn.prepare(sql);
-    statement.bind(values);
-    std::vector<SpeakerTurn> found;
-    while (statement.step()) found.push_back(turnFromRow(statement));
-    return found;
-}
-
 std::vector<TurnAssignmentEntry> turnAssignmentsWhere(Connection& conn, const std::string& column,
                                                                    const Value& list) {
-    Statement statement = conn.prepare("SELECT id, person_id, assigned FROM speaker_turn WHERE " + column +
-                                       " IN (SELECT value FROM json_each(?))");
-    statement.bind({list});
-    std::vector<TurnAssignmentEntry> entries;
-    while (statement.step()) {
-        TurnAssignmentEntry entry{SpeakerTurnID(statement.int64(0)), std::nullopt,
-                                               assignmentFromColumn(statement, 2)};
-        if (auto person = statement.optionalInt64(1)) entry.person = PersonID(*person);
-        entries.push_back(entry);
-    }
-    return entries;
+    const std::string sql =
+        "SELECT id, person_id, assigned FROM speaker_turn WHERE " + column + " IN (SELECT value FROM json_each(?))";
+    return conn.rows(sql, {list}, [](const Statement& row) {
+        TurnAssignmentEntry entry{SpeakerTurnID(row.int64(0)), std::nullopt, assignmentFromColumn(row, 2)};
+        if (auto person = row.optionalInt64(1)) entry.person = PersonID(*person);
+        return entry;
+    });
 }
 
 std::vector<ClipID> clipIDs(const std::vector<std::int64_t>& raws) {
@@ -104,17 +92,13 @@ std::vector<ClipID> clipsWithOtherSpeakerModel(StudioStore& store, const std::st
 std::int64_t replaceSpeakerTurns(StudioStore& store, ClipID clip, const std::string& model, const std::vector<NewTurn>& newTurns) {
     StudioStore::Guard conn = store.connection();
     store.transaction([&] {
-        std::vector<PinnedTurn> pinned;
-        {
-            Statement statement =
-                conn->prepare("SELECT start, end, person_id FROM speaker_turn WHERE clip_id = ? AND assigned = 'user'");
-            statement.bind({clip});
-            while (statement.step()) {
-                PinnedTurn turn{TimeRange{statement.real(0), statement.real(1)}, std::nullopt};
-                if (auto person = statement.optionalInt64(2)) turn.person = PersonID(*person);
-                pinned.push_back(turn);
-            }
-        }
+        const std::vector<PinnedTurn> pinned = conn->rows(
+            "SELECT start, end, person_id FROM speaker_turn WHERE clip_id = ? AND assigned = 'user'", {clip},
+            [](const Statement& row) {
+                PinnedTurn turn{TimeRange{row.real(0), row.real(1)}, std::nullopt};
+                if (auto person = row.optionalInt64(2)) turn.person = PersonID(*person);
+                return turn;
+            });
         // The new turns take ids above every id in the table, never the ids
         // of the turns they replace: otherwise replacing the newest clip's
         // turns by as many would leave the change stamp as it was.
@@ -142,14 +126,14 @@ std::int64_t replaceSpeakerTurns(StudioStore& store, ClipID clip, const std::str
 
 std::vector<SpeakerTurn> speakerTurns(StudioStore& store, ClipID clip) {
     StudioStore::Guard conn = store.connection();
-    return turns(*conn, std::string(turnColumns) + " WHERE clip_id = ? ORDER BY start", {clip});
+    return conn->rows(std::string(turnColumns) + " WHERE clip_id = ? ORDER BY start", {clip}, turnFromRow);
 }
 
 std::vector<SpeakerTurn> speakerTurnsWithIDs(StudioStore& store, const std::vector<SpeakerTurnID>& ids) {
     StudioStore::Guard conn = store.connection();
     if (ids.empty()) return {};
-    return turns(*conn, std::string(turnColumns) + " WHERE id IN (SELECT value FROM json_each(?)) ORDER BY clip_id, start",
-                 {jsonList(ids)});
+    return conn->rows(std::string(turnColumns) + " WHERE id IN (SELECT value FROM json_each(?)) ORDER BY clip_id, start",
+                      {jsonList(ids)}, turnFromRow);
 }
 
 std::vector<StoredTurn> storedTurns(StudioStore& store, const std::optional<std::string>& model,
@@ -169,11 +153,9 @@ std::vector<StoredTurn> storedTurns(StudioStore& store, const std::optional<std:
         values.emplace_back(*model);
     }
     for (std::size_t i = 0; i < conditions.size(); ++i) sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
-    Statement statement = conn->prepare(sql + " ORDER BY t.clip_id, t.start");
-    statement.bind(values);
-    std::vector<StoredTurn> found;
-    while (statement.step()) found.push_back(StoredTurn{turnFromRow(statement), floatsFromBlob(statement.bytes(8))});
-    return found;
+    return conn->rows(sql + " ORDER BY t.clip_id, t.start", values, [](const Statement& row) {
+        return StoredTurn{turnFromRow(row), floatsFromBlob(row.bytes(8))};
+    });
 }
 
 std::int64_t speakerTurnCount(StudioStore& store) {

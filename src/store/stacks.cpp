@@ -103,11 +103,7 @@ std::vector<Stack> stacks(StudioStore& store, ProjectID project) {
     StudioStore::Guard conn = store.connection();
     // Stacks moved in from another project may share a position with one
     // of this project's; the id keeps their order fixed.
-    Statement statement = conn->prepare(stackSelect + " WHERE project_id = ? ORDER BY position, id");
-    statement.bind({project});
-    std::vector<Stack> found;
-    while (statement.step()) found.push_back(stackFromRow(statement));
-    return found;
+    return conn->rows(stackSelect + " WHERE project_id = ? ORDER BY position, id", {project}, stackFromRow);
 }
 
 void deleteStack(StudioStore& store, StackID id) {
@@ -132,11 +128,7 @@ void restoreStack(StudioStore& store, const Stack& stack, const std::vector<Rang
 
 std::vector<Range> ranges(StudioStore& store, StackID stack) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(rangeSelect + " WHERE stack_id = ? ORDER BY position");
-    statement.bind({stack});
-    std::vector<Range> found;
-    while (statement.step()) found.push_back(rangeFromRow(statement));
-    return found;
+    return conn->rows(rangeSelect + " WHERE stack_id = ? ORDER BY position", {stack}, rangeFromRow);
 }
 
 std::optional<Range> range(StudioStore& store, RangeID id) {

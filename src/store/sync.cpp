@@ -21,13 +21,6 @@ std::vector<Value> syncValues(const ClipSync& row) {
     return {row.clipID, row.referenceID, row.offset, row.rate, row.confidence, toText(row.assigned), toText(row.basis)};
 }
 
-void runEach(Statement& statement, const std::vector<Value>& values) {
-    statement.bind(values);
-    while (statement.step()) {
-    }
-    statement.reset();
-}
-
 SyncState syncStateFromColumn(const Statement& row, int column) {
     return syncStateFromText(row.text(column)).value_or(SyncState::pending);
 }
@@ -63,32 +56,21 @@ std::vector<ClipSync> syncGroup(StudioStore& store, ClipID clip) {
 
 std::vector<ClipSync> syncsReferencing(StudioStore& store, ClipID reference) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(syncSelect + " WHERE ref_clip_id = ? ORDER BY clip_id");
-    statement.bind({reference});
-    std::vector<ClipSync> rows;
-    while (statement.step()) rows.push_back(syncFromRow(statement));
-    return rows;
+    return conn->rows(syncSelect + " WHERE ref_clip_id = ? ORDER BY clip_id", {reference}, syncFromRow);
 }
 
 std::vector<ClipSync> syncsIn(StudioStore& store, ProjectID project) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(
-        syncSelect + " WHERE clip_id IN (SELECT id FROM clip WHERE project_id = ?) ORDER BY ref_clip_id, clip_id");
-    statement.bind({project});
-    std::vector<ClipSync> rows;
-    while (statement.step()) rows.push_back(syncFromRow(statement));
-    return rows;
+    return conn->rows(
+        syncSelect + " WHERE clip_id IN (SELECT id FROM clip WHERE project_id = ?) ORDER BY ref_clip_id, clip_id", {project},
+        syncFromRow);
 }
 
 std::vector<ClipSync> syncsOf(StudioStore& store, const std::vector<ClipID>& clips) {
     StudioStore::Guard conn = store.connection();
     if (clips.empty()) return {};
-    Statement statement =
-        conn->prepare(syncSelect + " WHERE clip_id IN (SELECT value FROM json_each(?)) ORDER BY clip_id");
-    statement.bind({jsonList(clips)});
-    std::vector<ClipSync> rows;
-    while (statement.step()) rows.push_back(syncFromRow(statement));
-    return rows;
+    return conn->rows(syncSelect + " WHERE clip_id IN (SELECT value FROM json_each(?)) ORDER BY clip_id", {jsonList(clips)},
+                      syncFromRow);
 }
 
 std::optional<SyncState> syncState(StudioStore& store, ClipID clip) {
@@ -131,7 +113,7 @@ void setSyncs(StudioStore& store, const std::vector<ClipSync>& rows) {
     if (rows.empty()) return;
     store.transaction([&] {
         Statement upsert = conn->prepare(syncUpsert);
-        for (const ClipSync& row : rows) runEach(upsert, syncValues(row));
+        for (const ClipSync& row : rows) upsert.run(syncValues(row));
     });
 }
 
@@ -140,7 +122,7 @@ void removeSyncs(StudioStore& store, const std::vector<ClipID>& clips) {
     if (clips.empty()) return;
     store.transaction([&] {
         Statement remove = conn->prepare("DELETE FROM clip_sync WHERE clip_id = ?");
-        for (ClipID clip : clips) runEach(remove, {clip});
+        for (ClipID clip : clips) remove.run({clip});
     });
 }
 
@@ -151,11 +133,11 @@ void restoreSyncs(StudioStore& store, const std::vector<ClipID>& removals, const
     // how the sync commands record what a person set and how undo puts it back.
     store.transaction([&] {
         Statement remove = conn->prepare("DELETE FROM clip_sync WHERE clip_id = ?");
-        for (ClipID clip : removals) runEach(remove, {clip});
+        for (ClipID clip : removals) remove.run({clip});
         Statement upsert = conn->prepare(syncUpsert);
-        for (const ClipSync& row : rows) runEach(upsert, syncValues(row));
+        for (const ClipSync& row : rows) upsert.run(syncValues(row));
         Statement update = conn->prepare("UPDATE clip SET sync_state = ? WHERE id = ?");
-        for (const auto& [clip, state] : states) runEach(update, {toText(state), clip});
+        for (const auto& [clip, state] : states) update.run({toText(state), clip});
     });
 }
 
@@ -164,7 +146,7 @@ void setSyncState(StudioStore& store, const std::vector<ClipID>& clips, SyncStat
     if (clips.empty()) return;
     store.transaction([&] {
         Statement update = conn->prepare("UPDATE clip SET sync_state = ? WHERE id = ?");
-        for (ClipID clip : clips) runEach(update, {toText(state), clip});
+        for (ClipID clip : clips) update.run({toText(state), clip});
     });
 }
 
@@ -173,7 +155,7 @@ void requestSync(StudioStore& store, const std::vector<ClipID>& clips) {
     if (clips.empty()) return;
     store.transaction([&] {
         Statement update = conn->prepare("UPDATE clip SET sync_state = 'pending' WHERE id = ? AND sync_state <> 'user'");
-        for (ClipID clip : clips) runEach(update, {clip});
+        for (ClipID clip : clips) update.run({clip});
     });
 }
 

@@ -5,19 +5,16 @@
 
 #include "domain/base/text.h"
 #include "store/json_list.h"
+#include "store/internal/rows.h"
 
 namespace tarnix {
 
 namespace {
 
-std::vector<ClipTag> tagRows(Statement& statement) {
-    std::vector<ClipTag> rows;
-    while (statement.step()) {
-        ClipTag row{ClipID(statement.int64(0)), statement.text(1), std::nullopt};
-        if (auto rule = statement.optionalInt64(2)) row.rule = RuleID(*rule);
-        rows.push_back(std::move(row));
-    }
-    return rows;
+ClipTag tagFromRow(const Statement& row) {
+    ClipTag tag{ClipID(row.int64(0)), row.text(1), std::nullopt};
+    if (auto rule = row.optionalInt64(2)) tag.rule = RuleID(*rule);
+    return tag;
 }
 
 } // namespace
@@ -46,11 +43,7 @@ std::string normalizedTag(std::string_view text) {
 
 std::vector<std::string> tags(StudioStore& store, ClipID clip) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT tag FROM clip_tag WHERE clip_id = ? ORDER BY tag");
-    statement.bind({clip});
-    std::vector<std::string> found;
-    while (statement.step()) found.push_back(statement.text(0));
-    return found;
+    return conn->rows("SELECT tag FROM clip_tag WHERE clip_id = ? ORDER BY tag", {clip}, firstColumnText);
 }
 
 std::unordered_map<ClipID, std::vector<std::string>> tagsOfProjects(StudioStore& store, const std::vector<ProjectID>& projects) {
@@ -68,28 +61,21 @@ std::unordered_map<ClipID, std::vector<std::string>> tagsOfProjects(StudioStore&
 std::vector<ClipTag> clipTags(StudioStore& store, const std::vector<ClipID>& clips) {
     StudioStore::Guard conn = store.connection();
     if (clips.empty()) return {};
-    Statement statement = conn->prepare(
-        "SELECT clip_id, tag, rule_id FROM clip_tag WHERE clip_id IN (SELECT value FROM json_each(?)) "
-        "ORDER BY clip_id, tag");
-    statement.bind({jsonList(clips)});
-    return tagRows(statement);
+    return conn->rows("SELECT clip_id, tag, rule_id FROM clip_tag WHERE clip_id IN (SELECT value FROM json_each(?)) "
+                      "ORDER BY clip_id, tag",
+                      {jsonList(clips)}, tagFromRow);
 }
 
 std::vector<ClipTag> ruleTagsOfClip(StudioStore& store, ClipID clip) {
     StudioStore::Guard conn = store.connection();
-    Statement statement =
-        conn->prepare("SELECT clip_id, tag, rule_id FROM clip_tag WHERE clip_id = ? AND rule_id IS NOT NULL");
-    statement.bind({clip});
-    return tagRows(statement);
+    return conn->rows("SELECT clip_id, tag, rule_id FROM clip_tag WHERE clip_id = ? AND rule_id IS NOT NULL", {clip},
+                      tagFromRow);
 }
 
 std::vector<TagCount> tagCounts(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT tag, COUNT(*) FROM clip_tag GROUP BY tag ORDER BY tag");
-    statement.bind({});
-    std::vector<TagCount> counts;
-    while (statement.step()) counts.push_back({statement.text(0), statement.int64(1)});
-    return counts;
+    return conn->rows("SELECT tag, COUNT(*) FROM clip_tag GROUP BY tag ORDER BY tag", {},
+                      [](const Statement& row) { return TagCount{row.text(0), row.int64(1)}; });
 }
 
 bool addTag(StudioStore& store, std::string_view tag, ClipID clip, std::optional<RuleID> rule) {
@@ -110,9 +96,7 @@ bool removeTag(StudioStore& store, std::string_view tag, ClipID clip) {
 
 std::vector<ClipTag> tagsOfRule(StudioStore& store, RuleID rule) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT clip_id, tag, rule_id FROM clip_tag WHERE rule_id = ?");
-    statement.bind({rule});
-    return tagRows(statement);
+    return conn->rows("SELECT clip_id, tag, rule_id FROM clip_tag WHERE rule_id = ?", {rule}, tagFromRow);
 }
 
 void deleteRuleTags(StudioStore& store, RuleID rule) {

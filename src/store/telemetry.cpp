@@ -82,11 +82,8 @@ void holdCrash(StudioStore& store, const Bytes& body, Date received) {
 
 std::vector<HeldCrash> heldCrashes(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT id, body FROM crash_pending ORDER BY id");
-    statement.bind({});
-    std::vector<HeldCrash> crashes;
-    while (statement.step()) crashes.push_back(HeldCrash{statement.int64(0), statement.bytes(1)});
-    return crashes;
+    return conn->rows("SELECT id, body FROM crash_pending ORDER BY id", {},
+                      [](const Statement& row) { return HeldCrash{row.int64(0), row.bytes(1)}; });
 }
 
 void dropHeldCrash(StudioStore& store, std::optional<std::int64_t> id) {

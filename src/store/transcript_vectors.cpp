@@ -9,18 +9,6 @@
 
 namespace tarnix {
 
-namespace {
-
-std::vector<TranscriptVector> vectors(Connection& conn, const std::string& sql, const Value& list) {
-    Statement statement = conn.prepare(sql);
-    statement.bind({list});
-    std::vector<TranscriptVector> found;
-    while (statement.step()) found.push_back(transcriptVectorFromRow(statement));
-    return found;
-}
-
-} // namespace
-
 std::vector<float> floatsFromBlob(const Bytes& blob) {
     std::vector<float> values(blob.size() / sizeof(float));
     if (!values.empty()) std::memcpy(values.data(), blob.data(), values.size() * sizeof(float));
@@ -35,13 +23,11 @@ void replaceTranscriptVectors(StudioStore& store, ClipID clip, const std::vector
             std::int64_t id;
             TimeRange range;
         };
-        std::vector<Segment> segments;
-        {
-            // Segment ids rise in the order replaceTranscript wrote them.
-            Statement statement = conn->prepare("SELECT id, start, end FROM transcript WHERE clip_id = ? ORDER BY id");
-            statement.bind({clip});
-            while (statement.step()) segments.push_back(Segment{statement.int64(0), {statement.real(1), statement.real(2)}});
-        }
+        // Segment ids rise in the order replaceTranscript wrote them.
+        const std::vector<Segment> segments =
+            conn->rows("SELECT id, start, end FROM transcript WHERE clip_id = ? ORDER BY id", {clip}, [](const Statement& row) {
+                return Segment{row.int64(0), {row.real(1), row.real(2)}};
+            });
         Statement insert =
             conn->prepare("INSERT INTO transcript_vec (segment_id, clip_id, start, end, embedding) VALUES (?, ?, ?, ?, ?)");
         bool checked = false;
@@ -57,18 +43,17 @@ void replaceTranscriptVectors(StudioStore& store, ClipID clip, const std::vector
 std::vector<TranscriptVector> transcriptVectors(StudioStore& store, const std::vector<ProjectID>& projects) {
     StudioStore::Guard conn = store.connection();
     if (projects.empty()) return {};
-    return vectors(*conn,
-                   "SELECT v.clip_id, v.start, v.end, v.embedding FROM transcript_vec v JOIN clip c ON c.id = v.clip_id "
-                   "WHERE c.project_id IN (SELECT value FROM json_each(?))",
-                   jsonList(projects));
+    return conn->rows("SELECT v.clip_id, v.start, v.end, v.embedding FROM transcript_vec v JOIN clip c ON c.id = v.clip_id "
+                      "WHERE c.project_id IN (SELECT value FROM json_each(?))",
+                      {jsonList(projects)}, transcriptVectorFromRow);
 }
 
 std::vector<TranscriptVector> transcriptVectorsOfClips(StudioStore& store, const std::vector<ClipID>& clips) {
     StudioStore::Guard conn = store.connection();
     if (clips.empty()) return {};
-    return vectors(*conn,
-                   "SELECT clip_id, start, end, embedding FROM transcript_vec WHERE clip_id IN (SELECT value FROM json_each(?))",
-                   jsonList(clips));
+    return conn->rows(
+        "SELECT clip_id, start, end, embedding FROM transcript_vec WHERE clip_id IN (SELECT value FROM json_each(?))",
+        {jsonList(clips)}, transcriptVectorFromRow);
 }
 
 TranscriptVector transcriptVectorFromRow(const Statement& row) {

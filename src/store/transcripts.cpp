@@ -18,22 +18,16 @@ TranscriptSegment segmentFromRow(const Statement& row, int first) {
                              row.text(first + 3), {}};
 }
 
-std::vector<TranscriptSegment> segmentsWithoutWords(Connection& conn, const std::string& sql, const Value& list) {
-    Statement statement = conn.prepare(sql);
-    statement.bind({list});
-    std::vector<TranscriptSegment> segments;
-    while (statement.step()) segments.push_back(segmentFromRow(statement, 0));
-    return segments;
+// A segment without its words, from column 0.
+TranscriptSegment bareSegmentFromRow(const Statement& row) { return segmentFromRow(row, 0); }
+
+// A segment's id in column 0, then the segment without its words.
+std::pair<std::int64_t, TranscriptSegment> numberedSegmentFromRow(const Statement& row) {
+    return {row.int64(0), segmentFromRow(row, 1)};
 }
 
-std::vector<SoundEvent> events(Connection& conn, const std::string& sql, const Value& list) {
-    Statement statement = conn.prepare(sql);
-    statement.bind({list});
-    std::vector<SoundEvent> found;
-    while (statement.step())
-        found.push_back(SoundEvent{ClipID(statement.int64(0)), TimeRange{statement.real(1), statement.real(2)},
-                                   statement.text(3), statement.real(4)});
-    return found;
+SoundEvent eventFromRow(const Statement& row) {
+    return SoundEvent{ClipID(row.int64(0)), TimeRange{row.real(1), row.real(2)}, row.text(3), row.real(4)};
 }
 
 } // namespace
@@ -63,11 +57,8 @@ void replaceTranscript(StudioStore& store, ClipID clip, const std::vector<Transc
 
 std::vector<TranscriptSegment> transcript(StudioStore& store, ClipID clip) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT id, clip_id, start, end, text FROM transcript WHERE clip_id = ? ORDER BY start");
-    statement.bind({clip});
-    std::vector<std::pair<std::int64_t, TranscriptSegment>> rows;
-    while (statement.step()) rows.emplace_back(statement.int64(0), segmentFromRow(statement, 1));
-    return attachWords(store, std::move(rows));
+    return attachWords(store, conn->rows("SELECT id, clip_id, start, end, text FROM transcript WHERE clip_id = ? ORDER BY start",
+                                         {clip}, numberedSegmentFromRow));
 }
 
 std::vector<TranscriptSegment> projectTranscripts(StudioStore& store, ProjectID project) {
@@ -100,35 +91,33 @@ std::vector<TranscriptSegment> projectTranscripts(StudioStore& store, ProjectID 
 std::vector<TranscriptSegment> transcriptsOfProjects(StudioStore& store, const std::vector<ProjectID>& projects) {
     StudioStore::Guard conn = store.connection();
     if (projects.empty()) return {};
-    return segmentsWithoutWords(*conn,
-                                "SELECT t.clip_id, t.start, t.end, t.text FROM transcript t JOIN clip c ON c.id = t.clip_id "
-                                "WHERE c.project_id IN (SELECT value FROM json_each(?))",
-                                jsonList(projects));
+    return conn->rows("SELECT t.clip_id, t.start, t.end, t.text FROM transcript t JOIN clip c ON c.id = t.clip_id "
+                      "WHERE c.project_id IN (SELECT value FROM json_each(?))",
+                      {jsonList(projects)}, bareSegmentFromRow);
 }
 
 std::vector<TranscriptSegment> transcriptsOfClips(StudioStore& store, const std::vector<ClipID>& clips) {
     StudioStore::Guard conn = store.connection();
     if (clips.empty()) return {};
-    return segmentsWithoutWords(
-        *conn, "SELECT clip_id, start, end, text FROM transcript WHERE clip_id IN (SELECT value FROM json_each(?))",
-        jsonList(clips));
+    return conn->rows("SELECT clip_id, start, end, text FROM transcript WHERE clip_id IN (SELECT value FROM json_each(?))",
+                      {jsonList(clips)}, bareSegmentFromRow);
 }
 
 std::vector<SoundEvent> soundEvents(StudioStore& store, const std::vector<ProjectID>& projects) {
     StudioStore::Guard conn = store.connection();
     if (projects.empty()) return {};
-    return events(*conn,
-                  "SELECT e.clip_id, e.start, e.end, e.label, e.confidence FROM sound_event e JOIN clip c ON c.id = e.clip_id "
-                  "WHERE c.project_id IN (SELECT value FROM json_each(?))",
-                  jsonList(projects));
+    return conn->rows(
+        "SELECT e.clip_id, e.start, e.end, e.label, e.confidence FROM sound_event e JOIN clip c ON c.id = e.clip_id "
+        "WHERE c.project_id IN (SELECT value FROM json_each(?))",
+        {jsonList(projects)}, eventFromRow);
 }
 
 std::vector<SoundEvent> soundEventsOfClips(StudioStore& store, const std::vector<ClipID>& clips) {
     StudioStore::Guard conn = store.connection();
     if (clips.empty()) return {};
-    return events(*conn,
-                  "SELECT clip_id, start, end, label, confidence FROM sound_event WHERE clip_id IN (SELECT value FROM json_each(?))",
-                  jsonList(clips));
+    return conn->rows(
+        "SELECT clip_id, start, end, label, confidence FROM sound_event WHERE clip_id IN (SELECT value FROM json_each(?))",
+        {jsonList(clips)}, eventFromRow);
 }
 
 std::vector<TranscriptSegment> attachWords(StudioStore& store, std::vector<std::pair<std::int64_t, TranscriptSegment>> segments) {
@@ -170,7 +159,7 @@ std::vector<TranscriptHit> searchTranscripts(StudioStore& store, std::string_vie
             conn->prepare("SELECT id, clip_id, start, end, text FROM transcript WHERE " + likeClauses("text", words.size()));
         statement.bind(patterns);
         while (statement.step()) {
-            rows.emplace_back(statement.int64(0), segmentFromRow(statement, 1));
+            rows.push_back(numberedSegmentFromRow(statement));
             ranks.push_back(likeRank(words, rows.back().second.text));
         }
     } else {
@@ -181,7 +170,7 @@ std::vector<TranscriptHit> searchTranscripts(StudioStore& store, std::string_vie
             "WHERE transcript_fts MATCH ? ORDER BY bm25(transcript_fts)");
         statement.bind({expression});
         while (statement.step()) {
-            rows.emplace_back(statement.int64(0), segmentFromRow(statement, 1));
+            rows.push_back(numberedSegmentFromRow(statement));
             ranks.push_back(statement.real(5));
         }
     }

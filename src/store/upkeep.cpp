@@ -132,16 +132,10 @@ void setBytes(StudioStore& store, ClipID id, std::int64_t bytes) {
 
 std::map<std::string, std::vector<std::string>> contents(StudioStore& store, const std::set<std::string>& skip) {
     StudioStore::Guard conn = store.connection();
-    std::vector<std::string> tables, virtualTables;
-    for (auto [sql, names] : {std::pair{"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-                                        "ORDER BY name",
-                                        &tables},
-                              std::pair{"SELECT name FROM sqlite_master WHERE type = 'table' AND sql LIKE 'CREATE VIRTUAL%'",
-                                        &virtualTables}}) {
-        Statement statement = conn->prepare(sql);
-        statement.bind({});
-        while (statement.step()) names->push_back(statement.text(0));
-    }
+    const std::vector<std::string> tables = conn->rows(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name", {}, firstColumnText);
+    const std::vector<std::string> virtualTables = conn->rows(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND sql LIKE 'CREATE VIRTUAL%'", {}, firstColumnText);
     std::map<std::string, std::vector<std::string>> dump;
     for (const std::string& table : tables) {
         if (skip.count(table) != 0) continue;
@@ -149,12 +143,9 @@ std::map<std::string, std::vector<std::string>> contents(StudioStore& store, con
         const bool shadow = std::any_of(virtualTables.begin(), virtualTables.end(),
                                         [&](const std::string& name) { return table.starts_with(name + "_"); });
         if (shadow) continue;
-        std::vector<std::string> rows;
         // Table names come from the schema itself, quoted so that a name
         // such as "range" reads as a name.
-        Statement statement = conn->prepare("SELECT * FROM " + quotedName(table));
-        statement.bind({});
-        while (statement.step()) rows.push_back(rowText(statement));
+        std::vector<std::string> rows = conn->rows("SELECT * FROM " + quotedName(table), {}, rowText);
         std::sort(rows.begin(), rows.end());
         dump[table] = std::move(rows);
     }

@@ -12,11 +12,8 @@ namespace tarnix {
 
 std::vector<RecentTiming> recentTimings(StudioStore& store, std::string_view action, std::int64_t limit) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT ms, detail FROM timing WHERE action = ? ORDER BY id DESC LIMIT ?");
-    statement.bind({action, limit});
-    std::vector<RecentTiming> timings;
-    while (statement.step()) timings.push_back(RecentTiming{statement.real(0), statement.optionalText(1)});
-    return timings;
+    return conn->rows("SELECT ms, detail FROM timing WHERE action = ? ORDER BY id DESC LIMIT ?", {action, limit},
+                      [](const Statement& row) { return RecentTiming{row.real(0), row.optionalText(1)}; });
 }
 
 std::vector<UsageEvent> usageEvents(StudioStore& store, const std::vector<std::string>& actions, std::optional<Date> since) {
@@ -24,34 +21,30 @@ std::vector<UsageEvent> usageEvents(StudioStore& store, const std::vector<std::s
     if (actions.empty()) return {};
     // Blank searches are dropped before the window looks at its neighbours,
     // so they neither count nor break a run of repeats.
-    Statement statement = conn->prepare(
+    return conn->rows(
         "SELECT action, at, ms, CASE WHEN action = 'index_clip' THEN detail END,\n"
         "       action = 'search' AND detail = LAG(detail) OVER searches AND at - LAG(at) OVER searches <= ?\n"
         "FROM timing\n"
         "WHERE action IN (SELECT value FROM json_each(?)) AND at >= ?\n"
         "  AND NOT (action = 'search' AND TRIM(COALESCE(detail, '')) = '')\n"
         "WINDOW searches AS (PARTITION BY action = 'search' ORDER BY at)\n"
-        "ORDER BY at");
-    statement.bind({searchRepeatWindow, jsonList(actions), since.value_or(Date{0})});
-    std::vector<UsageEvent> events;
-    while (statement.step()) {
-        UsageEvent event;
-        event.action = statement.text(0);
-        event.at = Date{statement.real(1)};
-        event.ms = statement.real(2);
-        event.detail = statement.optionalText(3);
-        event.isRepeat = statement.int64(4) != 0;
-        events.push_back(std::move(event));
-    }
-    return events;
+        "ORDER BY at",
+        {searchRepeatWindow, jsonList(actions), since.value_or(Date{0})}, [](const Statement& row) {
+            UsageEvent event;
+            event.action = row.text(0);
+            event.at = Date{row.real(1)};
+            event.ms = row.real(2);
+            event.detail = row.optionalText(3);
+            event.isRepeat = row.int64(4) != 0;
+            return event;
+        });
 }
 
 std::vector<TimedAction> recentActions(StudioStore& store, Date moment, std::int64_t limit) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT action, ms, at FROM timing WHERE at < ? ORDER BY at DESC LIMIT ?");
-    statement.bind({moment, limit});
-    std::vector<TimedAction> actions;
-    while (statement.step()) actions.push_back(TimedAction{statement.text(0), statement.real(1), Date{statement.real(2)}});
+    std::vector<TimedAction> actions =
+        conn->rows("SELECT action, ms, at FROM timing WHERE at < ? ORDER BY at DESC LIMIT ?", {moment, limit},
+                   [](const Statement& row) { return TimedAction{row.text(0), row.real(1), Date{row.real(2)}}; });
     std::reverse(actions.begin(), actions.end());
     return actions;
 }

@@ -60,12 +60,7 @@ NotedVolume noteVolume(StudioStore& store, const VolumeIdentity& identity, Date 
 
 std::vector<DriveClips> drives(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    std::vector<Drive> recorded;
-    {
-        Statement statement = conn->prepare(std::string(volumeSelect) + " ORDER BY name COLLATE NOCASE");
-        statement.bind({});
-        while (statement.step()) recorded.push_back(driveFromRow(statement));
-    }
+    std::vector<Drive> recorded = conn->rows(std::string(volumeSelect) + " ORDER BY name COLLATE NOCASE", {}, driveFromRow);
     std::vector<DriveClips> listed;
     for (Drive& drive : recorded) {
         DriveClips entry;

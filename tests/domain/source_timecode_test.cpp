@@ -15,6 +15,34 @@ TEST(SourceTimecode, DropFrameOnlyAtNTSCRates) {
         EXPECT_EQ(SourceTimecode(0, c.num, c.den, true, SourceTimecode::Origin::container).dropFrame, c.drop) << c.num;
 }
 
+TEST(SourceTimecode, PlausibleRates) {
+    struct Case {
+        std::int64_t num, den;
+        bool plausible;
+    };
+    const Case cases[] = {
+        {25, 1, true},           {30000, 1001, true},        {24000, 1001, true},   {1, 1, true},
+        {1000, 1, true},         {1000000, 1000, true},      {1001, 1, false},      {1000001, 1000, false},
+        {1, 2, false},           {0, 1, false},              {25, 0, false},        {-25, -1, false},
+        {int64_t{1} << 60, 1, false}, {INT64_MAX, INT64_MAX, true}, {INT64_MAX, 1, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SourceTimecode::plausibleRate(c.num, c.den), c.plausible) << c.num << "/" << c.den;
+    EXPECT_FALSE(SourceTimecode::parse("01:00:00:00", int64_t{1} << 60, 1));
+}
+
+TEST(SourceTimecode, ImplausibleRatesStillPrint) {
+    // Made without the rule, as a decoder of old rows might: each once
+    // divided by zero or wrapped a product to zero.
+    const std::int64_t rates[][2] = {{int64_t{1} << 60, 1}, {25, 0}, {0, 1}, {INT64_MAX, 1}, {-30000, 1001}};
+    for (const auto& rate : rates)
+        for (bool drop : {false, true}) {
+            const SourceTimecode timecode(123456, rate[0], rate[1], drop, {});
+            EXPECT_GE(timecode.description().size(), 11u) << rate[0] << "/" << rate[1];
+            EXPECT_GE(timecode.label(7).size(), 11u);
+        }
+    EXPECT_EQ(SourceTimecode::label(1000, int64_t{1} << 60, true), SourceTimecode::label(1000, 1000, true));
+}
+
 TEST(SourceTimecode, NominalRates) {
     struct Case {
         std::int64_t num, den, nominal;

@@ -69,7 +69,8 @@ TEST(SonySidecar, TimecodeFromTheFirstLTCChange) {
         {"13251203", "0", "false", "29.97p", std::nullopt},
         {"13251203", "thirty", "false", "29.97p", std::nullopt},
         {"13251203", "30.0", "false", "29.97p", std::nullopt},
-        // Rates this large would overflow the frame count.
+        // Rates no camera writes.
+        {"13251203", "1001", "false", "25p", std::nullopt},
         {"13251203", "9223372036854775807", "true", "29.97p", std::nullopt},
         {"13251203", "9223372036854775807", "false", "25p", std::nullopt},
         {"13251203", "99999999999999999999", "false", "25p", std::nullopt},

@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <set>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "media/composite_media_source.h"
 #include "media/media_error.h"
 #include "media/pcm_audio.h"
+#include "media/sample_choice.h"
+#include "media/whole_file.h"
 #include "platform/ffmpeg_media_source.h"
 #include "platform/still_image_media_source.h"
 #include "media_fixture.h"
@@ -70,6 +79,38 @@ TEST(FFmpegMediaSource, ProbesDisplayedSizeRateAndAudio) {
     EXPECT_NEAR(audio.duration, 1, 0.1);
 }
 
+std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+}
+
+void putBigEndian32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// A copy of a QuickTime file with a timecode track (as the ffmpeg command
+// writes it: one 4-byte sample right after the mdat header) whose sample
+// description is rewritten: its rate, and for 'tc64' its type and a sample
+// widened to 8 bytes by taking in the 4 before it ("mdat").
+std::filesystem::path rewrittenTimecode(const std::filesystem::path& from, const std::filesystem::path& to,
+                                        bool tc64, std::uint32_t timescale, std::uint32_t frameDuration) {
+    std::string bytes = readWholeFile(from);
+    std::size_t entry = bytes.find("stsd");
+    while (entry != std::string::npos && bytes.compare(entry + 16, 4, "tmcd") != 0) entry = bytes.find("stsd", entry + 4);
+    EXPECT_NE(entry, std::string::npos);
+    putBigEndian32(bytes, entry + 36, timescale);
+    putBigEndian32(bytes, entry + 40, frameDuration);
+    if (tc64) {
+        bytes.replace(entry + 16, 4, "tc64");
+        const std::size_t sizes = bytes.find("stsz", entry), offsets = bytes.find("stco", entry);
+        putBigEndian32(bytes, sizes + 8, 8);
+        putBigEndian32(bytes, offsets + 12, bigEndian32(bytes, offsets + 12) - 4);
+    }
+    std::ofstream(to, std::ios::binary) << bytes;
+    return to;
+}
+
 TEST(FFmpegMediaSource, ReadsTheTimecodeTrack) {
     TempDir dir;
     const FFmpegMediaSource source;
@@ -93,6 +134,36 @@ TEST(FFmpegMediaSource, ReadsTheTimecodeTrack) {
     const auto none = source.probe(makeMedia(dir / "none.mov", tinyVideo + "-frames:v 3 -c:v prores_ks"));
     EXPECT_FALSE(none.timecode);
     EXPECT_FALSE(none.timecodeWithheld);
+
+    // 25 frames a second as the ffmpeg command writes it.
+    const auto wide = source.probe(rewrittenTimecode(dir / "pal.mov", dir / "wide.mov", true, 12800, 512));
+    ASSERT_TRUE(wide.timecode);
+    EXPECT_EQ(wide.timecode->startFrame, std::int64_t{0x6D646174} << 32 | (10 * 3600 * 25 + 5));
+    EXPECT_EQ(wide.timecode->rateNum, 25);
+    EXPECT_EQ(wide.timecode->rateDen, 1);
+    // No camera runs at 4294967295 frames a second.
+    EXPECT_FALSE(source.probe(rewrittenTimecode(dir / "pal.mov", dir / "absurd.mov", false, 0xFFFFFFFF, 1)).timecode);
+}
+
+TEST(FFmpegMediaSource, ReadsTheRecordingDate) {
+    TempDir dir;
+    const FFmpegMediaSource source;
+    struct Case {
+        const char* date;
+        std::optional<Date> recordedAt;
+    };
+    const Case cases[] = {
+        {"2024-05-01T16:03:07+0200", Date{1714572187}},
+        // Once read as 2025-01-01.
+        {"2024-13-01T16:03:07+0200", std::nullopt},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const auto file = makeMedia(dir / ("dated" + std::to_string(n++) + ".mov"),
+                                    tinyVideo + "-frames:v 2 -c:v prores_ks -movflags use_metadata_tags "
+                                                "-metadata com.apple.quicktime.creationdate=" + c.date);
+        EXPECT_EQ(source.probe(file).recordedAt, c.recordedAt) << c.date;
+    }
 }
 
 TEST(FFmpegMediaSource, RefusesFilesThatPointElsewhere) {
@@ -146,6 +217,47 @@ TEST(FFmpegMediaSource, EachExtensionReachesItsSource) {
             EXPECT_EQ(error.kind(), MediaError::Kind::unsupported) << other;
         }
     }
+
+// Opening a FIFO blocks until a writer comes; the bound below only guards
+// against that hang and times nothing.
+TEST(FFmpegMediaSource, RefusesWhatIsNotARegularFile) {
+    TempDir dir;
+    const FFmpegMediaSource source;
+    const auto fifo = dir / "x.mov";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.mov");
+    const auto clip = makeMedia(dir / "clip.mov", tinyVideo + "-frames:v 3 -c:v prores_ks");
+    ASSERT_EQ(mkfifo((dir / "clipM01.XML").c_str(), 0600), 0);
+    auto answered = std::async(std::launch::async, [&] {
+        for (const char* name : {"x.mov", "folder.mov"}) {
+            try {
+                source.probe(dir / name);
+                ADD_FAILURE() << name;
+            } catch (const MediaError& error) {
+                EXPECT_EQ(error.what(), "Unreadable " + std::string(name) + ": not a regular file");
+            }
+            EXPECT_THROW(source.frames(dir / name, {0.25}, 64, 0.25, [](const SampledFrame&) { return true; }), MediaError);
+            EXPECT_THROW(source.extractAudio(dir / name, dir / "Audio" / "1.caf"), MediaError);
+        }
+        // A FIFO in the sidecar's place is a sidecar that cannot be read.
+        EXPECT_FALSE(source.probe(clip).cameraModel);
+    });
+    if (answered.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
+        ADD_FAILURE() << "opening a FIFO hung";
+        // A writer coming and going lets each waiting open through.
+        while (answered.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout)
+            for (const char* name : {"x.mov", "clipM01.XML"})
+                if (const int writer = open((dir / name).c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) close(writer);
+    }
+    answered.get();
+}
+
+TEST(FFmpegMediaSource, ExtensionsAndKinds) {
+    const FFmpegMediaSource source;
+    EXPECT_EQ(source.supportedExtensions().size(), 17u);
+    EXPECT_EQ(source.kind("a/CLIP.MOV"), MediaKind::video);
+    EXPECT_EQ(source.kind("a/take.WAV"), MediaKind::audio);
+    EXPECT_EQ(source.kind("a/still.jpg"), MediaKind::video);
 }
 
 TEST(FFmpegMediaSource, ChoosesRealPicturesNearTheTimes) {
@@ -181,6 +293,111 @@ TEST(FFmpegMediaSource, ChoosesRealPicturesNearTheTimes) {
     int delivered = 0;
     source.frames(gop, {0.5, 1.5, 2.5}, 64, 0.5, [&](const SampledFrame&) { return ++delivered < 1; });
     EXPECT_EQ(delivered, 1);
+}
+
+std::string commandOutput(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return output;
+}
+
+// The samples of the first video track from a full read of its packets by
+// the ffprobe command, on the clip's timeline, in presentation order.
+std::vector<SampleChoice::Sample> packetTable(const std::filesystem::path& file) {
+    std::istringstream lines(commandOutput("ffprobe -v error -select_streams v:0 -of default=nw=1 -show_entries "
+                                           "stream=time_base:format=start_time:packet=pts,flags '" + file.string() + "'"));
+    long num = 0, den = 1;
+    double origin = 0;
+    std::vector<std::pair<long long, std::string>> packets;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("time_base=")) std::sscanf(line.c_str(), "time_base=%ld/%ld", &num, &den);
+        if (line.starts_with("start_time=") && line != "start_time=N/A") origin = std::max(0.0, std::stod(line.substr(11)));
+        if (line.starts_with("pts=")) packets.emplace_back(std::stoll(line.substr(4)), "");
+        if (line.starts_with("flags=") && !packets.empty()) packets.back().second = line.substr(6);
+    }
+    const double unit = static_cast<double>(num) / static_cast<double>(den);
+    std::vector<SampleChoice::Sample> samples;
+    for (const auto& [pts, flags] : packets)
+        if (flags.find('D') == std::string::npos)
+            samples.push_back({static_cast<double>(pts) * unit - origin, flags.find('K') != std::string::npos});
+    std::sort(samples.begin(), samples.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+    return samples;
+}
+
+// What the choice gives for the times over the whole table.
+std::vector<double> expectedTimes(const std::vector<SampleChoice::Sample>& table, const std::vector<double>& times,
+                                  double tolerance) {
+    std::vector<double> chosen;
+    std::optional<double> previous;
+    for (double time : times)
+        if (const auto pick = SampleChoice::pickSample(table, previous, time, tolerance)) chosen.push_back(*(previous = pick));
+    return chosen;
+}
+
+// Decoding only what the chosen pictures need, and jumping between windows,
+// must choose exactly what the whole table gives and decode each chosen
+// picture as a full decode by the ffmpeg command does.
+TEST(FFmpegMediaSource, SamplingChoosesAsTheWholeTableDoes) {
+    TempDir dir;
+    const FFmpegMediaSource source;
+    const std::string x264 = "-c:v libx264 -preset ultrafast -bf 3 -x264-params ";
+    const auto phone = makeMedia(dir / "upright.mp4", tinyVideo + "-t 4 -c:v libx264 -preset ultrafast -bf 0 -g 30");
+    struct Clip {
+        const char* name;
+        std::string arguments;
+    };
+    const Clip clips[] = {
+        {"closed.mp4", tinyVideo + "-t 4 " + x264 + "keyint=12:min-keyint=12:scenecut=0:b-pyramid=normal:ref=4"},
+        {"open.mov", tinyVideo + "-t 4 " + x264 + "keyint=12:min-keyint=12:scenecut=0:open-gop=1"},
+        {"variable.mp4", tinyVideo + "-t 4 -vf \"select='lt(mod(n,7),4)'\" -fps_mode vfr " + x264 + "keyint=10"},
+        {"long.mp4", tinyVideo + "-t 4 " + x264 + "keyint=250:b-pyramid=none"},
+        {"phone.mov", "-i '" + phone.string() + "' -c copy -metadata:s:v rotate=90"},
+        {"stream.ts", tinyVideo + "-t 4 -output_ts_offset 10 " + x264 + "keyint=12"},
+    };
+    struct Request {
+        std::vector<double> times;
+        double tolerance;
+    };
+    std::vector<double> grid;
+    for (double t = 0.25; t < 4; t += 0.5) grid.push_back(t);
+    const Request requests[] = {
+        {grid, 0.25},
+        {{0.33, 1.37, 1.39, 2.9, 3.5}, 0.05},
+        {{1.0, 3.0}, 1.0},
+        {{0.1, 0.1, 0.1, 3.95}, 0.1},
+    };
+    for (const Clip& clip : clips) {
+        const auto file = makeMedia(dir / clip.name, clip.arguments);
+        const auto table = packetTable(file);
+        ASSERT_FALSE(table.empty()) << clip.name;
+        // Every picture in presentation order, as the ffmpeg command decodes
+        // the whole clip and turns it upright.
+        const std::string everything = commandOutput("ffmpeg -nostdin -loglevel error -i '" + file.string() +
+                                                     "' -fps_mode passthrough -f rawvideo -pix_fmt rgba -");
+        for (const Request& request : requests) {
+            std::vector<double> delivered;
+            source.frames(file, request.times, 720, request.tolerance, [&](const SampledFrame& frame) {
+                delivered.push_back(frame.time);
+                const auto shown = std::find_if(table.begin(), table.end(), [&](const auto& s) { return s.time == frame.time; });
+                const std::size_t size = frame.image.rgba().size();
+                const std::size_t at = static_cast<std::size_t>(shown - table.begin()) * size;
+                if (at + size > everything.size()) return true;
+                double difference = 0;
+                for (std::size_t i = 0; i < size; ++i)
+                    difference += std::abs(frame.image.rgba()[i] - static_cast<std::uint8_t>(everything[at + i]));
+                // The same decoder and conversion give the same bytes; a
+                // reference skipped by mistake smears the picture.
+                EXPECT_LT(difference / static_cast<double>(size), 0.1) << clip.name << " at " << frame.time;
+                return true;
+            });
+            EXPECT_EQ(delivered, expectedTimes(table, request.times, request.tolerance))
+                << clip.name << ", tolerance " << request.tolerance;
+        }
+    }
 }
 
 TEST(FFmpegMediaSource, PicturesAreUprightAndFitted) {

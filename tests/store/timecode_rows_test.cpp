@@ -24,7 +24,7 @@ TEST(TimecodeRows, ARateNoCameraWritesReadsAsNoTimecode) {
         {"numerator 2^60", std::int64_t{1} << 60, 1, nullptr},
         {"denominator 2^40", 25, std::int64_t{1} << 40, nullptr},
         {"a frame every ten seconds", 1, 10, nullptr},
-        {"a million terms", 1'000'000'000, 1'000'000, nullptr},
+        {"just above 1000 a second", 1'000'000'001, 1'000'000, nullptr},
         {"negative", -25, -1, nullptr},
     };
     StudioFixture studio;

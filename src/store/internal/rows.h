@@ -28,5 +28,6 @@ std::optional<SourceTimecode> timecodeFromRow(const Statement& row, int first);
 Bytes vectorBlob(const std::vector<float>& values);
 std::optional<std::vector<float>> decodeVector(ByteView blob);
 std::vector<Clip> selectClips(StudioStore& store, const std::string& tail, const std::vector<Value>& values);
+inline std::string firstColumnText(const Statement& row) { return row.text(0); }
 
 } // namespace tarnix
