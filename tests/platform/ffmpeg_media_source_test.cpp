@@ -217,6 +217,7 @@ TEST(FFmpegMediaSource, EachExtensionReachesItsSource) {
             EXPECT_EQ(error.kind(), MediaError::Kind::unsupported) << other;
         }
     }
+}
 
 // Opening a FIFO blocks until a writer comes; the bound below only guards
 // against that hang and times nothing.
