@@ -119,6 +119,13 @@ void LoadEntriesOfLargeStudio(benchmark::State& state) {
         benchmark::DoNotOptimize(entries.data());
     }
 
+    // The same load again: the memory the first one took and gave back is
+    // now the process's to reuse, which shows what the first paid the system
+    // for fresh memory (on some virtual machines most of its time).
+    auto start = std::chrono::steady_clock::now();
+    loaded = indexEntries(store, {ProjectID(1)}).size();
+    const double againSeconds = seconds(start);
+
     // The same load while another thread rewrites a clip of another project
     // without pause.
     std::atomic<bool> loading = true;
@@ -131,7 +138,7 @@ void LoadEntriesOfLargeStudio(benchmark::State& state) {
         }
     });
     while (writes == 0) std::this_thread::yield();
-    const auto start = std::chrono::steady_clock::now();
+    start = std::chrono::steady_clock::now();
     loaded = indexEntries(store, {ProjectID(1)}).size();
     const double writingSeconds = seconds(start);
     const int writesDuringLoad = writes;
@@ -150,6 +157,7 @@ void LoadEntriesOfLargeStudio(benchmark::State& state) {
     state.counters["raw_vectors_MiB"] = rawMiB;
     state.counters["resident_vs_raw"] = residentGrowthMiB / rawMiB;
     state.counters["peak_vs_raw"] = peakGrowthMiB / rawMiB;
+    state.counters["load_again_s"] = againSeconds;
     state.counters["load_writing_s"] = writingSeconds;
     state.counters["writes_during_load"] = writesDuringLoad;
 }

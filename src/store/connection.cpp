@@ -169,7 +169,10 @@ Connection::Connection(const std::string& path, Access access) {
     if (access == Access::reading) {
         sqlite3_busy_timeout(db_, busyTimeoutMs);
         try {
-            exec("PRAGMA mmap_size=2147483648");
+            // The long reads copy out everything they keep, so a map buys
+            // them nothing, and mapping a studio of many gigabytes would
+            // count it all in the process's resident memory.
+            exec("PRAGMA mmap_size=0");
         } catch (...) {
             sqlite3_close_v2(db_);
             throw;

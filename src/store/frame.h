@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct FrameValuesAllocator {
 
     float* allocate(std::size_t n);
     void deallocate(float* block, std::size_t n);
+    // Left unset: a load writes every value before anything reads it, and
+    // setting gigabytes to zero first would cost a pass of its own.
+    void construct(float* value) noexcept { ::new (static_cast<void*>(value)) float; }
     bool operator==(const FrameValuesAllocator&) const = default;
 };
 

@@ -47,9 +47,9 @@ std::int64_t spanCount(StudioStore& store, ClipID id) {
     return count.empty() ? 0 : count.front();
 }
 
-std::optional<std::size_t> frameSpanRows(ByteView times, ByteView crops, ByteView vectors) {
+std::optional<std::size_t> frameSpanRows(ByteView times, ByteView crops, std::size_t vectorsSize) {
     const std::size_t n = crops.size();
-    if (times.size() != n * sizeof(double) || vectors.size() != n * vectorBytes) {
+    if (times.size() != n * sizeof(double) || vectorsSize != n * vectorBytes) {
         Logger("store").error(format("skipped a frame span of %ld frames that does not add up", static_cast<long>(n)));
         return std::nullopt;
     }
@@ -57,7 +57,7 @@ std::optional<std::size_t> frameSpanRows(ByteView times, ByteView crops, ByteVie
 }
 
 std::optional<std::vector<Frame>> decodeFrameSpan(ByteView times, ByteView crops, ByteView vectors) {
-    const std::optional<std::size_t> rows = frameSpanRows(times, crops, vectors);
+    const std::optional<std::size_t> rows = frameSpanRows(times, crops, vectors.size());
     if (!rows) return std::nullopt;
     const std::size_t n = *rows;
     std::vector<Frame> frames(n);

@@ -12,6 +12,7 @@
 
 #include "domain/base/text.h"
 #include "store/json_list.h"
+#include "store/internal/blob_reader.h"
 #include "store/internal/frames.h"
 #include "store/internal/rows.h"
 #include "store/internal/shots.h"
@@ -86,62 +87,72 @@ void handOutRuns(const std::vector<IndexEntry>& entries, EntryRun clip, const st
     }
 }
 
-// Gathers the frame spans of one clip into its matrix, which takes its
-// room at once: growing it would copy and leave room unused.
-class FrameMatrixBuilder {
-public:
-    explicit FrameMatrixBuilder(std::size_t rows) {
-        matrix_->times.reserve(rows);
-        matrix_->crops.reserve(rows);
-        matrix_->values.reserve(rows * FrameMatrix::width);
-    }
+// One stored span of a clip's frames, its vectors left in the file until
+// the clip's matrix has room for them.
+struct StoredSpan {
+    std::int64_t row = 0;
+    Bytes times;
+    Bytes crops;
+};
 
-    void add(ByteView times, ByteView crops, ByteView vectors) {
-        const std::optional<std::size_t> rows = frameSpanRows(times, crops, vectors);
-        if (!rows) return;
-        FrameMatrix& matrix = *matrix_;
-        constexpr std::size_t rowBytes = FrameMatrix::width * sizeof(float);
+// The matrix in time order, equal times by crop, as the spans of another
+// writer need not be.
+std::shared_ptr<const FrameMatrix> inTimeOrder(std::shared_ptr<FrameMatrix> matrix) {
+    const FrameMatrix& stored = *matrix;
+    std::vector<std::size_t> order(stored.rows());
+    std::iota(order.begin(), order.end(), 0);
+    const auto earlier = [&](std::size_t a, std::size_t b) {
+        return std::pair(stored.times[a], stored.crops[a]) < std::pair(stored.times[b], stored.crops[b]);
+    };
+    if (std::is_sorted(order.begin(), order.end(), earlier)) return matrix;
+    std::stable_sort(order.begin(), order.end(), earlier);
+    auto sorted = std::make_shared<FrameMatrix>();
+    sorted->times.reserve(stored.rows());
+    sorted->crops.reserve(stored.rows());
+    sorted->values.resize(stored.values.size());
+    for (std::size_t row : order) {
+        const std::span<const float> embedding = stored.embedding(row);
+        std::memcpy(sorted->values.data() + sorted->rows() * FrameMatrix::width, embedding.data(), embedding.size_bytes());
+        sorted->times.push_back(stored.times[row]);
+        sorted->crops.push_back(stored.crops[row]);
+    }
+    return sorted;
+}
+
+// One clip's frame matrix, its room taken at once (growing it would copy
+// and leave room unused) and each span's vectors read from the file straight
+// into their rows.
+std::shared_ptr<const FrameMatrix> frameMatrix(BlobReader& vectors, const std::vector<StoredSpan>& spans) {
+    std::size_t room = 0;
+    for (const StoredSpan& span : spans) room += span.crops.size();
+    auto matrix = std::make_shared<FrameMatrix>();
+    matrix->times.reserve(room);
+    matrix->crops.reserve(room);
+    matrix->values.resize(room * FrameMatrix::width);
+    for (const StoredSpan& span : spans) {
+        const std::optional<std::size_t> rows = frameSpanRows(span.times, span.crops, vectors.open(span.row));
+        if (!rows) continue;
+        // Rows are kept only from spans counted into the room, so a span's
+        // rows always fit after the ones kept before it.
+        const std::size_t first = matrix->rows();
+        float* const at = matrix->values.data() + first * FrameMatrix::width;
+        vectors.read(std::as_writable_bytes(std::span(at, *rows * FrameMatrix::width)));
         for (std::size_t i = 0; i < *rows; ++i) {
             double time = 0;
-            std::memcpy(&time, times.data() + i * sizeof(double), sizeof(double));
+            std::memcpy(&time, span.times.data() + i * sizeof(double), sizeof(double));
             // No shot holds a time that is not a number, and it has no place
             // in time order.
             if (std::isnan(time)) continue;
-            if (matrix.rows() > 0 && std::pair(time, crops[i]) < std::pair(matrix.times.back(), matrix.crops.back()))
-                inOrder_ = false;
-            matrix.times.push_back(time);
-            matrix.crops.push_back(crops[i]);
-            const std::size_t offset = matrix.values.size();
-            matrix.values.resize(offset + FrameMatrix::width);
-            std::memcpy(matrix.values.data() + offset, vectors.data() + i * rowBytes, rowBytes);
+            if (matrix->rows() != first + i)
+                std::memmove(matrix->values.data() + matrix->rows() * FrameMatrix::width, at + i * FrameMatrix::width,
+                             FrameMatrix::width * sizeof(float));
+            matrix->times.push_back(time);
+            matrix->crops.push_back(span.crops[i]);
         }
     }
-
-    // The matrix in time order, equal times by crop, as the spans of
-    // another writer need not be.
-    std::shared_ptr<const FrameMatrix> finish() {
-        if (inOrder_) return std::move(matrix_);
-        const FrameMatrix& stored = *matrix_;
-        std::vector<std::size_t> order(stored.rows());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return std::pair(stored.times[a], stored.crops[a]) < std::pair(stored.times[b], stored.crops[b]);
-        });
-        auto sorted = std::make_shared<FrameMatrix>();
-        sorted->values.reserve(stored.values.size());
-        for (std::size_t row : order) {
-            sorted->times.push_back(stored.times[row]);
-            sorted->crops.push_back(stored.crops[row]);
-            const std::span<const float> embedding = stored.embedding(row);
-            sorted->values.insert(sorted->values.end(), embedding.begin(), embedding.end());
-        }
-        return sorted;
-    }
-
-private:
-    std::shared_ptr<FrameMatrix> matrix_ = std::make_shared<FrameMatrix>();
-    bool inOrder_ = true;
-};
+    matrix->values.resize(matrix->rows() * FrameMatrix::width);
+    return inTimeOrder(std::move(matrix));
+}
 
 void attachFrames(std::vector<IndexEntry>& entries, EntryRun clip, std::shared_ptr<const FrameMatrix> matrix) {
     handOutRuns(entries, clip, matrix->times, [&](std::size_t position, std::size_t first, std::size_t last) {
@@ -238,42 +249,37 @@ std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips) {
 
     // Both modes read a clip's spans together and in span order, so its
     // matrix is built in one go and is mostly in time order already. The
-    // count reads only the start of each span's row, which its vectors
-    // follow.
-    Statement frameCount = conn.prepare("SELECT SUM(length(crops)) FROM frame_span WHERE clip_id = ?");
-    const auto builderFor = [&](std::int64_t clip) {
-        frameCount.bind({clip});
-        const std::size_t rows = frameCount.step() ? static_cast<std::size_t>(std::max<std::int64_t>(0, frameCount.int64(0))) : 0;
-        frameCount.reset();
-        return std::make_unique<FrameMatrixBuilder>(rows);
-    };
-    if (bulk) {
-        Statement statement = conn.prepare("SELECT clip_id, times, crops, vectors FROM frame_span ORDER BY clip_id, span");
-        statement.bind({});
+    // statements read only the start of each span's row; its vectors follow.
+    BlobReader vectors(conn, "frame_span", "vectors");
+    const auto attachSpans = [&](Statement& statement) {
         std::optional<std::int64_t> clip;
-        std::unique_ptr<FrameMatrixBuilder> builder;
-        const auto attachBuilt = [&] {
-            if (clip) attachFrames(entries, positions.ofClip.at(*clip), builder->finish());
+        std::vector<StoredSpan> spans;
+        const auto attachClip = [&] {
+            if (clip) attachFrames(entries, positions.ofClip.at(*clip), frameMatrix(vectors, spans));
+            spans.clear();
         };
         while (statement.step()) {
-            const std::int64_t rowClip = statement.int64(0);
+            const std::int64_t rowClip = statement.int64(1);
             if (!positions.ofClip.contains(rowClip)) continue;
             if (rowClip != clip) {
-                attachBuilt();
+                attachClip();
                 clip = rowClip;
-                builder = builderFor(rowClip);
             }
-            builder->add(statement.blob(1), statement.blob(2), statement.blob(3));
+            spans.push_back(StoredSpan{statement.int64(0), statement.bytes(2), statement.bytes(3)});
         }
-        attachBuilt();
+        attachClip();
+    };
+    const std::string spanRows = "SELECT rowid, clip_id, times, crops FROM frame_span";
+    if (bulk) {
+        Statement statement = conn.prepare(spanRows + " ORDER BY clip_id, span");
+        statement.bind({});
+        attachSpans(statement);
     } else {
-        Statement statement = conn.prepare("SELECT times, crops, vectors FROM frame_span WHERE clip_id = ? ORDER BY span");
+        Statement statement = conn.prepare(spanRows + " WHERE clip_id = ? ORDER BY span");
         for (std::int64_t clip : clipsWithEntries) {
             statement.bind({clip});
-            const auto builder = builderFor(clip);
-            while (statement.step()) builder->add(statement.blob(0), statement.blob(1), statement.blob(2));
+            attachSpans(statement);
             statement.reset();
-            attachFrames(entries, positions.ofClip.at(clip), builder->finish());
         }
     }
 

@@ -143,6 +143,44 @@ TEST_F(IndexEntriesTest, FramesComeInTimeOrderWhateverOrderTheSpansHold) {
     }
 }
 
+TEST_F(IndexEntriesTest, SpansWhoseBlobsDoNotAddUpAreSkipped) {
+    testing::quietLogs();
+    // Two frames at 2.5 s, which would land in the shot from 2 s were a span
+    // taken whole or in part.
+    const Frame stored = frame(2.5);
+    Bytes times, rows;
+    for (int i = 0; i < 2; ++i) {
+        const auto* time = reinterpret_cast<const std::uint8_t*>(&stored.time);
+        times.insert(times.end(), time, time + sizeof(double));
+        const auto* values = reinterpret_cast<const std::uint8_t*>(stored.embedding.data());
+        rows.insert(rows.end(), values, values + stored.embedding.size() * sizeof(float));
+    }
+    const Bytes crops{1, 1};
+    struct Case {
+        const char* name;
+        Bytes times;
+        Bytes crops;
+        Bytes vectors;
+    };
+    const Case cases[] = {
+        {"a row short", times, crops, Bytes(rows.begin(), rows.begin() + 3072)},
+        {"a part of a row over", times, crops, [&] { Bytes v = rows; v.resize(v.size() + 4); return v; }()},
+        {"times short", Bytes(times.begin(), times.begin() + 15), crops, rows},
+        {"vectors empty", times, crops, Bytes{}},
+    };
+    for (const Case& c : cases) {
+        studio.sql->run("INSERT OR REPLACE INTO frame_span (clip_id, span, times, crops, vectors) VALUES (?, 1, ?, ?, ?)",
+                        {clips[2], c.times, c.crops, c.vectors});
+        for (const auto& entries : {indexEntriesOfClips(*studio.store, {clips[2]}), indexEntries(*studio.store, {project})}) {
+            const auto entry = std::find_if(entries.begin(), entries.end(),
+                                            [&](const IndexEntry& e) { return e.clip.id == clips[2] && e.shot.range.start == 2; });
+            ASSERT_NE(entry, entries.end()) << c.name;
+            EXPECT_EQ(frameRows(*entry), (std::vector<Frame>{frame(2, 0), frame(2)})) << c.name;
+        }
+        EXPECT_TRUE(testing::logged("skipped a frame span of 2 frames that does not add up")) << c.name;
+    }
+}
+
 TEST_F(IndexEntriesTest, FlagsFollowRangesNotesAndSeenMarks) {
     const std::vector<Shot> shots = tarnix::shots(*studio.store, clips[0]);
     studio.sql->run("INSERT INTO stack (project_id, name, position) VALUES (?, 's', 0), (?, 't', 1)", {project, project});
