@@ -85,11 +85,7 @@ void recordTiming(StudioStore& store, std::string_view action, double ms, const 
 
 std::vector<Clip> selectClips(StudioStore& store, const std::string& tail, const std::vector<Value>& values) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(clipSelect + tail);
-    statement.bind(values);
-    std::vector<Clip> clips;
-    while (statement.step()) clips.push_back(clipFromRow(statement));
-    return clips;
+    return conn->rows(clipSelect + tail, values, clipFromRow);
 }
 
 } // namespace tarnix
