@@ -10,7 +10,6 @@
 #include "domain/base/id.h"
 #include "domain/clip.h"
 #include "domain/source_timecode.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 #include "store/value.h"
 

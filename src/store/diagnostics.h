@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "domain/base/date.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 #include "store/usage.h"
 

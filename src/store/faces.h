@@ -11,7 +11,6 @@
 #include "domain/base/id.h"
 #include "domain/clip.h"
 #include "domain/face.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

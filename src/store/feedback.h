@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "store/moment_row.h"
 #include "store/studio_move_error.h"
 #include "store/studio_store.h"
 

@@ -8,7 +8,6 @@
 #include "domain/base/id.h"
 #include "domain/search_focus.h"
 #include "domain/shoot_span.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

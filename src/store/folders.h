@@ -9,7 +9,6 @@
 #include "domain/package_record.h"
 #include "domain/project.h"
 #include "domain/project_folder.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 #include "store/value.h"
 

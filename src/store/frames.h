@@ -6,7 +6,6 @@
 
 #include "domain/base/id.h"
 #include "store/frame.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 #include "store/value.h"
 

@@ -6,7 +6,6 @@
 #include "domain/base/date.h"
 #include "domain/base/id.h"
 #include "domain/prep_outcome.h"
-#include "store/moment_row.h"
 #include "store/outcome_row.h"
 #include "store/studio_store.h"
 

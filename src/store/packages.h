@@ -10,7 +10,6 @@
 #include "domain/base/id.h"
 #include "domain/project.h"
 #include "domain/vector_model.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 #include "store/unsafe_package_error.h"
 

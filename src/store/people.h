@@ -9,7 +9,6 @@
 #include "domain/base/id.h"
 #include "domain/face_assignment.h"
 #include "domain/person.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

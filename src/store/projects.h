@@ -7,7 +7,6 @@
 
 #include "domain/base/id.h"
 #include "domain/project.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

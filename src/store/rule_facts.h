@@ -5,8 +5,7 @@
 #include "domain/base/id.h"
 #include "domain/rule.h"
 #include "domain/transcript.h"
-#include "store/index_entries.h"
-#include "store/moment_row.h"
+#include "store/index_entry.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -10,7 +10,6 @@
 #include "domain/base/id.h"
 #include "domain/rule.h"
 #include "domain/search/filter_predicate.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -8,7 +8,6 @@
 #include "domain/base/date.h"
 #include "domain/base/id.h"
 #include "domain/saved_search.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

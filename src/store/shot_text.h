@@ -12,7 +12,6 @@
 
 #include "domain/base/id.h"
 #include "domain/shot.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

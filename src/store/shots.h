@@ -13,7 +13,6 @@
 #include "domain/shot.h"
 #include "domain/time_range.h"
 #include "store/frame.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

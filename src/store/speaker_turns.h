@@ -13,7 +13,6 @@
 #include "domain/face_assignment.h"
 #include "domain/speaker_turn.h"
 #include "domain/time_range.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

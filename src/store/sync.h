@@ -6,7 +6,6 @@
 
 #include "domain/base/id.h"
 #include "domain/clip_sync.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 #include "store/sync_state.h"
 

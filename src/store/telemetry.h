@@ -7,7 +7,6 @@
 
 #include "domain/base/date.h"
 #include "domain/telemetry_settings.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 #include "store/value.h"
 

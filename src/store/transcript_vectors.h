@@ -4,7 +4,6 @@
 
 #include "domain/base/id.h"
 #include "domain/time_range.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

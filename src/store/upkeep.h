@@ -10,7 +10,6 @@
 #include "domain/base/date.h"
 #include "domain/base/id.h"
 #include "domain/clip.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -9,7 +9,6 @@
 #include "domain/base/date.h"
 #include "domain/footage.h"
 #include "domain/usage_event.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "domain/vector_model.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -5,8 +5,6 @@
 #include "domain/face.h"
 #include "domain/face_assignment.h"
 #include "store/connection.h"
-#include "store/faces.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "store/frames.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 #include "store/value.h"
 

@@ -7,7 +7,6 @@
 #include "domain/clip.h"
 #include "domain/source_timecode.h"
 #include "store/connection.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 #include "store/value.h"
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "store/connection.h"
-#include "store/shot_text.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -5,7 +5,6 @@
 #include "domain/base/id.h"
 #include "domain/shot.h"
 #include "store/connection.h"
-#include "store/moment_row.h"
 #include "store/shots.h"
 #include "store/studio_store.h"
 

@@ -3,7 +3,6 @@
 
 #include "domain/speaker_turn.h"
 #include "store/connection.h"
-#include "store/speaker_turns.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "store/connection.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 #include "store/transcript_vectors.h"
 #include "store/value.h"

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "domain/vector_model.h"
-#include "store/moment_row.h"
 #include "store/studio_store.h"
 #include "store/vector_models.h"
 
