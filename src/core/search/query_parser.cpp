@@ -1,5 +1,7 @@
 #include "core/search/query_parser.h"
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
