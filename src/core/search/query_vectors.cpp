@@ -1,0 +1,122 @@
+#include "core/search/query_vectors.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "domain/base/text.h"
+#include "media/embed/embedder.h"
+#include "media/embed/embedder_error.h"
+
+namespace tarnix {
+
+namespace {
+
+constexpr std::string_view genericSet = "generic";
+constexpr std::string_view autoSet = "auto";
+
+// Tried in this order: the longer phrases before the short prepositions
+// they contain.
+constexpr std::array<std::string_view, 17> conceptSeparators{
+    ", ",       " and ",  " with ",   " while ", " in front of ", " next to ", " beside ", " behind ", " on a ",
+    " on the ", " in a ", " in the ", " at a ",  " at the ",      " on ",      " in ",     " at "};
+
+std::string filled(std::string_view prompt, std::string_view text) {
+    std::string result;
+    std::size_t from = 0;
+    for (std::size_t slot = prompt.find("{}"); slot != std::string_view::npos; slot = prompt.find("{}", from)) {
+        result.append(prompt.substr(from, slot - from)).append(text);
+        from = slot + 2;
+    }
+    return result.append(prompt.substr(from));
+}
+
+std::vector<std::string> splitAll(const std::vector<std::string>& pieces, std::string_view separator) {
+    std::vector<std::string> parts;
+    for (const std::string& piece : pieces) {
+        std::size_t from = 0;
+        for (std::size_t at = piece.find(separator); at != std::string::npos; at = piece.find(separator, from)) {
+            parts.push_back(piece.substr(from, at - from));
+            from = at + separator.size();
+        }
+        parts.push_back(piece.substr(from));
+    }
+    return parts;
+}
+
+bool holdsContentWord(std::string_view piece) {
+    std::size_t from = 0;
+    while (from <= piece.size()) {
+        const std::size_t blank = std::min(piece.find(' ', from), piece.size());
+        const std::string_view word = piece.substr(from, blank - from);
+        // Characters as a reader counts them, so "été" is a word of three.
+        const bool longEnough = !word.empty() && graphemeBoundaries(validUTF8(word)).size() > 3;
+        if (longEnough && word != "the" && word != "and" && word != "with") return true;
+        from = blank + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+const std::map<std::string, std::vector<std::string>, std::less<>>& promptTemplateSets() {
+    static const std::map<std::string, std::vector<std::string>, std::less<>> table{
+        {"generic", {"{}", "a photo of {}.", "a video still of {}.", "a frame from a video of {}."}},
+        {"vlog", {"{}", "a video still of {}.", "a still from a vlog of {}.", "a frame from a home video of {}."}},
+        {"wedding",
+         {"{}", "a video still of {}.", "a still from a wedding video of {}.", "a frame from wedding footage of {}."}},
+        {"single", {"a video still of {}."}},
+        {"raw", {"{}"}},
+    };
+    return table;
+}
+
+std::vector<float> l2Normalized(std::vector<float> vector) {
+    float sum = 0;
+    for (float value : vector) sum += value * value;
+    const float length = std::max(std::sqrt(sum), 1e-6f);
+    for (float& value : vector) value /= length;
+    return vector;
+}
+
+std::vector<float> templateVector(std::string_view text, const Embedder& embedder, std::string_view setName) {
+    const auto dimension = static_cast<std::size_t>(std::max<std::int64_t>(embedder.dimension(), 0));
+    const std::string name = setName == autoSet ? embedder.templateSet() : std::string(setName);
+    auto set = promptTemplateSets().find(name);
+    if (set == promptTemplateSets().end()) set = promptTemplateSets().find(genericSet);
+    std::vector<float> sum(dimension, 0.0f);
+    for (const std::string& prompt : set->second) {
+        const std::vector<float> vector = embedder.embedText(filled(prompt, text));
+        if (vector.size() < dimension)
+            throw EmbedderError::badOutput(
+                format("a text vector of %zu numbers, expected %zu", vector.size(), dimension));
+        for (std::size_t i = 0; i < dimension; ++i) sum[i] += vector[i];
+    }
+    return l2Normalized(std::move(sum));
+}
+
+std::vector<float> queryEmbedding(std::string_view text, const std::vector<std::string>& negatives,
+                                  const Embedder& embedder, std::string_view setName) {
+    std::vector<float> query = templateVector(text, embedder, setName);
+    for (const std::string& negative : negatives) {
+        const std::vector<float> away = templateVector(negative, embedder, setName);
+        for (std::size_t i = 0; i < query.size(); ++i) query[i] -= 0.5f * away[i];
+    }
+    return l2Normalized(std::move(query));
+}
+
+std::vector<std::string> decomposeQuery(std::string_view text) {
+    std::vector<std::string> pieces{lowercased(text)};
+    for (std::string_view separator : conceptSeparators) pieces = splitAll(pieces, separator);
+    std::vector<std::string> concepts;
+    for (const std::string& piece : pieces) {
+        const std::size_t first = piece.find_first_not_of(" \n\r");
+        if (first == std::string::npos) continue;
+        std::string trimmed = piece.substr(first, piece.find_last_not_of(" \n\r") - first + 1);
+        if (holdsContentWord(trimmed)) concepts.push_back(std::move(trimmed));
+    }
+    if (concepts.size() < 2) return {};
+    return concepts;
+}
+
+} // namespace tarnix

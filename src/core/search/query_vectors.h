@@ -1,0 +1,34 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnix {
+
+class Embedder;
+
+// The prompt templates of each set, in order; "{}" stands for the query
+// text. A name not in the table means "generic".
+const std::map<std::string, std::vector<std::string>, std::less<>>& promptTemplateSets();
+
+// The vector scaled to unit length, the length floored at 1e-6 so that a
+// zero vector stays zero.
+std::vector<float> l2Normalized(std::vector<float> vector);
+
+// The unit direction of the mean of the text's embeddings under every
+// template of the set; "auto" takes the embedder's own set. Fails with the
+// embedder's error, or when it answers a vector shorter than its dimension.
+std::vector<float> templateVector(std::string_view text, const Embedder& embedder, std::string_view setName);
+
+// The text's template vector with each negative's subtracted at half
+// weight, scaled to unit length.
+std::vector<float> queryEmbedding(std::string_view text, const std::vector<std::string>& negatives,
+                                  const Embedder& embedder, std::string_view setName);
+
+// The concepts of a query ("a dog", "a cat", "beach"), lower case; empty
+// unless there are at least two.
+std::vector<std::string> decomposeQuery(std::string_view text);
+
+} // namespace tarnix
