@@ -5,23 +5,14 @@
 
 #include "core/studio/inference_settings.h"
 #include "studio_fixture.h"
+#include "support/scoped_variable.h"
 
 namespace tarnix {
 namespace {
 
 using testing::StudioService;
 
-// Sets or clears an environment variable for one scope.
-struct ScopedVariable {
-    const char* name;
-    ScopedVariable(const char* name, const std::optional<std::string>& value) : name(name) {
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable() { ::unsetenv(name); }
-};
+using testing::ScopedVariable;
 
 TEST(InferenceSettings, ThreadsTakeOnlyAWholeDecimalInteger) {
     struct Case {

@@ -10,36 +10,13 @@
 #include "model_fixtures.h"
 #include "platform/picture_descriptor_embedder.h"
 #include "platform/platform_adapters.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace tarnix {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets an environment variable, or unsets it for nothing, while the object
-// lives.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* before = std::getenv(name)) saved_ = before;
-        set(value);
-    }
-    ~ScopedVariable() { set(saved_); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    void set(const std::optional<std::string>& value) const {
-        if (value)
-            setenv(name_, value->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-    const char* name_;
-    std::optional<std::string> saved_;
-};
 
 // A resources folder of the application's layout, named by TARNIX_RESOURCES
 // while it lives: the tokenizer files beside an empty "models" folder that a
@@ -75,7 +52,7 @@ public:
 
 private:
     testing::TempDir dir_;
-    ScopedVariable variable_{"TARNIX_RESOURCES", dir_.path().string()};
+    testing::ScopedVariable variable_{"TARNIX_RESOURCES", dir_.path().string()};
 };
 
 std::string lastModelsLine() {
@@ -91,7 +68,7 @@ TEST(Platform, ModelsLieInTheResourcesFolder) {
 }
 
 TEST(Platform, ModelHomeFollowsXDGDataHome) {
-    const ScopedVariable home("HOME", "/home/ann");
+    const testing::ScopedVariable home("HOME", "/home/ann");
     struct Case {
         std::optional<std::string> dataHome;
         fs::path expected;
@@ -104,7 +81,7 @@ TEST(Platform, ModelHomeFollowsXDGDataHome) {
         {"", "/home/ann/.local/share/tarnix/Models"},
     };
     for (const Case& c : cases) {
-        const ScopedVariable dataHome("XDG_DATA_HOME", c.dataHome);
+        const testing::ScopedVariable dataHome("XDG_DATA_HOME", c.dataHome);
         EXPECT_EQ(Platform::modelHomeFolder(), c.expected) << c.dataHome.value_or("unset");
     }
 }
