@@ -99,7 +99,7 @@ std::optional<Written> multicamMedia(const Item& item, const ExportOptions& opti
     assert(reference);
     const FrameDuration frame = frameDuration(reference->fps);
     const double perFrame = asDouble(frame.dent) / asDouble(frame.num);
-    const std::string id = numbered("m", media.written.size() + 1);
+    const std::string id = numbered("m", static_cast<std::int64_t>(media.written.size() + 1));
     const std::string formatID = resources.format(frame, false, reference->width, reference->height, reference->fps);
 
     Written written{id, frame, *group, {}, {}};
@@ -107,7 +107,7 @@ std::optional<Written> multicamMedia(const Item& item, const ExportOptions& opti
     std::int64_t mediaEnd = 0;
     for (std::size_t k = 0; k < group->angles.size(); ++k) {
         const Multicam::Angle& angle = group->angles[k];
-        const std::string angleID = numbered(id + "-", k + 1);
+        const std::string angleID = numbered(id + "-", static_cast<std::int64_t>(k + 1));
         written.angleIDs.push_back(angleID);
         angles += "        <mc-angle";
         addAttribute(angles, "name", escape(angle.name));

@@ -63,7 +63,7 @@ std::string Resources::format(FrameDuration frame, bool still, std::int64_t widt
         (still ? std::string("still") : std::to_string(frame.num) + "/" + std::to_string(frame.dent)) + "-" +
         sizeText(width, height);
     if (const auto found = formatIDs.find(key); found != formatIDs.end()) return found->second;
-    std::string id = numbered("r", formatIDs.size() + 1);
+    std::string id = numbered("r", static_cast<std::int64_t>(formatIDs.size() + 1));
     formatIDs.emplace(key, id);
 
     std::string element = "    <format";
@@ -93,7 +93,7 @@ void Resources::addAssets(const std::vector<Clip>& clips) {
 
     for (const Clip* clip : ordered) {
         if (assetIDs.contains(clip->id)) continue;
-        const std::string id = numbered("a", assetIDs.size() + 1);
+        const std::string id = numbered("a", static_cast<std::int64_t>(assetIDs.size() + 1));
         assetIDs.emplace(clip->id, id);
 
         std::string element = "    <asset";

@@ -134,7 +134,7 @@ std::string joined(const std::vector<std::string>& texts, std::string_view separ
     return out;
 }
 
-std::string numbered(std::string_view prefix, std::size_t number) {
+std::string numbered(std::string_view prefix, std::int64_t number) {
     // Appended rather than concatenated with "+": g++ 12 warns wrongly about
     // overlapping copies on a literal plus a temporary.
     std::string id(prefix);

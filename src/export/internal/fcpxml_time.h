@@ -60,7 +60,7 @@ std::string nameWithoutExtension(std::string_view filename);
 std::string joined(const std::vector<std::string>& texts, std::string_view separator);
 
 // An id of a series: the prefix and the number ("r1", "a2", "m1-3").
-std::string numbered(std::string_view prefix, std::size_t number);
+std::string numbered(std::string_view prefix, std::int64_t number);
 
 // One attribute as the writers put it after an element's name or another
 // attribute: a blank, the name, "=" and the value in double quotes. The
