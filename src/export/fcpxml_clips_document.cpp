@@ -32,7 +32,7 @@ std::string clip(const Item& item, const std::optional<std::string>& event, cons
     std::string attributes;
     addAttribute(attributes, "ref", resources.assetIDs.at(clip.id));
     addAttribute(attributes, "name", escape(name));
-    const char* element = "asset-clip";
+    const char* const element = "asset-clip";
     FrameDuration frame = pal;
     std::int64_t start = 0, length = 0, offset = 0;
     switch (clip.kind) {
@@ -44,10 +44,11 @@ std::string clip(const Item& item, const std::optional<std::string>& event, cons
         addAttribute(attributes, "audioRole", "dialogue");
         break;
     case MediaKind::photo: {
-        // A still range without length shows for four seconds.
+        // A still range without length shows for four seconds. It goes as an
+        // asset clip like the rest: Final Cut Pro's DTD has no video element
+        // among an event's or a document's loose clips.
         const double seconds = item.range.duration() > 0 ? item.range.duration() : 4;
         length = std::max<std::int64_t>(1, nearest(seconds * 25));
-        element = "video";
         addAttribute(attributes, "start", "0s");
         addAttribute(attributes, "duration", time(length, frame));
         break;
