@@ -13,8 +13,11 @@ TEST(Text, WordRunsByUnicodeProperties) {
     // A combining accent stays with its letter; after a blank it joins nothing.
     EXPECT_EQ(wordRuns("cafe\xCC\x81 \xCC\x81x", WordCharacters::letters), (Words{"cafe\xCC\x81", "x"}));
     EXPECT_EQ(wordRuns("\xE5\x9C\xB0\xE5\x9B\xBE-\xD9\xA3", WordCharacters::lettersAndNumbers),
-              (Words{"\xE5\x9C\xB0\xE5\x9B\xBE", "\xD9\xA3"}));  // Han letters, Arabic-Indic digit
-    EXPECT_EQ(wordRuns("a\xFF" "b", WordCharacters::letters), (Words{"a", "b"}));  // a byte that is not UTF-8 separates
+              (Words{"\xE5\x9C\xB0\xE5\x9B\xBE", "\xD9\xA3"})); // Han letters, Arabic-Indic digit
+    EXPECT_EQ(wordRuns("a\xFF"
+                       "b",
+                       WordCharacters::letters),
+              (Words{"a", "b"})); // a byte that is not UTF-8 separates
 }
 
 TEST(Text, TypedNumbers) {
@@ -22,11 +25,14 @@ TEST(Text, TypedNumbers) {
     EXPECT_EQ(numberFromText("0x10"), 16);
     EXPECT_EQ(numberFromText("+1e2"), 100);
     for (const char* text : {"", " 1", "1 ", "1,5", "1.5.", "--1"}) EXPECT_FALSE(numberFromText(text)) << text;
-    EXPECT_FALSE(numberFromText(std::string_view("1\0" "2", 3)));
+    EXPECT_FALSE(numberFromText(std::string_view("1\0"
+                                                 "2",
+                                                 3)));
 
     EXPECT_EQ(wholeNumberFromText("-42"), -42);
     EXPECT_EQ(wholeNumberFromText("9223372036854775807"), INT64_MAX);
-    for (const char* text : {"", "+", "9223372036854775808", "1.0", " 1"}) EXPECT_FALSE(wholeNumberFromText(text)) << text;
+    for (const char* text : {"", "+", "9223372036854775808", "1.0", " 1"})
+        EXPECT_FALSE(wholeNumberFromText(text)) << text;
 
     EXPECT_EQ(lowercased("\xC3\x89T\xC3\x89 ABC"), "\xC3\xA9t\xC3\xA9 abc");
 }
@@ -37,14 +43,33 @@ TEST(Text, TrimmingTakesEveryBlankAndTab) {
         std::string_view trimmed;
     };
     const Case cases[] = {
-        {" \t a b\n \t", "a b\n"},                                       // line breaks stay
+        {" \t a b\n \t", "a b\n"}, // line breaks stay
         {" \t ", ""},
-        {"\xC2\xA0wide\xE3\x80\x80", "wide"},                               // U+00A0 and U+3000
-        {"\xE2\x80\x83" "a\xC2\xA0" "b\xE2\x80\xAF", "a\xC2\xA0" "b"},  // U+2003, U+202F; inside stays
-        {"\xE2\x80\x8Bzero", "\xE2\x80\x8Bzero"},                           // U+200B is no blank
+        {"\xC2\xA0wide\xE3\x80\x80", "wide"}, // U+00A0 and U+3000
+        {"\xE2\x80\x83"
+         "a\xC2\xA0"
+         "b\xE2\x80\xAF",
+         "a\xC2\xA0"
+         "b"}, // U+2003, U+202F; inside stays
+        {"\xE2\x80\x8Bzero", "\xE2\x80\x8Bzero"}, // U+200B is no blank
         {"caf\xC3\xA9\xC2\xA0", "caf\xC3\xA9"},
     };
     for (const Case& c : cases) EXPECT_EQ(trimmedSpacesAndTabs(c.text), c.trimmed) << c.text;
+}
+
+TEST(Text, TrimmingWhitespaceTakesLineBreaksToo) {
+    struct Case {
+        std::string_view text;
+        std::string_view trimmed;
+    };
+    const Case cases[] = {
+        {" \t a b\n\r \t", "a b"},
+        {"\n\xE2\x80\xA8Vows\xC2\x85", "Vows"}, // U+2028 and U+0085 are line breaks
+        {"\xC2\xA0wide\nlines\xE3\x80\x80", "wide\nlines"},
+        {"\xE2\x80\x8Bzero", "\xE2\x80\x8Bzero"}, // U+200B is no white space
+        {"\n \n", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(trimmedWhitespace(c.text), c.trimmed) << c.text;
 }
 
 TEST(Text, CountsInTheCurrentLocale) {

@@ -1,8 +1,8 @@
 #include "domain/base/text.h"
 
 #include <algorithm>
-#include <climits>
 #include <cctype>
+#include <climits>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -17,8 +17,8 @@
 #include <unicode/numfmt.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 #include <unicode/utext.h>
+#include <unicode/utf8.h>
 
 #include "domain/base/hashing.h"
 
@@ -58,7 +58,8 @@ const icu::Normalizer2& nfc() {
 std::string canonicalForm(std::string_view text) {
     if (isAscii(text)) return std::string(text);
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const icu::UnicodeString source =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     const icu::UnicodeString normal = nfc().normalize(source, status);
     if (U_FAILURE(status)) return std::string(text);
     std::string out;
@@ -96,7 +97,8 @@ std::size_t canonicalHashAll(const std::vector<std::string>& texts) {
 }
 
 std::string lowercased(std::string_view text) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     unicode.toLower(icu::Locale::getRoot());
     std::string out;
     unicode.toUTF8String(out);
@@ -125,16 +127,14 @@ namespace {
 
 bool isBlankOrTab(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
 
-} // namespace
-
-std::string_view trimmedSpacesAndTabs(std::string_view text) {
+std::string_view trimmedWhile(std::string_view text, bool (*drops)(UChar32)) {
     const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
     int32_t start = 0;
     while (start < length) {
         int32_t next = start;
         UChar32 c = 0;
         U8_NEXT(text.data(), next, length, c);
-        if (!isBlankOrTab(c)) break;
+        if (!drops(c)) break;
         start = next;
     }
     int32_t end = length;
@@ -142,10 +142,18 @@ std::string_view trimmedSpacesAndTabs(std::string_view text) {
         int32_t previous = end;
         UChar32 c = 0;
         U8_PREV(text.data(), start, previous, c);
-        if (!isBlankOrTab(c)) break;
+        if (!drops(c)) break;
         end = previous;
     }
     return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+} // namespace
+
+std::string_view trimmedSpacesAndTabs(std::string_view text) { return trimmedWhile(text, isBlankOrTab); }
+
+std::string_view trimmedWhitespace(std::string_view text) {
+    return trimmedWhile(text, [](UChar32 c) -> bool { return u_isUWhiteSpace(c); });
 }
 
 std::optional<double> numberFromText(std::string_view text) {
@@ -173,7 +181,8 @@ std::optional<std::int64_t> wholeNumberFromText(std::string_view text) {
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (c < '0' || c > '9') return std::nullopt;
-        if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value)) return std::nullopt;
+        if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value))
+            return std::nullopt;
     }
     return negative ? -value : value;
 }

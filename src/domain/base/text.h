@@ -15,7 +15,7 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Texts compare and hash under Unicode canonical equivalence: "é" written as
 // one scalar equals "e" followed by the combining accent.
-std::string canonicalForm(std::string_view text);  // NFC
+std::string canonicalForm(std::string_view text); // NFC
 bool canonicallyEqual(std::string_view a, std::string_view b);
 std::size_t canonicalHash(std::string_view text);
 
@@ -42,6 +42,8 @@ inline constexpr std::string_view partSeparator = " \u00B7 ";
 // Typed text loses blanks (every Unicode space separator: U+0020, U+00A0,
 // U+3000 ...) and tabs at both ends; line breaks stay.
 std::string_view trimmedSpacesAndTabs(std::string_view text);
+// Every Unicode white space, line breaks included, goes from both ends.
+std::string_view trimmedWhitespace(std::string_view text);
 
 // The whole text read as a C-locale floating-point number the way strtod
 // reads it (so "inf", "nan" and hex forms read too); nothing for leading
