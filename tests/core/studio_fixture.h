@@ -60,7 +60,7 @@ public:
         std::size_t axis = 0;
         while (axis < words_.size() && text.find(words_[axis]) == std::string_view::npos) ++axis;
         std::vector<float> vector(StudioStore::vectorValues, 0.0f);
-        vector[std::min<std::size_t>(axis, vector.size() - 1)] = 1;
+        vector[axis < words_.size() ? axis : vector.size() - 1] = 1;
         return vector;
     }
     void warmUp(EmbedderTower) const override {}
