@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/studio/studio.h"
 #include "domain/base/log.h"
 #include "domain/base/main_queue.h"
 #include "media/composite_media_source.h"
+#include "media/embed/embedder_error.h"
 #include "media/frame_analyzer.h"
 #include "support/temp_dir.h"
 
@@ -38,13 +41,42 @@ inline StudioAdapters plainAdapters(std::int64_t batch = 1) {
     return adapters;
 }
 
+// A text tower of picture-vector length: a text is the unit vector on the
+// axis of the first of `words` it holds (the last axis when none), so every
+// template of a word embeds alike. A text holding "boom" fails. Counts the
+// texts it embeds.
+class WordEmbedder final : public Embedder {
+public:
+    explicit WordEmbedder(std::vector<std::string> words) : words_(std::move(words)) {}
+
+    mutable std::int64_t embedded = 0;
+
+    std::int64_t dimension() const override { return StudioStore::vectorValues; }
+    std::string name() const override { return "words"; }
+    std::vector<float> embedPicture(const Picture&) const override { return {}; }
+    std::vector<float> embedText(std::string_view text) const override {
+        ++embedded;
+        if (text.find("boom") != std::string_view::npos) throw EmbedderError::badOutput("boom");
+        std::size_t axis = 0;
+        while (axis < words_.size() && text.find(words_[axis]) == std::string_view::npos) ++axis;
+        std::vector<float> vector(StudioStore::vectorValues, 0.0f);
+        vector[axis < words_.size() ? axis : vector.size() - 1] = 1;
+        return vector;
+    }
+    void warmUp(EmbedderTower) const override {}
+
+private:
+    std::vector<std::string> words_;
+};
+
 // A real studio in a temporary folder with the service on a plain loop.
 struct StudioService {
+    explicit StudioService(StudioAdapters adapters = plainAdapters()) : studio{store, std::move(adapters), queue} {}
+
     TempDir dir;
     LoopMainQueue queue;
-    std::shared_ptr<StudioStore> store =
-        std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
-    Studio studio{store, plainAdapters(), queue};
+    std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
+    Studio studio;
 };
 
 inline void quietLogs() {

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/search/index_loader.h"
+#include "core/search/query_vector_cache.h"
 #include "core/studio/inference_settings.h"
 #include "core/studio/undo_manager.h"
 #include "core/studio/work_counters.h"
@@ -81,6 +83,15 @@ public:
     // what they derived is out of date.
     std::int64_t indexGeneration = 0;
     std::int64_t stacksGeneration = 0;
+
+    // Search state that lives and dies with the service: the query vectors
+    // of the image/text and rerank embedders, and the learned adapter in use,
+    // which adapterLoaded says was read from the store or trained since the
+    // studio opened.
+    QueryVectorCache queryVectors;
+    QueryVectorCache rerankQueryVectors;
+    std::optional<std::vector<float>> adapterMatrix;
+    bool adapterLoaded = false;
 
     // Set by the windows; called on the main thread after the change, only
     // when set.

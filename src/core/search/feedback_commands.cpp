@@ -1,0 +1,46 @@
+#include "core/search/feedback_commands.h"
+
+#include <exception>
+
+#include "core/search/query_vector_commands.h"
+#include "core/search/search_adapter.h"
+#include "core/studio/command_runner.h"
+#include "domain/base/text.h"
+#include "store/feedback.h"
+
+namespace tarnix {
+
+void recordFeedback(Studio& studio, std::string_view query, ShotID shot, bool positive) {
+    const std::string text(trimmedSpacesAndTabs(query));
+    if (text.empty()) return;
+    const std::vector<float> vector = queryVector(studio, text, {}, "generic");
+    studio.store->transaction([&] {
+        deleteFeedback(*studio.store, text, shot);
+        addFeedback(*studio.store, text, vector, shot, positive);
+    });
+}
+
+std::int64_t trainAdapter(Studio& studio, const std::optional<std::string>& leavingOut, float lambda) {
+    return runCommand(studio, "train_adapter", std::nullopt, [&] {
+        TrainedAdapter trained = trainStoredAdapter(*studio.store, leavingOut, lambda);
+        if (trained.matrix) studio.queryVectors.clear();
+        studio.adapterMatrix = std::move(trained.matrix);
+        studio.adapterLoaded = true;
+        return trained.samples;
+    });
+}
+
+const std::optional<std::vector<float>>& adapter(Studio& studio) {
+    if (studio.adapterLoaded) return studio.adapterMatrix;
+    try {
+        std::optional<Adapter> stored = adapter(*studio.store);
+        studio.adapterMatrix = stored ? std::optional(std::move(stored->matrix)) : std::nullopt;
+    } catch (const std::exception& error) {
+        studio.log.error(std::string("reading the search adapter failed: ") + error.what());
+        studio.adapterMatrix = std::nullopt;
+    }
+    studio.adapterLoaded = true;
+    return studio.adapterMatrix;
+}
+
+} // namespace tarnix
