@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,9 +44,20 @@ inline StudioAdapters plainAdapters(std::int64_t batch = 1) {
 struct StudioService {
     TempDir dir;
     LoopMainQueue queue;
-    std::shared_ptr<StudioStore> store =
-        std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
+    std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
     Studio studio{store, plainAdapters(), queue};
+};
+
+// Sets or clears an environment variable for one scope.
+struct ScopedVariable {
+    const char* name;
+    ScopedVariable(const char* name, const std::optional<std::string>& value) : name(name) {
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable() { ::unsetenv(name); }
 };
 
 inline void quietLogs() {

@@ -12,7 +12,6 @@ namespace {
 
 // A window shorter than this says more about one clip than about a lane count.
 constexpr double windowFootage = 90;
-constexpr double gainForSix = 1.1;
 
 std::optional<double> footageOf(std::string_view detail) {
     const auto at = detail.find("dur=");
@@ -46,7 +45,8 @@ bool LaneTuner::record(std::int64_t sampleGeneration, Instant now, double sample
     best = std::max(best, footage / elapsed);
     if (lanes == 4) {
         const auto two = measured.find(2);
-        if (two != measured.end() && measured[4] >= gainForSix * two->second)
+        // In tenths, so that 11 against 10 is the exact tenth it reads as.
+        if (two != measured.end() && measured[4] * 10 >= two->second * 11)
             pending.push_back(6);
         else if (!measured.contains(1))
             pending.push_back(1);
