@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "media/composite_media_source.h"
 #include "media/embed/embedder_error.h"
 #include "media/frame_analyzer.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace tarnix::testing {
@@ -76,8 +79,13 @@ struct StudioService {
     TempDir dir;
     LoopMainQueue queue;
     std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
+<<<<<<< HEAD
     Studio studio;
+=======
+    Studio studio{store, plainAdapters(), queue};
+>>>>>>> h16-indexer
 };
+
 
 inline void quietLogs() {
     LogSettings settings;

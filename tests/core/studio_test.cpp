@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 
 #include "core/studio/inference_settings.h"
@@ -10,9 +9,8 @@
 namespace tarnix {
 namespace {
 
-using testing::StudioService;
-
 using testing::ScopedVariable;
+using testing::StudioService;
 
 TEST(InferenceSettings, ThreadsTakeOnlyAWholeDecimalInteger) {
     struct Case {
@@ -20,8 +18,9 @@ TEST(InferenceSettings, ThreadsTakeOnlyAWholeDecimalInteger) {
         std::int64_t threads;
     };
     const Case cases[] = {
-        {"+3", 3},  {"3", 3},     {"0", 0},  {"-2", -2}, {"3 ", 2},   {" 3", 2}, {"abc", 2}, {"three", 2},
-        {"", 2},    {"+", 2},     {"3.0", 2}, {"99999999999999999999", 2}, {std::nullopt, 2},
+        {"+3", 3},         {"3", 3},     {"0", 0}, {"-2", -2}, {"3 ", 2},  {" 3", 2},
+        {"abc", 2},        {"three", 2}, {"", 2},  {"+", 2},   {"3.0", 2}, {"99999999999999999999", 2},
+        {std::nullopt, 2},
     };
     for (const Case& c : cases) {
         ScopedVariable threads("TARNIX_INFERENCE_THREADS", c.value);

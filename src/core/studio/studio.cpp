@@ -19,18 +19,19 @@ std::string sequenceExtension(const StudioAdapters& adapters) {
 
 } // namespace
 
-Studio::Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, MainQueue& mainQueue)
+Studio::Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, MainQueue& mainQueue,
+               IndexerOptions indexing)
     : store(std::move(store)), adapters(std::move(adapters)), mainQueue(mainQueue),
       proxy(this->store->url().parent_path(), sequenceExtension(this->adapters), proxySpan, proxyInterval),
-      inference(inferenceSettings(this->adapters.embedder->batchSize())) {
+      inference(inferenceSettings(this->adapters.embedder->batchSize())),
+      indexer(this->store, this->adapters, proxy, inference, std::move(indexing)) {
     if (this->adapters.dictation) {
         // Nobody waits for the saved microphone: a failing read leaves the
         // system's default input.
         mainQueue.post([store = this->store, dictation = this->adapters.dictation] {
             try {
                 if (std::optional<std::string> input = audioInput(*store)) dictation->chooseInput(input);
-            } catch (...) {
-            }
+            } catch (...) {}
         });
     }
 }

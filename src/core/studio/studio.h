@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/indexing/indexer.h"
 #include "core/search/index_loader.h"
 #include "core/search/query_vector_cache.h"
 #include "core/studio/inference_settings.h"
@@ -48,17 +49,19 @@ struct StudioAdapters {
 // The one service object of an open studio, through which every window and
 // tool reaches the commands. It lives on the main thread: every field is
 // read and written there, and work from other threads comes back through
-// the main queue. Its operations are free functions, one header per area,
+// the main queue; the indexer alone has threads of its own and guards its
+// state itself. Its operations are free functions, one header per area,
 // taking the studio first (runCommand in command_runner.h, registerUndo in
-// undo.h, ...). The indexer, the sync stage, clip access, the decode gate,
+// undo.h, ...). The sync stage, clip access, the decode gate,
 // the search index and the caches, task handles and callbacks of search,
 // preparation, voice notes and telemetry come with their own subsystems.
 class Studio {
 public:
     // Cannot fail. The store is open and migrated; embedder, media and
     // frames are required. Reads the inference settings from the
-    // environment now.
-    Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, MainQueue& mainQueue);
+    // environment now and builds the indexer with them.
+    Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, MainQueue& mainQueue,
+           IndexerOptions indexing = {});
     Studio(const Studio&) = delete;
     Studio& operator=(const Studio&) = delete;
 
@@ -72,6 +75,7 @@ public:
     // package when there is one.
     const ProxyLayout proxy;
     const InferenceSettings inference;
+    Indexer indexer;
 
     UndoManager undoManager;
     // Select outcomes written since the last undo step was registered; the

@@ -1,0 +1,45 @@
+#include "core/indexing/indexer.h"
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <utility>
+
+#include "core/studio/studio.h"
+#include "domain/base/random_uuid.h"
+
+namespace tarnix {
+
+namespace {
+
+void sleepUnlessStopped(std::chrono::steady_clock::duration duration, std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, stop, duration, [] { return false; });
+}
+
+std::unique_ptr<InferenceQueue> rerankQueue(const StudioAdapters& adapters, const InferenceSettings& inference) {
+    if (!adapters.reranker) return nullptr;
+    return std::make_unique<InferenceQueue>(adapters.reranker, inference.rerankThreads, inference.linger);
+}
+
+} // namespace
+
+IndexerClock IndexerClock::system() {
+    return {[] { return std::chrono::steady_clock::now(); }, sleepUnlessStopped};
+}
+
+Indexer::Indexer(std::shared_ptr<StudioStore> store, const StudioAdapters& adapters, ProxyLayout proxy,
+                 const InferenceSettings& inference, IndexerOptions options)
+    : segmentation(options.segmentation), cropSet(std::move(options.cropSet)), store(std::move(store)),
+      embedder(adapters.embedder), inference(adapters.embedder, inference.threads, inference.linger),
+      rerankInference(rerankQueue(adapters, inference)), media(adapters.media), frames(adapters.frames),
+      audio(adapters.audio), hearsAudio(adapters.audio != nullptr), faces(adapters.faces), speakers(adapters.speakers),
+      reranker(adapters.reranker), sentences(adapters.sentences), encoder(adapters.encoder), proxy(std::move(proxy)),
+      lanesOverride(options.lanesOverride), me{randomUUID(LetterCase::upper), static_cast<std::int32_t>(::getpid())},
+      clock(std::move(options.clock)) {
+    if (lanesOverride) state_.tuner = LaneTuner::fixedAt(*lanesOverride);
+}
+
+} // namespace tarnix

@@ -1,0 +1,191 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "core/indexing/inference_queue.h"
+#include "core/indexing/lane_tuner.h"
+#include "core/studio/inference_settings.h"
+#include "domain/base/id.h"
+#include "domain/base/log.h"
+#include "domain/clip.h"
+#include "media/audio_analyzer.h"
+#include "media/embed/embedder.h"
+#include "media/embed/text_embedder.h"
+#include "media/face_analyzer.h"
+#include "media/frame_analyzer.h"
+#include "media/frame_encoder.h"
+#include "media/media_source.h"
+#include "media/proxy_layout.h"
+#include "media/speaker_analyzer.h"
+#include "store/studio_store.h"
+
+namespace tarnix {
+
+struct StudioAdapters;
+
+// Thresholds for cutting a clip into shots.
+struct Segmentation {
+    float cutThreshold = 0.8f;
+    float contextThreshold = 0.85f;
+    std::int64_t contextFrames = 4;
+    std::int64_t minShotFrames = 2;
+
+    // What the application runs with: a context threshold above 1 lets the
+    // context test always pass, so a cut needs only the pair of frames.
+    static Segmentation pair() { return {0.8f, 2.0f, 4, 2}; }
+    // A cut must also stand out from the frames around it.
+    static Segmentation confirmed() { return {}; }
+
+    bool operator==(const Segmentation&) const = default;
+};
+
+// The indexer's time, which tests step by hand.
+struct IndexerClock {
+    std::function<LaneTuner::Instant()> now;
+    // Returns early, at once, when the stop is requested.
+    std::function<void(std::chrono::steady_clock::duration, std::stop_token)> sleep;
+
+    static IndexerClock system();
+};
+
+// What the studio service is told to build its indexer with; the defaults
+// are what the application passes.
+struct IndexerOptions {
+    Segmentation segmentation = Segmentation::pair();
+    // The square crops embedded for every sampled frame: 0, 1 and 2 are the
+    // start, centre and end of the long side.
+    std::vector<std::int64_t> cropSet{1};
+    // A fixed number of visual lanes; the tuner never changes it.
+    std::optional<std::int64_t> lanesOverride;
+    IndexerClock clock = IndexerClock::system();
+};
+
+// One clip in the visual stage.
+struct IndexerLane {
+    Clip clip;
+    LaneTuner::Instant started;
+    // The tuner's generation when the lane took the clip.
+    std::int64_t generation = 0;
+    // Footage seconds of the clip already handled.
+    double done = 0;
+};
+
+// Seconds the visual stage spent per step over a run.
+struct IndexerStages {
+    double decode = 0;
+    double proxy = 0;
+    double store = 0;
+    double analyze = 0;
+
+    bool operator==(const IndexerStages&) const = default;
+};
+
+// The counters of one indexing run: a run starts when work is queued while
+// the indexer is idle.
+struct IndexerRun {
+    std::int64_t clipsDone = 0;
+    std::int64_t clipsTotal = 0;
+    double secondsDone = 0;
+    double secondsTotal = 0;
+    std::int64_t audioDone = 0;
+    std::int64_t audioTotal = 0;
+    double audioSecondsDone = 0;
+    double audioSecondsTotal = 0;
+    std::int64_t facesDone = 0;
+    std::int64_t facesTotal = 0;
+    std::map<ClipID, IndexerLane> inFlight;
+    // When the visual lanes of the current pump started; long pauses move it
+    // later, so that rates count working time only.
+    std::optional<LaneTuner::Instant> workingSince;
+    double footageDecoded = 0;
+    IndexerStages stages;
+    // What the visual side is doing (probing or embedding) comes with the
+    // progress snapshots.
+};
+
+// The background indexer of one open studio, built with the studio service
+// and living as long as it. Several processes may index one studio; the
+// clip claims of the store are their only coordination, and `me` is what
+// this process's claims hold.
+//
+// The fixed parts are set at construction. The changing state is shared by
+// the indexer's threads and is reached only through withState, under the
+// indexer's lock; store and model calls are made outside it, so code that
+// reads the state after one reads it afresh.
+//
+// The pumps, the queue operations, the heartbeat, the progress events and
+// the stages come with their own subsystems, and with them their state:
+// the audio, face, speaker and proxy queues with their running flags and
+// current clips, the labellers, the probe results, the event subscribers
+// and the heartbeat handle. Clip file access (bookmarks) comes with the
+// footage side.
+class Indexer {
+public:
+    struct State {
+        // Clips waiting for the visual stage, first taken first.
+        std::deque<ClipID> queue;
+        // The last value read of the studio's indexing-paused setting.
+        bool paused = false;
+        LaneTuner tuner;
+        // The volume whose tuning the tuner follows.
+        std::optional<std::string> volume;
+        IndexerRun run;
+        // Footage seconds handled per wall second, once known.
+        std::optional<double> visualRate;
+        std::optional<double> audioRate;
+        bool seeded = false;
+    };
+
+    // Reads nothing from the environment itself: the inference settings are
+    // the ones the studio service read when it was built. Starts no thread.
+    Indexer(std::shared_ptr<StudioStore> store, const StudioAdapters& adapters, ProxyLayout proxy,
+            const InferenceSettings& inference, IndexerOptions options = {});
+    Indexer(const Indexer&) = delete;
+    Indexer& operator=(const Indexer&) = delete;
+
+    const Segmentation segmentation;
+    const std::vector<std::int64_t> cropSet;
+    const std::shared_ptr<StudioStore> store;
+    const std::shared_ptr<const Embedder> embedder;
+    InferenceQueue inference;
+    // Present exactly when there is a reranker, with one thread.
+    const std::unique_ptr<InferenceQueue> rerankInference;
+    const std::shared_ptr<const MediaSource> media;
+    const std::shared_ptr<const FrameAnalyzer> frames;
+    const std::shared_ptr<const AudioAnalyzer> audio;
+    const bool hearsAudio;
+    const std::shared_ptr<const FaceAnalyzer> faces;
+    const std::shared_ptr<const SpeakerAnalyzer> speakers;
+    const std::shared_ptr<const Embedder> reranker;
+    const std::shared_ptr<const TextEmbedder> sentences;
+    const std::shared_ptr<const FrameEncoder> encoder;
+    const ProxyLayout proxy;
+    const std::optional<std::int64_t> lanesOverride;
+    const IndexerID me;
+    const IndexerClock clock;
+    const Logger log{"indexer"};
+
+    // Runs the body on the state under the indexer's lock and returns what
+    // it returns. Nothing slow (no store or model call) belongs in a body.
+    template <typename Body>
+    auto withState(Body body) {
+        std::lock_guard lock(mutex_);
+        return body(state_);
+    }
+
+private:
+    std::mutex mutex_;
+    State state_;
+};
+
+} // namespace tarnix

@@ -1,0 +1,34 @@
+#include "core/indexing/pausing.h"
+
+#include <utility>
+
+#include "store/settings.h"
+
+namespace tarnix {
+
+bool refreshPaused(Indexer& indexer) {
+    bool value = false;
+    try {
+        value = indexingPaused(*indexer.store);
+    } catch (...) {
+        // A setting that cannot be read must not hold up indexing.
+    }
+    const bool changed =
+        indexer.withState([&](Indexer::State& state) { return std::exchange(state.paused, value) != value; });
+    // The progress event a change sends while work is pending comes with the
+    // indexer's events.
+    if (changed) indexer.log.notice(value ? "indexing paused" : "indexing resumed");
+    return value;
+}
+
+std::chrono::steady_clock::duration waitWhilePaused(Indexer& indexer, std::stop_token stop) {
+    const LaneTuner::Instant start = indexer.clock.now();
+    bool paused = refreshPaused(indexer);
+    while (paused && !stop.stop_requested()) {
+        indexer.clock.sleep(std::chrono::milliseconds(500), stop);
+        paused = refreshPaused(indexer);
+    }
+    return indexer.clock.now() - start;
+}
+
+} // namespace tarnix
