@@ -37,6 +37,11 @@ void UndoManager::undo() { run(undoStack_, redoStack_, Running::undo); }
 
 void UndoManager::redo() { run(redoStack_, undoStack_, Running::redo); }
 
+void UndoManager::removeAllActions() {
+    undoStack_.clear();
+    redoStack_.clear();
+}
+
 void UndoManager::run(std::vector<Step>& from, std::vector<Step>& to, Running running) {
     if (from.empty() || depth_ > 0 || running_ != Running::nothing) return;
     Step step = std::move(from.back());

@@ -41,6 +41,10 @@ public:
     void undo();
     void redo();
 
+    // Forgets every step on both stacks, after a change that the earlier
+    // steps could not be replayed over. A step being built stays.
+    void removeAllActions();
+
 private:
     struct Step {
         std::string name;

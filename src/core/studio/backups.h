@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/studio/studio.h"
+#include "domain/base/date.h"
+#include "domain/studio_summary.h"
+
+namespace tarnix {
+
+// Copies of the studio database: one a day into the "Backups" folder beside
+// it, of which the two newest are kept, and one on request into a folder
+// the user names. Every file ending in ".sqlite" in that folder counts as a
+// backup, whoever wrote it; a copy still being written ends in ".partial".
+struct Backup {
+    std::filesystem::path file;
+    Date modified;
+
+    bool operator==(const Backup&) const = default;
+};
+
+std::filesystem::path backupsFolder(const Studio& studio);
+
+// Newest first; files of equal dates in the folder's listing order. A
+// folder that cannot be listed has none, and a file whose date cannot be
+// read is left out.
+std::vector<Backup> backups(const Studio& studio);
+
+// Writes "Studio <stamp>.sqlite" unless the newest backup is less than a
+// day older than now, dates it now, and then removes all but the two
+// newest. Returns whether a copy was written; a failed copy is logged.
+bool dailyBackup(Studio& studio, Date now) noexcept;
+
+// The command "back_up_studio": writes "<studio name> <stamp>.sqlite" into
+// the folder, making the folder when missing, and returns the copy's path.
+std::filesystem::path backUpStudio(Studio& studio, const std::filesystem::path& folder, Date now);
+
+// The command "studio_summary". Throws the first failed store read; what
+// cannot be measured on disk counts as 0.
+StudioSummary studioSummary(Studio& studio);
+
+// The bytes of a file, or of every regular file below a folder (hidden ones
+// included, symbolic links not followed); 0 for what is missing or cannot
+// be read.
+std::int64_t diskSize(const std::filesystem::path& path) noexcept;
+
+struct StudioFileSizes {
+    std::int64_t database = 0; // the database with its "-wal" and "-shm" files
+    std::int64_t previews = 0; // the "Proxy" and "Audio" folders beside it
+
+    bool operator==(const StudioFileSizes&) const = default;
+};
+
+StudioFileSizes studioFileSizes(const std::filesystem::path& database) noexcept;
+
+// "yyyy-MM-dd HH.mm" in this computer's time zone, with Western digits
+// whatever the user's locale, so that names sort by date.
+std::string backupStamp(Date date);
+
+} // namespace tarnix

@@ -1,0 +1,63 @@
+#include "core/studio/project_commands.h"
+
+#include "core/studio/command_runner.h"
+#include "core/studio/index_invalidation.h"
+#include "core/studio/undo.h"
+#include "store/projects.h"
+
+namespace tarnix {
+
+Project createProject(Studio& studio, const std::string& name, const std::vector<std::string>& tags, bool inSearch) {
+    return runCommand(studio, "create_project", std::nullopt, [&] {
+        const Project project = createProject(*studio.store, name, tags, inSearch);
+        // A failed read leaves the project made and offers no undo.
+        std::optional<ProjectSnapshot> made = snapshot(*studio.store, project.id);
+        std::shared_ptr<StudioStore> store = studio.store;
+        registerUndo(studio, UndoStep{"New Project",
+                                      [store, id = project.id] { dropProject(*store, id); },
+                                      [store, made = std::move(made)] { restoreProject(made, *store); },
+                                      {},
+                                      {}});
+        return project;
+    });
+}
+
+void renameProject(Studio& studio, ProjectID id, const std::string& name) {
+    runCommand(studio, "rename_project", std::nullopt, [&] {
+        const std::optional<Project> before = project(*studio.store, id);
+        if (!before) return;
+        renameProject(*studio.store, id, name);
+        std::shared_ptr<StudioStore> store = studio.store;
+        registerUndo(studio, UndoStep{"Rename Project",
+                                      [store, id, old = before->name] { renameProject(*store, id, old); },
+                                      [store, id, name] { renameProject(*store, id, name); },
+                                      {},
+                                      {}});
+    });
+}
+
+void setProjectInSearch(Studio& studio, ProjectID id, bool inSearch) {
+    runCommand(studio, "set_project_in_search", std::string(inSearch ? "on" : "off"), [&] {
+        setProjectInSearch(*studio.store, id, inSearch);
+        invalidateIndex(studio);
+    });
+}
+
+void deleteProject(Studio& studio, ProjectID id) {
+    runCommand(studio, "delete_project", std::nullopt, [&] {
+        deleteProject(*studio.store, id);
+        // Earlier steps may refer to the project's rows, which are gone.
+        studio.undoManager.removeAllActions();
+        invalidateIndex(studio);
+        ++studio.stacksGeneration;
+        if (studio.onStacksChanged) studio.onStacksChanged();
+    });
+}
+
+void dropProject(StudioStore& store, ProjectID id) { deleteProject(store, id); }
+
+void restoreProject(const std::optional<ProjectSnapshot>& snapshot, StudioStore& store) {
+    if (snapshot) restore(store, *snapshot);
+}
+
+} // namespace tarnix

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/studio/studio.h"
+#include "domain/base/id.h"
+#include "domain/project.h"
+#include "store/snapshot.h"
+#include "store/studio_store.h"
+
+namespace tarnix {
+
+// The commands that make, rename, delete and take projects in and out of
+// search. The plain reads (projects, project, projectSummaries) are the
+// store's own. Refreshing the label attributes of a project's indexed shots
+// comes with the indexer, which relabels them.
+
+// The command "create_project", undone as "New Project"; redo brings the
+// project back under its id.
+Project createProject(Studio& studio, const std::string& name, const std::vector<std::string>& tags, bool inSearch);
+
+// The command "rename_project", undone as "Rename Project". The name is
+// stored as given; an unknown id changes nothing and leaves no undo step.
+void renameProject(Studio& studio, ProjectID id, const std::string& name);
+
+// The command "set_project_in_search" (detail "on" or "off"); not undoable.
+void setProjectInSearch(Studio& studio, ProjectID id, bool inSearch);
+
+// The command "delete_project": the project's rows go with it, nothing done
+// before can be undone any more, and the windows hear that stacks and index
+// changed.
+void deleteProject(Studio& studio, ProjectID id);
+
+// The undo and redo actions of a "New Project" step, for the commands that
+// make projects. Restoring nothing does nothing.
+void dropProject(StudioStore& store, ProjectID id);
+void restoreProject(const std::optional<ProjectSnapshot>& snapshot, StudioStore& store);
+
+} // namespace tarnix

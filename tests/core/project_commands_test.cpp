@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "core/studio/project_commands.h"
+#include "store/projects.h"
+#include "store/usage.h"
+#include "studio_fixture.h"
+
+namespace tarnix {
+namespace {
+
+using testing::StudioService;
+
+struct ProjectCommandsTest : ::testing::Test {
+    void SetUp() override { testing::quietLogs(); }
+
+    StudioService service;
+    Studio& studio = service.studio;
+    StudioStore& store = *service.store;
+};
+
+TEST_F(ProjectCommandsTest, UndoingANewProjectRemovesItAndRedoBringsItBackUnderItsId) {
+    const Project made = createProject(studio, "Day 1", {"interview", "exterior"}, false);
+    EXPECT_EQ(project(store, made.id), made);
+    EXPECT_EQ(studio.undoManager.undoActionName(), "New Project");
+
+    studio.undoManager.undo();
+    EXPECT_EQ(project(store, made.id), std::nullopt);
+    EXPECT_EQ(studio.undoManager.redoActionName(), "New Project");
+
+    studio.undoManager.redo();
+    EXPECT_EQ(project(store, made.id), made);
+
+    studio.undoManager.undo();
+    EXPECT_TRUE(projects(store).empty()) << "undo and redo alternate";
+}
+
+TEST_F(ProjectCommandsTest, EachUndoOfARenameGoesBackOneName) {
+    const Project made = createProject(studio, "Day 1", {}, true);
+    renameProject(studio, made.id, "Day One");
+    renameProject(studio, made.id, "");
+    EXPECT_EQ(project(store, made.id)->name, "") << "the name is stored as given";
+    EXPECT_EQ(studio.undoManager.undoActionName(), "Rename Project");
+
+    studio.undoManager.undo();
+    EXPECT_EQ(project(store, made.id)->name, "Day One");
+    studio.undoManager.undo();
+    EXPECT_EQ(project(store, made.id)->name, "Day 1");
+    studio.undoManager.redo();
+    EXPECT_EQ(project(store, made.id)->name, "Day One");
+}
+
+TEST_F(ProjectCommandsTest, RenamingAnUnknownProjectChangesNothingAndLeavesNoStep) {
+    renameProject(studio, ProjectID(404), "Nowhere");
+    EXPECT_FALSE(studio.undoManager.canUndo());
+    EXPECT_TRUE(projects(store).empty());
+}
+
+TEST_F(ProjectCommandsTest, DeletingAProjectForgetsEveryEarlierStepAndTellsTheWindows) {
+    const Project kept = createProject(studio, "Kept", {}, true);
+    const Project gone = createProject(studio, "Gone", {}, true);
+    renameProject(studio, kept.id, "Still kept");
+    studio.undoManager.undo();
+    ASSERT_TRUE(studio.undoManager.canRedo());
+
+    int stacksCalls = 0;
+    int indexCalls = 0;
+    studio.onStacksChanged = [&] { ++stacksCalls; };
+    studio.onIndexChanged = [&] { ++indexCalls; };
+    indexLoader(studio).stale = false;
+    const std::int64_t epoch = indexLoader(studio).epoch;
+    const std::int64_t indexGeneration = studio.indexGeneration;
+    const std::int64_t stacksGeneration = studio.stacksGeneration;
+
+    deleteProject(studio, gone.id);
+    EXPECT_EQ(projects(store), std::vector<Project>{kept});
+    EXPECT_FALSE(studio.undoManager.canUndo());
+    EXPECT_FALSE(studio.undoManager.canRedo());
+    EXPECT_TRUE(indexLoader(studio).stale);
+    EXPECT_EQ(indexLoader(studio).epoch, epoch + 1);
+    EXPECT_EQ(studio.indexGeneration, indexGeneration + 1);
+    EXPECT_EQ(studio.stacksGeneration, stacksGeneration + 1);
+    EXPECT_EQ(indexCalls, 1);
+    EXPECT_EQ(stacksCalls, 1);
+
+    // An id that is gone already still clears and tells.
+    deleteProject(studio, gone.id);
+    EXPECT_EQ(indexCalls, 2);
+    EXPECT_EQ(stacksCalls, 2);
+}
+
+TEST_F(ProjectCommandsTest, TakingAProjectInAndOutOfSearchInvalidatesTheIndexWithoutAStep) {
+    const Project made = createProject(studio, "Day 1", {}, true);
+    int indexCalls = 0;
+    studio.onIndexChanged = [&] { ++indexCalls; };
+    const struct {
+        ProjectID id;
+        bool inSearch;
+        const char* detail;
+    } cases[] = {{made.id, false, "off"}, {made.id, true, "on"}, {ProjectID(404), false, "off"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.detail);
+        indexLoader(studio).stale = false;
+        setProjectInSearch(studio, c.id, c.inSearch);
+        service.queue.drain();
+        EXPECT_EQ(recentTimings(store, "set_project_in_search", 1).at(0).detail, c.detail);
+        EXPECT_TRUE(indexLoader(studio).stale);
+        if (c.id == made.id) {
+            EXPECT_EQ(project(store, made.id)->inSearch, c.inSearch);
+        }
+    }
+    EXPECT_EQ(indexCalls, 3);
+    EXPECT_EQ(studio.undoManager.undoActionName(), "New Project");
+}
+
+} // namespace
+} // namespace tarnix
