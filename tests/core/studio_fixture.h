@@ -79,13 +79,8 @@ struct StudioService {
     TempDir dir;
     LoopMainQueue queue;
     std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
-<<<<<<< HEAD
     Studio studio;
-=======
-    Studio studio{store, plainAdapters(), queue};
->>>>>>> h16-indexer
 };
-
 
 inline void quietLogs() {
     LogSettings settings;
