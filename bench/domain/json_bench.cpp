@@ -10,8 +10,12 @@ namespace {
 nlohmann::json results(int count) {
     nlohmann::json list = nlohmann::json::array();
     for (int i = 0; i < count; ++i)
-        list.push_back({{"shot", i}, {"clip", i / 7}, {"score", 0.8125 - i * 1e-4}, {"hitTime", 12.48 + i},
-                        {"why", "a beach at dusk / wide"}, {"range", {{"start", i * 1.5}, {"end", i * 1.5 + 4}}}});
+        list.push_back({{"shot", i},
+                        {"clip", i / 7},
+                        {"score", 0.8125 - i * 1e-4},
+                        {"hitTime", 12.48 + i},
+                        {"why", "a beach at dusk / wide"},
+                        {"range", {{"start", i * 1.5}, {"end", i * 1.5 + 4}}}});
     return list;
 }
 

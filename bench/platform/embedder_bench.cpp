@@ -62,10 +62,13 @@ const TorchEmbedder& vitEmbedder() {
         fs::create_directories(folder);
         std::ofstream(folder / "make_vit.py") << script;
         std::string merges;
-        for (int i = 0; i < 48894; ++i) merges.append("Q").append(std::to_string(i)).append(" Q").append(std::to_string(i)).append("\n");
+        for (int i = 0; i < 48894; ++i)
+            merges.append("Q").append(std::to_string(i)).append(" Q").append(std::to_string(i)).append("\n");
         std::ofstream(folder / "bpe_merges.txt") << merges;
         if (!fs::exists(folder / "PE-Core-B-16-text.tsmodel") &&
-            std::system(("/usr/bin/python3 '" + (folder / "make_vit.py").string() + "' '" + folder.string() + "'").c_str()) != 0)
+            std::system(
+                ("/usr/bin/python3 '" + (folder / "make_vit.py").string() + "' '" + folder.string() + "'").c_str()) !=
+                0)
             std::abort();
         return TorchEmbedder(*TorchEmbedder::modelPair({"PE-Core-B-16"}, folder), nullptr, folder);
     }();

@@ -26,9 +26,10 @@ const std::filesystem::path& clip(int shape) {
         const char* settings[2] = {"-bf 2 -x264-params b-pyramid=none", "-bf 3 -x264-params b-pyramid=normal"};
         for (int i = 0; i < 2; ++i) {
             if (std::filesystem::exists(files[i])) continue;
-            const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=1920x1080:r=25 -t 60 "
-                                        "-c:v libx264 -preset veryfast -g 250 -pix_fmt yuv420p " +
-                                        std::string(settings[i]) + " '" + files[i].string() + "'";
+            const std::string command =
+                "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=1920x1080:r=25 -t 60 "
+                "-c:v libx264 -preset veryfast -g 250 -pix_fmt yuv420p " +
+                std::string(settings[i]) + " '" + files[i].string() + "'";
             if (std::system(command.c_str()) != 0) std::abort();
         }
         return true;
@@ -37,7 +38,9 @@ const std::filesystem::path& clip(int shape) {
     return files[shape];
 }
 
-double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6; }
+double seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+}
 
 // Processor time, not wall time: the machine is shared, and both sides run
 // on one thread.

@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include "store/studio_store.h"
-#include "support/temp_dir.h"
 #include "store/clips.h"
 #include "store/frames.h"
+#include "store/studio_store.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -33,7 +33,9 @@ void WriteAndReadHundredHours(benchmark::State& state) {
         sql.run("INSERT INTO project (name, created_at) VALUES ('bench', 0)");
         std::vector<ClipID> ids;
         for (int c = 0; c < clips; ++c)
-            ids.push_back(addClip(store, ProjectID(1), "/bench/" + std::to_string(c), std::nullopt, MediaKind::video, std::nullopt)->id);
+            ids.push_back(addClip(store, ProjectID(1), "/bench/" + std::to_string(c), std::nullopt, MediaKind::video,
+                                  std::nullopt)
+                              ->id);
         for (ClipID id : ids) store.transaction([&] { writeFrameSpan(store, id, frames); });
         std::size_t read = 0;
         for (ClipID id : ids) read += frameSpans(store, id).size();

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "store/studio_store.h"
-#include "support/temp_dir.h"
 #include "store/clips.h"
 #include "store/index_entries.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -47,7 +47,8 @@ double sequentialReadGBs(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     const auto start = std::chrono::steady_clock::now();
     double total = 0;
-    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) total += static_cast<double>(in.gcount());
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0)
+        total += static_cast<double>(in.gcount());
     return total / seconds(start) / 1e9;
 }
 
@@ -87,7 +88,8 @@ void LoadEntriesOfLargeStudio(benchmark::State& state) {
         std::vector<Frame> frames = clipFrames(0.25f);
         for (int c = 0; c < clipCount; ++c) {
             for (int i = 0; i < framesPerClip; ++i) frames[i].embedding[0] = static_cast<float>(c % 7) / 7;
-            const ClipID id = addClip(store, ProjectID(1), "/bench/" + std::to_string(c), std::nullopt, MediaKind::video, 1000)->id;
+            const ClipID id =
+                addClip(store, ProjectID(1), "/bench/" + std::to_string(c), std::nullopt, MediaKind::video, 1000)->id;
             replaceShotsAndFrames(store, id, frames, shots);
         }
     }

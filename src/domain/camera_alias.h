@@ -9,7 +9,7 @@ namespace tarnix {
 // The name the user gave a camera model, from before camera rules; the
 // migrations turn each into a camera rule on the lower-cased model.
 struct CameraAlias {
-    std::string cameraModel;  // as the file's metadata names it
+    std::string cameraModel; // as the file's metadata names it
     std::string label;
 
     bool operator==(const CameraAlias& other) const;

@@ -12,16 +12,17 @@ namespace tarnix {
 
 std::string_view toText(MediaKind kind) {
     switch (kind) {
-    case MediaKind::video: return "video";
-    case MediaKind::audio: return "audio";
-    case MediaKind::photo: return "photo";
+    case MediaKind::video:
+        return "video";
+    case MediaKind::audio:
+        return "audio";
+    case MediaKind::photo:
+        return "photo";
     }
     return "video";
 }
 
-std::optional<MediaKind> mediaKindFromText(std::string_view text) {
-    return caseFromText(allMediaKinds, text);
-}
+std::optional<MediaKind> mediaKindFromText(std::string_view text) { return caseFromText(allMediaKinds, text); }
 
 void to_json(nlohmann::json& json, MediaKind kind) { json = std::string(toText(kind)); }
 
@@ -33,16 +34,21 @@ void from_json(const nlohmann::json& json, MediaKind& kind) {
 
 std::string_view toText(IndexState state) {
     switch (state) {
-    case IndexState::pending: return "pending";
-    case IndexState::indexing: return "indexing";
-    case IndexState::indexed: return "indexed";
-    case IndexState::failed: return "failed";
+    case IndexState::pending:
+        return "pending";
+    case IndexState::indexing:
+        return "indexing";
+    case IndexState::indexed:
+        return "indexed";
+    case IndexState::failed:
+        return "failed";
     }
     return "pending";
 }
 
 std::optional<IndexState> indexStateFromText(std::string_view text) {
-    return caseFromText(std::array{IndexState::pending, IndexState::indexing, IndexState::indexed, IndexState::failed}, text);
+    return caseFromText(std::array{IndexState::pending, IndexState::indexing, IndexState::indexed, IndexState::failed},
+                        text);
 }
 
 std::string Clip::url() const { return fileURL(path); }
@@ -51,11 +57,12 @@ bool Clip::operator==(const Clip& other) const {
     return id == other.id && projectID == other.projectID && canonicallyEqual(path, other.path) &&
            canonicallyEqual(filename, other.filename) && duration == other.duration && fps == other.fps &&
            width == other.width && height == other.height && kind == other.kind && hasAudio == other.hasAudio &&
-           sameText(cameraModel, other.cameraModel) && recordedAt == other.recordedAt && indexState == other.indexState &&
-           sameText(indexError, other.indexError) && indexThrough == other.indexThrough &&
-           audioState == other.audioState && faceState == other.faceState && sameText(cameraLabel, other.cameraLabel) &&
-           excluded == other.excluded && weight == other.weight && timecode == other.timecode &&
-           timecodeRead == other.timecodeRead && sameText(reel, other.reel) && volumeID == other.volumeID;
+           sameText(cameraModel, other.cameraModel) && recordedAt == other.recordedAt &&
+           indexState == other.indexState && sameText(indexError, other.indexError) &&
+           indexThrough == other.indexThrough && audioState == other.audioState && faceState == other.faceState &&
+           sameText(cameraLabel, other.cameraLabel) && excluded == other.excluded && weight == other.weight &&
+           timecode == other.timecode && timecodeRead == other.timecodeRead && sameText(reel, other.reel) &&
+           volumeID == other.volumeID;
 }
 
 } // namespace tarnix

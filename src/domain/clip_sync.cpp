@@ -5,9 +5,7 @@
 
 namespace tarnix {
 
-std::string_view toText(ClipSync::Assigned assigned) {
-    return assigned == ClipSync::Assigned::user ? "user" : "auto";
-}
+std::string_view toText(ClipSync::Assigned assigned) { return assigned == ClipSync::Assigned::user ? "user" : "auto"; }
 
 std::optional<ClipSync::Assigned> clipSyncAssignedFromText(std::string_view text) {
     return caseFromText(std::array{ClipSync::Assigned::automatic, ClipSync::Assigned::user}, text);

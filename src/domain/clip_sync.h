@@ -17,7 +17,7 @@ struct ClipSync {
 
     ClipID clipID;
     ClipID referenceID;
-    double offset = 0;  // seconds
+    double offset = 0; // seconds
     double rate = 1;
     double confidence = 0;
     Assigned assigned = Assigned::automatic;

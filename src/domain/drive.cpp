@@ -41,6 +41,7 @@ std::size_t std::hash<tarnix::Drive>::operator()(const tarnix::Drive& drive) con
     hashCombine(seed, std::hash<bool>{}(drive.connected));
     hashCombine(seed, drive.projects.size());
     for (ProjectID project : drive.projects) hashCombine(seed, std::hash<ProjectID>{}(project));
-    for (std::int64_t count : {drive.clips, drive.bytes, drive.unready}) hashCombine(seed, std::hash<std::int64_t>{}(count));
+    for (std::int64_t count : {drive.clips, drive.bytes, drive.unready})
+        hashCombine(seed, std::hash<std::int64_t>{}(count));
     return seed;
 }

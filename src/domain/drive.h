@@ -14,10 +14,10 @@ namespace tarnix {
 
 // A mounted volume as the file system reports it.
 struct VolumeIdentity {
-    std::string uuid;  // "mount:" and the mount path for a volume that reports none
+    std::string uuid; // "mount:" and the mount path for a volume that reports none
     std::string name;
     std::string mount;
-    std::optional<std::int64_t> capacity;  // bytes, when reported
+    std::optional<std::int64_t> capacity; // bytes, when reported
     bool isLocal = false;
 
     bool operator==(const VolumeIdentity& other) const;

@@ -11,22 +11,26 @@ namespace tarnix {
 
 std::string_view toText(ExportFormat format) {
     switch (format) {
-    case ExportFormat::finalCut: return "finalCut";
-    case ExportFormat::premiere: return "premiere";
-    case ExportFormat::resolve: return "resolve";
+    case ExportFormat::finalCut:
+        return "finalCut";
+    case ExportFormat::premiere:
+        return "premiere";
+    case ExportFormat::resolve:
+        return "resolve";
     }
     return "finalCut";
 }
 
-std::optional<ExportFormat> exportFormatFromText(std::string_view text) {
-    return caseFromText(allExportFormats, text);
-}
+std::optional<ExportFormat> exportFormatFromText(std::string_view text) { return caseFromText(allExportFormats, text); }
 
 std::string_view displayName(ExportFormat format) {
     switch (format) {
-    case ExportFormat::finalCut: return "Final Cut Pro";
-    case ExportFormat::premiere: return "Premiere Pro";
-    case ExportFormat::resolve: return "DaVinci Resolve";
+    case ExportFormat::finalCut:
+        return "Final Cut Pro";
+    case ExportFormat::premiere:
+        return "Premiere Pro";
+    case ExportFormat::resolve:
+        return "DaVinci Resolve";
     }
     return "Final Cut Pro";
 }
@@ -89,7 +93,8 @@ std::size_t std::hash<tarnix::ExportHandles>::operator()(const tarnix::ExportHan
     std::size_t seed = handles.value.index();
     if (const auto* frames = std::get_if<ExportHandles::Frames>(&handles.value))
         hashCombine(seed, std::hash<std::int64_t>{}(frames->count));
-    if (const auto* seconds = std::get_if<ExportHandles::Seconds>(&handles.value)) hashCombine(seed, hashDouble(seconds->value));
+    if (const auto* seconds = std::get_if<ExportHandles::Seconds>(&handles.value))
+        hashCombine(seed, hashDouble(seconds->value));
     return seed;
 }
 

@@ -61,10 +61,10 @@ struct ExportHandles {
 // The choices every export path shares.
 struct ExportOptions {
     ExportHandles handles;
-    std::string timelineStart = "01:00:00:00";  // the timecode each timeline starts at
-    bool multicam = false;    // write a select other cameras also saw as its sync group
-    bool alternates = false;  // other takes and angles on disabled lanes above each select
-    std::optional<std::string> library;  // path of the editing application's library to import into
+    std::string timelineStart = "01:00:00:00"; // the timecode each timeline starts at
+    bool multicam = false; // write a select other cameras also saw as its sync group
+    bool alternates = false; // other takes and angles on disabled lanes above each select
+    std::optional<std::string> library; // path of the editing application's library to import into
 
     bool operator==(const ExportOptions& other) const;
 };

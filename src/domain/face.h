@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "domain/face_assignment.h"
 #include "domain/base/id.h"
+#include "domain/face_assignment.h"
 
 namespace tarnix {
 
@@ -16,15 +16,15 @@ namespace tarnix {
 struct Face {
     FaceID id;
     ClipID clipID;
-    std::optional<ShotID> shotID;  // the shot that holds the frame, when known
-    double time = 0;               // seconds in the clip
+    std::optional<ShotID> shotID; // the shot that holds the frame, when known
+    double time = 0; // seconds in the clip
     double x = 0;
     double y = 0;
     double width = 0;
     double height = 0;
     double quality = 0;
     std::optional<PersonID> personID;
-    std::optional<FaceAssignment> assignment;  // absent while the face belongs to nobody
+    std::optional<FaceAssignment> assignment; // absent while the face belongs to nobody
 
     // The user confirmed the person; the matcher's guesses can move.
     bool isPinned() const { return assignment == FaceAssignment::user; }
@@ -34,9 +34,9 @@ struct Face {
 
 // Faces of nobody that look alike, offered for naming together.
 struct FaceCluster {
-    std::int64_t id = 0;  // its number within one clustering
+    std::int64_t id = 0; // its number within one clustering
     std::vector<FaceID> faces;
-    FaceID representative;  // the face shown for the cluster
+    FaceID representative; // the face shown for the cluster
 };
 
 } // namespace tarnix

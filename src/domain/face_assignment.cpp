@@ -11,8 +11,10 @@ namespace tarnix {
 
 std::string_view toText(FaceAssignment assignment) {
     switch (assignment) {
-    case FaceAssignment::user: return "user";
-    case FaceAssignment::automatic: return "auto";
+    case FaceAssignment::user:
+        return "user";
+    case FaceAssignment::automatic:
+        return "auto";
     }
     return "auto";
 }

@@ -11,8 +11,8 @@ namespace tarnix {
 // Who tied a face or a speaker turn to a person. The text form is the JSON
 // string and the value of the "assigned" columns.
 enum class FaceAssignment {
-    user,  // the user confirmed the person
-    automatic,  // "auto": the matcher assigned the person
+    user, // the user confirmed the person
+    automatic, // "auto": the matcher assigned the person
 };
 
 inline constexpr std::array<FaceAssignment, 2> allFaceAssignments{FaceAssignment::user, FaceAssignment::automatic};

@@ -7,7 +7,8 @@ std::size_t std::hash<tarnix::Footage>::operator()(const tarnix::Footage& footag
     std::size_t seed = std::hash<std::int64_t>{}(footage.clips);
     for (std::int64_t count : {footage.videoClips, footage.audioClips, footage.photoClips})
         hashCombine(seed, std::hash<std::int64_t>{}(count));
-    for (double seconds : {footage.seconds, footage.videoSeconds, footage.audioSeconds}) hashCombine(seed, hashDouble(seconds));
+    for (double seconds : {footage.seconds, footage.videoSeconds, footage.audioSeconds})
+        hashCombine(seed, hashDouble(seconds));
     for (std::int64_t count : {footage.bytes, footage.bytesClips, footage.projects, footage.stacks, footage.selects})
         hashCombine(seed, std::hash<std::int64_t>{}(count));
     return seed;

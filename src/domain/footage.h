@@ -12,11 +12,11 @@ struct Footage {
     std::int64_t videoClips = 0;
     std::int64_t audioClips = 0;
     std::int64_t photoClips = 0;
-    double seconds = 0;  // whole seconds
+    double seconds = 0; // whole seconds
     double videoSeconds = 0;
     double audioSeconds = 0;
     std::int64_t bytes = 0;
-    std::int64_t bytesClips = 0;  // clips whose size is known
+    std::int64_t bytesClips = 0; // clips whose size is known
     std::int64_t projects = 0;
     std::int64_t stacks = 0;
     std::int64_t selects = 0;

@@ -7,13 +7,22 @@ namespace tarnix {
 
 const std::vector<LabelCategory>& LabelCategory::all() {
     static const std::vector<LabelCategory> categories{
-        {"subject", "Subject", 3, 0.18f,
+        {"subject",
+         "Subject",
+         3,
+         0.18f,
          {"something else", "an empty scene with nothing in particular in it", "a blurred or featureless frame"}},
-        {"setting", "Setting", 1, 0.3f,
+        {"setting",
+         "Setting",
+         1,
+         0.3f,
          {"somewhere else", "a place that is none of these", "a close-up with no visible surroundings",
           "a blurred or featureless frame"}},
         {"framing", "Framing", 1, 0.3f, {"a shot framed some other way", "a blurred or featureless frame"}},
-        {"activity", "Activity", 1, 0.3f,
+        {"activity",
+         "Activity",
+         1,
+         0.3f,
          {"nothing in particular happening", "a still scene with nobody in it", "a person doing something else",
           "a blurred or featureless frame"}},
     };

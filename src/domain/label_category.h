@@ -13,9 +13,9 @@ namespace tarnix {
 // One of the four label categories, each an attribute word of queries.
 struct LabelCategory {
     std::string attribute;
-    std::string name;        // shown to the user
-    std::int64_t limit = 0;  // the most labels of this category one shot receives
-    float threshold = 0;     // the probability cut for labels without their own
+    std::string name; // shown to the user
+    std::int64_t limit = 0; // the most labels of this category one shot receives
+    float threshold = 0; // the probability cut for labels without their own
     // Prompts of a frame that carries no label of this category; they
     // compete with the category's own prompts.
     std::vector<std::string> nulls;

@@ -4,8 +4,8 @@
 #include <unicode/unistr.h>
 
 #include "domain/base/hashing.h"
-#include "domain/label_category.h"
 #include "domain/base/text.h"
+#include "domain/label_category.h"
 
 namespace tarnix {
 
@@ -23,21 +23,24 @@ std::string LabelDefinition::clean(std::string_view text) {
     for (int32_t i = 0; i < lowered.length();) {
         const UChar32 c = lowered.char32At(i);
         i += U16_LENGTH(c);
-        if (c == ',' || u_isUWhiteSpace(c)) endWord();
-        else word.append(c);
+        if (c == ',' || u_isUWhiteSpace(c))
+            endWord();
+        else
+            word.append(c);
     }
     endWord();
     return out;
 }
 
 bool LabelDefinition::isComplete() const {
-    return !clean(value).empty() && !trimmedSpacesAndTabs(prompt).empty() && LabelCategory::named(attribute).has_value();
+    return !clean(value).empty() && !trimmedSpacesAndTabs(prompt).empty() &&
+           LabelCategory::named(attribute).has_value();
 }
 
 bool LabelDefinition::operator==(const LabelDefinition& other) const {
     return id == other.id && canonicallyEqual(attribute, other.attribute) && canonicallyEqual(value, other.value) &&
-           canonicallyEqual(prompt, other.prompt) && threshold == other.threshold &&
-           sameText(pack, other.pack) && enabled == other.enabled;
+           canonicallyEqual(prompt, other.prompt) && threshold == other.threshold && sameText(pack, other.pack) &&
+           enabled == other.enabled;
 }
 
 } // namespace tarnix

@@ -14,11 +14,11 @@ namespace tarnix {
 // One label of the zero-shot vocabulary: the prompt the text embedder encodes
 // and the category value a shot receives when its pictures match it.
 struct LabelDefinition {
-    std::optional<LabelID> id;  // the own row behind it; absent for an unadjusted pack label
-    std::string attribute;      // "subject", "setting", "framing" or "activity"
-    std::string value;          // in text normal form when the user made it
-    std::string prompt;         // blank in an own row that only adjusts a pack label
-    std::optional<float> threshold;  // absent: the category's threshold applies
+    std::optional<LabelID> id; // the own row behind it; absent for an unadjusted pack label
+    std::string attribute; // "subject", "setting", "framing" or "activity"
+    std::string value; // in text normal form when the user made it
+    std::string prompt; // blank in an own row that only adjusts a pack label
+    std::optional<float> threshold; // absent: the category's threshold applies
     std::optional<std::string> pack; // absent for the user's own labels
     bool enabled = true;
     std::optional<Date> createdAt;

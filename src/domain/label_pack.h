@@ -21,9 +21,9 @@ struct LabelPack {
         std::string_view prompt;
     };
 
-    std::string id;  // also the pack's identity
+    std::string id; // also the pack's identity
     std::string name;
-    std::string detail;  // the line shown under the name
+    std::string detail; // the line shown under the name
     std::vector<LabelDefinition> labels;
 
     // Every row becomes an enabled label of this pack, without id, threshold

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "domain/base/hashing.h"
+#include "domain/base/text.h"
 #include "domain/label_category.h"
 #include "domain/label_pack.h"
-#include "domain/base/text.h"
 
 namespace tarnix {
 
@@ -32,8 +32,10 @@ std::string floatText(float value) {
     std::string sign;
     std::string digits;
     for (char c : scientific.substr(0, e)) {
-        if (c == '-') sign = "-";
-        else if (c != '.') digits += c;
+        if (c == '-')
+            sign = "-";
+        else if (c != '.')
+            digits += c;
     }
     if (exponent < -4 || std::fabs(value) > 16777216.0f) {
         std::string out = sign + digits.substr(0, 1);
@@ -80,8 +82,10 @@ std::vector<LabelDefinition> LabelVocabulary::known() const {
     std::unordered_map<Key, const LabelDefinition*> overrides;
     std::vector<const LabelDefinition*> own;
     for (const auto& row : rows) {
-        if (isOverride(row)) overrides[keyOf(row)] = &row;
-        else own.push_back(&row);
+        if (isOverride(row))
+            overrides[keyOf(row)] = &row;
+        else
+            own.push_back(&row);
     }
 
     std::unordered_set<Key> seen;
@@ -130,8 +134,8 @@ bool LabelVocabulary::claims(std::string_view value, std::string_view attribute)
 std::string LabelVocabulary::stamp() const {
     std::vector<std::string> texts{"scheme" + std::to_string(scheme)};
     for (const auto& category : LabelCategory::all()) {
-        std::string line = category.attribute + "|" + std::to_string(category.limit) + "|" +
-                           floatText(category.threshold) + "|";
+        std::string line =
+            category.attribute + "|" + std::to_string(category.limit) + "|" + floatText(category.threshold) + "|";
         for (std::size_t i = 0; i < category.nulls.size(); ++i) line += (i == 0 ? "" : "~") + category.nulls[i];
         texts.push_back(std::move(line));
     }
@@ -167,7 +171,8 @@ bool LabelVocabulary::operator==(const LabelVocabulary& other) const {
 
 } // namespace tarnix
 
-std::size_t std::hash<tarnix::LabelVocabulary::Key>::operator()(const tarnix::LabelVocabulary::Key& key) const noexcept {
+std::size_t std::hash<tarnix::LabelVocabulary::Key>::operator()(
+    const tarnix::LabelVocabulary::Key& key) const noexcept {
     std::size_t seed = tarnix::canonicalHash(key.a);
     tarnix::hashCombine(seed, tarnix::canonicalHash(key.v));
     return seed;

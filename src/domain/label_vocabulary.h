@@ -22,13 +22,13 @@ struct LabelVocabulary {
     // The key under which definitions are matched, taken as stored: no
     // normal form is applied.
     struct Key {
-        std::string a;  // attribute
-        std::string v;  // value
+        std::string a; // attribute
+        std::string v; // value
 
         bool operator==(const Key& other) const;
     };
 
-    std::set<std::string> packs;  // ids of the chosen optional packs
+    std::set<std::string> packs; // ids of the chosen optional packs
     // The own rows in the store's order. A row with a blank prompt only
     // adjusts the pack label of its key (id, enabled, threshold).
     std::vector<LabelDefinition> rows;

@@ -36,13 +36,17 @@ MomentPolicy::Pick readPick(const nlohmann::json& value) {
 
 std::string_view toText(MomentPolicy::Pick pick) {
     switch (pick) {
-    case MomentPolicy::Pick::best: return "best";
-    case MomentPolicy::Pick::all: return "all";
+    case MomentPolicy::Pick::best:
+        return "best";
+    case MomentPolicy::Pick::all:
+        return "all";
     }
     return "best";
 }
 
-std::optional<MomentPolicy::Pick> momentPickFromText(std::string_view text) { return caseFromText(allMomentPicks, text); }
+std::optional<MomentPolicy::Pick> momentPickFromText(std::string_view text) {
+    return caseFromText(allMomentPicks, text);
+}
 
 void to_json(nlohmann::json& json, const MomentPolicy& policy) {
     json = nlohmann::json{{"limit", policy.limit},

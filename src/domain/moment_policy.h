@@ -20,8 +20,8 @@ struct MomentPolicy {
     std::int64_t limit = 6;
     Pick takes = Pick::best;
     Pick angles = Pick::best;
-    bool utterance = false;   // the moment is something said
-    bool perSpeaker = false;  // several people speak in turn
+    bool utterance = false; // the moment is something said
+    bool perSpeaker = false; // several people speak in turn
 
     bool operator==(const MomentPolicy&) const = default;
 };

@@ -8,8 +8,10 @@ namespace tarnix {
 
 std::string_view toText(PackageRecord::Role role) {
     switch (role) {
-    case PackageRecord::Role::published: return "published";
-    case PackageRecord::Role::copied: return "copied";
+    case PackageRecord::Role::published:
+        return "published";
+    case PackageRecord::Role::copied:
+        return "copied";
     }
     return "copied";
 }

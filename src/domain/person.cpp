@@ -1,8 +1,8 @@
 #include "domain/person.h"
 
 #include "domain/base/hashing.h"
-#include "domain/label_definition.h"
 #include "domain/base/text.h"
+#include "domain/label_definition.h"
 
 namespace tarnix {
 

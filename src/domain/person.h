@@ -15,12 +15,12 @@ namespace tarnix {
 // counts when it lists people.
 struct Person {
     PersonID id;
-    std::string name;  // as the user typed it
+    std::string name; // as the user typed it
     Date createdAt;
-    std::int64_t confirmed = 0;        // faces assigned by the user
-    std::int64_t inferred = 0;         // faces assigned by the matcher
-    std::int64_t voicesConfirmed = 0;  // speaker turns assigned by the user
-    std::int64_t voicesInferred = 0;   // speaker turns assigned by the matcher
+    std::int64_t confirmed = 0; // faces assigned by the user
+    std::int64_t inferred = 0; // faces assigned by the matcher
+    std::int64_t voicesConfirmed = 0; // speaker turns assigned by the user
+    std::int64_t voicesInferred = 0; // speaker turns assigned by the matcher
 
     // The key of a name, under which people are matched and stored (unique):
     // the label text normal form, so "Best  Man" and "best, man" are one person.

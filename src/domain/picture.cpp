@@ -40,8 +40,10 @@ std::optional<Picture> Picture::cropped(std::int64_t x, std::int64_t y, std::int
     const std::size_t rowBytes = index(x1 - x0) * 4;
     std::vector<std::uint8_t> bytes(rowBytes * index(y1 - y0));
     for (std::int64_t r = 0; r < y1 - y0; ++r) {
-        const auto source = rgba_.begin() + static_cast<std::ptrdiff_t>((index(y0 + r) * index(width_) + index(x0)) * 4);
-        std::copy(source, source + static_cast<std::ptrdiff_t>(rowBytes), bytes.begin() + static_cast<std::ptrdiff_t>(index(r) * rowBytes));
+        const auto source =
+            rgba_.begin() + static_cast<std::ptrdiff_t>((index(y0 + r) * index(width_) + index(x0)) * 4);
+        std::copy(source, source + static_cast<std::ptrdiff_t>(rowBytes),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(index(r) * rowBytes));
     }
     return Picture(x1 - x0, y1 - y0, std::move(bytes));
 }
@@ -62,7 +64,8 @@ Picture Picture::resized(std::int64_t width, std::int64_t height) const {
 }
 
 GrayPicture Picture::gray(std::int64_t width) const {
-    const double scaled = static_cast<double>(width) * static_cast<double>(height_) / static_cast<double>(std::max<std::int64_t>(width_, 1));
+    const double scaled = static_cast<double>(width) * static_cast<double>(height_) /
+                          static_cast<double>(std::max<std::int64_t>(width_, 1));
     const std::int64_t height = std::max<std::int64_t>(static_cast<std::int64_t>(scaled), 1);
     const Picture small = resized(width, height);
     GrayPicture out{std::vector<std::uint8_t>(index(width) * index(height)), width, height};
@@ -97,8 +100,8 @@ std::vector<Resample::Contribution> Resample::weights(std::int64_t inCount, std:
     return contributions;
 }
 
-std::vector<std::uint8_t> Resample::rgba(const std::vector<std::uint8_t>& bytes, std::int64_t width, std::int64_t height,
-                                         std::int64_t toWidth, std::int64_t toHeight) {
+std::vector<std::uint8_t> Resample::rgba(const std::vector<std::uint8_t>& bytes, std::int64_t width,
+                                         std::int64_t height, std::int64_t toWidth, std::int64_t toHeight) {
     const std::vector<Contribution> cols = weights(width, toWidth);
     const std::vector<Contribution> rows = weights(height, toHeight);
 
@@ -115,7 +118,8 @@ std::vector<std::uint8_t> Resample::rgba(const std::vector<std::uint8_t>& bytes,
                 for (int channel = 0; channel < 4; ++channel) sum[channel] += weight * pixel[channel];
                 pixel += 4;
             }
-            for (int channel = 0; channel < 4; ++channel) target[index(x) * 4 + index(channel)] = static_cast<float>(sum[channel]);
+            for (int channel = 0; channel < 4; ++channel)
+                target[index(x) * 4 + index(channel)] = static_cast<float>(sum[channel]);
         }
     }
 
@@ -131,7 +135,8 @@ std::vector<std::uint8_t> Resample::rgba(const std::vector<std::uint8_t>& bytes,
             for (std::size_t k = 0; k < rowFloats; ++k) sum[k] += weight * row[k];
         }
         std::uint8_t* target = out.data() + index(y) * rowFloats;
-        for (std::size_t k = 0; k < rowFloats; ++k) target[k] = static_cast<std::uint8_t>(std::clamp(std::round(sum[k]), 0.0, 255.0));
+        for (std::size_t k = 0; k < rowFloats; ++k)
+            target[k] = static_cast<std::uint8_t>(std::clamp(std::round(sum[k]), 0.0, 255.0));
     }
     return out;
 }

@@ -57,8 +57,8 @@ struct Resample {
     // Catmull-Rom weights (a = -0.5), widened by the scale when shrinking so
     // that every source sample contributes.
     static std::vector<Contribution> weights(std::int64_t inCount, std::int64_t outCount);
-    static std::vector<std::uint8_t> rgba(const std::vector<std::uint8_t>& bytes, std::int64_t width, std::int64_t height,
-                                          std::int64_t toWidth, std::int64_t toHeight);
+    static std::vector<std::uint8_t> rgba(const std::vector<std::uint8_t>& bytes, std::int64_t width,
+                                          std::int64_t height, std::int64_t toWidth, std::int64_t toHeight);
 };
 
 } // namespace tarnix

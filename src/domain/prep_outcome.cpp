@@ -5,14 +5,22 @@ namespace tarnix {
 
 std::string_view toText(PrepOutcome outcome) {
     switch (outcome) {
-    case PrepOutcome::made: return "made";
-    case PrepOutcome::kept: return "kept";
-    case PrepOutcome::trimmed: return "trimmed";
-    case PrepOutcome::swapped: return "swapped";
-    case PrepOutcome::moved: return "moved";
-    case PrepOutcome::removed: return "removed";
-    case PrepOutcome::claimed: return "claimed";
-    case PrepOutcome::replaced: return "replaced";
+    case PrepOutcome::made:
+        return "made";
+    case PrepOutcome::kept:
+        return "kept";
+    case PrepOutcome::trimmed:
+        return "trimmed";
+    case PrepOutcome::swapped:
+        return "swapped";
+    case PrepOutcome::moved:
+        return "moved";
+    case PrepOutcome::removed:
+        return "removed";
+    case PrepOutcome::claimed:
+        return "claimed";
+    case PrepOutcome::replaced:
+        return "replaced";
     }
     return "made";
 }

@@ -6,8 +6,7 @@
 namespace tarnix {
 
 bool Project::operator==(const Project& other) const {
-    return id == other.id && canonicallyEqual(name, other.name) &&
-           canonicallyEqualAll(tags, other.tags) &&
+    return id == other.id && canonicallyEqual(name, other.name) && canonicallyEqualAll(tags, other.tags) &&
            inSearch == other.inSearch && createdAt == other.createdAt && openedAt == other.openedAt;
 }
 

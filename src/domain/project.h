@@ -15,10 +15,10 @@ namespace tarnix {
 struct Project {
     ProjectID id;
     std::string name;
-    std::vector<std::string> tags;  // in the order stored
+    std::vector<std::string> tags; // in the order stored
     bool inSearch = true;
     Date createdAt;
-    std::optional<Date> openedAt;  // absent when never opened
+    std::optional<Date> openedAt; // absent when never opened
 
     bool operator==(const Project& other) const;
 };

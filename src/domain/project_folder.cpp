@@ -19,8 +19,8 @@ std::size_t std::hash<tarnix::ProjectFolder>::operator()(const tarnix::ProjectFo
     std::size_t seed = std::hash<ProjectID>{}(folder.project);
     hashCombine(seed, canonicalHash(folder.path));
     const auto& bookmark = folder.bookmark;
-    hashCombine(seed, bookmark ? std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bookmark->data()),
-                                                                                 bookmark->size()))
+    hashCombine(seed, bookmark ? std::hash<std::string_view>{}(std::string_view(
+                                     reinterpret_cast<const char*>(bookmark->data()), bookmark->size()))
                                : absentHash);
     hashCombine(seed, std::hash<bool>{}(folder.following));
     hashCombine(seed, std::hash<std::optional<Date>>{}(folder.scannedAt));

@@ -18,7 +18,7 @@ struct ProjectFolder {
     std::string path;
     std::optional<std::vector<std::uint8_t>> bookmark;
     bool following = false;
-    std::optional<Date> scannedAt;  // absent when never scanned
+    std::optional<Date> scannedAt; // absent when never scanned
 
     bool operator==(const ProjectFolder& other) const;
 };

@@ -32,7 +32,8 @@ std::vector<ProjectGroups::Group> ProjectGroups::group(const std::vector<Entry>&
         std::stable_sort(list.begin(), list.end(), [&](const Entry& a, const Entry& b) {
             const bool aCurrent = current && a.id == *current, bCurrent = current && b.id == *current;
             if (aCurrent != bCurrent) return aCurrent;
-            if (a.when.secondsSince1970 != b.when.secondsSince1970) return a.when.secondsSince1970 > b.when.secondsSince1970;
+            if (a.when.secondsSince1970 != b.when.secondsSince1970)
+                return a.when.secondsSince1970 > b.when.secondsSince1970;
             return a.id.raw > b.id.raw;
         });
         std::vector<ProjectID> ids;
@@ -49,7 +50,8 @@ std::vector<ProjectGroups::Group> ProjectGroups::group(const std::vector<Entry>&
 
 } // namespace tarnix
 
-std::size_t std::hash<tarnix::ProjectGroups::Entry>::operator()(const tarnix::ProjectGroups::Entry& entry) const noexcept {
+std::size_t std::hash<tarnix::ProjectGroups::Entry>::operator()(
+    const tarnix::ProjectGroups::Entry& entry) const noexcept {
     using namespace tarnix;
     std::size_t seed = std::hash<ProjectID>{}(entry.id);
     hashCombine(seed, std::hash<Date>{}(entry.when));
@@ -57,7 +59,8 @@ std::size_t std::hash<tarnix::ProjectGroups::Entry>::operator()(const tarnix::Pr
     return seed;
 }
 
-std::size_t std::hash<tarnix::ProjectGroups::Group>::operator()(const tarnix::ProjectGroups::Group& group) const noexcept {
+std::size_t std::hash<tarnix::ProjectGroups::Group>::operator()(
+    const tarnix::ProjectGroups::Group& group) const noexcept {
     using namespace tarnix;
     std::size_t seed = canonicalHash(group.title);
     hashCombine(seed, std::hash<bool>{}(group.recent));

@@ -20,16 +20,16 @@ struct ProjectGroups {
 
     struct Entry {
         ProjectID id;
-        Date when;  // decides the order and the year the project files under
-        std::optional<Date> opened;  // absent when never opened; decides recency only
+        Date when; // decides the order and the year the project files under
+        std::optional<Date> opened; // absent when never opened; decides recency only
 
         bool operator==(const Entry&) const = default;
     };
 
     struct Group {
-        std::string title;  // "Recent" or the year
+        std::string title; // "Recent" or the year
         bool recent = false;
-        std::vector<ProjectID> ids;  // in display order
+        std::vector<ProjectID> ids; // in display order
 
         bool operator==(const Group& other) const;
     };

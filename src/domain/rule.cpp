@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "domain/base/hashing.h"
+#include "domain/base/text.h"
 #include "domain/label_category.h"
 #include "domain/label_definition.h"
-#include "domain/base/text.h"
 
 namespace tarnix {
 
@@ -30,10 +30,12 @@ bool Rule::isComplete() const {
         const auto weight = weightOf(value);
         return weight && *weight != 0;
     }
-    case Action::label: return label().has_value();
+    case Action::label:
+        return label().has_value();
     case Action::tag:
     case Action::camera:
-    case Action::exclude: return true;
+    case Action::exclude:
+        return true;
     }
     return true;
 }
@@ -69,26 +71,34 @@ bool Rule::operator==(const Rule& other) const {
 
 std::string_view toText(Rule::Action action) {
     switch (action) {
-    case Rule::Action::tag: return "tag";
-    case Rule::Action::camera: return "camera";
-    case Rule::Action::exclude: return "exclude";
-    case Rule::Action::prefer: return "prefer";
-    case Rule::Action::label: return "label";
+    case Rule::Action::tag:
+        return "tag";
+    case Rule::Action::camera:
+        return "camera";
+    case Rule::Action::exclude:
+        return "exclude";
+    case Rule::Action::prefer:
+        return "prefer";
+    case Rule::Action::label:
+        return "label";
     }
     return "tag";
 }
 
-std::optional<Rule::Action> ruleActionFromText(std::string_view text) {
-    return caseFromText(allRuleActions, text);
-}
+std::optional<Rule::Action> ruleActionFromText(std::string_view text) { return caseFromText(allRuleActions, text); }
 
 std::string_view title(Rule::Action action) {
     switch (action) {
-    case Rule::Action::tag: return "tag it";
-    case Rule::Action::camera: return "call the camera";
-    case Rule::Action::exclude: return "keep it out of results";
-    case Rule::Action::prefer: return "rank it";
-    case Rule::Action::label: return "call it";
+    case Rule::Action::tag:
+        return "tag it";
+    case Rule::Action::camera:
+        return "call the camera";
+    case Rule::Action::exclude:
+        return "keep it out of results";
+    case Rule::Action::prefer:
+        return "rank it";
+    case Rule::Action::label:
+        return "call it";
     }
     return "tag it";
 }

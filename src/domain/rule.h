@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "domain/base/date.h"
-#include "domain/search/filter_predicate.h"
 #include "domain/base/id.h"
+#include "domain/search/filter_predicate.h"
 
 namespace tarnix {
 
@@ -25,7 +25,7 @@ struct Rule {
     RuleID id;
     std::vector<FilterPredicate> when;
     Action action = Action::tag;
-    std::string value;  // the action's argument as typed: a tag, a camera name, a weight, a label
+    std::string value; // the action's argument as typed: a tag, a camera name, a weight, a label
     bool enabled = true;
     std::int64_t position = 0;
     Date createdAt;
@@ -41,9 +41,8 @@ struct Rule {
     bool operator==(const Rule& other) const;
 };
 
-inline constexpr std::array<Rule::Action, 5> allRuleActions{Rule::Action::tag, Rule::Action::camera,
-                                                            Rule::Action::exclude, Rule::Action::prefer,
-                                                            Rule::Action::label};
+inline constexpr std::array<Rule::Action, 5> allRuleActions{
+    Rule::Action::tag, Rule::Action::camera, Rule::Action::exclude, Rule::Action::prefer, Rule::Action::label};
 
 std::string_view toText(Rule::Action action);
 std::optional<Rule::Action> ruleActionFromText(std::string_view text);

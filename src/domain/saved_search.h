@@ -14,8 +14,8 @@ namespace tarnix {
 struct SavedSearch {
     SavedSearchID id;
     std::string name;
-    std::string query;  // run unchanged when chosen
-    std::int64_t position = 0;  // lower first in the editor's order
+    std::string query; // run unchanged when chosen
+    std::int64_t position = 0; // lower first in the editor's order
     Date createdAt;
 
     bool operator==(const SavedSearch& other) const;

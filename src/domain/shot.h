@@ -13,7 +13,7 @@ struct Shot {
     ShotID id;
     ClipID clipID;
     TimeRange range;
-    double keyframe = 0;  // the frame shown as the shot's thumbnail
+    double keyframe = 0; // the frame shown as the shot's thumbnail
     bool rejected = false;
 
     bool operator==(const Shot&) const = default;

@@ -22,7 +22,7 @@ struct SimilarityTransform {
     double ty = 0;
 
     double scale() const;
-    double angle() const;  // radians
+    double angle() const; // radians
     Point apply(Point point) const;
     // The affine matrix (a, b, c, d, tx, ty) that drawing code takes.
     std::array<double, 6> affine() const { return {a, b, -b, a, tx, ty}; }

@@ -20,8 +20,8 @@ std::int64_t roundedRate(std::int64_t rateNum, std::int64_t rateDen) {
 }
 
 // frame() with every product and sum checked, for typed text.
-std::optional<std::int64_t> checkedFrame(std::int64_t h, std::int64_t m, std::int64_t s, std::int64_t f, std::int64_t tb,
-                                         bool dropFrame) {
+std::optional<std::int64_t> checkedFrame(std::int64_t h, std::int64_t m, std::int64_t s, std::int64_t f,
+                                         std::int64_t tb, bool dropFrame) {
     std::int64_t minutes = 0, seconds = 0, frames = 0, skipped = 0;
     if (__builtin_mul_overflow(h, 60, &minutes) || __builtin_add_overflow(minutes, m, &minutes)) return std::nullopt;
     if (__builtin_mul_overflow(h, 3600, &seconds)) return std::nullopt;
@@ -92,7 +92,9 @@ std::string SourceTimecode::label(std::int64_t frame, std::int64_t timebase, boo
     return format("%02lld:%02lld:%02lld%s%02lld", hours, minutes, seconds, dropFrame ? ";" : ":", frames);
 }
 
-std::string SourceTimecode::label(std::int64_t offset) const { return label(startFrame + offset, timebase(), dropFrame); }
+std::string SourceTimecode::label(std::int64_t offset) const {
+    return label(startFrame + offset, timebase(), dropFrame);
+}
 
 std::string SourceTimecode::description() const { return label(startFrame, timebase(), dropFrame); }
 

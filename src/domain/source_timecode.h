@@ -18,7 +18,7 @@ struct SourceTimecode {
     std::int64_t startFrame = 0;
     std::int64_t rateNum = 0;
     std::int64_t rateDen = 1;
-    bool dropFrame = false;  // only ever true at 30000/1001 and 60000/1001
+    bool dropFrame = false; // only ever true at 30000/1001 and 60000/1001
     Origin origin = Origin::container;
 
     SourceTimecode() = default;

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "domain/face_assignment.h"
 #include "domain/base/id.h"
+#include "domain/face_assignment.h"
 #include "domain/time_range.h"
 
 namespace tarnix {
@@ -18,10 +18,10 @@ struct SpeakerTurn {
     SpeakerTurnID id;
     ClipID clipID;
     TimeRange range;
-    std::int64_t speaker = 0;  // the diarizer's number, within the clip
-    std::string model;         // the speaker-embedding model that made the turn
+    std::int64_t speaker = 0; // the diarizer's number, within the clip
+    std::string model; // the speaker-embedding model that made the turn
     std::optional<PersonID> personID;
-    std::optional<FaceAssignment> assignment;  // absent while the turn belongs to nobody
+    std::optional<FaceAssignment> assignment; // absent while the turn belongs to nobody
 
     bool isPinned() const { return assignment == FaceAssignment::user; }
 

@@ -16,9 +16,9 @@ struct Stack {
     StackID id;
     ProjectID projectID;
     std::string name;
-    std::int64_t position = 0;  // lower first among the project's stacks
-    std::optional<double> targetSeconds;  // the running length aimed at
-    std::optional<std::string> chapter;   // absent for stacks made by hand
+    std::int64_t position = 0; // lower first among the project's stacks
+    std::optional<double> targetSeconds; // the running length aimed at
+    std::optional<std::string> chapter; // absent for stacks made by hand
 
     bool operator==(const Stack& other) const;
 };
@@ -29,8 +29,8 @@ struct Range {
     StackID stackID;
     ShotID shotID;
     TimeRange range;
-    std::int64_t position = 0;  // lower first in its stack
-    std::optional<std::string> moment;  // absent for selects made by hand
+    std::int64_t position = 0; // lower first in its stack
+    std::optional<std::string> moment; // absent for selects made by hand
     std::optional<std::string> why;
 
     bool operator==(const Range& other) const;

@@ -9,10 +9,10 @@ namespace tarnix {
 
 // What the user chose to share and how far usage was reported.
 struct TelemetrySettings {
-    std::string install;  // the install identifier
-    bool usage = false;    // usage reports allowed
-    bool crashes = false;  // crash reports allowed
-    bool shown = false;    // the sharing choice was shown
+    std::string install; // the install identifier
+    bool usage = false; // usage reports allowed
+    bool crashes = false; // crash reports allowed
+    bool shown = false; // the sharing choice was shown
     std::optional<std::string> sentThrough;
 
     bool operator==(const TelemetrySettings& other) const;

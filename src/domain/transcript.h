@@ -36,7 +36,7 @@ struct TranscriptSegment {
     ClipID clipID;
     TimeRange range;
     std::string text;
-    std::vector<TranscriptWord> words;  // in time order; empty without word timing
+    std::vector<TranscriptWord> words; // in time order; empty without word timing
 
     // Whether the segment is believable speech rather than something the
     // recogniser invented over music or noise. voiceEvents are the clip's

@@ -14,7 +14,7 @@ struct UsageEvent {
     std::string action;
     Date at;
     double ms = 0;
-    std::optional<std::string> detail;  // only "index_clip" runs carry one
+    std::optional<std::string> detail; // only "index_clip" runs carry one
     // A search with the same text as the previous search at most 600
     // seconds earlier.
     bool isRepeat = false;

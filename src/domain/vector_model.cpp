@@ -10,8 +10,10 @@ namespace tarnix {
 
 std::string_view toText(VectorFamily family) {
     switch (family) {
-    case VectorFamily::frame: return "frame";
-    case VectorFamily::sentence: return "sentence";
+    case VectorFamily::frame:
+        return "frame";
+    case VectorFamily::sentence:
+        return "sentence";
     }
     return "frame";
 }

@@ -10,7 +10,9 @@
 
 namespace tarnix {
 
-Voice Voice::unnamed(std::int64_t number) { return Voice{"voice " + std::to_string(number), std::nullopt, number, std::nullopt}; }
+Voice Voice::unnamed(std::int64_t number) {
+    return Voice{"voice " + std::to_string(number), std::nullopt, number, std::nullopt};
+}
 
 std::string Voice::display() const {
     if (name) return *name;

@@ -17,9 +17,9 @@ namespace tarnix {
 // How a group of speaker turns is presented: a person's voice, or a numbered
 // voice that nobody holds yet.
 struct Voice {
-    std::string key;  // "voice 3" for a numbered voice
+    std::string key; // "voice 3" for a numbered voice
     std::optional<PersonID> personID;
-    std::optional<std::int64_t> number;  // of a voice that no person holds
+    std::optional<std::int64_t> number; // of a voice that no person holds
     std::optional<std::string> name;
 
     // The voice of unnamed speaker number n.
@@ -40,8 +40,8 @@ void from_json(const nlohmann::json& json, Voice& voice);
 struct UnnamedVoice {
     Voice voice;
     std::vector<SpeakerTurnID> turns;
-    double seconds = 0;     // the summed length of the turns
-    std::int64_t clips = 0;  // clips the voice is heard in
+    double seconds = 0; // the summed length of the turns
+    std::int64_t clips = 0; // clips the voice is heard in
     SpeakerTurn longest;
 
     bool operator==(const UnnamedVoice&) const = default;

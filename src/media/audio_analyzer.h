@@ -37,7 +37,8 @@ public:
     // One loudness per range, in the ranges' order: dB relative to full scale
     // of the first channel, -100 for silence or a range without samples. No
     // ranges give no levels without opening the file.
-    virtual std::vector<double> levels(const std::filesystem::path& audio, const std::vector<TimeRange>& ranges) const = 0;
+    virtual std::vector<double> levels(const std::filesystem::path& audio,
+                                       const std::vector<TimeRange>& ranges) const = 0;
 };
 
 } // namespace tarnix

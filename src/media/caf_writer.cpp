@@ -29,20 +29,20 @@ CAFWriter::CAFWriter(const std::filesystem::path& file, double sampleRate)
         throw std::filesystem::filesystem_error("cannot create", file, std::error_code(errno, std::generic_category()));
     std::vector<std::uint8_t> header;
     putText(header, "caff");
-    putBigEndian(header, 1, 2);  // version
-    putBigEndian(header, 0, 2);  // flags
+    putBigEndian(header, 1, 2); // version
+    putBigEndian(header, 0, 2); // flags
     putText(header, "desc");
     putBigEndian(header, 32, 8);
     putBigEndian(header, std::bit_cast<std::uint64_t>(sampleRate), 8);
     putText(header, "lpcm");
     putBigEndian(header, littleEndianFlag, 4);
-    putBigEndian(header, 2, 4);   // bytes per packet
-    putBigEndian(header, 1, 4);   // frames per packet
-    putBigEndian(header, 1, 4);   // channels
-    putBigEndian(header, 16, 4);  // bits
+    putBigEndian(header, 2, 4); // bytes per packet
+    putBigEndian(header, 1, 4); // frames per packet
+    putBigEndian(header, 1, 4); // channels
+    putBigEndian(header, 16, 4); // bits
     putText(header, "data");
-    putBigEndian(header, 4, 8);  // the edit count alone until finish()
-    putBigEndian(header, 0, 4);  // edit count
+    putBigEndian(header, 4, 8); // the edit count alone until finish()
+    putBigEndian(header, 0, 4); // edit count
     write(header.data(), header.size());
 }
 

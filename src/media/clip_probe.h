@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "domain/clip.h"
 #include "domain/base/date.h"
+#include "domain/clip.h"
 #include "domain/source_timecode.h"
 
 namespace tarnix {
@@ -13,14 +13,14 @@ namespace tarnix {
 // What probing a media file tells about it; a clip row is filled from it.
 struct ClipProbe {
     double duration = 0;
-    double fps = 0;           // 0 without a picture track
-    std::int64_t width = 0;   // as displayed, after rotation; 0 without a picture
+    double fps = 0; // 0 without a picture track
+    std::int64_t width = 0; // as displayed, after rotation; 0 without a picture
     std::int64_t height = 0;
     MediaKind kind = MediaKind::video;
     bool hasAudio = false;
     std::optional<std::string> cameraModel{};
     std::optional<Date> recordedAt{};
-    std::optional<SourceTimecode> timecode{};  // of the first frame
+    std::optional<SourceTimecode> timecode{}; // of the first frame
     std::optional<std::string> reel{};
     // No timecode was found while a camera sidecar beside the file exists
     // but cannot be read: the question is open, not answered "none".

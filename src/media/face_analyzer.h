@@ -14,7 +14,7 @@ struct DetectedFace {
     double y = 0;
     double width = 0;
     double height = 0;
-    double quality = 0;  // 0 to 1, higher is a better capture
+    double quality = 0; // 0 to 1, higher is a better capture
     std::vector<float> embedding;
 
     bool operator==(const DetectedFace&) const = default;

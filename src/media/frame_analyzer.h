@@ -12,10 +12,10 @@ namespace tarnix {
 // The cheap features of one sampled frame that the query language filters on.
 struct FrameFeatures {
     std::int64_t faces = 0;
-    double largestFace = 0;  // height of the tallest face box over the picture's; 0 without faces
-    std::string text;        // pieces joined by single spaces
-    double luma = 0;         // 0 black to 1 white
-    double sharpness = 0;    // mean absolute Laplacian, 0 flat
+    double largestFace = 0; // height of the tallest face box over the picture's; 0 without faces
+    std::string text; // pieces joined by single spaces
+    double luma = 0; // 0 black to 1 white
+    double sharpness = 0; // mean absolute Laplacian, 0 flat
 
     bool operator==(const FrameFeatures&) const = default;
 };

@@ -36,7 +36,8 @@ public:
     virtual std::optional<Picture> frame(std::int64_t index, const std::filesystem::path& file) const = 0;
     // True when the proxy was written; false, with nothing written, when the
     // media has no audio.
-    virtual bool writeAudioProxy(const std::filesystem::path& media, const std::filesystem::path& destination) const = 0;
+    virtual bool writeAudioProxy(const std::filesystem::path& media,
+                                 const std::filesystem::path& destination) const = 0;
     // One JPEG (at the quality) or PNG (lossless) image; nothing when
     // encoding fails.
     virtual std::optional<std::vector<std::uint8_t>> encodeStill(const Picture& picture, StillFormat format,

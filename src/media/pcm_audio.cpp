@@ -88,7 +88,7 @@ PCMAudio PCMAudio::parse(std::span<const std::uint8_t> bytes) {
     if (size < 8 || bigEndian32(p) != fourCC("caff")) throw ReadError::notCAF();
 
     Description description;
-    std::optional<std::pair<std::size_t, std::size_t>> data;  // sample bytes [first, end)
+    std::optional<std::pair<std::size_t, std::size_t>> data; // sample bytes [first, end)
     std::size_t offset = 8;
     while (size - offset >= chunkHeaderSize) {
         const std::uint32_t type = bigEndian32(p + offset);
@@ -110,7 +110,8 @@ PCMAudio PCMAudio::parse(std::span<const std::uint8_t> bytes) {
             // either; it counts as no data chunk at all.
             if ((chunkSize >= 0 && chunkSize < static_cast<std::int64_t>(editCountSize)) || left < editCountSize) break;
             const bool toEndOfFile = chunkSize < 0 || static_cast<std::uint64_t>(chunkSize) > left;
-            data = std::make_pair(body + editCountSize, toEndOfFile ? size : body + static_cast<std::size_t>(chunkSize));
+            data =
+                std::make_pair(body + editCountSize, toEndOfFile ? size : body + static_cast<std::size_t>(chunkSize));
             break;
         }
         // A negative size would walk backwards, and a size past the end

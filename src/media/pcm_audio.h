@@ -37,7 +37,7 @@ struct PCMAudio {
     };
 
     std::int64_t sampleRate = 0;
-    std::vector<float> samples;  // the first channel, integers scaled to [-1, 1)
+    std::vector<float> samples; // the first channel, integers scaled to [-1, 1)
 
     // Maps the file and parses it. A file that cannot be opened or mapped
     // throws std::filesystem::filesystem_error; bad contents throw ReadError.

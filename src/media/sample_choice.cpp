@@ -43,8 +43,7 @@ std::optional<double> SampleChoice::nearestTime(const std::vector<double>& times
     for (double time : times) {
         if (!isAfter(time, after) || !(std::abs(time - target) < window - epsilon)) continue;
         const double distance = std::abs(time - target);
-        if (!best || distance < std::abs(*best - target) ||
-            (distance == std::abs(*best - target) && time < *best))
+        if (!best || distance < std::abs(*best - target) || (distance == std::abs(*best - target) && time < *best))
             best = time;
     }
     return best;

@@ -24,8 +24,8 @@ struct SampleChoice {
 
     static std::optional<double> pickSample(const std::vector<Sample>& samples, std::optional<double> after,
                                             double target, double window);
-    static std::optional<double> pickTime(const std::vector<double>& times, std::optional<double> after,
-                                          double target, double window);
+    static std::optional<double> pickTime(const std::vector<double>& times, std::optional<double> after, double target,
+                                          double window);
     // The time nearest to the target within the window, the earlier of two
     // equally near.
     static std::optional<double> nearestTime(const std::vector<double>& times, std::optional<double> after,

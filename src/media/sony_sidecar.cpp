@@ -124,7 +124,8 @@ std::optional<std::string> SonySidecar::cameraModel() const {
 
 SonySidecar SonySidecar::parse(std::string_view document) {
     Delegate delegate;
-    const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr), XML_ParserFree);
+    const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
+                                                                              XML_ParserFree);
     if (parser) {
         XML_SetUserData(parser.get(), &delegate);
         XML_SetStartElementHandler(parser.get(), startElement);
@@ -135,7 +136,8 @@ SonySidecar SonySidecar::parse(std::string_view document) {
         do {
             const std::size_t length = std::min(piece, document.size() - offset);
             const bool last = offset + length == document.size();
-            if (XML_Parse(parser.get(), document.data() + offset, static_cast<int>(length), last) != XML_STATUS_OK) break;
+            if (XML_Parse(parser.get(), document.data() + offset, static_cast<int>(length), last) != XML_STATUS_OK)
+                break;
             offset += length;
         } while (offset < document.size());
     }
@@ -144,7 +146,8 @@ SonySidecar SonySidecar::parse(std::string_view document) {
     sidecar.modelName = delegate.model;
     sidecar.creationDate = delegate.date;
     if (delegate.firstChange)
-        sidecar.timecode = timecodeFromLTC(*delegate.firstChange, delegate.tcFps, delegate.halfStep, delegate.formatFps);
+        sidecar.timecode =
+            timecodeFromLTC(*delegate.firstChange, delegate.tcFps, delegate.halfStep, delegate.formatFps);
     return sidecar;
 }
 

@@ -17,7 +17,7 @@ struct SonySidecar {
     std::optional<std::string> manufacturer;
     std::optional<std::string> modelName;
     std::optional<Date> creationDate;
-    std::optional<SourceTimecode> timecode;  // origin sidecar
+    std::optional<SourceTimecode> timecode; // origin sidecar
 
     // "maker model", the model alone without a maker, nothing without a model.
     std::optional<std::string> cameraModel() const;

@@ -17,7 +17,7 @@ namespace tarnix {
 namespace SpeakerSegmentation {
 
 inline constexpr std::int64_t sampleRate = 16000;
-inline constexpr double frameStep = 0.016875;  // 270 samples
+inline constexpr double frameStep = 0.016875; // 270 samples
 inline constexpr double frameDuration = 0.0619375;
 inline constexpr std::int64_t speakersPerWindow = 3;
 
@@ -36,9 +36,9 @@ std::vector<std::int64_t> activeSpeakers(std::int64_t frameClass);
 
 // One turn the diarizer finds.
 struct DiarizedTurn {
-    double start = 0;  // seconds from the start of the clip
+    double start = 0; // seconds from the start of the clip
     double end = 0;
-    std::int64_t speaker = 0;  // within this clip's diarization, from 0
+    std::int64_t speaker = 0; // within this clip's diarization, from 0
     std::vector<float> embedding;
 
     bool operator==(const DiarizedTurn&) const = default;
@@ -62,7 +62,8 @@ public:
     virtual std::vector<float> segment(const std::vector<float>& window) const = 0;
     // One voice vector from embeddingFrames() x 80 filter-bank values and one
     // weight per segmentation frame (1 for the speaker's frames, else 0).
-    virtual std::vector<float> embedSpeaker(const std::vector<float>& features, const std::vector<float>& weights) const = 0;
+    virtual std::vector<float> embedSpeaker(const std::vector<float>& features,
+                                            const std::vector<float>& weights) const = 0;
     virtual std::optional<SpeakerPLDA> plda() const = 0;
 };
 

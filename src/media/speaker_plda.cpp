@@ -30,7 +30,8 @@ std::vector<float> readFloats(const nlohmann::json& object, std::string_view key
     std::vector<float> values;
     values.reserve(found->size());
     for (const nlohmann::json& element : *found) {
-        if (!element.is_number()) throw DecodingError("The value of \"" + std::string(key) + "\" is not a list of numbers.");
+        if (!element.is_number())
+            throw DecodingError("The value of \"" + std::string(key) + "\" is not a list of numbers.");
         const auto narrowed = static_cast<float>(element.get<double>());
         if (!std::isfinite(narrowed)) throw DecodingError("The value of \"" + std::string(key) + "\" is out of range.");
         values.push_back(narrowed);
@@ -66,8 +67,7 @@ std::optional<SpeakerPLDA> loadFile(const std::filesystem::path& file) {
         if (plda.isValid()) return plda;
     } catch (const std::filesystem::filesystem_error&) {
     } catch (const DecodingError&) {
-    } catch (const nlohmann::json::exception&) {
-    }
+    } catch (const nlohmann::json::exception&) {}
     return std::nullopt;
 }
 
@@ -76,9 +76,9 @@ std::optional<SpeakerPLDA> loadFile(const std::filesystem::path& file) {
 void to_json(nlohmann::json& json, const SpeakerPLDA& plda) {
     json = nlohmann::json{
         {"dimension", plda.dimension}, {"lda_dimension", plda.ldaDimension}, {"mean1", floatsJson(plda.mean1)},
-        {"lda", floatsJson(plda.lda)},  {"mean2", floatsJson(plda.mean2)},   {"mu", floatsJson(plda.mu)},
-        {"tr", floatsJson(plda.tr)},    {"psi", floatsJson(plda.psi)},       {"threshold", floatJson(plda.threshold)},
-        {"Fa", floatJson(plda.fa)},     {"Fb", floatJson(plda.fb)},
+        {"lda", floatsJson(plda.lda)}, {"mean2", floatsJson(plda.mean2)},    {"mu", floatsJson(plda.mu)},
+        {"tr", floatsJson(plda.tr)},   {"psi", floatsJson(plda.psi)},        {"threshold", floatJson(plda.threshold)},
+        {"Fa", floatJson(plda.fa)},    {"Fb", floatJson(plda.fb)},
     };
 }
 

@@ -17,12 +17,12 @@ namespace tarnix {
 struct SpeakerPLDA {
     std::int64_t dimension = 0;
     std::int64_t ldaDimension = 0;
-    std::vector<float> mean1;  // D
-    std::vector<float> lda;    // D × L, by input: weight of input i on output j at i × L + j
-    std::vector<float> mean2;  // L
-    std::vector<float> mu;     // L
-    std::vector<float> tr;     // L × L, by output row: output i = Σj tr[i × L + j] × input j
-    std::vector<float> psi;    // L, between-speaker variances
+    std::vector<float> mean1; // D
+    std::vector<float> lda; // D × L, by input: weight of input i on output j at i × L + j
+    std::vector<float> mean2; // L
+    std::vector<float> mu; // L
+    std::vector<float> tr; // L × L, by output row: output i = Σj tr[i × L + j] × input j
+    std::vector<float> psi; // L, between-speaker variances
     float threshold = 0;
     float fa = 0;
     float fb = 0;

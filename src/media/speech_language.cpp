@@ -43,9 +43,12 @@ std::string displayName(const std::string& identifier) {
 
 std::string_view toText(SpeechLanguageOption::Status status) {
     switch (status) {
-    case SpeechLanguageOption::Status::installed: return "installed";
-    case SpeechLanguageOption::Status::download: return "download";
-    case SpeechLanguageOption::Status::unsupported: return "unsupported";
+    case SpeechLanguageOption::Status::installed:
+        return "installed";
+    case SpeechLanguageOption::Status::download:
+        return "download";
+    case SpeechLanguageOption::Status::unsupported:
+        return "unsupported";
     }
     return "unsupported";
 }

@@ -6,8 +6,10 @@ namespace tarnix {
 
 std::string_view toText(StillFormat format) {
     switch (format) {
-    case StillFormat::jpeg: return "jpeg";
-    case StillFormat::png: return "png";
+    case StillFormat::jpeg:
+        return "jpeg";
+    case StillFormat::png:
+        return "png";
     }
     return {};
 }

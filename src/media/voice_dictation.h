@@ -13,15 +13,15 @@ namespace tarnix {
 
 // What a running dictation has heard so far.
 struct DictationUpdate {
-    std::string text;      // the words of this dictation so far
-    bool isFinal = false;  // settled, no longer revised
-    float level = 0;       // microphone level, 0 to 1
+    std::string text; // the words of this dictation so far
+    bool isFinal = false; // settled, no longer revised
+    float level = 0; // microphone level, 0 to 1
 
     bool operator==(const DictationUpdate&) const = default;
 };
 
 struct AudioInput {
-    std::string id;  // the device's unique identifier, kept as the chosen input
+    std::string id; // the device's unique identifier, kept as the chosen input
     std::string name;
     bool isDefault = false;
 

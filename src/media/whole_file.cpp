@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <unistd.h>
 #include <unicode/ustring.h>
+#include <unistd.h>
 
 namespace tarnix {
 

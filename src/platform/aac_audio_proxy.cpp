@@ -82,7 +82,8 @@ private:
     }
 
     void encode(const float* samples, std::size_t count) {
-        const std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+        const std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(),
+                                                                 [](AVFrame* f) { av_frame_free(&f); });
         frame->nb_samples = static_cast<int>(count);
         frame->format = encoder_->sample_fmt;
         frame->sample_rate = proxySampleRate;

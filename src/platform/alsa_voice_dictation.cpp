@@ -131,7 +131,9 @@ AlsaVoiceDictation::AlsaVoiceDictation(SpeechLocales locales) : locales_(std::mo
 
 AlsaVoiceDictation::~AlsaVoiceDictation() { stop(); }
 
-bool AlsaVoiceDictation::isAvailable() const { return hasSoundCard() && locales_.isInstalled(locales_.defaultLocale()); }
+bool AlsaVoiceDictation::isAvailable() const {
+    return hasSoundCard() && locales_.isInstalled(locales_.defaultLocale());
+}
 
 void AlsaVoiceDictation::start(DictationSink sink) {
     std::lock_guard lock(lifecycle_);
@@ -200,7 +202,7 @@ std::vector<AudioInput> AlsaVoiceDictation::inputs() const {
             snd_pcm_info_set_device(pcmInfo, static_cast<unsigned>(device));
             snd_pcm_info_set_subdevice(pcmInfo, 0);
             snd_pcm_info_set_stream(pcmInfo, SND_PCM_STREAM_CAPTURE);
-            if (snd_ctl_pcm_info(ctl.get(), pcmInfo) < 0) continue;  // plays only
+            if (snd_ctl_pcm_info(ctl.get(), pcmInfo) < 0) continue; // plays only
             // The card's id survives renumbering when cards come and go.
             found.push_back({format("plughw:CARD=%s,DEV=%d", snd_ctl_card_info_get_id(cardInfo), device),
                              format("%s: %s", snd_ctl_card_info_get_name(cardInfo), snd_pcm_info_get_name(pcmInfo)),

@@ -41,7 +41,7 @@ private:
     mutable std::mutex choices_;
     std::optional<std::string> chosenInput_;
     std::optional<std::string> chosenLanguage_;
-    std::mutex lifecycle_;  // one start or stop at a time
+    std::mutex lifecycle_; // one start or stop at a time
     std::jthread listener_;
     std::atomic<bool> listening_{false};
 };

@@ -38,8 +38,7 @@ std::vector<std::int64_t> shapeFromText(std::string_view text) {
         try {
             const long long value = std::stoll(piece, &used, 10);
             if (used == piece.size()) shape.push_back(value);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     return shape;
 }
@@ -77,7 +76,7 @@ void appendRGBPlanes(const Picture& picture, std::vector<float>& values) {
 
 struct CompiledModel::Loaded {
     torch::jit::Module module;
-    std::vector<std::string> inputs;  // forward's arguments after self, in order
+    std::vector<std::string> inputs; // forward's arguments after self, in order
 };
 
 CompiledModel::CompiledModel(fs::path url, ModelHome* home) : url_(std::move(url)), home_(home) {}
@@ -110,11 +109,13 @@ const CompiledModel::Loaded& CompiledModel::loaded() const {
         loaded_ = loadFolder(candidate);
     } catch (const std::exception& error) {
         if (candidate == url_) throw;
-        logger().error(format("the kept copy of %s would not load, using the bundle's: %s", name().c_str(), error.what()));
+        logger().error(
+            format("the kept copy of %s would not load, using the bundle's: %s", name().c_str(), error.what()));
         home_->discard(candidate);
         loaded_ = loadFolder(url_);
     }
-    const double milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     logger().info(format("loaded %s in %.*f ms", name().c_str(), 0, milliseconds));
     return *loaded_;
 }
@@ -140,7 +141,8 @@ ModelOutputs CompiledModel::predict(const std::vector<ModelInput>& inputs) const
     const Loaded& model = loaded();
     std::vector<torch::jit::IValue> arguments;
     for (const std::string& name : model.inputs) {
-        const auto input = std::find_if(inputs.begin(), inputs.end(), [&](const ModelInput& each) { return each.name == name; });
+        const auto input =
+            std::find_if(inputs.begin(), inputs.end(), [&](const ModelInput& each) { return each.name == name; });
         if (input == inputs.end()) throw EmbedderError::badOutput(this->name() + " was given no '" + name + "' input");
         arguments.push_back(inputTensor(*input));
     }
@@ -154,7 +156,8 @@ ModelOutputs CompiledModel::predict(const std::vector<ModelInput>& inputs) const
     return outputs;
 }
 
-std::optional<std::vector<std::int64_t>> CompiledModel::metadataShape(const fs::path& folder, std::string_view schemaKey,
+std::optional<std::vector<std::int64_t>> CompiledModel::metadataShape(const fs::path& folder,
+                                                                      std::string_view schemaKey,
                                                                       std::string_view feature) {
     if (folder.extension() != modelFolderExtension) return std::nullopt;
     try {
@@ -172,8 +175,7 @@ std::optional<std::vector<std::int64_t>> CompiledModel::metadataShape(const fs::
             if (dimensions.empty()) return std::nullopt;
             return dimensions;
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return std::nullopt;
 }
 

@@ -25,10 +25,12 @@ std::vector<DetectedFace> DlibFaceAnalyzer::faces(const Picture& picture) const 
         const auto crop = static_cast<double>(cropSide_);
         const double scale = side / crop;
         const double a = scale * std::cos(angle), b = scale * std::sin(angle);
-        const SimilarityTransform cropToSource{a, b, centre.x - a * crop / 2 + b * crop / 2, centre.y - b * crop / 2 - a * crop / 2};
+        const SimilarityTransform cropToSource{a, b, centre.x - a * crop / 2 + b * crop / 2,
+                                               centre.y - b * crop / 2 - a * crop / 2};
         std::vector<float> embedding = cropDescriptor(warpedCrop(picture, cropSide_, cropToSource));
         if (!normalizeToUnitLength(embedding)) continue;
-        detected.push_back({face.left / width, face.top / height, face.width / width, face.height / height, face.quality, std::move(embedding)});
+        detected.push_back({face.left / width, face.top / height, face.width / width, face.height / height,
+                            face.quality, std::move(embedding)});
     }
     return detected;
 }

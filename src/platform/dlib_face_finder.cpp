@@ -45,7 +45,8 @@ dlib::array2d<unsigned char> grayImage(const Picture& picture) {
     std::size_t i = 0;
     for (long r = 0; r < image.nr(); ++r)
         for (long c = 0; c < image.nc(); ++c, i += 4)
-            image[r][c] = static_cast<unsigned char>((299 * rgba[i] + 587 * rgba[i + 1] + 114 * rgba[i + 2] + 500) / 1000);
+            image[r][c] =
+                static_cast<unsigned char>((299 * rgba[i] + 587 * rgba[i + 1] + 114 * rgba[i + 2] + 500) / 1000);
     return image;
 }
 
@@ -68,11 +69,13 @@ std::vector<FoundFace> detect(const Picture& picture, double minimumHeight, doub
         face.width = static_cast<double>(box.width()) / scale;
         face.height = static_cast<double>(box.height()) / scale;
         face.quality = 1 / (1 + std::exp(-detection.detection_confidence));
-        if (face.height < minimumHeight * static_cast<double>(picture.height()) || face.quality < minimumQuality) continue;
+        if (face.height < minimumHeight * static_cast<double>(picture.height()) || face.quality < minimumQuality)
+            continue;
         if (withLandmarks) {
             const dlib::full_object_detection shape = landmarks()(image, box);
             for (unsigned long k = 0; k < shape.num_parts(); ++k)
-                face.landmarks.push_back({static_cast<double>(shape.part(k).x()) / scale, static_cast<double>(shape.part(k).y()) / scale});
+                face.landmarks.push_back(
+                    {static_cast<double>(shape.part(k).x()) / scale, static_cast<double>(shape.part(k).y()) / scale});
         }
         found.push_back(std::move(face));
     }

@@ -14,8 +14,8 @@ struct FoundFace {
     double top = 0;
     double width = 0;
     double height = 0;
-    double quality = 0;             // the detector's confidence mapped into 0...1
-    std::vector<Point> landmarks;   // the 68 points of the iBUG scheme, or none when not asked
+    double quality = 0; // the detector's confidence mapped into 0...1
+    std::vector<Point> landmarks; // the 68 points of the iBUG scheme, or none when not asked
 };
 
 // The mean of landmarks first ... end - 1 (36-41 are the eye on the

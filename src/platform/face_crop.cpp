@@ -53,8 +53,10 @@ std::vector<float> cropDescriptor(const Picture& crop) {
             const double dx = at(x + 1, y) - at(x - 1, y), dy = at(x, y + 1) - at(x, y - 1);
             double angle = std::atan2(dy, dx);
             if (angle < 0) angle += std::numbers::pi;
-            const auto bin = std::min<std::int64_t>(static_cast<std::int64_t>(angle / std::numbers::pi * bins), bins - 1);
-            descriptor[static_cast<std::size_t>(((y / cell) * cells + x / cell) * bins + bin)] += static_cast<float>(std::hypot(dx, dy));
+            const auto bin =
+                std::min<std::int64_t>(static_cast<std::int64_t>(angle / std::numbers::pi * bins), bins - 1);
+            descriptor[static_cast<std::size_t>(((y / cell) * cells + x / cell) * bins + bin)] +=
+                static_cast<float>(std::hypot(dx, dy));
         }
     double mean = 0;
     for (float value : descriptor) mean += value;

@@ -110,7 +110,9 @@ namespace {
 AVCodecContext* openDecoder(const FFmpegInput& input, int stream, int threads) {
     const AVCodecParameters* parameters = input.context()->streams[stream]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-    if (!codec) throw MediaError::unreadable(input.file(), "no decoder for " + std::string(avcodec_get_name(parameters->codec_id)));
+    if (!codec)
+        throw MediaError::unreadable(input.file(),
+                                     "no decoder for " + std::string(avcodec_get_name(parameters->codec_id)));
     std::unique_ptr<AVCodecContext, CodecDeleter> context(avcodec_alloc_context3(codec));
     int status = avcodec_parameters_to_context(context.get(), parameters);
     context->pkt_timebase = input.context()->streams[stream]->time_base;
@@ -183,9 +185,9 @@ bool decodeMonoAudio(const FFmpegInput& input, int sampleRate,
                 av_channel_layout_copy(&in, &decoded->ch_layout);
             AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
             SwrContext* context = nullptr;
-            const int status = swr_alloc_set_opts2(&context, &mono, AV_SAMPLE_FMT_S16, sampleRate, &in,
-                                                   static_cast<AVSampleFormat>(decoded->format), decoded->sample_rate,
-                                                   0, nullptr);
+            const int status =
+                swr_alloc_set_opts2(&context, &mono, AV_SAMPLE_FMT_S16, sampleRate, &in,
+                                    static_cast<AVSampleFormat>(decoded->format), decoded->sample_rate, 0, nullptr);
             av_channel_layout_uninit(&in);
             resampler.reset(context);
             if (status < 0 || swr_init(context) < 0) throw MediaError::unreadable(input.file(), "audio format");

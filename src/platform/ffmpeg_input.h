@@ -82,7 +82,7 @@ public:
 
 private:
     const FFmpegInput& input_;
-    int quarterTurns_ = 0;  // clockwise
+    int quarterTurns_ = 0; // clockwise
     AVCodecContext* codec_ = nullptr;
     SwsContext* scaler_ = nullptr;
 };

@@ -65,7 +65,8 @@ void eachBox(std::istream& in, BoxSpan within, const std::function<bool(std::str
             size = within.end - at;
         }
         if (size < headerSize || size > within.end - at) return;
-        if (!visit(std::string_view(reinterpret_cast<const char*>(header + 4), 4), {at + headerSize, at + size})) return;
+        if (!visit(std::string_view(reinterpret_cast<const char*>(header + 4), 4), {at + headerSize, at + size}))
+            return;
         at += size;
     }
 }
@@ -209,9 +210,9 @@ std::optional<Date> metadataDate(const AVFormatContext* context) {
 void completeHeader(const FFmpegInput& input) {
     AVFormatContext* context = input.context();
     const int video = input.firstStream(AVMEDIA_TYPE_VIDEO);
-    const bool complete = context->duration != AV_NOPTS_VALUE &&
-                          (video < 0 || (context->streams[video]->codecpar->width > 0 &&
-                                         isValid(nominalRate(context->streams[video]))));
+    const bool complete =
+        context->duration != AV_NOPTS_VALUE &&
+        (video < 0 || (context->streams[video]->codecpar->width > 0 && isValid(nominalRate(context->streams[video]))));
     if (!complete) avformat_find_stream_info(context, nullptr);
 }
 
@@ -337,7 +338,8 @@ private:
                 if (!ended && !(readTo > target + SampleChoice::epsilon && chosen && *chosen <= readTo)) return;
             }
             if (!chosen) continue;
-            const auto sample = std::find_if(seen_.begin(), seen_.end(), [&](const Sample& s) { return s.time == *chosen; });
+            const auto sample =
+                std::find_if(seen_.begin(), seen_.end(), [&](const Sample& s) { return s.time == *chosen; });
             chosen_.emplace(sample->pts, *chosen);
             previous_ = chosen;
         }
@@ -355,7 +357,8 @@ private:
             const bool decided = wanted || packet->pts == AV_NOPTS_VALUE || (packet->flags & AV_PKT_FLAG_DISCARD) ||
                                  seconds(packet->pts) <= upTo;
             if (!decided) return;
-            decoder_.decode(packet, [&](AVFrame& frame) { return deliver(frame); }, wanted);
+            decoder_.decode(
+                packet, [&](AVFrame& frame) { return deliver(frame); }, wanted);
             pending_.pop_front();
         }
     }
@@ -421,14 +424,14 @@ private:
     double unit_;
     double origin_;
     std::vector<std::int64_t> keys_;
-    std::vector<Sample> seen_;           // read and still a candidate, in time order
-    std::deque<FFmpegPacket> pending_;   // read, not yet decoded
-    std::map<std::int64_t, double> chosen_;  // chosen, not yet delivered: pts to time
-    std::size_t next_ = 0;               // the first time not settled
+    std::vector<Sample> seen_; // read and still a candidate, in time order
+    std::deque<FFmpegPacket> pending_; // read, not yet decoded
+    std::map<std::int64_t, double> chosen_; // chosen, not yet delivered: pts to time
+    std::size_t next_ = 0; // the first time not settled
     std::optional<double> previous_;
-    std::int64_t readTo_ = AV_NOPTS_VALUE;  // decoding time of the last packet read
-    std::optional<std::size_t> tried_;    // the key the last jump aimed at
-    std::optional<std::size_t> landing_;  // 1 + the key of a jump not yet checked
+    std::int64_t readTo_ = AV_NOPTS_VALUE; // decoding time of the last packet read
+    std::optional<std::size_t> tried_; // the key the last jump aimed at
+    std::optional<std::size_t> landing_; // 1 + the key of a jump not yet checked
     bool stopped_ = false;
 };
 
@@ -473,7 +476,8 @@ const std::set<std::string>& FFmpegMediaSource::videoExtensions() {
 }
 
 const std::set<std::string>& FFmpegMediaSource::audioExtensions() {
-    static const std::set<std::string> extensions{"wav", "aif", "aiff", "caf", "mp3", "m4a", "aac", "flac", "wma", "ogg"};
+    static const std::set<std::string> extensions{"wav", "aif", "aiff", "caf", "mp3",
+                                                  "m4a", "aac", "flac", "wma", "ogg"};
     return extensions;
 }
 

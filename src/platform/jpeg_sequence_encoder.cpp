@@ -188,7 +188,8 @@ std::int64_t JpegSequenceEncoder::encodeSequence(const std::vector<Picture>& pic
     {
         const int descriptor = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (descriptor < 0)
-            throw std::filesystem::filesystem_error("cannot create", partial, std::error_code(errno, std::generic_category()));
+            throw std::filesystem::filesystem_error("cannot create", partial,
+                                                    std::error_code(errno, std::generic_category()));
         std::size_t written = 0;
         while (written < contents.size()) {
             const ssize_t count = write(descriptor, contents.data() + written, contents.size() - written);
@@ -198,7 +199,8 @@ std::int64_t JpegSequenceEncoder::encodeSequence(const std::vector<Picture>& pic
                 close(descriptor);
                 std::error_code ignored;
                 std::filesystem::remove(partial, ignored);
-                throw std::filesystem::filesystem_error("cannot write", partial, std::error_code(failure, std::generic_category()));
+                throw std::filesystem::filesystem_error("cannot write", partial,
+                                                        std::error_code(failure, std::generic_category()));
             }
             written += static_cast<std::size_t>(count);
         }
@@ -210,7 +212,8 @@ std::int64_t JpegSequenceEncoder::encodeSequence(const std::vector<Picture>& pic
         std::error_code ignored;
         std::filesystem::remove(partial, ignored);
         // Another writer that put the same span in place first wins.
-        if (!std::filesystem::exists(file, ignored)) throw std::filesystem::filesystem_error("cannot move", partial, file, moveError);
+        if (!std::filesystem::exists(file, ignored))
+            throw std::filesystem::filesystem_error("cannot move", partial, file, moveError);
     }
     sources_->forget(file);
     std::error_code sizeError;

@@ -46,7 +46,8 @@ std::optional<std::string> fileDigest(const fs::path& file) {
     if (!in) return std::nullopt;
     Sha256 sha;
     std::array<char, 1 << 16> buffer{};
-    while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) sha.update(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0)
+        sha.update(buffer.data(), static_cast<std::size_t>(in.gcount()));
     if (in.bad()) return std::nullopt;
     return sha.digest();
 }
@@ -194,7 +195,8 @@ void ModelHome::removeStale(fs::file_time_type now, double days) const {
         const fs::file_time_type changed = fs::last_write_time(item, dateError);
         const double age = dateError ? 1e300 : std::chrono::duration<double>(now - changed).count();
         const std::string extension = item.extension().string();
-        const bool stale = (extension == ".partial" && age > 86400) || (extension == modelFolderExtension && age > days * 86400);
+        const bool stale =
+            (extension == ".partial" && age > 86400) || (extension == modelFolderExtension && age > days * 86400);
         std::error_code ignored;
         if (stale) fs::remove_all(item, ignored);
     }

@@ -33,7 +33,9 @@ std::vector<float> PictureDescriptorEmbedder::embedPicture(const Picture& pictur
     if (picture.width() < 1 || picture.height() < 1) throw EmbedderError::badOutput("picture has no pixels");
     const std::int64_t square = std::min(picture.width(), picture.height());
     // The square lies inside the picture, so the crop exists.
-    const Picture centre = picture.cropped((picture.width() - square) / 2, (picture.height() - square) / 2, square, square)->resized(side, side);
+    const Picture centre =
+        picture.cropped((picture.width() - square) / 2, (picture.height() - square) / 2, square, square)
+            ->resized(side, side);
     const std::vector<std::uint8_t>& rgba = centre.rgba();
     const auto channel = [&](std::int64_t x, std::int64_t y, std::size_t c) {
         x = std::clamp<std::int64_t>(x, 0, side - 1);
@@ -44,12 +46,13 @@ std::vector<float> PictureDescriptorEmbedder::embedPicture(const Picture& pictur
         return 0.299f * channel(x, y, 0) + 0.587f * channel(x, y, 1) + 0.114f * channel(x, y, 2);
     };
 
-    std::vector<float> colourLayout(8 * 8 * 3, 0), thumbnail(16 * 16, 0), colourHistogram(64, 0), orientations(4 * 4 * 8, 0),
-        edgeLayout(8 * 8, 0), colourSpread(4 * 4 * 3, 0), lumaHistogram(16, 0);
+    std::vector<float> colourLayout(8 * 8 * 3, 0), thumbnail(16 * 16, 0), colourHistogram(64, 0),
+        orientations(4 * 4 * 8, 0), edgeLayout(8 * 8, 0), colourSpread(4 * 4 * 3, 0), lumaHistogram(16, 0);
     std::vector<float> cellSums(4 * 4 * 3, 0), cellSquares(4 * 4 * 3, 0);
     for (std::int64_t y = 0; y < side; ++y)
         for (std::int64_t x = 0; x < side; ++x) {
-            const auto cell8 = static_cast<std::size_t>((y / 8) * 8 + x / 8), cell4 = static_cast<std::size_t>((y / 16) * 4 + x / 16);
+            const auto cell8 = static_cast<std::size_t>((y / 8) * 8 + x / 8),
+                       cell4 = static_cast<std::size_t>((y / 16) * 4 + x / 16);
             std::size_t bin = 0;
             for (std::size_t c = 0; c < 3; ++c) {
                 const float value = channel(x, y, c);

@@ -19,8 +19,8 @@ namespace {
 // One transcription pass over a whole file.
 struct Pass {
     std::vector<TranscriptSegment> segments;
-    std::string text;         // the segments' texts joined by a space
-    double confidence = 0;    // the mean of the words' confidences
+    std::string text; // the segments' texts joined by a space
+    double confidence = 0; // the mean of the words' confidences
 };
 
 const Logger& speechLog() {
@@ -42,7 +42,8 @@ std::vector<TimeRange> voicedStretches(const PCMAudio& audio) {
     std::vector<double> decibels;
     for (std::size_t start = 0; start + frameLength <= audio.samples.size(); start += frameLength) {
         double sum = 0;
-        for (std::size_t i = start; i < start + frameLength; ++i) sum += static_cast<double>(audio.samples[i]) * audio.samples[i];
+        for (std::size_t i = start; i < start + frameLength; ++i)
+            sum += static_cast<double>(audio.samples[i]) * audio.samples[i];
         const double meanSquare = sum / static_cast<double>(frameLength);
         decibels.push_back(meanSquare > 0 ? 10 * std::log10(meanSquare) : -100);
     }
@@ -64,7 +65,8 @@ std::vector<TimeRange> voicedStretches(const PCMAudio& audio) {
             stretches.push_back({start, end});
     }
     const double duration = audio.duration();
-    for (TimeRange& stretch : stretches) stretch = {std::max(0.0, stretch.start - padding), std::min(duration, stretch.end + padding)};
+    for (TimeRange& stretch : stretches)
+        stretch = {std::max(0.0, stretch.start - padding), std::min(duration, stretch.end + padding)};
     return stretches;
 }
 
@@ -76,10 +78,12 @@ Pass transcribeFile(const PCMAudio& audio, ClipID clip, const SpeechModel& model
     std::vector<std::int16_t> samples;
     for (const TimeRange& stretch : voicedStretches(audio)) {
         const auto first = static_cast<std::size_t>(stretch.start * PocketSphinxDecoder::sampleRate);
-        const auto end = std::min(audio.samples.size(), static_cast<std::size_t>(stretch.end * PocketSphinxDecoder::sampleRate));
+        const auto end =
+            std::min(audio.samples.size(), static_cast<std::size_t>(stretch.end * PocketSphinxDecoder::sampleRate));
         samples.clear();
         for (std::size_t i = first; i < end; ++i)
-            samples.push_back(static_cast<std::int16_t>(std::clamp(std::lround(audio.samples[i] * 32768.0f), -32768L, 32767L)));
+            samples.push_back(
+                static_cast<std::int16_t>(std::clamp(std::lround(audio.samples[i] * 32768.0f), -32768L, 32767L)));
         decoder.startUtterance();
         decoder.feed(samples);
         const std::vector<RecognizedWord> recognized = decoder.endUtterance();
@@ -99,7 +103,8 @@ Pass transcribeFile(const PCMAudio& audio, ClipID clip, const SpeechModel& model
     }
     for (const std::string& text : texts) pass.text += (pass.text.empty() ? "" : " ") + text;
     if (!confidences.empty())
-        pass.confidence = std::accumulate(confidences.begin(), confidences.end(), 0.0) / static_cast<double>(confidences.size());
+        pass.confidence =
+            std::accumulate(confidences.begin(), confidences.end(), 0.0) / static_cast<double>(confidences.size());
     return pass;
 }
 
@@ -107,8 +112,8 @@ Pass transcribeFile(const PCMAudio& audio, ClipID clip, const SpeechModel& model
 PCMAudio speechAudio(const std::filesystem::path& file) {
     PCMAudio audio = PCMAudio::read(file);
     if (audio.sampleRate != PocketSphinxDecoder::sampleRate)
-        throw PCMAudio::ReadError::unsupported(format("%lld Hz audio; speech is heard at 16000 Hz",
-                                                      static_cast<long long>(audio.sampleRate)));
+        throw PCMAudio::ReadError::unsupported(
+            format("%lld Hz audio; speech is heard at 16000 Hz", static_cast<long long>(audio.sampleRate)));
     return audio;
 }
 
@@ -116,7 +121,8 @@ PCMAudio speechAudio(const std::filesystem::path& file) {
 
 PocketSphinxAudioAnalyzer::PocketSphinxAudioAnalyzer(SpeechLocales locales) : locales_(std::move(locales)) {}
 
-std::vector<TranscriptSegment> PocketSphinxAudioAnalyzer::transcribe(const std::filesystem::path& file, ClipID clip) const {
+std::vector<TranscriptSegment> PocketSphinxAudioAnalyzer::transcribe(const std::filesystem::path& file,
+                                                                     ClipID clip) const {
     const std::string initial = locales_.defaultLocale();
     locales_.prepare(initial, {});
     const PCMAudio audio = speechAudio(file);
@@ -154,7 +160,8 @@ std::vector<TranscriptSegment> PocketSphinxAudioAnalyzer::transcribe(const std::
     if (first.confidence >= 0.6) return std::move(first.segments);
     Pass best = std::move(first);
     for (const std::string& reserved : locales_.reservedLocales()) {
-        if (SpeechLanguage::base(reserved) == SpeechLanguage::base(initial) || !locales_.isInstalled(reserved)) continue;
+        if (SpeechLanguage::base(reserved) == SpeechLanguage::base(initial) || !locales_.isInstalled(reserved))
+            continue;
         try {
             Pass other = pass(reserved);
             if (other.confidence >= 0.85 && other.confidence > best.confidence &&
@@ -167,8 +174,8 @@ std::vector<TranscriptSegment> PocketSphinxAudioAnalyzer::transcribe(const std::
     return std::move(best.segments);
 }
 
-std::vector<TranscriptSegment> PocketSphinxAudioAnalyzer::transcribeIn(const std::filesystem::path& file, ClipID clip,
-                                                                       const std::optional<std::string>& language) const {
+std::vector<TranscriptSegment> PocketSphinxAudioAnalyzer::transcribeIn(
+    const std::filesystem::path& file, ClipID clip, const std::optional<std::string>& language) const {
     if (!language || *language == SpeechLanguage::autoLanguage) return transcribe(file, clip);
     const std::optional<std::string> locale = locales_.supportedLocale(*language);
     if (!locale) throw SpeechLanguageError::unknownLanguage(*language);
@@ -178,13 +185,17 @@ std::vector<TranscriptSegment> PocketSphinxAudioAnalyzer::transcribeIn(const std
     return transcribeFile(speechAudio(file), clip, *model).segments;
 }
 
-std::vector<SpeechLanguageOption> PocketSphinxAudioAnalyzer::languageOptions() const { return locales_.languageOptions(); }
+std::vector<SpeechLanguageOption> PocketSphinxAudioAnalyzer::languageOptions() const {
+    return locales_.languageOptions();
+}
 
-void PocketSphinxAudioAnalyzer::prepareLanguage(const std::string& language, const std::set<std::string>& keeping) const {
+void PocketSphinxAudioAnalyzer::prepareLanguage(const std::string& language,
+                                                const std::set<std::string>& keeping) const {
     locales_.prepareLanguage(language, keeping);
 }
 
-std::vector<SoundEvent> PocketSphinxAudioAnalyzer::classifySounds(const std::filesystem::path& file, ClipID clip) const {
+std::vector<SoundEvent> PocketSphinxAudioAnalyzer::classifySounds(const std::filesystem::path& file,
+                                                                  ClipID clip) const {
     std::vector<SoundEvent> events;
     for (const ClassifiedWindow& window : SoundClassifier::classify(PCMAudio::read(file))) {
         std::vector<SoundEvent> heard = windowEvents(window, clip);

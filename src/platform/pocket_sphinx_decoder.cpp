@@ -43,8 +43,8 @@ PocketSphinxDecoder::PocketSphinxDecoder(const SpeechModel& model) : decoder_(st
     // Silence stays in the features so that word times count from the start
     // of the audio fed; the log would otherwise go to stderr.
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel.c_str(), "-lm",
-                                   model.languageModel.c_str(), "-dict", model.dictionary.c_str(), "-logfn", "/dev/null",
-                                   "-remove_silence", "no", "-bestpath", "yes", nullptr);
+                                   model.languageModel.c_str(), "-dict", model.dictionary.c_str(), "-logfn",
+                                   "/dev/null", "-remove_silence", "no", "-bestpath", "yes", nullptr);
     if (config != nullptr) decoder_->decoder = ps_init(config);
     if (config != nullptr) cmd_ln_free_r(config);
     if (decoder_->decoder == nullptr)
@@ -78,8 +78,8 @@ std::vector<RecognizedWord> PocketSphinxDecoder::endUtterance() {
         const double posterior = logmath_exp(logmath, ps_seg_prob(segment, &acoustic, &language, &backoff));
         first = std::max(0, first - decoder_->firstFrame);
         last = std::max(first, last - decoder_->firstFrame);
-        words.push_back({std::move(*word), first * frameSeconds, (last + 1) * frameSeconds,
-                         std::clamp(posterior, 0.0, 1.0)});
+        words.push_back(
+            {std::move(*word), first * frameSeconds, (last + 1) * frameSeconds, std::clamp(posterior, 0.0, 1.0)});
     }
     decoder_->firstFrame += ps_get_n_frames(decoder_->decoder);
     return words;

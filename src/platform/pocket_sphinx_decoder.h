@@ -17,7 +17,7 @@ struct RecognizedWord {
     std::string text;
     double start = 0;
     double end = 0;
-    double confidence = 0;  // the word's posterior probability, 0 to 1
+    double confidence = 0; // the word's posterior probability, 0 to 1
 
     bool operator==(const RecognizedWord&) const = default;
 };

@@ -21,11 +21,13 @@ constexpr double frameHopSeconds = 0.01;
 constexpr double floorDecibels = -100;
 
 struct Frame {
-    double decibels = floorDecibels;  // power of the frame
-    double flatness = 1;              // of the spectrum between 100 Hz and 4 kHz: 0 tonal, 1 noise
+    double decibels = floorDecibels; // power of the frame
+    double flatness = 1; // of the spectrum between 100 Hz and 4 kHz: 0 tonal, 1 noise
 };
 
-double decibelsOf(double meanSquare) { return meanSquare > 0 ? std::max(10 * std::log10(meanSquare), floorDecibels) : floorDecibels; }
+double decibelsOf(double meanSquare) {
+    return meanSquare > 0 ? std::max(10 * std::log10(meanSquare), floorDecibels) : floorDecibels;
+}
 
 // FFTW's planner is not safe to call from two threads at once; executing a
 // plan is.
@@ -43,7 +45,8 @@ std::vector<Frame> framesOf(const PCMAudio& audio) {
     fftwf_plan plan;
     {
         std::lock_guard lock(planning);
-        plan = fftwf_plan_dft_r2c_1d(length, input.data(), reinterpret_cast<fftwf_complex*>(output.data()), FFTW_ESTIMATE);
+        plan =
+            fftwf_plan_dft_r2c_1d(length, input.data(), reinterpret_cast<fftwf_complex*>(output.data()), FFTW_ESTIMATE);
     }
     std::vector<float> window(input.size());
     for (std::size_t i = 0; i < window.size(); ++i)

@@ -67,7 +67,8 @@ std::string folderOfLocale(const std::string& locale) {
 std::optional<SpeechModel> modelIn(const fs::path& folder, const std::string& name) {
     std::error_code error;
     SpeechModel model{localeOfFolder(name), folder / name, folder / (name + ".lm.bin"), {}};
-    if (!fs::is_directory(model.acousticModel, error) || !fs::is_regular_file(model.languageModel, error)) return std::nullopt;
+    if (!fs::is_directory(model.acousticModel, error) || !fs::is_regular_file(model.languageModel, error))
+        return std::nullopt;
     for (const std::string& dictionary : {"cmudict-" + name + ".dict", name + ".dict"}) {
         if (fs::is_regular_file(folder / dictionary, error)) {
             model.dictionary = folder / dictionary;
@@ -123,7 +124,8 @@ std::optional<std::string> SpeechLocales::supportedLocale(const std::string& ide
     };
     if (std::optional<std::string> exact = find(identifier)) return exact;
     const std::string base = SpeechLanguage::base(identifier);
-    if (std::optional<std::string> preferred = find(regionalDefault(base)); preferred && !base.empty()) return preferred;
+    if (std::optional<std::string> preferred = find(regionalDefault(base)); preferred && !base.empty())
+        return preferred;
     // What stands in for the platform's equivalent locale: the first of the
     // same language.
     for (const std::string& locale : supported)
@@ -179,7 +181,8 @@ void SpeechLocales::prepare(const std::string& locale, const std::set<std::strin
 std::optional<SpeechModel> SpeechLocales::model(const std::string& locale) const {
     for (const fs::path& root : modelFolders_) {
         const std::string name = folderOfLocale(locale);
-        if (std::optional<SpeechModel> found = modelIn(root / name, name); found && found->locale == locale) return found;
+        if (std::optional<SpeechModel> found = modelIn(root / name, name); found && found->locale == locale)
+            return found;
     }
     return std::nullopt;
 }
@@ -195,10 +198,11 @@ std::vector<SpeechLanguageOption> SpeechLocales::languageOptions() const {
     std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
     if (U_SUCCESS(status)) {
         collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-        std::stable_sort(options.begin(), options.end(), [&](const SpeechLanguageOption& a, const SpeechLanguageOption& b) {
-            UErrorCode compareStatus = U_ZERO_ERROR;
-            return collator->compareUTF8(a.name, b.name, compareStatus) == UCOL_LESS;
-        });
+        std::stable_sort(options.begin(), options.end(),
+                         [&](const SpeechLanguageOption& a, const SpeechLanguageOption& b) {
+                             UErrorCode compareStatus = U_ZERO_ERROR;
+                             return collator->compareUTF8(a.name, b.name, compareStatus) == UCOL_LESS;
+                         });
     }
     return options;
 }

@@ -13,7 +13,7 @@ namespace tarnix {
 // The files of one recogniser language: pocketsphinx's acoustic model folder,
 // language model and pronouncing dictionary.
 struct SpeechModel {
-    std::string locale;  // BCP 47, "en-US"
+    std::string locale; // BCP 47, "en-US"
     std::filesystem::path acousticModel;
     std::filesystem::path languageModel;
     std::filesystem::path dictionary;

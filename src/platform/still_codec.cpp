@@ -58,9 +58,9 @@ std::optional<std::vector<std::uint8_t>> StillCodec::encodeJPEG(const Picture& p
     const int level = static_cast<int>(std::clamp(std::lround(quality * 100), 1L, 100L));
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const int status = tjCompress2(handle.get(), picture.rgba().data(), static_cast<int>(picture.width()), 0,
-                                   static_cast<int>(picture.height()), TJPF_RGBA, &buffer, &size, TJSAMP_420, level,
-                                   TJFLAG_FASTDCT);
+    const int status =
+        tjCompress2(handle.get(), picture.rgba().data(), static_cast<int>(picture.width()), 0,
+                    static_cast<int>(picture.height()), TJPF_RGBA, &buffer, &size, TJSAMP_420, level, TJFLAG_FASTDCT);
     const std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(buffer, tjFree);
     if (status != 0) return std::nullopt;
     return std::vector<std::uint8_t>(buffer, buffer + size);
@@ -114,13 +114,27 @@ Picture StillCodec::oriented(Picture picture, int orientation) {
         for (std::int64_t x = 0; x < outWidth; ++x) {
             std::int64_t fromX = x, fromY = y;
             switch (orientation) {
-            case 2: fromX = width - 1 - x; break;
-            case 3: fromX = width - 1 - x, fromY = height - 1 - y; break;
-            case 4: fromY = height - 1 - y; break;
-            case 5: fromX = y, fromY = x; break;
-            case 6: fromX = y, fromY = height - 1 - x; break;
-            case 7: fromX = width - 1 - y, fromY = height - 1 - x; break;
-            case 8: fromX = width - 1 - y, fromY = x; break;
+            case 2:
+                fromX = width - 1 - x;
+                break;
+            case 3:
+                fromX = width - 1 - x, fromY = height - 1 - y;
+                break;
+            case 4:
+                fromY = height - 1 - y;
+                break;
+            case 5:
+                fromX = y, fromY = x;
+                break;
+            case 6:
+                fromX = y, fromY = height - 1 - x;
+                break;
+            case 7:
+                fromX = width - 1 - y, fromY = height - 1 - x;
+                break;
+            case 8:
+                fromX = width - 1 - y, fromY = x;
+                break;
             }
             std::copy_n(&in[static_cast<std::size_t>((fromY * width + fromX) * 4)], 4,
                         &out[static_cast<std::size_t>((y * outWidth + x) * 4)]);

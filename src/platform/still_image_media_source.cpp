@@ -34,12 +34,14 @@ void requireRegularFile(const std::filesystem::path& file) {
     std::error_code error;
     const std::filesystem::file_type type = std::filesystem::status(file, error).type();
     if (type == std::filesystem::file_type::regular) return;
-    throw MediaError::unreadable(file, type == std::filesystem::file_type::not_found ? "not an image" : "not a regular file");
+    throw MediaError::unreadable(file,
+                                 type == std::filesystem::file_type::not_found ? "not an image" : "not a regular file");
 }
 
 void refuseHuge(const std::filesystem::path& file, std::int64_t width, std::int64_t height) {
     if (!StillCodec::withinPixelLimit(width, height))
-        throw MediaError::unreadable(file, "larger than " + std::to_string(StillCodec::maxPixels / 1'000'000) + " megapixels");
+        throw MediaError::unreadable(file, "larger than " + std::to_string(StillCodec::maxPixels / 1'000'000) +
+                                               " megapixels");
 }
 
 // FFmpeg's single-picture demuxers, which read the one file only.
@@ -74,8 +76,8 @@ struct StillFacts {
     int orientation = 1;
     std::optional<std::string> make;
     std::optional<std::string> model;
-    std::optional<std::string> original;  // DateTimeOriginal
-    std::optional<std::string> modified;  // DateTime
+    std::optional<std::string> original; // DateTimeOriginal
+    std::optional<std::string> modified; // DateTime
 };
 
 std::optional<std::string> exifText(const Exiv2::ExifData& exif, const char* key) {
@@ -86,7 +88,8 @@ std::optional<std::string> exifText(const Exiv2::ExifData& exif, const char* key
 
 void readExif(const Exiv2::ExifData& exif, StillFacts& facts) {
     const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-    if (orientation != exif.end() && orientation->count() > 0) facts.orientation = static_cast<int>(orientation->toLong());
+    if (orientation != exif.end() && orientation->count() > 0)
+        facts.orientation = static_cast<int>(orientation->toLong());
     facts.make = exifText(exif, "Exif.Image.Make");
     facts.model = exifText(exif, "Exif.Image.Model");
     facts.original = exifText(exif, "Exif.Photo.DateTimeOriginal");
@@ -121,15 +124,17 @@ StillFacts readFacts(const std::filesystem::path& file) {
         heif_item_id id = 0;
         if (heif_image_handle_get_list_of_metadata_block_IDs(heif.handle, "Exif", &id, 1) == 1) {
             std::vector<std::uint8_t> block(heif_image_handle_get_metadata_size(heif.handle, id));
-            if (block.size() > 4 && heif_image_handle_get_metadata(heif.handle, id, block.data()).code == heif_error_Ok) {
-                const std::size_t start = 4 + ((std::size_t{block[0]} << 24) | (block[1] << 16) | (block[2] << 8) | block[3]);
+            if (block.size() > 4 &&
+                heif_image_handle_get_metadata(heif.handle, id, block.data()).code == heif_error_Ok) {
+                const std::size_t start =
+                    4 + ((std::size_t{block[0]} << 24) | (block[1] << 16) | (block[2] << 8) | block[3]);
                 Exiv2::ExifData exif;
                 try {
                     if (start < block.size())
-                        Exiv2::ExifParser::decode(exif, block.data() + start, static_cast<std::uint32_t>(block.size() - start));
+                        Exiv2::ExifParser::decode(exif, block.data() + start,
+                                                  static_cast<std::uint32_t>(block.size() - start));
                     readExif(exif, facts);
-                } catch (const Exiv2::AnyError&) {
-                }
+                } catch (const Exiv2::AnyError&) {}
             }
         }
         facts.orientation = 1;
@@ -155,8 +160,7 @@ std::optional<Picture> rawPreview(const std::filesystem::path& file, std::int64_
             const Exiv2::PreviewImage preview = previews.getPreviewImage(*properties);
             return StillCodec::decodeJPEG(std::span(preview.pData(), preview.size()), maxSize);
         }
-    } catch (const Exiv2::AnyError&) {
-    }
+    } catch (const Exiv2::AnyError&) {}
     return std::nullopt;
 }
 
@@ -174,7 +178,9 @@ std::optional<Picture> decodeHEIF(const std::filesystem::path& file) {
     const int height = heif_image_get_height(image, heif_channel_interleaved);
     if (!plane || width < 1 || height < 1) return std::nullopt;
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) std::copy_n(plane + static_cast<std::ptrdiff_t>(y) * stride, width * 4, &rgba[static_cast<std::size_t>(y) * width * 4]);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(plane + static_cast<std::ptrdiff_t>(y) * stride, width * 4,
+                    &rgba[static_cast<std::size_t>(y) * width * 4]);
     return Picture(width, height, std::move(rgba));
 }
 
@@ -232,7 +238,7 @@ Picture stillPicture(const std::filesystem::path& file, std::int64_t maxSize) {
 
 std::set<std::string> StillImageMediaSource::supportedExtensions() const {
     return {"jpg", "jpeg", "png", "heic", "heif", "tif", "tiff", "webp", "bmp", "dng", "cr2",
-            "cr3", "arw", "nef", "nrw", "raf", "orf", "rw2", "pef", "srw", "erf", "3fr"};
+            "cr3", "arw",  "nef", "nrw",  "raf",  "orf", "rw2",  "pef",  "srw", "erf", "3fr"};
 }
 
 ClipProbe StillImageMediaSource::probe(const std::filesystem::path& file) const {

@@ -29,7 +29,8 @@ public:
             }
         }
         auto engine = std::make_unique<tesseract::TessBaseAPI>();
-        if (engine->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) throw EmbedderError::modelNotFound("eng.traineddata");
+        if (engine->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+            throw EmbedderError::modelNotFound("eng.traineddata");
         // Text in frames lies anywhere, in small pieces.
         engine->SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
         engine->SetVariable("debug_file", "/dev/null");
@@ -67,8 +68,7 @@ std::vector<TesseractFrameAnalyzer::TextLine> textLines(const Picture& picture) 
     engine->SetSourceResolution(96);
     if (engine->Recognize(nullptr) == 0) {
         std::unique_ptr<tesseract::ResultIterator> it(engine->GetIterator());
-        if (it)
-            do {
+        if (it) do {
                 const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
                 if (text == nullptr) continue;
                 std::string line = trimmed(text.get());

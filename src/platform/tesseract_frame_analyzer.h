@@ -14,7 +14,7 @@ class TesseractFrameAnalyzer : public FrameAnalyzer {
 public:
     struct TextLine {
         std::string text;
-        float confidence = 0;  // 0...1
+        float confidence = 0; // 0...1
     };
 
     // Throws EmbedderError::modelNotFound when tesseract has no English

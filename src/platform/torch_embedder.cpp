@@ -29,16 +29,20 @@ std::string pairName(const fs::path& image) {
 Picture coverCrop(const Picture& picture, std::int64_t width, std::int64_t height) {
     const double scale = std::max(static_cast<double>(width) / static_cast<double>(picture.width()),
                                   static_cast<double>(height) / static_cast<double>(picture.height()));
-    const auto cropWidth = std::clamp<std::int64_t>(std::llround(static_cast<double>(width) / scale), 1, picture.width());
-    const auto cropHeight = std::clamp<std::int64_t>(std::llround(static_cast<double>(height) / scale), 1, picture.height());
+    const auto cropWidth =
+        std::clamp<std::int64_t>(std::llround(static_cast<double>(width) / scale), 1, picture.width());
+    const auto cropHeight =
+        std::clamp<std::int64_t>(std::llround(static_cast<double>(height) / scale), 1, picture.height());
     // The clamped rectangle lies inside the picture, so the crop exists.
-    return picture.cropped((picture.width() - cropWidth) / 2, (picture.height() - cropHeight) / 2, cropWidth, cropHeight)
+    return picture
+        .cropped((picture.width() - cropWidth) / 2, (picture.height() - cropHeight) / 2, cropWidth, cropHeight)
         ->resized(width, height);
 }
 
 } // namespace
 
-std::optional<TorchEmbedder::ModelPair> TorchEmbedder::modelPair(const std::vector<std::string_view>& names, const fs::path& folder) {
+std::optional<TorchEmbedder::ModelPair> TorchEmbedder::modelPair(const std::vector<std::string_view>& names,
+                                                                 const fs::path& folder) {
     for (std::string_view name : names) {
         ModelPair pair{folder / (std::string(name) + "-image" + std::string(modelFolderExtension)),
                        folder / (std::string(name) + "-text" + std::string(modelFolderExtension))};
@@ -69,7 +73,8 @@ std::vector<float> TorchEmbedder::embedPicture(const Picture& picture) const {
 std::vector<std::vector<float>> TorchEmbedder::embedPictures(const std::vector<Picture>& pictures) const {
     if (pictures.empty()) return {};
     const std::optional<std::vector<std::int64_t>> shape = image_.inputShape("image");
-    if (!image_.hasInput("image") || !shape || shape->size() != 4 || (*shape)[1] != 3 || (*shape)[2] < 1 || (*shape)[3] < 1)
+    if (!image_.hasInput("image") || !shape || shape->size() != 4 || (*shape)[1] != 3 || (*shape)[2] < 1 ||
+        (*shape)[3] < 1)
         throw EmbedderError::badOutput("image model has no 'image' input");
     const std::int64_t height = (*shape)[2], width = (*shape)[3];
     std::vector<float> batch;
@@ -81,7 +86,8 @@ std::vector<std::vector<float>> TorchEmbedder::embedPictures(const std::vector<P
     // judged picture by picture, so its error names one vector's length as
     // it would for a single picture.
     if (const auto found = outputs.find("embedding");
-        count > 1 && found != outputs.end() && static_cast<std::int64_t>(found->second.values.size()) != count * dimension_)
+        count > 1 && found != outputs.end() &&
+        static_cast<std::int64_t>(found->second.values.size()) != count * dimension_)
         return Embedder::embedPictures(pictures);
     const std::vector<float> values = readVector(outputs, "embedding", count * dimension_);
     std::vector<std::vector<float>> vectors;
@@ -98,20 +104,23 @@ std::vector<float> TorchEmbedder::embedText(std::string_view text) const {
 
 void TorchEmbedder::warmUp(EmbedderTower tower) const {
     switch (tower) {
-        case EmbedderTower::image:
-            if (!image_.isLoaded()) image_.load();
-            break;
-        case EmbedderTower::text:
-            if (!text_.isLoaded()) embedText("a photo");
-            break;
+    case EmbedderTower::image:
+        if (!image_.isLoaded()) image_.load();
+        break;
+    case EmbedderTower::text:
+        if (!text_.isLoaded()) embedText("a photo");
+        break;
     }
 }
 
-std::vector<float> TorchEmbedder::readVector(const ModelOutputs& outputs, const std::string& name, std::int64_t expected) {
+std::vector<float> TorchEmbedder::readVector(const ModelOutputs& outputs, const std::string& name,
+                                             std::int64_t expected) {
     const auto found = outputs.find(name);
     if (found == outputs.end()) throw EmbedderError::badOutput("missing " + name);
     const auto count = static_cast<std::int64_t>(found->second.values.size());
-    if (count != expected) throw EmbedderError::badOutput(format("expected %lld got %lld", static_cast<long long>(expected), static_cast<long long>(count)));
+    if (count != expected)
+        throw EmbedderError::badOutput(
+            format("expected %lld got %lld", static_cast<long long>(expected), static_cast<long long>(count)));
     return found->second.values;
 }
 

@@ -33,7 +33,8 @@ public:
 
     // The first base name N, in order, whose "N-image.tsmodel" and
     // "N-text.tsmodel" both lie in the folder.
-    static std::optional<ModelPair> modelPair(const std::vector<std::string_view>& names, const std::filesystem::path& folder);
+    static std::optional<ModelPair> modelPair(const std::vector<std::string_view>& names,
+                                              const std::filesystem::path& folder);
 
     // Reads the dimension and the context length from the towers' metadata
     // (loading a tower only when its metadata lacks them: a load failure is

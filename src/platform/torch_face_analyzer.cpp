@@ -25,8 +25,8 @@ std::vector<Point> fivePoints(const FoundFace& face) {
 
 } // namespace
 
-std::unique_ptr<TorchFaceAnalyzer> TorchFaceAnalyzer::load(const fs::path& modelsFolder, ModelHome* home, double minimumHeight,
-                                                           double minimumQuality) {
+std::unique_ptr<TorchFaceAnalyzer> TorchFaceAnalyzer::load(const fs::path& modelsFolder, ModelHome* home,
+                                                           double minimumHeight, double minimumQuality) {
     const fs::path model = modelsFolder / ("FaceEmbedding" + std::string(modelFolderExtension));
     std::error_code error;
     if (!fs::exists(model, error)) return nullptr;
@@ -35,7 +35,8 @@ std::unique_ptr<TorchFaceAnalyzer> TorchFaceAnalyzer::load(const fs::path& model
 
 std::vector<DetectedFace> TorchFaceAnalyzer::faces(const Picture& picture) const {
     const std::optional<std::vector<std::int64_t>> shape = model_.inputShape("image");
-    if (!model_.hasInput("image") || !shape || shape->size() != 4 || (*shape)[1] != 3 || (*shape)[2] < 1 || (*shape)[3] < 1)
+    if (!model_.hasInput("image") || !shape || shape->size() != 4 || (*shape)[1] != 3 || (*shape)[2] < 1 ||
+        (*shape)[3] < 1)
         throw EmbedderError::badOutput("face model has no 'image' input");
     const std::int64_t inputHeight = (*shape)[2], inputWidth = (*shape)[3];
     const auto width = static_cast<double>(picture.width()), height = static_cast<double>(picture.height());
@@ -43,7 +44,8 @@ std::vector<DetectedFace> TorchFaceAnalyzer::faces(const Picture& picture) const
     std::vector<DetectedFace> detected;
     for (const FoundFace& face : DlibFaceFinder::faces(picture, minimumHeight_, minimumQuality_)) {
         if (face.landmarks.size() != 68) continue;
-        const std::optional<SimilarityTransform> alignment = FaceAlignment::similarity(fivePoints(face), templatePoints);
+        const std::optional<SimilarityTransform> alignment =
+            FaceAlignment::similarity(fivePoints(face), templatePoints);
         const std::optional<SimilarityTransform> cropToSource = alignment ? inverted(*alignment) : std::nullopt;
         if (!cropToSource) continue;
         Picture crop = warpedCrop(picture, FaceAlignment::side, *cropToSource);
@@ -55,7 +57,8 @@ std::vector<DetectedFace> TorchFaceAnalyzer::faces(const Picture& picture) const
         if (found == outputs.end() || found->second.values.empty()) continue;
         std::vector<float> embedding = found->second.values;
         if (!normalizeToUnitLength(embedding)) continue;
-        detected.push_back({face.left / width, face.top / height, face.width / width, face.height / height, face.quality, std::move(embedding)});
+        detected.push_back({face.left / width, face.top / height, face.width / width, face.height / height,
+                            face.quality, std::move(embedding)});
     }
     return detected;
 }

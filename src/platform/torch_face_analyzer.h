@@ -17,8 +17,8 @@ namespace tarnix {
 class TorchFaceAnalyzer : public FaceAnalyzer {
 public:
     // Nothing when the models folder holds no "FaceEmbedding" model.
-    static std::unique_ptr<TorchFaceAnalyzer> load(const std::filesystem::path& modelsFolder, ModelHome* home, double minimumHeight,
-                                                   double minimumQuality);
+    static std::unique_ptr<TorchFaceAnalyzer> load(const std::filesystem::path& modelsFolder, ModelHome* home,
+                                                   double minimumHeight, double minimumQuality);
 
     TorchFaceAnalyzer(const std::filesystem::path& model, ModelHome* home, double minimumHeight, double minimumQuality)
         : model_(model, home), minimumHeight_(minimumHeight), minimumQuality_(minimumQuality) {}

@@ -18,8 +18,9 @@ std::string_view trimmed(std::string_view text) {
 
 } // namespace
 
-std::unique_ptr<TorchSentenceEmbedder> TorchSentenceEmbedder::load(const fs::path& modelsFolder, const std::string& language,
-                                                                   ModelHome* home, const fs::path& resources) {
+std::unique_ptr<TorchSentenceEmbedder> TorchSentenceEmbedder::load(const fs::path& modelsFolder,
+                                                                   const std::string& language, ModelHome* home,
+                                                                   const fs::path& resources) {
     const fs::path model = modelsFolder / ("SentenceEmbedding-" + language + std::string(modelFolderExtension));
     std::error_code error;
     if (!fs::exists(model, error)) return nullptr;
@@ -28,15 +29,17 @@ std::unique_ptr<TorchSentenceEmbedder> TorchSentenceEmbedder::load(const fs::pat
         const auto output = probe.outputShape("embedding");
         if (!output || output->empty() || output->back() < 1) return nullptr;
         const auto input = probe.inputShape("tokens");
-        const std::int64_t contextLength = input && !input->empty() ? input->back() : CLIPTokenizer::defaultContextLength;
-        return std::make_unique<TorchSentenceEmbedder>(model, output->back(), std::make_unique<CLIPTokenizer>(contextLength, resources), home);
+        const std::int64_t contextLength =
+            input && !input->empty() ? input->back() : CLIPTokenizer::defaultContextLength;
+        return std::make_unique<TorchSentenceEmbedder>(model, output->back(),
+                                                       std::make_unique<CLIPTokenizer>(contextLength, resources), home);
     } catch (const std::exception&) {
         return nullptr;
     }
 }
 
-TorchSentenceEmbedder::TorchSentenceEmbedder(const fs::path& model, std::int64_t dimension, std::unique_ptr<const TextTokenizer> tokenizer,
-                                             ModelHome* home)
+TorchSentenceEmbedder::TorchSentenceEmbedder(const fs::path& model, std::int64_t dimension,
+                                             std::unique_ptr<const TextTokenizer> tokenizer, ModelHome* home)
     : model_(model, home), dimension_(dimension), tokenizer_(std::move(tokenizer)) {}
 
 std::optional<std::vector<float>> TorchSentenceEmbedder::embed(std::string_view text) const {

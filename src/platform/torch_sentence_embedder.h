@@ -20,11 +20,12 @@ class TorchSentenceEmbedder : public TextEmbedder {
 public:
     // Nothing when the model is not in the folder, its output is not
     // declared, or the tokenizer or the model cannot be had. Never fails.
-    static std::unique_ptr<TorchSentenceEmbedder> load(const std::filesystem::path& modelsFolder, const std::string& language,
-                                                       ModelHome* home, const std::filesystem::path& resources = resourceBundle());
+    static std::unique_ptr<TorchSentenceEmbedder> load(const std::filesystem::path& modelsFolder,
+                                                       const std::string& language, ModelHome* home,
+                                                       const std::filesystem::path& resources = resourceBundle());
 
-    TorchSentenceEmbedder(const std::filesystem::path& model, std::int64_t dimension, std::unique_ptr<const TextTokenizer> tokenizer,
-                          ModelHome* home);
+    TorchSentenceEmbedder(const std::filesystem::path& model, std::int64_t dimension,
+                          std::unique_ptr<const TextTokenizer> tokenizer, ModelHome* home);
 
     std::int64_t dimension() const override { return dimension_; }
     std::string name() const override { return model_.name(); }

@@ -33,20 +33,23 @@ std::unique_ptr<TorchSpeakerAnalyzer> TorchSpeakerAnalyzer::load(const fs::path&
     return nullptr;
 }
 
-TorchSpeakerAnalyzer::TorchSpeakerAnalyzer(const fs::path& segmentation, const fs::path& embedding, std::optional<SpeakerPLDA> plda,
-                                           std::string name, ModelHome* home)
+TorchSpeakerAnalyzer::TorchSpeakerAnalyzer(const fs::path& segmentation, const fs::path& embedding,
+                                           std::optional<SpeakerPLDA> plda, std::string name, ModelHome* home)
     : name_(std::move(name)), plda_(std::move(plda)), segmentation_(segmentation, home), embedding_(embedding, home) {
     const std::optional<std::vector<std::int64_t>> shape = segmentation_.outputShape("logits");
     frames_ = shape && shape->size() >= 2 ? (*shape)[1] : 589;
 }
 
 std::vector<float> TorchSpeakerAnalyzer::segment(const std::vector<float>& window) const {
-    return readOutput(segmentation_.predict({{"audio", {1, 1, windowSamples()}, window}}), "logits", frames_ * classes());
+    return readOutput(segmentation_.predict({{"audio", {1, 1, windowSamples()}, window}}), "logits",
+                      frames_ * classes());
 }
 
-std::vector<float> TorchSpeakerAnalyzer::embedSpeaker(const std::vector<float>& features, const std::vector<float>& weights) const {
-    return readOutput(embedding_.predict({{"fbank", {1, embeddingFrames(), 80}, features}, {"weights", {1, frames_}, weights}}),
-                      "embedding", embeddingDimension());
+std::vector<float> TorchSpeakerAnalyzer::embedSpeaker(const std::vector<float>& features,
+                                                      const std::vector<float>& weights) const {
+    return readOutput(
+        embedding_.predict({{"fbank", {1, embeddingFrames(), 80}, features}, {"weights", {1, frames_}, weights}}),
+        "embedding", embeddingDimension());
 }
 
 } // namespace tarnix

@@ -30,7 +30,8 @@ public:
     std::int64_t frames() const override { return frames_; }
     std::int64_t classes() const override { return 7; }
     std::vector<float> segment(const std::vector<float>& window) const override;
-    std::vector<float> embedSpeaker(const std::vector<float>& features, const std::vector<float>& weights) const override;
+    std::vector<float> embedSpeaker(const std::vector<float>& features,
+                                    const std::vector<float>& weights) const override;
     std::optional<SpeakerPLDA> plda() const override { return plda_; }
 
 private:

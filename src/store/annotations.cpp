@@ -1,10 +1,10 @@
-#include "domain/search/search_words.h"
 #include "store/annotations.h"
+#include "domain/search/search_words.h"
 
 #include "domain/base/hashing.h"
 #include "domain/base/text.h"
-#include "store/json_list.h"
 #include "store/internal/shot_text.h"
+#include "store/json_list.h"
 
 namespace tarnix {
 
@@ -24,7 +24,7 @@ bool AnnotationMatch::operator==(const AnnotationMatch& other) const {
 }
 
 Annotation insertAnnotation(StudioStore& store, ShotID shot, TimeRange range, const std::string& text,
-                                         std::optional<AnnotationID> id, std::optional<Date> created) {
+                            std::optional<AnnotationID> id, std::optional<Date> created) {
     StudioStore::Guard conn = store.connection();
     Annotation note{id.value_or(AnnotationID()), shot, range, text, created.value_or(Date::now())};
     if (id) {
@@ -60,12 +60,14 @@ std::vector<Annotation> annotations(StudioStore& store, ShotID shot) {
     return conn->rows(annotationSelect + " WHERE shot_id = ? ORDER BY start", {shot}, annotationFromRow);
 }
 
-std::unordered_map<ShotID, std::vector<Annotation>> annotationsOfShots(StudioStore& store, const std::vector<ShotID>& shots) {
+std::unordered_map<ShotID, std::vector<Annotation>> annotationsOfShots(StudioStore& store,
+                                                                       const std::vector<ShotID>& shots) {
     StudioStore::Guard conn = store.connection();
     std::unordered_map<ShotID, std::vector<Annotation>> byShot;
     if (shots.empty()) return byShot;
-    for (Annotation& note : conn->rows(annotationSelect + " WHERE shot_id IN (SELECT value FROM json_each(?)) ORDER BY start",
-                                       {jsonList(shots)}, annotationFromRow))
+    for (Annotation& note :
+         conn->rows(annotationSelect + " WHERE shot_id IN (SELECT value FROM json_each(?)) ORDER BY start",
+                    {jsonList(shots)}, annotationFromRow))
         byShot[note.shotID].push_back(std::move(note));
     return byShot;
 }
@@ -88,7 +90,8 @@ std::unordered_map<ShotID, AnnotationMatch> searchAnnotations(StudioStore& store
         if (words.empty()) return best;
         std::vector<Value> patterns;
         for (const std::string& word : words) patterns.emplace_back(likePattern(word));
-        Statement statement = conn->prepare("SELECT shot_id, text FROM annotation WHERE " + likeClauses("text", words.size()));
+        Statement statement =
+            conn->prepare("SELECT shot_id, text FROM annotation WHERE " + likeClauses("text", words.size()));
         statement.bind(patterns);
         while (statement.step()) {
             AnnotationMatch match{statement.text(1), 0};
@@ -112,8 +115,7 @@ std::unordered_map<ShotID, AnnotationMatch> searchAnnotations(StudioStore& store
 
 } // namespace tarnix
 
-std::size_t std::hash<tarnix::AnnotationMatch>::operator()(
-    const tarnix::AnnotationMatch& match) const noexcept {
+std::size_t std::hash<tarnix::AnnotationMatch>::operator()(const tarnix::AnnotationMatch& match) const noexcept {
     using namespace tarnix;
     std::size_t seed = canonicalHash(match.text);
     hashCombine(seed, hashDouble(match.rank));

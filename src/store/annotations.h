@@ -16,8 +16,8 @@ namespace tarnix {
 
 // Annotations and their full-text search.
 struct AnnotationMatch {
-    std::string text;  // the shot's best-matching note
-    double rank = 0;   // lower is better
+    std::string text; // the shot's best-matching note
+    double rank = 0; // lower is better
 
     bool operator==(const AnnotationMatch& other) const;
 };
@@ -28,7 +28,8 @@ void deleteAnnotation(StudioStore& store, AnnotationID id);
 void setAnnotationText(StudioStore& store, AnnotationID id, const std::string& text);
 std::optional<Annotation> annotation(StudioStore& store, AnnotationID id);
 std::vector<Annotation> annotations(StudioStore& store, ShotID shot);
-std::unordered_map<ShotID, std::vector<Annotation>> annotationsOfShots(StudioStore& store, const std::vector<ShotID>& shots);
+std::unordered_map<ShotID, std::vector<Annotation>> annotationsOfShots(StudioStore& store,
+                                                                       const std::vector<ShotID>& shots);
 std::vector<Annotation> projectAnnotations(StudioStore& store, ProjectID project);
 std::unordered_map<ShotID, AnnotationMatch> searchAnnotations(StudioStore& store, std::string_view text);
 

@@ -29,9 +29,10 @@ void writeAutoAssignments(StudioStore& store, AssignedRows rows,
     const std::string table = tableOf(rows);
     store.transaction([&] {
         StudioStore::Guard conn = store.connection();
-        conn->run("UPDATE " + table + " SET person_id = NULL, assigned = NULL WHERE assigned = 'auto' OR assigned IS NULL");
-        Statement update =
-            conn->prepare("UPDATE " + table + " SET person_id = ?, assigned = 'auto' WHERE id = ? AND assigned IS NULL");
+        conn->run("UPDATE " + table +
+                  " SET person_id = NULL, assigned = NULL WHERE assigned = 'auto' OR assigned IS NULL");
+        Statement update = conn->prepare("UPDATE " + table +
+                                         " SET person_id = ?, assigned = 'auto' WHERE id = ? AND assigned IS NULL");
         for (const auto& [id, person] : pairs) update.run({person, id});
     });
 }

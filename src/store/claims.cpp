@@ -6,10 +6,10 @@
 #include <set>
 
 #include "domain/base/closed_set.h"
-#include "store/json_list.h"
-#include "store/live_bound.h"
 #include "store/clips.h"
 #include "store/internal/rows.h"
+#include "store/json_list.h"
+#include "store/live_bound.h"
 
 namespace tarnix {
 
@@ -22,28 +22,28 @@ bool processIsGone(std::int64_t pid) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-constexpr std::array allStages{FailedClip::Stage::visual,
-                               FailedClip::Stage::audio,
-                                                        FailedClip::Stage::faces};
+constexpr std::array allStages{FailedClip::Stage::visual, FailedClip::Stage::audio, FailedClip::Stage::faces};
 
 } // namespace
 
 std::string_view toText(FailedClip::Stage stage) {
     switch (stage) {
-    case FailedClip::Stage::visual: return "visual";
-    case FailedClip::Stage::audio: return "audio";
-    case FailedClip::Stage::faces: return "faces";
+    case FailedClip::Stage::visual:
+        return "visual";
+    case FailedClip::Stage::audio:
+        return "audio";
+    case FailedClip::Stage::faces:
+        return "faces";
     }
     return "visual";
 }
 
-std::optional<FailedClip::Stage> failedStageFromText(std::string_view text) {
-    return caseFromText(allStages, text);
-}
+std::optional<FailedClip::Stage> failedStageFromText(std::string_view text) { return caseFromText(allStages, text); }
 
 bool claim(StudioStore& store, ClipID id, const IndexerID& holder, Date now) {
     StudioStore::Guard conn = store.connection();
-    return conn->run(std::string("UPDATE clip SET indexer = ?, indexer_pid = ?, heartbeat = ?\n WHERE id = ?") + claimable,
+    return conn->run(std::string("UPDATE clip SET indexer = ?, indexer_pid = ?, heartbeat = ?\n WHERE id = ?") +
+                         claimable,
                      {holder.token, holder.pid, now, id, holder.token, liveBound(now)}) == 1;
 }
 
@@ -68,8 +68,8 @@ void refreshClaims(StudioStore& store, const IndexerID& holder, Date now) {
 
 void clearDeadClaims(StudioStore& store, const IndexerID& holder) {
     StudioStore::Guard conn = store.connection();
-    const auto holders =
-        conn->rows("SELECT DISTINCT indexer, indexer_pid FROM clip WHERE indexer IS NOT NULL", {}, [](const Statement& row) {
+    const auto holders = conn->rows(
+        "SELECT DISTINCT indexer, indexer_pid FROM clip WHERE indexer IS NOT NULL", {}, [](const Statement& row) {
             return std::pair<std::string, std::int64_t>(row.text(0), static_cast<std::int32_t>(row.int64(1)));
         });
     // Claims left alone here still age out after a minute without a beat.
@@ -87,7 +87,8 @@ std::vector<Clip> clipsWithState(StudioStore& store, IndexState state, const Ind
 
 std::vector<Clip> clipsWithAudioState(StudioStore& store, IndexState state, const IndexerID& holder, Date now) {
     StudioStore::Guard conn = store.connection();
-    return selectClips(store, std::string(" WHERE audio_state = ? AND index_state = 'indexed'") + claimable + " ORDER BY id",
+    return selectClips(store,
+                       std::string(" WHERE audio_state = ? AND index_state = 'indexed'") + claimable + " ORDER BY id",
                        {toText(state), holder.token, liveBound(now)});
 }
 
@@ -102,10 +103,10 @@ UnfinishedWork unfinishedAndUnclaimed(StudioStore& store, const std::optional<st
         values.push_back(jsonList(*clips));
     }
     values.emplace_back(liveBound(now));
-    Statement statement = conn->prepare(
-        "SELECT id, index_state, audio_state, kind FROM clip\n WHERE " + filter +
-        "(index_state IN ('pending', 'indexing') OR (index_state = 'indexed' AND audio_state IN ('pending', 'indexing')))\n"
-        "   AND (indexer IS NULL OR heartbeat < ?)");
+    Statement statement = conn->prepare("SELECT id, index_state, audio_state, kind FROM clip\n WHERE " + filter +
+                                        "(index_state IN ('pending', 'indexing') OR (index_state = 'indexed' AND "
+                                        "audio_state IN ('pending', 'indexing')))\n"
+                                        "   AND (indexer IS NULL OR heartbeat < ?)");
     statement.bind(values);
     while (statement.step()) {
         const std::string visual = statement.text(1);
@@ -130,8 +131,8 @@ std::vector<FailedClip::Stage> resetFailed(StudioStore& store, ClipID id, bool r
     StudioStore::Guard conn = store.connection();
     std::vector<FailedClip::Stage> stages;
     {
-        Statement statement = conn->prepare(
-            "SELECT index_state, audio_state, face_state FROM clip WHERE id = ? AND (indexer IS NULL OR heartbeat < ?)");
+        Statement statement = conn->prepare("SELECT index_state, audio_state, face_state FROM clip WHERE id = ? AND "
+                                            "(indexer IS NULL OR heartbeat < ?)");
         statement.bind({id, liveBound(now)});
         if (!statement.step()) return stages;
         for (int column = 0; column < 3; ++column)

@@ -26,7 +26,7 @@ struct FailedClip {
     enum class Stage { visual, audio, faces };
 
     Clip clip;
-    std::vector<Stage> stages;  // visual, audio, faces order
+    std::vector<Stage> stages; // visual, audio, faces order
     std::map<Stage, std::string> errors;
     std::int64_t attempts = 0;
 

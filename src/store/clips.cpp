@@ -26,13 +26,13 @@ std::vector<Clip> clipsWithoutTimecode(StudioStore& store) {
     return selectClips(store, " WHERE tc_rate_num IS NULL AND index_state = 'indexed' ORDER BY id", {});
 }
 
-std::optional<Clip> addClip(StudioStore& store, ProjectID project, const std::string& path, const std::optional<Bytes>& bookmark,
-                                         MediaKind kind, std::optional<std::int64_t> bytes) {
+std::optional<Clip> addClip(StudioStore& store, ProjectID project, const std::string& path,
+                            const std::optional<Bytes>& bookmark, MediaKind kind, std::optional<std::int64_t> bytes) {
     StudioStore::Guard conn = store.connection();
-    const std::int64_t changed =
-        conn->run("INSERT OR IGNORE INTO clip (project_id, path, bookmark, filename, kind, bytes, added_at) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?)",
-                  {project, path, bookmark, std::filesystem::path(path).filename().string(), toText(kind), bytes, Date::now()});
+    const std::int64_t changed = conn->run(
+        "INSERT OR IGNORE INTO clip (project_id, path, bookmark, filename, kind, bytes, added_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)",
+        {project, path, bookmark, std::filesystem::path(path).filename().string(), toText(kind), bytes, Date::now()});
     if (changed != 1) return std::nullopt;
     return clip(store, ClipID(conn->lastInsertRowId()));
 }
@@ -46,7 +46,8 @@ std::optional<Bytes> bookmark(StudioStore& store, ClipID id) {
     return statement.bytes(0);
 }
 
-bool refreshBookmark(StudioStore& store, ProjectID project, const std::string& path, const std::optional<Bytes>& bookmark) {
+bool refreshBookmark(StudioStore& store, ProjectID project, const std::string& path,
+                     const std::optional<Bytes>& bookmark) {
     StudioStore::Guard conn = store.connection();
     if (!bookmark) return false;
     return conn->run("UPDATE clip SET bookmark = ? WHERE project_id = ? AND path = ?", {*bookmark, project, path}) == 1;
@@ -71,20 +72,22 @@ std::vector<std::string> paths(StudioStore& store, std::string folder) {
     if (!folder.ends_with('/')) folder += '/';
     // Linux paths are case-sensitive: an exact prefix, never LIKE's ASCII
     // case folding.
-    return conn->rows("SELECT DISTINCT path FROM clip WHERE substr(path, 1, length(?1)) = ?1", {folder}, firstColumnText);
+    return conn->rows("SELECT DISTINCT path FROM clip WHERE substr(path, 1, length(?1)) = ?1", {folder},
+                      firstColumnText);
 }
 
-void updateClipProbe(StudioStore& store, ClipID id, double duration, double fps, std::int64_t width, std::int64_t height,
-                                  MediaKind kind, bool hasAudio, const std::optional<std::string>& cameraModel,
-                                  std::optional<Date> recordedAt) {
+void updateClipProbe(StudioStore& store, ClipID id, double duration, double fps, std::int64_t width,
+                     std::int64_t height, MediaKind kind, bool hasAudio, const std::optional<std::string>& cameraModel,
+                     std::optional<Date> recordedAt) {
     StudioStore::Guard conn = store.connection();
-    conn->run("UPDATE clip SET duration = ?, fps = ?, width = ?, height = ?, kind = ?, has_audio = ?, camera_model = ?, "
-              "recorded_at = ? WHERE id = ?",
-              {duration, fps, width, height, toText(kind), hasAudio, cameraModel, recordedAt, id});
+    conn->run(
+        "UPDATE clip SET duration = ?, fps = ?, width = ?, height = ?, kind = ?, has_audio = ?, camera_model = ?, "
+        "recorded_at = ? WHERE id = ?",
+        {duration, fps, width, height, toText(kind), hasAudio, cameraModel, recordedAt, id});
 }
 
 void setTimecode(StudioStore& store, ClipID id, const std::optional<SourceTimecode>& timecode,
-                              const std::optional<std::string>& reel) {
+                 const std::optional<std::string>& reel) {
     StudioStore::Guard conn = store.connection();
     // A rate of 0 records that the file was looked at and has no timecode;
     // NULL means it was never looked at.
@@ -96,8 +99,9 @@ void setTimecode(StudioStore& store, ClipID id, const std::optional<SourceTimeco
         rateDen = timecode->rateDen;
         flags = (timecode->dropFrame ? 1 : 0) | (timecode->origin == SourceTimecode::Origin::sidecar ? 2 : 0);
     }
-    conn->run("UPDATE clip SET tc_start_frames = ?, tc_rate_num = ?, tc_rate_den = ?, tc_drop = ?, reel = ? WHERE id = ?",
-              {start, rateNum, rateDen, flags, reel, id});
+    conn->run(
+        "UPDATE clip SET tc_start_frames = ?, tc_rate_num = ?, tc_rate_den = ?, tc_drop = ?, reel = ? WHERE id = ?",
+        {start, rateNum, rateDen, flags, reel, id});
 }
 
 void setHasAudio(StudioStore& store, ClipID id, bool hasAudio) {

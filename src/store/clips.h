@@ -20,16 +20,18 @@ std::optional<Clip> clip(StudioStore& store, ClipID id);
 std::vector<Clip> clipsIn(StudioStore& store, ProjectID project);
 std::vector<Clip> clipsWithState(StudioStore& store, IndexState state);
 std::vector<Clip> clipsWithoutTimecode(StudioStore& store);
-std::optional<Clip> addClip(StudioStore& store, ProjectID project, const std::string& path, const std::optional<Bytes>& bookmark,
-                            MediaKind kind, std::optional<std::int64_t> bytes);
+std::optional<Clip> addClip(StudioStore& store, ProjectID project, const std::string& path,
+                            const std::optional<Bytes>& bookmark, MediaKind kind, std::optional<std::int64_t> bytes);
 std::optional<Bytes> bookmark(StudioStore& store, ClipID id);
-bool refreshBookmark(StudioStore& store, ProjectID project, const std::string& path, const std::optional<Bytes>& bookmark);
+bool refreshBookmark(StudioStore& store, ProjectID project, const std::string& path,
+                     const std::optional<Bytes>& bookmark);
 std::int64_t setBookmarks(StudioStore& store, const std::vector<std::pair<std::string, Bytes>>& pairs);
 std::vector<std::string> paths(StudioStore& store, std::string folder);
-void updateClipProbe(StudioStore& store, ClipID id, double duration, double fps, std::int64_t width, std::int64_t height,
-                     MediaKind kind, bool hasAudio, const std::optional<std::string>& cameraModel,
+void updateClipProbe(StudioStore& store, ClipID id, double duration, double fps, std::int64_t width,
+                     std::int64_t height, MediaKind kind, bool hasAudio, const std::optional<std::string>& cameraModel,
                      std::optional<Date> recordedAt);
-void setTimecode(StudioStore& store, ClipID id, const std::optional<SourceTimecode>& timecode, const std::optional<std::string>& reel);
+void setTimecode(StudioStore& store, ClipID id, const std::optional<SourceTimecode>& timecode,
+                 const std::optional<std::string>& reel);
 void setHasAudio(StudioStore& store, ClipID id, bool hasAudio);
 void setIndexState(StudioStore& store, ClipID id, IndexState state, const std::optional<std::string>& error);
 

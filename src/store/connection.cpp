@@ -74,8 +74,7 @@ void Statement::reset() {
 
 void Statement::run(const std::vector<Value>& values) {
     bind(values);
-    while (step()) {
-    }
+    while (step()) {}
     reset();
 }
 
@@ -83,11 +82,16 @@ int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
 
 Statement::StorageClass Statement::storageClass(int column) const {
     switch (sqlite3_column_type(stmt_, column)) {
-    case SQLITE_INTEGER: return StorageClass::integer;
-    case SQLITE_FLOAT: return StorageClass::real;
-    case SQLITE_TEXT: return StorageClass::text;
-    case SQLITE_BLOB: return StorageClass::blob;
-    default: return StorageClass::null;
+    case SQLITE_INTEGER:
+        return StorageClass::integer;
+    case SQLITE_FLOAT:
+        return StorageClass::real;
+    case SQLITE_TEXT:
+        return StorageClass::text;
+    case SQLITE_BLOB:
+        return StorageClass::blob;
+    default:
+        return StorageClass::null;
     }
 }
 
@@ -226,8 +230,7 @@ Statement Connection::prepare(const std::string& sql) {
 std::int64_t Connection::run(const std::string& sql, const std::vector<Value>& values) {
     Statement statement = prepare(sql);
     statement.bind(values);
-    while (statement.step()) {
-    }
+    while (statement.step()) {}
     return sqlite3_changes64(db_);
 }
 

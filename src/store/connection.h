@@ -74,9 +74,9 @@ std::string quotedName(std::string_view name);
 class Connection {
 public:
     enum class Access {
-        studio,     // opened or created, read and written, set up as above
-        untrusted,  // a file from elsewhere: read only, and its schema may run no code
-        reading,    // a second handle on a studio another connection has set up: read only
+        studio, // opened or created, read and written, set up as above
+        untrusted, // a file from elsewhere: read only, and its schema may run no code
+        reading, // a second handle on a studio another connection has set up: read only
     };
 
     // Opens the database at a file-system path.

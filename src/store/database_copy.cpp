@@ -28,8 +28,7 @@ void copyDatabase(const std::filesystem::path& source, const std::filesystem::pa
             Connection copy(source.string());
             Statement vacuum = copy.prepare("VACUUM INTO ?");
             vacuum.bind({partial.string()});
-            while (vacuum.step()) {
-            }
+            while (vacuum.step()) {}
         }
         removeQuietly(destination);
         std::filesystem::rename(partial, destination);

@@ -94,8 +94,10 @@ std::map<std::string, std::map<std::string, std::int64_t>> stageCounts(StudioSto
 std::vector<TimingRecord> diagnosticTimings(StudioStore& store, Date since) {
     StudioStore::Guard conn = store.connection();
     return conn->rows(
-        "SELECT action, ms, CASE WHEN action = 'index_clip' THEN detail END FROM timing WHERE at >= ? ORDER BY id", {since},
-        [](const Statement& row) { return TimingRecord{row.text(0), row.real(1), row.optionalText(2)}; });
+        "SELECT action, ms, CASE WHEN action = 'index_clip' THEN detail END FROM timing WHERE at >= ? ORDER BY id",
+        {since}, [](const Statement& row) {
+            return TimingRecord{row.text(0), row.real(1), row.optionalText(2)};
+        });
 }
 
 std::vector<RecentTiming> recentIndexRuns(StudioStore& store, std::int64_t count) {
@@ -110,7 +112,8 @@ DiagnosticSettingCounts diagnosticSettingCounts(StudioStore& store) {
     counts.ownLabels = scalarCount(store, "SELECT COUNT(*) FROM label");
     counts.rules = scalarCount(store, "SELECT COUNT(*) FROM rule");
     counts.people = scalarCount(store, "SELECT COUNT(*) FROM person");
-    counts.projectsWithOwnLanguage = scalarCount(store, "SELECT COUNT(*) FROM project WHERE speech_language IS NOT NULL");
+    counts.projectsWithOwnLanguage =
+        scalarCount(store, "SELECT COUNT(*) FROM project WHERE speech_language IS NOT NULL");
     return counts;
 }
 
@@ -128,11 +131,12 @@ std::vector<std::string> redactionStrings(StudioStore& store, std::int64_t limit
             for (std::string& folder : lastFolders(statement.text(0))) texts.push_back(std::move(folder));
         }
     }
-    for (const char* sql : {"SELECT name FROM project", "SELECT name FROM stack", "SELECT DISTINCT tag FROM clip_tag",
-                            "SELECT tags FROM project", "SELECT text FROM annotation", "SELECT name FROM person",
-                            "SELECT name FROM saved_search", "SELECT query FROM saved_search", "SELECT name FROM moment",
-                            "SELECT query FROM moment", "SELECT value FROM label", "SELECT prompt FROM label",
-                            "SELECT value FROM rule", "SELECT camera_label FROM clip WHERE camera_label IS NOT NULL"})
+    for (const char* sql :
+         {"SELECT name FROM project", "SELECT name FROM stack", "SELECT DISTINCT tag FROM clip_tag",
+          "SELECT tags FROM project", "SELECT text FROM annotation", "SELECT name FROM person",
+          "SELECT name FROM saved_search", "SELECT query FROM saved_search", "SELECT name FROM moment",
+          "SELECT query FROM moment", "SELECT value FROM label", "SELECT prompt FROM label", "SELECT value FROM rule",
+          "SELECT camera_label FROM clip WHERE camera_label IS NOT NULL"})
         appendColumnTexts(*conn, sql, {}, texts);
     appendColumnTexts(*conn,
                       "SELECT DISTINCT detail FROM (SELECT detail FROM timing WHERE action = 'search' ORDER BY id DESC "

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "domain/person.h"
-#include "store/json_list.h"
-#include "store/live_bound.h"
 #include "store/internal/faces.h"
 #include "store/internal/rows.h"
 #include "store/internal/transcript_vectors.h"
+#include "store/json_list.h"
+#include "store/live_bound.h"
 #include "store/speaker_turns.h"
 #include "store/usage.h"
 
@@ -82,14 +82,16 @@ void updateFaceState(StudioStore& store, ClipID clip, IndexState state) {
 
 std::vector<Clip> clipsPendingFaces(StudioStore& store, IndexState state, const IndexerID& indexer, Date now) {
     StudioStore::Guard conn = store.connection();
-    return selectClips(store, std::string(" WHERE face_state = ? AND index_state = 'indexed'") + claimable + " ORDER BY id",
+    return selectClips(store,
+                       std::string(" WHERE face_state = ? AND index_state = 'indexed'") + claimable + " ORDER BY id",
                        {toText(state), indexer.token, liveBound(now)});
 }
 
 std::int64_t resetFaceStates(StudioStore& store, Date now) {
     StudioStore::Guard conn = store.connection();
-    return conn->run("UPDATE clip SET face_state = 'pending'\n WHERE index_state = 'indexed' AND (indexer IS NULL OR heartbeat < ?)",
-                     {liveBound(now)});
+    return conn->run(
+        "UPDATE clip SET face_state = 'pending'\n WHERE index_state = 'indexed' AND (indexer IS NULL OR heartbeat < ?)",
+        {liveBound(now)});
 }
 
 std::vector<ClipID> clipsWithOtherFaceModel(StudioStore& store, const std::string& model) {
@@ -100,22 +102,25 @@ std::vector<ClipID> clipsWithOtherFaceModel(StudioStore& store, const std::strin
     return clips;
 }
 
-std::int64_t replaceFaces(StudioStore& store, ClipID clip, const std::string& model, const std::vector<NewFace>& faces) {
+std::int64_t replaceFaces(StudioStore& store, ClipID clip, const std::string& model,
+                          const std::vector<NewFace>& faces) {
     StudioStore::Guard conn = store.connection();
     store.transaction([&] {
         // Read before the delete: the marks go with the old faces by cascade.
-        const std::vector<OldAssignment> assignments = conn->rows(
-            "SELECT time, x, y, person_id FROM face WHERE clip_id = ? AND assigned = 'user'", {clip},
-            [](const Statement& row) {
-                OldAssignment old{placeFromRow(row), std::nullopt};
-                if (auto person = row.optionalInt64(3)) old.person = PersonID(*person);
-                return old;
-            });
+        const std::vector<OldAssignment> assignments =
+            conn->rows("SELECT time, x, y, person_id FROM face WHERE clip_id = ? AND assigned = 'user'", {clip},
+                       [](const Statement& row) {
+                           OldAssignment old{placeFromRow(row), std::nullopt};
+                           if (auto person = row.optionalInt64(3)) old.person = PersonID(*person);
+                           return old;
+                       });
         const std::vector<OldMark> marks = conn->rows(
             "SELECT f.time, f.x, f.y, n.person_id FROM face_not n JOIN face f ON f.id = n.face_id WHERE f.clip_id = ?",
-            {clip}, [](const Statement& row) { return OldMark{placeFromRow(row), PersonID(row.int64(3))}; });
-        const std::vector<ShotSpan> spans =
-            conn->rows("SELECT id, start, end FROM shot WHERE clip_id = ? ORDER BY start", {clip}, [](const Statement& row) {
+            {clip}, [](const Statement& row) {
+                return OldMark{placeFromRow(row), PersonID(row.int64(3))};
+            });
+        const std::vector<ShotSpan> spans = conn->rows(
+            "SELECT id, start, end FROM shot WHERE clip_id = ? ORDER BY start", {clip}, [](const Statement& row) {
                 return ShotSpan{ShotID(row.int64(0)), TimeRange{row.real(1), row.real(2)}};
             });
         conn->run("DELETE FROM face WHERE clip_id = ?", {clip});
@@ -133,8 +138,8 @@ std::int64_t replaceFaces(StudioStore& store, ClipID clip, const std::string& mo
                 assigned = std::string(toText(FaceAssignment::user));
                 break;
             }
-            insert.run({clip, shotAt(spans, face.time), face.time, face.x, face.y, face.width, face.height, face.quality,
-                        model, vectorBlob(face.embedding), person, assigned});
+            insert.run({clip, shotAt(spans, face.time), face.time, face.x, face.y, face.width, face.height,
+                        face.quality, model, vectorBlob(face.embedding), person, assigned});
             const FaceID id(conn->lastInsertRowId());
             for (const OldMark& old : marks)
                 if (isNear(old.place, face)) mark.run({id, old.person});
@@ -176,7 +181,8 @@ std::int64_t faceCount(StudioStore& store) {
     return scalarCount(store, "SELECT COUNT(*) FROM face");
 }
 
-std::unordered_map<ClipID, std::vector<double>> faceTimesOfPeople(StudioStore& store, const std::vector<std::string>& names) {
+std::unordered_map<ClipID, std::vector<double>> faceTimesOfPeople(StudioStore& store,
+                                                                  const std::vector<std::string>& names) {
     StudioStore::Guard conn = store.connection();
     std::unordered_map<ClipID, std::vector<double>> times;
     if (names.empty()) return times;
@@ -185,9 +191,8 @@ std::unordered_map<ClipID, std::vector<double>> faceTimesOfPeople(StudioStore& s
     std::vector<std::string> keys;
     keys.reserve(names.size());
     for (const std::string& name : names) keys.push_back(Person::clean(name));
-    Statement statement = conn->prepare(
-        "SELECT f.clip_id, f.time FROM face f JOIN person p ON p.id = f.person_id\n"
-        "WHERE p.key IN (SELECT value FROM json_each(?)) ORDER BY f.clip_id, f.time");
+    Statement statement = conn->prepare("SELECT f.clip_id, f.time FROM face f JOIN person p ON p.id = f.person_id\n"
+                                        "WHERE p.key IN (SELECT value FROM json_each(?)) ORDER BY f.clip_id, f.time");
     statement.bind({jsonList(keys)});
     while (statement.step()) times[ClipID(statement.int64(0))].push_back(statement.real(1));
     return times;

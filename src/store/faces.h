@@ -52,7 +52,8 @@ std::vector<StoredFace> storedFaces(StudioStore& store, const std::optional<std:
 std::int64_t faceCount(StudioStore& store);
 
 // Names compare by their person key, however they are written.
-std::unordered_map<ClipID, std::vector<double>> faceTimesOfPeople(StudioStore& store, const std::vector<std::string>& names);
+std::unordered_map<ClipID, std::vector<double>> faceTimesOfPeople(StudioStore& store,
+                                                                  const std::vector<std::string>& names);
 std::unordered_map<FaceID, std::unordered_set<PersonID>> faceExclusions(StudioStore& store);
 
 } // namespace tarnix

@@ -6,7 +6,8 @@
 
 namespace tarnix {
 
-void addFeedback(StudioStore& store, const std::string& query, const std::vector<float>& queryVector, ShotID shot, bool positive) {
+void addFeedback(StudioStore& store, const std::string& query, const std::vector<float>& queryVector, ShotID shot,
+                 bool positive) {
     StudioStore::Guard conn = store.connection();
     conn->run("INSERT INTO feedback (query, query_vec, shot_id, positive, created) VALUES (?, ?, ?, ?, ?)",
               {query, vectorBlob(queryVector), shot, positive, Date::now()});
@@ -20,7 +21,8 @@ void deleteFeedback(StudioStore& store, const std::string& query, ShotID shot) {
 std::vector<FeedbackRow> feedback(StudioStore& store, const std::optional<std::string>& leavingOut) {
     StudioStore::Guard conn = store.connection();
     return conn->rows(
-        "SELECT query, query_vec, shot_id, positive FROM feedback WHERE (? IS NULL OR lower(query) != lower(?)) ORDER BY id",
+        "SELECT query, query_vec, shot_id, positive FROM feedback WHERE (? IS NULL OR lower(query) != lower(?)) ORDER "
+        "BY id",
         {leavingOut, leavingOut}, [](const Statement& row) {
             return FeedbackRow{row.text(0), floatsFromBlob(row.bytes(1)), ShotID(row.int64(2)), row.int64(3) == 1};
         });
@@ -52,7 +54,8 @@ std::optional<Adapter> adapter(StudioStore& store) {
     return Adapter{statement.int64(0), floatsFromBlob(statement.bytes(1)), statement.int64(2)};
 }
 
-void saveAdapter(StudioStore& store, std::int64_t dim, const std::optional<std::vector<float>>& matrix, std::int64_t samples) {
+void saveAdapter(StudioStore& store, std::int64_t dim, const std::optional<std::vector<float>>& matrix,
+                 std::int64_t samples) {
     StudioStore::Guard conn = store.connection();
     if (!matrix) {
         conn->run("DELETE FROM adapter WHERE id = 1");

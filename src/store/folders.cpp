@@ -4,8 +4,9 @@ namespace tarnix {
 
 std::vector<ProjectFolder> projectFolders(StudioStore& store, std::optional<ProjectID> project) {
     StudioStore::Guard conn = store.connection();
-    const std::string sql = std::string("SELECT project_id, path, bookmark, following, scanned_at FROM project_folder") +
-                            (project ? " WHERE project_id = ?" : "") + " ORDER BY project_id, path";
+    const std::string sql =
+        std::string("SELECT project_id, path, bookmark, following, scanned_at FROM project_folder") +
+        (project ? " WHERE project_id = ?" : "") + " ORDER BY project_id, path";
     return conn->rows(sql, project ? std::vector<Value>{*project} : std::vector<Value>{}, [](const Statement& row) {
         ProjectFolder folder;
         folder.project = ProjectID(row.int64(0));

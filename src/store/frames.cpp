@@ -21,7 +21,9 @@ constexpr std::size_t legacyBatch = 200;
 
 bool spannable(double time) { return std::isfinite(time) && std::floor(time / spanSeconds) < 9.2e18; }
 
-std::int64_t spanOf(double time) { return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(time / spanSeconds))); }
+std::int64_t spanOf(double time) {
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(time / spanSeconds)));
+}
 
 // Frames the store cannot keep are refused before anything is written.
 void checkFrames(const std::vector<Frame>& frames) {
@@ -36,7 +38,8 @@ void append(Bytes& blob, const void* data, std::size_t size) {
 }
 
 long elapsedMs(std::chrono::steady_clock::time_point start) {
-    return static_cast<long>(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    return static_cast<long>(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
 }
 
 } // namespace
@@ -97,7 +100,8 @@ void writeFrameSpan(StudioStore& store, ClipID id, const std::vector<Frame>& fra
         if (x.time != y.time) return x.time < y.time;
         return x.crop < y.crop;
     });
-    Statement insert = conn->prepare("INSERT OR REPLACE INTO frame_span (clip_id, span, times, crops, vectors) VALUES (?, ?, ?, ?, ?)");
+    Statement insert = conn->prepare(
+        "INSERT OR REPLACE INTO frame_span (clip_id, span, times, crops, vectors) VALUES (?, ?, ?, ?, ?)");
     for (std::size_t begin = 0; begin < order.size();) {
         const std::int64_t span = spanOf(frames[order[begin]].time);
         std::size_t end = begin;
@@ -114,8 +118,7 @@ void writeFrameSpan(StudioStore& store, ClipID id, const std::vector<Frame>& fra
             append(vectors, frame.embedding.data(), vectorBytes);
         }
         insert.bind({id, span, std::move(times), std::move(crops), std::move(vectors)});
-        while (insert.step()) {
-        }
+        while (insert.step()) {}
         insert.reset();
         begin = end;
     }
@@ -138,7 +141,8 @@ void replaceFramesFrom(StudioStore& store, ClipID id, const std::vector<Frame>& 
 
     std::vector<Frame> kept;
     {
-        Statement statement = conn->prepare("SELECT times, crops, vectors FROM frame_span WHERE clip_id = ? AND span >= ?");
+        Statement statement =
+            conn->prepare("SELECT times, crops, vectors FROM frame_span WHERE clip_id = ? AND span >= ?");
         statement.bind({id, first});
         while (statement.step()) {
             auto span = decodeFrameSpan(statement.blob(0), statement.blob(1), statement.blob(2));
@@ -163,8 +167,9 @@ void moveFramesIntoSpans(StudioStore& store) {
     // Committing every few hundred clips lets other processes sharing the
     // studio in between.
     for (std::size_t begin = 0; begin < clips.size(); begin += legacyBatch) {
-        const std::vector<std::int64_t> batch(clips.begin() + static_cast<std::ptrdiff_t>(begin),
-                                              clips.begin() + static_cast<std::ptrdiff_t>(std::min(clips.size(), begin + legacyBatch)));
+        const std::vector<std::int64_t> batch(
+            clips.begin() + static_cast<std::ptrdiff_t>(begin),
+            clips.begin() + static_cast<std::ptrdiff_t>(std::min(clips.size(), begin + legacyBatch)));
         store.transaction([&] { moveFrameBatch(store, batch); });
     }
     Logger("store").notice(format("moved the frames of %ld clips into spans in %ld ms", static_cast<long>(clips.size()),
@@ -177,7 +182,8 @@ void moveFrameBatch(StudioStore& store, const std::vector<std::int64_t>& clipIDs
         std::vector<std::int64_t> moved;
         std::vector<Frame> frames;
         {
-            Statement rows = conn->prepare("SELECT id, time, crop, embedding FROM frame WHERE clip_id = ? ORDER BY time");
+            Statement rows =
+                conn->prepare("SELECT id, time, crop, embedding FROM frame WHERE clip_id = ? ORDER BY time");
             rows.bind({clipID});
             while (rows.step()) {
                 auto embedding = decodeVector(rows.blob(3));
@@ -190,8 +196,7 @@ void moveFrameBatch(StudioStore& store, const std::vector<std::int64_t>& clipIDs
         Statement remove = conn->prepare("DELETE FROM frame WHERE id = ?");
         for (std::int64_t id : moved) {
             remove.bind({id});
-            while (remove.step()) {
-            }
+            while (remove.step()) {}
             remove.reset();
         }
     }
@@ -223,7 +228,8 @@ void rebuildPageSize(StudioStore& store) {
         conn->exec("VACUUM");
         log.notice(format("rebuilt the studio at %ld KB pages in %ld ms", 64L, elapsedMs(start)));
     } catch (const SQLiteError& error) {
-        log.notice(format("left the studio at %ld KB pages for now: %s", static_cast<long>(pageSize / 1024), error.what()));
+        log.notice(
+            format("left the studio at %ld KB pages for now: %s", static_cast<long>(pageSize / 1024), error.what()));
     }
     try {
         conn->exec("PRAGMA journal_mode=WAL");

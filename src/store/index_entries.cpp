@@ -11,12 +11,12 @@
 #include <utility>
 
 #include "domain/base/text.h"
-#include "store/json_list.h"
 #include "store/internal/blob_reader.h"
 #include "store/internal/frames.h"
 #include "store/internal/rows.h"
 #include "store/internal/shots.h"
 #include "store/internal/transcript_vectors.h"
+#include "store/json_list.h"
 
 namespace tarnix {
 
@@ -112,7 +112,8 @@ std::shared_ptr<const FrameMatrix> inTimeOrder(std::shared_ptr<FrameMatrix> matr
     sorted->values.resize(stored.values.size());
     for (std::size_t row : order) {
         const std::span<const float> embedding = stored.embedding(row);
-        std::memcpy(sorted->values.data() + sorted->rows() * FrameMatrix::width, embedding.data(), embedding.size_bytes());
+        std::memcpy(sorted->values.data() + sorted->rows() * FrameMatrix::width, embedding.data(),
+                    embedding.size_bytes());
         sorted->times.push_back(stored.times[row]);
         sorted->crops.push_back(stored.crops[row]);
     }
@@ -196,8 +197,9 @@ std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips) {
 
     std::unordered_map<std::int64_t, std::optional<std::int64_t>> bytes;
     {
-        Statement statement = bulk ? conn.prepare("SELECT id, bytes FROM clip")
-                                   : conn.prepare("SELECT id, bytes FROM clip WHERE id IN (SELECT value FROM json_each(?))");
+        Statement statement =
+            bulk ? conn.prepare("SELECT id, bytes FROM clip")
+                 : conn.prepare("SELECT id, bytes FROM clip WHERE id IN (SELECT value FROM json_each(?))");
         statement.bind(bulk ? std::vector<Value>{} : std::vector<Value>{jsonList(ids)});
         while (statement.step()) bytes[statement.int64(0)] = statement.optionalInt64(1);
     }
@@ -220,7 +222,8 @@ std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips) {
         while (statement.step()) {
             const auto clip = requested.find(statement.int64(1));
             if (clip == requested.end()) continue;
-            if (auto entry = newEntry(statement, sorted[clip->second])) perClip[clip->second].push_back(std::move(*entry));
+            if (auto entry = newEntry(statement, sorted[clip->second]))
+                perClip[clip->second].push_back(std::move(*entry));
         }
         for (std::vector<IndexEntry>& clipEntries : perClip) {
             std::sort(clipEntries.begin(), clipEntries.end(), [](const IndexEntry& a, const IndexEntry& b) {
@@ -295,10 +298,12 @@ std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips) {
                 vectors.push_back(floatsFromBlob(statement.bytes(1)));
             }
             statement.reset();
-            handOutRuns(entries, positions.ofClip.at(clip), times, [&](std::size_t position, std::size_t first, std::size_t last) {
-                entries[position].rerank.assign(std::make_move_iterator(vectors.begin() + static_cast<std::ptrdiff_t>(first)),
-                                                std::make_move_iterator(vectors.begin() + static_cast<std::ptrdiff_t>(last)));
-            });
+            handOutRuns(entries, positions.ofClip.at(clip), times,
+                        [&](std::size_t position, std::size_t first, std::size_t last) {
+                            entries[position].rerank.assign(
+                                std::make_move_iterator(vectors.begin() + static_cast<std::ptrdiff_t>(first)),
+                                std::make_move_iterator(vectors.begin() + static_cast<std::ptrdiff_t>(last)));
+                        });
         }
     }
 
@@ -327,7 +332,8 @@ std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips) {
             statement.reset();
             const auto run = positions.ofClip.find(clip);
             if (tags.empty() || run == positions.ofClip.end()) continue;
-            for (std::size_t position = run->second.begin; position < run->second.end; ++position) entries[position].tags = tags;
+            for (std::size_t position = run->second.begin; position < run->second.end; ++position)
+                entries[position].tags = tags;
         }
     }
     return entries;
@@ -337,9 +343,9 @@ std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips) {
 
 std::optional<std::string> IndexEntry::fileKey() const {
     if (!bytes || *bytes < 1) return std::nullopt;
-    const std::string identity = clip.recordedAt
-                                     ? std::to_string(static_cast<std::int64_t>(std::trunc(clip.recordedAt->secondsSince1970)))
-                                     : lowercased(clip.filename);
+    const std::string identity =
+        clip.recordedAt ? std::to_string(static_cast<std::int64_t>(std::trunc(clip.recordedAt->secondsSince1970)))
+                        : lowercased(clip.filename);
     return std::to_string(*bytes) + ":" + std::to_string(std::llround(clip.duration * 1000)) + ":" + identity;
 }
 
@@ -352,13 +358,14 @@ std::vector<std::span<const float>> IndexEntry::centreEmbeddings() const {
 
 std::vector<IndexEntry> indexEntries(StudioStore& store, const std::vector<ProjectID>& projects) {
     if (projects.empty()) return {};
-    return entriesOfClipsWhere(store, " WHERE project_id IN (SELECT value FROM json_each(?)) AND index_state = 'indexed'",
-                               jsonList(projects));
+    return entriesOfClipsWhere(
+        store, " WHERE project_id IN (SELECT value FROM json_each(?)) AND index_state = 'indexed'", jsonList(projects));
 }
 
 std::vector<IndexEntry> indexEntriesOfClips(StudioStore& store, const std::vector<ClipID>& clips) {
     if (clips.empty()) return {};
-    return entriesOfClipsWhere(store, " WHERE id IN (SELECT value FROM json_each(?)) AND index_state = 'indexed'", jsonList(clips));
+    return entriesOfClipsWhere(store, " WHERE id IN (SELECT value FROM json_each(?)) AND index_state = 'indexed'",
+                               jsonList(clips));
 }
 
 std::vector<IndexEntry> loadIndexEntries(StudioStore& store, const std::vector<Clip>& clips) {
@@ -373,8 +380,8 @@ UsedShots usedShots(StudioStore& store, const std::vector<ShotID>& shots) {
     UsedShots used;
     if (shots.empty()) return used;
     const Value ids = jsonList(shots);
-    for (std::int64_t id :
-         conn->firstColumnInts("SELECT DISTINCT shot_id FROM range WHERE shot_id IN (SELECT value FROM json_each(?))", {ids}))
+    for (std::int64_t id : conn->firstColumnInts(
+             "SELECT DISTINCT shot_id FROM range WHERE shot_id IN (SELECT value FROM json_each(?))", {ids}))
         used.ranged.insert(ShotID(id));
     for (std::int64_t id : conn->firstColumnInts(
              "SELECT DISTINCT shot_id FROM annotation WHERE shot_id IN (SELECT value FROM json_each(?))", {ids}))
@@ -393,8 +400,8 @@ std::vector<ShotVector> shotVectors(StudioStore& store, const std::vector<Projec
     statement.bind({jsonList(projects)});
     while (statement.step())
         if (auto embedding = decodeVector(statement.blob(6)))
-            vectors.push_back(ShotVector{shotFromRow(statement), ProjectID(statement.int64(7)), statement.optionalText(8),
-                                         std::move(*embedding)});
+            vectors.push_back(ShotVector{shotFromRow(statement), ProjectID(statement.int64(7)),
+                                         statement.optionalText(8), std::move(*embedding)});
     return vectors;
 }
 

@@ -26,8 +26,8 @@ struct IndexEntry {
     bool unused = true;
     bool annotated = false;
     bool seen = false;
-    std::vector<std::string> tags;  // the clip's, by byte order
-    std::vector<std::vector<float>> rerank;  // by frame time
+    std::vector<std::string> tags; // the clip's, by byte order
+    std::vector<std::vector<float>> rerank; // by frame time
     std::optional<std::int64_t> bytes;
 
     // Names the media file, so that one file imported twice is known:

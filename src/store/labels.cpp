@@ -35,9 +35,10 @@ void insertPacks(Connection& conn, const std::set<std::string>& packs, const Val
 std::vector<LabelDefinition> labels(StudioStore& store, std::optional<ProjectID> scope) {
     StudioStore::Guard conn = store.connection();
     const Value project(scope);
-    return conn->rows(std::string("SELECT id, attribute, value, prompt, threshold, enabled, created_at FROM label WHERE ") +
-                          inScope + " ORDER BY id",
-                      {project}, labelFromRow);
+    return conn->rows(
+        std::string("SELECT id, attribute, value, prompt, threshold, enabled, created_at FROM label WHERE ") + inScope +
+            " ORDER BY id",
+        {project}, labelFromRow);
 }
 
 std::set<std::string> labelPacks(StudioStore& store, std::optional<ProjectID> scope) {
@@ -69,7 +70,7 @@ void setLabelPacks(StudioStore& store, const std::set<std::string>& packs, std::
 }
 
 LabelDefinition insertLabel(StudioStore& store, LabelDefinition label, std::optional<LabelID> id,
-                                         std::optional<ProjectID> scope) {
+                            std::optional<ProjectID> scope) {
     StudioStore::Guard conn = store.connection();
     const Value project(scope);
     label.value = LabelDefinition::clean(label.value);
@@ -96,7 +97,7 @@ void deleteLabel(StudioStore& store, LabelID id) {
 }
 
 void setPackLabelTuning(StudioStore& store, const std::string& attribute, const std::string& value,
-                                     std::optional<float> threshold, bool enabled, std::optional<ProjectID> scope) {
+                        std::optional<float> threshold, bool enabled, std::optional<ProjectID> scope) {
     StudioStore::Guard conn = store.connection();
     const Value project(scope);
     const std::string normal = LabelDefinition::clean(value);
@@ -104,19 +105,19 @@ void setPackLabelTuning(StudioStore& store, const std::string& attribute, const 
     if (enabled && !threshold) {
         // Only the tuning row goes: a label the user wrote with the same
         // value stays.
-        conn->run(std::string("DELETE FROM label WHERE ") + inScope + " AND attribute = ? AND value = ? AND prompt = ''",
+        conn->run(std::string("DELETE FROM label WHERE ") + inScope +
+                      " AND attribute = ? AND value = ? AND prompt = ''",
                   {project, attribute, normal});
         return;
     }
     // Held as one write so that another process cannot add the row between
     // the look-up and the insert.
     store.transaction([&] {
-        const std::vector<std::int64_t> found = conn->firstColumnInts(
-            std::string("SELECT id FROM label WHERE ") + inScope + " AND attribute = ? AND value = ?",
-            {project, attribute, normal});
+        const std::vector<std::int64_t> found = conn->firstColumnInts(std::string("SELECT id FROM label WHERE ") +
+                                                                          inScope + " AND attribute = ? AND value = ?",
+                                                                      {project, attribute, normal});
         if (!found.empty()) {
-            conn->run("UPDATE label SET threshold = ?, enabled = ? WHERE id = ?",
-                      {limit, enabled, found.front()});
+            conn->run("UPDATE label SET threshold = ?, enabled = ? WHERE id = ?", {limit, enabled, found.front()});
             return;
         }
         conn->run("INSERT INTO label (project_id, attribute, value, prompt, threshold, enabled, created_at) "
@@ -125,28 +126,29 @@ void setPackLabelTuning(StudioStore& store, const std::string& attribute, const 
     });
 }
 
-void replaceLabelSetup(StudioStore& store, const std::set<std::string>& packs, const std::vector<LabelDefinition>& labels,
-                                    std::optional<ProjectID> scope) {
+void replaceLabelSetup(StudioStore& store, const std::set<std::string>& packs,
+                       const std::vector<LabelDefinition>& labels, std::optional<ProjectID> scope) {
     StudioStore::Guard conn = store.connection();
     const Value project(scope);
     store.transaction([&] {
         conn->run(std::string("DELETE FROM label WHERE ") + inScope, {project});
         conn->run(std::string("DELETE FROM label_pack WHERE ") + inScope, {project});
         insertPacks(*conn, packs, project);
-        Statement insert =
-            conn->prepare("INSERT INTO label (id, project_id, attribute, value, prompt, threshold, enabled, created_at) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        Statement insert = conn->prepare(
+            "INSERT INTO label (id, project_id, attribute, value, prompt, threshold, enabled, created_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         const Date now = Date::now();
         for (const LabelDefinition& label : labels)
-            insert.run({label.id, project, label.attribute, label.value, label.prompt,
-                        thresholdValue(label.threshold), label.enabled, label.createdAt.value_or(now)});
+            insert.run({label.id, project, label.attribute, label.value, label.prompt, thresholdValue(label.threshold),
+                        label.enabled, label.createdAt.value_or(now)});
     });
 }
 
 std::vector<ClipLabel> clipLabels(StudioStore& store, ClipID clip) {
     StudioStore::Guard conn = store.connection();
-    return conn->rows("SELECT attribute, value FROM clip_label WHERE clip_id = ?", {clip},
-                      [](const Statement& row) { return ClipLabel{row.text(0), row.text(1)}; });
+    return conn->rows("SELECT attribute, value FROM clip_label WHERE clip_id = ?", {clip}, [](const Statement& row) {
+        return ClipLabel{row.text(0), row.text(1)};
+    });
 }
 
 std::unordered_map<ClipID, std::vector<ClipLabel>> allClipLabels(StudioStore& store) {
@@ -160,8 +162,8 @@ std::unordered_map<ClipID, std::vector<ClipLabel>> allClipLabels(StudioStore& st
 
 std::vector<RuleClipLabel> ruleLabelsOfClip(StudioStore& store, ClipID clip) {
     StudioStore::Guard conn = store.connection();
-    return conn->rows("SELECT rule_id, attribute, value FROM clip_label WHERE clip_id = ? AND rule_id IS NOT NULL", {clip},
-                      [clip](const Statement& row) {
+    return conn->rows("SELECT rule_id, attribute, value FROM clip_label WHERE clip_id = ? AND rule_id IS NOT NULL",
+                      {clip}, [clip](const Statement& row) {
                           return RuleClipLabel{RuleID(row.int64(0)), clip, {row.text(1), row.text(2)}};
                       });
 }
@@ -175,7 +177,7 @@ std::vector<RuleClipLabel> clipLabelsOfRule(StudioStore& store, RuleID rule) {
 }
 
 bool addClipLabel(StudioStore& store, ClipID clip, const std::string& attribute, const std::string& value,
-                               std::optional<RuleID> rule) {
+                  std::optional<RuleID> rule) {
     StudioStore::Guard conn = store.connection();
     return conn->run("INSERT OR IGNORE INTO clip_label (clip_id, attribute, value, rule_id) VALUES (?, ?, ?, ?)",
                      {clip, attribute, value, rule}) > 0;

@@ -47,8 +47,8 @@ std::vector<MomentRow> moments(StudioStore& store, ProjectID project) {
 MomentRow insertMoment(StudioStore& store, const MomentRow& row, bool keepID) {
     StudioStore::Guard conn = store.connection();
     MomentRow written = row;
-    const std::vector<Value> fields{row.project, row.packKey,          row.name,  row.query,
-                                    row.chapter, policyText(row.policy), row.hidden, row.position};
+    const std::vector<Value> fields{row.project, row.packKey, row.name, row.query, row.chapter, policyText(row.policy),
+                                    row.hidden,  row.position};
     if (keepID) {
         std::vector<Value> values{row.id};
         values.insert(values.end(), fields.begin(), fields.end());

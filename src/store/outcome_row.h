@@ -10,8 +10,8 @@ namespace tarnix {
 struct OutcomeRow {
     std::int64_t id = 0;
     std::int64_t range = 0;
-    std::string outcome;  // one of the eight PrepOutcome words
-    double at = 0;        // seconds since 1970
+    std::string outcome; // one of the eight PrepOutcome words
+    double at = 0; // seconds since 1970
 
     bool operator==(const OutcomeRow&) const = default;
 };

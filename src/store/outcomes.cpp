@@ -2,10 +2,10 @@
 
 #include <set>
 
-
 namespace tarnix {
 
-std::vector<OutcomeRow> recordOutcomes(StudioStore& store, PrepOutcome outcome, const std::vector<RangeID>& ranges, Date at) {
+std::vector<OutcomeRow> recordOutcomes(StudioStore& store, PrepOutcome outcome, const std::vector<RangeID>& ranges,
+                                       Date at) {
     StudioStore::Guard conn = store.connection();
     std::vector<OutcomeRow> written;
     if (ranges.empty()) return written;
@@ -13,7 +13,8 @@ std::vector<OutcomeRow> recordOutcomes(StudioStore& store, PrepOutcome outcome, 
     for (RangeID range : ranges) distinct.insert(range.raw);
     const std::string word(toText(outcome));
     store.transaction([&] {
-        Statement latest = conn->prepare("SELECT outcome FROM select_outcome WHERE range_id = ? ORDER BY id DESC LIMIT 1");
+        Statement latest =
+            conn->prepare("SELECT outcome FROM select_outcome WHERE range_id = ? ORDER BY id DESC LIMIT 1");
         Statement insert = conn->prepare("INSERT INTO select_outcome (range_id, outcome, at) VALUES (?, ?, ?)");
         for (std::int64_t range : distinct) {
             // Exporting again a select that was kept and not touched since
@@ -44,7 +45,8 @@ void restoreOutcomes(StudioStore& store, const std::vector<OutcomeRow>& rows) {
     StudioStore::Guard conn = store.connection();
     if (rows.empty()) return;
     store.transaction([&] {
-        Statement restore = conn->prepare("INSERT OR REPLACE INTO select_outcome (id, range_id, outcome, at) VALUES (?, ?, ?, ?)");
+        Statement restore =
+            conn->prepare("INSERT OR REPLACE INTO select_outcome (id, range_id, outcome, at) VALUES (?, ?, ?, ?)");
         for (const OutcomeRow& row : rows) restore.run({row.id, row.range, row.outcome, row.at});
     });
 }

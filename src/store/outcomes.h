@@ -14,7 +14,8 @@ namespace tarnix {
 // Select outcomes.
 // Each range once, in ascending order; a range whose latest outcome is
 // already "kept" gets no second one.
-std::vector<OutcomeRow> recordOutcomes(StudioStore& store, PrepOutcome outcome, const std::vector<RangeID>& ranges, Date at);
+std::vector<OutcomeRow> recordOutcomes(StudioStore& store, PrepOutcome outcome, const std::vector<RangeID>& ranges,
+                                       Date at);
 void deleteOutcomes(StudioStore& store, const std::vector<OutcomeRow>& rows);
 void restoreOutcomes(StudioStore& store, const std::vector<OutcomeRow>& rows);
 std::vector<PrepOutcomeEvent> outcomeEvents(StudioStore& store, std::optional<Date> since);

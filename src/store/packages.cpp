@@ -175,10 +175,13 @@ void checkPackageFile(const std::filesystem::path& file) {
     case SQLITE_LOCKED:
     case SQLITE_FULL:
     case SQLITE_NOMEM:
-    case SQLITE_INTERRUPT: throw error;
+    case SQLITE_INTERRUPT:
+        throw error;
     case SQLITE_IOERR:
-    case SQLITE_CANTOPEN: throw UnsafePackageError::vanished();
-    default: throw UnsafePackageError::unreadable();
+    case SQLITE_CANTOPEN:
+        throw UnsafePackageError::vanished();
+    default:
+        throw UnsafePackageError::unreadable();
     }
 }
 
@@ -196,8 +199,8 @@ Offsets idOffsets(StudioStore& store, Connection& conn, const std::vector<const 
         std::int64_t offset = 0;
         for (const char* schema : {"main", "src"}) {
             if (tableColumns(store, schema, table->name).empty()) continue;
-            const std::vector<std::int64_t> largest = conn.firstColumnInts(
-                "SELECT COALESCE(MAX(id), 0) FROM " + std::string(schema) + "." + table->name);
+            const std::vector<std::int64_t> largest =
+                conn.firstColumnInts("SELECT COALESCE(MAX(id), 0) FROM " + std::string(schema) + "." + table->name);
             if (!largest.empty()) offset = std::max(offset, largest.front());
         }
         offsets[table->name] = offset;
@@ -207,12 +210,12 @@ Offsets idOffsets(StudioStore& store, Connection& conn, const std::vector<const 
 
 // How one studio column takes its value from a package row.
 struct ColumnCopy {
-    std::string value;  // an SQL expression over the package row
+    std::string value; // an SQL expression over the package row
     // Set when the value is a package id moved by this offset: the id must
     // be a whole number from 1 on, or the moved id could land on a row the
     // studio already has (0 plus 40 is the studio's clip 40).
     std::optional<std::int64_t> shift;
-    bool link = false;  // a link, which may be NULL; an id may not
+    bool link = false; // a link, which may be NULL; an id may not
 };
 
 ColumnCopy unmoved(std::string value) { return ColumnCopy{std::move(value), std::nullopt, false}; }
@@ -291,10 +294,11 @@ std::string absoluteClipPath(const Statement& row, int column, const std::string
 // takes, at a rate no camera writes, goes back to "never looked at": the
 // rest of the package is sound, and indexing reads the footage itself.
 void forgetUnreadableTimecodes(Connection& conn, std::int64_t copiedAbove) {
-    const auto unreadable = conn.rows(
-        "SELECT id, tc_start_frames, tc_rate_num, tc_rate_den, tc_drop FROM main.clip\n"
-        "WHERE id > ? AND tc_rate_num <> 0",
-        {copiedAbove}, [](const Statement& row) { return std::pair{row.int64(0), !timecodeFromRow(row, 1)}; });
+    const auto unreadable = conn.rows("SELECT id, tc_start_frames, tc_rate_num, tc_rate_den, tc_drop FROM main.clip\n"
+                                      "WHERE id > ? AND tc_rate_num <> 0",
+                                      {copiedAbove}, [](const Statement& row) {
+                                          return std::pair{row.int64(0), !timecodeFromRow(row, 1)};
+                                      });
     for (const auto& [id, forget] : unreadable)
         if (forget)
             conn.run("UPDATE main.clip SET tc_start_frames = NULL, tc_rate_num = NULL, tc_rate_den = NULL, "
@@ -421,7 +425,7 @@ std::map<std::string, std::string> foreignKeys(StudioStore& store, const std::st
 }
 
 std::int64_t fill(StudioStore& store, const std::filesystem::path& studio, ProjectID project, const std::string& folder,
-                               bool withPeople) {
+                  bool withPeople) {
     StudioStore::Guard conn = store.connection();
     std::set<std::string> prefixes = {withTrailingSlash(folder)};
     std::error_code unresolved;

@@ -18,7 +18,7 @@ namespace tarnix {
 // Project package databases.
 struct TableColumn {
     std::string name;
-    bool key = false;  // the first column of the primary key
+    bool key = false; // the first column of the primary key
 
     bool operator==(const TableColumn&) const = default;
 };
@@ -32,8 +32,8 @@ struct PackageProject {
 
 struct PackageCopy {
     struct CopiedClip {
-        ClipID from;  // its id in the package
-        ClipID to;    // its id in this studio
+        ClipID from; // its id in the package
+        ClipID to; // its id in this studio
         std::string path;
 
         bool operator==(const CopiedClip&) const = default;
@@ -41,7 +41,7 @@ struct PackageCopy {
 
     ProjectID project;
     std::vector<CopiedClip> clips;
-    std::int64_t skipped = 0;  // package clips whose path the project already had
+    std::int64_t skipped = 0; // package clips whose path the project already had
 
     bool operator==(const PackageCopy&) const = default;
 };
@@ -51,7 +51,8 @@ std::map<std::string, std::string> foreignKeys(StudioStore& store, const std::st
 
 // Run on a package database's store: fills it with one project of the
 // studio file; clip paths under the folder become "./" paths.
-std::int64_t fill(StudioStore& store, const std::filesystem::path& studio, ProjectID project, const std::string& folder, bool withPeople);
+std::int64_t fill(StudioStore& store, const std::filesystem::path& studio, ProjectID project, const std::string& folder,
+                  bool withPeople);
 std::optional<PackageProject> packageProject(StudioStore& store);
 
 // Run on the studio's store: copies the project of a package database

@@ -3,26 +3,25 @@
 #include <algorithm>
 #include <iterator>
 
-#include "store/json_list.h"
 #include "store/internal/assignments.h"
 #include "store/internal/faces.h"
+#include "store/json_list.h"
 
 namespace tarnix {
 
 std::vector<Person> people(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    return conn->rows(
-        "SELECT p.id, p.name, p.created_at,\n"
-        "       SUM(CASE WHEN f.assigned = 'user' AND f.person_id IS NOT NULL THEN 1 ELSE 0 END),\n"
-        "       SUM(CASE WHEN f.assigned = 'auto' THEN 1 ELSE 0 END),\n"
-        "       (SELECT COUNT(*) FROM speaker_turn t WHERE t.person_id = p.id AND t.assigned = 'user'),\n"
-        "       (SELECT COUNT(*) FROM speaker_turn t WHERE t.person_id = p.id AND t.assigned = 'auto')\n"
-        "  FROM person p LEFT JOIN face f ON f.person_id = p.id\n"
-        " GROUP BY p.id ORDER BY p.name",
-        {}, [](const Statement& row) {
-            return Person{PersonID(row.int64(0)), row.text(1), Date{row.real(2)}, row.int64(3), row.int64(4),
-                          row.int64(5), row.int64(6)};
-        });
+    return conn->rows("SELECT p.id, p.name, p.created_at,\n"
+                      "       SUM(CASE WHEN f.assigned = 'user' AND f.person_id IS NOT NULL THEN 1 ELSE 0 END),\n"
+                      "       SUM(CASE WHEN f.assigned = 'auto' THEN 1 ELSE 0 END),\n"
+                      "       (SELECT COUNT(*) FROM speaker_turn t WHERE t.person_id = p.id AND t.assigned = 'user'),\n"
+                      "       (SELECT COUNT(*) FROM speaker_turn t WHERE t.person_id = p.id AND t.assigned = 'auto')\n"
+                      "  FROM person p LEFT JOIN face f ON f.person_id = p.id\n"
+                      " GROUP BY p.id ORDER BY p.name",
+                      {}, [](const Statement& row) {
+                          return Person{PersonID(row.int64(0)), row.text(1),  Date{row.real(2)}, row.int64(3),
+                                        row.int64(4),           row.int64(5), row.int64(6)};
+                      });
 }
 
 std::optional<Person> person(StudioStore& store, PersonID id) {
@@ -35,12 +34,14 @@ std::optional<Person> person(StudioStore& store, PersonID id) {
 
 std::optional<Person> personNamed(StudioStore& store, const std::string& name) {
     StudioStore::Guard conn = store.connection();
-    const std::vector<std::int64_t> ids = conn->firstColumnInts("SELECT id FROM person WHERE key = ?", {Person::clean(name)});
+    const std::vector<std::int64_t> ids =
+        conn->firstColumnInts("SELECT id FROM person WHERE key = ?", {Person::clean(name)});
     if (ids.empty()) return std::nullopt;
     return person(store, PersonID(ids.front()));
 }
 
-Person insertPerson(StudioStore& store, const std::string& name, std::optional<PersonID> id, std::optional<Date> created) {
+Person insertPerson(StudioStore& store, const std::string& name, std::optional<PersonID> id,
+                    std::optional<Date> created) {
     StudioStore::Guard conn = store.connection();
     const Date createdAt = created.value_or(Date::now());
     if (id) {
@@ -140,8 +141,8 @@ void setFacesNotPerson(StudioStore& store, const std::vector<FaceID>& faces, Per
         if (marked) {
             Statement mark = conn->prepare("INSERT OR IGNORE INTO face_not (face_id, person_id) VALUES (?, ?)");
             // Only the sweep's guess of that person gives way; a confirmation stays.
-            Statement release = conn->prepare(
-                "UPDATE face SET person_id = NULL, assigned = NULL WHERE id = ? AND person_id = ? AND assigned = 'auto'");
+            Statement release = conn->prepare("UPDATE face SET person_id = NULL, assigned = NULL WHERE id = ? AND "
+                                              "person_id = ? AND assigned = 'auto'");
             for (FaceID face : faces) {
                 mark.run({face, person});
                 release.run({face, person});

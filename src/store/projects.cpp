@@ -53,7 +53,8 @@ std::optional<Project> project(StudioStore& store, ProjectID id) {
     return projectFromRow(statement);
 }
 
-Project createProject(StudioStore& store, const std::string& name, const std::vector<std::string>& tags, bool inSearch) {
+Project createProject(StudioStore& store, const std::string& name, const std::vector<std::string>& tags,
+                      bool inSearch) {
     StudioStore::Guard conn = store.connection();
     const std::string tagsText = writeJson(nlohmann::json(tags));
     const Date now = Date::now();

@@ -2,10 +2,10 @@
 
 #include <unordered_map>
 
-#include "store/json_list.h"
 #include "store/index_entries.h"
 #include "store/internal/rows.h"
 #include "store/internal/shots.h"
+#include "store/json_list.h"
 #include "store/tags.h"
 #include "store/transcripts.h"
 
@@ -36,9 +36,9 @@ RuleFacts ruleFacts(StudioStore& store, const std::vector<ClipID>& clips) {
     std::unordered_map<ShotID, std::size_t> positions;
     std::vector<ShotID> shotIDs;
     {
-        Statement statement = conn->prepare(
-            "SELECT id, clip_id, start, end, keyframe, rejected FROM shot\n"
-            "WHERE clip_id IN (SELECT value FROM json_each(?)) ORDER BY clip_id, start");
+        Statement statement =
+            conn->prepare("SELECT id, clip_id, start, end, keyframe, rejected FROM shot\n"
+                          "WHERE clip_id IN (SELECT value FROM json_each(?)) ORDER BY clip_id, start");
         statement.bind({list});
         while (statement.step()) {
             const auto clip = clipsByID.find(ClipID(statement.int64(1)));
@@ -54,9 +54,9 @@ RuleFacts ruleFacts(StudioStore& store, const std::vector<ClipID>& clips) {
         }
     }
     {
-        Statement statement = conn->prepare(
-            "SELECT a.shot_id, a.key, a.num, a.text FROM shot_attr a JOIN shot s ON s.id = a.shot_id\n"
-            "WHERE s.clip_id IN (SELECT value FROM json_each(?))");
+        Statement statement =
+            conn->prepare("SELECT a.shot_id, a.key, a.num, a.text FROM shot_attr a JOIN shot s ON s.id = a.shot_id\n"
+                          "WHERE s.clip_id IN (SELECT value FROM json_each(?))");
         statement.bind({list});
         while (statement.step()) {
             const auto position = positions.find(ShotID(statement.int64(0)));

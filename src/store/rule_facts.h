@@ -13,9 +13,9 @@ namespace tarnix {
 // Rule and label facts: what rules are matched against, for every clip
 // of the studio rather than the projects in search.
 struct RuleFacts {
-    std::vector<IndexEntry> entries;  // by clip id, then shot start; no vectors
+    std::vector<IndexEntry> entries; // by clip id, then shot start; no vectors
     std::vector<SoundEvent> sounds;
-    std::vector<TranscriptSegment> transcripts;  // without words
+    std::vector<TranscriptSegment> transcripts; // without words
 };
 
 std::vector<ClipID> allClipIDs(StudioStore& store);

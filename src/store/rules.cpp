@@ -105,15 +105,18 @@ void updateRule(StudioStore& store, const Rule& rule) {
 void deleteRule(StudioStore& store, RuleID id, bool keepTags) {
     StudioStore::Guard conn = store.connection();
     store.transaction([&] {
-        if (keepTags) detachRuleTags(store, id);
-        else deleteRuleTags(store, id);
+        if (keepTags)
+            detachRuleTags(store, id);
+        else
+            deleteRuleTags(store, id);
         // The foreign keys take the rule's clip labels with it and untie the
         // camera labels, exclusions and weights it set.
         conn->run("DELETE FROM rule WHERE id = ?", {id});
     });
 }
 
-void setCameraLabel(StudioStore& store, const std::optional<std::string>& name, std::optional<RuleID> rule, ClipID clip) {
+void setCameraLabel(StudioStore& store, const std::optional<std::string>& name, std::optional<RuleID> rule,
+                    ClipID clip) {
     StudioStore::Guard conn = store.connection();
     conn->run("UPDATE clip SET camera_label = ?, camera_rule = ? WHERE id = ?", {name, rule, clip});
 }
@@ -160,7 +163,9 @@ std::vector<CameraModelCount> cameraModelCounts(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
     return conn->rows("SELECT camera_model, COUNT(*) FROM clip WHERE camera_model IS NOT NULL AND camera_model <> '' "
                       "GROUP BY camera_model ORDER BY 2 DESC",
-                      {}, [](const Statement& row) { return CameraModelCount{row.text(0), row.int64(1)}; });
+                      {}, [](const Statement& row) {
+                          return CameraModelCount{row.text(0), row.int64(1)};
+                      });
 }
 
 } // namespace tarnix

@@ -38,7 +38,8 @@ void updateRule(StudioStore& store, const Rule& rule);
 void deleteRule(StudioStore& store, RuleID id, bool keepTags);
 
 // No rule means set by hand.
-void setCameraLabel(StudioStore& store, const std::optional<std::string>& name, std::optional<RuleID> rule, ClipID clip);
+void setCameraLabel(StudioStore& store, const std::optional<std::string>& name, std::optional<RuleID> rule,
+                    ClipID clip);
 std::unordered_map<ClipID, std::optional<std::string>> cameraLabelsOfRule(StudioStore& store, RuleID rule);
 void setExcluded(StudioStore& store, bool excluded, std::optional<RuleID> rule, ClipID clip);
 std::vector<ClipID> clipsExcludedByRule(StudioStore& store, RuleID rule);

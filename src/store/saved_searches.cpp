@@ -4,7 +4,6 @@
 #include <unordered_set>
 #include "store/usage.h"
 
-
 namespace tarnix {
 
 namespace {
@@ -31,8 +30,7 @@ std::optional<SavedSearch> savedSearch(StudioStore& store, SavedSearchID id) {
 }
 
 SavedSearch insertSavedSearch(StudioStore& store, const std::string& name, const std::string& query,
-                                           std::optional<std::int64_t> position, std::optional<SavedSearchID> id,
-                                           Date createdAt) {
+                              std::optional<std::int64_t> position, std::optional<SavedSearchID> id, Date createdAt) {
     StudioStore::Guard conn = store.connection();
     SavedSearch search{id.value_or(SavedSearchID()), name, query, 0, createdAt};
     store.transaction([&] {

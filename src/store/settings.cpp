@@ -54,7 +54,8 @@ std::optional<std::string> speechLanguage(StudioStore& store, std::optional<Proj
     return firstText(*conn, "SELECT speech_language FROM studio WHERE id = 1");
 }
 
-void setSpeechLanguage(StudioStore& store, const std::optional<std::string>& language, std::optional<ProjectID> project) {
+void setSpeechLanguage(StudioStore& store, const std::optional<std::string>& language,
+                       std::optional<ProjectID> project) {
     StudioStore::Guard conn = store.connection();
     if (project)
         conn->run("UPDATE project SET speech_language = ? WHERE id = ?", {language, *project});
@@ -70,9 +71,8 @@ std::string effectiveSpeechLanguage(StudioStore& store, ProjectID project) {
 
 std::set<std::string> speechLanguagesInUse(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(
-        "SELECT speech_language FROM studio WHERE speech_language IS NOT NULL "
-        "UNION SELECT speech_language FROM project WHERE speech_language IS NOT NULL");
+    Statement statement = conn->prepare("SELECT speech_language FROM studio WHERE speech_language IS NOT NULL "
+                                        "UNION SELECT speech_language FROM project WHERE speech_language IS NOT NULL");
     statement.bind({});
     std::set<std::string> languages;
     while (statement.step())

@@ -20,7 +20,8 @@ struct FaceCuts {
 bool facesEnabled(StudioStore& store);
 void setFacesEnabled(StudioStore& store, bool enabled);
 std::optional<std::string> speechLanguage(StudioStore& store, std::optional<ProjectID> project = std::nullopt);
-void setSpeechLanguage(StudioStore& store, const std::optional<std::string>& language, std::optional<ProjectID> project = std::nullopt);
+void setSpeechLanguage(StudioStore& store, const std::optional<std::string>& language,
+                       std::optional<ProjectID> project = std::nullopt);
 std::string effectiveSpeechLanguage(StudioStore& store, ProjectID project);
 std::set<std::string> speechLanguagesInUse(StudioStore& store);
 std::optional<std::string> audioInput(StudioStore& store);

@@ -2,11 +2,10 @@
 
 #include <memory>
 
-
 #include "domain/base/text.h"
 #include "domain/search/search_words.h"
-#include "store/json_list.h"
 #include "store/internal/shot_text.h"
+#include "store/json_list.h"
 
 namespace tarnix {
 
@@ -58,13 +57,13 @@ void keepShotTextInStep(Connection& conn) {
     // as older copies of Tarnix expect them. SQLite reuses the ids of deleted
     // shots; a stale entry would give a new shot the old one's words.
     conn.exec("CREATE TEMP TRIGGER IF NOT EXISTS shot_text_fts_ad AFTER DELETE ON main.shot_attr\n"
-               "WHEN old.key = 'text' AND old.text IS NOT NULL BEGIN\n"
-               "  INSERT INTO shot_text_fts(shot_text_fts, rowid, text) VALUES ('delete', old.shot_id, old.text);\n"
-               "END");
+              "WHEN old.key = 'text' AND old.text IS NOT NULL BEGIN\n"
+              "  INSERT INTO shot_text_fts(shot_text_fts, rowid, text) VALUES ('delete', old.shot_id, old.text);\n"
+              "END");
 }
 
 void writeShotAttributes(StudioStore& store, ShotID shot, const std::map<std::string, double>& numbers,
-                                      const std::map<std::string, std::string>& texts) {
+                         const std::map<std::string, std::string>& texts) {
     StudioStore::Guard conn = store.connection();
     store.transaction([&] { AttributeWriter(*conn).write(ShotAttributes{shot, numbers, texts}); });
 }
@@ -83,7 +82,8 @@ std::int64_t deleteShotAttribute(StudioStore& store, const std::string& key) {
     return conn->run("DELETE FROM shot_attr WHERE key = ?", {key});
 }
 
-std::map<std::string, std::unordered_map<ShotID, std::string>> shotTexts(StudioStore& store, const std::vector<std::string>& keys) {
+std::map<std::string, std::unordered_map<ShotID, std::string>> shotTexts(StudioStore& store,
+                                                                         const std::vector<std::string>& keys) {
     StudioStore::Guard conn = store.connection();
     std::map<std::string, std::unordered_map<ShotID, std::string>> texts;
     if (keys.empty()) return texts;
@@ -118,7 +118,8 @@ std::unordered_map<ShotID, double> searchShotText(StudioStore& store, std::strin
     std::unordered_map<ShotID, double> ranks;
     const std::string expression = matchExpression(text);
     if (expression.empty()) return ranks;
-    Statement statement = conn->prepare("SELECT rowid, bm25(shot_text_fts) FROM shot_text_fts WHERE shot_text_fts MATCH ?");
+    Statement statement =
+        conn->prepare("SELECT rowid, bm25(shot_text_fts) FROM shot_text_fts WHERE shot_text_fts MATCH ?");
     statement.bind({expression});
     while (statement.step()) ranks[ShotID(statement.int64(0))] = statement.real(1);
     return ranks;
@@ -129,7 +130,8 @@ std::unordered_set<ShotID> shotTextMatches(StudioStore& store, std::string_view 
     std::unordered_set<ShotID> shots;
     const std::string expression = matchExpression(text);
     if (expression.empty()) return shots;
-    for (std::int64_t id : conn->firstColumnInts("SELECT rowid FROM shot_text_fts WHERE shot_text_fts MATCH ?", {expression}))
+    for (std::int64_t id :
+         conn->firstColumnInts("SELECT rowid FROM shot_text_fts WHERE shot_text_fts MATCH ?", {expression}))
         shots.insert(ShotID(id));
     return shots;
 }

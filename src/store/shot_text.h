@@ -27,7 +27,8 @@ void writeShotAttributes(StudioStore& store, ShotID shot, const std::map<std::st
                          const std::map<std::string, std::string>& texts);
 void writeAttributesOfShots(StudioStore& store, const std::vector<ShotAttributes>& shots);
 std::int64_t deleteShotAttribute(StudioStore& store, const std::string& key);
-std::map<std::string, std::unordered_map<ShotID, std::string>> shotTexts(StudioStore& store, const std::vector<std::string>& keys);
+std::map<std::string, std::unordered_map<ShotID, std::string>> shotTexts(StudioStore& store,
+                                                                         const std::vector<std::string>& keys);
 std::vector<ShotID> allShotIDs(StudioStore& store);
 std::vector<ClipID> videoClipsNotMoved(StudioStore& store);
 

@@ -1,10 +1,10 @@
 #include "store/shots.h"
 
-#include "store/json_list.h"
 #include "store/frames.h"
 #include "store/internal/rows.h"
 #include "store/internal/shots.h"
 #include "store/internal/vector_models.h"
+#include "store/json_list.h"
 
 namespace tarnix {
 
@@ -15,8 +15,7 @@ constexpr const char* shotColumns = "SELECT id, clip_id, start, end, keyframe, r
 void insertRerankFrames(Connection& conn, ClipID clip, const std::string& model,
                         const std::vector<TimedEmbedding>& frames) {
     Statement insert = conn.prepare("INSERT INTO rerank_frame (clip_id, time, model, embedding) VALUES (?, ?, ?, ?)");
-    for (const TimedEmbedding& frame : frames)
-        insert.run({clip, frame.time, model, vectorBlob(frame.embedding)});
+    for (const TimedEmbedding& frame : frames) insert.run({clip, frame.time, model, vectorBlob(frame.embedding)});
 }
 
 // The shot table and the search index take exactly StudioStore::vectorValues floats; a
@@ -36,7 +35,8 @@ Shot shotFromRow(const Statement& row) {
 
 std::vector<Shot> insertShots(StudioStore& store, ClipID clip, const std::vector<NewShot>& shots) {
     StudioStore::Guard conn = store.connection();
-    Statement insert = conn->prepare("INSERT INTO shot (clip_id, start, end, keyframe, embedding) VALUES (?, ?, ?, ?, ?)");
+    Statement insert =
+        conn->prepare("INSERT INTO shot (clip_id, start, end, keyframe, embedding) VALUES (?, ?, ?, ?, ?)");
     std::vector<Shot> stored;
     stored.reserve(shots.size());
     for (const NewShot& shot : shots) {
@@ -49,7 +49,7 @@ std::vector<Shot> insertShots(StudioStore& store, ClipID clip, const std::vector
 // Deleting the old shots takes their shot-text entries with them through
 // the trigger of keepShotTextInStep.
 std::vector<Shot> replaceShotsAndFrames(StudioStore& store, ClipID clip, const std::vector<Frame>& frames,
-                                                     const std::vector<NewShot>& shots) {
+                                        const std::vector<NewShot>& shots) {
     StudioStore::Guard conn = store.connection();
     checkShots(shots);
     std::vector<Shot> stored;
@@ -78,8 +78,8 @@ std::vector<Shot> replaceShots(StudioStore& store, ClipID clip, const std::vecto
 }
 
 void writeRerankFrames(StudioStore& store, ClipID clip, const std::vector<Frame>& frames,
-                                    const std::vector<TimedEmbedding>& rerankFrames,
-                                    const std::optional<std::string>& rerankModel, double through) {
+                       const std::vector<TimedEmbedding>& rerankFrames, const std::optional<std::string>& rerankModel,
+                       double through) {
     StudioStore::Guard conn = store.connection();
     double from = through;
     if (!frames.empty()) {
@@ -91,7 +91,8 @@ void writeRerankFrames(StudioStore& store, ClipID clip, const std::vector<Frame>
         replaceFramesFrom(store, clip, frames, from);
         // index_through still holds the previous piece's value here, so this
         // also drops what a stopped pass left beyond it.
-        conn->run("DELETE FROM rerank_frame WHERE clip_id = ? AND (time >= ? OR time > (SELECT index_through FROM clip WHERE id = ?))",
+        conn->run("DELETE FROM rerank_frame WHERE clip_id = ? AND (time >= ? OR time > (SELECT index_through FROM clip "
+                  "WHERE id = ?))",
                   {clip, from, clip});
         if (rerankModel && !rerankFrames.empty()) insertRerankFrames(*conn, clip, *rerankModel, rerankFrames);
         conn->run("UPDATE clip SET index_through = ? WHERE id = ?", {through, clip});
@@ -107,7 +108,8 @@ void clearFrameIndex(StudioStore& store, ClipID clip) {
     });
 }
 
-void replaceRerankFrames(StudioStore& store, ClipID clip, const std::string& model, const std::vector<TimedEmbedding>& rerankFrames) {
+void replaceRerankFrames(StudioStore& store, ClipID clip, const std::string& model,
+                         const std::vector<TimedEmbedding>& rerankFrames) {
     StudioStore::Guard conn = store.connection();
     store.transaction([&] {
         conn->run("DELETE FROM rerank_frame WHERE clip_id = ?", {clip});
@@ -160,7 +162,8 @@ std::optional<std::string> rerankModel(StudioStore& store, ClipID clip) {
 
 std::vector<Clip> clipsMissingRerank(StudioStore& store, ProjectID project, const std::string& model) {
     StudioStore::Guard conn = store.connection();
-    return selectClips(store, " WHERE project_id = ? AND index_state = 'indexed'\n"
+    return selectClips(store,
+                       " WHERE project_id = ? AND index_state = 'indexed'\n"
                        " AND id NOT IN (SELECT DISTINCT clip_id FROM rerank_frame WHERE model = ?) ORDER BY id",
                        {project, model});
 }
@@ -194,8 +197,9 @@ std::unordered_map<ShotID, bool> setShotSeen(StudioStore& store, const std::vect
     if (shots.empty()) return before;
     store.transaction([&] {
         Statement wasSeen = conn->prepare("SELECT 1 FROM shot_seen WHERE shot_id = ?");
-        Statement mark = conn->prepare(seen ? "INSERT OR IGNORE INTO shot_seen (shot_id) SELECT id FROM shot WHERE id = ?"
-                                            : "DELETE FROM shot_seen WHERE shot_id = ?");
+        Statement mark =
+            conn->prepare(seen ? "INSERT OR IGNORE INTO shot_seen (shot_id) SELECT id FROM shot WHERE id = ?"
+                               : "DELETE FROM shot_seen WHERE shot_id = ?");
         for (ShotID shot : shots) {
             wasSeen.bind({shot});
             before[shot] = wasSeen.step();

@@ -40,10 +40,12 @@ struct TimedEmbedding {
 std::vector<Shot> replaceShotsAndFrames(StudioStore& store, ClipID clip, const std::vector<Frame>& frames,
                                         const std::vector<NewShot>& shots);
 std::vector<Shot> replaceShots(StudioStore& store, ClipID clip, const std::vector<NewShot>& shots);
-void writeRerankFrames(StudioStore& store, ClipID clip, const std::vector<Frame>& frames, const std::vector<TimedEmbedding>& rerankFrames,
-                       const std::optional<std::string>& rerankModel, double through);
+void writeRerankFrames(StudioStore& store, ClipID clip, const std::vector<Frame>& frames,
+                       const std::vector<TimedEmbedding>& rerankFrames, const std::optional<std::string>& rerankModel,
+                       double through);
 void clearFrameIndex(StudioStore& store, ClipID clip);
-void replaceRerankFrames(StudioStore& store, ClipID clip, const std::string& model, const std::vector<TimedEmbedding>& rerankFrames);
+void replaceRerankFrames(StudioStore& store, ClipID clip, const std::string& model,
+                         const std::vector<TimedEmbedding>& rerankFrames);
 std::optional<Shot> shot(StudioStore& store, ShotID id);
 std::vector<Shot> shots(StudioStore& store, ClipID clip);
 std::unordered_set<ClipID> clipsWithShots(StudioStore& store);

@@ -12,12 +12,17 @@ using Row = ProjectSnapshot::Row;
 
 Value cellValue(const Statement& row, int column) {
     switch (row.storageClass(column)) {
-    case Statement::StorageClass::integer: return row.int64(column);
-    case Statement::StorageClass::real: return row.real(column);
-    case Statement::StorageClass::text: return row.text(column);
+    case Statement::StorageClass::integer:
+        return row.int64(column);
+    case Statement::StorageClass::real:
+        return row.real(column);
+    case Statement::StorageClass::text:
+        return row.text(column);
     // A zero-length BLOB stays a blob, so that it is restored as one.
-    case Statement::StorageClass::blob: return row.bytes(column);
-    case Statement::StorageClass::null: return nullptr;
+    case Statement::StorageClass::blob:
+        return row.bytes(column);
+    case Statement::StorageClass::null:
+        return nullptr;
     }
     return nullptr;
 }
@@ -25,7 +30,8 @@ Value cellValue(const Statement& row, int column) {
 // Every row of the table whose key column equals the id, with all columns.
 // Names come from the schema and are quoted; the id is bound.
 std::vector<Row> rowsWhere(Connection& conn, const std::string& table, const std::string& column, std::int64_t id) {
-    const std::vector<std::string> columns = conn.rows("SELECT name FROM pragma_table_info(?)", {table}, firstColumnText);
+    const std::vector<std::string> columns =
+        conn.rows("SELECT name FROM pragma_table_info(?)", {table}, firstColumnText);
     std::string sql = "SELECT ";
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) sql += ", ";
@@ -87,7 +93,8 @@ std::optional<ProjectSnapshot> snapshot(StudioStore& store, ProjectID project) {
 
     // The tables are found in the schema, so a table a later migration links
     // to projects is captured without a change here.
-    std::vector<std::string> tables = conn->rows("SELECT name FROM sqlite_master WHERE type = 'table'", {}, firstColumnText);
+    std::vector<std::string> tables =
+        conn->rows("SELECT name FROM sqlite_master WHERE type = 'table'", {}, firstColumnText);
     std::erase_if(tables, [&](const std::string& table) { return !isLinkedToProject(*conn, table); });
     std::sort(tables.begin(), tables.end());
     for (const std::string& table : tables) {

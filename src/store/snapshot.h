@@ -22,8 +22,8 @@ struct ProjectSnapshot {
         bool operator==(const TableRows&) const = default;
     };
 
-    Row record;                   // the project row
-    std::vector<TableRows> rows;  // tables in name order, only those with rows
+    Row record; // the project row
+    std::vector<TableRows> rows; // tables in name order, only those with rows
 
     // The record's id, or 0 when it holds none as an integer.
     ProjectID id() const;

@@ -2,25 +2,26 @@
 
 #include <algorithm>
 
-#include "store/json_list.h"
-#include "store/live_bound.h"
 #include "store/internal/assignments.h"
 #include "store/internal/faces.h"
 #include "store/internal/rows.h"
 #include "store/internal/speaker_turns.h"
 #include "store/internal/transcript_vectors.h"
+#include "store/json_list.h"
+#include "store/live_bound.h"
 #include "store/usage.h"
 
 namespace tarnix {
 
 namespace {
 
-constexpr const char* turnColumns = "SELECT id, clip_id, start, end, speaker, model, person_id, assigned FROM speaker_turn";
+constexpr const char* turnColumns =
+    "SELECT id, clip_id, start, end, speaker, model, person_id, assigned FROM speaker_turn";
 
 // An old turn the user pinned, kept while its clip's turns are replaced.
 struct PinnedTurn {
     TimeRange range;
-    std::optional<PersonID> person;  // none when pinned to nobody
+    std::optional<PersonID> person; // none when pinned to nobody
 };
 
 // Strictly more than half the shorter of the two turns, so a turn of no
@@ -30,8 +31,7 @@ bool overlapsMostly(const TimeRange& old, const TimeRange& turn) {
     return overlap > std::min(turn.end - turn.start, old.end - old.start) / 2;
 }
 
-std::vector<TurnAssignmentEntry> turnAssignmentsWhere(Connection& conn, const std::string& column,
-                                                                   const Value& list) {
+std::vector<TurnAssignmentEntry> turnAssignmentsWhere(Connection& conn, const std::string& column, const Value& list) {
     const std::string sql =
         "SELECT id, person_id, assigned FROM speaker_turn WHERE " + column + " IN (SELECT value FROM json_each(?))";
     return conn.rows(sql, {list}, [](const Statement& row) {
@@ -78,8 +78,9 @@ void updateSpeakerState(StudioStore& store, ClipID clip, IndexState state) {
 std::vector<ClipID> clipsPendingSpeakers(StudioStore& store, IndexState state, const IndexerID& indexer, Date now) {
     StudioStore::Guard conn = store.connection();
     return clipIDs(conn->firstColumnInts(
-        std::string("SELECT id FROM clip\n WHERE speaker_state = ? AND index_state = 'indexed' AND audio_state = 'indexed' "
-                    "AND kind <> 'photo'\n  ") +
+        std::string(
+            "SELECT id FROM clip\n WHERE speaker_state = ? AND index_state = 'indexed' AND audio_state = 'indexed' "
+            "AND kind <> 'photo'\n  ") +
             claimable + "\n ORDER BY id",
         {toText(state), indexer.token, liveBound(now)}));
 }
@@ -89,16 +90,17 @@ std::vector<ClipID> clipsWithOtherSpeakerModel(StudioStore& store, const std::st
     return clipIDs(conn->firstColumnInts("SELECT DISTINCT clip_id FROM speaker_turn WHERE model <> ?", {model}));
 }
 
-std::int64_t replaceSpeakerTurns(StudioStore& store, ClipID clip, const std::string& model, const std::vector<NewTurn>& newTurns) {
+std::int64_t replaceSpeakerTurns(StudioStore& store, ClipID clip, const std::string& model,
+                                 const std::vector<NewTurn>& newTurns) {
     StudioStore::Guard conn = store.connection();
     store.transaction([&] {
-        const std::vector<PinnedTurn> pinned = conn->rows(
-            "SELECT start, end, person_id FROM speaker_turn WHERE clip_id = ? AND assigned = 'user'", {clip},
-            [](const Statement& row) {
-                PinnedTurn turn{TimeRange{row.real(0), row.real(1)}, std::nullopt};
-                if (auto person = row.optionalInt64(2)) turn.person = PersonID(*person);
-                return turn;
-            });
+        const std::vector<PinnedTurn> pinned =
+            conn->rows("SELECT start, end, person_id FROM speaker_turn WHERE clip_id = ? AND assigned = 'user'", {clip},
+                       [](const Statement& row) {
+                           PinnedTurn turn{TimeRange{row.real(0), row.real(1)}, std::nullopt};
+                           if (auto person = row.optionalInt64(2)) turn.person = PersonID(*person);
+                           return turn;
+                       });
         // The new turns take ids above every id in the table, never the ids
         // of the turns they replace: otherwise replacing the newest clip's
         // turns by as many would leave the change stamp as it was.
@@ -117,8 +119,8 @@ std::int64_t replaceSpeakerTurns(StudioStore& store, ClipID clip, const std::str
                 assigned = std::string(toText(FaceAssignment::user));
                 break;
             }
-            insert.run({nextID++, clip, turn.range.start, turn.range.end, turn.speaker, model, vectorBlob(turn.embedding),
-                        person, assigned});
+            insert.run({nextID++, clip, turn.range.start, turn.range.end, turn.speaker, model,
+                        vectorBlob(turn.embedding), person, assigned});
         }
     });
     return static_cast<std::int64_t>(newTurns.size());
@@ -132,15 +134,16 @@ std::vector<SpeakerTurn> speakerTurns(StudioStore& store, ClipID clip) {
 std::vector<SpeakerTurn> speakerTurnsWithIDs(StudioStore& store, const std::vector<SpeakerTurnID>& ids) {
     StudioStore::Guard conn = store.connection();
     if (ids.empty()) return {};
-    return conn->rows(std::string(turnColumns) + " WHERE id IN (SELECT value FROM json_each(?)) ORDER BY clip_id, start",
+    return conn->rows(std::string(turnColumns) +
+                          " WHERE id IN (SELECT value FROM json_each(?)) ORDER BY clip_id, start",
                       {jsonList(ids)}, turnFromRow);
 }
 
 std::vector<StoredTurn> storedTurns(StudioStore& store, const std::optional<std::string>& model,
-                                                              std::optional<ProjectID> project) {
+                                    std::optional<ProjectID> project) {
     StudioStore::Guard conn = store.connection();
-    std::string sql =
-        "SELECT t.id, t.clip_id, t.start, t.end, t.speaker, t.model, t.person_id, t.assigned, t.embedding FROM speaker_turn t";
+    std::string sql = "SELECT t.id, t.clip_id, t.start, t.end, t.speaker, t.model, t.person_id, t.assigned, "
+                      "t.embedding FROM speaker_turn t";
     std::vector<std::string> conditions;
     std::vector<Value> values;
     if (project) {
@@ -174,9 +177,9 @@ std::string speakerTurnStamp(StudioStore& store) {
 
 std::unordered_map<PersonID, TurnCounts> turnCountsByPerson(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(
-        "SELECT person_id, SUM(CASE WHEN assigned = 'user' THEN 1 ELSE 0 END), SUM(CASE WHEN assigned = 'auto' THEN 1 ELSE 0 END)\n"
-        "  FROM speaker_turn WHERE person_id IS NOT NULL GROUP BY person_id");
+    Statement statement = conn->prepare("SELECT person_id, SUM(CASE WHEN assigned = 'user' THEN 1 ELSE 0 END), "
+                                        "SUM(CASE WHEN assigned = 'auto' THEN 1 ELSE 0 END)\n"
+                                        "  FROM speaker_turn WHERE person_id IS NOT NULL GROUP BY person_id");
     std::unordered_map<PersonID, TurnCounts> counts;
     while (statement.step()) counts[PersonID(statement.int64(0))] = TurnCounts{statement.int64(1), statement.int64(2)};
     return counts;

@@ -43,8 +43,8 @@ struct TurnAssignmentEntry {
 };
 
 struct TurnCounts {
-    std::int64_t confirmed = 0;  // assigned by the user
-    std::int64_t inferred = 0;   // assigned by voice matching
+    std::int64_t confirmed = 0; // assigned by the user
+    std::int64_t inferred = 0; // assigned by voice matching
 
     bool operator==(const TurnCounts&) const = default;
 };
@@ -71,10 +71,12 @@ std::vector<ClipID> clipsWithOtherSpeakerModel(StudioStore& store, const std::st
 
 // The user's pins carry over to new turns that overlap an old pinned turn
 // by more than half the shorter of the two.
-std::int64_t replaceSpeakerTurns(StudioStore& store, ClipID clip, const std::string& model, const std::vector<NewTurn>& turns);
+std::int64_t replaceSpeakerTurns(StudioStore& store, ClipID clip, const std::string& model,
+                                 const std::vector<NewTurn>& turns);
 std::vector<SpeakerTurn> speakerTurns(StudioStore& store, ClipID clip);
 std::vector<SpeakerTurn> speakerTurnsWithIDs(StudioStore& store, const std::vector<SpeakerTurnID>& turns);
-std::vector<StoredTurn> storedTurns(StudioStore& store, const std::optional<std::string>& model, std::optional<ProjectID> project);
+std::vector<StoredTurn> storedTurns(StudioStore& store, const std::optional<std::string>& model,
+                                    std::optional<ProjectID> project);
 std::int64_t speakerTurnCount(StudioStore& store);
 
 // "count:highest id:sum of ids"; it changes whenever turns are added,

@@ -4,7 +4,6 @@
 #include <unordered_set>
 #include "store/internal/stacks.h"
 
-
 namespace tarnix {
 
 namespace {
@@ -41,9 +40,7 @@ std::vector<RangeID> rangeOrder(Connection& conn, StackID stack) {
     return order;
 }
 
-void clearMoment(Connection& conn, RangeID range) {
-    conn.run("UPDATE range SET moment = NULL WHERE id = ?", {range});
-}
+void clearMoment(Connection& conn, RangeID range) { conn.run("UPDATE range SET moment = NULL WHERE id = ?", {range}); }
 
 void writePositions(Connection& conn, const std::vector<RangeID>& order) {
     Statement update = conn.prepare("UPDATE range SET position = ? WHERE id = ?");
@@ -53,22 +50,20 @@ void writePositions(Connection& conn, const std::vector<RangeID>& order) {
 } // namespace
 
 Range rangeFromRow(const Statement& row) {
-    return Range{RangeID(row.int64(0)),
-                 StackID(row.int64(1)),
-                 ShotID(row.int64(2)),
-                 TimeRange{row.real(3), row.real(4)},
-                 row.int64(5),
-                 row.optionalText(6),
-                 row.optionalText(7)};
+    return Range{
+        RangeID(row.int64(0)), StackID(row.int64(1)), ShotID(row.int64(2)), TimeRange{row.real(3), row.real(4)},
+        row.int64(5),          row.optionalText(6),   row.optionalText(7)};
 }
 
-Stack insertStack(StudioStore& store, ProjectID project, const std::string& name, const std::optional<std::string>& chapter) {
+Stack insertStack(StudioStore& store, ProjectID project, const std::string& name,
+                  const std::optional<std::string>& chapter) {
     StudioStore::Guard conn = store.connection();
     Stack stack{StackID(), project, name, 0, std::nullopt, chapter};
     // One transaction, so that two processes cannot give their new stacks
     // one position.
     store.transaction([&] {
-        stack.position = firstInt(*conn, "SELECT COALESCE(MAX(position), -1) + 1 FROM stack WHERE project_id = ?", {project});
+        stack.position =
+            firstInt(*conn, "SELECT COALESCE(MAX(position), -1) + 1 FROM stack WHERE project_id = ?", {project});
         conn->run("INSERT INTO stack (project_id, name, position, chapter) VALUES (?, ?, ?, ?)",
                   {project, name, stack.position, chapter});
         stack.id = StackID(conn->lastInsertRowId());
@@ -114,15 +109,17 @@ void deleteStack(StudioStore& store, StackID id) {
 void restoreStack(StudioStore& store, const Stack& stack, const std::vector<Range>& ranges) {
     StudioStore::Guard conn = store.connection();
     std::vector<Range> sorted = ranges;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Range& a, const Range& b) { return a.position < b.position; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Range& a, const Range& b) { return a.position < b.position; });
     store.transaction([&] {
-        conn->run("INSERT INTO stack (id, project_id, name, position, target_seconds, chapter) VALUES (?, ?, ?, ?, ?, ?)",
-                  {stack.id, stack.projectID, stack.name, stack.position, stack.targetSeconds, stack.chapter});
-        Statement insert = conn->prepare(
-            "INSERT INTO range (id, stack_id, shot_id, in_s, out_s, position, moment, why) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        conn->run(
+            "INSERT INTO stack (id, project_id, name, position, target_seconds, chapter) VALUES (?, ?, ?, ?, ?, ?)",
+            {stack.id, stack.projectID, stack.name, stack.position, stack.targetSeconds, stack.chapter});
+        Statement insert = conn->prepare("INSERT INTO range (id, stack_id, shot_id, in_s, out_s, position, moment, "
+                                         "why) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         for (const Range& range : sorted)
-            insert.run({range.id, stack.id, range.shotID, range.range.start, range.range.end, range.position, range.moment,
-                        range.why});
+            insert.run({range.id, stack.id, range.shotID, range.range.start, range.range.end, range.position,
+                        range.moment, range.why});
     });
 }
 
@@ -139,19 +136,22 @@ std::optional<Range> range(StudioStore& store, RangeID id) {
     return rangeFromRow(statement);
 }
 
-Range insertRange(StudioStore& store, StackID stack, ShotID shot, TimeRange bounds, std::optional<std::int64_t> position,
-                               const std::optional<std::string>& moment, const std::optional<std::string>& why,
-                               std::optional<RangeID> id) {
+Range insertRange(StudioStore& store, StackID stack, ShotID shot, TimeRange bounds,
+                  std::optional<std::int64_t> position, const std::optional<std::string>& moment,
+                  const std::optional<std::string>& why, std::optional<RangeID> id) {
     StudioStore::Guard conn = store.connection();
     Range range{id.value_or(RangeID()), stack, shot, bounds, 0, moment, why};
     store.transaction([&] {
         range.position = placeAmong(rangeCount(*conn, stack), position);
-        conn->run("UPDATE range SET position = position + 1 WHERE stack_id = ? AND position >= ?", {stack, range.position});
+        conn->run("UPDATE range SET position = position + 1 WHERE stack_id = ? AND position >= ?",
+                  {stack, range.position});
         if (id) {
-            conn->run("INSERT INTO range (id, stack_id, shot_id, in_s, out_s, position, moment, why) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            conn->run("INSERT INTO range (id, stack_id, shot_id, in_s, out_s, position, moment, why) VALUES (?, ?, ?, "
+                      "?, ?, ?, ?, ?)",
                       {*id, stack, shot, bounds.start, bounds.end, range.position, moment, why});
         } else {
-            conn->run("INSERT INTO range (stack_id, shot_id, in_s, out_s, position, moment, why) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            conn->run("INSERT INTO range (stack_id, shot_id, in_s, out_s, position, moment, why) VALUES (?, ?, ?, ?, "
+                      "?, ?, ?)",
                       {stack, shot, bounds.start, bounds.end, range.position, moment, why});
             range.id = RangeID(conn->lastInsertRowId());
         }
@@ -164,8 +164,8 @@ void setRangeBounds(StudioStore& store, RangeID id, TimeRange bounds) {
     conn->run("UPDATE range SET in_s = ?, out_s = ?, moment = NULL WHERE id = ?", {bounds.start, bounds.end, id});
 }
 
-void updateRange(StudioStore& store, RangeID id, ShotID shot, TimeRange bounds, const std::optional<std::string>& moment,
-                              const std::optional<std::string>& why) {
+void updateRange(StudioStore& store, RangeID id, ShotID shot, TimeRange bounds,
+                 const std::optional<std::string>& moment, const std::optional<std::string>& why) {
     StudioStore::Guard conn = store.connection();
     conn->run("UPDATE range SET shot_id = ?, in_s = ?, out_s = ?, moment = ?, why = ? WHERE id = ?",
               {shot, bounds.start, bounds.end, moment, why, id});

@@ -13,7 +13,8 @@
 
 namespace tarnix {
 
-Stack insertStack(StudioStore& store, ProjectID project, const std::string& name, const std::optional<std::string>& chapter);
+Stack insertStack(StudioStore& store, ProjectID project, const std::string& name,
+                  const std::optional<std::string>& chapter);
 void renameStack(StudioStore& store, StackID id, const std::string& name);
 void setStackTarget(StudioStore& store, StackID id, std::optional<double> seconds);
 void setStackChapter(StudioStore& store, StackID id, const std::optional<std::string>& chapter);
@@ -27,12 +28,12 @@ std::vector<Range> ranges(StudioStore& store, StackID stack);
 std::optional<Range> range(StudioStore& store, RangeID id);
 
 // At the end without a position; an id given re-creates a deleted row.
-Range insertRange(StudioStore& store, StackID stack, ShotID shot, TimeRange bounds, std::optional<std::int64_t> position,
-                  const std::optional<std::string>& moment, const std::optional<std::string>& why,
-                  std::optional<RangeID> id = std::nullopt);
+Range insertRange(StudioStore& store, StackID stack, ShotID shot, TimeRange bounds,
+                  std::optional<std::int64_t> position, const std::optional<std::string>& moment,
+                  const std::optional<std::string>& why, std::optional<RangeID> id = std::nullopt);
 void setRangeBounds(StudioStore& store, RangeID id, TimeRange bounds);
-void updateRange(StudioStore& store, RangeID id, ShotID shot, TimeRange bounds, const std::optional<std::string>& moment,
-                 const std::optional<std::string>& why);
+void updateRange(StudioStore& store, RangeID id, ShotID shot, TimeRange bounds,
+                 const std::optional<std::string>& moment, const std::optional<std::string>& why);
 void clearRangeMoments(StudioStore& store, const std::vector<RangeID>& ranges);
 void setRangeMoments(StudioStore& store, const std::vector<std::pair<RangeID, std::optional<std::string>>>& moments);
 void deleteRange(StudioStore& store, RangeID id);

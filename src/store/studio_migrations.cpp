@@ -261,7 +261,7 @@ CREATE TABLE project_package (project_id INTEGER PRIMARY KEY REFERENCES project(
 }
 
 void migrate(Connection& conn, const std::optional<std::filesystem::path>& backupLocation,
-                          const std::vector<std::string>& migrations) {
+             const std::vector<std::string>& migrations) {
     const auto supported = static_cast<std::int32_t>(migrations.size());
     const std::int32_t found = conn.userVersion();
     if (found > supported) throw StudioOpenError(found, supported);
@@ -313,7 +313,8 @@ void pruneBackups(const std::filesystem::path& folder, const std::string& prefix
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) continue;
+        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+            continue;
         const std::string_view digits(name.data() + prefix.size(), name.size() - prefix.size() - suffix.size());
         long long version = 0;
         const auto [stop, parsed] = std::from_chars(digits.data(), digits.data() + digits.size(), version);

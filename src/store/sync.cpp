@@ -5,15 +5,16 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/base/json.h"
-#include "store/json_list.h"
 #include "store/internal/sync.h"
+#include "store/json_list.h"
 
 namespace tarnix {
 
 namespace {
 
 constexpr const char* syncUpsert =
-    "INSERT INTO clip_sync (clip_id, ref_clip_id, offset, rate, confidence, assigned, basis) VALUES (?, ?, ?, ?, ?, ?, ?)\n"
+    "INSERT INTO clip_sync (clip_id, ref_clip_id, offset, rate, confidence, assigned, basis) VALUES (?, ?, ?, ?, ?, ?, "
+    "?)\n"
     "ON CONFLICT (clip_id) DO UPDATE SET ref_clip_id = excluded.ref_clip_id, offset = excluded.offset,\n"
     "    rate = excluded.rate, confidence = excluded.confidence, assigned = excluded.assigned, basis = excluded.basis";
 
@@ -61,16 +62,16 @@ std::vector<ClipSync> syncsReferencing(StudioStore& store, ClipID reference) {
 
 std::vector<ClipSync> syncsIn(StudioStore& store, ProjectID project) {
     StudioStore::Guard conn = store.connection();
-    return conn->rows(
-        syncSelect + " WHERE clip_id IN (SELECT id FROM clip WHERE project_id = ?) ORDER BY ref_clip_id, clip_id", {project},
-        syncFromRow);
+    return conn->rows(syncSelect +
+                          " WHERE clip_id IN (SELECT id FROM clip WHERE project_id = ?) ORDER BY ref_clip_id, clip_id",
+                      {project}, syncFromRow);
 }
 
 std::vector<ClipSync> syncsOf(StudioStore& store, const std::vector<ClipID>& clips) {
     StudioStore::Guard conn = store.connection();
     if (clips.empty()) return {};
-    return conn->rows(syncSelect + " WHERE clip_id IN (SELECT value FROM json_each(?)) ORDER BY clip_id", {jsonList(clips)},
-                      syncFromRow);
+    return conn->rows(syncSelect + " WHERE clip_id IN (SELECT value FROM json_each(?)) ORDER BY clip_id",
+                      {jsonList(clips)}, syncFromRow);
 }
 
 std::optional<SyncState> syncState(StudioStore& store, ClipID clip) {
@@ -127,7 +128,7 @@ void removeSyncs(StudioStore& store, const std::vector<ClipID>& clips) {
 }
 
 void restoreSyncs(StudioStore& store, const std::vector<ClipID>& removals, const std::vector<ClipSync>& rows,
-                               const std::unordered_map<ClipID, SyncState>& states) {
+                  const std::unordered_map<ClipID, SyncState>& states) {
     StudioStore::Guard conn = store.connection();
     // Written exactly as given, hand-made rows and states included: this is
     // how the sync commands record what a person set and how undo puts it back.
@@ -154,16 +155,17 @@ void requestSync(StudioStore& store, const std::vector<ClipID>& clips) {
     StudioStore::Guard conn = store.connection();
     if (clips.empty()) return;
     store.transaction([&] {
-        Statement update = conn->prepare("UPDATE clip SET sync_state = 'pending' WHERE id = ? AND sync_state <> 'user'");
+        Statement update =
+            conn->prepare("UPDATE clip SET sync_state = 'pending' WHERE id = ? AND sync_state <> 'user'");
         for (ClipID clip : clips) update.run({clip});
     });
 }
 
 void writeSyncPass(StudioStore& store, const std::vector<ClipID>& clips, const std::vector<ClipID>& failed,
-                                const std::vector<ClipSync>& rows) {
+                   const std::vector<ClipSync>& rows) {
     StudioStore::Guard conn = store.connection();
     std::unordered_map<ClipID, ClipSync> given;
-    for (const ClipSync& row : rows) given.emplace(row.clipID, row);  // the first row of a clip counts
+    for (const ClipSync& row : rows) given.emplace(row.clipID, row); // the first row of a clip counts
     const std::unordered_set<ClipID> failedSet(failed.begin(), failed.end());
     std::vector<ClipID> handled = clips;
     handled.insert(handled.end(), failed.begin(), failed.end());

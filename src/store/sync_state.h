@@ -11,7 +11,7 @@ namespace tarnix {
 enum class SyncState { pending, indexed, failed, user };
 
 inline constexpr std::array<SyncState, 4> allSyncStates{SyncState::pending, SyncState::indexed, SyncState::failed,
-                                                      SyncState::user};
+                                                        SyncState::user};
 
 std::string_view toText(SyncState state);
 std::optional<SyncState> syncStateFromText(std::string_view text);

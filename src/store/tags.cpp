@@ -4,8 +4,8 @@
 #include <unicode/utf8.h>
 
 #include "domain/base/text.h"
-#include "store/json_list.h"
 #include "store/internal/rows.h"
+#include "store/json_list.h"
 
 namespace tarnix {
 
@@ -46,13 +46,13 @@ std::vector<std::string> tags(StudioStore& store, ClipID clip) {
     return conn->rows("SELECT tag FROM clip_tag WHERE clip_id = ? ORDER BY tag", {clip}, firstColumnText);
 }
 
-std::unordered_map<ClipID, std::vector<std::string>> tagsOfProjects(StudioStore& store, const std::vector<ProjectID>& projects) {
+std::unordered_map<ClipID, std::vector<std::string>> tagsOfProjects(StudioStore& store,
+                                                                    const std::vector<ProjectID>& projects) {
     StudioStore::Guard conn = store.connection();
     std::unordered_map<ClipID, std::vector<std::string>> found;
     if (projects.empty()) return found;
-    Statement statement = conn->prepare(
-        "SELECT t.clip_id, t.tag FROM clip_tag t JOIN clip c ON c.id = t.clip_id\n"
-        "WHERE c.project_id IN (SELECT value FROM json_each(?)) ORDER BY t.tag");
+    Statement statement = conn->prepare("SELECT t.clip_id, t.tag FROM clip_tag t JOIN clip c ON c.id = t.clip_id\n"
+                                        "WHERE c.project_id IN (SELECT value FROM json_each(?)) ORDER BY t.tag");
     statement.bind({jsonList(projects)});
     while (statement.step()) found[ClipID(statement.int64(0))].push_back(statement.text(1));
     return found;
@@ -74,8 +74,9 @@ std::vector<ClipTag> ruleTagsOfClip(StudioStore& store, ClipID clip) {
 
 std::vector<TagCount> tagCounts(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    return conn->rows("SELECT tag, COUNT(*) FROM clip_tag GROUP BY tag ORDER BY tag", {},
-                      [](const Statement& row) { return TagCount{row.text(0), row.int64(1)}; });
+    return conn->rows("SELECT tag, COUNT(*) FROM clip_tag GROUP BY tag ORDER BY tag", {}, [](const Statement& row) {
+        return TagCount{row.text(0), row.int64(1)};
+    });
 }
 
 bool addTag(StudioStore& store, std::string_view tag, ClipID clip, std::optional<RuleID> rule) {
@@ -86,7 +87,8 @@ bool addTag(StudioStore& store, std::string_view tag, ClipID clip, std::optional
         return conn->run("INSERT INTO clip_tag (clip_id, tag, rule_id) VALUES (?, ?, NULL)\n"
                          "ON CONFLICT(clip_id, tag) DO UPDATE SET rule_id = NULL",
                          {clip, normal}) > 0;
-    return conn->run("INSERT OR IGNORE INTO clip_tag (clip_id, tag, rule_id) VALUES (?, ?, ?)", {clip, normal, *rule}) > 0;
+    return conn->run("INSERT OR IGNORE INTO clip_tag (clip_id, tag, rule_id) VALUES (?, ?, ?)", {clip, normal, *rule}) >
+           0;
 }
 
 bool removeTag(StudioStore& store, std::string_view tag, ClipID clip) {

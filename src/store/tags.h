@@ -32,7 +32,8 @@ struct TagCount {
 // White space at both ends dropped, then lower-cased; empty is no tag.
 std::string normalizedTag(std::string_view text);
 std::vector<std::string> tags(StudioStore& store, ClipID clip);
-std::unordered_map<ClipID, std::vector<std::string>> tagsOfProjects(StudioStore& store, const std::vector<ProjectID>& projects);
+std::unordered_map<ClipID, std::vector<std::string>> tagsOfProjects(StudioStore& store,
+                                                                    const std::vector<ProjectID>& projects);
 std::vector<ClipTag> clipTags(StudioStore& store, const std::vector<ClipID>& clips);
 std::vector<ClipTag> ruleTagsOfClip(StudioStore& store, ClipID clip);
 std::vector<TagCount> tagCounts(StudioStore& store);

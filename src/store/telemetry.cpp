@@ -12,8 +12,8 @@ TelemetrySettings telemetry(StudioStore& store) {
     settings.crashes = true;
     std::optional<std::string> install;
     {
-        Statement statement = conn->prepare(
-            "SELECT install_id, share_usage, share_crashes, telemetry_shown, usage_sent_through FROM studio WHERE id = 1");
+        Statement statement = conn->prepare("SELECT install_id, share_usage, share_crashes, telemetry_shown, "
+                                            "usage_sent_through FROM studio WHERE id = 1");
         statement.bind({});
         if (statement.step()) {
             install = statement.optionalText(0);
@@ -39,7 +39,8 @@ TelemetrySettings telemetry(StudioStore& store) {
 
 void setTelemetry(StudioStore& store, bool usage, bool crashes) {
     StudioStore::Guard conn = store.connection();
-    conn->run("UPDATE studio SET share_usage = ?, share_crashes = ?, telemetry_shown = 1 WHERE id = 1", {usage, crashes});
+    conn->run("UPDATE studio SET share_usage = ?, share_crashes = ?, telemetry_shown = 1 WHERE id = 1",
+              {usage, crashes});
 }
 
 std::optional<std::string> telemetryPending(StudioStore& store) {
@@ -82,8 +83,9 @@ void holdCrash(StudioStore& store, const Bytes& body, Date received) {
 
 std::vector<HeldCrash> heldCrashes(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    return conn->rows("SELECT id, body FROM crash_pending ORDER BY id", {},
-                      [](const Statement& row) { return HeldCrash{row.int64(0), row.bytes(1)}; });
+    return conn->rows("SELECT id, body FROM crash_pending ORDER BY id", {}, [](const Statement& row) {
+        return HeldCrash{row.int64(0), row.bytes(1)};
+    });
 }
 
 void dropHeldCrash(StudioStore& store, std::optional<std::int64_t> id) {

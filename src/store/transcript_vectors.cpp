@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "store/json_list.h"
 #include "store/internal/rows.h"
 #include "store/internal/transcript_vectors.h"
 #include "store/internal/vector_models.h"
+#include "store/json_list.h"
 
 namespace tarnix {
 
@@ -24,18 +24,19 @@ void replaceTranscriptVectors(StudioStore& store, ClipID clip, const std::vector
             TimeRange range;
         };
         // Segment ids rise in the order replaceTranscript wrote them.
-        const std::vector<Segment> segments =
-            conn->rows("SELECT id, start, end FROM transcript WHERE clip_id = ? ORDER BY id", {clip}, [](const Statement& row) {
+        const std::vector<Segment> segments = conn->rows(
+            "SELECT id, start, end FROM transcript WHERE clip_id = ? ORDER BY id", {clip}, [](const Statement& row) {
                 return Segment{row.int64(0), {row.real(1), row.real(2)}};
             });
-        Statement insert =
-            conn->prepare("INSERT INTO transcript_vec (segment_id, clip_id, start, end, embedding) VALUES (?, ?, ?, ?, ?)");
+        Statement insert = conn->prepare(
+            "INSERT INTO transcript_vec (segment_id, clip_id, start, end, embedding) VALUES (?, ?, ?, ?, ?)");
         bool checked = false;
         for (std::size_t i = 0; i < std::min(segments.size(), embeddings.size()); ++i) {
             if (embeddings[i].empty()) continue;
             if (!checked) checkClaimedVectorModel(store, VectorFamily::sentence);
             checked = true;
-            insert.run({segments[i].id, clip, segments[i].range.start, segments[i].range.end, vectorBlob(embeddings[i])});
+            insert.run(
+                {segments[i].id, clip, segments[i].range.start, segments[i].range.end, vectorBlob(embeddings[i])});
         }
     });
 }
@@ -43,9 +44,10 @@ void replaceTranscriptVectors(StudioStore& store, ClipID clip, const std::vector
 std::vector<TranscriptVector> transcriptVectors(StudioStore& store, const std::vector<ProjectID>& projects) {
     StudioStore::Guard conn = store.connection();
     if (projects.empty()) return {};
-    return conn->rows("SELECT v.clip_id, v.start, v.end, v.embedding FROM transcript_vec v JOIN clip c ON c.id = v.clip_id "
-                      "WHERE c.project_id IN (SELECT value FROM json_each(?))",
-                      {jsonList(projects)}, transcriptVectorFromRow);
+    return conn->rows(
+        "SELECT v.clip_id, v.start, v.end, v.embedding FROM transcript_vec v JOIN clip c ON c.id = v.clip_id "
+        "WHERE c.project_id IN (SELECT value FROM json_each(?))",
+        {jsonList(projects)}, transcriptVectorFromRow);
 }
 
 std::vector<TranscriptVector> transcriptVectorsOfClips(StudioStore& store, const std::vector<ClipID>& clips) {

@@ -1,12 +1,12 @@
-#include "domain/search/search_words.h"
 #include "store/transcripts.h"
+#include "domain/search/search_words.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "store/json_list.h"
 #include "store/internal/rows.h"
 #include "store/internal/shot_text.h"
+#include "store/json_list.h"
 
 namespace tarnix {
 
@@ -14,8 +14,8 @@ namespace {
 
 // Columns clip_id, start, end, text from the first.
 TranscriptSegment segmentFromRow(const Statement& row, int first) {
-    return TranscriptSegment{ClipID(row.int64(first)), TimeRange{row.real(first + 1), row.real(first + 2)},
-                             row.text(first + 3), {}};
+    return TranscriptSegment{
+        ClipID(row.int64(first)), TimeRange{row.real(first + 1), row.real(first + 2)}, row.text(first + 3), {}};
 }
 
 // A segment without its words, from column 0.
@@ -33,13 +33,14 @@ SoundEvent eventFromRow(const Statement& row) {
 } // namespace
 
 void replaceTranscript(StudioStore& store, ClipID clip, const std::vector<TranscriptSegment>& segments,
-                                    const std::vector<SoundEvent>& soundEvents) {
+                       const std::vector<SoundEvent>& soundEvents) {
     StudioStore::Guard conn = store.connection();
     store.transaction([&] {
         // Words, sentence vectors and full-text entries go with the segments.
         conn->run("DELETE FROM transcript WHERE clip_id = ?", {clip});
         conn->run("DELETE FROM sound_event WHERE clip_id = ?", {clip});
-        Statement segmentInsert = conn->prepare("INSERT INTO transcript (clip_id, start, end, text) VALUES (?, ?, ?, ?)");
+        Statement segmentInsert =
+            conn->prepare("INSERT INTO transcript (clip_id, start, end, text) VALUES (?, ?, ?, ?)");
         Statement wordInsert =
             conn->prepare("INSERT INTO transcript_word (segment_id, clip_id, start, end, text) VALUES (?, ?, ?, ?, ?)");
         for (const TranscriptSegment& segment : segments) {
@@ -57,8 +58,9 @@ void replaceTranscript(StudioStore& store, ClipID clip, const std::vector<Transc
 
 std::vector<TranscriptSegment> transcript(StudioStore& store, ClipID clip) {
     StudioStore::Guard conn = store.connection();
-    return attachWords(store, conn->rows("SELECT id, clip_id, start, end, text FROM transcript WHERE clip_id = ? ORDER BY start",
-                                         {clip}, numberedSegmentFromRow));
+    return attachWords(
+        store, conn->rows("SELECT id, clip_id, start, end, text FROM transcript WHERE clip_id = ? ORDER BY start",
+                          {clip}, numberedSegmentFromRow));
 }
 
 std::vector<TranscriptSegment> projectTranscripts(StudioStore& store, ProjectID project) {
@@ -99,8 +101,9 @@ std::vector<TranscriptSegment> transcriptsOfProjects(StudioStore& store, const s
 std::vector<TranscriptSegment> transcriptsOfClips(StudioStore& store, const std::vector<ClipID>& clips) {
     StudioStore::Guard conn = store.connection();
     if (clips.empty()) return {};
-    return conn->rows("SELECT clip_id, start, end, text FROM transcript WHERE clip_id IN (SELECT value FROM json_each(?))",
-                      {jsonList(clips)}, bareSegmentFromRow);
+    return conn->rows(
+        "SELECT clip_id, start, end, text FROM transcript WHERE clip_id IN (SELECT value FROM json_each(?))",
+        {jsonList(clips)}, bareSegmentFromRow);
 }
 
 std::vector<SoundEvent> soundEvents(StudioStore& store, const std::vector<ProjectID>& projects) {
@@ -115,12 +118,13 @@ std::vector<SoundEvent> soundEvents(StudioStore& store, const std::vector<Projec
 std::vector<SoundEvent> soundEventsOfClips(StudioStore& store, const std::vector<ClipID>& clips) {
     StudioStore::Guard conn = store.connection();
     if (clips.empty()) return {};
-    return conn->rows(
-        "SELECT clip_id, start, end, label, confidence FROM sound_event WHERE clip_id IN (SELECT value FROM json_each(?))",
-        {jsonList(clips)}, eventFromRow);
+    return conn->rows("SELECT clip_id, start, end, label, confidence FROM sound_event WHERE clip_id IN (SELECT value "
+                      "FROM json_each(?))",
+                      {jsonList(clips)}, eventFromRow);
 }
 
-std::vector<TranscriptSegment> attachWords(StudioStore& store, std::vector<std::pair<std::int64_t, TranscriptSegment>> segments) {
+std::vector<TranscriptSegment> attachWords(StudioStore& store,
+                                           std::vector<std::pair<std::int64_t, TranscriptSegment>> segments) {
     StudioStore::Guard conn = store.connection();
     std::vector<TranscriptSegment> attached;
     if (segments.empty()) return attached;
@@ -133,7 +137,8 @@ std::vector<TranscriptSegment> attachWords(StudioStore& store, std::vector<std::
         "ORDER BY segment_id, start");
     statement.bind({jsonList(ids)});
     while (statement.step())
-        words[statement.int64(0)].push_back(TranscriptWord{TimeRange{statement.real(1), statement.real(2)}, statement.text(3)});
+        words[statement.int64(0)].push_back(
+            TranscriptWord{TimeRange{statement.real(1), statement.real(2)}, statement.text(3)});
     attached.reserve(segments.size());
     for (auto& [id, segment] : segments) {
         const auto found = words.find(id);
@@ -155,8 +160,8 @@ std::vector<TranscriptHit> searchTranscripts(StudioStore& store, std::string_vie
         if (words.empty()) return hits;
         std::vector<Value> patterns;
         for (const std::string& word : words) patterns.emplace_back(likePattern(word));
-        Statement statement =
-            conn->prepare("SELECT id, clip_id, start, end, text FROM transcript WHERE " + likeClauses("text", words.size()));
+        Statement statement = conn->prepare("SELECT id, clip_id, start, end, text FROM transcript WHERE " +
+                                            likeClauses("text", words.size()));
         statement.bind(patterns);
         while (statement.step()) {
             rows.push_back(numberedSegmentFromRow(statement));
@@ -165,9 +170,9 @@ std::vector<TranscriptHit> searchTranscripts(StudioStore& store, std::string_vie
     } else {
         const std::string expression = matchExpression(text);
         if (expression.empty()) return hits;
-        Statement statement = conn->prepare(
-            "SELECT t.id, t.clip_id, t.start, t.end, t.text, bm25(transcript_fts) FROM transcript_fts f JOIN transcript t ON t.id = f.rowid\n"
-            "WHERE transcript_fts MATCH ? ORDER BY bm25(transcript_fts)");
+        Statement statement = conn->prepare("SELECT t.id, t.clip_id, t.start, t.end, t.text, bm25(transcript_fts) FROM "
+                                            "transcript_fts f JOIN transcript t ON t.id = f.rowid\n"
+                                            "WHERE transcript_fts MATCH ? ORDER BY bm25(transcript_fts)");
         statement.bind({expression});
         while (statement.step()) {
             rows.push_back(numberedSegmentFromRow(statement));
@@ -177,7 +182,8 @@ std::vector<TranscriptHit> searchTranscripts(StudioStore& store, std::string_vie
     std::vector<TranscriptSegment> segments = attachWords(store, std::move(rows));
     hits.reserve(segments.size());
     for (std::size_t i = 0; i < segments.size(); ++i) hits.push_back(TranscriptHit{std::move(segments[i]), ranks[i]});
-    std::stable_sort(hits.begin(), hits.end(), [](const TranscriptHit& a, const TranscriptHit& b) { return a.rank < b.rank; });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const TranscriptHit& a, const TranscriptHit& b) { return a.rank < b.rank; });
     return hits;
 }
 
@@ -208,17 +214,18 @@ std::vector<ProjectID> searchProjectIDs(StudioStore& store) {
 
 std::int64_t projectShotCount(StudioStore& store, ProjectID project) {
     StudioStore::Guard conn = store.connection();
-    const std::vector<std::int64_t> count =
-        conn->firstColumnInts("SELECT COUNT(*) FROM shot s JOIN clip c ON c.id = s.clip_id WHERE c.project_id = ?", {project});
+    const std::vector<std::int64_t> count = conn->firstColumnInts(
+        "SELECT COUNT(*) FROM shot s JOIN clip c ON c.id = s.clip_id WHERE c.project_id = ?", {project});
     return count.empty() ? 0 : count.front();
 }
 
 std::int64_t shotCount(StudioStore& store, const std::vector<ProjectID>& projects) {
     StudioStore::Guard conn = store.connection();
     if (projects.empty()) return 0;
-    const std::vector<std::int64_t> count = conn->firstColumnInts(
-        "SELECT COUNT(*) FROM shot s JOIN clip c ON c.id = s.clip_id WHERE c.project_id IN (SELECT value FROM json_each(?))",
-        {jsonList(projects)});
+    const std::vector<std::int64_t> count =
+        conn->firstColumnInts("SELECT COUNT(*) FROM shot s JOIN clip c ON c.id = s.clip_id WHERE c.project_id IN "
+                              "(SELECT value FROM json_each(?))",
+                              {jsonList(projects)});
     return count.empty() ? 0 : count.front();
 }
 

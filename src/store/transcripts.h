@@ -16,7 +16,7 @@ namespace tarnix {
 // Transcripts, words and sound events.
 struct TranscriptHit {
     TranscriptSegment segment;
-    double rank = 0;  // lower is better
+    double rank = 0; // lower is better
 
     bool operator==(const TranscriptHit&) const = default;
 };
@@ -29,7 +29,8 @@ std::vector<TranscriptSegment> transcriptsOfProjects(StudioStore& store, const s
 std::vector<TranscriptSegment> transcriptsOfClips(StudioStore& store, const std::vector<ClipID>& clips);
 std::vector<SoundEvent> soundEvents(StudioStore& store, const std::vector<ProjectID>& projects);
 std::vector<SoundEvent> soundEventsOfClips(StudioStore& store, const std::vector<ClipID>& clips);
-std::vector<TranscriptSegment> attachWords(StudioStore& store, std::vector<std::pair<std::int64_t, TranscriptSegment>> segments);
+std::vector<TranscriptSegment> attachWords(StudioStore& store,
+                                           std::vector<std::pair<std::int64_t, TranscriptSegment>> segments);
 std::vector<TranscriptHit> searchTranscripts(StudioStore& store, std::string_view text);
 std::vector<TranscriptSegment> transcriptMatches(StudioStore& store, std::string_view text);
 void updateAudioState(StudioStore& store, ClipID clip, IndexState state);

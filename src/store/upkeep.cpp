@@ -5,8 +5,8 @@
 #include <functional>
 #include <unordered_map>
 
-#include "store/live_bound.h"
 #include "store/internal/rows.h"
+#include "store/live_bound.h"
 
 namespace tarnix {
 
@@ -24,8 +24,10 @@ std::string realText(double value) {
 
 std::string cellText(const Statement& row, int column) {
     switch (row.storageClass(column)) {
-    case Statement::StorageClass::integer: return std::to_string(row.int64(column));
-    case Statement::StorageClass::real: return realText(row.real(column));
+    case Statement::StorageClass::integer:
+        return std::to_string(row.int64(column));
+    case Statement::StorageClass::real:
+        return realText(row.real(column));
     case Statement::StorageClass::text: {
         std::string quoted(1, '\'');
         quoted += row.text(column);
@@ -37,7 +39,8 @@ std::string cellText(const Statement& row, int column) {
         const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return "blob:" + std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string_view>{}(view));
     }
-    case Statement::StorageClass::null: return "null";
+    case Statement::StorageClass::null:
+        return "null";
     }
     return "null";
 }
@@ -87,14 +90,14 @@ std::vector<IndexingRow> indexingRows(StudioStore& store, std::optional<ProjectI
 
 std::int64_t clipsHeldByOthers(StudioStore& store, const std::string& identity, Date now) {
     StudioStore::Guard conn = store.connection();
-    const std::vector<std::int64_t> count = conn->firstColumnInts(
-        "SELECT COUNT(*) FROM clip\n"
-        " WHERE (index_state IN ('pending', 'indexing')\n"
-        "        OR (audio_state IN ('pending', 'indexing') AND index_state = 'indexed')\n"
-        "        OR (face_state IN ('pending', 'indexing') AND index_state = 'indexed'\n"
-        "            AND (SELECT faces_enabled FROM studio WHERE id = 1) = 1))\n"
-        "   AND indexer IS NOT NULL AND indexer <> ? AND heartbeat >= ?",
-        {identity, liveBound(now)});
+    const std::vector<std::int64_t> count =
+        conn->firstColumnInts("SELECT COUNT(*) FROM clip\n"
+                              " WHERE (index_state IN ('pending', 'indexing')\n"
+                              "        OR (audio_state IN ('pending', 'indexing') AND index_state = 'indexed')\n"
+                              "        OR (face_state IN ('pending', 'indexing') AND index_state = 'indexed'\n"
+                              "            AND (SELECT faces_enabled FROM studio WHERE id = 1) = 1))\n"
+                              "   AND indexer IS NOT NULL AND indexer <> ? AND heartbeat >= ?",
+                              {identity, liveBound(now)});
     return count.empty() ? 0 : count.front();
 }
 
@@ -132,8 +135,9 @@ void setBytes(StudioStore& store, ClipID id, std::int64_t bytes) {
 
 std::map<std::string, std::vector<std::string>> contents(StudioStore& store, const std::set<std::string>& skip) {
     StudioStore::Guard conn = store.connection();
-    const std::vector<std::string> tables = conn->rows(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name", {}, firstColumnText);
+    const std::vector<std::string> tables =
+        conn->rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name", {},
+                   firstColumnText);
     const std::vector<std::string> virtualTables = conn->rows(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND sql LIKE 'CREATE VIRTUAL%'", {}, firstColumnText);
     std::map<std::string, std::vector<std::string>> dump;

@@ -13,10 +13,13 @@ namespace tarnix {
 std::vector<RecentTiming> recentTimings(StudioStore& store, std::string_view action, std::int64_t limit) {
     StudioStore::Guard conn = store.connection();
     return conn->rows("SELECT ms, detail FROM timing WHERE action = ? ORDER BY id DESC LIMIT ?", {action, limit},
-                      [](const Statement& row) { return RecentTiming{row.real(0), row.optionalText(1)}; });
+                      [](const Statement& row) {
+                          return RecentTiming{row.real(0), row.optionalText(1)};
+                      });
 }
 
-std::vector<UsageEvent> usageEvents(StudioStore& store, const std::vector<std::string>& actions, std::optional<Date> since) {
+std::vector<UsageEvent> usageEvents(StudioStore& store, const std::vector<std::string>& actions,
+                                    std::optional<Date> since) {
     StudioStore::Guard conn = store.connection();
     if (actions.empty()) return {};
     // Blank searches are dropped before the window looks at its neighbours,
@@ -44,7 +47,9 @@ std::vector<TimedAction> recentActions(StudioStore& store, Date moment, std::int
     StudioStore::Guard conn = store.connection();
     std::vector<TimedAction> actions =
         conn->rows("SELECT action, ms, at FROM timing WHERE at < ? ORDER BY at DESC LIMIT ?", {moment, limit},
-                   [](const Statement& row) { return TimedAction{row.text(0), row.real(1), Date{row.real(2)}}; });
+                   [](const Statement& row) {
+                       return TimedAction{row.text(0), row.real(1), Date{row.real(2)}};
+                   });
     std::reverse(actions.begin(), actions.end());
     return actions;
 }

@@ -35,7 +35,8 @@ struct TimedAction {
 };
 
 std::vector<RecentTiming> recentTimings(StudioStore& store, std::string_view action, std::int64_t limit);
-std::vector<UsageEvent> usageEvents(StudioStore& store, const std::vector<std::string>& actions, std::optional<Date> since);
+std::vector<UsageEvent> usageEvents(StudioStore& store, const std::vector<std::string>& actions,
+                                    std::optional<Date> since);
 std::vector<TimedAction> recentActions(StudioStore& store, Date moment, std::int64_t limit);
 Footage footage(StudioStore& store);
 std::int64_t rowCount(StudioStore& store, std::string_view table);

@@ -8,8 +8,10 @@ namespace {
 // The tables that hold each family's vectors, in the order they are asked.
 std::vector<std::string> vectorTables(VectorFamily family) {
     switch (family) {
-    case VectorFamily::frame: return {"frame_span", "frame"};
-    case VectorFamily::sentence: return {"transcript_vec"};
+    case VectorFamily::frame:
+        return {"frame_span", "frame"};
+    case VectorFamily::sentence:
+        return {"transcript_vec"};
     }
     return {};
 }
@@ -24,7 +26,8 @@ std::optional<VectorModel> vectorModel(StudioStore& store, VectorFamily family) 
     return VectorModel{statement.text(0), statement.int64(1)};
 }
 
-std::optional<VectorModel> recordVectorModel(StudioStore& store, VectorFamily family, const std::string& name, std::int64_t dimension) {
+std::optional<VectorModel> recordVectorModel(StudioStore& store, VectorFamily family, const std::string& name,
+                                             std::int64_t dimension) {
     StudioStore::Guard conn = store.connection();
     const VectorModel model{name, dimension};
     std::optional<VectorModel> held;

@@ -14,6 +14,7 @@ namespace tarnix {
 // this store writes that family's vectors only while the studio still
 // records the same model (see claimedModels_).
 std::optional<VectorModel> vectorModel(StudioStore& store, VectorFamily family);
-std::optional<VectorModel> recordVectorModel(StudioStore& store, VectorFamily family, const std::string& name, std::int64_t dimension);
+std::optional<VectorModel> recordVectorModel(StudioStore& store, VectorFamily family, const std::string& name,
+                                             std::int64_t dimension);
 
 } // namespace tarnix

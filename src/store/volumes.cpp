@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/base/json.h"
-#include "store/json_list.h"
 #include "store/internal/rows.h"
+#include "store/json_list.h"
 #include "store/projects.h"
 
 namespace tarnix {
@@ -60,7 +60,8 @@ NotedVolume noteVolume(StudioStore& store, const VolumeIdentity& identity, Date 
 
 std::vector<DriveClips> drives(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    std::vector<Drive> recorded = conn->rows(std::string(volumeSelect) + " ORDER BY name COLLATE NOCASE", {}, driveFromRow);
+    std::vector<Drive> recorded =
+        conn->rows(std::string(volumeSelect) + " ORDER BY name COLLATE NOCASE", {}, driveFromRow);
     std::vector<DriveClips> listed;
     for (Drive& drive : recorded) {
         DriveClips entry;
@@ -112,7 +113,8 @@ std::int64_t moveMount(StudioStore& store, VolumeID volume, std::string from, st
                      {to, from + "/", volume});
 }
 
-std::unordered_map<VolumeID, std::vector<Clip>> clipsOnVolumes(StudioStore& store, const std::vector<VolumeID>& volumes) {
+std::unordered_map<VolumeID, std::vector<Clip>> clipsOnVolumes(StudioStore& store,
+                                                               const std::vector<VolumeID>& volumes) {
     StudioStore::Guard conn = store.connection();
     std::unordered_map<VolumeID, std::vector<Clip>> found;
     if (volumes.empty()) return found;
@@ -132,8 +134,7 @@ std::vector<Clip> clipsWithBytes(StudioStore& store, std::int64_t bytes, const s
 }
 
 std::optional<ClipLocation> repoint(StudioStore& store, ClipID id, const std::string& path,
-                                                              const std::optional<Bytes>& bookmark,
-                                                              std::optional<VolumeID> volume) {
+                                    const std::optional<Bytes>& bookmark, std::optional<VolumeID> volume) {
     StudioStore::Guard conn = store.connection();
     ClipLocation old;
     {
@@ -152,7 +153,7 @@ std::optional<ClipLocation> repoint(StudioStore& store, ClipID id, const std::st
 }
 
 void restorePointer(StudioStore& store, ClipID id, const std::string& path, const std::optional<Bytes>& bookmark,
-                                 std::optional<VolumeID> volume) {
+                    std::optional<VolumeID> volume) {
     StudioStore::Guard conn = store.connection();
     conn->run("UPDATE OR IGNORE clip SET path = ?, bookmark = ?, volume_id = ?, filename = ? WHERE id = ?",
               {path, bookmark, volume, std::filesystem::path(path).filename().string(), id});

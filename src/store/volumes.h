@@ -18,7 +18,7 @@ namespace tarnix {
 // Drives, path rebasing and relinking.
 struct NotedVolume {
     VolumeID id;
-    std::optional<std::string> previousMount;  // set when the drive came back at another mount
+    std::optional<std::string> previousMount; // set when the drive came back at another mount
 
     bool operator==(const NotedVolume&) const = default;
 };
@@ -48,11 +48,12 @@ std::vector<DriveClips> drives(StudioStore& store);
 std::optional<Drive> volume(StudioStore& store, VolumeID id);
 void setClipVolumes(StudioStore& store, const std::vector<ClipVolume>& pairs);
 std::int64_t moveMount(StudioStore& store, VolumeID volume, std::string from, std::string to);
-std::unordered_map<VolumeID, std::vector<Clip>> clipsOnVolumes(StudioStore& store, const std::vector<VolumeID>& volumes);
+std::unordered_map<VolumeID, std::vector<Clip>> clipsOnVolumes(StudioStore& store,
+                                                               const std::vector<VolumeID>& volumes);
 std::vector<Clip> clipsWithoutVolume(StudioStore& store);
 std::vector<Clip> clipsWithBytes(StudioStore& store, std::int64_t bytes, const std::string& filename);
-std::optional<ClipLocation> repoint(StudioStore& store, ClipID id, const std::string& path, const std::optional<Bytes>& bookmark,
-                                    std::optional<VolumeID> volume);
+std::optional<ClipLocation> repoint(StudioStore& store, ClipID id, const std::string& path,
+                                    const std::optional<Bytes>& bookmark, std::optional<VolumeID> volume);
 void restorePointer(StudioStore& store, ClipID id, const std::string& path, const std::optional<Bytes>& bookmark,
                     std::optional<VolumeID> volume);
 

@@ -62,9 +62,8 @@ TEST_F(CommandRunnerTest, AFailingBodyIsLoggedAndTimedAndItsErrorPassedOn) {
 }
 
 TEST_F(CommandRunnerTest, NestedRunsEachGetARowTheInnerOneFirst) {
-    runCommand(service.studio, "add_media", std::nullopt, [&] {
-        runCommand(service.studio, "copy_package", std::nullopt, [] {});
-    });
+    runCommand(service.studio, "add_media", std::nullopt,
+               [&] { runCommand(service.studio, "copy_package", std::nullopt, [] {}); });
     runCommand(service.studio, "complete", std::nullopt, [] {});
     EXPECT_TRUE(timedActions().empty());
     service.queue.drain();

@@ -65,7 +65,7 @@ TEST(ProjectsInScope, ScopesListTheirProjectsInCreationOrder) {
     const ProjectID three = studio.addProject("three");
     const ProjectID five = studio.addProject("five");
     const ProjectID seven = studio.addProject("seven");
-    studio.sql->run("UPDATE project SET created_at = id");  // no ties in creation order
+    studio.sql->run("UPDATE project SET created_at = id"); // no ties in creation order
     setProjectInSearch(*studio.store, seven, false);
     const ProjectID elsewhere(42);
 

@@ -83,7 +83,8 @@ TEST(StudioLocation, AnIncompleteCopyRollsEverythingBack) {
     // The database cannot be renamed (as across file systems), and its copy
     // comes out without the clips.
     operations.moveItem = [&](const fs::path& from, const fs::path& to) {
-        if (from == studio.database) throw fs::filesystem_error("rename", from, to, std::make_error_code(std::errc::cross_device_link));
+        if (from == studio.database)
+            throw fs::filesystem_error("rename", from, to, std::make_error_code(std::errc::cross_device_link));
         rename(from, to);
     };
     operations.copyItem = [](const fs::path&, const fs::path& to) { StudioStore empty(to); };
@@ -108,7 +109,8 @@ TEST(StudioLocation, ACopiedDatabaseIsCheckedAndItsSourceRemoved) {
     StudioLocation::MoveOperations operations = StudioLocation::fileSystemOperations();
     const auto rename = operations.moveItem;
     operations.moveItem = [&](const fs::path& from, const fs::path& to) {
-        if (from == studio.database) throw fs::filesystem_error("rename", from, to, std::make_error_code(std::errc::cross_device_link));
+        if (from == studio.database)
+            throw fs::filesystem_error("rename", from, to, std::make_error_code(std::errc::cross_device_link));
         rename(from, to);
     };
     const fs::path moved = StudioLocation::move(studio.database, studio.dir / "Copy.tarnixstudio", operations);
@@ -121,8 +123,8 @@ TEST(StudioLocation, NamesNeverLeaveTheirFolder) {
         std::string name;
         std::string component;
     };
-    for (const Case& c : {Case{"Wedding", "Wedding"}, Case{"../../etc/cron.d/x", "..-..-etc-cron.d-x"},
-                          Case{"..", "-"}, Case{".", "-"}, Case{"", "-"}, Case{"a/b", "a-b"}})
+    for (const Case& c : {Case{"Wedding", "Wedding"}, Case{"../../etc/cron.d/x", "..-..-etc-cron.d-x"}, Case{"..", "-"},
+                          Case{".", "-"}, Case{"", "-"}, Case{"a/b", "a-b"}})
         EXPECT_EQ(StudioLocation::oneComponent(c.name), c.component) << c.name;
     const fs::path folder = "/home/ana/Videos/Tarnix";
     EXPECT_EQ(StudioLocation::packageURL("../../x", folder).parent_path(), folder);

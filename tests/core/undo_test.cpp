@@ -88,8 +88,8 @@ TEST_F(UndoTest, EveryUndoAndRedoTellsTheWindowsAndMarksTheIndexStale) {
 
 TEST_F(UndoTest, AnAfterClosureReplacesTheStaleMark) {
     std::vector<std::string> after;
-    registerUndo(studio, {"Reject Shots", [] {}, [] {}, [&] { after.push_back("undo"); },
-                          [&] { after.push_back("redo"); }});
+    registerUndo(studio,
+                 {"Reject Shots", [] {}, [] {}, [&] { after.push_back("undo"); }, [&] { after.push_back("redo"); }});
     indexLoader(studio).stale = false;
 
     studio.undoManager.undo();

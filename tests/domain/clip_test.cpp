@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
-#include "domain/clip.h"
 #include "domain/base/json.h"
+#include "domain/clip.h"
 #include "domain/project.h"
 
 namespace tarnix {
@@ -110,9 +110,9 @@ TEST(Clip, EqualityCoversEveryField) {
 
 TEST(Clip, TextsCompareUnderCanonicalEquivalence) {
     Clip composed = sampleClip();
-    composed.cameraModel = "Caf\xC3\xA9";  // é as one scalar
+    composed.cameraModel = "Caf\xC3\xA9"; // é as one scalar
     Clip decomposed = sampleClip();
-    decomposed.cameraModel = "Cafe\xCC\x81";  // e and the combining accent
+    decomposed.cameraModel = "Cafe\xCC\x81"; // e and the combining accent
     EXPECT_EQ(composed, decomposed);
     EXPECT_EQ(std::hash<Clip>{}(composed), std::hash<Clip>{}(decomposed));
 }

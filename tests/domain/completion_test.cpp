@@ -19,9 +19,8 @@ std::vector<std::string> valuesOf(const std::vector<Completion>& completions) {
     return values;
 }
 
-std::vector<Completion> rankFree(std::string_view token, const std::vector<Facet>& facets,
-                                 std::int64_t limit = 8, const std::vector<Completion>& said = {},
-                                 const std::vector<Completion>& saved = {}) {
+std::vector<Completion> rankFree(std::string_view token, const std::vector<Facet>& facets, std::int64_t limit = 8,
+                                 const std::vector<Completion>& said = {}, const std::vector<Completion>& saved = {}) {
     return Completions::rank(token, facets, Completions::attributeNames(), {}, said, saved, limit);
 }
 
@@ -34,16 +33,16 @@ TEST(Completions, FragmentIsTheTokenEndingAtTheCursor) {
     };
     const Case cases[] = {
         {"person:ann", std::nullopt, Fragment{"person:ann", 0}},
-        {"beach ann", 6, std::nullopt},  // right after the blank
+        {"beach ann", 6, std::nullopt}, // right after the blank
         {"beach ann", 8, Fragment{"an", 6}},
         {"beach ann", 5, Fragment{"beach", 0}},
         {"beach ann", 99, Fragment{"ann", 6}},
         {"beach ann", 0, std::nullopt},
         {"beach ann", -3, std::nullopt},
         {"", std::nullopt, std::nullopt},
-        {"person:\"Ann Le", std::nullopt, Fragment{"person:\"Ann Le", 0}},  // a quoted blank stays
+        {"person:\"Ann Le", std::nullopt, Fragment{"person:\"Ann Le", 0}}, // a quoted blank stays
         {"tag:\"a b\" ca", std::nullopt, Fragment{"ca", 10}},
-        {"a\tb", std::nullopt, Fragment{"a\tb", 0}},  // only the blank separates
+        {"a\tb", std::nullopt, Fragment{"a\tb", 0}}, // only the blank separates
         // Offsets count UTF-16 units: the clapper board takes two.
         {"\U0001F3AC cam", std::nullopt, Fragment{"cam", 3}},
         // The cursor inside a character takes the whole character.
@@ -66,18 +65,18 @@ TEST(Completions, PrefixTestByWholeCharacters) {
         {"Ann Lee", "ann l", 0},
         {"Ann Lee", "", std::nullopt},
         {"Ann Lee", "x", std::nullopt},
-        {"ea", "\u00e9a", std::nullopt},                // accents are not folded
-        {"\u00c9mile", "\u00e9m", 0},                   // full Unicode lower-casing
-        {"Ren\u00e9e", "rene\u0301", 0},                // canonically equivalent characters match
-        {"e\u0331x", "e", std::nullopt},                // the value's first character is e with a mark
+        {"ea", "\u00e9a", std::nullopt}, // accents are not folded
+        {"\u00c9mile", "\u00e9m", 0}, // full Unicode lower-casing
+        {"Ren\u00e9e", "rene\u0301", 0}, // canonically equivalent characters match
+        {"e\u0331x", "e", std::nullopt}, // the value's first character is e with a mark
         {"big  sandy beach", "sa", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(Completions::match(c.value, c.typed), c.rank) << c.value << " / " << c.typed;
 }
 
 TEST(Completions, ValueBranchCompletesTheNamedAttribute) {
-    const std::vector<Facet> facets{{"camera", "B", 4}, {"tag", "Alice", 9}, {"camera", "Alice cam", 2},
-                                    {"camera", "A", 12}, {"camera", "C", 4}};
+    const std::vector<Facet> facets{
+        {"camera", "B", 4}, {"tag", "Alice", 9}, {"camera", "Alice cam", 2}, {"camera", "A", 12}, {"camera", "C", 4}};
     const Completions::Aliases aliases{{"cam", "camera"}};
     const auto rank = [&](std::string_view token, std::int64_t limit) {
         return Completions::rank(token, facets, Completions::attributeNames(), aliases, {}, {}, limit);
@@ -91,7 +90,7 @@ TEST(Completions, ValueBranchCompletesTheNamedAttribute) {
     // Quotes typed around the value are ignored; a value with a blank comes back quoted.
     EXPECT_EQ(rank("camera:\"ali", 8),
               (std::vector<Completion>{{Kind::camera, "camera", "Alice cam", 2, "camera:\"Alice cam\""}}));
-    EXPECT_EQ(valuesOf(rank("cam:c", 8)), (std::vector<std::string>{"C", "Alice cam"}));  // whole value first
+    EXPECT_EQ(valuesOf(rank("cam:c", 8)), (std::vector<std::string>{"C", "Alice cam"})); // whole value first
     EXPECT_TRUE(rank("cam:", 0).empty());
     EXPECT_TRUE(rank("cam:", -1).empty());
     EXPECT_TRUE(rank("lens:a", 8).empty());
@@ -102,8 +101,8 @@ TEST(Completions, ValueBranchCompletesTheNamedAttribute) {
 }
 
 TEST(Completions, FreeBranchPutsCuratedKindsAndWholeValueMatchesFirst) {
-    const std::vector<Facet> facets{{"person", "Ben", 3}, {"setting", "beach", 40}, {"tag", "best", 2},
-                                    {"subject", "sandy beach", 90}};
+    const std::vector<Facet> facets{
+        {"person", "Ben", 3}, {"setting", "beach", 40}, {"tag", "best", 2}, {"subject", "sandy beach", 90}};
     const std::vector<Completion> ranked = rankFree("be", facets);
     EXPECT_EQ(valuesOf(ranked), (std::vector<std::string>{"Ben", "best", "beach", "sandy beach"}));
     EXPECT_EQ(ranked[0], (Completion{Kind::person, "person", "Ben", 3, "person:Ben"}));

@@ -6,7 +6,7 @@ namespace tarnix {
 namespace {
 
 TEST(Date, ParsesStrictISODateTimes) {
-    constexpr double may1st = 1714572187;  // 2024-05-01T14:03:07Z
+    constexpr double may1st = 1714572187; // 2024-05-01T14:03:07Z
     struct Case {
         const char* text;
         std::optional<double> internet;

@@ -36,7 +36,7 @@ TEST(ExportHandles, ReadsWhatUsersType) {
         {"abc", std::nullopt},
         {"12 f", std::nullopt},
         {"\n5", std::nullopt},
-        {"99999999999999999999f", std::nullopt},  // beyond 64 bits and not a number of seconds
+        {"99999999999999999999f", std::nullopt}, // beyond 64 bits and not a number of seconds
     };
     for (const Case& c : cases) EXPECT_EQ(Handles::parse(c.text), c.handles) << '"' << c.text << '"';
 }

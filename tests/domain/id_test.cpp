@@ -55,7 +55,7 @@ TEST(TimeRange, Clamps) {
         TimeRange range, bounds, expected;
     };
     const Case cases[] = {
-        {{1, 2}, {5, 10}, {5, 5}},  {{12, 15}, {5, 10}, {10, 10}}, {{6, 3}, {5, 10}, {6, 6}},
+        {{1, 2}, {5, 10}, {5, 5}},   {{12, 15}, {5, 10}, {10, 10}}, {{6, 3}, {5, 10}, {6, 6}},
         {{4, 12}, {5, 10}, {5, 10}}, {{7, 8}, {10, 5}, {5, 5}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.range.clamped(c.bounds), c.expected) << c.range.start << "," << c.range.end;

@@ -16,10 +16,19 @@ TEST(JsonWriter, NumberForms) {
         const char* text;
     };
     const Case cases[] = {
-        {125.0, "125"},   {-3.0, "-3"},        {0.1, "0.1"},       {-0.0, "0"},
-        {1e-5, "1e-05"},  {0.0001, "0.0001"},  {1.5e20, "1.5e+20"}, {1e16, "1e+16"},
-        {1e15, "1000000000000000"}, {29.969999313354492, "29.969999313354492"}, {123.456, "123.456"},
-        {5e-324, "5e-324"}, {0.25, "0.25"},
+        {125.0, "125"},
+        {-3.0, "-3"},
+        {0.1, "0.1"},
+        {-0.0, "0"},
+        {1e-5, "1e-05"},
+        {0.0001, "0.0001"},
+        {1.5e20, "1.5e+20"},
+        {1e16, "1e+16"},
+        {1e15, "1000000000000000"},
+        {29.969999313354492, "29.969999313354492"},
+        {123.456, "123.456"},
+        {5e-324, "5e-324"},
+        {0.25, "0.25"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(jsonNumber(c.value), c.text);
@@ -30,9 +39,13 @@ TEST(JsonWriter, NumberForms) {
 }
 
 TEST(JsonWriter, SortsKeysAndWritesCompactly) {
-    const nlohmann::json value = {{"takes", "all"}, {"limit", 2}, {"angles", "best"}, {"perSpeaker", false},
+    const nlohmann::json value = {{"takes", "all"},
+                                  {"limit", 2},
+                                  {"angles", "best"},
+                                  {"perSpeaker", false},
                                   {"nested", {{"b", nullptr}, {"a", {1, 2.0, 2.5}}}}};
-    EXPECT_EQ(writeJson(value), R"({"angles":"best","limit":2,"nested":{"a":[1,2,2.5],"b":null},"perSpeaker":false,"takes":"all"})");
+    EXPECT_EQ(writeJson(value),
+              R"({"angles":"best","limit":2,"nested":{"a":[1,2,2.5],"b":null},"perSpeaker":false,"takes":"all"})");
 }
 
 TEST(JsonWriter, EscapesStrings) {

@@ -34,9 +34,12 @@ TEST(LabelText, NormalForm) {
         const char* normal;
     };
     const Case cases[] = {
-        {"  Getting,Ready ", "getting ready"}, {"BEST\tMAN", "best man"},    {", ,", ""},
-        {"Beach,\n Sunset", "beach sunset"},   {"Caf\u00e9 Owner", "caf\u00e9 owner"},
-        {"\u00c9T\u00c9\u00a0\u2003JOUR", "\u00e9t\u00e9 jour"},  // no-break and em spaces split too
+        {"  Getting,Ready ", "getting ready"},
+        {"BEST\tMAN", "best man"},
+        {", ,", ""},
+        {"Beach,\n Sunset", "beach sunset"},
+        {"Caf\u00e9 Owner", "caf\u00e9 owner"},
+        {"\u00c9T\u00c9\u00a0\u2003JOUR", "\u00e9t\u00e9 jour"}, // no-break and em spaces split too
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(LabelDefinition::clean(c.text), c.normal) << c.text;
@@ -102,9 +105,12 @@ TEST(LabelPack, BuiltInPacks) {
         const char* name;
         std::size_t rows;
     };
-    const Case cases[] = {{"core", "Core", 63},         {"wedding", "Weddings", 11},
-                          {"product", "Product & Review", 9}, {"interview", "Interview & Doc", 7},
-                          {"event", "Events & Performance", 8}, {"commercial", "Commercial", 6},
+    const Case cases[] = {{"core", "Core", 63},
+                          {"wedding", "Weddings", 11},
+                          {"product", "Product & Review", 9},
+                          {"interview", "Interview & Doc", 7},
+                          {"event", "Events & Performance", 8},
+                          {"commercial", "Commercial", 6},
                           {"maker", "Making & Craft", 8}};
     for (std::size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(all[i].id, cases[i].id);
@@ -188,10 +194,10 @@ TEST(LabelVocabulary, OverridesAdjustPackLabels) {
 }
 
 TEST(LabelVocabulary, OwnLabelsFollowPackLabels) {
-    const LabelVocabulary vocabulary{
-        {},
-        {ownRow(1, "subject", "dog", "a big dog"), ownRow(2, "setting", "rooftop", "a rooftop terrace"),
-         ownRow(3, "setting", "rooftop", "a flat roof")}};
+    const LabelVocabulary vocabulary{{},
+                                     {ownRow(1, "subject", "dog", "a big dog"),
+                                      ownRow(2, "setting", "rooftop", "a rooftop terrace"),
+                                      ownRow(3, "setting", "rooftop", "a flat roof")}};
     const auto known = vocabulary.known();
     ASSERT_EQ(known.size(), 64u);
     EXPECT_EQ(find(known, "subject", "dog")->prompt, "a dog");

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "domain/face.h"
 #include "domain/base/json.h"
+#include "domain/face.h"
 #include "domain/person.h"
 #include "domain/voice.h"
 

@@ -17,7 +17,8 @@ Picture gradient(std::int64_t width, std::int64_t height) {
     std::vector<std::uint8_t> bytes;
     for (std::int64_t y = 0; y < height; ++y)
         for (std::int64_t x = 0; x < width; ++x)
-            pushPixel(bytes, static_cast<int>(x * 7), static_cast<int>(y * 5), static_cast<int>(x + y), static_cast<int>(255 - x));
+            pushPixel(bytes, static_cast<int>(x * 7), static_cast<int>(y * 5), static_cast<int>(x + y),
+                      static_cast<int>(255 - x));
     return Picture(width, height, bytes);
 }
 
@@ -25,9 +26,9 @@ TEST(Resample, WeightsOfShrinkingAndEnlarging) {
     const auto shrink = Resample::weights(8, 4);
     ASSERT_EQ(shrink.size(), 4u);
     EXPECT_EQ(shrink[0].first, 0);
-    EXPECT_EQ(shrink[0].weights.size(), 5u);  // sources 0 ... 4
-    EXPECT_EQ(shrink[3].first, 3);            // floor(7 - 4)
-    EXPECT_EQ(shrink[3].weights.size(), 5u);  // clipped at the last source
+    EXPECT_EQ(shrink[0].weights.size(), 5u); // sources 0 ... 4
+    EXPECT_EQ(shrink[3].first, 3); // floor(7 - 4)
+    EXPECT_EQ(shrink[3].weights.size(), 5u); // clipped at the last source
 
     const auto grow = Resample::weights(2, 4);
     ASSERT_EQ(grow.size(), 4u);
@@ -73,7 +74,7 @@ TEST(Resample, HalvingAveragesWithTheCubicKernel) {
     for (std::size_t i = 0; i < weights.weights.size(); ++i)
         expected += weights.weights[i] * (weights.first + static_cast<std::int64_t>(i) >= 2 ? 255 : 0);
     EXPECT_EQ(out[0], static_cast<std::uint8_t>(std::round(expected)));
-    EXPECT_EQ(out[0], 255 - out[4]);  // the two halves mirror each other
+    EXPECT_EQ(out[0], 255 - out[4]); // the two halves mirror each other
     EXPECT_EQ(out[3], 255);
 }
 
@@ -82,7 +83,7 @@ TEST(Picture, FittedNeverEnlarges) {
         std::int64_t width, height, maxSide, outWidth, outHeight;
     };
     const Case cases[] = {
-        {400, 300, 100, 100, 75}, {80, 60, 100, 80, 60}, {1000, 1, 100, 100, 1},
+        {400, 300, 100, 100, 75}, {80, 60, 100, 80, 60},   {1000, 1, 100, 100, 1},
         {300, 400, 100, 75, 100}, {400, 300, 0, 400, 300}, {400, 300, 400, 400, 300},
     };
     for (const Case& c : cases) {
@@ -102,7 +103,7 @@ TEST(Picture, GrayUsesRoundedLumaWeights) {
 
     EXPECT_EQ(Picture(400, 1, 255, 255, 255).gray(64).height, 1);
     EXPECT_EQ(Picture(400, 1, 255, 255, 255).gray(64).bytes[10], 255);
-    EXPECT_EQ(Picture(2, 2, 0, 0, 255).gray(2).bytes[0], 29);  // (114 * 255 + 500) / 1000
+    EXPECT_EQ(Picture(2, 2, 0, 0, 255).gray(2).bytes[0], 29); // (114 * 255 + 500) / 1000
 }
 
 TEST(Picture, CroppedKeepsTheIntersection) {

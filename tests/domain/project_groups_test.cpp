@@ -11,7 +11,7 @@ using Entry = ProjectGroups::Entry;
 using Group = ProjectGroups::Group;
 
 constexpr double day = 86400;
-const Date now{1.8e9};  // 2027-01-15 08:00 UTC
+const Date now{1.8e9}; // 2027-01-15 08:00 UTC
 const UserCalendar utc{"en_US", "UTC"};
 
 // 1 June of the year, noon UTC.
@@ -38,10 +38,10 @@ TEST(ProjectGroups, RecentIsSixtyDaysToTheSecond) {
 
 TEST(ProjectGroups, RecentOrderPutsTheCurrentProjectFirst) {
     const std::vector<Entry> entries{
-        {ProjectID(1), june(2023), Date{now.secondsSince1970 - day}},  // old, opened yesterday
+        {ProjectID(1), june(2023), Date{now.secondsSince1970 - day}}, // old, opened yesterday
         {ProjectID(2), Date{now.secondsSince1970 - 5 * day}, {}},
-        {ProjectID(3), june(2020), {}},  // the current project, never opened
-        {ProjectID(4), Date{now.secondsSince1970 + 10 * day}, {}},  // filed in the future
+        {ProjectID(3), june(2020), {}}, // the current project, never opened
+        {ProjectID(4), Date{now.secondsSince1970 + 10 * day}, {}}, // filed in the future
         {ProjectID(5), june(2024), Date{now.secondsSince1970 - 90 * day}},
     };
     const auto groups = ProjectGroups::group(entries, ProjectID(3), now, utc);
@@ -52,7 +52,9 @@ TEST(ProjectGroups, RecentOrderPutsTheCurrentProjectFirst) {
 
 TEST(ProjectGroups, YearsNewestFirstWithTiesByLargerId) {
     const std::vector<Entry> entries{
-        {ProjectID(4), june(2021), {}}, {ProjectID(9), june(2021), {}}, {ProjectID(1), june(2023), {}},
+        {ProjectID(4), june(2021), {}},
+        {ProjectID(9), june(2021), {}},
+        {ProjectID(1), june(2023), {}},
         {ProjectID(7), Date{june(2023).secondsSince1970 + day}, {}},
     };
     const auto groups = ProjectGroups::group(entries, std::nullopt, now, utc);
@@ -70,7 +72,7 @@ TEST(ProjectGroups, YearsNewestFirstWithTiesByLargerId) {
 }
 
 TEST(ProjectGroups, YearsFollowTheUsersCalendarAndZone) {
-    const Date newYearsEveUTC{1704065400};  // 2023-12-31 23:30 UTC
+    const Date newYearsEveUTC{1704065400}; // 2023-12-31 23:30 UTC
     const std::vector<Entry> entries{{ProjectID(1), newYearsEveUTC, {}}};
     EXPECT_EQ(ProjectGroups::group(entries, {}, now, utc)[0].title, "2023");
     EXPECT_EQ(ProjectGroups::group(entries, {}, now, {"en_US", "Asia/Tokyo"})[0].title, "2024");

@@ -43,10 +43,14 @@ TEST(FilterPredicate, OperatorsReadOnlyTheirExactMarks) {
         std::string_view text;
         std::optional<FilterPredicate::Op> op;
     };
-    const Case cases[] = {{"", FilterPredicate::Op::equals},   {"!", FilterPredicate::Op::notEquals},
-                          {">", FilterPredicate::Op::atLeast}, {"<", FilterPredicate::Op::atMost},
-                          {"=", std::nullopt},                 {">=", std::nullopt},
-                          {" >", std::nullopt},                {"!=", std::nullopt}};
+    const Case cases[] = {{"", FilterPredicate::Op::equals},
+                          {"!", FilterPredicate::Op::notEquals},
+                          {">", FilterPredicate::Op::atLeast},
+                          {"<", FilterPredicate::Op::atMost},
+                          {"=", std::nullopt},
+                          {">=", std::nullopt},
+                          {" >", std::nullopt},
+                          {"!=", std::nullopt}};
     for (const Case& c : cases) {
         EXPECT_EQ(filterOpFromText(c.text), c.op) << c.text;
         if (c.op) {
@@ -100,7 +104,8 @@ TEST(ParsedQuery, EmptinessIgnoresTheOrder) {
 }
 
 TEST(ParsedQuery, EqualityCoversEveryField) {
-    const ParsedQuery base{"beach", {"rain"}, {FilterPredicate("tag", "a")}, ShotID(1), std::nullopt, ResultOrder::best};
+    const ParsedQuery base{"beach",   {"rain"},     {FilterPredicate("tag", "a")},
+                           ShotID(1), std::nullopt, ResultOrder::best};
     ParsedQuery other = base;
     EXPECT_EQ(base, other);
     EXPECT_EQ(std::hash<ParsedQuery>{}(base), std::hash<ParsedQuery>{}(other));

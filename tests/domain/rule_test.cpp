@@ -30,10 +30,13 @@ TEST(Rule, Completeness) {
         {Rule::Action::tag, "broll", false, false},
         {Rule::Action::tag, "broll", true, true},
         {Rule::Action::tag, " \t ", true, false},
-        {Rule::Action::tag, "\xE3\x80\x80\xC2\xA0", true, false},  // ideographic and no-break blanks only
+        {Rule::Action::tag, "\xE3\x80\x80\xC2\xA0", true, false}, // ideographic and no-break blanks only
         {Rule::Action::camera, "B cam", true, true},
         {Rule::Action::prefer, " 1.5 ", true, true},
-        {Rule::Action::prefer, "\xC2\xA0" "2\xE3\x80\x80", true, true},
+        {Rule::Action::prefer,
+         "\xC2\xA0"
+         "2\xE3\x80\x80",
+         true, true},
         {Rule::Action::prefer, "-2", true, true},
         {Rule::Action::prefer, "0", true, false},
         {Rule::Action::prefer, "lots", true, false},

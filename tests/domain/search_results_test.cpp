@@ -3,11 +3,11 @@
 #include <optional>
 #include <vector>
 
+#include "domain/base/text.h"
 #include "domain/search/clip_results.h"
 #include "domain/search/result_unit.h"
 #include "domain/search/search_response.h"
 #include "domain/search/shot_result.h"
-#include "domain/base/text.h"
 
 namespace tarnix {
 namespace {
@@ -41,8 +41,8 @@ TEST(ShotResult, HitRangeStaysInsideTheShot) {
         TimeRange stored;
     };
     const Case cases[] = {
-        {{5, 12}, {10, 12}}, {{15, 30}, {15, 20}}, {{25, 30}, {20, 20}},
-        {{18, 12}, {18, 18}}, {{1, 3}, {10, 10}},  {{12, 18}, {12, 18}},
+        {{5, 12}, {10, 12}},  {{15, 30}, {15, 20}}, {{25, 30}, {20, 20}},
+        {{18, 12}, {18, 18}}, {{1, 3}, {10, 10}},   {{12, 18}, {12, 18}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(hit(1, 12.0, 1, c.given).hitRange, c.stored) << c.given.start << "-" << c.given.end;
@@ -102,8 +102,8 @@ TEST(ClipResults, FoldsOneResultPerClipInOrderOfFirstAppearance) {
     EXPECT_TRUE(ClipResults::collapse({}).empty());
 
     // Clips A, B, A, C, B; A's later result scores higher, yet the first A result leads.
-    const std::vector<ShotResult> ranked{hit(1, 40.0, 0.9f), hit(2, 5.0, 0.8f), hit(1, 12.5, 0.95f),
-                                         hit(3, 7.0, 0.6f), hit(2, 5.0, 0.5f)};
+    const std::vector<ShotResult> ranked{hit(1, 40.0, 0.9f), hit(2, 5.0, 0.8f), hit(1, 12.5, 0.95f), hit(3, 7.0, 0.6f),
+                                         hit(2, 5.0, 0.5f)};
     const std::vector<ShotResult> folded = ClipResults::collapse(ranked);
     ASSERT_EQ(folded.size(), 3u);
     EXPECT_EQ(folded[0].clip.id, ClipID(1));
@@ -111,7 +111,7 @@ TEST(ClipResults, FoldsOneResultPerClipInOrderOfFirstAppearance) {
     EXPECT_EQ(folded[2].clip.id, ClipID(3));
     EXPECT_EQ(folded[0].score, 0.9f);
     EXPECT_EQ(folded[0].moments, (std::vector<double>{40.0, 12.5}));
-    EXPECT_EQ(folded[1].moments, (std::vector<double>{5.0, 5.0}));  // equal times stay apart
+    EXPECT_EQ(folded[1].moments, (std::vector<double>{5.0, 5.0})); // equal times stay apart
     EXPECT_EQ(folded[2].moments, (std::vector<double>{7.0}));
 
     // Apart from its moments the lead is unchanged.

@@ -39,17 +39,38 @@ TEST(ShotGrammar, FitByFaceSizeAndMotion) {
         int fit;
     };
     const Case cases[] = {
-        {Cue::extremeCloseUp, 0.6, {}, 1},  {Cue::extremeCloseUp, 0.2, {}, -1}, {Cue::extremeCloseUp, 0.4, {}, 0},
-        {Cue::extremeCloseUp, 0, {}, 0},    {Cue::extremeCloseUp, {}, {}, 0},   {Cue::extremeCloseUp, 0.55, {}, 1},
-        {Cue::closeUp, 0.3, {}, 1},         {Cue::closeUp, 0.14, {}, -1},       {Cue::closeUp, 0.2, {}, 0},
-        {Cue::medium, 0.2, {}, 1},          {Cue::medium, 0.4, {}, 0},          {Cue::medium, 0.5, {}, -1},
-        {Cue::medium, 0.1, {}, 0},          {Cue::medium, 0.35, {}, 0},         {Cue::medium, 0.45, {}, -1},
-        {Cue::wide, 0, {}, 0},              {Cue::wide, 0.05, {}, 1},           {Cue::wide, 0.3, {}, -1},
-        {Cue::wide, 0.08, {}, 0},           {Cue::fast, {}, 0.15, 1},           {Cue::fast, {}, 0.03, -1},
-        {Cue::fast, {}, 0.1, 0},            {Cue::fast, {}, {}, 0},             {Cue::still, {}, 0.01, 1},
-        {Cue::still, {}, 0.1, -1},          {Cue::still, {}, 0.04, 0},          {Cue::still, {}, {}, 0},
-        {Cue::handheld, {}, 0.05, 1},       {Cue::handheld, {}, 0.005, -1},     {Cue::handheld, {}, 0.2, 0},
-        {Cue::pan, {}, 0.5, 0},             {Cue::push, {}, 0.001, 0},
+        {Cue::extremeCloseUp, 0.6, {}, 1},
+        {Cue::extremeCloseUp, 0.2, {}, -1},
+        {Cue::extremeCloseUp, 0.4, {}, 0},
+        {Cue::extremeCloseUp, 0, {}, 0},
+        {Cue::extremeCloseUp, {}, {}, 0},
+        {Cue::extremeCloseUp, 0.55, {}, 1},
+        {Cue::closeUp, 0.3, {}, 1},
+        {Cue::closeUp, 0.14, {}, -1},
+        {Cue::closeUp, 0.2, {}, 0},
+        {Cue::medium, 0.2, {}, 1},
+        {Cue::medium, 0.4, {}, 0},
+        {Cue::medium, 0.5, {}, -1},
+        {Cue::medium, 0.1, {}, 0},
+        {Cue::medium, 0.35, {}, 0},
+        {Cue::medium, 0.45, {}, -1},
+        {Cue::wide, 0, {}, 0},
+        {Cue::wide, 0.05, {}, 1},
+        {Cue::wide, 0.3, {}, -1},
+        {Cue::wide, 0.08, {}, 0},
+        {Cue::fast, {}, 0.15, 1},
+        {Cue::fast, {}, 0.03, -1},
+        {Cue::fast, {}, 0.1, 0},
+        {Cue::fast, {}, {}, 0},
+        {Cue::still, {}, 0.01, 1},
+        {Cue::still, {}, 0.1, -1},
+        {Cue::still, {}, 0.04, 0},
+        {Cue::still, {}, {}, 0},
+        {Cue::handheld, {}, 0.05, 1},
+        {Cue::handheld, {}, 0.005, -1},
+        {Cue::handheld, {}, 0.2, 0},
+        {Cue::pan, {}, 0.5, 0},
+        {Cue::push, {}, 0.001, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShotGrammar::fit(c.cue, c.faceSize, c.motion, std::nullopt), c.fit)
@@ -64,11 +85,10 @@ TEST(ShotGrammar, FitByCameraMoves) {
         int fit;
     };
     const Case cases[] = {
-        {Cue::still, {"locked"}, 1},          {Cue::still, {"pan"}, -1},
-        {Cue::still, {}, 0},                  {Cue::handheld, {"locked"}, -1},
-        {Cue::handheld, {"pan"}, 0},          {Cue::handheld, {"handheld", "pan"}, 1},
-        {Cue::pan, {"locked", "pan"}, 1},     {Cue::pan, {"locked", "tilt"}, 0},
-        {Cue::pull, {"Pull"}, 0},             {Cue::fast, {"locked"}, 1},
+        {Cue::still, {"locked"}, 1},      {Cue::still, {"pan"}, -1},         {Cue::still, {}, 0},
+        {Cue::handheld, {"locked"}, -1},  {Cue::handheld, {"pan"}, 0},       {Cue::handheld, {"handheld", "pan"}, 1},
+        {Cue::pan, {"locked", "pan"}, 1}, {Cue::pan, {"locked", "tilt"}, 0}, {Cue::pull, {"Pull"}, 0},
+        {Cue::fast, {"locked"}, 1},
     };
     for (const Case& c : cases)
         // The moves overrule the motion measure (0.5) when they are present,

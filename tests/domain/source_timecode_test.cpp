@@ -10,7 +10,8 @@ TEST(SourceTimecode, DropFrameOnlyAtNTSCRates) {
         std::int64_t num, den;
         bool drop;
     };
-    const Case cases[] = {{25, 1, false}, {30000, 1001, true}, {60000, 1001, true}, {30, 1, false}, {24000, 1001, false}};
+    const Case cases[] = {
+        {25, 1, false}, {30000, 1001, true}, {60000, 1001, true}, {30, 1, false}, {24000, 1001, false}};
     for (const Case& c : cases)
         EXPECT_EQ(SourceTimecode(0, c.num, c.den, true, SourceTimecode::Origin::container).dropFrame, c.drop) << c.num;
 }
@@ -21,12 +22,24 @@ TEST(SourceTimecode, PlausibleRates) {
         bool plausible;
     };
     const Case cases[] = {
-        {25, 1, true},           {30000, 1001, true},        {24000, 1001, true},   {1, 1, true},
-        {1000, 1, true},         {1000000, 1000, true},      {1001, 1, false},      {1000001, 1000, false},
-        {1, 2, false},           {0, 1, false},              {25, 0, false},        {-25, -1, false},
-        {int64_t{1} << 60, 1, false}, {INT64_MAX, INT64_MAX, true}, {INT64_MAX, 1, false},
+        {25, 1, true},
+        {30000, 1001, true},
+        {24000, 1001, true},
+        {1, 1, true},
+        {1000, 1, true},
+        {1000000, 1000, true},
+        {1001, 1, false},
+        {1000001, 1000, false},
+        {1, 2, false},
+        {0, 1, false},
+        {25, 0, false},
+        {-25, -1, false},
+        {int64_t{1} << 60, 1, false},
+        {INT64_MAX, INT64_MAX, true},
+        {INT64_MAX, 1, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(SourceTimecode::plausibleRate(c.num, c.den), c.plausible) << c.num << "/" << c.den;
+    for (const Case& c : cases)
+        EXPECT_EQ(SourceTimecode::plausibleRate(c.num, c.den), c.plausible) << c.num << "/" << c.den;
     EXPECT_FALSE(SourceTimecode::parse("01:00:00:00", int64_t{1} << 60, 1));
 }
 
@@ -61,9 +74,15 @@ TEST(SourceTimecode, Labels) {
         const char* label;
     };
     const Case cases[] = {
-        {107892, 30, true, "01:00:00;00"}, {1800, 30, true, "00:01:00;02"}, {1799, 30, true, "00:00:59;29"},
-        {17982, 30, true, "00:10:00;00"},  {90000, 25, false, "01:00:00:00"}, {-5, 25, false, "00:00:00:00"},
-        {25 * 3600 * 25, 25, false, "01:00:00:00"}, {100, 12, true, "00:00:08;04"}, {215784, 60, true, "01:00:00;00"},
+        {107892, 30, true, "01:00:00;00"},
+        {1800, 30, true, "00:01:00;02"},
+        {1799, 30, true, "00:00:59;29"},
+        {17982, 30, true, "00:10:00;00"},
+        {90000, 25, false, "01:00:00:00"},
+        {-5, 25, false, "00:00:00:00"},
+        {25 * 3600 * 25, 25, false, "01:00:00:00"},
+        {100, 12, true, "00:00:08;04"},
+        {215784, 60, true, "01:00:00;00"},
     };
     for (const Case& c : cases) EXPECT_EQ(SourceTimecode::label(c.frame, c.timebase, c.drop), c.label) << c.frame;
 }

@@ -56,10 +56,11 @@ TEST(Steering, KeepsTheBestSplitOfEachAttribute) {
               (std::vector<Steer>{{"camera", "A", 50, "camera:A", Completion::Kind::camera}}));
 
     // A query that filters on camera gets no camera refinements.
-    EXPECT_TRUE(Steering::offer(cameras, 100, {FilterPredicate("camera", FilterPredicate::Op::notEquals, {"Z"})}, 6).empty());
+    EXPECT_TRUE(
+        Steering::offer(cameras, 100, {FilterPredicate("camera", FilterPredicate::Op::notEquals, {"Z"})}, 6).empty());
 
-    const std::vector<Facet> ignored{{"tag", "none", 50}, {"motion", "static", 50}, {"bright", "normal", 50},
-                                     {"speech", "no", 50}, {"excluded", "yes", 50}, {"rejected", "yes", 50},
+    const std::vector<Facet> ignored{{"tag", "none", 50},  {"motion", "static", 50}, {"bright", "normal", 50},
+                                     {"speech", "no", 50}, {"excluded", "yes", 50},  {"rejected", "yes", 50},
                                      {"setting", "", 50}};
     EXPECT_TRUE(Steering::offer(ignored, 100, {}, 6).empty());
     // Ignored values match exactly.
@@ -76,9 +77,9 @@ TEST(Steering, APersonIsNotOfferedAgainAsSpeaker) {
 
 TEST(Steering, OrdersByScoreThenValueAndCutsAtTheLimit) {
     const std::vector<Facet> facets{
-        {"orientation", "portrait", 50}, {"tag", "broll", 50},  {"person", "Ann", 50},    {"subject", "dog", 50},
-        {"motion", "fast", 50},          {"speech", "yes", 50}, {"time", "night", 50},    {"res", "4k", 50},
-        {"focus", "sharp", 10},
+        {"orientation", "portrait", 50}, {"tag", "broll", 50},   {"person", "Ann", 50},
+        {"subject", "dog", 50},          {"motion", "fast", 50}, {"speech", "yes", 50},
+        {"time", "night", 50},           {"res", "4k", 50},      {"focus", "sharp", 10},
     };
     EXPECT_EQ(valuesOf(Steering::offer(facets, 100, {}, 6)),
               (std::vector<std::string>{"Ann", "broll", "dog", "fast", "yes", "night"}));
@@ -116,14 +117,14 @@ TEST(Steering, SummaryLine) {
 
 TEST(Steering, SummaryNamesWhatMostResultsShow) {
     const testing::DefaultLocale english("en_US");
-    const std::vector<Facet> facets{{"framing", "wide", 180}, {"subject", "dog", 169}, {"subject", "beach", 200},
-                                    {"setting", "indoors", 340}, {"camera", "A", 300}, {"activity", "running", 170}};
+    const std::vector<Facet> facets{{"framing", "wide", 180},    {"subject", "dog", 169}, {"subject", "beach", 200},
+                                    {"setting", "indoors", 340}, {"camera", "A", 300},    {"activity", "running", 170}};
     const auto summary = [&](std::optional<std::int64_t> base, std::int64_t limit, std::optional<std::int64_t> strong) {
         return Steering::summary(facets, 340, 340, base, limit, std::nullopt, strong);
     };
     EXPECT_EQ(summary(340, 3, std::nullopt), "340 shots \u00b7 mostly beach, wide shot, running");
     EXPECT_EQ(summary(std::nullopt, 2, std::nullopt), "340 shots \u00b7 mostly beach, wide shot");
-    EXPECT_EQ(summary(400, 3, 9), "340 shots \u00b7 mostly indoors, beach");  // the base decides what counts as most
+    EXPECT_EQ(summary(400, 3, 9), "340 shots \u00b7 mostly indoors, beach"); // the base decides what counts as most
     EXPECT_EQ(summary(340, 0, std::nullopt), "340 shots");
     EXPECT_EQ(summary(340, 3, 0), "No strong match \u00b7 340 shots");
 }
@@ -135,20 +136,34 @@ TEST(Steer, TitlesWordAValue) {
         std::string title;
     };
     const Case cases[] = {
-        {"speech", "no", "no speech"},     {"speech", "YES", "speech"},
-        {"text", "yes", "on-screen text"}, {"text", "no", "no on-screen text"},
-        {"unused", "yes", "not in a stack"}, {"unused", "no", "in a stack"},
-        {"annotated", "yes", "has a note"}, {"annotated", "no", "no note"},
-        {"rejected", "yes", "rejected"},   {"seen", "no", "no seen"},
-        {"fps", "25", "25 fps"},           {"dur", "12", "12 s"},
-        {"dur", "long", "long"},           {"hour", "14", "14:00"},
-        {"faces", "1", "1 face"},          {"faces", "3", "3 faces"},
-        {"face", "none", "no faces"},      {"face", "Closeup", "face close-up"},
-        {"face", "small", "small face"},   {"framing", "closeup", "close-up"},
-        {"framing", "Wide", "Wide shot"},  {"framing", "overhead", "overhead"},
-        {"bright", "normal", "normal light"}, {"bright", "dark", "dark"},
-        {"level", "loud", "loud audio"},   {"motion", "0.4", "motion 0.4"},
-        {"setting", "beach", "beach"},     {"motion", " 0.4", " 0.4"},
+        {"speech", "no", "no speech"},
+        {"speech", "YES", "speech"},
+        {"text", "yes", "on-screen text"},
+        {"text", "no", "no on-screen text"},
+        {"unused", "yes", "not in a stack"},
+        {"unused", "no", "in a stack"},
+        {"annotated", "yes", "has a note"},
+        {"annotated", "no", "no note"},
+        {"rejected", "yes", "rejected"},
+        {"seen", "no", "no seen"},
+        {"fps", "25", "25 fps"},
+        {"dur", "12", "12 s"},
+        {"dur", "long", "long"},
+        {"hour", "14", "14:00"},
+        {"faces", "1", "1 face"},
+        {"faces", "3", "3 faces"},
+        {"face", "none", "no faces"},
+        {"face", "Closeup", "face close-up"},
+        {"face", "small", "small face"},
+        {"framing", "closeup", "close-up"},
+        {"framing", "Wide", "Wide shot"},
+        {"framing", "overhead", "overhead"},
+        {"bright", "normal", "normal light"},
+        {"bright", "dark", "dark"},
+        {"level", "loud", "loud audio"},
+        {"motion", "0.4", "motion 0.4"},
+        {"setting", "beach", "beach"},
+        {"motion", " 0.4", " 0.4"},
     };
     for (const Case& c : cases) EXPECT_EQ(Steer::title(c.attribute, c.value), c.title) << c.attribute << ":" << c.value;
     const Steer steer{"framing", "medium", 4, "framing:medium", Completion::Kind::label};

@@ -75,8 +75,8 @@ TEST(Launch, WithTheTestTowersTheModelsWarmUpInOrder) {
     const std::string reranker = chosen.reranker->name();
     EXPECT_NE(image, "tarnix-picture-descriptor-1");
     EXPECT_TRUE(loggedStartingWith("image and text embedder: " + image));
-    EXPECT_EQ(launch.warmUp(chosen), (std::vector<std::string>{image + " text", reranker + " text", image + " image",
-                                                                reranker + " image"}));
+    EXPECT_EQ(launch.warmUp(chosen),
+              (std::vector<std::string>{image + " text", reranker + " text", image + " image", reranker + " image"}));
 }
 
 } // namespace

@@ -33,8 +33,10 @@ std::int32_t wordEnd(char c) { return 256 + letter(c); }
 std::int32_t merge(int rank) { return 512 + rank; }
 
 const CLIPTokenizer& tokenizer() {
-    static const CLIPTokenizer shared = CLIPTokenizer::fromMerges(
-        mergesFile({"l l", "h e", "he ll", "hell o</w>", "a a", "w o", "wo r", "wor l", "worl d</w>", "d o", "do n</w>"}), 16);
+    static const CLIPTokenizer shared =
+        CLIPTokenizer::fromMerges(mergesFile({"l l", "h e", "he ll", "hell o</w>", "a a", "w o", "wo r", "wor l",
+                                              "worl d</w>", "d o", "do n</w>"}),
+                                  16);
     return shared;
 }
 
@@ -76,8 +78,9 @@ TEST(CLIPTokenizer, EncodesWordsByTheirMerges) {
 }
 
 TEST(CLIPTokenizer, LongTextEndsWithTheEndToken) {
-    const std::vector<std::int32_t> ids = tokenizer().encode("hello hello hello hello hello hello hello hello hello hello "
-                                                             "hello hello hello hello hello hello hello hello hello");
+    const std::vector<std::int32_t> ids =
+        tokenizer().encode("hello hello hello hello hello hello hello hello hello hello "
+                           "hello hello hello hello hello hello hello hello hello");
     ASSERT_EQ(ids.size(), 16u);
     EXPECT_EQ(ids.front(), start);
     EXPECT_EQ(ids[14], merge(3));
@@ -101,7 +104,8 @@ TEST(CLIPTokenizer, LoadsMergesFromTheResources) {
     // Lines that are not two symbols are ignored; runs of blanks separate.
     std::ofstream(dir / "bpe_merges.txt") << "#header\n  h   e \nh e x\n\n" << mergesFile({"l l"}, 48893);
     const std::vector<std::int32_t> ids = CLIPTokenizer(77, dir.path()).encode("hello");
-    EXPECT_EQ(std::vector<std::int32_t>(ids.begin(), ids.begin() + 5), (std::vector<std::int32_t>{start, merge(0), merge(1), wordEnd('o'), end}));
+    EXPECT_EQ(std::vector<std::int32_t>(ids.begin(), ids.begin() + 5),
+              (std::vector<std::int32_t>{start, merge(0), merge(1), wordEnd('o'), end}));
 
     std::ofstream(dir / "bpe_merges.txt") << mergesFile({}, 48893);
     EXPECT_THROW(CLIPTokenizer(77, dir.path()), EmbedderError);
@@ -121,8 +125,10 @@ TEST(CLIPTokenizer, ResourcesFolderFollowsTheEnvironment) {
         EXPECT_EQ(resourceBundle(), dir.path());
         EXPECT_EQ(CLIPTokenizer(CLIPTokenizer::defaultContextLength).encode(text)[1], merge(0)) << text;
     }
-    if (saved) setenv("TARNIX_RESOURCES", saved->c_str(), 1);
-    else unsetenv("TARNIX_RESOURCES");
+    if (saved)
+        setenv("TARNIX_RESOURCES", saved->c_str(), 1);
+    else
+        unsetenv("TARNIX_RESOURCES");
 }
 
 } // namespace

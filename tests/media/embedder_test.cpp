@@ -30,7 +30,8 @@ TEST(Embedder, EmbedsPicturesInOrderOrFailsAsAWhole) {
     EXPECT_EQ(embedder.calls, 0);
 
     const std::vector<std::vector<float>> expected{{2}, {5}, {3}};
-    EXPECT_EQ(embedder.embedPictures({Picture(2, 1, 0, 0, 0), Picture(5, 1, 0, 0, 0), Picture(3, 1, 0, 0, 0)}), expected);
+    EXPECT_EQ(embedder.embedPictures({Picture(2, 1, 0, 0, 0), Picture(5, 1, 0, 0, 0), Picture(3, 1, 0, 0, 0)}),
+              expected);
     try {
         embedder.embedPictures({Picture(2, 1, 0, 0, 0), Picture(13, 1, 0, 0, 0), Picture(3, 1, 0, 0, 0)});
         ADD_FAILURE() << "a failing picture gave vectors";

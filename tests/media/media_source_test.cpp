@@ -65,12 +65,12 @@ TEST(SampledFrames, ShortClipsStartsAndEmptyGrids) {
         std::vector<double> expected;
     };
     const Case cases[] = {
-        {0.25, 0.5, 0, {0.125}},  // exactly half an interval: the middle of the clip
+        {0.25, 0.5, 0, {0.125}}, // exactly half an interval: the middle of the clip
         {0.2, 0.5, 0, {0.1}},
         {0, 0.5, 0, {0}},
         {0.2500001, 0.5, 0, {0.25}},
-        {1.5, 0.5, 0.75, {1.25}},  // a start on a grid time drops that time too
-        {0, 0, 0, {}},             // no interval: nothing to sample
+        {1.5, 0.5, 0.75, {1.25}}, // a start on a grid time drops that time too
+        {0, 0, 0, {}}, // no interval: nothing to sample
     };
     for (const Case& c : cases) {
         RecordingSource source({"mov"}, 0);
@@ -124,7 +124,8 @@ TEST(CompositeMediaSource, UnsupportedFiles) {
             FAIL() << file;
         } catch (const MediaError& error) {
             EXPECT_EQ(error.kind(), MediaError::Kind::unsupported);
-            EXPECT_EQ(std::string(error.what()), "Unsupported file: " + std::filesystem::path(file).filename().string());
+            EXPECT_EQ(std::string(error.what()),
+                      "Unsupported file: " + std::filesystem::path(file).filename().string());
         }
         int delivered = 0;
         EXPECT_THROW(composite->frames(file, {0.25}, 720, 0.25, [&](const SampledFrame&) { return ++delivered > 0; }),

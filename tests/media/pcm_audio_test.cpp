@@ -29,7 +29,8 @@ std::string littleEndian(std::uint64_t value, int bytes) {
 
 // A chunk as CAF lays it out; size defaults to the body's length.
 std::string chunk(const std::string& type, const std::string& body, std::optional<std::int64_t> size = std::nullopt) {
-    return type + bigEndian(static_cast<std::uint64_t>(size.value_or(static_cast<std::int64_t>(body.size()))), 8) + body;
+    return type + bigEndian(static_cast<std::uint64_t>(size.value_or(static_cast<std::int64_t>(body.size()))), 8) +
+           body;
 }
 
 std::string desc(double rate, std::uint32_t flags, std::uint32_t channels, std::uint32_t bits,
@@ -85,19 +86,22 @@ TEST(PCMAudio, ReadsEachSampleLayout) {
     const Case cases[] = {
         {"16-bit little-endian", caf(desc(16000, littleFlag, 1, 16) + data(le16)), le16Values},
         {"16-bit big-endian", caf(desc(16000, 0, 1, 16) + data(be16)), le16Values},
-        {"32-bit integers", caf(desc(16000, 0, 1, 32) + data(bigEndian(0xC0000000, 4) + bigEndian(0x40000000, 4))),
+        {"32-bit integers",
+         caf(desc(16000, 0, 1, 32) + data(bigEndian(0xC0000000, 4) + bigEndian(0x40000000, 4))),
          {-0.5f, 0.5f}},
         {"32-bit floats, little-endian",
          caf(desc(16000, floatFlag | littleFlag, 1, 32) + data(littleEndian(std::bit_cast<std::uint32_t>(0.25f), 4))),
          {0.25f}},
-        {"32-bit floats, big-endian", caf(desc(16000, floatFlag, 1, 32) + data(bigEndian(std::bit_cast<std::uint32_t>(-0.75f), 4))),
+        {"32-bit floats, big-endian",
+         caf(desc(16000, floatFlag, 1, 32) + data(bigEndian(std::bit_cast<std::uint32_t>(-0.75f), 4))),
          {-0.75f}},
         {"first of two channels",
-         caf(desc(16000, 0, 2, 16) + data(bigEndian(0x4000, 2) + bigEndian(0x1234, 2) + bigEndian(0xC000, 2) + bigEndian(1, 2))),
+         caf(desc(16000, 0, 2, 16) +
+             data(bigEndian(0x4000, 2) + bigEndian(0x1234, 2) + bigEndian(0xC000, 2) + bigEndian(1, 2))),
          {0.5f, -0.5f}},
         {"other chunks skipped by size",
-         caf(desc(16000, 0, 1, 16) + chunk("chan", std::string(12, '\x7f')) + chunk("free", "") + chunk("kuki", "data") +
-             data(bigEndian(0x4000, 2))),
+         caf(desc(16000, 0, 1, 16) + chunk("chan", std::string(12, '\x7f')) + chunk("free", "") +
+             chunk("kuki", "data") + data(bigEndian(0x4000, 2))),
          {0.5f}},
         {"data to the end of the file", caf(desc(16000, 0, 1, 16) + data(be16, -1)), le16Values},
         {"data cut at the end of the file", caf(desc(16000, 0, 1, 16) + data(be16, 1000)), le16Values},
@@ -124,7 +128,8 @@ TEST(PCMAudio, RefusesWhatItCannotRead) {
         {"7 bytes", std::string("caff\0\1\0", 7), "not a CAF file"},
         {"WAV", "RIFF" + littleEndian(36, 4) + "WAVEfmt " + std::string(24, '\0'), "not a CAF file"},
         {"24-bit integers", caf(desc(16000, 0, 1, 24) + data(std::string(6, '\1'))), "unsupported CAF: 24-bit samples"},
-        {"64-bit floats", caf(desc(16000, floatFlag, 1, 64) + data(std::string(8, '\1'))), "unsupported CAF: 64-bit samples"},
+        {"64-bit floats", caf(desc(16000, floatFlag, 1, 64) + data(std::string(8, '\1'))),
+         "unsupported CAF: 64-bit samples"},
         {"8-bit integers", caf(desc(16000, 0, 1, 8) + data("\1")), "unsupported CAF: 8-bit samples"},
         {"16-bit floats", caf(desc(16000, floatFlag, 1, 16) + data(samples)), "unsupported CAF: 16-bit samples"},
         {"4 bits", caf(desc(16000, 0, 1, 4) + data(samples)), "unsupported CAF: 4 bits"},
@@ -135,13 +140,19 @@ TEST(PCMAudio, RefusesWhatItCannotRead) {
         {"rate 0", caf(desc(0, 0, 1, 16) + data(samples)), "unsupported CAF: no data chunk"},
         {"rate not a number", caf(desc(std::nan(""), 0, 1, 16) + data(samples)), "unsupported CAF: no data chunk"},
         {"no channels", caf(desc(16000, 0, 0, 16) + data(samples)), "unsupported CAF: no data chunk"},
-        {"data without its edit count", caf(desc(16000, 0, 1, 16) + chunk("data", "\0\0", 2)), "unsupported CAF: no data chunk"},
-        {"file ends inside the edit count", caf(desc(16000, 0, 1, 16) + chunk("data", "\0\0", -1)), "unsupported CAF: no data chunk"},
+        {"data without its edit count", caf(desc(16000, 0, 1, 16) + chunk("data", "\0\0", 2)),
+         "unsupported CAF: no data chunk"},
+        {"file ends inside the edit count", caf(desc(16000, 0, 1, 16) + chunk("data", "\0\0", -1)),
+         "unsupported CAF: no data chunk"},
         // A negative size would send a naive walk back to this very chunk.
-        {"chunk of size -12", caf(desc(16000, 0, 1, 16) + chunk("free", "", -12) + data(samples)), "unsupported CAF: no data chunk"},
-        {"chunk past the end", caf(desc(16000, 0, 1, 16) + chunk("free", "", 1 << 30) + data(samples)), "unsupported CAF: no data chunk"},
-        {"desc cut by the end of the file", caf(desc(16000, 0, 1, 16).substr(0, 30)), "unsupported CAF: short desc chunk"},
-        {"desc smaller than its fields", caf(chunk("desc", std::string(16, '\0')) + data(samples + samples + samples + samples)),
+        {"chunk of size -12", caf(desc(16000, 0, 1, 16) + chunk("free", "", -12) + data(samples)),
+         "unsupported CAF: no data chunk"},
+        {"chunk past the end", caf(desc(16000, 0, 1, 16) + chunk("free", "", 1 << 30) + data(samples)),
+         "unsupported CAF: no data chunk"},
+        {"desc cut by the end of the file", caf(desc(16000, 0, 1, 16).substr(0, 30)),
+         "unsupported CAF: short desc chunk"},
+        {"desc smaller than its fields",
+         caf(chunk("desc", std::string(16, '\0')) + data(samples + samples + samples + samples)),
          "unsupported CAF: short desc chunk"},
         {"infinite rate", caf(desc(INFINITY, 0, 1, 16) + data(samples)), "unsupported CAF: sample rate out of range"},
     };
@@ -169,10 +180,11 @@ TEST(PCMAudio, DurationAndLevels) {
     PCMAudio audio{10, std::vector<float>(40, 0.0f)};
     for (std::size_t i = 10; i < 20; ++i) audio.samples[i] = i % 2 == 0 ? 1.0f : -1.0f;
     for (std::size_t i = 20; i < 30; ++i) audio.samples[i] = 0.1f;
-    const std::vector<double> levels = audio.levels({{0, 1}, {1, 2}, {2, 3}, {1, 3}, {5, 9}, {2, 1}, {-5, 0.5}, {3.5, 100}});
+    const std::vector<double> levels =
+        audio.levels({{0, 1}, {1, 2}, {2, 3}, {1, 3}, {5, 9}, {2, 1}, {-5, 0.5}, {3.5, 100}});
     const double tenth = 0.1f;
-    const std::vector<double> expected{-100, 0, 20 * std::log10(tenth), 10 * std::log10((10 + 10 * tenth * tenth) / 20), -100,
-                                       -100, -100, -100};
+    const std::vector<double> expected{
+        -100, 0, 20 * std::log10(tenth), 10 * std::log10((10 + 10 * tenth * tenth) / 20), -100, -100, -100, -100};
     ASSERT_EQ(levels.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(levels[i], expected[i], 1e-9) << i;
 }

@@ -46,8 +46,8 @@ TEST(ProxyLayout, Indices) {
         std::int64_t frame, span, index;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},      {-4, 0, 0, 0},       {0.5, 1, 0, 1},     {29.75, 59, 0, 59},
-        {30.25, 60, 1, 0}, {95.3, 190, 3, 10},  {29.99, 59, 0, 59},
+        {0, 0, 0, 0},      {-4, 0, 0, 0},      {0.5, 1, 0, 1},     {29.75, 59, 0, 59},
+        {30.25, 60, 1, 0}, {95.3, 190, 3, 10}, {29.99, 59, 0, 59},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(proxies.frameIndex(std::max(c.time, 0.0)), c.frame) << c.time;

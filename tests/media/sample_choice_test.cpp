@@ -27,10 +27,10 @@ TEST(SampleChoice, PickTimePrefersAtOrBeforeTheTarget) {
         std::optional<double> expected;
     };
     const Case cases[] = {
-        {{0.9, 1.05}, std::nullopt, 1.0, 0.5, 0.9},   // before wins even when farther
-        {{0.75}, std::nullopt, 1.0, 0.25, std::nullopt},  // exactly a window away is outside
-        {{1.1, 1.2}, std::nullopt, 1.0, 0.5, 1.1},    // the earliest after
-        {{0.9, 1.1}, 0.9, 1.0, 0.5, 1.1},             // the previous choice is excluded
+        {{0.9, 1.05}, std::nullopt, 1.0, 0.5, 0.9}, // before wins even when farther
+        {{0.75}, std::nullopt, 1.0, 0.25, std::nullopt}, // exactly a window away is outside
+        {{1.1, 1.2}, std::nullopt, 1.0, 0.5, 1.1}, // the earliest after
+        {{0.9, 1.1}, 0.9, 1.0, 0.5, 1.1}, // the previous choice is excluded
         {{}, std::nullopt, 1.0, 0.5, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(SampleChoice::pickTime(c.times, c.after, c.target, c.window), c.expected);

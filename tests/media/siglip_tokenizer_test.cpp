@@ -17,9 +17,9 @@ constexpr std::int32_t end = SigLIPTokenizer::endToken, unknown = SigLIPTokenize
 // given number of distinct pieces.
 std::string vocabulary(std::size_t pieces = 30001) {
     const char* scored[] = {
-        "0\t<pad>",   "0\t</s>",  "0\t<unk>",  "-2\t▁",      "-1\t▁hello", "-3\t▁he",   "-3\tllo",   "-1\t▁world",
-        "-4\t▁café",  "-4\t▁fi",  "-1\t▁wo",   "-1\trld",    "-9\tr",      "-9\tl",     "-9\td",     "-5\t▁ab",
-        "-5\t▁a",     "-5\tb",    "-30\tx",
+        "0\t<pad>",   "0\t</s>",   "0\t<unk>", "-2\t▁",   "-1\t▁hello", "-3\t▁he", "-3\tllo",
+        "-1\t▁world", "-4\t▁café", "-4\t▁fi",  "-1\t▁wo", "-1\trld",    "-9\tr",   "-9\tl",
+        "-9\td",      "-5\t▁ab",   "-5\t▁a",   "-5\tb",   "-30\tx",
     };
     std::string text;
     std::size_t count = 0;

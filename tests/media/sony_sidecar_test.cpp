@@ -22,12 +22,16 @@ std::string sidecarXML(const char* firstChange, const char* tcFps, const char* h
     };
     return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
            "<NonRealTimeMeta xmlns=\"urn:schemas-professionalDisc:nonRealTimeMeta:ver.2.00\">\n"
-           "<LtcChangeTable" + attribute("tcFps", tcFps) + attribute("halfStep", halfStep) + ">\n"
-           "<LtcChange frameCount=\"0\"" + attribute("value", firstChange) + " status=\"increment\"/>\n"
+           "<LtcChangeTable" +
+           attribute("tcFps", tcFps) + attribute("halfStep", halfStep) +
+           ">\n"
+           "<LtcChange frameCount=\"0\"" +
+           attribute("value", firstChange) +
+           " status=\"increment\"/>\n"
            "<LtcChange frameCount=\"1200\" value=\"00000000\" status=\"end\"/>\n"
            "</LtcChangeTable>\n"
-           "<VideoFormat><VideoFrame videoCodec=\"AVC_3840_2160_HP@L51\"" + attribute("formatFps", formatFps) +
-           "/></VideoFormat>\n</NonRealTimeMeta>\n";
+           "<VideoFormat><VideoFrame videoCodec=\"AVC_3840_2160_HP@L51\"" +
+           attribute("formatFps", formatFps) + "/></VideoFormat>\n</NonRealTimeMeta>\n";
 }
 
 SourceTimecode sidecarTimecode(std::int64_t start, std::int64_t num, std::int64_t den, bool drop) {
@@ -56,7 +60,8 @@ TEST(SonySidecar, TimecodeFromTheFirstLTCChange) {
         {"43251203", "24", "false", "23.98p", sidecarTimecode(3 + 24 * 11545 - (192 - 19), 24000, 1001, false)},
         {"43251203", "25", "false", "25p", sidecarTimecode(3 + 25 * 11545, 25, 1, false)},
         {"8000003F", "30", "false", "29.97p", sidecarTimecode(30 * 3600 * 45, 30000, 1001, false)},
-        {"29595923", "30", "false", "29.97p", sidecarTimecode(29 + 30 * (23 * 3600 + 59 * 60 + 59), 30000, 1001, false)},
+        {"29595923", "30", "false", "29.97p",
+         sidecarTimecode(29 + 30 * (23 * 3600 + 59 * 60 + 59), 30000, 1001, false)},
         {"1325120", "30", "false", "29.97p", std::nullopt},
         {"132512030", "30", "false", "29.97p", std::nullopt},
         {"1325120G", "30", "false", "29.97p", std::nullopt},
@@ -78,14 +83,16 @@ TEST(SonySidecar, TimecodeFromTheFirstLTCChange) {
     };
     for (const Case& c : cases) {
         const SonySidecar sidecar = SonySidecar::parse(sidecarXML(c.firstChange, c.tcFps, c.halfStep, c.formatFps));
-        EXPECT_EQ(sidecar.timecode, c.timecode) << (c.firstChange ? c.firstChange : "-") << " " << (c.tcFps ? c.tcFps : "-");
+        EXPECT_EQ(sidecar.timecode, c.timecode)
+            << (c.firstChange ? c.firstChange : "-") << " " << (c.tcFps ? c.tcFps : "-");
     }
 }
 
 TEST(SonySidecar, FirstChangeAtFrameZeroWins) {
     const SonySidecar twice = SonySidecar::parse(
         "<M><LtcChangeTable tcFps=\"25\"><LtcChange frameCount=\"0\"/><LtcChange frameCount=\"5\" value=\"00000001\"/>"
-        "<LtcChange frameCount=\"0\" value=\"00000002\"/><LtcChange frameCount=\"0\" value=\"00000003\"/></LtcChangeTable></M>");
+        "<LtcChange frameCount=\"0\" value=\"00000002\"/><LtcChange frameCount=\"0\" "
+        "value=\"00000003\"/></LtcChangeTable></M>");
     EXPECT_EQ(twice.timecode, sidecarTimecode(2 * 3600 * 25, 25, 1, false));
 }
 
@@ -99,15 +106,16 @@ TEST(SonySidecar, CameraAndDate) {
         {R"(<M><Device manufacturer="M" modelName="X1"/><CreationDate value="2024-03-01T09:30:00+09:00"/></M>)", "M X1",
          Date{1709253000}},
         {R"(<M><Device modelName="X1"/><CreationDate value="2024-03-01T00:30:00Z"/></M>)", "X1", Date{1709253000}},
-        {R"(<M><Device manufacturer="M"/><CreationDate value="2024-03-01T09:30:00.5+09:00"/></M>)", std::nullopt, std::nullopt},
+        {R"(<M><Device manufacturer="M"/><CreationDate value="2024-03-01T09:30:00.5+09:00"/></M>)", std::nullopt,
+         std::nullopt},
         {R"(<M><Device manufacturer="M" modelName="X1"/><Device manufacturer="N"/><CreationDate value="2024-13-01T09:30:00Z"/></M>)",
          std::nullopt, std::nullopt},
         {R"(<M><CreationDate value="2024-02-30T09:30:00Z"/></M>)", std::nullopt, std::nullopt},
         {R"(<M><CreationDate value="2024-03-01 09:30:00Z"/></M>)", std::nullopt, std::nullopt},
         {R"(<M><CreationDate value="2024-03-01T09:30:00"/></M>)", std::nullopt, std::nullopt},
         // A CreationDate without a value leaves the earlier date.
-        {R"(<M><CreationDate value="1970-01-01T00:01:00-00:30"/><CreationDate/><CreationDate other="x"/></M>)", std::nullopt,
-         Date{1860}},
+        {R"(<M><CreationDate value="1970-01-01T00:01:00-00:30"/><CreationDate/><CreationDate other="x"/></M>)",
+         std::nullopt, Date{1860}},
         // Whatever came before a fault in the XML is kept.
         {R"(<M><Device manufacturer="M" modelName="X1"/><Broken <<< </M>)", "M X1", std::nullopt},
         {"", std::nullopt, std::nullopt},
@@ -142,15 +150,15 @@ TEST(SonySidecar, FindsTheSidecarBesideTheClip) {
 TEST(SonySidecar, BlockedWhenASidecarCannotBeReached) {
     testing::TempDir dir;
     const auto clip = dir / "C0002.MP4";
-    std::filesystem::create_symlink("C0002M01.XML", dir / "C0002M01.XML");  // a loop: stat fails, not with ENOENT
+    std::filesystem::create_symlink("C0002M01.XML", dir / "C0002M01.XML"); // a loop: stat fails, not with ENOENT
     EXPECT_TRUE(SonySidecar::isBlocked(clip));
     EXPECT_EQ(SonySidecar::read(clip), std::nullopt);
     std::filesystem::remove(dir / "C0002M01.XML");
 
-    write(dir / "file.txt", "");  // a path through a file fails with ENOTDIR: no sidecar
+    write(dir / "file.txt", ""); // a path through a file fails with ENOTDIR: no sidecar
     EXPECT_FALSE(SonySidecar::isBlocked(dir / "file.txt" / "C0002.MP4"));
 
-    if (geteuid() == 0) return;  // permissions do not hold root back
+    if (geteuid() == 0) return; // permissions do not hold root back
     write(dir / "C0002M01.xml", "<M/>");
     std::filesystem::permissions(dir / "C0002M01.xml", std::filesystem::perms::none);
     EXPECT_TRUE(SonySidecar::isBlocked(clip));

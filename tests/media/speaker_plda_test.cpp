@@ -60,14 +60,26 @@ TEST(SpeakerPLDA, LoadsTheFirstValidFile) {
         std::function<void(nlohmann::json&)> spoil;
     };
     const Case spoiled[] = {
-        {"camel-case key", [](nlohmann::json& j) { j["ldaDimension"] = j["lda_dimension"]; j.erase("lda_dimension"); }},
+        {"camel-case key",
+         [](nlohmann::json& j) {
+             j["ldaDimension"] = j["lda_dimension"];
+             j.erase("lda_dimension");
+         }},
         {"lda one short", [](nlohmann::json& j) { j["lda"].erase(0); }},
         {"tr one long", [](nlohmann::json& j) { j["tr"].push_back(0); }},
-        {"zero dimension", [](nlohmann::json& j) { j["dimension"] = 0; j["mean1"] = nlohmann::json::array(); j["lda"] = nlohmann::json::array(); }},
+        {"zero dimension",
+         [](nlohmann::json& j) {
+             j["dimension"] = 0;
+             j["mean1"] = nlohmann::json::array();
+             j["lda"] = nlohmann::json::array();
+         }},
         {"text for a number", [](nlohmann::json& j) { j["Fa"] = "0.07"; }},
         {"fractional dimension", [](nlohmann::json& j) { j["dimension"] = 3.5; }},
         {"beyond a float", [](nlohmann::json& j) { j["psi"][0] = 1e300; }},
-        {"not an object", [](nlohmann::json& j) { j = nlohmann::json::array({1, 2}); }},
+        {"not an object",
+         [](nlohmann::json& j) {
+             j = nlohmann::json::array({1, 2});
+         }},
     };
     for (const Case& c : spoiled) {
         nlohmann::json json = top;
@@ -97,7 +109,7 @@ TEST(SpeakerPLDA, Transform) {
     EXPECT_NEAR(far[1], out[1], 1e-6);
 
     EXPECT_EQ(plda.transform({1, 2}), (std::vector<float>{0, 0}));
-    EXPECT_EQ(plda.transform({1, 1, 1}), (std::vector<float>{0, -1}));  // a zero vector stays zero
+    EXPECT_EQ(plda.transform({1, 1, 1}), (std::vector<float>{0, -1})); // a zero vector stays zero
 
     SpeakerPLDA broken = plda;
     broken.tr.pop_back();
@@ -108,7 +120,8 @@ TEST(SpeakerPLDA, Transform) {
 // A fuzzer's crash input, kept in its corpus: L zeros for a record that
 // declares a huge L and holds nothing would be terabytes.
 TEST(SpeakerPLDA, InvalidRecordTransformsToNothing) {
-    const std::string json = readWholeFile(std::filesystem::path(TARNIX_FUZZ_CORPUS) / "speaker_plda" / "crash-huge-lda-dimension.json");
+    const std::string json =
+        readWholeFile(std::filesystem::path(TARNIX_FUZZ_CORPUS) / "speaker_plda" / "crash-huge-lda-dimension.json");
     const auto plda = parseJson(json).get<SpeakerPLDA>();
     EXPECT_FALSE(plda.isValid());
     EXPECT_EQ(plda.transform({1, 2, 3}), std::vector<float>{});

@@ -13,9 +13,8 @@ TEST(SpeechLanguage, BaseIsTheFirstPieceLowerCased) {
         const char* base;
     };
     const Case cases[] = {
-        {"en-US", "en"}, {"zh-Hans-CN", "zh"}, {"pt_BR", "pt"}, {"FR", "fr"},
-        {"auto", "auto"}, {"-de-DE", "de"},    {"__ja", "ja"},  {"", ""},
-        {"--", ""},
+        {"en-US", "en"},  {"zh-Hans-CN", "zh"}, {"pt_BR", "pt"}, {"FR", "fr"}, {"auto", "auto"},
+        {"-de-DE", "de"}, {"__ja", "ja"},       {"", ""},        {"--", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(SpeechLanguage::base(c.identifier), c.base) << c.identifier;
     EXPECT_TRUE(SpeechLanguage::sameLanguage("en-GB", "EN_us"));
@@ -62,13 +61,13 @@ TEST(WordJoining, SpacesOnlyBetweenWordsThatAreNotCJK) {
     const Case cases[] = {
         {{"hello", "world"}, "hello world"},
         {{"東京", "タワー"}, "東京タワー"},
-        {{"東京", "Tower"}, "東京Tower"},   // the Latin word after Japanese takes no space
+        {{"東京", "Tower"}, "東京Tower"}, // the Latin word after Japanese takes no space
         {{"Tokyo", "タワー"}, "Tokyoタワー"},
         {{"hello", "", "world"}, "hello world"},
         {{"", "hello"}, "hello"},
-        {{"model", "\xEF\xBC\xA1"}, "model\xEF\xBC\xA1"},  // U+FF21, fullwidth A
-        {{"model", "\xEF\xBF\xB0x"}, "model \xEF\xBF\xB0x"},  // U+FFF0 is past the fullwidth forms
-        {{"see", "\xF0\xA0\x80\x80"}, "see\xF0\xA0\x80\x80"},  // U+20000
+        {{"model", "\xEF\xBC\xA1"}, "model\xEF\xBC\xA1"}, // U+FF21, fullwidth A
+        {{"model", "\xEF\xBF\xB0x"}, "model \xEF\xBF\xB0x"}, // U+FFF0 is past the fullwidth forms
+        {{"see", "\xF0\xA0\x80\x80"}, "see\xF0\xA0\x80\x80"}, // U+20000
         {{}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(joinWords(c.words), c.joined) << c.joined;
@@ -82,10 +81,10 @@ TEST(WordJoining, CJKRangesEndWhereTheTableEnds) {
         bool cjk;
     };
     const Case cases[] = {
-        {0x2FFF, false}, {0x3000, true},  {0x30FF, true},  {0x3100, false}, {0x3400, true},  {0x4DBF, true},
-        {0x4DC0, false}, {0x4E00, true},  {0x9FFF, true},  {0xA000, false}, {0xF900, true},  {0xFAFF, true},
-        {0xFF00, true},  {0xFFEF, true},  {0xFFF0, false}, {0x1FFFF, false}, {0x20000, true}, {0x2FA1F, true},
-        {0x2FA20, false}, {'A', false},
+        {0x2FFF, false},  {0x3000, true},  {0x30FF, true},  {0x3100, false},  {0x3400, true},
+        {0x4DBF, true},   {0x4DC0, false}, {0x4E00, true},  {0x9FFF, true},   {0xA000, false},
+        {0xF900, true},   {0xFAFF, true},  {0xFF00, true},  {0xFFEF, true},   {0xFFF0, false},
+        {0x1FFFF, false}, {0x20000, true}, {0x2FA1F, true}, {0x2FA20, false}, {'A', false},
     };
     for (const Case& c : cases) EXPECT_EQ(isCJK(c.scalar), c.cjk) << std::hex << static_cast<std::uint32_t>(c.scalar);
 }

@@ -2,10 +2,10 @@
 
 #include <fstream>
 
+#include "media/pcm_audio.h"
 #include "platform/audio_fixture.h"
 #include "platform/pocket_sphinx_audio_analyzer.h"
 #include "platform/pocket_sphinx_decoder.h"
-#include "media/pcm_audio.h"
 #include "support/default_locale.h"
 #include "support/temp_dir.h"
 
@@ -14,7 +14,9 @@ namespace {
 
 const ClipID clip{42};
 
-PocketSphinxAudioAnalyzer defaultAnalyzer() { return PocketSphinxAudioAnalyzer{SpeechLocales(SpeechLocales::defaultModelFolders())}; }
+PocketSphinxAudioAnalyzer defaultAnalyzer() {
+    return PocketSphinxAudioAnalyzer{SpeechLocales(SpeechLocales::defaultModelFolders())};
+}
 
 TEST(PocketSphinxAudioAnalyzer, TranscribesSpeechWhereItIsSaid) {
     testing::DefaultLocale english("en_US");
@@ -99,11 +101,12 @@ TEST(PocketSphinxAudioAnalyzer, LevelsAreDecibelsOfFullScale) {
     ASSERT_TRUE(testing::makeSound(silence, "trim 0 1"));
     const PocketSphinxAudioAnalyzer analyzer = defaultAnalyzer();
 
-    const std::vector<double> levels = analyzer.levels(square, {{0, 1}, {0.25, 0.5}, {-1, 0.5}, {0.5, 9}, {2, 3}, {0.5, 0.5}});
+    const std::vector<double> levels =
+        analyzer.levels(square, {{0, 1}, {0.25, 0.5}, {-1, 0.5}, {0.5, 9}, {2, 3}, {0.5, 0.5}});
     ASSERT_EQ(levels.size(), 6u);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(levels[i], 0, 0.01) << i;
-    EXPECT_EQ(levels[4], -100);  // wholly past the end
-    EXPECT_EQ(levels[5], -100);  // empty
+    EXPECT_EQ(levels[4], -100); // wholly past the end
+    EXPECT_EQ(levels[5], -100); // empty
     EXPECT_EQ(analyzer.levels(silence, {{0, 1}}), std::vector<double>{-100});
     // No ranges: the file is not even opened.
     EXPECT_TRUE(analyzer.levels(dir / "missing.caf", {}).empty());

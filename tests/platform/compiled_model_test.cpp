@@ -16,7 +16,8 @@ TEST(CompiledModel, ReadsShapesFromTheMetadata) {
     const testing::TempDir dir;
     const std::filesystem::path folder = dir / "M.tsmodel";
     std::filesystem::create_directory(folder);
-    std::ofstream(folder / "metadata.json") << R"([{"inputSchema":[{"name":"image","shape":"[1, 3, 256, 256]"},{"shape":"[9]"},
+    std::ofstream(folder / "metadata.json")
+        << R"([{"inputSchema":[{"name":"image","shape":"[1, 3, 256, 256]"},{"shape":"[9]"},
         {"name":"tokens","shape":"[1,512]"},{"name":"odd","shape":"[1, x, 3]"},{"name":"signed","shape":"[+2, -1]"},
         {"name":"empty","shape":"[]"},{"name":"words","shape":"[a, b]"},{"name":"number","shape":7}]}])";
     struct Case {
@@ -34,7 +35,8 @@ TEST(CompiledModel, ReadsShapesFromTheMetadata) {
         {"Image", std::nullopt},
         {"missing", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(CompiledModel::metadataShape(folder, "inputSchema", c.name), c.shape) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(CompiledModel::metadataShape(folder, "inputSchema", c.name), c.shape) << c.name;
     EXPECT_EQ(CompiledModel::metadataShape(folder, "outputSchema", "image"), std::nullopt);
 
     const std::filesystem::path other = dir / "M.model";

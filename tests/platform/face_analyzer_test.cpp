@@ -56,7 +56,8 @@ TEST(DlibFaceAnalyzer, FindsTheFacesOfAGroupPhoto) {
     expectTheMarkedFaces(faces);
     EXPECT_EQ(faces[0].embedding.size(), 512u);
     EXPECT_LT(embeddingSimilarity(faces[0].embedding, faces[1].embedding), 0.99);
-    EXPECT_TRUE(DlibFaceAnalyzer(0.5, 0.25, 160, 1.6).faces(groupPhoto()).empty()) << "all faces are lower than half the picture";
+    EXPECT_TRUE(DlibFaceAnalyzer(0.5, 0.25, 160, 1.6).faces(groupPhoto()).empty())
+        << "all faces are lower than half the picture";
     EXPECT_TRUE(analyzer.faces(Picture(320, 240, 90, 120, 200)).empty());
 }
 
@@ -69,7 +70,8 @@ TEST(TorchFaceAnalyzer, EmbedsAlignedCropsAtUnitLength) {
     expectTheMarkedFaces(faces);
     EXPECT_EQ(faces[0].embedding.size(), 128u);
 
-    EXPECT_TRUE(TorchFaceAnalyzer::load(testing::testModels() / "zero-faces", nullptr, 0.08, 0.25)->faces(groupPhoto()).empty())
+    EXPECT_TRUE(
+        TorchFaceAnalyzer::load(testing::testModels() / "zero-faces", nullptr, 0.08, 0.25)->faces(groupPhoto()).empty())
         << "a zero vector drops the face";
     EXPECT_EQ(TorchFaceAnalyzer::load(testing::testModels(), nullptr, 0.08, 0.25), nullptr);
 }

@@ -17,9 +17,9 @@
 #include "media/pcm_audio.h"
 #include "media/sample_choice.h"
 #include "media/whole_file.h"
+#include "media_fixture.h"
 #include "platform/ffmpeg_media_source.h"
 #include "platform/still_image_media_source.h"
-#include "media_fixture.h"
 #include "support/temp_dir.h"
 
 namespace tarnix {
@@ -93,11 +93,12 @@ void putBigEndian32(std::string& bytes, std::size_t at, std::uint32_t value) {
 // writes it: one 4-byte sample right after the mdat header) whose sample
 // description is rewritten: its rate, and for 'tc64' its type and a sample
 // widened to 8 bytes by taking in the 4 before it ("mdat").
-std::filesystem::path rewrittenTimecode(const std::filesystem::path& from, const std::filesystem::path& to,
-                                        bool tc64, std::uint32_t timescale, std::uint32_t frameDuration) {
+std::filesystem::path rewrittenTimecode(const std::filesystem::path& from, const std::filesystem::path& to, bool tc64,
+                                        std::uint32_t timescale, std::uint32_t frameDuration) {
     std::string bytes = readWholeFile(from);
     std::size_t entry = bytes.find("stsd");
-    while (entry != std::string::npos && bytes.compare(entry + 16, 4, "tmcd") != 0) entry = bytes.find("stsd", entry + 4);
+    while (entry != std::string::npos && bytes.compare(entry + 16, 4, "tmcd") != 0)
+        entry = bytes.find("stsd", entry + 4);
     EXPECT_NE(entry, std::string::npos);
     putBigEndian32(bytes, entry + 36, timescale);
     putBigEndian32(bytes, entry + 40, frameDuration);
@@ -124,7 +125,8 @@ TEST(FFmpegMediaSource, ReadsTheTimecodeTrack) {
     EXPECT_EQ(drop.timecode->origin, SourceTimecode::Origin::container);
     EXPECT_TRUE(drop.timecodeRead());
 
-    const auto pal = source.probe(makeMedia(dir / "pal.mov", tinyVideo + "-frames:v 3 -c:v prores_ks -timecode 10:00:00:05"));
+    const auto pal =
+        source.probe(makeMedia(dir / "pal.mov", tinyVideo + "-frames:v 3 -c:v prores_ks -timecode 10:00:00:05"));
     ASSERT_TRUE(pal.timecode);
     EXPECT_EQ(pal.timecode->rateNum, 25);
     EXPECT_EQ(pal.timecode->rateDen, 1);
@@ -160,8 +162,10 @@ TEST(FFmpegMediaSource, ReadsTheRecordingDate) {
     int n = 0;
     for (const Case& c : cases) {
         const auto file = makeMedia(dir / ("dated" + std::to_string(n++) + ".mov"),
-                                    tinyVideo + "-frames:v 2 -c:v prores_ks -movflags use_metadata_tags "
-                                                "-metadata com.apple.quicktime.creationdate=" + c.date);
+                                    tinyVideo +
+                                        "-frames:v 2 -c:v prores_ks -movflags use_metadata_tags "
+                                        "-metadata com.apple.quicktime.creationdate=" +
+                                        c.date);
         EXPECT_EQ(source.probe(file).recordedAt, c.recordedAt) << c.date;
     }
 }
@@ -197,7 +201,7 @@ TEST(FFmpegMediaSource, EachExtensionReachesItsSource) {
         {MediaKind::video, {"mp4", "mov", "m4v", "mxf", "mts", "m2ts", "avi"}},
         {MediaKind::audio, {"wav", "aif", "aiff", "caf", "mp3", "m4a", "aac", "flac", "wma", "ogg"}},
         {MediaKind::photo, {"jpg", "jpeg", "png", "heic", "heif", "tif", "tiff", "webp", "bmp", "dng", "cr2",
-                            "cr3", "arw", "nef", "nrw", "raf", "orf", "rw2", "pef", "srw", "erf", "3fr"}},
+                            "cr3", "arw",  "nef", "nrw",  "raf",  "orf", "rw2",  "pef",  "srw", "erf", "3fr"}},
     };
     std::set<std::string> every;
     for (const Case& c : cases)
@@ -237,7 +241,8 @@ TEST(FFmpegMediaSource, RefusesWhatIsNotARegularFile) {
             } catch (const MediaError& error) {
                 EXPECT_EQ(error.what(), "Unreadable " + std::string(name) + ": not a regular file");
             }
-            EXPECT_THROW(source.frames(dir / name, {0.25}, 64, 0.25, [](const SampledFrame&) { return true; }), MediaError);
+            EXPECT_THROW(source.frames(dir / name, {0.25}, 64, 0.25, [](const SampledFrame&) { return true; }),
+                         MediaError);
             EXPECT_THROW(source.extractAudio(dir / name, dir / "Audio" / "1.caf"), MediaError);
         }
         // A FIFO in the sidecar's place is a sidecar that cannot be read.
@@ -273,7 +278,7 @@ TEST(FFmpegMediaSource, ChoosesRealPicturesNearTheTimes) {
 
     // Key pictures every 12 frames: 0.9 is served by the key picture at 0.96.
     const auto gop = makeMedia(dir / "gop.mp4", tinyVideo + "-t 3 -c:v libx264 -preset ultrafast -g 12 -keyint_min 12 "
-                                                           "-sc_threshold 0 -bf 2");
+                                                            "-sc_threshold 0 -bf 2");
     const auto key = frameTimes(source, gop, {0.9}, 0.5);
     ASSERT_EQ(key.size(), 1u);
     EXPECT_NEAR(key[0], 0.96, 1e-9);
@@ -310,13 +315,15 @@ std::string commandOutput(const std::string& command) {
 // the ffprobe command, on the clip's timeline, in presentation order.
 std::vector<SampleChoice::Sample> packetTable(const std::filesystem::path& file) {
     std::istringstream lines(commandOutput("ffprobe -v error -select_streams v:0 -of default=nw=1 -show_entries "
-                                           "stream=time_base:format=start_time:packet=pts,flags '" + file.string() + "'"));
+                                           "stream=time_base:format=start_time:packet=pts,flags '" +
+                                           file.string() + "'"));
     long num = 0, den = 1;
     double origin = 0;
     std::vector<std::pair<long long, std::string>> packets;
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with("time_base=")) std::sscanf(line.c_str(), "time_base=%ld/%ld", &num, &den);
-        if (line.starts_with("start_time=") && line != "start_time=N/A") origin = std::max(0.0, std::stod(line.substr(11)));
+        if (line.starts_with("start_time=") && line != "start_time=N/A")
+            origin = std::max(0.0, std::stod(line.substr(11)));
         if (line.starts_with("pts=")) packets.emplace_back(std::stoll(line.substr(4)), "");
         if (line.starts_with("flags=") && !packets.empty()) packets.back().second = line.substr(6);
     }
@@ -335,7 +342,8 @@ std::vector<double> expectedTimes(const std::vector<SampleChoice::Sample>& table
     std::vector<double> chosen;
     std::optional<double> previous;
     for (double time : times)
-        if (const auto pick = SampleChoice::pickSample(table, previous, time, tolerance)) chosen.push_back(*(previous = pick));
+        if (const auto pick = SampleChoice::pickSample(table, previous, time, tolerance))
+            chosen.push_back(*(previous = pick));
     return chosen;
 }
 
@@ -383,7 +391,8 @@ TEST(FFmpegMediaSource, SamplingChoosesAsTheWholeTableDoes) {
             std::vector<double> delivered;
             source.frames(file, request.times, 720, request.tolerance, [&](const SampledFrame& frame) {
                 delivered.push_back(frame.time);
-                const auto shown = std::find_if(table.begin(), table.end(), [&](const auto& s) { return s.time == frame.time; });
+                const auto shown =
+                    std::find_if(table.begin(), table.end(), [&](const auto& s) { return s.time == frame.time; });
                 const std::size_t size = frame.image.rgba().size();
                 const std::size_t at = static_cast<std::size_t>(shown - table.begin()) * size;
                 if (at + size > everything.size()) return true;
@@ -404,7 +413,8 @@ TEST(FFmpegMediaSource, SamplingChoosesAsTheWholeTableDoes) {
 TEST(FFmpegMediaSource, PicturesAreUprightAndFitted) {
     TempDir dir;
     const FFmpegMediaSource source;
-    const auto plain = makeMedia(dir / "plain.mov", "-f lavfi -i testsrc=s=320x180:r=25 -t 1 -c:v libx264 -preset ultrafast");
+    const auto plain =
+        makeMedia(dir / "plain.mov", "-f lavfi -i testsrc=s=320x180:r=25 -t 1 -c:v libx264 -preset ultrafast");
     const auto file = makeMedia(dir / "turned.mov", "-i '" + plain.string() + "' -c copy -metadata:s:v rotate=90");
     const Picture picture = source.picture(file, 0.5, 64, {});
     EXPECT_EQ(picture.width(), 36);

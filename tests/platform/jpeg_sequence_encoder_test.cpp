@@ -2,9 +2,9 @@
 
 #include <fstream>
 
+#include "media_fixture.h"
 #include "platform/ffmpeg_media_source.h"
 #include "platform/jpeg_sequence_encoder.h"
-#include "media_fixture.h"
 #include "support/temp_dir.h"
 
 namespace tarnix {

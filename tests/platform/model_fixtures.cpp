@@ -127,8 +127,9 @@ const std::filesystem::path& testModels() {
     // Made once per machine and version of the script: the test programs
     // run one process per test, and python3-torch takes seconds to start.
     static const std::filesystem::path folder = [] {
-        const std::filesystem::path shared = std::filesystem::temp_directory_path() /
-                                             ("tarnix-test-models-" + std::to_string(std::hash<std::string_view>{}(script)));
+        const std::filesystem::path shared =
+            std::filesystem::temp_directory_path() /
+            ("tarnix-test-models-" + std::to_string(std::hash<std::string_view>{}(script)));
         if (std::filesystem::exists(shared / "done")) return shared;
         const TempDir making;
         const std::filesystem::path file = making / "make_models.py";
@@ -136,7 +137,8 @@ const std::filesystem::path& testModels() {
         std::ofstream(making / "bpe_merges.txt") << mergesFile();
         std::ofstream(making / "siglip_vocab.txt") << vocabularyFile();
         // Debian's interpreter: python3-torch installs for it alone.
-        if (!run("/usr/bin/python3 '" + file.string() + "' '" + making.path().string() + "'")) return std::filesystem::path();
+        if (!run("/usr/bin/python3 '" + file.string() + "' '" + making.path().string() + "'"))
+            return std::filesystem::path();
         std::ofstream(making / "done") << "";
         std::error_code error;
         // Another test process may have finished first; its folder serves.
@@ -150,7 +152,8 @@ const std::filesystem::path& testModels() {
 Picture decodedPicture(const std::filesystem::path& file) {
     const TempDir dir;
     const std::filesystem::path size = dir / "size.txt", raw = dir / "picture.rgba";
-    EXPECT_TRUE(run("ffprobe -v error -show_entries stream=width,height -of csv=p=0:s=x '" + file.string() + "' > '" + size.string() + "'"));
+    EXPECT_TRUE(run("ffprobe -v error -show_entries stream=width,height -of csv=p=0:s=x '" + file.string() + "' > '" +
+                    size.string() + "'"));
     EXPECT_TRUE(run("ffmpeg -v error -y -i '" + file.string() + "' -f rawvideo -pix_fmt rgba '" + raw.string() + "'"));
     std::int64_t width = 0, height = 0;
     char by = 0;

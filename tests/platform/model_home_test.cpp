@@ -78,17 +78,21 @@ TEST(ModelHome, LinksInsideAModelAreNotCopied) {
         std::function<void(const fs::path& model, const fs::path& elsewhere)> link;
     };
     const Case cases[] = {
-        {"linked file", [](const fs::path& model, const fs::path& elsewhere) {
+        {"linked file",
+         [](const fs::path& model, const fs::path& elsewhere) {
              std::ofstream(elsewhere / "weights.bin") << "shared";
              fs::create_symlink(elsewhere / "weights.bin", model / "weights.bin");
          }},
-        {"linked folder", [](const fs::path& model, const fs::path& elsewhere) {
+        {"linked folder",
+         [](const fs::path& model, const fs::path& elsewhere) {
              fs::create_directories(elsewhere / "vocab");
              std::ofstream(elsewhere / "vocab" / "words.txt") << "a b";
              fs::create_directory_symlink(elsewhere / "vocab", model / "data" / "vocab");
          }},
-        {"loop", [](const fs::path& model, const fs::path&) { fs::create_directory_symlink(model, model / "data" / "again"); }},
-        {"dangling", [](const fs::path& model, const fs::path& elsewhere) { fs::create_symlink(elsewhere / "gone", model / "gone"); }},
+        {"loop",
+         [](const fs::path& model, const fs::path&) { fs::create_directory_symlink(model, model / "data" / "again"); }},
+        {"dangling", [](const fs::path& model,
+                        const fs::path& elsewhere) { fs::create_symlink(elsewhere / "gone", model / "gone"); }},
     };
     for (const Case& c : cases) {
         const testing::TempDir dir;
@@ -140,7 +144,8 @@ TEST(ModelHome, LoaderFallsBackToTheOriginalOfADamagedCopy) {
     EXPECT_TRUE(loaded.isLoaded());
     EXPECT_FALSE(fs::exists(copy));
     const std::vector<LogLine> lines = recentLogLines();
-    EXPECT_EQ(lines[lines.size() - 2].message, "the kept copy of ViT-B-16-SigLIP-256-image is damaged, using the bundle's");
+    EXPECT_EQ(lines[lines.size() - 2].message,
+              "the kept copy of ViT-B-16-SigLIP-256-image is damaged, using the bundle's");
     EXPECT_TRUE(lines.back().message.starts_with("loaded ViT-B-16-SigLIP-256-image in ")) << lines.back().message;
 }
 
@@ -164,7 +169,8 @@ TEST(ModelHome, SweepsPartialItemsAfterADayAndCopiesAfterTheirDays) {
     };
     for (const Case& c : cases) {
         fs::create_directory(root / c.name);
-        fs::last_write_time(root / c.name, now - std::chrono::duration_cast<fs::file_time_type::duration>(std::chrono::duration<double>(c.ageSeconds)));
+        fs::last_write_time(root / c.name, now - std::chrono::duration_cast<fs::file_time_type::duration>(
+                                                     std::chrono::duration<double>(c.ageSeconds)));
     }
     ModelHome(root).removeStale(now, 30);
     for (const Case& c : cases) EXPECT_EQ(!fs::exists(root / c.name), c.removed) << c.name;

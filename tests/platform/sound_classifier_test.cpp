@@ -33,11 +33,14 @@ TEST(SoundEvents, MergesOnlyIntoTheLastEventOfTheSameLabel) {
           event(0.75, 2.25, "music", 0.7)},
          {event(0, 1.5, "speech", 0.8), event(0, 1.5, "music", 0.7), event(0.75, 2.25, "speech", 0.8),
           event(0.75, 2.25, "music", 0.7)}},
-        {"a gap of 0.1 s still merges", {event(0, 1, "dog", 0.6), event(1.1, 2, "dog", 0.7)}, {event(0, 2, "dog", 0.7)}},
+        {"a gap of 0.1 s still merges",
+         {event(0, 1, "dog", 0.6), event(1.1, 2, "dog", 0.7)},
+         {event(0, 2, "dog", 0.7)}},
         {"a longer gap keeps them apart",
          {event(0, 1, "dog", 0.6), event(1.2, 2, "dog", 0.7)},
          {event(0, 1, "dog", 0.6), event(1.2, 2, "dog", 0.7)}},
-        {"sorted by start first", {event(3, 4, "rain", 0.6), event(0, 1.5, "rain", 0.9)},
+        {"sorted by start first",
+         {event(3, 4, "rain", 0.6), event(0, 1.5, "rain", 0.9)},
          {event(0, 1.5, "rain", 0.9), event(3, 4, "rain", 0.6)}},
         {"a contained event keeps the longer end",
          {event(0, 3, "wind", 0.6), event(1, 2, "wind", 0.8)},
@@ -66,13 +69,14 @@ TEST(SoundClassifier, HearsSilenceSpeechAndMusicAndNothingInNoise) {
     struct Case {
         const char* name;
         bool made;
-        const char* label;  // the only label expected; none for nothing
+        const char* label; // the only label expected; none for nothing
     };
     const auto file = [&](const char* name) { return dir / (std::string(name) + ".caf"); };
     const Case cases[] = {
         {"silence", testing::makeSound(file("silence"), "trim 0 3"), "silence"},
         {"speech",
-         testing::makeSpeech(file("speech"), "Good morning everyone. Today we are filming the opening scene by the river."),
+         testing::makeSpeech(file("speech"),
+                             "Good morning everyone. Today we are filming the opening scene by the river."),
          "speech"},
         {"music", testing::makeSound(file("music"), "synth 3 sine 262 sine 330 sine 392 remix - gain -6"), "music"},
         {"noise", testing::makeSound(file("noise"), "synth 3 whitenoise vol 0.3"), nullptr},

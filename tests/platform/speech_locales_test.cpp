@@ -37,7 +37,7 @@ protected:
 TEST_F(SpeechLocalesTest, ALanguageIsInstalledWhenItsFilesArePresent) {
     installModel(dir.path(), "en-us");
     installModel(dir.path(), "de-de");
-    fs::create_directories(dir / "fr-fr" / "fr-fr");  // no language model or dictionary
+    fs::create_directories(dir / "fr-fr" / "fr-fr"); // no language model or dictionary
     const SpeechLocales locales({dir.path()});
 
     EXPECT_TRUE(locales.isInstalled("en-US"));
@@ -57,7 +57,7 @@ TEST_F(SpeechLocalesTest, FindsTheSupportedLocaleOfAnIdentifier) {
         std::optional<std::string> locale;
     };
     const Case cases[] = {
-        {"en-GB", "en-GB"}, {"en", "en-US"}, {"en_AU", "en-US"}, {"pt", "pt-BR"},
+        {"en-GB", "en-GB"}, {"en", "en-US"},      {"en_AU", "en-US"}, {"pt", "pt-BR"},
         {"pt-PT", "pt-BR"}, {"xx", std::nullopt}, {"", std::nullopt}, {"auto", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(locales.supportedLocale(c.identifier), c.locale) << c.identifier;
@@ -72,7 +72,7 @@ TEST_F(SpeechLocalesTest, InstalledLocalePrefersTheUsersRegion) {
     installModel(dir.path(), "en-gb");
     installModel(dir.path(), "en-in");
     const SpeechLocales locales({dir.path()});
-    EXPECT_EQ(locales.installedLocale("en"), "en-GB");  // first in order, the preferred ones missing
+    EXPECT_EQ(locales.installedLocale("en"), "en-GB"); // first in order, the preferred ones missing
     installModel(dir.path(), "en-us");
     EXPECT_EQ(locales.installedLocale("en"), "en-US");
     testing::DefaultLocale indian("en_IN");
@@ -89,7 +89,8 @@ TEST_F(SpeechLocalesTest, WithEveryReservedLanguageKeptANewOneHasNoRoom) {
 
     EXPECT_EQ(errorOf(locales, "ko-KR", {"de", "es-MX", "it-IT", "ja"}), noRoom);
     // "auto" keeps nothing, so German could make room, but no model can be had.
-    EXPECT_EQ(errorOf(locales, "ko-KR", {"auto", "es", "it", "ja"}), "ko-KR is not a language this computer can transcribe");
+    EXPECT_EQ(errorOf(locales, "ko-KR", {"auto", "es", "it", "ja"}),
+              "ko-KR is not a language this computer can transcribe");
     // An installed language needs no room.
     EXPECT_EQ(errorOf(locales, "de-DE", {"en", "es", "it", "ja"}), "");
     try {
@@ -126,8 +127,10 @@ TEST_F(SpeechLocalesTest, OptionsAreSortedByNameWithTheirStatus) {
             if (option.id == id) return option;
         return SpeechLanguageOption{};
     };
-    EXPECT_EQ(find("en-US"), (SpeechLanguageOption{"en-US", "English (United States)", SpeechLanguageOption::Status::installed}));
-    EXPECT_EQ(find("fr-FR"), (SpeechLanguageOption{"fr-FR", "French (France)", SpeechLanguageOption::Status::unsupported}));
+    EXPECT_EQ(find("en-US"),
+              (SpeechLanguageOption{"en-US", "English (United States)", SpeechLanguageOption::Status::installed}));
+    EXPECT_EQ(find("fr-FR"),
+              (SpeechLanguageOption{"fr-FR", "French (France)", SpeechLanguageOption::Status::unsupported}));
     EXPECT_EQ(find("zz-ZZ").name, "zz-ZZ");
 }
 

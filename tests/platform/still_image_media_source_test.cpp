@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "media/media_error.h"
+#include "media_fixture.h"
 #include "platform/jpeg_sequence_encoder.h"
 #include "platform/still_codec.h"
 #include "platform/still_image_media_source.h"
-#include "media_fixture.h"
 #include "support/temp_dir.h"
 
 namespace tarnix {
@@ -18,8 +18,8 @@ using testing::makeMedia;
 using testing::TempDir;
 
 void writeBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 void putBigEndian(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, int count) {
@@ -39,9 +39,10 @@ std::uint32_t crc32(const std::uint8_t* bytes, std::size_t count) {
 // to refuse it, whatever its rows would hold.
 std::vector<std::uint8_t> pngHeader(std::uint32_t width, std::uint32_t height) {
     // Bit depth 1; colour type, compression, filter and interlace 0.
-    std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
-                                       0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,
-                                       0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0,   0, 0, 13,
+                                       'I',  'H', 'D', 'R', 0,    0,    0,    0,    0,   0, 0, 0,
+                                       1,    0,   0,   0,   0,    0,    0,    0,    0,   0, 0, 0,
+                                       0,    'I', 'E', 'N', 'D',  0xae, 0x42, 0x60, 0x82};
     putBigEndian(bytes, 16, width, 4);
     putBigEndian(bytes, 20, height, 4);
     putBigEndian(bytes, 29, crc32(&bytes[12], 4 + 13), 4);
@@ -50,7 +51,8 @@ std::vector<std::uint8_t> pngHeader(std::uint32_t width, std::uint32_t height) {
 
 // A real small JPEG whose frame header declares another size.
 std::vector<std::uint8_t> jpegDeclaring(std::uint16_t width, std::uint16_t height) {
-    std::vector<std::uint8_t> bytes = *JpegSequenceEncoder().encodeStill(Picture(16, 16, 9, 9, 9), StillFormat::jpeg, 0.5);
+    std::vector<std::uint8_t> bytes =
+        *JpegSequenceEncoder().encodeStill(Picture(16, 16, 9, 9, 9), StillFormat::jpeg, 0.5);
     for (std::size_t i = 0; i + 8 < bytes.size(); ++i)
         if (bytes[i] == 0xff && bytes[i + 1] == 0xc0) {
             putBigEndian(bytes, i + 5, height, 2);
@@ -88,7 +90,7 @@ TEST(StillImageMediaSource, ProbesAndDecodesEachFormat) {
         EXPECT_EQ(probe.width, 60) << name;
         EXPECT_EQ(probe.height, 40) << name;
         EXPECT_FALSE(probe.hasAudio);
-        EXPECT_TRUE(probe.recordedAt) << name;  // the file's modification time
+        EXPECT_TRUE(probe.recordedAt) << name; // the file's modification time
         const Picture still = source.picture(dir / name, 5, 30, {});
         EXPECT_EQ(still.width(), 30) << name;
         EXPECT_EQ(still.height(), 20) << name;
@@ -173,12 +175,9 @@ TEST(StillImageMediaSource, CameraModelNames) {
         std::optional<std::string> model, make, expected;
     };
     const Case cases[] = {
-        {"Canon EOS R5", "Canon", "Canon EOS R5"},
-        {"NIKON Z 9", "NIKON CORPORATION", "NIKON Z 9"},
-        {"ILCE-7M4", "SONY", "SONY ILCE-7M4"},
-        {"  ", "SONY", std::nullopt},
-        {std::nullopt, "SONY", std::nullopt},
-        {" X100V\t", std::nullopt, "X100V"},
+        {"Canon EOS R5", "Canon", "Canon EOS R5"}, {"NIKON Z 9", "NIKON CORPORATION", "NIKON Z 9"},
+        {"ILCE-7M4", "SONY", "SONY ILCE-7M4"},     {"  ", "SONY", std::nullopt},
+        {std::nullopt, "SONY", std::nullopt},      {" X100V\t", std::nullopt, "X100V"},
         {"canon eos", "CANON INC.", "canon eos"},
     };
     for (const Case& c : cases)
@@ -190,7 +189,8 @@ TEST(StillImageMediaSource, ExifDatesAreLocalWallClock) {
     local.tm_year = 124, local.tm_mon = 4, local.tm_mday = 1, local.tm_hour = 14, local.tm_min = 3, local.tm_sec = 7;
     local.tm_isdst = -1;
     EXPECT_EQ(StillImageMediaSource::exifDate("2024:05:01 14:03:07"), Date{static_cast<double>(std::mktime(&local))});
-    for (const char* bad : {"0000:00:00 00:00:00", "                   ", "2024-05-01 14:03:07", "2024:05:01 14:03:07x"})
+    for (const char* bad :
+         {"0000:00:00 00:00:00", "                   ", "2024-05-01 14:03:07", "2024:05:01 14:03:07x"})
         EXPECT_EQ(StillImageMediaSource::exifDate(bad), std::nullopt) << bad;
 }
 

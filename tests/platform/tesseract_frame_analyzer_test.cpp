@@ -45,9 +45,11 @@ TEST(TesseractFrameAnalyzer, KeepsLinesAboveFourTenths) {
 TEST(TesseractFrameAnalyzer, ReadsATitleCard) {
     const testing::TempDir dir;
     const std::filesystem::path card = dir / "card.png";
-    ASSERT_TRUE(testing::run("ffmpeg -v error -y -f lavfi -i color=white:s=640x360 -frames:v 1 -vf "
-                             "\"drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf:text='SCENE FOUR':fontsize=64:"
-                             "fontcolor=black:x=(w-tw)/2:y=(h-th)/2\" '" + card.string() + "'"));
+    ASSERT_TRUE(testing::run(
+        "ffmpeg -v error -y -f lavfi -i color=white:s=640x360 -frames:v 1 -vf "
+        "\"drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf:text='SCENE FOUR':fontsize=64:"
+        "fontcolor=black:x=(w-tw)/2:y=(h-th)/2\" '" +
+        card.string() + "'"));
     const FrameFeatures features = TesseractFrameAnalyzer().analyze(testing::decodedPicture(card));
     EXPECT_EQ(features.text, "SCENE FOUR");
     EXPECT_EQ(features.faces, 0);

@@ -32,8 +32,9 @@ TEST(TorchEmbedder, FindsTheFirstCompletePair) {
 
 TEST(TorchEmbedder, SigLIPPairTakesItsShapesFromTheMetadata) {
     const fs::path models = testing::testModels();
-    const TorchEmbedder embedder(*TorchEmbedder::modelPair({TorchEmbedder::sigLIPNames.begin(), TorchEmbedder::sigLIPNames.end()}, models),
-                                 nullptr, models);
+    const TorchEmbedder embedder(
+        *TorchEmbedder::modelPair({TorchEmbedder::sigLIPNames.begin(), TorchEmbedder::sigLIPNames.end()}, models),
+        nullptr, models);
     EXPECT_EQ(embedder.name(), "ViT-B-16-SigLIP-256");
     EXPECT_EQ(embedder.dimension(), 512);
     EXPECT_EQ(embedder.templateSet(), "raw");
@@ -88,7 +89,8 @@ TEST(TorchEmbedder, ModelThatGivesOneVectorPerBatchIsAskedPictureByPicture) {
 TEST(TorchEmbedder, MissingTokenizerResourcesFailTheBuild) {
     const testing::TempDir empty;
     const fs::path models = testing::testModels();
-    EXPECT_THROW(TorchEmbedder(*TorchEmbedder::modelPair({"PE-Core-B-16"}, models), nullptr, empty.path()), EmbedderError);
+    EXPECT_THROW(TorchEmbedder(*TorchEmbedder::modelPair({"PE-Core-B-16"}, models), nullptr, empty.path()),
+                 EmbedderError);
 }
 
 } // namespace

@@ -29,7 +29,8 @@ TEST(TorchSentenceEmbedder, GivesUnitVectorsOfTrimmedText) {
 TEST(TorchSentenceEmbedder, AbsentWithoutItsModel) {
     const testing::TempDir dir;
     EXPECT_EQ(TorchSentenceEmbedder::load(dir.path(), "en", nullptr, testing::testModels()), nullptr);
-    EXPECT_EQ(TorchSentenceEmbedder::load(testing::testModels() / "sentences", "de", nullptr, testing::testModels()), nullptr);
+    EXPECT_EQ(TorchSentenceEmbedder::load(testing::testModels() / "sentences", "de", nullptr, testing::testModels()),
+              nullptr);
 }
 
 } // namespace

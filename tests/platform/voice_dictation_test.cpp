@@ -35,11 +35,12 @@ TEST(AlsaVoiceDictation, LevelMeterReadsSilenceAsZeroAndClippingAsOne) {
         {{}, 0},
         {{0, 0, 0, 0}, 0},
         {{32767, -32768, 32767, -32768}, 1},
-        {{16384, -16384}, 1},      // -6 dBFS
-        {{103, -103}, 0},          // -50 dBFS
-        {{1036, -1036}, 20.0f / 44},  // -30 dBFS
+        {{16384, -16384}, 1}, // -6 dBFS
+        {{103, -103}, 0}, // -50 dBFS
+        {{1036, -1036}, 20.0f / 44}, // -30 dBFS
     };
-    for (const Case& c : cases) EXPECT_NEAR(AlsaVoiceDictation::inputLevel(c.samples), c.level, 0.01) << c.samples.size();
+    for (const Case& c : cases)
+        EXPECT_NEAR(AlsaVoiceDictation::inputLevel(c.samples), c.level, 0.01) << c.samples.size();
 }
 
 // Without a sound card, this computer cannot dictate, and says so in the
@@ -53,7 +54,8 @@ TEST(AlsaVoiceDictation, WithoutASoundCardDictationIsNotAvailable) {
     dictation.chooseLanguage("auto");
     bool called = false;
     try {
-        dictation.start({[&](const DictationUpdate&) { return called = true; }, [&](std::exception_ptr) { called = true; }});
+        dictation.start(
+            {[&](const DictationUpdate&) { return called = true; }, [&](std::exception_ptr) { called = true; }});
         FAIL() << "started";
     } catch (const DictationError& error) {
         EXPECT_EQ(error.kind(), DictationError::Kind::unavailable);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/annotations.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -42,7 +42,7 @@ TEST_F(AnnotationsTest, NotesAreReadByShotByProjectAndById) {
     EXPECT_EQ(projectAnnotations(*studio.store, project), (std::vector<Annotation>{early, other, stamped}));
 
     const auto byShot = annotationsOfShots(*studio.store, {shots[0], shots[1], shots[2]});
-    EXPECT_EQ(byShot.size(), 2u);  // the shot without notes is absent
+    EXPECT_EQ(byShot.size(), 2u); // the shot without notes is absent
     EXPECT_EQ(byShot.at(shots[0]), (std::vector<Annotation>{early, stamped}));
     EXPECT_EQ(byShot.at(shots[2]), std::vector<Annotation>{other});
     EXPECT_TRUE(annotationsOfShots(*studio.store, {}).empty());
@@ -59,8 +59,9 @@ TEST_F(AnnotationsTest, SearchFollowsEditsDeletesAndRestores) {
 
     deleteAnnotation(*studio.store, kept.id);
     EXPECT_TRUE(found("kite").empty());
-    deleteAnnotation(*studio.store, kept.id);  // gone already: no error
-    const Annotation restored = insertAnnotation(*studio.store, shots[0], kept.range, "blue kite", kept.id, kept.createdAt);
+    deleteAnnotation(*studio.store, kept.id); // gone already: no error
+    const Annotation restored =
+        insertAnnotation(*studio.store, shots[0], kept.range, "blue kite", kept.id, kept.createdAt);
     EXPECT_EQ(restored.id, kept.id);
     EXPECT_EQ(annotation(*studio.store, kept.id), restored);
     EXPECT_EQ(found("kite").size(), 1u);
@@ -71,7 +72,7 @@ TEST_F(AnnotationsTest, SearchFollowsEditsDeletesAndRestores) {
 
 TEST_F(AnnotationsTest, NotesGoWithTheirShots) {
     note(shots[1], 1, "harbour at dusk");
-    studio.addShots(clip, 2);  // reindexing replaces the clip's shots
+    studio.addShots(clip, 2); // reindexing replaces the clip's shots
     EXPECT_EQ(studio.text("SELECT COUNT(*) FROM annotation"), "0");
     EXPECT_TRUE(found("harbour").empty());
 }

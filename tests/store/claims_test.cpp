@@ -6,9 +6,9 @@
 
 #include <functional>
 
-#include "studio_fixture.h"
 #include "store/claims.h"
 #include "store/clips.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -104,7 +104,8 @@ TEST_F(ClaimsTest, RacingProcessesNeverShareAClip) {
             (void)!read(ready[0], &go, 1);
             int won = 0;
             StudioStore store(studio.path);
-            for (std::int64_t id = 4; id < 204; ++id) won += claim(store, ClipID(id), IndexerID{token, getpid()}, Date{t});
+            for (std::int64_t id = 4; id < 204; ++id)
+                won += claim(store, ClipID(id), IndexerID{token, getpid()}, Date{t});
             _exit(won > 200 ? 255 : won);
         }
         children.push_back(pid);
@@ -124,8 +125,10 @@ TEST_F(ClaimsTest, RacingProcessesNeverShareAClip) {
     close(ready[1]);
     EXPECT_EQ(total, 200);
     Connection conn(studio.path.string());
-    EXPECT_EQ(conn.firstColumnInts("SELECT COUNT(*) FROM clip WHERE indexer = 'left'"), std::vector<std::int64_t>{wins[0]});
-    EXPECT_EQ(conn.firstColumnInts("SELECT COUNT(*) FROM clip WHERE indexer = 'right'"), std::vector<std::int64_t>{wins[1]});
+    EXPECT_EQ(conn.firstColumnInts("SELECT COUNT(*) FROM clip WHERE indexer = 'left'"),
+              std::vector<std::int64_t>{wins[0]});
+    EXPECT_EQ(conn.firstColumnInts("SELECT COUNT(*) FROM clip WHERE indexer = 'right'"),
+              std::vector<std::int64_t>{wins[1]});
 }
 
 TEST_F(ClaimsTest, SweepFreesOnlyClaimsOfGoneProcesses) {
@@ -152,7 +155,8 @@ TEST_F(ClaimsTest, SweepFreesOnlyClaimsOfGoneProcesses) {
     rows.bind({});
     std::vector<std::pair<std::int64_t, std::string>> held;
     while (rows.step()) held.emplace_back(rows.int64(0), rows.text(1));
-    EXPECT_EQ(held, (std::vector<std::pair<std::int64_t, std::string>>{{clip3.raw, "alive"}, {own.raw, "self"}, {group.raw, "nopid"}}));
+    EXPECT_EQ(held, (std::vector<std::pair<std::int64_t, std::string>>{
+                        {clip3.raw, "alive"}, {own.raw, "self"}, {group.raw, "nopid"}}));
 }
 
 TEST_F(ClaimsTest, LivenessIsSixtySecondsInclusive) {
@@ -167,12 +171,14 @@ TEST_F(ClaimsTest, LivenessIsSixtySecondsInclusive) {
 
     // Claiming again refreshes and takes the new pid.
     ASSERT_TRUE(claim(store, clip1, IndexerID{"A", 101}, Date{t + 10}));
-    EXPECT_EQ(studio.text("SELECT indexer_pid || ':' || heartbeat FROM clip WHERE id = ?", {clip1}), "101:1700000010.0");
+    EXPECT_EQ(studio.text("SELECT indexer_pid || ':' || heartbeat FROM clip WHERE id = ?", {clip1}),
+              "101:1700000010.0");
 
     release(store, clip1, other);
     EXPECT_EQ(studio.text("SELECT indexer FROM clip WHERE id = ?", {clip1}), "A");
     release(store, clip1, a);
-    EXPECT_EQ(studio.text("SELECT quote(indexer) || ':' || heartbeat FROM clip WHERE id = ?", {clip1}), "NULL:1700000010.0");
+    EXPECT_EQ(studio.text("SELECT quote(indexer) || ':' || heartbeat FROM clip WHERE id = ?", {clip1}),
+              "NULL:1700000010.0");
     EXPECT_FALSE(heldInThisProcess(store, clip1, sibling, Date{t + 10}));
     EXPECT_FALSE(claim(store, ClipID(999), a, Date{t}));
 }

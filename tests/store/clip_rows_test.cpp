@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/claims.h"
 #include "store/clips.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -17,7 +17,8 @@ struct ClipRowsTest : ::testing::Test {
 
 TEST_F(ClipRowsTest, AddingAKnownPathChangesNothing) {
     const Date before = Date::now();
-    const Clip clip = addClip(store, project, "/Volumes/A/day 1/C0001.MP4", Bytes{1}, MediaKind::video, std::nullopt).value();
+    const Clip clip =
+        addClip(store, project, "/Volumes/A/day 1/C0001.MP4", Bytes{1}, MediaKind::video, std::nullopt).value();
     EXPECT_EQ(clip.filename, "C0001.MP4");
     EXPECT_EQ(clip.indexState, IndexState::pending);
     EXPECT_EQ(clip.audioState, IndexState::pending);
@@ -46,8 +47,8 @@ TEST_F(ClipRowsTest, BookmarksAreKeptPerPath) {
 }
 
 TEST_F(ClipRowsTest, PathsInsideAFolderMatchLiterally) {
-    for (const char* path : {"/media/A_1%/x.mov", "/media/A_1%/sub/y.mov", "/media/AB1x/z.mov", "/media/A_1%", "/media/A_1%b/w.mov",
-                             "/MEDIA/a_1%/v.mov"})
+    for (const char* path : {"/media/A_1%/x.mov", "/media/A_1%/sub/y.mov", "/media/AB1x/z.mov", "/media/A_1%",
+                             "/media/A_1%b/w.mov", "/MEDIA/a_1%/v.mov"})
         studio.addClip(project, path);
     for (const char* folder : {"/media/A_1%", "/media/A_1%/"}) {
         std::vector<std::string> found = paths(store, folder);
@@ -90,7 +91,7 @@ TEST_F(ClipRowsTest, TimecodeColumnsRecordWhetherTimecodeWasRead) {
 TEST_F(ClipRowsTest, IndexStateMovesTheOtherColumnsByRule) {
     struct Case {
         IndexState state;
-        const char* expected;  // index_state|index_through|audio_state|face_state|failed_attempts
+        const char* expected; // index_state|index_through|audio_state|face_state|failed_attempts
     };
     const Case cases[] = {
         {IndexState::indexing, "indexing|12.0|indexed|failed|3"},
@@ -100,10 +101,12 @@ TEST_F(ClipRowsTest, IndexStateMovesTheOtherColumnsByRule) {
     };
     const ClipID id = studio.addClip(project, "/m/a.mov");
     for (const Case& c : cases) {
-        studio.sql->run("UPDATE clip SET index_through = 12, audio_state = 'indexed', face_state = 'failed', failed_attempts = 3");
+        studio.sql->run(
+            "UPDATE clip SET index_through = 12, audio_state = 'indexed', face_state = 'failed', failed_attempts = 3");
         setIndexState(store, id, c.state, "why");
-        EXPECT_EQ(studio.text("SELECT index_state || '|' || index_through || '|' || audio_state || '|' || face_state || '|' || "
-                              "failed_attempts FROM clip"),
+        EXPECT_EQ(studio.text(
+                      "SELECT index_state || '|' || index_through || '|' || audio_state || '|' || face_state || '|' || "
+                      "failed_attempts FROM clip"),
                   c.expected);
         EXPECT_EQ(clip(store, id)->indexError, "why");
     }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/sync.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -38,11 +38,12 @@ TEST_F(ClipSyncTest, RowsReadBackByClipReferenceAndProject) {
     const ProjectID elsewhere = studio.addProject("Elsewhere");
     const ClipID outside = studio.addClip(elsewhere, "/outside.mov");
     setSyncs(store, {row(clips[4], ref, 4, ClipSync::Assigned::user, ClipSync::Basis::timecode), row(clips[1], ref, 1),
-                    row(clips[2], other, 2), row(outside, other, 9)});
+                     row(clips[2], other, 2), row(outside, other, 9)});
 
     EXPECT_EQ(sync(store, clips[4]), row(clips[4], ref, 4, ClipSync::Assigned::user, ClipSync::Basis::timecode));
     EXPECT_EQ(sync(store, ref), std::nullopt);
-    EXPECT_EQ(syncGroup(store, clips[1]), (std::vector<ClipSync>{sync(store, clips[1]).value(), sync(store, clips[4]).value()}));
+    EXPECT_EQ(syncGroup(store, clips[1]),
+              (std::vector<ClipSync>{sync(store, clips[1]).value(), sync(store, clips[4]).value()}));
     EXPECT_TRUE(syncGroup(store, ref).empty());
     EXPECT_EQ(syncsReferencing(store, other).size(), 2u);
     const auto inProject = syncsIn(store, project);
@@ -60,8 +61,9 @@ TEST_F(ClipSyncTest, RowsReadBackByClipReferenceAndProject) {
 
 TEST_F(ClipSyncTest, UnknownTextsReadAsDefaults) {
     studio.sql->exec("PRAGMA ignore_check_constraints = ON");
-    studio.sql->run("INSERT INTO clip_sync (clip_id, ref_clip_id, offset, assigned, basis) VALUES (?, ?, 0, 'USER', 'tc')",
-                    {clips[1], clips[0]});
+    studio.sql->run(
+        "INSERT INTO clip_sync (clip_id, ref_clip_id, offset, assigned, basis) VALUES (?, ?, 0, 'USER', 'tc')",
+        {clips[1], clips[0]});
     EXPECT_EQ(sync(store, clips[1])->assigned, ClipSync::Assigned::automatic);
     EXPECT_EQ(sync(store, clips[1])->basis, ClipSync::Basis::audio);
 
@@ -79,16 +81,16 @@ TEST_F(ClipSyncTest, UnknownTextsReadAsDefaults) {
 TEST_F(ClipSyncTest, SyncPassLeavesHandMadeSyncAlone) {
     const ClipID ref = clips[0];
     setSyncs(store, {row(clips[2], ref, 20), row(clips[3], ref, 30), row(clips[4], ref, 40, ClipSync::Assigned::user),
-                    row(clips[5], ref, 50, ClipSync::Assigned::user)});
-    setState(clips[4], "user");     // settled by hand
-    setState(clips[5], "indexed");  // its row was set by hand
+                     row(clips[5], ref, 50, ClipSync::Assigned::user)});
+    setState(clips[4], "user"); // settled by hand
+    setState(clips[5], "indexed"); // its row was set by hand
 
     writeSyncPass(store, {clips[1], clips[2], clips[4], clips[5]}, {clips[3]},
-                        {row(clips[1], ref, 1), row(clips[1], ref, 2), row(clips[4], ref, 4), row(clips[5], ref, 5),
-                         row(clips[2], ref, 7, ClipSync::Assigned::user)});
+                  {row(clips[1], ref, 1), row(clips[1], ref, 2), row(clips[4], ref, 4), row(clips[5], ref, 5),
+                   row(clips[2], ref, 7, ClipSync::Assigned::user)});
 
     EXPECT_EQ(sync(store, clips[1]), row(clips[1], ref, 1));
-    EXPECT_EQ(sync(store, clips[2]), std::nullopt);  // a given row marked user is no automatic result
+    EXPECT_EQ(sync(store, clips[2]), std::nullopt); // a given row marked user is no automatic result
     EXPECT_EQ(sync(store, clips[3]), std::nullopt);
     EXPECT_EQ(sync(store, clips[4]), row(clips[4], ref, 40, ClipSync::Assigned::user));
     EXPECT_EQ(sync(store, clips[5]), row(clips[5], ref, 50, ClipSync::Assigned::user));
@@ -114,7 +116,7 @@ TEST_F(ClipSyncTest, RequestRestoreAndStateWrites) {
 
     upsertSync(store, row(clips[3], clips[0], 3));
     restoreSyncs(store, {clips[3], clips[4]}, {row(clips[3], clips[0], 33, ClipSync::Assigned::user)},
-                       {{clips[3], SyncState::user}, {clips[1], SyncState::indexed}});
+                 {{clips[3], SyncState::user}, {clips[1], SyncState::indexed}});
     EXPECT_EQ(sync(store, clips[3]), row(clips[3], clips[0], 33, ClipSync::Assigned::user));
     EXPECT_EQ(syncState(store, clips[3]), SyncState::user);
     EXPECT_EQ(syncState(store, clips[1]), SyncState::indexed);

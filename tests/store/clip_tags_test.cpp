@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/rules.h"
 #include "store/tags.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -49,7 +49,7 @@ TEST_F(ClipTagsTest, TagsAreTrimmedAndLowerCased) {
 
 TEST_F(ClipTagsTest, AHandTagSurvivesARulesAdd) {
     struct Case {
-        std::optional<RuleID> existing;  // nothing when the clip has no such tag yet
+        std::optional<RuleID> existing; // nothing when the clip has no such tag yet
         bool existingIsHand;
         std::optional<RuleID> adding;
         bool changed;
@@ -97,8 +97,7 @@ TEST_F(ClipTagsTest, TagsAreReadByClipProjectAndRule) {
     EXPECT_TRUE(tagsOfProjects(*studio.store, {}).empty());
     EXPECT_TRUE(clipTags(*studio.store, {}).empty());
     EXPECT_EQ(ruleTagsOfClip(*studio.store, clip), (std::vector<ClipTag>{{clip, "ant", rule}}));
-    EXPECT_EQ(tagCounts(*studio.store),
-              (std::vector<TagCount>{{"ant", 1}, {"mid", 1}, {"zoo", 2}}));
+    EXPECT_EQ(tagCounts(*studio.store), (std::vector<TagCount>{{"ant", 1}, {"mid", 1}, {"zoo", 2}}));
 
     std::vector<ClipTag> ofRule = tagsOfRule(*studio.store, rule);
     std::sort(ofRule.begin(), ofRule.end(), [](const ClipTag& a, const ClipTag& b) { return a.clip.raw < b.clip.raw; });

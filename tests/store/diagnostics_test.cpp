@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "domain/base/text.h"
-#include "studio_fixture.h"
 #include "store/diagnostics.h"
 #include "store/usage.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -48,8 +48,9 @@ TEST_F(DiagnosticsTest, TimingsCarryOnlyIndexDetails) {
     timing("index_clip", 300, std::nullopt);
     timing("export_stack", 400, "also private");
     const auto timings = diagnosticTimings(store, Date{200});
-    EXPECT_EQ(timings, (std::vector<TimingRecord>{
-                           {"index_clip", 5, "mov 4k"}, {"index_clip", 5, std::nullopt}, {"export_stack", 5, std::nullopt}}));
+    EXPECT_EQ(timings,
+              (std::vector<TimingRecord>{
+                  {"index_clip", 5, "mov 4k"}, {"index_clip", 5, std::nullopt}, {"export_stack", 5, std::nullopt}}));
     EXPECT_EQ(recentIndexRuns(store, 1), (std::vector<RecentTiming>{{5, std::nullopt}}));
 }
 
@@ -90,7 +91,8 @@ TEST_F(DiagnosticsTest, RedactionStringsExpandTagListsAndKeepEveryUserText) {
     const ProjectID bracketed = studio.addProject("[draft]");
     studio.sql->run("UPDATE project SET tags = '[]' WHERE id = ?", {bracketed});
     studio.sql->run("INSERT INTO stack (project_id, name, position) VALUES (?, 'Selects', 0)", {project});
-    studio.sql->run("INSERT INTO saved_search (name, query, position, created_at) VALUES ('Kiss', 'kiss at altar', 0, 0)");
+    studio.sql->run(
+        "INSERT INTO saved_search (name, query, position, created_at) VALUES ('Kiss', 'kiss at altar', 0, 0)");
     studio.sql->run("INSERT INTO rule (predicates, action, value, created_at) VALUES ('[]', 'tag', 'B-cam', 0)");
     for (const char* query : {"cake", "cake", "  ", "rings"}) timing("search", 1, std::string(query));
     timing("search", 2, std::nullopt);

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/clips.h"
 #include "store/faces.h"
 #include "store/people.h"
 #include "store/shots.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -38,18 +38,17 @@ struct FacesTest : ::testing::Test {
 
 TEST_F(FacesTest, EachFaceTakesTheShotItsTimeFallsIn) {
     const std::vector<float> vector(StudioStore::vectorValues);
-    const std::vector<Shot> shots = replaceShots(*studio.store, 
-        clip, {{{1, 3}, 1, vector}, {{3, 4}, 3, vector}, {{5, 6}, 5, vector}});
+    const std::vector<Shot> shots =
+        replaceShots(*studio.store, clip, {{{1, 3}, 1, vector}, {{3, 4}, 3, vector}, {{5, 6}, 5, vector}});
     struct Case {
         double time;
         std::optional<ShotID> shot;
     };
     const std::vector<Case> cases{
-        {0.5, std::nullopt},  // before every shot
-        {1, shots[0].id},
-        {3, shots[1].id},  // the end of one shot is the start of the next
-        {4.5, shots[1].id},  // in a gap: the shot before
-        {6, shots[2].id},  // at the end of the last shot
+        {0.5, std::nullopt}, // before every shot
+        {1, shots[0].id},    {3, shots[1].id}, // the end of one shot is the start of the next
+        {4.5, shots[1].id}, // in a gap: the shot before
+        {6, shots[2].id}, // at the end of the last shot
         {9, shots[2].id},
     };
     std::vector<NewFace> faces;
@@ -103,8 +102,10 @@ TEST_F(FacesTest, MarksCarryOverToEveryNearbyNewFace) {
     EXPECT_EQ(exclusions.size(), 2u);
     for (const Face& face : faces) {
         const auto marks = exclusions.find(face.id);
-        if (face.x == 0.9) EXPECT_EQ(marks, exclusions.end());
-        else EXPECT_EQ(marks->second, (std::unordered_set<PersonID>{ann, bob}));
+        if (face.x == 0.9)
+            EXPECT_EQ(marks, exclusions.end());
+        else
+            EXPECT_EQ(marks->second, (std::unordered_set<PersonID>{ann, bob}));
     }
 
     EXPECT_EQ(replaceFaces(*studio.store, clip, "dlib", {}), 0);
@@ -143,7 +144,7 @@ TEST_F(FacesTest, FaceWorkIsIndexedClipsNoLiveIndexerHolds) {
     EXPECT_EQ(clipsPendingFaces(*studio.store, IndexState::indexing, IndexerID{"me", 1}, Date{now}).at(0).id, clip);
 
     studio.sql->run("UPDATE clip SET face_state = 'indexed'");
-    EXPECT_EQ(resetFaceStates(*studio.store, Date{now}), 2);  // clip and stale: free or stale, and indexed
+    EXPECT_EQ(resetFaceStates(*studio.store, Date{now}), 2); // clip and stale: free or stale, and indexed
     EXPECT_EQ(studio.text("SELECT face_state FROM clip WHERE id = ?", {held}), "indexed");
 }
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/frames.h"
 #include "store/internal/rows.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -27,7 +27,9 @@ struct FrameSpansTest : ::testing::Test {
     ProjectID project = studio.addProject();
     ClipID clip = studio.addClip(project, "/m/a.mov");
 
-    std::vector<std::int64_t> spans() { return studio.sql->firstColumnInts("SELECT span FROM frame_span WHERE clip_id = ? ORDER BY span", {clip}); }
+    std::vector<std::int64_t> spans() {
+        return studio.sql->firstColumnInts("SELECT span FROM frame_span WHERE clip_id = ? ORDER BY span", {clip});
+    }
 };
 
 TEST_F(FrameSpansTest, FramesReadBackOrderedByTimeThenCrop) {
@@ -44,7 +46,8 @@ TEST_F(FrameSpansTest, SpansCoverThirtySecondsAndCropsClampToAByte) {
               (std::vector<std::pair<double, std::int64_t>>{{-2.5, 1}, {29.999, 1}, {30, 1}, {65, 255}, {66, 0}}));
     // Writing spans 0 and 2 leaves span 1 alone.
     writeFrameSpan(*studio.store, clip, {frame(5), frame(65)});
-    EXPECT_EQ(keys(frameSpans(*studio.store, clip)), (std::vector<std::pair<double, std::int64_t>>{{5, 1}, {30, 1}, {65, 1}}));
+    EXPECT_EQ(keys(frameSpans(*studio.store, clip)),
+              (std::vector<std::pair<double, std::int64_t>>{{5, 1}, {30, 1}, {65, 1}}));
     EXPECT_EQ(spanCount(*studio.store, clip), 3);
     EXPECT_THROW(writeFrameSpan(*studio.store, clip, {frame(1), Frame{2, 1, std::vector<float>(512)}}), Error);
     EXPECT_THROW(writeFrameSpan(*studio.store, clip, {frame(std::numeric_limits<double>::infinity())}), Error);
@@ -74,7 +77,8 @@ TEST_F(FrameSpansTest, ReplacingKeepsOnlyIndexedFramesBeforeTheCut) {
         studio.sql->run("DELETE FROM frame_span");
         studio.sql->run("UPDATE clip SET index_through = ? WHERE id = ?", {c.through, clip});
         writeFrameSpan(*studio.store, clip, {frame(5), frame(35), frame(62), frame(78), frame(95)});
-        const std::vector<Frame> fresh = c.from == 75 ? std::vector<Frame>{frame(76, 7), frame(80, 7)} : std::vector<Frame>{frame(110, 7)};
+        const std::vector<Frame> fresh =
+            c.from == 75 ? std::vector<Frame>{frame(76, 7), frame(80, 7)} : std::vector<Frame>{frame(110, 7)};
         studio.store->transaction([&] { replaceFramesFrom(*studio.store, clip, fresh, c.from); });
         EXPECT_EQ(keys(frameSpans(*studio.store, clip)), c.expected) << c.through << " " << c.from;
     }

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "domain/base/text.h"
-#include "studio_fixture.h"
 #include "store/index_entries.h"
 #include "store/shot_text.h"
 #include "store/shots.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -21,7 +21,8 @@ using testing::StudioFixture;
 // crop and their positions, so that a row copied from the wrong place shows.
 Frame frame(double time, std::int64_t crop = 1) {
     std::vector<float> embedding(768, static_cast<float>(time));
-    for (std::size_t j = 1; j < embedding.size(); ++j) embedding[j] = static_cast<float>(crop) + static_cast<float>(j) / 1024;
+    for (std::size_t j = 1; j < embedding.size(); ++j)
+        embedding[j] = static_cast<float>(crop) + static_cast<float>(j) / 1024;
     return Frame{time, crop, std::move(embedding)};
 }
 
@@ -62,9 +63,11 @@ struct IndexEntriesTest : ::testing::Test {
         for (int i = 0; i < 10; ++i) {
             const ClipID clip = studio.addClip(project, "/m/" + std::to_string(i) + ".mov");
             clips.push_back(clip);
-            writeRerankFrames(*studio.store, clip, {frame(7), frame(5.5), frame(4), frame(2, 0), frame(2), frame(1), frame(-1)},
-                                            {{1, {1, 2}}, {2, {3}}, {9, {4}}}, "rr", 8);
-            const std::vector<Shot> shots = replaceShots(*studio.store, clip, {newShot(2, 4), newShot(0, 2), newShot(4, 6)});
+            writeRerankFrames(*studio.store, clip,
+                              {frame(7), frame(5.5), frame(4), frame(2, 0), frame(2), frame(1), frame(-1)},
+                              {{1, {1, 2}}, {2, {3}}, {9, {4}}}, "rr", 8);
+            const std::vector<Shot> shots =
+                replaceShots(*studio.store, clip, {newShot(2, 4), newShot(0, 2), newShot(4, 6)});
             writeShotAttributes(*studio.store, shots[1].id, {{"luma", 0.5}, {"text", 2}}, {{"text", "sign"}});
             studio.sql->run("INSERT INTO clip_tag (clip_id, tag) VALUES (?, 'b'), (?, 'A')", {clip, clip});
         }
@@ -80,11 +83,13 @@ struct IndexEntriesTest : ::testing::Test {
 
 TEST_F(IndexEntriesTest, BulkAndPerClipLoadsAgree) {
     studio.sql->run("UPDATE shot SET embedding = zeroblob(3068) WHERE clip_id = ? AND start = 2", {clips[3]});
-    studio.sql->run("INSERT INTO shot (clip_id, start, end, keyframe, embedding) VALUES (?, 0, 1, 0, zeroblob(3072))", {clips[4]});
+    studio.sql->run("INSERT INTO shot (clip_id, start, end, keyframe, embedding) VALUES (?, 0, 1, 0, zeroblob(3072))",
+                    {clips[4]});
     const std::vector<ClipID> four{clips[4], clips[3], clips[1], clips[2]};
     const auto perClip = indexEntriesOfClips(*studio.store, four);
     auto bulk = indexEntriesOfClips(*studio.store, {clips[1], clips[2], clips[3], clips[4], clips[5], clips[1]});
-    bulk.erase(std::remove_if(bulk.begin(), bulk.end(), [&](const auto& e) { return e.clip.id == clips[5]; }), bulk.end());
+    bulk.erase(std::remove_if(bulk.begin(), bulk.end(), [&](const auto& e) { return e.clip.id == clips[5]; }),
+               bulk.end());
     EXPECT_EQ(described(perClip), described(bulk));
     ASSERT_EQ(perClip.size(), bulk.size());
     for (std::size_t i = 0; i < perClip.size(); ++i) EXPECT_EQ(frameRows(perClip[i]), frameRows(bulk[i])) << i;
@@ -95,10 +100,12 @@ TEST_F(IndexEntriesTest, BulkAndPerClipLoadsAgree) {
     ASSERT_EQ(perClip.size(), 3u * 4 - 1 + 1);
     EXPECT_EQ(perClip[0].clip.id, clips[1]);
     const std::string keyed = "bytes 700 key 700:251:1.mov frames";
-    EXPECT_NE(describe(perClip[0]).find("[0,2) rej 0 unused 1 ann 0 seen 0 " + keyed + " 1/1/1 rerank 2 luma=0.5 text=2 text='sign' #A #b"), std::string::npos)
+    EXPECT_NE(
+        describe(perClip[0])
+            .find("[0,2) rej 0 unused 1 ann 0 seen 0 " + keyed + " 1/1/1 rerank 2 luma=0.5 text=2 text='sign' #A #b"),
+        std::string::npos)
         << describe(perClip[0]);
-    EXPECT_NE(describe(perClip[1]).find("[2,4) rej 0 unused 1 ann 0 seen 0 " + keyed +
-                                        " 2/0/2 2/1/2 rerank 1 #A #b"),
+    EXPECT_NE(describe(perClip[1]).find("[2,4) rej 0 unused 1 ann 0 seen 0 " + keyed + " 2/0/2 2/1/2 rerank 1 #A #b"),
               std::string::npos)
         << describe(perClip[1]);
     const auto centres = perClip[1].centreEmbeddings();
@@ -134,9 +141,11 @@ TEST_F(IndexEntriesTest, FramesComeInTimeOrderWhateverOrderTheSpansHold) {
                     {clips[2], times, crops, vectors});
 
     const std::vector<Frame> expected{frame(2, 0), frame(2), frame(2.5, 0), frame(2.5), frame(3.5)};
-    for (const auto& entries : {indexEntriesOfClips(*studio.store, {clips[2]}), indexEntries(*studio.store, {project})}) {
-        const auto entry = std::find_if(entries.begin(), entries.end(),
-                                        [&](const IndexEntry& e) { return e.clip.id == clips[2] && e.shot.range.start == 2; });
+    for (const auto& entries :
+         {indexEntriesOfClips(*studio.store, {clips[2]}), indexEntries(*studio.store, {project})}) {
+        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const IndexEntry& e) {
+            return e.clip.id == clips[2] && e.shot.range.start == 2;
+        });
         ASSERT_NE(entry, entries.end());
         EXPECT_EQ(frameRows(*entry), expected);
         EXPECT_EQ(entry->centreEmbeddings().size(), 3u);
@@ -164,16 +173,24 @@ TEST_F(IndexEntriesTest, SpansWhoseBlobsDoNotAddUpAreSkipped) {
     };
     const Case cases[] = {
         {"a row short", times, crops, Bytes(rows.begin(), rows.begin() + 3072)},
-        {"a part of a row over", times, crops, [&] { Bytes v = rows; v.resize(v.size() + 4); return v; }()},
+        {"a part of a row over", times, crops,
+         [&] {
+             Bytes v = rows;
+             v.resize(v.size() + 4);
+             return v;
+         }()},
         {"times short", Bytes(times.begin(), times.begin() + 15), crops, rows},
         {"vectors empty", times, crops, Bytes{}},
     };
     for (const Case& c : cases) {
-        studio.sql->run("INSERT OR REPLACE INTO frame_span (clip_id, span, times, crops, vectors) VALUES (?, 1, ?, ?, ?)",
-                        {clips[2], c.times, c.crops, c.vectors});
-        for (const auto& entries : {indexEntriesOfClips(*studio.store, {clips[2]}), indexEntries(*studio.store, {project})}) {
-            const auto entry = std::find_if(entries.begin(), entries.end(),
-                                            [&](const IndexEntry& e) { return e.clip.id == clips[2] && e.shot.range.start == 2; });
+        studio.sql->run(
+            "INSERT OR REPLACE INTO frame_span (clip_id, span, times, crops, vectors) VALUES (?, 1, ?, ?, ?)",
+            {clips[2], c.times, c.crops, c.vectors});
+        for (const auto& entries :
+             {indexEntriesOfClips(*studio.store, {clips[2]}), indexEntries(*studio.store, {project})}) {
+            const auto entry = std::find_if(entries.begin(), entries.end(), [&](const IndexEntry& e) {
+                return e.clip.id == clips[2] && e.shot.range.start == 2;
+            });
             ASSERT_NE(entry, entries.end()) << c.name;
             EXPECT_EQ(frameRows(*entry), (std::vector<Frame>{frame(2, 0), frame(2)})) << c.name;
         }
@@ -183,10 +200,13 @@ TEST_F(IndexEntriesTest, SpansWhoseBlobsDoNotAddUpAreSkipped) {
 
 TEST_F(IndexEntriesTest, FlagsFollowRangesNotesAndSeenMarks) {
     const std::vector<Shot> shots = tarnix::shots(*studio.store, clips[0]);
-    studio.sql->run("INSERT INTO stack (project_id, name, position) VALUES (?, 's', 0), (?, 't', 1)", {project, project});
-    studio.sql->run("INSERT INTO range (stack_id, shot_id, in_s, out_s, position) VALUES (1, ?, 0, 1, 0), (2, ?, 0, 1, 0)",
-                    {shots[0].id, shots[0].id});
-    studio.sql->run("INSERT INTO annotation (shot_id, start, end, text, created_at) VALUES (?, 0, 1, 'n', 0)", {shots[1].id});
+    studio.sql->run("INSERT INTO stack (project_id, name, position) VALUES (?, 's', 0), (?, 't', 1)",
+                    {project, project});
+    studio.sql->run(
+        "INSERT INTO range (stack_id, shot_id, in_s, out_s, position) VALUES (1, ?, 0, 1, 0), (2, ?, 0, 1, 0)",
+        {shots[0].id, shots[0].id});
+    studio.sql->run("INSERT INTO annotation (shot_id, start, end, text, created_at) VALUES (?, 0, 1, 'n', 0)",
+                    {shots[1].id});
     setShotSeen(*studio.store, {shots[2].id}, true);
     setShotsRejected(*studio.store, {shots[2].id}, true);
     studio.sql->run("UPDATE clip SET bytes = NULL WHERE id = ?", {clips[0]});
@@ -210,7 +230,8 @@ TEST_F(IndexEntriesTest, FlagsFollowRangesNotesAndSeenMarks) {
     EXPECT_EQ(vectors.size(), 27u);
     EXPECT_EQ(vectors[0].projectID, project);
     EXPECT_EQ(vectors[0].embedding.size(), 768u);
-    for (const auto& empty : {indexEntries(*studio.store, {}), indexEntriesOfClips(*studio.store, {})}) EXPECT_TRUE(empty.empty());
+    for (const auto& empty : {indexEntries(*studio.store, {}), indexEntriesOfClips(*studio.store, {})})
+        EXPECT_TRUE(empty.empty());
     EXPECT_TRUE(shotVectors(*studio.store, {}).empty());
     EXPECT_TRUE(usedShots(*studio.store, {}).ranged.empty());
 }
@@ -295,7 +316,8 @@ TEST_F(IndexEntriesWhileWriting, EveryLoadSeesEachClipBeforeOrAfterAReplacement)
     std::map<std::int64_t, int> last;
     while (!done) {
         // All four clips load in bulk, one of them clip by clip.
-        for (const auto& entries : {indexEntries(*studio.store, {project}), indexEntriesOfClips(*studio.store, {clips[1]})})
+        for (const auto& entries :
+             {indexEntries(*studio.store, {project}), indexEntriesOfClips(*studio.store, {clips[1]})})
             for (const auto& [clip, generation] : wholeGenerations(entries)) {
                 EXPECT_GE(generation, last[clip]) << "clip " << clip;
                 last[clip] = generation;
@@ -316,10 +338,8 @@ TEST(IndexEntryFileKey, NamesTheMediaFile) {
         std::optional<std::string> key;
     };
     const Case cases[] = {
-        {700, 90.6, "A001.MOV", "700:251:90"},
-        {700, std::nullopt, "A001.MOV", "700:251:a001.mov"},
-        {700, -90.6, "x", "700:251:-90"},
-        {0, 90.6, "x", std::nullopt},
+        {700, 90.6, "A001.MOV", "700:251:90"},   {700, std::nullopt, "A001.MOV", "700:251:a001.mov"},
+        {700, -90.6, "x", "700:251:-90"},        {0, 90.6, "x", std::nullopt},
         {std::nullopt, 90.6, "x", std::nullopt},
     };
     for (const Case& c : cases) {

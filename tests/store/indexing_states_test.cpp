@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/claims.h"
 #include "store/clips.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -68,10 +68,11 @@ TEST_F(IndexingStatesTest, ResetsLeaveLiveClaimsAndOtherStagesAlone) {
                                  "failed_attempts = 2");
     EXPECT_FALSE(resetForReindex(store, held, Date{t}));
     EXPECT_TRUE(resetForReindex(store, free, Date{t}));
-    EXPECT_EQ(studio.text("SELECT index_state || index_through || face_state || face_error || failed_attempts FROM clip "
-                          "WHERE id = ?",
-                          {free}),
-              "pending0.0pendingf2");
+    EXPECT_EQ(
+        studio.text("SELECT index_state || index_through || face_state || face_error || failed_attempts FROM clip "
+                    "WHERE id = ?",
+                    {free}),
+        "pending0.0pendingf2");
 
     const ClipID audioFailed = clipWith("index_state = 'indexed', audio_state = 'failed', audio_error = 'a', "
                                         "face_state = 'indexing', failed_attempts = 4");
@@ -84,7 +85,8 @@ TEST_F(IndexingStatesTest, ResetsLeaveLiveClaimsAndOtherStagesAlone) {
 }
 
 TEST_F(IndexingStatesTest, FailedClipsListTheirStagesAndErrors) {
-    const ClipID a = clipWith("index_state = 'failed', face_state = 'failed', face_error = 'no faces', failed_attempts = 2");
+    const ClipID a =
+        clipWith("index_state = 'failed', face_state = 'failed', face_error = 'no faces', failed_attempts = 2");
     clipWith("index_state = 'indexed'");
     countFailure(store, a);
     const auto failed = failedClips(store, project);
@@ -97,8 +99,9 @@ TEST_F(IndexingStatesTest, FailedClipsListTheirStagesAndErrors) {
 
     setAudioState(store, a, IndexState::failed, "muted");
     setFaceState(store, a, IndexState::indexed, std::nullopt);
-    EXPECT_EQ(studio.text("SELECT audio_state || audio_error || face_state || quote(face_error) FROM clip WHERE id = ?", {a}),
-              "failedmutedindexedNULL");
+    EXPECT_EQ(
+        studio.text("SELECT audio_state || audio_error || face_state || quote(face_error) FROM clip WHERE id = ?", {a}),
+        "failedmutedindexedNULL");
     EXPECT_EQ(failedStageFromText("faces"), Stage::faces);
     EXPECT_EQ(failedStageFromText("Faces"), std::nullopt);
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/labels.h"
 #include "store/rules.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -28,8 +28,9 @@ struct LabelsTest : ::testing::Test {
         return out;
     }
     std::string labelRows() {
-        return studio.text("SELECT group_concat(IFNULL(project_id, 'studio') || ':' || value || ':' || prompt || ':' || "
-                           "IFNULL(threshold, '-') || ':' || enabled, ' ') FROM label");
+        return studio.text(
+            "SELECT group_concat(IFNULL(project_id, 'studio') || ':' || value || ':' || prompt || ':' || "
+            "IFNULL(threshold, '-') || ':' || enabled, ' ') FROM label");
     }
 };
 
@@ -69,7 +70,7 @@ TEST_F(LabelsTest, InsertingStoresTheNormalValueOncePerScope) {
     const LabelDefinition stored = insertLabel(*studio.store, given, std::nullopt, project);
     ASSERT_TRUE(stored.id);
     EXPECT_EQ(stored.value, "red car");
-    EXPECT_EQ(stored.createdAt, Date{5});  // as given; the row has the time of the insert
+    EXPECT_EQ(stored.createdAt, Date{5}); // as given; the row has the time of the insert
     const std::vector<LabelDefinition> read = labels(*studio.store, project);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0], stored);
@@ -118,7 +119,7 @@ TEST_F(LabelsTest, PackLabelTuningWritesOnlyWhatDiffersFromThePack) {
 
     setPackLabelTuning(*studio.store, "subject", "dog", 0.5f, true, std::nullopt);
     EXPECT_EQ(labelRows(), "studio:dog::0.5:1");
-    setPackLabelTuning(*studio.store, "subject", "dog", std::nullopt, true, project);  // another scope
+    setPackLabelTuning(*studio.store, "subject", "dog", std::nullopt, true, project); // another scope
     EXPECT_EQ(labelRows(), "studio:dog::0.5:1");
     setPackLabelTuning(*studio.store, "subject", "dog", std::nullopt, true, std::nullopt);
     EXPECT_EQ(labelRows(), "null");
@@ -189,13 +190,11 @@ TEST_F(LabelsTest, ClipLabelsByHandAndByRule) {
     const auto all = allClipLabels(*studio.store);
     EXPECT_EQ(all.size(), 2u);
     EXPECT_EQ(all.at(second), (std::vector<ClipLabel>{{"subject", "dog"}}));
-    EXPECT_EQ(ruleLabelsOfClip(*studio.store, clip),
-              (std::vector<RuleClipLabel>{{rule, clip, {"subject", "dog"}}}));
+    EXPECT_EQ(ruleLabelsOfClip(*studio.store, clip), (std::vector<RuleClipLabel>{{rule, clip, {"subject", "dog"}}}));
     EXPECT_EQ(clipLabelsOfRule(*studio.store, rule).size(), 2u);
 
     removeClipLabel(*studio.store, second, "subject", "dog");
-    EXPECT_EQ(clipLabelsOfRule(*studio.store, rule),
-              (std::vector<RuleClipLabel>{{rule, clip, {"subject", "dog"}}}));
+    EXPECT_EQ(clipLabelsOfRule(*studio.store, rule), (std::vector<RuleClipLabel>{{rule, clip, {"subject", "dog"}}}));
     deleteRuleLabels(*studio.store, rule);
     EXPECT_EQ(clipLabels(*studio.store, clip), (std::vector<ClipLabel>{{"setting", "beach"}}));
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/moments.h"
 #include "store/stacks.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -56,7 +56,8 @@ TEST_F(MomentsTest, UnreadablePoliciesReadAsTheDefault) {
     };
     for (const auto& c : cases) {
         studio.sql->run("DELETE FROM moment");
-        studio.sql->run("INSERT INTO moment (project_id, name, query, policy) VALUES (?, 'n', 'q', ?)", {project, c.stored});
+        studio.sql->run("INSERT INTO moment (project_id, name, query, policy) VALUES (?, 'n', 'q', ?)",
+                        {project, c.stored});
         const std::vector<MomentRow> rows = moments(*studio.store, project);
         ASSERT_EQ(rows.size(), 1u) << c.stored;
         EXPECT_EQ(rows[0].policy, c.expected) << c.stored;
@@ -118,12 +119,13 @@ TEST_F(MomentsTest, MomentRangesAreTheMarkedRangesOfTheProject) {
     const Stack second = insertStack(*studio.store, project, "B", std::nullopt);
     const Range marked = insertRange(*studio.store, second.id, shots[0], {0, 1}, std::nullopt, "core/arrival", "wide");
     insertRange(*studio.store, second.id, shots[1], {1, 2}, std::nullopt, std::nullopt, std::nullopt);
-    const Range early = insertRange(*studio.store, first.id, shots[1], {1, 2}, std::nullopt, "core/toast", std::nullopt);
+    const Range early =
+        insertRange(*studio.store, first.id, shots[1], {1, 2}, std::nullopt, "core/toast", std::nullopt);
 
     const ProjectID other = studio.addProject("Other");
     const Stack elsewhere = insertStack(*studio.store, other, "C", std::nullopt);
     insertRange(*studio.store, elsewhere.id, studio.addShots(studio.addClip(other, "/m/b.mov"), 1)[0], {0, 1},
-                              std::nullopt, "core/arrival", std::nullopt);
+                std::nullopt, "core/arrival", std::nullopt);
 
     EXPECT_EQ(momentRanges(*studio.store, project), (std::vector<Range>{early, marked}));
 }

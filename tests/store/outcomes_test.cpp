@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/outcomes.h"
 #include "store/usage.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -85,10 +85,10 @@ TEST_F(OutcomesTest, UndoDeletesAndRedoRestoresTheSameRows) {
     const std::vector<OutcomeRow> rows =
         recordOutcomes(*studio.store, PrepOutcome::removed, {RangeID(1), RangeID(2)}, Date{2});
     deleteOutcomes(*studio.store, rows);
-    deleteOutcomes(*studio.store, rows);  // gone already: no error
+    deleteOutcomes(*studio.store, rows); // gone already: no error
     EXPECT_EQ(rowCount(), "1");
     restoreOutcomes(*studio.store, rows);
-    restoreOutcomes(*studio.store, rows);  // still there: replaced, not doubled
+    restoreOutcomes(*studio.store, rows); // still there: replaced, not doubled
     EXPECT_EQ(stored(), (std::vector<OutcomeRow>{{1, 1, "made", 1}, rows[0], rows[1]}));
 }
 

@@ -10,16 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "domain/package_error.h"
 #include "domain/base/text.h"
-#include "store/unsafe_package_error.h"
-#include "studio_fixture.h"
+#include "domain/package_error.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/focus.h"
 #include "store/packages.h"
+#include "store/unsafe_package_error.h"
 #include "store/upkeep.h"
 #include "store/volumes.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -52,7 +52,8 @@ struct PackagesTest : ::testing::Test {
         studio.sql->run("INSERT INTO rule (predicates, action, value, created_at) VALUES ('[]', 'tag', 'b-roll', 0)");
         studio.sql->run("INSERT INTO clip_tag (clip_id, tag, rule_id) VALUES (1, 'b-roll', 1)");
         studio.sql->run("UPDATE clip SET camera_rule = 1 WHERE id = 1");
-        setClipVolumes(store, 
+        setClipVolumes(
+            store,
             {{ClipID(1), noteVolume(store, VolumeIdentity{"u", "Shoot", "/Volumes/Shoot", {}, false}, Date{}).id}});
         studio.sql->run("INSERT INTO clip_sync (clip_id, ref_clip_id, offset) VALUES (2, 1, 1.5)");
         studio.sql->run("INSERT INTO stack (project_id, name, position) VALUES (?, 'Selects', 0)", {project});
@@ -218,7 +219,7 @@ TEST_F(PackagesTest, AHostilePackageIsRefusedInOneSentenceAndChangesNothing) {
     struct Case {
         const char* name;
         std::function<void(const std::filesystem::path&)> change;
-        const char* sentence;  // nullptr: a database error
+        const char* sentence; // nullptr: a database error
         std::optional<ProjectID> into = std::nullopt;
     };
     const Case cases[] = {
@@ -301,8 +302,7 @@ TEST_F(PackagesTest, AClipOfARateNoCameraWritesArrivesWithoutItsTimecode) {
     copyPackage(into, package, receiver.project, true, "/f", false);
     EXPECT_EQ(clip(into, ClipID(41))->timecode, std::nullopt);
     EXPECT_FALSE(clip(into, ClipID(41))->timecodeRead);
-    EXPECT_EQ(clip(into, ClipID(42))->timecode,
-              SourceTimecode(86400, 25, 1, false, SourceTimecode::Origin::container));
+    EXPECT_EQ(clip(into, ClipID(42))->timecode, SourceTimecode(86400, 25, 1, false, SourceTimecode::Origin::container));
 }
 
 TEST_F(PackagesTest, ACopyLeavesAPackageInWalModeAsItWas) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/faces.h"
 #include "store/people.h"
 #include "store/speaker_turns.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -48,14 +48,14 @@ TEST_F(PeopleTest, PeopleListInByteOrderWithTheirCounts) {
     setFace(faces[0], ann, FaceAssignment::user);
     setFace(faces[1], ann, FaceAssignment::automatic);
     setFace(faces[2], ann, FaceAssignment::automatic);
-    setFace(faces[3], std::nullopt, FaceAssignment::user);  // pinned to nobody: nobody's count
+    setFace(faces[3], std::nullopt, FaceAssignment::user); // pinned to nobody: nobody's count
     const std::vector<SpeakerTurnID> turns = addTurns(3);
     assignTurnsToPerson(*studio.store, {turns[0], turns[1]}, bob);
     writeAutoTurnAssignments(*studio.store, {{turns[2], bob}});
 
     EXPECT_EQ(people(*studio.store), (std::vector<Person>{{ann, "Ann", Date{100}, 1, 2, 0, 0},
-                                                           {bob, "Bob", Date{200}, 0, 0, 2, 1},
-                                                           {lower, "alice", Date{300}, 0, 0, 0, 0}}));
+                                                          {bob, "Bob", Date{200}, 0, 0, 2, 1},
+                                                          {lower, "alice", Date{300}, 0, 0, 0, 0}}));
     EXPECT_EQ(person(*studio.store, bob), (Person{bob, "Bob", Date{200}, 0, 0, 2, 1}));
     EXPECT_EQ(person(*studio.store, PersonID(999)), std::nullopt);
 }
@@ -90,8 +90,7 @@ TEST_F(PeopleTest, DeletingAPersonFreesItsFacesAndTurns) {
     for (FaceID face : {faces[0], faces[1]})
         EXPECT_EQ(entry(face), (FaceAssignmentEntry{face, std::nullopt, std::nullopt}));
     EXPECT_EQ(entry(faces[2]).person, bob);
-    EXPECT_EQ(turnAssignments(*studio.store, turns).at(0),
-              (TurnAssignmentEntry{turns[0], std::nullopt, std::nullopt}));
+    EXPECT_EQ(turnAssignments(*studio.store, turns).at(0), (TurnAssignmentEntry{turns[0], std::nullopt, std::nullopt}));
     EXPECT_EQ(person(*studio.store, ann), std::nullopt);
 }
 
@@ -104,13 +103,12 @@ TEST_F(PeopleTest, MergingMovesFacesAndTurnsKeepingHowTheyWereAssigned) {
     const std::vector<SpeakerTurnID> turns = addTurns(1);
     assignTurnsToPerson(*studio.store, turns, cat);
 
-    mergePeople(*studio.store, {bob}, bob);  // only the target: nothing
+    mergePeople(*studio.store, {bob}, bob); // only the target: nothing
     EXPECT_EQ(people(*studio.store).size(), 3u);
     mergePeople(*studio.store, {ann, bob, cat, ann}, bob);
     EXPECT_EQ(entry(faces[0]), (FaceAssignmentEntry{faces[0], bob, FaceAssignment::user}));
     EXPECT_EQ(entry(faces[1]), (FaceAssignmentEntry{faces[1], bob, FaceAssignment::automatic}));
-    EXPECT_EQ(turnAssignments(*studio.store, turns).at(0),
-              (TurnAssignmentEntry{turns[0], bob, FaceAssignment::user}));
+    EXPECT_EQ(turnAssignments(*studio.store, turns).at(0), (TurnAssignmentEntry{turns[0], bob, FaceAssignment::user}));
     EXPECT_TRUE(faceExclusions(*studio.store).empty());
     const std::vector<Person> left = people(*studio.store);
     ASSERT_EQ(left.size(), 1u);
@@ -119,10 +117,12 @@ TEST_F(PeopleTest, MergingMovesFacesAndTurnsKeepingHowTheyWereAssigned) {
 
 TEST_F(PeopleTest, ResetPeopleEmptiesFacesTurnsAndPeopleAndSetsEveryStageToPending) {
     const ClipID fresh = studio.addClip(project, "/m/b.mov");
-    studio.sql->run("UPDATE clip SET index_state = 'indexed', face_state = 'indexed', speaker_state = 'failed' WHERE id = ?",
-                    {clip});
-    studio.sql->run("UPDATE clip SET index_state = 'failed', face_state = 'indexing', speaker_state = 'indexed' WHERE id = ?",
-                    {fresh});
+    studio.sql->run(
+        "UPDATE clip SET index_state = 'indexed', face_state = 'indexed', speaker_state = 'failed' WHERE id = ?",
+        {clip});
+    studio.sql->run(
+        "UPDATE clip SET index_state = 'failed', face_state = 'indexing', speaker_state = 'indexed' WHERE id = ?",
+        {fresh});
     setFace(faces[0], ann, FaceAssignment::user);
     setFacesNotPerson(*studio.store, {faces[1]}, bob, true);
     addTurns(2);
@@ -138,9 +138,9 @@ TEST_F(PeopleTest, AutomaticSweepsReplaceTheLastSweepAndNeverTouchPinnedFaces) {
     setFace(faces[2], bob, FaceAssignment::automatic);
     writeAutoFaceAssignments(*studio.store, {{faces[0], bob}, {faces[1], bob}, {faces[3], ann}});
     const std::vector<FaceAssignmentEntry> after{{faces[0], ann, FaceAssignment::user},
-                                                              {faces[1], std::nullopt, FaceAssignment::user},
-                                                              {faces[2], std::nullopt, std::nullopt},
-                                                              {faces[3], ann, FaceAssignment::automatic}};
+                                                 {faces[1], std::nullopt, FaceAssignment::user},
+                                                 {faces[2], std::nullopt, std::nullopt},
+                                                 {faces[3], ann, FaceAssignment::automatic}};
     EXPECT_EQ(faceAssignments(*studio.store, faces), after);
 
     writeAutoFaceAssignments(*studio.store, {});
@@ -171,13 +171,14 @@ TEST_F(PeopleTest, HandAssignmentsAndTheirUndo) {
     assignFacesToPerson(*studio.store, {faces[2]}, std::nullopt);
     EXPECT_EQ(faceAssignments(*studio.store, {faces[0], FaceID(999), faces[2]}),
               (std::vector<FaceAssignmentEntry>{{faces[0], ann, FaceAssignment::user},
-                                                             {faces[2], std::nullopt, FaceAssignment::user}}));
+                                                {faces[2], std::nullopt, FaceAssignment::user}}));
     EXPECT_TRUE(faceAssignments(*studio.store, {}).empty());
     EXPECT_THROW(assignFacesToPerson(*studio.store, {faces[3]}, PersonID(999)), SQLiteError);
 
     unassignFaces(*studio.store, {faces[0]});
     EXPECT_EQ(entry(faces[0]), (FaceAssignmentEntry{faces[0], std::nullopt, std::nullopt}));
-    writeFaceAssignments(*studio.store, {{faces[1], std::nullopt, std::nullopt}, {faces[2], bob, FaceAssignment::automatic}});
+    writeFaceAssignments(*studio.store,
+                         {{faces[1], std::nullopt, std::nullopt}, {faces[2], bob, FaceAssignment::automatic}});
     EXPECT_EQ(entry(faces[1]), (FaceAssignmentEntry{faces[1], std::nullopt, std::nullopt}));
     EXPECT_EQ(entry(faces[2]), (FaceAssignmentEntry{faces[2], bob, FaceAssignment::automatic}));
 }

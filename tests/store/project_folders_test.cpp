@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/folders.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/projects.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {

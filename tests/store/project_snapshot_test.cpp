@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/projects.h"
 #include "store/snapshot.h"
 #include "store/upkeep.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -15,7 +15,8 @@ struct ProjectSnapshotTest : ::testing::Test {
     StudioFixture studio;
     StudioStore& store = *studio.store;
     ProjectID project = [&] {
-        studio.sql->run("INSERT INTO project (name, tags, created_at, opened_at) VALUES ('Wedding', '[\"june\"]', 100.5, 200)");
+        studio.sql->run(
+            "INSERT INTO project (name, tags, created_at, opened_at) VALUES ('Wedding', '[\"june\"]', 100.5, 200)");
         return ProjectID(studio.sql->lastInsertRowId());
     }();
 

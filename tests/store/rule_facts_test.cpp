@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/clips.h"
 #include "store/rule_facts.h"
 #include "store/shots.h"
 #include "store/tags.h"
 #include "store/transcripts.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/clips.h"
 #include "store/labels.h"
 #include "store/rules.h"
 #include "store/tags.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -34,8 +34,8 @@ struct RulesTest : ::testing::Test {
 
 TEST_F(RulesTest, PredicatesAreStoredAsCompactJsonWithSortedKeys) {
     const FilterPredicate camera("camera", FilterPredicate::Op::notEquals, {"A/1", "B \"cam\""});
-    const Rule stored = insertRule(*studio.store, newRule({camera, {"dur", FilterPredicate::Op::atLeast, {"10"}}}),
-                                                 std::nullopt);
+    const Rule stored =
+        insertRule(*studio.store, newRule({camera, {"dur", FilterPredicate::Op::atLeast, {"10"}}}), std::nullopt);
     EXPECT_EQ(studio.text("SELECT predicates FROM rule WHERE id = ?", {stored.id}),
               R"([{"attribute":"camera","op":"!","values":["A\/1","B \"cam\""]},)"
               R"({"attribute":"dur","op":">","values":["10"]}])");
@@ -66,8 +66,8 @@ TEST_F(RulesTest, UnreadableConditionsReadAsNone) {
     for (const Case& c : cases) EXPECT_EQ(decodePredicates(c.text), c.when) << c.text;
 
     studio.sql->run("INSERT INTO rule (predicates, action, value, created_at) VALUES ('oops', 'zap', 'v', 0)");
-    const Rule good = insertRule(*studio.store, newRule({FilterPredicate("tag", "x")}, Rule::Action::prefer, "2"),
-                                               std::nullopt);
+    const Rule good =
+        insertRule(*studio.store, newRule({FilterPredicate("tag", "x")}, Rule::Action::prefer, "2"), std::nullopt);
     const std::vector<Rule> rules = tarnix::rules(*studio.store);
     ASSERT_EQ(rules.size(), 2u);
     EXPECT_TRUE(rules[0].when.empty());
@@ -158,12 +158,14 @@ TEST_F(RulesTest, ClipSettersRecordTheRuleThatSetThem) {
 
 TEST_F(RulesTest, CameraModelCountsCoverEveryProjectAndSkipUnknownModels) {
     const ProjectID other = studio.addProject("Other");
-    const std::vector<std::pair<ClipID, Value>> models{
-        {clip, "FX3"}, {studio.addClip(other, "/m/b.mov"), "FX3"}, {studio.addClip(other, "/m/c.mov"), "A7"},
-        {studio.addClip(other, "/m/d.mov"), ""}, {studio.addClip(other, "/m/e.mov"), nullptr}};
-    for (const auto& [id, model] : models) studio.sql->run("UPDATE clip SET camera_model = ? WHERE id = ?", {model, id});
-    EXPECT_EQ(cameraModelCounts(*studio.store),
-              (std::vector<CameraModelCount>{{"FX3", 2}, {"A7", 1}}));
+    const std::vector<std::pair<ClipID, Value>> models{{clip, "FX3"},
+                                                       {studio.addClip(other, "/m/b.mov"), "FX3"},
+                                                       {studio.addClip(other, "/m/c.mov"), "A7"},
+                                                       {studio.addClip(other, "/m/d.mov"), ""},
+                                                       {studio.addClip(other, "/m/e.mov"), nullptr}};
+    for (const auto& [id, model] : models)
+        studio.sql->run("UPDATE clip SET camera_model = ? WHERE id = ?", {model, id});
+    EXPECT_EQ(cameraModelCounts(*studio.store), (std::vector<CameraModelCount>{{"FX3", 2}, {"A7", 1}}));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/saved_searches.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -24,13 +24,14 @@ struct SavedSearchesTest : ::testing::Test {
 };
 
 TEST_F(SavedSearchesTest, InsertsKeepPositionsDense) {
-    EXPECT_EQ(add("a", 5).position, 0);  // past the end of an empty list
+    EXPECT_EQ(add("a", 5).position, 0); // past the end of an empty list
     add("b");
     const SavedSearch c = add("c", 0);
     EXPECT_EQ(c, savedSearch(*studio.store, c.id));
     EXPECT_EQ(add("d").position, 3);
     EXPECT_EQ(add("e", -4).position, 0);
-    EXPECT_EQ(order(), (std::vector<std::pair<std::string, std::int64_t>>{{"e", 0}, {"c", 1}, {"a", 2}, {"b", 3}, {"d", 4}}));
+    EXPECT_EQ(order(),
+              (std::vector<std::pair<std::string, std::int64_t>>{{"e", 0}, {"c", 1}, {"a", 2}, {"b", 3}, {"d", 4}}));
     EXPECT_EQ(savedSearch(*studio.store, SavedSearchID(99)), std::nullopt);
 }
 

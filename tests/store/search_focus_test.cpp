@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/clips.h"
 #include "store/focus.h"
 #include "store/projects.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {

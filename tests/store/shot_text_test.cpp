@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/internal/shot_text.h"
 #include "store/shot_text.h"
 #include "store/shots.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -45,20 +45,22 @@ TEST_F(ShotTextTest, RewritingTextLeavesOneFindableEntry) {
     EXPECT_EQ(found("blue boat"), (std::set<std::int64_t>{shot.raw}));
     EXPECT_EQ(searchShotText(*studio.store, "boat").size(), 1u);
     EXPECT_LT(searchShotText(*studio.store, "boat").at(shot), 0);
-    EXPECT_TRUE(found("blue car").empty());  // every word must be there
+    EXPECT_TRUE(found("blue car").empty()); // every word must be there
     writeShotAttributes(*studio.store, shot, {}, {{"text", ""}});
     EXPECT_TRUE(found("blue").empty());
     // A number and a text share one row without clearing each other.
-    EXPECT_EQ(studio.text("SELECT num || '/' || text FROM shot_attr WHERE shot_id = ? AND key = 'luma'", {shot}), "null");
+    EXPECT_EQ(studio.text("SELECT num || '/' || text FROM shot_attr WHERE shot_id = ? AND key = 'luma'", {shot}),
+              "null");
     writeShotAttributes(*studio.store, shot, {{"text", 3.0}}, {});
-    EXPECT_EQ(studio.text("SELECT num || '/' || text FROM shot_attr WHERE shot_id = ? AND key = 'text'", {shot}), "3.0/");
+    EXPECT_EQ(studio.text("SELECT num || '/' || text FROM shot_attr WHERE shot_id = ? AND key = 'text'", {shot}),
+              "3.0/");
 }
 
 TEST_F(ShotTextTest, ApostropheWordsAndStopWordQueries) {
     const ClipID clip = clipWithShots("/m/a.mov", 2);
     const std::vector<Shot> shots = tarnix::shots(*studio.store, clip);
     writeAttributesOfShots(*studio.store, {{shots[0].id, {}, {{"text", "don t stop the and of"}}},
-                                          {shots[1].id, {}, {{"text", "the end"}}}});
+                                           {shots[1].id, {}, {{"text", "the end"}}}});
     EXPECT_EQ(found("don't"), (std::set<std::int64_t>{shots[0].id.raw}));
     EXPECT_EQ(found("the and of"), (std::set<std::int64_t>{shots[0].id.raw}));
     EXPECT_TRUE(searchShotText(*studio.store, "I").empty());
@@ -68,8 +70,9 @@ TEST_F(ShotTextTest, BatchFailureWritesNothing) {
     const ClipID clip = clipWithShots("/m/a.mov", 1);
     const ShotID shot = shots(*studio.store, clip)[0].id;
     writeShotAttributes(*studio.store, shot, {}, {{"text", "harbour"}});
-    EXPECT_THROW(writeAttributesOfShots(*studio.store, {{shot, {}, {{"text", "lighthouse"}}}, {ShotID(999), {{"luma", 1}}, {}}}),
-                 SQLiteError);
+    EXPECT_THROW(
+        writeAttributesOfShots(*studio.store, {{shot, {}, {{"text", "lighthouse"}}}, {ShotID(999), {{"luma", 1}}, {}}}),
+        SQLiteError);
     EXPECT_EQ(found("harbour"), (std::set<std::int64_t>{shot.raw}));
     EXPECT_TRUE(found("lighthouse").empty());
 }
@@ -93,7 +96,7 @@ TEST_F(ShotTextTest, DeletedShotsLeaveNoWordsBehind) {
         if (wholeProject) project = studio.addProject();
 
         const ShotID fresh = shots(*studio.store, clipWithShots("/m/" + std::to_string(clips++) + ".mov", 1))[0].id;
-        EXPECT_EQ(fresh.raw, oldShot.raw) << remove;  // the id came back
+        EXPECT_EQ(fresh.raw, oldShot.raw) << remove; // the id came back
         EXPECT_TRUE(found("zebra").empty()) << remove;
         writeShotAttributes(*studio.store, fresh, {}, {{"text", "quiet street"}});
         EXPECT_EQ(found("quiet"), (std::set<std::int64_t>{fresh.raw})) << remove;
@@ -108,7 +111,8 @@ TEST_F(ShotTextTest, ListingsOfAttributes) {
     const ClipID audio = clipWithShots("/m/c.wav", 1);
     studio.sql->run("UPDATE clip SET index_state = 'indexed'");
     studio.sql->run("UPDATE clip SET kind = 'audio' WHERE id = ?", {audio});
-    for (const Shot& shot : shots(*studio.store, moved)) writeShotAttributes(*studio.store, shot.id, {{"moved", 1}}, {{"person", "Ann"}});
+    for (const Shot& shot : shots(*studio.store, moved))
+        writeShotAttributes(*studio.store, shot.id, {{"moved", 1}}, {{"person", "Ann"}});
     writeShotAttributes(*studio.store, shots(*studio.store, still)[0].id, {{"moved", 0}, {"speaker", 2}}, {});
 
     EXPECT_EQ(videoClipsNotMoved(*studio.store), (std::vector<ClipID>{still}));

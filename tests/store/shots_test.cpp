@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/clips.h"
 #include "store/frames.h"
 #include "store/shot_text.h"
 #include "store/shots.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
 
 using testing::StudioFixture;
 
-Frame frame(double time, std::int64_t crop = 1) { return Frame{time, crop, std::vector<float>(768, static_cast<float>(time))}; }
+Frame frame(double time, std::int64_t crop = 1) {
+    return Frame{time, crop, std::vector<float>(768, static_cast<float>(time))};
+}
 
 NewShot newShot(double start, double end) { return {{start, end}, start, std::vector<float>(768, 0.5f)}; }
 
@@ -36,7 +38,8 @@ struct ShotsTest : ::testing::Test {
 };
 
 TEST_F(ShotsTest, ReplacingShotsDropsWhatHungOnTheOldOnes) {
-    const std::vector<Shot> first = replaceShotsAndFrames(*studio.store, clip, {frame(1), frame(3, 2)}, {newShot(0, 2), newShot(2, 4)});
+    const std::vector<Shot> first =
+        replaceShotsAndFrames(*studio.store, clip, {frame(1), frame(3, 2)}, {newShot(0, 2), newShot(2, 4)});
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[1].range, (TimeRange{2, 4}));
     EXPECT_EQ(shot(*studio.store, first[0].id), first[0]);
@@ -44,7 +47,9 @@ TEST_F(ShotsTest, ReplacingShotsDropsWhatHungOnTheOldOnes) {
     studio.sql->run("INSERT INTO stack (project_id, name, position) VALUES (?, 's', 0)", {project});
     studio.sql->run("INSERT INTO range (stack_id, shot_id, in_s, out_s, position) VALUES (1, ?, 0, 1, 0)", {old});
     studio.sql->run("INSERT INTO annotation (shot_id, start, end, text, created_at) VALUES (?, 0, 1, 'n', 0)", {old});
-    studio.sql->run("INSERT INTO face (clip_id, shot_id, time, x, y, w, h, quality, model, embedding) VALUES (?, ?, 1, 0, 0, 1, 1, 1, 'm', x'')", {clip, old});
+    studio.sql->run("INSERT INTO face (clip_id, shot_id, time, x, y, w, h, quality, model, embedding) VALUES (?, ?, 1, "
+                    "0, 0, 1, 1, 1, 'm', x'')",
+                    {clip, old});
     setShotSeen(*studio.store, {old}, true);
     writeShotAttributes(*studio.store, old, {{"luma", 1}}, {});
     replaceRerankFrames(*studio.store, clip, "rerank", {{1, {1, 2}}});
@@ -52,7 +57,7 @@ TEST_F(ShotsTest, ReplacingShotsDropsWhatHungOnTheOldOnes) {
     const std::vector<Shot> second = replaceShots(*studio.store, clip, {newShot(0, 4)});
     EXPECT_EQ(shots(*studio.store, clip), second);
     EXPECT_EQ(indexThrough(), 0);
-    EXPECT_EQ(frameTimes(), (std::vector<double>{1, 3}));  // frames and rerank frames stay
+    EXPECT_EQ(frameTimes(), (std::vector<double>{1, 3})); // frames and rerank frames stay
     EXPECT_EQ(rerankTimes(), (std::vector<double>{1}));
     for (const char* table : {"range", "annotation", "shot_seen", "shot_attr"})
         EXPECT_EQ(studio.text(std::string("SELECT COUNT(*) FROM ") + table), "0") << table;
@@ -80,7 +85,7 @@ TEST_F(ShotsTest, PiecesOfAPassTrimWhatAStoppedPassLeft) {
     // A stopped pass left frames and rerank frames through second 40 while
     // only second 20 was recorded as stored.
     writeRerankFrames(*studio.store, clip, {frame(5), frame(15), frame(25), frame(40)},
-                                    {{5, {1}}, {15, {1}}, {25, {1}}, {40, {1}}}, "r", 20);
+                      {{5, {1}}, {15, {1}}, {25, {1}}, {40, {1}}}, "r", 20);
     EXPECT_EQ(indexThrough(), 20);
     EXPECT_EQ(rerankTimes(), (std::vector<double>{5, 15, 25, 40}));
     writeRerankFrames(*studio.store, clip, {frame(18), frame(22)}, {{18, {2}}, {22, {2}}}, "r", 30);
@@ -123,7 +128,7 @@ TEST_F(ShotsTest, MarksReturnWhatTheyReplaced) {
     EXPECT_FALSE(shot(*studio.store, b)->rejected);
 
     const auto seen = setShotSeen(*studio.store, {a, ghost, a}, true);
-    EXPECT_EQ(seen, (std::unordered_map<ShotID, bool>{{a, true}, {ghost, false}}));  // a's last listing saw the first
+    EXPECT_EQ(seen, (std::unordered_map<ShotID, bool>{{a, true}, {ghost, false}})); // a's last listing saw the first
     EXPECT_EQ(studio.text("SELECT group_concat(shot_id) FROM shot_seen"), std::to_string(a.raw));
     writeShotsSeen(*studio.store, {{a, false}, {b, true}});
     EXPECT_EQ(studio.text("SELECT group_concat(shot_id) FROM shot_seen"), std::to_string(b.raw));

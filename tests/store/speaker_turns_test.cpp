@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/people.h"
 #include "store/shots.h"
 #include "store/speaker_turns.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -51,8 +51,10 @@ TEST_F(SpeakerTurnsTest, PinsCarryOverToTurnsOverlappingMoreThanHalf) {
     for (const Case& c : cases) {
         replaceSpeakerTurns(*studio.store, clip, "voice", {});
         replaceSpeakerTurns(*studio.store, clip, "voice", {newTurn(10, 12)});
-        if (c.pinned) assignTurnsToPerson(*studio.store, ids(clip), c.oldPerson);
-        else writeAutoTurnAssignments(*studio.store, {{ids(clip).at(0), *c.oldPerson}});
+        if (c.pinned)
+            assignTurnsToPerson(*studio.store, ids(clip), c.oldPerson);
+        else
+            writeAutoTurnAssignments(*studio.store, {{ids(clip).at(0), *c.oldPerson}});
         EXPECT_EQ(replaceSpeakerTurns(*studio.store, clip, "voice", {c.turn}), 1) << c.what;
         const SpeakerTurn turn = speakerTurns(*studio.store, clip).at(0);
         EXPECT_EQ(turn.personID, c.person) << c.what;
@@ -190,8 +192,7 @@ TEST_F(SpeakerTurnsTest, AssignmentsPinsMatchingAndUndo) {
     EXPECT_EQ(turnAssignmentsOfPeople(*studio.store, {ann}), (std::vector<Entry>{matched[0], matched[3]}));
     EXPECT_TRUE(turnAssignments(*studio.store, {}).empty());
     EXPECT_TRUE(turnAssignmentsOfPeople(*studio.store, {}).empty());
-    EXPECT_EQ(turnCountsByPerson(*studio.store),
-              (std::unordered_map<PersonID, TurnCounts>{{ann, {1, 1}}}));
+    EXPECT_EQ(turnCountsByPerson(*studio.store), (std::unordered_map<PersonID, TurnCounts>{{ann, {1, 1}}}));
 
     moveTurnsToPerson(*studio.store, {ann}, bob);
     EXPECT_EQ(turnAssignmentsOfPeople(*studio.store, {bob}),

@@ -57,7 +57,8 @@ TEST(SQLiteBuild, HasFullTextJsonAndMath) {
     EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
     sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT body FROM t WHERE t MATCH ? ORDER BY bm25(t)", -1, &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT body FROM t WHERE t MATCH ? ORDER BY bm25(t)", -1, &statement, nullptr),
+              SQLITE_OK);
     sqlite3_bind_text(statement, 1, "cafe", -1, SQLITE_STATIC);
     ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "Café on the beach");

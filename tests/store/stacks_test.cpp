@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/outcomes.h"
 #include "store/stacks.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -13,7 +13,7 @@ struct StacksTest : ::testing::Test {
     StudioFixture studio;
     ProjectID project = studio.addProject();
     std::vector<ShotID> shots = studio.addShots(studio.addClip(project, "/m/a.mov"), 3);
-    std::map<std::int64_t, std::string> letters;  // range id to its name in the tests
+    std::map<std::int64_t, std::string> letters; // range id to its name in the tests
 
     // A stack holding ranges named by the letters, in order, each marked
     // with the moment "m".
@@ -76,7 +76,8 @@ TEST_F(StacksTest, StackFieldsAreWrittenOneByOne) {
     EXPECT_EQ(tarnix::stack(*studio.store, stack.id), (Stack{stack.id, project, "Final", 0, 90.5, "dinner"}));
     setStackTarget(*studio.store, stack.id, std::nullopt);
     setStackChapter(*studio.store, stack.id, std::nullopt);
-    EXPECT_EQ(tarnix::stack(*studio.store, stack.id), (Stack{stack.id, project, "Final", 0, std::nullopt, std::nullopt}));
+    EXPECT_EQ(tarnix::stack(*studio.store, stack.id),
+              (Stack{stack.id, project, "Final", 0, std::nullopt, std::nullopt}));
 }
 
 TEST_F(StacksTest, InsertingOpensAPlaceAndDeletingClosesIt) {
@@ -85,11 +86,7 @@ TEST_F(StacksTest, InsertingOpensAPlaceAndDeletingClosesIt) {
         std::optional<std::int64_t> position;
         std::string expected;
     } cases[] = {
-        {"", std::nullopt, "x"},
-        {"abcde", 2, "abxcde"},
-        {"abc", 9, "abcx"},
-        {"abc", 0, "xabc"},
-        {"abc", -3, "xabc"},
+        {"", std::nullopt, "x"}, {"abcde", 2, "abxcde"}, {"abc", 9, "abcx"}, {"abc", 0, "xabc"}, {"abc", -3, "xabc"},
     };
     for (const auto& c : cases) {
         const StackID stack = stackOf(c.stack);
@@ -100,7 +97,7 @@ TEST_F(StacksTest, InsertingOpensAPlaceAndDeletingClosesIt) {
     const StackID stack = stackOf("pqrs");
     const Range q = *range(*studio.store, id("q"));
     deleteRange(*studio.store, q.id);
-    deleteRange(*studio.store, q.id);  // gone already: nothing happens
+    deleteRange(*studio.store, q.id); // gone already: nothing happens
     EXPECT_EQ(order(stack), "prs");
     EXPECT_EQ(insertRange(*studio.store, stack, q.shotID, q.range, q.position, q.moment, q.why, q.id), q);
     EXPECT_EQ(order(stack), "pqrs");
@@ -120,7 +117,7 @@ TEST_F(StacksTest, MovingToAnotherStackClearsTheMoment) {
     moveRange(*studio.store, id("c"), to, -1);
     EXPECT_EQ(order(to), "cxbyza");
 
-    moveRange(*studio.store, id("x"), to, 0);  // already there: nothing changes
+    moveRange(*studio.store, id("x"), to, 0); // already there: nothing changes
     moveRange(*studio.store, RangeID(999), from, 0);
     EXPECT_EQ(order(to), "cxbyza");
     EXPECT_EQ(marked(to), "xyz");
@@ -134,12 +131,8 @@ TEST_F(StacksTest, ReorderRangesMovesThemTogether) {
         std::string expected;
         std::string marked;
     } cases[] = {
-        {{"d", "b"}, 0, "dbac", "ac"},
-        {{"d", "b"}, 7, "acdb", "ac"},
-        {{"d", "b"}, -2, "dbac", "ac"},
-        {{"d", "b"}, 1, "adbc", "ac"},
-        {{"d", "d", "b"}, 0, "dbac", "ac"},
-        {{"z", "nobody"}, 0, "abcd", "abcd"},
+        {{"d", "b"}, 0, "dbac", "ac"}, {{"d", "b"}, 7, "acdb", "ac"},      {{"d", "b"}, -2, "dbac", "ac"},
+        {{"d", "b"}, 1, "adbc", "ac"}, {{"d", "d", "b"}, 0, "dbac", "ac"}, {{"z", "nobody"}, 0, "abcd", "abcd"},
     };
     for (const auto& c : cases) {
         letters.clear();
@@ -203,10 +196,10 @@ TEST_F(StacksTest, RestoreStackPutsBackItsRangesInPositionOrder) {
     recordOutcomes(*studio.store, PrepOutcome::made, {ranges[0].id}, Date{1});
     deleteStack(*studio.store, stack);
     EXPECT_EQ(studio.text("SELECT COUNT(*) FROM range"), "0");
-    EXPECT_EQ(outcomeEvents(*studio.store, std::nullopt).size(), 1u);  // outcomes outlive their range
+    EXPECT_EQ(outcomeEvents(*studio.store, std::nullopt).size(), 1u); // outcomes outlive their range
 
     std::reverse(ranges.begin(), ranges.end());
-    ranges[0].stackID = StackID(999);  // the restored stack's id wins
+    ranges[0].stackID = StackID(999); // the restored stack's id wins
     restoreStack(*studio.store, stored, ranges);
     EXPECT_EQ(tarnix::stack(*studio.store, stack), stored);
     EXPECT_EQ(order(stack), "abc");

@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "store/studio_move_error.h"
-#include "studio_fixture.h"
 #include "store/files.h"
+#include "store/studio_move_error.h"
 #include "store/upkeep.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "domain/base/log.h"
+#include "store/clips.h"
 #include "store/connection.h"
+#include "store/shots.h"
 #include "store/studio_store.h"
 #include "support/temp_dir.h"
-#include "store/clips.h"
-#include "store/shots.h"
 
 namespace tarnix::testing {
 
@@ -76,7 +76,8 @@ inline bool logged(const std::string& message) {
 
 inline bool loggedStartingWith(const std::string& prefix) {
     const std::vector<LogLine> lines = recentLogLines();
-    return std::any_of(lines.begin(), lines.end(), [&](const LogLine& line) { return line.message.starts_with(prefix); });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const LogLine& line) { return line.message.starts_with(prefix); });
 }
 
 } // namespace tarnix::testing

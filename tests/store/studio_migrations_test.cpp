@@ -47,7 +47,8 @@ std::string fileBytes(const std::filesystem::path& path) {
 
 // A studio file as an older Tarnix left it at the given version.
 void loadFixture(int version, const std::filesystem::path& path) {
-    const std::string dump = fileBytes(std::filesystem::path(TARNIX_STORE_FIXTURES) / ("studio_v" + std::to_string(version) + ".sql"));
+    const std::string dump =
+        fileBytes(std::filesystem::path(TARNIX_STORE_FIXTURES) / ("studio_v" + std::to_string(version) + ".sql"));
     ASSERT_FALSE(dump.empty()) << "no fixture for version " << version;
     Connection conn(path.string());
     conn.exec(dump);
@@ -56,10 +57,12 @@ void loadFixture(int version, const std::filesystem::path& path) {
 // Every entry of the schema with its SQL text, white space collapsed: the
 // same schema reached by another route reads the same.
 std::vector<std::string> schemaOf(Connection& conn) {
-    return conn.rows("SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name", {}, [](const Statement& row) {
-        static const std::regex space("\\s+");
-        return row.text(0) + " " + row.text(1) + " on " + row.text(2) + ": " + std::regex_replace(row.text(3), space, " ");
-    });
+    return conn.rows("SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name", {},
+                     [](const Statement& row) {
+                         static const std::regex space("\\s+");
+                         return row.text(0) + " " + row.text(1) + " on " + row.text(2) + ": " +
+                                std::regex_replace(row.text(3), space, " ");
+                     });
 }
 
 // The entries one schema has and the other lacks, marked "-" and "+":
@@ -82,7 +85,8 @@ std::vector<std::string> freshSchema() {
 
 std::vector<std::string> namesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -90,7 +94,8 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder) {
 // The vector the fixtures hold for frame or shot number n.
 std::vector<float> fixtureVector(int n) {
     std::vector<float> values(StudioStore::vectorValues);
-    for (std::size_t j = 0; j < values.size(); ++j) values[j] = static_cast<float>(j % 7) * 0.25f + static_cast<float>(n);
+    for (std::size_t j = 0; j < values.size(); ++j)
+        values[j] = static_cast<float>(j % 7) * 0.25f + static_cast<float>(n);
     return values;
 }
 
@@ -104,7 +109,8 @@ TEST(StudioMigrations, NewStudioIsAtCurrentSchema) {
     EXPECT_EQ(studio.text("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('camera_alias', 'shot_rerank')"), "0");
     // A new studio is never backed up.
     const auto names = namesIn(studio.path.parent_path());
-    EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& name) { return name.find(".pre-v") != std::string::npos; }));
+    EXPECT_TRUE(std::none_of(names.begin(), names.end(),
+                             [](const std::string& name) { return name.find(".pre-v") != std::string::npos; }));
 }
 
 // What the rows of each fixture mean, checked through the store once the
@@ -116,7 +122,8 @@ struct Survivor {
 };
 
 const Survivor survivors[] = {
-    {1, "clip row and its camera alias as label", [](StudioStore& store) {
+    {1, "clip row and its camera alias as label",
+     [](StudioStore& store) {
          const Clip harbour = clip(store, ClipID(1)).value();
          EXPECT_EQ(harbour.path, "/Volumes/A/harbour.mov");
          EXPECT_EQ(harbour.duration, 40.5);
@@ -125,7 +132,8 @@ const Survivor survivors[] = {
          EXPECT_EQ(harbour.recordedAt, Date{1600000100});
          EXPECT_EQ(harbour.indexState, IndexState::indexed);
      }},
-    {1, "camera alias as camera rule", [](StudioStore& store) {
+    {1, "camera alias as camera rule",
+     [](StudioStore& store) {
          const std::vector<Rule> all = rules(store);
          ASSERT_EQ(all.size(), 1u);
          EXPECT_EQ(all[0].action, Rule::Action::camera);
@@ -134,36 +142,44 @@ const Survivor survivors[] = {
          EXPECT_EQ(all[0].when[0].attribute, "model");
          EXPECT_EQ(all[0].when[0].values, std::vector<std::string>{"sony fx6"});
      }},
-    {1, "frames in spans, with the model they were made with", [](StudioStore& store) {
+    {1, "frames in spans, with the model they were made with",
+     [](StudioStore& store) {
          EXPECT_EQ(frameSpans(store, ClipID(1)),
                    (std::vector<Frame>{{0.5, 1, fixtureVector(1)}, {31, 1, fixtureVector(2)}}));
          EXPECT_EQ(spanCount(store, ClipID(1)), 2);
          EXPECT_EQ(firstText(*store.connection(), "SELECT COUNT(*) FROM frame"), "0");
          EXPECT_EQ(vectorModel(store, VectorFamily::frame), (VectorModel{"ViT-B-16-SigLIP-256", 768}));
      }},
-    {1, "shot, its vector, its place in a stack and its note", [](StudioStore& store) {
+    {1, "shot, its vector, its place in a stack and its note",
+     [](StudioStore& store) {
          const std::vector<Shot> found = shots(store, ClipID(1));
          ASSERT_EQ(found.size(), 1u);
          EXPECT_EQ(found[0].range, (TimeRange{0, 4}));
          EXPECT_EQ(found[0].keyframe, 2);
-         EXPECT_EQ(decodeVector(store.connection()->rows("SELECT embedding FROM shot", {},
-                                                         [](const Statement& row) { return row.bytes(0); })
-                                    .at(0)),
+         EXPECT_EQ(decodeVector(
+                       store.connection()
+                           ->rows("SELECT embedding FROM shot", {}, [](const Statement& row) { return row.bytes(0); })
+                           .at(0)),
                    fixtureVector(3));
-         EXPECT_EQ(firstText(*store.connection(), "SELECT in_s || '-' || out_s FROM range WHERE shot_id = 1"), "0.5-3.5");
+         EXPECT_EQ(firstText(*store.connection(), "SELECT in_s || '-' || out_s FROM range WHERE shot_id = 1"),
+                   "0.5-3.5");
          EXPECT_EQ(searchAnnotations(store, "gull").count(ShotID(1)), 1u);
      }},
-    {10, "audio clip, its words and a hand tag", [](StudioStore& store) {
+    {10, "audio clip, its words and a hand tag",
+     [](StudioStore& store) {
          const Clip boom = clip(store, ClipID(2)).value();
          EXPECT_EQ(boom.kind, MediaKind::audio);
          EXPECT_EQ(boom.audioState, IndexState::indexed);
          const std::vector<TranscriptSegment> words = transcript(store, ClipID(2));
          ASSERT_EQ(words.size(), 1u);
          EXPECT_EQ(words[0].text, "ropes off, we are leaving");
-         EXPECT_EQ(firstText(*store.connection(), "SELECT rowid FROM transcript_fts WHERE transcript_fts MATCH 'ropes'"), "1");
+         EXPECT_EQ(
+             firstText(*store.connection(), "SELECT rowid FROM transcript_fts WHERE transcript_fts MATCH 'ropes'"),
+             "1");
          EXPECT_EQ(tags(store, ClipID(1)), std::vector<std::string>{"harbour"});
      }},
-    {16, "labels and packs become studio-wide", [](StudioStore& store) {
+    {16, "labels and packs become studio-wide",
+     [](StudioStore& store) {
          const std::vector<LabelDefinition> own = labels(store, std::nullopt);
          ASSERT_EQ(own.size(), 1u);
          EXPECT_EQ(own[0].value, "close-up");
@@ -172,14 +188,16 @@ const Survivor survivors[] = {
          EXPECT_EQ(labelPacks(store, std::nullopt), std::set<std::string>{"film"});
          EXPECT_EQ(firstText(*store.connection(), "SELECT asked_packs || faces_enabled FROM studio"), "11");
      }},
-    {16, "a face named by the user", [](StudioStore& store) {
+    {16, "a face named by the user",
+     [](StudioStore& store) {
          const std::vector<Face> found = faces(store, ClipID(1));
          ASSERT_EQ(found.size(), 1u);
          EXPECT_EQ(found[0].personID, PersonID(1));
          EXPECT_EQ(found[0].shotID, ShotID(1));
          EXPECT_TRUE(found[0].isPinned());
      }},
-    {29, "timecode, sync, saved search and outcome", [](StudioStore& store) {
+    {29, "timecode, sync, saved search and outcome",
+     [](StudioStore& store) {
          const Clip harbour = clip(store, ClipID(1)).value();
          EXPECT_EQ(harbour.timecode, SourceTimecode(90000, 25, 1, false, SourceTimecode::Origin::container));
          EXPECT_EQ(harbour.reel, "A001");
@@ -193,7 +211,8 @@ const Survivor survivors[] = {
          EXPECT_EQ(saved[0].query, "gull");
          EXPECT_EQ(firstText(*store.connection(), "SELECT outcome FROM select_outcome WHERE range_id = 1"), "kept");
      }},
-    {35, "drive, rejected shot and a face marked as not someone", [](StudioStore& store) {
+    {35, "drive, rejected shot and a face marked as not someone",
+     [](StudioStore& store) {
          EXPECT_EQ(clip(store, ClipID(1)).value().volumeID, VolumeID(1));
          EXPECT_TRUE(shots(store, ClipID(1)).at(0).rejected);
          EXPECT_EQ(faceExclusions(store)[FaceID(1)], std::unordered_set<PersonID>{PersonID(2)});
@@ -252,14 +271,15 @@ TEST(StudioMigrations, MigrationKeepsTwoBackups) {
     std::filesystem::create_directories(folder);
     const auto path = folder / "Studio.sqlite";
     loadFixture(29, path);
-    for (const char* name : {"Studio.pre-v31.sqlite", "Studio.pre-v34.sqlite", "Studio.pre-v35.sqlite", "Studio.pre-vX.sqlite"})
+    for (const char* name :
+         {"Studio.pre-v31.sqlite", "Studio.pre-v34.sqlite", "Studio.pre-v35.sqlite", "Studio.pre-vX.sqlite"})
         std::ofstream(folder / name) << "old";
 
     StudioStore store(path);
 
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"Studio.pre-v35.sqlite", "Studio.pre-v36.sqlite",
-                                                          "Studio.pre-vX.sqlite", "Studio.sqlite", "Studio.sqlite-shm",
-                                                          "Studio.sqlite-wal"}));
+    EXPECT_EQ(namesIn(folder),
+              (std::vector<std::string>{"Studio.pre-v35.sqlite", "Studio.pre-v36.sqlite", "Studio.pre-vX.sqlite",
+                                        "Studio.sqlite", "Studio.sqlite-shm", "Studio.sqlite-wal"}));
     Connection backup((folder / "Studio.pre-v36.sqlite").string());
     EXPECT_EQ(backup.userVersion(), 29);
     EXPECT_EQ(firstText(backup, "SELECT name FROM project"), "Harbour shoot");
@@ -268,24 +288,19 @@ TEST(StudioMigrations, MigrationKeepsTwoBackups) {
 TEST(StudioMigrations, CurrentStudioOpensWithoutWriteOrBackup) {
     TempDir dir;
     const auto path = dir / "Studio.sqlite";
-    {
-        StudioStore store(path);
-    }
+    { StudioStore store(path); }
     const std::string before = fileBytes(path);
-    {
-        StudioStore store(path);
-    }
+    { StudioStore store(path); }
     EXPECT_EQ(fileBytes(path), before);
     const auto names = namesIn(dir.path());
-    EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& name) { return name.find(".pre-v") != std::string::npos; }));
+    EXPECT_TRUE(std::none_of(names.begin(), names.end(),
+                             [](const std::string& name) { return name.find(".pre-v") != std::string::npos; }));
 }
 
 TEST(StudioMigrations, NewerStudioIsRefusedUntouched) {
     TempDir dir;
     const auto path = dir / "Studio.sqlite";
-    {
-        StudioStore store(path);
-    }
+    { StudioStore store(path); }
     {
         Connection conn(path.string());
         conn.exec("PRAGMA user_version = 37");
@@ -295,7 +310,8 @@ TEST(StudioMigrations, NewerStudioIsRefusedUntouched) {
         StudioStore store(path);
         FAIL() << "a newer studio was opened";
     } catch (const StudioOpenError& error) {
-        EXPECT_STREQ(error.what(), "This studio was made by a newer version of Tarnix. Install the latest version to open it.");
+        EXPECT_STREQ(error.what(),
+                     "This studio was made by a newer version of Tarnix. Install the latest version to open it.");
         EXPECT_EQ(error.found(), 37);
         EXPECT_EQ(error.supported(), 36);
     }
@@ -316,7 +332,8 @@ TEST(StudioMigrations, CameraAliasesBecomeRulesWhateverTheirText) {
     }
     StudioStore store(path);
     Connection conn(path.string());
-    const nlohmann::json predicates = nlohmann::json::parse(firstText(conn, "SELECT predicates FROM rule WHERE value = 'B cam'"));
+    const nlohmann::json predicates =
+        nlohmann::json::parse(firstText(conn, "SELECT predicates FROM rule WHERE value = 'B cam'"));
     EXPECT_EQ(predicates, nlohmann::json::parse(R"([{"attribute":"model","op":"","values":["sony fx3 \\ mk.ii"]}])"));
     EXPECT_EQ(firstText(conn, "SELECT action || '|' || enabled FROM rule WHERE value = 'B cam'"), "camera|1");
     EXPECT_EQ(firstText(conn, "SELECT camera_label FROM clip WHERE path = '/b.mov'"), "B cam");

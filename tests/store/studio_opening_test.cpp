@@ -3,8 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "studio_fixture.h"
 #include "store/projects.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/settings.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -24,7 +24,7 @@ TEST(StudioSettings, NewStudioReadsItsDefaults) {
     studio.sql->run("DELETE FROM studio");
     EXPECT_TRUE(prepNotice(store));
     EXPECT_FALSE(facesEnabled(store));
-    setFacesEnabled(store, true);  // changes nothing and raises nothing
+    setFacesEnabled(store, true); // changes nothing and raises nothing
     EXPECT_FALSE(facesEnabled(store));
 }
 

@@ -5,11 +5,11 @@
 #include <latch>
 #include <thread>
 
-#include "studio_fixture.h"
 #include "store/clips.h"
 #include "store/internal/rows.h"
 #include "store/shots.h"
 #include "store/usage.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -36,31 +36,38 @@ TEST(StudioStore, ClipRowsDecodeLeniently) {
         std::function<void(const Clip&)> check;
     };
     const Case cases[] = {
-        {"kind = 'film', index_state = 'done'", [](const Clip& clip) {
+        {"kind = 'film', index_state = 'done'",
+         [](const Clip& clip) {
              EXPECT_EQ(clip.kind, MediaKind::video);
              EXPECT_EQ(clip.indexState, IndexState::pending);
          }},
-        {"kind = 'photo', face_state = 'failed', has_audio = 0", [](const Clip& clip) {
+        {"kind = 'photo', face_state = 'failed', has_audio = 0",
+         [](const Clip& clip) {
              EXPECT_EQ(clip.kind, MediaKind::photo);
              EXPECT_EQ(clip.faceState, IndexState::failed);
              EXPECT_FALSE(clip.hasAudio);
          }},
-        {"tc_start_frames = 86400, tc_rate_num = 30000, tc_rate_den = 1001, tc_drop = 3", [](const Clip& clip) {
+        {"tc_start_frames = 86400, tc_rate_num = 30000, tc_rate_den = 1001, tc_drop = 3",
+         [](const Clip& clip) {
              EXPECT_EQ(clip.timecode, SourceTimecode(86400, 30000, 1001, true, SourceTimecode::Origin::sidecar));
              EXPECT_TRUE(clip.timecodeRead);
          }},
-        {"tc_start_frames = 86400, tc_rate_num = 25, tc_rate_den = 1, tc_drop = 1", [](const Clip& clip) {
+        {"tc_start_frames = 86400, tc_rate_num = 25, tc_rate_den = 1, tc_drop = 1",
+         [](const Clip& clip) {
              EXPECT_EQ(clip.timecode, SourceTimecode(86400, 25, 1, false, SourceTimecode::Origin::container));
          }},
-        {"tc_start_frames = 10, tc_rate_num = 0, tc_rate_den = 0", [](const Clip& clip) {
+        {"tc_start_frames = 10, tc_rate_num = 0, tc_rate_den = 0",
+         [](const Clip& clip) {
              EXPECT_EQ(clip.timecode, std::nullopt);
              EXPECT_TRUE(clip.timecodeRead);
          }},
-        {"tc_start_frames = 10, tc_rate_num = NULL", [](const Clip& clip) {
+        {"tc_start_frames = 10, tc_rate_num = NULL",
+         [](const Clip& clip) {
              EXPECT_EQ(clip.timecode, std::nullopt);
              EXPECT_FALSE(clip.timecodeRead);
          }},
-        {"camera_model = 'FX6', recorded_at = 1700000000.5, reel = 'A001', excluded = 1, weight = 0.5", [](const Clip& clip) {
+        {"camera_model = 'FX6', recorded_at = 1700000000.5, reel = 'A001', excluded = 1, weight = 0.5",
+         [](const Clip& clip) {
              EXPECT_EQ(clip.cameraModel, "FX6");
              EXPECT_EQ(clip.recordedAt, Date{1700000000.5});
              EXPECT_EQ(clip.reel, "A001");
@@ -85,7 +92,7 @@ TEST(StudioStore, VectorBlobsRoundTripAndWrongLengthIsSkipped) {
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i) * 0.25f - 3;
     const Bytes blob = vectorBlob(values);
     ASSERT_EQ(blob.size(), 3072u);
-    EXPECT_EQ(blob[4], 0x00);  // -2.75f little-endian: 00 00 30 c0
+    EXPECT_EQ(blob[4], 0x00); // -2.75f little-endian: 00 00 30 c0
     EXPECT_EQ(blob[7], 0xc0);
     EXPECT_EQ(decodeVector(blob), values);
     EXPECT_TRUE(vectorBlob({}).empty());
@@ -123,7 +130,9 @@ struct StudioStoreTransactions : ::testing::Test {
     ProjectID project = studio.addProject();
 
     void add(const std::string& path) { studio.addClip(project, path); }
-    std::string committed() { return studio.text("SELECT IFNULL(group_concat(path, ' '), '') FROM (SELECT path FROM clip ORDER BY id)"); }
+    std::string committed() {
+        return studio.text("SELECT IFNULL(group_concat(path, ' '), '') FROM (SELECT path FROM clip ORDER BY id)");
+    }
 };
 
 TEST_F(StudioStoreTransactions, InnerTransactionsCommitWithTheOuterAndFailAlone) {

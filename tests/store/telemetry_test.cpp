@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "domain/base/random_uuid.h"
-#include "studio_fixture.h"
 #include "store/telemetry.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/clips.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -15,7 +15,7 @@ TEST(TimecodeRows, ARateNoCameraWritesReadsAsNoTimecode) {
         const char* name;
         std::int64_t rateNum;
         std::int64_t rateDen;
-        const char* label;  // nullptr: no timecode
+        const char* label; // nullptr: no timecode
     };
     const Case cases[] = {
         {"29.97 drop-frame", 30000, 1001, "00:00:01;00"},
@@ -31,8 +31,9 @@ TEST(TimecodeRows, ARateNoCameraWritesReadsAsNoTimecode) {
     const ProjectID project = studio.addProject();
     for (const Case& c : cases) {
         const ClipID id = studio.addClip(project, std::string("/m/") + c.name + ".mov");
-        studio.sql->run("UPDATE clip SET tc_start_frames = 30, tc_rate_num = ?, tc_rate_den = ?, tc_drop = 1 WHERE id = ?",
-                        {c.rateNum, c.rateDen, id});
+        studio.sql->run(
+            "UPDATE clip SET tc_start_frames = 30, tc_rate_num = ?, tc_rate_den = ?, tc_drop = 1 WHERE id = ?",
+            {c.rateNum, c.rateDen, id});
         const std::optional<Clip> read = clip(*studio.store, id);
         ASSERT_TRUE(read.has_value()) << c.name;
         EXPECT_TRUE(read->timecodeRead) << c.name;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/internal/shot_text.h"
 #include "store/shot_text.h"
 #include "store/shots.h"
 #include "store/transcript_vectors.h"
 #include "store/transcripts.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -31,11 +31,11 @@ struct TranscriptsTest : ::testing::Test {
 TEST_F(TranscriptsTest, ReplacingATranscriptReplacesWordsEventsAndSearch) {
     const std::vector<TranscriptWord> words{{{0, 0.5}, "old"}, {{0.5, 1}, "harbour"}};
     replaceTranscript(*studio.store, clip, {segment(clip, 0, "old harbour", words), segment(ClipID(77), 2, "no words")},
-                                    {{ClipID(77), {0, 3}, "speech", 0.9}});
+                      {{ClipID(77), {0, 3}, "speech", 0.9}});
     const std::vector<TranscriptSegment> read = transcript(*studio.store, clip);
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0], segment(clip, 0, "old harbour", words));
-    EXPECT_EQ(read[1], segment(clip, 2, "no words"));  // given clip id wins
+    EXPECT_EQ(read[1], segment(clip, 2, "no words")); // given clip id wins
     EXPECT_EQ(projectTranscripts(*studio.store, project), read);
     EXPECT_EQ(soundEventsOfClips(*studio.store, {clip}), (std::vector<SoundEvent>{{clip, {0, 3}, "speech", 0.9}}));
     EXPECT_EQ(soundEvents(*studio.store, {project}).size(), 1u);
@@ -60,10 +60,10 @@ TEST_F(TranscriptsTest, CjkQueriesSearchByLikeAndRankShortSegmentsFirst) {
     const std::string tokyo = "\xE6\x9D\xB1\xE4\xBA\xAC";
     const std::string tower = tokyo + "\xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC";
     replaceTranscript(*studio.store, clip,
-                                    {segment(clip, 0, "we saw " + tower), segment(clip, 1, tokyo),
-                                     segment(clip, 2, "100% sure"), segment(clip, 3, "xx " + tokyo)},
-                                    {});
-    EXPECT_EQ(texts(searchTranscripts(*studio.store, "\xE6\x9D\xB1")),  // 東 alone
+                      {segment(clip, 0, "we saw " + tower), segment(clip, 1, tokyo), segment(clip, 2, "100% sure"),
+                       segment(clip, 3, "xx " + tokyo)},
+                      {});
+    EXPECT_EQ(texts(searchTranscripts(*studio.store, "\xE6\x9D\xB1")), // 東 alone
               (std::vector<std::string>{tokyo, "xx " + tokyo, "we saw " + tower}));
     EXPECT_EQ(texts(searchTranscripts(*studio.store, "SAW " + tokyo)), (std::vector<std::string>{"we saw " + tower}));
     EXPECT_DOUBLE_EQ(likeRank({tokyo}, tokyo), -1.0);
@@ -75,7 +75,7 @@ TEST_F(TranscriptsTest, AudioStatesAndCounts) {
     studio.sql->run("UPDATE clip SET index_state = 'indexed' WHERE id = ?", {clip});
     updateAudioState(*studio.store, clip, IndexState::failed);
     updateAudioState(*studio.store, other, IndexState::failed);
-    ASSERT_EQ(clipsInAudioState(*studio.store, IndexState::failed).size(), 1u);  // pictures of other not indexed
+    ASSERT_EQ(clipsInAudioState(*studio.store, IndexState::failed).size(), 1u); // pictures of other not indexed
     EXPECT_EQ(clipsInAudioState(*studio.store, IndexState::failed)[0].id, clip);
 
     replaceShots(*studio.store, clip, {{{0, 1}, 0, std::vector<float>(768)}, {{1, 2}, 1, std::vector<float>(768)}});
@@ -89,18 +89,20 @@ TEST_F(TranscriptsTest, AudioStatesAndCounts) {
 }
 
 TEST_F(TranscriptsTest, VectorsPairWithSegmentsInWrittenOrder) {
-    replaceTranscript(*studio.store, clip, {segment(clip, 5, "one"), segment(clip, 1, "two"), segment(clip, 3, "three")}, {});
+    replaceTranscript(*studio.store, clip,
+                      {segment(clip, 5, "one"), segment(clip, 1, "two"), segment(clip, 3, "three")}, {});
     replaceTranscriptVectors(*studio.store, clip, {{1, 1}, {2, 2}});
     std::vector<TranscriptVector> read = transcriptVectorsOfClips(*studio.store, {clip});
     std::sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.range.start < b.range.start; });
     EXPECT_EQ(read, (std::vector<TranscriptVector>{{clip, {1, 2}, {2, 2}}, {clip, {5, 6}, {1, 1}}}));
 
-    replaceTranscriptVectors(*studio.store, clip, {{1}, {}, {3}, {4}});  // an empty vector skips its segment
-    EXPECT_EQ(studio.text("SELECT group_concat(start) FROM (SELECT start FROM transcript_vec ORDER BY start)"), "3.0,5.0");
+    replaceTranscriptVectors(*studio.store, clip, {{1}, {}, {3}, {4}}); // an empty vector skips its segment
+    EXPECT_EQ(studio.text("SELECT group_concat(start) FROM (SELECT start FROM transcript_vec ORDER BY start)"),
+              "3.0,5.0");
     EXPECT_EQ(transcriptVectors(*studio.store, {project}).size(), 2u);
     EXPECT_TRUE(transcriptVectors(*studio.store, {}).empty());
 
-    studio.sql->run("UPDATE transcript_vec SET embedding = x'00000000000000000000'");  // 10 bytes
+    studio.sql->run("UPDATE transcript_vec SET embedding = x'00000000000000000000'"); // 10 bytes
     EXPECT_EQ(transcriptVectorsOfClips(*studio.store, {clip})[0].embedding.size(), 2u);
     studio.sql->run("UPDATE transcript_vec SET embedding = x'000000'");
     EXPECT_TRUE(transcriptVectorsOfClips(*studio.store, {clip})[0].embedding.empty());

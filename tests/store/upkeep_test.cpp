@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/clips.h"
 #include "store/upkeep.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -24,8 +24,8 @@ struct UpkeepTest : ::testing::Test {
 };
 
 TEST_F(UpkeepTest, WorkHeldByOthersCountsOnlyLiveForeignClaims) {
-    clipWith("/a", "indexer = 'other', heartbeat = 1699999941");  // 59 s old
-    clipWith("/b", "indexer = 'other', heartbeat = 1699999939");  // 61 s old
+    clipWith("/a", "indexer = 'other', heartbeat = 1699999941"); // 59 s old
+    clipWith("/b", "indexer = 'other', heartbeat = 1699999939"); // 61 s old
     clipWith("/c", "indexer = 'me', heartbeat = 1700000000");
     clipWith("/d", "index_state = 'indexed', audio_state = 'indexed', indexer = 'other', heartbeat = 1700000000");
     EXPECT_EQ(clipsHeldByOthers(store, "me", Date{t}), 1);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "domain/base/text.h"
-#include "studio_fixture.h"
 #include "store/clips.h"
 #include "store/usage.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -39,7 +39,7 @@ TEST_F(UsageTest, RecentTimingsAreTheNewestOfOneAction) {
 TEST_F(UsageTest, SearchRepeatsWithinTheWindow) {
     struct Case {
         const char* name;
-        std::vector<std::pair<double, std::string>> searches;  // seconds after t, text
+        std::vector<std::pair<double, std::string>> searches; // seconds after t, text
         std::vector<bool> repeats;
     };
     const Case cases[] = {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/shots.h"
 #include "store/transcript_vectors.h"
 #include "store/transcripts.h"
 #include "store/vector_models.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -15,12 +15,14 @@ struct VectorModelsTest : ::testing::Test {
     StudioFixture studio;
     ClipID clip = studio.addClip(studio.addProject(), "/m/a.mov");
 
-    void storeFrames(StudioStore& store) { writeRerankFrames(store, clip, {Frame{1, 1, std::vector<float>(768)}}, {}, std::nullopt, 2); }
+    void storeFrames(StudioStore& store) {
+        writeRerankFrames(store, clip, {Frame{1, 1, std::vector<float>(768)}}, {}, std::nullopt, 2);
+    }
 };
 
 TEST_F(VectorModelsTest, HeldModelStaysWhileItsVectorsAreStored) {
     EXPECT_EQ(vectorModel(*studio.store, VectorFamily::frame), std::nullopt);
-    storeFrames(*studio.store);  // frames before any record: the first record is taken as it comes
+    storeFrames(*studio.store); // frames before any record: the first record is taken as it comes
     EXPECT_EQ(recordVectorModel(*studio.store, VectorFamily::frame, "siglip", 768), std::nullopt);
     EXPECT_EQ(recordVectorModel(*studio.store, VectorFamily::frame, "siglip", 768), std::nullopt);
     const VectorModel held{"siglip", 768};

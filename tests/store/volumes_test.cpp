@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "studio_fixture.h"
 #include "store/clips.h"
 #include "store/upkeep.h"
 #include "store/volumes.h"
+#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {

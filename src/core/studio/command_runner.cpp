@@ -9,8 +9,8 @@ void finishCommand(Studio& studio, std::chrono::steady_clock::time_point start, 
                    const std::optional<std::string>& detail) noexcept {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     try {
-        studio.log.notice(format("%.*s %.*fms %s", static_cast<int>(name.size()), name.data(), 1, ms,
-                                 detail.value_or("").c_str()));
+        studio.log.notice(
+            format("%.*s %.*fms %s", static_cast<int>(name.size()), name.data(), 1, ms, detail.value_or("").c_str()));
         // Posted rather than written here so the command returns without
         // waiting for the database; the main queue keeps the rows of nested
         // and successive runs in the order the runs ended, and the task holds
@@ -21,8 +21,7 @@ void finishCommand(Studio& studio, std::chrono::steady_clock::time_point start, 
         studio.mainQueue.post([store = studio.store, action = std::string(name), ms, detail] {
             try {
                 recordTiming(*store, action, ms, detail);
-            } catch (...) {
-            }
+            } catch (...) {}
         });
     } catch (...) {
         // Out of memory while logging: the run's result matters more than

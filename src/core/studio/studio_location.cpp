@@ -79,8 +79,7 @@ fs::path home() {
 }
 
 fs::path videosFolder() {
-    if (const char* variable = std::getenv("XDG_VIDEOS_DIR"); variable != nullptr && *variable == '/')
-        return variable;
+    if (const char* variable = std::getenv("XDG_VIDEOS_DIR"); variable != nullptr && *variable == '/') return variable;
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const fs::path configFolder = config != nullptr && *config == '/' ? fs::path(config) : home() / ".config";
     return videosFromUserDirs(configFolder / "user-dirs.dirs").value_or(home() / "Videos");
@@ -111,11 +110,14 @@ std::vector<std::pair<fs::path, std::string>> companionFiles(const fs::path& dat
     for (fs::directory_iterator entry(folder, failed), end; !failed && entry != end; entry.increment(failed))
         names.push_back(entry->path().filename().string());
     if (failed) names.clear();
-    const auto listed = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+    const auto listed = [&](const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
 
     std::vector<std::pair<fs::path, std::string>> files;
     for (const char* suffix : {"-wal", "-shm"})
-        if (listed(file + suffix)) files.emplace_back(folder / (file + suffix), std::string(StudioPackage::databaseName) + suffix);
+        if (listed(file + suffix))
+            files.emplace_back(folder / (file + suffix), std::string(StudioPackage::databaseName) + suffix);
     for (std::string_view name : {std::string_view("Proxy"), std::string_view("Audio"), std::string_view("serve.json"),
                                   StudioPackage::backupsFolder})
         if (listed(std::string(name))) files.emplace_back(folder / name, std::string(name));
@@ -144,7 +146,8 @@ fs::path move(const fs::path& database, const fs::path& package, const MoveOpera
     checkpoint(database);
 
     const fs::path staging =
-        parent / oneComponent(joined({".", target.filename().string(), ".moving-", randomUUID(LetterCase::upper).substr(0, 8)}));
+        parent /
+        oneComponent(joined({".", target.filename().string(), ".moving-", randomUUID(LetterCase::upper).substr(0, 8)}));
     fs::create_directories(staging);
 
     std::vector<std::pair<fs::path, fs::path>> moved;

@@ -81,9 +81,12 @@ std::string sentenceForm(std::string_view message) {
 std::string mediaSentence(const MediaError& error) {
     const std::string name = error.file().filename().string();
     switch (error.kind()) {
-    case MediaError::Kind::noTracks: return name + " has no video or audio Tarnix can read.";
-    case MediaError::Kind::unreadable: return "Tarnix couldn't read " + name + ".";
-    case MediaError::Kind::unsupported: return unsupportedFormatSentence(name);
+    case MediaError::Kind::noTracks:
+        return name + " has no video or audio Tarnix can read.";
+    case MediaError::Kind::unreadable:
+        return "Tarnix couldn't read " + name + ".";
+    case MediaError::Kind::unsupported:
+        return unsupportedFormatSentence(name);
     }
     return std::string(somethingWrong);
 }
@@ -93,7 +96,9 @@ std::string accessSentence(const std::string& phrase) {
            ". Use File \u203A Relink Media to grant it.";
 }
 
-bool isErrno(const std::error_code& code, int value) { return code == std::error_condition(value, std::generic_category()); }
+bool isErrno(const std::error_code& code, int value) {
+    return code == std::error_condition(value, std::generic_category());
+}
 
 // Errors of file operations that name their file (std::filesystem): the
 // file manager's errors, with the file's name where the sentence has room
@@ -105,7 +110,8 @@ std::optional<std::string> fileOperationSentence(const std::filesystem::filesyst
     if (code == std::errc::no_such_file_or_directory)
         return name.empty() ? std::string(footageMissing)
                             : name + " isn't where it was. Connect its drive, or use File \u203A Relink Media.";
-    if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted) return accessSentence(phrase);
+    if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted)
+        return accessSentence(phrase);
     if (code == std::errc::no_space_on_device) return std::string(diskFull);
     if (code == std::errc::read_only_file_system) return std::string(readOnlyDisk);
     return std::nullopt;
@@ -129,10 +135,8 @@ std::optional<std::string> errnoInText(std::string_view text) {
         std::string_view name;
     };
     static constexpr Named named[] = {
-        {std::errc::no_space_on_device, "ENOSPC"},
-        {std::errc::read_only_file_system, "EROFS"},
-        {std::errc::permission_denied, "EACCES"},
-        {std::errc::operation_not_permitted, "EPERM"},
+        {std::errc::no_space_on_device, "ENOSPC"},        {std::errc::read_only_file_system, "EROFS"},
+        {std::errc::permission_denied, "EACCES"},         {std::errc::operation_not_permitted, "EPERM"},
         {std::errc::no_such_file_or_directory, "ENOENT"},
     };
     for (const Named& entry : named) {
@@ -166,8 +170,8 @@ std::string systemErrorSentence(const std::exception& error) {
 }
 
 bool isMissingFileCode(const std::error_code& code) {
-    for (int value : {EPERM, ENOENT, EIO, ENXIO, EACCES, ENODEV, ENETDOWN, ENETUNREACH, ETIMEDOUT, EHOSTDOWN,
-                      EHOSTUNREACH, ESTALE})
+    for (int value :
+         {EPERM, ENOENT, EIO, ENXIO, EACCES, ENODEV, ENETDOWN, ENETUNREACH, ETIMEDOUT, EHOSTDOWN, EHOSTUNREACH, ESTALE})
         if (isErrno(code, value)) return true;
     return false;
 }
@@ -183,14 +187,21 @@ std::string unsupportedFormatSentence(std::string_view fileName) {
 std::string storeErrorSentence(std::int32_t code) {
     switch (code & 0xFF) {
     case sqliteBusy:
-    case sqliteLocked: return "The studio is busy. Try again.";
-    case sqliteReadOnly: return "Tarnix can't write to the studio. Check the folder's permissions.";
-    case sqliteIOError: return "Tarnix couldn't write to the disk the studio is on.";
+    case sqliteLocked:
+        return "The studio is busy. Try again.";
+    case sqliteReadOnly:
+        return "Tarnix can't write to the studio. Check the folder's permissions.";
+    case sqliteIOError:
+        return "Tarnix couldn't write to the disk the studio is on.";
     case sqliteCorrupt:
-    case sqliteNotADatabase: return "The studio file is damaged.";
-    case sqliteFull: return std::string(diskFull);
-    case sqliteCantOpen: return "Tarnix couldn't open the studio.";
-    default: return std::string(somethingWrong);
+    case sqliteNotADatabase:
+        return "The studio file is damaged.";
+    case sqliteFull:
+        return std::string(diskFull);
+    case sqliteCantOpen:
+        return "Tarnix couldn't open the studio.";
+    default:
+        return std::string(somethingWrong);
     }
 }
 
@@ -205,8 +216,9 @@ std::string userMessage(std::exception_ptr error) {
     } catch (const SpeechLanguageError& language) {
         return sentenceForm(language.what());
     } catch (const EmbedderError& embedder) {
-        return embedder.kind() == EmbedderError::Kind::modelNotFound ? "Tarnix is missing a file it needs. Reinstall Tarnix."
-                                                                      : std::string(somethingWrong);
+        return embedder.kind() == EmbedderError::Kind::modelNotFound
+                   ? "Tarnix is missing a file it needs. Reinstall Tarnix."
+                   : std::string(somethingWrong);
     } catch (const SQLiteError& sqlite) {
         return storeErrorSentence(sqlite.code());
     } catch (const Error& typed) {
@@ -220,8 +232,7 @@ std::string userMessage(std::exception_ptr error) {
         return systemErrorSentence(system);
     } catch (const std::exception& other) {
         return systemErrorSentence(other);
-    } catch (...) {
-    }
+    } catch (...) {}
     return std::string(somethingWrong);
 }
 
@@ -236,8 +247,7 @@ bool isMissingFileError(std::exception_ptr error) {
     } catch (const std::exception& other) {
         if (const auto* nested = dynamic_cast<const std::nested_exception*>(&other))
             return isMissingFileError(nested->nested_ptr());
-    } catch (...) {
-    }
+    } catch (...) {}
     return false;
 }
 

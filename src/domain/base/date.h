@@ -38,5 +38,7 @@ std::optional<Date> parseISODate(std::string_view text, ISODateForm form = ISODa
 
 template <>
 struct std::hash<tarnix::Date> {
-    std::size_t operator()(const tarnix::Date& date) const noexcept { return tarnix::hashDouble(date.secondsSince1970); }
+    std::size_t operator()(const tarnix::Date& date) const noexcept {
+        return tarnix::hashDouble(date.secondsSince1970);
+    }
 };

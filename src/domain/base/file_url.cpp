@@ -17,11 +17,14 @@ bool keptAsIs(unsigned char c) {
 
 std::string fileURL(std::string_view path) {
     std::string absolute(path);
-    if (absolute.empty() || absolute.front() != '/') absolute = std::filesystem::absolute(std::filesystem::path(absolute)).string();
+    if (absolute.empty() || absolute.front() != '/')
+        absolute = std::filesystem::absolute(std::filesystem::path(absolute)).string();
     std::string url = "file://";
     for (unsigned char c : absolute) {
-        if (keptAsIs(c)) url += static_cast<char>(c);
-        else url += format("%%%02X", c);
+        if (keptAsIs(c))
+            url += static_cast<char>(c);
+        else
+            url += format("%%%02X", c);
     }
     return url;
 }

@@ -19,7 +19,8 @@ std::string formatDouble(double value) {
     if (!std::isfinite(value)) throw EncodingError("A number that is not finite cannot be written as JSON.");
     if (value == 0) return "0";
     std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
     const std::string_view scientific(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
     const std::size_t e = scientific.find('e');
     std::string_view mantissa = scientific.substr(0, e);
@@ -54,10 +55,17 @@ std::size_t utf8Length(std::string_view text, std::size_t i) {
     const unsigned char lead = byte(i);
     std::size_t length = 0;
     std::uint32_t lowest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; lowest = 0x80; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; lowest = 0x800; }
-    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; lowest = 0x10000; }
-    else return 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        lowest = 0x10000;
+    } else
+        return 0;
     if (i + length > text.size()) return 0;
     std::uint32_t scalar = lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
@@ -75,7 +83,7 @@ void writeString(std::string& out, std::string_view text, const JsonStyle& style
         if (c >= 0x80) {
             const std::size_t length = utf8Length(text, i);
             if (length == 0) {
-                out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8
+                out += "\xEF\xBF\xBD"; // U+FFFD for a byte that is not UTF-8
                 ++i;
             } else {
                 out.append(text.substr(i, length));
@@ -84,17 +92,35 @@ void writeString(std::string& out, std::string_view text, const JsonStyle& style
             continue;
         }
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '/': out += style.escapeSlashes ? "\\/" : "/"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '/':
+            out += style.escapeSlashes ? "\\/" : "/";
+            break;
         default:
-            if (c < 0x20) out += format("\\u%04x", c);
-            else out += static_cast<char>(c);
+            if (c < 0x20)
+                out += format("\\u%04x", c);
+            else
+                out += static_cast<char>(c);
         }
         ++i;
     }
@@ -103,12 +129,24 @@ void writeString(std::string& out, std::string_view text, const JsonStyle& style
 
 void writeValue(std::string& out, const nlohmann::json& value, const JsonStyle& style) {
     switch (value.type()) {
-    case nlohmann::json::value_t::null: out += "null"; break;
-    case nlohmann::json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
-    case nlohmann::json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); break;
-    case nlohmann::json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); break;
-    case nlohmann::json::value_t::number_float: out += formatDouble(value.get<double>()); break;
-    case nlohmann::json::value_t::string: writeString(out, value.get_ref<const std::string&>(), style); break;
+    case nlohmann::json::value_t::null:
+        out += "null";
+        break;
+    case nlohmann::json::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        break;
+    case nlohmann::json::value_t::number_integer:
+        out += std::to_string(value.get<std::int64_t>());
+        break;
+    case nlohmann::json::value_t::number_unsigned:
+        out += std::to_string(value.get<std::uint64_t>());
+        break;
+    case nlohmann::json::value_t::number_float:
+        out += formatDouble(value.get<double>());
+        break;
+    case nlohmann::json::value_t::string:
+        writeString(out, value.get_ref<const std::string&>(), style);
+        break;
     case nlohmann::json::value_t::array: {
         out += '[';
         bool first = true;
@@ -134,19 +172,23 @@ void writeValue(std::string& out, const nlohmann::json& value, const JsonStyle& 
         break;
     }
     case nlohmann::json::value_t::binary:
-    case nlohmann::json::value_t::discarded: throw EncodingError("This value has no JSON form.");
+    case nlohmann::json::value_t::discarded:
+        throw EncodingError("This value has no JSON form.");
     }
 }
 
 const nlohmann::json& field(const nlohmann::json& object, std::string_view key) {
     if (!object.is_object()) throw DecodingError("The data couldn’t be read because it isn’t in the correct format.");
     const auto found = object.find(key);
-    if (found == object.end()) throw DecodingError(format("The data couldn’t be read because the key \"%.*s\" is missing.", static_cast<int>(key.size()), key.data()));
+    if (found == object.end())
+        throw DecodingError(format("The data couldn’t be read because the key \"%.*s\" is missing.",
+                                   static_cast<int>(key.size()), key.data()));
     return *found;
 }
 
 DecodingError mistyped(std::string_view key) {
-    return DecodingError(format("The data couldn’t be read because the value of \"%.*s\" isn’t in the correct format.", static_cast<int>(key.size()), key.data()));
+    return DecodingError(format("The data couldn’t be read because the value of \"%.*s\" isn’t in the correct format.",
+                                static_cast<int>(key.size()), key.data()));
 }
 
 } // namespace

@@ -23,7 +23,7 @@ public:
 };
 
 struct JsonStyle {
-    bool escapeSlashes = false;  // write "/" as "\/"
+    bool escapeSlashes = false; // write "/" as "\/"
 };
 
 // Writes JSON text in the system's fixed form: object keys sorted, no

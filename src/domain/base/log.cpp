@@ -11,11 +11,16 @@ namespace tarnix {
 
 std::string_view toText(LogLevel level) {
     switch (level) {
-    case LogLevel::debug: return "debug";
-    case LogLevel::info: return "info";
-    case LogLevel::notice: return "notice";
-    case LogLevel::error: return "error";
-    case LogLevel::fault: return "fault";
+    case LogLevel::debug:
+        return "debug";
+    case LogLevel::info:
+        return "info";
+    case LogLevel::notice:
+        return "notice";
+    case LogLevel::error:
+        return "error";
+    case LogLevel::fault:
+        return "fault";
     }
     return "info";
 }
@@ -43,11 +48,16 @@ LogState& state() {
 
 int syslogPriority(LogLevel level) {
     switch (level) {
-    case LogLevel::debug: return LOG_DEBUG;
-    case LogLevel::info: return LOG_INFO;
-    case LogLevel::notice: return LOG_NOTICE;
-    case LogLevel::error: return LOG_ERR;
-    case LogLevel::fault: return LOG_CRIT;
+    case LogLevel::debug:
+        return LOG_DEBUG;
+    case LogLevel::info:
+        return LOG_INFO;
+    case LogLevel::notice:
+        return LOG_NOTICE;
+    case LogLevel::error:
+        return LOG_ERR;
+    case LogLevel::fault:
+        return LOG_CRIT;
     }
     return LOG_INFO;
 }
@@ -62,8 +72,8 @@ void Logger::log(LogLevel level, std::string_view message) const {
     std::lock_guard lock(shared.mutex);
     const LogSettings& settings = shared.settings;
     if (settings.toStderr && level >= settings.stderrThreshold) {
-        std::fprintf(stderr, "%s [%s] %s: %.*s\n", subsystem_.c_str(), category_.c_str(), std::string(toText(level)).c_str(),
-                     static_cast<int>(message.size()), message.data());
+        std::fprintf(stderr, "%s [%s] %s: %.*s\n", subsystem_.c_str(), category_.c_str(),
+                     std::string(toText(level)).c_str(), static_cast<int>(message.size()), message.data());
     }
     if (level == LogLevel::debug) return;
     if (settings.toSyslog) {

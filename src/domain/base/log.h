@@ -47,7 +47,7 @@ private:
 struct LogSettings {
     bool toStderr = true;
     bool toSyslog = true;
-    LogLevel stderrThreshold = LogLevel::info;  // lines below it skip stderr
+    LogLevel stderrThreshold = LogLevel::info; // lines below it skip stderr
     std::size_t ringCapacity = 2000;
 };
 

@@ -15,8 +15,8 @@ std::string randomUUID(LetterCase letters) {
     do got = getrandom(bytes.data(), bytes.size(), 0);
     while (got < 0 && errno == EINTR);
     if (got != static_cast<ssize_t>(bytes.size())) throw Error("Tarnix could not make a random identifier.");
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40);  // version 4
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);  // RFC 4122 variant
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40); // version 4
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80); // RFC 4122 variant
     const char* digits = letters == LetterCase::upper ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string text;
     text.reserve(36);

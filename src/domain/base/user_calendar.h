@@ -10,8 +10,8 @@ namespace tarnix {
 // The user's calendar: which calendar system counts the years and in which
 // time zone a year begins.
 struct UserCalendar {
-    std::string locale;    // an ICU locale id, e.g. "en_GB" or "th_TH@calendar=buddhist"
-    std::string timeZone;  // an IANA zone id, e.g. "Europe/Paris"; an unknown id counts as UTC
+    std::string locale; // an ICU locale id, e.g. "en_GB" or "th_TH@calendar=buddhist"
+    std::string timeZone; // an IANA zone id, e.g. "Europe/Paris"; an unknown id counts as UTC
 
     // The calendar of this computer's locale and time zone.
     static UserCalendar current();

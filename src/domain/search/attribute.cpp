@@ -5,7 +5,8 @@ namespace tarnix {
 const std::set<std::string, std::less<>>& Attribute::filterable() {
     static const std::set<std::string, std::less<>> words = [] {
         std::set<std::string, std::less<>> set(faceted.begin(), faceted.end());
-        for (std::string_view word : {dur, hour, clip, annotated, project, speakers, suggested, seen}) set.emplace(word);
+        for (std::string_view word : {dur, hour, clip, annotated, project, speakers, suggested, seen})
+            set.emplace(word);
         return set;
     }();
     return words;

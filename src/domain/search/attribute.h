@@ -58,9 +58,9 @@ struct Attribute {
 
     // The facet order; the "+ filter" menu draws its words from it.
     static constexpr std::array<std::string_view, 29> faceted{
-        camera, tag,   person, speaker, chapter, kind,   subject, setting,  framing,     activity,
-        time,   face,  motion, move,    focus,   bright, sound,   level,    speech,      text,
-        unused, excluded, rejected, orientation, res,   fps,     date,     folder,      model};
+        camera, tag,      person,   speaker,     chapter, kind,   subject, setting, framing, activity,
+        time,   face,     motion,   move,        focus,   bright, sound,   level,   speech,  text,
+        unused, excluded, rejected, orientation, res,     fps,    date,    folder,  model};
 
     // The words the query parser accepts as keys: the faceted words and eight
     // more. Neither "faces" nor the "sort" prefix is one.

@@ -27,7 +27,8 @@ std::vector<ShotResult> ClipResults::collapse(const std::vector<ShotResult>& res
         ShotResult lead = *leads[i];
         std::vector<double>& times = otherTimes[i];
         // A NaN time sorts last rather than breaking the sort's ordering.
-        std::sort(times.begin(), times.end(), [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
+        std::sort(times.begin(), times.end(),
+                  [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
         lead.moments.clear();
         lead.moments.reserve(times.size() + 1);
         lead.moments.push_back(lead.hitTime);

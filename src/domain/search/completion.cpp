@@ -11,11 +11,11 @@
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
-#include "domain/search/attribute.h"
 #include "domain/base/hashing.h"
-#include "domain/label_category.h"
-#include "domain/search/result_order.h"
 #include "domain/base/text.h"
+#include "domain/label_category.h"
+#include "domain/search/attribute.h"
+#include "domain/search/result_order.h"
 
 namespace tarnix {
 
@@ -57,7 +57,7 @@ std::optional<int> matchForm(std::string_view value, std::string_view typed) {
 struct Candidate {
     int rank = 0;
     Completion completion;
-    std::string orderKey;  // the value canonically composed: plain text order is its byte order
+    std::string orderKey; // the value canonically composed: plain text order is its byte order
 };
 
 Candidate candidate(int rank, Completion completion) {
@@ -97,7 +97,8 @@ std::vector<Completion> valueBranch(std::string_view token, const std::vector<Fa
     std::stable_sort(ranked.begin(), ranked.end(), ranksBefore);
 
     std::vector<Completion> out;
-    const auto keep = static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, static_cast<std::int64_t>(ranked.size())));
+    const auto keep =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, static_cast<std::int64_t>(ranked.size())));
     for (std::size_t i = 0; i < keep; ++i) out.push_back(std::move(ranked[i].completion));
     return out;
 }
@@ -109,11 +110,13 @@ std::vector<Completion> freeBranch(std::string_view token, const std::vector<Fac
     std::vector<Candidate> candidates;
     for (const Facet& facet : facets) {
         if (facet.value.empty()) continue;
-        if (const auto rank = matchForm(facet.value, typed)) candidates.push_back(candidate(*rank, valueCompletion(facet.attribute, facet)));
+        if (const auto rank = matchForm(facet.value, typed))
+            candidates.push_back(candidate(*rank, valueCompletion(facet.attribute, facet)));
     }
     for (const auto* list : {&said, &saved})
         for (const Completion& completion : *list)
-            if (const auto rank = matchForm(completion.value, typed)) candidates.push_back(candidate(*rank, completion));
+            if (const auto rank = matchForm(completion.value, typed))
+                candidates.push_back(candidate(*rank, completion));
     for (const std::string& word : attributeWords)
         if (const auto rank = matchForm(word, typed))
             candidates.push_back(candidate(*rank, {Completion::Kind::attribute, word, word, 0, word + ":"}));
@@ -161,9 +164,12 @@ std::string Completion::detail() const {
     case Kind::value:
         if (count <= 0) return attribute;
         return attribute + std::string(partSeparator) + countedNoun(count, "shot", "shots");
-    case Kind::said: return count > 0 ? "said in " + countedNoun(count, "clip", "clips") : "said on camera";
-    case Kind::saved: return "saved search";
-    case Kind::attribute: return "filter";
+    case Kind::said:
+        return count > 0 ? "said in " + countedNoun(count, "clip", "clips") : "said on camera";
+    case Kind::saved:
+        return "saved search";
+    case Kind::attribute:
+        return "filter";
     }
     return attribute;
 }

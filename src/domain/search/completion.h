@@ -18,23 +18,23 @@ namespace tarnix {
 struct Completion {
     // What the completion offers; the numbers are the kinds' raw values.
     enum class Kind {
-        person = 0,     // a value of "person"
-        tag = 1,        // a value of "tag"
-        camera = 2,     // a value of "camera" or "model"
-        label = 3,      // a value of a label category
-        value = 4,      // a value of any other attribute
-        said = 5,       // a word or phrase said in the footage
-        saved = 6,      // a saved search
-        attribute = 7,  // an attribute word itself
+        person = 0, // a value of "person"
+        tag = 1, // a value of "tag"
+        camera = 2, // a value of "camera" or "model"
+        label = 3, // a value of a label category
+        value = 4, // a value of any other attribute
+        said = 5, // a word or phrase said in the footage
+        saved = 6, // a saved search
+        attribute = 7, // an attribute word itself
     };
 
     Kind kind = Kind::value;
-    std::string attribute;  // the word itself for attribute completions; empty for said and saved
-    std::string value;      // the text shown
+    std::string attribute; // the word itself for attribute completions; empty for said and saved
+    std::string value; // the text shown
     // Shots that carry the value; for said, the clips it is said in; 0 for
     // saved and attribute completions.
     std::int64_t count = 0;
-    std::string token;  // what replaces the typed token when it is taken
+    std::string token; // what replaces the typed token when it is taken
 
     // The value in double quotes when it holds a blank. Inner quotes stay
     // as they are: the query parser reads up to the next quote.
@@ -70,7 +70,7 @@ struct Completions {
 
     struct Fragment {
         std::string token;
-        std::int64_t start = 0;  // UTF-16 offset of the token in the text
+        std::int64_t start = 0; // UTF-16 offset of the token in the text
 
         bool operator==(const Fragment&) const = default;
     };

@@ -3,9 +3,9 @@
 
 #include <utility>
 
-#include "domain/search/attribute.h"
 #include "domain/base/hashing.h"
 #include "domain/base/text.h"
+#include "domain/search/attribute.h"
 
 namespace tarnix {
 
@@ -21,17 +21,19 @@ bool FilterPredicate::operator==(const FilterPredicate& other) const {
 
 std::string_view toText(FilterPredicate::Op op) {
     switch (op) {
-    case FilterPredicate::Op::equals: return "";
-    case FilterPredicate::Op::notEquals: return "!";
-    case FilterPredicate::Op::atLeast: return ">";
-    case FilterPredicate::Op::atMost: return "<";
+    case FilterPredicate::Op::equals:
+        return "";
+    case FilterPredicate::Op::notEquals:
+        return "!";
+    case FilterPredicate::Op::atLeast:
+        return ">";
+    case FilterPredicate::Op::atMost:
+        return "<";
     }
     return "";
 }
 
-std::optional<FilterPredicate::Op> filterOpFromText(std::string_view text) {
-    return caseFromText(allFilterOps, text);
-}
+std::optional<FilterPredicate::Op> filterOpFromText(std::string_view text) { return caseFromText(allFilterOps, text); }
 
 SearchFilters SearchFilters::forCamera(const std::optional<std::string>& label) {
     if (!label) return {};

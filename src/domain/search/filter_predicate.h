@@ -16,13 +16,13 @@ struct FilterPredicate {
     // The text form is the mark between the colon and the value in query
     // text ("dur:>10") and the "op" of stored JSON.
     enum class Op {
-        equals,     // "": one of the values matches
-        notEquals,  // "!": none of the values matches
-        atLeast,    // ">": the shot's number is at least the first value
-        atMost,     // "<": the shot's number is at most the first value
+        equals, // "": one of the values matches
+        notEquals, // "!": none of the values matches
+        atLeast, // ">": the shot's number is at least the first value
+        atMost, // "<": the shot's number is at most the first value
     };
 
-    std::string attribute;  // a word of Attribute, lower case
+    std::string attribute; // a word of Attribute, lower case
     Op op = Op::equals;
     std::vector<std::string> values;
 

@@ -10,10 +10,9 @@ namespace tarnix {
 // How results are ordered, chosen by a "sort:" token.
 enum class ResultOrder { best, oldest, newest, longest, shortest, name, imported };
 
-inline constexpr std::array<ResultOrder, 7> allResultOrders{ResultOrder::best,    ResultOrder::oldest,
-                                                            ResultOrder::newest,  ResultOrder::longest,
-                                                            ResultOrder::shortest, ResultOrder::name,
-                                                            ResultOrder::imported};
+inline constexpr std::array<ResultOrder, 7> allResultOrders{
+    ResultOrder::best,     ResultOrder::oldest, ResultOrder::newest,  ResultOrder::longest,
+    ResultOrder::shortest, ResultOrder::name,   ResultOrder::imported};
 
 // The prefix of an order token in query text.
 inline constexpr std::string_view resultOrderKey = "sort";

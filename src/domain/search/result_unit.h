@@ -9,8 +9,8 @@ namespace tarnix {
 // What one search result stands for; the user defaults keep the choice
 // under "resultUnit" as its text form.
 enum class ResultUnit {
-    moments,  // every matching shot on its own
-    clips,    // one result per clip, carrying the times of all its matches
+    moments, // every matching shot on its own
+    clips, // one result per clip, carrying the times of all its matches
 };
 
 inline constexpr std::array<ResultUnit, 2> allResultUnits{ResultUnit::moments, ResultUnit::clips};

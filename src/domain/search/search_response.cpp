@@ -14,9 +14,7 @@ bool Facet::operator==(const Facet& other) const {
 SearchResponse::SearchResponse(std::vector<ShotResult> results, std::vector<Facet> facets, std::int64_t matching,
                                std::optional<std::vector<Facet>> steeringFacets,
                                std::optional<std::int64_t> steeringBase)
-    : results(std::move(results)),
-      facets(std::move(facets)),
-      matching(matching),
+    : results(std::move(results)), facets(std::move(facets)), matching(matching),
       steeringFacets(steeringFacets ? std::move(*steeringFacets) : this->facets),
       steeringBase(steeringBase.value_or(matching)) {}
 

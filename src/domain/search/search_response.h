@@ -13,7 +13,7 @@ namespace tarnix {
 
 // How many matching shots carry one value of a faceted attribute.
 struct Facet {
-    std::string attribute;  // a word of Attribute::faceted
+    std::string attribute; // a word of Attribute::faceted
     std::string value;
     std::int64_t count = 0;
 
@@ -22,11 +22,11 @@ struct Facet {
 
 // The hits of one search and the facet counts shown beside them.
 struct SearchResponse {
-    std::vector<ShotResult> results;  // in the order the search returns them
+    std::vector<ShotResult> results; // in the order the search returns them
     std::vector<Facet> facets;
-    std::int64_t matching = 0;  // every shot that matched; results may hold fewer
-    std::vector<Facet> steeringFacets;  // what steering refinements are drawn from
-    std::int64_t steeringBase = 0;      // the count the steering facets are relative to
+    std::int64_t matching = 0; // every shot that matched; results may hold fewer
+    std::vector<Facet> steeringFacets; // what steering refinements are drawn from
+    std::int64_t steeringBase = 0; // the count the steering facets are relative to
 
     // Without their own steering facets and base, steering works from the
     // facets and the matching count.

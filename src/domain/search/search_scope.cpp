@@ -12,7 +12,8 @@ SearchScope SearchScope::focused(SearchFocus focus, std::optional<ProjectID> cur
     case SearchFocus::picked:
         if (current) return {Studio{*current}};
         return {Enabled{}};
-    case SearchFocus::everything: return {Everything{}};
+    case SearchFocus::everything:
+        return {Everything{}};
     }
     return {Everything{}};
 }

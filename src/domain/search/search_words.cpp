@@ -50,9 +50,8 @@ std::vector<Word> wordsOf(std::string_view text) {
 
 const std::set<std::string, std::less<>>& stopWords() {
     static const std::set<std::string, std::less<>> words{
-        "a",  "an", "the", "of",   "to",   "in",   "on",   "at",   "and",  "or",   "is",
-        "are", "was", "it", "my",   "me",   "i",    "you",  "we",   "he",   "she",  "they",
-        "this", "that", "with", "for", "from", "by", "as", "be", "so", "do"};
+        "a", "an",  "the", "of", "to",  "in",   "on",   "at",   "and",  "or",  "is",   "are", "was", "it", "my", "me",
+        "i", "you", "we",  "he", "she", "they", "this", "that", "with", "for", "from", "by",  "as",  "be", "so", "do"};
     return words;
 }
 
@@ -60,7 +59,8 @@ std::vector<std::string> searchWords(std::string_view text) {
     const std::vector<Word> words = wordsOf(validUTF8(lowercased(text)));
     std::vector<std::string> kept;
     for (const Word& word : words)
-        if ((word.characters > 1 || containsCJK(word.text)) && !stopWords().contains(word.text)) kept.push_back(word.text);
+        if ((word.characters > 1 || containsCJK(word.text)) && !stopWords().contains(word.text))
+            kept.push_back(word.text);
     if (!kept.empty()) return kept;
     // A query of stop words alone still searches for them.
     for (const Word& word : words)

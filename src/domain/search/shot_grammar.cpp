@@ -15,21 +15,59 @@ using Cue = ShotGrammar::Cue;
 // Longer phrases come before the shorter ones they contain, so that "extreme
 // close up" is consumed before "close up" is tried.
 constexpr std::pair<std::string_view, Cue> phrases[] = {
-    {"extreme close up", Cue::extremeCloseUp}, {"extreme closeup", Cue::extremeCloseUp}, {"ecu", Cue::extremeCloseUp},
-    {"close up", Cue::closeUp}, {"closeup", Cue::closeUp}, {"tight shot", Cue::closeUp}, {"headshot", Cue::closeUp},
-    {"medium shot", Cue::medium}, {"mid shot", Cue::medium}, {"waist up", Cue::medium},
-    {"wide shot", Cue::wide}, {"establishing", Cue::wide}, {"long shot", Cue::wide}, {"full shot", Cue::wide},
-    {"locked off", Cue::still}, {"on a tripod", Cue::still}, {"tripod", Cue::still}, {"static", Cue::still},
-    {"handheld", Cue::handheld}, {"hand held", Cue::handheld}, {"following", Cue::handheld}, {"tracking", Cue::handheld},
-    {"whip pan", Cue::fast}, {"fast moving", Cue::fast},
-    {"panning", Cue::pan}, {"pans across", Cue::pan}, {"pan across", Cue::pan}, {"panned", Cue::pan},
-    {"pan shot", Cue::pan}, {"pan left", Cue::pan}, {"pan right", Cue::pan}, {"camera pan", Cue::pan},
-    {"slider", Cue::pan}, {"trucking", Cue::pan},
-    {"tilting", Cue::tilt}, {"tilt up", Cue::tilt}, {"tilt down", Cue::tilt}, {"tilts", Cue::tilt},
-    {"slow push in", Cue::push}, {"push in", Cue::push}, {"pushing in", Cue::push}, {"dolly in", Cue::push},
-    {"zoom in", Cue::push}, {"zooming in", Cue::push}, {"slow push", Cue::push}, {"creeping in", Cue::push},
-    {"pull out", Cue::pull}, {"pull back", Cue::pull}, {"pulling back", Cue::pull}, {"pulling out", Cue::pull},
-    {"dolly out", Cue::pull}, {"zoom out", Cue::pull}, {"zooming out", Cue::pull},
+    {"extreme close up", Cue::extremeCloseUp},
+    {"extreme closeup", Cue::extremeCloseUp},
+    {"ecu", Cue::extremeCloseUp},
+    {"close up", Cue::closeUp},
+    {"closeup", Cue::closeUp},
+    {"tight shot", Cue::closeUp},
+    {"headshot", Cue::closeUp},
+    {"medium shot", Cue::medium},
+    {"mid shot", Cue::medium},
+    {"waist up", Cue::medium},
+    {"wide shot", Cue::wide},
+    {"establishing", Cue::wide},
+    {"long shot", Cue::wide},
+    {"full shot", Cue::wide},
+    {"locked off", Cue::still},
+    {"on a tripod", Cue::still},
+    {"tripod", Cue::still},
+    {"static", Cue::still},
+    {"handheld", Cue::handheld},
+    {"hand held", Cue::handheld},
+    {"following", Cue::handheld},
+    {"tracking", Cue::handheld},
+    {"whip pan", Cue::fast},
+    {"fast moving", Cue::fast},
+    {"panning", Cue::pan},
+    {"pans across", Cue::pan},
+    {"pan across", Cue::pan},
+    {"panned", Cue::pan},
+    {"pan shot", Cue::pan},
+    {"pan left", Cue::pan},
+    {"pan right", Cue::pan},
+    {"camera pan", Cue::pan},
+    {"slider", Cue::pan},
+    {"trucking", Cue::pan},
+    {"tilting", Cue::tilt},
+    {"tilt up", Cue::tilt},
+    {"tilt down", Cue::tilt},
+    {"tilts", Cue::tilt},
+    {"slow push in", Cue::push},
+    {"push in", Cue::push},
+    {"pushing in", Cue::push},
+    {"dolly in", Cue::push},
+    {"zoom in", Cue::push},
+    {"zooming in", Cue::push},
+    {"slow push", Cue::push},
+    {"creeping in", Cue::push},
+    {"pull out", Cue::pull},
+    {"pull back", Cue::pull},
+    {"pulling back", Cue::pull},
+    {"pulling out", Cue::pull},
+    {"dolly out", Cue::pull},
+    {"zoom out", Cue::pull},
+    {"zooming out", Cue::pull},
     {"shaky", Cue::handheld},
 };
 
@@ -73,12 +111,18 @@ int faceFit(std::optional<double> faceSize, double plusFrom, double plusBelow, d
 
 std::string_view moveWord(Cue cue) {
     switch (cue) {
-    case Cue::handheld: return "handheld";
-    case Cue::pan: return "pan";
-    case Cue::tilt: return "tilt";
-    case Cue::push: return "push";
-    case Cue::pull: return "pull";
-    default: return "";
+    case Cue::handheld:
+        return "handheld";
+    case Cue::pan:
+        return "pan";
+    case Cue::tilt:
+        return "tilt";
+    case Cue::push:
+        return "push";
+    case Cue::pull:
+        return "pull";
+    default:
+        return "";
     }
 }
 
@@ -100,10 +144,14 @@ int ShotGrammar::fit(Cue cue, std::optional<double> faceSize, std::optional<doub
                      const std::optional<std::vector<std::string>>& moves) {
     constexpr double never = 1e300;
     switch (cue) {
-    case Cue::extremeCloseUp: return faceFit(faceSize, 0.55, never, 0.3, never);
-    case Cue::closeUp: return faceFit(faceSize, 0.3, never, 0.15, never);
-    case Cue::medium: return faceFit(faceSize, 0.12, 0.35, -never, 0.45);
-    case Cue::wide: return faceFit(faceSize, -never, 0.08, -never, 0.25);
+    case Cue::extremeCloseUp:
+        return faceFit(faceSize, 0.55, never, 0.3, never);
+    case Cue::closeUp:
+        return faceFit(faceSize, 0.3, never, 0.15, never);
+    case Cue::medium:
+        return faceFit(faceSize, 0.12, 0.35, -never, 0.45);
+    case Cue::wide:
+        return faceFit(faceSize, -never, 0.08, -never, 0.25);
     case Cue::fast:
         if (!motion) return 0;
         return *motion >= 0.15 ? 1 : *motion < 0.04 ? -1 : 0;
@@ -128,17 +176,28 @@ int ShotGrammar::fit(Cue cue, std::optional<double> faceSize, std::optional<doub
 
 std::string_view ShotGrammar::title(Cue cue) {
     switch (cue) {
-    case Cue::extremeCloseUp: return "extreme close-up";
-    case Cue::closeUp: return "close-up";
-    case Cue::medium: return "medium";
-    case Cue::wide: return "wide";
-    case Cue::still: return "locked off";
-    case Cue::handheld: return "handheld";
-    case Cue::fast: return "fast";
-    case Cue::pan: return "pan";
-    case Cue::tilt: return "tilt";
-    case Cue::push: return "push in";
-    case Cue::pull: return "pull out";
+    case Cue::extremeCloseUp:
+        return "extreme close-up";
+    case Cue::closeUp:
+        return "close-up";
+    case Cue::medium:
+        return "medium";
+    case Cue::wide:
+        return "wide";
+    case Cue::still:
+        return "locked off";
+    case Cue::handheld:
+        return "handheld";
+    case Cue::fast:
+        return "fast";
+    case Cue::pan:
+        return "pan";
+    case Cue::tilt:
+        return "tilt";
+    case Cue::push:
+        return "push in";
+    case Cue::pull:
+        return "pull out";
     }
     return "";
 }
@@ -150,30 +209,41 @@ bool ShotGrammar::isMovement(Cue cue) {
     case Cue::pan:
     case Cue::tilt:
     case Cue::push:
-    case Cue::pull: return true;
-    default: return false;
+    case Cue::pull:
+        return true;
+    default:
+        return false;
     }
 }
 
 std::string_view toText(Cue cue) {
     switch (cue) {
-    case Cue::extremeCloseUp: return "extremeCloseUp";
-    case Cue::closeUp: return "closeUp";
-    case Cue::medium: return "medium";
-    case Cue::wide: return "wide";
-    case Cue::still: return "still";
-    case Cue::handheld: return "handheld";
-    case Cue::fast: return "fast";
-    case Cue::pan: return "pan";
-    case Cue::tilt: return "tilt";
-    case Cue::push: return "push";
-    case Cue::pull: return "pull";
+    case Cue::extremeCloseUp:
+        return "extremeCloseUp";
+    case Cue::closeUp:
+        return "closeUp";
+    case Cue::medium:
+        return "medium";
+    case Cue::wide:
+        return "wide";
+    case Cue::still:
+        return "still";
+    case Cue::handheld:
+        return "handheld";
+    case Cue::fast:
+        return "fast";
+    case Cue::pan:
+        return "pan";
+    case Cue::tilt:
+        return "tilt";
+    case Cue::push:
+        return "push";
+    case Cue::pull:
+        return "pull";
     }
     return "";
 }
 
-std::optional<Cue> shotGrammarCueFromText(std::string_view text) {
-    return caseFromText(ShotGrammar::allCues, text);
-}
+std::optional<Cue> shotGrammarCueFromText(std::string_view text) { return caseFromText(ShotGrammar::allCues, text); }
 
 } // namespace tarnix

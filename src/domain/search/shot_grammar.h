@@ -13,8 +13,8 @@ namespace tarnix {
 struct ShotGrammar {
     enum class Cue { extremeCloseUp, closeUp, medium, wide, still, handheld, fast, pan, tilt, push, pull };
 
-    static constexpr std::array<Cue, 11> allCues{Cue::extremeCloseUp, Cue::closeUp, Cue::medium, Cue::wide,
-                                                 Cue::still,          Cue::handheld, Cue::fast,  Cue::pan,
+    static constexpr std::array<Cue, 11> allCues{Cue::extremeCloseUp, Cue::closeUp,  Cue::medium, Cue::wide,
+                                                 Cue::still,          Cue::handheld, Cue::fast,   Cue::pan,
                                                  Cue::tilt,           Cue::push,     Cue::pull};
 
     // The cues the text names, each once, in the order of the phrase table

@@ -8,16 +8,10 @@
 namespace tarnix {
 
 ShotResult::ShotResult(Shot shot, Clip clip, float score, std::optional<double> hitTime,
-                       std::optional<TimeRange> hitRange, std::vector<std::string> why,
-                       std::vector<std::string> labels, bool hasNote, std::vector<ShotResult> takes)
-    : shot(std::move(shot)),
-      clip(std::move(clip)),
-      score(score),
-      hitTime(hitTime.value_or(this->shot.keyframe)),
-      why(std::move(why)),
-      labels(std::move(labels)),
-      hasNote(hasNote),
-      takes(std::move(takes)) {
+                       std::optional<TimeRange> hitRange, std::vector<std::string> why, std::vector<std::string> labels,
+                       bool hasNote, std::vector<ShotResult> takes)
+    : shot(std::move(shot)), clip(std::move(clip)), score(score), hitTime(hitTime.value_or(this->shot.keyframe)),
+      why(std::move(why)), labels(std::move(labels)), hasNote(hasNote), takes(std::move(takes)) {
     if (hitRange) this->hitRange = hitRange->clamped(this->shot.range);
 }
 

@@ -18,18 +18,18 @@ namespace tarnix {
 struct ShotResult {
     Shot shot;
     Clip clip;
-    float score = 0;  // higher is better
-    double hitTime = 0;  // seconds in the clip: the moment shown for the hit
-    std::optional<TimeRange> hitRange;  // the stretch that matched, inside the shot
-    std::vector<std::string> why;       // the reasons shown
-    std::vector<std::string> labels;    // the shot's label values
+    float score = 0; // higher is better
+    double hitTime = 0; // seconds in the clip: the moment shown for the hit
+    std::optional<TimeRange> hitRange; // the stretch that matched, inside the shot
+    std::vector<std::string> why; // the reasons shown
+    std::vector<std::string> labels; // the shot's label values
     bool hasNote = false;
-    std::vector<ShotResult> takes;  // near-identical takes folded under this hit
-    std::vector<double> moments;    // the hit times of the clip's hits, once folded per clip
+    std::vector<ShotResult> takes; // near-identical takes folded under this hit
+    std::vector<double> moments; // the hit times of the clip's hits, once folded per clip
     std::optional<float> match;
-    bool evidence = false;  // one of the ranking's evidence signals backs the hit
-    bool weak = false;      // the ranking judges it a weak match
-    bool seen = false;      // already shown in a cull pass
+    bool evidence = false; // one of the ranking's evidence signals backs the hit
+    bool weak = false; // the ranking judges it a weak match
+    bool seen = false; // already shown in a cull pass
 
     // Without a hit time the hit shows the shot's keyframe. A hit range is
     // moved inside the shot and never runs backwards, so a range wholly

@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "domain/search/attribute.h"
 #include "domain/base/hashing.h"
-#include "domain/label_category.h"
 #include "domain/base/text.h"
+#include "domain/label_category.h"
+#include "domain/search/attribute.h"
 
 namespace tarnix {
 
@@ -17,7 +17,7 @@ namespace {
 struct Scored {
     Steer steer;
     double score = 0;
-    std::string orderKey;  // the value canonically composed: plain text order is its byte order
+    std::string orderKey; // the value canonically composed: plain text order is its byte order
 };
 
 std::string yesNoPhrase(std::string_view attribute, bool yes) {
@@ -86,13 +86,14 @@ const std::set<std::string, std::less<>>& Steering::ignoredValues() {
 
 double Steering::weight(std::string_view attribute) {
     static const std::unordered_map<std::string_view, double> weights{
-        {Attribute::person, 1.0},     {Attribute::tag, 1.0},
-        {Attribute::subject, 0.9},    {Attribute::activity, 0.9}, {Attribute::framing, 0.9}, {Attribute::setting, 0.9},
-        {Attribute::face, 0.75},      {Attribute::sound, 0.75},   {Attribute::motion, 0.75}, {Attribute::focus, 0.75},
-        {Attribute::level, 0.75},
-        {Attribute::speech, 0.7},     {Attribute::text, 0.7},     {Attribute::annotated, 0.7}, {Attribute::unused, 0.7},
-        {Attribute::time, 0.6},       {Attribute::date, 0.6},     {Attribute::camera, 0.6},  {Attribute::kind, 0.6},
-        {Attribute::bright, 0.5},     {Attribute::orientation, 0.5}, {Attribute::dur, 0.5},
+        {Attribute::person, 1.0},   {Attribute::tag, 1.0},       {Attribute::subject, 0.9},
+        {Attribute::activity, 0.9}, {Attribute::framing, 0.9},   {Attribute::setting, 0.9},
+        {Attribute::face, 0.75},    {Attribute::sound, 0.75},    {Attribute::motion, 0.75},
+        {Attribute::focus, 0.75},   {Attribute::level, 0.75},    {Attribute::speech, 0.7},
+        {Attribute::text, 0.7},     {Attribute::annotated, 0.7}, {Attribute::unused, 0.7},
+        {Attribute::time, 0.6},     {Attribute::date, 0.6},      {Attribute::camera, 0.6},
+        {Attribute::kind, 0.6},     {Attribute::bright, 0.5},    {Attribute::orientation, 0.5},
+        {Attribute::dur, 0.5},
     };
     const auto found = weights.find(attribute);
     return found == weights.end() ? 0.35 : found->second;
@@ -122,9 +123,11 @@ std::vector<Steer> Steering::offer(const std::vector<Facet>& facets, std::int64_
         const double score = entropy(facet.count, base) * weight(facet.attribute);
         if (!(score > 0)) continue;
 
-        Scored scored{{facet.attribute, facet.value, facet.count, facet.attribute + ":" + Completion::quote(facet.value),
+        Scored scored{{facet.attribute, facet.value, facet.count,
+                       facet.attribute + ":" + Completion::quote(facet.value),
                        Completion::kindOfAttribute(facet.attribute)},
-                      score, canonicalForm(facet.value)};
+                      score,
+                      canonicalForm(facet.value)};
         const auto [slot, isNew] = keptOfAttribute.try_emplace(facet.attribute, kept.size());
         if (isNew)
             kept.push_back(std::move(scored));
@@ -143,8 +146,8 @@ std::vector<Steer> Steering::offer(const std::vector<Facet>& facets, std::int64_
 }
 
 std::string Steering::summary(const std::vector<Facet>& facets, std::int64_t matching, std::int64_t shown,
-                              std::optional<std::int64_t> base, std::int64_t limit,
-                              std::optional<std::int64_t> clips, std::optional<std::int64_t> strong) {
+                              std::optional<std::int64_t> base, std::int64_t limit, std::optional<std::int64_t> clips,
+                              std::optional<std::int64_t> strong) {
     if (matching < 1) return "No shots";
     std::string head;
     if (clips)

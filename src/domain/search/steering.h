@@ -20,8 +20,8 @@ namespace tarnix {
 struct Steer {
     std::string attribute;
     std::string value;
-    std::int64_t count = 0;  // base results that carry the value
-    std::string token;       // attribute, ":" and the quoted value
+    std::int64_t count = 0; // base results that carry the value
+    std::string token; // attribute, ":" and the quoted value
     Completion::Kind kind = Completion::Kind::value;
 
     // The short phrase for one value of an attribute ("wide shot", "no speech").
@@ -55,8 +55,8 @@ struct Steering {
     // strong, the results on display that are not weak, is given only by
     // callers that tell weak results apart.
     static std::string summary(const std::vector<Facet>& facets, std::int64_t matching, std::int64_t shown,
-                               std::optional<std::int64_t> base, std::int64_t limit,
-                               std::optional<std::int64_t> clips, std::optional<std::int64_t> strong);
+                               std::optional<std::int64_t> base, std::int64_t limit, std::optional<std::int64_t> clips,
+                               std::optional<std::int64_t> strong);
 };
 
 } // namespace tarnix

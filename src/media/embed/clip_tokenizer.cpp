@@ -61,7 +61,9 @@ std::string codePointUTF8(UChar32 c) {
 std::array<std::uint8_t, 256> alphabetOrder() {
     std::array<std::uint8_t, 256> order{};
     std::size_t next = 0;
-    const auto printable = [](int b) { return (b >= 33 && b <= 126) || (b >= 161 && b <= 172) || (b >= 174 && b <= 255); };
+    const auto printable = [](int b) {
+        return (b >= 33 && b <= 126) || (b >= 161 && b <= 172) || (b >= 174 && b <= 255);
+    };
     for (int b = 0; b < 256; ++b)
         if (printable(b)) order[next++] = static_cast<std::uint8_t>(b);
     for (int b = 0; b < 256; ++b)
@@ -161,7 +163,8 @@ CLIPTokenizer::CLIPTokenizer(std::int64_t contextLength, const std::filesystem::
     : CLIPTokenizer([&] {
           const std::filesystem::path file = resources / mergesFile;
           std::error_code error;
-          if (!std::filesystem::is_regular_file(file, error)) throw EmbedderError::modelNotFound(std::string(mergesFile));
+          if (!std::filesystem::is_regular_file(file, error))
+              throw EmbedderError::modelNotFound(std::string(mergesFile));
           return fromMerges(readUTF8File(file), contextLength);
       }()) {}
 
@@ -195,15 +198,16 @@ CLIPTokenizer CLIPTokenizer::fromMerges(std::string_view merges, std::int64_t co
     encoder["<start_of_text>"] = next++;
     encoder["<end_of_text>"] = next++;
     if (encoder["<end_of_text>"] != endToken)
-        throw EmbedderError::badOutput(format("%s gives <end_of_text> the id %d, not %d", mergesFile.data(),
-                                              encoder["<end_of_text>"], endToken));
+        throw EmbedderError::badOutput(
+            format("%s gives <end_of_text> the id %d, not %d", mergesFile.data(), encoder["<end_of_text>"], endToken));
 
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
-    tables->pattern.reset(icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern), UREGEX_CASE_INSENSITIVE,
-                                                     parseError, status));
+    tables->pattern.reset(
+        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern), UREGEX_CASE_INSENSITIVE, parseError, status));
     // The pattern is ours and fixed; ICU failing on it is a broken build.
-    if (U_FAILURE(status)) throw std::runtime_error(format("the CLIP pattern does not compile: %s", u_errorName(status)));
+    if (U_FAILURE(status))
+        throw std::runtime_error(format("the CLIP pattern does not compile: %s", u_errorName(status)));
     return CLIPTokenizer(std::move(tables), contextLength);
 }
 

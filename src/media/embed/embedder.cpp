@@ -8,8 +8,10 @@ namespace tarnix {
 
 std::string_view toText(EmbedderTower tower) {
     switch (tower) {
-        case EmbedderTower::text: return "text";
-        case EmbedderTower::image: return "image";
+    case EmbedderTower::text:
+        return "text";
+    case EmbedderTower::image:
+        return "image";
     }
     return "text";
 }

@@ -47,8 +47,10 @@ std::string withoutPunctuation(std::string_view text) {
     out.reserve(valid.size());
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
         const std::string_view character = std::string_view(valid).substr(bounds[i], bounds[i + 1] - bounds[i]);
-        if (character == "_") out += ' ';
-        else if (character.size() != 1 || !isDroppedPunctuation(character[0])) out += character;
+        if (character == "_")
+            out += ' ';
+        else if (character.size() != 1 || !isDroppedPunctuation(character[0]))
+            out += character;
     }
     return out;
 }
@@ -147,7 +149,8 @@ SigLIPTokenizer SigLIPTokenizer::fromVocabulary(std::string_view vocabulary, std
         if (value < lowest) lowest = value;
     }
     if (tables->pieces.size() < shortestVocabulary)
-        throw EmbedderError::badOutput("siglip vocabulary looks short: " + std::to_string(tables->pieces.size()) + " pieces");
+        throw EmbedderError::badOutput("siglip vocabulary looks short: " + std::to_string(tables->pieces.size()) +
+                                       " pieces");
     tables->unkScore = lowest - unknownPenalty;
     return SigLIPTokenizer(std::move(tables), contextLength);
 }

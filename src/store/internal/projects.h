@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include "domain/project.h"
 #include "store/connection.h"
 #include "store/projects.h"

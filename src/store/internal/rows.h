@@ -18,8 +18,7 @@ inline const std::string clipSelect =
     "tc_start_frames, tc_rate_num, tc_rate_den, tc_drop, reel, volume_id FROM clip";
 inline const std::string faceSelect =
     "SELECT id, clip_id, shot_id, time, x, y, w, h, quality, person_id, assigned FROM face";
-inline const std::string projectSelect =
-    "SELECT id, name, tags, in_search, created_at, opened_at FROM project";
+inline const std::string projectSelect = "SELECT id, name, tags, in_search, created_at, opened_at FROM project";
 
 // Rows and vectors.
 Clip clipFromRow(const Statement& row);

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include "domain/speaker_turn.h"
 #include "store/connection.h"
 #include "store/studio_store.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include "domain/stack.h"
 #include "store/connection.h"
 #include "store/stacks.h"

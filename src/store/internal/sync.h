@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include "domain/clip_sync.h"
 #include "store/connection.h"
 #include "store/studio_store.h"

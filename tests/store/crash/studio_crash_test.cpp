@@ -27,7 +27,8 @@ constexpr ClipID rewritten{1};
 void writeTransaction(StudioStore& store, ProjectID project, std::int64_t n) {
     const auto mark = static_cast<float>(n);
     std::vector<Frame> frames;
-    for (int i = 0; i < 8 + n % 32; ++i) frames.push_back({i * 0.5, 1, std::vector<float>(StudioStore::vectorValues, mark)});
+    for (int i = 0; i < 8 + n % 32; ++i)
+        frames.push_back({i * 0.5, 1, std::vector<float>(StudioStore::vectorValues, mark)});
     std::vector<NewShot> shots;
     for (int i = 0; i < 1 + n % 5; ++i)
         shots.push_back({{double(i), double(i + 1)}, double(n), std::vector<float>(StudioStore::vectorValues, mark)});
@@ -44,7 +45,8 @@ pid_t writerProcess(const std::filesystem::path& path, ProjectID project, int re
     if (pid != 0) return pid;
     try {
         StudioStore store(path);
-        std::int64_t n = std::stoll(firstText(*store.connection(), "SELECT COUNT(*) FROM clip WHERE path LIKE '/crash/%'"));
+        std::int64_t n =
+            std::stoll(firstText(*store.connection(), "SELECT COUNT(*) FROM clip WHERE path LIKE '/crash/%'"));
         for (;; ++n) {
             writeTransaction(store, project, n);
             if (write(report, &n, sizeof n) != sizeof n) _exit(2);
