@@ -6,6 +6,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TARNIX_BUILD_DIR:-$root/build}
 jobs=$(nproc)
+# Paths inside the tree reach ccache relative to it, so another clone of
+# the same code (CI's) finds what this machine compiled before.
+export CCACHE_BASEDIR=$root
 
 bash "$root/scripts/setup.sh"
 cmake --build "$build" -j "$jobs"
