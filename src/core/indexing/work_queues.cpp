@@ -16,8 +16,8 @@ struct WorkQueue {
     bool opensRun = true;
 };
 
-// The pumps come with their stages; these steps leave each queue as its
-// pump expects to find it.
+// Starting a queue's pump when it is not running comes with the pump, and
+// the pumps come with their stages.
 void queueClips(Indexer& indexer, const WorkQueue& row, const std::vector<ClipID>& clips, bool front) {
     indexer.withState([&](Indexer::State& state) {
         std::deque<ClipID>& queue = state.*row.queue;
