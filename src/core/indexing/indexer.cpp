@@ -27,7 +27,7 @@ std::unique_ptr<InferenceQueue> rerankQueue(const StudioAdapters& adapters, cons
 } // namespace
 
 IndexerClock IndexerClock::system() {
-    return {[] { return std::chrono::steady_clock::now(); }, sleepUnlessStopped};
+    return {[] { return std::chrono::steady_clock::now(); }, sleepUnlessStopped, Date::now};
 }
 
 Indexer::Indexer(std::shared_ptr<StudioStore> store, const StudioAdapters& adapters, ProxyLayout proxy,

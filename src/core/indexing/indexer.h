@@ -10,11 +10,15 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "core/indexing/index_event.h"
 #include "core/indexing/inference_queue.h"
 #include "core/indexing/lane_tuner.h"
 #include "core/studio/inference_settings.h"
+#include "domain/base/date.h"
 #include "domain/base/id.h"
 #include "domain/base/log.h"
 #include "domain/clip.h"
@@ -54,6 +58,8 @@ struct IndexerClock {
     std::function<LaneTuner::Instant()> now;
     // Returns early, at once, when the stop is requested.
     std::function<void(std::chrono::steady_clock::duration, std::stop_token)> sleep;
+    // Wall-clock time, which claims are stamped with.
+    std::function<Date()> wall;
 
     static IndexerClock system();
 };
@@ -103,14 +109,13 @@ struct IndexerRun {
     double audioSecondsTotal = 0;
     std::int64_t facesDone = 0;
     std::int64_t facesTotal = 0;
-    std::map<ClipID, IndexerLane> inFlight;
+    std::unordered_map<ClipID, IndexerLane> inFlight;
     // When the visual lanes of the current pump started; long pauses move it
     // later, so that rates count working time only.
     std::optional<LaneTuner::Instant> workingSince;
     double footageDecoded = 0;
     IndexerStages stages;
-    // What the visual side is doing (probing or embedding) comes with the
-    // progress snapshots.
+    IndexProgress::Stage stage = IndexProgress::Stage::visual;
 };
 
 // The background indexer of one open studio, built with the studio service
@@ -123,17 +128,32 @@ struct IndexerRun {
 // indexer's lock; store and model calls are made outside it, so code that
 // reads the state after one reads it afresh.
 //
-// The pumps, the queue operations, the heartbeat, the progress events and
-// the stages come with their own subsystems, and with them their state:
-// the audio, face, speaker and proxy queues with their running flags and
-// current clips, the labellers, the probe results, the event subscribers
-// and the heartbeat handle. Clip file access (bookmarks) comes with the
-// footage side.
+// The pumps and the stages come with their own subsystems, and with them
+// their state: the labellers and the probe results. Clip file access
+// (bookmarks) comes with the footage side.
 class Indexer {
 public:
     struct State {
-        // Clips waiting for the visual stage, first taken first.
+        // Clips waiting for each stage, first taken first.
         std::deque<ClipID> queue;
+        std::deque<ClipID> audioQueue;
+        std::deque<ClipID> faceQueue;
+        std::deque<ClipID> speakerQueue;
+        std::deque<ClipID> proxyQueue;
+        // Each pump raises its flag when it begins, so that one runs at most.
+        bool visualRunning = false;
+        bool audioRunning = false;
+        bool faceRunning = false;
+        bool speakerRunning = false;
+        bool proxyRunning = false;
+        std::optional<ClipID> audioCurrent;
+        std::optional<ClipID> facesCurrent;
+        std::optional<ClipID> speakersCurrent;
+        std::optional<ClipID> proxyCurrent;
+        // Clips given proxies, and queued for them, since the proxy pump last
+        // went idle.
+        std::int64_t proxyDone = 0;
+        std::int64_t proxyTotal = 0;
         // The last value read of the studio's indexing-paused setting.
         bool paused = false;
         LaneTuner tuner;
@@ -144,6 +164,11 @@ public:
         std::optional<double> visualRate;
         std::optional<double> audioRate;
         bool seeded = false;
+        // The open event streams by their keys.
+        std::map<std::string, std::shared_ptr<IndexEventBuffer>> subscribers;
+        // Keeps this process's claims alive while any pump but the proxy
+        // pump works.
+        std::optional<std::jthread> heartbeat;
     };
 
     // Reads nothing from the environment itself: the inference settings are

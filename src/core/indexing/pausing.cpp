@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/indexing/progress.h"
 #include "store/settings.h"
 
 namespace tarnix {
@@ -13,10 +14,12 @@ bool refreshPaused(Indexer& indexer) {
     } catch (...) {
         // A setting that cannot be read must not hold up indexing.
     }
-    const bool changed =
-        indexer.withState([&](Indexer::State& state) { return std::exchange(state.paused, value) != value; });
-    // The progress event a change sends while work is pending comes with the
-    // indexer's events.
+    const LaneTuner::Instant now = indexer.clock.now();
+    const bool changed = indexer.withState([&](Indexer::State& state) {
+        if (std::exchange(state.paused, value) == value) return false;
+        if (pendingWork(state) > 0) emitTo(state, IndexEvent{IndexEvent::Progress{progressAt(state, now)}});
+        return true;
+    });
     if (changed) indexer.log.notice(value ? "indexing paused" : "indexing resumed");
     return value;
 }

@@ -1,0 +1,79 @@
+#include "core/indexing/work_queues.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/indexing/progress.h"
+
+namespace tarnix {
+
+namespace {
+
+struct WorkQueue {
+    std::deque<ClipID> Indexer::State::*queue;
+    std::int64_t& (*total)(Indexer::State&);
+    // Whether queuing while nothing is pending opens a new run.
+    bool opensRun = true;
+};
+
+// Starting a queue's pump when it is not running comes with the pump, and
+// the pumps come with their stages.
+void queueClips(Indexer& indexer, const WorkQueue& row, const std::vector<ClipID>& clips, bool front) {
+    indexer.withState([&](Indexer::State& state) {
+        std::deque<ClipID>& queue = state.*row.queue;
+        std::vector<ClipID> fresh;
+        for (ClipID clip : clips)
+            if (std::find(queue.begin(), queue.end(), clip) == queue.end()) fresh.push_back(clip);
+        if (fresh.empty()) return;
+        if (row.opensRun && pendingWork(state) == 0) state.run = IndexerRun{};
+        queue.insert(front ? queue.begin() : queue.end(), fresh.begin(), fresh.end());
+        row.total(state) += static_cast<std::int64_t>(fresh.size());
+    });
+}
+
+} // namespace
+
+void enqueue(Indexer& indexer, const std::vector<ClipID>& clips, bool front) {
+    queueClips(indexer, {&Indexer::State::queue, [](Indexer::State& state) -> auto& { return state.run.clipsTotal;
+}
+} // namespace tarnix
+,
+               clips, front);
+}
+
+void enqueueAudio(Indexer& indexer, const std::vector<ClipID>& clips, bool front) {
+    queueClips(indexer,
+               {&Indexer::State::audioQueue, [](Indexer::State& state) -> auto& { return state.run.audioTotal;
+}
+},
+               clips, front);
+}
+
+void enqueueFaces(Indexer& indexer, const std::vector<ClipID>& clips) {
+    if (!indexer.faces) return;
+    queueClips(indexer,
+               {&Indexer::State::faceQueue, [](Indexer::State& state) -> auto& { return state.run.facesTotal;
+}
+},
+               clips, false);
+}
+
+void enqueueProxy(Indexer& indexer, const std::vector<ClipID>& clips) {
+    if (!indexer.encoder) return;
+    queueClips(indexer,
+               {&Indexer::State::proxyQueue, [](Indexer::State& state) -> auto& { return state.proxyTotal;
+}
+, false
+},
+               clips, false);
+}
+
+void cancelFaces(Indexer& indexer) {
+    indexer.withState([](Indexer::State& state) {
+        state.run.facesTotal -= static_cast<std::int64_t>(state.faceQueue.size());
+        state.faceQueue.clear();
+        state.speakerQueue.clear();
+    });
+}
+
+} // namespace tarnix
