@@ -140,30 +140,19 @@ TEST(AttributeValuesTest, PredicatesMatchAsEachAttributeAsks) {
         std::vector<std::string> values;
         bool holds;
     };
-    for (const Case& c : std::vector<Case>{{"person", Op::equals, {"ana"}, true},
-                                           {"person", Op::equals, {"an"}, false},
-                                           {"person", Op::equals, {"Ana"}, false},
-                                           {"person", Op::notEquals, {"cy", "ben"}, false},
-                                           {"camera", Op::equals, {"sony"}, true},
-                                           {"clip", Op::equals, {"a001"}, true},
-                                           {"clip", Op::equals, {"c003"}, false},
-                                           {"tag", Op::equals, {"sun"}, false},
-                                           {"tag", Op::equals, {"sunset"}, true},
-                                           {"person", Op::equals, {}, false},
-                                           {"person", Op::notEquals, {}, true},
-                                           {"sort", Op::equals, {"x"}, false},
-                                           {"sort", Op::notEquals, {"x"}, true},
-                                           {"faces", Op::atMost, {"0"}, true},
-                                           {"faces", Op::atLeast, {"1"}, false},
-                                           {"focus", Op::atLeast, {"0"}, false},
-                                           {"focus", Op::atMost, {"1"}, false},
-                                           {"bright", Op::atLeast, {"abc"}, false},
-                                           {"bright", Op::atLeast, {" 0.5"}, false},
-                                           {"bright", Op::atLeast, {"0.5x"}, false},
-                                           {"bright", Op::atLeast, {""}, false},
-                                           {"bright", Op::atLeast, {}, false},
-                                           {"bright", Op::atLeast, {"5e-1"}, true},
-                                           {"bright", Op::atLeast, {"nan"}, false}}) {
+    for (const Case& c :
+         std::vector<Case>{{"person", Op::equals, {"ana"}, true},    {"person", Op::equals, {"an"}, false},
+                           {"person", Op::equals, {"Ana"}, false},   {"person", Op::notEquals, {"cy", "ben"}, false},
+                           {"camera", Op::equals, {"sony"}, true},   {"clip", Op::equals, {"a001"}, true},
+                           {"clip", Op::equals, {"c003"}, false},    {"tag", Op::equals, {"sun"}, false},
+                           {"tag", Op::equals, {"sunset"}, true},    {"person", Op::equals, {}, false},
+                           {"person", Op::notEquals, {}, true},      {"sort", Op::equals, {"x"}, false},
+                           {"sort", Op::notEquals, {"x"}, true},     {"faces", Op::atMost, {"0"}, true},
+                           {"faces", Op::atLeast, {"1"}, false},     {"focus", Op::atLeast, {"0"}, false},
+                           {"focus", Op::atMost, {"1"}, false},      {"bright", Op::atLeast, {"abc"}, false},
+                           {"bright", Op::atLeast, {" 0.5"}, false}, {"bright", Op::atLeast, {"0.5x"}, false},
+                           {"bright", Op::atLeast, {""}, false},     {"bright", Op::atLeast, {}, false},
+                           {"bright", Op::atLeast, {"5e-1"}, true},  {"bright", Op::atLeast, {"nan"}, false}}) {
         SCOPED_TRACE(c.attribute + ":" + std::string(toText(c.op)) + (c.values.empty() ? "" : c.values[0]));
         EXPECT_EQ(holds(c.attribute, c.op, c.values, values), c.holds);
     }

@@ -189,6 +189,7 @@ bool SearchIndex::fold(IndexInputs update, const std::unordered_set<ClipID>& tou
         const auto position = std::find_if(positions->second.begin(), positions->second.end(),
                                            [&](std::size_t i) { return this->entry(i).shot.id == entry.shot.id; });
         entry.embedding = {};
+        entry.frames = values_[*position].entry.frames;
         values_[*position] = entryValues(std::move(entry), update, sounds, segments);
     }
     append(std::move(appended), update, sounds);

@@ -33,7 +33,9 @@ struct IndexInputs {
 // Every searchable shot of the projects loaded for search. A copy is cheap
 // and never copies a vector: mean vectors live in immutable blocks and frame
 // vectors in the clips' frame matrices, both shared between copies, so a
-// search snapshot or a fold takes no more than the per-shot records.
+// search snapshot or a fold takes no more than the per-shot records. The
+// loader that builds the studio's index and folds finished clips into it is
+// still to come.
 class SearchIndex {
 public:
     static constexpr std::int64_t dim = 768;
