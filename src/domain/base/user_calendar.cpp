@@ -21,7 +21,9 @@ UserCalendar UserCalendar::current() {
     return calendar;
 }
 
-std::int64_t UserCalendar::year(Date date) const {
+std::int64_t UserCalendar::year(Date date) const { return fields(date).year; }
+
+UserCalendar::Fields UserCalendar::fields(Date date) const {
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(
         icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)), icu::Locale(locale.c_str()), status));
@@ -33,7 +35,8 @@ std::int64_t UserCalendar::year(Date date) const {
     double millis = std::isnan(date.secondsSince1970) ? 0 : date.secondsSince1970 * 1000.0;
     millis = std::clamp(millis, -1.8e17, 1.8e17);
     calendar->setTime(millis, status);
-    return calendar->get(UCAL_YEAR, status);
+    return {calendar->get(UCAL_YEAR, status), calendar->get(UCAL_MONTH, status) + 1,
+            calendar->get(UCAL_DAY_OF_MONTH, status), calendar->get(UCAL_HOUR_OF_DAY, status)};
 }
 
 } // namespace tarnix

@@ -19,6 +19,15 @@ struct UserCalendar {
     // The year of the date in this calendar and zone, as the calendar
     // numbers it.
     std::int64_t year(Date date) const;
+    // The year, month (from 1), day of the month and hour (0 to 23) of the
+    // date in this calendar and zone.
+    struct Fields {
+        std::int64_t year = 0;
+        std::int64_t month = 0;
+        std::int64_t day = 0;
+        std::int64_t hour = 0;
+    };
+    Fields fields(Date date) const;
 
     bool operator==(const UserCalendar&) const = default;
 };

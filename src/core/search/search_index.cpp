@@ -1,0 +1,325 @@
+#include "core/search/search_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numeric>
+
+#include <cblas.h>
+
+#include "domain/base/log.h"
+#include "domain/base/text.h"
+
+namespace tarnix {
+
+namespace {
+
+using Grouped = std::unordered_map<ClipID, std::vector<SoundEvent>>;
+using GroupedSegments = std::unordered_map<ClipID, std::vector<TranscriptSegment>>;
+
+template <class T>
+std::unordered_map<ClipID, std::vector<T>> byClip(const std::vector<T>& items) {
+    std::unordered_map<ClipID, std::vector<T>> grouped;
+    for (const T& item : items) grouped[item.clipID].push_back(item);
+    return grouped;
+}
+
+// A mean vector of another length would shift every row after it; such an
+// entry cannot be scored and stays out of the index.
+std::vector<IndexEntry> fittingEntries(std::vector<IndexEntry> entries) {
+    std::vector<IndexEntry> fitting;
+    fitting.reserve(entries.size());
+    for (IndexEntry& entry : entries) {
+        if (static_cast<std::int64_t>(entry.embedding.size()) == SearchIndex::dim) {
+            fitting.push_back(std::move(entry));
+            continue;
+        }
+        Logger("search").error(format("left shot %lld out of the search index: its vector has %zu values, not %lld",
+                                      static_cast<long long>(entry.shot.id.raw), entry.embedding.size(),
+                                      static_cast<long long>(SearchIndex::dim)));
+    }
+    return fitting;
+}
+
+// One dot product per row of a rows × dim row-major matrix.
+void rowScores(const float* matrix, std::size_t rows, const float* query, float* scores) {
+    if (rows == 0) return;
+    cblas_sgemv(CblasRowMajor, CblasNoTrans, static_cast<int>(rows), static_cast<int>(SearchIndex::dim), 1.0f, matrix,
+                static_cast<int>(SearchIndex::dim), query, 1, 0.0f, scores, 1);
+}
+
+float dot(const std::vector<float>& a, const std::vector<float>& b) {
+    return cblas_sdot(static_cast<int>(a.size()), a.data(), 1, b.data(), 1);
+}
+
+float pooled(const std::vector<float>& scores, std::size_t peak, const RankingOptions& options) {
+    switch (options.pooling) {
+    case RankingOptions::Pooling::max:
+        return scores[peak];
+    case RankingOptions::Pooling::topk: {
+        const auto k = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(options.topK, 1, static_cast<std::int64_t>(scores.size())));
+        std::vector<float> sorted = scores;
+        std::partial_sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end(),
+                          std::greater<>());
+        return std::accumulate(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), 0.0f) /
+               static_cast<float>(k);
+    }
+    case RankingOptions::Pooling::lse: {
+        // Taken relative to the peak so that no term overflows.
+        const double temperature = std::max(static_cast<double>(options.temperature), 0.001);
+        double sum = 0;
+        for (const float score : scores) sum += std::exp(temperature * (score - scores[peak]));
+        return static_cast<float>(scores[peak] + std::log(sum / static_cast<double>(scores.size())) / temperature);
+    }
+    }
+    return scores[peak];
+}
+
+TimeRange hitRange(const std::vector<float>& scores, const std::vector<double>& times, std::size_t peak,
+                   const RankingOptions& options, const TimeRange& shot) {
+    const double mean = std::accumulate(scores.begin(), scores.end(), 0.0) / static_cast<double>(scores.size());
+    const double threshold = mean + options.hintRetain * (scores[peak] - mean) - 0.000001;
+    std::size_t left = peak;
+    std::size_t right = peak;
+    while (left > 0 && scores[left - 1] >= threshold) --left;
+    while (right + 1 < scores.size() && scores[right + 1] >= threshold) ++right;
+    const auto [lo, hi] = std::minmax_element(times.begin() + static_cast<std::ptrdiff_t>(left),
+                                              times.begin() + static_cast<std::ptrdiff_t>(right) + 1);
+    return RangeHint::suggest(times[peak], *lo, *hi, options.hintMin, options.hintMax, shot.start, shot.end);
+}
+
+} // namespace
+
+bool SearchIndex::hasSpeech(const std::vector<TranscriptSegment>& segments, const std::vector<SoundEvent>& sounds,
+                            double start, double end) {
+    std::vector<SoundEvent> voices;
+    for (const SoundEvent& event : sounds)
+        if (event.label == "speech" || event.label == "singing") voices.push_back(event);
+    return std::any_of(segments.begin(), segments.end(), [&](const TranscriptSegment& segment) {
+        return start < segment.range.end && segment.range.start < end && segment.isSpeech(voices);
+    });
+}
+
+AttributeValues SearchIndex::entryValues(IndexEntry entry, const IndexInputs& inputs, const Grouped& sounds,
+                                         const GroupedSegments& segments) {
+    static const std::vector<SoundEvent> noSounds;
+    static const std::vector<TranscriptSegment> noSegments;
+    const Clip& clip = entry.clip;
+    const auto clipSounds = sounds.find(clip.id);
+    const auto& events = clipSounds == sounds.end() ? noSounds : clipSounds->second;
+    const auto clipSegments = segments.find(clip.id);
+    const auto& spoken = clipSegments == segments.end() ? noSegments : clipSegments->second;
+
+    AttributeValues values;
+    values.cameraLabel = lowercased(clip.cameraLabel.value_or(clip.cameraModel.value_or("")));
+    if (const auto tags = inputs.projectTags.find(clip.projectID); tags != inputs.projectTags.end())
+        values.tags = tags->second;
+    for (const SoundEvent& event : events)
+        if (event.range.end > entry.shot.range.start && event.range.start < entry.shot.range.end)
+            values.soundLabels.insert(event.label);
+    values.hasSpeech = hasSpeech(spoken, events, entry.shot.range.start, entry.shot.range.end);
+    if (const auto labels = inputs.clipLabels.find(clip.id); labels != inputs.clipLabels.end())
+        values.ruleLabels = labels->second;
+    if (clip.recordedAt) values.dateKey = dayKey(*clip.recordedAt);
+    values.folder = folderWord(clip.path);
+    values.entry = std::move(entry);
+    return values;
+}
+
+SearchIndex SearchIndex::build(IndexInputs inputs) {
+    SearchIndex index;
+    index.transcripts_ = byClip(inputs.segments);
+    index.transcriptVectors_ = byClip(inputs.transcriptVectors);
+    index.append(std::move(inputs.entries), inputs, byClip(inputs.soundEvents));
+    return index;
+}
+
+void SearchIndex::append(std::vector<IndexEntry> entries, const IndexInputs& inputs, const Grouped& sounds) {
+    entries = fittingEntries(std::move(entries));
+    if (entries.empty()) return;
+    auto rows = std::make_shared<std::vector<float>>();
+    rows->reserve(entries.size() * dim);
+    const std::size_t first = values_.size();
+    values_.reserve(first + entries.size());
+    for (IndexEntry& entry : entries) {
+        rows->insert(rows->end(), entry.embedding.begin(), entry.embedding.end());
+        entry.embedding = {};
+        values_.push_back(entryValues(std::move(entry), inputs, sounds, transcripts_));
+    }
+    meanBlocks_.push_back({first, std::move(rows)});
+}
+
+bool SearchIndex::fold(IndexInputs update, const std::unordered_set<ClipID>& touched) {
+    if (touched.empty()) return true;
+    std::unordered_map<ClipID, std::vector<std::size_t>> held;
+    for (std::size_t i = 0; i < values_.size(); ++i)
+        if (touched.contains(entry(i).shot.clipID)) held[entry(i).shot.clipID].push_back(i);
+    std::vector<IndexEntry> fresh = fittingEntries(std::move(update.entries));
+    std::unordered_map<ClipID, std::vector<std::size_t>> reread;
+    for (std::size_t j = 0; j < fresh.size(); ++j) reread[fresh[j].shot.clipID].push_back(j);
+    for (const auto& [clip, positions] : held) {
+        const auto found = reread.find(clip);
+        if (found == reread.end() || found->second.size() != positions.size()) return false;
+        for (std::size_t k = 0; k < positions.size(); ++k)
+            if (fresh[found->second[k]].shot.id != entry(positions[k]).shot.id) return false;
+    }
+
+    GroupedSegments segments = byClip(update.segments);
+    auto vectors = byClip(update.transcriptVectors);
+    for (const ClipID clip : touched) {
+        if (auto found = segments.find(clip); found != segments.end())
+            transcripts_[clip] = found->second;
+        else
+            transcripts_.erase(clip);
+        if (auto found = vectors.find(clip); found != vectors.end())
+            transcriptVectors_[clip] = std::move(found->second);
+        else
+            transcriptVectors_.erase(clip);
+    }
+    const Grouped sounds = byClip(update.soundEvents);
+    std::vector<IndexEntry> appended;
+    for (IndexEntry& entry : fresh) {
+        const auto positions = held.find(entry.shot.clipID);
+        if (positions == held.end()) {
+            appended.push_back(std::move(entry));
+            continue;
+        }
+        // The shot's vectors are the ones its mean and frame rows already hold.
+        const auto position = std::find_if(positions->second.begin(), positions->second.end(),
+                                           [&](std::size_t i) { return this->entry(i).shot.id == entry.shot.id; });
+        entry.embedding = {};
+        entry.frames = values_[*position].entry.frames;
+        values_[*position] = entryValues(std::move(entry), update, sounds, segments);
+    }
+    append(std::move(appended), update, sounds);
+    return true;
+}
+
+void SearchIndex::setSeen(const std::unordered_map<ShotID, bool>& seen) {
+    for (AttributeValues& values : values_)
+        if (const auto found = seen.find(values.entry.shot.id); found != seen.end()) values.entry.seen = found->second;
+}
+
+void SearchIndex::setRejected(const std::unordered_map<ShotID, bool>& rejected) {
+    for (AttributeValues& values : values_)
+        if (const auto found = rejected.find(values.entry.shot.id); found != rejected.end())
+            values.entry.shot.rejected = found->second;
+}
+
+void SearchIndex::setShotFlags(const std::unordered_set<ShotID>& refresh, const std::unordered_set<ShotID>& used,
+                               const std::unordered_set<ShotID>& annotated) {
+    for (AttributeValues& values : values_) {
+        const ShotID id = values.entry.shot.id;
+        if (!refresh.contains(id)) continue;
+        values.entry.unused = !used.contains(id);
+        values.entry.annotated = annotated.contains(id);
+    }
+}
+
+std::vector<float> SearchIndex::meanRowScores(const float* query) const {
+    std::vector<float> scores(values_.size(), 0.0f);
+    for (const MeanBlock& block : meanBlocks_)
+        rowScores(block.rows->data(), block.rows->size() / dim, query, scores.data() + block.first);
+    return scores;
+}
+
+std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(
+    const std::vector<float>& query, const RankingOptions& options,
+    const std::unordered_map<std::size_t, std::vector<double>>& personTimes) const {
+    std::vector<ShotScore> results(values_.size());
+    if (values_.empty()) return results;
+    const std::vector<float> means = meanRowScores(query.data());
+    // A clip's frame matrix is shared by all its entries: score it once.
+    std::unordered_map<const FrameMatrix*, std::vector<float>> frameScores;
+    const bool centreOnly = options.crops == RankingOptions::Crops::centre;
+    std::vector<float> scores;
+    std::vector<double> times;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        const IndexEntry& shot = entry(i);
+        results[i].score = means[i];
+        scores.clear();
+        times.clear();
+        if (!shot.frames.empty()) {
+            const FrameMatrix& matrix = *shot.frames.matrix;
+            auto [found, added] = frameScores.try_emplace(&matrix);
+            if (added) {
+                found->second.resize(matrix.rows());
+                rowScores(matrix.values.data(), matrix.rows(), query.data(), found->second.data());
+            }
+            for (std::size_t row = shot.frames.begin; row < shot.frames.end; ++row) {
+                if (centreOnly && matrix.crops[row] != 1) continue;
+                scores.push_back(found->second[row]);
+                times.push_back(matrix.times[row]);
+            }
+        }
+        if (scores.empty()) continue;
+
+        if (const auto people = personTimes.find(i); people != personTimes.end() && !people->second.empty()) {
+            std::vector<bool> near(scores.size());
+            for (std::size_t m = 0; m < scores.size(); ++m)
+                near[m] = std::any_of(people->second.begin(), people->second.end(),
+                                      [&](double t) { return std::abs(t - times[m]) <= options.personWindow; });
+            const auto first = std::find(near.begin(), near.end(), true);
+            if (first != near.end() && std::find(near.begin(), near.end(), false) != near.end()) {
+                // Frames without the people fall out of the pool but keep
+                // their place in the mean, as a score below any similarity.
+                const auto from = static_cast<std::size_t>(first - near.begin());
+                const auto to = static_cast<std::size_t>(near.rend() - std::find(near.rbegin(), near.rend(), true));
+                for (std::size_t m = from; m < to; ++m)
+                    if (!near[m]) scores[m] = -2;
+                scores = {scores.begin() + static_cast<std::ptrdiff_t>(from),
+                          scores.begin() + static_cast<std::ptrdiff_t>(to)};
+                times = {times.begin() + static_cast<std::ptrdiff_t>(from),
+                         times.begin() + static_cast<std::ptrdiff_t>(to)};
+            }
+        }
+        const auto peak = static_cast<std::size_t>(std::max_element(scores.begin(), scores.end()) - scores.begin());
+        results[i].score = options.poolWeight * pooled(scores, peak, options) + (1 - options.poolWeight) * means[i];
+        results[i].hitTime = times[peak];
+        if (options.hintRange) results[i].hitRange = hitRange(scores, times, peak, options, shot.shot.range);
+    }
+    return results;
+}
+
+std::vector<float> SearchIndex::meanScores(const std::vector<std::size_t>& examples) const {
+    if (examples.empty() || values_.empty()) return {};
+    std::vector<float> sums(values_.size(), 0.0f);
+    const auto share = 1.0f / static_cast<float>(examples.size());
+    for (const std::size_t example : examples) {
+        const auto block = std::prev(std::upper_bound(meanBlocks_.begin(), meanBlocks_.end(), example,
+                                                      [](std::size_t i, const MeanBlock& b) { return i < b.first; }));
+        const std::vector<float> scores = meanRowScores(block->rows->data() + (example - block->first) * dim);
+        for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += scores[i] * share;
+    }
+    return sums;
+}
+
+std::vector<std::optional<float>> SearchIndex::rerankScores(const std::vector<float>& query,
+                                                            const std::vector<std::size_t>& positions) const {
+    std::vector<std::optional<float>> scores;
+    scores.reserve(positions.size());
+    for (const std::size_t position : positions) {
+        std::optional<float> best;
+        for (const auto& vector : entry(position).rerank)
+            if (vector.size() == query.size()) best = std::max(best.value_or(-1.0f), dot(vector, query));
+        scores.push_back(best);
+    }
+    return scores;
+}
+
+std::vector<float> SearchIndex::transcriptScores(const std::vector<float>& sentence) const {
+    std::vector<float> scores(values_.size(), 0.0f);
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        const Shot& shot = entry(i).shot;
+        const auto vectors = transcriptVectors_.find(shot.clipID);
+        if (vectors == transcriptVectors_.end()) continue;
+        for (const TranscriptVector& vector : vectors->second)
+            if (vector.range.end > shot.range.start && vector.range.start < shot.range.end &&
+                vector.embedding.size() == sentence.size())
+                scores[i] = std::max(scores[i], dot(vector.embedding, sentence));
+    }
+    return scores;
+}
+
+} // namespace tarnix

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/search/attribute_values.h"
+#include "core/search/ranking_options.h"
+#include "domain/base/id.h"
+#include "domain/time_range.h"
+#include "domain/transcript.h"
+#include "store/index_entry.h"
+#include "store/transcript_vectors.h"
+
+namespace tarnix {
+
+// What a build reads, or a fold re-reads for the clips it folds.
+struct IndexInputs {
+    std::vector<IndexEntry> entries; // in index order
+    std::unordered_map<ProjectID, std::vector<std::string>> projectTags;
+    std::vector<SoundEvent> soundEvents;
+    std::vector<TranscriptSegment> segments;
+    std::vector<TranscriptVector> transcriptVectors;
+    std::unordered_map<ClipID, std::vector<std::pair<std::string, std::string>>> clipLabels; // the clips' rule labels
+};
+
+// Every searchable shot of the projects loaded for search. A copy is cheap
+// and never copies a vector: mean vectors live in immutable blocks and frame
+// vectors in the clips' frame matrices, both shared between copies, so a
+// search snapshot or a fold takes no more than the per-shot records. The
+// loader that builds the studio's index and folds finished clips into it is
+// still to come.
+class SearchIndex {
+public:
+    static constexpr std::int64_t dim = 768;
+
+    // One entry's visual score against a query vector.
+    struct ShotScore {
+        float score = 0;
+        std::optional<double> hitTime; // clip time of the best frame
+        std::optional<TimeRange> hitRange;
+    };
+
+    // The empty index.
+    SearchIndex() = default;
+    static SearchIndex build(IndexInputs inputs);
+    // Merges the re-read entries of the touched clips. False, with the index
+    // left as it was, when a touched clip's shots are not the ones the index
+    // holds (a re-indexed clip): only a full build can bring that in.
+    bool fold(IndexInputs update, const std::unordered_set<ClipID>& touched);
+
+    static AttributeValues entryValues(IndexEntry entry, const IndexInputs& inputs,
+                                       const std::unordered_map<ClipID, std::vector<SoundEvent>>& sounds,
+                                       const std::unordered_map<ClipID, std::vector<TranscriptSegment>>& segments);
+    static bool hasSpeech(const std::vector<TranscriptSegment>& segments, const std::vector<SoundEvent>& sounds,
+                          double start, double end);
+
+    std::size_t size() const { return values_.size(); }
+    bool empty() const { return values_.empty(); }
+    // Entry i: its mean vector lives in the index's blocks, not in the entry.
+    const IndexEntry& entry(std::size_t i) const { return values_[i].entry; }
+    const AttributeValues& values(std::size_t i) const { return values_[i]; }
+    const std::vector<AttributeValues>& allValues() const { return values_; }
+    const std::unordered_map<ClipID, std::vector<TranscriptSegment>>& transcripts() const { return transcripts_; }
+    const std::unordered_map<ClipID, std::vector<TranscriptVector>>& transcriptVectors() const {
+        return transcriptVectors_;
+    }
+
+    void setSeen(const std::unordered_map<ShotID, bool>& seen);
+    void setRejected(const std::unordered_map<ShotID, bool>& rejected);
+    void setShotFlags(const std::unordered_set<ShotID>& refresh, const std::unordered_set<ShotID>& used,
+                      const std::unordered_set<ShotID>& annotated);
+
+    // Person times: by entry position, the clip times at which the people a
+    // query names were seen; an entry without them is scored over all frames.
+    std::vector<ShotScore> shotScores(
+        const std::vector<float>& query, const RankingOptions& options,
+        const std::unordered_map<std::size_t, std::vector<double>>& personTimes = {}) const;
+    // Per entry, the mean similarity of its mean vector to the examples'.
+    std::vector<float> meanScores(const std::vector<std::size_t>& examples) const;
+    std::vector<std::optional<float>> rerankScores(const std::vector<float>& query,
+                                                   const std::vector<std::size_t>& positions) const;
+    std::vector<float> transcriptScores(const std::vector<float>& sentence) const;
+
+private:
+    // A run of consecutive entries' mean vectors, dim floats a row.
+    struct MeanBlock {
+        std::size_t first = 0; // the position of the block's first entry
+        std::shared_ptr<const std::vector<float>> rows;
+    };
+
+    // The entries that fit, their mean vectors taken out into one block.
+    void append(std::vector<IndexEntry> entries, const IndexInputs& inputs,
+                const std::unordered_map<ClipID, std::vector<SoundEvent>>& sounds);
+    std::vector<float> meanRowScores(const float* query) const;
+
+    std::vector<AttributeValues> values_;
+    std::vector<MeanBlock> meanBlocks_;
+    std::unordered_map<ClipID, std::vector<TranscriptSegment>> transcripts_;
+    std::unordered_map<ClipID, std::vector<TranscriptVector>> transcriptVectors_;
+};
+
+} // namespace tarnix
