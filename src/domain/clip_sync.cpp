@@ -5,6 +5,24 @@
 
 namespace tarnix {
 
+ClipSync ClipSync::reference(ClipID clipID) { return {clipID, clipID, 0, 1, 1, Assigned::automatic, Basis::audio}; }
+
+std::optional<double> ClipSync::map(double time, const ClipSync& other) const {
+    if (referenceID != other.referenceID) return std::nullopt;
+    return other.fromReference(toReference(time));
+}
+
+std::optional<TimeRange> ClipSync::mapRange(double start, double end, const ClipSync& other, double limit) const {
+    if (referenceID != other.referenceID) return std::nullopt;
+    double mappedStart = other.fromReference(toReference(start));
+    double mappedEnd = other.fromReference(toReference(end));
+    // Written as negations so that a rate of 0 (a NaN here) clamps too.
+    if (!(mappedStart >= 0)) mappedStart = 0;
+    if (!(mappedEnd < limit)) mappedEnd = limit;
+    if (!(mappedEnd > mappedStart)) return std::nullopt;
+    return TimeRange{mappedStart, mappedEnd};
+}
+
 std::string_view toText(ClipSync::Assigned assigned) { return assigned == ClipSync::Assigned::user ? "user" : "auto"; }
 
 std::optional<ClipSync::Assigned> clipSyncAssignedFromText(std::string_view text) {

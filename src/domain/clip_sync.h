@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "domain/base/id.h"
+#include "domain/time_range.h"
 
 namespace tarnix {
 
@@ -22,6 +23,20 @@ struct ClipSync {
     double confidence = 0;
     Assigned assigned = Assigned::automatic;
     Basis basis = Basis::audio;
+
+    // The record of a group's reference clip on its own clock.
+    static ClipSync reference(ClipID clipID);
+
+    double toReference(double time) const { return offset + time * rate; }
+    double fromReference(double time) const { return (time - offset) / rate; }
+
+    // A time of this clip on the other clip; nothing when the two are on
+    // different clocks.
+    std::optional<double> map(double time, const ClipSync& other) const;
+    // The stretch of the other clip that recorded start..end of this one,
+    // clipped to 0..limit (the other clip's duration); nothing when the two
+    // are on different clocks or nothing of the stretch is left.
+    std::optional<TimeRange> mapRange(double start, double end, const ClipSync& other, double limit) const;
 
     bool operator==(const ClipSync&) const = default;
 };

@@ -156,6 +156,10 @@ std::string_view trimmedWhitespace(std::string_view text) {
     return trimmedWhile(text, [](UChar32 c) -> bool { return u_isUWhiteSpace(c); });
 }
 
+std::string_view trimmedPunctuation(std::string_view text) {
+    return trimmedWhile(text, [](UChar32 c) -> bool { return u_ispunct(c); });
+}
+
 std::optional<double> numberFromText(std::string_view text) {
     // The application sets the process locale from the environment, where
     // the decimal mark may be a comma; typed numbers always read with a point.

@@ -44,6 +44,8 @@ inline constexpr std::string_view partSeparator = " \u00B7 ";
 std::string_view trimmedSpacesAndTabs(std::string_view text);
 // Every Unicode white space, line breaks included, goes from both ends.
 std::string_view trimmedWhitespace(std::string_view text);
+// Characters of the Unicode punctuation classes go from both ends.
+std::string_view trimmedPunctuation(std::string_view text);
 
 // The whole text read as a C-locale floating-point number the way strtod
 // reads it (so "inf", "nan" and hex forms read too); nothing for leading
