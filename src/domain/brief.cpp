@@ -69,37 +69,37 @@ bool hasLetterOrNumber(std::string_view text) {
 }
 
 // Split at runs of any white space, line breaks included.
-std::vector<std::string> whitespacePieces(std::string_view text) {
-    std::vector<std::string> pieces;
-    std::u32string piece;
+std::vector<std::string> whitespaceTokens(std::string_view text) {
+    std::vector<std::string> tokens;
+    std::u32string token;
     for (const char32_t c : codePoints(text)) {
         if (!isWhitespace(c)) {
-            piece.push_back(c);
-        } else if (!piece.empty()) {
-            pieces.push_back(utf8(piece));
-            piece.clear();
+            token.push_back(c);
+        } else if (!token.empty()) {
+            tokens.push_back(utf8(token));
+            token.clear();
         }
     }
-    if (!piece.empty()) pieces.push_back(utf8(piece));
-    return pieces;
+    if (!token.empty()) tokens.push_back(utf8(token));
+    return tokens;
 }
 
 std::vector<std::string> split(std::string_view text, char separator) {
-    std::vector<std::string> pieces;
+    std::vector<std::string> tokens;
     std::size_t begin = 0;
     while (begin <= text.size()) {
         const auto end = std::min(text.find(separator, begin), text.size());
-        if (end > begin) pieces.emplace_back(text.substr(begin, end - begin));
+        if (end > begin) tokens.emplace_back(text.substr(begin, end - begin));
         begin = end + 1;
     }
-    return pieces;
+    return tokens;
 }
 
-std::string join(const std::vector<std::string>& pieces, std::string_view separator) {
+std::string join(const std::vector<std::string>& tokens, std::string_view separator) {
     std::string result;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (i > 0) result += separator;
-        result += pieces[i];
+        result += tokens[i];
     }
     return result;
 }
@@ -217,34 +217,34 @@ std::optional<std::int64_t> countToken(std::string_view token) {
 }
 
 std::pair<std::string, std::optional<std::int64_t>> splitCount(std::string_view line) {
-    auto pieces = split(line, ' ');
+    auto tokens = split(line, ' ');
     std::optional<std::int64_t> count;
-    if (pieces.empty()) return {std::string(line), std::nullopt};
-    if ((count = countFrom1To50(countToken(pieces.back())))) {
-        pieces.pop_back();
-    } else if ((count = countFrom1To50(countToken(pieces.front())))) {
-        pieces.erase(pieces.begin());
+    if (tokens.empty()) return {std::string(line), std::nullopt};
+    if ((count = countFrom1To50(countToken(tokens.back())))) {
+        tokens.pop_back();
+    } else if ((count = countFrom1To50(countToken(tokens.front())))) {
+        tokens.erase(tokens.begin());
     } else {
         std::vector<std::string> lower;
-        for (const auto& piece : pieces) lower.push_back(lowercased(piece));
+        for (const auto& token : tokens) lower.push_back(lowercased(token));
         const auto numberWord = [](const std::string& word) -> std::optional<std::int64_t> {
             const auto found = numberWords().find(word);
             return found == numberWords().end() ? std::nullopt : std::optional(found->second);
         };
         if (lower.size() >= 4 && lower[2] == "of" && (count = countFrom1To50(numberWord(lower[0] + " " + lower[1])))) {
-            pieces.erase(pieces.begin(), pieces.begin() + 3);
+            tokens.erase(tokens.begin(), tokens.begin() + 3);
         } else if (lower.size() >= 3 && lower[1] == "of") {
             const auto first = numberWord(lower[0]);
             if ((count = countFrom1To50(first ? first : wholeNumberFromText(lower[0]))))
-                pieces.erase(pieces.begin(), pieces.begin() + 2);
+                tokens.erase(tokens.begin(), tokens.begin() + 2);
         }
     }
     if (!count) return {std::string(line), std::nullopt};
-    return {join(pieces, " "), count};
+    return {join(tokens, " "), count};
 }
 
 std::string clean(std::string_view text) {
-    std::u32string points = codePoints(join(whitespacePieces(text), " "));
+    std::u32string points = codePoints(join(whitespaceTokens(text), " "));
     while (!points.empty() && trailingMarks.find(points.back()) != std::u32string::npos) points.pop_back();
     return std::string(trimmedWhitespace(utf8(points)));
 }
@@ -263,18 +263,18 @@ std::string normal(std::string_view text) {
     auto points = codePoints(lowercased(text));
     for (auto& c : points)
         if (!isLetter(c) && !isNumber(c)) c = U' ';
-    auto pieces = split(utf8(points), ' ');
+    auto tokens = split(utf8(points), ' ');
     std::size_t first = 0;
-    while (pieces.size() - first >= 2 && leadingWords.contains(pieces[first])) ++first;
-    pieces.erase(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(first));
-    for (auto& piece : pieces) piece = singular(piece);
-    return join(pieces, " ");
+    while (tokens.size() - first >= 2 && leadingWords.contains(tokens[first])) ++first;
+    tokens.erase(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(first));
+    for (auto& token : tokens) token = singular(token);
+    return join(tokens, " ");
 }
 
 std::vector<std::string> personKeys(const std::vector<std::string>& names) {
     std::vector<std::string> keys;
     for (const auto& name : names) {
-        auto key = join(whitespacePieces(replaced(lowercased(name), ',', ' ')), " ");
+        auto key = join(whitespaceTokens(replaced(lowercased(name), ',', ' ')), " ");
         if (!key.empty()) keys.push_back(std::move(key));
     }
     std::stable_sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
@@ -285,8 +285,8 @@ std::vector<std::string> personKeys(const std::vector<std::string>& names) {
 
 std::vector<Word> words(std::string_view name) {
     std::vector<Word> result;
-    for (const auto& piece : whitespacePieces(name)) {
-        auto points = codePoints(piece);
+    for (const auto& token : whitespaceTokens(name)) {
+        auto points = codePoints(token);
         const auto stripped = [](char32_t c) { return isPunctuation(c) && c != U'\'' && c != U'\u2019'; };
         while (!points.empty() && stripped(points.front())) points.erase(points.begin());
         while (!points.empty() && stripped(points.back())) points.pop_back();
@@ -298,7 +298,7 @@ std::vector<Word> words(std::string_view name) {
                 break;
             }
         auto lowered = lowercased(t);
-        if (!lowered.empty()) result.push_back(Word{piece, std::move(lowered)});
+        if (!lowered.empty()) result.push_back(Word{token, std::move(lowered)});
     }
     return result;
 }
@@ -405,9 +405,9 @@ std::vector<BriefLine> parse(std::string_view text, const Context& context) {
         const Moment* target = nullptr;
         if (!key.empty())
             for (const auto& moment : context.moments) {
-                const auto keyPieces = split(moment.key, '/');
+                const auto keyParts = split(moment.key, '/');
                 const bool match = normal(moment.name) == key ||
-                                   (!keyPieces.empty() && normal(replaced(keyPieces.back(), '-', ' ')) == key);
+                                   (!keyParts.empty() && normal(replaced(keyParts.back(), '-', ' ')) == key);
                 if (match && !(moment.pack && !people.empty())) {
                     target = &moment;
                     break;
@@ -445,11 +445,11 @@ MomentPolicy BriefLine::policy() const {
 std::size_t std::hash<tarnix::BriefLine>::operator()(const tarnix::BriefLine& line) const noexcept {
     std::size_t seed = std::hash<std::string>{}(line.name);
     tarnix::hashCombine(seed, std::hash<std::string>{}(line.query));
-    tarnix::hashCombine(seed, line.chapter ? std::hash<std::string>{}(*line.chapter) : tarnix::absentHash);
-    tarnix::hashCombine(seed, line.limit ? std::hash<std::int64_t>{}(*line.limit) : tarnix::absentHash);
+    tarnix::hashCombine(seed, tarnix::hashOptional(line.chapter));
+    tarnix::hashCombine(seed, tarnix::hashOptional(line.limit));
     for (const auto& person : line.people) tarnix::hashCombine(seed, std::hash<std::string>{}(person));
     tarnix::hashCombine(seed, std::hash<bool>{}(line.spoken));
-    tarnix::hashCombine(seed, line.fold ? std::hash<std::string>{}(*line.fold) : tarnix::absentHash);
+    tarnix::hashCombine(seed, tarnix::hashOptional(line.fold));
     return seed;
 }
 

@@ -69,11 +69,6 @@ std::vector<Coverage::Section> Coverage::sections() const {
 namespace {
 
 template <class Value>
-std::size_t hashOptional(const std::optional<Value>& value) {
-    return value ? std::hash<Value>{}(*value) : tarnix::absentHash;
-}
-
-template <class Value>
 void combineAll(std::size_t& seed, const std::vector<Value>& values) {
     for (const auto& value : values) tarnix::hashCombine(seed, std::hash<Value>{}(value));
 }
@@ -90,12 +85,12 @@ std::size_t std::hash<tarnix::MomentPick>::operator()(const tarnix::MomentPick& 
 
 std::size_t std::hash<tarnix::MomentCoverage>::operator()(const tarnix::MomentCoverage& row) const noexcept {
     std::size_t seed = std::hash<tarnix::Moment>{}(row.moment);
-    tarnix::hashCombine(seed, hashOptional(row.chapter));
+    tarnix::hashCombine(seed, tarnix::hashOptional(row.chapter));
     tarnix::hashCombine(seed, std::hash<tarnix::MomentCoverage::Mark>{}(row.mark));
     for (const auto count : {row.shots, row.setups, row.takes, row.cameras, row.angles})
         tarnix::hashCombine(seed, std::hash<std::int64_t>{}(count));
     tarnix::hashCombine(seed, tarnix::hashDouble(row.seconds));
-    tarnix::hashCombine(seed, hashOptional(row.speakers));
+    tarnix::hashCombine(seed, tarnix::hashOptional(row.speakers));
     combineAll(seed, row.picks);
     combineAll(seed, row.voices);
     combineAll(seed, row.unheard);

@@ -192,32 +192,23 @@ std::vector<SpokenPassage> lines(const std::vector<TranscriptSegment>& segments,
 
 } // namespace tarnix::Spoken
 
-namespace {
-
-template <class Value>
-std::size_t hashOptional(const std::optional<Value>& value) {
-    return value ? std::hash<Value>{}(*value) : tarnix::absentHash;
-}
-
-} // namespace
-
 std::size_t std::hash<tarnix::SpokenLine>::operator()(const tarnix::SpokenLine& line) const noexcept {
     std::size_t seed = std::hash<tarnix::ClipID>{}(line.clip);
-    tarnix::hashCombine(seed, hashOptional(line.shot));
+    tarnix::hashCombine(seed, tarnix::hashOptional(line.shot));
     tarnix::hashCombine(seed, std::hash<tarnix::TimeRange>{}(line.range));
-    tarnix::hashCombine(seed, hashOptional(line.at));
+    tarnix::hashCombine(seed, tarnix::hashOptional(line.at));
     tarnix::hashCombine(seed, std::hash<std::string>{}(line.text));
     for (const auto& word : line.words) tarnix::hashCombine(seed, std::hash<tarnix::TranscriptWord>{}(word));
-    tarnix::hashCombine(seed, hashOptional(line.speaker));
-    tarnix::hashCombine(seed, hashOptional(line.speakerKey));
+    tarnix::hashCombine(seed, tarnix::hashOptional(line.speaker));
+    tarnix::hashCombine(seed, tarnix::hashOptional(line.speakerKey));
     tarnix::hashCombine(seed, std::hash<bool>{}(line.dimmed));
     for (const auto& clip : line.alsoOn) tarnix::hashCombine(seed, std::hash<tarnix::ClipID>{}(clip));
     return seed;
 }
 
 std::size_t std::hash<tarnix::SpokenPassage>::operator()(const tarnix::SpokenPassage& passage) const noexcept {
-    std::size_t seed = hashOptional(passage.start);
-    tarnix::hashCombine(seed, hashOptional(passage.end));
+    std::size_t seed = tarnix::hashOptional(passage.start);
+    tarnix::hashCombine(seed, tarnix::hashOptional(passage.end));
     for (const auto& speaker : passage.speakers) tarnix::hashCombine(seed, std::hash<std::string>{}(speaker));
     for (const auto& line : passage.lines) tarnix::hashCombine(seed, std::hash<tarnix::SpokenLine>{}(line));
     return seed;
