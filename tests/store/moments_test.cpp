@@ -48,6 +48,7 @@ TEST_F(MomentsTest, UnreadablePoliciesReadAsTheDefault) {
         {R"({"limit":3,"extra":[1]})", three},
         {R"({"limit":3,"angles":null})", three},
         {R"({"takes":"some","limit":3})", fallback},
+        {R"({"takes":"every"})", fallback},
         {R"({"limit":"3"})", fallback},
         {R"({"limit":3.5})", fallback},
         {R"({"utterance":1})", fallback},

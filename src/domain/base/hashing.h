@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 namespace tarnix {
 
@@ -15,6 +16,11 @@ inline void hashCombine(std::size_t& seed, std::size_t value) {
 // What an absent optional folds into a hash, so that absent differs from
 // every present value.
 inline constexpr std::size_t absentHash = 0x5bd1e995U;
+
+template <class Value>
+std::size_t hashOptional(const std::optional<Value>& value) {
+    return value ? std::hash<Value>{}(*value) : absentHash;
+}
 
 // Doubles hash by their bit pattern, with -0 hashed as 0 so that values that
 // compare equal hash alike.

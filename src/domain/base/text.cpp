@@ -256,3 +256,53 @@ std::size_t utf16Length(std::string_view text) {
 }
 
 } // namespace tarnix
+
+namespace tarnix {
+
+namespace {
+
+struct CodePoints {
+    std::string_view text;
+    std::int32_t offset = 0;
+
+    bool done() const { return offset >= static_cast<std::int32_t>(text.size()); }
+    UChar32 peek() const {
+        std::int32_t at = offset;
+        UChar32 c = 0;
+        U8_NEXT(text.data(), at, static_cast<std::int32_t>(text.size()), c);
+        return c;
+    }
+    UChar32 next() {
+        UChar32 c = 0;
+        U8_NEXT(text.data(), offset, static_cast<std::int32_t>(text.size()), c);
+        return c;
+    }
+    // The digit values of the run starting here, leading zeros dropped.
+    std::vector<int> digitRun() {
+        std::vector<int> digits;
+        while (!done() && u_charDigitValue(peek()) >= 0) {
+            const int digit = u_charDigitValue(next());
+            if (!digits.empty() || digit != 0) digits.push_back(digit);
+        }
+        return digits;
+    }
+};
+
+} // namespace
+
+int compareNumerically(std::string_view a, std::string_view b) {
+    CodePoints left{a}, right{b};
+    while (!left.done() && !right.done()) {
+        if (u_charDigitValue(left.peek()) >= 0 && u_charDigitValue(right.peek()) >= 0) {
+            const auto x = left.digitRun(), y = right.digitRun();
+            if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+            if (x != y) return x < y ? -1 : 1;
+            continue;
+        }
+        const UChar32 x = left.next(), y = right.next();
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return left.done() ? (right.done() ? 0 : -1) : 1;
+}
+
+} // namespace tarnix

@@ -72,4 +72,10 @@ std::vector<std::size_t> graphemeBoundaries(std::string_view text);
 // that editors and their controls count in.
 std::size_t utf16Length(std::string_view text);
 
+// Orders texts character by character, case-sensitive and without regard to
+// any locale, except that runs of decimal digits compare by their value
+// ("clip9" before "clip10"): the order a file browser lists names in.
+// Negative, zero or positive as a is before, equal to or after b.
+int compareNumerically(std::string_view a, std::string_view b);
+
 } // namespace tarnix
