@@ -11,6 +11,7 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
+#include "domain/moment.h"
 #include "domain/search/shot_result.h"
 #include "domain/take_ranking.h"
 
@@ -25,6 +26,14 @@ struct BestCandidate {
     std::optional<double> appeal; // larger is better
 
     bool operator==(const BestCandidate&) const = default;
+};
+
+// The picks of one part of the day.
+struct BestPart {
+    Chapter chapter;
+    std::vector<ShotResult> picks; // best first
+
+    bool operator==(const BestPart&) const = default;
 };
 
 // Shots gathered by what they look like.

@@ -63,10 +63,14 @@ bool isNumber(char32_t c) { return (U_GET_GC_MASK(c) & U_GC_N_MASK) != 0; }
 bool isPunctuation(char32_t c) { return (U_GET_GC_MASK(c) & U_GC_P_MASK) != 0; }
 bool isWhitespace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
+} // namespace
+
 bool hasLetterOrNumber(std::string_view text) {
     const auto points = codePoints(text);
     return std::any_of(points.begin(), points.end(), [](char32_t c) { return isLetter(c) || isNumber(c); });
 }
+
+namespace {
 
 // Split at runs of any white space, line breaks included.
 std::vector<std::string> whitespaceTokens(std::string_view text) {

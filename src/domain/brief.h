@@ -59,6 +59,8 @@ std::optional<std::string> chapter(std::string_view heading, const std::vector<C
 std::pair<std::string, std::optional<std::int64_t>> splitCount(std::string_view line);
 std::optional<std::int64_t> countToken(std::string_view token);
 std::string clean(std::string_view text);
+// A line without either names nothing.
+bool hasLetterOrNumber(std::string_view text);
 // The key under which names compare: "The First Dances" and "first dance"
 // share "first dance".
 std::string normal(std::string_view text);
