@@ -76,7 +76,6 @@ using Chapter = std::optional<std::optional<std::string>>;
 const std::vector<ChapterDefinition> definitions{{"ceremony", "Ceremony", {}}, {"reception", "Reception", {}}};
 const std::vector<ShotList::Line> sheet{row("Arrivals", std::nullopt), row("Vows", "ceremony"),
                                         row("Rings", "ceremony", 2), row("First dance", "reception")};
-const std::string sheetText = "- Arrivals\n\nCeremony:\n- Vows\n- Rings x2\n\nReception:\n- First dance";
 
 std::vector<Slot> existing(const std::vector<std::string>& keys) {
     std::vector<Slot> slots;
@@ -96,7 +95,12 @@ TEST(ShotList, PlansTheChangesAnEditedListAsks) {
         bool reordered;
     };
     const Case cases[] = {
-        {"unchanged", sheetText, {}, {}, all, false},
+        {"read back as arranged",
+         ShotList::arrange(sheet, {{"ceremony", "Ceremony"}, {"reception", "Reception"}}),
+         {},
+         {},
+         all,
+         false},
         {"another count",
          "- Arrivals\nCeremony:\n- Vows\n- Rings x3\nReception:\n- First dance",
          {{"Rings", "Rings", "Rings", std::nullopt, 3}},
@@ -165,10 +169,16 @@ TEST(ShotList, PlansTheChangesAnEditedListAsks) {
     }
 }
 
-TEST(ShotList, ReadsBackALowerCaseNameAsARename) {
-    const auto plan = ShotList::plan("- first dance", {row("first dance", std::nullopt)}, definitions, {});
-    const std::vector<Edit> expected{{"first dance", "First dance", "first dance", std::nullopt, std::nullopt}};
-    EXPECT_EQ(plan.edits, expected);
+TEST(ShotList, ReadsBackNamesTheListCannotHoldAsChanges) {
+    const std::vector<ShotList::Line> lowerCase{row("first dance", std::nullopt)};
+    auto plan = ShotList::plan(ShotList::arrange(lowerCase, {}), lowerCase, definitions, {});
+    const std::vector<Edit> renamed{{"first dance", "First dance", "first dance", std::nullopt, std::nullopt}};
+    EXPECT_EQ(plan.edits, renamed);
+
+    const std::vector<ShotList::Line> alike{row("First dance", std::nullopt), row("The first dances", std::nullopt)};
+    plan = ShotList::plan(ShotList::arrange(alike, {}), alike, definitions, {});
+    EXPECT_TRUE(plan.edits.empty());
+    EXPECT_EQ(plan.removes, std::vector<std::string>{"The first dances"});
 }
 
 TEST(ShotList, AddsNewLinesAtTheirPlace) {
