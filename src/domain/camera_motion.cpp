@@ -7,10 +7,13 @@
 #include <limits>
 
 #include "domain/base/hashing.h"
+#include "domain/base/statistics.h"
 #include "domain/similarity_transform.h"
 
 namespace tarnix::CameraMotion {
 namespace {
+
+double medianOrZero(std::vector<double> values) { return median(std::move(values)).value_or(0); }
 
 constexpr int patch = 16;
 constexpr int coarseReach = 14;
@@ -146,7 +149,7 @@ std::optional<SimilarityTransform> fit(const std::vector<Match>& matches) {
 SimilarityTransform robustFit(SimilarityTransform transform, const std::vector<Match>& matches) {
     for (int round = 0; round < 2; ++round) {
         const std::vector<double> residuals = residualsOf(transform, matches);
-        const double threshold = std::max(2 * median(residuals), 1.5);
+        const double threshold = std::max(2 * medianOrZero(residuals), 1.5);
         std::vector<Match> inliers;
         for (std::size_t i = 0; i < matches.size(); ++i)
             if (residuals[i] <= threshold) inliers.push_back(matches[i]);
@@ -174,13 +177,6 @@ std::vector<double> fieldOf(const std::vector<Step>& steps, Field field) {
 }
 
 } // namespace
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 std::optional<Step> measure(const std::vector<std::uint8_t>& earlier, const std::vector<std::uint8_t>& later,
                             std::int64_t width, std::int64_t height) {
@@ -213,7 +209,7 @@ std::optional<Step> measure(const std::vector<std::uint8_t>& earlier, const std:
     step.dx = (centre.x - w / 2.0) / w;
     step.dy = (centre.y - h / 2.0) / h;
     step.zoom = std::log(std::max(std::hypot(transform.a, transform.b), 1e-6));
-    step.residual = median(residualsOf(transform, matches));
+    step.residual = medianOrZero(residualsOf(transform, matches));
     step.turn = std::atan2(transform.b, transform.a);
     return step;
 }
@@ -224,20 +220,20 @@ std::optional<Summary> summary(const std::vector<Step>& steps, double interval) 
     const std::vector<double> dy = fieldOf(steps, &Step::dy);
     const std::vector<double> zoom = fieldOf(steps, &Step::zoom);
     const std::vector<double> turn = fieldOf(steps, &Step::turn);
-    const double middleX = median(dx);
-    const double middleY = median(dy);
+    const double middleX = medianOrZero(dx);
+    const double middleY = medianOrZero(dy);
     std::vector<double> wander;
     for (const Step& step : steps) wander.push_back(std::hypot(step.dx - middleX, step.dy - middleY));
     Summary made;
     made.pan = -middleX / interval;
     made.tilt = -middleY / interval;
-    made.zoom = median(zoom) / interval;
-    made.shake = median(wander) / interval;
+    made.zoom = medianOrZero(zoom) / interval;
+    made.shake = medianOrZero(wander) / interval;
     made.steps = static_cast<std::int64_t>(steps.size());
     made.panAgree = agreement(dx, 0.0015);
     made.tiltAgree = agreement(dy, 0.0015);
     made.zoomAgree = agreement(zoom, 0.002);
-    made.turn = median(turn) / interval;
+    made.turn = medianOrZero(turn) / interval;
     made.turnAgree = agreement(turn, 0.002);
     return made;
 }

@@ -76,10 +76,6 @@ std::vector<std::string> classify(const Summary& summary, const Cuts& cuts = {})
 std::optional<std::vector<std::string>> labels(const std::map<std::string, double>& values,
                                                const std::optional<std::string>& framing);
 
-// The middle of the sorted values (the mean of the two middle ones for an
-// even count); 0 for none.
-double median(std::vector<double> values);
-
 } // namespace tarnix::CameraMotion
 
 template <>

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include <nlohmann/json.hpp>
-
 #include "domain/base/closed_set.h"
 #include "domain/base/hashing.h"
 #include "domain/base/json.h"
+#include "domain/base/statistics.h"
 #include "domain/base/text.h"
+
+#include <nlohmann/json.hpp>
 
 namespace tarnix {
 
@@ -64,13 +65,6 @@ std::string Suggestion::reasonText(std::int64_t count, RejectReason reason) {
 namespace RejectSuggestions {
 namespace {
 
-std::optional<double> medianOf(std::vector<double> values) {
-    if (values.empty()) return std::nullopt;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // The present sharpness values of the listed shots other than the one asked about.
 std::vector<double> sharpnessOfOthers(const std::vector<RejectTraits>& traits, const std::vector<std::size_t>& shots,
                                       std::size_t self) {
@@ -84,14 +78,14 @@ std::optional<RejectReason> pictureReason(const RejectTraits& t, const std::vect
                                           const std::vector<double>& peers, const RejectCuts& k) {
     if (t.luma && t.sharpness && *t.luma < k.blackLuma && *t.sharpness < k.blackSharpness) return RejectReason::black;
     if (t.clipDuration > 0 && t.clipDuration < k.accidentalLength && !t.clipHasSpeech) return RejectReason::accidental;
-    const auto matesMedian = medianOf(mates);
+    const auto matesMedian = median(mates);
     if (t.range.duration() < k.whipLength && t.clipDuration >= k.whipClip && t.motion && *t.motion > k.whipMotion &&
         t.sharpness && matesMedian && *t.sharpness < k.whipSoftness * *matesMedian)
         return RejectReason::whip;
     if (!t.sharpness) return std::nullopt;
     std::optional<double> reference;
     if (mates.size() >= 2) reference = matesMedian;
-    if (const auto peersMedian = medianOf(peers)) reference = std::max(reference.value_or(*peersMedian), *peersMedian);
+    if (const auto peersMedian = median(peers)) reference = std::max(reference.value_or(*peersMedian), *peersMedian);
     if (reference && *reference > k.softFloor && *t.sharpness < k.softRatio * *reference) return RejectReason::soft;
     return std::nullopt;
 }

@@ -15,6 +15,7 @@
 #include "media/composite_media_source.h"
 #include "media/embed/embedder_error.h"
 #include "media/frame_analyzer.h"
+#include "support/logs.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
@@ -81,19 +82,5 @@ struct StudioService {
     std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
     Studio studio;
 };
-
-inline void quietLogs() {
-    LogSettings settings;
-    settings.toStderr = false;
-    settings.toSyslog = false;
-    configureLogging(settings);
-}
-
-inline std::vector<std::string> loggedIn(const std::string& category) {
-    std::vector<std::string> messages;
-    for (const LogLine& line : recentLogLines())
-        if (line.category == category) messages.push_back(line.message);
-    return messages;
-}
 
 } // namespace tarnix::testing

@@ -10,6 +10,7 @@
 #include "platform/model_fixtures.h"
 #include "platform/platform_adapters.h"
 #include "store/studio_store.h"
+#include "support/logs.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
@@ -46,12 +47,6 @@ struct Launch {
     }
 };
 
-bool loggedStartingWith(const std::string& prefix) {
-    for (const LogLine& line : recentLogLines())
-        if (line.message.starts_with(prefix)) return true;
-    return false;
-}
-
 TEST(Launch, WithoutModelFilesTheStudioOpensOnTheBuiltInDescriptor) {
     Launch launch;
     const std::filesystem::path empty = launch.dir / "models";
@@ -60,7 +55,7 @@ TEST(Launch, WithoutModelFilesTheStudioOpensOnTheBuiltInDescriptor) {
     EXPECT_EQ(chosen.embedder->name(), "tarnix-picture-descriptor-1");
     EXPECT_EQ(chosen.reranker, nullptr);
     EXPECT_EQ(chosen.speakers, nullptr);
-    EXPECT_TRUE(loggedStartingWith("image and text embedder: the built-in tarnix-picture-descriptor-1"));
+    EXPECT_TRUE(testing::loggedStartingWith("image and text embedder: the built-in tarnix-picture-descriptor-1"));
     EXPECT_EQ(launch.warmUp(chosen),
               (std::vector<std::string>{"tarnix-picture-descriptor-1 text", "tarnix-picture-descriptor-1 image"}));
 }
@@ -74,7 +69,7 @@ TEST(Launch, WithTheTestTowersTheModelsWarmUpInOrder) {
     const std::string image = chosen.embedder->name();
     const std::string reranker = chosen.reranker->name();
     EXPECT_NE(image, "tarnix-picture-descriptor-1");
-    EXPECT_TRUE(loggedStartingWith("image and text embedder: " + image));
+    EXPECT_TRUE(testing::loggedStartingWith("image and text embedder: " + image));
     EXPECT_EQ(launch.warmUp(chosen),
               (std::vector<std::string>{image + " text", reranker + " text", image + " image", reranker + " image"}));
 }

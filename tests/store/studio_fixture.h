@@ -11,6 +11,7 @@
 #include "store/connection.h"
 #include "store/shots.h"
 #include "store/studio_store.h"
+#include "support/logs.h"
 #include "support/temp_dir.h"
 
 namespace tarnix::testing {
@@ -61,23 +62,5 @@ struct StudioFixture {
         return firstText(*sql, query, values);
     }
 };
-
-inline void quietLogs() {
-    LogSettings settings;
-    settings.toStderr = false;
-    settings.toSyslog = false;
-    configureLogging(settings);
-}
-
-inline bool logged(const std::string& message) {
-    const std::vector<LogLine> lines = recentLogLines();
-    return std::any_of(lines.begin(), lines.end(), [&](const LogLine& line) { return line.message == message; });
-}
-
-inline bool loggedStartingWith(const std::string& prefix) {
-    const std::vector<LogLine> lines = recentLogLines();
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const LogLine& line) { return line.message.starts_with(prefix); });
-}
 
 } // namespace tarnix::testing
