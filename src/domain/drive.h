@@ -40,6 +40,10 @@ struct Drive {
     std::int64_t bytes = 0;
     std::int64_t unready = 0;
 
+    bool isStartupDisk() const { return mount == "/"; }
+    // Not the startup disk, holding footage none of which still needs it.
+    bool readyToUnplug() const { return !isStartupDisk() && clips >= 1 && unready == 0; }
+
     bool operator==(const Drive& other) const;
 };
 
