@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libheif-dev libturbojpeg0-dev libpng-dev libexiv2-dev
-  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libcld2-dev libasound2-dev libfftw3-dev
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libcld2-dev libasound2-dev libfftw3-dev libblkid-dev
   libtorch-dev python3-torch libdlib-dev libdlib-data libopenblas-dev libeigen3-dev
   libtesseract-dev tesseract-ocr-eng
   ffmpeg espeak-ng sox fonts-dejavu-core clang-format libxml2-utils

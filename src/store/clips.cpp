@@ -76,6 +76,13 @@ std::vector<std::string> paths(StudioStore& store, std::string folder) {
                       firstColumnText);
 }
 
+std::int64_t clipsAt(StudioStore& store, const std::string& path) {
+    StudioStore::Guard conn = store.connection();
+    return conn
+        ->rows("SELECT COUNT(*) FROM clip WHERE path = ?", {path}, [](const Statement& row) { return row.int64(0); })
+        .front();
+}
+
 void updateClipProbe(StudioStore& store, ClipID id, double duration, double fps, std::int64_t width,
                      std::int64_t height, MediaKind kind, bool hasAudio, const std::optional<std::string>& cameraModel,
                      std::optional<Date> recordedAt) {

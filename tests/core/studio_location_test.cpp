@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "core/search/external_volume.h"
+#include "core/footage/volume_identity.h"
 #include "core/studio/studio_location.h"
 #include "core/studio/user_message.h"
 #include "store/clips.h"
@@ -155,7 +155,7 @@ TEST(StudioLocation, TheServiceKnowsItsFolderAndName) {
 
 TEST(StudioLocation, ALocalFolderIsNoNetworkDrive) {
     TempDir dir;
-    EXPECT_FALSE(isExternalVolume(dir / "not" / "made" / "yet"));
+    EXPECT_FALSE(isExternalVolume(SystemVolumes().volumes(), dir / "not" / "made" / "yet"));
 }
 
 } // namespace

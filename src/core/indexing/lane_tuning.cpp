@@ -1,12 +1,10 @@
 #include "core/indexing/lane_tuning.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <optional>
 #include <vector>
 
-#include "core/indexing/mount_table.h"
+#include "core/footage/volume_identity.h"
 #include "store/clips.h"
 #include "store/upkeep.h"
 #include "store/usage.h"
@@ -14,18 +12,6 @@
 namespace tarnix {
 
 namespace {
-
-// udev names a link here after each file system's UUID, pointing at its
-// block device.
-std::optional<std::string> uuidOfDevice(dev_t device) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/disk/by-uuid", error)) {
-        struct stat info {};
-        if (::stat(entry.path().c_str(), &info) == 0 && S_ISBLK(info.st_mode) && info.st_rdev == device)
-            return entry.path().filename().string();
-    }
-    return std::nullopt;
-}
 
 std::vector<RecentTiming> timingsOrNone(StudioStore& store, std::string_view action, std::int64_t limit) {
     try {
@@ -38,11 +24,11 @@ std::vector<RecentTiming> timingsOrNone(StudioStore& store, std::string_view act
 } // namespace
 
 std::string tuningVolume(const std::filesystem::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return "/";
-    if (std::optional<std::string> uuid = uuidOfDevice(info.st_dev); uuid && !uuid->empty()) return *uuid;
-    if (std::optional<MountEntry> mount = mountOfDevice(info.st_dev)) return mount->mountPoint;
-    return "/";
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return "/";
+    const VolumeIdentity volume = volumeIdentity(SystemVolumes().volumes(), file);
+    // A volume without a UUID is tuned by where it is mounted.
+    return volume.uuid.starts_with("mount:") ? volume.mount : volume.uuid;
 }
 
 void tuneForVolume(Indexer& indexer) {

@@ -17,11 +17,16 @@ std::string sequenceExtension(const StudioAdapters& adapters) {
     return adapters.encoder ? adapters.encoder->sequenceExtension() : "heics";
 }
 
+StudioAdapters completed(StudioAdapters adapters) {
+    if (!adapters.volumes) adapters.volumes = std::make_shared<SystemVolumes>();
+    return adapters;
+}
+
 } // namespace
 
 Studio::Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, MainQueue& mainQueue,
                IndexerOptions indexing)
-    : store(std::move(store)), adapters(std::move(adapters)), mainQueue(mainQueue),
+    : store(std::move(store)), adapters(completed(std::move(adapters))), mainQueue(mainQueue),
       proxy(this->store->url().parent_path(), sequenceExtension(this->adapters), proxySpan, proxyInterval),
       inference(inferenceSettings(this->adapters.embedder->batchSize())),
       indexer(this->store, this->adapters, proxy, inference, std::move(indexing)) {

@@ -4,8 +4,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
+#include "core/footage/clip_access.h"
+#include "core/footage/decode_gate.h"
+#include "core/footage/volume_identity.h"
 #include "core/indexing/indexer.h"
 #include "core/search/index_loader.h"
 #include "core/search/query_vector_cache.h"
@@ -44,6 +48,8 @@ struct StudioAdapters {
     std::shared_ptr<const TextEmbedder> sentences;
     std::shared_ptr<VoiceDictation> dictation;
     std::shared_ptr<const FrameEncoder> encoder;
+    // The computer's own mounts when absent.
+    std::shared_ptr<const VolumeSource> volumes;
 };
 
 // The one service object of an open studio, through which every window and
@@ -52,9 +58,9 @@ struct StudioAdapters {
 // the main queue; the indexer alone has threads of its own and guards its
 // state itself. Its operations are free functions, one header per area,
 // taking the studio first (runCommand in command_runner.h, registerUndo in
-// undo.h, ...). The sync stage, clip access, the decode gate,
-// the search index and the caches, task handles and callbacks of search,
-// preparation, voice notes and telemetry come with their own subsystems.
+// undo.h, ...). The sync stage, the search index and the caches, task
+// handles and callbacks of search, preparation, voice notes and telemetry
+// come with their own subsystems.
 class Studio {
 public:
     // Cannot fail. The store is open and migrated; embedder, media and
@@ -76,12 +82,20 @@ public:
     const ProxyLayout proxy;
     const InferenceSettings inference;
     Indexer indexer;
+    ClipAccess access;
+    // Decodes of clip pictures and faces run at most two at a time.
+    DecodeGate decodes{2};
 
     UndoManager undoManager;
     // Select outcomes written since the last undo step was registered; the
     // step takes them so that undo deletes them and redo restores them.
     std::vector<OutcomeRow> outcomesThisCommand;
     WorkCounters work;
+
+    // Whether clips could be read when last asked, and the search's choice
+    // among duplicate clips made from it; both go when clip paths change.
+    std::unordered_map<ClipID, bool> reachable;
+    std::optional<std::unordered_map<ClipID, std::int64_t>> duplicatePreference;
 
     // Each raised by one right before its callback, so that readers can tell
     // what they derived is out of date.

@@ -10,7 +10,7 @@
 #include <optional>
 #include <system_error>
 
-#include "core/search/external_volume.h"
+#include "core/footage/volume_identity.h"
 #include "domain/base/random_uuid.h"
 #include "domain/studio_package.h"
 #include "store/files.h"
@@ -140,7 +140,7 @@ fs::path move(const fs::path& database, const fs::path& package, const MoveOpera
     const fs::path normal = fs::absolute(package).lexically_normal();
     const fs::path target = normal.parent_path() / oneComponent(normal.filename().string());
     const fs::path parent = target.parent_path();
-    if (isExternalVolume(parent)) throw Refusal::network();
+    if (isExternalVolume(SystemVolumes().volumes(), parent)) throw Refusal::network();
     if (existsQuietly(target)) throw Refusal::exists(target.stem().string());
     if (!fs::exists(database)) throw Refusal::missing(database.filename().string());
     checkpoint(database);

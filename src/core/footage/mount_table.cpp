@@ -1,6 +1,4 @@
-#include "core/indexing/mount_table.h"
-
-#include <sys/sysmacros.h>
+#include "core/footage/mount_table.h"
 
 #include <fstream>
 #include <sstream>
@@ -27,28 +25,34 @@ std::string unescaped(const std::string& field) {
 
 } // namespace
 
-std::optional<MountEntry> mountOfDevice(dev_t device) {
-    const std::string numbers = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+std::vector<MountEntry> parseMountTable(std::string_view text) {
+    std::vector<MountEntry> entries;
+    std::istringstream lines{std::string(text)};
+    std::string line;
     // Each line: id, parent, major:minor, root, mount point, options, optional
     // fields, "-", file-system type, source, super options.
-    std::ifstream table("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(table, line)) {
+    while (std::getline(lines, line)) {
         std::istringstream fields(line);
-        std::string id, parent, device, root, mountPoint;
-        fields >> id >> parent >> device >> root >> mountPoint;
-        if (device != numbers) continue;
+        std::string id, parent, root, mountPoint;
+        MountEntry entry;
+        if (!(fields >> id >> parent >> entry.device >> root >> mountPoint)) continue;
         const auto separator = line.find(" - ");
         if (separator == std::string::npos) continue;
         std::istringstream tail(line.substr(separator + 3));
-        MountEntry entry;
         std::string source;
-        tail >> entry.type >> source;
+        if (!(tail >> entry.type >> source)) continue;
         entry.mountPoint = unescaped(mountPoint);
         entry.source = unescaped(source);
-        return entry;
+        entries.push_back(std::move(entry));
     }
-    return std::nullopt;
+    return entries;
+}
+
+std::vector<MountEntry> mountTable() {
+    std::ifstream table("/proc/self/mountinfo");
+    std::stringstream text;
+    text << table.rdbuf();
+    return parseMountTable(text.str());
 }
 
 } // namespace tarnix

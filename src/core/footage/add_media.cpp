@@ -1,0 +1,171 @@
+#include "core/footage/add_media.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "core/footage/import_hints.h"
+#include "core/footage/media_walk.h"
+#include "core/footage/moved_drives.h"
+#include "core/footage/other_drive.h"
+#include "core/footage/reachability.h"
+#include "core/indexing/work_queues.h"
+#include "core/studio/command_runner.h"
+#include "core/studio/project_commands.h"
+#include "domain/base/text.h"
+#include "domain/base/user_calendar.h"
+#include "domain/shoot_match.h"
+#include "domain/shoot_naming.h"
+#include "store/claims.h"
+#include "store/clips.h"
+#include "store/focus.h"
+#include "store/folders.h"
+#include "store/projects.h"
+
+namespace tarnix {
+
+namespace {
+
+constexpr std::size_t sampledFiles = 12;
+
+bool isFolder(const std::filesystem::path& url) {
+    std::error_code error;
+    return std::filesystem::is_directory(url, error);
+}
+
+std::vector<std::filesystem::path> urlsOf(const std::vector<FoundFile>& files) {
+    std::vector<std::filesystem::path> urls;
+    urls.reserve(files.size());
+    for (const FoundFile& file : files) urls.push_back(file.url);
+    return urls;
+}
+
+// Where the files go when the caller named no project: the project already
+// holding most of them, else the one whose footage they continue, else a new
+// one. Nothing when there are no files to place.
+std::optional<Project> settleProject(Studio& studio, const std::vector<std::filesystem::path>& urls,
+                                     const std::vector<FoundFile>& files, const std::optional<std::string>& name,
+                                     MediaImport& answer) {
+    StudioStore& store = *studio.store;
+    std::vector<std::string> paths;
+    paths.reserve(files.size());
+    for (const FoundFile& file : files) paths.push_back(file.url.string());
+    if (const std::optional<ProjectID> holder = projectHolding(store, paths)) return project(store, *holder);
+    if (files.empty()) return std::nullopt;
+
+    const std::vector<Date> dates = sampleDates(studio, urlsOf(files), sampledFiles);
+    if (const std::optional<ProjectID> match = ShootMatch::match(dates, shootSpans(store))) {
+        std::optional<Project> matched = project(store, *match);
+        answer.matchedShoot = matched.has_value();
+        return matched;
+    }
+    const std::string named =
+        name ? *name
+             : ShootNaming::name(enclosingFolderNames(studio.adapters.volumes->volumes(),
+                                                      urls.empty() ? std::nullopt : std::optional(urls.front())),
+                                 dates, Date::now(), UserCalendar::current());
+    answer.createdProject = true;
+    return createProject(studio, named, {}, false);
+}
+
+// Clears the failed stages of clips that were already there and queues
+// again, at the back, those with work left that no live indexer holds.
+void requeueExisting(Studio& studio, const std::vector<ClipID>& existing) {
+    if (existing.empty()) return;
+    const Date now = Date::now();
+    for (ClipID clip : existing) {
+        try {
+            resetFailed(*studio.store, clip, true, now);
+        } catch (...) {}
+    }
+    UnfinishedWork work;
+    try {
+        work = unfinishedAndUnclaimed(*studio.store, existing, now);
+    } catch (...) {}
+    enqueue(studio.indexer, work.visual, false);
+    enqueueAudio(studio.indexer, work.audio, false);
+}
+
+bool isCurrent(Studio& studio, ProjectID project) {
+    try {
+        return currentProject(*studio.store) == project;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::int64_t MediaImport::unreadable() const {
+    return std::accumulate(skipped.begin(), skipped.end(), std::int64_t{0},
+                           [](std::int64_t sum, const auto& entry) { return sum + entry.second; });
+}
+
+MediaImport addMedia(Studio& studio, const std::vector<std::filesystem::path>& urls, std::optional<ProjectID> project,
+                     const std::optional<std::string>& name) {
+    return runCommand(studio, "add_media", std::to_string(urls.size()) + " urls", [&] {
+        StudioStore& store = *studio.store;
+        MediaImport answer;
+        const MediaWalk walk = findMediaFiles(urls, studio.adapters.media->supportedExtensions());
+        answer.skipped = walk.skipped;
+        answer.found = relinkOfflineMatches(studio, walk.files);
+
+        const std::optional<Project> target =
+            project ? tarnix::project(store, *project) : settleProject(studio, urls, walk.files, name, answer);
+        if (!target) {
+            // Nothing was added anywhere: only the walk and the relinks report.
+            answer.createdProject = false;
+            answer.matchedShoot = false;
+            return answer;
+        }
+        answer.project = target;
+        if (urls.size() == 1 && isFolder(urls.front())) answer.folder = urls.front();
+
+        std::vector<ClipID> existing;
+        for (const FoundFile& file : walk.files) {
+            const std::string path = file.url.string();
+            if (std::optional<Clip> added = addClip(store, target->id, path, file.bookmark,
+                                                    studio.adapters.media->kind(file.url), file.bytes)) {
+                answer.added.push_back(std::move(*added));
+                continue;
+            }
+            if (std::optional<ClipID> known = clipID(store, target->id, path)) existing.push_back(*known);
+            if (refreshBookmark(store, target->id, path, file.bookmark)) ++answer.relinked;
+        }
+
+        std::vector<ClipID> queued;
+        for (const Clip& clip : answer.added) queued.push_back(clip.id);
+        enqueue(studio.indexer, queued, !project || isCurrent(studio, target->id));
+        if (answer.relinked > 0) forgetReachability(studio);
+        requeueExisting(studio, existing);
+        if (answer.folder) {
+            try {
+                noteFolder(store, target->id, answer.folder->string(), ClipAccess::makeBookmark(*answer.folder));
+            } catch (...) {}
+        }
+
+        std::vector<std::pair<ClipID, std::filesystem::path>> drives;
+        for (const Clip& clip : answer.added) drives.emplace_back(clip.id, clip.path);
+        for (const FoundFile& file : walk.files) {
+            if (std::any_of(drives.begin(), drives.end(), [&](const auto& pair) { return pair.second == file.url; }))
+                continue;
+            if (std::optional<ClipID> known = clipID(store, target->id, file.url.string()))
+                drives.emplace_back(*known, file.url);
+        }
+        recordVolumes(studio, drives);
+
+        studio.log.notice(format("add_media: %lld new, %lld relinked, %lld found on another drive, %lld "
+                                 "unreadable, of %lld files",
+                                 static_cast<long long>(answer.added.size()), static_cast<long long>(answer.relinked),
+                                 static_cast<long long>(answer.found), static_cast<long long>(answer.unreadable()),
+                                 static_cast<long long>(walk.files.size())));
+        ++studio.indexGeneration;
+        if (studio.onIndexChanged) studio.onIndexChanged();
+        return answer;
+    });
+}
+
+std::vector<Clip> addMedia(Studio& studio, const std::vector<std::filesystem::path>& urls, ProjectID project) {
+    return addMedia(studio, urls, std::optional<ProjectID>(project)).added;
+}
+
+} // namespace tarnix

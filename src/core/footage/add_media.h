@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/studio/studio.h"
+#include "domain/base/id.h"
+#include "domain/clip.h"
+#include "domain/project.h"
+
+namespace tarnix {
+
+// What one run of adding media did.
+struct MediaImport {
+    std::optional<Project> project; // absent when the run found nowhere to add to
+    bool createdProject = false;
+    std::vector<Clip> added; // in the order of the found files
+    // Files already clips of the project whose stored bookmark was replaced.
+    std::int64_t relinked = 0;
+    std::map<std::string, std::int64_t> skipped; // media extensions no source here reads
+    bool matchedShoot = false; // chosen because the recording dates continue its footage
+    std::int64_t found = 0; // unreachable clips elsewhere now pointing at a found file
+    std::optional<std::filesystem::path> folder; // the one folder given, when it was one
+    std::optional<std::string> fromPackage;
+
+    std::int64_t unreadable() const;
+    bool isEmpty() const { return added.empty() && relinked == 0 && found == 0; }
+
+    bool operator==(const MediaImport&) const = default;
+};
+
+// The command "add_media" (detail: "<n> urls"): makes the media files among
+// the files and folders clips of one project and queues them for indexing.
+// Without a project it takes the one already holding most of the files,
+// else the one whose footage their recording dates continue, else a new one
+// named `name` or after the folders and dates. Not undoable as a whole: the
+// new project and the clips found on another drive are undone on their own.
+MediaImport addMedia(Studio& studio, const std::vector<std::filesystem::path>& urls, std::optional<ProjectID> project,
+                     const std::optional<std::string>& name = std::nullopt);
+
+// The same into a named project; answers the clips added.
+std::vector<Clip> addMedia(Studio& studio, const std::vector<std::filesystem::path>& urls, ProjectID project);
+
+} // namespace tarnix

@@ -1,0 +1,43 @@
+#include "core/footage/decode_gate.h"
+
+#include <algorithm>
+
+namespace tarnix {
+
+DecodeGate::DecodeGate(std::int64_t limit) : limit_(std::max<std::int64_t>(limit, 1)) {}
+
+std::int64_t DecodeGate::live() const {
+    std::lock_guard lock(mutex_);
+    return live_;
+}
+
+void DecodeGate::acquire(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    if (stop.stop_requested()) throw std::system_error(std::make_error_code(std::errc::operation_canceled));
+    if (live_ < limit_) {
+        ++live_;
+        return;
+    }
+    auto waiter = std::make_shared<Waiter>();
+    waiting_.push_back(waiter);
+    // Whoever takes the lock first settles a stop racing a hand-over: a
+    // granted slot is kept, a stopped waiter leaves the queue.
+    if (handedOver_.wait(lock, stop, [&] { return waiter->granted; })) return;
+    waiting_.erase(std::find(waiting_.begin(), waiting_.end(), waiter));
+    throw std::system_error(std::make_error_code(std::errc::operation_canceled));
+}
+
+void DecodeGate::release() {
+    {
+        std::lock_guard lock(mutex_);
+        if (waiting_.empty()) {
+            --live_;
+            return;
+        }
+        waiting_.front()->granted = true;
+        waiting_.pop_front();
+    }
+    handedOver_.notify_all();
+}
+
+} // namespace tarnix

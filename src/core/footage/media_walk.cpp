@@ -1,0 +1,82 @@
+#include "core/footage/media_walk.h"
+
+#include <algorithm>
+
+#include "core/footage/clip_access.h"
+#include "domain/studio_package.h"
+#include "media/media_source.h"
+
+namespace tarnix {
+
+namespace {
+
+constexpr std::string_view projectPackageExtension = "tarnixproject";
+
+// The text after the last dot of the name, as written.
+std::string_view extensionAsWritten(std::string_view name) {
+    const auto dot = name.find_last_of('.');
+    return dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+}
+
+void judge(const std::filesystem::path& file, const std::set<std::string>& extensions,
+           std::vector<std::filesystem::path>& taken, std::map<std::string, std::int64_t>& skipped) {
+    const std::string extension = lowercasedExtension(file);
+    if (extension.empty()) return;
+    if (extensions.contains(extension))
+        taken.push_back(file);
+    else if (knownMediaExtensions().contains(extension))
+        ++skipped[extension];
+}
+
+} // namespace
+
+const std::set<std::string>& knownMediaExtensions() {
+    static const std::set<std::string> known{
+        "mp4",  "mov", "m4v",  "mxf", "mts",  "m2ts", "avi",  "mkv",  "webm", "wmv",  "flv", "3gp", "mpg",
+        "mpeg", "vob", "insv", "lrv", "braw", "r3d",  "crm",  "ari",  "arx",  "dng",  "mlv", "nev", "cine",
+        "dpx",  "exr", "wav",  "aif", "aiff", "caf",  "mp3",  "m4a",  "aac",  "flac", "wma", "ogg", "opus",
+        "bwf",  "jpg", "jpeg", "png", "tif",  "tiff", "heic", "heif", "webp", "bmp",  "gif", "arw", "cr2",
+        "cr3",  "nef", "raf",  "orf", "rw2",  "srw",  "pef",  "x3f",  "3fr",  "iiq"};
+    return known;
+}
+
+MediaWalk findMediaFiles(const std::vector<std::filesystem::path>& urls, const std::set<std::string>& extensions) {
+    MediaWalk walk;
+    std::vector<std::filesystem::path> taken;
+    for (const std::filesystem::path& url : urls) {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(url, error);
+        if (!std::filesystem::exists(status)) continue;
+        if (!std::filesystem::is_directory(status)) {
+            judge(url, extensions, taken, walk.skipped);
+            continue;
+        }
+        std::filesystem::recursive_directory_iterator entries(
+            url, std::filesystem::directory_options::skip_permission_denied, error);
+        for (; !error && entries != std::filesystem::recursive_directory_iterator(); entries.increment(error)) {
+            const std::filesystem::path& entry = entries->path();
+            const std::string name = entry.filename().string();
+            const std::string_view extension = extensionAsWritten(name);
+            if (name.starts_with('.') || extension == projectPackageExtension ||
+                extension == StudioPackage::pathExtension) {
+                entries.disable_recursion_pending();
+                continue;
+            }
+            judge(entry, extensions, taken, walk.skipped);
+        }
+    }
+    std::sort(taken.begin(), taken.end(),
+              [](const std::filesystem::path& a, const std::filesystem::path& b) { return a.native() < b.native(); });
+    walk.files.reserve(taken.size());
+    for (std::filesystem::path& url : taken) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(url, error);
+        std::optional<std::int64_t> bytes;
+        if (!error) bytes = static_cast<std::int64_t>(size);
+        std::optional<Bytes> bookmark = ClipAccess::makeBookmark(url);
+        walk.files.push_back({std::move(url), std::move(bookmark), bytes});
+    }
+    return walk;
+}
+
+} // namespace tarnix

@@ -1,0 +1,77 @@
+#include "core/footage/reachability.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+#include "core/studio/command_runner.h"
+#include "core/studio/index_invalidation.h"
+#include "store/clips.h"
+#include "store/projects.h"
+
+namespace tarnix {
+
+namespace {
+
+bool clipReads(Studio& studio, const Clip& clip) {
+    const ClipAccess::Scoped opened = studio.access.open(clip);
+    const bool reads = isReadableFile(opened.url);
+    opened.stop();
+    return reads;
+}
+
+} // namespace
+
+bool isReadableFile(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), R_OK) == 0;
+}
+
+std::unordered_set<ClipID> offlineClips(Studio& studio, const std::vector<Clip>& among) {
+    std::unordered_set<ClipID> offline;
+    for (const Clip& clip : among) {
+        auto known = studio.reachable.find(clip.id);
+        if (known == studio.reachable.end()) known = studio.reachable.emplace(clip.id, clipReads(studio, clip)).first;
+        if (!known->second) offline.insert(clip.id);
+    }
+    return offline;
+}
+
+std::vector<UnreadableFolder> unreadableFolders(Studio& studio) {
+    std::map<std::filesystem::path, std::int64_t> counts;
+    for (const Project& project : projects(*studio.store))
+        for (const Clip& clip : clipsIn(*studio.store, project.id))
+            if (!clipReads(studio, clip)) ++counts[std::filesystem::path(clip.path).parent_path()];
+    std::vector<UnreadableFolder> folders;
+    for (auto& [folder, clips] : counts) folders.push_back({folder, clips});
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const UnreadableFolder& a, const UnreadableFolder& b) { return a.clips > b.clips; });
+    return folders;
+}
+
+Relinked relink(Studio& studio, const std::filesystem::path& folder) {
+    const std::filesystem::path normal = folder.lexically_normal();
+    const std::string name = (normal.has_filename() ? normal : normal.parent_path()).filename().string();
+    return runCommand(studio, "relink", name, [&] {
+        // Without a sandbox there is no bookmark to store: what a relink can
+        // tell is which of the clips under the folder read now.
+        Relinked relinked;
+        const std::vector<std::string> found = paths(*studio.store, folder.string());
+        relinked.found = static_cast<std::int64_t>(found.size());
+        for (const std::string& path : found)
+            if (isReadableFile(path)) relinked.scoped += clipsAt(*studio.store, path);
+        if (relinked.found > 0) {
+            forgetReachability(studio);
+            invalidateIndex(studio);
+        }
+        return relinked;
+    });
+}
+
+void forgetReachability(Studio& studio) {
+    studio.reachable.clear();
+    studio.duplicatePreference.reset();
+}
+
+} // namespace tarnix
