@@ -1,7 +1,7 @@
 #include "core/footage/add_media.h"
 
-#include <algorithm>
 #include <numeric>
+#include <unordered_set>
 
 #include "core/footage/import_hints.h"
 #include "core/footage/media_walk.h"
@@ -121,16 +121,21 @@ MediaImport addMedia(Studio& studio, const std::vector<std::filesystem::path>& u
         if (urls.size() == 1 && isFolder(urls.front())) answer.folder = urls.front();
 
         std::vector<ClipID> existing;
-        for (const FoundFile& file : walk.files) {
-            const std::string path = file.url.string();
-            if (std::optional<Clip> added = addClip(store, target->id, path, file.bookmark,
-                                                    studio.adapters.media->kind(file.url), file.bytes)) {
-                answer.added.push_back(std::move(*added));
-                continue;
+        // One transaction: a commit per clip costs ten times the inserts on
+        // a card of thousands of files. A failing insert therefore leaves
+        // none of this run's clips.
+        store.transaction([&] {
+            for (const FoundFile& file : walk.files) {
+                const std::string path = file.url.string();
+                if (std::optional<Clip> added = addClip(store, target->id, path, file.bookmark,
+                                                        studio.adapters.media->kind(file.url), file.bytes)) {
+                    answer.added.push_back(std::move(*added));
+                    continue;
+                }
+                if (std::optional<ClipID> known = clipID(store, target->id, path)) existing.push_back(*known);
+                if (refreshBookmark(store, target->id, path, file.bookmark)) ++answer.relinked;
             }
-            if (std::optional<ClipID> known = clipID(store, target->id, path)) existing.push_back(*known);
-            if (refreshBookmark(store, target->id, path, file.bookmark)) ++answer.relinked;
-        }
+        });
 
         std::vector<ClipID> queued;
         for (const Clip& clip : answer.added) queued.push_back(clip.id);
@@ -144,10 +149,13 @@ MediaImport addMedia(Studio& studio, const std::vector<std::filesystem::path>& u
         }
 
         std::vector<std::pair<ClipID, std::filesystem::path>> drives;
-        for (const Clip& clip : answer.added) drives.emplace_back(clip.id, clip.path);
+        std::unordered_set<std::string> addedPaths;
+        for (const Clip& clip : answer.added) {
+            drives.emplace_back(clip.id, clip.path);
+            addedPaths.insert(clip.path);
+        }
         for (const FoundFile& file : walk.files) {
-            if (std::any_of(drives.begin(), drives.end(), [&](const auto& pair) { return pair.second == file.url; }))
-                continue;
+            if (addedPaths.contains(file.url.string())) continue;
             if (std::optional<ClipID> known = clipID(store, target->id, file.url.string()))
                 drives.emplace_back(*known, file.url);
         }

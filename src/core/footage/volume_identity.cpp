@@ -11,6 +11,15 @@ namespace tarnix {
 
 namespace {
 
+// Whether the path is the folder or lies below it: whole folder names,
+// compared byte for byte as Linux does.
+bool isPathUnder(const std::string& path, const std::string& folder) {
+    if (folder == "/") return path.starts_with('/');
+    std::string_view prefix = folder;
+    if (prefix.ends_with('/')) prefix.remove_suffix(1);
+    return path.starts_with(prefix) && (path.size() == prefix.size() || path[prefix.size()] == '/');
+}
+
 bool isPseudoType(std::string_view type) {
     static constexpr std::array<std::string_view, 25> pseudo{
         "proc",   "sysfs",    "devtmpfs",   "devpts",   "tmpfs",     "ramfs",    "cgroup",    "cgroup2", "securityfs",
@@ -51,13 +60,6 @@ VolumeIdentity pathOnlyIdentity(std::string mount, std::string name) {
 }
 
 } // namespace
-
-bool isPathUnder(const std::string& path, const std::string& folder) {
-    if (folder == "/") return path.starts_with('/');
-    std::string_view prefix = folder;
-    if (prefix.ends_with('/')) prefix.remove_suffix(1);
-    return path.starts_with(prefix) && (path.size() == prefix.size() || path[prefix.size()] == '/');
-}
 
 std::optional<MountedVolume> mountedVolume(const MountEntry& entry, const std::optional<std::string>& uuid,
                                            std::optional<std::int64_t> capacity) {

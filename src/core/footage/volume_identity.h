@@ -60,8 +60,4 @@ bool isExternalVolume(const std::vector<MountedVolume>& volumes, const std::file
 // path; a later volume with the same UUID replaces an earlier one.
 std::map<std::string, std::string> mountedVolumes(const VolumeSource& source);
 
-// Whether the path is the folder or lies below it: whole folder names,
-// compared byte for byte as Linux does.
-bool isPathUnder(const std::string& path, const std::string& folder);
-
 } // namespace tarnix
