@@ -23,8 +23,10 @@ bool isCancellation(std::future<void>& done) {
     return false;
 }
 
-// Waits until the gate's queue holds what the test expects.
-void settle() { std::this_thread::sleep_for(50ms); }
+// Waits until that many callers stand in the gate's queue.
+void awaitWaiting(const DecodeGate& gate, std::size_t count) {
+    while (gate.waiting() < count) std::this_thread::sleep_for(1ms);
+}
 
 TEST(DecodeGate, ALimitBelowOneIsOne) {
     EXPECT_EQ(DecodeGate(0).limit(), 1);
@@ -49,9 +51,9 @@ TEST(DecodeGate, AThirdDecodeWaitsAndWaitersGoInArrivalOrder) {
         });
     };
     std::future<void> third = waiter(3);
-    settle();
+    awaitWaiting(gate, 1);
     std::future<void> fourth = waiter(4);
-    settle();
+    awaitWaiting(gate, 2);
     EXPECT_EQ(third.wait_for(0s), std::future_status::timeout);
     EXPECT_TRUE(order.empty());
     gate.release();
@@ -68,10 +70,11 @@ TEST(DecodeGate, AStopWhileQueuedThrowsAndChangesNothing) {
     gate.acquire();
     std::stop_source stop;
     std::future<void> queued = std::async(std::launch::async, [&] { gate.acquire(stop.get_token()); });
-    settle();
+    awaitWaiting(gate, 1);
     stop.request_stop();
     EXPECT_TRUE(isCancellation(queued));
     EXPECT_EQ(gate.live(), 1);
+    EXPECT_EQ(gate.waiting(), 0u);
     // Nobody is left waiting: the release frees the slot.
     gate.release();
     EXPECT_EQ(gate.live(), 0);

@@ -11,6 +11,11 @@ std::int64_t DecodeGate::live() const {
     return live_;
 }
 
+std::size_t DecodeGate::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_.size();
+}
+
 void DecodeGate::acquire(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     if (stop.stop_requested()) throw std::system_error(std::make_error_code(std::errc::operation_canceled));

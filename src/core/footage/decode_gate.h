@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -22,8 +23,9 @@ public:
     DecodeGate& operator=(const DecodeGate&) = delete;
 
     std::int64_t limit() const { return limit_; }
-    // Slots held now.
+    // Slots held now, and callers waiting for one.
     std::int64_t live() const;
+    std::size_t waiting() const;
 
     // Returns holding one slot. Throws std::errc::operation_canceled, holding
     // none, when the stop is requested before a slot was granted; a slot
