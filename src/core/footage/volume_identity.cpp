@@ -113,18 +113,19 @@ VolumeIdentity volumeIdentity(const std::vector<MountedVolume>& volumes, const s
 }
 
 VolumeIdentity fallbackVolumeIdentity(const std::filesystem::path& location) {
-    std::vector<std::string> pieces;
-    for (const std::filesystem::path& piece : location.lexically_normal())
-        if (!piece.empty() && piece != "/") pieces.push_back(piece.string());
+    std::vector<std::string> components;
+    for (const std::filesystem::path& component : location.lexically_normal())
+        if (!component.empty() && component != "/") components.push_back(component.string());
     auto joined = [&](std::size_t count) {
         std::string mount;
-        for (std::size_t i = 0; i < count; ++i) mount += "/" + pieces[i];
+        for (std::size_t i = 0; i < count; ++i) mount += "/" + components[i];
         return mount;
     };
-    if (pieces.size() >= 3 && pieces[0] == "media") return pathOnlyIdentity(joined(3), pieces[2]);
-    if (pieces.size() >= 4 && pieces[0] == "run" && pieces[1] == "media") return pathOnlyIdentity(joined(4), pieces[3]);
-    if (pieces.size() >= 2 && (pieces[0] == "mnt" || pieces[0] == "Volumes"))
-        return pathOnlyIdentity(joined(2), pieces[1]);
+    if (components.size() >= 3 && components[0] == "media") return pathOnlyIdentity(joined(3), components[2]);
+    if (components.size() >= 4 && components[0] == "run" && components[1] == "media")
+        return pathOnlyIdentity(joined(4), components[3]);
+    if (components.size() >= 2 && (components[0] == "mnt" || components[0] == "Volumes"))
+        return pathOnlyIdentity(joined(2), components[1]);
     return pathOnlyIdentity("/", "Startup Disk");
 }
 
