@@ -17,13 +17,17 @@
 
 #include "core/indexing/frame_index.h"
 #include "core/indexing/progress.h"
+#include "core/indexing/shot_labelling.h"
 #include "core/indexing/visual_pump.h"
 #include "core/indexing/work_queues.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/frames.h"
+#include "store/index_entries.h"
+#include "store/labels.h"
 #include "store/projects.h"
 #include "store/settings.h"
+#include "store/shot_text.h"
 #include "store/shots.h"
 #include "store/vector_models.h"
 #include "studio_fixture.h"
@@ -300,6 +304,37 @@ TEST(VisualStage, SoundOnlyAndClaimedClipsTakeTheirShortRoads) {
     // Another live indexer's clip counts as done here and is left alone.
     EXPECT_EQ(bench.row(claimed).indexState, IndexState::pending);
     EXPECT_EQ(progress(bench.indexer).clipsDone, 2);
+}
+
+TEST(ShotLabelling, OnlyShotsLabelledUnderAnotherVocabularyAreLabelledAgain) {
+    VisualBench bench;
+    bench.source->paint = [](double time) { return std::uint8_t(time < 30 ? 1 : 2); };
+    const Project other = createProject(*bench.store, "Other", {}, true);
+    const ClipID first = bench.addFile("a.mov");
+    const ClipID second =
+        addClip(*bench.store, other.id, (bench.dir / "a.mov").string(), std::nullopt, MediaKind::video, std::nullopt)
+            ->id;
+    bench.indexUntilIdle({first, second});
+    const auto stamps = [&] { return shotTexts(*bench.store, {"labels_version"})["labels_version"]; };
+    ASSERT_EQ(stamps().size(), 4u);
+    const std::shared_ptr<const ShotLabeler> kept = labeler(bench.indexer, bench.project.id);
+    for (const auto& [shot, stamp] : stamps()) EXPECT_EQ(stamp, kept->version());
+
+    const auto entries = [&] { return indexEntries(*bench.store, {bench.project.id, other.id}); };
+    EXPECT_EQ(relabelShots(bench.indexer, entries(), false), 0);
+    EXPECT_EQ(relabelShots(bench.indexer, {}, false), 0);
+
+    LabelDefinition harbour;
+    harbour.attribute = "setting";
+    harbour.value = "harbour";
+    harbour.prompt = "a harbour";
+    insertLabel(*bench.store, harbour, std::nullopt, other.id);
+    EXPECT_EQ(relabelShots(bench.indexer, entries(), false), 2);
+    EXPECT_EQ(labeler(bench.indexer, bench.project.id), kept);
+    const std::string changed = labeler(bench.indexer, other.id)->version();
+    EXPECT_NE(changed, kept->version());
+    for (const Shot& shot : shots(*bench.store, second)) EXPECT_EQ(stamps()[shot.id], changed);
+    EXPECT_EQ(relabelShots(bench.indexer, entries(), true), 4);
 }
 
 TEST(FrameIndex, AStoredIndexResumesOnlyWhenItCanBeContinued) {
