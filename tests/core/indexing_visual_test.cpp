@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -46,6 +47,9 @@ public:
     std::function<std::uint8_t(double)> paint = [](double) { return std::uint8_t{1}; };
     // Called before each frame is decoded.
     std::function<void(double)> beforeFrame;
+    // From this call of frames() on, every stream fails at once.
+    std::optional<int> failFromCall;
+    mutable std::atomic<int> calls = 0;
 
     std::vector<double> decoded() const {
         std::lock_guard lock(mutex_);
@@ -67,6 +71,8 @@ public:
     }
     void frames(const std::filesystem::path& file, const std::vector<double>& times, std::int64_t, double,
                 const FrameSink& sink) const override {
+        if (const int call = ++calls; failFromCall && call >= *failFromCall)
+            throw std::runtime_error("The stream broke.");
         for (double time : times) {
             if (beforeFrame) beforeFrame(time);
             // A decoder meeting a vanished file reports a decoding failure,
@@ -109,10 +115,57 @@ private:
     std::string name_;
 };
 
+// Proxy files kept in memory.
+class MemoryEncoder final : public FrameEncoder {
+public:
+    std::string sequenceExtension() const override { return "seq"; }
+    double quality() const override { return 0.5; }
+    std::int64_t encodeSequence(const std::vector<Picture>& pictures, const std::filesystem::path& file,
+                                double) const override {
+        std::lock_guard lock(mutex_);
+        files_.insert_or_assign(file, pictures);
+        return static_cast<std::int64_t>(pictures.size());
+    }
+    std::optional<std::int64_t> frameCount(const std::filesystem::path& file) const override {
+        std::lock_guard lock(mutex_);
+        const auto found = files_.find(file);
+        return found == files_.end() ? std::nullopt : std::optional<std::int64_t>(found->second.size());
+    }
+    std::optional<Picture> frame(std::int64_t index, const std::filesystem::path& file) const override {
+        std::lock_guard lock(mutex_);
+        const auto found = files_.find(file);
+        if (found == files_.end() || index < 0 || index >= static_cast<std::int64_t>(found->second.size()))
+            return std::nullopt;
+        return found->second[static_cast<std::size_t>(index)];
+    }
+    bool writeAudioProxy(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
+    std::optional<std::vector<std::uint8_t>> encodeStill(const Picture&, StillFormat, double) const override {
+        return std::nullopt;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::map<std::filesystem::path, std::vector<Picture>> files_;
+};
+
+// Reads a picture's red value as its brightness, at a size of its own.
+class SizedAnalyzer final : public FrameAnalyzer {
+public:
+    explicit SizedAnalyzer(std::int64_t size) : size_(size) {}
+
+    FrameFeatures analyze(const Picture& picture) const override {
+        return FrameFeatures{0, 0, "", picture.rgba()[0] / 255.0, 0.5};
+    }
+    std::int64_t workingSize() const override { return size_; }
+
+private:
+    std::int64_t size_;
+};
+
 // An indexer over a real studio with painted footage, on the real clock.
 struct VisualBench {
-    explicit VisualBench(std::shared_ptr<const Embedder> reranker = nullptr)
-        : indexer(store, adapters(std::move(reranker)), ProxyLayout(dir.path(), "seq", 30, 0.5), InferenceSettings{},
+    explicit VisualBench(const std::function<void(StudioAdapters&)>& adjust = {})
+        : indexer(store, adapters(adjust), ProxyLayout(dir.path(), "seq", 30, 0.5), InferenceSettings{},
                   IndexerOptions{.lanesOverride = 1}) {}
 
     testing::TempDir dir;
@@ -121,11 +174,11 @@ struct VisualBench {
     Indexer indexer;
     const Project project = createProject(*store, "Shoot", {}, true);
 
-    StudioAdapters adapters(std::shared_ptr<const Embedder> reranker) {
+    StudioAdapters adapters(const std::function<void(StudioAdapters&)>& adjust) {
         StudioAdapters chosen = testing::plainAdapters();
         chosen.embedder = std::make_shared<ColourEmbedder>();
         chosen.media = source;
-        chosen.reranker = std::move(reranker);
+        if (adjust) adjust(chosen);
         return chosen;
     }
 
@@ -306,6 +359,41 @@ TEST(VisualStage, SoundOnlyAndClaimedClipsTakeTheirShortRoads) {
     EXPECT_EQ(progress(bench.indexer).clipsDone, 2);
 }
 
+TEST(KeyframeFeatures, ProxiesServeAProxySizedAnalyzerAndStandInForAFailedSource) {
+    testing::quietLogs();
+    struct Case {
+        const char* name;
+        std::int64_t workingSize;
+        std::optional<int> failFromCall;
+        int streams; // the frame stream, then the keyframes' when asked for
+    };
+    const Case cases[] = {
+        {"proxy size reads only proxies", 640, std::nullopt, 1},
+        {"a larger size reads the source first", 1280, std::nullopt, 2},
+        {"a failed source falls back on the proxies", 1280, 2, 2},
+    };
+    for (const Case& c : cases) {
+        VisualBench bench([&](StudioAdapters& chosen) {
+            chosen.encoder = std::make_shared<MemoryEncoder>();
+            chosen.frames = std::make_shared<SizedAnalyzer>(c.workingSize);
+        });
+        bench.source->failFromCall = c.failFromCall;
+        bench.source->paint = [](double time) { return std::uint8_t(time < 30 ? 51 : 102); };
+        const ClipID id = bench.addFile("a.mov");
+        bench.indexUntilIdle({id});
+        EXPECT_EQ(bench.source->calls, c.streams) << c.name;
+        const std::vector<IndexEntry> entries = indexEntries(*bench.store, {bench.project.id});
+        ASSERT_EQ(entries.size(), 2u) << c.name;
+        EXPECT_DOUBLE_EQ(entries[0].numeric.at("luma"), 0.2) << c.name;
+        EXPECT_DOUBLE_EQ(entries[1].numeric.at("luma"), 0.4) << c.name;
+        EXPECT_EQ(entries[0].numeric.at("motion"), 0) << c.name;
+        EXPECT_FALSE(entries[0].text.contains("text")) << c.name;
+        EXPECT_EQ(testing::loggedStartingWith("keyframes of clip " + std::to_string(id.raw) + " from the source"),
+                  c.failFromCall.has_value())
+            << c.name;
+    }
+}
+
 TEST(ShotLabelling, OnlyShotsLabelledUnderAnotherVocabularyAreLabelledAgain) {
     VisualBench bench;
     bench.source->paint = [](double time) { return std::uint8_t(time < 30 ? 1 : 2); };
@@ -353,7 +441,9 @@ TEST(FrameIndex, AStoredIndexResumesOnlyWhenItCanBeContinued) {
     };
     for (const Case& c : cases) {
         const bool gone = std::string(c.name).find("gone") != std::string::npos;
-        VisualBench bench(gone ? nullptr : std::make_shared<ColourEmbedder>("rerank-a"));
+        VisualBench bench([&](StudioAdapters& chosen) {
+            if (!gone) chosen.reranker = std::make_shared<ColourEmbedder>("rerank-a");
+        });
         const ClipID id = bench.addFile("a.mov");
         updateClipProbe(*bench.store, id, 70, 25, 64, 36, MediaKind::video, false, std::nullopt, std::nullopt);
         ASSERT_FALSE(recordVectorModel(*bench.store, VectorFamily::frame, "colours", StudioStore::vectorValues));
