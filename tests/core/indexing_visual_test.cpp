@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -455,6 +456,79 @@ TEST(FrameIndex, AStoredIndexResumesOnlyWhenItCanBeContinued) {
         EXPECT_EQ(spanCount(*bench.store, id), resume > 0 ? 2 : 0) << c.name;
         EXPECT_EQ(bench.row(id).indexThrough, resume) << c.name;
     }
+}
+
+} // namespace
+} // namespace tarnix
+
+namespace tarnix {
+namespace {
+
+// Indexes the clips in a process of its own with its own store on the
+// studio file; exits with the number of clips it finished.
+pid_t indexingChild(const std::filesystem::path& studio, const std::filesystem::path& proxies,
+                    const std::vector<ClipID>& clips) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    int finished = 100;
+    try {
+        auto store = std::make_shared<StudioStore>(studio);
+        auto source = std::make_shared<PaintedSource>();
+        source->duration = 3;
+        // A little decoding time lets the two processes meet on the clips.
+        source->beforeFrame = [](double) { std::this_thread::sleep_for(2ms); };
+        StudioAdapters adapters = testing::plainAdapters();
+        adapters.embedder = std::make_shared<ColourEmbedder>();
+        adapters.media = source;
+        Indexer indexer(store, adapters, ProxyLayout(proxies, "seq", 30, 0.5), InferenceSettings{},
+                        IndexerOptions{.lanesOverride = 2});
+        IndexEventStream stream = events(indexer);
+        enqueue(indexer, clips);
+        finished =
+            static_cast<int>(VisualBench::only<IndexEvent::Finished>(VisualBench::gatherUntilIdle(stream)).size());
+    } catch (...) {}
+    _exit(finished);
+}
+
+TEST(VisualPump, TwoProcessesIndexEveryClipOfOneStudioExactlyOnce) {
+    testing::quietLogs();
+    testing::TempDir dir;
+    const std::filesystem::path studio = dir / "Test.tarnixstudio" / "Studio.sqlite";
+    std::vector<ClipID> clips;
+    {
+        // The parent holds no connection while the children run, as SQLite
+        // requires of a fork.
+        StudioStore store(studio);
+        const Project project = createProject(store, "Shoot", {}, true);
+        for (int i = 0; i < 20; ++i) {
+            const std::filesystem::path file = dir / ("clip" + std::to_string(i) + ".mov");
+            std::ofstream(file) << "footage";
+            clips.push_back(
+                addClip(store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id);
+        }
+    }
+    const pid_t first = indexingChild(studio, dir.path(), clips);
+    const pid_t second = indexingChild(studio, dir.path(), clips);
+    int finished = 0;
+    for (pid_t child : {first, second}) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 100);
+        finished += WEXITSTATUS(status);
+    }
+    EXPECT_EQ(finished, 20);
+
+    StudioStore store(studio);
+    for (ClipID id : clips) EXPECT_EQ(clip(store, id)->indexState, IndexState::indexed) << id.raw;
+    StudioStore::Guard conn = store.connection();
+    const auto count = [&](const std::string& sql) {
+        return conn->rows(sql, {}, [](const Statement& row) { return row.int64(0); }).at(0);
+    };
+    EXPECT_EQ(count("SELECT count(*) FROM clip WHERE indexer IS NOT NULL"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM timing WHERE action = 'index_clip'"), 20);
+    EXPECT_EQ(conn->rows("PRAGMA integrity_check", {}, [](const Statement& row) { return row.text(0); }),
+              std::vector<std::string>{"ok"});
 }
 
 } // namespace

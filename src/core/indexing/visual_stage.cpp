@@ -45,6 +45,15 @@ void releaseClaim(Indexer& indexer, ClipID id) {
     }
 }
 
+bool indexedMeanwhile(Indexer& indexer, ClipID id) {
+    try {
+        const std::optional<Clip> now = clip(*indexer.store, id);
+        return now && now->indexState == IndexState::indexed;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool isCancellation(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -244,6 +253,13 @@ bool indexVisual(Indexer& indexer, ClipID id, std::stop_token stop) {
     try {
         claimed = claim(*indexer.store, id, indexer.me, indexer.clock.wall());
     } catch (...) {}
+    // Another process may have indexed the clip between the load and the
+    // claim; its row is read again under the claim so that no clip is
+    // indexed twice.
+    if (claimed && indexedMeanwhile(indexer, id)) {
+        releaseClaim(indexer, id);
+        claimed = false;
+    }
     if (!claimed) {
         finishLane(indexer, *loaded);
         return false;
