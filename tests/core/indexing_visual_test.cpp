@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/indexing/clip_file.h"
 #include "core/indexing/frame_index.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/shot_labelling.h"
@@ -63,11 +64,11 @@ public:
         if (!std::filesystem::exists(file))
             throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory));
         ClipProbe probe;
-        probe.duration = duration;
+        probe.duration = file.extension() == ".jpg" ? 0 : duration;
         probe.fps = 25;
         probe.width = 64;
         probe.height = 36;
-        probe.kind = probedKind;
+        probe.kind = file.extension() == ".jpg" ? MediaKind::photo : probedKind;
         return probe;
     }
     void frames(const std::filesystem::path& file, const std::vector<double>& times, std::int64_t, double,
@@ -161,6 +162,32 @@ public:
 
 private:
     std::int64_t size_;
+};
+
+// Present, so that finished clips are queued for audio and faces; no pump
+// of theirs runs here.
+class QuietAudio final : public AudioAnalyzer {
+public:
+    std::vector<TranscriptSegment> transcribe(const std::filesystem::path&, ClipID) const override { return {}; }
+    std::vector<TranscriptSegment> transcribeIn(const std::filesystem::path&, ClipID,
+                                                const std::optional<std::string>&) const override {
+        return {};
+    }
+    std::vector<SpeechLanguageOption> languageOptions() const override { return {}; }
+    void prepareLanguage(const std::string&, const std::set<std::string>&) const override {}
+    std::vector<SoundEvent> classifySounds(const std::filesystem::path&, ClipID) const override { return {}; }
+    std::vector<double> levels(const std::filesystem::path&, const std::vector<TimeRange>&) const override {
+        return {};
+    }
+};
+
+class NoFaces final : public FaceAnalyzer {
+public:
+    std::string name() const override { return "none"; }
+    double minimumHeight() const override { return 0.1; }
+    double minimumQuality() const override { return 0.1; }
+    std::vector<DetectedFace> faces(const Picture&) const override { return {}; }
+    void warmUp() const override {}
 };
 
 // An indexer over a real studio with painted footage, on the real clock.
@@ -336,6 +363,8 @@ TEST(VisualStage, AVanishedFileIsLeftForAResumeAndAForeignModelFailsTheClip) {
         ASSERT_EQ(reported.size(), 1u);
         EXPECT_EQ(reported[0].clip, id);
         EXPECT_FALSE(reported[0].message.empty());
+        // Nothing was decoded in the run, so it leaves no timings.
+        EXPECT_TRUE(bench.timings("index_visual").empty());
     }
 }
 
@@ -424,6 +453,68 @@ TEST(ShotLabelling, OnlyShotsLabelledUnderAnotherVocabularyAreLabelledAgain) {
     EXPECT_NE(changed, kept->version());
     for (const Shot& shot : shots(*bench.store, second)) EXPECT_EQ(stamps()[shot.id], changed);
     EXPECT_EQ(relabelShots(bench.indexer, entries(), true), 4);
+}
+
+TEST(VisualPump, FinishedClipsGoOnToAudioAndToFacesWhenTheStudioWantsThem) {
+    for (const bool facesOn : {false, true}) {
+        VisualBench bench([](StudioAdapters& chosen) {
+            chosen.audio = std::make_shared<QuietAudio>();
+            chosen.faces = std::make_shared<NoFaces>();
+        });
+        setFacesEnabled(*bench.store, facesOn);
+        const ClipID video = bench.addFile("a.mov");
+        const std::filesystem::path still = bench.dir / "b.jpg";
+        std::ofstream(still) << "picture";
+        const ClipID photo =
+            addClip(*bench.store, bench.project.id, still.string(), std::nullopt, MediaKind::photo, std::nullopt)->id;
+        IndexEventStream stream = events(bench.indexer);
+        enqueue(bench.indexer, {video, photo});
+        for (int polls = 0; polls < 600; ++polls) {
+            if (!bench.indexer.withState([](Indexer::State& state) { return state.visualRunning; })) break;
+            std::this_thread::sleep_for(10ms);
+        }
+        const IndexerQueues waiting = queues(bench.indexer);
+        EXPECT_EQ(waiting.audio, std::vector<ClipID>{video}) << facesOn;
+        EXPECT_EQ(waiting.faces, facesOn ? (std::vector<ClipID>{video, photo}) : std::vector<ClipID>{}) << facesOn;
+        // The photo counts one second of footage; work is left for audio, so
+        // the indexer is not idle.
+        const IndexProgress now = progress(bench.indexer);
+        EXPECT_EQ(now.secondsTotal, 71) << facesOn;
+        EXPECT_EQ(now.clipsDone, 2) << facesOn;
+        bool idle = false;
+        std::stop_source none;
+        none.request_stop();
+        while (std::optional<IndexEvent> event = stream.next(none.get_token()))
+            idle = idle || std::holds_alternative<IndexEvent::Idle>(event->value);
+        EXPECT_FALSE(idle) << facesOn;
+    }
+}
+
+TEST(UnreachableClip, OnlyAFileOutOfReachExcusesAFailure) {
+    testing::TempDir dir;
+    const std::filesystem::path present = dir / "present.mov";
+    std::ofstream(present) << "footage";
+    std::filesystem::create_directories(dir / "folder.mov");
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        std::exception_ptr error;
+        bool unreachable;
+    };
+    const std::exception_ptr decoding =
+        std::make_exception_ptr(std::runtime_error("The picture could not be decoded."));
+    const Case cases[] = {
+        {"a missing-file error needs no look", present,
+         std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::no_such_file_or_directory))), true},
+        {"a decoding error on a readable file", present, decoding, false},
+        {"a decoding error on a vanished file", dir / "gone.mov", decoding, true},
+        {"a decoding error where a folder stands", dir / "folder.mov", decoding, true},
+    };
+    for (const Case& c : cases) {
+        Clip clip;
+        clip.path = c.file.string();
+        EXPECT_EQ(clipIsUnreachable(clip, c.error), c.unreachable) << c.name;
+    }
 }
 
 TEST(FrameIndex, AStoredIndexResumesOnlyWhenItCanBeContinued) {
