@@ -98,6 +98,8 @@ std::vector<ClipID> queuedNow(Indexer& indexer) {
         [](Indexer::State& state) { return std::vector<ClipID>(state.queue.begin(), state.queue.end()); });
 }
 
+// A probe or timecode that cannot be stored is dropped: the stage still uses
+// the probe, and the clip's row learns it at its next probe.
 void storeProbe(Indexer& indexer, ClipID id, const ClipProbe& probe) {
     try {
         updateClipProbe(*indexer.store, id, probe.duration, probe.fps, probe.width, probe.height, probe.kind,
@@ -288,6 +290,7 @@ void runLane(Indexer& indexer, ClipID id, std::stop_token stop) {
     }
 }
 
+// A lost row only leaves the next run's rate seeding a sample short.
 void recordRunTimings(StudioStore& store, double elapsedSeconds, double footage, std::int64_t lanes,
                       const std::string& stages) {
     try {
