@@ -490,6 +490,24 @@ TEST(VisualPump, FinishedClipsGoOnToAudioAndToFacesWhenTheStudioWantsThem) {
     }
 }
 
+TEST(VisualPump, NothingIsProbedWhileIndexingIsPaused) {
+    VisualBench bench;
+    setIndexingPaused(*bench.store, true);
+    const ClipID id = bench.addFile("a.mov");
+    IndexEventStream stream = events(bench.indexer);
+    enqueue(bench.indexer, {id});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(bench.row(id).duration, 0);
+    EXPECT_EQ(bench.source->calls, 0);
+    EXPECT_EQ(queues(bench.indexer).visual, std::vector<ClipID>{id});
+    EXPECT_TRUE(progress(bench.indexer).paused);
+
+    setIndexingPaused(*bench.store, false);
+    VisualBench::gatherUntilIdle(stream);
+    EXPECT_EQ(bench.row(id).indexState, IndexState::indexed);
+    EXPECT_EQ(progress(bench.indexer).secondsTotal, 70);
+}
+
 TEST(UnreachableClip, OnlyAFileOutOfReachExcusesAFailure) {
     testing::TempDir dir;
     const std::filesystem::path present = dir / "present.mov";
