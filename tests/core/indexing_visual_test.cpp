@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -410,6 +411,13 @@ TEST(KeyframeFeatures, ProxiesServeAProxySizedAnalyzerAndStandInForAFailedSource
         bench.source->failFromCall = c.failFromCall;
         bench.source->paint = [](double time) { return std::uint8_t(time < 30 ? 51 : 102); };
         const ClipID id = bench.addFile("a.mov");
+        const auto sourceFailures = [&] {
+            const std::string line = "keyframes of clip " + std::to_string(id.raw) + " from the source: ";
+            const std::vector<std::string> logged = testing::loggedIn("indexer");
+            return std::count_if(logged.begin(), logged.end(),
+                                 [&](const std::string& message) { return message.starts_with(line); });
+        };
+        const auto failuresBefore = sourceFailures();
         bench.indexUntilIdle({id});
         EXPECT_EQ(bench.source->calls, c.streams) << c.name;
         const std::vector<IndexEntry> entries = indexEntries(*bench.store, {bench.project.id});
@@ -418,9 +426,7 @@ TEST(KeyframeFeatures, ProxiesServeAProxySizedAnalyzerAndStandInForAFailedSource
         EXPECT_DOUBLE_EQ(entries[1].numeric.at("luma"), 0.4) << c.name;
         EXPECT_EQ(entries[0].numeric.at("motion"), 0) << c.name;
         EXPECT_FALSE(entries[0].text.contains("text")) << c.name;
-        EXPECT_EQ(testing::loggedStartingWith("keyframes of clip " + std::to_string(id.raw) + " from the source"),
-                  c.failFromCall.has_value())
-            << c.name;
+        EXPECT_EQ(sourceFailures() - failuresBefore, c.failFromCall ? 1 : 0) << c.name;
     }
 }
 
