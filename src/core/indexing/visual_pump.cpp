@@ -182,7 +182,7 @@ void pumpVisual(Indexer& indexer, std::stop_token stop) {
     waitWhilePaused(indexer, stop);
     seedRates(indexer);
     tuneForVolume(indexer);
-    probeQueued(indexer);
+    probeQueued(indexer, stop);
     const LaneTuner::Instant start = indexer.clock.now();
     indexer.withState([&](Indexer::State& state) {
         state.run.workingSince = start;
@@ -223,7 +223,7 @@ std::optional<ClipProbe> probeClip(Indexer& indexer, const Clip& clip) {
     }
 }
 
-void probeQueued(Indexer& indexer) {
+void probeQueued(Indexer& indexer, std::stop_token stop) {
     const LaneTuner::Instant now = indexer.clock.now();
     indexer.withState([&](Indexer::State& state) {
         state.run.stage = IndexProgress::Stage::probing;
@@ -241,7 +241,7 @@ void probeQueued(Indexer& indexer) {
         const std::int64_t limit = indexer.withState([](Indexer::State& state) { return state.tuner.lanes; });
         WorkGroup group;
         for (const Clip& clip : unprobed) {
-            if (limit < 1) break;
+            if (limit < 1 || stop.stop_requested()) break;
             if (group.busy() >= limit) group.waitForOne();
             group.start([&, clip] {
                 if (std::optional<ClipProbe> probe = probeClip(indexer, clip)) {
