@@ -177,7 +177,9 @@ void startVisualPump(Indexer& indexer) {
     // state; it is joined outside the lock it may still be leaving.
 }
 
-void pumpVisual(Indexer& indexer, std::stop_token stop) {
+namespace {
+
+void drainVisualQueue(Indexer& indexer, std::stop_token stop) {
     startHeartbeat(indexer);
     waitWhilePaused(indexer, stop);
     seedRates(indexer);
@@ -212,7 +214,26 @@ void pumpVisual(Indexer& indexer, std::stop_token stop) {
         recordRunTimings(*indexer.store, ran->elapsed, ran->footage, ran->lanes,
                          stagesText(ran->stages, embed, rerankMs));
     }
-    endPump(indexer, &Indexer::State::visualRunning);
+}
+
+// Clips queued after the lanes found the queue empty, while the flag still
+// said a pump ran, started no pump: this one takes them, unless a new pump
+// has started meanwhile.
+bool resumedAfterEnding(Indexer& indexer, std::stop_token stop) {
+    return indexer.withState([&](Indexer::State& state) {
+        if (stop.stop_requested() || state.visualRunning || state.queue.empty()) return false;
+        state.visualRunning = true;
+        return true;
+    });
+}
+
+} // namespace
+
+void pumpVisual(Indexer& indexer, std::stop_token stop) {
+    do {
+        drainVisualQueue(indexer, stop);
+        endPump(indexer, &Indexer::State::visualRunning);
+    } while (resumedAfterEnding(indexer, stop));
 }
 
 std::optional<ClipProbe> probeClip(Indexer& indexer, const Clip& clip) {
