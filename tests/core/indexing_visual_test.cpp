@@ -514,6 +514,33 @@ TEST(VisualPump, NothingIsProbedWhileIndexingIsPaused) {
     EXPECT_EQ(progress(bench.indexer).secondsTotal, 70);
 }
 
+TEST(VisualPump, ClipsQueuedAsThePumpEndsAreNotLeftWaiting) {
+    VisualBench bench;
+    bench.source->duration = 0.5;
+    IndexEventStream stream = events(bench.indexer);
+    std::vector<ClipID> clips;
+    for (int i = 0; i < 40; ++i) clips.push_back(bench.addFile("clip" + std::to_string(i) + ".mov"));
+    // Each clip is queued the moment the one before finishes, when the pump
+    // is about to end.
+    enqueue(bench.indexer, {clips[0]});
+    std::size_t finished = 0;
+    std::stop_source timeout;
+    std::jthread watchdog([&](std::stop_token done) {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        if (!wake.wait_for(lock, done, 60s, [] { return false; })) timeout.request_stop();
+    });
+    while (finished < clips.size()) {
+        const std::optional<IndexEvent> event = stream.next(timeout.get_token());
+        if (!event) break;
+        if (!std::holds_alternative<IndexEvent::Finished>(event->value)) continue;
+        if (++finished < clips.size()) enqueue(bench.indexer, {clips[finished]});
+    }
+    EXPECT_EQ(finished, clips.size());
+    for (ClipID id : clips) EXPECT_EQ(bench.row(id).indexState, IndexState::indexed) << id.raw;
+}
+
 TEST(UnreachableClip, OnlyAFileOutOfReachExcusesAFailure) {
     testing::TempDir dir;
     const std::filesystem::path present = dir / "present.mov";
