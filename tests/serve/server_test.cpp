@@ -110,7 +110,7 @@ TEST(TarnixServer, ChecksOriginsAndEchoesOnlyLoopbackOnes) {
         bool cors;
     };
     const Case cases[] = {
-        {"null", 200, "", true},
+        {"null", 200, R"({"name":"tarnix","ok":true})", true},
         {"http://localhost:3000", 200, "", true},
         {"http://127.0.0.1", 200, "", true},
         {"http://[::1]:8080", 200, "", true},
