@@ -12,7 +12,7 @@ namespace tarnix::MCPTools {
 namespace {
 
 // The areas in the order they are asked; later areas join with their tools.
-constexpr std::array<Area, 1> areas{searchTools};
+std::array<Area, 1> areas() { return {searchTools()}; }
 
 const nlohmann::json* present(const nlohmann::json& arguments, std::string_view key) {
     if (!arguments.is_object()) return nullptr;
@@ -48,10 +48,24 @@ bool isWhole(const nlohmann::json& value) {
 
 } // namespace
 
+std::optional<nlohmann::json> dispatch(Area area, std::string_view name, const nlohmann::json& arguments,
+                                       Studio& studio) {
+    for (const Tool& tool : area)
+        if (tool.name == name) return tool.run(arguments, studio);
+    return std::nullopt;
+}
+
 nlohmann::json call(std::string_view name, const nlohmann::json& arguments, Studio& studio) {
-    for (Area area : areas)
-        if (auto answer = area(name, arguments, studio)) return std::move(*answer);
+    for (Area area : areas())
+        if (auto answer = dispatch(area, name, arguments, studio)) return std::move(*answer);
     throw JSONRPC::Failure(JSONRPC::invalidParams, "no tool named " + std::string(name));
+}
+
+bool owns(std::string_view name) {
+    for (Area area : areas())
+        for (const Tool& tool : area)
+            if (tool.name == name) return true;
+    return false;
 }
 
 nlohmann::json errorResult(std::string_view text) {

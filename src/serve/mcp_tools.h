@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +20,27 @@ namespace tarnix {
 // shape of a failed tool. Everything here runs on the main thread.
 namespace MCPTools {
 
-// One area of tools: the answer for a name it owns, nothing (without
-// reading the arguments) for any other. Throws JSONRPC::Failure for bad
-// arguments, or the command's own error.
-using Area = std::optional<nlohmann::json> (*)(std::string_view name, const nlohmann::json& arguments, Studio& studio);
+// One tool: its name and its handler, which reads the arguments, runs the
+// studio's command and answers one JSON object. Throws JSONRPC::Failure for
+// bad arguments, or the command's own error.
+struct Tool {
+    std::string_view name;
+    nlohmann::json (*run)(const nlohmann::json& arguments, Studio& studio);
+};
+
+// The tools of one area, in the order its dispatcher compares names.
+using Area = std::span<const Tool>;
+
+// The area's answer for a name it owns (compared exactly); nothing, without
+// reading the arguments, for any other.
+std::optional<nlohmann::json> dispatch(Area area, std::string_view name, const nlohmann::json& arguments,
+                                       Studio& studio);
 
 // Asks the areas in their fixed order; the first that owns the name answers.
 // Throws JSONRPC::Failure "no tool named <name>" when none does.
 nlohmann::json call(std::string_view name, const nlohmann::json& arguments, Studio& studio);
+// Whether some area has a handler for the name.
+bool owns(std::string_view name);
 
 nlohmann::json errorResult(std::string_view text);
 

@@ -26,9 +26,13 @@ nlohmann::json arraySchema(std::string_view description, nlohmann::json items);
 // the inputs are given.
 nlohmann::json definition(std::string_view name, std::string_view description, const std::vector<Input>& inputs);
 
+// The definitions of every tool the endpoint knows, in the catalogue's
+// order (the explore area supplies its own).
+nlohmann::json toolDefinitions();
+
 } // namespace MCPTools
 
-// The definitions of the tools that have handlers, in the catalogue's fixed
+// The definitions of the tools that have handlers, in the catalogue's
 // order. Built anew on each call; the same every time.
 nlohmann::json toolCatalog();
 

@@ -2,7 +2,6 @@
 
 #include "core/search/saved_search_commands.h"
 #include "serve/mcp_tools.h"
-#include "serve/tool_catalog.h"
 #include "serve/tool_encoders.h"
 #include "store/saved_searches.h"
 
@@ -12,7 +11,7 @@ namespace {
 
 nlohmann::json ok() { return {{"ok", true}}; }
 
-nlohmann::json savedSearchesTool(Studio& studio) {
+nlohmann::json savedSearchesTool(const nlohmann::json&, Studio& studio) {
     nlohmann::json searches = nlohmann::json::array();
     for (const auto& search : savedSearches(*studio.store)) searches.push_back(savedSearchJSON(search));
     return {{"searches", searches}};
@@ -46,36 +45,15 @@ nlohmann::json reorderSavedSearchesTool(const nlohmann::json& arguments, Studio&
 
 } // namespace
 
-std::optional<nlohmann::json> searchTools(std::string_view name, const nlohmann::json& arguments, Studio& studio) {
-    if (name == "saved_searches") return savedSearchesTool(studio);
-    if (name == "save_search") return saveSearchTool(arguments, studio);
-    if (name == "rename_saved_search") return renameSavedSearchTool(arguments, studio);
-    if (name == "remove_saved_search") return removeSavedSearchTool(arguments, studio);
-    if (name == "reorder_saved_searches") return reorderSavedSearchesTool(arguments, studio);
-    return std::nullopt;
-}
-
-std::vector<nlohmann::json> searchDefinitions() {
-    const auto savedSearchID = property("integer", "Saved search id.");
-    return {
-        definition("saved_searches",
-                   "List the searches kept by name, in order. Run one by passing its query to search.", {}),
-        definition("save_search",
-                   "Keep a query under a name. The query is kept as typed, filter tokens included; it covers "
-                   "whichever projects are in search when it runs.",
-                   {{"name", property("string", "What to call it. Unique, ignoring case."), true},
-                    {"query", property("string", "The search text, as it would be passed to search."), true}}),
-        definition("rename_saved_search", "Give a saved search a new name. Undoable.",
-                   {{"search", savedSearchID, true},
-                    {"name", property("string", "The new name. Unique, ignoring case."), true}}),
-        definition("remove_saved_search", "Delete a saved search. Undo puts it back where it was.",
-                   {{"search", savedSearchID, true}}),
-        definition(
-            "reorder_saved_searches",
-            "Move saved searches, in the order given, to a position in the list of saved searches. Undoable.",
-            {{"searches", arraySchema("Saved search ids, in the order they should land.", {{"type", "integer"}}), true},
-             {"position", property("integer", "Zero-based position among the others."), true}}),
+Area searchTools() {
+    static constexpr Tool tools[] = {
+        {"saved_searches", savedSearchesTool},
+        {"save_search", saveSearchTool},
+        {"rename_saved_search", renameSavedSearchTool},
+        {"remove_saved_search", removeSavedSearchTool},
+        {"reorder_saved_searches", reorderSavedSearchesTool},
     };
+    return tools;
 }
 
 } // namespace tarnix::MCPTools
