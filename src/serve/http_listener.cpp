@@ -21,7 +21,7 @@ class Connection;
 
 } // namespace
 
-struct HTTPListener::Engine {
+struct HTTPListener::Engine : std::enable_shared_from_this<HTTPListener::Engine> {
     explicit Engine(ListenerLimits limits) : limits(limits) {}
 
     const ListenerLimits limits;
@@ -112,10 +112,14 @@ private:
             std::lock_guard lock(engine_.waitingMutex);
             engine_.waiting.insert(self);
         }
+        // The reply may come after the listener is gone: it holds the
+        // context and the connection weakly, and a late answer goes nowhere.
         std::weak_ptr<Connection> weak = self;
-        auto executor = socket_.get_executor();
-        engine_.handler(std::move(request), [weak, executor](HTTPResponse response) {
-            asio::post(executor, [weak, response = std::move(response)]() mutable {
+        std::weak_ptr<HTTPListener::Engine> engine = engine_.weak_from_this();
+        engine_.handler(std::move(request), [weak, engine](HTTPResponse response) {
+            auto live = engine.lock();
+            if (!live) return;
+            asio::post(live->io, [weak, response = std::move(response)]() mutable {
                 if (auto connection = weak.lock()) connection->write(std::move(response));
             });
         });

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/crypto.h>
@@ -77,7 +78,8 @@ bool writeDiscovery(const ServerAddress& address, const std::filesystem::path& f
         file.parent_path() / (file.filename().string() + "." + randomHex(8) + ".partial");
     int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
-    bool written = true;
+    // Exactly owner-only whatever the umask, before a byte is written.
+    bool written = ::fchmod(fd, 0600) == 0;
     for (std::size_t done = 0; written && done < text.size();) {
         ssize_t count = ::write(fd, text.data() + done, text.size() - done);
         if (count < 0 && errno == EINTR) continue;

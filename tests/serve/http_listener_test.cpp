@@ -135,6 +135,21 @@ TEST(HTTPListener, StopRefusesNewConnectionsButAnswersAcceptedOnes) {
     EXPECT_EQ(readAnswer(accepted).body, "GET /late ");
 }
 
+TEST(HTTPListener, DropsAnAnswerThatComesAfterItIsGone) {
+    HTTPReply late;
+    std::promise<void> handed;
+    auto listener = std::make_unique<HTTPListener>();
+    const auto port = listener->start(0, [&](HTTPRequest, HTTPReply reply) {
+        late = std::move(reply);
+        handed.set_value();
+    });
+    auto answer = std::async(std::launch::async, [port] { return roundTrip(port, requestText("GET", "/x")); });
+    handed.get_future().wait();
+    listener.reset();
+    late(HTTPResponse::text("too late"));
+    EXPECT_EQ(answer.get().status, 0);
+}
+
 TEST(HTTPListener, ReportsAPortItCannotBind) {
     EchoListener taken;
     HTTPListener second;
