@@ -9,6 +9,7 @@
 #include "core/indexing/indexer.h"
 #include "core/search/index_loader.h"
 #include "core/search/query_vector_cache.h"
+#include "core/search/search_caches.h"
 #include "core/studio/inference_settings.h"
 #include "core/studio/undo_manager.h"
 #include "core/studio/work_counters.h"
@@ -96,6 +97,7 @@ public:
     QueryVectorCache rerankQueryVectors;
     std::optional<std::vector<float>> adapterMatrix;
     bool adapterLoaded = false;
+    SearchCaches searchCaches;
 
     // Set by the windows; called on the main thread after the change, only
     // when set.
