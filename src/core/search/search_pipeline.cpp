@@ -8,6 +8,8 @@
 
 #include "core/search/default_filters.h"
 #include "core/search/feedback_commands.h"
+#include "core/search/index_loader.h"
+#include "core/search/projects_in_scope.h"
 #include "core/search/query_vector_commands.h"
 #include "core/search/query_vectors.h"
 #include "core/search/rank_inputs.h"
@@ -101,12 +103,16 @@ const std::unordered_map<ClipID, std::int64_t>& loadDuplicatePreference(Studio& 
     return *cached;
 }
 
-SearchResponse runSearch(Studio& studio, const SearchIndex& index, const ParsedQuery& parsed,
-                         const RankingOptions& options, const SearchFeedback& feedback, std::int64_t limit,
-                         std::int64_t offset, ResultUnit unit) {
+SearchResponse runSearch(Studio& studio, const std::optional<std::vector<ProjectID>>& projects,
+                         const SearchScope& scope, const ParsedQuery& parsed, const RankingOptions& options,
+                         const SearchFeedback& feedback, std::int64_t limit, std::int64_t offset, ResultUnit unit) {
+    const SearchIndex& index = loadedIndex(studio, projects ? *projects : projectsInScope(*studio.store, scope));
     if (index.empty()) return SearchResponse({}, {}, 0);
     RankInputs inputs;
-    inputs.index = index;
+    // Not a copy, which would cost a copy of every entry's record: the whole
+    // search runs in this call on the main thread, the only thread that
+    // changes the index, so nothing changes it while it is ranked.
+    inputs.index = std::shared_ptr<const SearchIndex>(std::shared_ptr<void>{}, &index);
     inputs.parsed = parsed;
     inputs.predicates = withDefaultFilters(parsed.predicates, parsed.likeShot || parsed.takesShot);
     inputs.options = options;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "core/search/ranking_options.h"
 #include "core/search/search_index.h"
@@ -10,6 +12,7 @@
 #include "domain/search/parsed_query.h"
 #include "domain/search/result_unit.h"
 #include "domain/search/search_response.h"
+#include "domain/search/search_scope.h"
 
 namespace tarnix {
 
@@ -21,9 +24,11 @@ namespace tarnix {
 // results are folded one per clip, at most offset + limit of them. Throws
 // the embedder's or the store's error; a failing feedback or face-time read
 // only leaves that evidence out.
-SearchResponse runSearch(Studio& studio, const SearchIndex& index, const ParsedQuery& parsed,
-                         const RankingOptions& options, const SearchFeedback& feedback, std::int64_t limit,
-                         std::int64_t offset, ResultUnit unit);
+// The projects searched are the given ones, else the scope's; the studio's
+// index is brought to them first.
+SearchResponse runSearch(Studio& studio, const std::optional<std::vector<ProjectID>>& projects,
+                         const SearchScope& scope, const ParsedQuery& parsed, const RankingOptions& options,
+                         const SearchFeedback& feedback, std::int64_t limit, std::int64_t offset, ResultUnit unit);
 
 // For every clip of the index that shares its media file with another, how
 // much its copy is to be avoided: 2 when the file cannot be opened now, plus
