@@ -8,65 +8,19 @@
 
 #include "core/search/search_command.h"
 #include "core/search/search_pipeline.h"
+#include "search_studio.h"
 #include "store/annotations.h"
-#include "store/clips.h"
-#include "store/projects.h"
-#include "store/shots.h"
 #include "store/transcripts.h"
 #include "store/usage.h"
-#include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
 
-using testing::StudioService;
-using testing::WordEmbedder;
+using testing::along;
+using testing::shotsOf;
 
-// A vector along one axis of the word embedder: the query vector of its word.
-std::vector<float> along(std::size_t axis, float length = 1) {
-    std::vector<float> vector(StudioStore::vectorValues, 0.0f);
-    vector[axis] = length;
-    return vector;
-}
-
-struct SearchCommandTest : ::testing::Test {
+struct SearchCommandTest : ::testing::Test, testing::SearchStudio {
     void SetUp() override { testing::quietLogs(); }
-
-    static StudioAdapters adapters(std::shared_ptr<WordEmbedder> embedder) {
-        StudioAdapters adapters = testing::plainAdapters();
-        adapters.embedder = std::move(embedder);
-        return adapters;
-    }
-
-    // Axis 0 is "beach", 1 "dog", 2 "hello".
-    std::shared_ptr<WordEmbedder> words =
-        std::make_shared<WordEmbedder>(std::vector<std::string>{"beach", "dog", "hello"});
-    StudioService service{adapters(words)};
-    Studio& studio = service.studio;
-    StudioStore& store = *service.store;
-    ProjectID project = createProject(store, "Shoot", {}, true).id;
-    SearchScope scope{SearchScope::Project{project}};
-
-    // An indexed clip with one shot of one second per vector.
-    std::vector<ShotID> addClip(const std::string& name, const std::vector<std::vector<float>>& vectors) {
-        const ClipID clip =
-            tarnix::addClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)
-                .value()
-                .id;
-        std::vector<NewShot> shots;
-        for (std::size_t k = 0; k < vectors.size(); ++k)
-            shots.push_back({{static_cast<double>(k), k + 1.0}, static_cast<double>(k), vectors[k]});
-        std::vector<ShotID> ids;
-        for (const Shot& shot : replaceShots(store, clip, shots)) ids.push_back(shot.id);
-        setIndexState(store, clip, IndexState::indexed, std::nullopt);
-        return ids;
-    }
-
-    static std::vector<ShotID> shotsOf(const std::vector<ShotResult>& results) {
-        std::vector<ShotID> shots;
-        for (const ShotResult& result : results) shots.push_back(result.shot.id);
-        return shots;
-    }
 };
 
 TEST_F(SearchCommandTest, NothingIndexedAnswersEmptyWithoutEncoding) {
