@@ -19,7 +19,7 @@ using testing::vectorOf;
 // Inputs that score by the first axis, with nothing else to go on.
 RankInputs scoring(SearchIndex index, std::string text = "beach") {
     RankInputs inputs;
-    inputs.index = std::move(index);
+    inputs.index = std::make_shared<const SearchIndex>(std::move(index));
     inputs.parsed.text = std::move(text);
     inputs.q = vectorOf({1});
     inputs.limit = 10;
@@ -52,7 +52,7 @@ TEST(RankingEngineTest, AFilterOnlyQueryBrowsesEveryCandidateOldestFirst) {
         shotEntry(3, 3, {0, 5}, vectorOf({0.5f}), Date{100}), shotEntry(4, 4, {0, 5}, vectorOf({0.5f}), Date{200})};
     entries[3].clip.kind = MediaKind::photo;
     RankInputs inputs;
-    inputs.index = indexOf(entries);
+    inputs.index = std::make_shared<const SearchIndex>(indexOf(entries));
     inputs.predicates = {{"kind", FilterPredicate::Op::notEquals, {"photo"}}};
     inputs.limit = 1; // a browse returns every candidate whatever the page
     const SearchResponse response = rankShots(inputs);

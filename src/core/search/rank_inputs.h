@@ -18,10 +18,9 @@
 namespace tarnix {
 
 // Everything one ranking run reads. The search pipeline fills it on the main
-// thread and hands it over by value; the ranking engine only reads it, so
-// the index inside may share its vectors with the studio's.
+// thread; the ranking engine only reads it.
 struct RankInputs {
-    SearchIndex index;
+    std::shared_ptr<const SearchIndex> index;
     ParsedQuery parsed; // with the command's filters after the text's
     std::vector<FilterPredicate> predicates; // the parsed ones with the defaults added
     RankingOptions options;

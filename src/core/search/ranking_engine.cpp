@@ -32,7 +32,7 @@ std::vector<std::size_t> rankedBy(const std::vector<std::size_t>& candidates,
 std::vector<float> fusedScores(const RunState& run, const std::vector<std::size_t>& candidates,
                                const std::vector<bool>& isCandidate, bool feedback) {
     const RankingOptions& options = run.inputs.options;
-    const auto weight = [&](std::size_t i) { return static_cast<float>(run.inputs.index.entry(i).clip.weight); };
+    const auto weight = [&](std::size_t i) { return static_cast<float>(run.inputs.index->entry(i).clip.weight); };
     const auto boosts = [&](const Signal& signal, float s) {
         if (signal.ocr > 0) s += signal.ocr * options.ocrBoost;
         if (signal.said > 0) s += signal.said * options.transcriptBoost;
@@ -170,7 +170,7 @@ std::vector<float> reciprocalRankFusion(const std::vector<std::pair<std::vector<
 }
 
 SearchResponse rankShots(const RankInputs& inputs) {
-    const SearchIndex& index = inputs.index;
+    const SearchIndex& index = *inputs.index;
     const RankingOptions& options = inputs.options;
     const ParsedQuery& parsed = inputs.parsed;
     const std::size_t count = index.size();

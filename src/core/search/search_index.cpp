@@ -131,7 +131,9 @@ SearchIndex SearchIndex::build(IndexInputs inputs) {
     SearchIndex index;
     index.transcripts_ = byClip(inputs.segments);
     index.transcriptVectors_ = byClip(inputs.transcriptVectors);
+    index.chapterDefinitions_ = std::move(inputs.chapterDefinitions);
     index.append(std::move(inputs.entries), inputs, byClip(inputs.soundEvents));
+    index.assignChapters();
     return index;
 }
 
@@ -193,6 +195,7 @@ bool SearchIndex::fold(IndexInputs update, const std::unordered_set<ClipID>& tou
         values_[*position] = entryValues(std::move(entry), update, sounds, segments);
     }
     append(std::move(appended), update, sounds);
+    assignChapters();
     return true;
 }
 

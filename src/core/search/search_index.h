@@ -13,6 +13,8 @@
 #include "core/search/attribute_values.h"
 #include "core/search/ranking_options.h"
 #include "domain/base/id.h"
+#include "domain/moment.h"
+#include "domain/reject_suggestions.h"
 #include "domain/time_range.h"
 #include "domain/transcript.h"
 #include "store/index_entry.h"
@@ -28,6 +30,8 @@ struct IndexInputs {
     std::vector<TranscriptSegment> segments;
     std::vector<TranscriptVector> transcriptVectors;
     std::unordered_map<ClipID, std::vector<std::pair<std::string, std::string>>> clipLabels; // the clips' rule labels
+    // Of each project's moment pack; a fold keeps the index's own.
+    std::unordered_map<ProjectID, std::vector<ChapterDefinition>> chapterDefinitions;
 };
 
 // Every searchable shot of the projects loaded for search. A copy is cheap
@@ -73,6 +77,14 @@ public:
     const std::unordered_map<ClipID, std::vector<TranscriptVector>>& transcriptVectors() const {
         return transcriptVectors_;
     }
+    const std::unordered_map<ProjectID, std::vector<ChapterDefinition>>& chapterDefinitions() const {
+        return chapterDefinitions_;
+    }
+    // Each project's chapters in display order; a project without any has
+    // no key.
+    const std::unordered_map<ProjectID, std::vector<Chapter>>& chapters() const { return chapters_; }
+    // The projects whose reject suggestions are in the values.
+    const std::unordered_set<ProjectID>& suggestedProjects() const { return suggestedProjects_; }
 
     void setSeen(const std::unordered_map<ShotID, bool>& seen);
     void setRejected(const std::unordered_map<ShotID, bool>& rejected);
@@ -91,6 +103,11 @@ public:
     std::vector<float> transcriptScores(const std::vector<float>& sentence) const;
 
 private:
+    // Works out every project's chapters anew and writes each entry's chapter
+    // key: the last step of every build and fold. Forgets the suggestions.
+    void assignChapters();
+    void assignUndatedChapters();
+
     // A run of consecutive entries' mean vectors, dim floats a row.
     struct MeanBlock {
         std::size_t first = 0; // the position of the block's first entry
@@ -106,6 +123,9 @@ private:
     std::vector<MeanBlock> meanBlocks_;
     std::unordered_map<ClipID, std::vector<TranscriptSegment>> transcripts_;
     std::unordered_map<ClipID, std::vector<TranscriptVector>> transcriptVectors_;
+    std::unordered_map<ProjectID, std::vector<ChapterDefinition>> chapterDefinitions_;
+    std::unordered_map<ProjectID, std::vector<Chapter>> chapters_;
+    std::unordered_set<ProjectID> suggestedProjects_;
 };
 
 } // namespace tarnix

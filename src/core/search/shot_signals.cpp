@@ -178,7 +178,7 @@ SignalFiller::SignalFiller(const RunState& run, std::vector<float> positiveMeans
     for (const auto& [shot, match] : inputs.annotated) ranks.push_back(match.rank);
     noteStrength_ = RankStrength::over(ranks);
     if (inputs.sentenceVector)
-        semantic_ = floorScale(inputs.index.transcriptScores(*inputs.sentenceVector), options.semanticFloor);
+        semantic_ = floorScale(inputs.index->transcriptScores(*inputs.sentenceVector), options.semanticFloor);
     if (!queryWords_.empty()) {
         for (const std::string_view family :
              {Attribute::subject, Attribute::activity, Attribute::setting, Attribute::framing}) {
@@ -214,8 +214,8 @@ std::vector<std::string> SignalFiller::matchingNames(const std::vector<std::stri
 std::pair<Signal, HitInfo> SignalFiller::fill(std::size_t i, const SearchIndex::ShotScore& score) const {
     const RankInputs& inputs = run_.inputs;
     const RankingOptions& options = inputs.options;
-    const IndexEntry& entry = inputs.index.entry(i);
-    const AttributeValues& values = inputs.index.values(i);
+    const IndexEntry& entry = inputs.index->entry(i);
+    const AttributeValues& values = inputs.index->values(i);
     const Shot& shot = entry.shot;
     Signal signal;
     HitInfo hit{score.hitTime.value_or(shot.keyframe), score.hitRange, {}};
@@ -286,14 +286,14 @@ std::pair<Signal, HitInfo> SignalFiller::fill(std::size_t i, const SearchIndex::
         (positiveMeans_.empty() ? 0.0f : positiveMeans_[i]) - (negativeMeans_.empty() ? 0.0f : negativeMeans_[i]);
     if (!semantic_.empty() && semantic_[i] > 0 && signal.said == 0) {
         signal.about = semantic_[i];
-        if (const TranscriptSegment* segment = firstSegmentWithin(inputs.index, shot))
+        if (const TranscriptSegment* segment = firstSegmentWithin(*inputs.index, shot))
             hit.why.push_back("about: " + firstCharacters(segment->text, 60));
     }
     return {signal, std::move(hit)};
 }
 
 std::vector<ShotResult> buildResults(const RankedList& ranked, const TakeGroups& groups, const RunState& run) {
-    const SearchIndex& index = run.inputs.index;
+    const SearchIndex& index = *run.inputs.index;
     const auto resultOf = [&](std::size_t i, float score, std::vector<ShotResult> takes) {
         const IndexEntry& entry = index.entry(i);
         const std::optional<HitInfo>& hit = run.hits[i];

@@ -4,17 +4,21 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "core/indexing/indexer.h"
 #include "core/search/index_loader.h"
 #include "core/search/query_vector_cache.h"
+#include "core/search/search_caches.h"
+#include "core/search/search_index.h"
 #include "core/studio/inference_settings.h"
 #include "core/studio/undo_manager.h"
 #include "core/studio/work_counters.h"
 #include "domain/base/id.h"
 #include "domain/base/log.h"
 #include "domain/base/main_queue.h"
+#include "domain/vector_model.h"
 #include "media/audio_analyzer.h"
 #include "media/embed/embedder.h"
 #include "media/embed/text_embedder.h"
@@ -88,6 +92,18 @@ public:
     std::int64_t indexGeneration = 0;
     std::int64_t stacksGeneration = 0;
 
+    // The search index of the projects in search; only the loader replaces
+    // it, folds and flag updates change it in place.
+    SearchIndex index;
+    // Raised by dropSearchCaches after every change of the index, so that a
+    // fold can tell the index changed while it read.
+    std::int64_t indexChanges = 0;
+    // Clips the indexer finished that are not folded in yet.
+    std::unordered_set<ClipID> pendingClips;
+    // Set while the stored frame vectors were made by another model than the
+    // running embedder: reloads then yield the empty index, folds are skipped.
+    std::optional<VectorModelMismatch> vectorMismatch;
+
     // Search state that lives and dies with the service: the query vectors
     // of the image/text and rerank embedders, and the learned adapter in use,
     // which adapterLoaded says was read from the store or trained since the
@@ -96,6 +112,7 @@ public:
     QueryVectorCache rerankQueryVectors;
     std::optional<std::vector<float>> adapterMatrix;
     bool adapterLoaded = false;
+    SearchCaches searchCaches;
 
     // Set by the windows; called on the main thread after the change, only
     // when set.
@@ -112,7 +129,12 @@ private:
     std::unique_ptr<IndexLoader> indexLoader_;
 };
 
-// Made on first use; later calls give the same loader.
+// Made on first use; later calls give the same loader, whose build is the
+// studio's full reload.
 IndexLoader& indexLoader(Studio& studio);
+
+// After every change of the search index or of shot flags: drops what was
+// derived from the index and counts the change in indexChanges.
+void dropSearchCaches(Studio& studio);
 
 } // namespace tarnix
