@@ -1,6 +1,12 @@
 #include "serve/tools/search_tools.h"
 
+#include <algorithm>
+
+#include "core/search/completions.h"
+#include "core/search/query_parser.h"
 #include "core/search/saved_search_commands.h"
+#include "core/search/search_command.h"
+#include "domain/search/steering.h"
 #include "serve/mcp_tools.h"
 #include "serve/tool_encoders.h"
 #include "store/saved_searches.h"
@@ -9,7 +15,82 @@ namespace tarnix::MCPTools {
 
 namespace {
 
+// How many results steering looks at.
+constexpr std::int64_t lookAhead = 60;
+// How many lines of the summary's "mostly" phrase steering shows.
+constexpr std::int64_t summaryPhrases = 3;
+
 nlohmann::json ok() { return {{"ok", true}}; }
+
+nlohmann::json searchTool(const nlohmann::json& arguments, Studio& studio) {
+    // An empty query browses, so "query" is read by hand: a string, any.
+    const auto query = optionalString(arguments, "query");
+    if (!query) throw invalidArgument("query", "a string, empty to browse");
+    const std::int64_t limit = std::max<std::int64_t>(1, optionalInt(arguments, "limit").value_or(20));
+    const std::int64_t offset = std::max<std::int64_t>(0, optionalInt(arguments, "offset").value_or(0));
+    const SearchScope scope = projectScope(arguments, studio);
+    const ResultUnit unit = optionalString(arguments, "unit") == "clips" ? ResultUnit::clips : ResultUnit::moments;
+
+    const SearchResponse response = search(studio, *query, scope, {}, limit, offset, unit);
+    nlohmann::json results = nlohmann::json::array();
+    const auto& hits = response.results;
+    const auto first = std::min<std::size_t>(static_cast<std::size_t>(offset), hits.size());
+    const auto last = std::min<std::size_t>(first + static_cast<std::size_t>(limit), hits.size());
+    for (std::size_t i = first; i < last; ++i) results.push_back(shotResultJSON(hits[i]));
+    return {{"matching", response.matching}, {"offset", offset}, {"results", results}};
+}
+
+std::string_view kindName(Completion::Kind kind) {
+    switch (kind) {
+    case Completion::Kind::person:
+        return "person";
+    case Completion::Kind::tag:
+        return "tag";
+    case Completion::Kind::camera:
+        return "camera";
+    case Completion::Kind::label:
+        return "label";
+    case Completion::Kind::value:
+        return "value";
+    case Completion::Kind::said:
+        return "said";
+    case Completion::Kind::saved:
+        return "saved";
+    case Completion::Kind::attribute:
+        return "attribute";
+    }
+    return "value";
+}
+
+nlohmann::json completeTool(const nlohmann::json& arguments, Studio& studio) {
+    const SearchScope scope = projectScope(arguments, studio);
+    const std::string text = requiredString(arguments, "text");
+    const std::int64_t limit = optionalInt(arguments, "limit").value_or(8);
+    nlohmann::json completions = nlohmann::json::array();
+    for (const Completion& completion : complete(studio, text, scope, {}, std::nullopt, limit))
+        completions.push_back({{"kind", kindName(completion.kind)},
+                               {"attribute", completion.attribute},
+                               {"value", completion.value},
+                               {"shots", completion.count},
+                               {"token", completion.token},
+                               {"detail", completion.detail()}});
+    return {{"completions", completions}};
+}
+
+nlohmann::json steeringTool(const nlohmann::json& arguments, Studio& studio) {
+    const SearchScope scope = projectScope(arguments, studio);
+    const std::string query = requiredString(arguments, "query");
+    const SearchResponse response = search(studio, query, scope, {}, lookAhead, 0, ResultUnit::moments);
+    const std::int64_t limit = optionalInt(arguments, "limit").value_or(6);
+    const auto predicates = QueryParser::parse(query).predicates;
+    nlohmann::json refinements = nlohmann::json::array();
+    for (const Steer& steer : Steering::offer(response.steeringFacets, response.steeringBase, predicates, limit))
+        refinements.push_back(
+            {{"attribute", steer.attribute}, {"value", steer.value}, {"shots", steer.count}, {"token", steer.token}});
+    const std::string summary = Steering::summary(response.steeringFacets, response.matching, response.matching,
+                                                  response.steeringBase, summaryPhrases, std::nullopt, std::nullopt);
+    return {{"matching", response.matching}, {"summary", summary}, {"refinements", refinements}};
+}
 
 nlohmann::json savedSearchesTool(const nlohmann::json&, Studio& studio) {
     nlohmann::json searches = nlohmann::json::array();
@@ -47,6 +128,9 @@ nlohmann::json reorderSavedSearchesTool(const nlohmann::json& arguments, Studio&
 
 Area searchTools() {
     static constexpr Tool tools[] = {
+        {"search", searchTool},
+        {"complete", completeTool},
+        {"steering", steeringTool},
         {"saved_searches", savedSearchesTool},
         {"save_search", saveSearchTool},
         {"rename_saved_search", renameSavedSearchTool},
