@@ -32,6 +32,8 @@ struct IndexInputs {
     std::unordered_map<ClipID, std::vector<std::pair<std::string, std::string>>> clipLabels; // the clips' rule labels
     // Of each project's moment pack; a fold keeps the index's own.
     std::unordered_map<ProjectID, std::vector<ChapterDefinition>> chapterDefinitions;
+    // Names the hours and months of chapters; a fold keeps the index's own.
+    UserCalendar calendar = UserCalendar::current();
 };
 
 // Every searchable shot of the projects loaded for search. A copy is cheap
@@ -124,6 +126,7 @@ private:
     std::unordered_map<ProjectID, std::vector<ChapterDefinition>> chapterDefinitions_;
     std::unordered_map<ProjectID, std::vector<Chapter>> chapters_;
     std::unordered_set<ProjectID> suggestedProjects_;
+    UserCalendar calendar_;
 };
 
 } // namespace tarnix
