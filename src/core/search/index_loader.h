@@ -40,9 +40,10 @@ struct IndexLoader {
     bool holds(const std::vector<ProjectID>& projects) const;
 
     // Brings the index to `projects` (the loaded ones when absent): builds
-    // unless they are loaded and fresh. A call made while a load runs (from
-    // a callback of its build) joins it when it asks for the same list or
-    // for none under the same epoch, else builds after it. Never throws; a
+    // unless they are loaded and fresh. Loads run one at a time: a call made
+    // while one runs (from a callback of its build) joins it when it asks
+    // for the same list, or for none, under the same epoch; otherwise it is
+    // run right after the running load, in the order asked. Never throws; a
     // failed build leaves `loaded`, `stale` and `epoch` as they were, so the
     // next load tries again.
     void load(const std::optional<std::vector<ProjectID>>& projects = std::nullopt);
@@ -55,7 +56,10 @@ private:
         std::optional<std::vector<ProjectID>> projects;
         std::int64_t epoch = 0;
     };
+    void run(const std::optional<std::vector<ProjectID>>& projects);
+
     std::optional<Running> running_;
+    std::vector<std::optional<std::vector<ProjectID>>> waiting_;
 };
 
 // The studio's index brought to `projects` (built when they are not the
