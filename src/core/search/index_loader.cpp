@@ -1,5 +1,8 @@
 #include "core/search/index_loader.h"
 
+#include <algorithm>
+
+#include "core/search/projects_in_scope.h"
 #include "core/studio/studio.h"
 
 namespace tarnix {
@@ -39,6 +42,12 @@ void IndexLoader::run(const std::optional<std::vector<ProjectID>>& projects) {
 const SearchIndex& loadedIndex(Studio& studio, const std::vector<ProjectID>& projects) {
     indexLoader(studio).load(projects);
     return studio.index;
+}
+
+void ensureIndexLoaded(Studio& studio, ProjectID project) {
+    IndexLoader& loader = indexLoader(studio);
+    if (!loader.stale && std::find(loader.loaded.begin(), loader.loaded.end(), project) != loader.loaded.end()) return;
+    loader.load(projectsInScope(*studio.store, SearchScope{SearchScope::Studio{project}}));
 }
 
 void loadIndex(Studio& studio, const std::optional<std::vector<ProjectID>>& projects) {

@@ -67,6 +67,11 @@ private:
 // failed build leaves the index it had.
 const SearchIndex& loadedIndex(Studio& studio, const std::vector<ProjectID>& projects);
 
+// Makes sure the index holds the project, current: when it does not, loads
+// the projects in search with it (the scope of a search from it). Throws
+// the store's error when the projects cannot be read.
+void ensureIndexLoaded(Studio& studio, ProjectID project);
+
 // Passes the list (none: the loaded projects) to the studio's loader.
 void loadIndex(Studio& studio, const std::optional<std::vector<ProjectID>>& projects = std::nullopt);
 

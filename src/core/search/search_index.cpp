@@ -229,6 +229,13 @@ std::vector<float> SearchIndex::meanRowScores(const float* query) const {
     return scores;
 }
 
+const float* SearchIndex::meanRow(std::size_t i) const {
+    const auto block =
+        std::prev(std::upper_bound(meanBlocks_.begin(), meanBlocks_.end(), i,
+                                   [](std::size_t position, const MeanBlock& b) { return position < b.first; }));
+    return block->rows->data() + (i - block->first) * dim;
+}
+
 std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(
     const std::vector<float>& query, const RankingOptions& options,
     const std::unordered_map<std::size_t, std::vector<double>>& personTimes) const {
@@ -292,9 +299,7 @@ std::vector<float> SearchIndex::meanScores(const std::vector<std::size_t>& examp
     std::vector<float> sums(values_.size(), 0.0f);
     const auto share = 1.0f / static_cast<float>(examples.size());
     for (const std::size_t example : examples) {
-        const auto block = std::prev(std::upper_bound(meanBlocks_.begin(), meanBlocks_.end(), example,
-                                                      [](std::size_t i, const MeanBlock& b) { return i < b.first; }));
-        const std::vector<float> scores = meanRowScores(block->rows->data() + (example - block->first) * dim);
+        const std::vector<float> scores = meanRowScores(meanRow(example));
         for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += scores[i] * share;
     }
     return sums;
