@@ -34,6 +34,8 @@
 
 namespace tarnix {
 
+struct ElsewhereIndex;
+
 // The adapters chosen at launch. The analyzers are shared because the
 // indexer's threads hold them too; the optional ones may be absent, and the
 // work that needs one is then skipped.
@@ -113,6 +115,14 @@ public:
     std::optional<std::vector<float>> adapterMatrix;
     bool adapterLoaded = false;
     SearchCaches searchCaches;
+    // The other projects' shot vectors, built for the current project
+    // `focus` under the index generation `generation`.
+    struct ElsewhereCache {
+        std::int64_t generation = 0;
+        ProjectID focus;
+        std::shared_ptr<const ElsewhereIndex> index;
+    };
+    std::optional<ElsewhereCache> elsewhereIndex;
 
     // Set by the windows; called on the main thread after the change, only
     // when set.
