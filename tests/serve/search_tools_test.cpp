@@ -150,5 +150,40 @@ TEST_F(SearchToolsTest, CompletesAHalfTypedQuery) {
     EXPECT_EQ(refusal("complete", {{"text", ""}}), "text is required and must be a non-empty string");
 }
 
+TEST_F(SearchToolsTest, CountsWhatOtherProjectsHoldForTheWords) {
+    addClip("a.mov", {along(0), along(1)});
+    const ProjectID home = project;
+    project = createProject(store, "Holiday", {}, true).id;
+    addClip("b.mov", {along(0), along(0)});
+    const ProjectID holiday = project;
+    setCurrentProject(store, home);
+
+    struct Case {
+        SearchFocus focus;
+        std::string query;
+        std::int64_t shots;
+    };
+    const Case cases[] = {
+        {SearchFocus::project, "beach", 2},
+        {SearchFocus::project, "beach kind:video", 0},
+        {SearchFocus::everything, "beach", 0},
+        {SearchFocus::picked, "beach", 0},
+    };
+    for (const auto& c : cases) {
+        setFocus(store, c.focus);
+        auto answer = call("elsewhere", {{"query", c.query}});
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(answer["shots"], c.shots);
+        EXPECT_EQ(answer.contains("line"), c.shots > 0);
+        if (c.shots > 0) {
+            EXPECT_EQ(answer["projects"],
+                      (nlohmann::json::array({{{"id", holiday.raw}, {"name", "Holiday"}, {"shots", 2}}})));
+        } else {
+            EXPECT_EQ(answer["projects"], nlohmann::json::array());
+        }
+    }
+    EXPECT_EQ(refusal("elsewhere", {{"query", ""}}), "query is required and must be a non-empty string");
+}
+
 } // namespace
 } // namespace tarnix::testing

@@ -85,9 +85,9 @@ TEST(ToolCatalog, DeclaresRequiredInputsInOrder) {
 TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
     std::vector<std::string> names;
     for (const auto& tool : toolCatalog()) names.push_back(tool["name"]);
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"search", "complete", "steering", "saved_searches", "save_search",
-                                        "rename_saved_search", "remove_saved_search", "reorder_saved_searches"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"search", "complete", "steering", "saved_searches", "save_search",
+                                               "rename_saved_search", "remove_saved_search", "reorder_saved_searches",
+                                               "elsewhere"}));
     EXPECT_FALSE(MCPTools::owns("add_range"));
 }
 

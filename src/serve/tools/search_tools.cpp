@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/search/completions.h"
+#include "core/search/elsewhere.h"
 #include "core/search/query_parser.h"
 #include "core/search/saved_search_commands.h"
 #include "core/search/search_command.h"
@@ -15,8 +16,10 @@ namespace tarnix::MCPTools {
 
 namespace {
 
-// How many results steering looks at.
+// How many results steering and elsewhere look at.
 constexpr std::int64_t lookAhead = 60;
+// The first page elsewhere compares other projects against.
+constexpr std::size_t firstPage = 12;
 // How many lines of the summary's "mostly" phrase steering shows.
 constexpr std::int64_t summaryPhrases = 3;
 
@@ -124,6 +127,20 @@ nlohmann::json reorderSavedSearchesTool(const nlohmann::json& arguments, Studio&
     return ok();
 }
 
+nlohmann::json elsewhereTool(const nlohmann::json& arguments, Studio& studio) {
+    const std::string query = requiredString(arguments, "query");
+    // Always the studio's own scope: only a single project has an elsewhere.
+    const SearchScope scope = studioScope(studio);
+    const SearchResponse response = search(studio, query, scope, {}, lookAhead, 0, ResultUnit::moments);
+    const auto* project = std::get_if<SearchScope::Project>(&scope.value);
+    const auto found = project ? elsewhere(studio, query, project->id, response.results, firstPage) : std::nullopt;
+    if (!found) return {{"shots", 0}, {"projects", nlohmann::json::array()}};
+    nlohmann::json projects = nlohmann::json::array();
+    for (const auto& count : found->projects)
+        projects.push_back({{"id", count.id.raw}, {"name", count.name}, {"shots", count.shots}});
+    return {{"shots", found->shots}, {"line", found->summary()}, {"projects", projects}};
+}
+
 } // namespace
 
 Area searchTools() {
@@ -136,6 +153,7 @@ Area searchTools() {
         {"rename_saved_search", renameSavedSearchTool},
         {"remove_saved_search", removeSavedSearchTool},
         {"reorder_saved_searches", reorderSavedSearchesTool},
+        {"elsewhere", elsewhereTool},
     };
     return tools;
 }
