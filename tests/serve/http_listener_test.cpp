@@ -37,7 +37,7 @@ struct EchoListener {
 TEST(HTTPListener, ServesOneRequestPerConnectionAndIgnoresWhatFollows) {
     EchoListener echo;
     ASSERT_NE(echo.port, 0);
-    auto answer = roundTrip(echo.port, "get  /x HTTP/1.1\r\ncontent-length: 5\r\n\r\nabcdeGET /y HTTP/1.1\r\n\r\n");
+    auto answer = roundTrip(echo.port, "get  /x HTTP/1.1\r\ncontent-length: 5\r\n\r\nabcdefghij");
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.body, "GET /x abcde");
     EXPECT_EQ(answer.headers["connection"], "close");

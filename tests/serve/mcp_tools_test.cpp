@@ -31,6 +31,7 @@ TEST(MCPTools, ReadsRequiredArgumentsWithExactRefusals) {
     EXPECT_EQ(MCPTools::requiredInt(args, "int"), 12);
     EXPECT_EQ(MCPTools::requiredInt(args, "float"), 12);
     EXPECT_EQ(MCPTools::requiredInt(args, "fraction"), 12);
+    EXPECT_EQ(MCPTools::requiredInt(nlohmann::json{{"project", 12.7}}, "project"), 12);
     EXPECT_EQ(MCPTools::requiredInt(args, "negative"), -12);
     EXPECT_EQ(MCPTools::requiredInt(args, "yes"), 1);
     EXPECT_EQ(MCPTools::requiredNumber(args, "int"), 12.0);
@@ -43,6 +44,10 @@ TEST(MCPTools, ReadsRequiredArgumentsWithExactRefusals) {
         std::string message;
     };
     const Case cases[] = {
+        {[&] {
+             MCPTools::requiredInt(nlohmann::json{{"project", "12"}}, "project");
+         },
+         "project is required and must be an integer"},
         {[&] { MCPTools::requiredInt(args, "digits"); }, "digits is required and must be an integer"},
         {[&] { MCPTools::requiredInt(args, "nothing"); }, "nothing is required and must be an integer"},
         {[&] { MCPTools::requiredInt(args, "Project"); }, "Project is required and must be an integer"},

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "../core/studio_fixture.h"
 #include "serve/mcp_tools.h"
 #include "serve_fixture.h"
 #include "store/clips.h"
@@ -29,9 +28,9 @@ StudioAdapters wordAdapters() {
 struct SearchToolsTest : ::testing::Test {
     void SetUp() override { quietLogs(); }
 
-    StudioService service{wordAdapters()};
-    Studio& studio = service.studio;
-    StudioStore& store = *service.store;
+    ServerFixture server{wordAdapters()};
+    Studio& studio = server.service.studio;
+    StudioStore& store = *server.service.store;
     ProjectID project = createProject(store, "Shoot", {}, true).id;
 
     std::vector<Shot> addClip(const std::string& name, const std::vector<std::vector<float>>& vectors) {
@@ -62,7 +61,14 @@ struct SearchToolsTest : ::testing::Test {
 TEST_F(SearchToolsTest, AnswersAPageOfEncodedHits) {
     addClip("a.mov", {along(1), along(1)});
     const auto beach = addClip("b.mov", {along(1), along(0)});
-    auto answer = call("search", {{"query", "beach"}, {"project", project.raw}});
+    // Over the endpoint, as an assistant asks.
+    auto reply =
+        server.rpc({{"jsonrpc", "2.0"},
+                    {"id", 1},
+                    {"method", "tools/call"},
+                    {"params", {{"name", "search"}, {"arguments", {{"query", "beach"}, {"project", project.raw}}}}}});
+    EXPECT_EQ(reply["result"]["isError"], false);
+    const auto answer = reply["result"]["structuredContent"];
     ASSERT_FALSE(answer["results"].empty());
     const auto& first = answer["results"][0];
     EXPECT_EQ(first["shot"], beach[1].id.raw);

@@ -98,6 +98,8 @@ inline std::string requestText(std::string_view method, std::string_view target,
 // test's own: requests are sent from another thread while the test runs
 // the main queue.
 struct ServerFixture {
+    explicit ServerFixture(StudioAdapters adapters = plainAdapters()) : service(std::move(adapters)) {}
+
     StudioService service;
     std::filesystem::path folder = service.dir / "Test.tarnixstudio";
     TarnixServer server{service.studio, folder, 0, service.queue};

@@ -107,6 +107,7 @@ TEST(ServerRoutes, CallsOneToolByItsPath) {
         {"/call/nope", "{}", "no tool named nope"},
         {"/call/save_search", "[1]", "name is required and must be a non-empty string"},
         {"/call/save_search", R"({"name":"dusk","query":"x"})", "a saved search already has that name"},
+        {"/call/remove_saved_search", R"({"search":"12"})", "search is required and must be an integer"},
     };
     for (const auto& c : cases) {
         auto answer = fixture.authorizedCall("POST", c.path, c.body);
@@ -132,14 +133,27 @@ TEST(ServerRoutes, ServesAClipsSoundWithRanges) {
     EXPECT_EQ(caf.body, "caf-bytes");
 
     std::filesystem::create_directories(layout.audioProxy(clip).parent_path());
-    std::ofstream(layout.audioProxy(clip)) << "m4a-bytes";
-    auto headers = fixture.bearer();
-    headers["range"] = "bytes=0-1";
-    auto part = fixture.call("GET", target, {}, headers);
-    EXPECT_EQ(part.status, 206);
-    EXPECT_EQ(part.headers["content-type"], "audio/mp4");
-    EXPECT_EQ(part.headers["content-range"], "bytes 0-1/9");
-    EXPECT_EQ(part.body, "m4");
+    std::ofstream(layout.audioProxy(clip)) << "0123456789";
+    struct Case {
+        std::string range;
+        int status;
+        std::string contentRange;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"bytes=0-1", 206, "bytes 0-1/10", "01"},
+        {"bytes=-3", 206, "bytes 7-9/10", "789"},
+        {"bytes=10-", 416, "bytes */10", ""},
+    };
+    for (const auto& c : cases) {
+        auto headers = fixture.bearer();
+        headers["range"] = c.range;
+        auto part = fixture.call("GET", target, {}, headers);
+        EXPECT_EQ(part.status, c.status) << c.range;
+        EXPECT_EQ(part.headers["content-type"], "audio/mp4");
+        EXPECT_EQ(part.headers["content-range"], c.contentRange);
+        EXPECT_EQ(part.body, c.body);
+    }
 }
 
 TEST(ServerRoutes, ServesAStillOfAShotOrAClip) {
