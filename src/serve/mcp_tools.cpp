@@ -72,6 +72,8 @@ nlohmann::json errorResult(std::string_view text) {
     return {{"content", nlohmann::json::array({{{"type", "text"}, {"text", text}}})}, {"isError", true}};
 }
 
+nlohmann::json ok() { return {{"ok", true}}; }
+
 JSONRPC::Failure invalidArgument(std::string_view key, std::string_view expectation) {
     return JSONRPC::Failure(JSONRPC::invalidParams,
                             std::string(key) + " is required and must be " + std::string(expectation));

@@ -43,6 +43,8 @@ nlohmann::json call(std::string_view name, const nlohmann::json& arguments, Stud
 bool owns(std::string_view name);
 
 nlohmann::json errorResult(std::string_view text);
+// The answer of a command that has no result of its own: {"ok": true}.
+nlohmann::json ok();
 
 // The -32602 failure "<key> is required and must be <expectation>".
 JSONRPC::Failure invalidArgument(std::string_view key, std::string_view expectation);

@@ -191,5 +191,25 @@ TEST_F(SearchToolsTest, CountsWhatOtherProjectsHoldForTheWords) {
     EXPECT_EQ(refusal("elsewhere", {{"query", ""}}), "query is required and must be a non-empty string");
 }
 
+TEST_F(SearchToolsTest, KeepsAndEditsSavedSearches) {
+    const auto dusk = call("save_search", {{"name", " Dusk "}, {"query", "sunset kind:video"}});
+    EXPECT_EQ(dusk,
+              (nlohmann::json{{"id", dusk["id"]}, {"name", "Dusk"}, {"position", 0}, {"query", "sunset kind:video"}}));
+    const auto dogs = call("save_search", {{"name", "Dogs"}, {"query", "dog"}});
+    const nlohmann::json ok{{"ok", true}};
+    EXPECT_EQ(call("reorder_saved_searches", {{"searches", {dogs["id"]}}, {"position", 0}}), ok);
+    EXPECT_EQ(call("rename_saved_search", {{"search", dusk["id"]}, {"name", "Evening"}}), ok);
+    auto listed = call("saved_searches", nlohmann::json::object())["searches"];
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0]["name"], "Dogs");
+    EXPECT_EQ(listed[1]["name"], "Evening");
+    EXPECT_EQ(call("remove_saved_search", {{"search", dogs["id"]}}), ok);
+    EXPECT_EQ(call("saved_searches", nlohmann::json::object())["searches"].size(), 1u);
+    EXPECT_EQ(refusal("save_search", {{"name", "evening"}, {"query", "x"}}), "a saved search already has that name");
+    EXPECT_EQ(refusal("save_search", {{"name", "Night"}, {"query", " "}}), "there is no search to save");
+    EXPECT_EQ(refusal("reorder_saved_searches", {{"searches", nlohmann::json::array()}, {"position", 0}}),
+              "searches is required and must be a non-empty array of integers");
+}
+
 } // namespace
 } // namespace tarnix::testing

@@ -23,8 +23,6 @@ constexpr std::size_t firstPage = 12;
 // How many lines of the summary's "mostly" phrase steering shows.
 constexpr std::int64_t summaryPhrases = 3;
 
-nlohmann::json ok() { return {{"ok", true}}; }
-
 nlohmann::json searchTool(const nlohmann::json& arguments, Studio& studio) {
     // An empty query browses, so "query" is read by hand: a string, any.
     const auto query = optionalString(arguments, "query");
