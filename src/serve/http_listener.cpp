@@ -29,11 +29,12 @@ struct HTTPListener::Engine : std::enable_shared_from_this<HTTPListener::Engine>
     // Declared before the context so that connections released while the
     // context shuts down can still count themselves out.
     std::atomic<std::size_t> open{0};
-    std::mutex waitingMutex;
-    // Connections whose request is with the handler: only a reply holds
-    // them otherwise, and it holds them weakly.
-    std::set<std::shared_ptr<Connection>> waiting;
     asio::io_context io;
+    // Connections whose request is with the handler: only a reply holds
+    // them otherwise, and it holds them weakly. Declared after the context,
+    // so they close their sockets while it still stands.
+    std::mutex waitingMutex;
+    std::set<std::shared_ptr<Connection>> waiting;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::optional<asio::ip::tcp::acceptor> acceptor;
     std::thread thread;
