@@ -196,6 +196,10 @@ std::vector<std::string> valueNames(std::string_view attribute, const AttributeV
         if (!values.chapter) return {};
         return {*values.chapter};
     }
+    if (attribute == "suggested") {
+        if (!values.suggestion) return {};
+        return {"reject", std::string(toText(*values.suggestion))};
+    }
     if (attribute == "project") return {std::to_string(clip.projectID.raw)};
     if (attribute == "focus") {
         const auto sharpness = numberAttribute(values, "sharpness");

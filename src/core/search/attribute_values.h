@@ -10,6 +10,7 @@
 
 #include "domain/base/date.h"
 #include "domain/base/user_calendar.h"
+#include "domain/reject_suggestions.h"
 #include "domain/search/filter_predicate.h"
 #include "store/index_entry.h"
 
@@ -25,6 +26,7 @@ struct AttributeValues {
     bool hasSpeech = false;
     std::vector<std::pair<std::string, std::string>> ruleLabels; // (label family, value)
     std::optional<std::string> chapter;
+    std::optional<RejectReason> suggestion;
     std::optional<std::string> dateKey;
     std::string folder;
 };

@@ -1,21 +1,81 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "domain/base/id.h"
 
 namespace tarnix {
 
-// Decides when the in-memory search index must be rebuilt. Whoever changes
-// the projects in search or their indexed shots marks it stale, so the next
-// search rebuilds. Loading itself (the loaded projects, the running load and
-// its build step) comes with the search index.
+class Studio;
+class SearchIndex;
+
+// Decides when the studio's search index must be rebuilt for a list of
+// projects, and runs one rebuild at a time. Whoever changes the projects in
+// search or their indexed shots marks it stale, so that the next load
+// rebuilds even for the same list. It reads nothing itself: `build` is the
+// studio's full reload. Lives on the main thread with the studio.
 struct IndexLoader {
+    // Performs one full rebuild for the list; false when it failed.
+    using Build = std::function<bool(const std::vector<ProjectID>&)>;
+
+    // The list of the last successful build, in the order asked for.
+    std::vector<ProjectID> loaded;
+    // The index no longer shows `loaded` (or was never built).
     bool stale = true;
+    // Counts invalidations: a build that finishes under another epoch than
+    // it started under leaves the loader stale.
     std::int64_t epoch = 0;
+    Build build;
 
     void markStale() {
         stale = true;
         ++epoch;
     }
+
+    // Whether the index holds exactly `projects`, in that order, and is
+    // current. An empty list never counts as loaded.
+    bool holds(const std::vector<ProjectID>& projects) const;
+
+    // Brings the index to `projects` (the loaded ones when absent): builds
+    // unless they are loaded and fresh. Loads run one at a time: a call made
+    // while one runs (from a callback of its build) joins it when it asks
+    // for the same list, or for none, under the same epoch; otherwise it is
+    // run right after the running load, in the order asked. Never throws; a
+    // failed build leaves `loaded`, `stale` and `epoch` as they were, so the
+    // next load tries again.
+    void load(const std::optional<std::vector<ProjectID>>& projects = std::nullopt);
+
+    // Whether a load is running now.
+    bool running() const { return running_.has_value(); }
+
+private:
+    struct Running {
+        std::optional<std::vector<ProjectID>> projects;
+        std::int64_t epoch = 0;
+    };
+    void run(const std::optional<std::vector<ProjectID>>& projects);
+
+    std::optional<Running> running_;
+    std::vector<std::optional<std::vector<ProjectID>>> waiting_;
 };
+
+// The studio's index brought to `projects` (built when they are not the
+// loaded ones or the loader is stale): what a search ranks. Never throws; a
+// failed build leaves the index it had.
+const SearchIndex& loadedIndex(Studio& studio, const std::vector<ProjectID>& projects);
+
+// Makes sure the index holds the project, current: when it does not, loads
+// the projects in search with it (the scope of a search from it). Throws
+// the store's error when the projects cannot be read.
+void ensureIndexLoaded(Studio& studio, ProjectID project);
+
+// Passes the list (none: the loaded projects) to the studio's loader.
+void loadIndex(Studio& studio, const std::optional<std::vector<ProjectID>>& projects = std::nullopt);
+
+// After a change to data the index holds: the next load rebuilds.
+void markIndexStale(Studio& studio);
 
 } // namespace tarnix

@@ -121,7 +121,7 @@ AttributeValues SearchIndex::entryValues(IndexEntry entry, const IndexInputs& in
     values.hasSpeech = hasSpeech(spoken, events, entry.shot.range.start, entry.shot.range.end);
     if (const auto labels = inputs.clipLabels.find(clip.id); labels != inputs.clipLabels.end())
         values.ruleLabels = labels->second;
-    if (clip.recordedAt) values.dateKey = dayKey(*clip.recordedAt);
+    if (clip.recordedAt) values.dateKey = dayKey(*clip.recordedAt, inputs.calendar);
     values.folder = folderWord(clip.path);
     values.entry = std::move(entry);
     return values;
@@ -131,7 +131,10 @@ SearchIndex SearchIndex::build(IndexInputs inputs) {
     SearchIndex index;
     index.transcripts_ = byClip(inputs.segments);
     index.transcriptVectors_ = byClip(inputs.transcriptVectors);
+    index.chapterDefinitions_ = std::move(inputs.chapterDefinitions);
+    index.calendar_ = inputs.calendar;
     index.append(std::move(inputs.entries), inputs, byClip(inputs.soundEvents));
+    index.assignChapters();
     return index;
 }
 
@@ -152,6 +155,7 @@ void SearchIndex::append(std::vector<IndexEntry> entries, const IndexInputs& inp
 
 bool SearchIndex::fold(IndexInputs update, const std::unordered_set<ClipID>& touched) {
     if (touched.empty()) return true;
+    update.calendar = calendar_;
     std::unordered_map<ClipID, std::vector<std::size_t>> held;
     for (std::size_t i = 0; i < values_.size(); ++i)
         if (touched.contains(entry(i).shot.clipID)) held[entry(i).shot.clipID].push_back(i);
@@ -193,6 +197,7 @@ bool SearchIndex::fold(IndexInputs update, const std::unordered_set<ClipID>& tou
         values_[*position] = entryValues(std::move(entry), update, sounds, segments);
     }
     append(std::move(appended), update, sounds);
+    assignChapters();
     return true;
 }
 
@@ -222,6 +227,13 @@ std::vector<float> SearchIndex::meanRowScores(const float* query) const {
     for (const MeanBlock& block : meanBlocks_)
         rowScores(block.rows->data(), block.rows->size() / dim, query, scores.data() + block.first);
     return scores;
+}
+
+const float* SearchIndex::meanRow(std::size_t i) const {
+    const auto block =
+        std::prev(std::upper_bound(meanBlocks_.begin(), meanBlocks_.end(), i,
+                                   [](std::size_t position, const MeanBlock& b) { return position < b.first; }));
+    return block->rows->data() + (i - block->first) * dim;
 }
 
 std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(
@@ -287,9 +299,7 @@ std::vector<float> SearchIndex::meanScores(const std::vector<std::size_t>& examp
     std::vector<float> sums(values_.size(), 0.0f);
     const auto share = 1.0f / static_cast<float>(examples.size());
     for (const std::size_t example : examples) {
-        const auto block = std::prev(std::upper_bound(meanBlocks_.begin(), meanBlocks_.end(), example,
-                                                      [](std::size_t i, const MeanBlock& b) { return i < b.first; }));
-        const std::vector<float> scores = meanRowScores(block->rows->data() + (example - block->first) * dim);
+        const std::vector<float> scores = meanRowScores(meanRow(example));
         for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += scores[i] * share;
     }
     return sums;

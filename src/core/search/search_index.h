@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 #include "core/search/attribute_values.h"
 #include "core/search/ranking_options.h"
 #include "domain/base/id.h"
+#include "domain/moment.h"
+#include "domain/reject_suggestions.h"
 #include "domain/time_range.h"
 #include "domain/transcript.h"
 #include "store/index_entry.h"
@@ -28,6 +31,10 @@ struct IndexInputs {
     std::vector<TranscriptSegment> segments;
     std::vector<TranscriptVector> transcriptVectors;
     std::unordered_map<ClipID, std::vector<std::pair<std::string, std::string>>> clipLabels; // the clips' rule labels
+    // Of each project's moment pack; a fold keeps the index's own.
+    std::unordered_map<ProjectID, std::vector<ChapterDefinition>> chapterDefinitions;
+    // Names the hours and months of chapters; a fold keeps the index's own.
+    UserCalendar calendar = UserCalendar::current();
 };
 
 // Every searchable shot of the projects loaded for search. A copy is cheap
@@ -67,10 +74,44 @@ public:
     const IndexEntry& entry(std::size_t i) const { return values_[i].entry; }
     const AttributeValues& values(std::size_t i) const { return values_[i]; }
     const std::vector<AttributeValues>& allValues() const { return values_; }
+    // Entry i's mean vector: dim floats in the index's shared blocks.
+    const float* meanRow(std::size_t i) const;
     const std::unordered_map<ClipID, std::vector<TranscriptSegment>>& transcripts() const { return transcripts_; }
     const std::unordered_map<ClipID, std::vector<TranscriptVector>>& transcriptVectors() const {
         return transcriptVectors_;
     }
+    const std::unordered_map<ProjectID, std::vector<ChapterDefinition>>& chapterDefinitions() const {
+        return chapterDefinitions_;
+    }
+    // Each project's chapters in display order; a project without any has
+    // no key.
+    const std::unordered_map<ProjectID, std::vector<Chapter>>& chapters() const { return chapters_; }
+    // The projects whose reject suggestions are in the values.
+    const std::unordered_set<ProjectID>& suggestedProjects() const { return suggestedProjects_; }
+
+    // Reject suggestions worked out for some projects: `members` are the
+    // positions of all their entries, `shots` the shot of each member (so an
+    // answer can be checked against the index it is applied to), `reasons`
+    // the suggested ones.
+    struct SuggestionAnswer {
+        std::unordered_set<ProjectID> projects;
+        std::vector<std::size_t> members;
+        std::map<std::size_t, RejectReason> reasons;
+        std::vector<ShotID> shots;
+    };
+    // For the projects whose suggestions are not present yet; empty when
+    // there are none. Of the options only the take similarity and window
+    // count.
+    SuggestionAnswer computeSuggestions(const std::unordered_set<ProjectID>& projects, const RejectCuts& cuts,
+                                        const RankingOptions& options) const;
+    // Clears the members' suggestions and writes the answer's; false, with
+    // nothing changed, when its positions no longer hold its shots.
+    bool applySuggestions(const SuggestionAnswer& answer);
+    // The project's suggested shots in index order, leaving out rejected
+    // shots and excluded clips.
+    std::vector<Suggestion> suggestions(ProjectID project) const;
+    // Lets the project be worked out again, with other cuts.
+    void forgetSuggestions(ProjectID project) { suggestedProjects_.erase(project); }
 
     void setSeen(const std::unordered_map<ShotID, bool>& seen);
     void setRejected(const std::unordered_map<ShotID, bool>& rejected);
@@ -89,6 +130,11 @@ public:
     std::vector<float> transcriptScores(const std::vector<float>& sentence) const;
 
 private:
+    // Works out every project's chapters anew and writes each entry's chapter
+    // key: the last step of every build and fold. Forgets the suggestions.
+    void assignChapters();
+    void assignUndatedChapters();
+
     // A run of consecutive entries' mean vectors, dim floats a row.
     struct MeanBlock {
         std::size_t first = 0; // the position of the block's first entry
@@ -104,6 +150,10 @@ private:
     std::vector<MeanBlock> meanBlocks_;
     std::unordered_map<ClipID, std::vector<TranscriptSegment>> transcripts_;
     std::unordered_map<ClipID, std::vector<TranscriptVector>> transcriptVectors_;
+    std::unordered_map<ProjectID, std::vector<ChapterDefinition>> chapterDefinitions_;
+    std::unordered_map<ProjectID, std::vector<Chapter>> chapters_;
+    std::unordered_set<ProjectID> suggestedProjects_;
+    UserCalendar calendar_;
 };
 
 } // namespace tarnix

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "core/search/index_refresh.h"
 #include "store/settings.h"
 
 namespace tarnix {
@@ -42,8 +43,19 @@ Studio::Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, Main
 }
 
 IndexLoader& indexLoader(Studio& studio) {
-    if (!studio.indexLoader_) studio.indexLoader_ = std::make_unique<IndexLoader>();
+    if (!studio.indexLoader_) {
+        studio.indexLoader_ = std::make_unique<IndexLoader>();
+        // The loader lives and dies with the studio, so it may hold it.
+        studio.indexLoader_->build = [&studio](const std::vector<ProjectID>& projects) {
+            return reloadIndex(studio, projects);
+        };
+    }
     return *studio.indexLoader_;
+}
+
+void dropSearchCaches(Studio& studio) {
+    studio.searchCaches.drop(static_cast<std::int64_t>(studio.index.size()));
+    ++studio.indexChanges;
 }
 
 } // namespace tarnix

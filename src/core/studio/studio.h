@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/footage/clip_access.h"
@@ -13,12 +14,15 @@
 #include "core/indexing/indexer.h"
 #include "core/search/index_loader.h"
 #include "core/search/query_vector_cache.h"
+#include "core/search/search_caches.h"
+#include "core/search/search_index.h"
 #include "core/studio/inference_settings.h"
 #include "core/studio/undo_manager.h"
 #include "core/studio/work_counters.h"
 #include "domain/base/id.h"
 #include "domain/base/log.h"
 #include "domain/base/main_queue.h"
+#include "domain/vector_model.h"
 #include "media/audio_analyzer.h"
 #include "media/embed/embedder.h"
 #include "media/embed/text_embedder.h"
@@ -33,6 +37,8 @@
 #include "store/studio_store.h"
 
 namespace tarnix {
+
+struct ElsewhereIndex;
 
 // The adapters chosen at launch. The analyzers are shared because the
 // indexer's threads hold them too; the optional ones may be absent, and the
@@ -102,6 +108,18 @@ public:
     std::int64_t indexGeneration = 0;
     std::int64_t stacksGeneration = 0;
 
+    // The search index of the projects in search; only the loader replaces
+    // it, folds and flag updates change it in place.
+    SearchIndex index;
+    // Raised by dropSearchCaches after every change of the index, so that a
+    // fold can tell the index changed while it read.
+    std::int64_t indexChanges = 0;
+    // Clips the indexer finished that are not folded in yet.
+    std::unordered_set<ClipID> pendingClips;
+    // Set while the stored frame vectors were made by another model than the
+    // running embedder: reloads then yield the empty index, folds are skipped.
+    std::optional<VectorModelMismatch> vectorMismatch;
+
     // Search state that lives and dies with the service: the query vectors
     // of the image/text and rerank embedders, and the learned adapter in use,
     // which adapterLoaded says was read from the store or trained since the
@@ -110,6 +128,15 @@ public:
     QueryVectorCache rerankQueryVectors;
     std::optional<std::vector<float>> adapterMatrix;
     bool adapterLoaded = false;
+    SearchCaches searchCaches;
+    // The other projects' shot vectors, built for the current project
+    // `focus` under the index generation `generation`.
+    struct ElsewhereCache {
+        std::int64_t generation = 0;
+        ProjectID focus;
+        std::shared_ptr<const ElsewhereIndex> index;
+    };
+    std::optional<ElsewhereCache> elsewhereIndex;
 
     // Set by the windows; called on the main thread after the change, only
     // when set.
@@ -126,7 +153,12 @@ private:
     std::unique_ptr<IndexLoader> indexLoader_;
 };
 
-// Made on first use; later calls give the same loader.
+// Made on first use; later calls give the same loader, whose build is the
+// studio's full reload.
 IndexLoader& indexLoader(Studio& studio);
+
+// After every change of the search index or of shot flags: drops what was
+// derived from the index and counts the change in indexChanges.
+void dropSearchCaches(Studio& studio);
 
 } // namespace tarnix

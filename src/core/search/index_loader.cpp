@@ -1,0 +1,59 @@
+#include "core/search/index_loader.h"
+
+#include <algorithm>
+
+#include "core/search/projects_in_scope.h"
+#include "core/studio/studio.h"
+
+namespace tarnix {
+
+bool IndexLoader::holds(const std::vector<ProjectID>& projects) const {
+    return !stale && !projects.empty() && projects == loaded;
+}
+
+void IndexLoader::load(const std::optional<std::vector<ProjectID>>& projects) {
+    if (running_) {
+        if (running_->epoch == epoch && (!projects || running_->projects == projects)) return;
+        // Everything runs on the main thread, so this call comes from inside
+        // the running build: it cannot wait for it, it can only follow it.
+        waiting_.push_back(projects);
+        return;
+    }
+    run(projects);
+    while (!waiting_.empty()) {
+        const std::optional<std::vector<ProjectID>> next = waiting_.front();
+        waiting_.erase(waiting_.begin());
+        run(next);
+    }
+}
+
+void IndexLoader::run(const std::optional<std::vector<ProjectID>>& projects) {
+    running_ = Running{projects, epoch};
+    const std::vector<ProjectID> target = projects ? *projects : loaded;
+    const std::int64_t started = epoch;
+    const bool built = !holds(target) && build && build(target);
+    running_.reset();
+    if (!built) return;
+    loaded = target;
+    stale = epoch != started;
+    if (stale) ++epoch;
+}
+
+const SearchIndex& loadedIndex(Studio& studio, const std::vector<ProjectID>& projects) {
+    indexLoader(studio).load(projects);
+    return studio.index;
+}
+
+void ensureIndexLoaded(Studio& studio, ProjectID project) {
+    IndexLoader& loader = indexLoader(studio);
+    if (!loader.stale && std::find(loader.loaded.begin(), loader.loaded.end(), project) != loader.loaded.end()) return;
+    loader.load(projectsInScope(*studio.store, SearchScope{SearchScope::Studio{project}}));
+}
+
+void loadIndex(Studio& studio, const std::optional<std::vector<ProjectID>>& projects) {
+    indexLoader(studio).load(projects);
+}
+
+void markIndexStale(Studio& studio) { indexLoader(studio).markStale(); }
+
+} // namespace tarnix

@@ -1,0 +1,175 @@
+#include "core/search/search_pipeline.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <system_error>
+
+#include "core/search/default_filters.h"
+#include "core/search/feedback_commands.h"
+#include "core/search/index_loader.h"
+#include "core/search/projects_in_scope.h"
+#include "core/search/query_vector_commands.h"
+#include "core/search/query_vectors.h"
+#include "core/search/rank_inputs.h"
+#include "core/search/ranking_engine.h"
+#include "core/search/search_adapter.h"
+#include "domain/person.h"
+#include "domain/search/attribute.h"
+#include "domain/search/clip_results.h"
+#include "store/annotations.h"
+#include "store/faces.h"
+#include "store/feedback.h"
+#include "store/shot_text.h"
+#include "store/transcripts.h"
+
+namespace tarnix {
+
+namespace {
+
+bool fileExists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// Stored feedback for the text, and that of other queries whose vectors lie
+// close enough; a failed read borrows nothing.
+void addStoredFeedback(Studio& studio, const std::string& text, const RankingOptions& options,
+                       SearchFeedback& feedback) {
+    const auto add = [&](ShotID shot, bool positive) {
+        (positive ? feedback.positives : feedback.negatives).push_back(shot);
+    };
+    try {
+        for (const auto& [shot, positive] : feedbackForQuery(*studio.store, text)) add(shot, positive);
+    } catch (const std::exception& error) {
+        studio.log.error(std::string("search feedback unread: ") + error.what());
+    }
+    if (!(options.nearFeedback < 1.0f)) return;
+    std::vector<FeedbackRow> others;
+    std::vector<float> generic;
+    try {
+        others = tarnix::feedback(*studio.store, text);
+        if (others.empty()) return;
+        generic = queryVector(studio, text, {}, "generic");
+    } catch (const std::exception& error) {
+        studio.log.error(std::string("search feedback of other queries unread: ") + error.what());
+        return;
+    }
+    for (const FeedbackRow& row : others) {
+        if (row.queryVector.size() != generic.size()) continue;
+        float dot = 0;
+        for (std::size_t k = 0; k < generic.size(); ++k) dot += row.queryVector[k] * generic[k];
+        if (dot >= options.nearFeedback) add(row.shot, row.positive);
+    }
+}
+
+std::unordered_map<ClipID, std::vector<double>> peopleSeen(Studio& studio, const ParsedQuery& parsed) {
+    std::vector<std::string> keys;
+    for (const FilterPredicate& predicate : parsed.predicates)
+        if (predicate.attribute == Attribute::person && predicate.op == FilterPredicate::Op::equals)
+            for (const std::string& name : predicate.values) keys.push_back(Person::clean(name));
+    if (keys.empty()) return {};
+    try {
+        return faceTimesOfPeople(*studio.store, keys);
+    } catch (const std::exception& error) {
+        studio.log.error(std::string("face times unread: ") + error.what());
+        return {};
+    }
+}
+
+} // namespace
+
+const std::unordered_map<ClipID, std::int64_t>& loadDuplicatePreference(Studio& studio, const SearchIndex& index) {
+    auto& cached = studio.searchCaches.duplicatePreference;
+    if (cached) return *cached;
+    std::map<std::string, std::vector<const Clip*>> byKey;
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        const IndexEntry& entry = index.entry(i);
+        if (const auto key = entry.fileKey()) {
+            auto& clips = byKey[*key];
+            if (std::none_of(clips.begin(), clips.end(), [&](const Clip* c) { return c->id == entry.clip.id; }))
+                clips.push_back(&entry.clip);
+        }
+    }
+    std::unordered_map<ClipID, std::int64_t> preference;
+    for (const auto& [key, clips] : byKey) {
+        if (clips.size() < 2) continue;
+        for (const Clip* clip : clips)
+            preference[clip->id] =
+                (fileExists(clip->path) ? 0 : 2) + (fileExists(studio.proxy.proxyFolder(clip->id)) ? 0 : 1);
+    }
+    cached = std::move(preference);
+    return *cached;
+}
+
+SearchResponse runSearch(Studio& studio, const std::optional<std::vector<ProjectID>>& projects,
+                         const SearchScope& scope, const ParsedQuery& parsed, const RankingOptions& options,
+                         const SearchFeedback& feedback, std::int64_t limit, std::int64_t offset, ResultUnit unit) {
+    const SearchIndex& index = loadedIndex(studio, projects ? *projects : projectsInScope(*studio.store, scope));
+    if (index.empty()) return SearchResponse({}, {}, 0);
+    RankInputs inputs;
+    // Not a copy, which would cost a copy of every entry's record: the whole
+    // search runs in this call on the main thread, the only thread that
+    // changes the index, so nothing changes it while it is ranked.
+    inputs.index = std::shared_ptr<const SearchIndex>(std::shared_ptr<void>{}, &index);
+    inputs.parsed = parsed;
+    inputs.predicates = withDefaultFilters(parsed.predicates, parsed.likeShot || parsed.takesShot);
+    inputs.options = options;
+    inputs.limit = limit;
+    const std::string& text = parsed.text;
+    const bool withText = !text.empty();
+
+    if (withText) {
+        inputs.q = queryVector(studio, text, parsed.negatives, options.templates);
+        if (options.adapter)
+            if (const auto& matrix = adapter(studio)) inputs.q = applyAdapter(*matrix, *inputs.q);
+    }
+    inputs.feedback = feedback;
+    if (feedback.isEmpty() && options.feedbackWeight > 0 && withText)
+        addStoredFeedback(studio, text, options, inputs.feedback);
+    if (parsed.likeShot) {
+        for (std::size_t i = 0; i < index.size(); ++i) {
+            if (index.entry(i).shot.id != *parsed.likeShot) continue;
+            const std::vector<float> shot(index.meanRow(i), index.meanRow(i) + SearchIndex::dim);
+            inputs.q = inputs.q ? l2Normalized(vectorSum(*inputs.q, shot)) : shot;
+            break;
+        }
+    }
+    if (!inputs.q && !parsed.negatives.empty())
+        inputs.q = queryVector(studio, "a photo", parsed.negatives, options.templates);
+    if (options.decompose && !parsed.likeShot) {
+        const std::vector<std::string> concepts = decomposeQuery(text);
+        if (concepts.size() > 1)
+            for (const std::string& concept_ : concepts)
+                inputs.decomposed.push_back(queryVector(studio, concept_, {}, options.templates));
+    }
+    if (options.rerankWeight > 0 && studio.adapters.reranker && withText)
+        inputs.rerankQuery = rerankQueryVector(studio, text, options.templates);
+    if (options.semanticBoost > 0 && withText && studio.adapters.sentences)
+        inputs.sentenceVector = studio.adapters.sentences->embed(text);
+    if (withText) {
+        inputs.annotated = searchAnnotations(*studio.store, text);
+        inputs.ocr = searchShotText(*studio.store, text);
+        inputs.said = searchTranscripts(*studio.store, text);
+    }
+    if (options.foldDuplicates) inputs.duplicatePreference = loadDuplicatePreference(studio, index);
+    const std::int64_t skipped = std::max<std::int64_t>(offset, 0);
+    inputs.beyond = unit == ResultUnit::moments ? skipped : skipped + 3 * (skipped + limit);
+    if (options.personWindow > 0 && withText) inputs.seen = peopleSeen(studio, parsed);
+    const FacetKey key{inputs.predicates, parsed.takesShot};
+    if (const auto& cached = studio.searchCaches.facets; cached && cached->first == key) inputs.facets = cached->second;
+    inputs.words = cachedValueWords(studio, index);
+
+    SearchResponse response = rankShots(inputs);
+    studio.searchCaches.facets.emplace(key, response.facets);
+    if (unit == ResultUnit::clips) {
+        std::vector<ShotResult> clips = ClipResults::collapse(response.results);
+        const auto kept = static_cast<std::size_t>(std::max<std::int64_t>(skipped + limit, 0));
+        if (clips.size() > kept) clips.erase(clips.begin() + static_cast<std::ptrdiff_t>(kept), clips.end());
+        response.results = std::move(clips);
+    }
+    return response;
+}
+
+} // namespace tarnix

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "serve/mcp_tools.h"
+#include "serve/tool_catalog.h"
+
+namespace tarnix {
+namespace {
+
+std::set<std::string> keysOf(const nlohmann::json& object) {
+    std::set<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.insert(key);
+    return keys;
+}
+
+// Every schema keeps to the catalogue's few members, and every required
+// key names one of its properties.
+void expectWellFormed(const nlohmann::json& schema, const std::string& where) {
+    EXPECT_EQ(keysOf(schema), (std::set<std::string>{"properties", "required", "type"})) << where;
+    EXPECT_EQ(schema["type"], "object") << where;
+    for (const auto& key : schema["required"]) EXPECT_TRUE(schema["properties"].contains(key)) << where << key;
+    for (const auto& [key, property] : schema["properties"].items()) {
+        const std::string type = property["type"];
+        if (type == "array") {
+            EXPECT_EQ(keysOf(property), (std::set<std::string>{"description", "items", "type"})) << where << key;
+            if (property["items"]["type"] == "object") expectWellFormed(property["items"], where + "." + key);
+        } else if (property.contains("description")) {
+            EXPECT_EQ(keysOf(property), (std::set<std::string>{"description", "type"})) << where << key;
+        } else {
+            EXPECT_EQ(keysOf(property), std::set<std::string>{"type"}) << where << key;
+        }
+    }
+}
+
+TEST(ToolCatalog, DefinesEveryToolInItsPlace) {
+    const auto definitions = MCPTools::toolDefinitions();
+    ASSERT_EQ(definitions.size(), 103u);
+    EXPECT_EQ(definitions[0]["name"], "search");
+    EXPECT_EQ(definitions[13]["name"], "elsewhere");
+    EXPECT_EQ(definitions[92]["name"], "speakers");
+    EXPECT_EQ(definitions[102]["name"], "add_brief");
+    std::set<std::string> names;
+    for (const auto& tool : definitions) {
+        const std::string name = tool["name"];
+        EXPECT_TRUE(names.insert(name).second) << name;
+        EXPECT_EQ(keysOf(tool), (std::set<std::string>{"description", "inputSchema", "name"})) << name;
+        EXPECT_FALSE(tool["description"].get<std::string>().empty()) << name;
+        expectWellFormed(tool["inputSchema"], name);
+        for (const auto& [key, property] : tool["inputSchema"]["properties"].items())
+            EXPECT_TRUE(property.contains("description")) << name << " " << key;
+    }
+    EXPECT_EQ(MCPTools::toolDefinitions(), definitions);
+}
+
+TEST(ToolCatalog, DeclaresRequiredInputsInOrder) {
+    std::map<std::string, nlohmann::json> byName;
+    for (const auto& tool : MCPTools::toolDefinitions()) byName[tool["name"]] = tool["inputSchema"];
+    struct Case {
+        std::string tool;
+        nlohmann::json required;
+    };
+    const Case cases[] = {
+        {"search", {"query"}},
+        {"status", nlohmann::json::array()},
+        {"set_speech_language", {"reindexAudio"}},
+        {"set_sync", {"clip", "reference", "offset"}},
+        {"export_stacks", {"stacks", "format"}},
+        {"name_speaker", {"name"}},
+        {"alternates", nlohmann::json::array()},
+        {"publish_project", {"project", "folder"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(byName[c.tool]["required"], c.required) << c.tool;
+    EXPECT_EQ(byName["status"]["properties"], nlohmann::json::object());
+    EXPECT_EQ(byName["set_ranges"]["properties"]["changes"]["items"],
+              nlohmann::json::parse(R"({"properties":{"in":{"type":"number"},"out":{"type":"number"},
+                  "range":{"type":"integer"}},"required":["range","in","out"],"type":"object"})"));
+    EXPECT_EQ(byName["add_projects"]["properties"]["shoots"]["items"]["properties"]["paths"],
+              nlohmann::json::parse(R"({"description":"Absolute file paths.","items":{"type":"string"},
+                  "type":"array"})"));
+    EXPECT_EQ(byName["reorder_saved_searches"]["properties"]["searches"]["items"],
+              nlohmann::json::parse(R"({"type":"integer"})"));
+}
+
+TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
+    std::vector<std::string> names;
+    for (const auto& tool : toolCatalog()) names.push_back(tool["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"search", "complete", "steering", "saved_searches", "save_search",
+                                               "rename_saved_search", "remove_saved_search", "reorder_saved_searches",
+                                               "elsewhere"}));
+    EXPECT_FALSE(MCPTools::owns("add_range"));
+}
+
+} // namespace
+} // namespace tarnix
