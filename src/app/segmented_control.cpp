@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+#include "app/theme.h"
+
 namespace tarnix {
 
 SegmentedControl::SegmentedControl(const QStringList& labels, int segmentWidth, QWidget* parent) : QWidget(parent) {
@@ -10,6 +12,9 @@ SegmentedControl::SegmentedControl(const QStringList& labels, int segmentWidth, 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     group_.setExclusive(true);
+    // The chosen segment carries the accent, as a selected control does.
+    setStyleSheet(QString("QToolButton:checked { background-color: %1; color: white; }")
+                      .arg(Theme::accentWash().resolve().name(QColor::HexArgb)));
     for (const QString& label : labels) {
         auto* button = new QToolButton(this);
         button->setText(label);
