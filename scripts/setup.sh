@@ -22,9 +22,17 @@ packages=(
   ffmpeg espeak-ng sox fonts-dejavu-core clang-format libxml2-utils
 )
 
+# Installed without their recommendations (Asio would bring all of Boost).
+lean_packages=(libasio-dev)
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  installed "$p" || missing+=("$p")
+done
+lean_missing=()
+for p in "${lean_packages[@]}"; do
+  installed "$p" || lean_missing+=("$p")
 done
 command -v npm >/dev/null 2>&1 || missing+=(npm)
 if ((${#missing[@]})); then
@@ -32,6 +40,12 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+if ((${#lean_missing[@]})); then
+  echo "setup: installing ${lean_missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  ((${#missing[@]})) || apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${lean_missing[@]}" >/dev/null
 fi
 
 # SQLite: the amalgamation shipped inside better-sqlite3, pinned by the

@@ -282,14 +282,18 @@ std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(
     return results;
 }
 
+const float* SearchIndex::meanRow(std::size_t i) const {
+    const auto block = std::prev(std::upper_bound(meanBlocks_.begin(), meanBlocks_.end(), i,
+                                                  [](std::size_t p, const MeanBlock& b) { return p < b.first; }));
+    return block->rows->data() + (i - block->first) * dim;
+}
+
 std::vector<float> SearchIndex::meanScores(const std::vector<std::size_t>& examples) const {
     if (examples.empty() || values_.empty()) return {};
     std::vector<float> sums(values_.size(), 0.0f);
     const auto share = 1.0f / static_cast<float>(examples.size());
     for (const std::size_t example : examples) {
-        const auto block = std::prev(std::upper_bound(meanBlocks_.begin(), meanBlocks_.end(), example,
-                                                      [](std::size_t i, const MeanBlock& b) { return i < b.first; }));
-        const std::vector<float> scores = meanRowScores(block->rows->data() + (example - block->first) * dim);
+        const std::vector<float> scores = meanRowScores(meanRow(example));
         for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += scores[i] * share;
     }
     return sums;

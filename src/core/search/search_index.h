@@ -67,6 +67,8 @@ public:
     const IndexEntry& entry(std::size_t i) const { return values_[i].entry; }
     const AttributeValues& values(std::size_t i) const { return values_[i]; }
     const std::vector<AttributeValues>& allValues() const { return values_; }
+    // Entry i's mean vector: dim floats in the index's shared blocks.
+    const float* meanRow(std::size_t i) const;
     const std::unordered_map<ClipID, std::vector<TranscriptSegment>>& transcripts() const { return transcripts_; }
     const std::unordered_map<ClipID, std::vector<TranscriptVector>>& transcriptVectors() const {
         return transcriptVectors_;

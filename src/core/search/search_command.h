@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/search/ranking_options.h"
+#include "core/studio/studio.h"
+#include "domain/base/id.h"
+#include "domain/search/filter_predicate.h"
+#include "domain/search/result_unit.h"
+#include "domain/search/search_response.h"
+#include "domain/search/search_scope.h"
+
+namespace tarnix {
+
+// The command "search": the query text as typed, parsed with the filters
+// appended after its own predicates, over the scope's projects (or the
+// given list in its place), timed under the command name with the trimmed
+// text as detail. Results run from the top of the ranking: with the clips
+// unit up to offset + limit clips; a caller showing one page skips the
+// first offset itself. Throws what the search throws (a store or embedder
+// error); a malformed query is no error, its rest is free text.
+SearchResponse search(Studio& studio, std::string_view query, const SearchScope& scope,
+                      const std::vector<FilterPredicate>& filters, std::int64_t limit, std::int64_t offset,
+                      ResultUnit unit, const RankingOptions& options = RankingOptions::production(),
+                      const std::vector<ShotID>& positives = {}, const std::vector<ShotID>& negatives = {},
+                      std::string_view commandName = "search",
+                      const std::optional<std::vector<ProjectID>>& projects = std::nullopt);
+
+// The first page of single shots under the production options.
+std::vector<ShotResult> searchShots(Studio& studio, std::string_view query, const SearchScope& scope,
+                                    const std::vector<FilterPredicate>& filters, std::int64_t limit);
+
+// Shots like the given one, narrowed by the text: "<text> like:<shot>".
+std::vector<ShotResult> moreLikeThis(Studio& studio, ShotID shot, std::string_view text, const SearchScope& scope,
+                                     const std::vector<FilterPredicate>& filters, std::int64_t limit);
+
+// The shots of the scope's projects, counted by the store; not timed.
+std::int64_t shotCountInScope(Studio& studio, const SearchScope& scope);
+
+} // namespace tarnix

@@ -1,0 +1,138 @@
+#include "core/search/takes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <cblas.h>
+
+namespace tarnix {
+
+double shotTime(const SearchIndex& index, std::size_t position) {
+    const IndexEntry& entry = index.entry(position);
+    const double start = entry.shot.range.start;
+    if (entry.clip.recordedAt) return entry.clip.recordedAt->secondsSince1970 + start;
+    return static_cast<double>(entry.clip.id.raw) * 1e9 + start;
+}
+
+float meanSimilarity(const SearchIndex& index, std::size_t a, std::size_t b) {
+    return cblas_sdot(static_cast<int>(SearchIndex::dim), index.meanRow(a), 1, index.meanRow(b), 1);
+}
+
+std::vector<bool> takesMask(std::size_t target, const SearchIndex& index, const RankingOptions& options) {
+    std::vector<bool> mask(index.size(), false);
+    const double time = shotTime(index, target);
+    for (std::size_t i = 0; i < index.size(); ++i)
+        mask[i] = i == target || (std::abs(shotTime(index, i) - time) <= options.takeWindow &&
+                                  meanSimilarity(index, i, target) >= options.takeSimilarity);
+    return mask;
+}
+
+void foldDuplicateClips(const SearchIndex& index, std::vector<bool>& candidates,
+                        const std::unordered_map<ClipID, std::int64_t>& preference) {
+    std::unordered_map<ClipID, std::int64_t> counts;
+    std::unordered_map<ClipID, std::string> keys;
+    // Ordered by key and clip, so the choice does not hang on visiting order.
+    std::map<std::string, std::vector<ClipID>> clipsOfKey;
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        if (!candidates[i]) continue;
+        const std::optional<std::string> key = index.entry(i).fileKey();
+        if (!key) continue;
+        const ClipID clip = index.entry(i).clip.id;
+        if (counts[clip]++ == 0) {
+            keys[clip] = *key;
+            clipsOfKey[*key].push_back(clip);
+        }
+    }
+    if (clipsOfKey.size() == keys.size()) return;
+    const auto preferenceOf = [&](ClipID clip) {
+        const auto found = preference.find(clip);
+        return found == preference.end() ? std::int64_t{0} : found->second;
+    };
+    std::unordered_map<std::string, ClipID> chosen;
+    for (const auto& [key, clips] : clipsOfKey)
+        chosen[key] = *std::min_element(clips.begin(), clips.end(), [&](ClipID a, ClipID b) {
+            if (preferenceOf(a) != preferenceOf(b)) return preferenceOf(a) < preferenceOf(b);
+            if (counts[a] != counts[b]) return counts[a] > counts[b];
+            return a.raw < b.raw;
+        });
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        if (!candidates[i]) continue;
+        const auto key = keys.find(index.entry(i).clip.id);
+        if (key != keys.end() && chosen[key->second] != key->first) candidates[i] = false;
+    }
+}
+
+std::pair<RankedList, TakeGroups> groupTakes(const RankedList& ranked, float takeSimilarity, double takeWindow,
+                                             const TakeMeasures& measures) {
+    if (ranked.size() < 2 || !(takeSimilarity <= 1)) return {ranked, {}};
+    RankedList kept;
+    TakeGroups groups;
+    std::vector<bool> grouped(ranked.size(), false);
+    for (std::size_t l = 0; l < ranked.size(); ++l) {
+        if (grouped[l]) continue;
+        grouped[l] = true;
+        const std::size_t leader = ranked[l].first;
+        RankedList members{ranked[l]};
+        for (std::size_t k = l + 1; k < ranked.size(); ++k) {
+            if (grouped[k]) continue;
+            const std::size_t other = ranked[k].first;
+            if (std::abs(measures.time(other) - measures.time(leader)) <= takeWindow &&
+                measures.similarity(leader, other) >= takeSimilarity) {
+                grouped[k] = true;
+                members.push_back(ranked[k]);
+            }
+        }
+        if (members.size() == 1) {
+            kept.push_back(ranked[l]);
+            continue;
+        }
+        double longest = 0;
+        for (const auto& member : members) longest = std::max(longest, measures.length(member.first));
+        std::stable_sort(members.begin(), members.end(), [&](const auto& a, const auto& b) {
+            const bool noteA = measures.hasMatchingNote(a.first);
+            const bool noteB = measures.hasMatchingNote(b.first);
+            if (noteA != noteB) return noteA;
+            if (longest > 0) {
+                const bool shortA = measures.length(a.first) < 0.4 * longest;
+                const bool shortB = measures.length(b.first) < 0.4 * longest;
+                if (shortA != shortB) return shortB;
+            }
+            return measures.sharpness(a.first) > measures.sharpness(b.first);
+        });
+        kept.emplace_back(members.front().first, ranked[l].second);
+        groups[members.front().first] = RankedList(members.begin() + 1, members.end());
+    }
+    return {kept, groups};
+}
+
+RankedList diversify(const RankedList& ranked, std::size_t k, const SearchIndex& index, float lambda) {
+    RankedList chosen;
+    RankedList rest = ranked;
+    // The likeness of each remaining element to the closest chosen one,
+    // brought up to date with every choice instead of recomputed.
+    std::vector<float> closest(rest.size(), -std::numeric_limits<float>::infinity());
+    while (chosen.size() < k && !rest.empty()) {
+        std::size_t best = 0;
+        float bestValue = -std::numeric_limits<float>::infinity();
+        for (std::size_t c = 0; c < rest.size(); ++c) {
+            const float likeness = chosen.empty() ? 0.0f : closest[c];
+            const float value = lambda * rest[c].second - (1 - lambda) * likeness;
+            if (value > bestValue) {
+                bestValue = value;
+                best = c;
+            }
+        }
+        chosen.push_back(rest[best]);
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(best));
+        closest.erase(closest.begin() + static_cast<std::ptrdiff_t>(best));
+        for (std::size_t c = 0; c < rest.size(); ++c)
+            closest[c] = std::max(closest[c], meanSimilarity(index, rest[c].first, chosen.back().first));
+    }
+    return chosen;
+}
+
+} // namespace tarnix

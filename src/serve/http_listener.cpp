@@ -1,0 +1,210 @@
+#include "serve/http_listener.h"
+
+#include <array>
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <asio.hpp>
+
+#include "serve/http_wire.h"
+
+namespace tarnix {
+
+namespace {
+
+class Connection;
+
+} // namespace
+
+struct HTTPListener::Engine {
+    explicit Engine(ListenerLimits limits) : limits(limits) {}
+
+    const ListenerLimits limits;
+    HTTPHandler handler;
+    // Declared before the context so that connections released while the
+    // context shuts down can still count themselves out.
+    std::atomic<std::size_t> open{0};
+    std::mutex waitingMutex;
+    // Connections whose request is with the handler: only a reply holds
+    // them otherwise, and it holds them weakly.
+    std::set<std::shared_ptr<Connection>> waiting;
+    asio::io_context io;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::optional<asio::ip::tcp::acceptor> acceptor;
+    std::thread thread;
+
+    void accept();
+};
+
+namespace {
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(HTTPListener::Engine& engine, asio::ip::tcp::socket socket)
+        : engine_(engine), socket_(std::move(socket)), quiet_(engine.io), deadline_(engine.io) {
+        ++engine_.open;
+    }
+    ~Connection() { --engine_.open; }
+
+    void start() {
+        auto self = shared_from_this();
+        deadline_.expires_after(engine_.limits.requestDeadline);
+        deadline_.async_wait([self](const asio::error_code& error) {
+            if (!error) self->close();
+        });
+        read();
+    }
+
+    // Answers and closes without reading the request.
+    void refuse(HTTPResponse response) { write(std::move(response)); }
+
+    void write(HTTPResponse response) {
+        if (answered_) return;
+        answered_ = true;
+        quiet_.cancel();
+        deadline_.cancel();
+        auto bytes = std::make_shared<Bytes>(HTTPWire::serialize(response));
+        auto self = shared_from_this();
+        asio::async_write(socket_, asio::buffer(*bytes), [self, bytes](const asio::error_code&, std::size_t) {
+            asio::error_code ignored;
+            self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+            self->close();
+            std::lock_guard lock(self->engine_.waitingMutex);
+            self->engine_.waiting.erase(self);
+        });
+    }
+
+private:
+    void read() {
+        auto self = shared_from_this();
+        quiet_.expires_after(engine_.limits.readTimeout);
+        quiet_.async_wait([self](const asio::error_code& error) {
+            if (!error) self->close();
+        });
+        socket_.async_read_some(asio::buffer(chunk_), [self](const asio::error_code& error, std::size_t count) {
+            self->quiet_.cancel();
+            if (error) return self->close();
+            self->received(count);
+        });
+    }
+
+    void received(std::size_t count) {
+        buffer_.append(chunk_.data(), count);
+        if (buffer_.size() > maximumRequestBytes) return write(HTTPResponse::text("request too large", 413));
+        auto length = HTTPWire::expectedLength(buffer_);
+        if (!length) return read();
+        HTTPRequest request;
+        try {
+            request = HTTPWire::parse(std::string_view(buffer_).substr(0, *length));
+        } catch (const HTTPError& error) {
+            return write(HTTPResponse::text(error.what(), 400));
+        }
+        buffer_.clear();
+        buffer_.shrink_to_fit();
+        deadline_.cancel();
+        auto self = shared_from_this();
+        {
+            std::lock_guard lock(engine_.waitingMutex);
+            engine_.waiting.insert(self);
+        }
+        std::weak_ptr<Connection> weak = self;
+        auto executor = socket_.get_executor();
+        engine_.handler(std::move(request), [weak, executor](HTTPResponse response) {
+            asio::post(executor, [weak, response = std::move(response)]() mutable {
+                if (auto connection = weak.lock()) connection->write(std::move(response));
+            });
+        });
+    }
+
+    void close() {
+        asio::error_code ignored;
+        quiet_.cancel();
+        deadline_.cancel();
+        socket_.close(ignored);
+    }
+
+    HTTPListener::Engine& engine_;
+    asio::ip::tcp::socket socket_;
+    asio::steady_timer quiet_;
+    asio::steady_timer deadline_;
+    std::array<char, 65'536> chunk_{};
+    std::string buffer_;
+    bool answered_ = false;
+};
+
+} // namespace
+
+void HTTPListener::Engine::accept() {
+    if (!acceptor || !acceptor->is_open()) return;
+    acceptor->async_accept([this](const asio::error_code& error, asio::ip::tcp::socket socket) {
+        if (error == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
+        if (!error) {
+            const bool full = open >= limits.maximumConnections;
+            auto connection = std::make_shared<Connection>(*this, std::move(socket));
+            if (full)
+                connection->refuse(HTTPResponse::text("too many connections", 503));
+            else
+                connection->start();
+        }
+        accept();
+    });
+}
+
+HTTPListener::HTTPListener(ListenerLimits limits) : engine_(std::make_shared<Engine>(limits)) {}
+
+HTTPListener::~HTTPListener() {
+    engine_->work.reset();
+    engine_->io.stop();
+    if (engine_->thread.joinable()) engine_->thread.join();
+    std::lock_guard lock(engine_->waitingMutex);
+    engine_->waiting.clear();
+}
+
+std::uint16_t HTTPListener::start(std::uint16_t port, HTTPHandler handler) {
+    auto& engine = *engine_;
+    engine.handler = std::move(handler);
+    asio::ip::tcp::acceptor acceptor(engine.io);
+    const asio::ip::tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
+    asio::error_code error;
+    acceptor.open(endpoint.protocol(), error);
+    if (error) throw HTTPError::bind(port, "socket: " + error.message());
+    acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), error);
+    acceptor.bind(endpoint, error);
+    if (error) throw HTTPError::bind(port, "bind: " + error.message());
+    acceptor.listen(64, error);
+    if (error) throw HTTPError::bind(port, "listen: " + error.message());
+    const std::uint16_t bound = acceptor.local_endpoint().port();
+    asio::post(engine.io, [&engine, acceptor = std::move(acceptor)]() mutable {
+        engine.acceptor.emplace(std::move(acceptor));
+        engine.accept();
+    });
+    if (!engine.thread.joinable()) {
+        engine.work.emplace(engine.io.get_executor());
+        engine.thread = std::thread([&engine] { engine.io.run(); });
+    }
+    return bound;
+}
+
+void HTTPListener::stop() {
+    auto& engine = *engine_;
+    std::promise<void> closed;
+    auto done = closed.get_future();
+    asio::post(engine.io, [&engine, &closed] {
+        if (engine.acceptor) {
+            asio::error_code ignored;
+            engine.acceptor->close(ignored);
+            engine.acceptor.reset();
+        }
+        closed.set_value();
+    });
+    // Without a running thread nothing was ever accepted, and the post
+    // above is dropped with the context.
+    if (engine.thread.joinable() && engine.thread.get_id() != std::this_thread::get_id()) done.wait();
+}
+
+} // namespace tarnix

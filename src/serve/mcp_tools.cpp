@@ -1,0 +1,129 @@
+#include "serve/mcp_tools.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "serve/tools/search_tools.h"
+#include "store/focus.h"
+
+namespace tarnix::MCPTools {
+
+namespace {
+
+// The areas in the order they are asked; later areas join with their tools.
+constexpr std::array<Area, 1> areas{searchTools};
+
+const nlohmann::json* present(const nlohmann::json& arguments, std::string_view key) {
+    if (!arguments.is_object()) return nullptr;
+    auto found = arguments.find(key);
+    if (found == arguments.end() || found->is_null()) return nullptr;
+    return &*found;
+}
+
+bool isNumeric(const nlohmann::json& value) { return value.is_number() || value.is_boolean(); }
+
+// Cut toward zero, held to the 64-bit range.
+std::int64_t truncated(const nlohmann::json& value) {
+    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number_unsigned()) {
+        auto raw = value.get<std::uint64_t>();
+        return raw > std::uint64_t(std::numeric_limits<std::int64_t>::max()) ? std::numeric_limits<std::int64_t>::max()
+                                                                             : std::int64_t(raw);
+    }
+    const double number = std::trunc(value.get<double>());
+    if (std::isnan(number)) return 0;
+    if (number >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
+    if (number <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(number);
+}
+
+bool isWhole(const nlohmann::json& value) {
+    if (value.is_number_integer() || value.is_number_unsigned()) return true;
+    if (!value.is_number_float()) return false;
+    const double number = value.get<double>();
+    return std::isfinite(number) && std::trunc(number) == number;
+}
+
+} // namespace
+
+nlohmann::json call(std::string_view name, const nlohmann::json& arguments, Studio& studio) {
+    for (Area area : areas)
+        if (auto answer = area(name, arguments, studio)) return std::move(*answer);
+    throw JSONRPC::Failure(JSONRPC::invalidParams, "no tool named " + std::string(name));
+}
+
+nlohmann::json errorResult(std::string_view text) {
+    return {{"content", nlohmann::json::array({{{"type", "text"}, {"text", text}}})}, {"isError", true}};
+}
+
+JSONRPC::Failure invalidArgument(std::string_view key, std::string_view expectation) {
+    return JSONRPC::Failure(JSONRPC::invalidParams,
+                            std::string(key) + " is required and must be " + std::string(expectation));
+}
+
+std::string requiredString(const nlohmann::json& arguments, std::string_view key) {
+    const auto* value = present(arguments, key);
+    if (!value || !value->is_string() || value->get_ref<const std::string&>().empty())
+        throw invalidArgument(key, "a non-empty string");
+    return value->get<std::string>();
+}
+
+std::int64_t requiredInt(const nlohmann::json& arguments, std::string_view key) {
+    const auto* value = present(arguments, key);
+    if (!value || !isNumeric(*value)) throw invalidArgument(key, "an integer");
+    return truncated(*value);
+}
+
+double requiredNumber(const nlohmann::json& arguments, std::string_view key) {
+    const auto* value = present(arguments, key);
+    if (!value || !isNumeric(*value)) throw invalidArgument(key, "a number");
+    return value->is_boolean() ? (value->get<bool>() ? 1.0 : 0.0) : value->get<double>();
+}
+
+std::vector<std::int64_t> requiredInts(const nlohmann::json& arguments, std::string_view key) {
+    const auto* value = present(arguments, key);
+    if (!value || !value->is_array()) throw invalidArgument(key, "an array of integers");
+    std::vector<std::int64_t> ids;
+    for (const auto& element : *value) {
+        if (!isNumeric(element)) throw invalidArgument(key, "a non-empty array of integers");
+        ids.push_back(truncated(element));
+    }
+    if (ids.empty()) throw invalidArgument(key, "a non-empty array of integers");
+    return ids;
+}
+
+std::vector<std::string> requiredStrings(const nlohmann::json& arguments, std::string_view key) {
+    const auto* value = present(arguments, key);
+    if (!value || !value->is_array()) throw invalidArgument(key, "an array of strings");
+    std::vector<std::string> texts;
+    for (const auto& element : *value)
+        if (element.is_string() && !element.get_ref<const std::string&>().empty())
+            texts.push_back(element.get<std::string>());
+    if (texts.empty()) throw invalidArgument(key, "a non-empty array of strings");
+    return texts;
+}
+
+std::optional<std::int64_t> optionalInt(const nlohmann::json& arguments, std::string_view key) {
+    const auto* value = present(arguments, key);
+    if (!value || !isWhole(*value)) return std::nullopt;
+    return truncated(*value);
+}
+
+std::optional<std::string> optionalString(const nlohmann::json& arguments, std::string_view key) {
+    const auto* value = present(arguments, key);
+    if (!value || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+}
+
+SearchScope studioScope(Studio& studio) {
+    return SearchScope::focused(focus(*studio.store), currentProject(*studio.store));
+}
+
+SearchScope projectScope(const nlohmann::json& arguments, Studio& studio) {
+    if (auto project = optionalInt(arguments, "project")) return SearchScope{SearchScope::Project{ProjectID{*project}}};
+    return studioScope(studio);
+}
+
+} // namespace tarnix::MCPTools

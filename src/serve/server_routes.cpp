@@ -1,0 +1,144 @@
+#include "serve/internal/server_routes.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "domain/base/text.h"
+#include "serve/json_rpc.h"
+#include "serve/mcp_server.h"
+#include "serve/mcp_tools.h"
+#include "serve/tool_catalog.h"
+#include "store/clips.h"
+#include "store/shots.h"
+
+namespace tarnix {
+
+namespace {
+
+constexpr double thumbQuality = 0.72;
+// Decoding without a proxy stops at this size; "w" asks for no more.
+constexpr std::int64_t largestThumb = 2048;
+
+std::optional<std::int64_t> queryInt(const HTTPRequest& request, const std::string& key) {
+    auto found = request.query.find(key);
+    if (found == request.query.end()) return std::nullopt;
+    return wholeNumberFromText(found->second);
+}
+
+std::optional<double> queryNumber(const HTTPRequest& request, const std::string& key) {
+    auto found = request.query.find(key);
+    if (found == request.query.end()) return std::nullopt;
+    return numberFromText(found->second);
+}
+
+HTTPResponse mcp(const HTTPRequest& request, Studio& studio) {
+    JSONRPC::Message message;
+    try {
+        message = JSONRPC::parse(request.bodyText());
+    } catch (const JSONRPC::Failure& failure) {
+        return HTTPResponse::json(JSONRPC::encodeError(failure.code, failure.what(), failure.data, std::nullopt), 400);
+    }
+    MCPServer server(studio);
+    if (auto body = server.handle(message)) return HTTPResponse::json(std::move(*body));
+    return HTTPResponse::accepted();
+}
+
+HTTPResponse callTool(const HTTPRequest& request, Studio& studio) {
+    const std::string name = request.path.substr(std::string_view("/call/").size());
+    auto body = nlohmann::json::parse(request.bodyText(), nullptr, false);
+    const nlohmann::json arguments = body.is_object() ? body : nlohmann::json::object();
+    try {
+        return jsonAnswer(MCPTools::call(name, arguments, studio));
+    } catch (const std::exception& error) {
+        return jsonAnswer({{"error", error.what()}}, 400);
+    }
+}
+
+// The clip's picture at the time: from its proxy frames when they are
+// there, else decoded from the clip's file.
+std::optional<Picture> clipPicture(Studio& studio, const Clip& clip, double time) {
+    const auto& encoder = studio.adapters.encoder;
+    if (auto place = studio.proxy.locate(time); place && encoder) {
+        auto file = studio.proxy.sequenceFile(clip.id, place->span);
+        std::error_code missing;
+        if (std::filesystem::exists(file, missing))
+            if (auto picture = encoder->frame(place->index, file)) return picture;
+    }
+    try {
+        return studio.adapters.media->picture(clip.path, time, largestThumb, {});
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+HTTPResponse thumb(const HTTPRequest& request, Studio& studio) {
+    std::optional<Clip> clip;
+    std::string label;
+    std::optional<double> time = queryNumber(request, "at");
+    if (auto shotID = queryInt(request, "shot")) {
+        const std::string missing = "no shot " + std::to_string(*shotID);
+        std::optional<Shot> found;
+        try {
+            found = shot(*studio.store, ShotID{*shotID});
+            if (found) clip = tarnix::clip(*studio.store, found->clipID);
+        } catch (const std::exception&) {
+            clip.reset();
+        }
+        if (!found || !clip) return jsonAnswer({{"error", missing}}, 404);
+        if (!time) time = found->keyframe;
+        label = "shot " + std::to_string(*shotID);
+    } else if (auto clipID = queryInt(request, "clip")) {
+        try {
+            clip = tarnix::clip(*studio.store, ClipID{*clipID});
+        } catch (const std::exception&) {
+            clip.reset();
+        }
+        if (!clip) return jsonAnswer({{"error", "no clip " + std::to_string(*clipID)}}, 404);
+        if (!time) time = 0;
+        label = "clip " + std::to_string(*clipID);
+    } else {
+        return jsonAnswer({{"error", "thumb needs ?shot=<id> or ?clip=<id>&at=<s>"}}, 400);
+    }
+    auto picture = clipPicture(studio, *clip, *time);
+    if (!picture) return jsonAnswer({{"error", "no picture for " + label}}, 404);
+    if (auto width = queryInt(request, "w")) *picture = picture->fitted(std::clamp<std::int64_t>(*width, 32, 2048));
+    std::optional<Bytes> jpeg;
+    if (studio.adapters.encoder) jpeg = studio.adapters.encoder->encodeStill(*picture, StillFormat::jpeg, thumbQuality);
+    if (!jpeg) return jsonAnswer({{"error", "cannot encode " + label}}, 500);
+    return HTTPResponse::content(std::move(*jpeg), "image/jpeg");
+}
+
+HTTPResponse audio(const HTTPRequest& request, Studio& studio) {
+    auto clipID = queryInt(request, "clip");
+    if (!clipID) return jsonAnswer({{"error", "audio needs ?clip=<id>"}}, 400);
+    const std::string missing = "no sound for clip " + std::to_string(*clipID);
+    auto file = studio.proxy.existingAudio(ClipID{*clipID});
+    if (!file) return jsonAnswer({{"error", missing}}, 404);
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) return jsonAnswer({{"error", missing}}, 404);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return jsonAnswer({{"error", missing}}, 404);
+    const std::string type = file->extension() == ".m4a" ? "audio/mp4" : "audio/x-caf";
+    return HTTPResponse::ranged(bytes, type, request.header("range"));
+}
+
+} // namespace
+
+HTTPResponse jsonAnswer(const nlohmann::json& object, int status) {
+    return HTTPResponse::json(JSONRPC::serialize(object), status);
+}
+
+HTTPResponse route(const HTTPRequest& request, Studio& studio) {
+    const auto& method = request.method;
+    const auto& path = request.path;
+    if (method == "POST" && path == "/mcp") return mcp(request, studio);
+    if (method == "GET" && path == "/mcp") return HTTPResponse::text("this server does not open an event stream", 405);
+    if (method == "POST" && path.starts_with("/call/")) return callTool(request, studio);
+    if (method == "GET" && path == "/tools") return jsonAnswer({{"tools", toolCatalog()}});
+    if (method == "GET" && path == "/thumb") return thumb(request, studio);
+    if (method == "GET" && path == "/audio") return audio(request, studio);
+    return jsonAnswer({{"error", "no route for " + method + " " + path}}, 404);
+}
+
+} // namespace tarnix

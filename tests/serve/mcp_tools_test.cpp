@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "../core/studio_fixture.h"
+#include "serve/mcp_tools.h"
+#include "store/focus.h"
+#include "store/projects.h"
+
+namespace tarnix::testing {
+namespace {
+
+// The failure message a reader throws, or "" when it reads.
+std::string refusal(const std::function<void()>& read) {
+    try {
+        read();
+        return "";
+    } catch (const JSONRPC::Failure& failure) {
+        EXPECT_EQ(failure.code, JSONRPC::invalidParams);
+        EXPECT_FALSE(failure.data);
+        return failure.what();
+    }
+}
+
+TEST(MCPTools, ReadsRequiredArgumentsWithExactRefusals) {
+    const auto args = nlohmann::json::parse(R"({
+        "int": 12, "float": 12.0, "fraction": 12.7, "negative": -12.7, "digits": "12", "yes": true, "nothing": null,
+        "empty": "", "space": " ", "ids": [1, 2.9], "mixed": [1, "2"], "none": [], "five": 5,
+        "texts": ["a", "", 3, "b"], "blank": ["", 4]
+    })");
+    EXPECT_EQ(MCPTools::requiredInt(args, "int"), 12);
+    EXPECT_EQ(MCPTools::requiredInt(args, "float"), 12);
+    EXPECT_EQ(MCPTools::requiredInt(args, "fraction"), 12);
+    EXPECT_EQ(MCPTools::requiredInt(args, "negative"), -12);
+    EXPECT_EQ(MCPTools::requiredInt(args, "yes"), 1);
+    EXPECT_EQ(MCPTools::requiredNumber(args, "int"), 12.0);
+    EXPECT_EQ(MCPTools::requiredString(args, "space"), " ");
+    EXPECT_EQ(MCPTools::requiredInts(args, "ids"), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(MCPTools::requiredStrings(args, "texts"), (std::vector<std::string>{"a", "b"}));
+
+    struct Case {
+        std::function<void()> read;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[&] { MCPTools::requiredInt(args, "digits"); }, "digits is required and must be an integer"},
+        {[&] { MCPTools::requiredInt(args, "nothing"); }, "nothing is required and must be an integer"},
+        {[&] { MCPTools::requiredInt(args, "Project"); }, "Project is required and must be an integer"},
+        {[&] { MCPTools::requiredNumber(args, "digits"); }, "digits is required and must be a number"},
+        {[&] { MCPTools::requiredString(args, "empty"); }, "empty is required and must be a non-empty string"},
+        {[&] { MCPTools::requiredString(args, "int"); }, "int is required and must be a non-empty string"},
+        {[&] { MCPTools::requiredInts(args, "mixed"); }, "mixed is required and must be a non-empty array of integers"},
+        {[&] { MCPTools::requiredInts(args, "none"); }, "none is required and must be a non-empty array of integers"},
+        {[&] { MCPTools::requiredInts(args, "five"); }, "five is required and must be an array of integers"},
+        {[&] { MCPTools::requiredStrings(args, "blank"); },
+         "blank is required and must be a non-empty array of strings"},
+        {[&] { MCPTools::requiredStrings(args, "space"); }, "space is required and must be an array of strings"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refusal(c.read), c.message);
+}
+
+TEST(MCPTools, ReadsOptionalArgumentsByTheirType) {
+    const auto args = nlohmann::json::parse(R"({"limit": 2.5, "count": 4.0, "unit": 3, "name": "x"})");
+    EXPECT_FALSE(MCPTools::optionalInt(args, "limit"));
+    EXPECT_EQ(MCPTools::optionalInt(args, "count"), 4);
+    EXPECT_FALSE(MCPTools::optionalString(args, "unit"));
+    EXPECT_EQ(MCPTools::optionalString(args, "name"), "x");
+}
+
+TEST(MCPTools, RoutesNamesExactlyAndRefusesUnknownOnes) {
+    StudioService service;
+    EXPECT_EQ(MCPTools::call("saved_searches", nlohmann::json::object(), service.studio),
+              nlohmann::json::parse(R"({"searches":[]})"));
+    for (std::string name : {"x", "Saved_searches", "saved_searches ", ""})
+        EXPECT_EQ(refusal([&] { MCPTools::call(name, nlohmann::json::object(), service.studio); }),
+                  "no tool named " + name);
+    // A refused argument stops the routing at the area that owns the name.
+    EXPECT_EQ(refusal([&] { MCPTools::call("remove_saved_search", nlohmann::json::object(), service.studio); }),
+              "search is required and must be an integer");
+    EXPECT_EQ(MCPTools::errorResult("no"),
+              nlohmann::json::parse(R"({"content":[{"text":"no","type":"text"}],"isError":true})"));
+}
+
+TEST(MCPTools, ScopesToTheProjectArgumentOrTheStudiosFocus) {
+    StudioService service;
+    auto project = createProject(*service.store, "Wedding", {}, true);
+    setFocus(*service.store, SearchFocus::project);
+    setCurrentProject(*service.store, project.id);
+    const SearchScope own{SearchScope::Project{project.id}};
+    EXPECT_EQ(MCPTools::projectScope(nlohmann::json{{"project", 4}}, service.studio),
+              (SearchScope{SearchScope::Project{ProjectID{4}}}));
+    EXPECT_EQ(MCPTools::projectScope(nlohmann::json{{"project", "4"}}, service.studio), own);
+    EXPECT_EQ(MCPTools::projectScope(nlohmann::json{{"project", 4.5}}, service.studio), own);
+    setFocus(*service.store, SearchFocus::everything);
+    EXPECT_EQ(MCPTools::projectScope(nlohmann::json::object(), service.studio), SearchScope{SearchScope::Everything{}});
+}
+
+} // namespace
+} // namespace tarnix::testing

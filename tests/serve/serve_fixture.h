@@ -1,0 +1,134 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <map>
+#include <netinet/in.h>
+#include <string>
+#include <string_view>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "../core/studio_fixture.h"
+#include "serve/tarnix_server.h"
+
+namespace tarnix::testing {
+
+// What came back on one connection, read until the server closed it.
+struct Answer {
+    int status = 0; // 0 when the connection closed without an answer
+    std::string statusLine;
+    std::map<std::string, std::string> headers;
+    std::string body;
+
+    nlohmann::json json() const { return nlohmann::json::parse(body); }
+};
+
+inline int connectTo(std::uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+inline void sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        auto sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+}
+
+inline Answer readAnswer(int fd) {
+    std::string raw;
+    char chunk[65536];
+    for (;;) {
+        auto count = ::recv(fd, chunk, sizeof chunk, 0);
+        if (count <= 0) break;
+        raw.append(chunk, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    Answer answer;
+    auto end = raw.find("\r\n\r\n");
+    if (end == std::string::npos) return answer;
+    std::string head = raw.substr(0, end);
+    answer.body = raw.substr(end + 4);
+    std::size_t lineEnd = head.find("\r\n");
+    answer.statusLine = head.substr(0, lineEnd);
+    answer.status = std::stoi(answer.statusLine.substr(9, 3));
+    while (lineEnd != std::string::npos) {
+        std::size_t next = head.find("\r\n", lineEnd + 2);
+        std::string line = head.substr(lineEnd + 2, next == std::string::npos ? std::string::npos : next - lineEnd - 2);
+        auto colon = line.find(": ");
+        answer.headers[line.substr(0, colon)] = line.substr(colon + 2);
+        lineEnd = next;
+    }
+    return answer;
+}
+
+// Sends the bytes on a new connection and reads the answer.
+inline Answer roundTrip(std::uint16_t port, std::string_view bytes) {
+    int fd = connectTo(port);
+    if (fd < 0) return {};
+    sendAll(fd, bytes);
+    return readAnswer(fd);
+}
+
+inline std::string requestText(std::string_view method, std::string_view target, std::string_view body = {},
+                               const std::map<std::string, std::string>& headers = {}) {
+    std::string text = std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nhost: 127.0.0.1\r\n";
+    for (const auto& [name, value] : headers) text += name + ": " + value + "\r\n";
+    text += "content-length: " + std::to_string(body.size()) + "\r\n\r\n";
+    text += body;
+    return text;
+}
+
+// A server on an ephemeral port over a real studio, its main thread the
+// test's own: requests are sent from another thread while the test runs
+// the main queue.
+struct ServerFixture {
+    StudioService service;
+    std::filesystem::path folder = service.dir / "Test.tarnixstudio";
+    TarnixServer server{service.studio, folder, 0, service.queue};
+    ServerAddress address = server.start();
+
+    // Runs the main queue until the work done on another thread ends.
+    template <typename Work>
+    auto serving(Work work) {
+        auto done = std::async(std::launch::async, std::move(work));
+        while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) service.queue.drain();
+        return done.get();
+    }
+
+    Answer send(std::string_view bytes) {
+        std::string copy(bytes);
+        return serving([this, copy] { return roundTrip(address.port, copy); });
+    }
+
+    std::map<std::string, std::string> bearer() const { return {{"authorization", "Bearer " + address.token}}; }
+
+    Answer call(std::string_view method, std::string_view target, std::string_view body = {},
+                std::map<std::string, std::string> headers = {}) {
+        return send(requestText(method, target, body, headers));
+    }
+    Answer authorizedCall(std::string_view method, std::string_view target, std::string_view body = {}) {
+        return call(method, target, body, bearer());
+    }
+    // A JSON-RPC request on "/mcp", its answer's body parsed.
+    nlohmann::json rpc(const nlohmann::json& message) {
+        return nlohmann::json::parse(authorizedCall("POST", "/mcp", message.dump()).body);
+    }
+};
+
+} // namespace tarnix::testing
