@@ -1,5 +1,6 @@
 #include "app/app_delegate.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
@@ -125,6 +126,7 @@ void AppDelegate::completeLaunch(std::shared_ptr<StudioStore> store, Models mode
         &context_, [this] { warmUpModels(*studio); }, Qt::QueuedConnection);
     sweeping_ = std::jthread([] { Platform::sweepModelHome(modelsDirectory()); });
     observeWorkspace();
+    startServer();
 }
 
 void AppDelegate::reportLaunchFailure(std::exception_ptr error) {
@@ -144,6 +146,51 @@ void AppDelegate::reportLaunchFailure(std::exception_ptr error) {
 
 void AppDelegate::observeWorkspace() {
     mounts_ = std::make_unique<MountWatcher>([this] { volumesChanged(); });
+}
+
+void AppDelegate::startServer() {
+    const std::filesystem::path database = studioDatabase.value_or(StudioLocation::defaultDatabase());
+    auto starting = std::make_unique<TarnixServer>(*studio, database.parent_path(), serverPort, mainQueue_);
+    ServerAddress address;
+    try {
+        address = starting->start();
+    } catch (const std::exception& error) {
+        log_.notice(std::string("not serving: ") + error.what());
+        return;
+    }
+    starting->setApprove(
+        [this](const std::string& client, std::function<void(bool)> answer) { answer(approveClient(client)); });
+    server = std::move(starting);
+    log_.info("serving the command layer on " + address.url());
+}
+
+bool AppDelegate::approveClient(const std::string& client) {
+    if (mainWindowController) {
+        QMainWindow& window = mainWindowController->window();
+        window.show();
+        window.raise();
+        window.activateWindow();
+    }
+    const Alert alert{"Allow " + QString::fromStdString(client) + " to Use Tarnix?",
+                      "It will be able to search, change stacks and export in this studio.",
+                      {"Allow", "Don't Allow"}};
+    return hooks_.alert(alert) == 0;
+}
+
+void AppDelegate::copyPanelToken() {
+    const std::optional<ServerAddress> address = server ? server->address() : std::nullopt;
+    if (!address) {
+        hooks_.alert({"Panels Can't Connect", "Another copy of Tarnix is open. Quit it, then reopen this one.", {}});
+        return;
+    }
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    clipboard.clear();
+    clipboard.setText(QString::fromStdString(address->url() + " " + address->token));
+}
+
+void AppDelegate::resetPanelToken() {
+    if (server) server->resetToken();
+    copyPanelToken();
 }
 
 void AppDelegate::volumesChanged() { log_.info("drives changed"); }

@@ -2,11 +2,13 @@
 
 #include <QObject>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "app/alert.h"
@@ -18,6 +20,7 @@
 #include "media/embed/embedder.h"
 #include "media/face_analyzer.h"
 #include "media/speaker_analyzer.h"
+#include "serve/tarnix_server.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
@@ -65,6 +68,19 @@ public:
     // Set once the launch completes, kept for the whole run.
     std::unique_ptr<Studio> studio;
     std::unique_ptr<MainWindowController> mainWindowController;
+    // Empty when the server could not start, as when another copy holds
+    // the port; never replaced while the process runs.
+    std::unique_ptr<TarnixServer> server;
+
+    // The one port panels and assistant programs look for.
+    static constexpr std::uint16_t serverPort = 7749;
+
+    // Asks the user whether the named program may pair; true for allow.
+    bool approveClient(const std::string& client);
+    // The server's URL and token for pasting into a panel by hand.
+    void copyPanelToken();
+    // A new token, then the same as copyPanelToken.
+    void resetPanelToken();
 
     // Called on the main thread when the drives of this computer change.
     void volumesChanged();
@@ -75,6 +91,7 @@ private:
                         std::chrono::steady_clock::time_point started);
     void reportLaunchFailure(std::exception_ptr error);
     void observeWorkspace();
+    void startServer();
 
     MainQueue& mainQueue_;
     AppHooks hooks_;

@@ -10,50 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "app/app_delegate.h"
-#include "app/qt_main_queue.h"
+#include "app/launch_fixture.h"
 #include "store/connection.h"
 #include "store/usage.h"
 #include "support/logs.h"
-#include "support/scoped_variable.h"
-#include "support/temp_dir.h"
 
 namespace tarnix {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A launch in a home of its own, without model files, its alerts answered
-// by the test.
-struct Launch {
-    testing::TempDir home;
-    testing::ScopedVariable videos{"XDG_VIDEOS_DIR", (home / "Videos").string()};
-    testing::ScopedVariable data{"XDG_DATA_HOME", (home / "data").string()};
-    testing::ScopedVariable config{"XDG_CONFIG_HOME", (home / "config").string()};
-    testing::ScopedVariable resources{"TARNIX_RESOURCES", (home / "resources").string()};
-    QtMainQueue queue;
-    std::vector<Alert> alerts;
-    std::optional<int> exitCode;
-    // Which button each alert is answered with.
-    int answer = 0;
-    AppDelegate delegate{queue, AppHooks{[this](const Alert& alert) {
-                                             alerts.push_back(alert);
-                                             return answer;
-                                         },
-                                         [this](int code) { exitCode = code; }}};
-
-    fs::path database() const { return home / "Videos" / "Tarnix" / "Default.tarnixstudio" / "Studio.sqlite"; }
-
-    // Runs the launch until the studio is open or the application ends.
-    void run() {
-        delegate.applicationDidFinishLaunching();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!delegate.studio && !exitCode && std::chrono::steady_clock::now() < deadline)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        // What the launch posted for after the window runs too.
-        for (int round = 0; round < 10; ++round) QApplication::processEvents();
-    }
-};
 
 std::string contents(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -61,7 +26,7 @@ std::string contents(const fs::path& file) {
 }
 
 TEST(Launch, OpensTheDefaultStudioAndShowsTheMainWindow) {
-    Launch launch;
+    testing::Launch launch;
     launch.run();
     ASSERT_NE(launch.delegate.studio, nullptr);
     EXPECT_TRUE(fs::exists(launch.database()));
@@ -80,7 +45,7 @@ TEST(Launch, OpensTheDefaultStudioAndShowsTheMainWindow) {
 }
 
 TEST(Launch, AStudioFromANewerVersionEndsTheLaunchUntouched) {
-    Launch launch;
+    testing::Launch launch;
     fs::create_directories(launch.database().parent_path());
     {
         Connection newer(launch.database().string());
@@ -99,7 +64,7 @@ TEST(Launch, AStudioFromANewerVersionEndsTheLaunchUntouched) {
 }
 
 TEST(Launch, ClosingEveryWindowLeavesTheApplicationRunning) {
-    Launch launch;
+    testing::Launch launch;
     launch.run();
     ASSERT_NE(launch.delegate.mainWindowController, nullptr);
     QTimer::singleShot(0, [&] { launch.delegate.mainWindowController->window().close(); });

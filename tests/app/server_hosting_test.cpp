@@ -1,0 +1,183 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/launch_fixture.h"
+#include "serve/serve_fixture.h"
+#include "store/connection.h"
+#include "support/logs.h"
+
+extern char** environ;
+
+namespace tarnix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+nlohmann::json discovery(const fs::path& database) {
+    return nlohmann::json::parse(contents(database.parent_path() / "serve.json"));
+}
+
+// Asks again until the answer is yes, for a minute at most.
+template <typename Check>
+bool eventually(Check check) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!check()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The built application, run as the user runs it with no display, its log
+// in a file.
+class RunningApp {
+public:
+    explicit RunningApp(const testing::LaunchHome& home) : log_(home.home / "tarnix.log") {
+        // The test's own environment, which holds the home's XDG folders,
+        // with the home and no display.
+        std::vector<std::string> variables{"HOME=" + home.home.path().string(), "QT_QPA_PLATFORM=offscreen"};
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string entry = *variable;
+            if (!entry.starts_with("HOME=") && !entry.starts_with("QT_QPA_PLATFORM=")) variables.push_back(entry);
+        }
+        std::vector<char*> environment;
+        for (std::string& entry : variables) environment.push_back(entry.data());
+        environment.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char* arguments[] = {const_cast<char*>(TARNIX_APP), nullptr};
+        spawned_ = posix_spawn(&pid_, TARNIX_APP, &files, nullptr, arguments, environment.data()) == 0;
+        posix_spawn_file_actions_destroy(&files);
+    }
+    ~RunningApp() {
+        if (!spawned_) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+    // Waits for a log line holding the text; false after a minute without.
+    bool logged(const std::string& text) const {
+        return eventually([&] { return contents(log_).find(text) != std::string::npos; });
+    }
+
+private:
+    fs::path log_;
+    pid_t pid_ = 0;
+    bool spawned_ = false;
+};
+
+TEST(ServerHosting, TheApplicationServesItsStudioAndASecondCopyRunsWithout) {
+    testing::LaunchHome home;
+    RunningApp first(home);
+    ASSERT_TRUE(first.logged("serving the command layer on http://127.0.0.1:7749"));
+    EXPECT_TRUE(first.logged("launched in "));
+
+    const fs::path serveFile = home.database().parent_path() / "serve.json";
+    EXPECT_TRUE(fs::exists(home.database()));
+    EXPECT_EQ(fs::status(serveFile).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    const nlohmann::json found = discovery(home.database());
+    EXPECT_EQ(found["url"], "http://127.0.0.1:7749");
+    // The timing row is written once the window is up, soon after.
+    EXPECT_TRUE(eventually([&] {
+        Connection studio(home.database().string());
+        return studio.rows("SELECT count(*) FROM timing WHERE action = 'launch'", {},
+                           [](const Statement& row) { return row.int64(0); }) == std::vector<std::int64_t>{1};
+    }));
+    const std::map<std::string, std::string> bearer{{"authorization", "Bearer " + found["token"].get<std::string>()}};
+    for (const char* method : {"initialize", "tools/list"}) {
+        const nlohmann::json request{
+            {"jsonrpc", "2.0"}, {"id", 1}, {"method", method}, {"params", nlohmann::json::object()}};
+        const testing::Answer answer =
+            testing::roundTrip(AppDelegate::serverPort, testing::requestText("POST", "/mcp", request.dump(), bearer));
+        ASSERT_EQ(answer.status, 200) << method;
+        EXPECT_TRUE(answer.json().contains("result")) << method << answer.body;
+    }
+
+    // A second copy on the same studio finds the port taken and runs on.
+    testing::Launch second;
+    second.run();
+    ASSERT_NE(second.delegate.studio, nullptr);
+    EXPECT_EQ(second.delegate.server, nullptr);
+    EXPECT_TRUE(testing::loggedStartingWith("not serving: "));
+    QGuiApplication::clipboard()->setText("before");
+    for (auto copy : {&AppDelegate::copyPanelToken, &AppDelegate::resetPanelToken}) {
+        second.alerts.clear();
+        (second.delegate.*copy)();
+        ASSERT_EQ(second.alerts.size(), 1u);
+        EXPECT_EQ(second.alerts[0].message, "Panels Can't Connect");
+        EXPECT_EQ(second.alerts[0].informative, "Another copy of Tarnix is open. Quit it, then reopen this one.");
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    }
+    EXPECT_FALSE(second.exitCode);
+}
+
+TEST(ServerHosting, ResettingThePanelTokenKeepsTheAddress) {
+    testing::Launch launch;
+    launch.run();
+    ASSERT_NE(launch.delegate.server, nullptr);
+    const std::regex pasted("http://127\\.0\\.0\\.1:7749 ([0-9a-f]{64})");
+
+    launch.delegate.copyPanelToken();
+    std::smatch before;
+    const std::string first = QGuiApplication::clipboard()->text().toStdString();
+    ASSERT_TRUE(std::regex_match(first, before, pasted)) << first;
+    EXPECT_EQ(discovery(launch.database())["token"], before[1].str());
+
+    launch.delegate.resetPanelToken();
+    std::smatch after;
+    const std::string second = QGuiApplication::clipboard()->text().toStdString();
+    ASSERT_TRUE(std::regex_match(second, after, pasted)) << second;
+    EXPECT_NE(after[1].str(), before[1].str());
+    EXPECT_EQ(discovery(launch.database())["token"], after[1].str());
+    EXPECT_EQ(discovery(launch.database())["port"], 7749);
+    EXPECT_TRUE(launch.alerts.empty());
+}
+
+TEST(ServerHosting, APanelPairsOnlyWhenTheUserAllows) {
+    testing::Launch launch;
+    launch.run();
+    ASSERT_NE(launch.delegate.server, nullptr);
+    struct Case {
+        int answer;
+        int status;
+    };
+    // Allow, Don't Allow, and the alert closed another way.
+    for (const Case c : {Case{0, 200}, Case{1, 403}, Case{-1, 403}}) {
+        launch.alerts.clear();
+        launch.answer = c.answer;
+        const testing::Answer answer = launch.serving([] {
+            return testing::roundTrip(AppDelegate::serverPort,
+                                      testing::requestText("POST", "/pair", R"({"name": "Cutting Room"})"));
+        });
+        EXPECT_EQ(answer.status, c.status) << c.answer;
+        EXPECT_EQ(answer.json().contains("token"), c.status == 200) << answer.body;
+        ASSERT_EQ(launch.alerts.size(), 1u);
+        EXPECT_EQ(launch.alerts[0].message, "Allow Cutting Room to Use Tarnix?");
+        EXPECT_EQ(launch.alerts[0].informative, "It will be able to search, change stacks and export in this studio.");
+        EXPECT_EQ(launch.alerts[0].buttons, (QStringList{"Allow", "Don't Allow"}));
+    }
+}
+
+} // namespace
+} // namespace tarnix
