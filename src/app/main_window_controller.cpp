@@ -1,23 +1,49 @@
 #include "app/main_window_controller.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 
 #include "app/theme.h"
+#include "app/user_defaults.h"
 
 namespace tarnix {
+
+namespace {
+
+// Where the window's last size is kept between launches.
+constexpr char frameKey[] = "MainWindow/size";
+
+// Keeps the size the window had when it was closed.
+class FrameAutosave final : public QObject {
+public:
+    explicit FrameAutosave(QMainWindow& window) : QObject(&window), window_(window) { window.installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Close) userDefaults()->setValue(frameKey, window_.size());
+        return false;
+    }
+
+private:
+    QMainWindow& window_;
+};
+
+} // namespace
 
 MainWindowController::MainWindowController(Studio& studio, std::optional<Area> area)
     : studio(studio), window_(std::make_unique<QMainWindow>()) {
     QMainWindow& window = *window_;
     window.setWindowTitle("Tarnix");
-    window.resize(1440, 860);
     window.setMinimumSize(960, 600);
+    const QSize saved = userDefaults()->value(frameKey).toSize();
+    window.resize(saved.isValid() ? saved.expandedTo(window.minimumSize()) : QSize(1440, 860));
+    new FrameAutosave(window);
     // Dark whatever the desktop's own appearance.
     window.setPalette(Theme::darkPalette());
     window.setAutoFillBackground(true);
+    // Centred after the saved size is taken, so it always opens centred.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.setGeometry(
             QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(), screen->availableGeometry()));
@@ -25,7 +51,6 @@ MainWindowController::MainWindowController(Studio& studio, std::optional<Area> a
     auto* content = new AreasViewController(studio, &window);
     areasToolbar_ = std::make_unique<AreasToolbar>(*content);
     window.addToolBar(Qt::TopToolBarArea, areasToolbar_->toolbar);
-    window.setUnifiedTitleAndToolBarOnMac(true);
     window.setCentralWidget(content);
     areas_ = content;
 

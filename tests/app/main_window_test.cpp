@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/main_window_controller.h"
+#include "app/user_defaults.h"
 #include "core/studio_fixture.h"
 
 namespace tarnix {
@@ -34,6 +35,18 @@ TEST(MainWindow, OpensInTheCullAreaAtItsSize) {
     EXPECT_TRUE(window.areas.main.isVisible());
     EXPECT_FALSE(window.areas.library.isVisible());
     EXPECT_EQ(window.toolbar.segments->selectedSegment(), 1);
+}
+
+TEST(MainWindow, ReopensAtTheSizeItWasClosedAt) {
+    {
+        Window closed;
+        closed.controller.window().show();
+        closed.controller.window().resize(1200, 700);
+        closed.controller.window().close();
+    }
+    Window reopened;
+    EXPECT_EQ(reopened.controller.window().size(), QSize(1200, 700));
+    userDefaults()->remove("MainWindow/size");
 }
 
 TEST(MainWindow, TheToolbarFollowsTheAreaChosen) {
