@@ -12,7 +12,11 @@ namespace tarnix {
 
 namespace {
 
-QStringList areaLabels() { return {"Library", "Cull", "Story"}; }
+QStringList areaLabels() {
+    QStringList labels;
+    for (Area area : allAreas) labels << title(area);
+    return labels;
+}
 QStringList browseLabels() { return {"Results", "Day", "Groups", "People", "Words", "Best"}; }
 
 // The area control stays centred between two flexible spaces.
@@ -59,8 +63,10 @@ void AreasToolbar::makeItem(const std::string& identifier) {
     QAction* item = nullptr;
     if (identifier == "tarnix.areas") {
         segments = new SegmentedControl(areaLabels(), 84, toolbar);
-        for (int index = 0; index < segments->segmentCount(); ++index)
-            segments->segment(index).setToolTip(QString("%1 (Ctrl+%2)").arg(areaLabels()[index]).arg(index + 1));
+        for (Area area : allAreas) {
+            const QString key = areas ? areas->showAction(area).shortcut().toString(QKeySequence::NativeText) : "";
+            segments->segment(int(area)).setToolTip(key.isEmpty() ? title(area) : title(area) + " (" + key + ")");
+        }
         segments->setAccessibleName("Area");
         segments->setSelectedSegment(indexOf(allAreas, shownArea()));
         segments->onChosen = [this](int index) {

@@ -24,12 +24,39 @@ std::optional<Area> areaFromText(std::string_view text) {
     return std::nullopt;
 }
 
+QString title(Area area) {
+    switch (area) {
+    case Area::library:
+        return "Library";
+    case Area::cull:
+        return "Cull";
+    case Area::story:
+        return "Story";
+    }
+    return "Cull";
+}
+
 AreasViewController::AreasViewController(Studio& studio, QWidget* parent)
     : QWidget(parent), main(*new MainViewController(studio, this)), library(*new LibraryViewController(studio, this)) {
     applySurface(*this, Theme::background(), std::nullopt, 0);
     pinEdges(main, *this, {});
     pinEdges(library, *this, {});
     library.hide();
+    for (Area shown : allAreas) {
+        const int index = int(shown);
+        auto* action = new QAction(title(shown), this);
+        action->setCheckable(true);
+        action->setChecked(shown == area_);
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + index)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(action, &QAction::triggered, [this, shown] {
+            setArea(shown);
+            // Picking the shown area again leaves it checked.
+            showAction(shown).setChecked(true);
+        });
+        addAction(action);
+        showActions_[std::size_t(index)] = action;
+    }
     main.onWantsArea = [areas = QPointer(this)](Area area) {
         if (areas) areas->setArea(area);
     };
@@ -38,6 +65,7 @@ AreasViewController::AreasViewController(Studio& studio, QWidget* parent)
 void AreasViewController::setArea(Area area) {
     if (area == area_) return;
     area_ = area;
+    for (Area shown : allAreas) showAction(shown).setChecked(shown == area);
     library.setVisible(area == Area::library);
     main.setVisible(area != Area::library);
     if (area != Area::library) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAction>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -16,6 +17,8 @@ enum class Area { library, cull, story };
 inline constexpr std::array<Area, 3> allAreas{Area::library, Area::cull, Area::story};
 std::string_view toText(Area area);
 std::optional<Area> areaFromText(std::string_view text);
+// "Library", "Cull" or "Story", as the window's controls name the area.
+QString title(Area area);
 
 // The content of a main window: the cull and story work area and the
 // library, one of them shown at a time. Starts in the cull area.
@@ -33,8 +36,13 @@ public:
     // Told after each switch; installed by the window.
     std::function<void(Area)> onAreaChanged;
 
+    // "Library", "Cull" and "Story" on Ctrl+1, 2 and 3 in the window: each
+    // shows its area and is checked while it is shown.
+    QAction& showAction(Area area) const { return *showActions_.at(std::size_t(area)); }
+
 private:
     Area area_ = Area::cull;
+    std::array<QAction*, 3> showActions_{};
 };
 
 } // namespace tarnix
