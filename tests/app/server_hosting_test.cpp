@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -70,10 +71,18 @@ public:
         spawned_ = posix_spawn(&pid_, TARNIX_APP, &files, nullptr, arguments, environment.data()) == 0;
         posix_spawn_file_actions_destroy(&files);
     }
-    ~RunningApp() {
-        if (!spawned_) return;
+    ~RunningApp() { terminate(); }
+
+    // Asks it to end as the system asks; its exit code when it ended by
+    // itself.
+    std::optional<int> terminate() {
+        if (!spawned_) return std::nullopt;
+        spawned_ = false;
         ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        if (!WIFEXITED(status)) return std::nullopt;
+        return WEXITSTATUS(status);
     }
 
     // Waits for a log line holding the text; false after a minute without.
@@ -130,6 +139,8 @@ TEST(ServerHosting, TheApplicationServesItsStudioAndASecondCopyRunsWithout) {
         EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
     }
     EXPECT_FALSE(second.exitCode);
+    // Terminated, the first closes its studio and server and ends well.
+    EXPECT_EQ(first.terminate(), 0);
 }
 
 TEST(ServerHosting, ResettingThePanelTokenKeepsTheAddress) {

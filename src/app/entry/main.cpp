@@ -2,6 +2,7 @@
 
 #include "app/app_delegate.h"
 #include "app/qt_main_queue.h"
+#include "app/termination_signals.h"
 #include "app/theme.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     QApplication::setPalette(tarnix::Theme::darkPalette());
     tarnix::QtMainQueue mainQueue;
     tarnix::AppDelegate delegate(mainQueue);
+    const tarnix::TerminationSignals terminated([] { QApplication::quit(); });
     delegate.applicationDidFinishLaunching();
     return QApplication::exec();
 }
