@@ -1,13 +1,24 @@
 #include "app/alert.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <vector>
 
+#include "domain/base/log.h"
+
 namespace tarnix {
 
 int runModalAlert(const Alert& alert) {
+    // Windows drawn off screen have nobody to answer them: the alert goes
+    // to the log and counts as closed without a choice.
+    if (QGuiApplication::platformName() == "offscreen") {
+        const Logger log("alerts", "com.tarnix.Tarnix");
+        log.notice("alert with nobody to answer it: " + alert.message.toStdString() + " " +
+                   alert.informative.toStdString());
+        return -1;
+    }
     QMessageBox box;
     box.setText(alert.message);
     box.setInformativeText(alert.informative);

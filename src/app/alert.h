@@ -19,6 +19,7 @@ struct Alert {
 // their own answer in its place.
 using AlertHook = std::function<int(const Alert&)>;
 
+// On the offscreen platform it only logs the alert and answers -1.
 int runModalAlert(const Alert& alert);
 
 } // namespace tarnix

@@ -4,13 +4,12 @@
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/launch_fixture.h"
+#include "app/running_app.h"
 #include "store/connection.h"
 #include "store/usage.h"
 #include "support/logs.h"
@@ -19,11 +18,6 @@ namespace tarnix {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 TEST(Launch, OpensTheDefaultStudioAndShowsTheMainWindow) {
     testing::Launch launch;
@@ -44,14 +38,17 @@ TEST(Launch, OpensTheDefaultStudioAndShowsTheMainWindow) {
     EXPECT_FALSE(launch.exitCode);
 }
 
+// A studio database of a later schema than this build knows.
+void makeNewerStudio(const fs::path& database) {
+    fs::create_directories(database.parent_path());
+    Connection newer(database.string());
+    newer.exec("CREATE TABLE kept (value TEXT); INSERT INTO kept VALUES ('as it was'); PRAGMA user_version = 37");
+}
+
 TEST(Launch, AStudioFromANewerVersionEndsTheLaunchUntouched) {
     testing::Launch launch;
-    fs::create_directories(launch.database().parent_path());
-    {
-        Connection newer(launch.database().string());
-        newer.exec("CREATE TABLE kept (value TEXT); INSERT INTO kept VALUES ('as it was'); PRAGMA user_version = 37");
-    }
-    const std::string before = contents(launch.database());
+    makeNewerStudio(launch.database());
+    const std::string before = testing::contents(launch.database());
     launch.run();
     EXPECT_EQ(launch.delegate.studio, nullptr);
     ASSERT_EQ(launch.alerts.size(), 1u);
@@ -60,7 +57,13 @@ TEST(Launch, AStudioFromANewerVersionEndsTheLaunchUntouched) {
               "This studio was made by a newer version of Tarnix. Install the latest version to open it.");
     EXPECT_EQ(launch.alerts[0].buttons, QStringList{"Quit"});
     EXPECT_EQ(launch.exitCode, 1);
-    EXPECT_EQ(contents(launch.database()), before);
+    EXPECT_EQ(testing::contents(launch.database()), before);
+
+    // Run with no display, the application logs the alert and ends.
+    testing::RunningApp app(launch);
+    EXPECT_EQ(app.ended(), 1);
+    EXPECT_TRUE(app.logged("Tarnix Can't Open This studio was made by a newer version of Tarnix."));
+    EXPECT_EQ(testing::contents(launch.database()), before);
 }
 
 TEST(Launch, ClosingEveryWindowLeavesTheApplicationRunning) {

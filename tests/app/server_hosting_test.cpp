@@ -1,104 +1,32 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/launch_fixture.h"
+#include "app/running_app.h"
 #include "serve/serve_fixture.h"
 #include "store/connection.h"
 #include "support/logs.h"
-
-extern char** environ;
 
 namespace tarnix {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 nlohmann::json discovery(const fs::path& database) {
-    return nlohmann::json::parse(contents(database.parent_path() / "serve.json"));
+    return nlohmann::json::parse(testing::contents(database.parent_path() / "serve.json"));
 }
-
-// Asks again until the answer is yes, for a minute at most.
-template <typename Check>
-bool eventually(Check check) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!check()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-// The built application, run as the user runs it with no display, its log
-// in a file.
-class RunningApp {
-public:
-    explicit RunningApp(const testing::LaunchHome& home) : log_(home.home / "tarnix.log") {
-        // The test's own environment, which holds the home's XDG folders,
-        // with the home and no display.
-        std::vector<std::string> variables{"HOME=" + home.home.path().string(), "QT_QPA_PLATFORM=offscreen"};
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            const std::string entry = *variable;
-            if (!entry.starts_with("HOME=") && !entry.starts_with("QT_QPA_PLATFORM=")) variables.push_back(entry);
-        }
-        std::vector<char*> environment;
-        for (std::string& entry : variables) environment.push_back(entry.data());
-        environment.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        char* arguments[] = {const_cast<char*>(TARNIX_APP), nullptr};
-        spawned_ = posix_spawn(&pid_, TARNIX_APP, &files, nullptr, arguments, environment.data()) == 0;
-        posix_spawn_file_actions_destroy(&files);
-    }
-    ~RunningApp() { terminate(); }
-
-    // Asks it to end as the system asks; its exit code when it ended by
-    // itself.
-    std::optional<int> terminate() {
-        if (!spawned_) return std::nullopt;
-        spawned_ = false;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        if (!WIFEXITED(status)) return std::nullopt;
-        return WEXITSTATUS(status);
-    }
-
-    // Waits for a log line holding the text; false after a minute without.
-    bool logged(const std::string& text) const {
-        return eventually([&] { return contents(log_).find(text) != std::string::npos; });
-    }
-
-private:
-    fs::path log_;
-    pid_t pid_ = 0;
-    bool spawned_ = false;
-};
 
 TEST(ServerHosting, TheApplicationServesItsStudioAndASecondCopyRunsWithout) {
     testing::LaunchHome home;
-    RunningApp first(home);
+    testing::RunningApp first(home);
     ASSERT_TRUE(first.logged("serving the command layer on http://127.0.0.1:7749"));
     EXPECT_TRUE(first.logged("launched in "));
 
@@ -108,7 +36,7 @@ TEST(ServerHosting, TheApplicationServesItsStudioAndASecondCopyRunsWithout) {
     const nlohmann::json found = discovery(home.database());
     EXPECT_EQ(found["url"], "http://127.0.0.1:7749");
     // The timing row is written once the window is up, soon after.
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(testing::eventually([&] {
         Connection studio(home.database().string());
         return studio.rows("SELECT count(*) FROM timing WHERE action = 'launch'", {},
                            [](const Statement& row) { return row.int64(0); }) == std::vector<std::int64_t>{1};
