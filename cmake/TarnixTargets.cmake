@@ -49,15 +49,16 @@ function(tarnix_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK})
 endfunction()
 
-# tarnix_tests(<name> <label> SEES layers... [LINK libs...]): one test
-# program of every *_test.cpp in the current folder, its cases registered
-# with CTest under the label.
+# tarnix_tests(<name> <label> SEES layers... [LINK libs...] [PROPERTIES
+# name value...]): one test program of every *_test.cpp in the current
+# folder, its cases registered with CTest under the label and with the
+# further test properties given.
 function(tarnix_tests name label)
-  cmake_parse_arguments(ARG "" "" "SEES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SEES;LINK;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   add_executable(${name} ${sources})
   tarnix_view(${name} ${ARG_SEES})
   target_compile_options(${name} PRIVATE ${TARNIX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} tarnix_test_support GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} PROPERTIES LABELS ${label} ${ARG_PROPERTIES} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -15,10 +15,13 @@ cmake --build "$build" -j "$jobs"
 
 case "${1:-}" in
   start)
-    # The windowed application does not exist yet: what runs today is the
-    # test suite of the layers that are built.
-    echo "Tarnix has no application window yet; running the built layers' checks instead."
-    exec ctest --test-dir "$build" --output-on-failure -j "$jobs"
+    # Without a display the windows are drawn off screen, so the local
+    # server still serves assistant programs on 127.0.0.1:7749.
+    if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+      echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): starting Tarnix with its windows off screen; assistant programs reach it on http://127.0.0.1:7749/mcp."
+      export QT_QPA_PLATFORM=offscreen
+    fi
+    exec "$build/src/app/tarnix"
     ;;
   test)
     exec ctest --test-dir "$build" --output-on-failure -j "$jobs"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tarnix {
+
+// A question or notice the application puts to the user.
+struct Alert {
+    QString message;
+    QString informative;
+    // In order, the first the default; empty means the one button "OK".
+    QStringList buttons;
+};
+
+// Shows the alert and answers the index of the button pressed, or -1 when
+// it was closed any other way. The application runs it modally; tests put
+// their own answer in its place.
+using AlertHook = std::function<int(const Alert&)>;
+
+// On the offscreen platform it only logs the alert and answers -1.
+int runModalAlert(const Alert& alert);
+
+} // namespace tarnix

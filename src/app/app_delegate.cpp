@@ -1,0 +1,198 @@
+#include "app/app_delegate.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstdio>
+#include <future>
+#include <utility>
+
+#include "core/studio/studio_location.h"
+#include "core/studio/user_message.h"
+#include "core/studio/warm_up.h"
+#include "media/composite_media_source.h"
+#include "media/embed/embedder_error.h"
+#include "platform/platform_adapters.h"
+#include "store/usage.h"
+
+namespace tarnix {
+
+namespace {
+
+std::string launchTime(double ms) {
+    char text[64];
+    std::snprintf(text, sizeof text, "launched in %.*f ms", 0, ms);
+    return text;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> AppDelegate::studioDatabase;
+
+AppDelegate::Models AppDelegate::loadModels() {
+    const std::filesystem::path resources = Platform::modelsFolder();
+    const std::filesystem::path home = modelsDirectory();
+    Models models;
+    models.embedder = Platform::imageTextEmbedder(resources, home);
+    models.reranker = Platform::peCoreEmbedder(resources, home);
+    models.speakers = Platform::speakerAnalyzer(resources, home);
+    models.faces = Platform::faceAnalyzer(resources, home);
+    return models;
+}
+
+std::filesystem::path AppDelegate::modelsDirectory() { return Platform::modelHomeFolder(); }
+
+AppDelegate::AppDelegate(MainQueue& mainQueue, AppHooks hooks) : mainQueue_(mainQueue), hooks_(std::move(hooks)) {
+    if (!hooks_.terminate) hooks_.terminate = [](int code) { QCoreApplication::exit(code); };
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching() {
+    // Closing the last window leaves the studio open, and the server with it.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    launch(std::chrono::steady_clock::now());
+}
+
+void AppDelegate::launch(std::chrono::steady_clock::time_point started) {
+    const std::filesystem::path database = StudioLocation::defaultDatabase();
+    studioDatabase = database;
+    launching_ = std::jthread([this, database, started] {
+        auto opening = std::async(std::launch::async, [database] { return std::make_shared<StudioStore>(database); });
+        auto loading = std::async(std::launch::async, &AppDelegate::loadModels);
+        std::shared_ptr<StudioStore> store;
+        Models models;
+        std::exception_ptr failure;
+        try {
+            store = opening.get();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Awaited even after the store failed, so that nothing of the
+        // launch outlives its report.
+        try {
+            models = loading.get();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            &context_,
+            [this, store, models, failure, started] {
+                if (failure)
+                    reportLaunchFailure(failure);
+                else
+                    completeLaunch(store, models, started);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppDelegate::completeLaunch(std::shared_ptr<StudioStore> store, Models models,
+                                 std::chrono::steady_clock::time_point started) {
+    try {
+        StudioAdapters adapters;
+        adapters.embedder = std::move(models.embedder);
+        adapters.reranker = std::move(models.reranker);
+        adapters.speakers = std::move(models.speakers);
+        adapters.faces = std::move(models.faces);
+        adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
+        adapters.frames = Platform::frameAnalyzer();
+        adapters.audio = Platform::audioAnalyzer();
+        adapters.dictation = Platform::voiceDictation();
+        adapters.sentences = Platform::sentenceEmbedder(Platform::modelsFolder(), modelsDirectory());
+        adapters.encoder = Platform::frameEncoder();
+        studio = std::make_unique<Studio>(store, std::move(adapters), mainQueue_);
+    } catch (...) {
+        reportLaunchFailure(std::current_exception());
+        return;
+    }
+
+    mainWindowController = std::make_unique<MainWindowController>(*studio, std::nullopt);
+    mainWindowController->window().show();
+
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    log_.notice(launchTime(ms));
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, ms] {
+            try {
+                recordTiming(*studio->store, "launch", ms, std::nullopt);
+            } catch (...) {
+                // A launch that cannot be timed is still a launch.
+            }
+        },
+        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context_, [this] { warmUpModels(*studio); }, Qt::QueuedConnection);
+    sweeping_ = std::jthread([] { Platform::sweepModelHome(modelsDirectory()); });
+    observeWorkspace();
+    startServer();
+}
+
+void AppDelegate::reportLaunchFailure(std::exception_ptr error) {
+    Alert alert{"Tarnix Can't Open", QString::fromStdString(userMessage(error)), {"Quit"}};
+    try {
+        std::rethrow_exception(error);
+    } catch (const EmbedderError& missing) {
+        if (missing.kind() == EmbedderError::Kind::modelNotFound) {
+            // Only the log names the file; the user is told to reinstall.
+            log_.error(std::string("cannot launch: ") + missing.what());
+            alert.informative = "Part of the app is missing. Download Tarnix again and replace this copy.";
+        }
+    } catch (...) {}
+    hooks_.alert(alert);
+    hooks_.terminate(1);
+}
+
+void AppDelegate::observeWorkspace() {
+    mounts_ = std::make_unique<MountWatcher>([this] { volumesChanged(); });
+}
+
+void AppDelegate::startServer() {
+    const std::filesystem::path database = studioDatabase.value_or(StudioLocation::defaultDatabase());
+    auto starting = std::make_unique<TarnixServer>(*studio, database.parent_path(), serverPort, mainQueue_);
+    ServerAddress address;
+    try {
+        address = starting->start();
+    } catch (const std::exception& error) {
+        log_.notice(std::string("not serving: ") + error.what());
+        return;
+    }
+    starting->setApprove(
+        [this](const std::string& client, std::function<void(bool)> answer) { answer(approveClient(client)); });
+    server = std::move(starting);
+    log_.info("serving the command layer on " + address.url());
+}
+
+bool AppDelegate::approveClient(const std::string& client) {
+    if (mainWindowController) {
+        QMainWindow& window = mainWindowController->window();
+        window.show();
+        window.raise();
+        window.activateWindow();
+    }
+    const Alert alert{"Allow " + QString::fromStdString(client) + " to Use Tarnix?",
+                      "It will be able to search, change stacks and export in this studio.",
+                      {"Allow", "Don't Allow"}};
+    return hooks_.alert(alert) == 0;
+}
+
+void AppDelegate::copyPanelToken() {
+    const std::optional<ServerAddress> address = server ? server->address() : std::nullopt;
+    if (!address) {
+        hooks_.alert({"Panels Can't Connect", "Another copy of Tarnix is open. Quit it, then reopen this one.", {}});
+        return;
+    }
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    clipboard.clear();
+    clipboard.setText(QString::fromStdString(address->url() + " " + address->token));
+}
+
+void AppDelegate::resetPanelToken() {
+    if (server) server->resetToken();
+    copyPanelToken();
+}
+
+void AppDelegate::volumesChanged() { log_.info("drives changed"); }
+
+} // namespace tarnix

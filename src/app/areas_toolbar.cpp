@@ -1,0 +1,160 @@
+#include "app/areas_toolbar.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSizePolicy>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+
+namespace tarnix {
+
+namespace {
+
+QStringList areaLabels() {
+    QStringList labels;
+    for (Area area : allAreas) labels << title(area);
+    return labels;
+}
+QStringList browseLabels() { return {"Results", "Day", "Groups", "People", "Words", "Best"}; }
+
+// The area control stays centred between two flexible spaces.
+void addFlexibleSpace(QToolBar& toolbar) {
+    auto* space = new QWidget(&toolbar);
+    space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar.addWidget(space);
+}
+
+template <typename Case, std::size_t count>
+int indexOf(const std::array<Case, count>& cases, Case value) {
+    return int(std::find(cases.begin(), cases.end(), value) - cases.begin());
+}
+
+} // namespace
+
+const std::vector<std::string>& AreasToolbar::defaultIdentifiers() {
+    static const std::vector<std::string> identifiers{"tarnix.areas",  "tarnix.browse", "tarnix.add",
+                                                      "tarnix.search", "tarnix.export", "tarnix.makeStacks"};
+    return identifiers;
+}
+
+AreasToolbar::AreasToolbar(AreasViewController& shown) : toolbar(new QToolBar("TarnixAreas")), areas(&shown) {
+    toolbar->setObjectName("TarnixAreas");
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    addFlexibleSpace(*toolbar);
+    for (const std::string& identifier : defaultIdentifiers()) {
+        makeItem(identifier);
+        if (identifier == "tarnix.areas") addFlexibleSpace(*toolbar);
+    }
+    shown.main.onBrowseChanged = [this, owner = QPointer<QToolBar>(toolbar)](Browse browse) {
+        if (owner) browseChanged(browse);
+    };
+    shown.main.onResultUnitChanged = [this, owner = QPointer<QToolBar>(toolbar)](ResultUnit unit) {
+        if (owner) resultUnitChanged(unit);
+    };
+}
+
+Area AreasToolbar::shownArea() const { return areas ? areas->area() : Area::cull; }
+
+void AreasToolbar::makeItem(const std::string& identifier) {
+    QAction* item = nullptr;
+    if (identifier == "tarnix.areas") {
+        segments = new SegmentedControl(areaLabels(), 84, toolbar);
+        for (Area area : allAreas) {
+            const QString key = areas ? areas->showAction(area).shortcut().toString(QKeySequence::NativeText) : "";
+            segments->segment(int(area)).setToolTip(key.isEmpty() ? title(area) : title(area) + " (" + key + ")");
+        }
+        segments->setAccessibleName("Area");
+        segments->setSelectedSegment(indexOf(allAreas, shownArea()));
+        segments->onChosen = [this](int index) {
+            if (index >= 0 && index < int(allAreas.size()) && areas) areas->setArea(allAreas[std::size_t(index)]);
+        };
+        item = toolbar->addWidget(segments);
+    } else if (identifier == "tarnix.browse") {
+        browseControl = new SegmentedControl(browseLabels(), 0, toolbar);
+        for (int index = 0; index < browseControl->segmentCount(); ++index)
+            browseControl->segment(index).setToolTip(browseLabels()[index]);
+        browseControl->setAccessibleName("Show");
+        browseControl->setSelectedSegment(areas ? indexOf(allBrowseModes, areas->main.browse()) : 0);
+        browseControl->onChosen = [this](int index) {
+            if (index >= 0 && index < int(allBrowseModes.size()) && areas)
+                areas->main.setBrowse(allBrowseModes[std::size_t(index)]);
+        };
+        unitMenu = new QMenu(browseControl);
+        for (const auto& [title, tag] : {std::pair{"Moments", 0}, std::pair{"Whole Clips", 1}}) {
+            QAction* unit = unitMenu->addAction(title);
+            unit->setData(tag);
+            unit->setCheckable(true);
+            QObject::connect(unit, &QAction::triggered, [this, tag = tag] {
+                if (!areas) return;
+                areas->main.setResultUnit(allResultUnits[std::size_t(tag)]);
+                if (areas->main.browse() != Browse::results) areas->main.setBrowse(Browse::results);
+            });
+        }
+        browseControl->setMenu(0, unitMenu);
+        resultUnitChanged(areas ? areas->main.resultUnit() : ResultUnit::moments);
+        item = toolbar->addWidget(browseControl);
+    } else if (identifier == "tarnix.add") {
+        auto* button = new QToolButton(toolbar);
+        button->setIcon(QIcon::fromTheme("list-add"));
+        button->setText("Add");
+        button->setAccessibleName("Add");
+        button->setToolTip("Add Media or an Archive");
+        button->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(button);
+        // Nothing in the window takes these yet, so they stay disabled as
+        // an item no handler answers is.
+        menu->addAction("Add Media…")->setEnabled(false);
+        menu->addAction("Add Archive…")->setEnabled(false);
+        button->setMenu(menu);
+        item = toolbar->addWidget(button);
+    } else if (identifier == "tarnix.search") {
+        auto* field = new QLineEdit(toolbar);
+        field->setPlaceholderText("Search projects");
+        field->setAccessibleName("Search");
+        field->setClearButtonEnabled(true);
+        field->setMaximumWidth(220);
+        item = toolbar->addWidget(field);
+    } else if (identifier == "tarnix.export") {
+        item = toolbar->addAction("Export…");
+        item->setEnabled(false);
+    } else if (identifier == "tarnix.makeStacks") {
+        // Enabled only while the coverage sheet has an included moment,
+        // which the story area has none of before the sheet comes.
+        item = toolbar->addAction("Make Stacks");
+        item->setEnabled(false);
+    }
+    if (item == nullptr) return;
+    item->setObjectName(QString::fromStdString(identifier));
+    items[identifier] = item;
+    updateVisibility(shownArea(), identifier, *item);
+}
+
+void AreasToolbar::updateVisibility(Area area, const std::string& identifier, QAction& item) {
+    if (identifier == "tarnix.add" || identifier == "tarnix.search")
+        item.setVisible(area == Area::library);
+    else if (identifier == "tarnix.browse")
+        item.setVisible(area == Area::cull);
+    else if (identifier == "tarnix.export" || identifier == "tarnix.makeStacks")
+        item.setVisible(area == Area::story);
+}
+
+void AreasToolbar::areaChanged(Area area) {
+    if (segments != nullptr) segments->setSelectedSegment(indexOf(allAreas, area));
+    for (auto& [identifier, item] : items) updateVisibility(area, identifier, *item);
+}
+
+void AreasToolbar::browseChanged(Browse browse) {
+    if (browseControl != nullptr) browseControl->setSelectedSegment(std::max(0, indexOf(allBrowseModes, browse)));
+    for (auto& [identifier, item] : items) updateVisibility(shownArea(), identifier, *item);
+}
+
+void AreasToolbar::resultUnitChanged(ResultUnit unit) {
+    if (unitMenu == nullptr) return;
+    for (QAction* item : unitMenu->actions()) item->setChecked(item->data().toInt() == indexOf(allResultUnits, unit));
+}
+
+} // namespace tarnix

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAction>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "app/library_view_controller.h"
+#include "app/main_view_controller.h"
+
+namespace tarnix {
+
+// The three areas of a main window, in the order of the area control.
+enum class Area { library, cull, story };
+inline constexpr std::array<Area, 3> allAreas{Area::library, Area::cull, Area::story};
+std::string_view toText(Area area);
+std::optional<Area> areaFromText(std::string_view text);
+// "Library", "Cull" or "Story", as the window's controls name the area.
+QString title(Area area);
+
+// The content of a main window: the cull and story work area and the
+// library, one of them shown at a time. Starts in the cull area.
+class AreasViewController final : public QWidget {
+public:
+    explicit AreasViewController(Studio& studio, QWidget* parent = nullptr);
+
+    MainViewController& main;
+    LibraryViewController& library;
+
+    Area area() const { return area_; }
+    // Shows the area; asking for the one shown does nothing at all.
+    void setArea(Area area);
+
+    // Told after each switch; installed by the window.
+    std::function<void(Area)> onAreaChanged;
+
+    // "Library", "Cull" and "Story" on Ctrl+1, 2 and 3 in the window: each
+    // shows its area and is checked while it is shown.
+    QAction& showAction(Area area) const { return *showActions_.at(std::size_t(area)); }
+
+private:
+    Area area_ = Area::cull;
+    std::array<QAction*, 3> showActions_{};
+};
+
+} // namespace tarnix

@@ -1,0 +1,82 @@
+#include "app/main_window_controller.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QToolBar>
+
+#include "app/theme.h"
+#include "app/user_defaults.h"
+
+namespace tarnix {
+
+namespace {
+
+// Where the window's last size is kept between launches.
+constexpr char frameKey[] = "MainWindow/size";
+
+// Keeps the size the window had when it was closed.
+class FrameAutosave final : public QObject {
+public:
+    explicit FrameAutosave(QMainWindow& window) : QObject(&window), window_(window) { window.installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Close) userDefaults()->setValue(frameKey, window_.size());
+        return false;
+    }
+
+private:
+    QMainWindow& window_;
+};
+
+} // namespace
+
+MainWindowController::MainWindowController(Studio& studio, std::optional<Area> area)
+    : studio(studio), window_(std::make_unique<QMainWindow>()) {
+    QMainWindow& window = *window_;
+    window.setWindowTitle("Tarnix");
+    window.setMinimumSize(960, 600);
+    const QSize saved = userDefaults()->value(frameKey).toSize();
+    window.resize(saved.isValid() ? saved.expandedTo(window.minimumSize()) : QSize(1440, 860));
+    new FrameAutosave(window);
+    // Dark whatever the desktop's own appearance.
+    window.setPalette(Theme::darkPalette());
+    window.setAutoFillBackground(true);
+    // Centred after the saved size is taken, so it always opens centred.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(), screen->availableGeometry()));
+
+    auto* content = new AreasViewController(studio, &window);
+    areasToolbar_ = std::make_unique<AreasToolbar>(*content);
+    window.addToolBar(Qt::TopToolBarArea, areasToolbar_->toolbar);
+    window.setCentralWidget(content);
+    areas_ = content;
+
+    content->main.onTitle = [this, alive = QPointer(content)](const QString& title, const QString& subtitle) {
+        if (!alive) return;
+        projectTitle_ = {title, subtitle};
+        updateTitle();
+    };
+    content->onAreaChanged = [this, alive = QPointer(content)](Area shown) {
+        if (!alive) return;
+        areasToolbar_->areaChanged(shown);
+        updateTitle();
+    };
+    if (area) content->setArea(*area);
+}
+
+MainWindowController::~MainWindowController() = default;
+
+void MainWindowController::updateTitle() {
+    if (areas_ && areas_->area() == Area::library) {
+        window_->setWindowTitle("Library");
+        return;
+    }
+    const auto& [title, subtitle] = projectTitle_;
+    // A title bar here has one line, which carries both.
+    window_->setWindowTitle(subtitle.isEmpty() ? title : title + " — " + subtitle);
+}
+
+} // namespace tarnix

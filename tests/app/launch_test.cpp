@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/launch_fixture.h"
+#include "app/running_app.h"
+#include "store/connection.h"
+#include "store/usage.h"
+#include "support/logs.h"
+
+namespace tarnix {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Launch, OpensTheDefaultStudioAndShowsTheMainWindow) {
+    testing::Launch launch;
+    launch.run();
+    ASSERT_NE(launch.delegate.studio, nullptr);
+    EXPECT_TRUE(fs::exists(launch.database()));
+    EXPECT_EQ(AppDelegate::studioDatabase, launch.database());
+    ASSERT_NE(launch.delegate.mainWindowController, nullptr);
+    const QMainWindow& window = launch.delegate.mainWindowController->window();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.size(), QSize(1440, 860));
+    EXPECT_TRUE(testing::loggedStartingWith("launched in "));
+    EXPECT_EQ(recentTimings(*launch.delegate.studio->store, "launch", 5).size(), 1u);
+    // Without model files the built-in descriptor stands in and warms up.
+    EXPECT_EQ(launch.delegate.studio->adapters.embedder->name(), "tarnix-picture-descriptor-1");
+    EXPECT_EQ(recentTimings(*launch.delegate.studio->store, "load_model", 5).size(), 2u);
+    EXPECT_TRUE(launch.alerts.empty());
+    EXPECT_FALSE(launch.exitCode);
+}
+
+// A studio database of a later schema than this build knows.
+void makeNewerStudio(const fs::path& database) {
+    fs::create_directories(database.parent_path());
+    Connection newer(database.string());
+    newer.exec("CREATE TABLE kept (value TEXT); INSERT INTO kept VALUES ('as it was'); PRAGMA user_version = 37");
+}
+
+TEST(Launch, AStudioFromANewerVersionEndsTheLaunchUntouched) {
+    testing::Launch launch;
+    makeNewerStudio(launch.database());
+    const std::string before = testing::contents(launch.database());
+    launch.run();
+    EXPECT_EQ(launch.delegate.studio, nullptr);
+    ASSERT_EQ(launch.alerts.size(), 1u);
+    EXPECT_EQ(launch.alerts[0].message, "Tarnix Can't Open");
+    EXPECT_EQ(launch.alerts[0].informative,
+              "This studio was made by a newer version of Tarnix. Install the latest version to open it.");
+    EXPECT_EQ(launch.alerts[0].buttons, QStringList{"Quit"});
+    EXPECT_EQ(launch.exitCode, 1);
+    EXPECT_EQ(testing::contents(launch.database()), before);
+
+    // Run with no display, the application logs the alert and ends.
+    testing::RunningApp app(launch);
+    EXPECT_EQ(app.ended(), 1);
+    EXPECT_TRUE(app.logged("Tarnix Can't Open This studio was made by a newer version of Tarnix."));
+    EXPECT_EQ(testing::contents(launch.database()), before);
+}
+
+TEST(Launch, ClosingEveryWindowLeavesTheApplicationRunning) {
+    testing::Launch launch;
+    launch.run();
+    ASSERT_NE(launch.delegate.mainWindowController, nullptr);
+    QTimer::singleShot(0, [&] { launch.delegate.mainWindowController->window().close(); });
+    QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QApplication::exec(), 7);
+    EXPECT_FALSE(launch.delegate.mainWindowController->window().isVisible());
+}
+
+} // namespace
+} // namespace tarnix

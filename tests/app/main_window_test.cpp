@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
+#include <map>
+#include <string>
+
+#include "app/main_window_controller.h"
+#include "app/user_defaults.h"
+#include "core/studio_fixture.h"
+
+namespace tarnix {
+namespace {
+
+struct Window {
+    testing::StudioService service;
+    MainWindowController controller{service.studio, std::nullopt};
+    AreasToolbar& toolbar = *controller.areasToolbar();
+    AreasViewController& areas = *controller.areas();
+
+    std::map<std::string, bool> shownItems() const {
+        std::map<std::string, bool> shown;
+        for (const auto& [identifier, item] : toolbar.items) shown[identifier] = item->isVisible();
+        return shown;
+    }
+};
+
+TEST(MainWindow, OpensInTheCullAreaAtItsSize) {
+    Window window;
+    window.controller.window().show();
+    EXPECT_EQ(window.controller.window().size(), QSize(1440, 860));
+    EXPECT_EQ(window.areas.area(), Area::cull);
+    EXPECT_EQ(window.controller.window().windowTitle(), "Tarnix");
+    EXPECT_TRUE(window.areas.main.isVisible());
+    EXPECT_FALSE(window.areas.library.isVisible());
+    EXPECT_EQ(window.toolbar.segments->selectedSegment(), 1);
+    EXPECT_EQ(window.toolbar.segments->segment(2).toolTip(), "Story (Ctrl+3)");
+}
+
+TEST(MainWindow, ReopensAtTheSizeItWasClosedAt) {
+    {
+        Window closed;
+        closed.controller.window().show();
+        closed.controller.window().resize(1200, 700);
+        closed.controller.window().close();
+    }
+    Window reopened;
+    EXPECT_EQ(reopened.controller.window().size(), QSize(1200, 700));
+    userDefaults()->remove("MainWindow/size");
+}
+
+TEST(MainWindow, TheToolbarFollowsTheAreaChosen) {
+    struct Case {
+        int segment;
+        Area area;
+        std::map<std::string, bool> shown;
+    };
+    const Case cases[] = {
+        {0,
+         Area::library,
+         {{"tarnix.areas", true},
+          {"tarnix.browse", false},
+          {"tarnix.add", true},
+          {"tarnix.search", true},
+          {"tarnix.export", false},
+          {"tarnix.makeStacks", false}}},
+        {2,
+         Area::story,
+         {{"tarnix.areas", true},
+          {"tarnix.browse", false},
+          {"tarnix.add", false},
+          {"tarnix.search", false},
+          {"tarnix.export", true},
+          {"tarnix.makeStacks", true}}},
+        {1,
+         Area::cull,
+         {{"tarnix.areas", true},
+          {"tarnix.browse", true},
+          {"tarnix.add", false},
+          {"tarnix.search", false},
+          {"tarnix.export", false},
+          {"tarnix.makeStacks", false}}},
+    };
+    Window window;
+    window.controller.window().show();
+    for (const Case& c : cases) {
+        window.toolbar.segments->segment(c.segment).click();
+        EXPECT_EQ(window.areas.area(), c.area) << c.segment;
+        EXPECT_EQ(window.areas.library.isVisible(), c.area == Area::library) << c.segment;
+        EXPECT_EQ(window.areas.main.isVisible(), c.area != Area::library) << c.segment;
+        EXPECT_EQ(window.areas.main.storyMode(), c.area == Area::story) << c.segment;
+        EXPECT_EQ(window.shownItems(), c.shown) << c.segment;
+    }
+    // The area commands follow too, and pick areas as the control does.
+    window.areas.showAction(Area::story).trigger();
+    EXPECT_EQ(window.areas.area(), Area::story);
+    window.areas.showAction(Area::story).trigger();
+    for (Area area : allAreas) EXPECT_EQ(window.areas.showAction(area).isChecked(), area == Area::story);
+    EXPECT_EQ(window.toolbar.segments->selectedSegment(), 2);
+    EXPECT_EQ(window.areas.showAction(Area::library).shortcut(), QKeySequence("Ctrl+1"));
+    // With no coverage moment included there is nothing to make stacks of.
+    EXPECT_FALSE(window.toolbar.items.at("tarnix.makeStacks")->isEnabled());
+}
+
+TEST(MainWindow, TheTitleFollowsTheAreaAndTheProject) {
+    Window window;
+    int switches = 0;
+    const auto told = window.areas.onAreaChanged;
+    window.areas.onAreaChanged = [&](Area area) {
+        ++switches;
+        told(area);
+    };
+    window.areas.setArea(Area::cull);
+    EXPECT_EQ(switches, 0);
+    EXPECT_EQ(window.controller.window().windowTitle(), "Tarnix");
+
+    window.areas.main.onTitle("Harbour", "1,204 shots");
+    EXPECT_EQ(window.controller.window().windowTitle(), "Harbour — 1,204 shots");
+    window.areas.setArea(Area::library);
+    EXPECT_EQ(window.controller.window().windowTitle(), "Library");
+    window.areas.main.onTitle("Harbour", "1,205 shots");
+    EXPECT_EQ(window.controller.window().windowTitle(), "Library");
+    window.areas.setArea(Area::story);
+    EXPECT_EQ(window.controller.window().windowTitle(), "Harbour — 1,205 shots");
+    EXPECT_EQ(switches, 2);
+
+    MainWindowController story(window.service.studio, Area::story);
+    EXPECT_EQ(story.areas()->area(), Area::story);
+    EXPECT_EQ(story.areasToolbar()->segments->selectedSegment(), 2);
+}
+
+TEST(MainWindow, PickingAUnitReturnsToTheResults) {
+    Window window;
+    window.toolbar.browseControl->segment(1).click();
+    EXPECT_EQ(window.areas.main.browse(), Browse::day);
+    const QList<QAction*> units = window.toolbar.unitMenu->actions();
+    ASSERT_EQ(units.size(), 2);
+    EXPECT_TRUE(units[0]->isChecked());
+    units[1]->trigger();
+    EXPECT_EQ(window.areas.main.resultUnit(), ResultUnit::clips);
+    EXPECT_EQ(window.areas.main.browse(), Browse::results);
+    EXPECT_EQ(window.toolbar.browseControl->selectedSegment(), 0);
+    EXPECT_FALSE(units[0]->isChecked());
+    EXPECT_TRUE(units[1]->isChecked());
+}
+
+} // namespace
+} // namespace tarnix

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/launch_fixture.h"
+
+extern char** environ;
+
+namespace tarnix::testing {
+
+inline std::string contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Asks again until the answer is yes, for a minute at most.
+template <typename Check>
+inline bool eventually(Check check) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!check()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The built application, run as the user runs it with no display, its log
+// in a file.
+class RunningApp {
+public:
+    explicit RunningApp(const LaunchHome& home) : log_(home.home / "tarnix.log") {
+        // The test's own environment, which holds the home's XDG folders,
+        // with the home and no display.
+        std::vector<std::string> variables{"HOME=" + home.home.path().string(), "QT_QPA_PLATFORM=offscreen"};
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string entry = *variable;
+            if (!entry.starts_with("HOME=") && !entry.starts_with("QT_QPA_PLATFORM=")) variables.push_back(entry);
+        }
+        std::vector<char*> environment;
+        for (std::string& entry : variables) environment.push_back(entry.data());
+        environment.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char* arguments[] = {const_cast<char*>(TARNIX_APP), nullptr};
+        spawned_ = posix_spawn(&pid_, TARNIX_APP, &files, nullptr, arguments, environment.data()) == 0;
+        posix_spawn_file_actions_destroy(&files);
+    }
+    ~RunningApp() {
+        terminate();
+        if (!spawned_) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+    // Waits a minute at most for it to end by itself; its exit code, none
+    // when it ended by a signal or runs on.
+    std::optional<int> ended() {
+        if (!spawned_) return std::nullopt;
+        int status = 0;
+        if (!eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; })) return std::nullopt;
+        spawned_ = false;
+        if (!WIFEXITED(status)) return std::nullopt;
+        return WEXITSTATUS(status);
+    }
+
+    // Asks it to end as the system asks, and waits for it.
+    std::optional<int> terminate() {
+        if (!spawned_) return std::nullopt;
+        ::kill(pid_, SIGTERM);
+        return ended();
+    }
+
+    // Waits for a log line holding the text; false after a minute without.
+    bool logged(const std::string& text) const {
+        return eventually([&] { return contents(log_).find(text) != std::string::npos; });
+    }
+
+private:
+    std::filesystem::path log_;
+    pid_t pid_ = 0;
+    bool spawned_ = false;
+};
+
+} // namespace tarnix::testing
