@@ -41,8 +41,7 @@ struct IndexInputs {
 // and never copies a vector: mean vectors live in immutable blocks and frame
 // vectors in the clips' frame matrices, both shared between copies, so a
 // search snapshot or a fold takes no more than the per-shot records. The
-// loader that builds the studio's index and folds finished clips into it is
-// still to come.
+// studio's index is built by its loader and folded by index_refresh.h.
 class SearchIndex {
 public:
     static constexpr std::int64_t dim = 768;
