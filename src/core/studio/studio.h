@@ -64,9 +64,8 @@ struct StudioAdapters {
 // the main queue; the indexer alone has threads of its own and guards its
 // state itself. Its operations are free functions, one header per area,
 // taking the studio first (runCommand in command_runner.h, registerUndo in
-// undo.h, ...). The sync stage, the search index and the caches, task
-// handles and callbacks of search, preparation, voice notes and telemetry
-// come with their own subsystems.
+// undo.h, ...). The sync stage and the task handles and callbacks of
+// preparation, voice notes and telemetry come with their own subsystems.
 class Studio {
 public:
     // Cannot fail. The store is open and migrated; embedder, media and
