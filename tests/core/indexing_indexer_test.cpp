@@ -255,6 +255,8 @@ std::vector<ClipID> ids(std::initializer_list<std::int64_t> raws) {
 TEST(WorkQueues, WaitingClipsAreLeftOutAndFrontGoesAheadInOrder) {
     IndexerBench bench(std::nullopt, facesAndProxies());
     Indexer& indexer = bench.indexer;
+    // A pump already at work: the queues keep what they are given.
+    indexer.withState([](Indexer::State& state) { state.visualRunning = true; });
     enqueue(indexer, ids({1, 2}));
     enqueue(indexer, ids({3, 1, 4}), true);
     enqueueAudio(indexer, ids({5}));

@@ -17,12 +17,14 @@
 #include "core/indexing/index_event.h"
 #include "core/indexing/inference_queue.h"
 #include "core/indexing/lane_tuner.h"
+#include "core/labels/shot_labeler.h"
 #include "core/studio/inference_settings.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"
 #include "domain/base/log.h"
 #include "domain/clip.h"
 #include "media/audio_analyzer.h"
+#include "media/clip_probe.h"
 #include "media/embed/embedder.h"
 #include "media/embed/text_embedder.h"
 #include "media/face_analyzer.h"
@@ -128,9 +130,7 @@ struct IndexerRun {
 // indexer's lock; store and model calls are made outside it, so code that
 // reads the state after one reads it afresh.
 //
-// The pumps and the stages come with their own subsystems, and with them
-// their state: the labellers and the probe results. Clip file access
-// (bookmarks) comes with the footage side.
+// Clip file access (bookmarks) comes with the footage side.
 class Indexer {
 public:
     struct State {
@@ -169,6 +169,15 @@ public:
         // Keeps this process's claims alive while any pump but the proxy
         // pump works.
         std::optional<std::jthread> heartbeat;
+        // Probes the visual pump made ahead of the lanes, so that the visual
+        // stage does not probe those clips again.
+        std::unordered_map<ClipID, ClipProbe> probed;
+        // One labeller per project, built again when the project's labels
+        // change.
+        std::unordered_map<ProjectID, std::shared_ptr<const ShotLabeler>> labelers;
+        // Last, so that destroying the state stops and joins the pump first,
+        // while the rest of the state still lives.
+        std::optional<std::jthread> visualPump;
     };
 
     // Reads nothing from the environment itself: the inference settings are

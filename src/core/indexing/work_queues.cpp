@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/indexing/progress.h"
+#include "core/indexing/visual_pump.h"
 
 namespace tarnix {
 
@@ -16,29 +17,30 @@ struct WorkQueue {
     bool opensRun = true;
 };
 
-// Starting a queue's pump when it is not running comes with the pump, and
-// the pumps come with their stages.
-void queueClips(Indexer& indexer, const WorkQueue& row, const std::vector<ClipID>& clips, bool front) {
-    indexer.withState([&](Indexer::State& state) {
+// True when anything was queued.
+bool queueClips(Indexer& indexer, const WorkQueue& row, const std::vector<ClipID>& clips, bool front) {
+    return indexer.withState([&](Indexer::State& state) {
         std::deque<ClipID>& queue = state.*row.queue;
         std::vector<ClipID> fresh;
         for (ClipID clip : clips)
             if (std::find(queue.begin(), queue.end(), clip) == queue.end()) fresh.push_back(clip);
-        if (fresh.empty()) return;
+        if (fresh.empty()) return false;
         if (row.opensRun && pendingWork(state) == 0) state.run = IndexerRun{};
         queue.insert(front ? queue.begin() : queue.end(), fresh.begin(), fresh.end());
         row.total(state) += static_cast<std::int64_t>(fresh.size());
+        return true;
     });
 }
 
 } // namespace
 
 void enqueue(Indexer& indexer, const std::vector<ClipID>& clips, bool front) {
-    queueClips(indexer, {&Indexer::State::queue, [](Indexer::State& state) -> auto& { return state.run.clipsTotal;
+    if (queueClips(indexer, {&Indexer::State::queue, [](Indexer::State& state) -> auto& { return state.run.clipsTotal;
 }
 } // namespace tarnix
 ,
-               clips, front);
+               clips, front))
+        startVisualPump(indexer);
 }
 
 void enqueueAudio(Indexer& indexer, const std::vector<ClipID>& clips, bool front) {

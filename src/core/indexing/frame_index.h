@@ -1,0 +1,44 @@
+#pragma once
+
+#include <exception>
+#include <vector>
+
+#include "core/indexing/frame_crops.h"
+#include "core/indexing/indexer.h"
+#include "store/frame.h"
+#include "store/shots.h"
+
+namespace tarnix {
+
+// Thrown right after a checkpoint when indexing was paused meanwhile: the
+// clip stops at a point that is written, and resumes there.
+struct IndexingPaused : std::exception {
+    const char* what() const noexcept override { return "Indexing is paused."; }
+};
+
+// The frame index of one clip as its visual stage builds it: rows not yet
+// written, the centre frames of the whole clip (stored ones included when
+// resuming; a checkpoint never empties them), rerank rows not yet written,
+// and the clip time up to which the index is written.
+struct FrameBuffers {
+    std::vector<Frame> frameRows;
+    std::vector<TimedEmbedding> centres;
+    std::vector<TimedEmbedding> reranks;
+    double flushedThrough = 0;
+};
+
+// Where the clip's visual stage starts: the stored index_through when the
+// stored frame index can be continued (the same file, crops and reranker),
+// else 0, after the clip's frame index was cleared. Store errors are thrown.
+double resumePoint(Indexer& indexer, ClipID id, const Clip& stored, double duration);
+
+// Waits for the frame's vectors, adds them to the buffers and writes a
+// checkpoint when the frame's mark enters a new 30-second span. Throws the
+// embedding's or the checkpoint's error, or IndexingPaused after a
+// checkpoint.
+void collect(Indexer& indexer, PendingFrame& pending, FrameBuffers& buffers, ClipID id, double duration);
+
+// Writes the buffered rows with the index complete through the given time.
+void writeCheckpoint(Indexer& indexer, FrameBuffers& buffers, ClipID id, double through);
+
+} // namespace tarnix

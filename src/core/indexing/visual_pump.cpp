@@ -1,0 +1,302 @@
+#include "core/indexing/visual_pump.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/indexing/clip_file.h"
+#include "core/indexing/heartbeat.h"
+#include "core/indexing/lane_tuning.h"
+#include "core/indexing/pausing.h"
+#include "core/indexing/progress.h"
+#include "core/indexing/visual_bookkeeping.h"
+#include "core/indexing/visual_stage.h"
+#include "core/indexing/work_queues.h"
+#include "store/clips.h"
+#include "store/settings.h"
+#include "store/usage.h"
+
+namespace tarnix {
+
+namespace {
+
+// Threads started one per piece of work, of which the caller waits for any
+// one to end; ended threads are joined as they are waited for, and the
+// rest when the group goes.
+class WorkGroup {
+public:
+    WorkGroup() = default;
+    WorkGroup(const WorkGroup&) = delete;
+    WorkGroup& operator=(const WorkGroup&) = delete;
+    ~WorkGroup() {
+        for (Member& member : members_) member.thread.join();
+    }
+
+    void start(std::function<void()> work) {
+        Member& member = members_.emplace_back();
+        member.thread = std::thread([this, &member, work = std::move(work)] {
+            work();
+            {
+                std::lock_guard lock(mutex_);
+                member.ended = true;
+            }
+            signal_.notify_one();
+        });
+    }
+
+    std::int64_t busy() const { return static_cast<std::int64_t>(members_.size()); }
+
+    void waitForOne() {
+        std::list<Member>::iterator done;
+        {
+            std::unique_lock lock(mutex_);
+            const auto hasEnded = [&] {
+                done = std::find_if(members_.begin(), members_.end(), [](const Member& m) { return m.ended; });
+                return done != members_.end();
+            };
+            signal_.wait(lock, hasEnded);
+        }
+        done->thread.join();
+        members_.erase(done);
+    }
+
+private:
+    struct Member {
+        std::thread thread;
+        bool ended = false;
+    };
+
+    std::mutex mutex_;
+    std::condition_variable signal_;
+    // Touched only by the owner's thread, except each member's flag.
+    std::list<Member> members_;
+};
+
+std::int64_t laneCount(Indexer& indexer) {
+    // A lane override below 1 would never start a clip; one lane is the
+    // least that makes progress.
+    return std::max<std::int64_t>(1, indexer.withState([](Indexer::State& state) { return state.tuner.lanes; }));
+}
+
+std::optional<Clip> loadedClip(Indexer& indexer, ClipID id) {
+    try {
+        return clip(*indexer.store, id);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::vector<ClipID> queuedNow(Indexer& indexer) {
+    return indexer.withState(
+        [](Indexer::State& state) { return std::vector<ClipID>(state.queue.begin(), state.queue.end()); });
+}
+
+void storeProbe(Indexer& indexer, ClipID id, const ClipProbe& probe) {
+    try {
+        updateClipProbe(*indexer.store, id, probe.duration, probe.fps, probe.width, probe.height, probe.kind,
+                        probe.hasAudio, probe.cameraModel, probe.recordedAt);
+    } catch (...) {}
+    if (!probe.timecodeRead()) return;
+    try {
+        setTimecode(*indexer.store, id, probe.timecode, probe.reel);
+    } catch (...) {}
+}
+
+std::optional<ClipID> takeNext(Indexer& indexer) {
+    return indexer.withState([](Indexer::State& state) -> std::optional<ClipID> {
+        if (state.queue.empty()) return std::nullopt;
+        const ClipID id = state.queue.front();
+        state.queue.pop_front();
+        return id;
+    });
+}
+
+bool queueEmpty(Indexer& indexer) {
+    return indexer.withState([](Indexer::State& state) { return state.queue.empty(); });
+}
+
+// After a long pause the rate windows start again, so that the wait does
+// not count as slow work.
+void waitAtIdleLanes(Indexer& indexer, std::stop_token stop) {
+    const auto waited = waitWhilePaused(indexer, stop);
+    if (waited <= std::chrono::seconds(1)) return;
+    const LaneTuner::Instant now = indexer.clock.now();
+    indexer.withState([&](Indexer::State& state) {
+        if (state.run.workingSince) *state.run.workingSince += waited;
+        state.tuner.since = now;
+        state.tuner.footage = 0;
+    });
+}
+
+void runLanes(Indexer& indexer, std::stop_token stop) {
+    WorkGroup lanes;
+    while (true) {
+        if (lanes.busy() == 0) {
+            if (queueEmpty(indexer) || stop.stop_requested()) return;
+            waitAtIdleLanes(indexer, stop);
+        }
+        while (!stop.stop_requested() && lanes.busy() < laneCount(indexer) && !queueEmpty(indexer)) {
+            if (refreshPaused(indexer)) break;
+            const std::optional<ClipID> id = takeNext(indexer);
+            if (!id) break;
+            lanes.start([&indexer, id = *id, stop] { runLane(indexer, id, stop); });
+        }
+        if (lanes.busy() > 0) lanes.waitForOne();
+    }
+}
+
+std::string stagesText(const IndexerStages& stages, const InferenceQueue::Cost& embed, double rerankMs) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "decode=%.1f embed=%.1f pictures=%lld batches=%lld rerank=%.1f proxy=%.1f store=%.1f analyze=%.1f",
+                  stages.decode, embed.embedMs / 1000, static_cast<long long>(embed.pictures),
+                  static_cast<long long>(embed.batches), rerankMs / 1000, stages.proxy, stages.store, stages.analyze);
+    return text;
+}
+
+} // namespace
+
+void startVisualPump(Indexer& indexer) {
+    std::optional<std::jthread> ended;
+    indexer.withState([&](Indexer::State& state) {
+        if (state.visualRunning) return;
+        state.visualRunning = true;
+        ended = std::exchange(state.visualPump, std::nullopt);
+        state.visualPump.emplace([&indexer](std::stop_token stop) { pumpVisual(indexer, stop); });
+    });
+    // The pump that ran before has lowered its flag, its last touch of the
+    // state; it is joined outside the lock it may still be leaving.
+}
+
+void pumpVisual(Indexer& indexer, std::stop_token stop) {
+    startHeartbeat(indexer);
+    waitWhilePaused(indexer, stop);
+    seedRates(indexer);
+    tuneForVolume(indexer);
+    probeQueued(indexer);
+    const LaneTuner::Instant start = indexer.clock.now();
+    indexer.withState([&](Indexer::State& state) {
+        state.run.workingSince = start;
+        state.tuner.since = start;
+        state.tuner.footage = 0;
+    });
+
+    runLanes(indexer, stop);
+
+    const LaneTuner::Instant now = indexer.clock.now();
+    struct Run {
+        double elapsed = 0;
+        double footage = 0;
+        std::int64_t lanes = 0;
+        IndexerStages stages;
+    };
+    const std::optional<Run> ran = indexer.withState([&](Indexer::State& state) -> std::optional<Run> {
+        if (!state.run.workingSince || !(state.run.footageDecoded > 0)) return std::nullopt;
+        Run run{std::chrono::duration<double>(now - *state.run.workingSince).count(), state.run.footageDecoded,
+                state.tuner.lanes, state.run.stages};
+        state.run.stages = IndexerStages{};
+        return run;
+    });
+    if (ran) {
+        const InferenceQueue::Cost embed = indexer.inference.drainCost();
+        const double rerankMs = indexer.rerankInference ? indexer.rerankInference->drainCost().embedMs : 0;
+        recordRunTimings(*indexer.store, ran->elapsed, ran->footage, ran->lanes,
+                         stagesText(ran->stages, embed, rerankMs));
+    }
+    endPump(indexer, &Indexer::State::visualRunning);
+}
+
+std::optional<ClipProbe> probeClip(Indexer& indexer, const Clip& clip) {
+    try {
+        return indexer.media->probe(openClipFile(clip));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void probeQueued(Indexer& indexer) {
+    const LaneTuner::Instant now = indexer.clock.now();
+    indexer.withState([&](Indexer::State& state) {
+        state.run.stage = IndexProgress::Stage::probing;
+        emitTo(state, IndexEvent{IndexEvent::Progress{progressAt(state, now)}});
+    });
+    std::vector<Clip> unprobed;
+    for (ClipID id : queuedNow(indexer))
+        if (const std::optional<Clip> clip = loadedClip(indexer, id);
+            clip && clip->duration <= 0 && clip->kind != MediaKind::photo)
+            unprobed.push_back(*clip);
+
+    std::mutex probesMutex;
+    std::unordered_map<ClipID, ClipProbe> probes;
+    if (!unprobed.empty()) {
+        const std::int64_t limit = indexer.withState([](Indexer::State& state) { return state.tuner.lanes; });
+        WorkGroup group;
+        for (const Clip& clip : unprobed) {
+            if (limit < 1) break;
+            if (group.busy() >= limit) group.waitForOne();
+            group.start([&, clip] {
+                if (std::optional<ClipProbe> probe = probeClip(indexer, clip)) {
+                    std::lock_guard lock(probesMutex);
+                    probes.emplace(clip.id, std::move(*probe));
+                }
+            });
+        }
+    }
+
+    for (ClipID id : queuedNow(indexer)) {
+        std::optional<Clip> clip = loadedClip(indexer, id);
+        if (!clip) continue;
+        if (const auto probe = probes.find(id); probe != probes.end()) {
+            storeProbe(indexer, id, probe->second);
+            clip->duration = probe->second.duration;
+            clip->kind = probe->second.kind;
+            indexer.withState([&](Indexer::State& state) { state.probed[id] = probe->second; });
+        }
+        indexer.withState([&](Indexer::State& state) {
+            if (clip->kind == MediaKind::photo) {
+                state.run.secondsTotal += 1;
+            } else {
+                state.run.secondsTotal += clip->duration;
+                state.run.audioSecondsTotal += clip->duration;
+            }
+        });
+    }
+    indexer.withState([](Indexer::State& state) { state.run.stage = IndexProgress::Stage::visual; });
+}
+
+void runLane(Indexer& indexer, ClipID id, std::stop_token stop) {
+    if (!indexVisual(indexer, id, stop)) return;
+    if (indexer.audio) {
+        const std::optional<Clip> clip = loadedClip(indexer, id);
+        if (!clip || clip->kind != MediaKind::photo) enqueueAudio(indexer, {id});
+    }
+    if (indexer.faces) {
+        bool enabled = false;
+        try {
+            enabled = facesEnabled(*indexer.store);
+        } catch (...) {
+            return;
+        }
+        if (enabled) enqueueFaces(indexer, {id});
+    }
+}
+
+void recordRunTimings(StudioStore& store, double elapsedSeconds, double footage, std::int64_t lanes,
+                      const std::string& stages) {
+    try {
+        recordTiming(store, "index_visual", elapsedSeconds * 1000,
+                     "dur=" + footageText(footage) + " lanes=" + std::to_string(lanes));
+    } catch (...) {}
+    try {
+        recordTiming(store, "index_stages", elapsedSeconds * 1000, stages);
+    } catch (...) {}
+}
+
+} // namespace tarnix

@@ -1,0 +1,259 @@
+#include "core/indexing/visual_stage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "core/indexing/clip_file.h"
+#include "core/indexing/frame_index.h"
+#include "core/indexing/frame_pipeline.h"
+#include "core/indexing/keyframe_features.h"
+#include "core/indexing/lane_tuning.h"
+#include "core/indexing/pausing.h"
+#include "core/indexing/progress.h"
+#include "core/indexing/shot_labelling.h"
+#include "core/indexing/shot_segmentation.h"
+#include "core/indexing/visual_bookkeeping.h"
+#include "core/studio/user_message.h"
+#include "domain/vector_model.h"
+#include "store/claims.h"
+#include "store/clips.h"
+#include "store/vector_models.h"
+
+namespace tarnix {
+
+namespace {
+
+void emitProgress(Indexer& indexer) {
+    const LaneTuner::Instant now = indexer.clock.now();
+    indexer.withState(
+        [&](Indexer::State& state) { emitTo(state, IndexEvent{IndexEvent::Progress{progressAt(state, now)}}); });
+}
+
+void requeueAtFront(Indexer::State& state, ClipID id) {
+    if (std::find(state.queue.begin(), state.queue.end(), id) == state.queue.end()) state.queue.push_front(id);
+}
+
+void releaseClaim(Indexer& indexer, ClipID id) {
+    try {
+        release(*indexer.store, id, indexer.me);
+    } catch (...) {
+        // An unreleased claim lapses a minute after its last heartbeat.
+    }
+}
+
+bool isCancellation(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::system_error& system) {
+        return system.code() == std::errc::operation_canceled;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& known) {
+        return known.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// The probe the pump made ahead, else a fresh one, stored on the row.
+ClipProbe probeOf(Indexer& indexer, ClipID id, const std::filesystem::path& file) {
+    std::optional<ClipProbe> ahead = indexer.withState([&](Indexer::State& state) -> std::optional<ClipProbe> {
+        const auto found = state.probed.find(id);
+        if (found == state.probed.end()) return std::nullopt;
+        ClipProbe probe = std::move(found->second);
+        state.probed.erase(found);
+        return probe;
+    });
+    if (ahead) return *ahead;
+    ClipProbe probe = indexer.media->probe(file);
+    updateClipProbe(*indexer.store, id, probe.duration, probe.fps, probe.width, probe.height, probe.kind,
+                    probe.hasAudio, probe.cameraModel, probe.recordedAt);
+    if (probe.timecodeRead()) setTimecode(*indexer.store, id, probe.timecode, probe.reel);
+    return probe;
+}
+
+// The clip's footage joins the run's total at the probed duration, once.
+void countProbedDuration(Indexer::State& state, ClipID id, double duration) {
+    const auto lane = state.run.inFlight.find(id);
+    const double counted = lane == state.run.inFlight.end() ? 0 : lane->second.clip.duration;
+    if (lane != state.run.inFlight.end() && counted == duration) return;
+    state.run.secondsTotal += duration - counted;
+    if (lane != state.run.inFlight.end()) lane->second.clip.duration = duration;
+}
+
+Clip reloaded(Indexer& indexer, ClipID id, const Clip& current) { return clip(*indexer.store, id).value_or(current); }
+
+bool finishSoundOnly(Indexer& indexer, Clip current, double duration) {
+    const ClipID id = current.id;
+    replaceShotsAndFrames(*indexer.store, id, {}, {});
+    setIndexState(*indexer.store, id, IndexState::indexed, std::nullopt);
+    current = reloaded(indexer, id, current);
+    indexer.withState([&](Indexer::State& state) {
+        state.run.clipsDone += 1;
+        state.run.secondsDone += duration;
+        state.run.inFlight.erase(id);
+    });
+    releaseClaim(indexer, id);
+    emit(indexer, IndexEvent{IndexEvent::Finished{current, 0, duration}});
+    emitProgress(indexer);
+    return true;
+}
+
+bool indexClaimed(Indexer& indexer, Clip current, LaneTuner::Instant started, std::stop_token stop) {
+    const ClipID id = current.id;
+    const Clip asLoaded = current;
+    setIndexState(*indexer.store, id, IndexState::indexing, std::nullopt);
+    current.indexState = IndexState::indexing;
+    indexer.withState([&](Indexer::State& state) {
+        state.run.inFlight[id] = IndexerLane{current, started, state.tuner.generation, 0};
+        emitTo(state, IndexEvent{IndexEvent::Started{current}});
+    });
+    emitProgress(indexer);
+
+    const std::filesystem::path file = openClipFile(current);
+    const ClipProbe probe = probeOf(indexer, id, file);
+    const double duration = probe.duration;
+    current.kind = probe.kind;
+    indexer.withState([&](Indexer::State& state) { countProbedDuration(state, id, duration); });
+    if (probe.kind == MediaKind::audio) return finishSoundOnly(indexer, current, duration);
+
+    const VectorModel running{indexer.embedder->name(), indexer.embedder->dimension()};
+    if (std::optional<VectorModel> held =
+            recordVectorModel(*indexer.store, VectorFamily::frame, running.name, running.dimension))
+        throw VectorModelMismatch(VectorFamily::frame, *held, running);
+
+    const double resumeFrom = resumePoint(indexer, id, asLoaded, duration);
+    FrameBuffers buffers;
+    buffers.flushedThrough = resumeFrom;
+    if (resumeFrom > 0) {
+        buffers.centres = clipCentreFrames(*indexer.store, id);
+        indexer.withState([&](Indexer::State& state) {
+            if (const auto lane = state.run.inFlight.find(id); lane != state.run.inFlight.end())
+                lane->second.done = resumeFrom;
+        });
+        emitProgress(indexer);
+    }
+    runFramePipeline(indexer, id, file, duration, resumeFrom, buffers, stop);
+    if (!buffers.frameRows.empty()) writeCheckpoint(indexer, buffers, id, duration);
+
+    const std::vector<CutShot> segments = cutShots(buffers.centres, indexer.segmentation, duration);
+    std::vector<NewShot> cut;
+    cut.reserve(segments.size());
+    for (const CutShot& segment : segments) cut.push_back({segment.range, segment.keyframe, segment.vector});
+    const std::vector<Shot> shots = replaceShots(*indexer.store, id, cut);
+
+    std::shared_ptr<const ShotLabeler> labels;
+    try {
+        labels = labeler(indexer, current.projectID);
+    } catch (...) {
+        // Shots without labels are still shots; relabelling catches up.
+    }
+    attributeShots(indexer, id, file, shots, segments, buffers.centres, labels.get(), stop);
+    setIndexState(*indexer.store, id, IndexState::indexed, std::nullopt);
+    current = reloaded(indexer, id, current);
+
+    const double footage = std::max(0.0, duration - resumeFrom);
+    const double elapsed = std::chrono::duration<double>(indexer.clock.now() - started).count();
+    const auto [generation, lanes] = indexer.withState([&](Indexer::State& state) {
+        const auto lane = state.run.inFlight.find(id);
+        const std::int64_t laneGeneration =
+            lane == state.run.inFlight.end() ? state.tuner.generation : lane->second.generation;
+        state.run.footageDecoded += footage;
+        state.run.clipsDone += 1;
+        state.run.secondsDone += duration;
+        state.run.inFlight.erase(id);
+        return std::pair{laneGeneration, state.tuner.lanes};
+    });
+    recordClipTiming(*indexer.store, elapsed, duration - resumeFrom, static_cast<std::int64_t>(buffers.centres.size()),
+                     static_cast<std::int64_t>(shots.size()), lanes);
+    releaseClaim(indexer, id);
+    recordLaneSample(indexer, generation, footage);
+    emit(indexer,
+         IndexEvent{IndexEvent::Finished{current, static_cast<std::int64_t>(shots.size()), duration - resumeFrom}});
+    emitProgress(indexer);
+    return true;
+}
+
+bool handleFailure(Indexer& indexer, const Clip& asLoaded, std::exception_ptr error) {
+    const ClipID id = asLoaded.id;
+    try {
+        std::rethrow_exception(error);
+    } catch (const IndexingPaused&) {
+        releaseClaim(indexer, id);
+        indexer.withState([&](Indexer::State& state) {
+            state.run.inFlight.erase(id);
+            requeueAtFront(state, id);
+        });
+        emitProgress(indexer);
+        return false;
+    } catch (...) {}
+    if (isCancellation(error)) {
+        releaseClaim(indexer, id);
+        indexer.withState([&](Indexer::State& state) { state.run.inFlight.erase(id); });
+        return false;
+    }
+    const bool unreachable = clipIsUnreachable(asLoaded, error);
+    if (unreachable) {
+        indexer.log.notice("clip " + std::to_string(id.raw) +
+                           " offline mid-index, left for a resume: " + describe(error));
+    } else {
+        try {
+            setIndexState(*indexer.store, id, IndexState::failed, describe(error));
+            countFailure(*indexer.store, id);
+        } catch (...) {
+            // The clip is still counted and reported below; its row tells on
+            // the next start that it never finished.
+        }
+    }
+    releaseClaim(indexer, id);
+    indexer.withState([&](Indexer::State& state) {
+        state.run.clipsDone += 1;
+        state.run.secondsDone += asLoaded.duration;
+        state.run.inFlight.erase(id);
+    });
+    if (!unreachable) emit(indexer, IndexEvent{IndexEvent::Failed{id, userMessage(error)}});
+    emitProgress(indexer);
+    return false;
+}
+
+} // namespace
+
+bool indexVisual(Indexer& indexer, ClipID id, std::stop_token stop) {
+    std::optional<Clip> loaded;
+    try {
+        loaded = clip(*indexer.store, id);
+    } catch (...) {
+        return false;
+    }
+    if (!loaded) return false;
+    if (refreshPaused(indexer)) {
+        indexer.withState([&](Indexer::State& state) { requeueAtFront(state, id); });
+        return false;
+    }
+    bool claimed = false;
+    try {
+        claimed = claim(*indexer.store, id, indexer.me, indexer.clock.wall());
+    } catch (...) {}
+    if (!claimed) {
+        finishLane(indexer, *loaded);
+        return false;
+    }
+    const LaneTuner::Instant started = indexer.clock.now();
+    try {
+        return indexClaimed(indexer, *loaded, started, stop);
+    } catch (...) {
+        return handleFailure(indexer, *loaded, std::current_exception());
+    }
+}
+
+} // namespace tarnix
