@@ -15,8 +15,10 @@
 #include "core/indexing/face_stage.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/speaker_stage.h"
+#include "core/indexing/speech_language_setting.h"
 #include "core/indexing/work_queues.h"
 #include "media/caf_writer.h"
+#include "store/claims.h"
 #include "store/clips.h"
 #include "store/faces.h"
 #include "store/projects.h"
@@ -417,6 +419,82 @@ TEST(FaceStage, AnAudioClipHasNoPictures) {
     EXPECT_TRUE(AudioBench::only<IndexEvent::FacesStarted>(events).empty());
     EXPECT_EQ(AudioBench::only<IndexEvent::FacesFinished>(events).size(), 1u);
     EXPECT_TRUE(bench.timings("index_faces").empty());
+}
+
+// A studio service whose indexer stays paused, so that clips sent back to
+// the audio stage wait in its queue.
+struct LanguageBench {
+    LanguageBench() : service(adapters()) { setIndexingPaused(*service.store, true); }
+
+    static StudioAdapters adapters() {
+        StudioAdapters chosen = testing::plainAdapters();
+        chosen.audio = std::make_shared<ScriptedAudio>();
+        return chosen;
+    }
+
+    ClipID addTranscribed(const Project& project, const std::string& name) {
+        const ClipID id = addClip(*service.store, project.id, (service.dir / name).string(), std::nullopt,
+                                  MediaKind::video, std::nullopt)
+                              ->id;
+        updateClipProbe(*service.store, id, 2, 25, 64, 36, MediaKind::video, true, std::nullopt, std::nullopt);
+        setAudioState(*service.store, id, IndexState::indexed, std::nullopt);
+        return id;
+    }
+
+    testing::StudioService service;
+    Studio& studio = service.studio;
+};
+
+TEST(SpeechLanguage, ReadingShowsTheLevelAndWhatThisComputerOffers) {
+    LanguageBench bench;
+    const SpeechLanguageSetting studioLevel = speechLanguage(bench.studio, std::nullopt);
+    EXPECT_EQ(studioLevel.own, std::nullopt);
+    EXPECT_EQ(studioLevel.effective, "auto");
+    ASSERT_EQ(studioLevel.options.size(), 1u);
+    EXPECT_EQ(studioLevel.options[0].id, "en-US");
+
+    const Project project = createProject(*bench.studio.store, "Paris", {}, true);
+    setSpeechLanguage(*bench.studio.store, std::string("fr-FR"), project.id);
+    const SpeechLanguageSetting projectLevel = speechLanguage(bench.studio, project.id);
+    EXPECT_EQ(projectLevel.own, "fr-FR");
+    EXPECT_EQ(projectLevel.effective, "fr-FR");
+    ASSERT_EQ(projectLevel.options.size(), 2u);
+    EXPECT_EQ(projectLevel.options[1].id, "fr-FR");
+    EXPECT_EQ(projectLevel.options[1].name, SpeechLanguage::displayName("fr-FR"));
+    EXPECT_EQ(projectLevel.options[1].status, SpeechLanguageOption::Status::unsupported);
+}
+
+TEST(SpeechLanguage, OnlyOfferedLanguagesAndAutoAreStored) {
+    LanguageBench bench;
+    EXPECT_THROW(setSpeechLanguage(bench.studio, std::nullopt, std::string("xx"), false), SpeechLanguageError);
+    EXPECT_EQ(speechLanguage(*bench.studio.store), std::nullopt);
+
+    EXPECT_EQ(setSpeechLanguage(bench.studio, std::nullopt, std::string("auto"), true), Reindexed{});
+    EXPECT_EQ(speechLanguage(*bench.studio.store), "auto");
+    setSpeechLanguage(bench.studio, std::nullopt, std::string("en-US"), false);
+    EXPECT_EQ(speechLanguage(*bench.studio.store), "en-US");
+    setSpeechLanguage(bench.studio, std::nullopt, std::nullopt, false);
+    EXPECT_EQ(speechLanguage(*bench.studio.store), std::nullopt);
+}
+
+TEST(SpeechLanguage, AStudioChangeTouchesOnlyProjectsFollowingIt) {
+    LanguageBench bench;
+    const Project following = createProject(*bench.studio.store, "Home", {}, true);
+    const Project own = createProject(*bench.studio.store, "Away", {}, true);
+    setSpeechLanguage(*bench.studio.store, std::string("de-DE"), own.id);
+    const ClipID a = bench.addTranscribed(following, "a.mov");
+    bench.addTranscribed(following, "b.mov");
+    bench.addTranscribed(own, "c.mov");
+
+    EXPECT_EQ(clipsTranscribedDifferently(bench.studio, std::nullopt, std::string("en-US")), 2);
+    // A project falling back to the studio's "auto" changes nothing.
+    EXPECT_EQ(clipsTranscribedDifferently(bench.studio, own.id, std::nullopt), 1);
+    EXPECT_EQ(clipsTranscribedDifferently(bench.studio, following.id, std::string("auto")), 0);
+
+    const Reindexed sent = setSpeechLanguage(bench.studio, std::nullopt, std::string("en-US"), true);
+    EXPECT_EQ(sent, (Reindexed{2, 0}));
+    EXPECT_EQ(clip(*bench.studio.store, a)->audioState, IndexState::pending);
+    EXPECT_EQ(queues(bench.studio.indexer).audio.size(), 2u);
 }
 
 } // namespace
