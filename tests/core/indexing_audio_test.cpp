@@ -5,6 +5,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -14,6 +17,7 @@
 #include "core/indexing/audio_stage.h"
 #include "core/indexing/face_stage.h"
 #include "core/indexing/progress.h"
+#include "core/indexing/proxy_stage.h"
 #include "core/indexing/speaker_stage.h"
 #include "core/indexing/speech_language_setting.h"
 #include "core/indexing/work_queues.h"
@@ -98,23 +102,39 @@ public:
     }
 };
 
-// Copies the analysis audio as the proxy.
+// Copies the audio as the proxy, unless told the media has none, and
+// counts the pictures of every sequence file (ten bytes each).
 class CopyingEncoder final : public FrameEncoder {
 public:
+    bool soundless = false;
+
+    std::map<std::string, std::size_t> sequences() const {
+        std::lock_guard lock(mutex_);
+        return sequences_;
+    }
+
     std::string sequenceExtension() const override { return "seq"; }
     double quality() const override { return 0.5; }
-    std::int64_t encodeSequence(const std::vector<Picture>&, const std::filesystem::path&, double) const override {
-        return 0;
+    std::int64_t encodeSequence(const std::vector<Picture>& pictures, const std::filesystem::path& file,
+                                double) const override {
+        std::lock_guard lock(mutex_);
+        sequences_[file.filename().string()] = pictures.size();
+        return static_cast<std::int64_t>(pictures.size() * 10);
     }
     std::optional<std::int64_t> frameCount(const std::filesystem::path&) const override { return std::nullopt; }
     std::optional<Picture> frame(std::int64_t, const std::filesystem::path&) const override { return std::nullopt; }
     bool writeAudioProxy(const std::filesystem::path& media, const std::filesystem::path& destination) const override {
+        if (soundless) return false;
         std::filesystem::copy_file(media, destination, std::filesystem::copy_options::overwrite_existing);
         return true;
     }
     std::optional<std::vector<std::uint8_t>> encodeStill(const Picture&, StillFormat, double) const override {
         return std::nullopt;
     }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::map<std::string, std::size_t> sequences_;
 };
 
 // One voice throughout: every frame is local speaker 0.
@@ -157,6 +177,7 @@ struct AudioBench {
     std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
     std::shared_ptr<HummingSource> source = std::make_shared<HummingSource>();
     std::shared_ptr<ScriptedAudio> audio = std::make_shared<ScriptedAudio>();
+    std::shared_ptr<CopyingEncoder> encoder = std::make_shared<CopyingEncoder>();
     Indexer indexer;
     const Project project = createProject(*store, "Shoot", {}, true);
 
@@ -164,7 +185,7 @@ struct AudioBench {
         StudioAdapters chosen = testing::plainAdapters();
         chosen.media = source;
         chosen.audio = audio;
-        chosen.encoder = std::make_shared<CopyingEncoder>();
+        chosen.encoder = encoder;
         chosen.faces = std::make_shared<CentreFaces>();
         if (withSpeakers) chosen.speakers = std::make_shared<OneVoice>();
         return chosen;
@@ -419,6 +440,72 @@ TEST(FaceStage, AnAudioClipHasNoPictures) {
     EXPECT_TRUE(AudioBench::only<IndexEvent::FacesStarted>(events).empty());
     EXPECT_EQ(AudioBench::only<IndexEvent::FacesFinished>(events).size(), 1u);
     EXPECT_TRUE(bench.timings("index_faces").empty());
+}
+
+TEST(ProxyStage, PicturesGoIntoOneFilePerSpan) {
+    const struct {
+        double duration;
+        std::map<std::string, std::size_t> files;
+    } cases[] = {
+        {70, {{"0.seq", 60}, {"1.seq", 60}, {"2.seq", 20}}},
+        {1.2, {{"0.seq", 2}}},
+        {0.2, {{"0.seq", 1}}},
+    };
+    for (const auto& row : cases) {
+        AudioBench bench;
+        const ClipID id = bench.addFile("long.mov", MediaKind::video, row.duration);
+        const std::int64_t bytes = writeProxies(bench.indexer, bench.row(id));
+        EXPECT_EQ(bench.encoder->sequences(), row.files) << row.duration;
+        std::size_t pictures = 0;
+        for (const auto& [name, count] : row.files) pictures += count;
+        // Without decoded audio the audio proxy comes from the clip's file,
+        // whose seven bytes the encoder copies.
+        EXPECT_EQ(bytes, static_cast<std::int64_t>(pictures * 10 + 7)) << row.duration;
+    }
+}
+
+TEST(ProxyStage, TheAudioProxyIsMadeOnceFromTheDecodedAudioWhenThere) {
+    AudioBench bench;
+    const ClipID id = bench.addFile("voice.wav", MediaKind::audio);
+    const std::filesystem::path decoded = bench.indexer.proxy.audioCAF(id);
+    std::filesystem::create_directories(decoded.parent_path());
+    std::ofstream(decoded) << "decoded";
+
+    EXPECT_EQ(writeProxies(bench.indexer, bench.row(id)), 7);
+    EXPECT_TRUE(bench.encoder->sequences().empty());
+    EXPECT_FALSE(std::filesystem::exists(decoded));
+    std::ifstream proxy(bench.indexer.proxy.audioProxy(id));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(proxy), {}), "decoded");
+    // Made already: not written again and not counted.
+    EXPECT_EQ(writeProxies(bench.indexer, bench.row(id)), 0);
+
+    bench.encoder->soundless = true;
+    const ClipID mute = bench.addFile("mute.wav", MediaKind::audio);
+    writeProxies(bench.indexer, bench.row(mute));
+    EXPECT_FALSE(bench.row(mute).hasAudio);
+}
+
+TEST(ProxyStage, ThePumpCountsItsClipsAndEndsIdleAtZero) {
+    AudioBench bench;
+    bench.source->rate.reset();
+    std::vector<ClipID> clips;
+    for (const char* name : {"a.mov", "b.mov", "c.mov"}) clips.push_back(bench.addFile(name));
+    IndexEventStream stream = events(bench.indexer);
+    enqueueProxy(bench.indexer, clips);
+    std::vector<std::int64_t> done;
+    std::stop_source never;
+    while (std::optional<IndexEvent> event = stream.next(never.get_token())) {
+        if (std::holds_alternative<IndexEvent::ProxyIdle>(event->value)) break;
+        if (const auto* progress = std::get_if<IndexEvent::Progress>(&event->value))
+            if (progress->progress.proxyDone > 0) {
+                done.push_back(progress->progress.proxyDone);
+                EXPECT_EQ(progress->progress.proxyTotal, 3);
+            }
+    }
+    EXPECT_THAT(done, ElementsAre(1, 2, 3));
+    const IndexProgress after = progress(bench.indexer);
+    EXPECT_EQ(after.proxyDone, 0);
+    EXPECT_EQ(after.proxyTotal, 0);
 }
 
 // A studio service whose indexer stays paused, so that clips sent back to

@@ -6,6 +6,7 @@
 #include "core/indexing/audio_stage.h"
 #include "core/indexing/face_stage.h"
 #include "core/indexing/progress.h"
+#include "core/indexing/proxy_stage.h"
 #include "core/indexing/visual_pump.h"
 
 namespace tarnix {
@@ -66,12 +67,13 @@ void enqueueFaces(Indexer& indexer, const std::vector<ClipID>& clips) {
 
 void enqueueProxy(Indexer& indexer, const std::vector<ClipID>& clips) {
     if (!indexer.encoder) return;
-    queueClips(indexer,
+    if (queueClips(indexer,
                {&Indexer::State::proxyQueue, [](Indexer::State& state) -> auto& { return state.proxyTotal;
 }
 , false
 },
-               clips, false);
+               clips, false))
+        startProxyPump(indexer);
 }
 
 void cancelFaces(Indexer& indexer) {
