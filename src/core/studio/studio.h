@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/indexing/indexer.h"
+#include "core/indexing/movement_backfill.h"
 #include "core/search/index_loader.h"
 #include "core/search/query_vector_cache.h"
 #include "core/studio/inference_settings.h"
@@ -76,6 +77,8 @@ public:
     const ProxyLayout proxy;
     const InferenceSettings inference;
     Indexer indexer;
+    // After the indexer, whose state its pump watches, so that it stops first.
+    MovementQueue movement;
 
     UndoManager undoManager;
     // Select outcomes written since the last undo step was registered; the
