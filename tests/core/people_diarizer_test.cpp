@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -24,6 +25,7 @@ public:
     mutable std::int64_t embeddings = 0;
     mutable std::vector<Floats> weightsSeen;
     bool failEmbedding = false;
+    std::optional<SpeakerPLDA> parameters;
 
     std::string name() const override { return "levels"; }
     std::int64_t windowSamples() const override { return 160000; }
@@ -57,7 +59,7 @@ public:
             }
         return vector;
     }
-    std::optional<SpeakerPLDA> plda() const override { return std::nullopt; }
+    std::optional<SpeakerPLDA> plda() const override { return parameters; }
 
 private:
     mutable std::vector<std::int64_t> lastClasses_;
@@ -89,6 +91,49 @@ TEST(Diarizer, TwoVoicesTakeTurns) {
     EXPECT_THAT(turns[1].embedding, ElementsAre(0, 1, 0));
     // Eleven windows of ten seconds, one second apart.
     EXPECT_EQ(speakers->segmentedSizes.size(), 11u);
+}
+
+// PLDA space as the embedding space scaled up, so that its distances
+// decide as plain ones would.
+SpeakerPLDA scaledPLDA() {
+    SpeakerPLDA plda;
+    plda.dimension = 3;
+    plda.ldaDimension = 3;
+    plda.mean1 = plda.mean2 = plda.mu = {0, 0, 0};
+    plda.lda = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    plda.tr = {10, 0, 0, 0, 10, 0, 0, 0, 10};
+    plda.psi = {50, 50, 50};
+    plda.threshold = 0.7f;
+    plda.fa = 0.3f;
+    plda.fb = 17;
+    return plda;
+}
+
+TEST(Diarizer, WithPLDAItsThresholdStartsTheClustering) {
+    const struct {
+        const char* name;
+        std::optional<float> pldaThreshold;
+        float clusterThreshold;
+        std::set<std::int64_t> voices;
+    } cases[] = {
+        {"without PLDA the options merge", std::nullopt, 2.0f, {0}},
+        {"variational Bayes keeps two voices apart", 0.7f, 2.0f, {0, 1}},
+        {"one initial cluster stays one", 2.0f, 0.7f, {0}},
+    };
+    for (const auto& row : cases) {
+        const auto speakers = std::make_shared<LevelSpeakers>();
+        if (row.pldaThreshold) {
+            speakers->parameters = scaledPLDA();
+            speakers->parameters->threshold = *row.pldaThreshold;
+        }
+        DiarizationOptions options = DiarizationOptions::speakerStage();
+        options.clusterThreshold = row.clusterThreshold;
+        const std::vector<DiarizedTurn> turns =
+            Diarizer(speakers, options).diarize(clip(20, {{1, 6, 0.3f}, {8, 13, 0.6f}, {15, 18, 0.3f}}));
+        std::set<std::int64_t> voices;
+        for (const DiarizedTurn& turn : turns) voices.insert(turn.speaker);
+        EXPECT_EQ(voices, row.voices) << row.name;
+    }
 }
 
 TEST(Diarizer, HalfASecondIsTheShortestClip) {
