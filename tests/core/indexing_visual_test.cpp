@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -15,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/indexing/clip_file.h"
 #include "core/indexing/frame_index.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/shot_labelling.h"
@@ -46,6 +50,9 @@ public:
     std::function<std::uint8_t(double)> paint = [](double) { return std::uint8_t{1}; };
     // Called before each frame is decoded.
     std::function<void(double)> beforeFrame;
+    // From this call of frames() on, every stream fails at once.
+    std::optional<int> failFromCall;
+    mutable std::atomic<int> calls = 0;
 
     std::vector<double> decoded() const {
         std::lock_guard lock(mutex_);
@@ -58,15 +65,17 @@ public:
         if (!std::filesystem::exists(file))
             throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory));
         ClipProbe probe;
-        probe.duration = duration;
+        probe.duration = file.extension() == ".jpg" ? 0 : duration;
         probe.fps = 25;
         probe.width = 64;
         probe.height = 36;
-        probe.kind = probedKind;
+        probe.kind = file.extension() == ".jpg" ? MediaKind::photo : probedKind;
         return probe;
     }
     void frames(const std::filesystem::path& file, const std::vector<double>& times, std::int64_t, double,
                 const FrameSink& sink) const override {
+        if (const int call = ++calls; failFromCall && call >= *failFromCall)
+            throw std::runtime_error("The stream broke.");
         for (double time : times) {
             if (beforeFrame) beforeFrame(time);
             // A decoder meeting a vanished file reports a decoding failure,
@@ -109,10 +118,83 @@ private:
     std::string name_;
 };
 
+// Proxy files kept in memory.
+class MemoryEncoder final : public FrameEncoder {
+public:
+    std::string sequenceExtension() const override { return "seq"; }
+    double quality() const override { return 0.5; }
+    std::int64_t encodeSequence(const std::vector<Picture>& pictures, const std::filesystem::path& file,
+                                double) const override {
+        std::lock_guard lock(mutex_);
+        files_.insert_or_assign(file, pictures);
+        return static_cast<std::int64_t>(pictures.size());
+    }
+    std::optional<std::int64_t> frameCount(const std::filesystem::path& file) const override {
+        std::lock_guard lock(mutex_);
+        const auto found = files_.find(file);
+        return found == files_.end() ? std::nullopt : std::optional<std::int64_t>(found->second.size());
+    }
+    std::optional<Picture> frame(std::int64_t index, const std::filesystem::path& file) const override {
+        std::lock_guard lock(mutex_);
+        const auto found = files_.find(file);
+        if (found == files_.end() || index < 0 || index >= static_cast<std::int64_t>(found->second.size()))
+            return std::nullopt;
+        return found->second[static_cast<std::size_t>(index)];
+    }
+    bool writeAudioProxy(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
+    std::optional<std::vector<std::uint8_t>> encodeStill(const Picture&, StillFormat, double) const override {
+        return std::nullopt;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::map<std::filesystem::path, std::vector<Picture>> files_;
+};
+
+// Reads a picture's red value as its brightness, at a size of its own.
+class SizedAnalyzer final : public FrameAnalyzer {
+public:
+    explicit SizedAnalyzer(std::int64_t size) : size_(size) {}
+
+    FrameFeatures analyze(const Picture& picture) const override {
+        return FrameFeatures{0, 0, "", picture.rgba()[0] / 255.0, 0.5};
+    }
+    std::int64_t workingSize() const override { return size_; }
+
+private:
+    std::int64_t size_;
+};
+
+// Present, so that finished clips are queued for audio and faces; no pump
+// of theirs runs here.
+class QuietAudio final : public AudioAnalyzer {
+public:
+    std::vector<TranscriptSegment> transcribe(const std::filesystem::path&, ClipID) const override { return {}; }
+    std::vector<TranscriptSegment> transcribeIn(const std::filesystem::path&, ClipID,
+                                                const std::optional<std::string>&) const override {
+        return {};
+    }
+    std::vector<SpeechLanguageOption> languageOptions() const override { return {}; }
+    void prepareLanguage(const std::string&, const std::set<std::string>&) const override {}
+    std::vector<SoundEvent> classifySounds(const std::filesystem::path&, ClipID) const override { return {}; }
+    std::vector<double> levels(const std::filesystem::path&, const std::vector<TimeRange>&) const override {
+        return {};
+    }
+};
+
+class NoFaces final : public FaceAnalyzer {
+public:
+    std::string name() const override { return "none"; }
+    double minimumHeight() const override { return 0.1; }
+    double minimumQuality() const override { return 0.1; }
+    std::vector<DetectedFace> faces(const Picture&) const override { return {}; }
+    void warmUp() const override {}
+};
+
 // An indexer over a real studio with painted footage, on the real clock.
 struct VisualBench {
-    explicit VisualBench(std::shared_ptr<const Embedder> reranker = nullptr)
-        : indexer(store, adapters(std::move(reranker)), ProxyLayout(dir.path(), "seq", 30, 0.5), InferenceSettings{},
+    explicit VisualBench(const std::function<void(StudioAdapters&)>& adjust = {})
+        : indexer(store, adapters(adjust), ProxyLayout(dir.path(), "seq", 30, 0.5), InferenceSettings{},
                   IndexerOptions{.lanesOverride = 1}) {}
 
     testing::TempDir dir;
@@ -121,11 +203,11 @@ struct VisualBench {
     Indexer indexer;
     const Project project = createProject(*store, "Shoot", {}, true);
 
-    StudioAdapters adapters(std::shared_ptr<const Embedder> reranker) {
+    StudioAdapters adapters(const std::function<void(StudioAdapters&)>& adjust) {
         StudioAdapters chosen = testing::plainAdapters();
         chosen.embedder = std::make_shared<ColourEmbedder>();
         chosen.media = source;
-        chosen.reranker = std::move(reranker);
+        if (adjust) adjust(chosen);
         return chosen;
     }
 
@@ -282,6 +364,8 @@ TEST(VisualStage, AVanishedFileIsLeftForAResumeAndAForeignModelFailsTheClip) {
         ASSERT_EQ(reported.size(), 1u);
         EXPECT_EQ(reported[0].clip, id);
         EXPECT_FALSE(reported[0].message.empty());
+        // Nothing was decoded in the run, so it leaves no timings.
+        EXPECT_TRUE(bench.timings("index_visual").empty());
     }
 }
 
@@ -304,6 +388,46 @@ TEST(VisualStage, SoundOnlyAndClaimedClipsTakeTheirShortRoads) {
     // Another live indexer's clip counts as done here and is left alone.
     EXPECT_EQ(bench.row(claimed).indexState, IndexState::pending);
     EXPECT_EQ(progress(bench.indexer).clipsDone, 2);
+}
+
+TEST(KeyframeFeatures, ProxiesServeAProxySizedAnalyzerAndStandInForAFailedSource) {
+    testing::quietLogs();
+    struct Case {
+        const char* name;
+        std::int64_t workingSize;
+        std::optional<int> failFromCall;
+        int streams; // the frame stream, then the keyframes' when asked for
+    };
+    const Case cases[] = {
+        {"proxy size reads only proxies", 640, std::nullopt, 1},
+        {"a larger size reads the source first", 1280, std::nullopt, 2},
+        {"a failed source falls back on the proxies", 1280, 2, 2},
+    };
+    for (const Case& c : cases) {
+        VisualBench bench([&](StudioAdapters& chosen) {
+            chosen.encoder = std::make_shared<MemoryEncoder>();
+            chosen.frames = std::make_shared<SizedAnalyzer>(c.workingSize);
+        });
+        bench.source->failFromCall = c.failFromCall;
+        bench.source->paint = [](double time) { return std::uint8_t(time < 30 ? 51 : 102); };
+        const ClipID id = bench.addFile("a.mov");
+        const auto sourceFailures = [&] {
+            const std::string line = "keyframes of clip " + std::to_string(id.raw) + " from the source: ";
+            const std::vector<std::string> logged = testing::loggedIn("indexer");
+            return std::count_if(logged.begin(), logged.end(),
+                                 [&](const std::string& message) { return message.starts_with(line); });
+        };
+        const auto failuresBefore = sourceFailures();
+        bench.indexUntilIdle({id});
+        EXPECT_EQ(bench.source->calls, c.streams) << c.name;
+        const std::vector<IndexEntry> entries = indexEntries(*bench.store, {bench.project.id});
+        ASSERT_EQ(entries.size(), 2u) << c.name;
+        EXPECT_DOUBLE_EQ(entries[0].numeric.at("luma"), 0.2) << c.name;
+        EXPECT_DOUBLE_EQ(entries[1].numeric.at("luma"), 0.4) << c.name;
+        EXPECT_EQ(entries[0].numeric.at("motion"), 0) << c.name;
+        EXPECT_FALSE(entries[0].text.contains("text")) << c.name;
+        EXPECT_EQ(sourceFailures() - failuresBefore, c.failFromCall ? 1 : 0) << c.name;
+    }
 }
 
 TEST(ShotLabelling, OnlyShotsLabelledUnderAnotherVocabularyAreLabelledAgain) {
@@ -337,6 +461,113 @@ TEST(ShotLabelling, OnlyShotsLabelledUnderAnotherVocabularyAreLabelledAgain) {
     EXPECT_EQ(relabelShots(bench.indexer, entries(), true), 4);
 }
 
+TEST(VisualPump, FinishedClipsGoOnToAudioAndToFacesWhenTheStudioWantsThem) {
+    for (const bool facesOn : {false, true}) {
+        VisualBench bench([](StudioAdapters& chosen) {
+            chosen.audio = std::make_shared<QuietAudio>();
+            chosen.faces = std::make_shared<NoFaces>();
+        });
+        setFacesEnabled(*bench.store, facesOn);
+        const ClipID video = bench.addFile("a.mov");
+        const std::filesystem::path still = bench.dir / "b.jpg";
+        std::ofstream(still) << "picture";
+        const ClipID photo =
+            addClip(*bench.store, bench.project.id, still.string(), std::nullopt, MediaKind::photo, std::nullopt)->id;
+        IndexEventStream stream = events(bench.indexer);
+        enqueue(bench.indexer, {video, photo});
+        for (int polls = 0; polls < 600; ++polls) {
+            if (!bench.indexer.withState([](Indexer::State& state) { return state.visualRunning; })) break;
+            std::this_thread::sleep_for(10ms);
+        }
+        const IndexerQueues waiting = queues(bench.indexer);
+        EXPECT_EQ(waiting.audio, std::vector<ClipID>{video}) << facesOn;
+        EXPECT_EQ(waiting.faces, facesOn ? (std::vector<ClipID>{video, photo}) : std::vector<ClipID>{}) << facesOn;
+        // The photo counts one second of footage; work is left for audio, so
+        // the indexer is not idle.
+        const IndexProgress now = progress(bench.indexer);
+        EXPECT_EQ(now.secondsTotal, 71) << facesOn;
+        EXPECT_EQ(now.clipsDone, 2) << facesOn;
+        bool idle = false;
+        std::stop_source none;
+        none.request_stop();
+        while (std::optional<IndexEvent> event = stream.next(none.get_token()))
+            idle = idle || std::holds_alternative<IndexEvent::Idle>(event->value);
+        EXPECT_FALSE(idle) << facesOn;
+    }
+}
+
+TEST(VisualPump, NothingIsProbedWhileIndexingIsPaused) {
+    VisualBench bench;
+    setIndexingPaused(*bench.store, true);
+    const ClipID id = bench.addFile("a.mov");
+    IndexEventStream stream = events(bench.indexer);
+    enqueue(bench.indexer, {id});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(bench.row(id).duration, 0);
+    EXPECT_EQ(bench.source->calls, 0);
+    EXPECT_EQ(queues(bench.indexer).visual, std::vector<ClipID>{id});
+    EXPECT_TRUE(progress(bench.indexer).paused);
+
+    setIndexingPaused(*bench.store, false);
+    VisualBench::gatherUntilIdle(stream);
+    EXPECT_EQ(bench.row(id).indexState, IndexState::indexed);
+    EXPECT_EQ(progress(bench.indexer).secondsTotal, 70);
+}
+
+TEST(VisualPump, ClipsQueuedAsThePumpEndsAreNotLeftWaiting) {
+    VisualBench bench;
+    bench.source->duration = 0.5;
+    IndexEventStream stream = events(bench.indexer);
+    std::vector<ClipID> clips;
+    for (int i = 0; i < 40; ++i) clips.push_back(bench.addFile("clip" + std::to_string(i) + ".mov"));
+    // Each clip is queued the moment the one before finishes, when the pump
+    // is about to end.
+    enqueue(bench.indexer, {clips[0]});
+    std::size_t finished = 0;
+    std::stop_source timeout;
+    std::jthread watchdog([&](std::stop_token done) {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        if (!wake.wait_for(lock, done, 60s, [] { return false; })) timeout.request_stop();
+    });
+    while (finished < clips.size()) {
+        const std::optional<IndexEvent> event = stream.next(timeout.get_token());
+        if (!event) break;
+        if (!std::holds_alternative<IndexEvent::Finished>(event->value)) continue;
+        if (++finished < clips.size()) enqueue(bench.indexer, {clips[finished]});
+    }
+    EXPECT_EQ(finished, clips.size());
+    for (ClipID id : clips) EXPECT_EQ(bench.row(id).indexState, IndexState::indexed) << id.raw;
+}
+
+TEST(UnreachableClip, OnlyAFileOutOfReachExcusesAFailure) {
+    testing::TempDir dir;
+    const std::filesystem::path present = dir / "present.mov";
+    std::ofstream(present) << "footage";
+    std::filesystem::create_directories(dir / "folder.mov");
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        std::exception_ptr error;
+        bool unreachable;
+    };
+    const std::exception_ptr decoding =
+        std::make_exception_ptr(std::runtime_error("The picture could not be decoded."));
+    const Case cases[] = {
+        {"a missing-file error needs no look", present,
+         std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::no_such_file_or_directory))), true},
+        {"a decoding error on a readable file", present, decoding, false},
+        {"a decoding error on a vanished file", dir / "gone.mov", decoding, true},
+        {"a decoding error where a folder stands", dir / "folder.mov", decoding, true},
+    };
+    for (const Case& c : cases) {
+        Clip clip;
+        clip.path = c.file.string();
+        EXPECT_EQ(clipIsUnreachable(clip, c.error), c.unreachable) << c.name;
+    }
+}
+
 TEST(FrameIndex, AStoredIndexResumesOnlyWhenItCanBeContinued) {
     struct Case {
         const char* name;
@@ -353,7 +584,9 @@ TEST(FrameIndex, AStoredIndexResumesOnlyWhenItCanBeContinued) {
     };
     for (const Case& c : cases) {
         const bool gone = std::string(c.name).find("gone") != std::string::npos;
-        VisualBench bench(gone ? nullptr : std::make_shared<ColourEmbedder>("rerank-a"));
+        VisualBench bench([&](StudioAdapters& chosen) {
+            if (!gone) chosen.reranker = std::make_shared<ColourEmbedder>("rerank-a");
+        });
         const ClipID id = bench.addFile("a.mov");
         updateClipProbe(*bench.store, id, 70, 25, 64, 36, MediaKind::video, false, std::nullopt, std::nullopt);
         ASSERT_FALSE(recordVectorModel(*bench.store, VectorFamily::frame, "colours", StudioStore::vectorValues));
@@ -365,6 +598,79 @@ TEST(FrameIndex, AStoredIndexResumesOnlyWhenItCanBeContinued) {
         EXPECT_EQ(spanCount(*bench.store, id), resume > 0 ? 2 : 0) << c.name;
         EXPECT_EQ(bench.row(id).indexThrough, resume) << c.name;
     }
+}
+
+} // namespace
+} // namespace tarnix
+
+namespace tarnix {
+namespace {
+
+// Indexes the clips in a process of its own with its own store on the
+// studio file; exits with the number of clips it finished.
+pid_t indexingChild(const std::filesystem::path& studio, const std::filesystem::path& proxies,
+                    const std::vector<ClipID>& clips) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    int finished = 100;
+    try {
+        auto store = std::make_shared<StudioStore>(studio);
+        auto source = std::make_shared<PaintedSource>();
+        source->duration = 3;
+        // A little decoding time lets the two processes meet on the clips.
+        source->beforeFrame = [](double) { std::this_thread::sleep_for(2ms); };
+        StudioAdapters adapters = testing::plainAdapters();
+        adapters.embedder = std::make_shared<ColourEmbedder>();
+        adapters.media = source;
+        Indexer indexer(store, adapters, ProxyLayout(proxies, "seq", 30, 0.5), InferenceSettings{},
+                        IndexerOptions{.lanesOverride = 2});
+        IndexEventStream stream = events(indexer);
+        enqueue(indexer, clips);
+        finished =
+            static_cast<int>(VisualBench::only<IndexEvent::Finished>(VisualBench::gatherUntilIdle(stream)).size());
+    } catch (...) {}
+    _exit(finished);
+}
+
+TEST(VisualPump, TwoProcessesIndexEveryClipOfOneStudioExactlyOnce) {
+    testing::quietLogs();
+    testing::TempDir dir;
+    const std::filesystem::path studio = dir / "Test.tarnixstudio" / "Studio.sqlite";
+    std::vector<ClipID> clips;
+    {
+        // The parent holds no connection while the children run, as SQLite
+        // requires of a fork.
+        StudioStore store(studio);
+        const Project project = createProject(store, "Shoot", {}, true);
+        for (int i = 0; i < 20; ++i) {
+            const std::filesystem::path file = dir / ("clip" + std::to_string(i) + ".mov");
+            std::ofstream(file) << "footage";
+            clips.push_back(
+                addClip(store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id);
+        }
+    }
+    const pid_t first = indexingChild(studio, dir.path(), clips);
+    const pid_t second = indexingChild(studio, dir.path(), clips);
+    int finished = 0;
+    for (pid_t child : {first, second}) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 100);
+        finished += WEXITSTATUS(status);
+    }
+    EXPECT_EQ(finished, 20);
+
+    StudioStore store(studio);
+    for (ClipID id : clips) EXPECT_EQ(clip(store, id)->indexState, IndexState::indexed) << id.raw;
+    StudioStore::Guard conn = store.connection();
+    const auto count = [&](const std::string& sql) {
+        return conn->rows(sql, {}, [](const Statement& row) { return row.int64(0); }).at(0);
+    };
+    EXPECT_EQ(count("SELECT count(*) FROM clip WHERE indexer IS NOT NULL"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM timing WHERE action = 'index_clip'"), 20);
+    EXPECT_EQ(conn->rows("PRAGMA integrity_check", {}, [](const Statement& row) { return row.text(0); }),
+              std::vector<std::string>{"ok"});
 }
 
 } // namespace

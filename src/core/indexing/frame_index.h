@@ -1,20 +1,14 @@
 #pragma once
 
-#include <exception>
 #include <vector>
 
 #include "core/indexing/frame_crops.h"
 #include "core/indexing/indexer.h"
+#include "core/indexing/stage_errors.h"
 #include "store/frame.h"
 #include "store/shots.h"
 
 namespace tarnix {
-
-// Thrown right after a checkpoint when indexing was paused meanwhile: the
-// clip stops at a point that is written, and resumes there.
-struct IndexingPaused : std::exception {
-    const char* what() const noexcept override { return "Indexing is paused."; }
-};
 
 // The frame index of one clip as its visual stage builds it: rows not yet
 // written, the centre frames of the whole clip (stored ones included when

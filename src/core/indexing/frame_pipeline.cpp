@@ -4,8 +4,8 @@
 #include <chrono>
 #include <deque>
 #include <exception>
-#include <system_error>
 
+#include "core/indexing/stage_errors.h"
 #include "media/sample_grid.h"
 
 namespace tarnix {
@@ -66,7 +66,7 @@ void runFramePipeline(Indexer& indexer, ClipID id, const std::filesystem::path& 
         file, duration, sampleInterval, sampledFrameSize, resumeFrom, [&](const SampledFrame& frame) {
             try {
                 decode += secondsSince(indexer, decodeStart);
-                if (stop.stop_requested()) throw std::system_error(std::make_error_code(std::errc::operation_canceled));
+                throwIfStopped(stop);
                 const double mark = SampleGrid::snap(frame.time, sampleInterval);
                 if (proxies) {
                     if (const std::int64_t at = indexer.proxy.spanIndex(mark).value_or(span); at != span) {
@@ -101,7 +101,7 @@ void runFramePipeline(Indexer& indexer, ClipID id, const std::filesystem::path& 
         });
     if (failure) std::rethrow_exception(failure);
     while (!pending.empty()) {
-        if (stop.stop_requested()) throw std::system_error(std::make_error_code(std::errc::operation_canceled));
+        throwIfStopped(stop);
         PendingFrame oldest = std::move(pending.front());
         pending.pop_front();
         collect(indexer, oldest, buffers, id, duration);

@@ -6,9 +6,9 @@
 #include <set>
 #include <span>
 #include <string>
-#include <system_error>
 
 #include "core/indexing/frame_pipeline.h"
+#include "core/indexing/stage_errors.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "store/shot_text.h"
 
@@ -27,18 +27,9 @@ std::optional<Picture> proxyPicture(const Indexer& indexer, ClipID id, double ti
     return indexer.encoder->frame(*frame - indexer.proxy.firstFrame(*span), indexer.proxy.sequenceFile(id, *span));
 }
 
-bool isCancellation(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::system_error& system) {
-        return system.code() == std::errc::operation_canceled;
-    } catch (...) {
-        return false;
-    }
-}
-
 // Reads the keyframes without features from the proxies; a missing picture
-// or a failed analysis leaves that keyframe without them.
+// or a failed analysis leaves that keyframe without them, silently, as its
+// shot still gets its motion and labels.
 void featuresFromProxies(Indexer& indexer, ClipID id, const std::vector<double>& keyframes,
                          std::map<double, FrameFeatures>& features) {
     for (double time : keyframes) {
@@ -73,16 +64,10 @@ void featuresFromSource(Indexer& indexer, ClipID id, const std::filesystem::path
         });
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (isCancellation(error)) throw;
-        std::string what = "unknown error";
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& known) {
-            what = known.what();
-        } catch (...) {}
-        indexer.log.error("keyframes of clip " + std::to_string(id.raw) + " from the source: " + what);
+        if (isStopped(error)) throw;
+        indexer.log.error("keyframes of clip " + std::to_string(id.raw) + " from the source: " + errorText(error));
     }
-    if (stopped) throw std::system_error(std::make_error_code(std::errc::operation_canceled));
+    if (stopped) throwStopped();
 }
 
 } // namespace
@@ -99,7 +84,7 @@ void attributeShots(Indexer& indexer, ClipID id, const std::filesystem::path& fi
     if (!proxySize) featuresFromProxies(indexer, id, keyframes, features);
 
     for (std::size_t i = 0; i < shots.size() && i < segments.size(); ++i) {
-        if (stop.stop_requested()) throw std::system_error(std::make_error_code(std::errc::operation_canceled));
+        throwIfStopped(stop);
         const TimeRange range = segments[i].range;
         std::map<std::string, double> numeric{{"motion", motion(centres, range.start, range.end)}};
         std::map<std::string, std::string> text;

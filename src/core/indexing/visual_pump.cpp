@@ -98,6 +98,8 @@ std::vector<ClipID> queuedNow(Indexer& indexer) {
         [](Indexer::State& state) { return std::vector<ClipID>(state.queue.begin(), state.queue.end()); });
 }
 
+// A probe or timecode that cannot be stored is dropped: the stage still uses
+// the probe, and the clip's row learns it at its next probe.
 void storeProbe(Indexer& indexer, ClipID id, const ClipProbe& probe) {
     try {
         updateClipProbe(*indexer.store, id, probe.duration, probe.fps, probe.width, probe.height, probe.kind,
@@ -175,12 +177,14 @@ void startVisualPump(Indexer& indexer) {
     // state; it is joined outside the lock it may still be leaving.
 }
 
-void pumpVisual(Indexer& indexer, std::stop_token stop) {
+namespace {
+
+void drainVisualQueue(Indexer& indexer, std::stop_token stop) {
     startHeartbeat(indexer);
     waitWhilePaused(indexer, stop);
     seedRates(indexer);
     tuneForVolume(indexer);
-    probeQueued(indexer);
+    probeQueued(indexer, stop);
     const LaneTuner::Instant start = indexer.clock.now();
     indexer.withState([&](Indexer::State& state) {
         state.run.workingSince = start;
@@ -210,7 +214,26 @@ void pumpVisual(Indexer& indexer, std::stop_token stop) {
         recordRunTimings(*indexer.store, ran->elapsed, ran->footage, ran->lanes,
                          stagesText(ran->stages, embed, rerankMs));
     }
-    endPump(indexer, &Indexer::State::visualRunning);
+}
+
+// Clips queued after the lanes found the queue empty, while the flag still
+// said a pump ran, started no pump: this one takes them, unless a new pump
+// has started meanwhile.
+bool resumedAfterEnding(Indexer& indexer, std::stop_token stop) {
+    return indexer.withState([&](Indexer::State& state) {
+        if (stop.stop_requested() || state.visualRunning || state.queue.empty()) return false;
+        state.visualRunning = true;
+        return true;
+    });
+}
+
+} // namespace
+
+void pumpVisual(Indexer& indexer, std::stop_token stop) {
+    do {
+        drainVisualQueue(indexer, stop);
+        endPump(indexer, &Indexer::State::visualRunning);
+    } while (resumedAfterEnding(indexer, stop));
 }
 
 std::optional<ClipProbe> probeClip(Indexer& indexer, const Clip& clip) {
@@ -221,7 +244,7 @@ std::optional<ClipProbe> probeClip(Indexer& indexer, const Clip& clip) {
     }
 }
 
-void probeQueued(Indexer& indexer) {
+void probeQueued(Indexer& indexer, std::stop_token stop) {
     const LaneTuner::Instant now = indexer.clock.now();
     indexer.withState([&](Indexer::State& state) {
         state.run.stage = IndexProgress::Stage::probing;
@@ -239,7 +262,7 @@ void probeQueued(Indexer& indexer) {
         const std::int64_t limit = indexer.withState([](Indexer::State& state) { return state.tuner.lanes; });
         WorkGroup group;
         for (const Clip& clip : unprobed) {
-            if (limit < 1) break;
+            if (limit < 1 || stop.stop_requested()) break;
             if (group.busy() >= limit) group.waitForOne();
             group.start([&, clip] {
                 if (std::optional<ClipProbe> probe = probeClip(indexer, clip)) {
@@ -288,6 +311,7 @@ void runLane(Indexer& indexer, ClipID id, std::stop_token stop) {
     }
 }
 
+// A lost row only leaves the next run's rate seeding a sample short.
 void recordRunTimings(StudioStore& store, double elapsedSeconds, double footage, std::int64_t lanes,
                       const std::string& stages) {
     try {

@@ -23,8 +23,9 @@ void startVisualPump(Indexer& indexer);
 void pumpVisual(Indexer& indexer, std::stop_token stop);
 
 // Probes, in parallel, the queued clips whose duration is still unknown,
-// stores what it learns and counts the footage of the queued clips.
-void probeQueued(Indexer& indexer);
+// stores what it learns and counts the footage of the queued clips. A stop
+// request starts no further probe.
+void probeQueued(Indexer& indexer, std::stop_token stop = {});
 
 // The file's probe, or nothing when it cannot be opened or probed.
 std::optional<ClipProbe> probeClip(Indexer& indexer, const Clip& clip);

@@ -5,7 +5,6 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "core/indexing/clip_file.h"
 #include "core/indexing/frame_index.h"
@@ -16,6 +15,7 @@
 #include "core/indexing/progress.h"
 #include "core/indexing/shot_labelling.h"
 #include "core/indexing/shot_segmentation.h"
+#include "core/indexing/stage_errors.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/studio/user_message.h"
 #include "domain/vector_model.h"
@@ -45,23 +45,12 @@ void releaseClaim(Indexer& indexer, ClipID id) {
     }
 }
 
-bool isCancellation(std::exception_ptr error) {
+bool indexedMeanwhile(Indexer& indexer, ClipID id) {
     try {
-        std::rethrow_exception(error);
-    } catch (const std::system_error& system) {
-        return system.code() == std::errc::operation_canceled;
+        const std::optional<Clip> now = clip(*indexer.store, id);
+        return now && now->indexState == IndexState::indexed;
     } catch (...) {
         return false;
-    }
-}
-
-std::string describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& known) {
-        return known.what();
-    } catch (...) {
-        return "unknown error";
     }
 }
 
@@ -197,7 +186,7 @@ bool handleFailure(Indexer& indexer, const Clip& asLoaded, std::exception_ptr er
         emitProgress(indexer);
         return false;
     } catch (...) {}
-    if (isCancellation(error)) {
+    if (isStopped(error)) {
         releaseClaim(indexer, id);
         indexer.withState([&](Indexer::State& state) { state.run.inFlight.erase(id); });
         return false;
@@ -205,10 +194,10 @@ bool handleFailure(Indexer& indexer, const Clip& asLoaded, std::exception_ptr er
     const bool unreachable = clipIsUnreachable(asLoaded, error);
     if (unreachable) {
         indexer.log.notice("clip " + std::to_string(id.raw) +
-                           " offline mid-index, left for a resume: " + describe(error));
+                           " offline mid-index, left for a resume: " + errorText(error));
     } else {
         try {
-            setIndexState(*indexer.store, id, IndexState::failed, describe(error));
+            setIndexState(*indexer.store, id, IndexState::failed, errorText(error));
             countFailure(*indexer.store, id);
         } catch (...) {
             // The clip is still counted and reported below; its row tells on
@@ -244,6 +233,13 @@ bool indexVisual(Indexer& indexer, ClipID id, std::stop_token stop) {
     try {
         claimed = claim(*indexer.store, id, indexer.me, indexer.clock.wall());
     } catch (...) {}
+    // Another process may have indexed the clip between the load and the
+    // claim; its row is read again under the claim so that no clip is
+    // indexed twice.
+    if (claimed && indexedMeanwhile(indexer, id)) {
+        releaseClaim(indexer, id);
+        claimed = false;
+    }
     if (!claimed) {
         finishLane(indexer, *loaded);
         return false;

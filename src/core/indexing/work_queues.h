@@ -9,7 +9,8 @@ namespace tarnix {
 // Queuing for a stage: clips already waiting for it are left out, the rest
 // raise the run's total for the stage, and work queued while nothing is
 // pending starts a new run. With `front` the clips go ahead of the waiting
-// ones, in their given order.
+// ones, in their given order. Queuing visual work starts the visual pump
+// unless it runs.
 void enqueue(Indexer& indexer, const std::vector<ClipID>& clips, bool front = false);
 void enqueueAudio(Indexer& indexer, const std::vector<ClipID>& clips, bool front = false);
 // Nothing without a face analyzer.

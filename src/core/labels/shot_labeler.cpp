@@ -69,7 +69,10 @@ ShotLabeler ShotLabeler::build(const ShotLabeler& labeler, const LabelDefinition
 std::vector<float> ShotLabeler::similarities(std::span<const float> vector) const {
     if (rows <= 0) return {};
     if (dimension <= 0) return std::vector<float>(static_cast<std::size_t>(rows), 0.0f);
-    return LinAlg::product(matrix, rows, dimension, std::vector<float>(vector.begin(), vector.begin() + dimension));
+    // A shorter vector reads as padded with zeros rather than past its end.
+    std::vector<float> padded(static_cast<std::size_t>(dimension), 0.0f);
+    std::copy_n(vector.begin(), std::min(vector.size(), padded.size()), padded.begin());
+    return LinAlg::product(matrix, rows, dimension, padded);
 }
 
 std::vector<float> ShotLabeler::logits(std::span<const float> vector,
