@@ -15,6 +15,7 @@
 #include "core/indexing/progress.h"
 #include "core/indexing/sound_shots.h"
 #include "core/indexing/speaker_stage.h"
+#include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/studio/user_message.h"
@@ -55,7 +56,7 @@ void failAudio(Indexer& indexer, const Clip& clip, std::exception_ptr error) {
         return;
     }
     try {
-        setAudioState(*indexer.store, clip.id, IndexState::failed, errorDescription(error));
+        setAudioState(*indexer.store, clip.id, IndexState::failed, errorText(error));
     } catch (...) {}
     try {
         countFailure(*indexer.store, clip.id);
@@ -144,7 +145,7 @@ bool writeAudioProxy(Indexer& indexer, ClipID id, const std::filesystem::path& a
         return indexer.encoder->writeAudioProxy(audio, indexer.proxy.audioProxy(id));
     } catch (...) {
         indexer.log.error("audio proxy for clip " + std::to_string(id.raw) + ": " +
-                          errorDescription(std::current_exception()));
+                          errorText(std::current_exception()));
         return false;
     }
 }
@@ -175,7 +176,7 @@ void indexClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) 
     try {
         sounds = indexer.audio->classifySounds(audio, clip.id);
     } catch (...) {
-        problems.push_back("sounds: " + errorDescription(std::current_exception()));
+        problems.push_back("sounds: " + errorText(std::current_exception()));
     }
     std::string language{SpeechLanguage::autoLanguage};
     try {
@@ -187,7 +188,7 @@ void indexClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) 
         segments = indexer.audio->transcribeIn(audio, clip.id, language);
     } catch (...) {
         speechFailure = std::current_exception();
-        problems.push_back("speech: " + errorDescription(speechFailure));
+        problems.push_back("speech: " + errorText(speechFailure));
     }
     replaceTranscript(*indexer.store, clip.id, segments, sounds);
     if (indexer.sentences && !segments.empty()) writeSentenceVectors(indexer, clip.id, segments);
@@ -207,7 +208,7 @@ void indexClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) 
         indexer.log.error("audio for clip " + std::to_string(clip.id.raw) + ": " + joined.str());
     }
     if (speechFailure) {
-        setAudioState(*indexer.store, clip.id, IndexState::failed, "speech: " + errorDescription(speechFailure));
+        setAudioState(*indexer.store, clip.id, IndexState::failed, "speech: " + errorText(speechFailure));
         try {
             countFailure(*indexer.store, clip.id);
         } catch (...) {}
@@ -229,10 +230,12 @@ void startAudioPump(Indexer& indexer) {
 }
 
 void pumpAudio(Indexer& indexer, std::stop_token stop) {
-    startHeartbeat(indexer);
-    seedRates(indexer);
-    drainQueue(indexer, &Indexer::State::audioQueue, &Indexer::State::audioCurrent, indexAudio, stop);
-    endPump(indexer, &Indexer::State::audioRunning);
+    do {
+        startHeartbeat(indexer);
+        seedRates(indexer);
+        drainQueue(indexer, &Indexer::State::audioQueue, &Indexer::State::audioCurrent, indexAudio, stop);
+        endPump(indexer, &Indexer::State::audioRunning);
+    } while (resumedAfterEnding(indexer, &Indexer::State::audioRunning, &Indexer::State::audioQueue, stop));
 }
 
 void enqueueAudioClip(Indexer& indexer, ClipID id) {

@@ -9,6 +9,7 @@
 #include "core/indexing/clip_file.h"
 #include "core/indexing/heartbeat.h"
 #include "core/indexing/progress.h"
+#include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/studio/user_message.h"
@@ -47,7 +48,7 @@ void failFaces(Indexer& indexer, const Clip& clip, std::exception_ptr error) {
     const bool unreachable = clipIsUnreachable(clip, error);
     try {
         setFaceState(*indexer.store, clip.id, unreachable ? IndexState::pending : IndexState::failed,
-                     unreachable ? std::nullopt : std::optional<std::string>(errorDescription(error)));
+                     unreachable ? std::nullopt : std::optional<std::string>(errorText(error)));
     } catch (...) {}
     if (!unreachable) try {
             countFailure(*indexer.store, clip.id);
@@ -97,9 +98,11 @@ void startFacePump(Indexer& indexer) {
 }
 
 void pumpFaces(Indexer& indexer, std::stop_token stop) {
-    startHeartbeat(indexer);
-    drainQueue(indexer, &Indexer::State::faceQueue, &Indexer::State::facesCurrent, indexFaces, stop);
-    endPump(indexer, &Indexer::State::faceRunning);
+    do {
+        startHeartbeat(indexer);
+        drainQueue(indexer, &Indexer::State::faceQueue, &Indexer::State::facesCurrent, indexFaces, stop);
+        endPump(indexer, &Indexer::State::faceRunning);
+    } while (resumedAfterEnding(indexer, &Indexer::State::faceRunning, &Indexer::State::faceQueue, stop));
 }
 
 void indexFaces(Indexer& indexer, ClipID id) {

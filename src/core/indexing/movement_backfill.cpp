@@ -78,17 +78,22 @@ void enqueueMovement(Studio& studio, const std::vector<ClipID>& clips) {
 void pumpMovement(Studio& studio, std::stop_token stop) {
     MovementQueue& movement = studio.movement;
     std::int64_t read = 0;
-    while (!stop.stop_requested()) {
+    while (true) {
         {
+            // Ends under the lock that queuing takes, so that a clip queued
+            // as the pump ends is not left waiting for the next queuing.
             std::lock_guard lock(movement.mutex);
-            if (movement.queue.empty()) break;
+            if (stop.stop_requested() || movement.queue.empty()) {
+                movement.running = false;
+                break;
+            }
         }
         if (indexerBusy(studio.indexer) || refreshPaused(studio.indexer)) {
             studio.indexer.clock.sleep(5s, stop);
             continue;
         }
         const std::optional<ClipID> id = takeNext(movement);
-        if (!id) break;
+        if (!id) continue;
         bool ok = false;
         try {
             ok = readMovement(studio, *id);
@@ -99,8 +104,6 @@ void pumpMovement(Studio& studio, std::stop_token stop) {
         movement.pendingClips.insert(*id);
     }
     if (read > 0) studio.log.notice("movement: read " + std::to_string(read) + " clips");
-    std::lock_guard lock(movement.mutex);
-    movement.running = false;
 }
 
 bool readMovement(Studio& studio, ClipID id) {

@@ -8,6 +8,7 @@
 #include "core/indexing/frame_pipeline.h"
 #include "core/indexing/pausing.h"
 #include "core/indexing/progress.h"
+#include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
 #include "media/sample_grid.h"
 #include "store/clips.h"
@@ -69,7 +70,7 @@ std::int64_t writeAudio(Indexer& indexer, const Clip& clip, const std::filesyste
         }
     } catch (...) {
         indexer.log.error("proxy audio for clip " + std::to_string(clip.id.raw) + " " + clip.filename + ": " +
-                          errorDescription(std::current_exception()));
+                          errorText(std::current_exception()));
     }
     return fileSize(destination);
 }
@@ -82,8 +83,18 @@ void startProxyPump(Indexer& indexer) {
 
 void pumpProxies(Indexer& indexer, std::stop_token stop) {
     emitProgress(indexer);
-    while (!stop.stop_requested()) {
-        if (indexer.withState([](Indexer::State& state) { return state.proxyQueue.empty(); })) break;
+    while (true) {
+        // Ends only once the queue is empty under the lock that queuing
+        // takes, so that a clip queued as the pump ends is not left behind.
+        const bool ended = indexer.withState([&](Indexer::State& state) {
+            if (!stop.stop_requested() && !state.proxyQueue.empty()) return false;
+            state.proxyRunning = false;
+            state.proxyDone = 0;
+            state.proxyTotal = 0;
+            emitTo(state, IndexEvent{IndexEvent::ProxyIdle{}});
+            return true;
+        });
+        if (ended) return;
         // Proxies must never slow the first indexing of new footage.
         if (indexingBusy(indexer)) {
             indexer.clock.sleep(5s, stop);
@@ -110,12 +121,6 @@ void pumpProxies(Indexer& indexer, std::stop_token stop) {
         });
         emitProgress(indexer);
     }
-    indexer.withState([](Indexer::State& state) {
-        state.proxyRunning = false;
-        state.proxyDone = 0;
-        state.proxyTotal = 0;
-        emitTo(state, IndexEvent{IndexEvent::ProxyIdle{}});
-    });
 }
 
 std::int64_t writeProxies(Indexer& indexer, const Clip& clip) {

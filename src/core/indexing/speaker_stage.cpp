@@ -10,6 +10,7 @@
 
 #include "core/indexing/clip_file.h"
 #include "core/indexing/heartbeat.h"
+#include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/people/diarizer.h"
@@ -93,9 +94,11 @@ void enqueueSpeakers(Indexer& indexer, const std::vector<ClipID>& clips) {
 }
 
 void pumpSpeakers(Indexer& indexer, std::stop_token stop) {
-    startHeartbeat(indexer);
-    drainQueue(indexer, &Indexer::State::speakerQueue, &Indexer::State::speakersCurrent, speakerClip, stop);
-    endPump(indexer, &Indexer::State::speakerRunning);
+    do {
+        startHeartbeat(indexer);
+        drainQueue(indexer, &Indexer::State::speakerQueue, &Indexer::State::speakersCurrent, speakerClip, stop);
+        endPump(indexer, &Indexer::State::speakerRunning);
+    } while (resumedAfterEnding(indexer, &Indexer::State::speakerRunning, &Indexer::State::speakerQueue, stop));
 }
 
 void speakerClip(Indexer& indexer, ClipID id) {
@@ -151,7 +154,7 @@ void speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& a
         const std::exception_ptr error = std::current_exception();
         const bool unreachable = clipIsUnreachable(clip, error);
         if (!unreachable)
-            indexer.log.error("speakers for clip " + std::to_string(clip.id.raw) + ": " + errorDescription(error));
+            indexer.log.error("speakers for clip " + std::to_string(clip.id.raw) + ": " + errorText(error));
         try {
             updateSpeakerState(*indexer.store, clip.id, unreachable ? IndexState::pending : IndexState::failed);
         } catch (...) {}

@@ -21,6 +21,15 @@ void startPump(Indexer& indexer, bool Indexer::State::*running, std::optional<st
     // state; it is joined outside the lock it may still be leaving.
 }
 
+bool resumedAfterEnding(Indexer& indexer, bool Indexer::State::*running, std::deque<ClipID> Indexer::State::*queue,
+                        std::stop_token stop) {
+    return indexer.withState([&](Indexer::State& state) {
+        if (stop.stop_requested() || state.*running || (state.*queue).empty()) return false;
+        state.*running = true;
+        return true;
+    });
+}
+
 void drainQueue(Indexer& indexer, std::deque<ClipID> Indexer::State::*queue,
                 std::optional<ClipID> Indexer::State::*current, void (*stage)(Indexer&, ClipID), std::stop_token stop) {
     while (!stop.stop_requested()) {
@@ -50,16 +59,6 @@ void releaseClaim(Indexer& indexer, ClipID id) {
     try {
         release(*indexer.store, id, indexer.me);
     } catch (...) {}
-}
-
-std::string errorDescription(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& known) {
-        return known.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 std::filesystem::path analysisAudio(const Indexer& indexer, ClipID id) { return indexer.proxy.audioCAF(id); }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <deque>
-#include <exception>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -19,6 +18,12 @@ namespace tarnix {
 void startPump(Indexer& indexer, bool Indexer::State::*running, std::optional<std::jthread> Indexer::State::*thread,
                void (*pump)(Indexer&, std::stop_token));
 
+// Whether clips were queued after the pump found its queue empty but
+// before its flag went down, so that they started no pump: the ending pump
+// raises the flag again and takes them, unless a new pump has started.
+bool resumedAfterEnding(Indexer& indexer, bool Indexer::State::*running, std::deque<ClipID> Indexer::State::*queue,
+                        std::stop_token stop);
+
 // Drains one queue a clip at a time: waits while indexing is paused, takes
 // the first clip, marks it current while the stage works on it. Returns
 // when the queue is empty or the stop is requested.
@@ -30,9 +35,6 @@ void emitProgress(Indexer& indexer);
 // An unreleased claim lapses a minute after its last heartbeat, so a failed
 // release is dropped.
 void releaseClaim(Indexer& indexer, ClipID id);
-
-// The error's own text, as stored in a clip's error column.
-std::string errorDescription(std::exception_ptr error);
 
 // Where the decoded 16 kHz analysis audio of a clip lies.
 std::filesystem::path analysisAudio(const Indexer& indexer, ClipID id);
