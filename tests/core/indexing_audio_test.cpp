@@ -337,6 +337,32 @@ TEST(AudioStage, AVanishedFileGoesBackToPendingWithoutAFailure) {
     EXPECT_TRUE(AudioBench::only<IndexEvent::Failed>(events).empty());
 }
 
+TEST(AudioStage, AClipHeldElsewhereInThisProcessIsTriedAgainUncounted) {
+    AudioBench bench;
+    const ClipID id = bench.addFile("synced.mov");
+    // The sync stage claims rows under an identity of its own in this process.
+    const IndexerID syncStage{"SYNC", bench.indexer.me.pid};
+    ASSERT_TRUE(claim(*bench.store, id, syncStage, Date::now()));
+    enqueueAudio(bench.indexer, {id});
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_EQ(bench.row(id).audioState, IndexState::pending);
+    EXPECT_EQ(progress(bench.indexer).audioDone, 0);
+
+    IndexEventStream stream = events(bench.indexer);
+    release(*bench.store, id, syncStage);
+    std::stop_source timeout;
+    std::jthread watchdog([&](std::stop_token done) {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        if (!wake.wait_for(lock, done, 30s, [] { return false; })) timeout.request_stop();
+    });
+    while (std::optional<IndexEvent> event = stream.next(timeout.get_token()))
+        if (std::holds_alternative<IndexEvent::Idle>(event->value)) break;
+    EXPECT_EQ(bench.row(id).audioState, IndexState::indexed);
+    EXPECT_EQ(progress(bench.indexer).audioDone, 1);
+}
+
 TEST(AudioStage, TheSpeakerStageReadsTheDecodedAudioBeforeItGoes) {
     AudioBench bench(true);
     setFacesEnabled(*bench.store, true);
