@@ -255,8 +255,10 @@ std::vector<ClipID> ids(std::initializer_list<std::int64_t> raws) {
 TEST(WorkQueues, WaitingClipsAreLeftOutAndFrontGoesAheadInOrder) {
     IndexerBench bench(std::nullopt, facesAndProxies());
     Indexer& indexer = bench.indexer;
-    // A pump already at work: the queues keep what they are given.
-    indexer.withState([](Indexer::State& state) { state.visualRunning = true; });
+    // Pumps already at work: the queues keep what they are given.
+    indexer.withState([](Indexer::State& state) {
+        state.visualRunning = state.audioRunning = state.faceRunning = state.proxyRunning = true;
+    });
     enqueue(indexer, ids({1, 2}));
     enqueue(indexer, ids({3, 1, 4}), true);
     enqueueAudio(indexer, ids({5}));
@@ -320,6 +322,8 @@ TEST(WorkQueues, WithoutFacesOrAnEncoderNothingIsQueued) {
 
 TEST(WorkQueues, SwitchingFacesOffDropsTheFaceAndSpeakerQueues) {
     IndexerBench bench(std::nullopt, facesAndProxies());
+    // A face pump at work, so that the queue keeps what it is given.
+    bench.indexer.withState([](Indexer::State& state) { state.faceRunning = true; });
     enqueueFaces(bench.indexer, ids({1, 2, 3}));
     bench.indexer.withState([](Indexer::State& state) {
         state.run.facesTotal += 2;

@@ -473,26 +473,22 @@ TEST(VisualPump, FinishedClipsGoOnToAudioAndToFacesWhenTheStudioWantsThem) {
         std::ofstream(still) << "picture";
         const ClipID photo =
             addClip(*bench.store, bench.project.id, still.string(), std::nullopt, MediaKind::photo, std::nullopt)->id;
-        IndexEventStream stream = events(bench.indexer);
-        enqueue(bench.indexer, {video, photo});
-        for (int polls = 0; polls < 600; ++polls) {
-            if (!bench.indexer.withState([](Indexer::State& state) { return state.visualRunning; })) break;
-            std::this_thread::sleep_for(10ms);
-        }
-        const IndexerQueues waiting = queues(bench.indexer);
-        EXPECT_EQ(waiting.audio, std::vector<ClipID>{video}) << facesOn;
-        EXPECT_EQ(waiting.faces, facesOn ? (std::vector<ClipID>{video, photo}) : std::vector<ClipID>{}) << facesOn;
-        // The photo counts one second of footage; work is left for audio, so
-        // the indexer is not idle.
+        const std::vector<IndexEvent> events = bench.indexUntilIdle({video, photo});
+        // A photo has no sound; faces are looked for only when the studio
+        // wants them.
+        std::vector<ClipID> heard;
+        for (const auto& finished : VisualBench::only<IndexEvent::AudioFinished>(events))
+            heard.push_back(finished.clip.id);
+        EXPECT_EQ(heard, std::vector<ClipID>{video}) << facesOn;
+        std::vector<ClipID> looked;
+        for (const auto& finished : VisualBench::only<IndexEvent::FacesFinished>(events))
+            looked.push_back(finished.clip.id);
+        EXPECT_EQ(looked, facesOn ? (std::vector<ClipID>{video, photo}) : std::vector<ClipID>{}) << facesOn;
+        // The photo counts one second of footage.
         const IndexProgress now = progress(bench.indexer);
         EXPECT_EQ(now.secondsTotal, 71) << facesOn;
         EXPECT_EQ(now.clipsDone, 2) << facesOn;
-        bool idle = false;
-        std::stop_source none;
-        none.request_stop();
-        while (std::optional<IndexEvent> event = stream.next(none.get_token()))
-            idle = idle || std::holds_alternative<IndexEvent::Idle>(event->value);
-        EXPECT_FALSE(idle) << facesOn;
+        EXPECT_EQ(now.audioDone, 1) << facesOn;
     }
 }
 

@@ -178,6 +178,10 @@ public:
         // Last, so that destroying the state stops and joins the pump first,
         // while the rest of the state still lives.
         std::optional<std::jthread> visualPump;
+        std::optional<std::jthread> audioPump;
+        std::optional<std::jthread> facePump;
+        std::optional<std::jthread> speakerPump;
+        std::optional<std::jthread> proxyPump;
     };
 
     // Reads nothing from the environment itself: the inference settings are

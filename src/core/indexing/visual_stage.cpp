@@ -16,6 +16,7 @@
 #include "core/indexing/shot_labelling.h"
 #include "core/indexing/shot_segmentation.h"
 #include "core/indexing/stage_errors.h"
+#include "core/indexing/stage_support.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/studio/user_message.h"
 #include "domain/vector_model.h"
@@ -27,22 +28,8 @@ namespace tarnix {
 
 namespace {
 
-void emitProgress(Indexer& indexer) {
-    const LaneTuner::Instant now = indexer.clock.now();
-    indexer.withState(
-        [&](Indexer::State& state) { emitTo(state, IndexEvent{IndexEvent::Progress{progressAt(state, now)}}); });
-}
-
 void requeueAtFront(Indexer::State& state, ClipID id) {
     if (std::find(state.queue.begin(), state.queue.end(), id) == state.queue.end()) state.queue.push_front(id);
-}
-
-void releaseClaim(Indexer& indexer, ClipID id) {
-    try {
-        release(*indexer.store, id, indexer.me);
-    } catch (...) {
-        // An unreleased claim lapses a minute after its last heartbeat.
-    }
 }
 
 bool indexedMeanwhile(Indexer& indexer, ClipID id) {

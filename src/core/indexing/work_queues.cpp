@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/indexing/audio_stage.h"
+#include "core/indexing/face_stage.h"
 #include "core/indexing/progress.h"
+#include "core/indexing/proxy_stage.h"
 #include "core/indexing/visual_pump.h"
 
 namespace tarnix {
@@ -44,30 +47,33 @@ void enqueue(Indexer& indexer, const std::vector<ClipID>& clips, bool front) {
 }
 
 void enqueueAudio(Indexer& indexer, const std::vector<ClipID>& clips, bool front) {
-    queueClips(indexer,
+    if (queueClips(indexer,
                {&Indexer::State::audioQueue, [](Indexer::State& state) -> auto& { return state.run.audioTotal;
 }
 },
-               clips, front);
+               clips, front))
+        startAudioPump(indexer);
 }
 
 void enqueueFaces(Indexer& indexer, const std::vector<ClipID>& clips) {
     if (!indexer.faces) return;
-    queueClips(indexer,
+    if (queueClips(indexer,
                {&Indexer::State::faceQueue, [](Indexer::State& state) -> auto& { return state.run.facesTotal;
 }
 },
-               clips, false);
+               clips, false))
+        startFacePump(indexer);
 }
 
 void enqueueProxy(Indexer& indexer, const std::vector<ClipID>& clips) {
     if (!indexer.encoder) return;
-    queueClips(indexer,
+    if (queueClips(indexer,
                {&Indexer::State::proxyQueue, [](Indexer::State& state) -> auto& { return state.proxyTotal;
 }
 , false
 },
-               clips, false);
+               clips, false))
+        startProxyPump(indexer);
 }
 
 void cancelFaces(Indexer& indexer) {

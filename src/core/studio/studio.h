@@ -12,6 +12,7 @@
 #include "core/footage/decode_gate.h"
 #include "core/footage/volume_identity.h"
 #include "core/indexing/indexer.h"
+#include "core/indexing/movement_backfill.h"
 #include "core/search/index_loader.h"
 #include "core/search/query_vector_cache.h"
 #include "core/search/search_caches.h"
@@ -87,6 +88,8 @@ public:
     const ProxyLayout proxy;
     const InferenceSettings inference;
     Indexer indexer;
+    // After the indexer, whose state its pump watches, so that it stops first.
+    MovementQueue movement;
     ClipAccess access;
     // Decodes of clip pictures and faces run at most two at a time.
     DecodeGate decodes{2};

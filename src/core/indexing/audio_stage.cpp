@@ -1,0 +1,299 @@
+#include "core/indexing/audio_stage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "core/indexing/clip_file.h"
+#include "core/indexing/heartbeat.h"
+#include "core/indexing/lane_tuning.h"
+#include "core/indexing/progress.h"
+#include "core/indexing/sound_shots.h"
+#include "core/indexing/speaker_stage.h"
+#include "core/indexing/stage_errors.h"
+#include "core/indexing/stage_support.h"
+#include "core/indexing/visual_bookkeeping.h"
+#include "core/studio/user_message.h"
+#include "domain/vector_model.h"
+#include "store/claims.h"
+#include "store/clips.h"
+#include "store/settings.h"
+#include "store/shot_text.h"
+#include "store/shots.h"
+#include "store/transcript_vectors.h"
+#include "store/transcripts.h"
+#include "store/usage.h"
+#include "store/vector_models.h"
+
+namespace tarnix {
+
+namespace {
+
+// How long a clip held by another claimant of this process (the sync
+// stage) waits before it is tried again.
+constexpr std::chrono::milliseconds sameProcessRetry{500};
+
+void countClip(Indexer& indexer, const Clip& clip) {
+    indexer.withState([&](Indexer::State& state) {
+        state.run.audioDone += 1;
+        state.run.audioSecondsDone += clip.duration;
+    });
+}
+
+void failAudio(Indexer& indexer, const Clip& clip, std::exception_ptr error) {
+    if (clipIsUnreachable(clip, error)) {
+        try {
+            setAudioState(*indexer.store, clip.id, IndexState::pending, std::nullopt);
+        } catch (...) {}
+        releaseClaim(indexer, clip.id);
+        countClip(indexer, clip);
+        emitProgress(indexer);
+        return;
+    }
+    try {
+        setAudioState(*indexer.store, clip.id, IndexState::failed, errorText(error));
+    } catch (...) {}
+    try {
+        countFailure(*indexer.store, clip.id);
+    } catch (...) {}
+    releaseClaim(indexer, clip.id);
+    countClip(indexer, clip);
+    emit(indexer, IndexEvent{IndexEvent::Failed{clip.id, userMessage(error)}});
+    emitProgress(indexer);
+}
+
+// The speaker stage takes the clip after this one when faces are on; it
+// reads the same analysis audio, so that audio stays until it is done.
+bool handsToSpeakers(Indexer& indexer) {
+    if (!indexer.speakers) return false;
+    try {
+        return facesEnabled(*indexer.store);
+    } catch (...) {
+        return false;
+    }
+}
+
+void finishAudio(Indexer& indexer, const Clip& clip, std::int64_t words, std::int64_t sounds, LaneTuner::Instant start,
+                 bool toSpeakers) {
+    const double elapsed = std::chrono::duration<double>(indexer.clock.now() - start).count();
+    countClip(indexer, clip);
+    if (clip.duration > 0 && elapsed > 0) {
+        const double sample = clip.duration / elapsed;
+        indexer.withState([&](Indexer::State& state) {
+            state.audioRate = state.audioRate ? 0.4 * sample + 0.6 * *state.audioRate : sample;
+        });
+    }
+    try {
+        recordTiming(*indexer.store, "index_audio", elapsed * 1000,
+                     "dur=" + footageText(clip.duration) + " words=" + std::to_string(words) +
+                         " sounds=" + std::to_string(sounds));
+    } catch (...) {}
+    emit(indexer, IndexEvent{IndexEvent::AudioFinished{clip, words, sounds}});
+    if (toSpeakers) enqueueSpeakers(indexer, {clip.id});
+    emitProgress(indexer);
+}
+
+void writeSentenceVectors(Indexer& indexer, ClipID id, const std::vector<TranscriptSegment>& segments) {
+    const VectorModel current{indexer.sentences->name(), indexer.sentences->dimension()};
+    if (const std::optional<VectorModel> held =
+            recordVectorModel(*indexer.store, VectorFamily::sentence, current.name, current.dimension)) {
+        indexer.log.error("sentence vectors held " + held->description() + ", this build writes " +
+                          current.description());
+        return;
+    }
+    std::vector<std::vector<float>> vectors;
+    vectors.reserve(segments.size());
+    for (const TranscriptSegment& segment : segments)
+        vectors.push_back(indexer.sentences->embed(segment.text).value_or(std::vector<float>{}));
+    replaceTranscriptVectors(*indexer.store, id, vectors);
+}
+
+void writeSoundShots(Indexer& indexer, const Clip& clip, const std::vector<TranscriptSegment>& segments,
+                     const std::vector<SoundEvent>& sounds) {
+    if (!shots(*indexer.store, clip.id).empty()) return;
+    std::vector<NewShot> cut;
+    for (const TimeRange& range : soundShots(segments, sounds, clip.duration))
+        cut.push_back({range, range.start, std::vector<float>(StudioStore::vectorValues, 0.0f)});
+    replaceShots(*indexer.store, clip.id, cut);
+}
+
+void writeLoudness(Indexer& indexer, ClipID id, const std::filesystem::path& audio) {
+    const std::vector<Shot> inOrder = shots(*indexer.store, id);
+    if (inOrder.empty()) return;
+    std::vector<TimeRange> ranges;
+    for (const Shot& shot : inOrder) ranges.push_back(shot.range);
+    std::vector<double> levels;
+    try {
+        levels = indexer.audio->levels(audio, ranges);
+    } catch (...) {
+        return;
+    }
+    for (std::size_t i = 0; i < std::min(levels.size(), inOrder.size()); ++i)
+        writeShotAttributes(*indexer.store, inOrder[i].id, {{"rms", levels[i]}}, {});
+}
+
+// True when the proxy was written.
+bool writeAudioProxy(Indexer& indexer, ClipID id, const std::filesystem::path& audio) {
+    if (!indexer.encoder) return false;
+    try {
+        std::filesystem::create_directories(indexer.proxy.proxyFolder(id));
+        return indexer.encoder->writeAudioProxy(audio, indexer.proxy.audioProxy(id));
+    } catch (...) {
+        indexer.log.error("audio proxy for clip " + std::to_string(id.raw) + ": " +
+                          errorText(std::current_exception()));
+        return false;
+    }
+}
+
+void indexClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
+    setAudioState(*indexer.store, clip.id, IndexState::indexing, std::nullopt);
+    emit(indexer, IndexEvent{IndexEvent::AudioStarted{clip}});
+    const std::filesystem::path file = openClipFile(clip);
+    const std::filesystem::path audio = analysisAudio(indexer, clip.id);
+    // A run cut short left its decoded audio behind; it is the same sound.
+    const bool reuse = clip.audioState == IndexState::indexing && std::filesystem::exists(audio);
+    if (!reuse) {
+        std::filesystem::create_directories(audio.parent_path());
+        if (!indexer.media->extractAudio(file, audio)) {
+            try {
+                setHasAudio(*indexer.store, clip.id, false);
+            } catch (...) {}
+            replaceTranscript(*indexer.store, clip.id, {}, {});
+            setAudioState(*indexer.store, clip.id, IndexState::indexed, std::nullopt);
+            releaseClaim(indexer, clip.id);
+            finishAudio(indexer, clip, 0, 0, start, handsToSpeakers(indexer));
+            return;
+        }
+    }
+
+    std::vector<std::string> problems;
+    std::vector<SoundEvent> sounds;
+    try {
+        sounds = indexer.audio->classifySounds(audio, clip.id);
+    } catch (...) {
+        problems.push_back("sounds: " + errorText(std::current_exception()));
+    }
+    std::string language{SpeechLanguage::autoLanguage};
+    try {
+        language = effectiveSpeechLanguage(*indexer.store, clip.projectID);
+    } catch (...) {}
+    std::vector<TranscriptSegment> segments;
+    std::exception_ptr speechFailure;
+    try {
+        segments = indexer.audio->transcribeIn(audio, clip.id, language);
+    } catch (...) {
+        speechFailure = std::current_exception();
+        problems.push_back("speech: " + errorText(speechFailure));
+    }
+    replaceTranscript(*indexer.store, clip.id, segments, sounds);
+    if (indexer.sentences && !segments.empty()) writeSentenceVectors(indexer, clip.id, segments);
+    if (clip.kind == MediaKind::audio) writeSoundShots(indexer, clip, segments, sounds);
+    writeLoudness(indexer, clip.id, audio);
+
+    const bool toSpeakers = !speechFailure && handsToSpeakers(indexer);
+    // A failed transcription is tried again on the same decoded audio; the
+    // speaker stage removes it once it has read it.
+    if (writeAudioProxy(indexer, clip.id, audio) && !speechFailure && !toSpeakers) {
+        std::error_code ignored;
+        std::filesystem::remove(audio, ignored);
+    }
+    if (!problems.empty()) {
+        std::ostringstream joined;
+        for (std::size_t i = 0; i < problems.size(); ++i) joined << (i ? "; " : "") << problems[i];
+        indexer.log.error("audio for clip " + std::to_string(clip.id.raw) + ": " + joined.str());
+    }
+    if (speechFailure) {
+        setAudioState(*indexer.store, clip.id, IndexState::failed, "speech: " + errorText(speechFailure));
+        try {
+            countFailure(*indexer.store, clip.id);
+        } catch (...) {}
+        releaseClaim(indexer, clip.id);
+        countClip(indexer, clip);
+        emit(indexer, IndexEvent{IndexEvent::Failed{clip.id, clip.filename + ": " + userMessage(speechFailure)}});
+        emitProgress(indexer);
+        return;
+    }
+    setAudioState(*indexer.store, clip.id, IndexState::indexed, std::nullopt);
+    releaseClaim(indexer, clip.id);
+    finishAudio(indexer, clip, wordCount(segments), static_cast<std::int64_t>(sounds.size()), start, toSpeakers);
+}
+
+} // namespace
+
+void startAudioPump(Indexer& indexer) {
+    startPump(indexer, &Indexer::State::audioRunning, &Indexer::State::audioPump, pumpAudio);
+}
+
+void pumpAudio(Indexer& indexer, std::stop_token stop) {
+    do {
+        startHeartbeat(indexer);
+        seedRates(indexer);
+        drainQueue(indexer, &Indexer::State::audioQueue, &Indexer::State::audioCurrent, indexAudio, stop);
+        endPump(indexer, &Indexer::State::audioRunning);
+    } while (resumedAfterEnding(indexer, &Indexer::State::audioRunning, &Indexer::State::audioQueue, stop));
+}
+
+void enqueueAudioClip(Indexer& indexer, ClipID id) {
+    const bool queued = indexer.withState([&](Indexer::State& state) {
+        if (std::find(state.audioQueue.begin(), state.audioQueue.end(), id) != state.audioQueue.end()) return false;
+        state.audioQueue.push_back(id);
+        return true;
+    });
+    if (queued) startAudioPump(indexer);
+}
+
+void indexAudio(Indexer& indexer, ClipID id) {
+    if (!indexer.audio) return;
+    std::optional<Clip> loaded;
+    try {
+        loaded = clip(*indexer.store, id);
+    } catch (...) {
+        return;
+    }
+    if (!loaded) return;
+    bool claimed = false;
+    try {
+        claimed = claim(*indexer.store, id, indexer.me, indexer.clock.wall());
+    } catch (...) {}
+    if (!claimed) {
+        bool here = false;
+        try {
+            here = heldInThisProcess(*indexer.store, id, indexer.me, indexer.clock.wall());
+        } catch (...) {}
+        if (here) {
+            // The pump waits out the retry itself: the other claimant of this
+            // process lets go soon, and nothing outlives the indexer.
+            indexer.clock.sleep(sameProcessRetry, {});
+            enqueueAudioClip(indexer, id);
+            return;
+        }
+        countClip(indexer, *loaded);
+        emitProgress(indexer);
+        return;
+    }
+    const LaneTuner::Instant start = indexer.clock.now();
+    try {
+        indexClaimed(indexer, *loaded, start);
+    } catch (...) {
+        failAudio(indexer, *loaded, std::current_exception());
+    }
+}
+
+std::int64_t wordCount(const std::vector<TranscriptSegment>& segments) {
+    std::int64_t words = 0;
+    for (const TranscriptSegment& segment : segments) {
+        std::int64_t pieces = 0;
+        std::istringstream text(segment.text);
+        for (std::string piece; std::getline(text, piece, ' ');)
+            if (!piece.empty()) ++pieces;
+        words += std::max(static_cast<std::int64_t>(segment.words.size()), pieces);
+    }
+    return words;
+}
+
+} // namespace tarnix

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <stop_token>
+#include <vector>
+
+#include "core/indexing/indexer.h"
+#include "domain/transcript.h"
+
+namespace tarnix {
+
+// The audio stage: a clip's sound decoded once into 16 kHz analysis audio,
+// then its sound events, its transcript in the language in force for its
+// project with sentence vectors, the shots of a sound-only clip, every
+// shot's loudness and the compact audio proxy, with the outcome on the clip
+// row, in the run's counters, a timing row and the events.
+
+// Starts the audio pump unless it runs.
+void startAudioPump(Indexer& indexer);
+void pumpAudio(Indexer& indexer, std::stop_token stop);
+
+// Puts a clip whose claim must be tried again at the back of the queue,
+// unless it waits there already; opens no run and adds to no total.
+void enqueueAudioClip(Indexer& indexer, ClipID id);
+
+// One clip, claimed for the stage's length. Never throws: every failure
+// ends in the clip's audio state.
+void indexAudio(Indexer& indexer, ClipID id);
+
+// Per segment, the larger of its timed words and the pieces of its text.
+std::int64_t wordCount(const std::vector<TranscriptSegment>& segments);
+
+} // namespace tarnix

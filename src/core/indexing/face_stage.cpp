@@ -1,0 +1,152 @@
+#include "core/indexing/face_stage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "core/indexing/clip_file.h"
+#include "core/indexing/heartbeat.h"
+#include "core/indexing/progress.h"
+#include "core/indexing/stage_errors.h"
+#include "core/indexing/stage_support.h"
+#include "core/indexing/visual_bookkeeping.h"
+#include "core/studio/user_message.h"
+#include "store/claims.h"
+#include "store/clips.h"
+#include "store/faces.h"
+#include "store/shots.h"
+#include "store/usage.h"
+
+namespace tarnix {
+
+namespace {
+
+constexpr std::int64_t pictureSize = 1280;
+constexpr double pictureTolerance = 0.5;
+// A third of a shot this close to its keyframe shows the same faces.
+constexpr double nearKeyframe = 0.2;
+
+void countClip(Indexer& indexer) {
+    indexer.withState([](Indexer::State& state) { state.run.facesDone += 1; });
+}
+
+void finishFaces(Indexer& indexer, const Clip& clip, std::int64_t faces, double seconds) {
+    countClip(indexer);
+    if (seconds > 0) {
+        try {
+            recordTiming(*indexer.store, "index_faces", seconds * 1000,
+                         "dur=" + footageText(clip.duration) + " faces=" + std::to_string(faces));
+        } catch (...) {}
+    }
+    emit(indexer, IndexEvent{IndexEvent::FacesFinished{clip, faces}});
+    emitProgress(indexer);
+}
+
+void failFaces(Indexer& indexer, const Clip& clip, std::exception_ptr error) {
+    const bool unreachable = clipIsUnreachable(clip, error);
+    try {
+        setFaceState(*indexer.store, clip.id, unreachable ? IndexState::pending : IndexState::failed,
+                     unreachable ? std::nullopt : std::optional<std::string>(errorText(error)));
+    } catch (...) {}
+    if (!unreachable) try {
+            countFailure(*indexer.store, clip.id);
+        } catch (...) {}
+    releaseClaim(indexer, clip.id);
+    countClip(indexer);
+    if (!unreachable) emit(indexer, IndexEvent{IndexEvent::Failed{clip.id, userMessage(error)}});
+    emitProgress(indexer);
+}
+
+void indexClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
+    if (clip.kind == MediaKind::audio) {
+        setFaceState(*indexer.store, clip.id, IndexState::indexed, std::nullopt);
+        releaseClaim(indexer, clip.id);
+        finishFaces(indexer, clip, 0, 0);
+        return;
+    }
+    setFaceState(*indexer.store, clip.id, IndexState::indexing, std::nullopt);
+    emit(indexer, IndexEvent{IndexEvent::FacesStarted{clip}});
+    indexer.faces->warmUp();
+    const std::filesystem::path file = openClipFile(clip);
+    const std::vector<double> times = faceTimes(shots(*indexer.store, clip.id), clip.kind);
+    std::vector<NewFace> found;
+    if (!times.empty())
+        indexer.media->frames(file, times, pictureSize, pictureTolerance, [&](const SampledFrame& frame) {
+            std::vector<DetectedFace> faces;
+            try {
+                faces = indexer.faces->faces(frame.image);
+            } catch (...) {
+                // One picture's faces are lost, not the clip's.
+            }
+            for (const DetectedFace& face : faces)
+                found.push_back({frame.time, face.x, face.y, face.width, face.height, face.quality, face.embedding});
+            return true;
+        });
+    replaceFaces(*indexer.store, clip.id, indexer.faces->name(), found);
+    setFaceState(*indexer.store, clip.id, IndexState::indexed, std::nullopt);
+    releaseClaim(indexer, clip.id);
+    finishFaces(indexer, clip, static_cast<std::int64_t>(found.size()),
+                std::chrono::duration<double>(indexer.clock.now() - start).count());
+}
+
+} // namespace
+
+void startFacePump(Indexer& indexer) {
+    startPump(indexer, &Indexer::State::faceRunning, &Indexer::State::facePump, pumpFaces);
+}
+
+void pumpFaces(Indexer& indexer, std::stop_token stop) {
+    do {
+        startHeartbeat(indexer);
+        drainQueue(indexer, &Indexer::State::faceQueue, &Indexer::State::facesCurrent, indexFaces, stop);
+        endPump(indexer, &Indexer::State::faceRunning);
+    } while (resumedAfterEnding(indexer, &Indexer::State::faceRunning, &Indexer::State::faceQueue, stop));
+}
+
+void indexFaces(Indexer& indexer, ClipID id) {
+    if (!indexer.faces) return;
+    std::optional<Clip> loaded;
+    try {
+        loaded = clip(*indexer.store, id);
+    } catch (...) {
+        return;
+    }
+    if (!loaded) return;
+    bool claimed = false;
+    try {
+        claimed = claim(*indexer.store, id, indexer.me, indexer.clock.wall());
+    } catch (...) {}
+    if (!claimed) {
+        countClip(indexer);
+        emitProgress(indexer);
+        return;
+    }
+    const LaneTuner::Instant start = indexer.clock.now();
+    try {
+        indexClaimed(indexer, *loaded, start);
+    } catch (...) {
+        failFaces(indexer, *loaded, std::current_exception());
+    }
+}
+
+std::vector<double> faceTimes(const std::vector<Shot>& shots, MediaKind kind) {
+    if (kind == MediaKind::photo) return {0.0};
+    std::vector<double> times;
+    for (const Shot& shot : shots) {
+        const double length = shot.range.end - shot.range.start;
+        if (length <= 0) {
+            times.push_back(shot.range.start);
+            continue;
+        }
+        times.push_back(shot.keyframe);
+        for (const double third : {shot.range.start + length / 3, shot.range.start + 2 * length / 3})
+            if (std::abs(third - shot.keyframe) > nearKeyframe) times.push_back(third);
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    return times;
+}
+
+} // namespace tarnix

@@ -1,0 +1,160 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "core/indexing/movement_backfill.h"
+#include "store/claims.h"
+#include "store/clips.h"
+#include "store/index_entries.h"
+#include "store/projects.h"
+#include "store/settings.h"
+#include "store/shots.h"
+#include "studio_fixture.h"
+
+namespace tarnix {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::UnorderedElementsAre;
+
+// The same speckled picture at every position of every sequence file that
+// exists: a camera that never moves.
+class StillCameraEncoder final : public FrameEncoder {
+public:
+    StillCameraEncoder() {
+        std::mt19937 noise(7);
+        std::vector<std::uint8_t> rgba(160 * 90 * 4, 255);
+        for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = noise() % 256;
+        picture_ = Picture(160, 90, std::move(rgba));
+    }
+
+    std::string sequenceExtension() const override { return "seq"; }
+    double quality() const override { return 0.5; }
+    std::int64_t encodeSequence(const std::vector<Picture>&, const std::filesystem::path&, double) const override {
+        return 0;
+    }
+    std::optional<std::int64_t> frameCount(const std::filesystem::path&) const override { return std::nullopt; }
+    std::optional<Picture> frame(std::int64_t, const std::filesystem::path& file) const override {
+        if (!std::filesystem::exists(file)) return std::nullopt;
+        return picture_;
+    }
+    bool writeAudioProxy(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
+    std::optional<std::vector<std::uint8_t>> encodeStill(const Picture&, StillFormat, double) const override {
+        return std::nullopt;
+    }
+
+private:
+    Picture picture_{1, 1, 0, 0, 0};
+};
+
+struct MovementBench {
+    MovementBench() : service(adapters()) { testing::quietLogs(); }
+
+    static StudioAdapters adapters() {
+        StudioAdapters chosen = testing::plainAdapters();
+        chosen.encoder = std::make_shared<StillCameraEncoder>();
+        return chosen;
+    }
+
+    testing::StudioService service;
+    Studio& studio = service.studio;
+    const Project project = createProject(*studio.store, "Shoot", {}, true);
+
+    // An indexed video clip cut into the given shots, with its first proxy
+    // span on disk when asked.
+    ClipID indexedClip(const std::string& name, double duration, const std::vector<TimeRange>& cuts,
+                       bool proxied = true) {
+        const ClipID id = addClip(*studio.store, project.id, (service.dir / name).string(), std::nullopt,
+                                  MediaKind::video, std::nullopt)
+                              ->id;
+        updateClipProbe(*studio.store, id, duration, 25, 160, 90, MediaKind::video, false, std::nullopt, std::nullopt);
+        std::vector<NewShot> shots;
+        for (const TimeRange& range : cuts)
+            shots.push_back({range, range.start, std::vector<float>(StudioStore::vectorValues, 0.0f)});
+        replaceShots(*studio.store, id, shots);
+        setIndexState(*studio.store, id, IndexState::indexed, std::nullopt);
+        if (proxied) {
+            const std::filesystem::path span = studio.proxy.sequenceFile(id, 0);
+            std::filesystem::create_directories(span.parent_path());
+            std::ofstream(span) << "x";
+        }
+        return id;
+    }
+
+    std::map<std::string, double> attributesOf(ClipID id, std::size_t shot = 0) {
+        const Shot target = shots(*studio.store, id).at(shot);
+        StudioStore::Guard conn = studio.store->connection();
+        std::map<std::string, double> values;
+        for (auto& [key, value] :
+             conn->rows("SELECT key, num FROM shot_attr WHERE shot_id = ?", {target.id},
+                        [](const Statement& row) { return std::pair<std::string, double>(row.text(0), row.real(1)); }))
+            values[key] = value;
+        return values;
+    }
+};
+
+TEST(Movement, ShotsWithTooFewStepsAreMarkedReadOnly) {
+    MovementBench bench;
+    // 0.25 and 0.75 s: one step, too few for a summary; a shot of one frame.
+    const ClipID brief = bench.indexedClip("brief.mov", 1.2, {{0, 1.2}});
+    const ClipID longer = bench.indexedClip("longer.mov", 6, {{0, 0.5}, {0.5, 6}});
+    EXPECT_TRUE(readMovement(bench.studio, brief));
+    EXPECT_EQ(bench.attributesOf(brief), (std::map<std::string, double>{{"moved", 1.0}}));
+    EXPECT_TRUE(readMovement(bench.studio, longer));
+    EXPECT_EQ(bench.attributesOf(longer, 0), (std::map<std::string, double>{{"moved", 1.0}}));
+    const std::map<std::string, double> still = bench.attributesOf(longer, 1);
+    EXPECT_EQ(still.size(), 11u);
+    EXPECT_EQ(still.at("move_steps"), 10);
+    EXPECT_NEAR(still.at("pan"), 0, 1e-3);
+    // A clip whose row is gone cannot be read.
+    EXPECT_FALSE(readMovement(bench.studio, ClipID{999}));
+}
+
+TEST(Movement, TheBackfillQueuesProxiedClipsOnceAndWaitsForAQuietIndexer) {
+    MovementBench bench;
+    setIndexingPaused(*bench.studio.store, true);
+    const ClipID a = bench.indexedClip("a.mov", 3, {{0, 3}});
+    bench.indexedClip("unproxied.mov", 3, {{0, 3}}, false);
+    const ClipID b = bench.indexedClip("b.mov", 3, {{0, 3}});
+    backfillMovement(bench.studio);
+    enqueueMovement(bench.studio, {a});
+    {
+        std::lock_guard lock(bench.studio.movement.mutex);
+        EXPECT_EQ(std::vector<ClipID>(bench.studio.movement.queue.begin(), bench.studio.movement.queue.end()),
+                  (std::vector<ClipID>{a, b}));
+    }
+    EXPECT_TRUE(bench.attributesOf(a).empty()); // paused: nothing read yet
+
+    setIndexingPaused(*bench.studio.store, false);
+    // The pump looks again every five seconds; wait for its run to end.
+    for (int tries = 0; tries < 200; ++tries) {
+        {
+            std::lock_guard lock(bench.studio.movement.mutex);
+            if (!bench.studio.movement.running) break;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    std::lock_guard lock(bench.studio.movement.mutex);
+    EXPECT_FALSE(bench.studio.movement.running);
+    EXPECT_THAT(bench.studio.movement.pendingClips, UnorderedElementsAre(a, b));
+    EXPECT_TRUE(testing::logged("movement: read 2 clips"));
+}
+
+TEST(Movement, FillingReadsEveryReadyClipAndMarksTheSearchIndexStale) {
+    MovementBench bench;
+    bench.indexedClip("a.mov", 3, {{0, 3}});
+    bench.indexedClip("b.mov", 3, {{0, 3}});
+    indexLoader(bench.studio).stale = false;
+    EXPECT_EQ(fillMovement(bench.studio), 2);
+    EXPECT_TRUE(indexLoader(bench.studio).stale);
+    EXPECT_EQ(fillMovement(bench.studio), 0); // every shot has been read
+}
+
+} // namespace
+} // namespace tarnix
