@@ -293,13 +293,13 @@ const float* SearchIndex::meanRow(std::size_t i) const {
 
 std::vector<float> SearchIndex::meanScores(const std::vector<std::size_t>& examples) const {
     if (examples.empty() || values_.empty()) return {};
-    std::vector<float> sums(values_.size(), 0.0f);
+    // The mean of the dot products with each example is the dot product with
+    // the examples' mean: one pass over the rows however many examples.
+    std::vector<float> mean(dim, 0.0f);
     const auto share = 1.0f / static_cast<float>(examples.size());
-    for (const std::size_t example : examples) {
-        const std::vector<float> scores = meanRowScores(meanRow(example));
-        for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += scores[i] * share;
-    }
-    return sums;
+    for (const std::size_t example : examples)
+        cblas_saxpy(static_cast<int>(dim), share, meanRow(example), 1, mean.data(), 1);
+    return meanRowScores(mean.data());
 }
 
 std::vector<std::optional<float>> SearchIndex::rerankScores(const std::vector<float>& query,
