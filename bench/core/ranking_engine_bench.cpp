@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "core/search/parallel_ranges.h"
 #include "core/search/ranking_engine.h"
 #include "core/search/value_words.h"
 
@@ -85,14 +86,18 @@ void RankShots(benchmark::State& state) {
     inputs.index = index;
     inputs.words = words;
     inputs.parsed.text = "dog on the beach";
-    inputs.predicates = {{"excluded", "no"},
-                         {"rejected", "no"},
-                         {"kind", FilterPredicate::Op::notEquals, {"photo"}}};
+    inputs.predicates = {{"excluded", "no"}, {"rejected", "no"}, {"kind", FilterPredicate::Op::notEquals, {"photo"}}};
     inputs.limit = 60;
     inputs.q = unitVector(random);
     for (std::int64_t k = 0; k < 1000; ++k)
         (k % 4 == 0 ? inputs.feedback.negatives : inputs.feedback.positives)
             .push_back(ShotID{static_cast<std::int64_t>(random() % shots) + 1});
+    // As the pipeline keeps them from one search to the next while the
+    // filters stay: the predicates' masks and the facet counts.
+    for (const FilterPredicate& predicate : inputs.predicates)
+        inputs.masks.push_back(std::make_shared<const std::vector<bool>>(predicateMask(predicate, *index)));
+    inputs.facets = rankShots(inputs).facets;
+    setSearchThreads(static_cast<std::size_t>(state.range(1)));
     for (auto _ : state) benchmark::DoNotOptimize(rankShots(inputs));
 }
 
@@ -103,8 +108,7 @@ double percentile(const std::vector<double>& values, double p) {
 }
 
 BENCHMARK(RankShots)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->ArgsProduct({{10000, 100000}, {1, 8}})
     ->Iterations(1)
     ->Repetitions(40)
     ->ComputeStatistics("p50", [](const std::vector<double>& v) { return percentile(v, 0.5); })

@@ -160,6 +160,11 @@ SearchResponse runSearch(Studio& studio, const std::optional<std::vector<Project
     const FacetKey key{inputs.predicates, parsed.takesShot};
     if (const auto& cached = studio.searchCaches.facets; cached && cached->first == key) inputs.facets = cached->second;
     inputs.words = cachedValueWords(studio, index);
+    for (const FilterPredicate& predicate : inputs.predicates) {
+        auto& mask = studio.searchCaches.masks[predicate];
+        if (!mask) mask = std::make_shared<const std::vector<bool>>(predicateMask(predicate, index));
+        inputs.masks.push_back(mask);
+    }
 
     SearchResponse response = rankShots(inputs);
     studio.searchCaches.facets.emplace(key, response.facets);
