@@ -138,6 +138,17 @@ std::vector<std::size_t> positionsOf(const RankedList& list, std::size_t count) 
     return positions;
 }
 
+// The reasons of the shots that become results and of the takes under them.
+void giveReasons(RunState& run, const RankedList& results, const TakeGroups& groups, const SignalFiller& filler,
+                 const std::vector<SearchIndex::ShotScore>& scores) {
+    const auto give = [&](std::size_t i) { run.hits[i]->why = filler.fill(i, scores[i], true).second.why; };
+    for (const auto& [i, score] : results) {
+        give(i);
+        if (const auto group = groups.find(i); group != groups.end())
+            for (const auto& take : group->second) give(take.first);
+    }
+}
+
 std::size_t pageSize(std::int64_t value) { return static_cast<std::size_t>(std::max<std::int64_t>(value, 0)); }
 
 } // namespace
@@ -288,7 +299,7 @@ SearchResponse rankShots(const RankInputs& inputs) {
     forEachRange(candidates.size(), 2048, [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
             const std::size_t i = candidates[k];
-            auto [signal, hit] = filler.fill(i, shotScores[i]);
+            auto [signal, hit] = filler.fill(i, shotScores[i], false);
             run.signals[i] = signal;
             run.hits[i] = std::move(hit);
         }
@@ -339,6 +350,7 @@ SearchResponse rankShots(const RankInputs& inputs) {
         for (std::size_t k = 0; k < std::min(limit + beyond, sorted.size()); ++k)
             results.emplace_back(sorted[k], scoreOf[sorted[k]]);
         auto [steering, base] = steeringFacetsOf(positionsOf(results, limit), *words);
+        giveReasons(run, results, groups, filler, shotScores);
         return SearchResponse(buildResults(results, groups, run), facets, matching, steering, base);
     }
 
@@ -386,6 +398,7 @@ SearchResponse rankShots(const RankInputs& inputs) {
             results.push_back(scored[k]);
     }
     auto [steering, base] = steeringFacetsOf(page, *words);
+    giveReasons(run, results, groups, filler, shotScores);
     return SearchResponse(buildResults(results, groups, run), facets, matching, steering, base);
 }
 
