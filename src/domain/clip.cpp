@@ -1,6 +1,9 @@
 #include "domain/clip.h"
 #include "domain/base/closed_set.h"
 
+#include <filesystem>
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "domain/base/file_url.h"
@@ -52,6 +55,18 @@ std::optional<IndexState> indexStateFromText(std::string_view text) {
 }
 
 std::string Clip::url() const { return fileURL(path); }
+
+std::string angleName(const Clip& clip) {
+    if (clip.cameraLabel && !clip.cameraLabel->empty()) return *clip.cameraLabel;
+    if (clip.cameraModel && !clip.cameraModel->empty()) return *clip.cameraModel;
+    const std::string stem = std::filesystem::path(clip.filename).stem().string();
+    std::string_view name = stem;
+    while (!name.empty() && name.back() >= '0' && name.back() <= '9') name.remove_suffix(1);
+    const std::size_t first = name.find_first_not_of("_-. ");
+    if (first == std::string_view::npos) return stem;
+    name = name.substr(first, name.find_last_not_of("_-. ") - first + 1);
+    return std::string(name);
+}
 
 bool Clip::operator==(const Clip& other) const {
     return id == other.id && projectID == other.projectID && canonicallyEqual(path, other.path) &&

@@ -75,6 +75,12 @@ struct Clip {
     bool operator==(const Clip& other) const;
 };
 
+// The camera angle a clip belongs to: its camera label, else its camera
+// model, else its file name without extension and without the counter the
+// camera numbers files with (A001_C003.MOV and A001_C004.MOV are angle
+// "A001_C"); the bare file name when that leaves nothing.
+std::string angleName(const Clip& clip);
+
 } // namespace tarnix
 
 template <>

@@ -117,6 +117,29 @@ TEST(Clip, TextsCompareUnderCanonicalEquivalence) {
     EXPECT_EQ(std::hash<Clip>{}(composed), std::hash<Clip>{}(decomposed));
 }
 
+TEST(Clip, AngleNameFromLabelModelOrFileName) {
+    struct Case {
+        std::optional<std::string> label;
+        std::optional<std::string> model;
+        std::string filename;
+        std::string angle;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"B cam", "FX6", "A001.MOV", "B cam"},
+             {"", "FX6", "A001.MOV", "FX6"},
+             {std::nullopt, "", "A001_C0042.MOV", "A001_C"},
+             {std::nullopt, std::nullopt, "_take-12.mov", "take"},
+             {std::nullopt, std::nullopt, "0042.mov", "0042"},
+             {std::nullopt, std::nullopt, "clip.v2.mov", "clip.v"},
+         }) {
+        Clip clip;
+        clip.cameraLabel = c.label;
+        clip.cameraModel = c.model;
+        clip.filename = c.filename;
+        EXPECT_EQ(angleName(clip), c.angle) << c.filename;
+    }
+}
+
 TEST(Project, TagOrderMatters) {
     Project a{ProjectID(1), "Day 1", {"a", "b"}, true, Date{100}, std::nullopt};
     Project b = a;

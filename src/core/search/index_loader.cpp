@@ -1,7 +1,8 @@
 #include "core/search/index_loader.h"
 
-#include <utility>
+#include <algorithm>
 
+#include "core/search/projects_in_scope.h"
 #include "core/studio/studio.h"
 
 namespace tarnix {
@@ -11,19 +12,28 @@ bool IndexLoader::holds(const std::vector<ProjectID>& projects) const {
 }
 
 void IndexLoader::load(const std::optional<std::vector<ProjectID>>& projects) {
-    if (running_ && running_->epoch == epoch && (!projects || running_->projects == projects)) return;
-    // Loads are calls on the main thread, so one started inside another's
-    // build runs to its end first; the outer one's record comes back after.
-    struct Record {
-        IndexLoader& loader;
-        std::optional<Running> previous;
-        ~Record() { loader.running_ = std::move(previous); }
-    } record{*this, std::exchange(running_, Running{projects, epoch})};
+    if (running_) {
+        if (running_->epoch == epoch && (!projects || running_->projects == projects)) return;
+        // Everything runs on the main thread, so this call comes from inside
+        // the running build: it cannot wait for it, it can only follow it.
+        waiting_.push_back(projects);
+        return;
+    }
+    run(projects);
+    while (!waiting_.empty()) {
+        const std::optional<std::vector<ProjectID>> next = waiting_.front();
+        waiting_.erase(waiting_.begin());
+        run(next);
+    }
+}
 
+void IndexLoader::run(const std::optional<std::vector<ProjectID>>& projects) {
+    running_ = Running{projects, epoch};
     const std::vector<ProjectID> target = projects ? *projects : loaded;
-    if (holds(target) || !build) return;
     const std::int64_t started = epoch;
-    if (!build(target)) return;
+    const bool built = !holds(target) && build && build(target);
+    running_.reset();
+    if (!built) return;
     loaded = target;
     stale = epoch != started;
     if (stale) ++epoch;
@@ -32,6 +42,12 @@ void IndexLoader::load(const std::optional<std::vector<ProjectID>>& projects) {
 const SearchIndex& loadedIndex(Studio& studio, const std::vector<ProjectID>& projects) {
     indexLoader(studio).load(projects);
     return studio.index;
+}
+
+void ensureIndexLoaded(Studio& studio, ProjectID project) {
+    IndexLoader& loader = indexLoader(studio);
+    if (!loader.stale && std::find(loader.loaded.begin(), loader.loaded.end(), project) != loader.loaded.end()) return;
+    loader.load(projectsInScope(*studio.store, SearchScope{SearchScope::Studio{project}}));
 }
 
 void loadIndex(Studio& studio, const std::optional<std::vector<ProjectID>>& projects) {

@@ -40,9 +40,10 @@ struct IndexLoader {
     bool holds(const std::vector<ProjectID>& projects) const;
 
     // Brings the index to `projects` (the loaded ones when absent): builds
-    // unless they are loaded and fresh. A call made while a load runs (from
-    // a callback of its build) joins it when it asks for the same list or
-    // for none under the same epoch, else builds after it. Never throws; a
+    // unless they are loaded and fresh. Loads run one at a time: a call made
+    // while one runs (from a callback of its build) joins it when it asks
+    // for the same list, or for none, under the same epoch; otherwise it is
+    // run right after the running load, in the order asked. Never throws; a
     // failed build leaves `loaded`, `stale` and `epoch` as they were, so the
     // next load tries again.
     void load(const std::optional<std::vector<ProjectID>>& projects = std::nullopt);
@@ -55,13 +56,21 @@ private:
         std::optional<std::vector<ProjectID>> projects;
         std::int64_t epoch = 0;
     };
+    void run(const std::optional<std::vector<ProjectID>>& projects);
+
     std::optional<Running> running_;
+    std::vector<std::optional<std::vector<ProjectID>>> waiting_;
 };
 
 // The studio's index brought to `projects` (built when they are not the
 // loaded ones or the loader is stale): what a search ranks. Never throws; a
 // failed build leaves the index it had.
 const SearchIndex& loadedIndex(Studio& studio, const std::vector<ProjectID>& projects);
+
+// Makes sure the index holds the project, current: when it does not, loads
+// the projects in search with it (the scope of a search from it). Throws
+// the store's error when the projects cannot be read.
+void ensureIndexLoaded(Studio& studio, ProjectID project);
 
 // Passes the list (none: the loaded projects) to the studio's loader.
 void loadIndex(Studio& studio, const std::optional<std::vector<ProjectID>>& projects = std::nullopt);

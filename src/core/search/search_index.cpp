@@ -128,7 +128,7 @@ AttributeValues SearchIndex::entryValues(IndexEntry entry, const IndexInputs& in
     values.hasSpeech = hasSpeech(spoken, events, entry.shot.range.start, entry.shot.range.end);
     if (const auto labels = inputs.clipLabels.find(clip.id); labels != inputs.clipLabels.end())
         values.ruleLabels = labels->second;
-    if (clip.recordedAt) values.dateKey = dayKey(*clip.recordedAt);
+    if (clip.recordedAt) values.dateKey = dayKey(*clip.recordedAt, inputs.calendar);
     values.folder = folderWord(clip.path);
     values.entry = std::move(entry);
     return values;
@@ -139,6 +139,7 @@ SearchIndex SearchIndex::build(IndexInputs inputs) {
     index.transcripts_ = byClip(inputs.segments);
     index.transcriptVectors_ = byClip(inputs.transcriptVectors);
     index.chapterDefinitions_ = std::move(inputs.chapterDefinitions);
+    index.calendar_ = inputs.calendar;
     index.append(std::move(inputs.entries), inputs, byClip(inputs.soundEvents));
     index.assignChapters();
     return index;
@@ -161,6 +162,7 @@ void SearchIndex::append(std::vector<IndexEntry> entries, const IndexInputs& inp
 
 bool SearchIndex::fold(IndexInputs update, const std::unordered_set<ClipID>& touched) {
     if (touched.empty()) return true;
+    update.calendar = calendar_;
     std::unordered_map<ClipID, std::vector<std::size_t>> held;
     for (std::size_t i = 0; i < values_.size(); ++i)
         if (touched.contains(entry(i).shot.clipID)) held[entry(i).shot.clipID].push_back(i);
@@ -240,6 +242,13 @@ std::vector<float> SearchIndex::meanRowScores(const float* query) const {
     return scores;
 }
 
+const float* SearchIndex::meanRow(std::size_t i) const {
+    const auto block =
+        std::prev(std::upper_bound(meanBlocks_.begin(), meanBlocks_.end(), i,
+                                   [](std::size_t position, const MeanBlock& b) { return position < b.first; }));
+    return block->rows->data() + (i - block->first) * dim;
+}
+
 std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(
     const std::vector<float>& query, const RankingOptions& options,
     const std::unordered_map<std::size_t, std::vector<double>>& personTimes) const {
@@ -300,12 +309,6 @@ std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(
         }
     });
     return results;
-}
-
-const float* SearchIndex::meanRow(std::size_t i) const {
-    const auto block = std::prev(std::upper_bound(meanBlocks_.begin(), meanBlocks_.end(), i,
-                                                  [](std::size_t p, const MeanBlock& b) { return p < b.first; }));
-    return block->rows->data() + (i - block->first) * dim;
 }
 
 std::vector<float> SearchIndex::meanScores(const std::vector<std::size_t>& examples) const {

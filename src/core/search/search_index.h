@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,14 +33,15 @@ struct IndexInputs {
     std::unordered_map<ClipID, std::vector<std::pair<std::string, std::string>>> clipLabels; // the clips' rule labels
     // Of each project's moment pack; a fold keeps the index's own.
     std::unordered_map<ProjectID, std::vector<ChapterDefinition>> chapterDefinitions;
+    // Names the hours and months of chapters; a fold keeps the index's own.
+    UserCalendar calendar = UserCalendar::current();
 };
 
 // Every searchable shot of the projects loaded for search. A copy is cheap
 // and never copies a vector: mean vectors live in immutable blocks and frame
 // vectors in the clips' frame matrices, both shared between copies, so a
 // search snapshot or a fold takes no more than the per-shot records. The
-// loader that builds the studio's index and folds finished clips into it is
-// still to come.
+// studio's index is built by its loader and folded by index_refresh.h.
 class SearchIndex {
 public:
     static constexpr std::int64_t dim = 768;
@@ -86,6 +88,30 @@ public:
     // The projects whose reject suggestions are in the values.
     const std::unordered_set<ProjectID>& suggestedProjects() const { return suggestedProjects_; }
 
+    // Reject suggestions worked out for some projects: `members` are the
+    // positions of all their entries, `shots` the shot of each member (so an
+    // answer can be checked against the index it is applied to), `reasons`
+    // the suggested ones.
+    struct SuggestionAnswer {
+        std::unordered_set<ProjectID> projects;
+        std::vector<std::size_t> members;
+        std::map<std::size_t, RejectReason> reasons;
+        std::vector<ShotID> shots;
+    };
+    // For the projects whose suggestions are not present yet; empty when
+    // there are none. Of the options only the take similarity and window
+    // count.
+    SuggestionAnswer computeSuggestions(const std::unordered_set<ProjectID>& projects, const RejectCuts& cuts,
+                                        const RankingOptions& options) const;
+    // Clears the members' suggestions and writes the answer's; false, with
+    // nothing changed, when its positions no longer hold its shots.
+    bool applySuggestions(const SuggestionAnswer& answer);
+    // The project's suggested shots in index order, leaving out rejected
+    // shots and excluded clips.
+    std::vector<Suggestion> suggestions(ProjectID project) const;
+    // Lets the project be worked out again, with other cuts.
+    void forgetSuggestions(ProjectID project) { suggestedProjects_.erase(project); }
+
     void setSeen(const std::unordered_map<ShotID, bool>& seen);
     void setRejected(const std::unordered_map<ShotID, bool>& rejected);
     void setShotFlags(const std::unordered_set<ShotID>& refresh, const std::unordered_set<ShotID>& used,
@@ -126,6 +152,7 @@ private:
     std::unordered_map<ProjectID, std::vector<ChapterDefinition>> chapterDefinitions_;
     std::unordered_map<ProjectID, std::vector<Chapter>> chapters_;
     std::unordered_set<ProjectID> suggestedProjects_;
+    UserCalendar calendar_;
 };
 
 } // namespace tarnix

@@ -34,6 +34,8 @@
 
 namespace tarnix {
 
+struct ElsewhereIndex;
+
 // The adapters chosen at launch. The analyzers are shared because the
 // indexer's threads hold them too; the optional ones may be absent, and the
 // work that needs one is then skipped.
@@ -56,9 +58,9 @@ struct StudioAdapters {
 // the main queue; the indexer alone has threads of its own and guards its
 // state itself. Its operations are free functions, one header per area,
 // taking the studio first (runCommand in command_runner.h, registerUndo in
-// undo.h, ...). The sync stage, clip access, the decode gate,
-// the search index and the caches, task handles and callbacks of search,
-// preparation, voice notes and telemetry come with their own subsystems.
+// undo.h, ...). The sync stage, clip access, the decode gate, the search
+// caches, task handles and callbacks of search, preparation, voice notes
+// and telemetry come with their own subsystems.
 class Studio {
 public:
     // Cannot fail. The store is open and migrated; embedder, media and
@@ -113,6 +115,14 @@ public:
     std::optional<std::vector<float>> adapterMatrix;
     bool adapterLoaded = false;
     SearchCaches searchCaches;
+    // The other projects' shot vectors, built for the current project
+    // `focus` under the index generation `generation`.
+    struct ElsewhereCache {
+        std::int64_t generation = 0;
+        ProjectID focus;
+        std::shared_ptr<const ElsewhereIndex> index;
+    };
+    std::optional<ElsewhereCache> elsewhereIndex;
 
     // Set by the windows; called on the main thread after the change, only
     // when set.

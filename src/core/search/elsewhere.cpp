@@ -1,0 +1,119 @@
+#include "core/search/elsewhere.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <cblas.h>
+
+#include "core/search/query_parser.h"
+#include "core/search/query_vector_commands.h"
+#include "core/studio/studio.h"
+#include "domain/base/hashing.h"
+#include "domain/base/text.h"
+#include "domain/vector_model.h"
+#include "store/index_entries.h"
+#include "store/projects.h"
+
+namespace tarnix {
+
+namespace {
+
+float dot(const std::vector<float>& a, const std::vector<float>& b) {
+    return cblas_sdot(static_cast<int>(std::min(a.size(), b.size())), a.data(), 1, b.data(), 1);
+}
+
+} // namespace
+
+std::string Elsewhere::summary() const {
+    std::string line = countText(shots) + " more in ";
+    if (!projects.empty()) line += projects.front().name;
+    if (projects.size() >= 2) {
+        const std::size_t others = projects.size() - 1;
+        line += " and " + std::to_string(others) + " other" + (others >= 2 ? "s" : "");
+    }
+    return line;
+}
+
+bool Elsewhere::operator==(const Elsewhere& other) const {
+    return shots == other.shots &&
+           std::equal(projects.begin(), projects.end(), other.projects.begin(), other.projects.end(),
+                      [](const ProjectCount& a, const ProjectCount& b) { return a.id == b.id; });
+}
+
+std::shared_ptr<const ElsewhereIndex> loadElsewhereIndex(Studio& studio, ProjectID project,
+                                                         const std::vector<ProjectID>& others) {
+    if (studio.elsewhereIndex && studio.elsewhereIndex->generation == studio.indexGeneration &&
+        studio.elsewhereIndex->focus == project)
+        return studio.elsewhereIndex->index;
+    auto index = std::make_shared<ElsewhereIndex>();
+    for (ShotVector& vector : shotVectors(*studio.store, others)) {
+        if (vector.shot.rejected) continue;
+        // One vector of another length would shift every row after it.
+        if (static_cast<std::int64_t>(vector.embedding.size()) != embeddingDimension) {
+            studio.log.error(format("skipped a vector of %ld bytes, expected %ld",
+                                    static_cast<long>(vector.embedding.size() * sizeof(float)),
+                                    static_cast<long>(embeddingDimension * sizeof(float))));
+            continue;
+        }
+        index->shots.push_back(vector.shot.id);
+        index->projects.push_back(vector.projectID);
+        index->matrix.insert(index->matrix.end(), vector.embedding.begin(), vector.embedding.end());
+    }
+    studio.elsewhereIndex = Studio::ElsewhereCache{studio.indexGeneration, project, index};
+    return index;
+}
+
+std::optional<Elsewhere> elsewhere(Studio& studio, std::string_view query, std::optional<ProjectID> project,
+                                   const std::vector<ShotResult>& results, std::size_t firstPage) {
+    if (!project) return std::nullopt;
+    const ParsedQuery parsed = QueryParser::parse(query);
+    if (parsed.text.empty() || !parsed.predicates.empty() || parsed.likeShot || parsed.takesShot) return std::nullopt;
+    std::vector<ProjectID> others;
+    for (const Project& other : projects(*studio.store))
+        if (other.id != *project) others.push_back(other.id);
+    if (others.empty() || results.empty()) return std::nullopt;
+
+    const std::vector<float> q = queryVector(studio, parsed.text, parsed.negatives, "auto");
+    const std::shared_ptr<const ElsewhereIndex> index = loadElsewhereIndex(studio, *project, others);
+    if (index->shots.empty()) return std::nullopt;
+
+    std::unordered_set<ShotID> page;
+    for (std::size_t i = 0; i < std::min(firstPage, results.size()); ++i) page.insert(results[i].shot.id);
+    std::optional<float> threshold;
+    for (const ShotVector& vector : shotVectors(*studio.store, {*project}))
+        if (page.contains(vector.shot.id)) threshold = std::min(threshold.value_or(1.0f), dot(vector.embedding, q));
+
+    const auto width = static_cast<std::size_t>(embeddingDimension);
+    const auto columns = static_cast<int>(std::min(width, q.size()));
+    std::vector<float> scores(index->shots.size());
+    cblas_sgemv(CblasRowMajor, CblasNoTrans, static_cast<int>(scores.size()), columns, 1.0f, index->matrix.data(),
+                static_cast<int>(width), q.data(), 1, 0.0f, scores.data(), 1);
+    std::unordered_map<ProjectID, std::int64_t> counts;
+    for (std::size_t row = 0; row < scores.size(); ++row)
+        if (scores[row] >= threshold.value_or(1.0f)) ++counts[index->projects[row]];
+    if (counts.empty()) return std::nullopt;
+
+    std::unordered_map<ProjectID, std::string> names;
+    for (Project& other : projects(*studio.store)) names[other.id] = std::move(other.name);
+    Elsewhere answer;
+    for (const auto& [id, count] : counts) {
+        answer.shots += count;
+        answer.projects.push_back({id, names[id], count});
+    }
+    std::sort(answer.projects.begin(), answer.projects.end(),
+              [](const Elsewhere::ProjectCount& a, const Elsewhere::ProjectCount& b) {
+                  return a.shots != b.shots ? a.shots > b.shots : a.id.raw > b.id.raw;
+              });
+    return answer;
+}
+
+} // namespace tarnix
+
+std::size_t std::hash<tarnix::Elsewhere>::operator()(const tarnix::Elsewhere& elsewhere) const noexcept {
+    std::size_t seed = std::hash<std::int64_t>{}(elsewhere.shots);
+    tarnix::hashCombine(seed, std::hash<std::size_t>{}(elsewhere.projects.size()));
+    for (const auto& project : elsewhere.projects) tarnix::hashCombine(seed, std::hash<std::int64_t>{}(project.id.raw));
+    return seed;
+}
