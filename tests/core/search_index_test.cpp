@@ -237,6 +237,18 @@ TEST(SearchIndexTest, FlagUpdatesReachTheRecords) {
     EXPECT_FALSE(index.entry(0).unused);
     EXPECT_TRUE(index.entry(1).unused);
     EXPECT_TRUE(index.entry(1).annotated);
+
+    // A search's snapshot shares the records until one side changes them.
+    const SearchIndex snapshot = index;
+    EXPECT_EQ(&snapshot.allValues(), &index.allValues());
+    index.setRejected({{ShotID{2}, true}});
+    IndexInputs update;
+    update.entries = {shotEntry(3, 3, {0, 1}, 0)};
+    ASSERT_TRUE(index.fold(update, {ClipID{3}}));
+    EXPECT_TRUE(index.entry(1).shot.rejected);
+    EXPECT_FALSE(snapshot.entry(1).shot.rejected);
+    EXPECT_EQ(snapshot.size(), 2u);
+    EXPECT_EQ(index.size(), 3u);
 }
 
 } // namespace

@@ -215,11 +215,12 @@ std::string dayLabel(std::string_view dayKey) {
 void SearchIndex::assignChapters() {
     chapters_.clear();
     suggestedProjects_.clear();
-    for (AttributeValues& values : values_) values.chapter.reset();
+    std::vector<AttributeValues>& records = editValues();
+    for (AttributeValues& values : records) values.chapter.reset();
 
     std::unordered_map<ProjectID, std::vector<std::size_t>> dated;
-    for (std::size_t i = 0; i < values_.size(); ++i)
-        if (values_[i].entry.clip.recordedAt) dated[values_[i].entry.clip.projectID].push_back(i);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (records[i].entry.clip.recordedAt) dated[records[i].entry.clip.projectID].push_back(i);
 
     static const std::vector<ChapterDefinition> none;
     for (const auto& [project, positions] : dated) {
@@ -227,7 +228,7 @@ void SearchIndex::assignChapters() {
         const std::vector<ChapterDefinition>& definitions = found == chapterDefinitions_.end() ? none : found->second;
         const auto predicates = definitionPredicates(definitions);
         std::map<std::string, std::vector<std::size_t>> days;
-        for (const std::size_t position : positions) days[*values_[position].dateKey].push_back(position);
+        for (const std::size_t position : positions) days[*records[position].dateKey].push_back(position);
         ChapterMap map;
 
         if (!definitions.empty() || days.size() < manyDays) {
@@ -236,12 +237,12 @@ void SearchIndex::assignChapters() {
                 std::vector<ClipID> clips;
                 std::unordered_map<ClipID, std::vector<std::size_t>> ofClip;
                 for (const std::size_t position : entries) {
-                    const ClipID clip = values_[position].entry.clip.id;
+                    const ClipID clip = records[position].entry.clip.id;
                     if (!ofClip.contains(clip)) clips.push_back(clip);
                     ofClip[clip].push_back(position);
                 }
                 std::vector<Chapters::Span> spans;
-                for (const ClipID clip : clips) spans.push_back(clipSpan(values_[ofClip[clip].front()].entry.clip));
+                for (const ClipID clip : clips) spans.push_back(clipSpan(records[ofClip[clip].front()].entry.clip));
                 const auto runs = Chapters::group(spans, Chapters::gap, Chapters::span);
 
                 std::vector<std::vector<std::size_t>> runEntries;
@@ -253,12 +254,12 @@ void SearchIndex::assignChapters() {
                 std::vector<std::pair<std::string, std::string>> names;
                 if (!definitions.empty()) {
                     std::vector<std::vector<double>> rows;
-                    for (const auto& all : runEntries) rows.push_back(scoreRow(all, values_, predicates, calendar_));
+                    for (const auto& all : runEntries) rows.push_back(scoreRow(all, records, predicates, calendar_));
                     for (const std::size_t d : Chapters::assign(rows, static_cast<int>(definitions.size())))
                         names.emplace_back(definitions[d].key, definitions[d].name);
                 } else {
                     for (std::size_t r = 0; r < runs.size(); ++r) {
-                        auto named = dominantSetting(runEntries[r], values_, calendar_);
+                        auto named = dominantSetting(runEntries[r], records, calendar_);
                         if (!named) {
                             std::vector<double> middles;
                             for (const std::size_t c : runs[r])
@@ -277,7 +278,7 @@ void SearchIndex::assignChapters() {
                     const auto& [key, name] = names[r];
                     for (const std::size_t c : runs[r]) {
                         const std::vector<std::size_t>& clipEntries = ofClip[clips[c]];
-                        for (const std::size_t position : clipEntries) values_[position].chapter = key;
+                        for (const std::size_t position : clipEntries) records[position].chapter = key;
                         count(map, key, name, Date{spans[c].start}, Date{spans[c].end},
                               static_cast<std::int64_t>(clipEntries.size()));
                     }
@@ -285,10 +286,10 @@ void SearchIndex::assignChapters() {
             }
         } else {
             for (const std::size_t position : positions) {
-                const IndexEntry& entry = values_[position].entry;
+                const IndexEntry& entry = records[position].entry;
                 const Date start{entry.clip.recordedAt->secondsSince1970 + entry.shot.range.start};
                 const auto [key, name] = monthKey(start, calendar_);
-                values_[position].chapter = key;
+                records[position].chapter = key;
                 count(map, key, name, start,
                       Date{start.secondsSince1970 + entry.shot.range.end - entry.shot.range.start}, 1);
             }
@@ -299,9 +300,10 @@ void SearchIndex::assignChapters() {
 }
 
 void SearchIndex::assignUndatedChapters() {
+    std::vector<AttributeValues>& records = editValues();
     std::unordered_map<ProjectID, std::vector<std::size_t>> undated;
-    for (std::size_t i = 0; i < values_.size(); ++i) {
-        const Clip& clip = values_[i].entry.clip;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Clip& clip = records[i].entry.clip;
         if (!clip.recordedAt && clip.kind != MediaKind::photo) undated[clip.projectID].push_back(i);
     }
     static const std::vector<ChapterDefinition> none;
@@ -315,20 +317,20 @@ void SearchIndex::assignUndatedChapters() {
         std::unordered_map<ClipID, std::vector<std::size_t>> ofClip;
         std::map<std::string, std::vector<ClipID>> angles;
         for (const std::size_t position : positions) {
-            const Clip& clip = values_[position].entry.clip;
+            const Clip& clip = records[position].entry.clip;
             if (!ofClip.contains(clip.id)) angles[angleName(clip)].push_back(clip.id);
             ofClip[clip.id].push_back(position);
         }
         for (auto& [angle, clips] : angles) {
             std::sort(clips.begin(), clips.end(), [&](ClipID a, ClipID b) {
-                const int order = compareNumerically(values_[ofClip[a].front()].entry.clip.path,
-                                                     values_[ofClip[b].front()].entry.clip.path);
+                const int order = compareNumerically(records[ofClip[a].front()].entry.clip.path,
+                                                     records[ofClip[b].front()].entry.clip.path);
                 return order != 0 ? order < 0 : a.raw < b.raw;
             });
             std::vector<std::optional<std::pair<std::string, std::string>>> names(clips.size());
             if (!definitions.empty()) {
                 std::vector<std::vector<double>> rows;
-                for (const ClipID clip : clips) rows.push_back(scoreRow(ofClip[clip], values_, predicates, calendar_));
+                for (const ClipID clip : clips) rows.push_back(scoreRow(ofClip[clip], records, predicates, calendar_));
                 const auto assigned = Chapters::assign(rows, static_cast<int>(definitions.size()));
                 const auto first = std::find_if(rows.begin(), rows.end(), [](const std::vector<double>& row) {
                     return std::any_of(row.begin(), row.end(), [](double score) { return score > 0; });
@@ -342,12 +344,12 @@ void SearchIndex::assignUndatedChapters() {
                 }
             } else {
                 for (std::size_t c = 0; c < clips.size(); ++c)
-                    names[c] = dominantSetting(ofClip[clips[c]], values_, calendar_);
+                    names[c] = dominantSetting(ofClip[clips[c]], records, calendar_);
             }
             for (std::size_t c = 0; c < clips.size(); ++c) {
                 if (!names[c]) continue;
                 const std::vector<std::size_t>& clipEntries = ofClip[clips[c]];
-                for (const std::size_t position : clipEntries) values_[position].chapter = names[c]->first;
+                for (const std::size_t position : clipEntries) records[position].chapter = names[c]->first;
                 // An undated clip adds to a chapter but never moves its span.
                 if (Chapter* chapter = map.find(names[c]->first))
                     chapter->shots += static_cast<std::int64_t>(clipEntries.size());

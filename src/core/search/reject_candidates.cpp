@@ -50,7 +50,7 @@ SearchIndex::SuggestionAnswer SearchIndex::computeSuggestions(const std::unorder
     if (answer.projects.empty()) return answer;
 
     std::unordered_map<ProjectID, std::vector<std::size_t>> byProject;
-    for (std::size_t i = 0; i < values_.size(); ++i) {
+    for (std::size_t i = 0; i < size(); ++i) {
         const IndexEntry& shot = entry(i);
         if (!answer.projects.contains(shot.clip.projectID)) continue;
         answer.members.push_back(i);
@@ -59,7 +59,7 @@ SearchIndex::SuggestionAnswer SearchIndex::computeSuggestions(const std::unorder
     }
 
     for (const auto& [project, members] : byProject) {
-        std::vector<double> startOf(values_.size());
+        std::vector<double> startOf(size());
         for (const std::size_t i : members) {
             const Clip& clip = entry(i).clip;
             const double base =
@@ -114,16 +114,17 @@ bool SearchIndex::applySuggestions(const SuggestionAnswer& answer) {
     if (answer.projects.empty()) return true;
     if (answer.members.size() != answer.shots.size()) return false;
     for (std::size_t m = 0; m < answer.members.size(); ++m)
-        if (answer.members[m] >= values_.size() || entry(answer.members[m]).shot.id != answer.shots[m]) return false;
-    for (const std::size_t member : answer.members) values_[member].suggestion.reset();
-    for (const auto& [position, reason] : answer.reasons) values_[position].suggestion = reason;
+        if (answer.members[m] >= size() || entry(answer.members[m]).shot.id != answer.shots[m]) return false;
+    std::vector<AttributeValues>& records = editValues();
+    for (const std::size_t member : answer.members) records[member].suggestion.reset();
+    for (const auto& [position, reason] : answer.reasons) records[position].suggestion = reason;
     suggestedProjects_.insert(answer.projects.begin(), answer.projects.end());
     return true;
 }
 
 std::vector<Suggestion> SearchIndex::suggestions(ProjectID project) const {
     std::vector<Suggestion> found;
-    for (const AttributeValues& values : values_) {
+    for (const AttributeValues& values : allValues()) {
         const IndexEntry& shot = values.entry;
         if (shot.clip.projectID == project && !shot.shot.rejected && !shot.clip.excluded && values.suggestion)
             found.push_back(Suggestion{shot.shot, shot.clip, *values.suggestion});

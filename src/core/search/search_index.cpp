@@ -150,12 +150,13 @@ void SearchIndex::append(std::vector<IndexEntry> entries, const IndexInputs& inp
     if (entries.empty()) return;
     auto rows = std::make_shared<std::vector<float>>();
     rows->reserve(entries.size() * dim);
-    const std::size_t first = values_.size();
-    values_.reserve(first + entries.size());
+    std::vector<AttributeValues>& records = editValues();
+    const std::size_t first = records.size();
+    records.reserve(first + entries.size());
     for (IndexEntry& entry : entries) {
         rows->insert(rows->end(), entry.embedding.begin(), entry.embedding.end());
         entry.embedding = {};
-        values_.push_back(entryValues(std::move(entry), inputs, sounds, transcripts_));
+        records.push_back(entryValues(std::move(entry), inputs, sounds, transcripts_));
     }
     meanBlocks_.push_back({first, std::move(rows)});
 }
@@ -164,7 +165,7 @@ bool SearchIndex::fold(IndexInputs update, const std::unordered_set<ClipID>& tou
     if (touched.empty()) return true;
     update.calendar = calendar_;
     std::unordered_map<ClipID, std::vector<std::size_t>> held;
-    for (std::size_t i = 0; i < values_.size(); ++i)
+    for (std::size_t i = 0; i < size(); ++i)
         if (touched.contains(entry(i).shot.clipID)) held[entry(i).shot.clipID].push_back(i);
     std::vector<IndexEntry> fresh = fittingEntries(std::move(update.entries));
     std::unordered_map<ClipID, std::vector<std::size_t>> reread;
@@ -189,6 +190,7 @@ bool SearchIndex::fold(IndexInputs update, const std::unordered_set<ClipID>& tou
             transcriptVectors_.erase(clip);
     }
     const Grouped sounds = byClip(update.soundEvents);
+    std::vector<AttributeValues>& records = editValues();
     std::vector<IndexEntry> appended;
     for (IndexEntry& entry : fresh) {
         const auto positions = held.find(entry.shot.clipID);
@@ -200,28 +202,36 @@ bool SearchIndex::fold(IndexInputs update, const std::unordered_set<ClipID>& tou
         const auto position = std::find_if(positions->second.begin(), positions->second.end(),
                                            [&](std::size_t i) { return this->entry(i).shot.id == entry.shot.id; });
         entry.embedding = {};
-        entry.frames = values_[*position].entry.frames;
-        values_[*position] = entryValues(std::move(entry), update, sounds, segments);
+        entry.frames = records[*position].entry.frames;
+        records[*position] = entryValues(std::move(entry), update, sounds, segments);
     }
     append(std::move(appended), update, sounds);
     assignChapters();
     return true;
 }
 
+std::vector<AttributeValues>& SearchIndex::editValues() {
+    if (records_.use_count() > 1) records_ = std::make_shared<std::vector<AttributeValues>>(*records_);
+    return *records_;
+}
+
 void SearchIndex::setSeen(const std::unordered_map<ShotID, bool>& seen) {
-    for (AttributeValues& values : values_)
+    if (seen.empty()) return;
+    for (AttributeValues& values : editValues())
         if (const auto found = seen.find(values.entry.shot.id); found != seen.end()) values.entry.seen = found->second;
 }
 
 void SearchIndex::setRejected(const std::unordered_map<ShotID, bool>& rejected) {
-    for (AttributeValues& values : values_)
+    if (rejected.empty()) return;
+    for (AttributeValues& values : editValues())
         if (const auto found = rejected.find(values.entry.shot.id); found != rejected.end())
             values.entry.shot.rejected = found->second;
 }
 
 void SearchIndex::setShotFlags(const std::unordered_set<ShotID>& refresh, const std::unordered_set<ShotID>& used,
                                const std::unordered_set<ShotID>& annotated) {
-    for (AttributeValues& values : values_) {
+    if (refresh.empty()) return;
+    for (AttributeValues& values : editValues()) {
         const ShotID id = values.entry.shot.id;
         if (!refresh.contains(id)) continue;
         values.entry.unused = !used.contains(id);
@@ -230,8 +240,8 @@ void SearchIndex::setShotFlags(const std::unordered_set<ShotID>& refresh, const 
 }
 
 std::vector<float> SearchIndex::meanRowScores(const float* query) const {
-    std::vector<float> scores(values_.size(), 0.0f);
-    forEachRange(values_.size(), 4096, [&](std::size_t begin, std::size_t end) {
+    std::vector<float> scores(size(), 0.0f);
+    forEachRange(size(), 4096, [&](std::size_t begin, std::size_t end) {
         for (const MeanBlock& block : meanBlocks_) {
             const std::size_t from = std::max(begin, block.first);
             const std::size_t to = std::min(end, block.first + block.rows->size() / dim);
@@ -252,11 +262,11 @@ const float* SearchIndex::meanRow(std::size_t i) const {
 std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(
     const std::vector<float>& query, const RankingOptions& options,
     const std::unordered_map<std::size_t, std::vector<double>>& personTimes) const {
-    std::vector<ShotScore> results(values_.size());
-    if (values_.empty()) return results;
+    std::vector<ShotScore> results(size());
+    if (empty()) return results;
     const std::vector<float> means = meanRowScores(query.data());
     const bool centreOnly = options.crops == RankingOptions::Crops::centre;
-    forEachRange(values_.size(), 2048, [&](std::size_t begin, std::size_t end) {
+    forEachRange(size(), 2048, [&](std::size_t begin, std::size_t end) {
         // A clip's frame matrix is shared by its entries, which lie side by
         // side: it is scored once for the run of them.
         const FrameMatrix* scored = nullptr;
@@ -312,7 +322,7 @@ std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(
 }
 
 std::vector<float> SearchIndex::meanScores(const std::vector<std::size_t>& examples) const {
-    if (examples.empty() || values_.empty()) return {};
+    if (examples.empty() || empty()) return {};
     // The mean of the dot products with each example is the dot product with
     // the examples' mean: one pass over the rows however many examples.
     std::vector<float> mean(dim, 0.0f);
@@ -336,8 +346,8 @@ std::vector<std::optional<float>> SearchIndex::rerankScores(const std::vector<fl
 }
 
 std::vector<float> SearchIndex::transcriptScores(const std::vector<float>& sentence) const {
-    std::vector<float> scores(values_.size(), 0.0f);
-    for (std::size_t i = 0; i < values_.size(); ++i) {
+    std::vector<float> scores(size(), 0.0f);
+    for (std::size_t i = 0; i < size(); ++i) {
         const Shot& shot = entry(i).shot;
         const auto vectors = transcriptVectors_.find(shot.clipID);
         if (vectors == transcriptVectors_.end()) continue;

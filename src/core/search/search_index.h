@@ -67,12 +67,12 @@ public:
     static bool hasSpeech(const std::vector<TranscriptSegment>& segments, const std::vector<SoundEvent>& sounds,
                           double start, double end);
 
-    std::size_t size() const { return values_.size(); }
-    bool empty() const { return values_.empty(); }
+    std::size_t size() const { return records_->size(); }
+    bool empty() const { return records_->empty(); }
     // Entry i: its mean vector lives in the index's blocks, not in the entry.
-    const IndexEntry& entry(std::size_t i) const { return values_[i].entry; }
-    const AttributeValues& values(std::size_t i) const { return values_[i]; }
-    const std::vector<AttributeValues>& allValues() const { return values_; }
+    const IndexEntry& entry(std::size_t i) const { return (*records_)[i].entry; }
+    const AttributeValues& values(std::size_t i) const { return (*records_)[i]; }
+    const std::vector<AttributeValues>& allValues() const { return *records_; }
     // Entry i's mean vector: dim floats in the index's shared blocks.
     const float* meanRow(std::size_t i) const;
     const std::unordered_map<ClipID, std::vector<TranscriptSegment>>& transcripts() const { return transcripts_; }
@@ -145,7 +145,12 @@ private:
                 const std::unordered_map<ClipID, std::vector<SoundEvent>>& sounds);
     std::vector<float> meanRowScores(const float* query) const;
 
-    std::vector<AttributeValues> values_;
+    // The records for a change, made this copy's own first.
+    std::vector<AttributeValues>& editValues();
+
+    // Shared between copies until one of them changes a record, so that a
+    // search's snapshot copies no more than a pointer for them.
+    std::shared_ptr<std::vector<AttributeValues>> records_ = std::make_shared<std::vector<AttributeValues>>();
     std::vector<MeanBlock> meanBlocks_;
     std::unordered_map<ClipID, std::vector<TranscriptSegment>> transcripts_;
     std::unordered_map<ClipID, std::vector<TranscriptVector>> transcriptVectors_;
