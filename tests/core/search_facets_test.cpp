@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/search/attribute_values.h"
 #include "core/search/facets.h"
+#include "core/search/ranking_engine.h"
 #include "search_entries.h"
 
 namespace tarnix {
@@ -20,13 +20,10 @@ IndexEntry cameraShot(std::int64_t shot, const std::string& camera, const std::s
     return entry;
 }
 
-std::vector<std::vector<bool>> masksOf(const std::vector<FilterPredicate>& predicates, const SearchIndex& index) {
-    std::vector<std::vector<bool>> masks;
-    for (const FilterPredicate& predicate : predicates) {
-        std::vector<bool> mask;
-        for (std::size_t i = 0; i < index.size(); ++i) mask.push_back(matches(predicate, index.values(i)));
-        masks.push_back(mask);
-    }
+PredicateMasks masksOf(const std::vector<FilterPredicate>& predicates, const SearchIndex& index) {
+    PredicateMasks masks;
+    for (const FilterPredicate& predicate : predicates)
+        masks.push_back(std::make_shared<const std::vector<bool>>(predicateMask(predicate, index)));
     return masks;
 }
 

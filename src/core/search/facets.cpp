@@ -30,14 +30,14 @@ void appendCounted(std::vector<Facet>& facets, const ValueWords& words, std::siz
 } // namespace
 
 std::vector<Facet> countFacets(const ValueWords& words, const std::vector<FilterPredicate>& predicates,
-                               const std::vector<std::vector<bool>>& masks) {
+                               const PredicateMasks& masks) {
     std::vector<Facet> facets;
     std::vector<std::int64_t> counts;
     std::vector<const std::vector<bool>*> applying;
     for (std::size_t a = 0; a < attributeCount; ++a) {
         applying.clear();
         for (std::size_t p = 0; p < predicates.size(); ++p)
-            if (predicates[p].attribute != Attribute::faceted[a]) applying.push_back(&masks[p]);
+            if (predicates[p].attribute != Attribute::faceted[a]) applying.push_back(masks[p].get());
         counts.assign(words.wordCount(a), 0);
         for (std::size_t i = 0; i < words.size(); ++i) {
             if (!std::all_of(applying.begin(), applying.end(), [&](const auto* mask) { return (*mask)[i]; })) continue;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,11 +15,14 @@
 
 namespace tarnix {
 
+// One mask per predicate: which entries of the index it lets through.
+using PredicateMasks = std::vector<std::shared_ptr<const std::vector<bool>>>;
+
 // Attribute by attribute, the values of the shots that pass the masks of the
 // other attributes' predicates, most shots first, so that a filter never
 // hides the other values of its own attribute.
 std::vector<Facet> countFacets(const ValueWords& words, const std::vector<FilterPredicate>& predicates,
-                               const std::vector<std::vector<bool>>& masks);
+                               const PredicateMasks& masks);
 // The values of the given shots alone, and how many shots were given.
 std::pair<std::vector<Facet>, std::int64_t> steeringFacetsOf(const std::vector<std::size_t>& positions,
                                                              const ValueWords& words);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/search/facets.h"
 #include "core/search/ranking_options.h"
 #include "core/search/search_index.h"
 #include "core/search/value_words.h"
@@ -32,7 +33,9 @@ struct RankInputs {
     std::optional<std::vector<float>> sentenceVector;
     SearchFeedback feedback;
     std::unordered_map<ShotID, AnnotationMatch> annotated;
-    std::unordered_map<ClipID, std::int64_t> duplicatePreference; // lower is preferred
+    // Lower is preferred. Every clip that shares its media file with another
+    // clip of the index has an entry; a clip without one is never folded.
+    std::unordered_map<ClipID, std::int64_t> duplicatePreference;
     std::optional<std::vector<Facet>> facets; // counted earlier for the same filters
     std::unordered_map<ShotID, double> ocr; // rank; lower is better
     std::vector<TranscriptHit> said;
@@ -40,6 +43,9 @@ struct RankInputs {
     // The index's value words, kept by the studio between searches; absent:
     // the run works them out.
     std::shared_ptr<const ValueWords> words;
+    // The predicates' masks over the index, one per predicate, kept by the
+    // studio between searches; empty: the run works them out.
+    PredicateMasks masks;
 };
 
 // Element by element over the shorter of the two.

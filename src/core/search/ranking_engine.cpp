@@ -7,6 +7,7 @@
 
 #include "core/search/attribute_values.h"
 #include "core/search/facets.h"
+#include "core/search/parallel_ranges.h"
 #include "core/search/shot_signals.h"
 #include "core/search/takes.h"
 
@@ -16,6 +17,15 @@ namespace {
 
 void sortByScore(RankedList& list) {
     std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+}
+
+// The first `count` elements as a stable sort of a list in index order
+// would place them: equal scores keep index order.
+void sortByScore(RankedList& list, std::size_t count) {
+    std::partial_sort(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(count), list.end(),
+                      [](const auto& a, const auto& b) {
+                          return a.second > b.second || (a.second == b.second && a.first < b.first);
+                      });
 }
 
 // Candidate positions whose value passes, best first, ties in index order.
@@ -128,9 +138,26 @@ std::vector<std::size_t> positionsOf(const RankedList& list, std::size_t count) 
     return positions;
 }
 
+// The reasons of the shots that become results and of the takes under them.
+void giveReasons(RunState& run, const RankedList& results, const TakeGroups& groups, const SignalFiller& filler,
+                 const std::vector<SearchIndex::ShotScore>& scores) {
+    const auto give = [&](std::size_t i) { run.hits[i]->why = filler.fill(i, scores[i], true).second.why; };
+    for (const auto& [i, score] : results) {
+        give(i);
+        if (const auto group = groups.find(i); group != groups.end())
+            for (const auto& take : group->second) give(take.first);
+    }
+}
+
 std::size_t pageSize(std::int64_t value) { return static_cast<std::size_t>(std::max<std::int64_t>(value, 0)); }
 
 } // namespace
+
+std::vector<bool> predicateMask(const FilterPredicate& predicate, const SearchIndex& index) {
+    std::vector<bool> mask(index.size());
+    for (std::size_t i = 0; i < index.size(); ++i) mask[i] = matches(predicate, index.values(i));
+    return mask;
+}
 
 std::pair<float, float> maskedMeanAndDeviation(const std::vector<float>& values, const std::vector<bool>& mask) {
     double sum = 0;
@@ -176,29 +203,26 @@ SearchResponse rankShots(const RankInputs& inputs) {
     const std::size_t count = index.size();
     const std::shared_ptr<const ValueWords> words = inputs.words ? inputs.words : ValueWords::of(index);
 
-    std::vector<std::vector<bool>> masks;
-    masks.reserve(inputs.predicates.size() + 1);
-    for (const FilterPredicate& predicate : inputs.predicates) {
-        std::vector<bool> mask(count);
-        for (std::size_t i = 0; i < count; ++i) mask[i] = matches(predicate, index.values(i));
-        masks.push_back(std::move(mask));
+    PredicateMasks masks = inputs.masks;
+    if (masks.size() != inputs.predicates.size()) {
+        masks.clear();
+        for (const FilterPredicate& predicate : inputs.predicates)
+            masks.push_back(std::make_shared<const std::vector<bool>>(predicateMask(predicate, index)));
     }
-    const std::size_t predicateMasks = masks.size();
+    std::vector<bool> isCandidate(count, true);
+    for (const auto& mask : masks)
+        for (std::size_t i = 0; i < count; ++i) isCandidate[i] = isCandidate[i] && (*mask)[i];
     if (parsed.takesShot) {
         for (std::size_t i = 0; i < count; ++i) {
             if (index.entry(i).shot.id != *parsed.takesShot) continue;
-            masks.push_back(takesMask(i, index, options));
+            const std::vector<bool> takes = takesMask(i, index, options);
+            for (std::size_t k = 0; k < count; ++k) isCandidate[k] = isCandidate[k] && takes[k];
             break;
         }
     }
-    std::vector<bool> isCandidate(count);
-    for (std::size_t i = 0; i < count; ++i)
-        isCandidate[i] = std::all_of(masks.begin(), masks.end(), [&](const auto& mask) { return mask[i]; });
     if (options.foldDuplicates) foldDuplicateClips(index, isCandidate, inputs.duplicatePreference);
 
-    std::vector<Facet> facets =
-        inputs.facets ? *inputs.facets
-                      : countFacets(*words, inputs.predicates, {masks.begin(), masks.begin() + predicateMasks});
+    std::vector<Facet> facets = inputs.facets ? *inputs.facets : countFacets(*words, inputs.predicates, masks);
     std::vector<std::size_t> candidates;
     for (std::size_t i = 0; i < count; ++i)
         if (isCandidate[i]) candidates.push_back(i);
@@ -272,17 +296,19 @@ SearchResponse rankShots(const RankInputs& inputs) {
     std::vector<float> negativeMeans = examples(inputs.feedback.negatives);
     const bool feedback = !positiveMeans.empty() || !negativeMeans.empty();
     const SignalFiller filler(run, std::move(positiveMeans), std::move(negativeMeans));
-    for (const std::size_t i : candidates) {
-        auto [signal, hit] = filler.fill(i, shotScores[i]);
-        run.signals[i] = signal;
-        run.hits[i] = std::move(hit);
-    }
+    forEachRange(candidates.size(), 2048, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::size_t i = candidates[k];
+            auto [signal, hit] = filler.fill(i, shotScores[i], false);
+            run.signals[i] = signal;
+            run.hits[i] = std::move(hit);
+        }
+    });
 
     const std::vector<float> fused = fusedScores(run, candidates, isCandidate, feedback);
     RankedList scored;
     scored.reserve(candidates.size());
     for (const std::size_t i : candidates) scored.emplace_back(i, fused[i]);
-    sortByScore(scored);
 
     if (options.matchFloor > 0 && !parsed.text.empty() && !parsed.likeShot) {
         std::erase_if(scored, [&](const auto& element) {
@@ -311,6 +337,7 @@ SearchResponse rankShots(const RankInputs& inputs) {
     };
 
     if (parsed.order && *parsed.order != ResultOrder::best) {
+        sortByScore(scored);
         auto [grouped, groups] = grouping && scored.size() > 1
                                      ? groupTakes(scored, options.takeSimilarity, options.takeWindow,
                                                   measures([](std::size_t) { return false; }))
@@ -323,11 +350,14 @@ SearchResponse rankShots(const RankInputs& inputs) {
         for (std::size_t k = 0; k < std::min(limit + beyond, sorted.size()); ++k)
             results.emplace_back(sorted[k], scoreOf[sorted[k]]);
         auto [steering, base] = steeringFacetsOf(positionsOf(results, limit), *words);
+        giveReasons(run, results, groups, filler, shotScores);
         return SearchResponse(buildResults(results, groups, run), facets, matching, steering, base);
     }
 
     const std::size_t depth = static_cast<std::size_t>(std::max<std::int64_t>(options.rerankDepth, 1));
     const std::size_t windowSize = std::min(std::max(depth * limit, std::size_t{30}), scored.size());
+    // Only the window and what may follow it are ever read in order.
+    sortByScore(scored, std::min(scored.size(), windowSize + beyond));
     RankedList window(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(windowSize));
     if (!inputs.rerankQuery.empty() && !window.empty()) {
         const auto rerank = index.rerankScores(inputs.rerankQuery, positionsOf(window, window.size()));
@@ -368,6 +398,7 @@ SearchResponse rankShots(const RankInputs& inputs) {
             results.push_back(scored[k]);
     }
     auto [steering, base] = steeringFacetsOf(page, *words);
+    giveReasons(run, results, groups, filler, shotScores);
     return SearchResponse(buildResults(results, groups, run), facets, matching, steering, base);
 }
 

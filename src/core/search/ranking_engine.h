@@ -17,6 +17,9 @@ namespace tarnix {
 // thread on a copy.
 SearchResponse rankShots(const RankInputs& inputs);
 
+// Which entries of the index the predicate lets through.
+std::vector<bool> predicateMask(const FilterPredicate& predicate, const SearchIndex& index);
+
 // Mean and population deviation of the masked values: (0, 1) for fewer
 // than two, the deviation floored at 0.0001.
 std::pair<float, float> maskedMeanAndDeviation(const std::vector<float>& values, const std::vector<bool>& mask);

@@ -35,6 +35,9 @@ struct SearchCaches {
     std::optional<std::pair<std::vector<FilterPredicate>, ValueCounts>> completionCounts;
     std::optional<std::vector<std::pair<ClipID, std::vector<std::string>>>> spokenWords;
     std::shared_ptr<const ValueWords> valueWords;
+    // Which entries each predicate lets through; the default filters are the
+    // same in every search.
+    std::unordered_map<FilterPredicate, std::shared_ptr<const std::vector<bool>>> masks;
     // Kept while the index holds as many entries: it depends on files and
     // proxies, not on the shots' flags.
     std::optional<std::unordered_map<ClipID, std::int64_t>> duplicatePreference;
@@ -49,6 +52,7 @@ struct SearchCaches {
         completionCounts.reset();
         spokenWords.reset();
         valueWords.reset();
+        masks.clear();
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <cblas.h>
 
+#include "core/search/parallel_ranges.h"
 #include "domain/base/log.h"
 #include "domain/base/text.h"
 
@@ -41,11 +42,17 @@ std::vector<IndexEntry> fittingEntries(std::vector<IndexEntry> entries) {
     return fitting;
 }
 
+// OpenBLAS runs a product of fewer than 9216 values on the calling thread
+// and hands larger ones to its own threads, which would then serialise the
+// ranges a search already scores in parallel.
+constexpr std::size_t rowsPerCall = 9215 / SearchIndex::dim;
+
 // One dot product per row of a rows × dim row-major matrix.
 void rowScores(const float* matrix, std::size_t rows, const float* query, float* scores) {
-    if (rows == 0) return;
-    cblas_sgemv(CblasRowMajor, CblasNoTrans, static_cast<int>(rows), static_cast<int>(SearchIndex::dim), 1.0f, matrix,
-                static_cast<int>(SearchIndex::dim), query, 1, 0.0f, scores, 1);
+    for (std::size_t first = 0; first < rows; first += rowsPerCall)
+        cblas_sgemv(CblasRowMajor, CblasNoTrans, static_cast<int>(std::min(rowsPerCall, rows - first)),
+                    static_cast<int>(SearchIndex::dim), 1.0f, matrix + first * SearchIndex::dim,
+                    static_cast<int>(SearchIndex::dim), query, 1, 0.0f, scores + first, 1);
 }
 
 float dot(const std::vector<float>& a, const std::vector<float>& b) {
@@ -234,8 +241,14 @@ void SearchIndex::setShotFlags(const std::unordered_set<ShotID>& refresh, const 
 
 std::vector<float> SearchIndex::meanRowScores(const float* query) const {
     std::vector<float> scores(size(), 0.0f);
-    for (const MeanBlock& block : meanBlocks_)
-        rowScores(block.rows->data(), block.rows->size() / dim, query, scores.data() + block.first);
+    forEachRange(size(), 4096, [&](std::size_t begin, std::size_t end) {
+        for (const MeanBlock& block : meanBlocks_) {
+            const std::size_t from = std::max(begin, block.first);
+            const std::size_t to = std::min(end, block.first + block.rows->size() / dim);
+            if (from < to)
+                rowScores(block.rows->data() + (from - block.first) * dim, to - from, query, scores.data() + from);
+        }
+    });
     return scores;
 }
 
@@ -252,67 +265,71 @@ std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(
     std::vector<ShotScore> results(size());
     if (empty()) return results;
     const std::vector<float> means = meanRowScores(query.data());
-    // A clip's frame matrix is shared by all its entries: score it once.
-    std::unordered_map<const FrameMatrix*, std::vector<float>> frameScores;
     const bool centreOnly = options.crops == RankingOptions::Crops::centre;
-    std::vector<float> scores;
-    std::vector<double> times;
-    for (std::size_t i = 0; i < size(); ++i) {
-        const IndexEntry& shot = entry(i);
-        results[i].score = means[i];
-        scores.clear();
-        times.clear();
-        if (!shot.frames.empty()) {
-            const FrameMatrix& matrix = *shot.frames.matrix;
-            auto [found, added] = frameScores.try_emplace(&matrix);
-            if (added) {
-                found->second.resize(matrix.rows());
-                rowScores(matrix.values.data(), matrix.rows(), query.data(), found->second.data());
+    forEachRange(size(), 2048, [&](std::size_t begin, std::size_t end) {
+        // A clip's frame matrix is shared by its entries, which lie side by
+        // side: it is scored once for the run of them.
+        const FrameMatrix* scored = nullptr;
+        std::vector<float> frameScores;
+        std::vector<float> scores;
+        std::vector<double> times;
+        for (std::size_t i = begin; i < end; ++i) {
+            const IndexEntry& shot = entry(i);
+            results[i].score = means[i];
+            scores.clear();
+            times.clear();
+            if (!shot.frames.empty()) {
+                const FrameMatrix& matrix = *shot.frames.matrix;
+                if (scored != &matrix) {
+                    frameScores.resize(matrix.rows());
+                    rowScores(matrix.values.data(), matrix.rows(), query.data(), frameScores.data());
+                    scored = &matrix;
+                }
+                for (std::size_t row = shot.frames.begin; row < shot.frames.end; ++row) {
+                    if (centreOnly && matrix.crops[row] != 1) continue;
+                    scores.push_back(frameScores[row]);
+                    times.push_back(matrix.times[row]);
+                }
             }
-            for (std::size_t row = shot.frames.begin; row < shot.frames.end; ++row) {
-                if (centreOnly && matrix.crops[row] != 1) continue;
-                scores.push_back(found->second[row]);
-                times.push_back(matrix.times[row]);
-            }
-        }
-        if (scores.empty()) continue;
+            if (scores.empty()) continue;
 
-        if (const auto people = personTimes.find(i); people != personTimes.end() && !people->second.empty()) {
-            std::vector<bool> near(scores.size());
-            for (std::size_t m = 0; m < scores.size(); ++m)
-                near[m] = std::any_of(people->second.begin(), people->second.end(),
-                                      [&](double t) { return std::abs(t - times[m]) <= options.personWindow; });
-            const auto first = std::find(near.begin(), near.end(), true);
-            if (first != near.end() && std::find(near.begin(), near.end(), false) != near.end()) {
-                // Frames without the people fall out of the pool but keep
-                // their place in the mean, as a score below any similarity.
-                const auto from = static_cast<std::size_t>(first - near.begin());
-                const auto to = static_cast<std::size_t>(near.rend() - std::find(near.rbegin(), near.rend(), true));
-                for (std::size_t m = from; m < to; ++m)
-                    if (!near[m]) scores[m] = -2;
-                scores = {scores.begin() + static_cast<std::ptrdiff_t>(from),
-                          scores.begin() + static_cast<std::ptrdiff_t>(to)};
-                times = {times.begin() + static_cast<std::ptrdiff_t>(from),
-                         times.begin() + static_cast<std::ptrdiff_t>(to)};
+            if (const auto people = personTimes.find(i); people != personTimes.end() && !people->second.empty()) {
+                std::vector<bool> near(scores.size());
+                for (std::size_t m = 0; m < scores.size(); ++m)
+                    near[m] = std::any_of(people->second.begin(), people->second.end(),
+                                          [&](double t) { return std::abs(t - times[m]) <= options.personWindow; });
+                const auto first = std::find(near.begin(), near.end(), true);
+                if (first != near.end() && std::find(near.begin(), near.end(), false) != near.end()) {
+                    // Frames without the people fall out of the pool but keep
+                    // their place in the mean, as a score below any similarity.
+                    const auto from = static_cast<std::size_t>(first - near.begin());
+                    const auto to = static_cast<std::size_t>(near.rend() - std::find(near.rbegin(), near.rend(), true));
+                    for (std::size_t m = from; m < to; ++m)
+                        if (!near[m]) scores[m] = -2;
+                    scores = {scores.begin() + static_cast<std::ptrdiff_t>(from),
+                              scores.begin() + static_cast<std::ptrdiff_t>(to)};
+                    times = {times.begin() + static_cast<std::ptrdiff_t>(from),
+                             times.begin() + static_cast<std::ptrdiff_t>(to)};
+                }
             }
+            const auto peak = static_cast<std::size_t>(std::max_element(scores.begin(), scores.end()) - scores.begin());
+            results[i].score = options.poolWeight * pooled(scores, peak, options) + (1 - options.poolWeight) * means[i];
+            results[i].hitTime = times[peak];
+            if (options.hintRange) results[i].hitRange = hitRange(scores, times, peak, options, shot.shot.range);
         }
-        const auto peak = static_cast<std::size_t>(std::max_element(scores.begin(), scores.end()) - scores.begin());
-        results[i].score = options.poolWeight * pooled(scores, peak, options) + (1 - options.poolWeight) * means[i];
-        results[i].hitTime = times[peak];
-        if (options.hintRange) results[i].hitRange = hitRange(scores, times, peak, options, shot.shot.range);
-    }
+    });
     return results;
 }
 
 std::vector<float> SearchIndex::meanScores(const std::vector<std::size_t>& examples) const {
     if (examples.empty() || empty()) return {};
-    std::vector<float> sums(size(), 0.0f);
+    // The mean of the dot products with each example is the dot product with
+    // the examples' mean: one pass over the rows however many examples.
+    std::vector<float> mean(dim, 0.0f);
     const auto share = 1.0f / static_cast<float>(examples.size());
-    for (const std::size_t example : examples) {
-        const std::vector<float> scores = meanRowScores(meanRow(example));
-        for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += scores[i] * share;
-    }
-    return sums;
+    for (const std::size_t example : examples)
+        cblas_saxpy(static_cast<int>(dim), share, meanRow(example), 1, mean.data(), 1);
+    return meanRowScores(mean.data());
 }
 
 std::vector<std::optional<float>> SearchIndex::rerankScores(const std::vector<float>& query,

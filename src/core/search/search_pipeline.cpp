@@ -14,6 +14,7 @@
 #include "core/search/query_vectors.h"
 #include "core/search/rank_inputs.h"
 #include "core/search/ranking_engine.h"
+#include "core/search/reject_candidates.h"
 #include "core/search/search_adapter.h"
 #include "domain/person.h"
 #include "domain/search/attribute.h"
@@ -106,7 +107,11 @@ const std::unordered_map<ClipID, std::int64_t>& loadDuplicatePreference(Studio& 
 SearchResponse runSearch(Studio& studio, const std::optional<std::vector<ProjectID>>& projects,
                          const SearchScope& scope, const ParsedQuery& parsed, const RankingOptions& options,
                          const SearchFeedback& feedback, std::int64_t limit, std::int64_t offset, ResultUnit unit) {
-    const SearchIndex& index = loadedIndex(studio, projects ? *projects : projectsInScope(*studio.store, scope));
+    const std::vector<ProjectID> searched = projects ? *projects : projectsInScope(*studio.store, scope);
+    const SearchIndex& index = loadedIndex(studio, searched);
+    if (std::any_of(parsed.predicates.begin(), parsed.predicates.end(),
+                    [](const FilterPredicate& predicate) { return predicate.attribute == Attribute::suggested; }))
+        rejectSuggestions(studio, searched);
     if (index.empty()) return SearchResponse({}, {}, 0);
     RankInputs inputs;
     // Not a copy, which would cost a copy of every entry's record: the whole
@@ -160,6 +165,11 @@ SearchResponse runSearch(Studio& studio, const std::optional<std::vector<Project
     const FacetKey key{inputs.predicates, parsed.takesShot};
     if (const auto& cached = studio.searchCaches.facets; cached && cached->first == key) inputs.facets = cached->second;
     inputs.words = cachedValueWords(studio, index);
+    for (const FilterPredicate& predicate : inputs.predicates) {
+        auto& mask = studio.searchCaches.masks[predicate];
+        if (!mask) mask = std::make_shared<const std::vector<bool>>(predicateMask(predicate, index));
+        inputs.masks.push_back(mask);
+    }
 
     SearchResponse response = rankShots(inputs);
     studio.searchCaches.facets.emplace(key, response.facets);

@@ -211,7 +211,7 @@ std::vector<std::string> SignalFiller::matchingNames(const std::vector<std::stri
     return matching;
 }
 
-std::pair<Signal, HitInfo> SignalFiller::fill(std::size_t i, const SearchIndex::ShotScore& score) const {
+std::pair<Signal, HitInfo> SignalFiller::fill(std::size_t i, const SearchIndex::ShotScore& score, bool reasons) const {
     const RankInputs& inputs = run_.inputs;
     const RankingOptions& options = inputs.options;
     const IndexEntry& entry = inputs.index->entry(i);
@@ -222,12 +222,12 @@ std::pair<Signal, HitInfo> SignalFiller::fill(std::size_t i, const SearchIndex::
 
     if (const auto note = inputs.annotated.find(shot.id); note != inputs.annotated.end()) {
         signal.note = noteStrength_(note->second.rank) * 0.5f + 0.5f;
-        hit.why.push_back("note: " + firstCharacters(note->second.text, 60));
+        if (reasons) hit.why.push_back("note: " + firstCharacters(note->second.text, 60));
     }
     if (const auto ocr = inputs.ocr.find(shot.id); ocr != inputs.ocr.end()) {
         if (const auto text = textOf(entry, "text")) {
             signal.ocr = ocrStrength_(ocr->second) * 0.5f + 0.5f;
-            hit.why.push_back("text: " + firstCharacters(*text, 40));
+            if (reasons) hit.why.push_back("text: " + firstCharacters(*text, 40));
         }
     }
     if (const auto lines = spoken_.find(shot.clipID); lines != spoken_.end()) {
@@ -238,10 +238,10 @@ std::pair<Signal, HitInfo> SignalFiller::fill(std::size_t i, const SearchIndex::
             const TranscriptSegment& segment = (*line)->segment;
             signal.said = saidStrength_((*line)->rank) * 0.5f + 0.5f;
             if (const auto phrase = saidPhrase(segment.words, searchWords_, shot.range.start, shot.range.end)) {
-                hit.why.push_back("said: " + phrase->second);
+                if (reasons) hit.why.push_back("said: " + phrase->second);
                 hit.hitTime = std::max(shot.range.start, phrase->first - 0.3);
             } else {
-                hit.why.push_back("said: " + firstCharacters(segment.text, 60));
+                if (reasons) hit.why.push_back("said: " + firstCharacters(segment.text, 60));
                 hit.hitTime = std::max(shot.range.start, segment.range.start);
             }
             if (options.hintRange)
@@ -255,28 +255,30 @@ std::pair<Signal, HitInfo> SignalFiller::fill(std::size_t i, const SearchIndex::
             if (soundLabelMatches(label, queryWords_, vocabularyLabels_)) heard.push_back(label);
         if (!heard.empty()) {
             signal.sound = true;
-            hit.why.push_back("heard: " + joined(heard));
+            if (reasons) hit.why.push_back("heard: " + joined(heard));
         }
     }
     if (options.labelBoost > 0 && !queryWords_.empty() &&
         std::any_of(labelWords_.begin(), labelWords_.end(),
                     [&](const auto& family) { return anyMatching(i, family.first, family.second); })) {
         signal.label = true;
-        hit.why.push_back("labeled: " + joined(matchingNames(allValueNames(values))));
+        if (reasons) hit.why.push_back("labeled: " + joined(matchingNames(allValueNames(values))));
     }
     if (options.personBoost > 0 && !queryWords_.empty() &&
         anyMatching(i, ValueWords::attributeSlot(Attribute::person), personWords_)) {
-        std::vector<std::string> people = matchingNames(valueNames(Attribute::person, values));
-        std::sort(people.begin(), people.end());
         signal.person = true;
-        hit.why.push_back("who: " + joined(people));
+        if (reasons) {
+            std::vector<std::string> people = matchingNames(valueNames(Attribute::person, values));
+            std::sort(people.begin(), people.end());
+            hit.why.push_back("who: " + joined(people));
+        }
     }
     if (!cues_.empty()) {
         const auto moves = CameraMotion::labels(entry.numeric, textOf(entry, "framing"));
         for (const auto& [cue, weight] : cues_)
             signal.grammar += weight * static_cast<float>(ShotGrammar::fit(cue, numberOf(entry, "face_size"),
                                                                            numberOf(entry, "motion"), moves));
-        if (signal.grammar > 0) {
+        if (signal.grammar > 0 && reasons) {
             std::vector<std::string> phrases;
             for (const auto& [cue, weight] : cues_) phrases.emplace_back(ShotGrammar::title(cue));
             hit.why.push_back("shot: " + joined(phrases));
@@ -286,7 +288,7 @@ std::pair<Signal, HitInfo> SignalFiller::fill(std::size_t i, const SearchIndex::
         (positiveMeans_.empty() ? 0.0f : positiveMeans_[i]) - (negativeMeans_.empty() ? 0.0f : negativeMeans_[i]);
     if (!semantic_.empty() && semantic_[i] > 0 && signal.said == 0) {
         signal.about = semantic_[i];
-        if (const TranscriptSegment* segment = firstSegmentWithin(*inputs.index, shot))
+        if (const TranscriptSegment* segment = reasons ? firstSegmentWithin(*inputs.index, shot) : nullptr)
             hit.why.push_back("about: " + firstCharacters(segment->text, 60));
     }
     return {signal, std::move(hit)};

@@ -93,7 +93,8 @@ class SignalFiller {
 public:
     SignalFiller(const RunState& run, std::vector<float> positiveMeans, std::vector<float> negativeMeans);
 
-    std::pair<Signal, HitInfo> fill(std::size_t position, const SearchIndex::ShotScore& score) const;
+    // Reasons are texts, only worth making for the shots that are shown.
+    std::pair<Signal, HitInfo> fill(std::size_t position, const SearchIndex::ShotScore& score, bool reasons) const;
 
 private:
     // Per faceted attribute, which of its words holds a query word as one

@@ -37,8 +37,9 @@ void foldDuplicateClips(const SearchIndex& index, std::vector<bool>& candidates,
     std::unordered_map<ClipID, std::string> keys;
     // Ordered by key and clip, so the choice does not hang on visiting order.
     std::map<std::string, std::vector<ClipID>> clipsOfKey;
+    if (preference.empty()) return;
     for (std::size_t i = 0; i < index.size(); ++i) {
-        if (!candidates[i]) continue;
+        if (!candidates[i] || !preference.contains(index.entry(i).clip.id)) continue;
         const std::optional<std::string> key = index.entry(i).fileKey();
         if (!key) continue;
         const ClipID clip = index.entry(i).clip.id;
@@ -48,10 +49,7 @@ void foldDuplicateClips(const SearchIndex& index, std::vector<bool>& candidates,
         }
     }
     if (clipsOfKey.size() == keys.size()) return;
-    const auto preferenceOf = [&](ClipID clip) {
-        const auto found = preference.find(clip);
-        return found == preference.end() ? std::int64_t{0} : found->second;
-    };
+    const auto preferenceOf = [&](ClipID clip) { return preference.at(clip); };
     std::unordered_map<std::string, ClipID> chosen;
     for (const auto& [key, clips] : clipsOfKey)
         chosen[key] = *std::min_element(clips.begin(), clips.end(), [&](ClipID a, ClipID b) {

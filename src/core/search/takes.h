@@ -33,7 +33,8 @@ std::vector<bool> takesMask(std::size_t target, const SearchIndex& index, const 
 
 // Among clips that are copies of one media file only the preferred copy
 // keeps its candidates: the lowest preference, then the most candidates,
-// then the lowest clip id.
+// then the lowest clip id. Only clips with a preference take part: every
+// copy of a file held more than once has one.
 void foldDuplicateClips(const SearchIndex& index, std::vector<bool>& candidates,
                         const std::unordered_map<ClipID, std::int64_t>& preference);
 

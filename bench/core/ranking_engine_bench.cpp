@@ -1,0 +1,119 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/search/parallel_ranges.h"
+#include "core/search/ranking_engine.h"
+#include "core/search/value_words.h"
+
+namespace {
+
+using namespace tarnix;
+
+constexpr std::size_t dimension = SearchIndex::dim;
+
+std::vector<float> unitVector(std::mt19937& random) {
+    std::normal_distribution<float> normal;
+    std::vector<float> vector(dimension);
+    double sum = 0;
+    for (float& value : vector) {
+        value = normal(random);
+        sum += value * value;
+    }
+    for (float& value : vector) value = static_cast<float>(value / std::sqrt(sum));
+    return vector;
+}
+
+// A studio of `shots` shots, ten to a clip of 100 clips a day, two centre
+// frames a shot, with a few attribute values of each kind the query reads.
+std::shared_ptr<const SearchIndex> syntheticIndex(std::size_t shots) {
+    std::mt19937 random(7);
+    IndexInputs inputs;
+    std::shared_ptr<FrameMatrix> matrix;
+    for (std::size_t s = 0; s < shots; ++s) {
+        const std::size_t clip = s / 10;
+        if (s % 10 == 0) {
+            matrix = std::make_shared<FrameMatrix>();
+            for (std::size_t f = 0; f < 20; ++f) {
+                const std::vector<float> frame = unitVector(random);
+                matrix->values.insert(matrix->values.end(), frame.begin(), frame.end());
+                matrix->times.push_back(static_cast<double>(f) * 3 + 1);
+                matrix->crops.push_back(1);
+            }
+        }
+        IndexEntry entry;
+        entry.clip.id = ClipID{static_cast<std::int64_t>(clip + 1)};
+        entry.clip.projectID = ProjectID{1};
+        entry.clip.filename = "C" + std::to_string(clip) + ".MP4";
+        entry.clip.path = "/footage/day" + std::to_string(clip / 100) + "/" + entry.clip.filename;
+        entry.clip.width = 3840;
+        entry.clip.height = 2160;
+        entry.clip.fps = 25;
+        entry.clip.duration = 60;
+        entry.clip.cameraModel = clip % 3 == 0 ? "A7S III" : "FX6";
+        entry.clip.recordedAt = Date{1.7e9 + static_cast<double>(clip) * 120};
+        entry.shot.id = ShotID{static_cast<std::int64_t>(s + 1)};
+        entry.shot.clipID = entry.clip.id;
+        const double start = static_cast<double>(s % 10) * 6;
+        entry.shot.range = {start, start + 6};
+        entry.shot.keyframe = start + 3;
+        entry.embedding = unitVector(random);
+        entry.frames = {matrix, (s % 10) * 2, (s % 10) * 2 + 2};
+        entry.numeric = {{"brightness", 0.4}, {"sharpness", 0.05}, {"motion", 0.03}, {"faces", 1}};
+        entry.text = {{"subject", s % 7 == 0 ? "dog" : "people"}, {"setting", "beach"}, {"person", "ana"}};
+        entry.bytes = static_cast<std::int64_t>(clip + 1) * 1000;
+        inputs.entries.push_back(std::move(entry));
+    }
+    return std::make_shared<const SearchIndex>(SearchIndex::build(std::move(inputs)));
+}
+
+// One search over the index, as the pipeline hands it over: free text, the
+// default filters, 1,000 feedback shots and the studio's kept value words.
+void RankShots(benchmark::State& state) {
+    const auto shots = static_cast<std::size_t>(state.range(0));
+    static std::shared_ptr<const SearchIndex> index;
+    static std::shared_ptr<const ValueWords> words;
+    if (!index || index->size() != shots) {
+        index = syntheticIndex(shots);
+        words = ValueWords::of(*index);
+    }
+    std::mt19937 random(11);
+    RankInputs inputs;
+    inputs.index = index;
+    inputs.words = words;
+    inputs.parsed.text = "dog on the beach";
+    inputs.predicates = {{"excluded", "no"}, {"rejected", "no"}, {"kind", FilterPredicate::Op::notEquals, {"photo"}}};
+    inputs.limit = 60;
+    inputs.q = unitVector(random);
+    for (std::int64_t k = 0; k < 1000; ++k)
+        (k % 4 == 0 ? inputs.feedback.negatives : inputs.feedback.positives)
+            .push_back(ShotID{static_cast<std::int64_t>(random() % shots) + 1});
+    // As the pipeline keeps them from one search to the next while the
+    // filters stay: the predicates' masks and the facet counts.
+    for (const FilterPredicate& predicate : inputs.predicates)
+        inputs.masks.push_back(std::make_shared<const std::vector<bool>>(predicateMask(predicate, *index)));
+    inputs.facets = rankShots(inputs).facets;
+    setSearchThreads(static_cast<std::size_t>(state.range(1)));
+    for (auto _ : state) benchmark::DoNotOptimize(rankShots(inputs));
+}
+
+double percentile(const std::vector<double>& values, double p) {
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
+}
+
+BENCHMARK(RankShots)
+    ->ArgsProduct({{10000, 100000}, {1, 8}})
+    ->Iterations(1)
+    ->Repetitions(40)
+    ->ComputeStatistics("p50", [](const std::vector<double>& v) { return percentile(v, 0.5); })
+    ->ComputeStatistics("p95", [](const std::vector<double>& v) { return percentile(v, 0.95); })
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

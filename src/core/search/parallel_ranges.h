@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace tarnix {
+
+// How many threads the ranking of one search may use: every core unless
+// set otherwise (benchmarks compare counts).
+std::size_t searchThreads();
+void setSearchThreads(std::size_t threads);
+
+// Calls body(begin, end) for consecutive ranges that cover [0, count), of at
+// least `grain` items each, on up to searchThreads() threads at once, and
+// returns when all are done. The first exception of a range is rethrown
+// after every range has ended.
+void forEachRange(std::size_t count, std::size_t grain, const std::function<void(std::size_t, std::size_t)>& body);
+
+} // namespace tarnix

@@ -1,0 +1,58 @@
+#include "core/search/reject_commands.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/search/index_loader.h"
+#include "core/studio/command_runner.h"
+#include "core/studio/undo.h"
+#include "store/index_entries.h"
+#include "store/shots.h"
+
+namespace tarnix {
+
+namespace {
+
+void markInIndex(Studio& studio, const std::unordered_map<ShotID, bool>& marks) {
+    studio.index.setRejected(marks);
+    dropSearchCaches(studio);
+}
+
+} // namespace
+
+void rejectShots(Studio& studio, const std::vector<ShotID>& shots, bool rejected) {
+    if (shots.empty()) return;
+    runCommand(studio, rejected ? "reject_shots" : "unreject_shots", std::to_string(shots.size()), [&] {
+        const std::unordered_map<ShotID, bool> previous = setShotsRejected(*studio.store, shots, rejected);
+        if (std::all_of(previous.begin(), previous.end(), [&](const auto& mark) { return mark.second == rejected; }))
+            return;
+        std::unordered_map<ShotID, bool> marks;
+        for (const ShotID shot : shots) marks[shot] = rejected;
+        markInIndex(studio, marks);
+        const std::string verb = rejected ? "Reject" : "Unreject";
+        registerUndo(studio, UndoStep{
+                                 shots.size() == 1 ? verb : verb + " " + std::to_string(shots.size()) + " Shots",
+                                 [&studio, previous] { writeShotsRejected(*studio.store, previous); },
+                                 [&studio, shots, rejected] { setShotsRejected(*studio.store, shots, rejected); },
+                                 [&studio, previous] { markInIndex(studio, previous); },
+                                 [&studio, marks] { markInIndex(studio, marks); },
+                             });
+        ++studio.indexGeneration;
+        if (studio.onIndexChanged) studio.onIndexChanged();
+    });
+}
+
+void refreshShotFlags(Studio& studio, const std::vector<ShotID>& shots) {
+    if (shots.empty()) return;
+    try {
+        const UsedShots used = usedShots(*studio.store, shots);
+        studio.index.setShotFlags({shots.begin(), shots.end()}, used.ranged, used.annotated);
+        dropSearchCaches(studio);
+    } catch (const std::exception& error) {
+        studio.log.error(std::string("shot flags unread, the search index will be rebuilt: ") + error.what());
+        markIndexStale(studio);
+    }
+}
+
+} // namespace tarnix
