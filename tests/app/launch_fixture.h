@@ -17,7 +17,8 @@ namespace tarnix::testing {
 // The environment of a launch in a home of its own, without model files.
 struct LaunchHome {
     TempDir home;
-    ScopedVariable videos{"XDG_VIDEOS_DIR", (home / "Videos").string()};
+    ScopedVariable homeVariable{"HOME", home.path().string()};
+    ScopedVariable videos{"XDG_VIDEOS_DIR", std::nullopt};
     ScopedVariable data{"XDG_DATA_HOME", (home / "data").string()};
     ScopedVariable config{"XDG_CONFIG_HOME", (home / "config").string()};
     ScopedVariable resources{"TARNIX_RESOURCES", (home / "resources").string()};

@@ -10,6 +10,7 @@
 #include "store/files.h"
 #include "store/studio_move_error.h"
 #include "studio_fixture.h"
+#include "support/scoped_variable.h"
 
 namespace tarnix {
 namespace {
@@ -133,10 +134,12 @@ TEST(StudioLocation, NamesNeverLeaveTheirFolder) {
 
 TEST(StudioLocation, TheDefaultStudioLivesInTheVideosFolder) {
     TempDir config;
+    testing::ScopedVariable home{"HOME", config.path().string()};
     ::unsetenv("XDG_VIDEOS_DIR");
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    EXPECT_EQ(StudioLocation::home(), config.path());
     EXPECT_EQ(StudioLocation::defaultDatabase(),
-              StudioLocation::home() / "Videos" / "Tarnix" / "Default.tarnixstudio" / "Studio.sqlite");
+              config / "Videos" / "Tarnix" / "Default.tarnixstudio" / "Studio.sqlite");
 
     std::ofstream(config / "user-dirs.dirs") << "# written by xdg-user-dirs-update\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\n";
     EXPECT_EQ(StudioLocation::root(), StudioLocation::home() / "Filme" / "Tarnix");

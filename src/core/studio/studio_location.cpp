@@ -71,11 +71,14 @@ Refusal Refusal::missing(const std::string& name) {
 
 Refusal Refusal::network() { return Refusal(Case::network, {}, "A studio can't be on a network drive. Footage can."); }
 
+// HOME first, as every XDG program reads it, so that a run with a home of
+// its own never writes into the account's; the account's entry only when
+// HOME is unset or not absolute.
 fs::path home() {
+    if (const char* variable = std::getenv("HOME"); variable != nullptr && *variable == '/') return variable;
     if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr && *entry->pw_dir)
         return entry->pw_dir;
-    const char* variable = std::getenv("HOME");
-    return variable != nullptr ? fs::path(variable) : fs::path("/");
+    return "/";
 }
 
 fs::path videosFolder() {
