@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "serve/tools/footage_tools.h"
+#include "serve/tools/projects_tools.h"
 #include "serve/tools/search_tools.h"
 #include "store/focus.h"
 
@@ -12,7 +14,7 @@ namespace tarnix::MCPTools {
 namespace {
 
 // The areas in the order they are asked; later areas join with their tools.
-std::array<Area, 1> areas() { return {searchTools()}; }
+std::array<Area, 3> areas() { return {searchTools(), projectsTools(), footageTools()}; }
 
 const nlohmann::json* present(const nlohmann::json& arguments, std::string_view key) {
     if (!arguments.is_object()) return nullptr;

@@ -87,7 +87,7 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
     for (const auto& tool : toolCatalog()) names.push_back(tool["name"]);
     EXPECT_EQ(names, (std::vector<std::string>{"search", "complete", "steering", "saved_searches", "save_search",
                                                "rename_saved_search", "remove_saved_search", "reorder_saved_searches",
-                                               "elsewhere"}));
+                                               "create_project", "elsewhere", "add_media", "clips"}));
     EXPECT_FALSE(MCPTools::owns("add_range"));
 }
 

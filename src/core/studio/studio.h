@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -153,6 +154,12 @@ public:
 private:
     friend IndexLoader& indexLoader(Studio& studio);
     std::unique_ptr<IndexLoader> indexLoader_;
+    // Work posted to the main queue holds it weakly: a studio gone before
+    // the work runs leaves nothing for the work to touch.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last, so that it stops before anything it posts for: hands each clip
+    // the indexer finished to the search index, on the main thread.
+    std::jthread indexFollower_;
 };
 
 // Made on first use; later calls give the same loader, whose build is the
