@@ -167,7 +167,8 @@ TEST(ClipPictures, ADecodeHoldsOneOfTheStudiosSlots) {
     std::stop_source stop;
     auto waiting =
         std::async(std::launch::async, [&] { return picture(bench.service.studio, clip, 80, stop.get_token()); });
-    while (gate.waiting() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A picture that skipped the gate is already done.
+    while (gate.waiting() < 1 && waiting.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {}
     stop.request_stop();
     EXPECT_FALSE(waiting.get());
     EXPECT_EQ(held.size(), 2u);
