@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/footage/clip_pictures.h"
 #include "domain/base/text.h"
 #include "serve/json_rpc.h"
 #include "serve/mcp_server.h"
@@ -17,8 +18,6 @@ namespace tarnix {
 namespace {
 
 constexpr double thumbQuality = 0.72;
-// Decoding without a proxy stops at this size; "w" asks for no more.
-constexpr std::int64_t largestThumb = 2048;
 
 std::optional<std::int64_t> queryInt(const HTTPRequest& request, const std::string& key) {
     auto found = request.query.find(key);
@@ -55,23 +54,6 @@ HTTPResponse callTool(const HTTPRequest& request, Studio& studio) {
     }
 }
 
-// The clip's picture at the time: from its proxy frames when they are
-// there, else decoded from the clip's file.
-std::optional<Picture> clipPicture(Studio& studio, const Clip& clip, double time) {
-    const auto& encoder = studio.adapters.encoder;
-    if (auto place = studio.proxy.locate(time); place && encoder) {
-        auto file = studio.proxy.sequenceFile(clip.id, place->span);
-        std::error_code missing;
-        if (std::filesystem::exists(file, missing))
-            if (auto picture = encoder->frame(place->index, file)) return picture;
-    }
-    try {
-        return studio.adapters.media->picture(clip.path, time, largestThumb, {});
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 HTTPResponse thumb(const HTTPRequest& request, Studio& studio) {
     std::optional<Clip> clip;
     std::string label;
@@ -100,7 +82,7 @@ HTTPResponse thumb(const HTTPRequest& request, Studio& studio) {
     } else {
         return jsonAnswer({{"error", "thumb needs ?shot=<id> or ?clip=<id>&at=<s>"}}, 400);
     }
-    auto picture = clipPicture(studio, *clip, *time);
+    auto picture = tarnix::picture(studio, *clip, *time);
     if (!picture) return jsonAnswer({{"error", "no picture for " + label}}, 404);
     if (auto width = queryInt(request, "w")) *picture = picture->fitted(std::clamp<std::int64_t>(*width, 32, 2048));
     std::optional<Bytes> jpeg;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
 #include "core/footage/clip_access.h"
 #include "footage_fixture.h"
 
@@ -37,6 +41,33 @@ TEST(ClipAccess, AClipsProblemIsLoggedOnce) {
     // Another access (another open studio) logs it again.
     ClipAccess().report(clip, "security scope refused");
     EXPECT_EQ(testing::loggedIn("access").size(), before + 2);
+}
+
+TEST(ClipAccess, OnlyAFileOutOfReachExcusesAFailure) {
+    testing::TempDir dir;
+    const std::filesystem::path present = dir / "present.mov";
+    std::ofstream(present) << "footage";
+    std::filesystem::create_directories(dir / "folder.mov");
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        std::exception_ptr error;
+        bool unreachable;
+    };
+    const std::exception_ptr decoding =
+        std::make_exception_ptr(std::runtime_error("The picture could not be decoded."));
+    const Case cases[] = {
+        {"a missing-file error needs no look", present,
+         std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::no_such_file_or_directory))), true},
+        {"a decoding error on a readable file", present, decoding, false},
+        {"a decoding error on a vanished file", dir / "gone.mov", decoding, true},
+        {"a decoding error where a folder stands", dir / "folder.mov", decoding, true},
+    };
+    for (const Case& c : cases) {
+        Clip clip;
+        clip.path = c.file.string();
+        EXPECT_EQ(ClipAccess().isUnreachable(clip, c.error), c.unreachable) << c.name;
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,6 +44,7 @@ public:
 class StillSource final : public MediaSource {
 public:
     mutable std::vector<std::int64_t> sizes;
+    std::function<void()> whileDecoding;
 
     std::set<std::string> supportedExtensions() const override { return {"mov"}; }
     MediaKind kind(const std::filesystem::path&) const override { return MediaKind::video; }
@@ -49,6 +52,7 @@ public:
     void frames(const std::filesystem::path&, const std::vector<double>&, std::int64_t, double,
                 const FrameSink&) const override {}
     Picture picture(const std::filesystem::path& file, double, std::int64_t maxSize, std::stop_token) const override {
+        if (whileDecoding) whileDecoding();
         if (!std::filesystem::exists(file)) throw std::runtime_error("gone");
         sizes.push_back(maxSize);
         return Picture(8, 8, 128, 128, 128);
@@ -140,6 +144,37 @@ TEST(ClipPictures, WithoutAProxyFrameThePictureIsDecodedSmall) {
     std::stop_source stopped;
     stopped.request_stop();
     EXPECT_FALSE(picture(bench.service.studio, clip, 80, stopped.get_token()));
+}
+
+TEST(ClipPictures, ADecodeHoldsOneOfTheStudiosSlots) {
+    PictureBench bench;
+    DecodeGate& gate = bench.service.studio.decodes;
+    const Clip clip = bench.clipOf(MediaKind::video, 100, false);
+    std::vector<std::int64_t> held;
+    bench.source->whileDecoding = [&] { held.push_back(gate.live()); };
+
+    // The slot comes back whether the decode fails or succeeds.
+    EXPECT_FALSE(picture(bench.service.studio, clip, 80));
+    bench.touch(clip.path);
+    EXPECT_TRUE(picture(bench.service.studio, clip, 80));
+    EXPECT_THAT(held, ElementsAre(1, 1));
+    EXPECT_EQ(gate.live(), 0);
+
+    // With every slot taken a picture waits; stopped while waiting, it
+    // decodes nothing and holds no slot.
+    gate.acquire();
+    gate.acquire();
+    std::stop_source stop;
+    auto waiting =
+        std::async(std::launch::async, [&] { return picture(bench.service.studio, clip, 80, stop.get_token()); });
+    // A picture that skipped the gate is already done.
+    while (gate.waiting() < 1 && waiting.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {}
+    stop.request_stop();
+    EXPECT_FALSE(waiting.get());
+    EXPECT_EQ(held.size(), 2u);
+    gate.release();
+    gate.release();
+    EXPECT_EQ(gate.live(), 0);
 }
 
 TEST(ClipPictures, ProxiesAreTheEndSpansAndTheSoundCopy) {

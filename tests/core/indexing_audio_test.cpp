@@ -168,8 +168,8 @@ public:
 
 struct AudioBench {
     explicit AudioBench(bool withSpeakers = false)
-        : indexer(store, adapters(withSpeakers), ProxyLayout(dir.path(), "seq", 30, 0.5), InferenceSettings{},
-                  IndexerOptions{.lanesOverride = 1}) {
+        : indexer(store, adapters(withSpeakers), ProxyLayout(dir.path(), "seq", 30, 0.5),
+                  std::make_shared<ClipAccess>(), InferenceSettings{}, IndexerOptions{.lanesOverride = 1}) {
         testing::quietLogs();
     }
 

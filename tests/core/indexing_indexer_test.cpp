@@ -53,7 +53,8 @@ struct IndexerBench {
     explicit IndexerBench(std::optional<std::int64_t> lanesOverride = std::nullopt,
                           StudioAdapters adapters = testing::plainAdapters(),
                           std::optional<IndexerClock> clock = std::nullopt)
-        : indexer(store, adapters, ProxyLayout(dir.path(), "heics", 30, 0.5), InferenceSettings{},
+        : indexer(store, adapters, ProxyLayout(dir.path(), "heics", 30, 0.5), std::make_shared<ClipAccess>(),
+                  InferenceSettings{},
                   IndexerOptions{.lanesOverride = lanesOverride, .clock = clock ? *clock : time.clock()}) {}
 
     // A clip whose file does not exist: its volume is "/".

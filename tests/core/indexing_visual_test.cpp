@@ -18,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/indexing/clip_file.h"
 #include "core/indexing/frame_index.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/shot_labelling.h"
@@ -194,8 +193,8 @@ public:
 // An indexer over a real studio with painted footage, on the real clock.
 struct VisualBench {
     explicit VisualBench(const std::function<void(StudioAdapters&)>& adjust = {})
-        : indexer(store, adapters(adjust), ProxyLayout(dir.path(), "seq", 30, 0.5), InferenceSettings{},
-                  IndexerOptions{.lanesOverride = 1}) {}
+        : indexer(store, adapters(adjust), ProxyLayout(dir.path(), "seq", 30, 0.5), std::make_shared<ClipAccess>(),
+                  InferenceSettings{}, IndexerOptions{.lanesOverride = 1}) {}
 
     testing::TempDir dir;
     std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
@@ -537,33 +536,6 @@ TEST(VisualPump, ClipsQueuedAsThePumpEndsAreNotLeftWaiting) {
     for (ClipID id : clips) EXPECT_EQ(bench.row(id).indexState, IndexState::indexed) << id.raw;
 }
 
-TEST(UnreachableClip, OnlyAFileOutOfReachExcusesAFailure) {
-    testing::TempDir dir;
-    const std::filesystem::path present = dir / "present.mov";
-    std::ofstream(present) << "footage";
-    std::filesystem::create_directories(dir / "folder.mov");
-    struct Case {
-        const char* name;
-        std::filesystem::path file;
-        std::exception_ptr error;
-        bool unreachable;
-    };
-    const std::exception_ptr decoding =
-        std::make_exception_ptr(std::runtime_error("The picture could not be decoded."));
-    const Case cases[] = {
-        {"a missing-file error needs no look", present,
-         std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::no_such_file_or_directory))), true},
-        {"a decoding error on a readable file", present, decoding, false},
-        {"a decoding error on a vanished file", dir / "gone.mov", decoding, true},
-        {"a decoding error where a folder stands", dir / "folder.mov", decoding, true},
-    };
-    for (const Case& c : cases) {
-        Clip clip;
-        clip.path = c.file.string();
-        EXPECT_EQ(clipIsUnreachable(clip, c.error), c.unreachable) << c.name;
-    }
-}
-
 TEST(FrameIndex, AStoredIndexResumesOnlyWhenItCanBeContinued) {
     struct Case {
         const char* name;
@@ -618,8 +590,8 @@ pid_t indexingChild(const std::filesystem::path& studio, const std::filesystem::
         StudioAdapters adapters = testing::plainAdapters();
         adapters.embedder = std::make_shared<ColourEmbedder>();
         adapters.media = source;
-        Indexer indexer(store, adapters, ProxyLayout(proxies, "seq", 30, 0.5), InferenceSettings{},
-                        IndexerOptions{.lanesOverride = 2});
+        Indexer indexer(store, adapters, ProxyLayout(proxies, "seq", 30, 0.5), std::make_shared<ClipAccess>(),
+                        InferenceSettings{}, IndexerOptions{.lanesOverride = 2});
         IndexEventStream stream = events(indexer);
         enqueue(indexer, clips);
         finished =

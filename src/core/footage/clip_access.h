@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,12 @@ public:
 
     // The clip's stored path; whether a file is there is the caller's test.
     Scoped open(const Clip& clip) const;
+
+    // Whether a failure reading the clip only means its file is out of reach
+    // now (gone, unplugged, unreadable); the indexer leaves such a clip for
+    // later instead of marking it failed. Never throws: whatever goes wrong
+    // while looking counts as out of reach.
+    bool isUnreachable(const Clip& clip, std::exception_ptr error) const;
 
     // A stored path (and bookmark) that must exist on disk, as followed
     // folders open theirs; nothing when nothing is there.

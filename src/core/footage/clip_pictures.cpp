@@ -47,11 +47,18 @@ std::optional<Picture> proxyPicture(const Studio& studio, const Clip& clip, doub
     }
 }
 
-std::optional<Picture> picture(const Studio& studio, const Clip& clip, double time, std::stop_token stop) {
+std::optional<Picture> picture(Studio& studio, const Clip& clip, double time, std::stop_token stop) {
     if (std::optional<Picture> stored = proxyPicture(studio, clip, time)) return stored;
-    if (stop.stop_requested()) return std::nullopt;
     try {
-        return studio.adapters.media->picture(std::filesystem::path(clip.path), time, decodedPictureSize, stop);
+        return studio.decodes.withSlot(stop, [&] {
+            const ClipAccess::Scoped opened = studio.access->open(clip);
+            std::optional<Picture> decoded;
+            try {
+                decoded = studio.adapters.media->picture(opened.url, time, decodedPictureSize, stop);
+            } catch (...) {}
+            opened.stop();
+            return decoded;
+        });
     } catch (...) {
         return std::nullopt;
     }

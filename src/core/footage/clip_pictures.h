@@ -27,8 +27,9 @@ bool hasProxy(const Studio& studio, const Clip& clip);
 std::optional<Picture> proxyPicture(const Studio& studio, const Clip& clip, double time);
 
 // The proxy frame, else a picture decoded from the clip's file within 640 ×
-// 640 pixels. Never fails: any failure, or a stop request, gives none.
-std::optional<Picture> picture(const Studio& studio, const Clip& clip, double time, std::stop_token stop = {});
+// 640 pixels, holding one of the studio's decode slots. Never fails: any
+// failure, or a stop request while waiting for a slot, gives none.
+std::optional<Picture> picture(Studio& studio, const Clip& clip, double time, std::stop_token stop = {});
 
 // The loudness of the shot's stretch (the whole clip when the shot has no
 // length) in equal buckets, from 0 at -60 dB or below to 1 at 0 dB. Empty

@@ -41,7 +41,7 @@ void followMovedDrives(Studio& studio) {
     } catch (...) {}
     std::vector<std::pair<ClipID, std::filesystem::path>> present;
     for (const Clip& clip : volumeless) {
-        const ClipAccess::Scoped opened = studio.access.open(clip);
+        const ClipAccess::Scoped opened = studio.access->open(clip);
         std::error_code error;
         if (std::filesystem::exists(opened.url, error)) present.emplace_back(clip.id, opened.url);
         opened.stop();

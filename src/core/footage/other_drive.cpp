@@ -24,7 +24,7 @@ std::optional<Clip> unreachable(Studio& studio, const std::vector<Clip>& candida
                                 const std::unordered_set<ClipID>& done) {
     for (const Clip& candidate : candidates) {
         if (done.contains(candidate.id)) continue;
-        const ClipAccess::Scoped opened = studio.access.open(candidate);
+        const ClipAccess::Scoped opened = studio.access->open(candidate);
         const bool reads = isReadableFile(opened.url);
         opened.stop();
         if (!reads) return candidate;

@@ -15,7 +15,7 @@ namespace tarnix {
 namespace {
 
 bool clipReads(Studio& studio, const Clip& clip) {
-    const ClipAccess::Scoped opened = studio.access.open(clip);
+    const ClipAccess::Scoped opened = studio.access->open(clip);
     const bool reads = isReadableFile(opened.url);
     opened.stop();
     return reads;

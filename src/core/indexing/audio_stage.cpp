@@ -9,7 +9,6 @@
 #include <string>
 #include <utility>
 
-#include "core/indexing/clip_file.h"
 #include "core/indexing/heartbeat.h"
 #include "core/indexing/lane_tuning.h"
 #include "core/indexing/progress.h"
@@ -46,7 +45,7 @@ void countClip(Indexer& indexer, const Clip& clip) {
 }
 
 void failAudio(Indexer& indexer, const Clip& clip, std::exception_ptr error) {
-    if (clipIsUnreachable(clip, error)) {
+    if (indexer.access->isUnreachable(clip, error)) {
         try {
             setAudioState(*indexer.store, clip.id, IndexState::pending, std::nullopt);
         } catch (...) {}
@@ -153,7 +152,7 @@ bool writeAudioProxy(Indexer& indexer, ClipID id, const std::filesystem::path& a
 void indexClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
     setAudioState(*indexer.store, clip.id, IndexState::indexing, std::nullopt);
     emit(indexer, IndexEvent{IndexEvent::AudioStarted{clip}});
-    const std::filesystem::path file = openClipFile(clip);
+    const std::filesystem::path file = indexer.access->open(clip).url;
     const std::filesystem::path audio = analysisAudio(indexer, clip.id);
     // A run cut short left its decoded audio behind; it is the same sound.
     const bool reuse = clip.audioState == IndexState::indexing && std::filesystem::exists(audio);

@@ -6,7 +6,6 @@
 #include <exception>
 #include <string>
 
-#include "core/indexing/clip_file.h"
 #include "core/indexing/heartbeat.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/stage_errors.h"
@@ -45,7 +44,7 @@ void finishFaces(Indexer& indexer, const Clip& clip, std::int64_t faces, double 
 }
 
 void failFaces(Indexer& indexer, const Clip& clip, std::exception_ptr error) {
-    const bool unreachable = clipIsUnreachable(clip, error);
+    const bool unreachable = indexer.access->isUnreachable(clip, error);
     try {
         setFaceState(*indexer.store, clip.id, unreachable ? IndexState::pending : IndexState::failed,
                      unreachable ? std::nullopt : std::optional<std::string>(errorText(error)));
@@ -69,7 +68,7 @@ void indexClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) 
     setFaceState(*indexer.store, clip.id, IndexState::indexing, std::nullopt);
     emit(indexer, IndexEvent{IndexEvent::FacesStarted{clip}});
     indexer.faces->warmUp();
-    const std::filesystem::path file = openClipFile(clip);
+    const std::filesystem::path file = indexer.access->open(clip).url;
     const std::vector<double> times = faceTimes(shots(*indexer.store, clip.id), clip.kind);
     std::vector<NewFace> found;
     if (!times.empty())

@@ -31,12 +31,13 @@ IndexerClock IndexerClock::system() {
 }
 
 Indexer::Indexer(std::shared_ptr<StudioStore> store, const StudioAdapters& adapters, ProxyLayout proxy,
-                 const InferenceSettings& inference, IndexerOptions options)
+                 std::shared_ptr<ClipAccess> access, const InferenceSettings& inference, IndexerOptions options)
     : segmentation(options.segmentation), cropSet(std::move(options.cropSet)), store(std::move(store)),
       embedder(adapters.embedder), inference(adapters.embedder, inference.threads, inference.linger),
       rerankInference(rerankQueue(adapters, inference)), media(adapters.media), frames(adapters.frames),
       audio(adapters.audio), hearsAudio(adapters.audio != nullptr), faces(adapters.faces), speakers(adapters.speakers),
       reranker(adapters.reranker), sentences(adapters.sentences), encoder(adapters.encoder), proxy(std::move(proxy)),
+      access(std::move(access)),
       lanesOverride(options.lanesOverride), me{randomUUID(LetterCase::upper), static_cast<std::int32_t>(::getpid())},
       clock(std::move(options.clock)) {
     if (lanesOverride) state_.tuner = LaneTuner::fixedAt(*lanesOverride);

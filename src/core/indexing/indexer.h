@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/footage/clip_access.h"
 #include "core/indexing/index_event.h"
 #include "core/indexing/inference_queue.h"
 #include "core/indexing/lane_tuner.h"
@@ -129,8 +130,6 @@ struct IndexerRun {
 // the indexer's threads and is reached only through withState, under the
 // indexer's lock; store and model calls are made outside it, so code that
 // reads the state after one reads it afresh.
-//
-// Clip file access (bookmarks) comes with the footage side.
 class Indexer {
 public:
     struct State {
@@ -185,9 +184,10 @@ public:
     };
 
     // Reads nothing from the environment itself: the inference settings are
-    // the ones the studio service read when it was built. Starts no thread.
+    // the ones the studio service read when it was built, and clip files are
+    // reached through the service's access. Starts no thread.
     Indexer(std::shared_ptr<StudioStore> store, const StudioAdapters& adapters, ProxyLayout proxy,
-            const InferenceSettings& inference, IndexerOptions options = {});
+            std::shared_ptr<ClipAccess> access, const InferenceSettings& inference, IndexerOptions options = {});
     Indexer(const Indexer&) = delete;
     Indexer& operator=(const Indexer&) = delete;
 
@@ -208,6 +208,7 @@ public:
     const std::shared_ptr<const TextEmbedder> sentences;
     const std::shared_ptr<const FrameEncoder> encoder;
     const ProxyLayout proxy;
+    const std::shared_ptr<ClipAccess> access;
     const std::optional<std::int64_t> lanesOverride;
     const IndexerID me;
     const IndexerClock clock;

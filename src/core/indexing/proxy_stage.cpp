@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/indexing/clip_file.h"
 #include "core/indexing/frame_pipeline.h"
 #include "core/indexing/pausing.h"
 #include "core/indexing/progress.h"
@@ -125,7 +124,7 @@ void pumpProxies(Indexer& indexer, std::stop_token stop) {
 
 std::int64_t writeProxies(Indexer& indexer, const Clip& clip) {
     if (!indexer.encoder) return 0;
-    const std::filesystem::path file = openClipFile(clip);
+    const std::filesystem::path file = indexer.access->open(clip).url;
     std::int64_t total = 0;
     if (clip.kind != MediaKind::audio) total += writeSpans(indexer, clip, file);
     if (clip.hasAudio) total += writeAudio(indexer, clip, file);

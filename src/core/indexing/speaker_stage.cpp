@@ -8,7 +8,6 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "core/indexing/clip_file.h"
 #include "core/indexing/heartbeat.h"
 #include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
@@ -152,7 +151,7 @@ void speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& a
         } catch (...) {}
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        const bool unreachable = clipIsUnreachable(clip, error);
+        const bool unreachable = indexer.access->isUnreachable(clip, error);
         if (!unreachable)
             indexer.log.error("speakers for clip " + std::to_string(clip.id.raw) + ": " + errorText(error));
         try {
@@ -174,7 +173,7 @@ std::optional<std::vector<float>> speakerAudio(Indexer& indexer, const Clip& cli
     }
     std::optional<std::filesystem::path> source;
     try {
-        source = openClipFile(clip);
+        source = indexer.access->open(clip).url;
     } catch (...) {}
     if (source && readable(*source)) return decodeInto(indexer, *source, clip.id);
     const std::filesystem::path proxy = indexer.proxy.audioProxy(clip.id);

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/indexing/clip_file.h"
 #include "core/indexing/heartbeat.h"
 #include "core/indexing/lane_tuning.h"
 #include "core/indexing/pausing.h"
@@ -238,7 +237,7 @@ void pumpVisual(Indexer& indexer, std::stop_token stop) {
 
 std::optional<ClipProbe> probeClip(Indexer& indexer, const Clip& clip) {
     try {
-        return indexer.media->probe(openClipFile(clip));
+        return indexer.media->probe(indexer.access->open(clip).url);
     } catch (...) {
         return std::nullopt;
     }

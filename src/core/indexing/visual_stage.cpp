@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "core/indexing/clip_file.h"
 #include "core/indexing/frame_index.h"
 #include "core/indexing/frame_pipeline.h"
 #include "core/indexing/keyframe_features.h"
@@ -96,7 +95,7 @@ bool indexClaimed(Indexer& indexer, Clip current, LaneTuner::Instant started, st
     });
     emitProgress(indexer);
 
-    const std::filesystem::path file = openClipFile(current);
+    const std::filesystem::path file = indexer.access->open(current).url;
     const ClipProbe probe = probeOf(indexer, id, file);
     const double duration = probe.duration;
     current.kind = probe.kind;
@@ -178,7 +177,7 @@ bool handleFailure(Indexer& indexer, const Clip& asLoaded, std::exception_ptr er
         indexer.withState([&](Indexer::State& state) { state.run.inFlight.erase(id); });
         return false;
     }
-    const bool unreachable = clipIsUnreachable(asLoaded, error);
+    const bool unreachable = indexer.access->isUnreachable(asLoaded, error);
     if (unreachable) {
         indexer.log.notice("clip " + std::to_string(id.raw) +
                            " offline mid-index, left for a resume: " + errorText(error));

@@ -32,7 +32,7 @@ Studio::Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, Main
     : store(std::move(store)), adapters(completed(std::move(adapters))), mainQueue(mainQueue),
       proxy(this->store->url().parent_path(), sequenceExtension(this->adapters), proxySpan, proxyInterval),
       inference(inferenceSettings(this->adapters.embedder->batchSize())),
-      indexer(this->store, this->adapters, proxy, inference, std::move(indexing)) {
+      indexer(this->store, this->adapters, proxy, access, inference, std::move(indexing)) {
     if (this->adapters.dictation) {
         // Nobody waits for the saved microphone: a failing read leaves the
         // system's default input.

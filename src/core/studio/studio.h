@@ -88,10 +88,11 @@ public:
     // package when there is one.
     const ProxyLayout proxy;
     const InferenceSettings inference;
+    // Shared with the indexer's threads, which reach clip files through it.
+    const std::shared_ptr<ClipAccess> access = std::make_shared<ClipAccess>();
     Indexer indexer;
     // After the indexer, whose state its pump watches, so that it stops first.
     MovementQueue movement;
-    ClipAccess access;
     // Decodes of clip pictures and faces run at most two at a time.
     DecodeGate decodes{2};
 
