@@ -67,6 +67,10 @@ struct FootageService {
         : media(std::make_shared<ExtensionMediaSource>(std::set<std::string>{"mov", "mp4"})),
           volumes(std::make_shared<FixedVolumes>()), service(adapters()) {
         volumes->table = {volumeAt("/", "root-uuid")};
+        // The tests read what adding media queues: no pump may take it first.
+        studio().indexer.withState([](Indexer::State& state) {
+            state.visualRunning = state.audioRunning = state.faceRunning = state.proxyRunning = true;
+        });
     }
 
     std::shared_ptr<ExtensionMediaSource> media;
