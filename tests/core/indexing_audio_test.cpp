@@ -32,6 +32,7 @@
 #include "store/speaker_turns.h"
 #include "store/transcripts.h"
 #include "studio_fixture.h"
+#include "support/index_events.h"
 
 namespace tarnix {
 namespace {
@@ -241,20 +242,7 @@ struct AudioBench {
     std::vector<IndexEvent> audioUntilIdle(const std::vector<ClipID>& clips) {
         IndexEventStream stream = events(indexer);
         enqueueAudio(indexer, clips);
-        std::stop_source timeout;
-        std::jthread watchdog([&](std::stop_token done) {
-            std::mutex mutex;
-            std::condition_variable_any wake;
-            std::unique_lock lock(mutex);
-            if (!wake.wait_for(lock, done, 60s, [] { return false; })) timeout.request_stop();
-        });
-        std::vector<IndexEvent> gathered;
-        while (std::optional<IndexEvent> event = stream.next(timeout.get_token())) {
-            gathered.push_back(*event);
-            if (std::holds_alternative<IndexEvent::Idle>(event->value)) return gathered;
-        }
-        ADD_FAILURE() << "the indexer never went idle";
-        return gathered;
+        return testing::gatherUntilIdle(stream, 60s);
     }
 
     template <typename Event>
@@ -350,14 +338,8 @@ TEST(AudioStage, AClipHeldElsewhereInThisProcessIsTriedAgainUncounted) {
 
     IndexEventStream stream = events(bench.indexer);
     release(*bench.store, id, syncStage);
-    std::stop_source timeout;
-    std::jthread watchdog([&](std::stop_token done) {
-        std::mutex mutex;
-        std::condition_variable_any wake;
-        std::unique_lock lock(mutex);
-        if (!wake.wait_for(lock, done, 30s, [] { return false; })) timeout.request_stop();
-    });
-    while (std::optional<IndexEvent> event = stream.next(timeout.get_token()))
+    const testing::Deadline deadline(30s);
+    while (std::optional<IndexEvent> event = stream.next(deadline.token()))
         if (std::holds_alternative<IndexEvent::Idle>(event->value)) break;
     EXPECT_EQ(bench.row(id).audioState, IndexState::indexed);
     EXPECT_EQ(progress(bench.indexer).audioDone, 1);

@@ -34,6 +34,7 @@
 #include "store/shots.h"
 #include "store/vector_models.h"
 #include "studio_fixture.h"
+#include "support/index_events.h"
 
 namespace tarnix {
 namespace {
@@ -220,24 +221,7 @@ struct VisualBench {
     std::vector<IndexEvent> indexUntilIdle(const std::vector<ClipID>& clips) {
         IndexEventStream stream = events(indexer);
         enqueue(indexer, clips);
-        return gatherUntilIdle(stream);
-    }
-
-    static std::vector<IndexEvent> gatherUntilIdle(IndexEventStream& stream) {
-        std::stop_source timeout;
-        std::jthread watchdog([&](std::stop_token done) {
-            std::mutex mutex;
-            std::condition_variable_any wake;
-            std::unique_lock lock(mutex);
-            if (!wake.wait_for(lock, done, 60s, [] { return false; })) timeout.request_stop();
-        });
-        std::vector<IndexEvent> gathered;
-        while (std::optional<IndexEvent> event = stream.next(timeout.get_token())) {
-            gathered.push_back(*event);
-            if (std::holds_alternative<IndexEvent::Idle>(event->value)) return gathered;
-        }
-        ADD_FAILURE() << "the indexer never went idle";
-        return gathered;
+        return testing::gatherUntilIdle(stream, 60s);
     }
 
     Clip row(ClipID id) { return *clip(*store, id); }
@@ -315,7 +299,7 @@ TEST(VisualStage, APauseStopsAfterTheNextCheckpointAndTheClipResumesThere) {
     bench.source->beforeFrame = nullptr;
     const std::size_t before = bench.source->decoded().size();
     setIndexingPaused(*bench.store, false);
-    const std::vector<IndexEvent> events = VisualBench::gatherUntilIdle(stream);
+    const std::vector<IndexEvent> events = testing::gatherUntilIdle(stream, 60s);
     const std::vector<double> decoded = bench.source->decoded();
     ASSERT_GT(decoded.size(), before);
     EXPECT_EQ(decoded[before], 30.75);
@@ -504,7 +488,7 @@ TEST(VisualPump, NothingIsProbedWhileIndexingIsPaused) {
     EXPECT_TRUE(progress(bench.indexer).paused);
 
     setIndexingPaused(*bench.store, false);
-    VisualBench::gatherUntilIdle(stream);
+    testing::gatherUntilIdle(stream, 60s);
     EXPECT_EQ(bench.row(id).indexState, IndexState::indexed);
     EXPECT_EQ(progress(bench.indexer).secondsTotal, 70);
 }
@@ -519,15 +503,9 @@ TEST(VisualPump, ClipsQueuedAsThePumpEndsAreNotLeftWaiting) {
     // is about to end.
     enqueue(bench.indexer, {clips[0]});
     std::size_t finished = 0;
-    std::stop_source timeout;
-    std::jthread watchdog([&](std::stop_token done) {
-        std::mutex mutex;
-        std::condition_variable_any wake;
-        std::unique_lock lock(mutex);
-        if (!wake.wait_for(lock, done, 60s, [] { return false; })) timeout.request_stop();
-    });
+    const testing::Deadline deadline(60s);
     while (finished < clips.size()) {
-        const std::optional<IndexEvent> event = stream.next(timeout.get_token());
+        const std::optional<IndexEvent> event = stream.next(deadline.token());
         if (!event) break;
         if (!std::holds_alternative<IndexEvent::Finished>(event->value)) continue;
         if (++finished < clips.size()) enqueue(bench.indexer, {clips[finished]});
@@ -595,7 +573,7 @@ pid_t indexingChild(const std::filesystem::path& studio, const std::filesystem::
         IndexEventStream stream = events(indexer);
         enqueue(indexer, clips);
         finished =
-            static_cast<int>(VisualBench::only<IndexEvent::Finished>(VisualBench::gatherUntilIdle(stream)).size());
+            static_cast<int>(VisualBench::only<IndexEvent::Finished>(testing::gatherUntilIdle(stream, 60s)).size());
     } catch (...) {}
     _exit(finished);
 }

@@ -1,72 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <memory>
-#include <mutex>
-#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "core/indexing/progress.h"
-#include "core/indexing/work_queues.h"
-#include "core/studio/studio.h"
-#include "domain/base/main_queue.h"
-#include "media/composite_media_source.h"
+#include "indexing_launch.h"
 #include "platform/media_fixture.h"
-#include "platform/platform_adapters.h"
 #include "store/clips.h"
-#include "store/projects.h"
 #include "store/shots.h"
 #include "store/studio_store.h"
-#include "support/temp_dir.h"
 
 namespace tarnix {
 namespace {
 
-using namespace std::chrono_literals;
-
-// The visual stage as the application composes it: the FFmpeg source, the
-// built-in picture descriptor of a computer without model files, the
-// frame-sequence proxies and the frame analyzer.
-struct VisualLaunch {
-    testing::TempDir dir;
-    LoopMainQueue queue;
-    std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
-    Studio studio{store, adapters(), queue};
-    const Project project = createProject(*store, "Shoot", {}, true);
-
-    StudioAdapters adapters() {
-        const std::filesystem::path empty = dir / "models";
-        std::filesystem::create_directories(empty);
-        StudioAdapters chosen;
-        chosen.embedder = Platform::imageTextEmbedder(empty, std::nullopt);
-        chosen.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
-        chosen.frames = Platform::frameAnalyzer();
-        chosen.encoder = Platform::frameEncoder();
-        return chosen;
-    }
-
+struct VisualLaunch : testing::IndexingLaunch {
     ClipID addVideo(const std::string& name, const std::string& ffmpegArguments) {
         const std::filesystem::path file = testing::makeMedia(dir / name, ffmpegArguments);
         return addClip(*store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
-    }
-
-    void indexUntilIdle(const std::vector<ClipID>& clips) {
-        IndexEventStream stream = events(studio.indexer);
-        enqueue(studio.indexer, clips);
-        std::stop_source timeout;
-        std::jthread watchdog([&](std::stop_token done) {
-            std::mutex mutex;
-            std::condition_variable_any wake;
-            std::unique_lock lock(mutex);
-            if (!wake.wait_for(lock, done, 120s, [] { return false; })) timeout.request_stop();
-        });
-        while (std::optional<IndexEvent> event = stream.next(timeout.get_token()))
-            if (std::holds_alternative<IndexEvent::Idle>(event->value)) return;
-        ADD_FAILURE() << "the indexer never went idle";
     }
 
     std::vector<std::string> timings(const std::string& action) {

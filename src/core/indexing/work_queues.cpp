@@ -20,6 +20,11 @@ struct WorkQueue {
     bool opensRun = true;
 };
 
+std::int64_t& visualTotal(Indexer::State& state) { return state.run.clipsTotal; }
+std::int64_t& audioTotal(Indexer::State& state) { return state.run.audioTotal; }
+std::int64_t& facesTotal(Indexer::State& state) { return state.run.facesTotal; }
+std::int64_t& proxyTotal(Indexer::State& state) { return state.proxyTotal; }
+
 // True when anything was queued.
 bool queueClips(Indexer& indexer, const WorkQueue& row, const std::vector<ClipID>& clips, bool front) {
     return indexer.withState([&](Indexer::State& state) {
@@ -38,42 +43,21 @@ bool queueClips(Indexer& indexer, const WorkQueue& row, const std::vector<ClipID
 } // namespace
 
 void enqueue(Indexer& indexer, const std::vector<ClipID>& clips, bool front) {
-    if (queueClips(indexer, {&Indexer::State::queue, [](Indexer::State& state) -> auto& { return state.run.clipsTotal;
-}
-} // namespace tarnix
-,
-               clips, front))
-        startVisualPump(indexer);
+    if (queueClips(indexer, {&Indexer::State::queue, &visualTotal}, clips, front)) startVisualPump(indexer);
 }
 
 void enqueueAudio(Indexer& indexer, const std::vector<ClipID>& clips, bool front) {
-    if (queueClips(indexer,
-               {&Indexer::State::audioQueue, [](Indexer::State& state) -> auto& { return state.run.audioTotal;
-}
-},
-               clips, front))
-        startAudioPump(indexer);
+    if (queueClips(indexer, {&Indexer::State::audioQueue, &audioTotal}, clips, front)) startAudioPump(indexer);
 }
 
 void enqueueFaces(Indexer& indexer, const std::vector<ClipID>& clips) {
     if (!indexer.faces) return;
-    if (queueClips(indexer,
-               {&Indexer::State::faceQueue, [](Indexer::State& state) -> auto& { return state.run.facesTotal;
-}
-},
-               clips, false))
-        startFacePump(indexer);
+    if (queueClips(indexer, {&Indexer::State::faceQueue, &facesTotal}, clips, false)) startFacePump(indexer);
 }
 
 void enqueueProxy(Indexer& indexer, const std::vector<ClipID>& clips) {
     if (!indexer.encoder) return;
-    if (queueClips(indexer,
-               {&Indexer::State::proxyQueue, [](Indexer::State& state) -> auto& { return state.proxyTotal;
-}
-, false
-},
-               clips, false))
-        startProxyPump(indexer);
+    if (queueClips(indexer, {&Indexer::State::proxyQueue, &proxyTotal, false}, clips, false)) startProxyPump(indexer);
 }
 
 void cancelFaces(Indexer& indexer) {

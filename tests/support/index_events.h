@@ -1,0 +1,28 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "core/indexing/progress.h"
+#include "support/deadline.h"
+
+namespace tarnix::testing {
+
+// The stream's events up to and including the indexer's going idle; fails
+// the test when it is not idle within `limit`.
+inline std::vector<IndexEvent> gatherUntilIdle(IndexEventStream& stream, std::chrono::seconds limit) {
+    const Deadline deadline(limit);
+    std::vector<IndexEvent> gathered;
+    while (std::optional<IndexEvent> event = stream.next(deadline.token())) {
+        gathered.push_back(*event);
+        if (std::holds_alternative<IndexEvent::Idle>(event->value)) return gathered;
+    }
+    ADD_FAILURE() << "the indexer never went idle";
+    return gathered;
+}
+
+} // namespace tarnix::testing
