@@ -123,6 +123,12 @@ std::vector<std::string> requiredStrings(const nlohmann::json& arguments, std::s
     return texts;
 }
 
+bool requiredBool(const nlohmann::json& arguments, std::string_view key) {
+    const auto* value = present(arguments, key);
+    if (!value || !value->is_boolean()) throw invalidArgument(key, "a boolean");
+    return value->get<bool>();
+}
+
 std::optional<std::int64_t> optionalInt(const nlohmann::json& arguments, std::string_view key) {
     const auto* value = present(arguments, key);
     if (!value || !isWhole(*value)) return std::nullopt;

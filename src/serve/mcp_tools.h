@@ -55,6 +55,8 @@ std::int64_t requiredInt(const nlohmann::json& arguments, std::string_view key);
 double requiredNumber(const nlohmann::json& arguments, std::string_view key);
 std::vector<std::int64_t> requiredInts(const nlohmann::json& arguments, std::string_view key);
 std::vector<std::string> requiredStrings(const nlohmann::json& arguments, std::string_view key);
+// A JSON boolean; anything else fails with "a boolean".
+bool requiredBool(const nlohmann::json& arguments, std::string_view key);
 
 // Optional arguments by a plain type test: a value of another type (a
 // fractional number for an integer) counts as absent.

@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "../core/footage_fixture.h"
+#include "assistant_fixture.h"
+#include "serve/mcp_tools.h"
 #include "serve_fixture.h"
+#include "store/clips.h"
+#include "store/projects.h"
+#include "store/shots.h"
+#include "store/transcripts.h"
 
 namespace tarnix::testing {
 namespace {
-
-using namespace std::chrono_literals;
 
 // Reads mp4 files as two seconds of one grey picture: the files are real,
 // made with the ffmpeg command, but decoding them belongs to the platform.
@@ -70,40 +72,9 @@ std::filesystem::path makeTestClip(const std::filesystem::path& file) {
     return file;
 }
 
-// An assistant's session: every tool is called over the loopback endpoint.
-struct Assistant {
-    ServerFixture server{roadAdapters()};
-    std::int64_t nextID = 1;
-
-    nlohmann::json rpc(const std::string& method, nlohmann::json params = nlohmann::json::object()) {
-        return server.rpc({{"jsonrpc", "2.0"}, {"id", nextID++}, {"method", method}, {"params", std::move(params)}});
-    }
-    // The tool's result: its structured answer, or its error text.
-    nlohmann::json tool(const std::string& name, nlohmann::json arguments) {
-        nlohmann::json answer = rpc("tools/call", {{"name", name}, {"arguments", std::move(arguments)}});
-        if (answer.contains("error")) return answer["error"]["message"];
-        const nlohmann::json& result = answer["result"];
-        if (result.value("isError", false)) return result["content"][0]["text"];
-        return result["structuredContent"];
-    }
-
-    // Asks again until the answer satisfies `done`, or gives up after a
-    // minute; answers the last answer.
-    template <typename Done>
-    nlohmann::json until(const std::string& name, const nlohmann::json& arguments, Done done) {
-        const auto giveUp = std::chrono::steady_clock::now() + 60s;
-        nlohmann::json answer = tool(name, arguments);
-        while (!done(answer) && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(20ms);
-            answer = tool(name, arguments);
-        }
-        return answer;
-    }
-};
-
 TEST(AssistantRoad, FindsTheShotsOfFootageItAddedOnceIndexed) {
     quietLogs();
-    Assistant assistant;
+    Assistant assistant{roadAdapters()};
     ASSERT_TRUE(assistant.rpc("initialize")["result"].contains("serverInfo"));
 
     const nlohmann::json project = assistant.tool("create_project", {{"name", "Harbour"}});
@@ -126,9 +97,14 @@ TEST(AssistantRoad, FindsTheShotsOfFootageItAddedOnceIndexed) {
     EXPECT_EQ(added["skipped"], nlohmann::json::object());
     const std::int64_t clipID = added["clips"][0];
 
-    const nlohmann::json clips = assistant.until("clips", {{"project", id}}, [](const nlohmann::json& answer) {
-        return answer["clips"].size() == 1 && answer["clips"][0]["indexState"] == "indexed";
-    });
+    const nlohmann::json indexed = assistant.untilIndexed(id);
+    ASSERT_EQ(indexed["counts"]["indexed"], 1) << indexed;
+    EXPECT_EQ(indexed["clips"][0]["id"], clipID);
+    EXPECT_EQ(indexed["clips"][0]["pictures"], "done");
+    EXPECT_EQ(indexed["clips"][0]["claim"], "none");
+    EXPECT_EQ(indexed["counts"]["secondsLeft"], 0.0);
+
+    const nlohmann::json clips = assistant.tool("clips", {{"project", id}});
     ASSERT_EQ(clips["clips"].size(), 1u) << clips;
     EXPECT_EQ(clips["clips"][0], (nlohmann::json{{"id", clipID},
                                                  {"filename", "A001.mp4"},
@@ -147,7 +123,7 @@ TEST(AssistantRoad, FindsTheShotsOfFootageItAddedOnceIndexed) {
 
 TEST(AssistantRoad, RefusesArgumentsItCannotUse) {
     quietLogs();
-    Assistant assistant;
+    Assistant assistant{roadAdapters()};
     struct Case {
         std::string tool;
         nlohmann::json arguments;
@@ -161,6 +137,121 @@ TEST(AssistantRoad, RefusesArgumentsItCannotUse) {
     };
     for (const Case& c : cases) EXPECT_EQ(assistant.tool(c.tool, c.arguments), c.refusal) << c.tool;
     EXPECT_EQ(assistant.tool("clips", {{"project", 999}}), (nlohmann::json{{"clips", nlohmann::json::array()}}));
+}
+
+// The tools called in-process, over a studio whose pumps stay still.
+struct FootageToolsTest : ::testing::Test {
+    void SetUp() override { quietLogs(); }
+
+    FootageService footage;
+    Studio& studio = footage.studio();
+    StudioStore& store = footage.store();
+    const Project shoot = createProject(store, "Shoot", {}, true);
+
+    nlohmann::json call(std::string_view name, nlohmann::json arguments = nlohmann::json::object()) {
+        return MCPTools::call(name, arguments, studio);
+    }
+    std::string refusal(std::string_view name, nlohmann::json arguments) {
+        try {
+            call(name, std::move(arguments));
+            return "";
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+    }
+};
+
+TEST_F(FootageToolsTest, AnIndexingClipHasEveryMemberWithNullsWhereAbsent) {
+    const ClipID id = addClip(store, shoot.id, "/nowhere/A001.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const nlohmann::json report = call("indexing");
+    ASSERT_EQ(report["clips"].size(), 1u) << report;
+    EXPECT_EQ(report["clips"][0], (nlohmann::json{{"id", id.raw},
+                                                  {"filename", "A001.mov"},
+                                                  {"project", shoot.id.raw},
+                                                  {"drive", nullptr},
+                                                  {"duration", 0.0},
+                                                  {"kind", "video"},
+                                                  {"pictures", "queued"},
+                                                  {"speech", "queued"},
+                                                  {"faces", nullptr},
+                                                  {"speakers", nullptr},
+                                                  {"preview", nullptr},
+                                                  {"group", "offline"},
+                                                  {"position", nullptr},
+                                                  {"claim", "none"},
+                                                  {"checkpoint", nullptr},
+                                                  {"decoded", nullptr},
+                                                  {"reason", nullptr}}));
+    EXPECT_EQ(report["counts"], (nlohmann::json{{"clips", 1},
+                                                {"indexed", 0},
+                                                {"working", 0},
+                                                {"queued", 0},
+                                                {"offline", 1},
+                                                {"failed", 0},
+                                                {"secondsLeft", 0.0}}));
+    EXPECT_EQ(report["progress"].size(), 14u);
+    EXPECT_TRUE(report["progress"]["eta"].is_null());
+    EXPECT_EQ(report["paused"], false);
+    EXPECT_EQ(report["facesEnabled"], false);
+    EXPECT_EQ(call("indexing", {{"project", "1"}}), report) << "a project given as text is no project";
+    EXPECT_EQ(call("indexing", {{"project", shoot.id.raw + 1}})["clips"], nlohmann::json::array());
+}
+
+TEST_F(FootageToolsTest, AnIdleStudioSaysSoAndPausingIsStored) {
+    // Without the held pumps of the fixture's studio.
+    StudioService idle;
+    const nlohmann::json status = MCPTools::call("status", nlohmann::json::object(), idle.studio);
+    EXPECT_EQ(
+        status["indexing"],
+        (nlohmann::json{
+            {"active", false}, {"done", 0}, {"total", 0}, {"stage", "idle"}, {"etaSeconds", nullptr}, {"failed", 0}}));
+    EXPECT_EQ(status["undo"]["undoName"], "");
+    EXPECT_EQ(status["dictation"], (nlohmann::json{{"available", false}, {"listening", false}}));
+
+    EXPECT_EQ(call("indexing_paused"), (nlohmann::json{{"paused", false}}));
+    EXPECT_EQ(call("set_indexing_paused", {{"paused", true}}), MCPTools::ok());
+    EXPECT_EQ(call("indexing_paused"), (nlohmann::json{{"paused", true}}));
+    EXPECT_EQ(refusal("set_indexing_paused", {{"paused", "yes"}}), "paused is required and must be a boolean");
+}
+
+TEST_F(FootageToolsTest, ATranscriptIsReadByClipOrByOneOfItsShots) {
+    const ClipID id = addClip(store, shoot.id, "/card/A.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const Shot shot =
+        replaceShots(store, id, {{{0, 4}, 0, std::vector<float>(StudioStore::vectorValues, 0.5f)}}).front();
+    TranscriptSegment said;
+    said.clipID = id;
+    said.range = {0.5, 1.5};
+    said.text = "hello there";
+    said.words = {{{0.5, 1.0}, "hello"}, {{1.0, 1.5}, "there"}};
+    replaceTranscript(store, id, {said}, {});
+    const nlohmann::json expected{
+        {"clip", id.raw},
+        {"segments",
+         {{{"start", 0.5},
+           {"end", 1.5},
+           {"text", "hello there"},
+           {"words",
+            {{{"start", 0.5}, {"end", 1.0}, {"text", "hello"}}, {{"start", 1.0}, {"end", 1.5}, {"text", "there"}}}}}}}};
+    EXPECT_EQ(call("transcript", {{"clip", id.raw}}), expected);
+    EXPECT_EQ(call("transcript", {{"clip", "A"}, {"shot", shot.id.raw}}), expected);
+    EXPECT_EQ(call("transcript", {{"clip", 999}}),
+              (nlohmann::json{{"clip", 999}, {"segments", nlohmann::json::array()}}));
+    for (const nlohmann::json& arguments : {nlohmann::json::object(), nlohmann::json{{"shot", 999}}})
+        EXPECT_EQ(refusal("transcript", arguments), "clip is required and must be a clip id, or shot a shot id");
+}
+
+TEST_F(FootageToolsTest, SpeechLanguageCountsRetranscribingOnlyWhenALanguageIsNamed) {
+    const nlohmann::json studioLevel = call("speech_language");
+    EXPECT_FALSE(studioLevel.contains("retranscribe"));
+    EXPECT_TRUE(studioLevel["own"].is_null());
+    EXPECT_EQ(studioLevel["effective"], "auto");
+    EXPECT_EQ(call("speech_language", {{"language", nullptr}})["retranscribe"], 0);
+
+    const nlohmann::json set =
+        call("set_speech_language", {{"project", shoot.id.raw}, {"language", ""}, {"reindexAudio", false}});
+    EXPECT_EQ(set, (nlohmann::json{{"ok", true}, {"queued", 0}, {"busy", 0}}));
+    EXPECT_TRUE(call("speech_language", {{"project", shoot.id.raw}})["own"].is_null()) << "an empty language is none";
+    EXPECT_EQ(refusal("set_speech_language", {{"language", "auto"}}), "reindexAudio is required and must be a boolean");
 }
 
 } // namespace

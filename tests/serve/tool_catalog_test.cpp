@@ -85,9 +85,34 @@ TEST(ToolCatalog, DeclaresRequiredInputsInOrder) {
 TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
     std::vector<std::string> names;
     for (const auto& tool : toolCatalog()) names.push_back(tool["name"]);
-    EXPECT_EQ(names, (std::vector<std::string>{"search", "complete", "steering", "saved_searches", "save_search",
-                                               "rename_saved_search", "remove_saved_search", "reorder_saved_searches",
-                                               "create_project", "elsewhere", "add_media", "clips"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"search",
+                                               "complete",
+                                               "steering",
+                                               "saved_searches",
+                                               "save_search",
+                                               "rename_saved_search",
+                                               "remove_saved_search",
+                                               "reorder_saved_searches",
+                                               "projects",
+                                               "create_project",
+                                               "scope",
+                                               "set_scope",
+                                               "set_current_project",
+                                               "elsewhere",
+                                               "studio_summary",
+                                               "back_up_studio",
+                                               "move_clips",
+                                               "merge_projects",
+                                               "set_project_in_search",
+                                               "add_media",
+                                               "indexing",
+                                               "indexing_paused",
+                                               "set_indexing_paused",
+                                               "clips",
+                                               "transcript",
+                                               "status",
+                                               "speech_language",
+                                               "set_speech_language"}));
     EXPECT_FALSE(MCPTools::owns("add_range"));
 }
 

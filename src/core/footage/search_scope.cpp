@@ -1,0 +1,34 @@
+#include "core/footage/search_scope.h"
+
+#include <string>
+
+#include "core/studio/command_runner.h"
+#include "core/studio/index_invalidation.h"
+#include "store/focus.h"
+
+namespace tarnix {
+
+SearchScope searchScope(Studio& studio) {
+    const SearchFocus stored = focus(*studio.store);
+    return SearchScope::focused(stored, currentProject(*studio.store));
+}
+
+void setScope(Studio& studio, SearchFocus newFocus) {
+    runCommand(studio, "set_scope", std::string(toText(newFocus)), [&] {
+        if (focus(*studio.store) == newFocus) return;
+        setFocus(*studio.store, newFocus);
+        invalidateIndex(studio);
+    });
+}
+
+void setCurrentProject(Studio& studio, std::optional<ProjectID> project) {
+    runCommand(studio, "set_current_project", std::nullopt, [&] {
+        const std::optional<ProjectID> current = currentProject(*studio.store);
+        if (project) markOpened(*studio.store, *project, Date::now());
+        if (project == current) return;
+        setCurrentProject(*studio.store, project);
+        if (focus(*studio.store) != SearchFocus::everything) invalidateIndex(studio);
+    });
+}
+
+} // namespace tarnix

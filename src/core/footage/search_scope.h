@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+
+#include "core/studio/studio.h"
+#include "domain/base/id.h"
+#include "domain/search/search_scope.h"
+#include "domain/search_focus.h"
+
+namespace tarnix {
+
+// What a search covers when it names no project: the studio's focus and
+// its current project, read as one scope. Not a command.
+SearchScope searchScope(Studio& studio);
+
+// The command "set_scope" (detail: the focus's text). The focus it already
+// has changes nothing; another one is stored and the search index marked
+// changed.
+void setScope(Studio& studio, SearchFocus focus);
+
+// The command "set_current_project"; none clears it. Naming a project
+// stamps its opened time every time; a change marks the search index
+// changed unless the focus is "everything", which does not depend on it.
+void setCurrentProject(Studio& studio, std::optional<ProjectID> project);
+
+} // namespace tarnix
