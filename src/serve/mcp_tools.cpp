@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "core/footage/search_scope.h"
 #include "serve/tools/footage_tools.h"
 #include "serve/tools/projects_tools.h"
 #include "serve/tools/search_tools.h"
-#include "store/focus.h"
 
 namespace tarnix::MCPTools {
 
@@ -141,9 +141,7 @@ std::optional<std::string> optionalString(const nlohmann::json& arguments, std::
     return value->get<std::string>();
 }
 
-SearchScope studioScope(Studio& studio) {
-    return SearchScope::focused(focus(*studio.store), currentProject(*studio.store));
-}
+SearchScope studioScope(Studio& studio) { return searchScope(studio); }
 
 SearchScope projectScope(const nlohmann::json& arguments, Studio& studio) {
     if (auto project = optionalInt(arguments, "project")) return SearchScope{SearchScope::Project{ProjectID{*project}}};

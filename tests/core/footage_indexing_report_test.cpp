@@ -10,6 +10,7 @@
 #include "store/focus.h"
 #include "store/projects.h"
 #include "store/settings.h"
+#include "store/volumes.h"
 
 namespace tarnix {
 namespace {
@@ -95,6 +96,33 @@ TEST_F(IndexingReportTest, OfflineFailedAndPausedComeFromTheStore) {
     EXPECT_TRUE(report.paused);
     EXPECT_TRUE(report.progress.paused) << "the stored flag, before the indexer has read it";
     EXPECT_FALSE(report.facesEnabled);
+}
+
+TEST_F(IndexingReportTest, ClipsOnKnownDrivesAreOfflineExactlyWhenTheirDriveIsAway) {
+    const auto folder = footage.service.dir / "folder-drive";
+    std::filesystem::create_directories(folder);
+    const auto onDrive = [&](const std::string& uuid, const std::string& mount, const std::string& name) {
+        const VolumeID volume = noteVolume(store, VolumeIdentity{uuid, name, mount, std::nullopt, false}, Date{1}).id;
+        // The files are never made: clips on a known drive are judged by
+        // the drive alone.
+        const ClipID id =
+            addClip(store, shoot.id, mount + "/" + name + ".mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+        setClipVolumes(store, {{id, volume}});
+        return id;
+    };
+    footage.volumes->table.push_back(testing::volumeAt("/media/me/CARD", "card-uuid"));
+    const ClipID mounted = onDrive("card-uuid", "/media/me/CARD", "mounted");
+    const ClipID away = onDrive("gone-uuid", "/media/me/GONE", "away");
+    const ClipID byPath = onDrive("mount:" + folder.string(), folder.string(), "bypath");
+    const ClipID pathGone = onDrive("mount:/nowhere/at/all", "/nowhere/at/all", "pathgone");
+
+    const IndexingReport report = indexing(studio, std::nullopt);
+    EXPECT_EQ(rowOf(report, mounted).group, IndexingGroup::next) << "its file is missing but its drive is here";
+    EXPECT_EQ(rowOf(report, mounted).drive->connected, true);
+    EXPECT_EQ(rowOf(report, away).group, IndexingGroup::offline);
+    EXPECT_EQ(rowOf(report, byPath).group, IndexingGroup::next);
+    EXPECT_EQ(rowOf(report, pathGone).group, IndexingGroup::offline);
+    EXPECT_EQ(rowOf(report, pathGone).drive->name, "pathgone");
 }
 
 TEST_F(IndexingReportTest, PausingStoresTheFlagAndTellsThisIndexer) {
