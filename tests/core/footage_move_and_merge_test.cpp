@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,11 @@ TEST_F(ProjectsArrangementTest, ClipsMovedOutOfThreeProjectsGoBackOnUndo) {
     for (const std::string& line : testing::loggedIn("commands"))
         detail = detail || (line.starts_with("move_clips ") && line.ends_with(" 3 clips"));
     EXPECT_TRUE(detail) << "the timing detail counts the clips asked for";
+    const std::vector<std::string> lines = testing::loggedIn("commands");
+    EXPECT_EQ(std::count_if(lines.begin() + std::ptrdiff_t(before), lines.end(),
+                            [](const std::string& line) { return line.starts_with("refresh_attributes "); }),
+              4)
+        << "each project the clips left or entered, once";
     EXPECT_EQ(studio.undoManager.undoActionName(), "Move Clips");
 
     studio.undoManager.undo();
@@ -148,6 +154,17 @@ TEST_F(ProjectsArrangementTest, ANewProjectForMovedClipsBecomesCurrentAndUndoesA
     EXPECT_EQ(project(store, made.id)->name, "Selects") << "back under the same id";
     EXPECT_EQ(projectOf(moved), made.id);
     EXPECT_EQ(currentProject(store), made.id);
+}
+
+TEST_F(ProjectsArrangementTest, ANewProjectIsMadeEvenWhenNoClipCanMove) {
+    const Project a = createProject(store, "A", {}, false);
+    tarnix::setCurrentProject(store, a.id);
+    const Project made = moveClipsToNewProject(studio, {ClipID(999)}, "Nothing");
+    EXPECT_EQ(currentProject(store), made.id);
+    EXPECT_EQ(studio.undoManager.undoActionName(), "Make a New Project");
+    studio.undoManager.undo();
+    EXPECT_EQ(project(store, made.id), std::nullopt);
+    EXPECT_EQ(currentProject(store), std::nullopt) << "nothing moved, so no earlier project is made current";
 }
 
 TEST_F(ProjectsArrangementTest, MergingFoldsClipsAndStacksInAndUndoBringsTheProjectsBack) {
