@@ -136,7 +136,16 @@ std::unordered_map<ClipID, Place> queuePlaces(const IndexerQueues& queues) {
     return places;
 }
 
-std::string driveName(const IndexingClip& row) { return row.drive ? row.drive->name : std::string(); }
+std::string_view driveName(const IndexingClip& row) { return row.drive ? std::string_view(row.drive->name) : ""; }
+
+// The order of clips waiting to be queued: the current project's first.
+bool queuedBefore(const Clip& a, const Clip& b, std::optional<ProjectID> currentProject) {
+    if (currentProject) {
+        const bool aCurrent = a.projectID == *currentProject, bCurrent = b.projectID == *currentProject;
+        if (aCurrent != bCurrent) return aCurrent;
+    }
+    return a.id.raw < b.id.raw;
+}
 
 } // namespace
 
@@ -191,49 +200,57 @@ std::vector<IndexingClip> clips(const std::vector<IndexingFacts>& facts, const I
     std::unordered_map<ClipID, Place> places = queuePlaces(queues);
     std::unordered_map<ClipID, const Clip*> clipOf;
     for (const IndexingFacts& fact : facts) clipOf.try_emplace(fact.clip.id, &fact.clip);
-    std::vector<Clip> waiting;
+    std::vector<const Clip*> waiting;
     for (const IndexingClip& row : rows)
-        if (row.group == IndexingGroup::next && !places.contains(row.clip)) waiting.push_back(*clipOf.at(row.clip));
-    const std::vector<Clip> waitingOrder = ordered(std::move(waiting), currentProject);
-    for (std::size_t index = 0; index < waitingOrder.size(); ++index)
-        places.try_emplace(waitingOrder[index].id, Place{5, std::int64_t(index)});
+        if (row.group == IndexingGroup::next && !places.contains(row.clip)) waiting.push_back(clipOf.at(row.clip));
+    std::stable_sort(waiting.begin(), waiting.end(),
+                     [&](const Clip* a, const Clip* b) { return queuedBefore(*a, *b, currentProject); });
+    for (std::size_t index = 0; index < waiting.size(); ++index)
+        places.try_emplace(waiting[index]->id, Place{5, std::int64_t(index)});
 
     const auto placeOf = [&](ClipID clip) {
         const auto found = places.find(clip);
         return found == places.end() ? noPlace : found->second;
     };
-    std::stable_sort(rows.begin(), rows.end(), [&](const IndexingClip& a, const IndexingClip& b) {
-        if (a.group != b.group) return a.group < b.group;
-        switch (a.group) {
+    // Rows are heavy: the sort moves pointers to them.
+    std::vector<IndexingClip*> order;
+    order.reserve(rows.size());
+    for (IndexingClip& row : rows) order.push_back(&row);
+    std::stable_sort(order.begin(), order.end(), [&](const IndexingClip* a, const IndexingClip* b) {
+        if (a->group != b->group) return a->group < b->group;
+        switch (a->group) {
         case IndexingGroup::now: {
-            const bool aHere = a.claim == IndexingClaim::thisProcess, bHere = b.claim == IndexingClaim::thisProcess;
+            const bool aHere = a->claim == IndexingClaim::thisProcess, bHere = b->claim == IndexingClaim::thisProcess;
             if (aHere != bHere) return aHere;
-            return a.clip.raw < b.clip.raw;
+            return a->clip.raw < b->clip.raw;
         }
         case IndexingGroup::next: {
-            const Place aPlace = placeOf(a.clip), bPlace = placeOf(b.clip);
+            const Place aPlace = placeOf(a->clip), bPlace = placeOf(b->clip);
             if (aPlace != bPlace) return aPlace < bPlace;
-            return a.clip.raw < b.clip.raw;
+            return a->clip.raw < b->clip.raw;
         }
         case IndexingGroup::offline: {
-            const std::string aName = driveName(a), bName = driveName(b);
+            const std::string_view aName = driveName(*a), bName = driveName(*b);
             // Names the comparison ranks alike keep their order.
             if (aName != bName) return compareNumerically(aName, bName) < 0;
-            return a.clip.raw < b.clip.raw;
+            return a->clip.raw < b->clip.raw;
         }
         case IndexingGroup::failed:
-            return a.clip.raw < b.clip.raw;
+            return a->clip.raw < b->clip.raw;
         case IndexingGroup::indexed:
-            if (a.project != b.project) return a.project.raw < b.project.raw;
-            return a.clip.raw < b.clip.raw;
+            if (a->project != b->project) return a->project.raw < b->project.raw;
+            return a->clip.raw < b->clip.raw;
         }
         return false;
     });
+    std::vector<IndexingClip> sorted;
+    sorted.reserve(rows.size());
+    for (IndexingClip* row : order) sorted.push_back(std::move(*row));
 
     std::int64_t position = 0;
-    for (IndexingClip& row : rows)
+    for (IndexingClip& row : sorted)
         if (row.group == IndexingGroup::next) row.position = ++position;
-    return rows;
+    return sorted;
 }
 
 IndexingCounts counts(const std::vector<IndexingClip>& rows) {
@@ -269,13 +286,8 @@ IndexingCounts counts(const std::vector<IndexingClip>& rows) {
 }
 
 std::vector<Clip> ordered(std::vector<Clip> clips, std::optional<ProjectID> currentProject) {
-    std::stable_sort(clips.begin(), clips.end(), [&](const Clip& a, const Clip& b) {
-        if (currentProject) {
-            const bool aCurrent = a.projectID == *currentProject, bCurrent = b.projectID == *currentProject;
-            if (aCurrent != bCurrent) return aCurrent;
-        }
-        return a.id.raw < b.id.raw;
-    });
+    std::stable_sort(clips.begin(), clips.end(),
+                     [&](const Clip& a, const Clip& b) { return queuedBefore(a, b, currentProject); });
     return clips;
 }
 
