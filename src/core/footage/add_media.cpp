@@ -8,6 +8,7 @@
 #include "core/footage/moved_drives.h"
 #include "core/footage/other_drive.h"
 #include "core/footage/reachability.h"
+#include "core/indexing/backfills.h"
 #include "core/indexing/work_queues.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/failed_clips.h"
@@ -138,6 +139,7 @@ MediaImport addMedia(Studio& studio, const std::vector<std::filesystem::path>& u
         enqueue(studio.indexer, queued, !project || isCurrent(studio, target->id));
         if (answer.relinked > 0) forgetReachability(studio);
         requeueExisting(studio, existing);
+        if (!answer.added.empty()) startTimecodeBackfill(studio);
         if (answer.folder) {
             try {
                 noteFolder(store, target->id, answer.folder->string(), ClipAccess::makeBookmark(*answer.folder));

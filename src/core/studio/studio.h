@@ -96,6 +96,15 @@ public:
     // Decodes of clip pictures and faces run at most two at a time.
     DecodeGate decodes{2};
 
+    // Background work of the service, one task of each kind at most: a start
+    // does nothing while its field holds a task, and the task empties its
+    // field on the main thread when it ends, so the next start runs it
+    // again. After the indexer, whose clock they sleep on, so that they stop
+    // first.
+    std::optional<std::jthread> resumeRetry;
+    std::optional<std::jthread> timecodeBackfill;
+    std::optional<std::jthread> bytesBackfill;
+
     UndoManager undoManager;
     // Select outcomes written since the last undo step was registered; the
     // step takes them so that undo deletes them and redo restores them.
@@ -151,6 +160,10 @@ public:
     std::function<void()> onTelemetryNoticeDue;
 
     const Logger log{"commands"};
+
+    // Expires when the service goes: work posted to the main queue holds it
+    // in place of the studio, and does nothing once it has expired.
+    std::weak_ptr<bool> lifetime() const { return alive_; }
 
 private:
     friend IndexLoader& indexLoader(Studio& studio);
