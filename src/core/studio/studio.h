@@ -104,6 +104,8 @@ public:
     std::optional<std::jthread> resumeRetry;
     std::optional<std::jthread> timecodeBackfill;
     std::optional<std::jthread> bytesBackfill;
+    // The wait before the next fold of finished clips into the search index.
+    std::optional<std::jthread> pendingFold;
 
     UndoManager undoManager;
     // Select outcomes written since the last undo step was registered; the
@@ -171,8 +173,8 @@ private:
     // Work posted to the main queue holds it weakly: a studio gone before
     // the work runs leaves nothing for the work to touch.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    // Last, so that it stops before anything it posts for: hands each clip
-    // the indexer finished to the search index, on the main thread.
+    // Last, so that it stops before anything it posts for: hands the
+    // indexer's events the service follows to the main thread.
     std::jthread indexFollower_;
 };
 
