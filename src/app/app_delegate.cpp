@@ -7,6 +7,7 @@
 #include <future>
 #include <utility>
 
+#include "core/studio/resume_indexing.h"
 #include "core/studio/studio_location.h"
 #include "core/studio/user_message.h"
 #include "core/studio/warm_up.h"
@@ -124,6 +125,8 @@ void AppDelegate::completeLaunch(std::shared_ptr<StudioStore> store, Models mode
         Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         &context_, [this] { warmUpModels(*studio); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context_, [this] { resumeIndexing(*studio); }, Qt::QueuedConnection);
     sweeping_ = std::jthread([] { Platform::sweepModelHome(modelsDirectory()); });
     observeWorkspace();
     startServer();
@@ -193,6 +196,9 @@ void AppDelegate::resetPanelToken() {
     copyPanelToken();
 }
 
-void AppDelegate::volumesChanged() { log_.info("drives changed"); }
+void AppDelegate::volumesChanged() {
+    log_.info("drives changed");
+    if (studio) tarnix::volumesChanged(*studio);
+}
 
 } // namespace tarnix

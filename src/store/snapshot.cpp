@@ -1,6 +1,7 @@
 #include "store/snapshot.h"
 
-#include <algorithm>
+#include <map>
+#include <utility>
 
 #include "store/internal/rows.h"
 
@@ -27,40 +28,66 @@ Value cellValue(const Statement& row, int column) {
     return nullptr;
 }
 
-// Every row of the table whose key column equals the id, with all columns.
-// Names come from the schema and are quoted; the id is bound.
-std::vector<Row> rowsWhere(Connection& conn, const std::string& table, const std::string& column, std::int64_t id) {
+struct TakenRow {
+    std::int64_t rowid = 0;
+    Row row;
+};
+
+// The rows of the table whose column holds one of the values, with all
+// their columns. Names come from the schema and are quoted; the values are
+// bound, through one statement for them all.
+std::vector<TakenRow> rowsWhere(Connection& conn, const std::string& table, const std::string& column,
+                                const std::vector<Value>& values) {
     const std::vector<std::string> columns =
         conn.rows("SELECT name FROM pragma_table_info(?)", {table}, firstColumnText);
-    std::string sql = "SELECT ";
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (i > 0) sql += ", ";
-        sql += quotedName(columns[i]);
-    }
+    std::string sql = "SELECT rowid";
+    for (const std::string& name : columns) sql += ", " + quotedName(name);
     sql += " FROM " + quotedName(table) + " WHERE " + quotedName(column) + " = ?";
-    return conn.rows(sql, {id}, [&columns](const Statement& statement) {
-        Row row;
-        for (std::size_t i = 0; i < columns.size(); ++i) row[columns[i]] = cellValue(statement, static_cast<int>(i));
-        return row;
-    });
-}
-
-// Clips and stacks move between projects by their own operations, so they
-// are never part of a snapshot.
-bool isLinkedToProject(Connection& conn, const std::string& table) {
-    if (table == "clip" || table == "stack" || table == "project") return false;
-    try {
-        Statement statement = conn.prepare("SELECT \"table\", \"from\" FROM pragma_foreign_key_list(?)");
-        statement.bind({table});
-        while (statement.step())
-            if (statement.text(0) == "project" && statement.text(1) == "project_id") return true;
-    } catch (const SQLiteError&) {
-        // A table whose keys cannot be read is taken as not belonging.
+    Statement statement = conn.prepare(sql);
+    std::vector<TakenRow> found;
+    for (const Value& value : values) {
+        statement.bind({value});
+        while (statement.step()) {
+            TakenRow taken{statement.int64(0), {}};
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                taken.row[columns[i]] = cellValue(statement, static_cast<int>(i + 1));
+            found.push_back(std::move(taken));
+        }
+        statement.reset();
     }
-    return false;
+    return found;
 }
 
-void insertOrReplace(Connection& conn, const std::string& table, const Row& row) {
+// A key whose rows go when the row they point at is deleted.
+struct CascadingKey {
+    std::string table;
+    std::string column;
+    std::string parent;
+    std::string parentColumn;
+};
+
+// Read from the schema, so that a table a later migration links to
+// projects, clips or shots is captured without a change here.
+std::vector<CascadingKey> cascadingKeys(Connection& conn) {
+    std::vector<CascadingKey> keys;
+    for (const std::string& table :
+         conn.rows("SELECT name FROM sqlite_master WHERE type = 'table'", {}, firstColumnText)) {
+        try {
+            Statement statement =
+                conn.prepare("SELECT \"table\", \"from\", \"to\", on_delete FROM pragma_foreign_key_list(?)");
+            statement.bind({table});
+            while (statement.step())
+                if (statement.text(3) == "CASCADE")
+                    keys.push_back(
+                        {table, statement.text(1), statement.text(0), statement.optionalText(2).value_or("rowid")});
+        } catch (const SQLiteError&) {
+            // A table whose keys cannot be read is taken as not belonging.
+        }
+    }
+    return keys;
+}
+
+void insertRow(Connection& conn, const std::string& table, const Row& row) {
     std::string names, marks;
     std::vector<Value> values;
     for (const auto& [name, value] : row) {
@@ -72,7 +99,7 @@ void insertOrReplace(Connection& conn, const std::string& table, const Row& row)
         marks += "?";
         values.push_back(value);
     }
-    conn.run("INSERT OR REPLACE INTO " + quotedName(table) + " (" + names + ") VALUES (" + marks + ")", values);
+    conn.run("INSERT INTO " + quotedName(table) + " (" + names + ") VALUES (" + marks + ")", values);
 }
 
 } // namespace
@@ -86,31 +113,74 @@ ProjectID ProjectSnapshot::id() const {
 
 std::optional<ProjectSnapshot> snapshot(StudioStore& store, ProjectID project) {
     StudioStore::Guard conn = store.connection();
-    std::vector<Row> records = rowsWhere(*conn, "project", "id", project.raw);
+    std::vector<TakenRow> records = rowsWhere(*conn, "project", "id", {Value(project)});
     if (records.empty()) return std::nullopt;
-    ProjectSnapshot snapshot;
-    snapshot.record = std::move(records.front());
+    const std::vector<CascadingKey> keys = cascadingKeys(*conn);
 
-    // The tables are found in the schema, so a table a later migration links
-    // to projects is captured without a change here.
-    std::vector<std::string> tables =
-        conn->rows("SELECT name FROM sqlite_master WHERE type = 'table'", {}, firstColumnText);
-    std::erase_if(tables, [&](const std::string& table) { return !isLinkedToProject(*conn, table); });
-    std::sort(tables.begin(), tables.end());
-    for (const std::string& table : tables) {
-        std::vector<Row> rows = rowsWhere(*conn, table, "project_id", project.raw);
-        if (!rows.empty()) snapshot.rows.push_back(ProjectSnapshot::TableRows{table, std::move(rows)});
+    // Every row the project's deletion would take along: the rows pointing
+    // at it, the rows pointing at those, and so on. A row reached twice (a
+    // range by its stack and by its shot) is taken once.
+    std::map<std::string, std::map<std::int64_t, Row>> taken;
+    taken["project"][records.front().rowid] = records.front().row;
+    std::vector<std::pair<std::string, std::vector<Row>>> fresh{{"project", {records.front().row}}};
+    while (!fresh.empty()) {
+        const std::pair<std::string, std::vector<Row>> parent = std::move(fresh.back());
+        fresh.pop_back();
+        for (const CascadingKey& key : keys) {
+            if (key.parent != parent.first) continue;
+            std::vector<Value> values;
+            for (const Row& row : parent.second)
+                if (const auto value = row.find(key.parentColumn); value != row.end()) values.push_back(value->second);
+            std::vector<Row> added;
+            std::map<std::int64_t, Row>& into = taken[key.table];
+            for (TakenRow& found : rowsWhere(*conn, key.table, key.column, values))
+                if (into.emplace(found.rowid, found.row).second) added.push_back(std::move(found.row));
+            if (!added.empty()) fresh.emplace_back(key.table, std::move(added));
+        }
+    }
+
+    ProjectSnapshot snapshot;
+    snapshot.record = std::move(records.front().row);
+    // In name order, so that two snapshots of the same rows compare equal.
+    for (auto& [table, rows] : taken) {
+        if (table == "project" || rows.empty()) continue;
+        ProjectSnapshot::TableRows entry{table, {}};
+        for (auto& [rowid, row] : rows) entry.rows.push_back(std::move(row));
+        snapshot.rows.push_back(std::move(entry));
     }
     return snapshot;
 }
 
+std::optional<ProjectSnapshot> removeProject(StudioStore& store, ProjectID project) {
+    StudioStore::Guard conn = store.connection();
+    std::optional<ProjectSnapshot> removed;
+    store.transaction([&] {
+        removed = snapshot(store, project);
+        conn->run("DELETE FROM project WHERE id = ?", {project});
+    });
+    return removed;
+}
+
 void restore(StudioStore& store, const ProjectSnapshot& snapshot) {
     StudioStore::Guard conn = store.connection();
-    // The project row goes first: every other row refers to it.
+    // Plain inserts: a row whose id another row has taken since makes the
+    // whole restore fail rather than replace that row. Rows of one table may
+    // point at rows of a table restored later, so keys are checked at the
+    // end.
     store.transaction([&] {
-        insertOrReplace(*conn, "project", snapshot.record);
+        conn->exec("PRAGMA defer_foreign_keys = ON");
+        insertRow(*conn, "project", snapshot.record);
         for (const auto& [table, rows] : snapshot.rows)
-            for (const Row& row : rows) insertOrReplace(*conn, table, row);
+            for (const Row& row : rows) insertRow(*conn, table, row);
+        // The shot text index is contentless: an entry comes back only by
+        // being added again with its exact text.
+        for (const auto& [table, rows] : snapshot.rows) {
+            if (table != "shot_attr") continue;
+            for (const Row& row : rows)
+                if (row.at("key") == Value("text") && row.at("text") != Value(nullptr))
+                    conn->run("INSERT INTO shot_text_fts(rowid, text) VALUES (?, ?)",
+                              {row.at("shot_id"), row.at("text")});
+        }
     });
 }
 

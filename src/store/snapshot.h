@@ -31,7 +31,15 @@ struct ProjectSnapshot {
     bool operator==(const ProjectSnapshot&) const = default;
 };
 
+// The project row and every row deleting it takes along, by the schema's
+// cascading keys: its clips with their analysis, its stacks, labels and
+// moments, and rows elsewhere that point at any of them. Nothing when the
+// project is not there.
 std::optional<ProjectSnapshot> snapshot(StudioStore& store, ProjectID project);
+// Deletes the project and answers its snapshot, taken in the same
+// transaction; nothing, and nothing deleted, when it is not there.
+std::optional<ProjectSnapshot> removeProject(StudioStore& store, ProjectID project);
+// Writes a snapshot back, all of it or, on any failure, nothing.
 void restore(StudioStore& store, const ProjectSnapshot& snapshot);
 
 } // namespace tarnix

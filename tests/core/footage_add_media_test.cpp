@@ -147,7 +147,9 @@ TEST_F(AddMediaTest, WithoutAProjectItCreatesOneNamedAfterTheFolderAndUndoRemove
     EXPECT_FALSE(clip(footage.store(), imported.added[0].id));
     footage.studio().undoManager.redo();
     ASSERT_TRUE(tarnix::project(footage.store(), imported.project->id));
-    EXPECT_TRUE(clipsIn(footage.store(), imported.project->id).empty());
+    const std::vector<Clip> back = clipsIn(footage.store(), imported.project->id);
+    ASSERT_EQ(back.size(), 1u) << "redo brings the project back with its import";
+    EXPECT_EQ(back[0].id, imported.added[0].id);
 }
 
 TEST_F(AddMediaTest, WithoutAProjectTheHolderOrTheMatchingShootIsChosen) {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "core/footage/add_media.h"
 #include "core/studio/project_commands.h"
+#include "footage_fixture.h"
+#include "store/clips.h"
 #include "store/projects.h"
+#include "store/shot_text.h"
+#include "store/upkeep.h"
 #include "store/usage.h"
 #include "studio_fixture.h"
 
@@ -110,6 +115,58 @@ TEST_F(ProjectCommandsTest, TakingAProjectInAndOutOfSearchInvalidatesTheIndexWit
     }
     EXPECT_EQ(indexCalls, 3);
     EXPECT_EQ(studio.undoManager.undoActionName(), "New Project");
+}
+
+TEST(ProjectCommands, RedoingANewProjectAnImportMadeBringsBackItsClipsAndTheirAnalysis) {
+    testing::quietLogs();
+    testing::FootageService service;
+    Studio& studio = service.studio();
+    StudioStore& store = service.store();
+    testing::TempDir card;
+    testing::writeFile(card / "Card" / "A001.mov");
+    testing::writeFile(card / "Card" / "A002.mov");
+    const MediaImport imported = addMedia(studio, {card / "Card"}, std::nullopt);
+    ASSERT_TRUE(imported.createdProject);
+    ASSERT_EQ(imported.added.size(), 2u);
+    const ProjectID made = imported.project->id;
+    const ClipID clip = imported.added[0].id;
+
+    // Analysis as indexing leaves it, and a stack of another project holding
+    // one of the shots.
+    {
+        StudioStore::Guard conn = store.connection();
+        conn->run("INSERT INTO shot (clip_id, start, end, keyframe, embedding) VALUES (?, 0, 2, 1, x'00')", {clip});
+        const std::int64_t shot = conn->lastInsertRowId();
+        conn->run("INSERT INTO frame (clip_id, time, embedding) VALUES (?, 1, x'01')", {clip});
+        conn->run("INSERT INTO transcript (clip_id, start, end, text) VALUES (?, 0, 2, 'waves at sunset')", {clip});
+        conn->run("INSERT INTO face (clip_id, shot_id, time, x, y, w, h, quality, model, embedding) VALUES (?, ?, 1, "
+                  "0, 0, 1, 1, 1, 'm', x'02')",
+                  {clip, shot});
+        const ProjectID other = createProject(store, "Selects", {}, true).id;
+        conn->run("INSERT INTO stack (project_id, name, position) VALUES (?, 'Best', 0)", {other});
+        conn->run("INSERT INTO range (stack_id, shot_id, in_s, out_s, position) VALUES (?, ?, 0, 1, 0)",
+                  {conn->lastInsertRowId(), shot});
+    }
+    writeShotAttributes(store, ShotID(1), {{"sharpness", 0.5}}, {{"text", "lighthouse"}});
+    service.service.queue.drain();
+    const auto before = contents(store, {"timing"});
+    const std::vector<Clip> clips = clipsIn(store, made);
+
+    ASSERT_EQ(studio.undoManager.undoActionName(), "New Project");
+    studio.undoManager.undo();
+    EXPECT_EQ(project(store, made), std::nullopt);
+    EXPECT_EQ(tarnix::clip(store, clip), std::nullopt);
+    EXPECT_TRUE(searchShotText(store, "lighthouse").empty());
+    EXPECT_EQ(store.connection()->firstColumnInts("SELECT COUNT(*) FROM range"), std::vector<std::int64_t>{0});
+
+    studio.undoManager.redo();
+    EXPECT_EQ(project(store, made), imported.project);
+    EXPECT_EQ(clipsIn(store, made), clips);
+    EXPECT_EQ(contents(store, {"timing"}), before) << "shots, frames, transcripts, faces and ranges come back";
+    EXPECT_EQ(searchShotText(store, "lighthouse").size(), 1u) << "and so do the words of the shot";
+
+    studio.undoManager.undo();
+    EXPECT_EQ(project(store, made), std::nullopt) << "undo and redo keep alternating";
 }
 
 } // namespace

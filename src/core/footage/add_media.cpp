@@ -8,8 +8,10 @@
 #include "core/footage/moved_drives.h"
 #include "core/footage/other_drive.h"
 #include "core/footage/reachability.h"
+#include "core/indexing/backfills.h"
 #include "core/indexing/work_queues.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/failed_clips.h"
 #include "core/studio/project_commands.h"
 #include "domain/base/text.h"
 #include "domain/base/user_calendar.h"
@@ -71,15 +73,10 @@ std::optional<Project> settleProject(Studio& studio, const std::vector<std::file
 // again, at the back, those with work left that no live indexer holds.
 void requeueExisting(Studio& studio, const std::vector<ClipID>& existing) {
     if (existing.empty()) return;
-    const Date now = Date::now();
-    for (ClipID clip : existing) {
-        try {
-            resetFailed(*studio.store, clip, true, now);
-        } catch (...) {}
-    }
+    requeueClips(studio, existing, true, false);
     UnfinishedWork work;
     try {
-        work = unfinishedAndUnclaimed(*studio.store, existing, now);
+        work = unfinishedAndUnclaimed(*studio.store, existing, Date::now());
     } catch (...) {}
     enqueue(studio.indexer, work.visual, false);
     enqueueAudio(studio.indexer, work.audio, false);
@@ -142,6 +139,7 @@ MediaImport addMedia(Studio& studio, const std::vector<std::filesystem::path>& u
         enqueue(studio.indexer, queued, !project || isCurrent(studio, target->id));
         if (answer.relinked > 0) forgetReachability(studio);
         requeueExisting(studio, existing);
+        if (!answer.added.empty()) startTimecodeBackfill(studio);
         if (answer.folder) {
             try {
                 noteFolder(store, target->id, answer.folder->string(), ClipAccess::makeBookmark(*answer.folder));

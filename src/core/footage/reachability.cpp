@@ -12,16 +12,12 @@
 
 namespace tarnix {
 
-namespace {
-
 bool clipReads(Studio& studio, const Clip& clip) {
     const ClipAccess::Scoped opened = studio.access->open(clip);
     const bool reads = isReadableFile(opened.url);
     opened.stop();
     return reads;
 }
-
-} // namespace
 
 bool isReadableFile(const std::filesystem::path& path) {
     std::error_code error;

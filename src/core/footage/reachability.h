@@ -34,6 +34,9 @@ struct UnreadableFolder {
 
 // Whether a regular file this process may read is at the path.
 bool isReadableFile(const std::filesystem::path& path);
+// Whether the clip's file opens and is readable; the access opening
+// started is ended either way. Throws what opening throws.
+bool clipReads(Studio& studio, const Clip& clip);
 
 // The given clips whose files cannot be read. An answer is remembered per
 // clip, both ways, until clip paths change.

@@ -1,5 +1,7 @@
 #include "core/studio/project_commands.h"
 
+#include <memory>
+
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
 #include "core/studio/undo.h"
@@ -11,11 +13,13 @@ Project createProject(Studio& studio, const std::string& name, const std::vector
     return runCommand(studio, "create_project", std::nullopt, [&] {
         const Project project = createProject(*studio.store, name, tags, inSearch);
         // A failed read leaves the project made and offers no undo.
-        std::optional<ProjectSnapshot> made = snapshot(*studio.store, project.id);
+        auto kept = std::make_shared<std::optional<ProjectSnapshot>>(snapshot(*studio.store, project.id));
         std::shared_ptr<StudioStore> store = studio.store;
+        // Undo keeps what it deletes: a project an import made holds clips
+        // and their analysis by then, which redo brings back with it.
         registerUndo(studio, UndoStep{"New Project",
-                                      [store, id = project.id] { dropProject(*store, id); },
-                                      [store, made = std::move(made)] { restoreProject(made, *store); },
+                                      [store, kept, id = project.id] { *kept = dropProject(*store, id); },
+                                      [store, kept] { restoreProject(*kept, *store); },
                                       {},
                                       {}});
         return project;
@@ -54,7 +58,7 @@ void deleteProject(Studio& studio, ProjectID id) {
     });
 }
 
-void dropProject(StudioStore& store, ProjectID id) { deleteProject(store, id); }
+std::optional<ProjectSnapshot> dropProject(StudioStore& store, ProjectID id) { return removeProject(store, id); }
 
 void restoreProject(const std::optional<ProjectSnapshot>& snapshot, StudioStore& store) {
     if (snapshot) restore(store, *snapshot);

@@ -18,7 +18,7 @@ namespace tarnix {
 // comes with the indexer, which relabels them.
 
 // The command "create_project", undone as "New Project"; redo brings the
-// project back under its id.
+// project back under its id, with whatever it held when it was undone.
 Project createProject(Studio& studio, const std::string& name, const std::vector<std::string>& tags, bool inSearch);
 
 // The command "rename_project", undone as "Rename Project". The name is
@@ -34,8 +34,10 @@ void setProjectInSearch(Studio& studio, ProjectID id, bool inSearch);
 void deleteProject(Studio& studio, ProjectID id);
 
 // The undo and redo actions of a "New Project" step, for the commands that
-// make projects. Restoring nothing does nothing.
-void dropProject(StudioStore& store, ProjectID id);
+// make projects: dropping deletes the project and answers every row that
+// went with it, which restoring writes back. Restoring nothing does
+// nothing.
+std::optional<ProjectSnapshot> dropProject(StudioStore& store, ProjectID id);
 void restoreProject(const std::optional<ProjectSnapshot>& snapshot, StudioStore& store);
 
 } // namespace tarnix

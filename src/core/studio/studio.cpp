@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "core/indexing/progress.h"
 #include "core/search/index_refresh.h"
+#include "core/studio/index_events.h"
 #include "store/settings.h"
 
 namespace tarnix {
@@ -45,12 +45,9 @@ Studio::Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, Main
     indexFollower_ = std::jthread(
         [this, stream = events(indexer), alive = std::weak_ptr<bool>(alive_)](std::stop_token stop) mutable {
             while (std::optional<IndexEvent> event = stream.next(stop)) {
-                const auto* finished = std::get_if<IndexEvent::Finished>(&event->value);
-                if (!finished) continue;
-                this->mainQueue.post([this, alive, clip = finished->clip.id] {
-                    if (alive.expired()) return;
-                    clipFinished(*this, clip);
-                    foldIndex(*this);
+                if (!followsIndexEvent(*event)) continue;
+                this->mainQueue.post([this, alive, event = std::move(*event)] {
+                    if (!alive.expired()) handleIndexEvent(*this, event);
                 });
             }
         });

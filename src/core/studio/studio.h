@@ -96,6 +96,17 @@ public:
     // Decodes of clip pictures and faces run at most two at a time.
     DecodeGate decodes{2};
 
+    // Background work of the service, one task of each kind at most: a start
+    // does nothing while its field holds a task, and the task empties its
+    // field on the main thread when it ends, so the next start runs it
+    // again. After the indexer, whose clock they sleep on, so that they stop
+    // first.
+    std::optional<std::jthread> resumeRetry;
+    std::optional<std::jthread> timecodeBackfill;
+    std::optional<std::jthread> bytesBackfill;
+    // The wait before the next fold of finished clips into the search index.
+    std::optional<std::jthread> pendingFold;
+
     UndoManager undoManager;
     // Select outcomes written since the last undo step was registered; the
     // step takes them so that undo deletes them and redo restores them.
@@ -152,14 +163,18 @@ public:
 
     const Logger log{"commands"};
 
+    // Expires when the service goes: work posted to the main queue holds it
+    // in place of the studio, and does nothing once it has expired.
+    std::weak_ptr<bool> lifetime() const { return alive_; }
+
 private:
     friend IndexLoader& indexLoader(Studio& studio);
     std::unique_ptr<IndexLoader> indexLoader_;
     // Work posted to the main queue holds it weakly: a studio gone before
     // the work runs leaves nothing for the work to touch.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    // Last, so that it stops before anything it posts for: hands each clip
-    // the indexer finished to the search index, on the main thread.
+    // Last, so that it stops before anything it posts for: hands the
+    // indexer's events the service follows to the main thread.
     std::jthread indexFollower_;
 };
 

@@ -1,0 +1,86 @@
+#include "core/studio/index_events.h"
+
+#include <chrono>
+#include <variant>
+
+#include "core/indexing/movement_backfill.h"
+#include "core/search/index_loader.h"
+#include "core/search/index_refresh.h"
+#include "core/search/rerank_frames.h"
+#include "store/projects.h"
+
+namespace tarnix {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough to take the clips a burst of lanes finishes together into
+// one fold.
+constexpr auto foldDelay = 250ms;
+
+// Notes the clip for the next fold, and makes sure one is coming.
+void scheduleFold(Studio& studio, ClipID clip) {
+    clipFinished(studio, clip);
+    if (studio.pendingFold) return;
+    studio.pendingFold = std::jthread([&studio, lifetime = studio.lifetime()](std::stop_token stop) {
+        studio.indexer.clock.sleep(foldDelay, stop);
+        if (stop.stop_requested()) return;
+        studio.mainQueue.post([&studio, lifetime] {
+            if (lifetime.expired()) return;
+            // Emptied first, so that a clip finishing during the fold waits
+            // for a fold of its own.
+            studio.pendingFold.reset();
+            foldIndex(studio);
+        });
+    });
+}
+
+void idlePass(Studio& studio) {
+    if (studio.adapters.reranker) {
+        std::vector<Project> all;
+        try {
+            all = projects(*studio.store);
+        } catch (...) {}
+        for (const Project& project : all) {
+            try {
+                refreshRerank(studio, project.id);
+            } catch (...) {
+                // The command's own timing row has recorded the run.
+            }
+        }
+    }
+    foldIndex(studio);
+    IndexLoader& loader = indexLoader(studio);
+    // Before any search has loaded projects there is nothing to bring up to
+    // date: the first search loads its own.
+    if (loader.stale && !loader.loaded.empty()) loader.load();
+}
+
+} // namespace
+
+bool followsIndexEvent(const IndexEvent& event) {
+    return std::holds_alternative<IndexEvent::Finished>(event.value) ||
+           std::holds_alternative<IndexEvent::AudioFinished>(event.value) ||
+           std::holds_alternative<IndexEvent::FacesFinished>(event.value) ||
+           std::holds_alternative<IndexEvent::Idle>(event.value) ||
+           std::holds_alternative<IndexEvent::ProxyIdle>(event.value);
+}
+
+void handleIndexEvent(Studio& studio, const IndexEvent& event) {
+    if (const auto* finished = std::get_if<IndexEvent::Finished>(&event.value)) {
+        enqueueMovement(studio, {finished->clip.id});
+        scheduleFold(studio, finished->clip.id);
+    } else if (const auto* audio = std::get_if<IndexEvent::AudioFinished>(&event.value)) {
+        // Its words and sounds are searchable from the fold on.
+        scheduleFold(studio, audio->clip.id);
+    } else if (const auto* faces = std::get_if<IndexEvent::FacesFinished>(&event.value)) {
+        scheduleFold(studio, faces->clip.id);
+    } else if (std::holds_alternative<IndexEvent::ProxyIdle>(event.value)) {
+        backfillMovement(studio);
+    } else if (std::holds_alternative<IndexEvent::Idle>(event.value)) {
+        idlePass(studio);
+    }
+}
+
+} // namespace tarnix

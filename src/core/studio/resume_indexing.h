@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/studio/studio.h"
+#include "domain/clip.h"
+
+namespace tarnix {
+
+// What resuming handed to the indexer.
+struct Resumed {
+    // The clips queued for the visual stage, in queue order, then those
+    // queued for the audio stage.
+    std::vector<Clip> queued;
+    // Clips with work left that another live indexer holds.
+    std::int64_t heldByOthers = 0;
+
+    bool isEmpty() const { return queued.empty() && heldByOthers == 0; }
+    bool operator==(const Resumed&) const = default;
+};
+
+// Turns the indexing work kept in the store back into queued work, once the
+// service is built for a newly opened studio: frees the claims of indexer
+// processes that died, puts failed clips back, queues every clip this
+// process may claim (the current project's first) and starts the
+// backfills. While other live indexers still hold work it runs again 65
+// seconds later, until they hold none. Never throws: a failed read counts
+// as nothing to do for its step.
+Resumed resumeIndexing(Studio& studio);
+
+// Runs resumeIndexing again 65 seconds from now, unless a retry waits
+// already. Longer than the 60 seconds after which a claim without a
+// heartbeat is free, so that a dead holder's clips can be taken then.
+void startResumeRetry(Studio& studio);
+
+// After a drive was mounted or unmounted: forgets which clips could be
+// read, lets clips follow their drive to its new mount, puts failed clips
+// back and queues again the pending clips whose files can be read now. The
+// windows are told the index may have changed. Never throws.
+void volumesChanged(Studio& studio);
+
+} // namespace tarnix
