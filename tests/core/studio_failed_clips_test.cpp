@@ -51,6 +51,8 @@ TEST(FailureSentence, FirstMatchingRuleWordsTheFailure) {
         {"faces and audio", failedWith({Stage::audio, Stage::faces}, {{Stage::faces, "model"}}), unread},
         {"audio alone", failedWith({Stage::audio}, {}), "Tarnix couldn't read the audio in A001.mov."},
         {"visual alone", failedWith({Stage::visual}, {{Stage::visual, "decode"}}), unread},
+        {"the text of a stage that did not fail is not read",
+         failedWith({Stage::faces}, {{Stage::visual, "unsupported"}}), "Tarnix couldn't look for faces in A001.mov."},
     };
     for (const Case& c : cases) EXPECT_EQ(failureSentence(c.failed), c.sentence) << c.name;
 }

@@ -8,12 +8,12 @@
 #include <unordered_set>
 
 #include "core/footage/clip_pictures.h"
-#include "core/footage/failure_sentence.h"
 #include "core/footage/reachability.h"
 #include "core/footage/volume_identity.h"
 #include "core/indexing/pausing.h"
 #include "core/indexing/progress.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/failed_clips.h"
 #include "store/claims.h"
 #include "store/focus.h"
 #include "store/settings.h"

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/footage/indexing_queue.h"
 #include "core/footage/moved_drives.h"
 #include "core/footage/reachability.h"
 #include "core/indexing/backfills.h"
@@ -38,16 +39,6 @@ std::vector<Clip> claimable(Studio& studio, std::vector<Clip> (*read)(StudioStor
         } catch (...) {}
     }
     return clips;
-}
-
-// The current project's clips first, then by id; equal ids keep their order.
-void orderForQueue(std::vector<Clip>& clips, std::optional<ProjectID> current) {
-    std::stable_sort(clips.begin(), clips.end(), [current](const Clip& a, const Clip& b) {
-        const bool aFirst = current && a.projectID == *current;
-        const bool bFirst = current && b.projectID == *current;
-        if (aFirst != bFirst) return aFirst;
-        return a.id.raw < b.id.raw;
-    });
 }
 
 std::vector<ClipID> idsOf(const std::vector<Clip>& clips) {
@@ -84,7 +75,7 @@ Resumed resumeIndexing(Studio& studio) {
     try {
         current = currentProject(*studio.store);
     } catch (...) {}
-    orderForQueue(visual, current);
+    visual = IndexingQueue::ordered(std::move(visual), current);
     enqueue(studio.indexer, idsOf(visual));
 
     const std::vector<ClipID> visualIDs = idsOf(visual);
