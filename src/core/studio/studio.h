@@ -14,6 +14,7 @@
 #include "core/footage/volume_identity.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/movement_backfill.h"
+#include "core/labels/label_caches.h"
 #include "core/search/index_loader.h"
 #include "core/search/query_vector_cache.h"
 #include "core/search/search_caches.h"
@@ -120,6 +121,8 @@ public:
     std::int64_t indexChanges = 0;
     // Clips the indexer finished that are not folded in yet.
     std::unordered_set<ClipID> pendingClips;
+    // A fold of pendingClips is posted to the main queue and has not run.
+    bool foldPending = false;
     // Set while the stored frame vectors were made by another model than the
     // running embedder: reloads then yield the empty index, folds are skipped.
     std::optional<VectorModelMismatch> vectorMismatch;
@@ -141,6 +144,7 @@ public:
         std::shared_ptr<const ElsewhereIndex> index;
     };
     std::optional<ElsewhereCache> elsewhereIndex;
+    LabelCaches labelCaches;
 
     // Set by the windows; called on the main thread after the change, only
     // when set.
@@ -151,6 +155,9 @@ public:
     std::function<void()> onTelemetryNoticeDue;
 
     const Logger log{"commands"};
+
+    // Expires with the studio: work posted to the main queue checks it first.
+    std::weak_ptr<bool> lifetime() const { return alive_; }
 
 private:
     friend IndexLoader& indexLoader(Studio& studio);
