@@ -8,6 +8,7 @@
 #include "core/labels/rules_sweep.h"
 #include "search_studio.h"
 #include "store/clips.h"
+#include "store/projects.h"
 #include "store/rule_state.h"
 #include "store/rules.h"
 #include "store/tags.h"
@@ -174,6 +175,21 @@ TEST_F(RulesTest, SweepsWriteOnlyWhatDiffersAndCountTheirOwnChanges) {
     addTag(store, "rule", x100, std::nullopt);
     EXPECT_EQ(applyRules(studio, std::nullopt, false), 2);
     EXPECT_EQ(clipTags(store, {a7s, x100}).size(), 2u);
+}
+
+TEST_F(RulesTest, ClipsWithShotsAndProjectTagsAreMatched) {
+    search.addClip("c.mov", {testing::along(0), testing::along(1)}, "GH5");
+    const ClipID shot = clipsIn(store, search.project).back().id;
+    const ProjectID tagged = createProject(store, "Wedding", {"Wedding"}, false).id;
+    const ClipID other =
+        tarnix::addClip(store, tagged, "/footage/w.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    Rule wedding = ruleOn(Rule::Action::exclude, "", "");
+    wedding.when = {FilterPredicate("tag", "wedding")};
+    createRule(studio, wedding, true);
+    createRule(studio, ruleOn(Rule::Action::tag, "Run and gun", "gh5"), true);
+    EXPECT_EQ(tags(store, shot), std::vector<std::string>{"run and gun"});
+    EXPECT_TRUE(stateOf(other).excluded);
+    EXPECT_FALSE(stateOf(shot).excluded);
 }
 
 TEST_F(RulesTest, AStudioWithoutClipsSweepsNothing) {
