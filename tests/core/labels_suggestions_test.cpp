@@ -9,6 +9,7 @@
 #include "search_studio.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "store/shot_text.h"
 #include "store/shots.h"
 
 namespace tarnix {
@@ -52,15 +53,22 @@ TEST(CutSuggestion, SuggestsACutInTheClearDrop) {
 TEST(UnnamedGroups, EightLookAlikeUnlabelledShotsMakeAGroup) {
     testing::SearchStudio search;
     const std::vector<std::vector<float>> seven(7, testing::along(2));
-    search.addClip("a.mov", seven);
+    const std::vector<ShotID> firsts = search.addClip("a.mov", seven);
     EXPECT_TRUE(unnamedClusters(search.studio, "subject", 4, std::nullopt, 0.82f).empty());
 
-    const std::vector<ShotID> more = search.addClip("b.mov", {testing::along(2), testing::along(0)});
+    const std::vector<ShotID> more = search.addClip("b.mov", {testing::along(2), testing::along(0), testing::along(2)});
+    // A shot with a label of the category never joins; the other categories
+    // of half the group make its context.
+    writeShotAttributes(search.store, more[2], {}, {{"subject", "dog"}, {"setting", "beach"}});
+    for (std::size_t k = 0; k < 4; ++k)
+        writeShotAttributes(search.store, firsts[k], {}, {{"setting", "beach"}, {"framing", k < 3 ? "wide" : ""}});
     markIndexStale(search.studio);
     const std::vector<UnnamedGroup> groups = unnamedClusters(search.studio, "subject", 4, std::nullopt, 0.82f);
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].size, 8);
     EXPECT_NE(groups[0].representative, more[1]);
+    EXPECT_NE(groups[0].representative, more[2]);
+    EXPECT_EQ(groups[0].context, std::vector<std::string>{"beach"});
     EXPECT_TRUE(unnamedClusters(search.studio, "subject", 0, std::nullopt, 0.82f).empty());
     EXPECT_TRUE(unnamedClusters(search.studio, "subject", 4, ProjectID(999), 0.82f).empty());
 }
