@@ -8,6 +8,7 @@
 #include "core/labels/label_scores.h"
 #include "core/studio/studio_error.h"
 #include "search_studio.h"
+#include "store/clips.h"
 #include "store/labels.h"
 #include "store/shot_text.h"
 #include "store/usage.h"
@@ -102,8 +103,12 @@ TEST_F(VocabularyTest, TheLabelerIsKeptUntilTheVocabularyChanges) {
 }
 
 TEST_F(VocabularyTest, ScoresAndPreviewsReadEveryShotOfTheScope) {
+    // Previews count the shots of audio-only clips; scores leave them out.
+    search.addClip("voice.wav", {testing::along(0)});
+    const ClipID voice = clipsIn(store, search.project).back().id;
+    updateClipProbe(store, voice, 100, 0, 0, 0, MediaKind::audio, true, std::nullopt, std::nullopt);
     const LabelPreview preview = previewLabel(studio, "subject", "Seaside", "the beach", std::nullopt, search.project);
-    EXPECT_EQ(preview, (LabelPreview{1, 3}));
+    EXPECT_EQ(preview, (LabelPreview{2, 4}));
     EXPECT_EQ(previewLabel(studio, "subject", "x", " ", std::nullopt, std::nullopt), LabelPreview{});
     EXPECT_EQ(previewLabel(studio, "subject", "x", "y", std::nullopt, ProjectID(999)), (LabelPreview{0, 0}));
 
