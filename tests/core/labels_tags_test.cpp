@@ -80,7 +80,6 @@ TEST_F(TagsTest, UndoAndRedoRestoreTheRowsWithTheirRules) {
     removeTags(studio, {"beach", "old"}, {first, second});
     EXPECT_EQ(studio.undoManager.undoActionName(), "Untag");
     EXPECT_TRUE(clipTags(store, {first, second}).empty());
-    EXPECT_TRUE(studio.foldPending);
     EXPECT_EQ(studio.pendingClips, (std::unordered_set<ClipID>{first, second}));
 
     studio.undoManager.undo();
@@ -89,7 +88,6 @@ TEST_F(TagsTest, UndoAndRedoRestoreTheRowsWithTheirRules) {
     studio.undoManager.redo();
     EXPECT_TRUE(clipTags(store, {first, second}).empty());
     search.service.queue.drain();
-    EXPECT_FALSE(studio.foldPending);
     EXPECT_TRUE(studio.pendingClips.empty());
 }
 

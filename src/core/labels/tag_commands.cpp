@@ -69,12 +69,13 @@ std::vector<std::string> tags(Studio& studio, ClipID clip) { return tags(*studio
 std::vector<TagCount> tagCounts(Studio& studio) { return tagCounts(*studio.store); }
 
 void refoldClips(Studio& studio, const std::vector<ClipID>& clips) {
+    // Every fold takes all waiting clips, so while some wait one is already
+    // coming and these join it.
+    const bool coming = !studio.pendingClips.empty();
     studio.pendingClips.insert(clips.begin(), clips.end());
-    if (studio.foldPending) return;
-    studio.foldPending = true;
+    if (coming || studio.pendingClips.empty()) return;
     studio.mainQueue.post([&studio, alive = studio.lifetime()] {
         if (alive.expired()) return;
-        studio.foldPending = false;
         foldIndex(studio);
     });
 }

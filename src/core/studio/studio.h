@@ -121,8 +121,6 @@ public:
     std::int64_t indexChanges = 0;
     // Clips the indexer finished that are not folded in yet.
     std::unordered_set<ClipID> pendingClips;
-    // A fold of pendingClips is posted to the main queue and has not run.
-    bool foldPending = false;
     // Set while the stored frame vectors were made by another model than the
     // running embedder: reloads then yield the empty index, folds are skipped.
     std::optional<VectorModelMismatch> vectorMismatch;
@@ -156,7 +154,8 @@ public:
 
     const Logger log{"commands"};
 
-    // Expires with the studio: work posted to the main queue checks it first.
+    // Expires when the service goes: work posted to the main queue holds it
+    // in place of the studio, and does nothing once it has expired.
     std::weak_ptr<bool> lifetime() const { return alive_; }
 
 private:
