@@ -14,6 +14,7 @@
 #include "core/footage/volume_identity.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/movement_backfill.h"
+#include "core/labels/label_caches.h"
 #include "core/search/index_loader.h"
 #include "core/search/query_vector_cache.h"
 #include "core/search/search_caches.h"
@@ -152,6 +153,7 @@ public:
         std::shared_ptr<const ElsewhereIndex> index;
     };
     std::optional<ElsewhereCache> elsewhereIndex;
+    LabelCaches labelCaches;
 
     // Set by the windows; called on the main thread after the change, only
     // when set.
