@@ -11,6 +11,7 @@
 
 #include "core/footage/clip_access.h"
 #include "core/footage/decode_gate.h"
+#include "core/footage/follow_task.h"
 #include "core/footage/volume_identity.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/movement_backfill.h"
@@ -151,6 +152,9 @@ public:
     std::function<void()> onTelemetryNoticeDue;
 
     const Logger log{"commands"};
+
+    // Set by startFolderFollowing, once.
+    std::optional<FollowTask> followTask;
 
 private:
     friend IndexLoader& indexLoader(Studio& studio);
