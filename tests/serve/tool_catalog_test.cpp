@@ -87,7 +87,9 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
     for (const auto& tool : toolCatalog()) names.push_back(tool["name"]);
     EXPECT_EQ(names, (std::vector<std::string>{"search", "complete", "steering", "saved_searches", "save_search",
                                                "rename_saved_search", "remove_saved_search", "reorder_saved_searches",
-                                               "create_project", "elsewhere", "add_media", "clips"}));
+                                               "create_project", "elsewhere", "drives", "propose_projects",
+                                               "add_projects", "set_project_folder", "publish_project",
+                                               "package_updates", "update_project", "add_media", "clips"}));
     EXPECT_FALSE(MCPTools::owns("add_range"));
 }
 
