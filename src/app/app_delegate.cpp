@@ -7,6 +7,7 @@
 #include <future>
 #include <utility>
 
+#include "core/footage/followed_folders.h"
 #include "core/studio/resume_indexing.h"
 #include "core/studio/studio_location.h"
 #include "core/studio/user_message.h"
@@ -110,6 +111,7 @@ void AppDelegate::completeLaunch(std::shared_ptr<StudioStore> store, Models mode
 
     mainWindowController = std::make_unique<MainWindowController>(*studio, std::nullopt);
     mainWindowController->window().show();
+    startFolderFollowing(*studio);
 
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     log_.notice(launchTime(ms));

@@ -53,5 +53,23 @@ TEST(Date, ParsesStrictISODateTimes) {
     }
 }
 
+TEST(Date, WritesTheInternetFormInUTC) {
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1714572187, "2024-05-01T14:03:07Z"}, {1714572187.9, "2024-05-01T14:03:07Z"},
+        {1709164800, "2024-02-29T00:00:00Z"}, {-1, "1969-12-31T23:59:59Z"},
+        {-0.5, "1969-12-31T23:59:59Z"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isoDateText(Date{c.seconds}), c.text) << c.seconds;
+        if (c.seconds == static_cast<double>(static_cast<long long>(c.seconds))) {
+            EXPECT_EQ(parseISODate(c.text)->secondsSince1970, c.seconds);
+        }
+    }
+}
+
 } // namespace
 } // namespace tarnix

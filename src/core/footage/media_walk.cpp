@@ -3,20 +3,12 @@
 #include <algorithm>
 
 #include "core/footage/clip_access.h"
-#include "domain/studio_package.h"
+#include "core/footage/folder_walk.h"
 #include "media/media_source.h"
 
 namespace tarnix {
 
 namespace {
-
-constexpr std::string_view projectPackageExtension = "tarnixproject";
-
-// The text after the last dot of the name, as written.
-std::string_view extensionAsWritten(std::string_view name) {
-    const auto dot = name.find_last_of('.');
-    return dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-}
 
 void judge(const std::filesystem::path& file, const std::set<std::string>& extensions,
            std::vector<std::filesystem::path>& taken, std::map<std::string, std::int64_t>& skipped) {
@@ -51,19 +43,7 @@ MediaWalk findMediaFiles(const std::vector<std::filesystem::path>& urls, const s
             judge(url, extensions, taken, walk.skipped);
             continue;
         }
-        std::filesystem::recursive_directory_iterator entries(
-            url, std::filesystem::directory_options::skip_permission_denied, error);
-        for (; !error && entries != std::filesystem::recursive_directory_iterator(); entries.increment(error)) {
-            const std::filesystem::path& entry = entries->path();
-            const std::string name = entry.filename().string();
-            const std::string_view extension = extensionAsWritten(name);
-            if (name.starts_with('.') || extension == projectPackageExtension ||
-                extension == StudioPackage::pathExtension) {
-                entries.disable_recursion_pending();
-                continue;
-            }
-            judge(entry, extensions, taken, walk.skipped);
-        }
+        for (const std::filesystem::path& entry : folderItems(url)) judge(entry, extensions, taken, walk.skipped);
     }
     std::sort(taken.begin(), taken.end(),
               [](const std::filesystem::path& a, const std::filesystem::path& b) { return a.native() < b.native(); });

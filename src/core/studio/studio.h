@@ -11,6 +11,7 @@
 
 #include "core/footage/clip_access.h"
 #include "core/footage/decode_gate.h"
+#include "core/footage/follow_task.h"
 #include "core/footage/volume_identity.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/movement_backfill.h"
@@ -168,6 +169,8 @@ public:
     // Expires when the service goes: work posted to the main queue holds it
     // in place of the studio, and does nothing once it has expired.
     std::weak_ptr<bool> lifetime() const { return alive_; }
+    // Set by startFolderFollowing, once.
+    std::optional<FollowTask> followTask;
 
 private:
     friend IndexLoader& indexLoader(Studio& studio);

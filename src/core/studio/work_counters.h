@@ -10,7 +10,7 @@ struct WorkCounters {
     std::int64_t indexBuilds = 0;
     std::int64_t folds = 0;
     std::int64_t queryEncodes = 0;
-    // Nothing raises it yet; it stays in the record the reports read.
+    // Clips the drive listing asked whether they still need their drive.
     std::int64_t proxyChecks = 0;
 
     bool operator==(const WorkCounters&) const = default;

@@ -1,6 +1,9 @@
 #include "domain/base/date.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 
 namespace tarnix {
 
@@ -80,6 +83,18 @@ std::optional<Date> parseISODate(std::string_view text, ISODateForm form) {
     const auto days = std::chrono::sys_days(date).time_since_epoch().count();
     const auto seconds = static_cast<double>(days) * 86400 + *hour * 3600 + *minute * 60 + *second - *offset;
     return Date{seconds + fraction};
+}
+
+std::string isoDateText(Date date) {
+    const auto seconds = static_cast<std::int64_t>(std::floor(date.secondsSince1970));
+    const std::chrono::sys_days days{std::chrono::days(seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400)};
+    const std::int64_t inDay = seconds - days.time_since_epoch().count() * std::int64_t(86400);
+    const std::chrono::year_month_day day{days};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(day.year()),
+                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()), static_cast<int>(inDay / 3600),
+                  static_cast<int>(inDay / 60 % 60), static_cast<int>(inDay % 60));
+    return text;
 }
 
 } // namespace tarnix

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "domain/base/hashing.h"
@@ -33,6 +34,10 @@ enum class ISODateForm {
 // names no moment (a thirteenth month, a 30 February, hour 24), never a
 // moment rolled over into the next field.
 std::optional<Date> parseISODate(std::string_view text, ISODateForm form = ISODateForm::internet);
+
+// The internet form in UTC to the whole second, as 2026-07-24T14:12:00Z;
+// fractions of a second are cut.
+std::string isoDateText(Date date);
 
 } // namespace tarnix
 

@@ -23,10 +23,14 @@ UserCalendar UserCalendar::current() {
 
 std::int64_t UserCalendar::year(Date date) const { return fields(date).year; }
 
-UserCalendar::Fields UserCalendar::fields(Date date) const {
+namespace {
+
+// The calendar set to the date.
+std::unique_ptr<icu::Calendar> calendarAt(const UserCalendar& user, Date date) {
     UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)), icu::Locale(locale.c_str()), status));
+    std::unique_ptr<icu::Calendar> calendar(
+        icu::Calendar::createInstance(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(user.timeZone)),
+                                      icu::Locale(user.locale.c_str()), status));
     // ICU falls back to the root calendar for any locale id; only missing
     // ICU data can fail here.
     if (U_FAILURE(status) || !calendar) throw std::runtime_error("ICU has no calendar");
@@ -35,6 +39,26 @@ UserCalendar::Fields UserCalendar::fields(Date date) const {
     double millis = std::isnan(date.secondsSince1970) ? 0 : date.secondsSince1970 * 1000.0;
     millis = std::clamp(millis, -1.8e17, 1.8e17);
     calendar->setTime(millis, status);
+    return calendar;
+}
+
+} // namespace
+
+Date UserCalendar::startOfDay(Date date) const {
+    const std::unique_ptr<icu::Calendar> calendar = calendarAt(*this, date);
+    UErrorCode status = U_ZERO_ERROR;
+    // Hour 0 may not exist on a day the clocks go forward at midnight; the
+    // calendar then gives the first hour that does.
+    calendar->set(UCAL_HOUR_OF_DAY, 0);
+    calendar->set(UCAL_MINUTE, 0);
+    calendar->set(UCAL_SECOND, 0);
+    calendar->set(UCAL_MILLISECOND, 0);
+    return Date{calendar->getTime(status) / 1000.0};
+}
+
+UserCalendar::Fields UserCalendar::fields(Date date) const {
+    const std::unique_ptr<icu::Calendar> calendar = calendarAt(*this, date);
+    UErrorCode status = U_ZERO_ERROR;
     return {calendar->get(UCAL_YEAR, status), calendar->get(UCAL_MONTH, status) + 1,
             calendar->get(UCAL_DAY_OF_MONTH, status), calendar->get(UCAL_HOUR_OF_DAY, status)};
 }

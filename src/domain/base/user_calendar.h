@@ -28,6 +28,8 @@ struct UserCalendar {
         std::int64_t hour = 0;
     };
     Fields fields(Date date) const;
+    // Midnight, in this calendar's zone, of the day that holds the date.
+    Date startOfDay(Date date) const;
 
     bool operator==(const UserCalendar&) const = default;
 };

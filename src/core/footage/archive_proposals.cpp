@@ -1,0 +1,238 @@
+#include "core/footage/archive_proposals.h"
+
+#include <algorithm>
+#include <future>
+#include <numeric>
+#include <unordered_map>
+
+#include "core/footage/add_media.h"
+#include "core/footage/folder_walk.h"
+#include "core/footage/media_walk.h"
+#include "core/studio/backups.h"
+#include "core/studio/command_runner.h"
+#include "core/studio/file_dates.h"
+#include "domain/shoot_naming.h"
+#include "domain/shoots.h"
+#include "store/files.h"
+#include "store/projects.h"
+#include "store/volumes.h"
+
+namespace tarnix {
+
+namespace {
+
+// Below this much footage the studio's own bytes per footage byte are not
+// worth measuring.
+constexpr std::int64_t measuredFootage = 10'000'000'000;
+constexpr double smallStudioRatio = 0.01;
+
+std::vector<Date> presentTimes(const std::vector<std::optional<Date>>& times) {
+    std::vector<Date> present;
+    for (const auto& time : times)
+        if (time) present.push_back(*time);
+    return present;
+}
+
+bool isDateName(const ArchiveShoot& shoot, Date now, const UserCalendar& calendar) {
+    return ShootNaming::dateName(presentTimes(shoot.times), now, calendar) == shoot.name;
+}
+
+ArchiveShoot entries(const ArchiveShoot& shoot, const std::vector<std::size_t>& indices) {
+    ArchiveShoot part;
+    for (std::size_t i : indices) {
+        part.files.push_back(shoot.files[i]);
+        part.times.push_back(shoot.times[i]);
+        part.sizes.push_back(shoot.sizes[i]);
+    }
+    return part;
+}
+
+std::string lastComponent(const std::filesystem::path& path) {
+    const std::filesystem::path normal = path.lexically_normal();
+    return (normal.has_filename() ? normal.filename() : normal.parent_path().filename()).string();
+}
+
+struct WalkedFile {
+    ShootFile file;
+    std::filesystem::path url;
+};
+
+struct ArchiveWalk {
+    std::vector<WalkedFile> files;
+    std::map<std::string, std::int64_t> skipped;
+};
+
+ArchiveWalk archiveFiles(const std::filesystem::path& root, const std::set<std::string>& readable) {
+    ArchiveWalk walk;
+    std::filesystem::path base = root.lexically_normal();
+    if (!base.has_filename()) base = base.parent_path();
+    for (const std::filesystem::path& item : folderItems(root)) {
+        const std::string extension = lowercasedExtension(item);
+        if (!readable.contains(extension)) {
+            if (knownMediaExtensions().contains(extension)) ++walk.skipped[extension];
+            continue;
+        }
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(item, error);
+        if (!error && !std::filesystem::is_regular_file(status)) continue;
+        ShootFile file;
+        file.path = item.string();
+        for (const auto& folder : item.parent_path().lexically_relative(base))
+            if (folder != ".") file.folders.push_back(folder.string());
+        if (!error) {
+            file.recordedAt = modificationDate(item);
+            const std::uintmax_t size = std::filesystem::file_size(item, error);
+            if (!error) file.bytes = static_cast<std::int64_t>(size);
+        }
+        walk.files.push_back({std::move(file), item});
+    }
+    return walk;
+}
+
+// Each file votes for the project of the lowest clip of its name and size.
+std::optional<ProjectID> holder(StudioStore& store, const ArchiveShoot& shoot) {
+    std::unordered_map<ProjectID, std::int64_t> votes;
+    for (std::size_t i = 0; i < shoot.files.size(); ++i) {
+        const std::vector<Clip> matching = clipsWithBytes(store, shoot.sizes[i], shoot.files[i].filename().string());
+        if (!matching.empty()) ++votes[matching.front().projectID];
+    }
+    for (const auto& [project, count] : votes)
+        if (2 * count > static_cast<std::int64_t>(shoot.files.size())) return project;
+    return std::nullopt;
+}
+
+double studioBytesRatio(Studio& studio) {
+    const std::int64_t footage = contentCounts(*studio.store).footageBytes;
+    if (footage <= measuredFootage) return smallStudioRatio;
+    const std::filesystem::path package = studio.store->url().parent_path();
+    const std::int64_t footprint =
+        std::async(std::launch::async, [&] {
+            return diskSize(studio.store->url()) + diskSize(package / "Proxy") + diskSize(package / "Audio");
+        }).get();
+    return std::clamp(static_cast<double>(footprint) / static_cast<double>(footage), 0.001, 0.05);
+}
+
+std::optional<std::int64_t> volumeFreeBytes(const std::filesystem::path& folder) {
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(folder, error);
+    if (error) return std::nullopt;
+    return static_cast<std::int64_t>(space.available);
+}
+
+} // namespace
+
+std::optional<Date> ArchiveShoot::firstRecorded() const {
+    const std::vector<Date> present = presentTimes(times);
+    if (present.empty()) return std::nullopt;
+    return *std::min_element(present.begin(), present.end(),
+                             [](Date a, Date b) { return a.secondsSince1970 < b.secondsSince1970; });
+}
+
+std::optional<Date> ArchiveShoot::lastRecorded() const {
+    const std::vector<Date> present = presentTimes(times);
+    if (present.empty()) return std::nullopt;
+    return *std::max_element(present.begin(), present.end(),
+                             [](Date a, Date b) { return a.secondsSince1970 < b.secondsSince1970; });
+}
+
+std::int64_t ArchiveShoot::bytes() const { return std::accumulate(sizes.begin(), sizes.end(), std::int64_t(0)); }
+
+ArchiveShoot ArchiveShoot::merged(const ArchiveShoot& other, Date now, const UserCalendar& calendar) const {
+    ArchiveShoot both = *this;
+    if (isDateName(*this, now, calendar) && !isDateName(other, now, calendar)) both.name = other.name;
+    both.files.insert(both.files.end(), other.files.begin(), other.files.end());
+    both.times.insert(both.times.end(), other.times.begin(), other.times.end());
+    both.sizes.insert(both.sizes.end(), other.sizes.begin(), other.sizes.end());
+    if (alreadyIn != other.alreadyIn) both.alreadyIn.reset();
+    return both;
+}
+
+std::optional<std::pair<ArchiveShoot, ArchiveShoot>> ArchiveShoot::split(Date now, const UserCalendar& calendar) const {
+    std::vector<std::size_t> timed;
+    for (std::size_t i = 0; i < times.size(); ++i)
+        if (times[i]) timed.push_back(i);
+    std::stable_sort(timed.begin(), timed.end(), [&](std::size_t a, std::size_t b) {
+        return times[a]->secondsSince1970 < times[b]->secondsSince1970;
+    });
+    if (timed.size() < 2) return std::nullopt;
+    std::size_t cut = 0;
+    double widest = -1;
+    for (std::size_t k = 0; k + 1 < timed.size(); ++k) {
+        const double gap = times[timed[k + 1]]->secondsSince1970 - times[timed[k]]->secondsSince1970;
+        if (gap > widest) {
+            widest = gap;
+            cut = k + 1;
+        }
+    }
+    if (widest <= 0) return std::nullopt;
+
+    std::vector<bool> early(files.size(), false);
+    for (std::size_t i = 0; i < files.size(); ++i) early[i] = !times[i];
+    for (std::size_t k = 0; k < cut; ++k) early[timed[k]] = true;
+    std::vector<std::size_t> first, second;
+    for (std::size_t i = 0; i < files.size(); ++i) (early[i] ? first : second).push_back(i);
+
+    ArchiveShoot before = entries(*this, first);
+    before.name = name;
+    ArchiveShoot after = entries(*this, second);
+    after.name = ShootNaming::dateName(presentTimes(after.times), now, calendar).value_or(name);
+    return std::pair{std::move(before), std::move(after)};
+}
+
+ArchiveProposal proposeProjects(Studio& studio, const std::filesystem::path& root) {
+    return runCommand(studio, "propose_projects", lastComponent(root), [&] {
+        const std::set<std::string> readable = studio.adapters.media->supportedExtensions();
+        const ArchiveWalk walk = std::async(std::launch::async, [&] { return archiveFiles(root, readable); }).get();
+        std::vector<ShootFile> files;
+        for (const WalkedFile& walked : walk.files) files.push_back(walked.file);
+        const Date now = Date::now();
+        const UserCalendar calendar = UserCalendar::current();
+        std::vector<ProposedShoot> proposed = Shoots::propose(files, now, calendar);
+
+        const std::string rootName = lastComponent(root);
+        const bool onlyGenericFolders = std::all_of(files.begin(), files.end(), [](const ShootFile& file) {
+            return std::all_of(file.folders.begin(), file.folders.end(),
+                               [](const std::string& folder) { return ShootNaming::isGeneric(folder); });
+        });
+        if (proposed.size() == 1 && !ShootNaming::isGeneric(rootName) && onlyGenericFolders)
+            proposed.front().name = rootName;
+
+        ArchiveProposal proposal;
+        proposal.root = root;
+        proposal.skipped = walk.skipped;
+        std::int64_t newBytes = 0;
+        for (const ProposedShoot& shoot : proposed) {
+            ArchiveShoot archive;
+            archive.name = shoot.name;
+            for (std::size_t i : shoot.files) {
+                archive.files.push_back(walk.files[i].file.path);
+                archive.times.push_back(walk.files[i].file.recordedAt);
+                archive.sizes.push_back(walk.files[i].file.bytes);
+            }
+            archive.alreadyIn = holder(*studio.store, archive);
+            if (!archive.alreadyIn) newBytes += archive.bytes();
+            proposal.shoots.push_back(std::move(archive));
+        }
+        proposal.studioBytesFree = volumeFreeBytes(studio.store->url().parent_path());
+        proposal.studioBytesNeeded =
+            static_cast<std::int64_t>(studioBytesRatio(studio) * static_cast<double>(newBytes));
+        return proposal;
+    });
+}
+
+std::vector<Project> addProjects(
+    Studio& studio, const std::vector<std::pair<std::string, std::vector<std::filesystem::path>>>& shoots) {
+    return runCommand(studio, "add_projects", std::to_string(shoots.size()) + " shoots", [&] {
+        std::vector<Project> made;
+        for (const auto& [name, files] : shoots) {
+            if (files.empty()) continue;
+            made.push_back(createProject(*studio.store, name, {}, false));
+            addMedia(studio, files, made.back().id, std::nullopt);
+        }
+        ++studio.indexGeneration;
+        if (studio.onIndexChanged) studio.onIndexChanged();
+        return made;
+    });
+}
+
+} // namespace tarnix

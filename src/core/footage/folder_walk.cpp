@@ -1,0 +1,48 @@
+#include "core/footage/folder_walk.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "domain/studio_package.h"
+
+namespace tarnix {
+
+namespace {
+
+constexpr std::string_view projectPackageExtension = "tarnixproject";
+
+// The text after the last dot of the name, as written: packages are known
+// by their exact extension, case included.
+std::string_view extensionAsWritten(std::string_view name) {
+    const auto dot = name.find_last_of('.');
+    return dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+}
+
+void walk(const std::filesystem::path& folder, std::vector<std::filesystem::path>& items) {
+    std::error_code error;
+    std::vector<std::filesystem::directory_entry> entries;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        entries.push_back(*it);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename().native() < b.path().filename().native(); });
+    for (const std::filesystem::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        const std::string_view extension = extensionAsWritten(name);
+        if (name.starts_with('.') || extension == projectPackageExtension || extension == StudioPackage::pathExtension)
+            continue;
+        items.push_back(entry.path());
+        std::error_code kind;
+        if (!entry.is_symlink(kind) && entry.is_directory(kind)) walk(entry.path(), items);
+    }
+}
+
+} // namespace
+
+std::vector<std::filesystem::path> folderItems(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> items;
+    walk(folder, items);
+    return items;
+}
+
+} // namespace tarnix

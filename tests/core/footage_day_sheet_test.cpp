@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "core/footage/day_sheet.h"
+#include "store/clips.h"
+#include "store/projects.h"
+#include "store/shots.h"
+#include "studio_fixture.h"
+
+namespace tarnix::testing {
+namespace {
+
+struct DaySheetCommandTest : ::testing::Test {
+    void SetUp() override { quietLogs(); }
+
+    StudioService service;
+    Studio& studio = service.studio;
+    StudioStore& store = *service.store;
+    ProjectID project = createProject(store, "Shoot", {}, true).id;
+
+    ClipID clipOf(const std::string& name, MediaKind kind, const std::optional<std::string>& model,
+                  std::optional<double> recorded, std::int64_t shots) {
+        const ClipID id = addClip(store, project, "/footage/" + name, std::nullopt, kind, 1)->id;
+        updateClipProbe(store, id, 60, 25, 16, 16, kind, kind == MediaKind::audio, model,
+                        recorded ? std::optional<Date>(Date{*recorded}) : std::nullopt);
+        std::vector<NewShot> made;
+        for (std::int64_t k = 0; k < shots; ++k)
+            made.push_back({{static_cast<double>(k), k + 1.0}, 0, std::vector<float>(StudioStore::vectorValues, 0.5f)});
+        if (!made.empty()) replaceShots(store, id, made);
+        setIndexState(store, id, IndexState::indexed, std::nullopt);
+        return id;
+    }
+};
+
+TEST_F(DaySheetCommandTest, LaysOutTheClipsTheIndexHoldsWithoutPhotos) {
+    constexpr double ten = 1714557600; // 2024-05-01 10:00 UTC
+    const ClipID camera = clipOf("a.mov", MediaKind::video, "FX6", ten, 2);
+    clipOf("b.wav", MediaKind::audio, std::nullopt, ten + 300, 1);
+    clipOf("c.jpg", MediaKind::photo, std::nullopt, ten, 1);
+    clipOf("d.mov", MediaKind::video, "FX6", ten, 0);
+    clipOf("e.mov", MediaKind::video, std::nullopt, std::nullopt, 1);
+
+    const std::optional<DaySheet> sheet = day(studio, project, std::nullopt);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->lanes.size(), 2u);
+    EXPECT_EQ(sheet->lanes[0].name, "FX6");
+    EXPECT_FALSE(sheet->lanes[0].model);
+    ASSERT_EQ(sheet->lanes[0].clips.size(), 1u);
+    EXPECT_EQ(sheet->lanes[0].clips[0].clip, camera);
+    EXPECT_EQ(sheet->lanes[0].shotCount(), 2);
+    EXPECT_EQ(sheet->lanes[1].name, "Sound");
+    EXPECT_EQ(sheet->untimed, 1);
+
+    Clip unnamed;
+    unnamed.kind = MediaKind::photo;
+    EXPECT_EQ(dayLaneName(unnamed), "Camera");
+    unnamed.cameraLabel = "B cam";
+    unnamed.cameraModel = "FX6";
+    EXPECT_EQ(dayLaneName(unnamed), "B cam");
+}
+
+} // namespace
+} // namespace tarnix::testing

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "../core/footage_fixture.h"
+#include "serve/mcp_tools.h"
+#include "store/clips.h"
+#include "store/projects.h"
+#include "store/volumes.h"
+
+namespace tarnix::testing {
+namespace {
+
+struct ArchiveToolsTest : ::testing::Test {
+    void SetUp() override { quietLogs(); }
+
+    FootageService footage;
+    Studio& studio = footage.studio();
+    StudioStore& store = footage.store();
+    ProjectID project = createProject(store, "Shoot", {}, false).id;
+
+    nlohmann::json call(std::string_view name, nlohmann::json arguments = nlohmann::json::object()) {
+        return MCPTools::call(name, arguments, studio);
+    }
+
+    std::string refusal(std::string_view name, nlohmann::json arguments) {
+        try {
+            call(name, std::move(arguments));
+            return "";
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+    }
+
+    // A drive holding failed clips only, which never need it again.
+    void driveOfReadyClips(const std::string& uuid, const std::string& name, const std::string& mount,
+                           std::int64_t clips) {
+        const VolumeID id = noteVolume(store, VolumeIdentity{uuid, name, mount, std::nullopt, true}, Date{0}).id;
+        for (std::int64_t i = 0; i < clips; ++i) {
+            const Clip made =
+                *addClip(store, project, mount + "/c" + std::to_string(i) + ".mov", std::nullopt, MediaKind::video, 3);
+            setClipVolumes(store, {{made.id, id}});
+            setIndexState(store, made.id, IndexState::failed, "unreadable");
+        }
+    }
+};
+
+TEST_F(ArchiveToolsTest, DrivesAnswerReadinessWithoutTheStartupDisk) {
+    driveOfReadyClips("root-uuid", "Startup Disk", "/", 1);
+    driveOfReadyClips("uuid-away", "Away", "/media/x/Away", 2);
+
+    const nlohmann::json listed = call("drives")["drives"];
+    ASSERT_EQ(listed.size(), 2u);
+    const nlohmann::json& away = listed[0];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : away.items()) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"bytes", "clips", "connected", "id", "lastSeen", "local", "name",
+                                              "projects", "readyToUnplug", "unready"}));
+    EXPECT_EQ(away["name"], "Away");
+    EXPECT_EQ(away["connected"], false);
+    EXPECT_EQ(away["lastSeen"], "1970-01-01T00:00:00Z");
+    EXPECT_EQ(away["projects"], nlohmann::json::array({project.raw}));
+    EXPECT_EQ(away["clips"], 2);
+    EXPECT_EQ(away["bytes"], 6);
+    EXPECT_EQ(away["unready"], 0);
+    EXPECT_EQ(away["readyToUnplug"], true);
+
+    const nlohmann::json& startup = listed[1];
+    EXPECT_EQ(startup["connected"], true);
+    EXPECT_EQ(startup["unready"], 0);
+    EXPECT_EQ(startup["readyToUnplug"], false);
+}
+
+TEST_F(ArchiveToolsTest, ArgumentsAreRefusedBeforeAnyCommandRuns) {
+    const std::string shoots = "shoots is required and must be a non-empty array of {name, paths}";
+    struct Case {
+        const char* tool;
+        nlohmann::json arguments;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"add_projects", {{"shoots", nlohmann::json::array()}}, shoots},
+        {"add_projects", nlohmann::json::object(), shoots},
+        {"add_projects", {{"shoots", {"Wedding"}}}, shoots},
+        {"add_projects",
+         {{"shoots", {{{"name", "A"}, {"paths", {"/a.mov"}}}, {{"name", "B"}, {"paths", nlohmann::json::array()}}}}},
+         "paths is required and must be a non-empty array of strings"},
+        {"add_projects", {{"shoots", {{{"paths", {"/a.mov"}}}}}}, "name is required and must be a non-empty string"},
+        {"set_project_folder", {{"path", "/x"}}, "following is required and must be a boolean"},
+        {"set_project_folder", {{"following", "yes"}, {"project", 1}}, "following is required and must be a boolean"},
+        {"propose_projects", nlohmann::json::object(), "path is required and must be a non-empty string"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusal(c.tool, c.arguments), c.refusal) << c.arguments.dump();
+    EXPECT_EQ(projects(store).size(), 1u); // no shoot was added
+}
+
+TEST_F(ArchiveToolsTest, ProposesAddsAndPublishesThroughTheTools) {
+    TempDir drive;
+    writeFile(drive / "Trip" / "a.mov");
+    writeFile(drive / "Trip" / "b.R3D");
+    const nlohmann::json proposal = call("propose_projects", {{"path", (drive / "Trip").string()}});
+    ASSERT_EQ(proposal["shoots"].size(), 1u);
+    const nlohmann::json& shoot = proposal["shoots"][0];
+    EXPECT_EQ(shoot["name"], "Trip");
+    EXPECT_EQ(shoot["paths"], nlohmann::json::array({(drive / "Trip" / "a.mov").string()}));
+    EXPECT_EQ(shoot["bytes"], 1);
+    EXPECT_TRUE(shoot["start"].is_string());
+    EXPECT_TRUE(shoot["alreadyIn"].is_null());
+    EXPECT_EQ(proposal["skipped"], (nlohmann::json{{"r3d", 1}}));
+    EXPECT_EQ(proposal["studioBytesNeeded"], 0);
+
+    const nlohmann::json added =
+        call("add_projects", {{"shoots", {{{"name", "Trip"}, {"paths", {(drive / "Trip" / "a.mov").string()}}}}}});
+    ASSERT_EQ(added["projects"].size(), 1u);
+    EXPECT_EQ(added["projects"][0]["name"], "Trip");
+    const std::int64_t trip = added["projects"][0]["id"];
+
+    const nlohmann::json published =
+        call("publish_project", {{"project", trip}, {"folder", (drive / "Trip").string()}, {"includingFaces", "yes"}});
+    EXPECT_EQ(published["path"], (drive / "Trip" / "Trip.tarnixproject").string());
+    EXPECT_EQ(call("package_updates"), (nlohmann::json{{"updates", nlohmann::json::array()}}));
+    EXPECT_EQ(call("update_project", {{"project", trip}}), (nlohmann::json{{"added", 0}}));
+    EXPECT_EQ(call("set_project_folder", {{"following", false}, {"project", trip}, {"path", drive.path().string()}}),
+              MCPTools::ok());
+}
+
+} // namespace
+} // namespace tarnix::testing
