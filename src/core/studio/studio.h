@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -41,6 +43,7 @@
 namespace tarnix {
 
 struct ElsewhereIndex;
+class VoiceNoteTask;
 
 // The adapters chosen at launch. The analyzers are shared because the
 // indexer's threads hold them too; the optional ones may be absent, and the
@@ -149,6 +152,14 @@ public:
     std::function<void(ShotID)> onAnnotationsChanged;
     std::function<void()> onSavedSearchesChanged;
     std::function<void()> onTelemetryNoticeDue;
+
+    // The voice note being dictated (core/stacks/voice_notes.h): its
+    // listening task while the note is taken, the words and the update heard
+    // last, and when the note began.
+    std::shared_ptr<VoiceNoteTask> voiceTask;
+    std::string voiceText;
+    std::optional<DictationUpdate> voiceUpdate;
+    std::optional<std::chrono::steady_clock::time_point> voiceStarted;
 
     const Logger log{"commands"};
 
