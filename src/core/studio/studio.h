@@ -70,7 +70,7 @@ struct StudioAdapters {
 // state itself. Its operations are free functions, one header per area,
 // taking the studio first (runCommand in command_runner.h, registerUndo in
 // undo.h, ...). The sync stage and the task handles and callbacks of
-// preparation, voice notes and telemetry come with their own subsystems.
+// preparation and telemetry come with their own subsystems.
 class Studio {
 public:
     // Cannot fail. The store is open and migrated; embedder, media and
