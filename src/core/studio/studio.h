@@ -153,6 +153,8 @@ public:
     std::function<void()> onSavedSearchesChanged;
     std::function<void()> onTelemetryNoticeDue;
 
+    const Logger log{"commands"};
+
     // The voice note being dictated (core/stacks/voice_notes.h): its
     // listening task while the note is taken, the words and the update heard
     // last, and when the note began.
@@ -160,8 +162,6 @@ public:
     std::string voiceText;
     std::optional<DictationUpdate> voiceUpdate;
     std::optional<std::chrono::steady_clock::time_point> voiceStarted;
-
-    const Logger log{"commands"};
 
 private:
     friend IndexLoader& indexLoader(Studio& studio);
