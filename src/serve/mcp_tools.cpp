@@ -9,13 +9,14 @@
 #include "serve/tools/footage_tools.h"
 #include "serve/tools/projects_tools.h"
 #include "serve/tools/search_tools.h"
+#include "serve/tools/voice_tools.h"
 
 namespace tarnix::MCPTools {
 
 namespace {
 
 // The areas in the order they are asked; later areas join with their tools.
-std::array<Area, 4> areas() { return {searchTools(), projectsTools(), footageTools(), archiveTools()}; }
+std::array<Area, 5> areas() { return {searchTools(), projectsTools(), footageTools(), archiveTools(), voiceTools()}; }
 
 const nlohmann::json* present(const nlohmann::json& arguments, std::string_view key) {
     if (!arguments.is_object()) return nullptr;

@@ -118,8 +118,14 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "clips",
                                                "transcript",
                                                "status",
+                                               "start_voice_note",
+                                               "voice_note_status",
+                                               "finish_voice_note",
+                                               "cancel_voice_note",
                                                "speech_language",
-                                               "set_speech_language"}));
+                                               "set_speech_language",
+                                               "audio_inputs",
+                                               "set_audio_input"}));
     EXPECT_FALSE(MCPTools::owns("add_range"));
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,6 +45,7 @@
 namespace tarnix {
 
 struct ElsewhereIndex;
+class VoiceNoteTask;
 
 // The adapters chosen at launch. The analyzers are shared because the
 // indexer's threads hold them too; the optional ones may be absent, and the
@@ -69,7 +72,7 @@ struct StudioAdapters {
 // state itself. Its operations are free functions, one header per area,
 // taking the studio first (runCommand in command_runner.h, registerUndo in
 // undo.h, ...). The sync stage and the task handles and callbacks of
-// preparation, voice notes and telemetry come with their own subsystems.
+// preparation and telemetry come with their own subsystems.
 class Studio {
 public:
     // Cannot fail. The store is open and migrated; embedder, media and
@@ -171,6 +174,13 @@ public:
     std::weak_ptr<bool> lifetime() const { return alive_; }
     // Set by startFolderFollowing, once.
     std::optional<FollowTask> followTask;
+    // The voice note being dictated (core/stacks/voice_notes.h): its
+    // listening task while the note is taken, the words and the update heard
+    // last, and when the note began.
+    std::shared_ptr<VoiceNoteTask> voiceTask;
+    std::string voiceText;
+    std::optional<DictationUpdate> voiceUpdate;
+    std::optional<std::chrono::steady_clock::time_point> voiceStarted;
 
 private:
     friend IndexLoader& indexLoader(Studio& studio);

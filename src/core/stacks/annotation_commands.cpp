@@ -1,0 +1,87 @@
+#include "core/stacks/annotation_commands.h"
+
+#include "core/search/reject_commands.h"
+#include "core/studio/command_runner.h"
+#include "core/studio/undo.h"
+#include "domain/base/text.h"
+#include "store/annotations.h"
+
+namespace tarnix {
+
+namespace {
+
+void notesChanged(Studio& studio, ShotID shot) {
+    if (studio.onAnnotationsChanged) studio.onAnnotationsChanged(shot);
+}
+
+// Whether a shot holds a note shows in search, so adding or removing one
+// refreshes the shot's flags as well.
+void putNote(Studio& studio, const Annotation& note) {
+    insertAnnotation(*studio.store, note.shotID, note.range, note.text, note.id, note.createdAt);
+    refreshShotFlags(studio, {note.shotID});
+    notesChanged(studio, note.shotID);
+}
+
+void takeNote(Studio& studio, const Annotation& note) {
+    deleteAnnotation(*studio.store, note.id);
+    refreshShotFlags(studio, {note.shotID});
+    notesChanged(studio, note.shotID);
+}
+
+} // namespace
+
+Annotation addAnnotation(Studio& studio, ShotID shot, TimeRange range, const std::string& text) {
+    return runCommand(studio, "add_annotation", std::nullopt, [&] {
+        const Annotation note = insertAnnotation(*studio.store, shot, range, text);
+        refreshShotFlags(studio, {shot});
+        registerUndo(studio, UndoStep{"Annotate",
+                                      [&studio, note] { takeNote(studio, note); },
+                                      [&studio, note] { putNote(studio, note); },
+                                      {},
+                                      {}});
+        notesChanged(studio, shot);
+        return note;
+    });
+}
+
+void setAnnotation(Studio& studio, AnnotationID annotation, const std::string& text) {
+    const std::string trimmed(trimmedWhitespace(text));
+    if (trimmed.empty()) return removeAnnotation(studio, annotation);
+    runCommand(studio, "set_annotation", std::nullopt, [&] {
+        const std::optional<Annotation> note = tarnix::annotation(*studio.store, annotation);
+        if (!note || note->text == trimmed) return;
+        setAnnotationText(*studio.store, annotation, trimmed);
+        const auto write = [&studio, annotation, shot = note->shotID](const std::string& words) {
+            setAnnotationText(*studio.store, annotation, words);
+            notesChanged(studio, shot);
+        };
+        registerUndo(
+            studio,
+            UndoStep{
+                "Edit Note", [write, old = note->text] { write(old); }, [write, trimmed] { write(trimmed); }, {}, {}});
+        notesChanged(studio, note->shotID);
+    });
+}
+
+void removeAnnotation(Studio& studio, AnnotationID annotation) {
+    runCommand(studio, "remove_annotation", std::nullopt, [&] {
+        const std::optional<Annotation> note = tarnix::annotation(*studio.store, annotation);
+        if (!note) return;
+        deleteAnnotation(*studio.store, annotation);
+        refreshShotFlags(studio, {note->shotID});
+        registerUndo(studio, UndoStep{"Delete Note",
+                                      [&studio, note = *note] { putNote(studio, note); },
+                                      [&studio, note = *note] { takeNote(studio, note); },
+                                      {},
+                                      {}});
+        notesChanged(studio, note->shotID);
+    });
+}
+
+std::vector<Annotation> annotations(Studio& studio, ShotID shot) { return annotations(*studio.store, shot); }
+
+std::vector<Annotation> projectAnnotations(Studio& studio, ProjectID project) {
+    return projectAnnotations(*studio.store, project);
+}
+
+} // namespace tarnix

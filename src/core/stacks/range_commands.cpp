@@ -1,0 +1,147 @@
+#include "core/stacks/range_commands.h"
+
+#include <exception>
+
+#include "core/search/feedback_commands.h"
+#include "core/search/query_parser.h"
+#include "core/search/reject_commands.h"
+#include "core/stacks/select_outcomes.h"
+#include "core/stacks/stack_commands.h"
+#include "core/studio/command_runner.h"
+#include "core/studio/studio_error.h"
+#include "core/studio/undo.h"
+#include "domain/base/text.h"
+#include "store/clips.h"
+#include "store/feedback.h"
+#include "store/shots.h"
+#include "store/stacks.h"
+
+namespace tarnix {
+
+namespace {
+
+// What one written change of set_range needs for its undo and redo.
+struct Trim {
+    RangeID range;
+    TimeRange before;
+    TimeRange after;
+    std::optional<std::string> moment;
+};
+
+// The free text of a query, which is what feedback is kept under; none
+// when nothing is left of it.
+std::optional<std::string> feedbackText(const std::optional<std::string>& query) {
+    if (!query) return std::nullopt;
+    const std::string text(trimmedSpacesAndTabs(QueryParser::parse(*query).text));
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+// Feedback only helps the ranking: an embedder or store that fails here
+// must not cost the editor the select.
+void recordPositiveFeedback(Studio& studio, const std::string& text, ShotID shot) {
+    try {
+        recordFeedback(studio, text, shot, true);
+    } catch (const std::exception& error) {
+        studio.log.error(std::string("feedback not recorded: ") + error.what());
+    }
+}
+
+} // namespace
+
+std::pair<double, double> checkRange(Studio& studio, ShotID shot, double in, double out) {
+    const std::optional<Shot> found = tarnix::shot(*studio.store, shot);
+    if (!found) return {in, out};
+    const std::optional<Clip> owner = clip(*studio.store, found->clipID);
+    if (!owner) return {in, out};
+    if (owner->kind == MediaKind::photo) return out > in ? std::pair{in, out} : std::pair{0.0, photoRangeSeconds};
+    const double duration = owner->duration;
+    const double heldOut = duration > 0 && duration < out ? duration : out;
+    // Written so that an in that is not a number becomes 0 too.
+    const double heldIn = in >= 0 ? in : 0;
+    if (!(heldIn < heldOut)) throw StudioError(StudioError::Case::emptyRange);
+    return {heldIn, heldOut};
+}
+
+Range addRange(Studio& studio, StackID stack, ShotID shot, double in, double out,
+               const std::optional<std::string>& fromQuery) {
+    return runCommand(studio, "add_range", std::nullopt, [&] {
+        const auto [heldIn, heldOut] = checkRange(studio, shot, in, out);
+        const Range added = insertRange(*studio.store, stack, shot, TimeRange{heldIn, heldOut}, std::nullopt,
+                                        std::nullopt, std::nullopt);
+        refreshShotFlags(studio, {shot});
+        const std::optional<std::string> feedback = feedbackText(fromQuery);
+        if (feedback) recordPositiveFeedback(studio, *feedback, shot);
+        registerUndo(studio, UndoStep{"Add to Stack",
+                                      [&studio, added, feedback] { takeBackRange(studio, added, feedback); },
+                                      [&studio, added, feedback] { putBackRange(studio, added, feedback); },
+                                      {},
+                                      {}});
+        stacksChanged(studio);
+        return added;
+    });
+}
+
+void takeBackRange(Studio& studio, const Range& added, const std::optional<std::string>& feedback) {
+    deleteRange(*studio.store, added.id);
+    if (feedback) {
+        try {
+            deleteFeedback(*studio.store, *feedback, added.shotID);
+        } catch (const std::exception& error) {
+            studio.log.error(std::string("feedback not removed: ") + error.what());
+        }
+    }
+    refreshShotFlags(studio, {added.shotID});
+}
+
+void putBackRange(Studio& studio, const Range& added, const std::optional<std::string>& feedback) {
+    insertRange(*studio.store, added.stackID, added.shotID, added.range, added.position, std::nullopt, std::nullopt,
+                added.id);
+    if (feedback) recordPositiveFeedback(studio, *feedback, added.shotID);
+    refreshShotFlags(studio, {added.shotID});
+}
+
+void setRanges(Studio& studio, const std::vector<RangeChange>& changes) {
+    if (changes.empty()) return;
+    const std::optional<std::string> detail =
+        changes.size() == 1 ? std::nullopt : std::optional(std::to_string(changes.size()));
+    runCommand(studio, "set_range", detail, [&] {
+        std::vector<Trim> trims;
+        for (const RangeChange& change : changes) {
+            const std::optional<Range> select = range(*studio.store, change.range);
+            if (!select) continue;
+            const auto [in, out] = checkRange(studio, select->shotID, change.in, change.out);
+            const TimeRange after{in, out};
+            if (after == select->range) continue;
+            trims.push_back(Trim{select->id, select->range, after, select->moment});
+        }
+        if (trims.empty()) return;
+
+        const std::shared_ptr<StudioStore> store = studio.store;
+        // All or nothing: a failing write takes the earlier ones back, so no
+        // select is left trimmed without an undo step.
+        const auto trimTo = [store, trims](bool after) {
+            store->transaction([&] {
+                for (const Trim& trim : trims) setRangeBounds(*store, trim.range, after ? trim.after : trim.before);
+                if (after) return;
+                std::vector<SelectMoment> moments;
+                for (const Trim& trim : trims) moments.emplace_back(trim.range, trim.moment);
+                setRangeMoments(*store, moments);
+            });
+        };
+        trimTo(true);
+        std::vector<SelectMoment> trimmed;
+        for (const Trim& trim : trims) trimmed.emplace_back(trim.range, trim.moment);
+        recordOutcome(studio, PrepOutcome::trimmed, trimmed);
+        registerUndo(studio, UndoStep{trims.size() == 1 ? "Trim" : "Trim " + std::to_string(trims.size()),
+                                      [trimTo] { trimTo(false); },
+                                      [trimTo] { trimTo(true); },
+                                      {},
+                                      {}});
+        stacksChanged(studio);
+    });
+}
+
+void setRange(Studio& studio, RangeID range, double in, double out) { setRanges(studio, {{range, in, out}}); }
+
+} // namespace tarnix

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/studio/studio.h"
+#include "domain/base/id.h"
+#include "domain/stack.h"
+
+namespace tarnix {
+
+// The commands on a project's stacks. Each is one undo step; a command
+// that finds its stack gone does nothing (only its timing row is written).
+// Names are kept as given: empty and repeated names are allowed. Errors are
+// the store's.
+
+// "create_stack", undone as "New Stack": an empty stack after the project's
+// last, without target or chapter.
+Stack createStack(Studio& studio, ProjectID project, const std::string& name);
+// The project's stacks by position; not a command.
+std::vector<Stack> stacks(Studio& studio, ProjectID project);
+// "rename_stack", undone as "Rename Stack".
+void renameStack(Studio& studio, StackID stack, const std::string& name);
+// "set_stack_target", undone as "Stack Target"; none clears the target.
+void setStackTarget(Studio& studio, StackID stack, std::optional<double> seconds);
+// "delete_stack", undone as "Delete Stack": the stack goes with its selects,
+// and undo brings both back under their ids. The other stacks keep their
+// positions, so a project's positions may have gaps.
+void deleteStack(Studio& studio, StackID stack);
+
+// After a command changed stacks or selects: raises the stacks generation,
+// then tells the windows.
+void stacksChanged(Studio& studio);
+
+} // namespace tarnix

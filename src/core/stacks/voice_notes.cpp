@@ -1,0 +1,209 @@
+#include "core/stacks/voice_notes.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <utility>
+
+#include "core/stacks/annotation_commands.h"
+#include "core/studio/command_runner.h"
+#include "domain/base/text.h"
+#include "store/settings.h"
+#include "store/usage.h"
+
+namespace tarnix {
+
+namespace {
+
+// What the dictation's thread hands over to the main thread.
+struct DictationFeed {
+    std::mutex mutex;
+    std::vector<DictationUpdate> updates;
+    bool ended = false;
+    std::exception_ptr failure;
+};
+
+} // namespace
+
+// The listening side of the note being taken, owned by the studio alone, so
+// that work posted for it finds it gone once the note is finished,
+// cancelled, or the studio closed.
+class VoiceNoteTask {
+public:
+    VoiceNoteTask(Studio& studio, std::shared_ptr<VoiceNoteStream> stream)
+        : studio(studio), stream(std::move(stream)) {}
+    ~VoiceNoteTask() {
+        stream->onChange = nullptr;
+        // Nothing may listen on once its note is over.
+        if (studio.adapters.dictation) studio.adapters.dictation->stop();
+    }
+    VoiceNoteTask(const VoiceNoteTask&) = delete;
+    VoiceNoteTask& operator=(const VoiceNoteTask&) = delete;
+
+    Studio& studio;
+    const std::shared_ptr<VoiceNoteStream> stream;
+    const std::shared_ptr<DictationFeed> feed = std::make_shared<DictationFeed>();
+};
+
+namespace {
+
+// Hands what the dictation delivered so far to the studio and the stream.
+// An update replaces the words heard: the dictation sends them whole.
+void pump(const std::shared_ptr<DictationFeed>& feed, const std::shared_ptr<VoiceNoteStream>& stream,
+          const std::weak_ptr<VoiceNoteTask>& task) {
+    std::vector<DictationUpdate> updates;
+    bool ended = false;
+    std::exception_ptr failure;
+    {
+        std::lock_guard lock(feed->mutex);
+        updates.swap(feed->updates);
+        ended = std::exchange(feed->ended, false);
+        failure = feed->failure;
+    }
+    const std::shared_ptr<VoiceNoteTask> owner = task.lock();
+    for (const DictationUpdate& update : updates) {
+        if (owner) {
+            owner->studio.voiceText = update.text;
+            owner->studio.voiceUpdate = update;
+        }
+        stream->push(update);
+    }
+    if (ended) stream->end(failure);
+}
+
+DictationSink sinkFor(MainQueue& queue, const std::shared_ptr<VoiceNoteTask>& task) {
+    const auto post = [&queue, feed = task->feed, stream = task->stream, weak = std::weak_ptr(task)] {
+        queue.post([feed, stream, weak] { pump(feed, stream, weak); });
+    };
+    return DictationSink{
+        [feed = task->feed, post](const DictationUpdate& update) {
+            {
+                std::lock_guard lock(feed->mutex);
+                feed->updates.push_back(update);
+            }
+            post();
+            return true;
+        },
+        [feed = task->feed, post](std::exception_ptr failure) {
+            {
+                std::lock_guard lock(feed->mutex);
+                feed->ended = true;
+                feed->failure = failure;
+            }
+            post();
+        },
+    };
+}
+
+std::size_t characterCount(std::string_view text) { return graphemeBoundaries(validUTF8(text)).size() - 1; }
+
+} // namespace
+
+std::optional<DictationUpdate> VoiceNoteStream::next() {
+    if (unread_.empty()) return std::nullopt;
+    DictationUpdate update = std::move(unread_.front());
+    unread_.pop_front();
+    return update;
+}
+
+void VoiceNoteStream::push(const DictationUpdate& update) {
+    if (ended_) return;
+    unread_.push_back(update);
+    if (unread_.size() > held) unread_.pop_front();
+    changed();
+}
+
+void VoiceNoteStream::end(std::exception_ptr failure) {
+    if (ended_) return;
+    ended_ = true;
+    failure_ = failure;
+    changed();
+}
+
+void VoiceNoteStream::changed() {
+    // A copy: the call may finish the note, which clears onChange.
+    if (const auto call = onChange) call(*this);
+}
+
+bool isTakingVoiceNote(const Studio& studio) { return studio.voiceTask != nullptr; }
+
+std::shared_ptr<VoiceNoteStream> startVoiceNote(Studio& studio, std::optional<ProjectID> project) {
+    const std::shared_ptr<VoiceDictation>& dictation = studio.adapters.dictation;
+    if (!dictation) throw DictationError(DictationError::Kind::unavailable);
+    if (studio.voiceTask) throw DictationError(DictationError::Kind::alreadyRunning);
+    studio.voiceText.clear();
+    studio.voiceUpdate.reset();
+    studio.voiceStarted = std::chrono::steady_clock::now();
+    auto stream = std::make_shared<VoiceNoteStream>();
+    studio.voiceTask = std::make_shared<VoiceNoteTask>(studio, stream);
+
+    if (project) {
+        std::optional<std::string> language;
+        try {
+            language = effectiveSpeechLanguage(*studio.store, *project);
+        } catch (...) {
+            // Unreadable: the recogniser chooses.
+        }
+        dictation->chooseLanguage(language);
+    }
+    try {
+        dictation->start(sinkFor(studio.mainQueue, studio.voiceTask));
+    } catch (...) {
+        stream->end(std::current_exception());
+    }
+    return stream;
+}
+
+std::optional<Annotation> finishVoiceNote(Studio& studio, ShotID shot, TimeRange range) {
+    if (!studio.adapters.dictation || !studio.voiceTask) return std::nullopt;
+    studio.adapters.dictation->stop();
+    // The dictation delivered its last words before stop returned; they may
+    // still wait for the main queue.
+    const std::shared_ptr<VoiceNoteTask> task = std::exchange(studio.voiceTask, nullptr);
+    pump(task->feed, task->stream, task);
+
+    const std::string text(trimmedWhitespace(studio.voiceText));
+    if (studio.voiceStarted) {
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *studio.voiceStarted).count();
+        try {
+            recordTiming(*studio.store, "voice_note", ms, "chars=" + std::to_string(characterCount(text)));
+        } catch (...) {
+            // Diagnostics only.
+        }
+        studio.voiceStarted.reset();
+    }
+    std::optional<Annotation> note;
+    if (!text.empty()) note = addAnnotation(studio, shot, range, text);
+    // Only now: when the note could not be stored, the words stay readable.
+    studio.voiceText.clear();
+    studio.voiceUpdate.reset();
+    return note;
+}
+
+void cancelVoiceNote(Studio& studio) {
+    if (!studio.voiceTask) return;
+    if (studio.adapters.dictation) studio.adapters.dictation->stop();
+    studio.voiceTask.reset();
+    studio.voiceText.clear();
+    studio.voiceUpdate.reset();
+    studio.voiceStarted.reset();
+}
+
+AudioInputChoice audioInputs(Studio& studio) {
+    AudioInputChoice choice;
+    if (studio.adapters.dictation) choice.inputs = studio.adapters.dictation->inputs();
+    choice.chosen = audioInput(*studio.store);
+    choice.missing = choice.chosen && std::none_of(choice.inputs.begin(), choice.inputs.end(),
+                                                   [&](const AudioInput& input) { return input.id == *choice.chosen; });
+    return choice;
+}
+
+void setAudioInput(Studio& studio, const std::optional<std::string>& input) {
+    runCommand(studio, "set_audio_input", std::nullopt, [&] {
+        setAudioInput(*studio.store, input);
+        if (studio.adapters.dictation) studio.adapters.dictation->chooseInput(input);
+    });
+}
+
+} // namespace tarnix
