@@ -85,9 +85,11 @@ TEST(ToolCatalog, DeclaresRequiredInputsInOrder) {
 TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
     std::vector<std::string> names;
     for (const auto& tool : toolCatalog()) names.push_back(tool["name"]);
-    EXPECT_EQ(names, (std::vector<std::string>{"search", "complete", "steering", "saved_searches", "save_search",
-                                               "rename_saved_search", "remove_saved_search", "reorder_saved_searches",
-                                               "create_project", "elsewhere", "add_media", "clips"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"search", "complete", "steering", "saved_searches", "save_search",
+                                        "rename_saved_search", "remove_saved_search", "reorder_saved_searches",
+                                        "create_project", "elsewhere", "add_media", "clips", "usage_report",
+                                        "diagnostics", "prep_outcomes", "telemetry", "set_telemetry", "undo", "redo"}));
     EXPECT_FALSE(MCPTools::owns("add_range"));
 }
 
