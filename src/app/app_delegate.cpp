@@ -7,6 +7,9 @@
 #include <future>
 #include <utility>
 
+#include "app/user_defaults.h"
+#include "core/diagnostics/this_machine.h"
+#include "core/diagnostics/usage_sending.h"
 #include "core/studio/studio_location.h"
 #include "core/studio/user_message.h"
 #include "core/studio/warm_up.h"
@@ -101,6 +104,7 @@ void AppDelegate::completeLaunch(std::shared_ptr<StudioStore> store, Models mode
         adapters.dictation = Platform::voiceDictation();
         adapters.sentences = Platform::sentenceEmbedder(Platform::modelsFolder(), modelsDirectory());
         adapters.encoder = Platform::frameEncoder();
+        adapters.poster = Platform::reportPoster();
         studio = std::make_unique<Studio>(store, std::move(adapters), mainQueue_);
     } catch (...) {
         reportLaunchFailure(std::current_exception());
@@ -124,9 +128,20 @@ void AppDelegate::completeLaunch(std::shared_ptr<StudioStore> store, Models mode
         Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         &context_, [this] { warmUpModels(*studio); }, Qt::QueuedConnection);
+    startReporting();
     sweeping_ = std::jthread([] { Platform::sweepModelHome(modelsDirectory()); });
     observeWorkspace();
     startServer();
+}
+
+void AppDelegate::startReporting() {
+    const QString version = QCoreApplication::applicationVersion();
+    const std::string app = version.isEmpty() ? "? (?)" : version.toStdString();
+    studio->diagnosticsHost = thisMachine(app, "release");
+    // Unset, as it is by default, no report leaves this computer; no tool
+    // can set it, only the settings file.
+    const std::string address = userDefaults()->value("ReportAddress").toString().toStdString();
+    startTelemetry(*studio, TelemetryHost{address, app, "release"});
 }
 
 void AppDelegate::reportLaunchFailure(std::exception_ptr error) {

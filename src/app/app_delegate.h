@@ -89,6 +89,9 @@ private:
     void launch(std::chrono::steady_clock::time_point started);
     void completeLaunch(std::shared_ptr<StudioStore> store, Models models,
                         std::chrono::steady_clock::time_point started);
+    // The diagnostics host and the telemetry, with the report address of
+    // the settings file.
+    void startReporting();
     void reportLaunchFailure(std::exception_ptr error);
     void observeWorkspace();
     void startServer();

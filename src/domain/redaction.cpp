@@ -84,8 +84,26 @@ icu::UnicodeString knownSource(const std::string& known) {
 
 } // namespace
 
+// A known string's pattern is compiled the first time a text holds the
+// string in its case-folded form: a case-insensitive match needs that, and
+// most of a studio's thousands of names never occur in a report.
 struct Redaction::Compiled {
-    std::vector<Pattern> known;
+    struct Known {
+        icu::UnicodeString folded;
+        icu::UnicodeString source;
+        std::once_flag compiling;
+        Pattern pattern;
+
+        const icu::RegexPattern* compiled() {
+            std::call_once(compiling, [this] {
+                pattern = compile(std::u16string_view(reinterpret_cast<const char16_t*>(source.getBuffer()),
+                                                      static_cast<std::size_t>(source.length())),
+                                  UREGEX_CASE_INSENSITIVE);
+            });
+            return pattern.get();
+        }
+    };
+    std::vector<std::unique_ptr<Known>> known;
 };
 
 Redaction::Redaction(const std::vector<std::string>& candidates) {
@@ -101,10 +119,10 @@ Redaction::Redaction(const std::vector<std::string>& candidates) {
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     auto compiled = std::make_shared<Compiled>();
     for (auto& [characters, text] : kept) {
-        const icu::UnicodeString source = knownSource(text);
-        compiled->known.push_back(compile(std::u16string_view(reinterpret_cast<const char16_t*>(source.getBuffer()),
-                                                              static_cast<std::size_t>(source.length())),
-                                          UREGEX_CASE_INSENSITIVE));
+        auto known = std::make_unique<Compiled::Known>();
+        known->folded = unicode(text).foldCase();
+        known->source = knownSource(text);
+        compiled->known.push_back(std::move(known));
         known_.push_back(std::move(text));
     }
     compiled_ = std::move(compiled);
@@ -114,8 +132,15 @@ std::string Redaction::apply(std::string_view text) const {
     const Rules& patterns = rules();
     icu::UnicodeString working = unicode(text);
     replaceAll(working, *patterns.path, u"<path>");
-    for (const Pattern& known : compiled_->known)
-        if (known) replaceAll(working, *known, u"<text>");
+    icu::UnicodeString folded = icu::UnicodeString(working).foldCase();
+    for (const auto& known : compiled_->known) {
+        if (folded.indexOf(known->folded) < 0) continue;
+        const icu::RegexPattern* pattern = known->compiled();
+        if (!pattern) continue;
+        const icu::UnicodeString before = working;
+        replaceAll(working, *pattern, u"<text>");
+        if (working != before) folded = icu::UnicodeString(working).foldCase();
+    }
     replaceAll(working, *patterns.fileName, u"<file>");
     replaceAll(working, *patterns.quoted, u"<text>");
     std::string out = utf8(working);
