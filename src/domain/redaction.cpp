@@ -90,12 +90,13 @@ icu::UnicodeString knownSource(const std::string& known) {
 struct Redaction::Compiled {
     struct Known {
         icu::UnicodeString folded;
-        icu::UnicodeString source;
+        std::string text;
         std::once_flag compiling;
         Pattern pattern;
 
         const icu::RegexPattern* compiled() {
             std::call_once(compiling, [this] {
+                const icu::UnicodeString source = knownSource(text);
                 pattern = compile(std::u16string_view(reinterpret_cast<const char16_t*>(source.getBuffer()),
                                                       static_cast<std::size_t>(source.length())),
                                   UREGEX_CASE_INSENSITIVE);
@@ -121,7 +122,7 @@ Redaction::Redaction(const std::vector<std::string>& candidates) {
     for (auto& [characters, text] : kept) {
         auto known = std::make_unique<Compiled::Known>();
         known->folded = unicode(text).foldCase();
-        known->source = knownSource(text);
+        known->text = text;
         compiled->known.push_back(std::move(known));
         known_.push_back(std::move(text));
     }
