@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/user_defaults.h"
+#include "core/diagnostics/crash_reports.h"
 #include "core/diagnostics/this_machine.h"
 #include "core/diagnostics/usage_sending.h"
 #include "core/studio/studio_location.h"
@@ -142,6 +143,12 @@ void AppDelegate::startReporting() {
     // can set it, only the settings file.
     const std::string address = userDefaults()->value("ReportAddress").toString().toStdString();
     startTelemetry(*studio, TelemetryHost{address, app, "release"});
+    // Crashes and hangs of earlier runs go out now; this run's are caught
+    // from here on.
+    const std::filesystem::path crashes = CrashCapture::folder();
+    for (const std::string& payload : CrashCapture::collect(crashes)) sendCrashReport(*studio, payload);
+    CrashCapture::install(crashes);
+    watchdog_ = std::make_unique<HangWatchdog>(mainQueue_, crashes);
 }
 
 void AppDelegate::reportLaunchFailure(std::exception_ptr error) {

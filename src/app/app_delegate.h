@@ -20,6 +20,7 @@
 #include "media/embed/embedder.h"
 #include "media/face_analyzer.h"
 #include "media/speaker_analyzer.h"
+#include "platform/crash_capture.h"
 #include "serve/tarnix_server.h"
 #include "store/studio_store.h"
 
@@ -100,6 +101,7 @@ private:
     AppHooks hooks_;
     const Logger log_{"serve", "com.tarnix.Tarnix"};
     std::unique_ptr<MountWatcher> mounts_;
+    std::unique_ptr<HangWatchdog> watchdog_;
     // Results of the loading threads come back through it; freeing it drops
     // any that have not run.
     QObject context_;
