@@ -50,7 +50,10 @@ AppDelegate::AppDelegate(MainQueue& mainQueue, AppHooks hooks) : mainQueue_(main
     if (!hooks_.terminate) hooks_.terminate = [](int code) { QCoreApplication::exit(code); };
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    // One last usage send at quit, given two seconds at most.
+    if (studio) flushTelemetry(*studio, std::chrono::seconds(2));
+}
 
 void AppDelegate::applicationDidFinishLaunching() {
     // Closing the last window leaves the studio open, and the server with it.
