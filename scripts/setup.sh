@@ -17,7 +17,7 @@ packages=(
   libheif-dev libturbojpeg0-dev libpng-dev libexiv2-dev
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libcld2-dev libasound2-dev libfftw3-dev libblkid-dev
   libtorch-dev python3-torch libdlib-dev libdlib-data libopenblas-dev libeigen3-dev
-  libtesseract-dev tesseract-ocr-eng
+  libtesseract-dev tesseract-ocr-eng libcurl4-openssl-dev
   qt6-base-dev libgl-dev
   ffmpeg espeak-ng sox fonts-dejavu-core clang-format libxml2-utils
 )

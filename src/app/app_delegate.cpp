@@ -7,6 +7,10 @@
 #include <future>
 #include <utility>
 
+#include "app/user_defaults.h"
+#include "core/diagnostics/crash_reports.h"
+#include "core/diagnostics/this_machine.h"
+#include "core/diagnostics/usage_sending.h"
 #include "core/footage/followed_folders.h"
 #include "core/studio/resume_indexing.h"
 #include "core/studio/studio_location.h"
@@ -48,7 +52,10 @@ AppDelegate::AppDelegate(MainQueue& mainQueue, AppHooks hooks) : mainQueue_(main
     if (!hooks_.terminate) hooks_.terminate = [](int code) { QCoreApplication::exit(code); };
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    // One last usage send at quit, given two seconds at most.
+    if (studio) flushTelemetry(*studio, std::chrono::seconds(2));
+}
 
 void AppDelegate::applicationDidFinishLaunching() {
     // Closing the last window leaves the studio open, and the server with it.
@@ -103,6 +110,7 @@ void AppDelegate::completeLaunch(std::shared_ptr<StudioStore> store, Models mode
         adapters.dictation = Platform::voiceDictation();
         adapters.sentences = Platform::sentenceEmbedder(Platform::modelsFolder(), modelsDirectory());
         adapters.encoder = Platform::frameEncoder();
+        adapters.poster = Platform::reportPoster();
         studio = std::make_unique<Studio>(store, std::move(adapters), mainQueue_);
     } catch (...) {
         reportLaunchFailure(std::current_exception());
@@ -129,9 +137,26 @@ void AppDelegate::completeLaunch(std::shared_ptr<StudioStore> store, Models mode
         &context_, [this] { warmUpModels(*studio); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         &context_, [this] { resumeIndexing(*studio); }, Qt::QueuedConnection);
+    startReporting();
     sweeping_ = std::jthread([] { Platform::sweepModelHome(modelsDirectory()); });
     observeWorkspace();
     startServer();
+}
+
+void AppDelegate::startReporting() {
+    const QString version = QCoreApplication::applicationVersion();
+    const std::string app = version.isEmpty() ? "? (?)" : version.toStdString();
+    studio->diagnosticsHost = thisMachine(app, "release");
+    // Unset, as it is by default, no report leaves this computer; no tool
+    // can set it, only the settings file.
+    const std::string address = userDefaults()->value("ReportAddress").toString().toStdString();
+    startTelemetry(*studio, TelemetryHost{address, app, "release"});
+    // Crashes and hangs of earlier runs go out now; this run's are caught
+    // from here on.
+    const std::filesystem::path crashes = CrashCapture::folder();
+    for (const std::string& payload : CrashCapture::collect(crashes)) sendCrashReport(*studio, payload);
+    CrashCapture::install(crashes);
+    watchdog_ = std::make_unique<HangWatchdog>(mainQueue_, crashes);
 }
 
 void AppDelegate::reportLaunchFailure(std::exception_ptr error) {

@@ -20,6 +20,7 @@
 #include "media/embed/embedder.h"
 #include "media/face_analyzer.h"
 #include "media/speaker_analyzer.h"
+#include "platform/crash_capture.h"
 #include "serve/tarnix_server.h"
 #include "store/studio_store.h"
 
@@ -89,6 +90,9 @@ private:
     void launch(std::chrono::steady_clock::time_point started);
     void completeLaunch(std::shared_ptr<StudioStore> store, Models models,
                         std::chrono::steady_clock::time_point started);
+    // The diagnostics host and the telemetry, with the report address of
+    // the settings file.
+    void startReporting();
     void reportLaunchFailure(std::exception_ptr error);
     void observeWorkspace();
     void startServer();
@@ -97,6 +101,7 @@ private:
     AppHooks hooks_;
     const Logger log_{"serve", "com.tarnix.Tarnix"};
     std::unique_ptr<MountWatcher> mounts_;
+    std::unique_ptr<HangWatchdog> watchdog_;
     // Results of the loading threads come back through it; freeing it drops
     // any that have not run.
     QObject context_;

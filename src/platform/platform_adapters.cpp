@@ -12,6 +12,7 @@
 #include "domain/base/log.h"
 #include "media/embed/resource_bundle.h"
 #include "platform/alsa_voice_dictation.h"
+#include "platform/curl_report_poster.h"
 #include "platform/dlib_face_analyzer.h"
 #include "platform/ffmpeg_media_source.h"
 #include "platform/jpeg_sequence_encoder.h"
@@ -87,6 +88,8 @@ std::unique_ptr<FrameAnalyzer> frameAnalyzer() { return std::make_unique<Tessera
 std::unique_ptr<AudioAnalyzer> audioAnalyzer() {
     return std::make_unique<PocketSphinxAudioAnalyzer>(SpeechLocales(SpeechLocales::defaultModelFolders()));
 }
+
+std::unique_ptr<ReportPoster> reportPoster() { return std::make_unique<CurlReportPoster>(); }
 
 std::unique_ptr<VoiceDictation> voiceDictation() {
     return std::make_unique<AlsaVoiceDictation>(SpeechLocales(SpeechLocales::defaultModelFolders()));

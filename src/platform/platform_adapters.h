@@ -12,6 +12,7 @@
 #include "media/frame_analyzer.h"
 #include "media/frame_encoder.h"
 #include "media/media_source.h"
+#include "media/report_poster.h"
 #include "media/speaker_analyzer.h"
 #include "media/voice_dictation.h"
 
@@ -37,6 +38,7 @@ std::unique_ptr<FrameEncoder> frameEncoder();
 std::unique_ptr<FrameAnalyzer> frameAnalyzer();
 std::unique_ptr<AudioAnalyzer> audioAnalyzer();
 std::unique_ptr<VoiceDictation> voiceDictation();
+std::unique_ptr<ReportPoster> reportPoster();
 
 // The face model's analyzer ("sface-2021dec") when the models folder holds
 // one, else faces by dlib with our own descriptor ("dlib-facecrop-v1");

@@ -9,6 +9,7 @@
 #include "serve/tools/footage_tools.h"
 #include "serve/tools/projects_tools.h"
 #include "serve/tools/search_tools.h"
+#include "serve/tools/settings_tools.h"
 #include "serve/tools/voice_tools.h"
 
 namespace tarnix::MCPTools {
@@ -16,7 +17,9 @@ namespace tarnix::MCPTools {
 namespace {
 
 // The areas in the order they are asked; later areas join with their tools.
-std::array<Area, 5> areas() { return {searchTools(), projectsTools(), footageTools(), archiveTools(), voiceTools()}; }
+std::array<Area, 6> areas() {
+    return {searchTools(), projectsTools(), footageTools(), archiveTools(), voiceTools(), settingsTools()};
+}
 
 const nlohmann::json* present(const nlohmann::json& arguments, std::string_view key) {
     if (!arguments.is_object()) return nullptr;

@@ -124,8 +124,15 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "cancel_voice_note",
                                                "speech_language",
                                                "set_speech_language",
+                                               "usage_report",
+                                               "diagnostics",
+                                               "prep_outcomes",
+                                               "telemetry",
+                                               "set_telemetry",
                                                "audio_inputs",
-                                               "set_audio_input"}));
+                                               "set_audio_input",
+                                               "undo",
+                                               "redo"}));
     EXPECT_FALSE(MCPTools::owns("add_range"));
 }
 

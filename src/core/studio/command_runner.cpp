@@ -1,6 +1,8 @@
 #include "core/studio/command_runner.h"
 
+#include "core/diagnostics/usage_sending.h"
 #include "domain/base/text.h"
+#include "domain/usage_report.h"
 #include "store/usage.h"
 
 namespace tarnix {
@@ -16,12 +18,14 @@ void finishCommand(Studio& studio, std::chrono::steady_clock::time_point start, 
         // and successive runs in the order the runs ended, and the task holds
         // only the store, so it outlives the service safely. A failing write
         // is dropped: the row is diagnostics, never the command's result.
-        // Restarting the usage-report delay after counted commands comes
-        // with telemetry.
-        studio.mainQueue.post([store = studio.store, action = std::string(name), ms, detail] {
+        // A counted command then restarts the wait before the next usage
+        // send, if the studio is still there.
+        studio.mainQueue.post([store = studio.store, action = std::string(name), ms, detail,
+                               alive = std::weak_ptr<bool>(studio.telemetry.alive), owner = &studio] {
             try {
                 recordTiming(*store, action, ms, detail);
             } catch (...) {}
+            if (Usage::isCounted(action) && alive.lock()) sendTelemetrySoon(*owner);
         });
     } catch (...) {
         // Out of memory while logging: the run's result matters more than

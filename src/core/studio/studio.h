@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/diagnostics/telemetry_state.h"
 #include "core/footage/clip_access.h"
 #include "core/footage/decode_gate.h"
 #include "core/footage/follow_task.h"
@@ -28,6 +29,7 @@
 #include "domain/base/id.h"
 #include "domain/base/log.h"
 #include "domain/base/main_queue.h"
+#include "domain/diagnostics_report.h"
 #include "domain/vector_model.h"
 #include "media/audio_analyzer.h"
 #include "media/embed/embedder.h"
@@ -37,6 +39,7 @@
 #include "media/frame_encoder.h"
 #include "media/media_source.h"
 #include "media/proxy_layout.h"
+#include "media/report_poster.h"
 #include "media/speaker_analyzer.h"
 #include "media/voice_dictation.h"
 #include "store/outcome_row.h"
@@ -63,6 +66,8 @@ struct StudioAdapters {
     std::shared_ptr<const FrameEncoder> encoder;
     // The computer's own mounts when absent.
     std::shared_ptr<const VolumeSource> volumes;
+    // Reports go nowhere without one.
+    std::shared_ptr<const ReportPoster> poster;
 };
 
 // The one service object of an open studio, through which every window and
@@ -166,6 +171,10 @@ public:
     std::function<void(ShotID)> onAnnotationsChanged;
     std::function<void()> onSavedSearchesChanged;
     std::function<void()> onTelemetryNoticeDue;
+
+    // Set once at launch by the application.
+    std::optional<DiagnosticsHost> diagnosticsHost;
+    TelemetryState telemetry;
 
     const Logger log{"commands"};
 

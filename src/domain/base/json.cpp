@@ -127,7 +127,14 @@ void writeString(std::string& out, std::string_view text, const JsonStyle& style
     out += '"';
 }
 
-void writeValue(std::string& out, const nlohmann::json& value, const JsonStyle& style) {
+// A line break and the indent of the given depth, in the pretty form only.
+void newLine(std::string& out, const JsonStyle& style, int depth) {
+    if (!style.pretty) return;
+    out += '\n';
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
+
+void writeValue(std::string& out, const nlohmann::json& value, const JsonStyle& style, int depth = 0) {
     switch (value.type()) {
     case nlohmann::json::value_t::null:
         out += "null";
@@ -153,8 +160,10 @@ void writeValue(std::string& out, const nlohmann::json& value, const JsonStyle& 
         for (const auto& element : value) {
             if (!first) out += ',';
             first = false;
-            writeValue(out, element, style);
+            newLine(out, style, depth + 1);
+            writeValue(out, element, style, depth + 1);
         }
+        if (!first) newLine(out, style, depth);
         out += ']';
         break;
     }
@@ -164,10 +173,12 @@ void writeValue(std::string& out, const nlohmann::json& value, const JsonStyle& 
         for (const auto& [key, element] : value.items()) {
             if (!first) out += ',';
             first = false;
+            newLine(out, style, depth + 1);
             writeString(out, key, style);
-            out += ':';
-            writeValue(out, element, style);
+            out += style.pretty ? " : " : ":";
+            writeValue(out, element, style, depth + 1);
         }
+        if (!first) newLine(out, style, depth);
         out += '}';
         break;
     }

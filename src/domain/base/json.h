@@ -24,10 +24,11 @@ public:
 
 struct JsonStyle {
     bool escapeSlashes = false; // write "/" as "\/"
+    bool pretty = false; // one member a line, indented by two blanks a level
 };
 
 // Writes JSON text in the system's fixed form: object keys sorted, no
-// blanks, whole doubles without a fraction (125 not 125.0), other doubles in
+// blanks unless pretty, whole doubles without a fraction (125 not 125.0), other doubles in
 // their shortest round-trip form (0.1, 1e-05, 1.5e+20). Throws EncodingError
 // for a NaN or an infinity.
 std::string writeJson(const nlohmann::json& value, JsonStyle style = {});

@@ -63,4 +63,20 @@ UserCalendar::Fields UserCalendar::fields(Date date) const {
             calendar->get(UCAL_DAY_OF_MONTH, status), calendar->get(UCAL_HOUR_OF_DAY, status)};
 }
 
+std::optional<Date> UserCalendar::startOfDay(std::int64_t year, std::int64_t month, std::int64_t day) const {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)), icu::Locale(locale.c_str()), status));
+    if (U_FAILURE(status) || !calendar) return std::nullopt;
+    constexpr std::int64_t limit = 1000000;
+    if (std::abs(year) > limit || std::abs(month) > limit || std::abs(day) > limit) return std::nullopt;
+    calendar->clear();
+    // Lenient, so that a day past the month's end rolls on as a date does.
+    calendar->set(static_cast<std::int32_t>(year), static_cast<std::int32_t>(month - 1),
+                  static_cast<std::int32_t>(day));
+    const UDate millis = calendar->getTime(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return Date{millis / 1000.0};
+}
+
 } // namespace tarnix

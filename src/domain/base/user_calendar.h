@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "domain/base/date.h"
@@ -30,6 +31,9 @@ struct UserCalendar {
     Fields fields(Date date) const;
     // Midnight, in this calendar's zone, of the day that holds the date.
     Date startOfDay(Date date) const;
+    // The first moment of that year, month (from 1) and day in this calendar
+    // and zone; nothing when the calendar has no such day.
+    std::optional<Date> startOfDay(std::int64_t year, std::int64_t month, std::int64_t day) const;
 
     bool operator==(const UserCalendar&) const = default;
 };

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/studio/studio.h"
+#include "domain/base/error.h"
+#include "domain/diagnostics_report.h"
+
+namespace tarnix {
+
+// Support's address, named in the sentences of a refused report.
+inline constexpr std::string_view supportAddress = "support@tarnix.app";
+
+// The report service did not take the report: its HTTP status (0 without
+// one), or no report address is set.
+class DiagnosticsError : public Error {
+public:
+    enum class Kind { refused, noAddress };
+
+    static DiagnosticsError refused(int status);
+    static DiagnosticsError noAddress();
+
+    Kind kind() const { return kind_; }
+    int status() const { return status_; }
+
+private:
+    DiagnosticsError(Kind kind, int status, const std::string& sentence)
+        : Error(sentence), kind_(kind), status_(status) {}
+    Kind kind_;
+    int status_;
+};
+
+// The request body: the report's identity fields, its text form and the
+// first 4000 characters of the message, keys sorted.
+std::string diagnosticsBody(const DiagnosticsReport& report, std::string_view message);
+
+// The command "send_diagnostics": posts the report as shown, with the
+// user's message, to "api/support/diagnostics" below the report address,
+// and answers the reference the service filed it under. Throws
+// DiagnosticsError, or PostError when no answer came.
+std::string sendDiagnostics(Studio& studio, const DiagnosticsReport& report, std::string_view message);
+
+} // namespace tarnix

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "domain/base/date.h"
+#include "domain/base/main_queue.h"
+
+namespace tarnix {
+
+// The report service the application names at launch. An empty endpoint
+// (the report address setting left unset, its default) sends nothing.
+struct TelemetryHost {
+    std::string endpoint; // base address; request paths are appended
+    std::string app; // "2.1 (57)"
+    std::string build; // "release"
+
+    bool operator==(const TelemetryHost&) const = default;
+};
+
+// Runs work on the main queue once a delay has passed, unless cancelled
+// first. Starting again cancels the earlier run.
+class MainTimer {
+public:
+    MainTimer() = default;
+    MainTimer(const MainTimer&) = delete;
+    MainTimer& operator=(const MainTimer&) = delete;
+    ~MainTimer() { cancel(); }
+
+    void start(MainQueue& queue, std::chrono::steady_clock::duration delay, std::function<void()> work);
+    void cancel();
+    // Started and neither run nor cancelled.
+    bool pending() const { return cancelled_ && !*cancelled_; }
+
+private:
+    std::shared_ptr<bool> cancelled_;
+    std::jthread waiting_;
+};
+
+// What the studio keeps for sending reports; read and written on the main
+// thread only.
+struct TelemetryState {
+    std::optional<TelemetryHost> host;
+    std::optional<Date> launch;
+    bool noticeFired = false;
+    bool eventsInFlight = false;
+    bool loopRunning = false;
+    MainTimer loop;
+    MainTimer soon;
+    // Between usage sends of the loop, and from the last counted command to
+    // its send.
+    std::chrono::steady_clock::duration loopPeriod = std::chrono::hours(6);
+    std::chrono::steady_clock::duration soonDelay = std::chrono::seconds(60);
+    // While set, no post waits past it (the flush at quit).
+    std::optional<std::chrono::steady_clock::time_point> postDeadline;
+    // Work posted for the telemetry holds this weakly, so that it finds the
+    // studio gone rather than touching it.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+} // namespace tarnix

@@ -1,0 +1,173 @@
+#include "core/diagnostics/usage_sending.h"
+
+#include "core/diagnostics/crash_reports.h"
+#include "core/diagnostics/report_requests.h"
+#include "core/diagnostics/this_machine.h"
+#include "core/studio/command_runner.h"
+#include "domain/base/text.h"
+#include "store/outcomes.h"
+#include "store/telemetry.h"
+#include "store/usage.h"
+
+namespace tarnix {
+
+namespace {
+
+std::vector<std::string> countedActions() { return {Usage::actions.begin(), Usage::actions.end()}; }
+
+// Work for the studio that runs later on the main queue: it does nothing
+// once the studio is gone.
+std::function<void()> whileAlive(Studio& studio, std::function<void(Studio&)> work) {
+    return [alive = std::weak_ptr<bool>(studio.telemetry.alive), studio = &studio, work = std::move(work)] {
+        if (alive.lock()) work(*studio);
+    };
+}
+
+void loopStep(Studio& studio) {
+    if (!sendUsageReport(studio)) {
+        studio.telemetry.loopRunning = false;
+        return;
+    }
+    studio.telemetry.loop.start(studio.mainQueue, studio.telemetry.loopPeriod, whileAlive(studio, loopStep));
+}
+
+} // namespace
+
+std::optional<Date> dayStart(const std::string& key, const UserCalendar& calendar) {
+    std::vector<std::int64_t> numbers;
+    std::size_t start = 0;
+    while (start <= key.size()) {
+        const std::size_t end = std::min(key.find('-', start), key.size());
+        if (end > start)
+            if (auto number = wholeNumberFromText(std::string_view(key).substr(start, end - start)))
+                numbers.push_back(*number);
+        start = end + 1;
+    }
+    if (numbers.size() != 3) return std::nullopt;
+    return calendar.startOfDay(numbers[0], numbers[1], numbers[2]);
+}
+
+UsageReport usageReport(Studio& studio, const std::optional<std::string>& since) {
+    const UserCalendar calendar = UserCalendar::current();
+    const std::optional<Date> from = since ? dayStart(*since, calendar) : std::nullopt;
+    const TelemetrySettings settings = telemetry(*studio.store);
+    auto events = usageEvents(*studio.store, countedActions(), from);
+    const auto outcomes = outcomeEvents(*studio.store, from);
+    const auto& host = studio.telemetry.host;
+    UsageReport report;
+    report.install = settings.install;
+    report.app = host ? host->app : "";
+    report.build = host ? host->build : "";
+    report.platform = platformName;
+    report.os = operatingSystemVersion();
+    report.footage = footage(*studio.store);
+    report.days = Usage::days(std::move(events), outcomes, calendar);
+    return report;
+}
+
+UsageReport nextUsageReport(Studio& studio) {
+    const TelemetrySettings settings = telemetry(*studio.store);
+    const UserCalendar calendar = UserCalendar::current();
+    std::optional<std::string> since;
+    if (settings.sentThrough)
+        if (auto sent = dayStart(*settings.sentThrough, calendar)) {
+            const auto fields = calendar.fields(*sent);
+            if (auto before = calendar.startOfDay(fields.year, fields.month, fields.day - 1))
+                since = Usage::day(*before, calendar);
+        }
+    return usageReport(studio, since);
+}
+
+bool sendUsageReport(Studio& studio) {
+    sendInstalledEvent(studio);
+    if (!studio.telemetry.host) return false;
+    TelemetrySettings settings;
+    try {
+        settings = telemetry(*studio.store);
+    } catch (...) {
+        return false;
+    }
+    if (!settings.shown) return true;
+    if (!settings.usage) return false;
+    UsageReport report;
+    std::string body;
+    try {
+        report = nextUsageReport(studio);
+        body = report.json(false);
+    } catch (...) {
+        return true;
+    }
+    if (!postJSON(studio, body, "api/usage")) return true;
+    try {
+        setUsageSentThrough(*studio.store, Usage::day(Date::now(), UserCalendar::current()));
+    } catch (...) {}
+    studio.log.notice(format("usage report: %ld days, %ld bytes", static_cast<long>(report.days.size()),
+                             static_cast<long>(body.size())));
+    return true;
+}
+
+void startTelemetryLoop(Studio& studio) {
+    if (!studio.telemetry.host || studio.telemetry.loopRunning) return;
+    studio.telemetry.loopRunning = true;
+    studio.mainQueue.post(whileAlive(studio, loopStep));
+}
+
+void sendTelemetrySoon(Studio& studio) {
+    if (!studio.telemetry.host) return;
+    checkTelemetryNotice(studio);
+    studio.telemetry.soon.start(studio.mainQueue, studio.telemetry.soonDelay,
+                                whileAlive(studio, [](Studio& alive) { sendUsageReport(alive); }));
+}
+
+void flushTelemetry(Studio& studio, std::chrono::steady_clock::duration within) {
+    if (!studio.telemetry.host) return;
+    studio.telemetry.soon.cancel();
+    studio.telemetry.postDeadline = std::chrono::steady_clock::now() + within;
+    sendUsageReport(studio);
+    studio.telemetry.postDeadline.reset();
+}
+
+void startTelemetry(Studio& studio, TelemetryHost host) {
+    studio.telemetry.host = std::move(host);
+    studio.telemetry.launch = Date::now();
+    startTelemetryLoop(studio);
+    checkTelemetryNotice(studio);
+    studio.mainQueue.post(whileAlive(studio, sendCrashReports));
+}
+
+void setTelemetry(Studio& studio, bool usage, bool crashes) {
+    const std::string detail =
+        std::string("usage=") + (usage ? "true" : "false") + " crashes=" + (crashes ? "true" : "false");
+    runCommand(studio, "set_telemetry", detail, [&] {
+        const TelemetrySettings before = telemetry(*studio.store);
+        tarnix::setTelemetry(*studio.store, usage, crashes);
+        if (before.shown && before.usage != usage)
+            setTelemetryPending(*studio.store, std::string(usage ? "opted_in" : "opted_out"));
+        if (studio.telemetry.host) {
+            studio.mainQueue.post(whileAlive(studio, [](Studio& alive) { sendUsageReport(alive); }));
+            studio.mainQueue.post(whileAlive(studio, sendCrashReports));
+        }
+        if (usage) startTelemetryLoop(studio);
+    });
+}
+
+bool telemetryNoticeDue(Studio& studio) {
+    try {
+        if (telemetry(*studio.store).shown) return false;
+        auto events = usageEvents(*studio.store, countedActions(), std::nullopt);
+        return Usage::noticeDue(Usage::days(std::move(events), {}, UserCalendar::current()));
+    } catch (...) {
+        return false;
+    }
+}
+
+void checkTelemetryNotice(Studio& studio) {
+    if (!studio.telemetry.host || studio.telemetry.noticeFired) return;
+    studio.mainQueue.post(whileAlive(studio, [](Studio& alive) {
+        if (!telemetryNoticeDue(alive) || alive.telemetry.noticeFired) return;
+        alive.telemetry.noticeFired = true;
+        if (alive.onTelemetryNoticeDue) alive.onTelemetryNoticeDue();
+    }));
+}
+
+} // namespace tarnix

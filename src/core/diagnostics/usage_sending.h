@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "core/studio/studio.h"
+#include "domain/base/user_calendar.h"
+#include "domain/telemetry_settings.h"
+#include "domain/usage_report.h"
+
+namespace tarnix {
+
+// Stores the host and the launch time, starts the usage loop (which sends
+// at once), checks whether the sharing notice is due and passes over the
+// held crash reports.
+void startTelemetry(Studio& studio, TelemetryHost host);
+
+// Sends now and then every loopPeriod while sends say to go on; does
+// nothing without a host or while a loop runs.
+void startTelemetryLoop(Studio& studio);
+
+// After a counted command: (re)starts the wait of soonDelay before one
+// usage send, and checks whether the notice is due.
+void sendTelemetrySoon(Studio& studio);
+
+// At quit: one last usage send, cut off after `within`.
+void flushTelemetry(Studio& studio, std::chrono::steady_clock::duration within);
+
+// The events, then the usage report when the notice is answered and usage
+// is shared. Answers whether the loop should go on.
+bool sendUsageReport(Studio& studio);
+
+// The usage report from the day `since` ("yyyy-mm-dd") on, or of every day
+// when it is absent or does not read. Throws the store's errors.
+UsageReport usageReport(Studio& studio, const std::optional<std::string>& since);
+// The report the next send would post: from the day before the last day
+// sent on.
+UsageReport nextUsageReport(Studio& studio);
+
+// The "set_telemetry" command: stores both choices, marks the notice
+// answered, records an opted_in or opted_out event when usage changed after
+// the first answer, and sends at once.
+void setTelemetry(Studio& studio, bool usage, bool crashes);
+
+bool telemetryNoticeDue(Studio& studio);
+// Calls onTelemetryNoticeDue, at most once per run, when the notice is due.
+void checkTelemetryNotice(Studio& studio);
+
+// The first moment of a "yyyy-mm-dd" key in the calendar; nothing unless
+// the key is exactly three numbers.
+std::optional<Date> dayStart(const std::string& key, const UserCalendar& calendar);
+
+} // namespace tarnix

@@ -1,0 +1,184 @@
+#include "platform/crash_capture.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+namespace tarnix {
+
+namespace {
+
+constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr int deepestFrames = 64;
+
+// Set once before any handler can run; the handler reads only these.
+char crashFolder[4096];
+
+// Async-signal-safe writers: no allocation, no locks, no stdio.
+void writeText(int fd, const char* text) {
+    std::size_t length = std::strlen(text);
+    while (length > 0) {
+        const ssize_t written = ::write(fd, text, length);
+        if (written <= 0) return;
+        text += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+void writeNumber(int fd, unsigned long long value, unsigned base) {
+    char digits[32];
+    int at = 31;
+    digits[at] = '\0';
+    do {
+        digits[--at] = "0123456789abcdef"[value % base];
+        value /= base;
+    } while (value > 0 && at > 0);
+    writeText(fd, digits + at);
+}
+
+// {"kind":"crash","signal":11,"backtrace":["0x...",...]} or the same with
+// "kind":"hang" and "seconds".
+void writeReport(int fd, const char* kind, const char* key, unsigned long long value) {
+    void* frames[deepestFrames];
+    const int count = ::backtrace(frames, deepestFrames);
+    writeText(fd, "{\"kind\":\"");
+    writeText(fd, kind);
+    writeText(fd, "\",\"");
+    writeText(fd, key);
+    writeText(fd, "\":");
+    writeNumber(fd, value, 10);
+    writeText(fd, ",\"backtrace\":[");
+    for (int i = 0; i < count; ++i) {
+        writeText(fd, i ? ",\"0x" : "\"0x");
+        writeNumber(fd, reinterpret_cast<unsigned long long>(frames[i]), 16);
+        writeText(fd, "\"");
+    }
+    writeText(fd, "]}");
+}
+
+int createReportFile(const char* prefix) {
+    char path[4200];
+    path[0] = '\0';
+    std::strncat(path, crashFolder, sizeof path - 1);
+    std::strncat(path, "/", sizeof path - std::strlen(path) - 1);
+    std::strncat(path, prefix, sizeof path - std::strlen(path) - 1);
+    char stamp[64];
+    int at = 63;
+    stamp[at] = '\0';
+    unsigned long long values[] = {static_cast<unsigned long long>(::getpid()),
+                                   static_cast<unsigned long long>(::time(nullptr))};
+    for (unsigned long long value : values) {
+        do {
+            stamp[--at] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value > 0 && at > 1);
+        stamp[--at] = '-';
+    }
+    std::strncat(path, stamp + at, sizeof path - std::strlen(path) - 1);
+    std::strncat(path, ".json", sizeof path - std::strlen(path) - 1);
+    return ::open(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+}
+
+void onFatalSignal(int signal) {
+    const int fd = createReportFile("crash");
+    if (fd >= 0) {
+        writeReport(fd, "crash", "signal", static_cast<unsigned long long>(signal));
+        ::close(fd);
+    }
+    // Back to the default action, so the process ends as the signal says.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+} // namespace
+
+std::filesystem::path CrashCapture::folder() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
+        return std::filesystem::path(state) / "tarnix" / "Crashes";
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home ? home : "/tmp") / ".local" / "state" / "tarnix" / "Crashes";
+}
+
+void CrashCapture::install(const std::filesystem::path& folder) {
+    static std::once_flag installed;
+    std::call_once(installed, [&] {
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        std::strncat(crashFolder, folder.c_str(), sizeof crashFolder - 1);
+        // The first backtrace loads the unwinder, which a handler must not.
+        void* frame[1];
+        ::backtrace(frame, 1);
+        for (int signal : fatalSignals) {
+            struct sigaction action {};
+            action.sa_handler = onFatalSignal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESETHAND;
+            ::sigaction(signal, &action, nullptr);
+        }
+    });
+}
+
+std::vector<std::string> CrashCapture::collect(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        std::error_code ignored;
+        return std::filesystem::last_write_time(a, ignored) < std::filesystem::last_write_time(b, ignored);
+    });
+    std::vector<std::string> payloads;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        payloads.push_back(text.str());
+        std::filesystem::remove(file, error);
+    }
+    return payloads;
+}
+
+HangWatchdog::HangWatchdog(MainQueue& queue, std::filesystem::path folder, std::chrono::steady_clock::duration limit,
+                           std::chrono::steady_clock::duration poll) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    watching_ = std::jthread([&queue, folder = std::move(folder), limit, poll](std::stop_token stop) {
+        auto answered = std::make_shared<std::atomic<std::int64_t>>(0);
+        std::int64_t asked = 0;
+        auto askedAt = std::chrono::steady_clock::now();
+        bool reported = false;
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        while (!stop.stop_requested()) {
+            if (answered->load() == asked) {
+                ++asked;
+                askedAt = std::chrono::steady_clock::now();
+                reported = false;
+                queue.post([answered, asked] { answered->store(asked); });
+            } else if (!reported && std::chrono::steady_clock::now() - askedAt >= limit) {
+                reported = true;
+                const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+                std::ofstream(folder /
+                              ("hang-" + std::to_string(std::time(nullptr)) + "-" + std::to_string(asked) + ".json"))
+                    << "{\"kind\":\"hang\",\"seconds\":" << seconds << "}";
+            }
+            std::unique_lock lock(mutex);
+            wake.wait_for(lock, stop, poll, [] { return false; });
+        }
+    });
+}
+
+HangWatchdog::~HangWatchdog() = default;
+
+} // namespace tarnix

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "media/report_poster.h"
+
+namespace tarnix {
+
+// Report posts through libcurl, limited to https and to http on
+// 127.0.0.1, with no redirects, proxies from the environment or cookies.
+class CurlReportPoster : public ReportPoster {
+public:
+    CurlReportPoster();
+    PostAnswer post(const std::string& url, const std::string& json, const std::string& userAgent,
+                    std::chrono::milliseconds timeout) const override;
+};
+
+} // namespace tarnix

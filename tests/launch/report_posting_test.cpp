@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "../core/studio_fixture.h"
+#include "core/diagnostics/diagnostics_sending.h"
+#include "core/diagnostics/report_requests.h"
+#include "domain/base/json.h"
+#include "platform/platform_adapters.h"
+#include "support/loopback_service.h"
+
+namespace tarnix {
+namespace {
+
+// The studio with the platform's poster, against a report service on this
+// computer.
+struct ReportPostingTest : ::testing::Test {
+    void SetUp() override {
+        testing::quietLogs();
+        studio.telemetry.host = TelemetryHost{reportService.url() + "/", "1.4 (210)", "release"};
+    }
+
+    testing::LoopbackService reportService;
+    testing::StudioService service{[] {
+        StudioAdapters adapters = testing::plainAdapters();
+        adapters.poster = Platform::reportPoster();
+        return adapters;
+    }()};
+    Studio& studio = service.studio;
+};
+
+TEST_F(ReportPostingTest, DeliveredMeansASuccessStatus) {
+    for (auto [status, delivered] : {std::pair{204, true}, {304, false}, {500, false}}) {
+        reportService.answer(status);
+        EXPECT_EQ(postJSON(studio, "{\"v\":1}", "api/usage"), delivered) << status;
+    }
+    const auto sent = reportService.requests();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_TRUE(sent[0].head.starts_with("POST /api/usage HTTP/1.1"));
+    EXPECT_EQ(sent[0].body, "{\"v\":1}");
+}
+
+TEST_F(ReportPostingTest, SendsDiagnosticsAndReadsTheReference) {
+    DiagnosticsReport report;
+    report.app = "1.4 (210)";
+    reportService.answer(201, R"({"reference":"T-42","other":1})");
+    EXPECT_EQ(sendDiagnostics(studio, report, std::string(5000, 'x')), "T-42");
+    const auto sent = reportService.requests().back();
+    EXPECT_TRUE(sent.head.starts_with("POST /api/support/diagnostics HTTP/1.1"));
+    EXPECT_NE(sent.head.find("User-Agent: Tarnix/1.4\r\n"), std::string::npos);
+    EXPECT_EQ(parseJson(sent.body)["message"], std::string(4000, 'x'));
+
+    reportService.answer(200, R"({"reference":42})");
+    EXPECT_THROW(sendDiagnostics(studio, report, ""), DiagnosticsError);
+}
+
+} // namespace
+} // namespace tarnix
