@@ -14,6 +14,7 @@
 #include "core/footage/volume_identity.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/movement_backfill.h"
+#include "core/people/face_options.h"
 #include "core/search/index_loader.h"
 #include "core/search/query_vector_cache.h"
 #include "core/search/search_caches.h"
@@ -141,6 +142,12 @@ public:
         std::shared_ptr<const ElsewhereIndex> index;
     };
     std::optional<ElsewhereCache> elsewhereIndex;
+
+    // The face options last worked out; emptied when the thresholds change.
+    std::optional<FaceOptions> cachedFaceOptions;
+    // The speaker_turn stamp the last voice sweep started from: readers of
+    // voices sweep again only when it moved.
+    std::optional<std::string> sweptTurns;
 
     // Set by the windows; called on the main thread after the change, only
     // when set.
