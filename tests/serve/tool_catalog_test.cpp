@@ -85,9 +85,28 @@ TEST(ToolCatalog, DeclaresRequiredInputsInOrder) {
 TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
     std::vector<std::string> names;
     for (const auto& tool : toolCatalog()) names.push_back(tool["name"]);
-    EXPECT_EQ(names, (std::vector<std::string>{"search", "complete", "steering", "saved_searches", "save_search",
-                                               "rename_saved_search", "remove_saved_search", "reorder_saved_searches",
-                                               "create_project", "elsewhere", "add_media", "clips"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"search",
+                                               "complete",
+                                               "steering",
+                                               "saved_searches",
+                                               "save_search",
+                                               "rename_saved_search",
+                                               "remove_saved_search",
+                                               "reorder_saved_searches",
+                                               "create_project",
+                                               "elsewhere",
+                                               "add_media",
+                                               "clips",
+                                               "speakers",
+                                               "name_speaker",
+                                               "set_speaker_person",
+                                               "unnamed_voices",
+                                               "people",
+                                               "set_person",
+                                               "merge_people",
+                                               "remove_person",
+                                               "face_review",
+                                               "review_faces"}));
     EXPECT_FALSE(MCPTools::owns("add_range"));
 }
 
