@@ -51,6 +51,25 @@ std::int64_t deleteShotAttributeOf(StudioStore& store, const std::string& key, c
                      {key, jsonList(shots)});
 }
 
+std::string faceStamp(StudioStore& store, const std::string& model) {
+    StudioStore::Guard conn = store.connection();
+    return conn
+        ->rows("SELECT COUNT(*) || ':' || COALESCE(MAX(id), 0) || ':' || COALESCE(SUM(id), 0) || ':' || "
+               "printf('%!.17g', TOTAL(time + x + y + quality)) FROM face WHERE model = ?",
+               {model}, [](const Statement& row) { return row.text(0); })
+        .front();
+}
+
+std::vector<FaceAssignmentEntry> faceAssignmentsOfModel(StudioStore& store, const std::string& model) {
+    StudioStore::Guard conn = store.connection();
+    return conn->rows("SELECT id, person_id, assigned FROM face WHERE model = ? ORDER BY id", {model},
+                      [](const Statement& row) {
+                          FaceAssignmentEntry entry{FaceID(row.int64(0)), std::nullopt, assignmentFromColumn(row, 2)};
+                          if (auto person = row.optionalInt64(1)) entry.person = PersonID(*person);
+                          return entry;
+                      });
+}
+
 std::vector<FaceAssignmentEntry> faceAssignmentsOfPeople(StudioStore& store, const std::vector<PersonID>& people) {
     if (people.empty()) return {};
     StudioStore::Guard conn = store.connection();

@@ -30,6 +30,12 @@ void freeTurnsOfOtherModels(StudioStore& store, const std::string& model);
 // Deletes the shots' attribute of that key; answers how many rows went.
 std::int64_t deleteShotAttributeOf(StudioStore& store, const std::string& key, const std::vector<ShotID>& shots);
 
+// "count:highest id:sum of ids:sum of places" of the faces of that model; it
+// changes whenever faces are added, deleted or replaced.
+std::string faceStamp(StudioStore& store, const std::string& model);
+// Who the faces of that model belong to, in id order.
+std::vector<FaceAssignmentEntry> faceAssignmentsOfModel(StudioStore& store, const std::string& model);
+
 // The assignments of every face of any model that belongs to one of them.
 std::vector<FaceAssignmentEntry> faceAssignmentsOfPeople(StudioStore& store, const std::vector<PersonID>& people);
 

@@ -5,6 +5,8 @@
 #include <numeric>
 #include <set>
 
+#include "core/search/parallel_ranges.h"
+
 namespace tarnix {
 
 namespace {
@@ -79,22 +81,27 @@ std::vector<std::pair<FaceID, PersonID>> assignFaces(const std::vector<StoredFac
                                                      const FaceExclusions& exclusions, float threshold) {
     std::vector<std::pair<FaceID, PersonID>> pairs;
     if (prototypes.empty()) return pairs;
-    for (const StoredFace& stored : faces) {
-        if (stored.face.assignment == FaceAssignment::user || stored.embedding.empty()) continue;
-        const auto excluded = exclusions.find(stored.face.id);
-        float best = threshold;
-        std::optional<PersonID> chosen;
-        for (const auto& [person, prototype] : prototypes) {
-            if (prototype.size() != stored.embedding.size()) continue;
-            if (excluded != exclusions.end() && excluded->second.contains(person)) continue;
-            const float score = dot(stored.embedding, prototype);
-            if (score > best) {
-                best = score;
-                chosen = person;
+    // Every face is scored against every prototype: spread over the cores.
+    std::vector<std::optional<PersonID>> chosen(faces.size());
+    forEachRange(faces.size(), 2048, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const StoredFace& stored = faces[i];
+            if (stored.face.assignment == FaceAssignment::user || stored.embedding.empty()) continue;
+            const auto excluded = exclusions.find(stored.face.id);
+            float best = threshold;
+            for (const auto& [person, prototype] : prototypes) {
+                if (prototype.size() != stored.embedding.size()) continue;
+                if (excluded != exclusions.end() && excluded->second.contains(person)) continue;
+                const float score = dot(stored.embedding, prototype);
+                if (score > best) {
+                    best = score;
+                    chosen[i] = person;
+                }
             }
         }
-        if (chosen) pairs.emplace_back(stored.face.id, *chosen);
-    }
+    });
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        if (chosen[i]) pairs.emplace_back(faces[i].face.id, *chosen[i]);
     return pairs;
 }
 

@@ -19,6 +19,27 @@ namespace {
 
 const std::string personKey{Attribute::person};
 
+// The faces of the model, from memory while they are the same rows, with
+// who they belong to read afresh.
+std::vector<StoredFace>& currentFaces(Studio& studio, const std::string& model) {
+    StudioStore& store = *studio.store;
+    const std::string stamp = faceStamp(store, model);
+    std::optional<FaceCache>& cache = studio.faceCache;
+    if (cache && cache->model == model && cache->stamp == stamp) {
+        const std::vector<FaceAssignmentEntry> owners = faceAssignmentsOfModel(store, model);
+        bool same = owners.size() == cache->faces.size();
+        for (std::size_t i = 0; same && i < owners.size(); ++i) {
+            Face& face = cache->faces[i].face;
+            same = face.id == owners[i].face;
+            face.personID = owners[i].person;
+            face.assignment = owners[i].assignment;
+        }
+        if (same) return cache->faces;
+    }
+    cache = FaceCache{model, stamp, storedFaces(store, model)};
+    return cache->faces;
+}
+
 // Frees the carried names the current model does not agree with, once per
 // model and only when every clip's faces are of that model.
 void checkCarriedNames(Studio& studio, const std::string& model, std::vector<StoredFace>& faces) {
@@ -91,10 +112,12 @@ std::int64_t refreshVoices(Studio& studio) {
     const VoiceSweep voices = sweepVoices(studio);
     std::int64_t written = voices.assigned;
     const auto& analyzer = studio.indexer.faces;
-    std::vector<StoredFace> faces;
+    static const std::vector<StoredFace> none;
+    const std::vector<StoredFace>* seen = &none;
     if (analyzer) {
         const std::string model = analyzer->name();
-        faces = storedFaces(store, model);
+        std::vector<StoredFace>& faces = currentFaces(studio, model);
+        seen = &faces;
         checkCarriedNames(studio, model, faces);
         if (!faces.empty()) {
             const auto pairs =
@@ -104,8 +127,8 @@ std::int64_t refreshVoices(Studio& studio) {
             written += static_cast<std::int64_t>(pairs.size());
         }
     }
-    if (!faces.empty() || !voices.heard.empty()) {
-        writePersonRows(studio, shotPersonValues(faces, voices.heard, people(store), allShotIDs(store)));
+    if (!seen->empty() || !voices.heard.empty()) {
+        writePersonRows(studio, shotPersonValues(*seen, voices.heard, people(store), allShotIDs(store)));
         invalidateIndex(studio);
         return written;
     }

@@ -14,6 +14,7 @@
 #include "core/footage/volume_identity.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/movement_backfill.h"
+#include "core/people/face_cache.h"
 #include "core/people/face_options.h"
 #include "core/search/index_loader.h"
 #include "core/search/query_vector_cache.h"
@@ -148,6 +149,7 @@ public:
     // The speaker_turn stamp the last voice sweep started from: readers of
     // voices sweep again only when it moved.
     std::optional<std::string> sweptTurns;
+    std::optional<FaceCache> faceCache;
 
     // Set by the windows; called on the main thread after the change, only
     // when set.
