@@ -104,5 +104,28 @@ TEST(VoiceMatcherTest, ATurnCountsForAShotByItsOverlap) {
     }
 }
 
+TEST(VoiceCutTest, RowsCountRightAndWrongAssignmentsPerCut) {
+    const std::vector<StoredTurn> turns{
+        turn(1, 1, 0, 1, 0, axis(0), 9, FaceAssignment::automatic), // enrolled as ann
+        turn(2, 1, 1, 2, 1, axis(1)), // enrolled as bo
+        turn(3, 2, 0, 1, 0, axis(0)), // ann, found
+        turn(4, 2, 1, 2, 1, axis(0)), // really bo, wrongly ann
+        turn(5, 2, 2, 3, 2, axis(2)), // bo, found by nobody
+        turn(6, 2, 3, 4, 3, axis(3)), // cara, not enrolled
+    };
+    const VoiceCut::Enrolment enrolment{{"ann", {SpeakerTurnID(1)}}, {"bo", {SpeakerTurnID(2)}}};
+    const VoiceCut::Labels heldOut{
+        {SpeakerTurnID(3), "ann"}, {SpeakerTurnID(4), "bo"}, {SpeakerTurnID(5), "bo"}, {SpeakerTurnID(6), "cara"}};
+    const auto rows = VoiceCut::rows(turns, heldOut, enrolment, {0.5f, 1.0f});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (VoiceCut::Row{0.5f, 1.0 / 3, 0.5, 2}));
+    EXPECT_EQ(rows[1], (VoiceCut::Row{1.0f, 0, 0, 0}));
+    EXPECT_EQ(VoiceCut::rows(turns, heldOut, {}, {0.5f}), (std::vector<VoiceCut::Row>{{0.5f, 0, 0, 0}}));
+
+    const auto [same, other] = VoiceCut::scores(turns, heldOut, enrolment);
+    EXPECT_EQ(same.size(), 3u);
+    EXPECT_EQ(other.size(), 5u);
+}
+
 } // namespace
 } // namespace tarnix

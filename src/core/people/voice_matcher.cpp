@@ -46,6 +46,12 @@ bool clipBefore(ClipID a, ClipID b, const Places& places) {
     return a.raw < b.raw;
 }
 
+std::unordered_set<SpeakerTurnID> enrolled(const VoiceCut::Enrolment& enrolment) {
+    std::unordered_set<SpeakerTurnID> ids;
+    for (const auto& [name, turns] : enrolment) ids.insert(turns.begin(), turns.end());
+    return ids;
+}
+
 float profileScore(const std::vector<float>& vector, const std::vector<std::vector<float>>& profile) {
     float best = -1;
     for (const std::vector<float>& p : profile)
@@ -175,3 +181,72 @@ std::vector<ShotAttributes> shotSpeakers(const std::vector<StoredTurn>& turns,
 }
 
 } // namespace tarnix::VoiceMatcher
+
+namespace tarnix::VoiceCut {
+
+std::pair<std::vector<StoredTurn>, std::map<std::int64_t, std::string>> labelledTurns(
+    const std::vector<StoredTurn>& turns, const Enrolment& enrolment) {
+    std::map<std::int64_t, std::string> names;
+    std::unordered_map<SpeakerTurnID, std::int64_t> numbers;
+    for (const auto& [name, ids] : enrolment) {
+        const auto number = static_cast<std::int64_t>(names.size()) + 1;
+        names.emplace(number, name);
+        for (SpeakerTurnID id : ids) numbers[id] = number;
+    }
+    std::vector<StoredTurn> labelled = turns;
+    for (StoredTurn& stored : labelled) {
+        const auto number = numbers.find(stored.turn.id);
+        stored.turn.personID.reset();
+        stored.turn.assignment.reset();
+        if (number == numbers.end()) continue;
+        stored.turn.personID = PersonID(number->second);
+        stored.turn.assignment = FaceAssignment::user;
+    }
+    return {std::move(labelled), std::move(names)};
+}
+
+std::vector<Row> rows(const std::vector<StoredTurn>& turns, const Labels& heldOut, const Enrolment& enrolment,
+                      const std::vector<float>& cuts) {
+    const auto [labelled, names] = labelledTurns(turns, enrolment);
+    const VoiceMatcher::Profiles profiles = VoiceMatcher::pinnedProfiles(labelled);
+    const std::unordered_set<SpeakerTurnID> enrolledIDs = VoiceMatcher::enrolled(enrolment);
+    std::vector<StoredTurn> tests;
+    std::int64_t eligible = 0;
+    for (const StoredTurn& stored : labelled) {
+        const auto label = heldOut.find(stored.turn.id);
+        if (enrolledIDs.contains(stored.turn.id) || label == heldOut.end()) continue;
+        tests.push_back(stored);
+        if (enrolment.contains(label->second)) ++eligible;
+    }
+    std::vector<Row> result;
+    for (float cut : cuts) {
+        const auto pairs = VoiceMatcher::autoAssignments(tests, profiles, cut);
+        std::int64_t right = 0;
+        for (const auto& [turn, person] : pairs)
+            if (names.at(person.raw) == heldOut.at(turn)) ++right;
+        const auto made = static_cast<std::int64_t>(pairs.size());
+        result.push_back({cut, eligible == 0 ? 0 : double(right) / double(eligible),
+                          made == 0 ? 0 : double(made - right) / double(made), made});
+    }
+    return result;
+}
+
+std::pair<std::vector<float>, std::vector<float>> scores(const std::vector<StoredTurn>& turns, const Labels& heldOut,
+                                                         const Enrolment& enrolment) {
+    const auto [labelled, names] = labelledTurns(turns, enrolment);
+    const VoiceMatcher::Profiles profiles = VoiceMatcher::pinnedProfiles(labelled);
+    const std::unordered_set<SpeakerTurnID> enrolledIDs = VoiceMatcher::enrolled(enrolment);
+    std::pair<std::vector<float>, std::vector<float>> result;
+    for (const StoredTurn& stored : labelled) {
+        const auto label = heldOut.find(stored.turn.id);
+        if (enrolledIDs.contains(stored.turn.id) || stored.embedding.empty() || label == heldOut.end()) continue;
+        const std::vector<float> unit = unitLength(stored.embedding);
+        for (const auto& [person, profile] : profiles) {
+            const float score = VoiceMatcher::profileScore(unit, profile);
+            (names.at(person.raw) == label->second ? result.first : result.second).push_back(score);
+        }
+    }
+    return result;
+}
+
+} // namespace tarnix::VoiceCut

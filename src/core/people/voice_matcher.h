@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -65,5 +66,36 @@ std::vector<ShotAttributes> shotSpeakers(const std::vector<StoredTurn>& turns,
                                          double minimumOverlap);
 
 } // namespace VoiceMatcher
+
+// How the automatic assignment of turns performs at candidate thresholds,
+// measured on turns whose speakers are known: some enrolled by name, the
+// rest held out with their true names.
+namespace VoiceCut {
+
+struct Row {
+    float cut = 0;
+    double found = 0; // share of held-out turns of enrolled people given to the right one
+    double wrong = 0; // share of the assignments made that named the wrong person
+    std::int64_t assigned = 0;
+
+    bool operator==(const Row&) const = default;
+};
+
+using Enrolment = std::map<std::string, std::vector<SpeakerTurnID>>;
+using Labels = std::unordered_map<SpeakerTurnID, std::string>;
+
+// The turns with the enrolled ones pinned to the number of their name (names
+// numbered from 1 in text order) and every other one free; with the names.
+std::pair<std::vector<StoredTurn>, std::map<std::int64_t, std::string>> labelledTurns(
+    const std::vector<StoredTurn>& turns, const Enrolment& enrolment);
+// One row per cut, in the order given.
+std::vector<Row> rows(const std::vector<StoredTurn>& turns, const Labels& heldOut, const Enrolment& enrolment,
+                      const std::vector<float>& cuts);
+// The profile scores of held-out turns against their own person and against
+// the others.
+std::pair<std::vector<float>, std::vector<float>> scores(const std::vector<StoredTurn>& turns, const Labels& heldOut,
+                                                         const Enrolment& enrolment);
+
+} // namespace VoiceCut
 
 } // namespace tarnix
