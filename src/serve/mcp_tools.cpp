@@ -7,6 +7,7 @@
 #include "core/footage/search_scope.h"
 #include "serve/tools/archive_tools.h"
 #include "serve/tools/footage_tools.h"
+#include "serve/tools/people_tools.h"
 #include "serve/tools/projects_tools.h"
 #include "serve/tools/search_tools.h"
 #include "serve/tools/settings_tools.h"
@@ -17,8 +18,9 @@ namespace tarnix::MCPTools {
 namespace {
 
 // The areas in the order they are asked; later areas join with their tools.
-std::array<Area, 6> areas() {
-    return {searchTools(), projectsTools(), footageTools(), archiveTools(), voiceTools(), settingsTools()};
+std::array<Area, 7> areas() {
+    return {searchTools(), projectsTools(), footageTools(), archiveTools(),
+            voiceTools(),  settingsTools(), peopleTools()};
 }
 
 const nlohmann::json* present(const nlohmann::json& arguments, std::string_view key) {

@@ -1,6 +1,8 @@
 #include "store/speaker_turns.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 #include "store/internal/assignments.h"
 #include "store/internal/faces.h"
@@ -168,11 +170,18 @@ std::int64_t speakerTurnCount(StudioStore& store) {
 
 std::string speakerTurnStamp(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    Statement statement =
-        conn->prepare("SELECT COUNT(*), COALESCE(MAX(id), 0), COALESCE(SUM(id), 0) FROM speaker_turn");
+    // The summed times catch turns written under ids that were freed, which
+    // would leave count, highest id and id sum as they were.
+    Statement statement = conn->prepare("SELECT COUNT(*), COALESCE(MAX(id), 0), COALESCE(SUM(id), 0), TOTAL(start), "
+                                        "TOTAL(\"end\") FROM speaker_turn");
     if (!statement.step()) return "";
+    const auto shortest = [](double value) {
+        std::array<char, 32> text{};
+        const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+        return std::string(text.data(), end);
+    };
     return std::to_string(statement.int64(0)) + ":" + std::to_string(statement.int64(1)) + ":" +
-           std::to_string(statement.int64(2));
+           std::to_string(statement.int64(2)) + ":" + shortest(statement.real(3)) + ":" + shortest(statement.real(4));
 }
 
 std::unordered_map<PersonID, TurnCounts> turnCountsByPerson(StudioStore& store) {

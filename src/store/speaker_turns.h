@@ -79,8 +79,8 @@ std::vector<StoredTurn> storedTurns(StudioStore& store, const std::optional<std:
                                     std::optional<ProjectID> project);
 std::int64_t speakerTurnCount(StudioStore& store);
 
-// "count:highest id:sum of ids"; it changes whenever turns are added,
-// deleted or replaced.
+// "count:highest id:sum of ids:sum of starts:sum of ends"; it changes
+// whenever turns are added, deleted or replaced.
 std::string speakerTurnStamp(StudioStore& store);
 std::unordered_map<PersonID, TurnCounts> turnCountsByPerson(StudioStore& store);
 std::unordered_map<ClipID, std::vector<ShotSpan>> allShotSpans(StudioStore& store);

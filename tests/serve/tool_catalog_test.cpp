@@ -93,6 +93,7 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "rename_saved_search",
                                                "remove_saved_search",
                                                "reorder_saved_searches",
+<<<<<<< HEAD
                                                "projects",
                                                "create_project",
                                                "scope",
@@ -133,6 +134,22 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "set_audio_input",
                                                "undo",
                                                "redo"}));
+=======
+                                               "create_project",
+                                               "elsewhere",
+                                               "add_media",
+                                               "clips",
+                                               "speakers",
+                                               "name_speaker",
+                                               "set_speaker_person",
+                                               "unnamed_voices",
+                                               "people",
+                                               "set_person",
+                                               "merge_people",
+                                               "remove_person",
+                                               "face_review",
+                                               "review_faces"}));
+>>>>>>> h42-people
     EXPECT_FALSE(MCPTools::owns("add_range"));
 }
 

@@ -63,11 +63,11 @@ TEST_F(SpeakerTurnsTest, PinsCarryOverToTurnsOverlappingMoreThanHalf) {
 }
 
 TEST_F(SpeakerTurnsTest, EveryReplacementChangesTheVoiceStamp) {
-    EXPECT_EQ(speakerTurnStamp(*studio.store), "0:0:0");
+    EXPECT_EQ(speakerTurnStamp(*studio.store), "0:0:0:0:0");
     const ClipID older = studio.addClip(project, "/m/older.mov");
     replaceSpeakerTurns(*studio.store, older, "voice", {newTurn(0, 1)});
     replaceSpeakerTurns(*studio.store, clip, "voice", {newTurn(0, 1), newTurn(1, 2)});
-    EXPECT_EQ(speakerTurnStamp(*studio.store), "3:3:6");
+    EXPECT_EQ(speakerTurnStamp(*studio.store), "3:3:6:1:4");
 
     // The newest clip's turns replaced by as many new ones.
     std::string stamp = speakerTurnStamp(*studio.store);

@@ -19,6 +19,8 @@
 #include "core/indexing/indexer.h"
 #include "core/indexing/movement_backfill.h"
 #include "core/labels/label_caches.h"
+#include "core/people/face_cache.h"
+#include "core/people/face_options.h"
 #include "core/search/index_loader.h"
 #include "core/search/query_vector_cache.h"
 #include "core/search/search_caches.h"
@@ -163,6 +165,13 @@ public:
     };
     std::optional<ElsewhereCache> elsewhereIndex;
     LabelCaches labelCaches;
+
+    // The face options last worked out; emptied when the thresholds change.
+    std::optional<FaceOptions> cachedFaceOptions;
+    // The speaker_turn stamp the last voice sweep started from: readers of
+    // voices sweep again only when it moved.
+    std::optional<std::string> sweptTurns;
+    std::optional<FaceCache> faceCache;
 
     // Set by the windows; called on the main thread after the change, only
     // when set.

@@ -1,0 +1,232 @@
+#include "core/people/people_commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "core/people/command_detail.h"
+#include "core/people/face_matching.h"
+#include "core/people/people_sweep.h"
+#include "core/studio/command_runner.h"
+#include "core/studio/studio_error.h"
+#include "core/studio/undo.h"
+#include "domain/base/text.h"
+#include "media/embed/embedding_similarity.h"
+#include "store/clips.h"
+#include "store/faces.h"
+#include "store/people.h"
+#include "store/people_changes.h"
+#include "store/speaker_turns.h"
+
+namespace tarnix {
+
+namespace {
+
+void requireName(const std::string& name) {
+    if (!Person::isValid(name)) throw StudioError(StudioError::Case::invalidPersonName);
+}
+
+// What a person's removal takes with it and its undo brings back: the
+// person rows, who their faces and turns were, and the "not this person"
+// marks that go with a deleted person.
+struct Removal {
+    std::vector<Person> people;
+    std::vector<FaceAssignmentEntry> faces;
+    std::vector<TurnAssignmentEntry> turns;
+    std::vector<std::pair<FaceID, PersonID>> marks;
+
+    static Removal read(StudioStore& store, std::vector<Person> people) {
+        std::vector<PersonID> ids;
+        for (const Person& person : people) ids.push_back(person.id);
+        return Removal{std::move(people), faceAssignmentsOfPeople(store, ids), turnAssignmentsOfPeople(store, ids),
+                       faceMarksOfPeople(store, ids)};
+    }
+
+    void restore(StudioStore& store) const {
+        for (const Person& person : people) insertPerson(store, person.name, person.id, person.createdAt);
+        // Before the assignments: marking releases automatic matches.
+        restoreFaceMarks(store, marks);
+        writeFaceAssignments(store, faces);
+        writeTurnAssignments(store, turns);
+    }
+};
+
+} // namespace
+
+Person namePerson(Studio& studio, const std::vector<FaceID>& faces, const std::string& name) {
+    requireName(name);
+    return runCommand(studio, "name_person", countDetail(Person::clean(name) + " ", faces.size()), [&] {
+        StudioStore& store = *studio.store;
+        const std::vector<FaceAssignmentEntry> snapshot = faceAssignments(store, faces);
+        const std::optional<Person> existing = personNamed(store, name);
+        const Person person = existing ? *existing : insertPerson(store, name);
+        const bool created = !existing;
+        const std::vector<FaceID> chosen = coherentFaces(studio, faces);
+        assignFacesToPerson(store, chosen, person.id);
+        refreshVoices(studio);
+        registerUndo(studio, UndoStep{"Name Person",
+                                      [&studio, snapshot, created, person] {
+                                          writeFaceAssignments(*studio.store, snapshot);
+                                          if (created) deletePerson(*studio.store, person.id);
+                                          refreshVoices(studio);
+                                      },
+                                      [&studio, chosen, created, person] {
+                                          if (created)
+                                              insertPerson(*studio.store, person.name, person.id, person.createdAt);
+                                          assignFacesToPerson(*studio.store, chosen, person.id);
+                                          refreshVoices(studio);
+                                      },
+                                      {},
+                                      {}});
+        return person;
+    });
+}
+
+void setPerson(Studio& studio, PersonID id, const std::string& name) {
+    requireName(name);
+    StudioStore& store = *studio.store;
+    const std::optional<Person> current = person(store, id);
+    if (!current) return;
+    if (const std::optional<Person> holder = personNamed(store, name); holder && holder->id != id)
+        return mergePeople(studio, {id}, holder->id);
+    if (canonicallyEqual(current->name, name)) return;
+    runCommand(studio, "set_person", Person::clean(name), [&] {
+        renamePerson(store, id, name);
+        refreshVoices(studio);
+        const std::string old = current->name;
+        registerUndo(studio, UndoStep{"Rename Person",
+                                      [&studio, id, old] {
+                                          renamePerson(*studio.store, id, old);
+                                          refreshVoices(studio);
+                                      },
+                                      [&studio, id, name] {
+                                          renamePerson(*studio.store, id, name);
+                                          refreshVoices(studio);
+                                      },
+                                      {},
+                                      {}});
+    });
+}
+
+void mergePeople(Studio& studio, const std::vector<PersonID>& people, PersonID into) {
+    std::vector<PersonID> others;
+    for (PersonID id : people)
+        if (id != into) others.push_back(id);
+    if (others.empty()) return;
+    runCommand(studio, "merge_people", countDetail("", others.size()), [&] {
+        StudioStore& store = *studio.store;
+        std::vector<Person> records;
+        for (PersonID id : others)
+            if (std::optional<Person> found = person(store, id)) records.push_back(std::move(*found));
+        const Removal removal = Removal::read(store, std::move(records));
+        mergePeople(store, others, into);
+        refreshVoices(studio);
+        registerUndo(studio, UndoStep{"Merge People",
+                                      [&studio, removal] {
+                                          removal.restore(*studio.store);
+                                          refreshVoices(studio);
+                                      },
+                                      [&studio, others, into] {
+                                          mergePeople(*studio.store, others, into);
+                                          refreshVoices(studio);
+                                      },
+                                      {},
+                                      {}});
+    });
+}
+
+void removePerson(Studio& studio, PersonID id) {
+    StudioStore& store = *studio.store;
+    std::optional<Person> found = person(store, id);
+    if (!found) return;
+    runCommand(studio, "remove_person", found->key(), [&] {
+        const Removal removal = Removal::read(store, {*found});
+        deletePerson(store, id);
+        refreshVoices(studio);
+        registerUndo(studio, UndoStep{"Delete Person",
+                                      [&studio, removal] {
+                                          removal.restore(*studio.store);
+                                          refreshVoices(studio);
+                                      },
+                                      [&studio, id] {
+                                          deletePerson(*studio.store, id);
+                                          refreshVoices(studio);
+                                      },
+                                      {},
+                                      {}});
+    });
+}
+
+void setFacePerson(Studio& studio, const std::vector<FaceID>& faces, std::optional<PersonID> person) {
+    if (faces.empty()) return;
+    runCommand(studio, "set_face_person", countDetail("", faces.size()), [&] {
+        StudioStore& store = *studio.store;
+        const std::vector<FaceAssignmentEntry> snapshot = faceAssignments(store, faces);
+        assignFacesToPerson(store, faces, person);
+        refreshVoices(studio);
+        registerUndo(studio, UndoStep{person ? "Assign Face" : "Not This Person",
+                                      [&studio, snapshot] {
+                                          writeFaceAssignments(*studio.store, snapshot);
+                                          refreshVoices(studio);
+                                      },
+                                      [&studio, faces, person] {
+                                          assignFacesToPerson(*studio.store, faces, person);
+                                          refreshVoices(studio);
+                                      },
+                                      {},
+                                      {}});
+    });
+}
+
+std::int64_t refreshPeople(Studio& studio) {
+    return runCommand(studio, "refresh_people", std::nullopt, [&] { return refreshVoices(studio); });
+}
+
+std::vector<FaceID> coherentFaces(Studio& studio, const std::vector<FaceID>& faces) {
+    if (faces.size() < 3 || !studio.indexer.faces) return faces;
+    const std::unordered_set<FaceID> given(faces.begin(), faces.end());
+    std::vector<StoredFace> kept;
+    for (StoredFace& stored : storedFaces(*studio.store, studio.indexer.faces->name()))
+        if (given.contains(stored.face.id) && !stored.embedding.empty()) kept.push_back(std::move(stored));
+    if (kept.size() < 3) return faces;
+    std::vector<float> centre(kept.front().embedding.size(), 0.0f);
+    for (const StoredFace& stored : kept)
+        if (stored.embedding.size() == centre.size())
+            for (std::size_t i = 0; i < centre.size(); ++i) centre[i] += stored.embedding[i];
+    float squares = 0;
+    for (float value : centre) squares += value * value;
+    if (!(squares > 0)) return faces;
+    centre = unitLength(std::move(centre));
+    const float threshold = faceOptions(studio).assignThreshold;
+    std::vector<FaceID> retained;
+    for (const StoredFace& stored : kept)
+        if (embeddingSimilarity(stored.embedding, centre) >= threshold) retained.push_back(stored.face.id);
+    return retained.empty() ? faces : retained;
+}
+
+std::optional<Picture> faceImage(Studio& studio, FaceID id) {
+    const std::optional<Face> found = face(*studio.store, id);
+    if (!found) return std::nullopt;
+    const std::optional<Clip> owner = clip(*studio.store, found->clipID);
+    if (!owner) return std::nullopt;
+    const Picture frame = studio.decodes.withSlot({}, [&] {
+        const ClipAccess::Scoped file = studio.access->open(*owner);
+        struct End {
+            const ClipAccess::Scoped& file;
+            ~End() {
+                if (file.scoped) file.stop();
+            }
+        } end{file};
+        return studio.adapters.media->picture(file.url, found->time, 1280, {});
+    });
+    const auto width = static_cast<double>(frame.width());
+    const auto height = static_cast<double>(frame.height());
+    const auto left = static_cast<std::int64_t>(std::floor((found->x - 0.35 * found->width) * width));
+    const auto top = static_cast<std::int64_t>(std::floor((found->y - 0.35 * found->height) * height));
+    const auto right = static_cast<std::int64_t>(std::ceil((found->x + 1.35 * found->width) * width));
+    const auto bottom = static_cast<std::int64_t>(std::ceil((found->y + 1.35 * found->height) * height));
+    std::optional<Picture> crop = frame.cropped(left, top, right - left, bottom - top);
+    return crop ? std::move(*crop) : frame;
+}
+
+} // namespace tarnix

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/studio/studio.h"
+#include "domain/base/id.h"
+#include "domain/person.h"
+#include "domain/picture.h"
+
+namespace tarnix {
+
+// Who is who: naming faces, renaming, merging and removing people, and
+// assigning single faces by hand. Each command is one undo step and runs the
+// people sweep after its change, as do its undo and redo. A name without
+// words throws StudioError invalidPersonName before anything is timed.
+
+// Names a group of faces, joining the person who has that name already;
+// with 3 faces or more, those unlike the group's centre are left out.
+// Answers the person as found or created.
+Person namePerson(Studio& studio, const std::vector<FaceID>& faces, const std::string& name);
+// A name another person has merges this person into that one.
+void setPerson(Studio& studio, PersonID person, const std::string& name);
+// Folds the people (the survivor among them ignored) into `into`.
+void mergePeople(Studio& studio, const std::vector<PersonID>& people, PersonID into);
+// The person goes; their faces and voices are free to be named again.
+void removePerson(Studio& studio, PersonID person);
+// Confirms the faces as the person, or pins them to nobody without one.
+void setFacePerson(Studio& studio, const std::vector<FaceID>& faces, std::optional<PersonID> person);
+// The sweep as a command; answers its count of automatic assignments.
+std::int64_t refreshPeople(Studio& studio);
+
+// The faces of a naming that agree with its centre under the current face
+// model; all of them when fewer than 3 could be compared or none agrees.
+std::vector<FaceID> coherentFaces(Studio& studio, const std::vector<FaceID>& faces);
+
+// The face with a margin of 35% of its box on every side, from a picture of
+// its clip at the face's time; nothing when the face or its clip is gone.
+std::optional<Picture> faceImage(Studio& studio, FaceID face);
+
+} // namespace tarnix
