@@ -93,7 +93,6 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "rename_saved_search",
                                                "remove_saved_search",
                                                "reorder_saved_searches",
-<<<<<<< HEAD
                                                "projects",
                                                "create_project",
                                                "scope",
@@ -133,12 +132,7 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "audio_inputs",
                                                "set_audio_input",
                                                "undo",
-                                               "redo"}));
-=======
-                                               "create_project",
-                                               "elsewhere",
-                                               "add_media",
-                                               "clips",
+                                               "redo",
                                                "speakers",
                                                "name_speaker",
                                                "set_speaker_person",
@@ -149,7 +143,6 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "remove_person",
                                                "face_review",
                                                "review_faces"}));
->>>>>>> h42-people
     EXPECT_FALSE(MCPTools::owns("add_range"));
 }
 

@@ -20,17 +20,18 @@ namespace {
 
 // What one source gave up, for the undo step.
 struct Merged {
-    ProjectSnapshot snapshot; // taken before anything moved
+    ProjectID project;
     std::vector<ClipID> clips; // those that moved
     std::vector<StackID> stacks;
-    bool deleted = false;
+    // Taken as the emptied project is deleted, so it holds what the delete
+    // took along and none of the clips and stacks that moved.
+    std::optional<ProjectSnapshot> removed;
 };
 
 // Whether the merge deleted the project that was current.
 bool deletedCurrent(const std::vector<Merged>& merged, std::optional<ProjectID> current) {
-    return current && std::any_of(merged.begin(), merged.end(), [&](const Merged& source) {
-               return source.deleted && source.snapshot.id() == *current;
-           });
+    return current && std::any_of(merged.begin(), merged.end(),
+                                  [&](const Merged& source) { return source.removed && source.project == *current; });
 }
 
 } // namespace
@@ -45,18 +46,14 @@ void mergeProjects(Studio& studio, const std::vector<ProjectID>& projects, Proje
         const std::optional<ProjectID> current = currentProject(store);
         std::vector<Merged> merged;
         for (ProjectID source : sources) {
-            std::optional<ProjectSnapshot> kept = snapshot(store, source);
-            if (!kept) continue;
-            Merged record{std::move(*kept), {}, stackIDs(store, source), false};
+            if (!project(store, source)) continue;
+            Merged record{source, {}, stackIDs(store, source), std::nullopt};
             std::vector<ClipID> clips;
             for (const Clip& clip : clipsIn(store, source)) clips.push_back(clip.id);
             for (const ClipMove& move : moveClips(store, clips, into)) record.clips.push_back(move.clip);
             moveStacks(store, record.stacks, into);
             // Clips whose path `into` already holds keep the source alive.
-            if (clipsIn(store, source).empty()) {
-                deleteProject(store, source);
-                record.deleted = true;
-            }
+            if (clipsIn(store, source).empty()) record.removed = removeProject(store, source);
             merged.push_back(std::move(record));
         }
         if (deletedCurrent(merged, current)) setCurrentProject(store, into);
@@ -64,9 +61,9 @@ void mergeProjects(Studio& studio, const std::vector<ProjectID>& projects, Proje
         std::shared_ptr<StudioStore> shared = studio.store;
         const auto undo = [shared, merged, current] {
             for (const Merged& source : merged) {
-                if (source.deleted) restore(*shared, source.snapshot);
-                moveClips(*shared, source.clips, source.snapshot.id());
-                moveStacks(*shared, source.stacks, source.snapshot.id());
+                if (source.removed) restore(*shared, *source.removed);
+                moveClips(*shared, source.clips, source.project);
+                moveStacks(*shared, source.stacks, source.project);
             }
             if (current) setCurrentProject(*shared, *current);
         };
@@ -74,7 +71,7 @@ void mergeProjects(Studio& studio, const std::vector<ProjectID>& projects, Proje
             for (const Merged& source : merged) {
                 moveClips(*shared, source.clips, into);
                 moveStacks(*shared, source.stacks, into);
-                if (source.deleted) deleteProject(*shared, source.snapshot.id());
+                if (source.removed) deleteProject(*shared, source.project);
             }
             if (deletedCurrent(merged, current)) setCurrentProject(*shared, into);
         };
