@@ -7,6 +7,7 @@
 #include "serve/tools/footage_tools.h"
 #include "serve/tools/projects_tools.h"
 #include "serve/tools/search_tools.h"
+#include "serve/tools/sync_tools.h"
 #include "store/focus.h"
 
 namespace tarnix::MCPTools {
@@ -14,7 +15,7 @@ namespace tarnix::MCPTools {
 namespace {
 
 // The areas in the order they are asked; later areas join with their tools.
-std::array<Area, 3> areas() { return {searchTools(), projectsTools(), footageTools()}; }
+std::array<Area, 4> areas() { return {searchTools(), projectsTools(), footageTools(), syncTools()}; }
 
 const nlohmann::json* present(const nlohmann::json& arguments, std::string_view key) {
     if (!arguments.is_object()) return nullptr;

@@ -14,6 +14,7 @@
 #include "core/footage/volume_identity.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/movement_backfill.h"
+#include "core/indexing/progress.h"
 #include "core/search/index_loader.h"
 #include "core/search/query_vector_cache.h"
 #include "core/search/search_caches.h"
@@ -21,9 +22,12 @@
 #include "core/studio/inference_settings.h"
 #include "core/studio/undo_manager.h"
 #include "core/studio/work_counters.h"
+#include "core/sync/sync_follower.h"
+#include "core/sync/sync_stage.h"
 #include "domain/base/id.h"
 #include "domain/base/log.h"
 #include "domain/base/main_queue.h"
+#include "domain/clip_sync.h"
 #include "domain/vector_model.h"
 #include "media/audio_analyzer.h"
 #include "media/embed/embedder.h"
@@ -142,6 +146,12 @@ public:
     };
     std::optional<ElsewhereCache> elsewhereIndex;
 
+    // Syncs clips in the background while the indexer is idle, and runs the
+    // passes the sync commands ask for.
+    SyncStage syncStage{store, adapters.media, proxy, [&indexer = indexer] { return !isIdle(indexer); }};
+    // The sync rows of the projects last loaded, by clip.
+    std::unordered_map<ClipID, ClipSync> syncByClip;
+
     // Set by the windows; called on the main thread after the change, only
     // when set.
     std::function<void()> onIndexChanged;
@@ -158,6 +168,7 @@ private:
     // Work posted to the main queue holds it weakly: a studio gone before
     // the work runs leaves nothing for the work to touch.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    SyncFollower syncFollower_{*this};
     // Last, so that it stops before anything it posts for: hands each clip
     // the indexer finished to the search index, on the main thread.
     std::jthread indexFollower_;
