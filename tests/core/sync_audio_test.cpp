@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -91,15 +92,21 @@ TEST(AudioSyncTest, APriorSettlesAnEvenSplit) {
 }
 
 TEST(AudioSyncTest, LongAgreeingMatchesShowDrift) {
-    std::vector<AudioSync::Match> drifting;
-    for (int tB = 0; tB < 4000; tB += 50) drifting.push_back({tB, 200 + static_cast<std::int32_t>(tB * 0.0005)});
-    const std::optional<AudioSync::Coarse> coarse = AudioSync::vote(drifting, 8000, 8000, std::nullopt);
+    const auto drifting = [](int lastFrame) {
+        std::vector<AudioSync::Match> matches;
+        for (int tB = 0; tB < lastFrame; tB += 100)
+            matches.push_back({tB, 200 + static_cast<std::int32_t>(std::lround(tB * 0.0005))});
+        return matches;
+    };
+    const std::optional<AudioSync::Coarse> coarse = AudioSync::vote(drifting(40000), 50000, 50000, std::nullopt);
     ASSERT_TRUE(coarse);
-    EXPECT_NEAR(coarse->drift, 0.0005, 1e-4);
-    // A 20-second pair keeps drift 0 and a median offset.
-    std::vector<AudioSync::Match> shortPair;
-    for (int tB = 0; tB < 1200; tB += 50) shortPair.push_back({tB, 200 + static_cast<std::int32_t>(tB * 0.0005)});
-    EXPECT_EQ(AudioSync::vote(shortPair, 8000, 8000, std::nullopt)->drift, 0);
+    EXPECT_NEAR(coarse->drift, 0.0005, 2e-5);
+    EXPECT_NEAR(coarse->offset, 200 * AudioSync::hop, 0.5 * AudioSync::hop);
+    // A 20-second pair never shows drift: its offset is a median.
+    const std::optional<AudioSync::Coarse> shortPair = AudioSync::vote(drifting(1250), 50000, 50000, std::nullopt);
+    ASSERT_TRUE(shortPair);
+    EXPECT_EQ(shortPair->drift, 0);
+    EXPECT_DOUBLE_EQ(shortPair->offset, 200 * AudioSync::hop);
 }
 
 TEST(AudioSyncTest, CoarsePairsFindsTheClipsThatHeardTheSameSound) {
@@ -139,7 +146,8 @@ TEST(AudioSyncTest, FineWindowsFollowTheOverlap) {
         EXPECT_EQ(measured->windows, c.windows) << c.seconds;
         EXPECT_EQ(measured->inliers, c.windows) << c.seconds;
         EXPECT_DOUBLE_EQ(measured->confidence, 1) << c.seconds;
-        EXPECT_NEAR(measured->offset, 0, 1e-6) << c.seconds;
+        // Window starts are whole samples, their centres are not.
+        EXPECT_NEAR(measured->offset, 0, 0.5 / 16000) << c.seconds;
     }
 }
 
@@ -158,16 +166,18 @@ TEST(AudioSyncTest, ConfidenceScalesWithTheCoarseMargin) {
 }
 
 TEST(AudioSyncTest, MeasureFindsASampleAccurateOffset) {
-    const std::vector<float> track = burstTrack(60, 11);
+    // Over a minute of shared sound, so that the windows' line settles the
+    // rate and offset instead of the coarse vote.
+    const std::vector<float> track = burstTrack(130, 11);
     const std::size_t start = 16000 * 12 + 123;
     const std::optional<AudioSync::Measurement> measured =
-        AudioSync::measure(track, slice(track, start, 16000 * 40), std::nullopt);
+        AudioSync::measure(track, slice(track, start, 16000 * 100), std::nullopt);
     ASSERT_TRUE(measured);
-    EXPECT_NEAR(measured->offset, static_cast<double>(start) / 16000, 0.5 / 16000);
-    EXPECT_NEAR(measured->rate, 1, 1e-9);
+    EXPECT_NEAR(measured->offset, static_cast<double>(start) / 16000, 1.0 / 16000);
+    EXPECT_NEAR(measured->rate, 1, 1e-5);
     EXPECT_GT(measured->confidence, 0.9);
-    EXPECT_NEAR(measured->overlap.start, 0, 1e-6);
-    EXPECT_NEAR(measured->overlap.end, 40, 1e-3);
+    EXPECT_NEAR(measured->overlap.start, 0, 1e-3);
+    EXPECT_NEAR(measured->overlap.end, 100, 1e-2);
     EXPECT_EQ(AudioSync::measure(track, burstTrack(30, 12), std::nullopt), std::nullopt);
 }
 

@@ -135,8 +135,10 @@ TEST_F(SyncCommandsTest, AnglesFindTheSameMomentOnTheOtherCameras) {
     setSyncs(store, {ClipSync::reference(wide),
                      {close, wide, 10, 1, 1, automatic, audio},
                      {sound, wide, 0, 1, 1, automatic, audio}});
-    const std::vector<Shot> wideShots = replaceShots(store, wide, {{{20, 30}, 25, {}}});
-    const std::vector<Shot> closeShots = replaceShots(store, close, {{{0, 12}, 6, {}}, {{12, 40}, 20, {}}});
+    std::vector<float> picture(StudioStore::vectorValues, 0.0f);
+    picture[0] = 1;
+    const std::vector<Shot> wideShots = replaceShots(store, wide, {{{20, 30}, 25, picture}});
+    const std::vector<Shot> closeShots = replaceShots(store, close, {{{0, 12}, 6, picture}, {{12, 40}, 20, picture}});
 
     const std::vector<Angle> found = angles(studio, wideShots[0].id);
     ASSERT_EQ(found.size(), 1u);

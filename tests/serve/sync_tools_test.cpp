@@ -119,8 +119,10 @@ TEST_F(SyncToolsTest, AnglesAnswerTheOtherCamerasStretch) {
     const ClipID close = addCamera("C.mov");
     setSyncs(store, {ClipSync::reference(wide),
                      {close, wide, 10, 1, 1, ClipSync::Assigned::automatic, ClipSync::Basis::timecode}});
-    const ShotID asked = replaceShots(store, wide, {{{20, 30}, 25, {}}})[0].id;
-    const ShotID other = replaceShots(store, close, {{{0, 40}, 20, {}}})[0].id;
+    std::vector<float> picture(StudioStore::vectorValues, 0.0f);
+    picture[0] = 1;
+    const ShotID asked = replaceShots(store, wide, {{{20, 30}, 25, picture}})[0].id;
+    const ShotID other = replaceShots(store, close, {{{0, 40}, 20, picture}})[0].id;
     EXPECT_EQ(call("angles", {{"shot", asked.raw}}),
               (nlohmann::json{
                   {"angles",
