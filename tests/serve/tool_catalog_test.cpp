@@ -87,7 +87,8 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
     for (const auto& tool : toolCatalog()) names.push_back(tool["name"]);
     EXPECT_EQ(names, (std::vector<std::string>{"search", "complete", "steering", "saved_searches", "save_search",
                                                "rename_saved_search", "remove_saved_search", "reorder_saved_searches",
-                                               "create_project", "elsewhere", "add_media", "clips"}));
+                                               "create_project", "elsewhere", "add_media", "clips", "sync_clips",
+                                               "set_sync", "remove_sync", "syncs", "angles"}));
     EXPECT_FALSE(MCPTools::owns("add_range"));
 }
 
