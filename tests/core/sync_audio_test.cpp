@@ -181,6 +181,26 @@ TEST(AudioSyncTest, MeasureFindsASampleAccurateOffset) {
     EXPECT_EQ(AudioSync::measure(track, burstTrack(30, 12), std::nullopt), std::nullopt);
 }
 
+TEST(AudioSyncTest, FineMeasuresADriftingClock) {
+    // B's clock runs 0.01% fast, as cameras drift: its sample j is A's moment
+    // 12 s + rate × j.
+    const std::vector<float> track = burstTrack(130, 13);
+    const double rate = 1.0001;
+    std::vector<float> drifting(16000 * 100);
+    for (std::size_t j = 0; j < drifting.size(); ++j) {
+        const double position = 16000 * 12 + rate * static_cast<double>(j);
+        const auto k = static_cast<std::size_t>(position);
+        const auto f = static_cast<float>(position - static_cast<double>(k));
+        drifting[j] = (1 - f) * track[k] + f * track[k + 1];
+    }
+    const std::optional<AudioSync::Measurement> measured =
+        AudioSync::fine(track, drifting, AudioSync::Coarse{12.01, rate - 1, 100, 10, false});
+    ASSERT_TRUE(measured);
+    EXPECT_NEAR(measured->offset, 12, 1.0 / 16000);
+    EXPECT_NEAR(measured->rate, rate, 1e-6);
+    EXPECT_EQ(measured->inliers, measured->windows);
+}
+
 TEST(AudioSyncTest, FitIgnoresWindowsThatDisagree) {
     std::vector<AudioSync::WindowResult> results;
     for (int i = 0; i < 6; ++i) results.push_back({10.0 * i, 10.0 * i + 2.5, 5});

@@ -111,9 +111,13 @@ std::optional<AudioSync::Measurement> AudioSync::fine(std::span<const float> a, 
             imaginaryA[l] = phase.imag();
         }
         fft->transform(realA, imaginaryA);
+        // The peak is the lag averaged over the window, which is the lag at
+        // its centre: the centre lies half a window after the lagged start
+        // in A too, whatever the rate (scaling that half window by the
+        // coarse rate would shift every window by the drift over it).
         if (const std::optional<CorrelationPeak> peak = correlationPeak(realA, lag))
-            results.push_back({tB + halfWindow,
-                               r0 * halfWindow + (static_cast<double>(startA) + peak->lag) / sampleRate, peak->score});
+            results.push_back(
+                {tB + halfWindow, halfWindow + (static_cast<double>(startA) + peak->lag) / sampleRate, peak->score});
     }
     if (windows == 0) return std::nullopt;
     const std::optional<Fit> fitted = fit(results, coarse.drift);
