@@ -14,7 +14,6 @@
 #include "core/footage/volume_identity.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/movement_backfill.h"
-#include "core/indexing/progress.h"
 #include "core/search/index_loader.h"
 #include "core/search/query_vector_cache.h"
 #include "core/search/search_caches.h"
@@ -148,7 +147,7 @@ public:
 
     // Syncs clips in the background while the indexer is idle, and runs the
     // passes the sync commands ask for.
-    SyncStage syncStage{store, adapters.media, proxy, [&indexer = indexer] { return !isIdle(indexer); }};
+    SyncStage syncStage{store, adapters.media, proxy, busyWhileIndexing(indexer)};
     // The sync rows of the projects last loaded, by clip.
     std::unordered_map<ClipID, ClipSync> syncByClip;
 

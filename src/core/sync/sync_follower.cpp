@@ -9,6 +9,10 @@
 
 namespace tarnix {
 
+std::function<bool()> busyWhileIndexing(Indexer& indexer) {
+    return [&indexer] { return !isIdle(indexer); };
+}
+
 SyncFollower::SyncFollower(Studio& studio)
     : thread_([&studio, stream = events(studio.indexer),
                alive = std::weak_ptr<bool>(alive_)](std::stop_token stop) mutable {

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <thread>
 
 namespace tarnix {
 
+class Indexer;
 class Studio;
+
+// Whether the indexer has work queued or running, for the sync stage to
+// wait on.
+std::function<bool()> busyWhileIndexing(Indexer& indexer);
 
 // Hands the clips the indexer finishes to the sync stage, on the main
 // thread: a clip without sound once its pictures are done, a clip with
