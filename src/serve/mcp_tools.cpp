@@ -11,6 +11,7 @@
 #include "serve/tools/projects_tools.h"
 #include "serve/tools/search_tools.h"
 #include "serve/tools/settings_tools.h"
+#include "serve/tools/sync_tools.h"
 #include "serve/tools/voice_tools.h"
 
 namespace tarnix::MCPTools {
@@ -18,9 +19,9 @@ namespace tarnix::MCPTools {
 namespace {
 
 // The areas in the order they are asked; later areas join with their tools.
-std::array<Area, 7> areas() {
+std::array<Area, 8> areas() {
     return {searchTools(), projectsTools(), footageTools(), archiveTools(),
-            voiceTools(),  settingsTools(), peopleTools()};
+            voiceTools(),  settingsTools(), peopleTools(),  syncTools()};
 }
 
 const nlohmann::json* present(const nlohmann::json& arguments, std::string_view key) {

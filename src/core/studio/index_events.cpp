@@ -4,9 +4,12 @@
 #include <variant>
 
 #include "core/indexing/movement_backfill.h"
+#include "core/labels/rules_sweep.h"
+#include "core/people/people_sweep.h"
 #include "core/search/index_loader.h"
 #include "core/search/index_refresh.h"
 #include "core/search/rerank_frames.h"
+#include "core/sync/sync_commands.h"
 #include "store/projects.h"
 
 namespace tarnix {
@@ -36,7 +39,19 @@ void scheduleFold(Studio& studio, ClipID clip) {
     });
 }
 
+// A finished clip's camera name, tags, exclusion and weight follow the
+// rules; a failed sweep has logged itself and leaves the clip as indexed.
+void applyRulesTo(Studio& studio, ClipID clip) {
+    try {
+        applyRules(studio, std::vector{clip}, false);
+    } catch (...) {}
+}
+
 void idlePass(Studio& studio) {
+    try {
+        // Speakers heard since the last sweep join their voices.
+        refreshVoices(studio);
+    } catch (...) {}
     if (studio.adapters.reranker) {
         std::vector<Project> all;
         try {
@@ -70,9 +85,13 @@ bool followsIndexEvent(const IndexEvent& event) {
 void handleIndexEvent(Studio& studio, const IndexEvent& event) {
     if (const auto* finished = std::get_if<IndexEvent::Finished>(&event.value)) {
         enqueueMovement(studio, {finished->clip.id});
+        queueClipSync(studio, finished->clip.id);
+        applyRulesTo(studio, finished->clip.id);
         scheduleFold(studio, finished->clip.id);
     } else if (const auto* audio = std::get_if<IndexEvent::AudioFinished>(&event.value)) {
         // Its words and sounds are searchable from the fold on.
+        markSyncPending(studio, audio->clip);
+        applyRulesTo(studio, audio->clip.id);
         scheduleFold(studio, audio->clip.id);
     } else if (const auto* faces = std::get_if<IndexEvent::FacesFinished>(&event.value)) {
         scheduleFold(studio, faces->clip.id);

@@ -12,7 +12,9 @@
 #include "core/indexing/backfills.h"
 #include "core/indexing/movement_backfill.h"
 #include "core/indexing/work_queues.h"
+#include "core/people/face_work.h"
 #include "core/studio/failed_clips.h"
+#include "core/sync/sync_commands.h"
 #include "domain/base/text.h"
 #include "store/claims.h"
 #include "store/clips.h"
@@ -96,6 +98,14 @@ Resumed resumeIndexing(Studio& studio) {
     backfillMovement(studio);
     startTimecodeBackfill(studio);
     startBytesBackfill(studio);
+    // Faces, speakers and sync keep their own queues; each reads what is
+    // left from the store.
+    try {
+        resumeFaceWork(studio);
+    } catch (...) {}
+    try {
+        syncPendingProjects(studio);
+    } catch (...) {}
     studio.mainQueue.post([&studio, lifetime = studio.lifetime()] {
         if (!lifetime.expired()) followMovedDrives(studio);
     });

@@ -28,9 +28,11 @@
 #include "core/studio/inference_settings.h"
 #include "core/studio/undo_manager.h"
 #include "core/studio/work_counters.h"
+#include "core/sync/sync_stage.h"
 #include "domain/base/id.h"
 #include "domain/base/log.h"
 #include "domain/base/main_queue.h"
+#include "domain/clip_sync.h"
 #include "domain/diagnostics_report.h"
 #include "domain/vector_model.h"
 #include "media/audio_analyzer.h"
@@ -172,6 +174,12 @@ public:
     // voices sweep again only when it moved.
     std::optional<std::string> sweptTurns;
     std::optional<FaceCache> faceCache;
+
+    // Syncs clips in the background while the indexer is idle, and runs the
+    // passes the sync commands ask for.
+    SyncStage syncStage{store, adapters.media, proxy, busyWhileIndexing(indexer)};
+    // The sync rows of the projects last loaded, by clip.
+    std::unordered_map<ClipID, ClipSync> syncByClip;
 
     // Set by the windows; called on the main thread after the change, only
     // when set.

@@ -1,0 +1,89 @@
+#include "serve/tools/sync_tools.h"
+
+#include "core/sync/sync_commands.h"
+#include "serve/tool_encoders.h"
+
+namespace tarnix::MCPTools {
+
+namespace {
+
+// The numbers of the array, fractions cut toward zero and booleans as 1
+// and 0; anything else in it is skipped. Nothing when the key holds no array.
+std::optional<std::vector<ClipID>> clipIDs(const nlohmann::json& arguments, std::string_view key) {
+    const auto found = arguments.find(key);
+    if (found == arguments.end() || !found->is_array()) return std::nullopt;
+    std::vector<ClipID> ids;
+    for (const nlohmann::json& element : *found) {
+        if (element.is_boolean()) {
+            ids.emplace_back(element.get<bool>() ? 1 : 0);
+        } else if (element.is_number_integer()) {
+            ids.emplace_back(element.get<std::int64_t>());
+        } else if (element.is_number()) {
+            ids.emplace_back(static_cast<std::int64_t>(element.get<double>()));
+        }
+    }
+    return ids;
+}
+
+nlohmann::json syncPassJSON(const SyncPass& pass) {
+    return nlohmann::json{{"project", pass.project.raw}, {"clips", pass.clips},           {"groups", pass.groups},
+                          {"synced", pass.synced},       {"byTimecode", pass.byTimecode}, {"failed", pass.failed},
+                          {"busy", pass.busy},           {"seconds", pass.seconds}};
+}
+
+nlohmann::json syncClipsTool(const nlohmann::json& arguments, Studio& studio) {
+    nlohmann::json projects = nlohmann::json::array();
+    for (const SyncPass& pass : syncClips(studio, clipIDs(arguments, "clips"))) projects.push_back(syncPassJSON(pass));
+    return {{"projects", projects}};
+}
+
+nlohmann::json setSyncTool(const nlohmann::json& arguments, Studio& studio) {
+    const ClipID clip(requiredInt(arguments, "clip"));
+    const ClipID reference(requiredInt(arguments, "reference"));
+    const double offset = requiredNumber(arguments, "offset");
+    double rate = 1;
+    if (const auto given = arguments.find("rate"); given != arguments.end()) {
+        if (given->is_boolean())
+            rate = given->get<bool>() ? 1 : 0;
+        else if (given->is_number())
+            rate = given->get<double>();
+    }
+    return syncJSON(setSync(studio, clip, reference, offset, rate));
+}
+
+nlohmann::json removeSyncTool(const nlohmann::json& arguments, Studio& studio) {
+    std::vector<ClipID> clips;
+    for (std::int64_t raw : requiredInts(arguments, "clips")) clips.emplace_back(raw);
+    removeSync(studio, clips);
+    return ok();
+}
+
+nlohmann::json syncsTool(const nlohmann::json& arguments, Studio& studio) {
+    nlohmann::json rows = nlohmann::json::array();
+    for (const ClipSync& row : syncs(studio, ProjectID(requiredInt(arguments, "project"))))
+        rows.push_back(syncJSON(row));
+    return {{"syncs", rows}};
+}
+
+nlohmann::json anglesTool(const nlohmann::json& arguments, Studio& studio) {
+    nlohmann::json found = nlohmann::json::array();
+    for (const Angle& angle : angles(studio, ShotID(requiredInt(arguments, "shot"))))
+        found.push_back(nlohmann::json{{"shot", angle.shot.id.raw},
+                                       {"clipID", angle.clip.id.raw},
+                                       {"clip", angle.clip.filename},
+                                       {"in", angle.range.start},
+                                       {"out", angle.range.end}});
+    return {{"angles", found}};
+}
+
+} // namespace
+
+Area syncTools() {
+    static constexpr Tool tools[] = {
+        {"sync_clips", syncClipsTool}, {"set_sync", setSyncTool}, {"remove_sync", removeSyncTool},
+        {"syncs", syncsTool},          {"angles", anglesTool},
+    };
+    return tools;
+}
+
+} // namespace tarnix::MCPTools
