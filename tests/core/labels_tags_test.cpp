@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/labels/tag_commands.h"
@@ -87,7 +89,12 @@ TEST_F(TagsTest, UndoAndRedoRestoreTheRowsWithTheirRules) {
     EXPECT_EQ(clipTags(store, {first, second}), before);
     studio.undoManager.redo();
     EXPECT_TRUE(clipTags(store, {first, second}).empty());
-    search.service.queue.drain();
+    // The fold comes a quarter second after the clips were noted.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!studio.pendingClips.empty() && std::chrono::steady_clock::now() < deadline) {
+        search.service.queue.drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     EXPECT_TRUE(studio.pendingClips.empty());
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/search/index_refresh.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/index_events.h"
 #include "core/studio/undo.h"
 
 namespace tarnix {
@@ -69,15 +70,7 @@ std::vector<std::string> tags(Studio& studio, ClipID clip) { return tags(*studio
 std::vector<TagCount> tagCounts(Studio& studio) { return tagCounts(*studio.store); }
 
 void refoldClips(Studio& studio, const std::vector<ClipID>& clips) {
-    // Every fold takes all waiting clips, so while some wait one is already
-    // coming and these join it.
-    const bool coming = !studio.pendingClips.empty();
-    studio.pendingClips.insert(clips.begin(), clips.end());
-    if (coming || studio.pendingClips.empty()) return;
-    studio.mainQueue.post([&studio, alive = studio.lifetime()] {
-        if (alive.expired()) return;
-        foldIndex(studio);
-    });
+    for (ClipID clip : clips) scheduleFold(studio, clip);
 }
 
 } // namespace tarnix

@@ -22,23 +22,6 @@ using namespace std::chrono_literals;
 // one fold.
 constexpr auto foldDelay = 250ms;
 
-// Notes the clip for the next fold, and makes sure one is coming.
-void scheduleFold(Studio& studio, ClipID clip) {
-    clipFinished(studio, clip);
-    if (studio.pendingFold) return;
-    studio.pendingFold = std::jthread([&studio, lifetime = studio.lifetime()](std::stop_token stop) {
-        studio.indexer.clock.sleep(foldDelay, stop);
-        if (stop.stop_requested()) return;
-        studio.mainQueue.post([&studio, lifetime] {
-            if (lifetime.expired()) return;
-            // Emptied first, so that a clip finishing during the fold waits
-            // for a fold of its own.
-            studio.pendingFold.reset();
-            foldIndex(studio);
-        });
-    });
-}
-
 // A finished clip's camera name, tags, exclusion and weight follow the
 // rules; a failed sweep has logged itself and leaves the clip as indexed.
 void applyRulesTo(Studio& studio, ClipID clip) {
@@ -73,6 +56,22 @@ void idlePass(Studio& studio) {
 }
 
 } // namespace
+
+void scheduleFold(Studio& studio, ClipID clip) {
+    clipFinished(studio, clip);
+    if (studio.pendingFold) return;
+    studio.pendingFold = std::jthread([&studio, lifetime = studio.lifetime()](std::stop_token stop) {
+        studio.indexer.clock.sleep(foldDelay, stop);
+        if (stop.stop_requested()) return;
+        studio.mainQueue.post([&studio, lifetime] {
+            if (lifetime.expired()) return;
+            // Emptied first, so that a clip finishing during the fold waits
+            // for a fold of its own.
+            studio.pendingFold.reset();
+            foldIndex(studio);
+        });
+    });
+}
 
 bool followsIndexEvent(const IndexEvent& event) {
     return std::holds_alternative<IndexEvent::Finished>(event.value) ||

@@ -19,4 +19,8 @@ bool followsIndexEvent(const IndexEvent& event);
 // reloaded. Never throws.
 void handleIndexEvent(Studio& studio, const IndexEvent& event);
 
+// Notes the clip for the next fold into the search index and makes sure
+// one comes within a quarter second; clips noted meanwhile join it.
+void scheduleFold(Studio& studio, ClipID clip);
+
 } // namespace tarnix

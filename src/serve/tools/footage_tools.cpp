@@ -9,6 +9,7 @@
 #include "core/footage/reachability.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/speech_language_setting.h"
+#include "core/stacks/voice_notes.h"
 #include "serve/mcp_tools.h"
 #include "store/clips.h"
 #include "store/projects.h"
@@ -122,21 +123,22 @@ nlohmann::json statusJSON(Studio& studio) {
     std::int64_t failed = 0;
     for (const auto& [project, summary] : projectSummaries(*studio.store)) failed += summary.failed;
     const UndoManager& undo = studio.undoManager;
-    return {{"indexing",
-             {{"active", pending != 0},
-              {"done", snapshot.clipsDone},
-              {"total", snapshot.clipsTotal},
-              // A snapshot taken as the last clip finished may still name a stage.
-              {"stage", pending == 0 ? std::string_view("idle") : stageName(snapshot.stage)},
-              {"etaSeconds", orNull(snapshot.eta)},
-              {"failed", failed}}},
-            {"generation", {{"index", studio.indexGeneration}, {"stacks", studio.stacksGeneration}}},
-            {"undo",
-             {{"canUndo", undo.canUndo()},
-              {"undoName", undo.undoActionName()},
-              {"canRedo", undo.canRedo()},
-              {"redoName", undo.redoActionName()}}},
-            {"dictation", {{"available", studio.adapters.dictation != nullptr}, {"listening", false}}}};
+    return {
+        {"indexing",
+         {{"active", pending != 0},
+          {"done", snapshot.clipsDone},
+          {"total", snapshot.clipsTotal},
+          // A snapshot taken as the last clip finished may still name a stage.
+          {"stage", pending == 0 ? std::string_view("idle") : stageName(snapshot.stage)},
+          {"etaSeconds", orNull(snapshot.eta)},
+          {"failed", failed}}},
+        {"generation", {{"index", studio.indexGeneration}, {"stacks", studio.stacksGeneration}}},
+        {"undo",
+         {{"canUndo", undo.canUndo()},
+          {"undoName", undo.undoActionName()},
+          {"canRedo", undo.canRedo()},
+          {"redoName", undo.redoActionName()}}},
+        {"dictation", {{"available", studio.adapters.dictation != nullptr}, {"listening", isTakingVoiceNote(studio)}}}};
 }
 
 std::optional<ProjectID> optionalProject(const nlohmann::json& arguments) {
