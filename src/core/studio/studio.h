@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/coverage/found_groups.h"
 #include "core/footage/clip_access.h"
 #include "core/footage/decode_gate.h"
 #include "core/footage/volume_identity.h"
@@ -141,6 +142,11 @@ public:
         std::shared_ptr<const ElsewhereIndex> index;
     };
     std::optional<ElsewhereCache> elsewhereIndex;
+    // The grouping options of found groups, and each project's groups as
+    // last made; the coverage sheet empties the groups when it changes the
+    // options.
+    GroupOptions foundOptions;
+    std::unordered_map<ProjectID, FoundGroupsCache> foundCache;
 
     // Set by the windows; called on the main thread after the change, only
     // when set.
