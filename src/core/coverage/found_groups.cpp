@@ -1,6 +1,5 @@
 #include "core/coverage/found_groups.h"
 
-#include <charconv>
 #include <set>
 #include <unordered_set>
 
@@ -8,6 +7,7 @@
 #include "core/search/reject_candidates.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio.h"
+#include "domain/base/text.h"
 #include "store/labels.h"
 #include "store/moments.h"
 #include "unicode/unistr.h"
@@ -78,12 +78,7 @@ std::vector<FoundGroup> makeGroups(Studio& studio, ProjectID project) {
 
 std::optional<std::int64_t> foundGroupNumber(std::string_view key) {
     if (!key.starts_with(foundPrefix)) return std::nullopt;
-    std::string_view rest = key.substr(foundPrefix.size());
-    if (rest.starts_with('+')) rest.remove_prefix(1);
-    std::int64_t number = 0;
-    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
-    if (rest.empty() || error != std::errc{} || end != rest.data() + rest.size()) return std::nullopt;
-    return number;
+    return wholeNumberFromText(key.substr(foundPrefix.size()));
 }
 
 std::string foundGroupName(const std::vector<std::string>& words) {
@@ -141,6 +136,12 @@ std::vector<FoundMoment> loadFoundGroups(Studio& studio, ProjectID project) {
     for (std::size_t i = 0; i < entry.groups.size(); ++i)
         found.push_back({foundGroupMoment(studio.index, entry.groups[i], keys[i], names), entry.groups[i]});
     return found;
+}
+
+void useGroupOptions(Studio& studio, const GroupOptions& options) {
+    if (options == studio.foundOptions) return;
+    studio.foundOptions = options;
+    studio.foundCache.clear();
 }
 
 std::unordered_map<ShotID, std::size_t> entryIndexByShot(const SearchIndex& index) {

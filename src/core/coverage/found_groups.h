@@ -55,6 +55,10 @@ Moment foundGroupMoment(const SearchIndex& index, const FoundGroup& group, ShotI
 // "found_suggest" and "found_cluster"). Throws the store's errors.
 std::vector<FoundMoment> loadFoundGroups(Studio& studio, ProjectID project);
 
+// Groups are made with these options from now on: when they differ from
+// the ones in use, every project's groups are made again on next use.
+void useGroupOptions(Studio& studio, const GroupOptions& options);
+
 // The position of each shot's entry in the index; the later one of two
 // entries of one shot.
 std::unordered_map<ShotID, std::size_t> entryIndexByShot(const SearchIndex& index);
