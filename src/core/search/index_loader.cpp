@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/footage/search_scope.h"
 #include "core/search/projects_in_scope.h"
 #include "core/studio/studio.h"
 
@@ -47,7 +48,9 @@ const SearchIndex& loadedIndex(Studio& studio, const std::vector<ProjectID>& pro
 void ensureIndexLoaded(Studio& studio, ProjectID project) {
     IndexLoader& loader = indexLoader(studio);
     if (!loader.stale && std::find(loader.loaded.begin(), loader.loaded.end(), project) != loader.loaded.end()) return;
-    loader.load(projectsInScope(*studio.store, SearchScope{SearchScope::Studio{project}}));
+    std::vector<ProjectID> projects = projectsInScope(*studio.store, searchScope(studio));
+    if (std::find(projects.begin(), projects.end(), project) == projects.end()) projects.push_back(project);
+    loader.load(projects);
 }
 
 void loadIndex(Studio& studio, const std::optional<std::vector<ProjectID>>& projects) {

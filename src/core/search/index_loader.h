@@ -68,8 +68,8 @@ private:
 const SearchIndex& loadedIndex(Studio& studio, const std::vector<ProjectID>& projects);
 
 // Makes sure the index holds the project, current: when it does not, loads
-// the projects in search with it (the scope of a search from it). Throws
-// the store's error when the projects cannot be read.
+// the projects of the studio's search scope with the project after them.
+// Throws the store's error when the projects cannot be read.
 void ensureIndexLoaded(Studio& studio, ProjectID project);
 
 // Passes the list (none: the loaded projects) to the studio's loader.

@@ -139,17 +139,10 @@ const std::map<std::string, Setter, std::less<>>& setters() {
     return table;
 }
 
-void apply(RankingOptions& options, std::string_view piece) {
-    // The key starts after any leading "=" signs and ends at the next one;
-    // the value keeps every later "=".
-    const std::size_t keyStart = std::min(piece.find_first_not_of('='), piece.size());
-    const std::size_t equals = piece.find('=', keyStart);
-    if (equals == std::string_view::npos || equals + 1 == piece.size())
-        throw RankingError::badOption(std::string(piece));
-    const std::string key = lowercased(trimmedSpacesAndTabs(piece.substr(keyStart, equals - keyStart)));
-    const std::string_view value = trimmedSpacesAndTabs(piece.substr(equals + 1));
-    const auto setter = setters().find(key);
-    if (setter == setters().end() || !setter->second(options, value)) throw RankingError::badOption(std::string(piece));
+void apply(RankingOptions& options, const OptionSetting& setting) {
+    const auto setter = setters().find(setting.key);
+    if (setter == setters().end() || !setter->second(options, setting.value))
+        throw RankingError::badOption(std::string(setting.piece));
 }
 
 } // namespace
@@ -176,13 +169,27 @@ RankingOptions RankingOptions::base() {
 
 RankingOptions RankingOptions::parse(std::string_view text, const RankingOptions& start) {
     RankingOptions options = start;
+    forEachOptionSetting(text, [&](const OptionSetting& setting) { apply(options, setting); });
+    return options;
+}
+
+void forEachOptionSetting(std::string_view text, const std::function<void(const OptionSetting&)>& apply) {
     std::size_t from = 0;
     while (from <= text.size()) {
         const std::size_t comma = std::min(text.find(',', from), text.size());
-        if (comma > from) apply(options, text.substr(from, comma - from));
+        if (comma > from) {
+            const std::string_view piece = text.substr(from, comma - from);
+            // The key starts after any leading "=" signs and ends at the
+            // next one; the value keeps every later "=".
+            const std::size_t keyStart = std::min(piece.find_first_not_of('='), piece.size());
+            const std::size_t equals = piece.find('=', keyStart);
+            if (equals == std::string_view::npos || equals + 1 == piece.size())
+                throw RankingError::badOption(std::string(piece));
+            apply({piece, lowercased(trimmedSpacesAndTabs(piece.substr(keyStart, equals - keyStart))),
+                   trimmedSpacesAndTabs(piece.substr(equals + 1))});
+        }
         from = comma + 1;
     }
-    return options;
 }
 
 std::string_view toText(RankingOptions::Fusion fusion) {

@@ -103,6 +103,18 @@ private:
     std::string piece_;
 };
 
+// One piece of a comma-separated option string, as written, and its
+// key=value setting: the key trimmed and in lower case, the value trimmed.
+struct OptionSetting {
+    std::string_view piece;
+    std::string key;
+    std::string_view value;
+};
+
+// Hands each non-empty piece of the text to `apply`, in order. Throws
+// RankingError for a piece without a key or a value.
+void forEachOptionSetting(std::string_view text, const std::function<void(const OptionSetting&)>& apply);
+
 // The shots the user marked for the current query.
 struct SearchFeedback {
     std::vector<ShotID> positives;

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/coverage/found_groups.h"
 #include "core/diagnostics/telemetry_state.h"
 #include "core/footage/clip_access.h"
 #include "core/footage/decode_gate.h"
@@ -180,6 +181,11 @@ public:
     SyncStage syncStage{store, adapters.media, proxy, busyWhileIndexing(indexer)};
     // The sync rows of the projects last loaded, by clip.
     std::unordered_map<ClipID, ClipSync> syncByClip;
+    // The grouping options of found groups, and each project's groups as
+    // last made; the coverage sheet empties the groups when it changes the
+    // options.
+    GroupOptions foundOptions;
+    std::unordered_map<ProjectID, FoundGroupsCache> foundCache;
 
     // Set by the windows; called on the main thread after the change, only
     // when set.
