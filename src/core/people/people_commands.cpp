@@ -58,28 +58,38 @@ Person namePerson(Studio& studio, const std::vector<FaceID>& faces, const std::s
     return runCommand(studio, "name_person", countDetail(Person::clean(name) + " ", faces.size()), [&] {
         StudioStore& store = *studio.store;
         const std::vector<FaceAssignmentEntry> snapshot = faceAssignments(store, faces);
-        const std::optional<Person> existing = personNamed(store, name);
-        const Person person = existing ? *existing : insertPerson(store, name);
-        const bool created = !existing;
         const std::vector<FaceID> chosen = coherentFaces(studio, faces);
-        assignFacesToPerson(store, chosen, person.id);
-        refreshVoices(studio);
-        registerUndo(studio, UndoStep{"Name Person",
-                                      [&studio, snapshot, created, person] {
-                                          writeFaceAssignments(*studio.store, snapshot);
-                                          if (created) deletePerson(*studio.store, person.id);
-                                          refreshVoices(studio);
-                                      },
-                                      [&studio, chosen, created, person] {
-                                          if (created)
-                                              insertPerson(*studio.store, person.name, person.id, person.createdAt);
-                                          assignFacesToPerson(*studio.store, chosen, person.id);
-                                          refreshVoices(studio);
-                                      },
-                                      {},
-                                      {}});
-        return person;
+        return assignToNamedPerson(
+            studio, name, "Name Person",
+            [chosen](StudioStore& to, PersonID person) { assignFacesToPerson(to, chosen, person); },
+            [snapshot](StudioStore& to) { writeFaceAssignments(to, snapshot); });
     });
+}
+
+Person assignToNamedPerson(Studio& studio, const std::string& name, const std::string& undoName,
+                           const std::function<void(StudioStore&, PersonID)>& assign,
+                           const std::function<void(StudioStore&)>& restore) {
+    StudioStore& store = *studio.store;
+    const std::optional<Person> existing = personNamed(store, name);
+    const Person person = existing ? *existing : insertPerson(store, name);
+    const bool created = !existing;
+    assign(store, person.id);
+    refreshVoices(studio);
+    registerUndo(studio, UndoStep{undoName,
+                                  [&studio, restore, created, person] {
+                                      restore(*studio.store);
+                                      if (created) deletePerson(*studio.store, person.id);
+                                      refreshVoices(studio);
+                                  },
+                                  [&studio, assign, created, person] {
+                                      if (created)
+                                          insertPerson(*studio.store, person.name, person.id, person.createdAt);
+                                      assign(*studio.store, person.id);
+                                      refreshVoices(studio);
+                                  },
+                                  {},
+                                  {}});
+    return person;
 }
 
 void setPerson(Studio& studio, PersonID id, const std::string& name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,13 @@ namespace tarnix {
 // with 3 faces or more, those unlike the group's centre are left out.
 // Answers the person as found or created.
 Person namePerson(Studio& studio, const std::vector<FaceID>& faces, const std::string& name);
+// The shared body of naming faces or voices: hands what `assign` assigns to
+// the person of that name, made when there is none, sweeps, and registers
+// the undo step, which writes back what `restore` restores and drops a
+// person made here.
+Person assignToNamedPerson(Studio& studio, const std::string& name, const std::string& undoName,
+                           const std::function<void(StudioStore&, PersonID)>& assign,
+                           const std::function<void(StudioStore&)>& restore);
 // A name another person has merges this person into that one.
 void setPerson(Studio& studio, PersonID person, const std::string& name);
 // Folds the people (the survivor among them ignored) into `into`.

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/people/command_detail.h"
+#include "core/people/people_commands.h"
 #include "core/people/people_sweep.h"
 #include "core/people/voice_matcher.h"
 #include "core/people/voice_sweep.h"
@@ -64,26 +65,10 @@ Person nameSpeaker(Studio& studio, const std::vector<SpeakerTurnID>& turns, cons
     return runCommand(studio, "name_speaker", countDetail(Person::clean(name) + " ", turns.size()), [&] {
         StudioStore& store = *studio.store;
         const std::vector<TurnAssignmentEntry> snapshot = turnAssignments(store, turns);
-        const std::optional<Person> existing = personNamed(store, name);
-        const Person person = existing ? *existing : insertPerson(store, name);
-        const bool created = !existing;
-        assignTurnsToPerson(store, turns, person.id);
-        refreshVoices(studio);
-        registerUndo(studio, UndoStep{"Name Speaker",
-                                      [&studio, snapshot, created, person] {
-                                          writeTurnAssignments(*studio.store, snapshot);
-                                          if (created) deletePerson(*studio.store, person.id);
-                                          refreshVoices(studio);
-                                      },
-                                      [&studio, turns, created, person] {
-                                          if (created)
-                                              insertPerson(*studio.store, person.name, person.id, person.createdAt);
-                                          assignTurnsToPerson(*studio.store, turns, person.id);
-                                          refreshVoices(studio);
-                                      },
-                                      {},
-                                      {}});
-        return person;
+        return assignToNamedPerson(
+            studio, name, "Name Speaker",
+            [turns](StudioStore& to, PersonID person) { assignTurnsToPerson(to, turns, person); },
+            [snapshot](StudioStore& to) { writeTurnAssignments(to, snapshot); });
     });
 }
 
