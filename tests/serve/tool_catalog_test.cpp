@@ -118,6 +118,14 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "clips",
                                                "transcript",
                                                "status",
+                                               "chapters",
+                                               "add_moment",
+                                               "set_moment",
+                                               "remove_moment",
+                                               "set_moments",
+                                               "remove_moments",
+                                               "prep_notice",
+                                               "stacks_on_index",
                                                "start_voice_note",
                                                "voice_note_status",
                                                "finish_voice_note",
@@ -147,7 +155,8 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "merge_people",
                                                "remove_person",
                                                "face_review",
-                                               "review_faces"}));
+                                               "review_faces",
+                                               "add_brief"}));
     EXPECT_FALSE(MCPTools::owns("add_range"));
 }
 
