@@ -6,6 +6,7 @@
 
 #include "core/footage/search_scope.h"
 #include "serve/tools/archive_tools.h"
+#include "serve/tools/explore_tools.h"
 #include "serve/tools/footage_tools.h"
 #include "serve/tools/people_tools.h"
 #include "serve/tools/projects_tools.h"
@@ -19,9 +20,9 @@ namespace tarnix::MCPTools {
 namespace {
 
 // The areas in the order they are asked; later areas join with their tools.
-std::array<Area, 8> areas() {
-    return {searchTools(), projectsTools(), footageTools(), archiveTools(),
-            voiceTools(),  settingsTools(), peopleTools(),  syncTools()};
+std::array<Area, 9> areas() {
+    return {searchTools(),   projectsTools(), footageTools(), archiveTools(), voiceTools(),
+            settingsTools(), peopleTools(),   syncTools(),    exploreTools()};
 }
 
 const nlohmann::json* present(const nlohmann::json& arguments, std::string_view key) {
