@@ -76,8 +76,8 @@ TEST(BestOfDayTest, TheBestShotsOfEachPartInThePartsOrder) {
 
 TEST(BestOfDayTest, ShotsThatCannotBeShownAreNeverPicked) {
     Day day;
-    // The six best beach shots cannot be shown; the beach keeps only the
-    // three it needs at least, from the shots added after them.
+    // No beach shot can be shown, nor the lake's best, suggested for
+    // rejecting though nobody acted on it yet.
     const auto spoil = [](IndexEntry& entry, int how) {
         switch (how) {
         case 0:
@@ -101,12 +101,17 @@ TEST(BestOfDayTest, ShotsThatCannotBeShownAreNeverPicked) {
         }
     };
     for (int how = 0; how < 6; ++how) spoil(day.entries[static_cast<std::size_t>(how)], how);
-    const SearchIndex index = day.index();
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_FALSE(isBestCandidate(index, i, ProjectID{1})) << i;
-    EXPECT_TRUE(isBestCandidate(index, 6, ProjectID{1}));
-    // The lake alone has candidates enough.
+    SearchIndex index = day.index();
+    SearchIndex::SuggestionAnswer suggested{{ProjectID{1}}, {}, {{6, RejectReason::soft}}, {}};
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        suggested.members.push_back(i);
+        suggested.shots.push_back(index.entry(i).shot.id);
+    }
+    ASSERT_TRUE(index.applySuggestions(suggested));
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_FALSE(isBestCandidate(index, i, ProjectID{1})) << i;
+    EXPECT_TRUE(isBestCandidate(index, 7, ProjectID{1}));
     EXPECT_EQ(picked(bestParts(index, ProjectID{1}, 1, {}, day.scores)),
-              (std::vector<std::vector<std::int64_t>>{{70}}));
+              (std::vector<std::vector<std::int64_t>>{{80}}));
 }
 
 TEST(BestOfDayTest, ASetupIsOneCandidateWithItsTakesAndTheCameraLastAmongTheReasons) {
