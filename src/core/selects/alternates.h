@@ -14,6 +14,7 @@
 #include "domain/shot.h"
 #include "domain/take_ranking.h"
 #include "domain/time_range.h"
+#include "domain/transcript.h"
 
 namespace tarnix {
 
@@ -27,16 +28,20 @@ struct SameLine {
     bool operator==(const SameLine&) const = default;
 };
 
-// The loaded search index and sync rows as alternates read them, made once
-// for any number of shots (an export asks for every select). It holds
-// copies, so it stays valid when the studio's index or rows move on.
+// The loaded search index and sync rows as alternates read them, with the
+// words the project's clips say, made once for any number of shots of the
+// project (an export asks for every select). It holds copies, so it stays
+// valid when the studio's index or rows move on.
 struct AlternatesSource {
-    // Take the project's sync rows into the studio first.
-    explicit AlternatesSource(const Studio& studio);
+    // Take the project's sync rows into the studio first. Throws the store's
+    // error.
+    AlternatesSource(const Studio& studio, ProjectID project);
 
     SearchIndex index;
     std::unordered_map<ShotID, std::size_t> positions;
     std::shared_ptr<const SameMoments> moments;
+    // The index keeps passages without their words; these have them.
+    std::unordered_map<ClipID, std::vector<TranscriptSegment>> transcripts;
 };
 
 // Every other version of the shot in its project, best first: its other
@@ -46,7 +51,8 @@ struct AlternatesSource {
 // out to use on it, a score and its reasons. The shot itself comes first on
 // a tie and is the one marked current. `wanted` is the stretch of the shot
 // asked about, its whole length when absent. Of the options only the take
-// similarity and window count. Empty when the shot is not in the source.
+// similarity and window count. Empty when the shot is not in the source,
+// whose project must be the clip's.
 std::vector<Alternate> alternatesIn(const AlternatesSource& source, const Shot& shot, const Clip& clip,
                                     std::optional<TimeRange> wanted, const std::vector<ShotID>& knownTakes,
                                     const RankingOptions& options);
@@ -67,6 +73,6 @@ std::vector<Alternate> rangeAlternates(Studio& studio, RangeID range);
 // The passages of the project's other clips whose words share at least half
 // of their three-word runs with what the clip says between in and out
 // (which must hold five words or more), widened a little for breath.
-std::vector<SameLine> sameLineSegments(const SearchIndex& index, const Clip& clip, double in, double out);
+std::vector<SameLine> sameLineSegments(const AlternatesSource& source, const Clip& clip, double in, double out);
 
 } // namespace tarnix
