@@ -32,7 +32,7 @@ std::string contents(const std::filesystem::path& file) {
 struct StackExportTest : testing::ExportFixture, testing::StacksStudio {
     StackID stack = createStack(studio, project, "Selects").id;
 
-    // A clip on disk with one shot over its whole length.
+    // An indexed clip on disk with one shot over its whole length.
     Shot onlineShot(const std::string& name, double duration = 10) {
         const std::filesystem::path file = folder / name;
         std::ofstream(file).put('\0');
@@ -40,7 +40,9 @@ struct StackExportTest : testing::ExportFixture, testing::StacksStudio {
         updateClipProbe(store, clip, duration, 25, 1920, 1080, MediaKind::video, true, std::nullopt, std::nullopt);
         std::vector<float> vector(StudioStore::vectorValues, 0.0f);
         vector[0] = 1;
-        return replaceShots(store, clip, {{{0, duration}, 0, vector}})[0];
+        const Shot made = replaceShotsAndFrames(store, clip, {{0, 1, vector}}, {{{0, duration}, 0, vector}})[0];
+        setIndexState(store, clip, IndexState::indexed, std::nullopt);
+        return made;
     }
 
     Range add(StackID to, const Shot& shot, TimeRange range, std::optional<std::string> moment = std::nullopt) {
@@ -213,6 +215,13 @@ TEST_F(StackExportTest, MulticamStackPassesTheDTD) {
     ASSERT_TRUE(first.multicam);
     ASSERT_EQ(first.multicam->angles.size(), 2u);
     EXPECT_EQ(first.multicam->angles[1].name, "CamB");
+    // CamB starts 1.5 s after CamA on the common clock, so CamA's 2..6 is
+    // CamB's 0.5..4.5; its file name without counter names it.
+    ASSERT_EQ(first.angles.size(), 1u);
+    EXPECT_EQ(first.angles[0].name, "CamB");
+    EXPECT_EQ(first.angles[0].clip.id, camB.clipID);
+    EXPECT_EQ(first.angles[0].range, (TimeRange{0.5, 4.5}));
+    EXPECT_EQ(first.range, (TimeRange{2, 6})) << "handles show only in the document";
 
     exportStacks(studio, {stack}, folder / "Multicam.fcpxml", ExportFormat::finalCut, options);
     const std::string text = contents(folder / "Multicam.fcpxml");

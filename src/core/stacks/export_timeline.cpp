@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "core/coverage/same_moment_shots.h"
 #include "core/search/index_loader.h"
 #include "core/stacks/export_destination.h"
 #include "core/stacks/export_documents.h"
@@ -36,7 +38,10 @@ struct ProjectContext {
     std::vector<Chapter> chapters;
     std::vector<MomentRow> ownMoments;
     std::unordered_map<std::string, std::string> foundNames;
-    std::vector<Clip> clips; // only with multicam
+    // Only with multicam: the project's clips and its cameras laid out by
+    // clock, taken once from the index and the sync rows.
+    std::vector<Clip> clips;
+    std::shared_ptr<const SameMoments> sameMoments;
 };
 
 ProjectContext projectContext(Studio& studio, ProjectID project, const std::vector<const StackSelects*>& stacks,
@@ -57,6 +62,7 @@ ProjectContext projectContext(Studio& studio, ProjectID project, const std::vect
         ensureIndexLoaded(studio, project);
         loadSyncs(studio, project);
         context.clips = clipsIn(*studio.store, project);
+        context.sameMoments = std::make_shared<const SameMoments>(studio.index, studio.syncByClip);
     }
     // Read now, while the index holds the project: a later project's load
     // may leave it out.
@@ -98,7 +104,11 @@ public:
                 if (previousMoment != key) item.section = item.moment;
             }
             previousMoment = key;
-            if (options_.multicam) item.multicam = multicamAngles(studio_, select.clip.id, context_.clips);
+            if (options_.multicam) {
+                item.multicam = multicamAngles(studio_, select.clip.id, context_.clips);
+                for (const Angle& angle : context_.sameMoments->of(select.shot.id, item.range))
+                    item.angles.push_back({angle.clip, angle.range, angleName(angle.clip)});
+            }
             if (const auto notes = notesByShot_.find(select.shot.id); notes != notesByShot_.end())
                 item.notes = exportNotes(notes->second, item.range.start, item.range.end);
             if (const auto chapter = context_.chapterByShot.find(select.shot.id);
@@ -167,9 +177,6 @@ StackTimelines stackTimelines(Studio& studio, const std::vector<StackID>& stacks
     for (const StackSelects& stack : exported) {
         if (stack.selects.empty()) continue;
         const ProjectContext& context = contexts.at(stack.stack.projectID);
-        // Other cameras are found in the index, which a later project's
-        // load may have swapped; loading it again is free when it is there.
-        if (options.multicam) ensureIndexLoaded(studio, stack.stack.projectID);
         built.timelines.push_back(TimelineBuilder(studio, options, context, notesByShot).timeline(stack));
         for (const StackItem& select : stack.selects) built.exported.emplace_back(select.range.id, select.range.moment);
     }
