@@ -33,11 +33,11 @@ struct StackExportTest : testing::ExportFixture, testing::StacksStudio {
     StackID stack = createStack(studio, project, "Selects").id;
 
     // An indexed clip on disk with one shot over its whole length.
-    Shot onlineShot(const std::string& name, double duration = 10) {
+    Shot onlineShot(const std::string& name, double duration = 10, std::optional<Date> recorded = std::nullopt) {
         const std::filesystem::path file = folder / name;
         std::ofstream(file).put('\0');
         const ClipID clip = addClip(store, project, file.string(), std::nullopt, MediaKind::video, 1)->id;
-        updateClipProbe(store, clip, duration, 25, 1920, 1080, MediaKind::video, true, std::nullopt, std::nullopt);
+        updateClipProbe(store, clip, duration, 25, 1920, 1080, MediaKind::video, true, std::nullopt, recorded);
         std::vector<float> vector(StudioStore::vectorValues, 0.0f);
         vector[0] = 1;
         const Shot made = replaceShotsAndFrames(store, clip, {{0, 1, vector}}, {{{0, duration}, 0, vector}})[0];
@@ -142,6 +142,23 @@ TEST_F(StackExportTest, TimelinesFollowTheStacksWithSectionsAndMoments) {
     ASSERT_EQ(built.exported.size(), 8u);
     EXPECT_EQ(built.exported[1].second, a);
     EXPECT_EQ(built.exported[7].second, "own/77");
+}
+
+TEST_F(StackExportTest, SelectsCarryTheirPartOfTheDay) {
+    const Shot dated = onlineShot("A001.mov", 10, Date{1714730400});
+    add(stack, dated, {1, 2});
+    EXPECT_TRUE(chapterNamesByShot(studio, {}, project).empty());
+    const std::unordered_map<ShotID, std::string> names = chapterNamesByShot(studio, {dated.id}, project);
+    const std::vector<Chapter>& chapters = studio.index.chapters().at(project);
+    ASSERT_EQ(chapters.size(), 1u);
+    EXPECT_EQ(names, (std::unordered_map<ShotID, std::string>{{dated.id, chapters[0].name}}));
+
+    const StackTimelines built = stackTimelines(studio, {stack}, {});
+    ASSERT_EQ(built.timelines.size(), 1u);
+    EXPECT_EQ(built.timelines[0].items[0].chapter, chapters[0].name);
+    const std::string text =
+        exportRanges(studio, {{dated.id, {1, 2}}}, ExportFormat::finalCut, std::nullopt, std::nullopt);
+    EXPECT_NE(text.find(chapters[0].name), std::string::npos);
 }
 
 TEST_F(StackExportTest, MomentNames) {
