@@ -118,6 +118,23 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "clips",
                                                "transcript",
                                                "status",
+                                               "stacks",
+                                               "create_stack",
+                                               "delete_stack",
+                                               "add_range",
+                                               "set_ranges",
+                                               "reorder_ranges",
+                                               "move_ranges",
+                                               "remove_ranges",
+                                               "suggested_rejects",
+                                               "claim_ranges",
+                                               "set_rejected",
+                                               "add_tags",
+                                               "remove_tags",
+                                               "add_annotation",
+                                               "notes",
+                                               "set_annotation",
+                                               "remove_annotation",
                                                "start_voice_note",
                                                "voice_note_status",
                                                "finish_voice_note",
@@ -148,7 +165,7 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "remove_person",
                                                "face_review",
                                                "review_faces"}));
-    EXPECT_FALSE(MCPTools::owns("add_range"));
+    EXPECT_FALSE(MCPTools::owns("failed_clips"));
 }
 
 } // namespace
