@@ -122,6 +122,14 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "clips",
                                                "transcript",
                                                "status",
+                                               "stacks",
+                                               "create_stack",
+                                               "delete_stack",
+                                               "add_range",
+                                               "set_ranges",
+                                               "reorder_ranges",
+                                               "move_ranges",
+                                               "remove_ranges",
                                                "chapters",
                                                "add_moment",
                                                "set_moment",
@@ -130,6 +138,15 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "remove_moments",
                                                "prep_notice",
                                                "stacks_on_index",
+                                               "suggested_rejects",
+                                               "claim_ranges",
+                                               "set_rejected",
+                                               "add_tags",
+                                               "remove_tags",
+                                               "add_annotation",
+                                               "notes",
+                                               "set_annotation",
+                                               "remove_annotation",
                                                "start_voice_note",
                                                "voice_note_status",
                                                "finish_voice_note",
@@ -166,7 +183,7 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "spoken",
                                                "look_alikes",
                                                "best_of_day"}));
-    EXPECT_FALSE(MCPTools::owns("add_range"));
+    EXPECT_FALSE(MCPTools::owns("failed_clips"));
 }
 
 } // namespace
