@@ -182,7 +182,9 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "shots_between",
                                                "spoken",
                                                "look_alikes",
-                                               "best_of_day"}));
+                                               "best_of_day",
+                                               "cull_shot",
+                                               "set_seen"}));
     EXPECT_FALSE(MCPTools::owns("failed_clips"));
 }
 
