@@ -6,6 +6,8 @@
 
 #include "core/footage/search_scope.h"
 #include "serve/tools/archive_tools.h"
+#include "serve/tools/coverage_tools.h"
+#include "serve/tools/explore_tools.h"
 #include "serve/tools/footage_tools.h"
 #include "serve/tools/people_tools.h"
 #include "serve/tools/projects_tools.h"
@@ -19,9 +21,9 @@ namespace tarnix::MCPTools {
 namespace {
 
 // The areas in the order they are asked; later areas join with their tools.
-std::array<Area, 8> areas() {
-    return {searchTools(), projectsTools(), footageTools(), archiveTools(),
-            voiceTools(),  settingsTools(), peopleTools(),  syncTools()};
+std::array<Area, 10> areas() {
+    return {searchTools(),   projectsTools(), footageTools(), archiveTools(),  voiceTools(),
+            settingsTools(), peopleTools(),   syncTools(),    coverageTools(), exploreTools()};
 }
 
 const nlohmann::json* present(const nlohmann::json& arguments, std::string_view key) {
