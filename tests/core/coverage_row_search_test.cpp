@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/coverage/row_search.h"
+#include "search_entries.h"
 #include "search_studio.h"
 #include "store/usage.h"
 
@@ -102,6 +103,24 @@ TEST(CoverageRowSearchTest, AMomentNamingOnlyLabelsIsRankedByWhatTheLabelsMean) 
         EXPECT_EQ(query.asksForPeopleOrLabels, c.asks) << c.query;
         EXPECT_EQ(query.predicates, (std::vector<FilterPredicate>{{"project", "7"}})) << c.query;
     }
+}
+
+TEST(CoverageRowSearchTest, ShotsSuggestedForRejectionNeverCountAndShotsGoneFromTheIndexDo) {
+    SearchIndex index =
+        testing::indexOf({testing::shotEntry(1, 1, {2, 12}, along(0)), testing::shotEntry(1, 2, {12, 22}, along(0))});
+    SearchIndex::SuggestionAnswer answer;
+    answer.projects = {ProjectID{1}};
+    answer.members = {0, 1};
+    answer.shots = {ShotID{1}, ShotID{2}};
+    answer.reasons = {{1, RejectReason::soft}};
+    ASSERT_TRUE(index.applySuggestions(answer));
+    const std::unordered_map<ShotID, std::size_t> positions{{ShotID{1}, 0}, {ShotID{2}, 1}, {ShotID{3}, 7}};
+    CoverageOptions options;
+    options.noCards = false;
+    EXPECT_TRUE(isUsableHit(index, scored(1, 1), positions, options));
+    EXPECT_FALSE(isUsableHit(index, scored(2, 1), positions, options));
+    EXPECT_TRUE(isUsableHit(index, scored(3, 1), positions, options));
+    EXPECT_TRUE(isUsableHit(index, scored(4, 1), positions, options));
 }
 
 struct CoverageSearchTest : ::testing::Test {
