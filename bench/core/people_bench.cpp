@@ -1,9 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,11 +9,8 @@
 #include "core/people/people_commands.h"
 #include "core/people/people_sweep.h"
 #include "core/studio/studio.h"
-#include "domain/base/log.h"
-#include "domain/base/main_queue.h"
-#include "media/composite_media_source.h"
+#include "core/studio_fixture.h"
 #include "media/face_analyzer.h"
-#include "media/frame_analyzer.h"
 #include "store/clips.h"
 #include "store/faces.h"
 #include "store/people.h"
@@ -36,16 +30,6 @@ public:
     void warmUp() const override {}
 };
 
-class NoEmbedder final : public Embedder {
-public:
-    std::int64_t dimension() const override { return 2; }
-    std::string name() const override { return "none"; }
-    std::vector<float> embedPicture(const Picture&) const override { return {0, 1}; }
-    std::int64_t batchSize() const override { return 1; }
-    std::vector<float> embedText(std::string_view) const override { return {1, 0}; }
-    void warmUp(EmbedderTower) const override {}
-};
-
 std::vector<float> unit(std::vector<float> vector) {
     float squares = 0;
     for (float value : vector) squares += value * value;
@@ -57,15 +41,11 @@ std::vector<float> unit(std::vector<float> vector) {
 // faces drawn around 50 people, 5 faces of each confirmed by hand and swept.
 struct PeopleStudio {
     explicit PeopleStudio(std::int64_t clips) {
-        char pattern[] = "/tmp/people_bench_XXXXXX";
-        folder = mkdtemp(pattern);
-        store = std::make_shared<StudioStore>(folder / "Bench.tarnixstudio" / "Studio.sqlite");
-        StudioAdapters adapters;
-        adapters.embedder = std::make_shared<NoEmbedder>();
-        adapters.media = std::make_shared<CompositeMediaSource>(std::vector<std::unique_ptr<MediaSource>>{});
-        adapters.frames = std::make_shared<BasicFrameAnalyzer>();
+        StudioAdapters adapters = testing::plainAdapters();
         adapters.faces = std::make_shared<NamedFaceAnalyzer>();
-        studio = std::make_unique<Studio>(store, adapters, queue);
+        service = std::make_unique<testing::StudioService>(adapters);
+        StudioStore* store = service->store.get();
+        Studio* studio = &service->studio;
 
         std::mt19937 random(7);
         std::normal_distribution<float> normal;
@@ -109,16 +89,7 @@ struct PeopleStudio {
         refreshVoices(*studio);
     }
 
-    ~PeopleStudio() {
-        studio.reset();
-        store.reset();
-        std::filesystem::remove_all(folder);
-    }
-
-    std::filesystem::path folder;
-    LoopMainQueue queue;
-    std::shared_ptr<StudioStore> store;
-    std::unique_ptr<Studio> studio;
+    std::unique_ptr<testing::StudioService> service;
     // One more face of each person, named one a call.
     std::vector<FaceID> toName;
 };
@@ -126,15 +97,12 @@ struct PeopleStudio {
 // Naming a face as a known person, with the people sweep it runs, on a studio
 // of 200,000 faces, 50 people and 100,000 shots.
 void NamePersonOnALargeStudio(benchmark::State& state) {
-    LogSettings quiet;
-    quiet.toStderr = false;
-    quiet.toSyslog = false;
-    configureLogging(quiet);
+    testing::quietLogs();
     PeopleStudio studio(state.range(0));
     std::size_t next = 0;
     for (auto _ : state) {
         const std::size_t k = next++ % studio.toName.size();
-        namePerson(*studio.studio, {studio.toName[k]}, "person " + std::to_string(k));
+        namePerson(studio.service->studio, {studio.toName[k]}, "person " + std::to_string(k));
     }
 }
 BENCHMARK(NamePersonOnALargeStudio)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);

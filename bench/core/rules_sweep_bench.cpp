@@ -1,18 +1,11 @@
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "core/labels/rule_commands.h"
 #include "core/studio/studio.h"
-#include "domain/base/log.h"
-#include "domain/base/main_queue.h"
+#include "core/studio_fixture.h"
 #include "domain/base/text.h"
-#include "media/composite_media_source.h"
-#include "media/frame_analyzer.h"
 #include "store/clips.h"
 #include "store/projects.h"
 
@@ -20,30 +13,13 @@ namespace {
 
 using namespace tarnix;
 
-class NoEmbedder final : public Embedder {
-public:
-    std::int64_t dimension() const override { return 2; }
-    std::string name() const override { return "none"; }
-    std::vector<float> embedPicture(const Picture&) const override { return {0, 1}; }
-    std::int64_t batchSize() const override { return 1; }
-    std::vector<float> embedText(std::string_view) const override { return {1, 0}; }
-    void warmUp(EmbedderTower) const override {}
-};
-
 // A studio of `clips` clips from four camera models, one tag rule on the
 // first model, applied.
 struct RuleStudio {
     explicit RuleStudio(std::int64_t clips) {
-        LogSettings quiet;
-        quiet.toStderr = false;
-        quiet.toSyslog = false;
-        configureLogging(quiet);
-        StudioAdapters adapters;
-        adapters.embedder = std::make_shared<NoEmbedder>();
-        adapters.media = std::make_shared<CompositeMediaSource>(std::vector<std::unique_ptr<MediaSource>>{});
-        adapters.frames = std::make_shared<BasicFrameAnalyzer>();
-        store = std::make_shared<StudioStore>(root / "Bench.tarnixstudio" / "Studio.sqlite");
-        studio = std::make_unique<Studio>(store, adapters, queue);
+        testing::quietLogs();
+        StudioStore* store = service.store.get();
+        Studio* studio = &service.studio;
         const ProjectID project = createProject(*store, "Shoot", {}, true).id;
         store->transaction([&] {
             for (std::int64_t i = 0; i < clips; ++i) {
@@ -59,15 +35,7 @@ struct RuleStudio {
         rule.when = {FilterPredicate("model", "model0")};
         rule = createRule(*studio, rule, true);
     }
-    ~RuleStudio() { std::filesystem::remove_all(root); }
-
-    std::filesystem::path root = [] {
-        char pattern[] = "/tmp/rules_sweep_bench_XXXXXX";
-        return std::filesystem::path(mkdtemp(pattern));
-    }();
-    LoopMainQueue queue;
-    std::shared_ptr<StudioStore> store;
-    std::unique_ptr<Studio> studio;
+    testing::StudioService service;
     Rule rule;
 };
 
@@ -78,8 +46,8 @@ void SetRuleOverEveryClip(benchmark::State& state) {
     for (auto _ : state) {
         Rule edited = fixture.rule;
         edited.value = format("tag%lld", static_cast<long long>(++run));
-        setRule(*fixture.studio, edited, true, false);
-        fixture.queue.drain();
+        setRule(fixture.service.studio, edited, true, false);
+        fixture.service.queue.drain();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -93,10 +61,10 @@ void UndoSetRuleOverEveryClip(benchmark::State& state) {
         state.PauseTiming();
         Rule edited = fixture.rule;
         edited.value = format("tag%lld", static_cast<long long>(++run));
-        setRule(*fixture.studio, edited, true, false);
+        setRule(fixture.service.studio, edited, true, false);
         state.ResumeTiming();
-        fixture.studio->undoManager.undo();
-        fixture.queue.drain();
+        fixture.service.studio.undoManager.undo();
+        fixture.service.queue.drain();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
