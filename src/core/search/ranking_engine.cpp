@@ -42,7 +42,7 @@ std::vector<std::size_t> rankedBy(const std::vector<std::size_t>& candidates,
 std::vector<float> fusedScores(const RunState& run, const std::vector<std::size_t>& candidates,
                                const std::vector<bool>& isCandidate, bool feedback) {
     const RankingOptions& options = run.inputs.options;
-    const auto weight = [&](std::size_t i) { return static_cast<float>(run.inputs.index->entry(i).clip.weight); };
+    const auto weight = [&](std::size_t i) { return run.weights[i]; };
     const auto boosts = [&](const Signal& signal, float s) {
         if (signal.ocr > 0) s += signal.ocr * options.ocrBoost;
         if (signal.said > 0) s += signal.said * options.transcriptBoost;
@@ -240,8 +240,19 @@ SearchResponse rankShots(const RankInputs& inputs) {
                  std::vector<bool>(count),
                  std::vector<Signal>(count),
                  std::vector<std::optional<HitInfo>>(count),
-                 {}};
-    for (std::size_t i = 0; i < count; ++i) run.visual[i] = index.entry(i).clip.hasPicture();
+                 {},
+                 std::vector<ShotID>(count),
+                 std::vector<float>(count)};
+    std::vector<char> pictures(count);
+    forEachRange(count, 4096, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const IndexEntry& entry = index.entry(i);
+            run.shots[i] = entry.shot.id;
+            run.weights[i] = static_cast<float>(entry.clip.weight);
+            pictures[i] = entry.clip.hasPicture();
+        }
+    });
+    for (std::size_t i = 0; i < count; ++i) run.visual[i] = pictures[i] != 0;
     run.positives.insert(inputs.feedback.positives.begin(), inputs.feedback.positives.end());
 
     std::unordered_map<std::size_t, std::vector<double>> personTimes;
@@ -264,7 +275,7 @@ SearchResponse rankShots(const RankInputs& inputs) {
         const std::unordered_set<ShotID> wanted(shots.begin(), shots.end());
         std::vector<std::size_t> positions;
         for (std::size_t i = 0; i < count; ++i)
-            if (wanted.contains(index.entry(i).shot.id)) positions.push_back(i);
+            if (wanted.contains(run.shots[i])) positions.push_back(i);
         return index.exampleMean(positions);
     };
     std::vector<std::vector<float>> vectors{*inputs.q};
@@ -324,7 +335,7 @@ SearchResponse rankShots(const RankInputs& inputs) {
     if (options.matchFloor > 0 && !parsed.text.empty() && !parsed.likeShot) {
         std::erase_if(scored, [&](const auto& element) {
             const std::size_t i = element.first;
-            return !run.signals[i].hasTextEvidence() && !run.positives.contains(index.entry(i).shot.id) &&
+            return !run.signals[i].hasTextEvidence() && !run.positives.contains(run.shots[i]) &&
                    (!run.visual[i] || run.base[i] < options.matchFloor);
         });
         matching = static_cast<std::int64_t>(scored.size());
