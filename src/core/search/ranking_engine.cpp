@@ -42,7 +42,7 @@ std::vector<std::size_t> rankedBy(const std::vector<std::size_t>& candidates,
 std::vector<float> fusedScores(const RunState& run, const std::vector<std::size_t>& candidates,
                                const std::vector<bool>& isCandidate, bool feedback) {
     const RankingOptions& options = run.inputs.options;
-    const auto weight = [&](std::size_t i) { return static_cast<float>(run.inputs.index->entry(i).clip.weight); };
+    const auto weight = [&](std::size_t i) { return run.weights[i]; };
     const auto boosts = [&](const Signal& signal, float s) {
         if (signal.ocr > 0) s += signal.ocr * options.ocrBoost;
         if (signal.said > 0) s += signal.said * options.transcriptBoost;
@@ -240,8 +240,19 @@ SearchResponse rankShots(const RankInputs& inputs) {
                  std::vector<bool>(count),
                  std::vector<Signal>(count),
                  std::vector<std::optional<HitInfo>>(count),
-                 {}};
-    for (std::size_t i = 0; i < count; ++i) run.visual[i] = index.entry(i).clip.hasPicture();
+                 {},
+                 std::vector<ShotID>(count),
+                 std::vector<float>(count)};
+    std::vector<char> pictures(count);
+    forEachRange(count, 4096, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const IndexEntry& entry = index.entry(i);
+            run.shots[i] = entry.shot.id;
+            run.weights[i] = static_cast<float>(entry.clip.weight);
+            pictures[i] = entry.clip.hasPicture();
+        }
+    });
+    for (std::size_t i = 0; i < count; ++i) run.visual[i] = pictures[i] != 0;
     run.positives.insert(inputs.feedback.positives.begin(), inputs.feedback.positives.end());
 
     std::unordered_map<std::size_t, std::vector<double>> personTimes;
@@ -257,7 +268,28 @@ SearchResponse rankShots(const RankInputs& inputs) {
             if (!kept.empty()) personTimes.emplace(i, std::move(kept));
         }
     }
-    const std::vector<SearchIndex::ShotScore> shotScores = index.shotScores(*inputs.q, options, personTimes);
+    // The example means and the concepts are read off the mean rows in the
+    // query's pass over them.
+    const auto exampleMean = [&](const std::vector<ShotID>& shots) {
+        if (!(options.feedbackWeight > 0) || shots.empty()) return std::vector<float>{};
+        const std::unordered_set<ShotID> wanted(shots.begin(), shots.end());
+        std::vector<std::size_t> positions;
+        for (std::size_t i = 0; i < count; ++i)
+            if (wanted.contains(run.shots[i])) positions.push_back(i);
+        return index.exampleMean(positions);
+    };
+    std::vector<std::vector<float>> vectors{*inputs.q};
+    const std::vector<float> positiveMean = exampleMean(inputs.feedback.positives);
+    const std::vector<float> negativeMean = exampleMean(inputs.feedback.negatives);
+    for (const std::vector<float>* vector : {&positiveMean, &negativeMean})
+        if (!vector->empty()) vectors.push_back(*vector);
+    vectors.insert(vectors.end(), inputs.decomposed.begin(), inputs.decomposed.end());
+    std::vector<std::vector<float>> similarities = index.meanSimilarities(vectors);
+    auto similarity = similarities.begin();
+    const std::vector<SearchIndex::ShotScore> shotScores =
+        index.shotScores(*inputs.q, *similarity++, options, personTimes);
+    std::vector<float> positiveMeans = positiveMean.empty() ? std::vector<float>{} : std::move(*similarity++);
+    std::vector<float> negativeMeans = negativeMean.empty() ? std::vector<float>{} : std::move(*similarity++);
     run.base.resize(count);
     for (std::size_t i = 0; i < count; ++i) run.base[i] = shotScores[i].score;
     if (std::find(run.visual.begin(), run.visual.end(), false) != run.visual.end()) {
@@ -277,23 +309,13 @@ SearchResponse rankShots(const RankInputs& inputs) {
     if (!inputs.decomposed.empty()) {
         std::vector<float> least(count, std::numeric_limits<float>::max());
         for (const std::vector<float>& conceptVector : inputs.decomposed) {
-            const auto scores = index.shotScores(conceptVector, options);
+            const auto scores = index.shotScores(conceptVector, *similarity++, options, {});
             for (std::size_t i = 0; i < count; ++i) least[i] = std::min(least[i], scores[i].score);
         }
         for (std::size_t i = 0; i < count; ++i)
             run.base[i] = (1 - options.conceptWeight) * run.base[i] + options.conceptWeight * least[i];
     }
 
-    const auto examples = [&](const std::vector<ShotID>& shots) {
-        if (!(options.feedbackWeight > 0) || shots.empty()) return std::vector<float>{};
-        const std::unordered_set<ShotID> wanted(shots.begin(), shots.end());
-        std::vector<std::size_t> positions;
-        for (std::size_t i = 0; i < count; ++i)
-            if (wanted.contains(index.entry(i).shot.id)) positions.push_back(i);
-        return index.meanScores(positions);
-    };
-    std::vector<float> positiveMeans = examples(inputs.feedback.positives);
-    std::vector<float> negativeMeans = examples(inputs.feedback.negatives);
     const bool feedback = !positiveMeans.empty() || !negativeMeans.empty();
     const SignalFiller filler(run, std::move(positiveMeans), std::move(negativeMeans));
     forEachRange(candidates.size(), 2048, [&](std::size_t begin, std::size_t end) {
@@ -313,7 +335,7 @@ SearchResponse rankShots(const RankInputs& inputs) {
     if (options.matchFloor > 0 && !parsed.text.empty() && !parsed.likeShot) {
         std::erase_if(scored, [&](const auto& element) {
             const std::size_t i = element.first;
-            return !run.signals[i].hasTextEvidence() && !run.positives.contains(index.entry(i).shot.id) &&
+            return !run.signals[i].hasTextEvidence() && !run.positives.contains(run.shots[i]) &&
                    (!run.visual[i] || run.base[i] < options.matchFloor);
         });
         matching = static_cast<std::int64_t>(scored.size());

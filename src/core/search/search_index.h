@@ -122,6 +122,16 @@ public:
     std::vector<ShotScore> shotScores(
         const std::vector<float>& query, const RankingOptions& options,
         const std::unordered_map<std::size_t, std::vector<double>>& personTimes = {}) const;
+    // The same with the query's mean similarities already worked out.
+    std::vector<ShotScore> shotScores(const std::vector<float>& query, const std::vector<float>& means,
+                                      const RankingOptions& options,
+                                      const std::unordered_map<std::size_t, std::vector<double>>& personTimes) const;
+    // One list per vector: every entry's mean vector against it, all of them
+    // in one pass over the rows, which is what a search spends its time on.
+    std::vector<std::vector<float>> meanSimilarities(const std::vector<std::vector<float>>& vectors) const;
+    // The mean of the examples' mean vectors: its similarity to an entry is
+    // the mean of the examples' similarities. Empty without examples.
+    std::vector<float> exampleMean(const std::vector<std::size_t>& examples) const;
     // Per entry, the mean similarity of its mean vector to the examples'.
     std::vector<float> meanScores(const std::vector<std::size_t>& examples) const;
     std::vector<std::optional<float>> rerankScores(const std::vector<float>& query,
@@ -143,7 +153,6 @@ private:
     // The entries that fit, their mean vectors taken out into one block.
     void append(std::vector<IndexEntry> entries, const IndexInputs& inputs,
                 const std::unordered_map<ClipID, std::vector<SoundEvent>>& sounds);
-    std::vector<float> meanRowScores(const float* query) const;
 
     // The records for a change, made this copy's own first.
     std::vector<AttributeValues>& editValues();

@@ -85,6 +85,10 @@ struct RunState {
     std::vector<Signal> signals;
     std::vector<std::optional<HitInfo>> hits; // candidates only
     std::unordered_set<ShotID> positives;
+    // Read off the records in one pass: they lie far apart, so a loop that
+    // reads one field of every record waits on memory at each of them.
+    std::vector<ShotID> shots;
+    std::vector<float> weights; // the clips' preference weights
 };
 
 // Works out the signals and hit information of candidates: what is the same
