@@ -67,13 +67,7 @@ TimeRange pickRange(const RowContext& context, const Moment& moment, const ShotR
 
 std::optional<std::string> rowChapter(const RowContext& context, const Moment& moment, ProjectID project,
                                       const std::vector<MomentPick>& picks) {
-    if (moment.chapter) {
-        const auto chapters = context.index.chapters().find(project);
-        if (chapters != context.index.chapters().end() &&
-            std::any_of(chapters->second.begin(), chapters->second.end(),
-                        [&](const Chapter& chapter) { return chapter.key == *moment.chapter; }))
-            return moment.chapter;
-    }
+    if (moment.chapter && projectHasChapter(context.index, project, *moment.chapter)) return moment.chapter;
     std::map<std::string, std::int64_t> counts;
     for (const MomentPick& pick : picks)
         if (const std::optional<std::size_t> position = positionOf(context, pick.shot.id))
@@ -85,6 +79,13 @@ std::optional<std::string> rowChapter(const RowContext& context, const Moment& m
 }
 
 } // namespace
+
+bool projectHasChapter(const SearchIndex& index, ProjectID project, const std::string& key) {
+    const auto chapters = index.chapters().find(project);
+    return chapters != index.chapters().end() &&
+           std::any_of(chapters->second.begin(), chapters->second.end(),
+                       [&](const Chapter& chapter) { return chapter.key == key; });
+}
 
 std::optional<std::pair<std::string, std::int64_t>> mostFrequentKey(const std::map<std::string, std::int64_t>& counts) {
     const auto most = std::max_element(counts.begin(), counts.end(),

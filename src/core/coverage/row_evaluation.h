@@ -31,6 +31,9 @@ struct RowContext {
     const CoverageOptions& options;
 };
 
+// Whether the index found the part of the day in the project's footage.
+bool projectHasChapter(const SearchIndex& index, ProjectID project, const std::string& key);
+
 // The key with the highest count, the first by byte order on a tie; none
 // for no keys.
 std::optional<std::pair<std::string, std::int64_t>> mostFrequentKey(const std::map<std::string, std::int64_t>& counts);
