@@ -113,6 +113,25 @@ TEST_F(CoverageToolsTest, RemovingAndBriefsAnswerAsTheirCommandsDo) {
     EXPECT_EQ(call("chapters", nlohmann::json::object()), (nlohmann::json{{"chapters", nlohmann::json::array()}}));
 }
 
+TEST_F(CoverageToolsTest, TheSheetAndTheShotListSpeakTheirOwnKeys) {
+    const std::string toast = call("add_moment", {{"name", "Toast"}})["key"];
+    call("add_moment", {{"name", "Speech"}});
+    const nlohmann::json sheet = call("coverage", nlohmann::json::object());
+    EXPECT_EQ(sheet["chapters"], nlohmann::json::array());
+    ASSERT_FALSE(sheet["rows"].empty());
+    EXPECT_EQ(sheet["rows"].back()["moment"]["name"], "Speech");
+    EXPECT_EQ(sheet["rows"].back()["mark"], "missing");
+
+    const std::string text = call("shot_list", nlohmann::json::object())["text"];
+    EXPECT_EQ(text, "- Toast\n- Speech");
+    const nlohmann::json applied = call("set_shot_list", {{"text", "- Speech\n- Ring box\n- Toasts x2"}});
+    EXPECT_EQ(
+        applied,
+        (nlohmann::json{
+            {"added", {"Ring box"}}, {"changed", {toast}}, {"removed", nlohmann::json::array()}, {"reordered", true}}));
+    EXPECT_EQ(refusal("set_shot_list", {{"text", ""}}), "text is required and must be a non-empty string");
+}
+
 TEST_F(CoverageToolsTest, TheStudioSwitchesReadTheirSettings) {
     EXPECT_EQ(MCPTools::call("stacks_on_index", {}, studio), (nlohmann::json{{"enabled", nullptr}}));
     EXPECT_EQ(MCPTools::call("prep_notice", {}, studio), (nlohmann::json{{"enabled", true}}));

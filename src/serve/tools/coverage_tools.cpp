@@ -4,9 +4,11 @@
 #include <set>
 
 #include "core/coverage/briefs.h"
+#include "core/coverage/coverage_sheet.h"
 #include "core/coverage/moment_rows.h"
 #include "core/coverage/project_moments.h"
 #include "core/coverage/several_moments.h"
+#include "core/coverage/shot_list_commands.h"
 #include "serve/tool_encoders.h"
 #include "store/settings.h"
 
@@ -39,6 +41,15 @@ nlohmann::json momentsJSON(const std::vector<Moment>& moments) {
     nlohmann::json list = nlohmann::json::array();
     for (const Moment& moment : moments) list.push_back(momentJSON(moment));
     return {{"moments", list}};
+}
+
+nlohmann::json coverageTool(const nlohmann::json& arguments, Studio& studio) {
+    const Coverage sheet = coverage(studio, project(arguments), CoverageOptions{});
+    nlohmann::json chapters = nlohmann::json::array();
+    for (const Chapter& chapter : sheet.chapters) chapters.push_back(chapterJSON(chapter));
+    nlohmann::json rows = nlohmann::json::array();
+    for (const MomentCoverage& row : sheet.rows) rows.push_back(coverageJSON(row));
+    return {{"chapters", chapters}, {"rows", rows}};
 }
 
 nlohmann::json chaptersTool(const nlohmann::json& arguments, Studio& studio) {
@@ -75,6 +86,20 @@ nlohmann::json removeMomentTool(const nlohmann::json& arguments, Studio& studio)
     const ProjectID id = project(arguments);
     removeMoment(studio, id, requiredString(arguments, "moment"));
     return ok();
+}
+
+nlohmann::json shotListTool(const nlohmann::json& arguments, Studio& studio) {
+    return {{"text", shotList(studio, project(arguments))}};
+}
+
+nlohmann::json setShotListTool(const nlohmann::json& arguments, Studio& studio) {
+    const ProjectID id = project(arguments);
+    const ShotList::Plan plan = setShotList(studio, id, requiredString(arguments, "text"));
+    nlohmann::json added = nlohmann::json::array();
+    for (const BriefLine& line : plan.adds) added.push_back(line.name);
+    nlohmann::json changed = nlohmann::json::array();
+    for (const ShotList::Plan::Edit& edit : plan.edits) changed.push_back(edit.key);
+    return {{"added", added}, {"changed", changed}, {"removed", plan.removes}, {"reordered", plan.reordered}};
 }
 
 nlohmann::json setMomentsTool(const nlohmann::json& arguments, Studio& studio) {
@@ -120,10 +145,17 @@ nlohmann::json addBriefTool(const nlohmann::json& arguments, Studio& studio) {
 
 Area coverageTools() {
     static constexpr Tool tools[] = {
-        {"chapters", chaptersTool},      {"add_moment", addMomentTool},
-        {"set_moment", setMomentTool},   {"remove_moment", removeMomentTool},
-        {"set_moments", setMomentsTool}, {"remove_moments", removeMomentsTool},
-        {"prep_notice", prepNoticeTool}, {"stacks_on_index", stacksOnIndexTool},
+        {"coverage", coverageTool},
+        {"chapters", chaptersTool},
+        {"add_moment", addMomentTool},
+        {"set_moment", setMomentTool},
+        {"remove_moment", removeMomentTool},
+        {"shot_list", shotListTool},
+        {"set_shot_list", setShotListTool},
+        {"set_moments", setMomentsTool},
+        {"remove_moments", removeMomentsTool},
+        {"prep_notice", prepNoticeTool},
+        {"stacks_on_index", stacksOnIndexTool},
         {"add_brief", addBriefTool},
     };
     return tools;
