@@ -18,6 +18,7 @@
 #include "core/studio/warm_up.h"
 #include "media/composite_media_source.h"
 #include "media/embed/embedder_error.h"
+#include "platform/inference_threads.h"
 #include "platform/platform_adapters.h"
 #include "store/usage.h"
 
@@ -112,6 +113,9 @@ void AppDelegate::completeLaunch(std::shared_ptr<StudioStore> store, Models mode
         adapters.encoder = Platform::frameEncoder();
         adapters.poster = Platform::reportPoster();
         studio = std::make_unique<Studio>(store, std::move(adapters), mainQueue_);
+        // Before any indexing or warm-up thread runs a model, so that the
+        // model threads together never compute on more threads than cores.
+        setInferenceThreads(static_cast<int>(studio->inference.threads + studio->inference.rerankThreads));
     } catch (...) {
         reportLaunchFailure(std::current_exception());
         return;

@@ -139,12 +139,24 @@ bool cutsOff(const std::vector<TranscriptWord>& words, double in, double out, do
                        [&](const TranscriptWord& word) { return inside(word.range, in) || inside(word.range, out); });
 }
 
-std::int64_t restarts(const std::vector<TranscriptWord>& words) {
+std::vector<std::string> normalizedWords(const std::vector<TranscriptWord>& words) {
     std::vector<std::string> kept;
     for (const TranscriptWord& word : words) {
         std::string normalized(trimmedPunctuation(lowercased(word.text)));
         if (!normalized.empty()) kept.push_back(std::move(normalized));
     }
+    return kept;
+}
+
+std::unordered_set<std::string> wordTrigrams(const std::vector<std::string>& words) {
+    std::unordered_set<std::string> trigrams;
+    for (std::size_t i = 0; i + 3 <= words.size(); ++i)
+        trigrams.insert(words[i] + " " + words[i + 1] + " " + words[i + 2]);
+    return trigrams;
+}
+
+std::int64_t restarts(const std::vector<TranscriptWord>& words) {
+    const std::vector<std::string> kept = normalizedWords(words);
     std::int64_t count = 0;
     for (std::size_t i = 0; i < kept.size(); ++i) {
         if (std::find(std::begin(fillers), std::end(fillers), kept[i]) != std::end(fillers)) ++count;

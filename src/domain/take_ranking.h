@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "domain/clip.h"
@@ -65,9 +66,15 @@ inline constexpr std::string_view fillers[] = {"um", "uh", "erm", "er", "uhm", "
 // on both sides.
 bool cutsOff(const std::vector<TranscriptWord>& words, double in, double out, double margin);
 
-// Fillers plus immediately repeated words, compared lower-cased without
-// surrounding punctuation.
+// The words lower-cased and without punctuation at either end, in spoken
+// order; words of punctuation alone are left out.
+std::vector<std::string> normalizedWords(const std::vector<TranscriptWord>& words);
+
+// Fillers plus immediately repeated words, compared as normalizedWords.
 std::int64_t restarts(const std::vector<TranscriptWord>& words);
+
+// Every run of three words, joined by single blanks; none for fewer words.
+std::unordered_set<std::string> wordTrigrams(const std::vector<std::string>& words);
 
 } // namespace LineTraits
 

@@ -6,11 +6,15 @@
 
 #include "core/footage/search_scope.h"
 #include "serve/tools/archive_tools.h"
+#include "serve/tools/coverage_tools.h"
+#include "serve/tools/explore_tools.h"
 #include "serve/tools/footage_tools.h"
+#include "serve/tools/notes_tools.h"
 #include "serve/tools/people_tools.h"
 #include "serve/tools/projects_tools.h"
 #include "serve/tools/search_tools.h"
 #include "serve/tools/settings_tools.h"
+#include "serve/tools/stacks_tools.h"
 #include "serve/tools/sync_tools.h"
 #include "serve/tools/voice_tools.h"
 
@@ -19,9 +23,9 @@ namespace tarnix::MCPTools {
 namespace {
 
 // The areas in the order they are asked; later areas join with their tools.
-std::array<Area, 8> areas() {
-    return {searchTools(), projectsTools(), footageTools(), archiveTools(),
-            voiceTools(),  settingsTools(), peopleTools(),  syncTools()};
+std::array<Area, 12> areas() {
+    return {searchTools(), projectsTools(), footageTools(),  archiveTools(), voiceTools(),  settingsTools(),
+            peopleTools(), syncTools(),     coverageTools(), exploreTools(), stacksTools(), notesTools()};
 }
 
 const nlohmann::json* present(const nlohmann::json& arguments, std::string_view key) {
@@ -137,6 +141,15 @@ bool requiredBool(const nlohmann::json& arguments, std::string_view key) {
     return value->get<bool>();
 }
 
+const nlohmann::json& requiredObjects(const nlohmann::json& arguments, std::string_view key,
+                                      std::string_view expectation) {
+    const auto* value = present(arguments, key);
+    if (!value || !value->is_array() || value->empty()) throw invalidArgument(key, expectation);
+    for (const auto& element : *value)
+        if (!element.is_object()) throw invalidArgument(key, expectation);
+    return *value;
+}
+
 std::optional<std::int64_t> optionalInt(const nlohmann::json& arguments, std::string_view key) {
     const auto* value = present(arguments, key);
     if (!value || !isWhole(*value)) return std::nullopt;
@@ -147,6 +160,12 @@ std::optional<std::string> optionalString(const nlohmann::json& arguments, std::
     const auto* value = present(arguments, key);
     if (!value || !value->is_string()) return std::nullopt;
     return value->get<std::string>();
+}
+
+std::optional<bool> optionalBool(const nlohmann::json& arguments, std::string_view key) {
+    const auto* value = present(arguments, key);
+    if (!value || !value->is_boolean()) return std::nullopt;
+    return value->get<bool>();
 }
 
 SearchScope studioScope(Studio& studio) { return searchScope(studio); }

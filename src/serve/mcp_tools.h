@@ -57,11 +57,24 @@ std::vector<std::int64_t> requiredInts(const nlohmann::json& arguments, std::str
 std::vector<std::string> requiredStrings(const nlohmann::json& arguments, std::string_view key);
 // A JSON boolean; anything else fails with "a boolean".
 bool requiredBool(const nlohmann::json& arguments, std::string_view key);
+// A non-empty array of JSON objects; anything else fails with the
+// expectation given.
+const nlohmann::json& requiredObjects(const nlohmann::json& arguments, std::string_view key,
+                                      std::string_view expectation);
+
+// The ids of requiredInts, typed.
+template <typename ID>
+std::vector<ID> requiredIDs(const nlohmann::json& arguments, std::string_view key) {
+    std::vector<ID> ids;
+    for (std::int64_t raw : requiredInts(arguments, key)) ids.emplace_back(raw);
+    return ids;
+}
 
 // Optional arguments by a plain type test: a value of another type (a
 // fractional number for an integer) counts as absent.
 std::optional<std::int64_t> optionalInt(const nlohmann::json& arguments, std::string_view key);
 std::optional<std::string> optionalString(const nlohmann::json& arguments, std::string_view key);
+std::optional<bool> optionalBool(const nlohmann::json& arguments, std::string_view key);
 
 // The studio's own scope: its search focus and current project.
 SearchScope studioScope(Studio& studio);

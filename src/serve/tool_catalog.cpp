@@ -1,6 +1,7 @@
 #include "serve/tool_catalog.h"
 
 #include "serve/mcp_tools.h"
+#include "serve/tools/explore_tools.h"
 
 namespace tarnix {
 
@@ -561,6 +562,7 @@ nlohmann::json MCPTools::toolDefinitions() {
             inputs.push_back({std::string(input.key), schemaOf(tool, input), input.required});
         definitions.push_back(definition(tool.name, tool.description, inputs));
     }
+    for (auto& tool : exploreDefinitions()) definitions.push_back(std::move(tool));
     return definitions;
 }
 

@@ -202,8 +202,10 @@ std::unordered_map<ShotID, bool> setShotSeen(StudioStore& store, const std::vect
                                : "DELETE FROM shot_seen WHERE shot_id = ?");
         for (ShotID shot : shots) {
             wasSeen.bind({shot});
-            before[shot] = wasSeen.step();
+            const bool was = wasSeen.step();
             wasSeen.reset();
+            // A shot listed twice keeps the mark it had before its first listing.
+            before.try_emplace(shot, was);
             mark.run({shot});
         }
     });

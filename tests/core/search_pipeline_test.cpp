@@ -6,7 +6,9 @@
 
 #include "core/search/rank_inputs.h"
 #include "core/search/search_pipeline.h"
+#include "people_fixture.h"
 #include "search_entries.h"
+#include "search_studio.h"
 #include "studio_fixture.h"
 
 namespace tarnix {
@@ -39,6 +41,36 @@ TEST(SearchPipelineTest, DuplicatePreferenceAvoidsUnreachableCopiesAndThoseWitho
 
     studio.searchCaches.drop(3);
     EXPECT_TRUE(loadDuplicatePreference(studio, testing::indexOf({copy(1, 500), copy(3, 700)})).empty());
+}
+
+struct SearchVoicesTest : testing::PeopleStudio {
+    ClipID clip = addClip("/m/a.mov", 2);
+
+    SearchVoicesTest() { setIndexState(store, clip, IndexState::indexed, std::nullopt); }
+
+    std::vector<ShotID> found(std::vector<FilterPredicate> predicates) {
+        ParsedQuery parsed;
+        parsed.predicates = std::move(predicates);
+        return testing::shotsOf(runSearch(studio, std::vector<ProjectID>{project},
+                                          SearchScope{SearchScope::Everything{}}, parsed, RankingOptions::production(),
+                                          {}, 60, 0, ResultUnit::moments)
+                                    .results);
+    }
+};
+
+TEST_F(SearchVoicesTest, FiltersOnPeopleAndSpeakersSweepTheTurnsThatChangedSinceTheLastSweep) {
+    addTurns(clip, {{{0, 1}, 0, testing::axis(0)}});
+    EXPECT_EQ(found({}), shotsOf(clip));
+    EXPECT_EQ(studio.sweptTurns, std::nullopt) << "a search on other attributes swept the voices";
+
+    EXPECT_EQ(found({{"speaker", "voice 1"}}), std::vector<ShotID>{shotsOf(clip)[0]});
+    EXPECT_EQ(studio.sweptTurns, speakerTurnStamp(store));
+
+    // The clip diarized again: the voice now speaks over the second shot.
+    addTurns(clip, {{{1, 2}, 0, testing::axis(0)}});
+    found({{"person", FilterPredicate::Op::notEquals, {"nobody"}}});
+    EXPECT_EQ(studio.sweptTurns, speakerTurnStamp(store)) << "any operator on people sweeps";
+    EXPECT_EQ(found({{"speaker", "voice 1"}}), std::vector<ShotID>{shotsOf(clip)[1]});
 }
 
 TEST(SearchPipelineTest, VectorSumRunsOverTheShorter) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 #include "domain/take_ranking.h"
 
 namespace tarnix {
@@ -161,6 +163,16 @@ TEST(LineTraits, CountsFillersAndRepeats) {
         for (const char* text : c.texts) words.push_back({{at, at + 0.2}, text}), at += 0.3;
         EXPECT_EQ(LineTraits::restarts(words), c.restarts) << (c.texts.empty() ? "" : c.texts[0]);
     }
+}
+
+TEST(LineTraits, TrigramsOfNormalizedWords) {
+    std::vector<TranscriptWord> words;
+    for (const char* text : {"\"Hello,", "--", "World", "it's", "ME!"}) words.push_back({{0, 1}, text});
+    const std::vector<std::string> normalized = LineTraits::normalizedWords(words);
+    EXPECT_EQ(normalized, (std::vector<std::string>{"hello", "world", "it's", "me"}));
+    EXPECT_EQ(LineTraits::wordTrigrams(normalized),
+              (std::unordered_set<std::string>{"hello world it's", "world it's me"}));
+    EXPECT_TRUE(LineTraits::wordTrigrams({"two", "words"}).empty());
 }
 
 TEST(Alternate, KindTexts) {

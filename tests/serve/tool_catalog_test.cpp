@@ -35,11 +35,13 @@ void expectWellFormed(const nlohmann::json& schema, const std::string& where) {
 
 TEST(ToolCatalog, DefinesEveryToolInItsPlace) {
     const auto definitions = MCPTools::toolDefinitions();
-    ASSERT_EQ(definitions.size(), 103u);
+    ASSERT_EQ(definitions.size(), 110u);
     EXPECT_EQ(definitions[0]["name"], "search");
     EXPECT_EQ(definitions[13]["name"], "elsewhere");
     EXPECT_EQ(definitions[92]["name"], "speakers");
     EXPECT_EQ(definitions[102]["name"], "add_brief");
+    EXPECT_EQ(definitions[103]["name"], "day");
+    EXPECT_EQ(definitions[109]["name"], "set_seen");
     std::set<std::string> names;
     for (const auto& tool : definitions) {
         const std::string name = tool["name"];
@@ -69,6 +71,8 @@ TEST(ToolCatalog, DeclaresRequiredInputsInOrder) {
         {"name_speaker", {"name"}},
         {"alternates", nlohmann::json::array()},
         {"publish_project", {"project", "folder"}},
+        {"shots_between", {"project", "from", "to"}},
+        {"cull_shot", {"shot", "decision"}},
     };
     for (const auto& c : cases) EXPECT_EQ(byName[c.tool]["required"], c.required) << c.tool;
     EXPECT_EQ(byName["status"]["properties"], nlohmann::json::object());
@@ -118,6 +122,31 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "clips",
                                                "transcript",
                                                "status",
+                                               "stacks",
+                                               "create_stack",
+                                               "delete_stack",
+                                               "add_range",
+                                               "set_ranges",
+                                               "reorder_ranges",
+                                               "move_ranges",
+                                               "remove_ranges",
+                                               "chapters",
+                                               "add_moment",
+                                               "set_moment",
+                                               "remove_moment",
+                                               "set_moments",
+                                               "remove_moments",
+                                               "prep_notice",
+                                               "stacks_on_index",
+                                               "suggested_rejects",
+                                               "claim_ranges",
+                                               "set_rejected",
+                                               "add_tags",
+                                               "remove_tags",
+                                               "add_annotation",
+                                               "notes",
+                                               "set_annotation",
+                                               "remove_annotation",
                                                "start_voice_note",
                                                "voice_note_status",
                                                "finish_voice_note",
@@ -147,8 +176,14 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "merge_people",
                                                "remove_person",
                                                "face_review",
-                                               "review_faces"}));
-    EXPECT_FALSE(MCPTools::owns("add_range"));
+                                               "review_faces",
+                                               "add_brief",
+                                               "day",
+                                               "shots_between",
+                                               "spoken",
+                                               "look_alikes",
+                                               "best_of_day"}));
+    EXPECT_FALSE(MCPTools::owns("failed_clips"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/coverage/project_moments.h"
+#include "core/stacks/stack_commands.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio.h"
 #include "core/studio/studio_error.h"
@@ -19,11 +20,6 @@ namespace {
 
 Moment ownMoment(const MomentRow& row) {
     return {MomentPack::ownID(row.id), row.name, row.query, row.chapter, row.policy, std::nullopt};
-}
-
-void stacksChanged(Studio& studio) {
-    ++studio.stacksGeneration;
-    if (studio.onStacksChanged) studio.onStacksChanged();
 }
 
 // The row with the id an own key names, among the project's rows.

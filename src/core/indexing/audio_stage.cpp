@@ -248,18 +248,9 @@ void enqueueAudioClip(Indexer& indexer, ClipID id) {
 
 void indexAudio(Indexer& indexer, ClipID id) {
     if (!indexer.audio) return;
-    std::optional<Clip> loaded;
-    try {
-        loaded = clip(*indexer.store, id);
-    } catch (...) {
-        return;
-    }
+    const std::optional<Clip> loaded = clipQuietly(indexer, id);
     if (!loaded) return;
-    bool claimed = false;
-    try {
-        claimed = claim(*indexer.store, id, indexer.me, indexer.clock.wall());
-    } catch (...) {}
-    if (!claimed) {
+    if (!claimQuietly(indexer, id)) {
         bool here = false;
         try {
             here = heldInThisProcess(*indexer.store, id, indexer.me, indexer.clock.wall());

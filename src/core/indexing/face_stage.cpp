@@ -106,18 +106,9 @@ void pumpFaces(Indexer& indexer, std::stop_token stop) {
 
 void indexFaces(Indexer& indexer, ClipID id) {
     if (!indexer.faces) return;
-    std::optional<Clip> loaded;
-    try {
-        loaded = clip(*indexer.store, id);
-    } catch (...) {
-        return;
-    }
+    const std::optional<Clip> loaded = clipQuietly(indexer, id);
     if (!loaded) return;
-    bool claimed = false;
-    try {
-        claimed = claim(*indexer.store, id, indexer.me, indexer.clock.wall());
-    } catch (...) {}
-    if (!claimed) {
+    if (!claimQuietly(indexer, id)) {
         countClip(indexer);
         emitProgress(indexer);
         return;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/footage/volume_identity.h"
+#include "core/indexing/stage_support.h"
 #include "store/clips.h"
 #include "store/upkeep.h"
 #include "store/usage.h"
@@ -38,10 +39,7 @@ void tuneForVolume(Indexer& indexer) {
         return state.queue.front();
     });
     if (!first) return;
-    std::optional<Clip> loaded;
-    try {
-        loaded = clip(*indexer.store, *first);
-    } catch (...) {}
+    const std::optional<Clip> loaded = clipQuietly(indexer, *first);
     if (!loaded) return;
     const std::string volume = tuningVolume(loaded->path);
     LaneTuner tuner;

@@ -102,15 +102,8 @@ void pumpSpeakers(Indexer& indexer, std::stop_token stop) {
 
 void speakerClip(Indexer& indexer, ClipID id) {
     if (!indexer.speakers) return;
-    std::optional<Clip> loaded;
-    try {
-        loaded = clip(*indexer.store, id);
-    } catch (...) {}
-    bool claimed = false;
-    if (loaded) try {
-            claimed = claim(*indexer.store, id, indexer.me, indexer.clock.wall());
-        } catch (...) {}
-    if (claimed) {
+    const std::optional<Clip> loaded = clipQuietly(indexer, id);
+    if (loaded && claimQuietly(indexer, id)) {
         speakersOfClip(indexer, *loaded, *indexer.speakers);
         releaseClaim(indexer, id);
     }

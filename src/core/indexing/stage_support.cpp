@@ -5,6 +5,7 @@
 #include "core/indexing/pausing.h"
 #include "core/indexing/progress.h"
 #include "store/claims.h"
+#include "store/clips.h"
 
 namespace tarnix {
 
@@ -53,6 +54,22 @@ void emitProgress(Indexer& indexer) {
     const LaneTuner::Instant now = indexer.clock.now();
     indexer.withState(
         [&](Indexer::State& state) { emitTo(state, IndexEvent{IndexEvent::Progress{progressAt(state, now)}}); });
+}
+
+std::optional<Clip> clipQuietly(Indexer& indexer, ClipID id) {
+    try {
+        return clip(*indexer.store, id);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool claimQuietly(Indexer& indexer, ClipID id) {
+    try {
+        return claim(*indexer.store, id, indexer.me, indexer.clock.wall());
+    } catch (...) {
+        return false;
+    }
 }
 
 void releaseClaim(Indexer& indexer, ClipID id) {

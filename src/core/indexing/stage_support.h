@@ -32,6 +32,14 @@ void drainQueue(Indexer& indexer, std::deque<ClipID> Indexer::State::*queue,
 
 void emitProgress(Indexer& indexer);
 
+// The clip's row; none when it is gone or the store cannot be read, and the
+// stage leaves the clip for a later pass.
+std::optional<Clip> clipQuietly(Indexer& indexer, ClipID id);
+
+// Whether this process now holds the clip's claim; a store that cannot be
+// written counts as another process holding it.
+bool claimQuietly(Indexer& indexer, ClipID id);
+
 // An unreleased claim lapses a minute after its last heartbeat, so a failed
 // release is dropped.
 void releaseClaim(Indexer& indexer, ClipID id);

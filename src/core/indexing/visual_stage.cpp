@@ -204,21 +204,13 @@ bool handleFailure(Indexer& indexer, const Clip& asLoaded, std::exception_ptr er
 } // namespace
 
 bool indexVisual(Indexer& indexer, ClipID id, std::stop_token stop) {
-    std::optional<Clip> loaded;
-    try {
-        loaded = clip(*indexer.store, id);
-    } catch (...) {
-        return false;
-    }
+    const std::optional<Clip> loaded = clipQuietly(indexer, id);
     if (!loaded) return false;
     if (refreshPaused(indexer)) {
         indexer.withState([&](Indexer::State& state) { requeueAtFront(state, id); });
         return false;
     }
-    bool claimed = false;
-    try {
-        claimed = claim(*indexer.store, id, indexer.me, indexer.clock.wall());
-    } catch (...) {}
+    bool claimed = claimQuietly(indexer, id);
     // Another process may have indexed the clip between the load and the
     // claim; its row is read again under the claim so that no clip is
     // indexed twice.

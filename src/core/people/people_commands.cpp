@@ -22,10 +22,6 @@ namespace tarnix {
 
 namespace {
 
-void requireName(const std::string& name) {
-    if (!Person::isValid(name)) throw StudioError(StudioError::Case::invalidPersonName);
-}
-
 // What a person's removal takes with it and its undo brings back: the
 // person rows, who their faces and turns were, and the "not this person"
 // marks that go with a deleted person.
@@ -53,8 +49,34 @@ struct Removal {
 
 } // namespace
 
+void requirePersonName(const std::string& name) {
+    if (!Person::isValid(name)) throw StudioError(StudioError::Case::invalidPersonName);
+}
+
+void registerPeopleUndo(Studio& studio, const std::string& undoName, std::function<void(StudioStore&)> redo,
+                        std::function<void(StudioStore&)> undo) {
+    registerUndo(studio, UndoStep{undoName,
+                                  [&studio, undo = std::move(undo)] {
+                                      undo(*studio.store);
+                                      refreshVoices(studio);
+                                  },
+                                  [&studio, redo = std::move(redo)] {
+                                      redo(*studio.store);
+                                      refreshVoices(studio);
+                                  },
+                                  {},
+                                  {}});
+}
+
+void applyPeopleEdit(Studio& studio, const std::string& undoName, std::function<void(StudioStore&)> redo,
+                     std::function<void(StudioStore&)> undo) {
+    redo(*studio.store);
+    refreshVoices(studio);
+    registerPeopleUndo(studio, undoName, std::move(redo), std::move(undo));
+}
+
 Person namePerson(Studio& studio, const std::vector<FaceID>& faces, const std::string& name) {
-    requireName(name);
+    requirePersonName(name);
     return runCommand(studio, "name_person", countDetail(Person::clean(name) + " ", faces.size()), [&] {
         StudioStore& store = *studio.store;
         const std::vector<FaceAssignmentEntry> snapshot = faceAssignments(store, faces);
@@ -75,25 +97,21 @@ Person assignToNamedPerson(Studio& studio, const std::string& name, const std::s
     const bool created = !existing;
     assign(store, person.id);
     refreshVoices(studio);
-    registerUndo(studio, UndoStep{undoName,
-                                  [&studio, restore, created, person] {
-                                      restore(*studio.store);
-                                      if (created) deletePerson(*studio.store, person.id);
-                                      refreshVoices(studio);
-                                  },
-                                  [&studio, assign, created, person] {
-                                      if (created)
-                                          insertPerson(*studio.store, person.name, person.id, person.createdAt);
-                                      assign(*studio.store, person.id);
-                                      refreshVoices(studio);
-                                  },
-                                  {},
-                                  {}});
+    registerPeopleUndo(
+        studio, undoName,
+        [assign, created, person](StudioStore& to) {
+            if (created) insertPerson(to, person.name, person.id, person.createdAt);
+            assign(to, person.id);
+        },
+        [restore, created, person](StudioStore& to) {
+            restore(to);
+            if (created) deletePerson(to, person.id);
+        });
     return person;
 }
 
 void setPerson(Studio& studio, PersonID id, const std::string& name) {
-    requireName(name);
+    requirePersonName(name);
     StudioStore& store = *studio.store;
     const std::optional<Person> current = person(store, id);
     if (!current) return;
@@ -101,20 +119,9 @@ void setPerson(Studio& studio, PersonID id, const std::string& name) {
         return mergePeople(studio, {id}, holder->id);
     if (canonicallyEqual(current->name, name)) return;
     runCommand(studio, "set_person", Person::clean(name), [&] {
-        renamePerson(store, id, name);
-        refreshVoices(studio);
-        const std::string old = current->name;
-        registerUndo(studio, UndoStep{"Rename Person",
-                                      [&studio, id, old] {
-                                          renamePerson(*studio.store, id, old);
-                                          refreshVoices(studio);
-                                      },
-                                      [&studio, id, name] {
-                                          renamePerson(*studio.store, id, name);
-                                          refreshVoices(studio);
-                                      },
-                                      {},
-                                      {}});
+        applyPeopleEdit(
+            studio, "Rename Person", [id, name](StudioStore& to) { renamePerson(to, id, name); },
+            [id, old = current->name](StudioStore& to) { renamePerson(to, id, old); });
     });
 }
 
@@ -129,19 +136,9 @@ void mergePeople(Studio& studio, const std::vector<PersonID>& people, PersonID i
         for (PersonID id : others)
             if (std::optional<Person> found = person(store, id)) records.push_back(std::move(*found));
         const Removal removal = Removal::read(store, std::move(records));
-        mergePeople(store, others, into);
-        refreshVoices(studio);
-        registerUndo(studio, UndoStep{"Merge People",
-                                      [&studio, removal] {
-                                          removal.restore(*studio.store);
-                                          refreshVoices(studio);
-                                      },
-                                      [&studio, others, into] {
-                                          mergePeople(*studio.store, others, into);
-                                          refreshVoices(studio);
-                                      },
-                                      {},
-                                      {}});
+        applyPeopleEdit(
+            studio, "Merge People", [others, into](StudioStore& to) { mergePeople(to, others, into); },
+            [removal](StudioStore& to) { removal.restore(to); });
     });
 }
 
@@ -151,19 +148,9 @@ void removePerson(Studio& studio, PersonID id) {
     if (!found) return;
     runCommand(studio, "remove_person", found->key(), [&] {
         const Removal removal = Removal::read(store, {*found});
-        deletePerson(store, id);
-        refreshVoices(studio);
-        registerUndo(studio, UndoStep{"Delete Person",
-                                      [&studio, removal] {
-                                          removal.restore(*studio.store);
-                                          refreshVoices(studio);
-                                      },
-                                      [&studio, id] {
-                                          deletePerson(*studio.store, id);
-                                          refreshVoices(studio);
-                                      },
-                                      {},
-                                      {}});
+        applyPeopleEdit(
+            studio, "Delete Person", [id](StudioStore& to) { deletePerson(to, id); },
+            [removal](StudioStore& to) { removal.restore(to); });
     });
 }
 
@@ -172,19 +159,10 @@ void setFacePerson(Studio& studio, const std::vector<FaceID>& faces, std::option
     runCommand(studio, "set_face_person", countDetail("", faces.size()), [&] {
         StudioStore& store = *studio.store;
         const std::vector<FaceAssignmentEntry> snapshot = faceAssignments(store, faces);
-        assignFacesToPerson(store, faces, person);
-        refreshVoices(studio);
-        registerUndo(studio, UndoStep{person ? "Assign Face" : "Not This Person",
-                                      [&studio, snapshot] {
-                                          writeFaceAssignments(*studio.store, snapshot);
-                                          refreshVoices(studio);
-                                      },
-                                      [&studio, faces, person] {
-                                          assignFacesToPerson(*studio.store, faces, person);
-                                          refreshVoices(studio);
-                                      },
-                                      {},
-                                      {}});
+        applyPeopleEdit(
+            studio, person ? "Assign Face" : "Not This Person",
+            [faces, person](StudioStore& to) { assignFacesToPerson(to, faces, person); },
+            [snapshot](StudioStore& to) { writeFaceAssignments(to, snapshot); });
     });
 }
 

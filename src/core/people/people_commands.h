@@ -20,6 +20,15 @@ namespace tarnix {
 
 // Names a group of faces, joining the person who has that name already;
 // with 3 faces or more, those unlike the group's centre are left out.
+// Throws the studio's invalid-name error for a name no person may have.
+void requirePersonName(const std::string& name);
+// Registers a people edit's undo step; voices are refreshed after undo and
+// redo alike, since whose voice is whose follows who is who.
+void registerPeopleUndo(Studio& studio, const std::string& undoName, std::function<void(StudioStore&)> redo,
+                        std::function<void(StudioStore&)> undo);
+// Applies `redo` now, refreshes the voices and registers the undo step.
+void applyPeopleEdit(Studio& studio, const std::string& undoName, std::function<void(StudioStore&)> redo,
+                     std::function<void(StudioStore&)> undo);
 // Answers the person as found or created.
 Person namePerson(Studio& studio, const std::vector<FaceID>& faces, const std::string& name);
 // The shared body of naming faces or voices: hands what `assign` assigns to

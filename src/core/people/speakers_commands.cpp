@@ -9,8 +9,6 @@
 #include "core/people/voice_matcher.h"
 #include "core/people/voice_sweep.h"
 #include "core/studio/command_runner.h"
-#include "core/studio/studio_error.h"
-#include "core/studio/undo.h"
 #include "store/clips.h"
 #include "store/people.h"
 #include "store/speaker_turns.h"
@@ -61,7 +59,7 @@ std::vector<VoicedTurn> speakers(Studio& studio, ClipID id) {
 }
 
 Person nameSpeaker(Studio& studio, const std::vector<SpeakerTurnID>& turns, const std::string& name) {
-    if (!Person::isValid(name)) throw StudioError(StudioError::Case::invalidPersonName);
+    requirePersonName(name);
     return runCommand(studio, "name_speaker", countDetail(Person::clean(name) + " ", turns.size()), [&] {
         StudioStore& store = *studio.store;
         const std::vector<TurnAssignmentEntry> snapshot = turnAssignments(store, turns);
@@ -77,19 +75,10 @@ void setSpeakerPerson(Studio& studio, const std::vector<SpeakerTurnID>& turns, s
     runCommand(studio, "set_speaker_person", countDetail("", turns.size()), [&] {
         StudioStore& store = *studio.store;
         const std::vector<TurnAssignmentEntry> snapshot = turnAssignments(store, turns);
-        assignTurnsToPerson(store, turns, person);
-        refreshVoices(studio);
-        registerUndo(studio, UndoStep{person ? "Assign Voice" : "Not This Voice",
-                                      [&studio, snapshot] {
-                                          writeTurnAssignments(*studio.store, snapshot);
-                                          refreshVoices(studio);
-                                      },
-                                      [&studio, turns, person] {
-                                          assignTurnsToPerson(*studio.store, turns, person);
-                                          refreshVoices(studio);
-                                      },
-                                      {},
-                                      {}});
+        applyPeopleEdit(
+            studio, person ? "Assign Voice" : "Not This Voice",
+            [turns, person](StudioStore& to) { assignTurnsToPerson(to, turns, person); },
+            [snapshot](StudioStore& to) { writeTurnAssignments(to, snapshot); });
     });
 }
 

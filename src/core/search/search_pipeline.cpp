@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <system_error>
 
+#include "core/people/speakers_commands.h"
 #include "core/search/default_filters.h"
 #include "core/search/feedback_commands.h"
 #include "core/search/index_loader.h"
@@ -79,6 +82,13 @@ std::unordered_map<ClipID, std::vector<double>> peopleSeen(Studio& studio, const
     }
 }
 
+// Whatever the operator.
+bool filtersOn(const ParsedQuery& parsed, std::initializer_list<std::string_view> attributes) {
+    return std::any_of(parsed.predicates.begin(), parsed.predicates.end(), [&](const FilterPredicate& predicate) {
+        return std::find(attributes.begin(), attributes.end(), predicate.attribute) != attributes.end();
+    });
+}
+
 } // namespace
 
 const std::unordered_map<ClipID, std::int64_t>& loadDuplicatePreference(Studio& studio, const SearchIndex& index) {
@@ -108,10 +118,11 @@ SearchResponse runSearch(Studio& studio, const std::optional<std::vector<Project
                          const SearchScope& scope, const ParsedQuery& parsed, const RankingOptions& options,
                          const SearchFeedback& feedback, std::int64_t limit, std::int64_t offset, ResultUnit unit) {
     const std::vector<ProjectID> searched = projects ? *projects : projectsInScope(*studio.store, scope);
+    // Who speaks comes from the last sweep of the speaker turns; one that is
+    // behind them would filter on voices matched before the latest turns.
+    if (filtersOn(parsed, {Attribute::speaker, Attribute::person})) ensureVoicesCurrent(studio);
     const SearchIndex& index = loadedIndex(studio, searched);
-    if (std::any_of(parsed.predicates.begin(), parsed.predicates.end(),
-                    [](const FilterPredicate& predicate) { return predicate.attribute == Attribute::suggested; }))
-        rejectSuggestions(studio, searched);
+    if (filtersOn(parsed, {Attribute::suggested})) rejectSuggestions(studio, searched);
     if (index.empty()) return SearchResponse({}, {}, 0);
     RankInputs inputs;
     // Not a copy, which would cost a copy of every entry's record: the whole

@@ -38,8 +38,11 @@ void registerStep(Studio& studio, const UndoStep& step) {
     const bool grouping = !manager.isUndoing() && !manager.isRedoing();
     if (grouping) manager.beginGroup();
     manager.registerHandler([&studio, step] { performUndo(studio, step); });
+    // The inverse an undo or redo builds keeps the name of the step it
+    // replays, which for a group of steps is none of its parts' names.
+    if (!grouping) return;
     manager.setActionName(step.actionName);
-    if (grouping) manager.endGroup();
+    manager.endGroup();
 }
 
 void performUndo(Studio& studio, const UndoStep& step) {

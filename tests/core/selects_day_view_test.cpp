@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "core/footage/day_sheet.h"
+#include "core/selects/day_view.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "store/rules.h"
 #include "store/shots.h"
 #include "studio_fixture.h"
 
 namespace tarnix::testing {
 namespace {
 
-struct DaySheetCommandTest : ::testing::Test {
+struct DayViewTest : ::testing::Test {
     void SetUp() override { quietLogs(); }
 
     StudioService service;
@@ -31,22 +32,29 @@ struct DaySheetCommandTest : ::testing::Test {
     }
 };
 
-TEST_F(DaySheetCommandTest, LaysOutTheClipsTheIndexHoldsWithoutPhotos) {
+TEST_F(DayViewTest, LaysOutTheClipsTheIndexHoldsWithoutPhotosOrExcludedClips) {
     constexpr double ten = 1714557600; // 2024-05-01 10:00 UTC
     const ClipID camera = clipOf("a.mov", MediaKind::video, "FX6", ten, 2);
     clipOf("b.wav", MediaKind::audio, std::nullopt, ten + 300, 1);
     clipOf("c.jpg", MediaKind::photo, std::nullopt, ten, 1);
     clipOf("d.mov", MediaKind::video, "FX6", ten, 0);
     clipOf("e.mov", MediaKind::video, std::nullopt, std::nullopt, 1);
+    setExcluded(store, true, std::nullopt, clipOf("f.mov", MediaKind::video, "FX6", ten, 3));
+    // A clip whose shots are all rejected still lies on its lane, every shot counted.
+    const ClipID rejected = clipOf("g.mov", MediaKind::video, "FX6", ten + 600, 2);
+    std::vector<ShotID> ids;
+    for (const Shot& shot : shots(store, rejected)) ids.push_back(shot.id);
+    setShotsRejected(store, ids, true);
 
     const std::optional<DaySheet> sheet = day(studio, project, std::nullopt);
     ASSERT_TRUE(sheet);
     ASSERT_EQ(sheet->lanes.size(), 2u);
     EXPECT_EQ(sheet->lanes[0].name, "FX6");
     EXPECT_FALSE(sheet->lanes[0].model);
-    ASSERT_EQ(sheet->lanes[0].clips.size(), 1u);
+    ASSERT_EQ(sheet->lanes[0].clips.size(), 2u);
     EXPECT_EQ(sheet->lanes[0].clips[0].clip, camera);
-    EXPECT_EQ(sheet->lanes[0].shotCount(), 2);
+    EXPECT_EQ(sheet->lanes[0].clips[1].clip, rejected);
+    EXPECT_EQ(sheet->lanes[0].shotCount(), 4);
     EXPECT_EQ(sheet->lanes[1].name, "Sound");
     EXPECT_EQ(sheet->untimed, 1);
 

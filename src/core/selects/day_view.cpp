@@ -1,4 +1,4 @@
-#include "core/footage/day_sheet.h"
+#include "core/selects/day_view.h"
 
 #include <unordered_map>
 #include <unordered_set>

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "domain/base/error.h"
+
+namespace tarnix {
+
+// Why a document cannot go where it was asked to; what() is the sentence
+// shown.
+class ExportDestinationError : public Error {
+public:
+    enum class Case { notDocumentPath, noFolder, symbolicLink, notRegularFile };
+
+    explicit ExportDestinationError(Case which);
+
+    Case which() const { return case_; }
+
+    static std::string_view message(Case which);
+
+private:
+    Case case_;
+};
+
+// A destination is a path taken as given from a window or a tool, and
+// nothing confines it: only an absolute path ending in ".fcpxml" or ".xml"
+// whose folder exists is taken, and only a new file or a regular file is
+// replaced, never a symbolic link or anything it points to. Throws
+// ExportDestinationError; touches nothing.
+void checkDestination(const std::filesystem::path& destination);
+
+// Writes the text whole or not at all: into a new file beside the
+// destination, flushed to the disk, then renamed over it. Checks the
+// destination first; throws ExportDestinationError or the file system's
+// std::system_error, leaving no file of its own behind.
+void writeDocument(const std::filesystem::path& destination, const std::string& text);
+
+} // namespace tarnix

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/stacks/select_outcomes.h"
+#include "core/studio/studio.h"
+#include "domain/base/id.h"
+#include "domain/clip.h"
+#include "domain/export_options.h"
+#include "domain/shot.h"
+#include "domain/stack.h"
+#include "domain/take_ranking.h"
+#include "export/fcpxml_item.h"
+#include "store/moment_row.h"
+
+namespace tarnix {
+
+// A select of a stack with the shot it is on and that shot's clip.
+struct StackItem {
+    Range range;
+    Clip clip;
+    Shot shot;
+
+    bool operator==(const StackItem&) const = default;
+};
+
+// The stack's selects in their order; a select whose shot or clip is gone
+// is left out, and a stack that is gone has none. Not a command. Throws the
+// store's errors.
+std::vector<StackItem> items(Studio& studio, StackID stack);
+
+// The timelines of an export and the selects that went into them.
+struct StackTimelines {
+    std::vector<FCPXML::Timeline> timelines;
+    std::vector<SelectMoment> exported;
+};
+
+// One timeline per stack that has selects, in the order given (a stack
+// named twice comes twice, one that is gone is skipped), each select with
+// its notes, moment, section, part of the day and, as the options ask, the
+// other cameras of its moment, its multicam clip and its other takes and
+// lines. The index, the sync rows, the parts of the day and the moments are
+// read once per project, not once per select. Throws the store's, the
+// index's and the found groups' errors.
+StackTimelines stackTimelines(Studio& studio, const std::vector<StackID>& stacks, const ExportOptions& options);
+
+// The other takes and lines of a select as sources, numbered on from 2 in
+// the order given: "Take <n>" and "Line <n>". The select itself and other
+// cameras are left out.
+std::vector<FCPXML::Source> alternateSources(const std::vector<Alternate>& alternates);
+
+// The body of "export_stack": the stacks' timelines written whole to the
+// destination in the format's document, after which the exported selects of
+// preparation are logged as kept. Throws ExportDestinationError for a destination that
+// cannot be written, FCPXML::ExportError emptyStack when no stack has a
+// select, DrivesNeeded for offline media, and the store's, the index's and
+// the file system's errors; a failed export writes no file and logs nothing.
+void performStackExport(Studio& studio, const std::vector<StackID>& stacks, const ExportOptions& options,
+                        ExportFormat format, const std::filesystem::path& destination);
+
+// The name of a moment key: an own moment ("own/<row id>") by the project's
+// rows, any other by the built-in packs; none when nothing has it.
+std::optional<std::string> momentName(const std::string& key, const std::vector<MomentRow>& ownMoments);
+
+} // namespace tarnix

@@ -1,0 +1,100 @@
+#include "serve/tools/stacks_tools.h"
+
+#include "core/stacks/range_arrangement.h"
+#include "core/stacks/range_commands.h"
+#include "core/stacks/stack_commands.h"
+#include "store/stacks.h"
+
+namespace tarnix::MCPTools {
+
+namespace {
+
+nlohmann::json stacksTool(const nlohmann::json& arguments, Studio& studio) {
+    nlohmann::json listed = nlohmann::json::array();
+    for (const Stack& stack : stacks(studio, ProjectID(requiredInt(arguments, "project"))))
+        listed.push_back({{"id", stack.id.raw},
+                          {"name", stack.name},
+                          {"position", stack.position},
+                          {"items", ranges(*studio.store, stack.id).size()}});
+    return {{"stacks", listed}};
+}
+
+nlohmann::json createStackTool(const nlohmann::json& arguments, Studio& studio) {
+    const ProjectID project(requiredInt(arguments, "project"));
+    const std::string name = requiredString(arguments, "name");
+    const Stack stack = createStack(studio, project, name);
+    return {{"id", stack.id.raw}, {"name", stack.name}};
+}
+
+nlohmann::json addRangeTool(const nlohmann::json& arguments, Studio& studio) {
+    const StackID stack(requiredInt(arguments, "stack"));
+    const ShotID shot(requiredInt(arguments, "shot"));
+    const double in = requiredNumber(arguments, "in");
+    const double out = requiredNumber(arguments, "out");
+    // No query: a select added by an assistant says nothing about a search.
+    const Range added = addRange(studio, stack, shot, in, out, std::nullopt);
+    return {{"id", added.id.raw}, {"in", added.range.start}, {"out", added.range.end}, {"position", added.position}};
+}
+
+nlohmann::json reorderRangesTool(const nlohmann::json& arguments, Studio& studio) {
+    const auto selects = requiredIDs<RangeID>(arguments, "ranges");
+    const StackID stack(requiredInt(arguments, "stack"));
+    const std::int64_t position = requiredInt(arguments, "position");
+    reorderRanges(studio, selects, stack, position);
+    return ok();
+}
+
+nlohmann::json moveRangesTool(const nlohmann::json& arguments, Studio& studio) {
+    const auto selects = requiredIDs<RangeID>(arguments, "ranges");
+    const StackID target(requiredInt(arguments, "stack"));
+    moveRanges(studio, selects, target, optionalInt(arguments, "position"));
+    return ok();
+}
+
+nlohmann::json setRangesTool(const nlohmann::json& arguments, Studio& studio) {
+    const nlohmann::json& given = requiredObjects(arguments, "changes", "a non-empty array of {range, in, out}");
+    std::vector<RangeChange> changes;
+    for (const nlohmann::json& change : given) {
+        const RangeID range(requiredInt(change, "range"));
+        const double in = requiredNumber(change, "in");
+        const double out = requiredNumber(change, "out");
+        changes.push_back({range, in, out});
+    }
+    setRanges(studio, changes);
+    return {{"ok", true}, {"ranges", changes.size()}};
+}
+
+nlohmann::json deleteStackTool(const nlohmann::json& arguments, Studio& studio) {
+    deleteStack(studio, StackID(requiredInt(arguments, "stack")));
+    return ok();
+}
+
+nlohmann::json removeRangesTool(const nlohmann::json& arguments, Studio& studio) {
+    removeRanges(studio, requiredIDs<RangeID>(arguments, "ranges"));
+    return ok();
+}
+
+nlohmann::json claimRangesTool(const nlohmann::json& arguments, Studio& studio) {
+    const auto selects = requiredIDs<RangeID>(arguments, "ranges");
+    claimRanges(studio, selects);
+    return {{"ok", true}, {"ranges", selects.size()}};
+}
+
+} // namespace
+
+Area stacksTools() {
+    static constexpr Tool tools[] = {
+        {"stacks", stacksTool},
+        {"create_stack", createStackTool},
+        {"add_range", addRangeTool},
+        {"reorder_ranges", reorderRangesTool},
+        {"move_ranges", moveRangesTool},
+        {"set_ranges", setRangesTool},
+        {"delete_stack", deleteStackTool},
+        {"remove_ranges", removeRangesTool},
+        {"claim_ranges", claimRangesTool},
+    };
+    return tools;
+}
+
+} // namespace tarnix::MCPTools

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "core/coverage/project_moments.h"
+#include "serve/mcp_tools.h"
+#include "serve/tool_encoders.h"
+#include "serve_fixture.h"
+#include "store/moments.h"
+#include "store/projects.h"
+#include "store/settings.h"
+
+namespace tarnix::testing {
+namespace {
+
+// A project's Coverage read and edited through the tools.
+struct CoverageToolsTest : ::testing::Test {
+    void SetUp() override { quietLogs(); }
+
+    ServerFixture server;
+    Studio& studio = server.service.studio;
+    StudioStore& store = *server.service.store;
+    ProjectID project = createProject(store, "Shoot", {}, true).id;
+
+    nlohmann::json call(std::string_view name, nlohmann::json arguments) {
+        arguments["project"] = project.raw;
+        return MCPTools::call(name, arguments, studio);
+    }
+
+    std::string refusal(std::string_view name, nlohmann::json arguments) {
+        try {
+            call(name, std::move(arguments));
+            return "";
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+    }
+
+    nlohmann::json listed(const std::string& key) {
+        for (const Moment& each : coverageMoments(studio, project))
+            if (each.key == key) return MCPTools::momentJSON(each);
+        return nullptr;
+    }
+};
+
+TEST_F(CoverageToolsTest, AddMomentClampsItsLimitAndPassesTheGivenWords) {
+    struct Case {
+        nlohmann::json limit;
+        std::int64_t passed;
+    };
+    const Case cases[] = {{0, 1}, {-3, 1}, {1, 1}, {2, 2}, {2.5, 6}, {"3", 6}, {nullptr, 6}};
+    for (const Case& c : cases) {
+        const nlohmann::json added = call("add_moment", {{"name", "Toast"}, {"limit", c.limit}});
+        EXPECT_EQ(added["limit"], c.passed) << c.limit;
+        EXPECT_EQ(added["query"], "Toast");
+    }
+    const nlohmann::json added = call("add_moment", {{"name", "Speech"}, {"query", ""}, {"chapter", ""}});
+    EXPECT_EQ(added["chapter"], "");
+    EXPECT_EQ(added["own"], true);
+    EXPECT_EQ(refusal("add_moment", {{"limit", 3}}), "name is required and must be a non-empty string");
+    EXPECT_EQ(refusal("add_moment", {{"name", " \n"}}), "a moment needs a name");
+}
+
+TEST_F(CoverageToolsTest, SetMomentOverlaysOnlyTheGivenFields) {
+    const nlohmann::json own = call("add_moment", {{"name", "Toast"}, {"chapter", "reception"}, {"limit", 3}});
+    const std::string key = own["key"];
+    nlohmann::json edited = call("set_moment", {{"moment", key}, {"chapter", ""}, {"limit", 0}});
+    nlohmann::json expected = own;
+    expected["chapter"] = nullptr;
+    expected["limit"] = 1;
+    EXPECT_EQ(edited, expected);
+    EXPECT_EQ(listed(key), expected);
+
+    edited = call("set_moment", {{"moment", "core/wide"}, {"name", "Wides"}});
+    EXPECT_EQ(edited["name"], "Wides");
+    EXPECT_EQ(listed("core/wide"), edited);
+
+    const std::vector<MomentRow> before = moments(store, project);
+    EXPECT_EQ(refusal("set_moment", {{"moment", "core/nothing"}, {"name", "x"}}),
+              "no moment core/nothing in this project");
+    EXPECT_EQ(moments(store, project), before);
+}
+
+TEST_F(CoverageToolsTest, SetMomentsEditsTheDistinctRowsAsked) {
+    const nlohmann::json answer = call(
+        "set_moments",
+        {{"moments", {"core/wide", "core/details", "core/wide"}}, {"takes", "all"}, {"angles", "All"}, {"limit", 2}});
+    ASSERT_EQ(answer["moments"].size(), 2u);
+    for (const nlohmann::json& moment : answer["moments"]) {
+        EXPECT_EQ(moment["takes"], "all");
+        EXPECT_EQ(moment["angles"], "best");
+        EXPECT_EQ(moment["limit"], 2);
+        EXPECT_EQ(listed(moment["key"]), moment);
+    }
+    EXPECT_EQ(studio.undoManager.undoActionName(), "Edit Moments");
+
+    const std::vector<MomentRow> before = moments(store, project);
+    EXPECT_EQ(refusal("set_moments", {{"moments", {"core/wide", "core/nothing"}}, {"limit", 4}}),
+              "not every moment is in this project");
+    EXPECT_EQ(moments(store, project), before);
+}
+
+TEST_F(CoverageToolsTest, RemovingAndBriefsAnswerAsTheirCommandsDo) {
+    const std::string toast = call("add_moment", {{"name", "Toast"}})["key"];
+    EXPECT_EQ(call("remove_moments", {{"moments", {toast, "core/wide"}}}), MCPTools::ok());
+    EXPECT_EQ(studio.undoManager.undoActionName(), "Remove Moments");
+    EXPECT_EQ(call("remove_moment", {{"moment", "core/details"}}), MCPTools::ok());
+    EXPECT_EQ(listed("core/details"), nullptr);
+    EXPECT_EQ(refusal("remove_moments", {{"moments", {"core/nothing"}}}), "this project has no such moment");
+
+    const nlohmann::json brief = call("add_brief", {{"text", "- Aerials x2\n- Ring box"}});
+    ASSERT_EQ(brief["moments"].size(), 2u);
+    EXPECT_EQ(brief["moments"][0]["limit"], 2);
+    EXPECT_EQ(brief["moments"][1]["name"], "Ring box");
+    EXPECT_EQ(call("chapters", nlohmann::json::object()), (nlohmann::json{{"chapters", nlohmann::json::array()}}));
+}
+
+TEST_F(CoverageToolsTest, TheStudioSwitchesReadTheirSettings) {
+    EXPECT_EQ(MCPTools::call("stacks_on_index", {}, studio), (nlohmann::json{{"enabled", nullptr}}));
+    EXPECT_EQ(MCPTools::call("prep_notice", {}, studio), (nlohmann::json{{"enabled", true}}));
+    setStacksOnIndex(store, false);
+    setPrepNotice(store, false);
+    EXPECT_EQ(MCPTools::call("stacks_on_index", {}, studio), (nlohmann::json{{"enabled", false}}));
+    EXPECT_EQ(MCPTools::call("prep_notice", {}, studio), (nlohmann::json{{"enabled", false}}));
+}
+
+} // namespace
+} // namespace tarnix::testing

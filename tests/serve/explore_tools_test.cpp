@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "serve/mcp_tools.h"
+#include "serve_fixture.h"
+#include "store/clips.h"
+#include "store/projects.h"
+#include "store/shots.h"
+#include "store/transcripts.h"
+
+namespace tarnix::testing {
+namespace {
+
+constexpr double ten = 1714557600; // 2024-05-01 10:00 UTC
+
+StudioAdapters wordAdapters() {
+    StudioAdapters adapters = plainAdapters();
+    adapters.embedder = std::make_shared<WordEmbedder>(std::vector<std::string>{"beautiful"});
+    return adapters;
+}
+
+// A project explored through the tools.
+struct ExploreToolsTest : ::testing::Test {
+    void SetUp() override { quietLogs(); }
+
+    StudioService service{wordAdapters()};
+    Studio& studio = service.studio;
+    StudioStore& store = *service.store;
+    ProjectID project = createProject(store, "Shoot", {}, true).id;
+
+    // An indexed clip of two shots of 5 s, recorded at `recorded` when given.
+    std::vector<Shot> addClip(const std::string& name, std::optional<double> recorded) {
+        return addClipTo(project, name, recorded);
+    }
+
+    std::vector<Shot> addClipTo(ProjectID to, const std::string& name, std::optional<double> recorded) {
+        const ClipID clip = tarnix::addClip(store, to, "/footage/" + name, std::nullopt, MediaKind::video, 1)->id;
+        updateClipProbe(store, clip, 10, 25, 16, 16, MediaKind::video, true, std::nullopt,
+                        recorded ? std::optional<Date>(Date{*recorded}) : std::nullopt);
+        std::vector<float> vector(StudioStore::vectorValues, 0.0f);
+        vector[0] = 1;
+        auto written = replaceShots(store, clip, {{{0, 5}, 0, vector}, {{5, 10}, 5, vector}});
+        setIndexState(store, clip, IndexState::indexed, std::nullopt);
+        return written;
+    }
+
+    nlohmann::json call(std::string_view name, nlohmann::json arguments) {
+        return MCPTools::call(name, arguments, studio);
+    }
+
+    std::string refusal(std::string_view name, nlohmann::json arguments) {
+        try {
+            call(name, std::move(arguments));
+            return "";
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+    }
+};
+
+TEST_F(ExploreToolsTest, DayLaysOutTheLanesWithDatesAsText) {
+    const ProjectID quiet = createProject(store, "Quiet", {}, true).id;
+    addClipTo(quiet, "undated.mov", std::nullopt);
+    addClip("undated.mov", std::nullopt);
+    const ClipID clip = addClip("a.mov", ten)[0].clipID;
+    EXPECT_EQ(call("day", {{"project", quiet.raw}}), nlohmann::json::parse(R"({"day": null})"));
+    EXPECT_EQ(refusal("day", {{"project", project.raw}, {"day", "2026-07-24"}}),
+              "day is a date like 2026-07-24T14:12:00Z");
+    EXPECT_EQ(refusal("day", {{"day", "2026-07-24T14:12:00Z"}}), "project is required and must be an integer");
+
+    for (const nlohmann::json& day : {nlohmann::json(5), nlohmann::json("2024-05-01T12:00:00+02:00")}) {
+        const nlohmann::json sheet = call("day", {{"project", project.raw}, {"day", day}});
+        EXPECT_EQ(sheet["start"], "2024-05-01T10:00:00Z");
+        EXPECT_EQ(sheet["untimed"], 1);
+        ASSERT_EQ(sheet["lanes"].size(), 1u);
+        const nlohmann::json& lane = sheet["lanes"][0];
+        EXPECT_EQ(lane["name"], "Camera");
+        EXPECT_TRUE(lane["model"].is_null());
+        EXPECT_EQ(lane["shots"], 2);
+        EXPECT_EQ(lane["clips"][0], nlohmann::json({{"clip", clip.raw},
+                                                    {"start", "2024-05-01T10:00:00Z"},
+                                                    {"end", "2024-05-01T10:00:10Z"},
+                                                    {"kind", "video"},
+                                                    {"shots", 2},
+                                                    {"syncGroup", nullptr}}));
+        EXPECT_EQ(sheet["days"].size(), 1u);
+    }
+}
+
+TEST_F(ExploreToolsTest, ShotsBetweenReadsBothMomentsBeforeParsingThem) {
+    const std::vector<Shot> shots = addClip("a.mov", ten);
+    struct Case {
+        nlohmann::json arguments;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {{{"project", project.raw}, {"from", "soon"}}, "to is required and must be a non-empty string"},
+        {{{"project", project.raw}, {"from", "soon"}, {"to", "later"}}, "from is a date like 2026-07-24T14:12:00Z"},
+        {{{"project", project.raw}, {"from", "2024-05-01T10:00:00Z"}, {"to", "2024-05-01T10:00:01.5Z"}},
+         "to is a date like 2026-07-24T14:12:00Z"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusal("shots_between", c.arguments), c.refusal) << c.arguments;
+
+    // The window touches the second shot's start only; the order of the two
+    // moments does not matter.
+    const nlohmann::json found = call(
+        "shots_between", {{"project", project.raw}, {"from", "2024-05-01T10:00:06Z"}, {"to", "2024-05-01T10:00:05Z"}});
+    ASSERT_EQ(found["results"].size(), 2u);
+    EXPECT_EQ(found["results"][1]["shot"], shots[1].id.raw);
+    const nlohmann::json onLane = call("shots_between", {{"project", project.raw},
+                                                         {"from", "2024-05-01T10:00:00Z"},
+                                                         {"to", "2024-05-01T11:00:00Z"},
+                                                         {"camera", "camera"}});
+    EXPECT_EQ(onLane["results"], nlohmann::json::array());
+}
+
+TEST_F(ExploreToolsTest, SpokenLinesCarryTheirExtrasOnlyWhenSet) {
+    const std::vector<Shot> shots = addClip("a.mov", ten);
+    replaceTranscript(store, shots[0].clipID,
+                      {{shots[0].clipID, {1, 2}, "hello there", {}}, {shots[0].clipID, {6, 7}, "good morning", {}}},
+                      {});
+    setShotsRejected(store, {shots[1].id}, true);
+    const nlohmann::json passages = call("spoken", {{"project", project.raw}})["passages"];
+    ASSERT_EQ(passages.size(), 1u);
+    EXPECT_EQ(passages[0]["start"], "2024-05-01T10:00:01Z");
+    const nlohmann::json& lines = passages[0]["lines"];
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], nlohmann::json({{"clip", shots[0].clipID.raw},
+                                        {"start", 1},
+                                        {"end", 2},
+                                        {"at", "2024-05-01T10:00:01Z"},
+                                        {"text", "hello there"},
+                                        {"shot", shots[0].id.raw}}));
+    EXPECT_EQ(lines[1]["dimmed"], true);
+}
+
+TEST_F(ExploreToolsTest, EmptyProjectsGiveEmptyListsOfGroupsAndParts) {
+    addClip("a.mov", ten);
+    EXPECT_EQ(call("look_alikes", {{"project", project.raw}}), nlohmann::json::parse(R"({"groups": []})"));
+    for (const nlohmann::json& count : {nlohmann::json(0), nlohmann::json(2.5), nlohmann::json("x")})
+        EXPECT_EQ(call("best_of_day", {{"project", project.raw}, {"count", count}}),
+                  nlohmann::json::parse(R"({"parts": []})"));
+    EXPECT_EQ(refusal("look_alikes", nlohmann::json::object()), "project is required and must be an integer");
+}
+
+} // namespace
+} // namespace tarnix::testing
