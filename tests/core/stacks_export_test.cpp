@@ -216,8 +216,9 @@ TEST_F(StackExportTest, AlternatesAreNumberedAcrossTakesAndLines) {
 }
 
 TEST_F(StackExportTest, MulticamStackPassesTheDTD) {
-    const Shot camA = onlineShot("CamA_0001.mov", 20);
-    const Shot camB = onlineShot("CamB_0012.mov", 20);
+    const Shot camA = onlineShot("CamA_0001.mov", 20, Date{1714730400});
+    const Shot camB = onlineShot("CamB_0012.mov", 20, Date{1714730401.5});
+    const Shot retake = onlineShot("CamA_0002.mov", 20, Date{1714730520});
     setSyncs(store, {ClipSync::reference(camA.clipID), {camB.clipID, camA.clipID, 1.5, 1, 0.9}});
     add(stack, camA, {2, 6});
     add(stack, camB, {3, 5});
@@ -239,6 +240,14 @@ TEST_F(StackExportTest, MulticamStackPassesTheDTD) {
     EXPECT_EQ(first.angles[0].clip.id, camB.clipID);
     EXPECT_EQ(first.angles[0].range, (TimeRange{0.5, 4.5}));
     EXPECT_EQ(first.range, (TimeRange{2, 6})) << "handles show only in the document";
+    // The retake is among the other takes, which are numbered on from 2.
+    ASSERT_FALSE(first.alternates.empty());
+    bool retakeFound = false;
+    for (std::size_t i = 0; i < first.alternates.size(); ++i) {
+        EXPECT_EQ(first.alternates[i].name, "Take " + std::to_string(i + 2));
+        retakeFound = retakeFound || first.alternates[i].clip.id == retake.clipID;
+    }
+    EXPECT_TRUE(retakeFound);
 
     exportStacks(studio, {stack}, folder / "Multicam.fcpxml", ExportFormat::finalCut, options);
     const std::string text = contents(folder / "Multicam.fcpxml");

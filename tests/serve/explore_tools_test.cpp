@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/stacks/stack_commands.h"
 #include "serve/mcp_tools.h"
 #include "serve_fixture.h"
 #include "store/clips.h"
@@ -140,6 +141,48 @@ TEST_F(ExploreToolsTest, EmptyProjectsGiveEmptyListsOfGroupsAndParts) {
         EXPECT_EQ(call("best_of_day", {{"project", project.raw}, {"count", count}}),
                   nlohmann::json::parse(R"({"parts": []})"));
     EXPECT_EQ(refusal("look_alikes", nlohmann::json::object()), "project is required and must be an integer");
+}
+
+TEST_F(ExploreToolsTest, CullShotReadsItsDecisionRangeStackAndTakes) {
+    const std::vector<Shot> first = addClip("a.mov", ten);
+    const std::vector<Shot> second = addClip("b.mov", ten);
+    const std::int64_t shot = first[0].id.raw;
+    struct Case {
+        std::string tool;
+        nlohmann::json arguments;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"cull_shot", {{"decision", "skip"}}, "shot is required and must be an integer"},
+        {"cull_shot", {{"shot", shot}, {"decision", "Keep"}, {"in", "x"}}, "decision is keep, reject or skip"},
+        {"cull_shot", {{"shot", shot}, {"decision", "keep"}, {"out", 2}}, "in is required and must be a number"},
+        {"cull_shot", {{"shot", shot}, {"decision", "keep"}}, "keeping a shot needs a stack to keep it to"},
+        {"set_seen", {{"shots", {shot}}}, "seen must be a boolean"},
+        {"set_seen", {{"shots", {shot}}, {"seen", "yes"}}, "seen must be a boolean"},
+        {"set_seen",
+         {{"shots", nlohmann::json::array()}, {"seen", true}},
+         "shots is required and must be a non-empty array of integers"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusal(c.tool, c.arguments), c.refusal) << c.tool << c.arguments;
+
+    const StackID stack = createStack(studio, project, "Selects").id;
+    const nlohmann::json kept =
+        call("cull_shot", {{"shot", shot}, {"decision", "keep"}, {"stack", stack.raw}, {"in", 1}, {"out", 2.5}});
+    EXPECT_EQ(kept["ok"], true);
+    EXPECT_TRUE(kept["range"].is_number_integer());
+    EXPECT_EQ(kept["in"], 1);
+    EXPECT_EQ(kept["out"], 2.5);
+    EXPECT_EQ(call("cull_shot", {{"shot", shot}, {"decision", "skip"}, {"stack", 2.5}}),
+              nlohmann::json::parse(R"({"ok": true})"));
+
+    const nlohmann::json takes = {static_cast<double>(first[1].id.raw) + 0.9, "x", second[1].id.raw};
+    EXPECT_EQ(call("cull_shot", {{"shot", shot}, {"decision", "reject"}, {"takes", takes}}),
+              nlohmann::json::parse(R"({"ok": true})"));
+    EXPECT_TRUE(tarnix::shot(store, first[0].id)->rejected);
+    EXPECT_TRUE(tarnix::shot(store, first[1].id)->rejected);
+    EXPECT_FALSE(tarnix::shot(store, second[0].id)->rejected);
+    EXPECT_TRUE(tarnix::shot(store, second[1].id)->rejected);
+    EXPECT_EQ(call("set_seen", {{"shots", {shot}}, {"seen", false}}), nlohmann::json::parse(R"({"ok": true})"));
 }
 
 } // namespace

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
 #include "core/labels/tag_commands.h"
+#include "core/stacks/export_destination.h"
+#include "core/studio/hand_off.h"
 #include "stacks_tools_fixture.h"
+#include "store/usage.h"
+#include "support/scoped_variable.h"
 
 namespace tarnix::testing {
 namespace {
@@ -77,7 +85,7 @@ TEST_F(StacksToolsTest, NotesAreListedByStartEditedAndDeleted) {
 
 TEST_F(StacksToolsTest, SuggestedRejectsNameTheFlaggedShotsAndSumThemUp) {
     // A clip of a second and a half without speech was started by accident.
-    const Shot accident = clipOf("/footage/B001.mov", 1.5, 1)[0];
+    const Shot accident = clipOf("B001.mov", 1.5, 1)[0];
     setIndexState(store, accident.clipID, IndexState::indexed, std::nullopt);
     const ProjectID empty = createProject(store, "Empty", {}, true).id;
     EXPECT_EQ(call("suggested_rejects", {{"project", empty.raw}}),
@@ -92,6 +100,147 @@ TEST_F(StacksToolsTest, SuggestedRejectsNameTheFlaggedShotsAndSumThemUp) {
                                  {"reason", "accidental"},
                                  {"says", "accidental recording"}}}},
                               {"summary", "1 accidental recording"}}));
+}
+
+// One stack of one select exported through the tools; the hand-off folder
+// lies in the test's own folder.
+struct ExportToolsTest : StacksToolsTest {
+    ScopedVariable videos{"XDG_VIDEOS_DIR", server.service.dir.path().string()};
+    StackID stack = insertStack(store, project, "Selects", std::nullopt).id;
+    Range select = insertRange(store, stack, shots[1].id, {3, 4}, std::nullopt, std::nullopt, std::nullopt);
+    std::filesystem::path destination = server.service.dir / "Selects.fcpxml";
+
+    std::vector<std::optional<std::string>> exportDetails() {
+        server.service.queue.drain();
+        std::vector<std::optional<std::string>> details;
+        for (const RecentTiming& row : recentTimings(store, "export_stack", 100))
+            details.insert(details.begin(), row.detail);
+        return details;
+    }
+};
+
+std::string text(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(ExportToolsTest, ExportStacksReadsTheFormatAndHandlesBeforeExporting) {
+    const std::string formats = "format must be one of finalCut, premiere, resolve";
+    EXPECT_EQ(refusal("export_stacks", {{"format", "FinalCut"}, {"stacks", {stack.raw}}}), formats);
+    EXPECT_EQ(refusal("export_stacks", {{"format", "xml"}}), formats);
+    EXPECT_EQ(refusal("export_stacks", {{"format", "finalCut"}, {"stacks", {stack.raw}}, {"handles", "twelve"}}),
+              "handles is seconds, or frames written like 12f");
+    EXPECT_TRUE(exportDetails().empty());
+    EXPECT_FALSE(std::filesystem::exists(HandOff::folder()));
+
+    struct Case {
+        nlohmann::json handles;
+        std::string answered;
+    };
+    const Case cases[] = {
+        {{{"handleFrames", 12}, {"handles", "2s"}}, "12f"},
+        {{{"handleFrames", 0}, {"handles", 2}}, "0"},
+        {{{"handleFrames", 12.5}, {"handles", 2}}, "2s"},
+        {{{"handleFrames", "12"}, {"handles", "1.5"}}, "1.5s"},
+        {{{"handles", -1}}, "0"},
+        {{{"handles", true}}, "0"},
+        {nlohmann::json::object(), "0"},
+    };
+    for (const Case& c : cases) {
+        nlohmann::json arguments = c.handles;
+        arguments.update({{"format", "finalCut"}, {"stacks", {stack.raw}}, {"destination", destination.string()}});
+        EXPECT_EQ(call("export_stacks", arguments),
+                  (nlohmann::json{{"ok", true}, {"path", destination.string()}, {"handles", c.answered}}))
+            << c.handles;
+        // The command was handed the same handles.
+        EXPECT_EQ(exportDetails().back(), "finalCut 1 stacks handles " + c.answered + " Selects.fcpxml") << c.handles;
+    }
+    EXPECT_NE(text(destination).find("<fcpxml"), std::string::npos);
+}
+
+TEST_F(ExportToolsTest, WithoutADestinationEachExportGetsANewHandOffFile) {
+    const std::filesystem::path first =
+        call("export_stacks", {{"format", "finalCut"}, {"stacks", {stack.raw}}})["path"];
+    const std::filesystem::path second =
+        call("export_stacks", {{"format", "premiere"}, {"stacks", {stack.raw}}, {"destination", ""}})["path"];
+    EXPECT_EQ(first.parent_path(), server.service.dir / "Tarnix" / ".handoff");
+    EXPECT_EQ(second.parent_path(), first.parent_path());
+    const std::regex named(R"(tarnix-[0-9]+-[0-9a-f]{8}\.(fcpxml|xml))");
+    EXPECT_TRUE(std::regex_match(first.filename().string(), named)) << first;
+    EXPECT_TRUE(std::regex_match(second.filename().string(), named)) << second;
+    EXPECT_EQ(first.extension(), ".fcpxml");
+    EXPECT_EQ(second.extension(), ".xml");
+    EXPECT_NE(text(first).find("<fcpxml"), std::string::npos);
+    EXPECT_NE(text(second).find("<xmeml"), std::string::npos);
+}
+
+TEST_F(ExportToolsTest, RefusesDestinationsItMustNotWriteThrough) {
+    const std::filesystem::path target = server.service.dir / "target.fcpxml";
+    std::ofstream(target) << "keep";
+    const std::filesystem::path link = server.service.dir / "link.fcpxml";
+    std::filesystem::create_symlink(target, link);
+    using Case = ExportDestinationError::Case;
+    const std::pair<std::string, Case> refused[] = {
+        {link.string(), Case::symbolicLink},
+        {"Selects.fcpxml", Case::notDocumentPath},
+        {(server.service.dir / "Selects.txt").string(), Case::notDocumentPath},
+        {(server.service.dir / "missing" / "Selects.fcpxml").string(), Case::noFolder},
+        {server.service.dir.path().string() + "/", Case::notDocumentPath},
+    };
+    for (const auto& [path, which] : refused)
+        EXPECT_EQ(refusal("export_stacks", {{"format", "finalCut"}, {"stacks", {stack.raw}}, {"destination", path}}),
+                  ExportDestinationError::message(which))
+            << path;
+    EXPECT_EQ(text(target), "keep");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+TEST_F(ExportToolsTest, ExportRangesAnswersTheDocumentOrWritesIt) {
+    const nlohmann::json one = {{{"shot", shots[1].id.raw}, {"in", 3}, {"out", 4}}};
+    const nlohmann::json answered = call("export_ranges", {{"format", "premiere"}, {"ranges", one}, {"write", "yes"}});
+    EXPECT_EQ(answered["format"], "premiere");
+    ASSERT_TRUE(answered.contains("xml"));
+    // One select and no event: the sequence takes the clip's name.
+    EXPECT_NE(answered["xml"].get<std::string>().find("<name>A001</name>"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(HandOff::folder()));
+
+    const nlohmann::json written = call("export_ranges", {{"format", "resolve"}, {"ranges", one}, {"write", true}});
+    EXPECT_EQ(written.size(), 2u);
+    EXPECT_EQ(written["format"], "resolve");
+    const std::filesystem::path file = written["path"];
+    EXPECT_EQ(file.parent_path(), HandOff::folder());
+    EXPECT_EQ(file.extension(), ".xml");
+    EXPECT_NE(text(file).find("<xmeml"), std::string::npos);
+
+    struct Library {
+        nlohmann::json given;
+        std::optional<std::string> location;
+    };
+    const Library libraries[] = {
+        {"file:///Volumes/Work/My%20Cut.fcpbundle", "file:///Volumes/Work/My%20Cut.fcpbundle"},
+        {"/Volumes/Work/Cut.fcpbundle", "file:///Volumes/Work/Cut.fcpbundle"},
+        {"file:///Volumes/Work/My Cut.fcpbundle", std::nullopt},
+        {"", std::nullopt},
+        {7, std::nullopt},
+    };
+    for (const Library& library : libraries) {
+        const std::string xml =
+            call("export_ranges",
+                 {{"format", "finalCut"}, {"ranges", one}, {"event", "Day 1"}, {"library", library.given}})["xml"];
+        EXPECT_NE(xml.find("Day 1"), std::string::npos);
+        if (library.location)
+            EXPECT_NE(xml.find("value=\"" + *library.location + "\""), std::string::npos) << library.given << xml;
+        else
+            EXPECT_EQ(xml.find("library location"), std::string::npos) << library.given << xml;
+    }
+
+    const std::string badRanges = "ranges is required and must be a non-empty array of {shot, in, out}";
+    EXPECT_EQ(refusal("export_ranges", {{"format", "premiere"}, {"ranges", nlohmann::json::array()}}), badRanges);
+    EXPECT_EQ(refusal("export_ranges", {{"format", "premiere"}, {"ranges", {3}}}), badRanges);
+    EXPECT_EQ(refusal("export_ranges", {{"format", "premiere"}, {"ranges", {{{"shot", 3}, {"in", 1}}}}}),
+              "out is required and must be a number");
+    EXPECT_EQ(refusal("export_ranges", {{"format", "Premiere"}, {"ranges", one}}),
+              "format must be one of finalCut, premiere, resolve");
 }
 
 } // namespace

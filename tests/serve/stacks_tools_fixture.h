@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +18,8 @@
 namespace tarnix::testing {
 
 // A project with a 10-second clip cut into four shots of 2.5 seconds, for
-// the tools on stacks, selects, notes and exports.
+// the tools on stacks, selects, notes and exports. The clips' files are
+// there, so exports find their media online.
 struct StacksToolsTest : ::testing::Test {
     void SetUp() override { quietLogs(); }
 
@@ -24,10 +27,12 @@ struct StacksToolsTest : ::testing::Test {
     Studio& studio = server.service.studio;
     StudioStore& store = *server.service.store;
     ProjectID project = createProject(store, "Shoot", {}, true).id;
-    std::vector<Shot> shots = clipOf("/footage/A001.mov", 10, 4);
+    std::vector<Shot> shots = clipOf("A001.mov", 10, 4);
 
-    std::vector<Shot> clipOf(const std::string& path, double duration, int count) {
-        const ClipID clip = addClip(store, project, path, std::nullopt, MediaKind::video, std::nullopt)->id;
+    std::vector<Shot> clipOf(const std::string& name, double duration, int count) {
+        const std::filesystem::path file = server.service.dir / name;
+        std::ofstream(file) << "media";
+        const ClipID clip = addClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
         updateClipProbe(store, clip, duration, 25, 16, 16, MediaKind::video, false, std::nullopt, std::nullopt);
         std::vector<NewShot> made;
         std::vector<float> vector(StudioStore::vectorValues, 0.0f);

@@ -105,5 +105,43 @@ TEST_F(StacksToolsTest, ReordersMovesRemovesAndClaimsSelects) {
               "ranges is required and must be a non-empty array of integers");
 }
 
+TEST_F(StacksToolsTest, StackItemsAnswerEachSelectWithItsShotAndClip) {
+    const StackID stack = insertStack(store, project, "Selects", std::nullopt).id;
+    const Range pick = insertRange(store, stack, shots[2].id, {5, 6.5}, std::nullopt, "vows", "steady, in focus");
+    const Range own = insertRange(store, stack, shots[0].id, {0, 1}, std::nullopt, std::nullopt, std::nullopt);
+    const nlohmann::json items = call("stack_items", {{"stack", stack.raw}})["items"];
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0], (nlohmann::json{{"range", pick.id.raw},
+                                        {"shot", shots[2].id.raw},
+                                        {"clip", "A001.mov"},
+                                        {"in", 5.0},
+                                        {"out", 6.5},
+                                        {"seconds", 1.5},
+                                        {"position", 0},
+                                        {"moment", "vows"},
+                                        {"why", "steady, in focus"}}));
+    EXPECT_EQ(items[1]["range"], own.id.raw);
+    EXPECT_EQ(items[1]["moment"], nullptr);
+    EXPECT_EQ(items[1]["why"], nullptr);
+    EXPECT_EQ(call("stack_items", {{"stack", 999}}), (nlohmann::json{{"items", nlohmann::json::array()}}));
+}
+
+TEST_F(StacksToolsTest, SetRangeSwapsOnlyForAWholeShotNumber) {
+    const StackID stack = insertStack(store, project, "Selects", std::nullopt).id;
+    const Range select = insertRange(store, stack, shots[0].id, {0, 2.5}, std::nullopt, std::nullopt, std::nullopt);
+
+    EXPECT_EQ(call("set_range", {{"shot", 12.5}, {"range", select.id.raw}, {"in", 1}, {"out", 2}}), MCPTools::ok());
+    EXPECT_EQ(undoName(), "Trim");
+    EXPECT_EQ(ranges(store, stack)[0].shotID, shots[0].id);
+    EXPECT_EQ(ranges(store, stack)[0].range, (TimeRange{1, 2}));
+
+    call("set_range", {{"shot", shots[2].id.raw}, {"range", select.id.raw}, {"in", 5}, {"out", 7}});
+    EXPECT_EQ(undoName(), "Swap");
+    EXPECT_EQ(ranges(store, stack)[0].shotID, shots[2].id);
+    EXPECT_EQ(ranges(store, stack)[0].range, (TimeRange{5, 7}));
+    EXPECT_EQ(refusal("set_range", {{"shot", shots[1].id.raw}, {"range", select.id.raw}, {"in", 3}}),
+              "out is required and must be a number");
+}
+
 } // namespace
 } // namespace tarnix::testing

@@ -123,9 +123,11 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "transcript",
                                                "status",
                                                "stacks",
+                                               "stack_items",
                                                "create_stack",
                                                "delete_stack",
                                                "add_range",
+                                               "set_range",
                                                "set_ranges",
                                                "reorder_ranges",
                                                "move_ranges",
@@ -147,6 +149,8 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "notes",
                                                "set_annotation",
                                                "remove_annotation",
+                                               "export_stacks",
+                                               "export_ranges",
                                                "start_voice_note",
                                                "voice_note_status",
                                                "finish_voice_note",
@@ -182,7 +186,9 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "shots_between",
                                                "spoken",
                                                "look_alikes",
-                                               "best_of_day"}));
+                                               "best_of_day",
+                                               "cull_shot",
+                                               "set_seen"}));
     EXPECT_FALSE(MCPTools::owns("failed_clips"));
 }
 

@@ -128,7 +128,8 @@ TEST_F(ShotsTest, MarksReturnWhatTheyReplaced) {
     EXPECT_FALSE(shot(*studio.store, b)->rejected);
 
     const auto seen = setShotSeen(*studio.store, {a, ghost, a}, true);
-    EXPECT_EQ(seen, (std::unordered_map<ShotID, bool>{{a, true}, {ghost, false}})); // a's last listing saw the first
+    // a's mark from before the call, not the one its second listing found.
+    EXPECT_EQ(seen, (std::unordered_map<ShotID, bool>{{a, false}, {ghost, false}}));
     EXPECT_EQ(studio.text("SELECT group_concat(shot_id) FROM shot_seen"), std::to_string(a.raw));
     writeShotsSeen(*studio.store, {{a, false}, {b, true}});
     EXPECT_EQ(studio.text("SELECT group_concat(shot_id) FROM shot_seen"), std::to_string(b.raw));

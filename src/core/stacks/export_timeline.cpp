@@ -10,6 +10,8 @@
 
 #include "core/coverage/same_moment_shots.h"
 #include "core/search/index_loader.h"
+#include "core/search/ranking_options.h"
+#include "core/selects/alternates.h"
 #include "core/stacks/export_destination.h"
 #include "core/stacks/export_documents.h"
 #include "core/stacks/select_outcomes.h"
@@ -42,6 +44,9 @@ struct ProjectContext {
     // clock, taken once from the index and the sync rows.
     std::vector<Clip> clips;
     std::shared_ptr<const SameMoments> sameMoments;
+    // Only with alternates: the index, sync rows and words they are ranked
+    // from, taken once rather than by a command of their own per select.
+    std::optional<AlternatesSource> alternates;
 };
 
 ProjectContext projectContext(Studio& studio, ProjectID project, const std::vector<const StackSelects*>& stacks,
@@ -58,11 +63,15 @@ ProjectContext projectContext(Studio& studio, ProjectID project, const std::vect
     if (std::any_of(keys.begin(), keys.end(), [](const std::string& key) { return key.starts_with("own/"); }))
         context.ownMoments = moments(*studio.store, project);
     context.foundNames = foundMomentNames(studio, keys, project);
-    if (options.multicam) {
+    if (options.multicam || options.alternates) {
         ensureIndexLoaded(studio, project);
         loadSyncs(studio, project);
+    }
+    if (options.alternates) context.alternates.emplace(studio, project);
+    if (options.multicam) {
         context.clips = clipsIn(*studio.store, project);
-        context.sameMoments = std::make_shared<const SameMoments>(studio.index, studio.syncByClip);
+        context.sameMoments = context.alternates ? context.alternates->moments
+                                                 : std::make_shared<const SameMoments>(studio.index, studio.syncByClip);
     }
     // Read now, while the index holds the project: a later project's load
     // may leave it out.
@@ -109,6 +118,9 @@ public:
                 for (const Angle& angle : context_.sameMoments->of(select.shot.id, item.range))
                     item.angles.push_back({angle.clip, angle.range, angleName(angle.clip)});
             }
+            if (options_.alternates)
+                item.alternates = alternateSources(
+                    alternatesIn(*context_.alternates, select.shot, select.clip, item.range, {}, RankingOptions{}));
             if (const auto notes = notesByShot_.find(select.shot.id); notes != notesByShot_.end())
                 item.notes = exportNotes(notes->second, item.range.start, item.range.end);
             if (const auto chapter = context_.chapterByShot.find(select.shot.id);

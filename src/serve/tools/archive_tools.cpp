@@ -76,26 +76,19 @@ nlohmann::json addProjectsTool(const nlohmann::json& arguments, Studio& studio) 
 }
 
 nlohmann::json setProjectFolderTool(const nlohmann::json& arguments, Studio& studio) {
-    const auto following = arguments.is_object() ? arguments.find("following") : arguments.end();
-    if (following == arguments.end() || !following->is_boolean()) throw invalidArgument("following", "a boolean");
+    const bool following = requiredBool(arguments, "following");
     const ProjectID project{requiredInt(arguments, "project")};
     const std::string path = requiredString(arguments, "path");
-    setProjectFolder(studio, project, path, following->get<bool>());
+    setProjectFolder(studio, project, path, following);
     return ok();
-}
-
-// A flag that is not a boolean counts as false.
-bool flag(const nlohmann::json& arguments, std::string_view key) {
-    if (!arguments.is_object()) return false;
-    const auto found = arguments.find(key);
-    return found != arguments.end() && found->is_boolean() && found->get<bool>();
 }
 
 nlohmann::json publishProjectTool(const nlohmann::json& arguments, Studio& studio) {
     const ProjectID project{requiredInt(arguments, "project")};
     const std::string folder = requiredString(arguments, "folder");
     const std::filesystem::path package =
-        publishProject(studio, project, folder, flag(arguments, "includingFaces"), flag(arguments, "replacingOthers"));
+        publishProject(studio, project, folder, optionalBool(arguments, "includingFaces").value_or(false),
+                       optionalBool(arguments, "replacingOthers").value_or(false));
     return {{"path", package.string()}};
 }
 

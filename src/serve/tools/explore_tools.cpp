@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/selects/best_of_day.h"
+#include "core/selects/cull.h"
 #include "core/selects/day_view.h"
 #include "core/selects/look_alikes.h"
 #include "core/selects/shots_between.h"
@@ -155,6 +156,47 @@ nlohmann::json bestOfDayTool(const nlohmann::json& arguments, Studio& studio) {
     return {{"parts", parts}};
 }
 
+nlohmann::json cullShotTool(const nlohmann::json& arguments, Studio& studio) {
+    const ShotID shot(requiredInt(arguments, "shot"));
+    const std::optional<CullDecision> decision = cullDecisionFromText(requiredString(arguments, "decision"));
+    if (!decision) throw JSONRPC::Failure(JSONRPC::invalidParams, "decision is keep, reject or skip");
+    std::optional<TimeRange> range;
+    if (arguments.contains("in") || arguments.contains("out")) {
+        const double in = requiredNumber(arguments, "in");
+        range = TimeRange{in, requiredNumber(arguments, "out")};
+    }
+    const std::optional<std::int64_t> stack = optionalInt(arguments, "stack");
+    // Numbers cut toward zero; anything else in the list is dropped.
+    std::vector<ShotID> takes;
+    if (const auto given = arguments.find("takes"); given != arguments.end() && given->is_array()) {
+        for (const nlohmann::json& element : *given) {
+            if (element.is_number_integer())
+                takes.emplace_back(element.get<std::int64_t>());
+            else if (element.is_number())
+                takes.emplace_back(static_cast<std::int64_t>(element.get<double>()));
+        }
+    }
+    const std::optional<Range> kept =
+        cullShot(studio, shot, *decision, stack ? std::optional<StackID>(StackID{*stack}) : std::nullopt, range, takes);
+    nlohmann::json answer = ok();
+    if (kept) {
+        answer["range"] = kept->id.raw;
+        answer["in"] = kept->range.start;
+        answer["out"] = kept->range.end;
+    }
+    return answer;
+}
+
+nlohmann::json setSeenTool(const nlohmann::json& arguments, Studio& studio) {
+    std::vector<ShotID> shots;
+    for (const std::int64_t raw : requiredInts(arguments, "shots")) shots.emplace_back(raw);
+    const auto seen = arguments.find("seen");
+    if (seen == arguments.end() || !seen->is_boolean())
+        throw JSONRPC::Failure(JSONRPC::invalidParams, "seen must be a boolean");
+    setSeen(studio, shots, seen->get<bool>());
+    return ok();
+}
+
 } // namespace
 
 Area exploreTools() {
@@ -164,6 +206,8 @@ Area exploreTools() {
         {"spoken", spokenTool},
         {"look_alikes", lookAlikesTool},
         {"best_of_day", bestOfDayTool},
+        {"cull_shot", cullShotTool},
+        {"set_seen", setSeenTool},
     };
     return tools;
 }

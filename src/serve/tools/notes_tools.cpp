@@ -1,9 +1,17 @@
 #include "serve/tools/notes_tools.h"
 
+#include <filesystem>
+
 #include "core/labels/tag_commands.h"
 #include "core/search/reject_candidates.h"
 #include "core/search/reject_commands.h"
 #include "core/stacks/annotation_commands.h"
+#include "core/stacks/export_destination.h"
+#include "core/stacks/export_documents.h"
+#include "core/stacks/stack_export.h"
+#include "core/studio/hand_off.h"
+#include "domain/base/file_url.h"
+#include "domain/export_options.h"
 #include "domain/reject_suggestions.h"
 
 namespace tarnix::MCPTools {
@@ -82,6 +90,89 @@ nlohmann::json suggestedRejectsTool(const nlohmann::json& arguments, Studio& stu
     return {{"suggestions", suggestions}, {"summary", RejectSuggestions::arrange(found)}};
 }
 
+// "finalCut, premiere, resolve": every format's word in case order.
+std::string formatWords() {
+    std::string words;
+    for (ExportFormat format : allExportFormats) {
+        if (!words.empty()) words += ", ";
+        words += toText(format);
+    }
+    return words;
+}
+
+// The format's word exactly as written, letter case included.
+ExportFormat exportFormat(const nlohmann::json& arguments) {
+    if (const auto format = exportFormatFromText(requiredString(arguments, "format"))) return *format;
+    throw JSONRPC::Failure(JSONRPC::invalidParams, "format must be one of " + formatWords());
+}
+
+// A "file:" URL gives its path, or none when it is no URL; other text is a
+// path already.
+std::optional<std::string> libraryPath(const nlohmann::json& arguments) {
+    const auto text = optionalString(arguments, "library");
+    if (!text || text->empty()) return std::nullopt;
+    if (text->starts_with("file:")) return filePath(*text);
+    return text;
+}
+
+// Whole frames win over "handles" whenever they are given, 0 included.
+ExportHandles exportHandles(const nlohmann::json& arguments) {
+    if (const auto frames = optionalInt(arguments, "handleFrames"))
+        return *frames > 0 ? ExportHandles{ExportHandles::Frames{*frames}} : ExportHandles{};
+    const auto given = arguments.find("handles");
+    if (given == arguments.end()) return {};
+    if (given->is_number()) {
+        const double seconds = given->get<double>();
+        return seconds > 0 ? ExportHandles{ExportHandles::Seconds{seconds}} : ExportHandles{};
+    }
+    if (!given->is_string()) return {};
+    if (const auto parsed = ExportHandles::parse(given->get_ref<const std::string&>())) return *parsed;
+    throw JSONRPC::Failure(JSONRPC::invalidParams, "handles is seconds, or frames written like 12f");
+}
+
+// A new file of the hand-off folder, under a name no export used before.
+std::filesystem::path handOffFile(ExportFormat format) {
+    return HandOff::newFile(fileExtension(format), HandOff::folder(), Date::now());
+}
+
+nlohmann::json exportStacksTool(const nlohmann::json& arguments, Studio& studio) {
+    const ExportFormat format = exportFormat(arguments);
+    const auto stacks = requiredIDs<StackID>(arguments, "stacks");
+    const auto destination = optionalString(arguments, "destination");
+    ExportOptions options;
+    options.handles = exportHandles(arguments);
+    if (const auto start = optionalString(arguments, "timelineStart"); start && !start->empty())
+        options.timelineStart = *start;
+    options.multicam = optionalBool(arguments, "multicam").value_or(false);
+    options.alternates = optionalBool(arguments, "alternates").value_or(false);
+    options.library = libraryPath(arguments);
+    // Taken as given: the export refuses what it must not write over.
+    const std::filesystem::path to =
+        destination && !destination->empty() ? std::filesystem::path(*destination) : handOffFile(format);
+    exportStacks(studio, stacks, to, format, options);
+    return {{"ok", true}, {"path", to.string()}, {"handles", options.handles.argument()}};
+}
+
+nlohmann::json exportRangesTool(const nlohmann::json& arguments, Studio& studio) {
+    const ExportFormat format = exportFormat(arguments);
+    std::vector<ShotRange> selects;
+    for (const nlohmann::json& item : requiredObjects(arguments, "ranges", "a non-empty array of {shot, in, out}")) {
+        const ShotID shot(requiredInt(item, "shot"));
+        const double in = requiredNumber(item, "in");
+        const double out = requiredNumber(item, "out");
+        selects.push_back({shot, {in, out}});
+    }
+    auto event = optionalString(arguments, "event");
+    if (event && event->empty()) event.reset();
+    const std::string text = exportRanges(studio, selects, format, event, libraryPath(arguments));
+    if (optionalBool(arguments, "write").value_or(false)) {
+        const std::filesystem::path to = handOffFile(format);
+        writeDocument(to, text);
+        return {{"path", to.string()}, {"format", toText(format)}};
+    }
+    return {{"xml", text}, {"format", toText(format)}};
+}
+
 } // namespace
 
 Area notesTools() {
@@ -93,6 +184,8 @@ Area notesTools() {
         {"notes", notesTool},
         {"set_annotation", setAnnotationTool},
         {"remove_annotation", removeAnnotationTool},
+        {"export_stacks", exportStacksTool},
+        {"export_ranges", exportRangesTool},
         {"suggested_rejects", suggestedRejectsTool},
     };
     return tools;

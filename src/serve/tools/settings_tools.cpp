@@ -17,13 +17,6 @@ nlohmann::json reportObject(const std::string& json) {
     return parsed.is_object() ? parsed : nlohmann::json::object();
 }
 
-bool requiredBool(const nlohmann::json& arguments, std::string_view key) {
-    if (!arguments.is_object()) throw invalidArgument(key, "a boolean");
-    const auto found = arguments.find(key);
-    if (found == arguments.end() || !found->is_boolean()) throw invalidArgument(key, "a boolean");
-    return found->get<bool>();
-}
-
 nlohmann::json usageReportTool(const nlohmann::json& arguments, Studio& studio) {
     return reportObject(usageReport(studio, optionalString(arguments, "since")).json(false));
 }

@@ -1,5 +1,7 @@
 #include "serve/tools/stacks_tools.h"
 
+#include "core/selects/set_range.h"
+#include "core/stacks/export_timeline.h"
 #include "core/stacks/range_arrangement.h"
 #include "core/stacks/range_commands.h"
 #include "core/stacks/stack_commands.h"
@@ -19,6 +21,30 @@ nlohmann::json stacksTool(const nlohmann::json& arguments, Studio& studio) {
     return {{"stacks", listed}};
 }
 
+nlohmann::json optionalText(const std::optional<std::string>& text) {
+    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+}
+
+nlohmann::json stackItemJSON(const StackItem& item) {
+    const TimeRange& points = item.range.range;
+    return {{"range", item.range.id.raw},
+            {"shot", item.shot.id.raw},
+            {"clip", item.clip.filename},
+            {"in", points.start},
+            {"out", points.end},
+            {"seconds", points.end - points.start},
+            {"position", item.range.position},
+            {"moment", optionalText(item.range.moment)},
+            {"why", optionalText(item.range.why)}};
+}
+
+nlohmann::json stackItemsTool(const nlohmann::json& arguments, Studio& studio) {
+    nlohmann::json listed = nlohmann::json::array();
+    for (const StackItem& item : items(studio, StackID(requiredInt(arguments, "stack"))))
+        listed.push_back(stackItemJSON(item));
+    return {{"items", listed}};
+}
+
 nlohmann::json createStackTool(const nlohmann::json& arguments, Studio& studio) {
     const ProjectID project(requiredInt(arguments, "project"));
     const std::string name = requiredString(arguments, "name");
@@ -34,6 +60,19 @@ nlohmann::json addRangeTool(const nlohmann::json& arguments, Studio& studio) {
     // No query: a select added by an assistant says nothing about a search.
     const Range added = addRange(studio, stack, shot, in, out, std::nullopt);
     return {{"id", added.id.raw}, {"in", added.range.start}, {"out", added.range.end}, {"position", added.position}};
+}
+
+nlohmann::json setRangeTool(const nlohmann::json& arguments, Studio& studio) {
+    // Read first, and only a whole number swaps: 12.5 is no shot.
+    const auto shot = optionalInt(arguments, "shot");
+    const RangeID range(requiredInt(arguments, "range"));
+    const double in = requiredNumber(arguments, "in");
+    const double out = requiredNumber(arguments, "out");
+    if (shot)
+        setRange(studio, range, ShotID(*shot), in, out);
+    else
+        setRange(studio, range, in, out);
+    return ok();
 }
 
 nlohmann::json reorderRangesTool(const nlohmann::json& arguments, Studio& studio) {
@@ -85,8 +124,10 @@ nlohmann::json claimRangesTool(const nlohmann::json& arguments, Studio& studio) 
 Area stacksTools() {
     static constexpr Tool tools[] = {
         {"stacks", stacksTool},
+        {"stack_items", stackItemsTool},
         {"create_stack", createStackTool},
         {"add_range", addRangeTool},
+        {"set_range", setRangeTool},
         {"reorder_ranges", reorderRangesTool},
         {"move_ranges", moveRangesTool},
         {"set_ranges", setRangesTool},
