@@ -101,6 +101,24 @@ TEST(CoveragePicksTest, TheTakeThatStandsForASetupIsTheLongerThenTheSharperOne) 
     EXPECT_EQ(foundGroupRow(index, momentOf(6), allOf(index), {}).setups, 2);
 }
 
+TEST(CoveragePicksTest, AFoundGroupIsFiledUnderThePartOfTheDayOfFourFifthsOfItsMembers) {
+    // Footage of fifteen days or more is filed by month; the first ten
+    // shots are the members, the rest only spread the days.
+    const auto dated = [](std::int64_t n, int month) {
+        const double start = month == 3 ? 1709294400 : 1714564800; // 1 March, 1 May 2024, noon
+        return shotEntry(n, n, {0, 10}, atAngle(0), Date{start + 86400.0 * static_cast<double>(n)});
+    };
+    for (const auto& [march, chapter] :
+         std::vector<std::pair<int, std::optional<std::string>>>{{8, "2024-03"}, {7, std::nullopt}}) {
+        std::vector<IndexEntry> entries;
+        for (std::int64_t n = 1; n <= 10; ++n) entries.push_back(dated(n, n <= march ? 3 : 5));
+        for (std::int64_t n = 11; n <= 16; ++n) entries.push_back(dated(n, 3));
+        const SearchIndex index = indexOf(entries);
+        const std::vector<std::size_t> members{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+        EXPECT_EQ(foundGroupRow(index, momentOf(6), members, {}).chapter, chapter) << march;
+    }
+}
+
 TEST(CoveragePicksTest, AKeyframeWindowIsPlacedAsTheKeyframeDividesTheShot) {
     struct Case {
         TimeRange shot;

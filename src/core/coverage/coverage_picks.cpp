@@ -19,8 +19,8 @@ namespace {
 
 // A take shorter than this share of the longer one stopped short.
 constexpr double stoppedShort = 0.4;
-// Share of a group's members that must share a part of the day for the row
-// to be filed under it.
+// Share of a row's shots that must share a part of the day for the row to
+// be filed under it.
 constexpr double chapterShare = 0.8;
 
 double length(const Shot& shot) { return shot.range.end - shot.range.start; }
@@ -53,17 +53,6 @@ bool replacesTake(const SearchIndex& index, std::size_t p, std::size_t m) {
     return pickSharpness ? memberSharpness > *pickSharpness : memberSharpness > 0;
 }
 
-std::optional<std::string> commonChapter(const SearchIndex& index, const std::vector<std::size_t>& members) {
-    std::map<std::string, std::int64_t> counts;
-    for (std::size_t m : members)
-        if (const auto& chapter = index.values(m).chapter) ++counts[*chapter];
-    const auto most = std::max_element(counts.begin(), counts.end(),
-                                       [](const auto& x, const auto& y) { return x.second < y.second; });
-    if (most == counts.end() || static_cast<double>(most->second) < chapterShare * static_cast<double>(members.size()))
-        return std::nullopt;
-    return most->first;
-}
-
 } // namespace
 
 std::string whyLine(const std::vector<std::string>& parts) {
@@ -73,6 +62,23 @@ std::string whyLine(const std::vector<std::string>& parts) {
         line += parts[i];
     }
     return line;
+}
+
+std::optional<std::pair<std::string, std::int64_t>> mostFrequentKey(const std::map<std::string, std::int64_t>& counts) {
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& x, const auto& y) { return x.second < y.second; });
+    if (most == counts.end()) return std::nullopt;
+    return *most;
+}
+
+std::optional<std::string> sharedChapter(const SearchIndex& index, const std::vector<std::size_t>& positions,
+                                         std::size_t total) {
+    std::map<std::string, std::int64_t> counts;
+    for (std::size_t position : positions)
+        if (const auto& chapter = index.values(position).chapter) ++counts[*chapter];
+    const auto most = mostFrequentKey(counts);
+    if (!most || static_cast<double>(most->second) < chapterShare * static_cast<double>(total)) return std::nullopt;
+    return most->first;
 }
 
 std::string cameraName(const Clip& clip) {
@@ -135,7 +141,7 @@ MomentCoverage foundGroupRow(const SearchIndex& index, const Moment& moment, con
         row.seconds += length(index.entry(m).shot);
     }
     const auto shots = static_cast<std::int64_t>(members.size());
-    row.chapter = commonChapter(index, members);
+    row.chapter = sharedChapter(index, members, members.size());
     row.mark = CoverageMarks::mark(shots, 1, moment.policy);
     row.shots = shots;
     row.setups = setups;

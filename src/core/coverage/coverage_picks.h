@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -29,6 +31,16 @@ std::string whyLine(const std::vector<std::string>& parts);
 std::string cameraName(const Clip& clip);
 // What a pick names its camera by: label, else model, else the file name.
 std::string cameraText(const Clip& clip);
+
+// The key with the highest count, the first by byte order on a tie; none
+// for no keys.
+std::optional<std::pair<std::string, std::int64_t>> mostFrequentKey(const std::map<std::string, std::int64_t>& counts);
+
+// The part of the day most of the positions' shots fall in, when it holds
+// at least four fifths of `total` (which may count shots without a place
+// in the index).
+std::optional<std::string> sharedChapter(const SearchIndex& index, const std::vector<std::size_t>& positions,
+                                         std::size_t total);
 
 // A stretch of at most `longest` seconds inside the shot that the keyframe
 // divides as it divides the shot; the whole shot when it is no longer.

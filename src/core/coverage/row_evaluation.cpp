@@ -11,9 +11,6 @@ namespace {
 
 // The longest pick a hit without a matched stretch gets around its keyframe.
 constexpr double longestHint = 8;
-// Share of the picks that must share a part of the day for the row to be
-// filed under it.
-constexpr double chapterShare = 0.8;
 
 TimeRange spanOf(const ShotResult& hit) { return hit.hitRange.value_or(hit.shot.range); }
 
@@ -67,30 +64,20 @@ TimeRange pickRange(const RowContext& context, const Moment& moment, const ShotR
 
 std::optional<std::string> rowChapter(const RowContext& context, const Moment& moment, ProjectID project,
                                       const std::vector<MomentPick>& picks) {
-    if (moment.chapter) {
-        const auto chapters = context.index.chapters().find(project);
-        if (chapters != context.index.chapters().end() &&
-            std::any_of(chapters->second.begin(), chapters->second.end(),
-                        [&](const Chapter& chapter) { return chapter.key == *moment.chapter; }))
-            return moment.chapter;
-    }
-    std::map<std::string, std::int64_t> counts;
+    if (moment.chapter && projectHasChapter(context.index, project, *moment.chapter)) return moment.chapter;
+    std::vector<std::size_t> placed;
     for (const MomentPick& pick : picks)
-        if (const std::optional<std::size_t> position = positionOf(context, pick.shot.id))
-            if (const auto& chapter = context.index.values(*position).chapter) ++counts[*chapter];
-    const auto most = mostFrequentKey(counts);
-    if (!most || static_cast<double>(most->second) < chapterShare * static_cast<double>(picks.size()))
-        return std::nullopt;
-    return most->first;
+        if (const std::optional<std::size_t> position = positionOf(context, pick.shot.id)) placed.push_back(*position);
+    return sharedChapter(context.index, placed, picks.size());
 }
 
 } // namespace
 
-std::optional<std::pair<std::string, std::int64_t>> mostFrequentKey(const std::map<std::string, std::int64_t>& counts) {
-    const auto most = std::max_element(counts.begin(), counts.end(),
-                                       [](const auto& x, const auto& y) { return x.second < y.second; });
-    if (most == counts.end()) return std::nullopt;
-    return *most;
+bool projectHasChapter(const SearchIndex& index, ProjectID project, const std::string& key) {
+    const auto chapters = index.chapters().find(project);
+    return chapters != index.chapters().end() &&
+           std::any_of(chapters->second.begin(), chapters->second.end(),
+                       [&](const Chapter& chapter) { return chapter.key == key; });
 }
 
 MomentCoverage evaluateRow(const RowContext& context, const Moment& moment, ProjectID project,

@@ -1,12 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "core/coverage/coverage_options.h"
@@ -31,9 +28,8 @@ struct RowContext {
     const CoverageOptions& options;
 };
 
-// The key with the highest count, the first by byte order on a tie; none
-// for no keys.
-std::optional<std::pair<std::string, std::int64_t>> mostFrequentKey(const std::map<std::string, std::int64_t>& counts);
+// Whether the index found the part of the day in the project's footage.
+bool projectHasChapter(const SearchIndex& index, ProjectID project, const std::string& key);
 
 // The row a moment's usable hits make, in the order given: counted with
 // their folded takes and the other cameras of each hit's moment, reordered

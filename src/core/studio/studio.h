@@ -35,6 +35,8 @@
 #include "domain/base/main_queue.h"
 #include "domain/clip_sync.h"
 #include "domain/diagnostics_report.h"
+#include "domain/moment.h"
+#include "domain/moment_coverage.h"
 #include "domain/vector_model.h"
 #include "media/audio_analyzer.h"
 #include "media/embed/embedder.h"
@@ -53,6 +55,13 @@
 namespace tarnix {
 
 struct ElsewhereIndex;
+struct ShotLookups;
+
+// A coverage sheet and the moment list it was built from.
+struct LastSheet {
+    Coverage sheet;
+    std::vector<Moment> moments;
+};
 class VoiceNoteTask;
 
 // The adapters chosen at launch. The analyzers are shared because the
@@ -186,6 +195,13 @@ public:
     // options.
     GroupOptions foundOptions;
     std::unordered_map<ProjectID, FoundGroupsCache> foundCache;
+    // The coverage sheet's entry positions and same-moment layout, made
+    // again when the index or the sync rows change.
+    std::shared_ptr<const ShotLookups> coverageLookups;
+    // Each project's last sheet built with the default options, with the
+    // moment list it was built from: the shot list takes it back while the
+    // list is unchanged.
+    std::unordered_map<ProjectID, LastSheet> lastSheet;
 
     // Set by the windows; called on the main thread after the change, only
     // when set.

@@ -1,0 +1,197 @@
+#include "core/coverage/row_search.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "core/coverage/coverage_picks.h"
+#include "core/coverage/found_groups.h"
+#include "core/coverage/row_evaluation.h"
+#include "core/coverage/shot_grouping.h"
+#include "core/search/index_loader.h"
+#include "core/search/query_parser.h"
+#include "core/search/query_vector_commands.h"
+#include "core/search/search_command.h"
+#include "core/studio/studio.h"
+#include "domain/label_category.h"
+#include "domain/label_vocabulary.h"
+#include "domain/search/attribute.h"
+
+namespace tarnix {
+
+namespace {
+
+// The first hits whose pictures are measured against the query's words.
+constexpr std::size_t answerSample = 5;
+
+bool isLabelPredicate(const FilterPredicate& predicate) {
+    return predicate.op == FilterPredicate::Op::equals && LabelCategory::named(predicate.attribute).has_value();
+}
+
+// The best match of the query's words with the centre frames of the first
+// hits; none when the words cannot be embedded or no hit is in the index.
+std::optional<float> answerOf(Studio& studio, const ParsedQuery& parsed, const std::vector<ShotResult>& hits,
+                              const std::unordered_map<ShotID, std::size_t>& positions) {
+    std::vector<float> vector;
+    try {
+        vector = queryVector(studio, parsed.text, parsed.negatives, "auto");
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    std::optional<float> best;
+    for (std::size_t i = 0; i < std::min(hits.size(), answerSample); ++i) {
+        const auto position = positions.find(hits[i].shot.id);
+        if (position == positions.end() || position->second >= studio.index.size()) continue;
+        const float match = centreFrameMatch(studio.index, position->second, vector);
+        if (!best || match > *best) best = match;
+    }
+    return best;
+}
+
+} // namespace
+
+MomentQuery parseMomentQuery(const SearchIndex& index, const Moment& moment, ProjectID project,
+                             const ActiveLabels& labels) {
+    const ParsedQuery parsed = QueryParser::parse(moment.query);
+    MomentQuery query;
+    query.text = moment.query;
+    std::vector<const FilterPredicate*> labelPredicates;
+    for (const FilterPredicate& predicate : parsed.predicates) {
+        if (isLabelPredicate(predicate)) labelPredicates.push_back(&predicate);
+        if (predicate.op == FilterPredicate::Op::equals &&
+            (predicate.attribute == Attribute::person || predicate.attribute == Attribute::speaker))
+            query.asksForPeopleOrLabels = true;
+    }
+    if (!labelPredicates.empty()) query.asksForPeopleOrLabels = true;
+
+    // A query naming only label values is ranked by what those labels mean.
+    if (parsed.text.empty() && !labelPredicates.empty()) {
+        const std::vector<LabelDefinition> definitions = LabelVocabulary{labels.packs, labels.labels}.known();
+        std::string prompts;
+        for (const FilterPredicate* predicate : labelPredicates)
+            for (const std::string& value : predicate->values) {
+                const auto definition =
+                    std::find_if(definitions.begin(), definitions.end(), [&](const LabelDefinition& label) {
+                        return label.attribute == predicate->attribute && label.value == value;
+                    });
+                if (definition != definitions.end()) prompts += " " + definition->prompt;
+            }
+        query.text += prompts;
+    }
+
+    query.predicates.emplace_back(std::string(Attribute::project), std::to_string(project.raw));
+    if (moment.chapter && projectHasChapter(index, project, *moment.chapter))
+        query.predicates.emplace_back(std::string(Attribute::chapter), *moment.chapter);
+    return query;
+}
+
+ShotLookups::ShotLookups(const SearchIndex& index, std::unordered_map<ClipID, ClipSync> syncs,
+                         std::int64_t indexChanges)
+    : indexChanges(indexChanges), indexSize(index.size()), syncs(std::move(syncs)), positions(entryIndexByShot(index)),
+      sameMoments(index, this->syncs) {}
+
+std::shared_ptr<const ShotLookups> shotLookups(Studio& studio) {
+    const std::shared_ptr<const ShotLookups>& held = studio.coverageLookups;
+    if (!held || held->indexChanges != studio.indexChanges || held->indexSize != studio.index.size() ||
+        held->syncs != studio.syncByClip)
+        studio.coverageLookups =
+            std::make_shared<const ShotLookups>(studio.index, studio.syncByClip, studio.indexChanges);
+    return studio.coverageLookups;
+}
+
+std::vector<ShotResult> scoreCut(std::vector<ShotResult> results, float cut, float band) {
+    float top = 0;
+    for (std::size_t i = 0; i < results.size(); ++i) top = i == 0 ? results[i].score : std::max(top, results[i].score);
+    const float floor = std::max(cut, top - band);
+    std::erase_if(results, [&](const ShotResult& result) { return !(result.score >= floor); });
+    return results;
+}
+
+std::vector<std::string> unheardNames(const Moment& moment, const std::set<std::string>& heard,
+                                      const std::unordered_map<std::string, std::string>& peopleNames) {
+    if (heard.empty()) return {};
+    std::vector<std::string> unheard;
+    for (const FilterPredicate& predicate : QueryParser::parse(moment.query).predicates) {
+        const bool asksToHear = predicate.op == FilterPredicate::Op::equals &&
+                                (predicate.attribute == Attribute::speaker ||
+                                 (predicate.attribute == Attribute::person && moment.policy.utterance));
+        if (!asksToHear) continue;
+        std::vector<std::string> named;
+        // "voice 3" is a voice nobody has named yet, heard by definition.
+        for (const std::string& value : predicate.values)
+            if (!value.starts_with("voice ")) named.push_back(value);
+        if (std::any_of(named.begin(), named.end(), [&](const std::string& name) { return heard.contains(name); }))
+            continue;
+        for (const std::string& name : named)
+            if (std::find(unheard.begin(), unheard.end(), name) == unheard.end()) unheard.push_back(name);
+    }
+    for (std::string& name : unheard)
+        if (const auto shown = peopleNames.find(name); shown != peopleNames.end()) name = shown->second;
+    return unheard;
+}
+
+bool isUsableHit(const SearchIndex& index, const ShotResult& hit,
+                 const std::unordered_map<ShotID, std::size_t>& positions, const CoverageOptions& options) {
+    const auto position = positions.find(hit.shot.id);
+    if (position == positions.end() || position->second >= index.size()) return true;
+    if (index.values(position->second).suggestion) return false;
+    return !options.noCards || !looksLikeCard(index, position->second);
+}
+
+MomentCoverage coverageSearch(Studio& studio, const Moment& moment, ProjectID project, const SheetInputs& inputs) {
+    const CoverageOptions& options = inputs.options;
+    std::set<std::string> heard;
+    for (const auto& [clip, turns] : inputs.voices)
+        for (const VoicedTurn& voiced : turns) heard.insert(voiced.voice.key);
+    if (std::vector<std::string> unheard = unheardNames(moment, heard, inputs.peopleNames); !unheard.empty()) {
+        MomentCoverage row;
+        row.moment = moment;
+        if (moment.chapter && projectHasChapter(studio.index, project, *moment.chapter)) row.chapter = moment.chapter;
+        row.unheard = std::move(unheard);
+        return row;
+    }
+
+    const MomentQuery query = parseMomentQuery(studio.index, moment, project, inputs.labels);
+    const ParsedQuery parsed = QueryParser::parse(query.text);
+    const bool byScore = !parsed.text.empty() && !query.asksForPeopleOrLabels;
+    const auto usableHits = [&](const std::vector<FilterPredicate>& predicates) {
+        ensureIndexLoaded(studio, project);
+        std::vector<ShotResult> results =
+            search(studio, query.text, SearchScope{SearchScope::Project{project}}, predicates, options.depth, 0,
+                   ResultUnit::moments, RankingOptions::production(), {}, {}, "coverage_search",
+                   indexLoader(studio).loaded)
+                .results;
+        if (byScore) results = scoreCut(std::move(results), options.cut, options.band);
+        const std::shared_ptr<const ShotLookups> lookups = shotLookups(studio);
+        std::erase_if(results, [&](const ShotResult& result) {
+            return !isUsableHit(studio.index, result, lookups->positions, options);
+        });
+        return results;
+    };
+
+    std::vector<ShotResult> hits = usableHits(query.predicates);
+    const auto isChapter = [](const FilterPredicate& predicate) { return predicate.attribute == Attribute::chapter; };
+    if (hits.empty() && std::any_of(query.predicates.begin(), query.predicates.end(), isChapter)) {
+        std::vector<FilterPredicate> relaxed = query.predicates;
+        std::erase_if(relaxed, isChapter);
+        hits = usableHits(relaxed);
+    }
+
+    std::optional<float> answer;
+    if (parsed.text.empty()) {
+        sortBySharpness(studio.index, hits, shotLookups(studio)->positions);
+    } else if (!query.asksForPeopleOrLabels && !hits.empty()) {
+        answer = answerOf(studio, parsed, hits, shotLookups(studio)->positions);
+        // Footage whose pictures do not answer the words holds no hit.
+        if (options.answer && answer && *options.answer > *answer) hits.clear();
+    }
+
+    const std::shared_ptr<const ShotLookups> lookups = shotLookups(studio);
+    return evaluateRow({studio.index, lookups->positions, lookups->sameMoments, inputs.voices, options}, moment,
+                       project, std::move(hits), answer);
+}
+
+} // namespace tarnix
