@@ -206,6 +206,19 @@ TEST_F(MakeStacksTest, AFailingRunLeavesTheEarlierSelectsAndNoStep) {
     EXPECT_EQ(describe(), "");
 }
 
+TEST_F(MakeStacksTest, TheCommandWithNoKeysMakesNothingAndStillOneStep) {
+    const MakeStacksReport report = makeStacks(studio, project, std::vector<std::string>{});
+    EXPECT_EQ(MakeStacksReport::summary(report.stacks, report.added, report.kept), "Nothing to make");
+    EXPECT_EQ(report, (MakeStacksReport{{}, 0, 0}));
+    makeStacks(studio, project, std::nullopt);
+    EXPECT_EQ(timings("make_stacks"), (std::vector<std::optional<std::string>>{"0", std::nullopt}));
+    studio.undoManager.undo();
+    ASSERT_EQ(studio.undoManager.undoActionName(), "Make Stacks");
+    studio.undoManager.undo();
+    EXPECT_FALSE(studio.undoManager.canUndo());
+    EXPECT_TRUE(stacks(store, project).empty());
+}
+
 TEST(MakeStacksTargets, APartFindsItsStackByChapterOrAnEmptyStackOfItsName) {
     struct Case {
         const char* name;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/coverage/coverage_sheet.h"
 #include "core/coverage/found_groups.h"
 #include "core/search/reject_commands.h"
 #include "core/selects/stack_plan.h"
 #include "core/stacks/range_commands.h"
 #include "core/stacks/select_outcomes.h"
 #include "core/stacks/stack_commands.h"
+#include "core/studio/command_runner.h"
 #include "core/studio/undo.h"
 #include "domain/base/text.h"
 #include "store/moments.h"
@@ -169,6 +171,13 @@ void putBack(StudioStore& store, const Range& range) {
 }
 
 } // namespace
+
+MakeStacksReport makeStacks(Studio& studio, ProjectID project, const std::optional<std::vector<std::string>>& moments,
+                            const CoverageOptions& options) {
+    const std::optional<std::string> detail = moments ? std::optional(std::to_string(moments->size())) : std::nullopt;
+    return runCommand(studio, "make_stacks", detail,
+                      [&] { return writeStacks(studio, coverage(studio, project, options), moments); });
+}
 
 MakeStacksReport writeStacks(Studio& studio, const Coverage& sheet,
                              const std::optional<std::vector<std::string>>& moments) {
