@@ -1,6 +1,7 @@
 #include "core/studio/index_events.h"
 
 #include <chrono>
+#include <utility>
 #include <variant>
 
 #include "core/indexing/movement_backfill.h"
@@ -9,6 +10,7 @@
 #include "core/search/index_loader.h"
 #include "core/search/index_refresh.h"
 #include "core/search/rerank_frames.h"
+#include "core/selects/preparation.h"
 #include "core/sync/sync_commands.h"
 #include "store/projects.h"
 
@@ -83,6 +85,7 @@ bool followsIndexEvent(const IndexEvent& event) {
 
 void handleIndexEvent(Studio& studio, const IndexEvent& event) {
     if (const auto* finished = std::get_if<IndexEvent::Finished>(&event.value)) {
+        studio.indexedThisRun.insert(finished->clip.projectID);
         enqueueMovement(studio, {finished->clip.id});
         queueClipSync(studio, finished->clip.id);
         applyRulesTo(studio, finished->clip.id);
@@ -98,6 +101,8 @@ void handleIndexEvent(Studio& studio, const IndexEvent& event) {
         backfillMovement(studio);
     } else if (std::holds_alternative<IndexEvent::Idle>(event.value)) {
         idlePass(studio);
+        // After the fold, so that preparation reads the finished clips.
+        startPrep(studio, std::exchange(studio.indexedThisRun, {}));
     }
 }
 

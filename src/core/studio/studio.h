@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,7 @@
 #include "domain/diagnostics_report.h"
 #include "domain/moment.h"
 #include "domain/moment_coverage.h"
+#include "domain/prep_summary.h"
 #include "domain/vector_model.h"
 #include "media/audio_analyzer.h"
 #include "media/embed/embedder.h"
@@ -202,6 +204,18 @@ public:
     // moment list it was built from: the shot list takes it back while the
     // list is unchanged.
     std::unordered_map<ProjectID, LastSheet> lastSheet;
+
+    // Preparation after indexing (core/selects/preparation.h): the projects
+    // being prepared, those whose clips finished indexing since the indexer
+    // last fell idle, and the application's callback for a ready project,
+    // called on the main thread only when set. After the indexer and the
+    // sync stage, which the waits watch, so that they stop first; each wait
+    // takes itself out when it hands over to the main thread.
+    std::unordered_set<ProjectID> preparing;
+    std::unordered_set<ProjectID> indexedThisRun;
+    std::function<void(const PrepSummary&)> onPrepReady;
+    std::map<std::int64_t, std::jthread> prepWaits;
+    std::int64_t nextPrepWait = 0;
 
     // Set by the windows; called on the main thread after the change, only
     // when set.
