@@ -53,7 +53,7 @@ TEST(SearchIndexTest, EmptyIndexAnswersNothing) {
     const SearchIndex index;
     EXPECT_TRUE(index.empty());
     EXPECT_TRUE(index.shotScores(query, RankingOptions{}).empty());
-    EXPECT_TRUE(index.meanScores({}).empty());
+    EXPECT_TRUE(index.meanSimilarities({query}).front().empty());
     EXPECT_TRUE(index.transcriptScores(query).empty());
 }
 
@@ -65,7 +65,7 @@ TEST(SearchIndexTest, LeavesOutShotsWhoseVectorIsNotOfTheIndexLength) {
     ASSERT_EQ(index.size(), 2u);
     EXPECT_EQ(index.entry(1).shot.id, ShotID{3});
     // The rows after the left-out shot still line up with their entries.
-    EXPECT_EQ(index.meanScores({1}), (std::vector<float>{0.375f, 0.5625f}));
+    EXPECT_EQ(index.meanSimilarities({index.exampleMean({1})}).front(), (std::vector<float>{0.375f, 0.5625f}));
 }
 
 TEST(SearchIndexTest, ShotScoresPoolFramesAndBlendTheMean) {
@@ -174,7 +174,7 @@ TEST(SearchIndexTest, FoldReplacesRecordsAppendsNewClipsAndRefusesChangedShots) 
     EXPECT_EQ(index.entry(2).shot.id, ShotID{3});
     EXPECT_FALSE(index.transcripts().contains(ClipID{1}));
     // Replaced shots keep the rows they were scored by.
-    const std::vector<float> similar = index.meanScores({0});
+    const std::vector<float> similar = index.meanSimilarities({index.exampleMean({0})}).front();
     ASSERT_EQ(similar.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(similar[i], 0.01f * static_cast<float>(i + 1));
     RankingOptions options;

@@ -376,11 +376,6 @@ std::vector<float> SearchIndex::exampleMean(const std::vector<std::size_t>& exam
     return mean;
 }
 
-std::vector<float> SearchIndex::meanScores(const std::vector<std::size_t>& examples) const {
-    if (examples.empty() || empty()) return {};
-    return meanSimilarities({exampleMean(examples)}).front();
-}
-
 std::vector<std::optional<float>> SearchIndex::rerankScores(const std::vector<float>& query,
                                                             const std::vector<std::size_t>& positions) const {
     std::vector<std::optional<float>> scores;

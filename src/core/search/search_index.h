@@ -132,8 +132,6 @@ public:
     // The mean of the examples' mean vectors: its similarity to an entry is
     // the mean of the examples' similarities. Empty without examples.
     std::vector<float> exampleMean(const std::vector<std::size_t>& examples) const;
-    // Per entry, the mean similarity of its mean vector to the examples'.
-    std::vector<float> meanScores(const std::vector<std::size_t>& examples) const;
     std::vector<std::optional<float>> rerankScores(const std::vector<float>& query,
                                                    const std::vector<std::size_t>& positions) const;
     std::vector<float> transcriptScores(const std::vector<float>& sentence) const;
