@@ -22,10 +22,12 @@ namespace tarnix::MCPTools {
 
 namespace {
 
-// The areas in the order they are asked; later areas join with their tools.
+// The areas in the order they are asked. The drive, archive and package
+// tools are the projects area's second half, and the notes, cull and export
+// tools the stacks area's.
 std::array<Area, 12> areas() {
-    return {searchTools(), projectsTools(), footageTools(),  archiveTools(), voiceTools(),  settingsTools(),
-            peopleTools(), syncTools(),     coverageTools(), exploreTools(), stacksTools(), notesTools()};
+    return {searchTools(), projectsTools(), archiveTools(),  footageTools(), voiceTools(), settingsTools(),
+            stacksTools(), notesTools(),    coverageTools(), peopleTools(),  syncTools(),  exploreTools()};
 }
 
 const nlohmann::json* present(const nlohmann::json& arguments, std::string_view key) {

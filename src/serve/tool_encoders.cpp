@@ -96,6 +96,26 @@ nlohmann::json MCPTools::alternateJSON(const Alternate& alternate) {
             {"score", alternate.score},        {"reasons", alternate.reasons},  {"current", alternate.isCurrent}};
 }
 
+nlohmann::json MCPTools::prepSummaryJSON(const PrepSummary& summary) {
+    return {{"project", summary.project.raw},
+            {"name", summary.name},
+            {"ready", summary.ready()},
+            {"title", summary.title()},
+            {"line", summary.text()},
+            {"clips", summary.clips},
+            {"indexing", summary.indexing},
+            {"failed", summary.failed},
+            {"syncing", summary.syncing},
+            {"syncGroups", summary.syncGroups},
+            {"syncedClips", summary.syncedClips},
+            {"partsOfTheDay", summary.partsOfTheDay},
+            {"found", summary.found},
+            {"thin", summary.thin},
+            {"missing", summary.missing},
+            {"stacks", summary.stacks},
+            {"selects", summary.selects}};
+}
+
 nlohmann::json MCPTools::syncJSON(const ClipSync& sync) {
     return {{"clip", sync.clipID.raw},    {"reference", sync.referenceID.raw}, {"offset", sync.offset},
             {"rate", sync.rate},          {"confidence", sync.confidence},     {"assigned", toText(sync.assigned)},

@@ -5,6 +5,7 @@
 #include "domain/clip_sync.h"
 #include "domain/moment.h"
 #include "domain/moment_coverage.h"
+#include "domain/prep_summary.h"
 #include "domain/saved_search.h"
 #include "domain/search/shot_result.h"
 #include "domain/take_ranking.h"
@@ -27,6 +28,7 @@ nlohmann::json momentJSON(const Moment& moment);
 // A coverage row with its counts, picks and the search that finds its shots.
 nlohmann::json coverageJSON(const MomentCoverage& row);
 nlohmann::json alternateJSON(const Alternate& alternate);
+nlohmann::json prepSummaryJSON(const PrepSummary& summary);
 nlohmann::json syncJSON(const ClipSync& sync);
 
 // The text that searches a coverage row's shots: its moment's query, and its

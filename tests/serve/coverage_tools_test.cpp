@@ -4,9 +4,11 @@
 #include "serve/mcp_tools.h"
 #include "serve/tool_encoders.h"
 #include "serve_fixture.h"
+#include "store/clips.h"
 #include "store/moments.h"
 #include "store/projects.h"
 #include "store/settings.h"
+#include "store/shots.h"
 
 namespace tarnix::testing {
 namespace {
@@ -139,6 +141,60 @@ TEST_F(CoverageToolsTest, TheStudioSwitchesReadTheirSettings) {
     setPrepNotice(store, false);
     EXPECT_EQ(MCPTools::call("stacks_on_index", {}, studio), (nlohmann::json{{"enabled", false}}));
     EXPECT_EQ(MCPTools::call("prep_notice", {}, studio), (nlohmann::json{{"enabled", false}}));
+}
+
+TEST_F(CoverageToolsTest, AlternatesTakeASelectOnlyByAWholeRangeNumber) {
+    const ClipID clip = tarnix::addClip(store, project, "/footage/A.mov", std::nullopt, MediaKind::video, 1)->id;
+    updateClipProbe(store, clip, 10, 25, 16, 16, MediaKind::video, true, std::nullopt, std::nullopt);
+    std::vector<float> vector(StudioStore::vectorValues, 0.0f);
+    vector[0] = 1;
+    const ShotID shot = replaceShots(store, clip, {{{0, 5}, 0, vector}}).front().id;
+    setIndexState(store, clip, IndexState::indexed, std::nullopt);
+
+    // A lone shot is its own one alternate; a "range" with a fraction is
+    // passed over for the shot.
+    for (const nlohmann::json& range : {nlohmann::json(nullptr), nlohmann::json(2.5), nlohmann::json("7")}) {
+        const nlohmann::json answer = call("alternates", {{"shot", shot.raw}, {"range", range}});
+        ASSERT_EQ(answer["alternates"].size(), 1u) << range;
+        EXPECT_EQ(answer["alternates"][0]["shot"], shot.raw);
+        EXPECT_EQ(answer["alternates"][0]["current"], true);
+    }
+    EXPECT_EQ(call("alternates", {{"shot", shot.raw}, {"range", 999}}),
+              (nlohmann::json{{"alternates", nlohmann::json::array()}}));
+    EXPECT_EQ(call("alternates", {{"shot", shot.raw}, {"range", 999.0}}),
+              (nlohmann::json{{"alternates", nlohmann::json::array()}}));
+}
+
+TEST_F(CoverageToolsTest, MakeStacksReadsItsKeysAndTheSwitchesTakeOnlyBooleans) {
+    // An array of numbers keeps no key: nothing is made, as one empty step.
+    const nlohmann::json none = call("make_stacks", {{"moments", {1, 2}}});
+    EXPECT_EQ(none,
+              (nlohmann::json{
+                  {"stacks", nlohmann::json::array()}, {"added", 0}, {"kept", 0}, {"summary", "Nothing to make"}}));
+    EXPECT_EQ(studio.undoManager.undoActionName(), "Make Stacks");
+    // One string in place of an array asks for every row, and a key the
+    // project lacks fails.
+    EXPECT_EQ(call("make_stacks", {{"moments", "own/1"}})["summary"], "Nothing to make");
+    EXPECT_EQ(refusal("make_stacks", {{"moments", {"own/999"}}}), "this project has no such moment");
+
+    EXPECT_EQ(refusal("set_prep_notice", {{"enabled", "yes"}}), "enabled is required and must be a boolean");
+    EXPECT_EQ(refusal("set_stacks_on_index", {}), "enabled is required and must be a boolean");
+    EXPECT_EQ(call("set_stacks_on_index", {{"enabled", false}}), (nlohmann::json{{"ok", true}}));
+    EXPECT_EQ(call("stacks_on_index", {}), (nlohmann::json{{"enabled", false}}));
+    call("set_prep_notice", {{"enabled", false}});
+    EXPECT_EQ(call("prep_notice", {}), (nlohmann::json{{"enabled", false}}));
+}
+
+TEST_F(CoverageToolsTest, PrepSummaryOfAProject) {
+    const nlohmann::json summary = call("prep_summary", {});
+    EXPECT_EQ(summary["project"], project.raw);
+    EXPECT_EQ(summary["name"], "Shoot");
+    EXPECT_EQ(summary["ready"], false);
+    EXPECT_EQ(summary["title"], "Preparing");
+    EXPECT_EQ(summary["clips"], 0);
+    EXPECT_EQ(summary.size(), 17u);
+    project = ProjectID{999};
+    EXPECT_EQ(refusal("prep_summary", {}), "no project 999");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "serve/tools/coverage_tools.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "core/coverage/briefs.h"
@@ -9,6 +10,9 @@
 #include "core/coverage/project_moments.h"
 #include "core/coverage/several_moments.h"
 #include "core/coverage/shot_list_commands.h"
+#include "core/selects/alternates.h"
+#include "core/selects/make_stacks.h"
+#include "core/selects/preparation.h"
 #include "serve/tool_encoders.h"
 #include "store/settings.h"
 
@@ -127,13 +131,66 @@ nlohmann::json removeMomentsTool(const nlohmann::json& arguments, Studio& studio
     return ok();
 }
 
+// "moments" given as an array keeps its strings, and may end up empty;
+// anything else asks for every row.
+nlohmann::json makeStacksTool(const nlohmann::json& arguments, Studio& studio) {
+    std::optional<std::vector<std::string>> keys;
+    if (const auto moments = arguments.find("moments"); moments != arguments.end() && moments->is_array()) {
+        keys.emplace();
+        for (const nlohmann::json& element : *moments)
+            if (element.is_string()) keys->push_back(element.get<std::string>());
+    }
+    const MakeStacksReport report = makeStacks(studio, project(arguments), keys, CoverageOptions{});
+    nlohmann::json stacks = nlohmann::json::array();
+    for (const Stack& stack : report.stacks)
+        stacks.push_back({{"id", stack.id.raw},
+                          {"name", stack.name},
+                          {"chapter", stack.chapter ? nlohmann::json(*stack.chapter) : nlohmann::json(nullptr)}});
+    return {{"stacks", stacks},
+            {"added", report.added},
+            {"kept", report.kept},
+            {"summary", MakeStacksReport::summary(report.stacks, report.added, report.kept)}};
+}
+
+// A "range" that is a whole JSON number asks for a select's alternates;
+// any other "range" is passed over and the shot is asked for.
+nlohmann::json alternatesTool(const nlohmann::json& arguments, Studio& studio) {
+    std::optional<RangeID> select;
+    if (const auto range = arguments.find("range"); range != arguments.end()) {
+        if (range->is_number_integer())
+            select = RangeID(range->get<std::int64_t>());
+        else if (range->is_number_float() && std::trunc(range->get<double>()) == range->get<double>())
+            select = RangeID(static_cast<std::int64_t>(range->get<double>()));
+    }
+    const std::vector<Alternate> found = select ? rangeAlternates(studio, *select)
+                                                : alternates(studio, ShotID(requiredInt(arguments, "shot")),
+                                                             std::nullopt, {}, RankingOptions::production());
+    nlohmann::json list = nlohmann::json::array();
+    for (const Alternate& alternate : found) list.push_back(alternateJSON(alternate));
+    return {{"alternates", list}};
+}
+
+nlohmann::json prepSummaryTool(const nlohmann::json& arguments, Studio& studio) {
+    return prepSummaryJSON(prepSummary(studio, project(arguments)));
+}
+
 nlohmann::json prepNoticeTool(const nlohmann::json&, Studio& studio) {
     return {{"enabled", prepNotice(*studio.store)}};
+}
+
+nlohmann::json setPrepNoticeTool(const nlohmann::json& arguments, Studio& studio) {
+    setPrepNotice(studio, requiredBool(arguments, "enabled"));
+    return ok();
 }
 
 nlohmann::json stacksOnIndexTool(const nlohmann::json&, Studio& studio) {
     const std::optional<bool> enabled = stacksOnIndex(*studio.store);
     return {{"enabled", enabled ? nlohmann::json(*enabled) : nlohmann::json(nullptr)}};
+}
+
+nlohmann::json setStacksOnIndexTool(const nlohmann::json& arguments, Studio& studio) {
+    setStacksOnIndex(studio, requiredBool(arguments, "enabled"));
+    return ok();
 }
 
 nlohmann::json addBriefTool(const nlohmann::json& arguments, Studio& studio) {
@@ -154,8 +211,13 @@ Area coverageTools() {
         {"set_shot_list", setShotListTool},
         {"set_moments", setMomentsTool},
         {"remove_moments", removeMomentsTool},
+        {"make_stacks", makeStacksTool},
+        {"alternates", alternatesTool},
+        {"prep_summary", prepSummaryTool},
         {"prep_notice", prepNoticeTool},
+        {"set_prep_notice", setPrepNoticeTool},
         {"stacks_on_index", stacksOnIndexTool},
+        {"set_stacks_on_index", setStacksOnIndexTool},
         {"add_brief", addBriefTool},
     };
     return tools;
