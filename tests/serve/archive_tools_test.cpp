@@ -2,6 +2,7 @@
 
 #include "../core/footage_fixture.h"
 #include "serve/mcp_tools.h"
+#include "serve_fixture.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/volumes.h"
@@ -22,12 +23,7 @@ struct ArchiveToolsTest : ::testing::Test {
     }
 
     std::string refusal(std::string_view name, nlohmann::json arguments) {
-        try {
-            call(name, std::move(arguments));
-            return "";
-        } catch (const std::exception& error) {
-            return error.what();
-        }
+        return failureOf([&] { call(name, std::move(arguments)); });
     }
 
     // A drive holding failed clips only, which never need it again.

@@ -28,12 +28,7 @@ struct CoverageToolsTest : ::testing::Test {
     }
 
     std::string refusal(std::string_view name, nlohmann::json arguments) {
-        try {
-            call(name, std::move(arguments));
-            return "";
-        } catch (const std::exception& error) {
-            return error.what();
-        }
+        return failureOf([&] { call(name, std::move(arguments)); });
     }
 
     nlohmann::json listed(const std::string& key) {

@@ -152,12 +152,7 @@ struct FootageToolsTest : ::testing::Test {
         return MCPTools::call(name, arguments, studio);
     }
     std::string refusal(std::string_view name, nlohmann::json arguments) {
-        try {
-            call(name, std::move(arguments));
-            return "";
-        } catch (const std::exception& error) {
-            return error.what();
-        }
+        return failureOf([&] { call(name, std::move(arguments)); });
     }
 };
 

@@ -20,12 +20,7 @@ struct ProjectsToolsTest : ::testing::Test {
         return MCPTools::call(name, arguments, studio);
     }
     std::string refusal(std::string_view name, nlohmann::json arguments) {
-        try {
-            call(name, std::move(arguments));
-            return "";
-        } catch (const std::exception& error) {
-            return error.what();
-        }
+        return failureOf([&] { call(name, std::move(arguments)); });
     }
     ClipID addAt(ProjectID project, const std::string& path) {
         return tarnix::addClip(store, project, path, std::nullopt, MediaKind::video, std::nullopt)->id;

@@ -19,6 +19,17 @@
 
 namespace tarnix::testing {
 
+// The sentence of what `attempt` throws, or "" when it returns.
+template <class Attempt>
+std::string failureOf(Attempt&& attempt) {
+    try {
+        attempt();
+        return "";
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
 // What came back on one connection, read until the server closed it.
 struct Answer {
     int status = 0; // 0 when the connection closed without an answer

@@ -48,12 +48,7 @@ struct StacksToolsTest : ::testing::Test {
 
     // The failure's sentence, or "" when the tool answered.
     std::string refusal(std::string_view name, nlohmann::json arguments) {
-        try {
-            call(name, std::move(arguments));
-            return "";
-        } catch (const std::exception& error) {
-            return error.what();
-        }
+        return failureOf([&] { call(name, std::move(arguments)); });
     }
 
     std::string undoName() const { return studio.undoManager.undoActionName(); }

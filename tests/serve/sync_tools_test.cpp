@@ -31,12 +31,7 @@ struct SyncToolsTest : ::testing::Test {
     }
 
     std::string refusal(std::string_view name, nlohmann::json arguments) {
-        try {
-            call(name, std::move(arguments));
-            return "";
-        } catch (const std::exception& error) {
-            return error.what();
-        }
+        return failureOf([&] { call(name, std::move(arguments)); });
     }
 
     std::optional<std::string> lastSyncClipsDetail() {
