@@ -1,6 +1,6 @@
 #include "serve/tool_encoders.h"
 
-#include "core/search/query_parser.h"
+#include "core/coverage/coverage_sheet.h"
 
 namespace tarnix {
 
@@ -61,11 +61,6 @@ nlohmann::json MCPTools::momentJSON(const Moment& moment) {
             {"own", moment.isOwn()}};
 }
 
-std::string MCPTools::momentSearchQuery(const MomentCoverage& row) {
-    if (!row.chapter) return row.moment.query;
-    return row.moment.query + " " + QueryParser::predicateText(FilterPredicate("chapter", *row.chapter));
-}
-
 nlohmann::json MCPTools::coverageJSON(const MomentCoverage& row) {
     nlohmann::json picks = nlohmann::json::array();
     for (const auto& pick : row.picks)
@@ -87,7 +82,7 @@ nlohmann::json MCPTools::coverageJSON(const MomentCoverage& row) {
             {"voices", row.voices},
             {"unheard", row.unheard},
             {"answer", row.answer ? nlohmann::json(static_cast<double>(*row.answer)) : nlohmann::json(nullptr)},
-            {"search", momentSearchQuery(row)}};
+            {"search", tarnix::momentSearchQuery(row)}};
 }
 
 nlohmann::json MCPTools::alternateJSON(const Alternate& alternate) {

@@ -31,10 +31,6 @@ nlohmann::json alternateJSON(const Alternate& alternate);
 nlohmann::json prepSummaryJSON(const PrepSummary& summary);
 nlohmann::json syncJSON(const ClipSync& sync);
 
-// The text that searches a coverage row's shots: its moment's query, and its
-// part of the day as a chapter filter when it has one.
-std::string momentSearchQuery(const MomentCoverage& row);
-
 } // namespace MCPTools
 
 } // namespace tarnix
