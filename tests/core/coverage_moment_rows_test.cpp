@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,10 +24,11 @@ struct MomentRowsTest : ::testing::Test {
     StudioStore& store = *service.store;
     ProjectID project = createProject(store, "Shoot", {}, true).id;
 
-    const Moment* listed(const std::vector<Moment>& moments, const std::string& key) {
-        const auto found =
-            std::find_if(moments.begin(), moments.end(), [&](const Moment& moment) { return moment.key == key; });
-        return found == moments.end() ? nullptr : &*found;
+    // The project's moment under `key`, as the Coverage lists it now.
+    std::optional<Moment> listed(const std::string& key) {
+        for (Moment& moment : coverageMoments(studio, project))
+            if (moment.key == key) return std::move(moment);
+        return std::nullopt;
     }
 
     void expectRefused(StudioError::Case which, const std::function<void()>& command) {
@@ -85,11 +86,11 @@ TEST_F(MomentRowsTest, UnknownKeysAreRefused) {
 TEST_F(MomentRowsTest, RemovingAnOwnMomentIsUndoneUnderItsOldId) {
     const Moment own = addMoment(studio, project, "Toast", std::nullopt, std::nullopt, {});
     removeMoment(studio, project, own.key);
-    EXPECT_EQ(listed(coverageMoments(studio, project), own.key), nullptr);
+    EXPECT_FALSE(listed(own.key));
     EXPECT_EQ(studio.undoManager.undoActionName(), "Remove Moment");
     studio.undoManager.undo();
-    const Moment* back = listed(coverageMoments(studio, project), own.key);
-    ASSERT_NE(back, nullptr);
+    const std::optional<Moment> back = listed(own.key);
+    ASSERT_TRUE(back);
     EXPECT_EQ(*back, own);
 }
 
@@ -98,7 +99,7 @@ TEST_F(MomentRowsTest, ShippedMomentsAreHiddenAndEditedForTheProjectOnly) {
     ASSERT_FALSE(before.empty());
     const Moment shipped = before.front();
     removeMoment(studio, project, shipped.key);
-    EXPECT_EQ(listed(coverageMoments(studio, project), shipped.key), nullptr);
+    EXPECT_FALSE(listed(shipped.key));
     expectRefused(StudioError::Case::unknownMoment, [&] { removeMoment(studio, project, shipped.key); });
 
     // Editing the hidden moment brings it back under its own key.
@@ -106,8 +107,8 @@ TEST_F(MomentRowsTest, ShippedMomentsAreHiddenAndEditedForTheProjectOnly) {
     edited.name = "Arrivals";
     edited.policy.limit = 3;
     setMoment(studio, project, edited);
-    const Moment* shown = listed(coverageMoments(studio, project), shipped.key);
-    ASSERT_NE(shown, nullptr);
+    const std::optional<Moment> shown = listed(shipped.key);
+    ASSERT_TRUE(shown);
     EXPECT_EQ(shown->name, "Arrivals");
     EXPECT_EQ(shown->policy.limit, 3);
     EXPECT_EQ(moments(store, project).size(), 1u);
