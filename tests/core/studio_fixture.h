@@ -1,11 +1,13 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -72,6 +74,18 @@ public:
 private:
     std::vector<std::string> words_;
 };
+
+// Runs the queue's work until the condition holds or 20 s have passed, and
+// answers whether it holds: for work the studio hands to threads of its own.
+template <class Condition>
+bool drainUntil(LoopMainQueue& queue, Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+        queue.drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return condition();
+}
 
 // A real studio in a temporary folder with the service on a plain loop.
 struct StudioService {

@@ -39,12 +39,7 @@ struct IndexEventsTest : ::testing::Test {
 
     template <class Condition>
     void runUntil(Condition condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!condition() && std::chrono::steady_clock::now() < deadline) {
-            service.queue.drain();
-            std::this_thread::sleep_for(2ms);
-        }
-        ASSERT_TRUE(condition());
+        ASSERT_TRUE(testing::drainUntil(service.queue, condition));
     }
 
     std::int64_t timed(const std::string& action) {

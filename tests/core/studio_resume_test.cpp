@@ -112,12 +112,7 @@ struct ResumeTest : ::testing::Test {
     // Runs the main queue until the condition holds.
     template <class Condition>
     void runUntil(Condition condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!condition() && std::chrono::steady_clock::now() < deadline) {
-            queue.drain();
-            std::this_thread::sleep_for(2ms);
-        }
-        ASSERT_TRUE(condition());
+        ASSERT_TRUE(testing::drainUntil(queue, condition));
     }
 };
 

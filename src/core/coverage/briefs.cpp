@@ -39,12 +39,7 @@ std::vector<Moment> knownMoments(std::vector<Moment> shipped, const std::vector<
 Moment applyLine(StudioStore& store, MomentLookup& lookup, const BriefLine& line, std::int64_t& position) {
     const auto known = line.fold ? lookup.moments.find(*line.fold) : lookup.moments.end();
     if (known == lookup.moments.end()) {
-        MomentRow row;
-        row.project = lookup.project;
-        row.name = line.name;
-        row.query = line.query;
-        row.chapter = line.chapter;
-        row.policy = line.policy();
+        MomentRow row = ownRowOf(lookup.project, line);
         row.position = position++;
         row = putMomentRow(store, lookup, row);
         return {momentKey(row), row.name, row.query, row.chapter, row.policy, std::nullopt};

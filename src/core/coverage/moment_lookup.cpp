@@ -39,6 +39,16 @@ bool isOwnKey(std::string_view key) { return key.starts_with("own/"); }
 
 std::string momentKey(const MomentRow& row) { return row.packKey ? *row.packKey : MomentPack::ownID(row.id); }
 
+MomentRow ownRowOf(ProjectID project, const BriefLine& line) {
+    MomentRow row;
+    row.project = project;
+    row.name = line.name;
+    row.query = line.query;
+    row.chapter = line.chapter;
+    row.policy = line.policy();
+    return row;
+}
+
 MomentRow putMomentRow(StudioStore& store, MomentLookup& lookup, MomentRow row) {
     if (row.id == 0) {
         row = insertMoment(store, row, false);

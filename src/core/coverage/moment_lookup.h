@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
+#include "domain/brief.h"
 #include "domain/moment.h"
 #include "store/moment_row.h"
 
@@ -42,6 +43,10 @@ MomentLookup lookUpMoments(Studio& studio, ProjectID project, const std::vector<
 bool isOwnKey(std::string_view key);
 // The key a row stands under: its pack key, or its own key.
 std::string momentKey(const MomentRow& row);
+
+// A new own row of the project for a line of a brief or a shot list, not yet
+// stored and without a place of its own.
+MomentRow ownRowOf(ProjectID project, const BriefLine& line);
 
 // Stores the row unless the lookup already holds it unchanged: a row
 // without id is inserted (the store gives the id), any other updated.

@@ -57,15 +57,8 @@ void applyPlan(StudioStore& store, MomentLookup& lookup, const ShotList::Plan& p
             hideMoment(store, lookup, key);
     }
     std::vector<std::string> added;
-    for (const BriefLine& line : plan.adds) {
-        MomentRow row;
-        row.project = lookup.project;
-        row.name = line.name;
-        row.query = line.query;
-        row.chapter = line.chapter;
-        row.policy = line.policy();
-        added.push_back(momentKey(putMomentRow(store, lookup, row)));
-    }
+    for (const BriefLine& line : plan.adds)
+        added.push_back(momentKey(putMomentRow(store, lookup, ownRowOf(lookup.project, line))));
     // Positions count from 1: a stored 0 is a row without a place of its own.
     if (!plan.reordered && plan.adds.empty()) return;
     for (std::size_t i = 0; i < plan.order.size(); ++i) {
