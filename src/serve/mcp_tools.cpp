@@ -170,6 +170,19 @@ std::optional<bool> optionalBool(const nlohmann::json& arguments, std::string_vi
     return value->get<bool>();
 }
 
+std::optional<std::vector<std::int64_t>> optionalNumbers(const nlohmann::json& arguments, std::string_view key) {
+    const auto* value = present(arguments, key);
+    if (!value || !value->is_array()) return std::nullopt;
+    std::vector<std::int64_t> numbers;
+    for (const nlohmann::json& element : *value) {
+        if (element.is_number_integer())
+            numbers.push_back(element.get<std::int64_t>());
+        else if (element.is_number())
+            numbers.push_back(static_cast<std::int64_t>(element.get<double>()));
+    }
+    return numbers;
+}
+
 SearchScope studioScope(Studio& studio) { return searchScope(studio); }
 
 SearchScope projectScope(const nlohmann::json& arguments, Studio& studio) {

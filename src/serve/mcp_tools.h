@@ -75,6 +75,18 @@ std::vector<ID> requiredIDs(const nlohmann::json& arguments, std::string_view ke
 std::optional<std::int64_t> optionalInt(const nlohmann::json& arguments, std::string_view key);
 std::optional<std::string> optionalString(const nlohmann::json& arguments, std::string_view key);
 std::optional<bool> optionalBool(const nlohmann::json& arguments, std::string_view key);
+// The numbers of an array, fractions cut toward zero; anything else in it is
+// dropped. Nothing when the key holds no array.
+std::optional<std::vector<std::int64_t>> optionalNumbers(const nlohmann::json& arguments, std::string_view key);
+
+template <typename ID>
+std::optional<std::vector<ID>> optionalIDs(const nlohmann::json& arguments, std::string_view key) {
+    std::optional<std::vector<std::int64_t>> numbers = optionalNumbers(arguments, key);
+    if (!numbers) return std::nullopt;
+    std::vector<ID> ids;
+    for (std::int64_t raw : *numbers) ids.emplace_back(raw);
+    return ids;
+}
 
 // The studio's own scope: its search focus and current project.
 SearchScope studioScope(Studio& studio);

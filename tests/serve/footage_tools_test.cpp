@@ -209,6 +209,39 @@ TEST_F(FootageToolsTest, AnIdleStudioSaysSoAndPausingIsStored) {
     EXPECT_EQ(refusal("set_indexing_paused", {{"paused", "yes"}}), "paused is required and must be a boolean");
 }
 
+TEST_F(FootageToolsTest, FailedClipsAreListedAndRetriedByTheNumbersGiven) {
+    TempDir files;
+    const auto failedClip = [&](const std::string& name) {
+        const ClipID id =
+            addClip(store, shoot.id, writeFile(files / name).string(), std::nullopt, MediaKind::video, std::nullopt)
+                ->id;
+        store.connection()->run("UPDATE clip SET index_state = 'failed', audio_state = 'failed',"
+                                " index_error = 'decode' WHERE id = ?",
+                                {id});
+        return id;
+    };
+    const ClipID first = failedClip("a.mov");
+    const ClipID second = failedClip("b.mov");
+
+    const nlohmann::json listed = call("failed_clips", {{"project", shoot.id.raw}});
+    ASSERT_EQ(listed["clips"].size(), 2u) << listed;
+    EXPECT_EQ(listed["clips"][0], (nlohmann::json{{"id", first.raw},
+                                                  {"filename", "a.mov"},
+                                                  {"path", (files / "a.mov").string()},
+                                                  {"stages", {"visual", "audio"}},
+                                                  {"reason", "Tarnix couldn't read a.mov."}}));
+    EXPECT_EQ(call("failed_clips", {{"project", "1"}}), listed) << "a project given as text is the whole studio";
+    EXPECT_EQ(call("failed_clips", {{"project", shoot.id.raw + 1}})["clips"], nlohmann::json::array());
+
+    EXPECT_EQ(call("retry_failed", {{"clips", nlohmann::json::array()}}), (nlohmann::json{{"queued", 0}}));
+    EXPECT_EQ(call("retry_failed", {{"clips", {"a.mov", static_cast<double>(second.raw) + 0.7}}}),
+              (nlohmann::json{{"queued", 1}}))
+        << "only the numbers count, fractions cut";
+    EXPECT_EQ(call("failed_clips")["clips"].size(), 1u);
+    EXPECT_EQ(call("retry_failed", {{"clips", "all"}}), (nlohmann::json{{"queued", 1}})) << "no array is every clip";
+    EXPECT_EQ(call("failed_clips")["clips"], nlohmann::json::array());
+}
+
 TEST_F(FootageToolsTest, ATranscriptIsReadByClipOrByOneOfItsShots) {
     const ClipID id = addClip(store, shoot.id, "/card/A.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     const Shot shot =

@@ -116,6 +116,8 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "update_project",
                                                "set_project_in_search",
                                                "add_media",
+                                               "failed_clips",
+                                               "retry_failed",
                                                "indexing",
                                                "indexing_paused",
                                                "set_indexing_paused",
@@ -197,7 +199,6 @@ TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
                                                "best_of_day",
                                                "cull_shot",
                                                "set_seen"}));
-    EXPECT_FALSE(MCPTools::owns("failed_clips"));
 }
 
 } // namespace

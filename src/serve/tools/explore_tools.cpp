@@ -166,16 +166,7 @@ nlohmann::json cullShotTool(const nlohmann::json& arguments, Studio& studio) {
         range = TimeRange{in, requiredNumber(arguments, "out")};
     }
     const std::optional<std::int64_t> stack = optionalInt(arguments, "stack");
-    // Numbers cut toward zero; anything else in the list is dropped.
-    std::vector<ShotID> takes;
-    if (const auto given = arguments.find("takes"); given != arguments.end() && given->is_array()) {
-        for (const nlohmann::json& element : *given) {
-            if (element.is_number_integer())
-                takes.emplace_back(element.get<std::int64_t>());
-            else if (element.is_number())
-                takes.emplace_back(static_cast<std::int64_t>(element.get<double>()));
-        }
-    }
+    const std::vector<ShotID> takes = optionalIDs<ShotID>(arguments, "takes").value_or(std::vector<ShotID>{});
     const std::optional<Range> kept =
         cullShot(studio, shot, *decision, stack ? std::optional<StackID>(StackID{*stack}) : std::nullopt, range, takes);
     nlohmann::json answer = ok();

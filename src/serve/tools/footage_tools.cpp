@@ -10,6 +10,7 @@
 #include "core/indexing/progress.h"
 #include "core/indexing/speech_language_setting.h"
 #include "core/stacks/voice_notes.h"
+#include "core/studio/failed_clips.h"
 #include "serve/mcp_tools.h"
 #include "store/clips.h"
 #include "store/projects.h"
@@ -166,6 +167,27 @@ nlohmann::json addMediaTool(const nlohmann::json& arguments, Studio& studio) {
     return {{"added", import.added.size()}, {"clips", clips}, {"alreadyThere", import.relinked}, {"skipped", skipped}};
 }
 
+nlohmann::json failedClipJSON(const ClipFailure& failure) {
+    nlohmann::json stages = nlohmann::json::array();
+    for (FailedClip::Stage stage : failure.stages) stages.push_back(toText(stage));
+    return {{"id", failure.clip.id.raw},
+            {"filename", failure.clip.filename},
+            {"path", failure.clip.path},
+            {"stages", stages},
+            {"reason", failure.reason}};
+}
+
+nlohmann::json failedClipsTool(const nlohmann::json& arguments, Studio& studio) {
+    nlohmann::json clips = nlohmann::json::array();
+    for (const ClipFailure& failure : failedClips(studio, optionalProject(arguments)))
+        clips.push_back(failedClipJSON(failure));
+    return {{"clips", clips}};
+}
+
+nlohmann::json retryFailedTool(const nlohmann::json& arguments, Studio& studio) {
+    return {{"queued", retryFailed(studio, optionalIDs<ClipID>(arguments, "clips"))}};
+}
+
 nlohmann::json indexingTool(const nlohmann::json& arguments, Studio& studio) {
     return indexingJSON(indexing(studio, optionalProject(arguments)));
 }
@@ -233,6 +255,8 @@ nlohmann::json setSpeechLanguageTool(const nlohmann::json& arguments, Studio& st
 Area footageTools() {
     static constexpr Tool tools[] = {
         {"add_media", addMediaTool},
+        {"failed_clips", failedClipsTool},
+        {"retry_failed", retryFailedTool},
         {"indexing", indexingTool},
         {"indexing_paused", indexingPausedTool},
         {"set_indexing_paused", setIndexingPausedTool},
