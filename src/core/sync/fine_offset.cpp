@@ -77,7 +77,8 @@ std::optional<AudioSync::Measurement> AudioSync::fine(std::span<const float> a, 
     const double halfWindow = static_cast<double>(n) / (2.0 * sampleRate);
 
     // Allocated once and reused by every window.
-    std::vector<float> realA(n), imaginaryA(n), realB(n), imaginaryB(n);
+    LinAlg::Signal signalA(n), signalB(n), correlation(n);
+    LinAlg::Spectrum spectrumA(fft->bins()), spectrumB(fft->bins());
     std::vector<WindowResult> results;
     std::int64_t windows = 0;
     const double free = length - static_cast<double>(n) / sampleRate;
@@ -89,33 +90,27 @@ std::optional<AudioSync::Measurement> AudioSync::fine(std::span<const float> a, 
             startB + n > static_cast<std::int64_t>(b.size()))
             continue;
         ++windows;
-        std::copy_n(a.begin() + startA, n, realA.begin());
-        std::copy_n(b.begin() + startB, n, realB.begin());
-        std::fill(imaginaryA.begin(), imaginaryA.end(), 0.0f);
-        std::fill(imaginaryB.begin(), imaginaryB.end(), 0.0f);
-        fft->forward(realA, imaginaryA);
-        fft->forward(realB, imaginaryB);
+        std::copy_n(a.begin() + startA, n, signalA.begin());
+        std::copy_n(b.begin() + startB, n, signalB.begin());
+        fft->forward(signalA, spectrumA);
+        fft->forward(signalB, spectrumB);
         // Phase only, within the band where speech and most sound carry, so
-        // that loud low rumble does not smear the peak.
-        for (std::int64_t l = 0; l < n; ++l) {
-            const std::int64_t frequency = l <= n / 2 ? l : n - l;
-            if (frequency < lo || frequency > hi) {
-                realA[l] = 0;
-                imaginaryA[l] = 0;
+        // that loud low rumble does not smear the peak. The bins above the
+        // middle mirror these, and the band mirrors with them.
+        for (std::int64_t l = 0; l < fft->bins(); ++l) {
+            if (l < lo || l > hi) {
+                spectrumA[l] = 0;
                 continue;
             }
-            const std::complex<float> cross =
-                std::complex<float>(realA[l], imaginaryA[l]) * std::conj(std::complex<float>(realB[l], imaginaryB[l]));
-            const std::complex<float> phase = cross / (std::abs(cross) + 1e-12f);
-            realA[l] = phase.real();
-            imaginaryA[l] = phase.imag();
+            const std::complex<float> cross = spectrumA[l] * std::conj(spectrumB[l]);
+            spectrumA[l] = cross / (std::abs(cross) + 1e-12f);
         }
-        fft->transform(realA, imaginaryA);
+        fft->transform(spectrumA, correlation);
         // The peak is the lag averaged over the window, which is the lag at
         // its centre: the centre lies half a window after the lagged start
         // in A too, whatever the rate (scaling that half window by the
         // coarse rate would shift every window by the drift over it).
-        if (const std::optional<CorrelationPeak> peak = correlationPeak(realA, lag))
+        if (const std::optional<CorrelationPeak> peak = correlationPeak(correlation, lag))
             results.push_back(
                 {tB + halfWindow, halfWindow + (static_cast<double>(startA) + peak->lag) / sampleRate, peak->score});
     }
@@ -142,7 +137,7 @@ std::optional<AudioSync::Measurement> AudioSync::measure(std::span<const float> 
     return fine(a, b, *found);
 }
 
-std::optional<AudioSync::CorrelationPeak> AudioSync::correlationPeak(const std::vector<float>& correlation,
+std::optional<AudioSync::CorrelationPeak> AudioSync::correlationPeak(std::span<const float> correlation,
                                                                      std::int64_t largestLag) {
     const auto n = static_cast<std::int64_t>(correlation.size());
     if (n == 0) return std::nullopt;
