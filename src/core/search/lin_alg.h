@@ -19,24 +19,24 @@ struct LinAlg {
     // transform set-up was made for. A caller makes its lists once and reuses
     // them for every transform.
     template <class T>
-    struct VectorAllocator {
+    struct AlignedAllocator {
         using value_type = T;
         static constexpr std::align_val_t alignment{64};
 
-        VectorAllocator() = default;
+        AlignedAllocator() = default;
         template <class U>
-        VectorAllocator(const VectorAllocator<U>&) noexcept {}
+        AlignedAllocator(const AlignedAllocator<U>&) noexcept {}
 
         T* allocate(std::size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), alignment)); }
         void deallocate(T* pointer, std::size_t) noexcept { ::operator delete(pointer, alignment); }
 
         template <class U>
-        bool operator==(const VectorAllocator<U>&) const noexcept {
+        bool operator==(const AlignedAllocator<U>&) const noexcept {
             return true;
         }
     };
-    using Signal = std::vector<float, VectorAllocator<float>>;
-    using Spectrum = std::vector<std::complex<float>, VectorAllocator<std::complex<float>>>;
+    using Signal = std::vector<float, AlignedAllocator<float>>;
+    using Spectrum = std::vector<std::complex<float>, AlignedAllocator<std::complex<float>>>;
 
     // A transform length's set-up, costly to make, so made once and reused
     // for many transforms. Transforms of real signals only, the half spectrum
