@@ -133,6 +133,10 @@ std::optional<AudioSync::Measurement> AudioSync::fine(std::span<const float> a, 
             spectrumA[l] = cross / (std::abs(cross) + 1e-12f);
         }
         fft->transform(spectrumA, correlation);
+        // The centres of the samples read, not of the unrounded start: that
+        // would put up to half a sample of rounding into every window. The
+        // lag counts samples of the stretched window, so on A's clock it
+        // counts rate times as many.
         if (const std::optional<CorrelationPeak> peak = correlationPeak(correlation, lag)) {
             const double centreB = static_cast<double>(startB) + static_cast<double>(n / 2);
             const double heardA = windowA.centre() + r0 * peak->lag;
