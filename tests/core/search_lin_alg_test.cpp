@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
+#include <thread>
 #include <vector>
 
 #include "core/search/lin_alg.h"
@@ -11,6 +13,7 @@ namespace {
 
 using Floats = std::vector<float>;
 using ::testing::ElementsAre;
+using ::testing::FloatEq;
 using ::testing::FloatNear;
 using ::testing::Pointwise;
 
@@ -23,36 +26,60 @@ TEST(LinAlgFFT, OnlyPowersOfTwoAboveOneGetASetUp) {
     EXPECT_EQ(large->log2Size(), 12);
 }
 
+LinAlg::Signal wave(std::size_t size, float phase) {
+    LinAlg::Signal signal(size);
+    for (std::size_t i = 0; i < signal.size(); ++i)
+        signal[i] = std::sin(0.3f * static_cast<float>(i) + phase) + 0.1f * static_cast<float>(i % 5);
+    return signal;
+}
+
 TEST(LinAlgFFT, ForwardThenTransformReturnsTheSignal) {
     const auto fft = LinAlg::FFT::create(64);
     ASSERT_TRUE(fft);
-    Floats real(64), imaginary(64);
-    for (std::size_t i = 0; i < real.size(); ++i) {
-        real[i] = std::sin(0.3f * static_cast<float>(i)) + 0.1f * static_cast<float>(i % 5);
-        imaginary[i] = std::cos(0.7f * static_cast<float>(i));
-    }
-    const Floats signalReal = real, signalImaginary = imaginary;
-    fft->forward(real, imaginary);
-    EXPECT_GT(std::abs(real[0] - signalReal[0]), 1e-3f); // the spectrum is not the signal
-    fft->transform(real, imaginary);
-    EXPECT_THAT(real, Pointwise(FloatNear(1e-5f), signalReal));
-    EXPECT_THAT(imaginary, Pointwise(FloatNear(1e-5f), signalImaginary));
+    const LinAlg::Signal signal = wave(64, 0);
+    LinAlg::Spectrum spectrum(fft->bins());
+    fft->forward(signal, spectrum);
+    EXPECT_NEAR(spectrum[0].real(), std::accumulate(signal.begin(), signal.end(), 0.0f), 1e-4f); // unscaled
+    EXPECT_THAT(signal, Pointwise(FloatEq(), wave(64, 0))); // the forward transform keeps its input
+    LinAlg::Signal back(64);
+    fft->transform(spectrum, back);
+    EXPECT_THAT(back, Pointwise(FloatNear(1e-5f), signal));
 }
 
 TEST(LinAlgFFT, InverseOfAnImpulseIsFlatAndScaled) {
     const auto fft = LinAlg::FFT::create(8);
-    Floats real(8, 0.0f), imaginary(8, 0.0f);
-    real[0] = 1;
-    fft->transform(real, imaginary);
-    EXPECT_THAT(real, Pointwise(FloatNear(1e-7f), Floats(8, 0.125f)));
-    EXPECT_THAT(imaginary, Pointwise(FloatNear(1e-7f), Floats(8, 0.0f)));
+    LinAlg::Spectrum impulse(fft->bins());
+    impulse[0] = 1;
+    LinAlg::Signal flat(8);
+    fft->transform(impulse, flat);
+    EXPECT_THAT(flat, Pointwise(FloatNear(1e-7f), Floats(8, 0.125f)));
 
-    // The inverse turns the other way from the forward transform: a spectrum
-    // line at bin 1 comes back as e^{+2πik/N}.
-    Floats lineReal(8, 0.0f), lineImaginary(8, 0.0f);
-    lineReal[1] = 8;
-    fft->transform(lineReal, lineImaginary);
-    EXPECT_NEAR(lineImaginary[2], 1.0f, 1e-6f);
+    // The inverse turns the other way from the forward transform: a line of
+    // -i·N/2 at bin 1 (and its mirror at bin N-1) comes back as sin(2πk/N).
+    LinAlg::Spectrum line(fft->bins());
+    line[1] = {0, -4};
+    LinAlg::Signal sine(8);
+    fft->transform(line, sine);
+    EXPECT_NEAR(sine[2], 1.0f, 1e-6f);
+    EXPECT_NEAR(sine[6], -1.0f, 1e-6f);
+}
+
+TEST(LinAlgFFT, OneSetUpTransformsOnSeveralThreadsAtOnce) {
+    const auto fft = LinAlg::FFT::create(4096);
+    const auto spectrumOf = [&](float phase) {
+        LinAlg::Spectrum spectrum(fft->bins());
+        const LinAlg::Signal signal = wave(4096, phase);
+        for (int round = 0; round < 200; ++round) fft->forward(signal, spectrum);
+        return spectrum;
+    };
+    std::vector<LinAlg::Spectrum> alone;
+    for (int t = 0; t < 4; ++t) alone.push_back(spectrumOf(static_cast<float>(t)));
+    std::vector<LinAlg::Spectrum> together(4);
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < 4; ++t) threads.emplace_back([&, t] { together[t] = spectrumOf(static_cast<float>(t)); });
+    }
+    EXPECT_EQ(together, alone);
 }
 
 TEST(LinAlg, GramHoldsTheDotProductsOfRows) {

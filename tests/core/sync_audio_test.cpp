@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "core/sync/audio_sync.h"
@@ -146,8 +148,7 @@ TEST(AudioSyncTest, FineWindowsFollowTheOverlap) {
         EXPECT_EQ(measured->windows, c.windows) << c.seconds;
         EXPECT_EQ(measured->inliers, c.windows) << c.seconds;
         EXPECT_DOUBLE_EQ(measured->confidence, 1) << c.seconds;
-        // Window starts are whole samples, their centres are not.
-        EXPECT_NEAR(measured->offset, 0, 0.5 / 16000) << c.seconds;
+        EXPECT_NEAR(measured->offset, 0, 0.01 / 16000) << c.seconds;
     }
 }
 
@@ -199,6 +200,68 @@ TEST(AudioSyncTest, FineMeasuresADriftingClock) {
     EXPECT_NEAR(measured->offset, 12, 1.0 / 16000);
     EXPECT_NEAR(measured->rate, rate, 1e-6);
     EXPECT_EQ(measured->inliers, measured->windows);
+}
+
+// Clicks of sound at random moments, each a short tone under a bell curve.
+// Its value is known at any moment, so a second camera that started a
+// fraction of a sample later on a faster clock hears it exactly, with no
+// interpolation between samples to blur what is measured.
+class Clicks {
+public:
+    Clicks(double seconds, std::uint32_t seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> moment(0, seconds);
+        std::uniform_real_distribution<double> pitch(300, 5000);
+        std::uniform_real_distribution<double> loudness(-0.5, 0.5);
+        for (int i = 0; i < static_cast<int>(seconds * 400); ++i)
+            clicks_.push_back({moment(random), pitch(random), loudness(random)});
+    }
+
+    // Sample j heard at the moment from + rate × j / 16000 s.
+    std::vector<float> heard(double from, double rate, double seconds) const {
+        std::vector<double> samples(static_cast<std::size_t>(seconds * 16000));
+        const double step = rate / 16000;
+        for (const Click& click : clicks_) {
+            const auto first = std::max(0.0, std::ceil((click.at - reach - from) / step));
+            const auto last = std::min(static_cast<double>(samples.size()), (click.at + reach - from) / step);
+            for (double j = first; j < last; ++j) {
+                const double t = from + j * step - click.at;
+                samples[static_cast<std::size_t>(j)] += click.loudness * std::exp(-0.5 * t * t / (width * width)) *
+                                                        std::cos(2 * std::numbers::pi * click.pitch * t);
+            }
+        }
+        return {samples.begin(), samples.end()};
+    }
+
+private:
+    struct Click {
+        double at;
+        double pitch;
+        double loudness;
+    };
+    static constexpr double width = 0.0006; // seconds
+    static constexpr double reach = 5 * width;
+    std::vector<Click> clicks_;
+};
+
+TEST(AudioSyncTest, FineFindsAFractionalOffsetOnADriftingClockWithinASampleAt48kHz) {
+    // The clock runs 0.02% fast, so its lag slides 13 samples across a window
+    // of 65536; the coarse vote is a few milliseconds and its drift a little off.
+    struct Case {
+        double offset;
+        double rate;
+    };
+    const Clicks sound(90, 21);
+    const std::vector<float> a = sound.heard(0, 1, 90);
+    for (const Case& c : {Case{7.1234567, 1.0002}, Case{11.00003, 0.99985}, Case{9.5, 1}}) {
+        const std::vector<float> b = sound.heard(c.offset, c.rate, 70);
+        const auto measured =
+            AudioSync::fine(a, b, AudioSync::Coarse{c.offset + 0.004, c.rate - 1 + 3e-6, 100, 10, false});
+        ASSERT_TRUE(measured) << c.offset;
+        EXPECT_NEAR(measured->offset, c.offset, 1.0 / 48000) << c.offset;
+        EXPECT_NEAR(measured->rate, c.rate, 1e-7) << c.offset;
+        EXPECT_EQ(measured->inliers, measured->windows) << c.offset;
+    }
 }
 
 TEST(AudioSyncTest, FitIgnoresWindowsThatDisagree) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace tarnix {
@@ -51,9 +52,9 @@ std::int64_t Fbank::frameCount(std::int64_t samples) {
 std::vector<float> Fbank::features(const std::vector<float>& samples) const {
     const std::int64_t frames = frameCount(static_cast<std::int64_t>(samples.size()));
     std::vector<float> result(static_cast<std::size_t>(frames * bins), 0.0f);
-    std::vector<float> real(fftSize);
-    std::vector<float> imaginary(fftSize);
-    std::vector<float> power(fftSize / 2 + 1);
+    LinAlg::Signal real(fftSize);
+    LinAlg::Spectrum spectrum(fftSize / 2 + 1);
+    std::vector<float> power(spectrum.size());
     for (std::int64_t t = 0; t < frames; ++t) {
         const float* frame = samples.data() + t * frameShift;
         float sum = 0;
@@ -69,9 +70,8 @@ std::vector<float> Fbank::features(const std::vector<float>& samples) const {
         real[0] -= preemphasis * real[0];
         for (std::int64_t j = 0; j < frameLength; ++j) real[j] *= window_[j];
         std::fill(real.begin() + frameLength, real.end(), 0.0f);
-        std::fill(imaginary.begin(), imaginary.end(), 0.0f);
-        fft_->forward(real, imaginary);
-        for (std::size_t k = 0; k < power.size(); ++k) power[k] = real[k] * real[k] + imaginary[k] * imaginary[k];
+        fft_->forward(real, spectrum);
+        for (std::size_t k = 0; k < power.size(); ++k) power[k] = std::norm(spectrum[k]);
         float* out = result.data() + t * bins;
         for (std::int64_t b = 0; b < bins; ++b) {
             float energy = 0;

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cassert>
-#include <complex>
 #include <mutex>
 #include <utility>
 
@@ -36,33 +35,28 @@ struct LinAlg::FFT::Plan {
         if (forward) fftwf_destroy_plan(forward);
         if (inverse) fftwf_destroy_plan(inverse);
     }
-
-    // FFTW's split-complex plans only take new lists whose two parts lie as
-    // far apart as those planned with, so the caller's split signal goes
-    // through an interleaved list of this call's own.
-    static void run(fftwf_plan plan, std::vector<float>& real, std::vector<float>& imaginary) {
-        std::vector<std::complex<float>> signal(real.size());
-        for (std::size_t i = 0; i < signal.size(); ++i) signal[i] = {real[i], imaginary[i]};
-        auto* data = reinterpret_cast<fftwf_complex*>(signal.data());
-        fftwf_execute_dft(plan, data, data);
-        for (std::size_t i = 0; i < signal.size(); ++i) {
-            real[i] = signal[i].real();
-            imaginary[i] = signal[i].imag();
-        }
-    }
 };
 
+namespace {
+
+fftwf_complex* complexData(LinAlg::Spectrum& spectrum) { return reinterpret_cast<fftwf_complex*>(spectrum.data()); }
+
+} // namespace
+
+// A plan runs on new lists only when they are aligned as the lists it was
+// made with, which the lists' allocator guarantees.
 std::optional<LinAlg::FFT> LinAlg::FFT::create(std::int64_t size) {
     if (size <= 1 || size > INT32_MAX || !std::has_single_bit(static_cast<std::uint64_t>(size))) return std::nullopt;
-    std::vector<std::complex<float>> scratch(static_cast<std::size_t>(size));
-    auto* data = reinterpret_cast<fftwf_complex*>(scratch.data());
+    Signal signal(static_cast<std::size_t>(size));
+    Spectrum spectrum(static_cast<std::size_t>(size / 2 + 1));
     auto plan = std::make_unique<Plan>();
     {
         std::lock_guard lock(planning);
-        // In place and unaligned, so that any call's own list fits the plan.
-        const unsigned flags = FFTW_ESTIMATE | FFTW_UNALIGNED;
-        plan->forward = fftwf_plan_dft_1d(static_cast<int>(size), data, data, FFTW_FORWARD, flags);
-        plan->inverse = fftwf_plan_dft_1d(static_cast<int>(size), data, data, FFTW_BACKWARD, flags);
+        // Aligned and out of place: FFTW's vector code runs only on aligned
+        // lists, about five times as fast as on unaligned ones.
+        const int length = static_cast<int>(size);
+        plan->forward = fftwf_plan_dft_r2c_1d(length, signal.data(), complexData(spectrum), FFTW_ESTIMATE);
+        plan->inverse = fftwf_plan_dft_c2r_1d(length, complexData(spectrum), signal.data(), FFTW_ESTIMATE);
     }
     if (!plan->forward || !plan->inverse) return std::nullopt;
     return FFT(size, std::countr_zero(static_cast<std::uint64_t>(size)), std::move(plan));
@@ -74,17 +68,18 @@ LinAlg::FFT::FFT(FFT&&) noexcept = default;
 LinAlg::FFT& LinAlg::FFT::operator=(FFT&&) noexcept = default;
 LinAlg::FFT::~FFT() = default;
 
-void LinAlg::FFT::forward(std::vector<float>& real, std::vector<float>& imaginary) const {
-    assert(real.size() == static_cast<std::size_t>(size_) && imaginary.size() == real.size());
-    Plan::run(plan_->forward, real, imaginary);
+void LinAlg::FFT::forward(const Signal& signal, Spectrum& spectrum) const {
+    assert(signal.size() == static_cast<std::size_t>(size_) && spectrum.size() == static_cast<std::size_t>(bins()));
+    // An out-of-place forward transform of a real signal leaves its input
+    // as it was.
+    fftwf_execute_dft_r2c(plan_->forward, const_cast<float*>(signal.data()), complexData(spectrum));
 }
 
-void LinAlg::FFT::transform(std::vector<float>& real, std::vector<float>& imaginary) const {
-    assert(real.size() == static_cast<std::size_t>(size_) && imaginary.size() == real.size());
-    Plan::run(plan_->inverse, real, imaginary);
+void LinAlg::FFT::transform(Spectrum& spectrum, Signal& signal) const {
+    assert(signal.size() == static_cast<std::size_t>(size_) && spectrum.size() == static_cast<std::size_t>(bins()));
+    fftwf_execute_dft_c2r(plan_->inverse, complexData(spectrum), signal.data());
     const float scale = 1.0f / static_cast<float>(size_);
-    for (float& value : real) value *= scale;
-    for (float& value : imaginary) value *= scale;
+    for (float& value : signal) value *= scale;
 }
 
 std::vector<float> LinAlg::gram(const std::vector<float>& matrix, std::int64_t rows, std::int64_t columns) {

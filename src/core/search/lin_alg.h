@@ -1,7 +1,10 @@
 #pragma once
 
+#include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -12,8 +15,33 @@ namespace tarnix {
 struct LinAlg {
     LinAlg() = delete;
 
+    // Where transforms read and write: aligned for the vector instructions the
+    // transform set-up was made for. A caller makes its lists once and reuses
+    // them for every transform.
+    template <class T>
+    struct AlignedAllocator {
+        using value_type = T;
+        static constexpr std::align_val_t alignment{64};
+
+        AlignedAllocator() = default;
+        template <class U>
+        AlignedAllocator(const AlignedAllocator<U>&) noexcept {}
+
+        T* allocate(std::size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), alignment)); }
+        void deallocate(T* pointer, std::size_t) noexcept { ::operator delete(pointer, alignment); }
+
+        template <class U>
+        bool operator==(const AlignedAllocator<U>&) const noexcept {
+            return true;
+        }
+    };
+    using Signal = std::vector<float, AlignedAllocator<float>>;
+    using Spectrum = std::vector<std::complex<float>, AlignedAllocator<std::complex<float>>>;
+
     // A transform length's set-up, costly to make, so made once and reused
-    // for many transforms. Executing is safe from several threads at once.
+    // for many transforms. Transforms of real signals only, the half spectrum
+    // holding all there is of theirs. Executing is safe from several threads
+    // at once: every list belongs to the caller.
     class FFT {
     public:
         // Nothing unless size is a power of two above 1.
@@ -25,13 +53,15 @@ struct LinAlg {
 
         std::int64_t size() const { return size_; }
         std::int64_t log2Size() const { return log2Size_; }
+        // Bins 0 to size() / 2: the rest mirror them as complex conjugates.
+        std::int64_t bins() const { return size_ / 2 + 1; }
 
-        // The complex forward transform of a split signal in place, unscaled.
-        // Both lists hold exactly size() elements.
-        void forward(std::vector<float>& real, std::vector<float>& imaginary) const;
-        // The inverse transform in place, scaled by 1/size(), so that forward
-        // followed by transform returns the signal.
-        void transform(std::vector<float>& real, std::vector<float>& imaginary) const;
+        // The unscaled forward transform of a signal of size() samples into
+        // a spectrum of bins() bins. The signal is left as it was.
+        void forward(const Signal& signal, Spectrum& spectrum) const;
+        // The inverse transform, scaled by 1/size(), so that forward followed
+        // by transform returns the signal. The spectrum is used up on the way.
+        void transform(Spectrum& spectrum, Signal& signal) const;
 
     private:
         struct Plan;

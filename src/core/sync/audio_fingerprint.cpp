@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -32,11 +33,11 @@ struct ValuedPeak {
 
 // Levels in dB of the analysis frames of one clip, with the buffers of a
 // call made once.
-class Spectrum {
+class FrameLevels {
 public:
-    explicit Spectrum(std::span<const float> samples)
-        : samples_(samples), fft_(LinAlg::FFT::create(frameLength)), window_(frameLength), real_(frameLength),
-          imaginary_(frameLength) {
+    explicit FrameLevels(std::span<const float> samples)
+        : samples_(samples), fft_(LinAlg::FFT::create(frameLength)), window_(frameLength), signal_(frameLength),
+          spectrum_(frameLength / 2 + 1) {
         for (std::int64_t j = 0; j < frameLength; ++j)
             window_[j] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * j / frameLength));
     }
@@ -45,13 +46,12 @@ public:
 
     // The 250 levels of the frame starting at the sample.
     void levels(std::int64_t start, float* row) {
-        for (std::int64_t j = 0; j < frameLength; ++j) real_[j] = samples_[start + j] * window_[j];
-        std::fill(imaginary_.begin(), imaginary_.end(), 0.0f);
-        fft_->forward(real_, imaginary_);
+        const float* frame = samples_.data() + start;
+        for (std::int64_t j = 0; j < frameLength; ++j) signal_[j] = frame[j] * window_[j];
+        fft_->forward(signal_, spectrum_);
         for (std::int64_t b = 0; b < bins; ++b) {
-            const float re = real_[firstBin + b];
-            const float im = imaginary_[firstBin + b];
-            row[b] = 10.0f * std::log10(re * re + im * im + 1e-10f);
+            const std::complex<float> value = spectrum_[firstBin + b];
+            row[b] = 10.0f * std::log10(value.real() * value.real() + value.imag() * value.imag() + 1e-10f);
         }
     }
 
@@ -59,8 +59,8 @@ private:
     std::span<const float> samples_;
     std::optional<LinAlg::FFT> fft_;
     std::vector<float> window_;
-    std::vector<float> real_;
-    std::vector<float> imaginary_;
+    LinAlg::Signal signal_;
+    LinAlg::Spectrum spectrum_;
 };
 
 // The largest value within binReach bins of each bin, at a constant cost per
@@ -95,8 +95,8 @@ private:
 std::vector<ValuedPeak> valuedPeaks(std::span<const float> samples) {
     const auto n = static_cast<std::int64_t>(samples.size());
     if (n < frameLength || (n - frameLength) / hopSamples < 17) return {};
-    Spectrum spectrum(samples);
-    if (!spectrum.usable()) return {};
+    FrameLevels frames(samples);
+    if (!frames.usable()) return {};
     const std::int64_t frameCount = (n - frameLength) / hopSamples + 1;
 
     std::vector<float> mean(bins, 0.0f);
@@ -105,7 +105,7 @@ std::vector<ValuedPeak> valuedPeaks(std::span<const float> samples) {
         std::vector<double> sum(bins, 0.0);
         std::vector<float> row(bins);
         for (std::int64_t k = 0; k < count; ++k) {
-            spectrum.levels(k * frameLength, row.data());
+            frames.levels(k * frameLength, row.data());
             for (std::int64_t b = 0; b < bins; ++b) sum[b] += row[b];
         }
         for (std::int64_t b = 0; b < bins; ++b) mean[b] = static_cast<float>(sum[b] / static_cast<double>(count));
@@ -125,7 +125,7 @@ std::vector<ValuedPeak> valuedPeaks(std::span<const float> samples) {
         const std::int64_t last = std::min(coreEnd + frameReach, frameCount);
         for (std::int64_t f = first; f < last; ++f) {
             float* row = &relative[(f - first) * bins];
-            spectrum.levels(f * hopSamples, row);
+            frames.levels(f * hopSamples, row);
             for (std::int64_t b = 0; b < bins; ++b) row[b] -= mean[b];
             binMaximum(row, &maximum[(f - first) * bins]);
         }

@@ -136,8 +136,7 @@ struct AudioSync {
                                               std::optional<Prior> prior);
 
     // The circular correlation's highest lag within ±largestLag.
-    static std::optional<CorrelationPeak> correlationPeak(const std::vector<float>& correlation,
-                                                          std::int64_t largestLag);
+    static std::optional<CorrelationPeak> correlationPeak(std::span<const float> correlation, std::int64_t largestLag);
     static std::optional<Fit> fit(const std::vector<WindowResult>& results, double coarseDrift);
     // Intercept and slope of y against x.
     static std::pair<double, double> lineFit(const std::vector<std::pair<double, double>>& points);

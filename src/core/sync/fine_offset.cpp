@@ -31,6 +31,35 @@ std::int64_t windowLength(double overlap) {
 // Halves away from zero.
 std::int64_t sampleAt(double seconds) { return static_cast<std::int64_t>(std::round(seconds * AudioSync::sampleRate)); }
 
+// A's window read on B's clock by the coarse rate, so that the lag holds
+// still across the window instead of sliding by the drift over it (6.5
+// samples over 65536 at a rate of 1.0001), which flattens the correlation
+// peak into a ridge. The window is stretched about its centre sample: without
+// drift no sample is interpolated, and with it the fractions on either side
+// of the centre mirror each other, so linear interpolation shifts nothing.
+struct DriftedWindow {
+    std::int64_t start;
+    std::int64_t length;
+    double rate;
+
+    double centre() const { return static_cast<double>(start + length / 2); }
+    double at(std::int64_t k) const { return centre() + rate * static_cast<double>(k - length / 2); }
+
+    bool inside(std::span<const float> samples) const {
+        return std::floor(at(0)) >= 0 && std::ceil(at(length - 1)) < static_cast<double>(samples.size());
+    }
+
+    void read(std::span<const float> samples, LinAlg::Signal& into) const {
+        for (std::int64_t k = 0; k < length; ++k) {
+            const double position = at(k);
+            const double whole = std::floor(position);
+            const auto j = static_cast<std::size_t>(whole);
+            const auto f = static_cast<float>(position - whole);
+            into[k] = f == 0 ? samples[j] : (1 - f) * samples[j] + f * samples[j + 1];
+        }
+    }
+};
+
 double factorOf(const AudioSync::Coarse& coarse) {
     const double q = (coarse.margin - 2) / 4;
     if (!coarse.nearPrior) return std::clamp(q, 0.0, 1.0);
@@ -74,10 +103,10 @@ std::optional<AudioSync::Measurement> AudioSync::fine(std::span<const float> a, 
     const std::int64_t lag = std::min(n / 4, largestLag);
     const auto lo = static_cast<std::int64_t>(std::trunc(0.005 * static_cast<double>(n)));
     const auto hi = static_cast<std::int64_t>(std::trunc(0.375 * static_cast<double>(n)));
-    const double halfWindow = static_cast<double>(n) / (2.0 * sampleRate);
 
     // Allocated once and reused by every window.
-    std::vector<float> realA(n), imaginaryA(n), realB(n), imaginaryB(n);
+    LinAlg::Signal signalA(n), signalB(n), correlation(n);
+    LinAlg::Spectrum spectrumA(fft->bins()), spectrumB(fft->bins());
     std::vector<WindowResult> results;
     std::int64_t windows = 0;
     const double free = length - static_cast<double>(n) / sampleRate;
@@ -85,39 +114,34 @@ std::optional<AudioSync::Measurement> AudioSync::fine(std::span<const float> a, 
         const double tB = s0 + free * static_cast<double>(i) / static_cast<double>(count - 1);
         const std::int64_t startB = sampleAt(tB);
         const std::int64_t startA = sampleAt(r0 * tB + o0);
-        if (startA < 0 || startB < 0 || startA + n > static_cast<std::int64_t>(a.size()) ||
-            startB + n > static_cast<std::int64_t>(b.size()))
-            continue;
+        const DriftedWindow windowA{startA, n, r0};
+        if (!windowA.inside(a) || startB < 0 || startB + n > static_cast<std::int64_t>(b.size())) continue;
         ++windows;
-        std::copy_n(a.begin() + startA, n, realA.begin());
-        std::copy_n(b.begin() + startB, n, realB.begin());
-        std::fill(imaginaryA.begin(), imaginaryA.end(), 0.0f);
-        std::fill(imaginaryB.begin(), imaginaryB.end(), 0.0f);
-        fft->forward(realA, imaginaryA);
-        fft->forward(realB, imaginaryB);
+        windowA.read(a, signalA);
+        std::copy_n(b.begin() + startB, n, signalB.begin());
+        fft->forward(signalA, spectrumA);
+        fft->forward(signalB, spectrumB);
         // Phase only, within the band where speech and most sound carry, so
-        // that loud low rumble does not smear the peak.
-        for (std::int64_t l = 0; l < n; ++l) {
-            const std::int64_t frequency = l <= n / 2 ? l : n - l;
-            if (frequency < lo || frequency > hi) {
-                realA[l] = 0;
-                imaginaryA[l] = 0;
+        // that loud low rumble does not smear the peak. The bins above the
+        // middle mirror these, and the band mirrors with them.
+        for (std::int64_t l = 0; l < fft->bins(); ++l) {
+            if (l < lo || l > hi) {
+                spectrumA[l] = 0;
                 continue;
             }
-            const std::complex<float> cross =
-                std::complex<float>(realA[l], imaginaryA[l]) * std::conj(std::complex<float>(realB[l], imaginaryB[l]));
-            const std::complex<float> phase = cross / (std::abs(cross) + 1e-12f);
-            realA[l] = phase.real();
-            imaginaryA[l] = phase.imag();
+            const std::complex<float> cross = spectrumA[l] * std::conj(spectrumB[l]);
+            spectrumA[l] = cross / (std::abs(cross) + 1e-12f);
         }
-        fft->transform(realA, imaginaryA);
-        // The peak is the lag averaged over the window, which is the lag at
-        // its centre: the centre lies half a window after the lagged start
-        // in A too, whatever the rate (scaling that half window by the
-        // coarse rate would shift every window by the drift over it).
-        if (const std::optional<CorrelationPeak> peak = correlationPeak(realA, lag))
-            results.push_back(
-                {tB + halfWindow, halfWindow + (static_cast<double>(startA) + peak->lag) / sampleRate, peak->score});
+        fft->transform(spectrumA, correlation);
+        // The centres of the samples read, not of the unrounded start: that
+        // would put up to half a sample of rounding into every window. The
+        // lag counts samples of the stretched window, so on A's clock it
+        // counts rate times as many.
+        if (const std::optional<CorrelationPeak> peak = correlationPeak(correlation, lag)) {
+            const double centreB = static_cast<double>(startB) + static_cast<double>(n / 2);
+            const double heardA = windowA.centre() + r0 * peak->lag;
+            results.push_back({centreB / sampleRate, heardA / sampleRate, peak->score});
+        }
     }
     if (windows == 0) return std::nullopt;
     const std::optional<Fit> fitted = fit(results, coarse.drift);
@@ -142,7 +166,7 @@ std::optional<AudioSync::Measurement> AudioSync::measure(std::span<const float> 
     return fine(a, b, *found);
 }
 
-std::optional<AudioSync::CorrelationPeak> AudioSync::correlationPeak(const std::vector<float>& correlation,
+std::optional<AudioSync::CorrelationPeak> AudioSync::correlationPeak(std::span<const float> correlation,
                                                                      std::int64_t largestLag) {
     const auto n = static_cast<std::int64_t>(correlation.size());
     if (n == 0) return std::nullopt;
