@@ -87,4 +87,19 @@ void SamplingAgainstFullDecode(benchmark::State& state) {
 }
 BENCHMARK(SamplingAgainstFullDecode)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
 
+// The sampling alone, once, for timing the whole process from outside
+// beside the ffmpeg command (--benchmark_filter='^Sampling/').
+void Sampling(benchmark::State& state) {
+    const tarnix::FFmpegMediaSource source(1);
+    const std::filesystem::path& file = clip(static_cast<int>(state.range(0)));
+    std::int64_t frames = 0;
+    for (auto _ : state)
+        source.sampledFrames(file, clipSeconds, 0.5, 720, 0, [&](const tarnix::SampledFrame&) {
+            ++frames;
+            return true;
+        });
+    if (frames != static_cast<std::int64_t>(state.iterations()) * 120) state.SkipWithError("frames missing");
+}
+BENCHMARK(Sampling)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
+
 } // namespace
