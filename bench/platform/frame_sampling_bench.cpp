@@ -13,29 +13,34 @@ namespace {
 
 constexpr double clipSeconds = 60;
 
-// A minute of 1080p h264 with a key picture every 250 frames, made once and
-// kept in the temporary folder. Two shapes of long group: a camera's (two B-pictures between
-// references, none referred to) and the x264 default (three B-pictures, the
-// middle one a reference), where fewer pictures can be left undecoded.
+// A minute of 1080p h264, made once and kept in the temporary folder. Two
+// shapes of long group, a key picture every 250 frames: a camera's (two
+// B-pictures between references, none referred to) and the x264 default
+// (three B-pictures, the middle one a reference), where fewer pictures can
+// be left undecoded. And a phone's short group without B-pictures, a key
+// picture every second, where every picture is a reference and only those
+// after the last chosen one of a group can be left out.
 const std::filesystem::path& clip(int shape) {
-    static const std::filesystem::path files[2] = {
-        std::filesystem::temp_directory_path() / "tarnix-bench-1080p-camera.mp4",
-        std::filesystem::temp_directory_path() / "tarnix-bench-1080p-pyramid.mp4",
+    struct Shape {
+        const char* name;
+        const char* settings;
     };
-    static const bool made = [] {
-        const char* settings[2] = {"-bf 2 -x264-params b-pyramid=none", "-bf 3 -x264-params b-pyramid=normal"};
-        for (int i = 0; i < 2; ++i) {
-            if (std::filesystem::exists(files[i])) continue;
-            const std::string command =
-                "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=1920x1080:r=25 -t 60 "
-                "-c:v libx264 -preset veryfast -g 250 -pix_fmt yuv420p " +
-                std::string(settings[i]) + " '" + files[i].string() + "'";
-            if (std::system(command.c_str()) != 0) std::abort();
-        }
-        return true;
-    }();
-    (void)made;
-    return files[shape];
+    static const Shape shapes[3] = {
+        {"camera", "-g 250 -bf 2 -x264-params b-pyramid=none"},
+        {"pyramid", "-g 250 -bf 3 -x264-params b-pyramid=normal"},
+        {"phone", "-g 25 -bf 0"},
+    };
+    static std::filesystem::path files[3];
+    std::filesystem::path& file = files[shape];
+    if (file.empty()) {
+        file =
+            std::filesystem::temp_directory_path() / ("tarnix-bench-1080p-" + std::string(shapes[shape].name) + ".mp4");
+        const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=1920x1080:r=25 -t 60 "
+                                    "-c:v libx264 -preset veryfast -pix_fmt yuv420p " +
+                                    std::string(shapes[shape].settings) + " '" + file.string() + "'";
+        if (!std::filesystem::exists(file) && std::system(command.c_str()) != 0) std::abort();
+    }
+    return file;
 }
 
 double seconds(const timeval& time) {
@@ -85,6 +90,21 @@ void SamplingAgainstFullDecode(benchmark::State& state) {
     state.counters["full decode s/s"] = footage / fullDecode;
     state.counters["ratio"] = fullDecode / sampling;
 }
-BENCHMARK(SamplingAgainstFullDecode)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
+BENCHMARK(SamplingAgainstFullDecode)->DenseRange(0, 2)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
+
+// The sampling alone, once, for timing the whole process from outside
+// beside the ffmpeg command (--benchmark_filter='^Sampling/').
+void Sampling(benchmark::State& state) {
+    const tarnix::FFmpegMediaSource source(1);
+    const std::filesystem::path& file = clip(static_cast<int>(state.range(0)));
+    std::int64_t frames = 0;
+    for (auto _ : state)
+        source.sampledFrames(file, clipSeconds, 0.5, 720, 0, [&](const tarnix::SampledFrame&) {
+            ++frames;
+            return true;
+        });
+    if (frames != static_cast<std::int64_t>(state.iterations()) * 120) state.SkipWithError("frames missing");
+}
+BENCHMARK(Sampling)->DenseRange(0, 2)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

@@ -126,9 +126,15 @@ AVCodecContext* openDecoder(const FFmpegInput& input, int stream, int threads) {
 
 FFmpegVideoDecoder::FFmpegVideoDecoder(const FFmpegInput& input, int stream, int threads)
     : input_(input), quarterTurns_(quarterTurns(input.context()->streams[stream])),
-      codec_(openDecoder(input, stream, threads)) {}
+      codec_(openDecoder(input, stream, threads)), frame_(av_frame_alloc()) {
+    if (!frame_) {
+        avcodec_free_context(&codec_);
+        throw std::bad_alloc();
+    }
+}
 
 FFmpegVideoDecoder::~FFmpegVideoDecoder() {
+    av_frame_free(&frame_);
     sws_freeContext(scaler_);
     avcodec_free_context(&codec_);
 }
@@ -138,10 +144,9 @@ bool FFmpegVideoDecoder::decode(const AVPacket* packet, const std::function<bool
     codec_->skip_frame = wanted ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
     // A corrupt packet costs its picture, not the stream.
     if (avcodec_send_packet(codec_, packet) < 0 && packet) return true;
-    const std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-    while (avcodec_receive_frame(codec_, frame.get()) >= 0) {
-        const bool more = sink(*frame);
-        av_frame_unref(frame.get());
+    while (avcodec_receive_frame(codec_, frame_) >= 0) {
+        const bool more = sink(*frame_);
+        av_frame_unref(frame_);
         if (!more) return false;
     }
     return true;

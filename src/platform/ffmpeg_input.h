@@ -84,6 +84,7 @@ private:
     const FFmpegInput& input_;
     int quarterTurns_ = 0; // clockwise
     AVCodecContext* codec_ = nullptr;
+    AVFrame* frame_ = nullptr; // reused for every picture
     SwsContext* scaler_ = nullptr;
 };
 

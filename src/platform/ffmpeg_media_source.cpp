@@ -256,9 +256,11 @@ std::vector<std::int64_t> indexedKeys(AVStream* stream) {
 // end of its window has been read, since no later packet shows earlier than
 // it decodes. Packets wait until the times that could choose them are
 // settled; one that was not chosen goes to the decoder as unwanted, and the
-// decoder skips it when no other picture refers to it. Where the container
-// keeps an index, the walk jumps over a stretch between two windows to the
-// key picture before the next window.
+// decoder skips it when no other picture refers to it. The pictures after
+// the last chosen one of a group are not decoded at all: the decoder starts
+// again at the next key picture unless a picture it leads in is chosen.
+// Where the container keeps an index, the walk jumps over a stretch between
+// two windows to the key picture before the next window.
 class FrameWalk {
 public:
     FrameWalk(const FFmpegInput& input, int stream, int threads, const std::vector<double>& times, double tolerance,
@@ -279,7 +281,7 @@ public:
                 settle(false);
                 send();
             }
-            if (!stopped_ && !landing_ && pending_.empty() && next_ < times_.size()) jump();
+            if (!stopped_ && !landing_ && next_ < times_.size() && waitsForNothing()) jump();
             more = readPacket(input_, stream_, packet);
         }
         if (more || stopped_) return;
@@ -345,22 +347,85 @@ private:
         }
     }
 
+    bool wanted(const AVPacket& packet) const { return packet.pts != AV_NOPTS_VALUE && chosen_.contains(packet.pts); }
+    // Known to be chosen or not.
+    bool decided(const AVPacket& packet) const {
+        return wanted(packet) || packet.pts == AV_NOPTS_VALUE || (packet.flags & AV_PKT_FLAG_DISCARD) ||
+               seconds(packet.pts) <= upTo_;
+    }
+
+    // Whether a picture still to be chosen may refer to the first waiting
+    // packet's: one chosen before the next key picture, or one that key
+    // picture leads in (decoded after it, shown before it, as in an open
+    // group). Nothing when the packets read so far cannot tell.
+    std::optional<bool> firstIsNeeded() const {
+        const AVPacket* key = nullptr;
+        for (std::size_t i = 1; i < pending_.size(); ++i) {
+            const AVPacket& packet = *pending_[i].get();
+            if (!key && (packet.flags & AV_PKT_FLAG_KEY) && packet.pts != AV_NOPTS_VALUE) {
+                key = &packet;
+                continue;
+            }
+            if (key && packet.pts != AV_NOPTS_VALUE && packet.pts >= key->pts) return false;
+            if (wanted(packet)) return true;
+            if (!decided(packet)) return std::nullopt;
+        }
+        // Every chosen picture has been read once every time is settled.
+        if (next_ == times_.size()) return false;
+        return std::nullopt;
+    }
+
+    // Every waiting packet is known to be unwanted: jumping over them loses
+    // nothing.
+    bool waitsForNothing() const {
+        return std::ranges::all_of(pending_,
+                                   [&](const FFmpegPacket& p) { return decided(*p.get()) && !wanted(*p.get()); });
+    }
+
     // Hands the decoder every waiting packet whose picture is known to be
-    // chosen or not, in decoding order.
+    // chosen or not, in decoding order, and leaves out those that no chosen
+    // picture needs.
     void send() {
-        const double upTo = next_ < times_.size() ? settledUpTo() : INFINITY;
-        seen_.erase(seen_.begin(), std::lower_bound(seen_.begin(), seen_.end(), upTo,
+        upTo_ = next_ < times_.size() ? settledUpTo() : INFINITY;
+        seen_.erase(seen_.begin(), std::lower_bound(seen_.begin(), seen_.end(), upTo_,
                                                     [](const Sample& s, double t) { return s.time <= t; }));
         while (!pending_.empty() && !stopped_) {
             const AVPacket* packet = pending_.front().get();
-            const bool wanted = packet->pts != AV_NOPTS_VALUE && chosen_.contains(packet->pts);
-            const bool decided = wanted || packet->pts == AV_NOPTS_VALUE || (packet->flags & AV_PKT_FLAG_DISCARD) ||
-                                 seconds(packet->pts) <= upTo;
-            if (!decided) return;
+            if (!decided(*packet)) return;
+            const bool chosen = wanted(*packet);
+            if (!chosen) {
+                const auto needed = firstIsNeeded();
+                if (!needed) return;
+                if (!*needed) {
+                    // A key picture left out takes nothing from the pictures
+                    // after it; any other breaks the chain the decoder holds.
+                    // Once every time is settled nothing else would push out
+                    // the chosen pictures still inside it.
+                    if (!(packet->flags & AV_PKT_FLAG_KEY) || next_ == times_.size()) restartDecoder();
+                    pending_.pop_front();
+                    continue;
+                }
+            }
             decoder_.decode(
-                packet, [&](AVFrame& frame) { return deliver(frame); }, wanted);
+                packet, [&](AVFrame& frame) { return deliver(frame); }, chosen);
+            restarted_ = false;
             pending_.pop_front();
         }
+    }
+
+    // Delivers the chosen pictures still inside the decoder and makes it
+    // forget the others, so that the next picture it takes may be a key
+    // picture whose predecessors it never saw.
+    void restartDecoder() {
+        if (!restarted_) {
+            decoder_.decode(nullptr, [&](AVFrame& frame) { return deliver(frame); });
+            decoder_.flush();
+            restarted_ = true;
+        }
+        // Chosen pictures not yet read stay; the others did not decode.
+        std::erase_if(chosen_, [&](const auto& chosen) {
+            return std::ranges::none_of(pending_, [&](const FFmpegPacket& p) { return p->pts == chosen.first; });
+        });
     }
 
     bool deliver(AVFrame& frame) {
@@ -390,10 +455,8 @@ private:
         if (*key <= readTo_ || (tried_ && index <= *tried_)) return;
         tried_ = index;
         if (av_seek_frame(input_.context(), stream_, *key, AVSEEK_FLAG_BACKWARD) < 0) return;
-        // The chosen pictures still inside the decoder come out first.
-        if (!chosen_.empty()) decoder_.decode(nullptr, [&](AVFrame& frame) { return deliver(frame); });
-        decoder_.flush();
-        chosen_.clear();
+        pending_.clear();
+        restartDecoder();
         seen_.clear();
         landing_ = index + 1;
     }
@@ -432,6 +495,8 @@ private:
     std::int64_t readTo_ = AV_NOPTS_VALUE; // decoding time of the last packet read
     std::optional<std::size_t> tried_; // the key the last jump aimed at
     std::optional<std::size_t> landing_; // 1 + the key of a jump not yet checked
+    double upTo_ = -INFINITY; // every picture shown up to here is known to be chosen or not
+    bool restarted_ = false; // nothing sent to the decoder since it last started again
     bool stopped_ = false;
 };
 

@@ -366,6 +366,7 @@ TEST(FFmpegMediaSource, SamplingChoosesAsTheWholeTableDoes) {
         {"long.mp4", tinyVideo + "-t 4 " + x264 + "keyint=250:b-pyramid=none"},
         {"phone.mov", "-i '" + phone.string() + "' -c copy -metadata:s:v rotate=90"},
         {"stream.ts", tinyVideo + "-t 4 -output_ts_offset 10 " + x264 + "keyint=12"},
+        {"intra.mov", tinyVideo + "-t 4 -c:v prores_ks"},
     };
     struct Request {
         std::vector<double> times;
