@@ -227,27 +227,19 @@ std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips) {
     };
 
     if (bulk) {
-        std::vector<std::vector<IndexEntry>> perClip(sorted.size());
-        Statement statement = conn.prepare(shotRows);
+        // The shot index's order is the entries' order: clip by clip, by
+        // start, equal starts by id.
+        const std::vector<std::int64_t> shotCount = conn.firstColumnInts("SELECT COUNT(*) FROM shot");
+        entries.reserve(static_cast<std::size_t>(shotCount.empty() ? 0 : shotCount.front()));
+        Statement statement = conn.prepare(std::string(shotRows) + " ORDER BY clip_id, start, id");
         statement.bind({});
         while (statement.step()) {
             const auto clip = requested.find(statement.int64(1));
             if (clip == requested.end()) continue;
-            if (auto entry = newEntry(statement, sorted[clip->second]))
-                perClip[clip->second].push_back(std::move(*entry));
-        }
-        std::size_t count = 0;
-        for (const std::vector<IndexEntry>& clipEntries : perClip) count += clipEntries.size();
-        entries.reserve(count);
-        for (std::vector<IndexEntry>& clipEntries : perClip) {
-            std::sort(clipEntries.begin(), clipEntries.end(), [](const IndexEntry& a, const IndexEntry& b) {
-                if (a.shot.range.start != b.shot.range.start) return a.shot.range.start < b.shot.range.start;
-                return a.shot.id.raw < b.shot.id.raw;
-            });
-            std::move(clipEntries.begin(), clipEntries.end(), std::back_inserter(entries));
+            if (auto entry = newEntry(statement, sorted[clip->second])) entries.push_back(std::move(*entry));
         }
     } else {
-        Statement statement = conn.prepare(std::string(shotRows) + " WHERE clip_id = ? ORDER BY start");
+        Statement statement = conn.prepare(std::string(shotRows) + " WHERE clip_id = ? ORDER BY start, id");
         for (const Clip& clip : sorted) {
             statement.bind({clip.id});
             while (statement.step())
