@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +33,14 @@ double statusMiB(const std::string& field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.starts_with(field + ":")) return std::stod(line.substr(field.size() + 1)) / 1024;
+    return 0;
+}
+
+// A counter of the whole system's memory management, from /proc/vmstat.
+double systemCount(const std::string& name) {
+    std::ifstream vmstat("/proc/vmstat");
+    for (std::string key, value; vmstat >> key >> value;)
+        if (key == name) return std::stod(value);
     return 0;
 }
 
@@ -76,27 +87,38 @@ std::vector<NewShot> clipShots() {
     return shots;
 }
 
+// The studio of `clipCount` clips, made in `file` unless it is there
+// already; the clip of another project that a writer rewrites during a load.
+ClipID benchStudio(StudioStore& store, const std::filesystem::path& file, int clipCount) {
+    Connection sql(file.string());
+    if (const std::optional<Clip> made = clip(store, ClipID(clipCount + 1))) return made->id;
+    sql.run("INSERT INTO project (name, created_at) VALUES ('bench', 0), ('elsewhere', 0)");
+    const std::vector<NewShot> shots = clipShots();
+    std::vector<Frame> frames = clipFrames(0.25f);
+    for (int c = 0; c < clipCount; ++c) {
+        for (int i = 0; i < framesPerClip; ++i) frames[i].embedding[0] = static_cast<float>(c % 7) / 7;
+        const ClipID id =
+            addClip(store, ProjectID(1), "/bench/" + std::to_string(c), std::nullopt, MediaKind::video, 1000)->id;
+        replaceShotsAndFrames(store, id, frames, shots);
+    }
+    sql.run("UPDATE clip SET index_state = 'indexed', duration = 1000");
+    const ClipID rewritten = addClip(store, ProjectID(2), "/elsewhere", std::nullopt, MediaKind::video, 1000)->id;
+    sql.run("PRAGMA wal_checkpoint(TRUNCATE)");
+    return rewritten;
+}
+
+// With TARNIX_BENCH_STUDIO naming a folder, the studio is kept there between
+// runs, so that a second run times the first load of a fresh process, as an
+// application starting up pays it, not one after the build's own writes.
 void LoadEntriesOfLargeStudio(benchmark::State& state) {
     const auto clipCount = static_cast<int>(state.range(0));
     tarnix::testing::TempDir dir;
-    const std::filesystem::path file = dir / "Studio.sqlite";
+    const char* kept = std::getenv("TARNIX_BENCH_STUDIO");
+    const std::filesystem::path file = (kept != nullptr ? std::filesystem::path(kept) : dir.path()) /
+                                       ("Studio-" + std::to_string(clipCount) + ".sqlite");
     StudioStore store(file);
-    Connection sql(file.string());
-    sql.run("INSERT INTO project (name, created_at) VALUES ('bench', 0), ('elsewhere', 0)");
+    const ClipID rewritten = benchStudio(store, file, clipCount);
     const std::vector<NewShot> shots = clipShots();
-    {
-        std::vector<Frame> frames = clipFrames(0.25f);
-        for (int c = 0; c < clipCount; ++c) {
-            for (int i = 0; i < framesPerClip; ++i) frames[i].embedding[0] = static_cast<float>(c % 7) / 7;
-            const ClipID id =
-                addClip(store, ProjectID(1), "/bench/" + std::to_string(c), std::nullopt, MediaKind::video, 1000)->id;
-            replaceShotsAndFrames(store, id, frames, shots);
-        }
-    }
-    sql.run("UPDATE clip SET index_state = 'indexed', duration = 1000");
-    // A clip of another project for a writer to rewrite while the load runs.
-    const ClipID rewritten = addClip(store, ProjectID(2), "/elsewhere", std::nullopt, MediaKind::video, 1000)->id;
-    sql.run("PRAGMA wal_checkpoint(TRUNCATE)");
 
     const double fileBytes = static_cast<double>(std::filesystem::file_size(file));
     const double rawBytes = (static_cast<double>(clipCount) * (framesPerClip + shotsPerClip)) * vectorBytes;
@@ -106,7 +128,12 @@ void LoadEntriesOfLargeStudio(benchmark::State& state) {
     double loadSeconds = 0;
     Faults faults;
     double residentGrowthMiB = 0, peakGrowthMiB = 0;
+    // Huge pages the system took by compacting memory while the load waited,
+    // or failed to find: system-wide, so other processes may add to them.
+    double compactStalls = 0, hugePageFallbacks = 0;
     for (auto _ : state) {
+        const double stallsBefore = systemCount("compact_stall");
+        const double fallbacksBefore = systemCount("thp_fault_fallback");
         const double residentBefore = statusMiB("VmRSS");
         resetPeakResident();
         const Faults before = Faults::now();
@@ -117,6 +144,8 @@ void LoadEntriesOfLargeStudio(benchmark::State& state) {
         faults = {after.minor - before.minor, after.major - before.major};
         residentGrowthMiB = statusMiB("VmRSS") - residentBefore;
         peakGrowthMiB = statusMiB("VmHWM") - residentBefore;
+        compactStalls = systemCount("compact_stall") - stallsBefore;
+        hugePageFallbacks = systemCount("thp_fault_fallback") - fallbacksBefore;
         loaded = entries.size();
         benchmark::DoNotOptimize(entries.data());
     }
@@ -156,6 +185,8 @@ void LoadEntriesOfLargeStudio(benchmark::State& state) {
     state.counters["load_vs_read"] = fileBytes / loadSeconds / 1e9 / readGBs;
     state.counters["minor_faults"] = static_cast<double>(faults.minor);
     state.counters["major_faults"] = static_cast<double>(faults.major);
+    state.counters["compact_stalls"] = compactStalls;
+    state.counters["huge_page_fallbacks"] = hugePageFallbacks;
     state.counters["raw_vectors_MiB"] = rawMiB;
     state.counters["resident_vs_raw"] = residentGrowthMiB / rawMiB;
     state.counters["peak_vs_raw"] = peakGrowthMiB / rawMiB;

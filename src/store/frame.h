@@ -19,14 +19,15 @@ struct Frame {
     bool operator==(const Frame&) const = default;
 };
 
-// Allocates the vector blocks of frame matrices, huge pages for the large
-// ones where the system offers them: a load fills gigabytes at once, and
-// taking them in 4 KiB page faults costs more than reading the studio.
-struct FrameValuesAllocator {
+// Allocates blocks of vector values (frame matrices, the search index's mean
+// vectors), huge pages for the large ones where the system offers them: a
+// load fills gigabytes at once, and taking them in 4 KiB page faults costs
+// more than reading the studio.
+struct VectorBlockAllocator {
     using value_type = float;
     template <class U>
     struct rebind {
-        using other = FrameValuesAllocator;
+        using other = VectorBlockAllocator;
     };
 
     float* allocate(std::size_t n);
@@ -34,7 +35,7 @@ struct FrameValuesAllocator {
     // Left unset: a load writes every value before anything reads it, and
     // setting gigabytes to zero first would cost a pass of its own.
     void construct(float* value) noexcept { ::new (static_cast<void*>(value)) float; }
-    bool operator==(const FrameValuesAllocator&) const = default;
+    bool operator==(const VectorBlockAllocator&) const = default;
 };
 
 // The sampled frames of one clip as one block, a row per frame in time
@@ -46,7 +47,7 @@ struct FrameMatrix {
 
     std::vector<double> times;
     std::vector<std::uint8_t> crops;
-    std::vector<float, FrameValuesAllocator> values;
+    std::vector<float, VectorBlockAllocator> values;
 
     std::size_t rows() const { return times.size(); }
     std::span<const float> embedding(std::size_t row) const { return {values.data() + row * width, width}; }

@@ -12,6 +12,7 @@
 
 #include "domain/base/text.h"
 #include "store/internal/blob_reader.h"
+#include "store/internal/frame_pages_ahead.h"
 #include "store/internal/frames.h"
 #include "store/internal/rows.h"
 #include "store/internal/shots.h"
@@ -120,23 +121,34 @@ std::shared_ptr<const FrameMatrix> inTimeOrder(std::shared_ptr<FrameMatrix> matr
     return sorted;
 }
 
-// One clip's frame matrix, its room taken at once (growing it would copy
-// and leave room unused) and each span's vectors read from the file straight
-// into their rows.
-std::shared_ptr<const FrameMatrix> frameMatrix(BlobReader& vectors, const std::vector<StoredSpan>& spans) {
+// A clip's stored spans and the matrix that takes their frames.
+struct ClipFrames {
+    std::int64_t clip = 0;
+    std::vector<StoredSpan> spans;
+    std::shared_ptr<FrameMatrix> matrix;
+};
+
+// Takes the matrix's room at once (growing it would copy and leave room
+// unused), without touching it yet.
+std::shared_ptr<FrameMatrix> emptyMatrix(const std::vector<StoredSpan>& spans) {
     std::size_t room = 0;
     for (const StoredSpan& span : spans) room += span.crops.size();
     auto matrix = std::make_shared<FrameMatrix>();
     matrix->times.reserve(room);
     matrix->crops.reserve(room);
     matrix->values.resize(room * FrameMatrix::width);
+    return matrix;
+}
+
+// Reads each span's vectors from the file straight into their rows.
+void fillMatrix(BlobReader& vectors, const std::vector<StoredSpan>& spans, FrameMatrix& matrix) {
     for (const StoredSpan& span : spans) {
         const std::optional<std::size_t> rows = frameSpanRows(span.times, span.crops, vectors.open(span.row));
         if (!rows) continue;
         // Rows are kept only from spans counted into the room, so a span's
         // rows always fit after the ones kept before it.
-        const std::size_t first = matrix->rows();
-        float* const at = matrix->values.data() + first * FrameMatrix::width;
+        const std::size_t first = matrix.rows();
+        float* const at = matrix.values.data() + first * FrameMatrix::width;
         vectors.read(std::as_writable_bytes(std::span(at, *rows * FrameMatrix::width)));
         for (std::size_t i = 0; i < *rows; ++i) {
             double time = 0;
@@ -144,15 +156,14 @@ std::shared_ptr<const FrameMatrix> frameMatrix(BlobReader& vectors, const std::v
             // No shot holds a time that is not a number, and it has no place
             // in time order.
             if (std::isnan(time)) continue;
-            if (matrix->rows() != first + i)
-                std::memmove(matrix->values.data() + matrix->rows() * FrameMatrix::width, at + i * FrameMatrix::width,
+            if (matrix.rows() != first + i)
+                std::memmove(matrix.values.data() + matrix.rows() * FrameMatrix::width, at + i * FrameMatrix::width,
                              FrameMatrix::width * sizeof(float));
-            matrix->times.push_back(time);
-            matrix->crops.push_back(span.crops[i]);
+            matrix.times.push_back(time);
+            matrix.crops.push_back(span.crops[i]);
         }
     }
-    matrix->values.resize(matrix->rows() * FrameMatrix::width);
-    return inTimeOrder(std::move(matrix));
+    matrix.values.resize(matrix.rows() * FrameMatrix::width);
 }
 
 void attachFrames(std::vector<IndexEntry>& entries, EntryRun clip, std::shared_ptr<const FrameMatrix> matrix) {
@@ -216,24 +227,19 @@ std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips) {
     };
 
     if (bulk) {
-        std::vector<std::vector<IndexEntry>> perClip(sorted.size());
-        Statement statement = conn.prepare(shotRows);
+        // The shot index's order is the entries' order: clip by clip, by
+        // start, equal starts by id.
+        const std::vector<std::int64_t> shotCount = conn.firstColumnInts("SELECT COUNT(*) FROM shot");
+        entries.reserve(static_cast<std::size_t>(shotCount.empty() ? 0 : shotCount.front()));
+        Statement statement = conn.prepare(std::string(shotRows) + " ORDER BY clip_id, start, id");
         statement.bind({});
         while (statement.step()) {
             const auto clip = requested.find(statement.int64(1));
             if (clip == requested.end()) continue;
-            if (auto entry = newEntry(statement, sorted[clip->second]))
-                perClip[clip->second].push_back(std::move(*entry));
-        }
-        for (std::vector<IndexEntry>& clipEntries : perClip) {
-            std::sort(clipEntries.begin(), clipEntries.end(), [](const IndexEntry& a, const IndexEntry& b) {
-                if (a.shot.range.start != b.shot.range.start) return a.shot.range.start < b.shot.range.start;
-                return a.shot.id.raw < b.shot.id.raw;
-            });
-            std::move(clipEntries.begin(), clipEntries.end(), std::back_inserter(entries));
+            if (auto entry = newEntry(statement, sorted[clip->second])) entries.push_back(std::move(*entry));
         }
     } else {
-        Statement statement = conn.prepare(std::string(shotRows) + " WHERE clip_id = ? ORDER BY start");
+        Statement statement = conn.prepare(std::string(shotRows) + " WHERE clip_id = ? ORDER BY start, id");
         for (const Clip& clip : sorted) {
             statement.bind({clip.id});
             while (statement.step())
@@ -251,38 +257,44 @@ std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips) {
     }();
 
     // Both modes read a clip's spans together and in span order, so its
-    // matrix is built in one go and is mostly in time order already. The
-    // statements read only the start of each span's row; its vectors follow.
-    BlobReader vectors(conn, "frame_span", "vectors");
-    const auto attachSpans = [&](Statement& statement) {
-        std::optional<std::int64_t> clip;
-        std::vector<StoredSpan> spans;
-        const auto attachClip = [&] {
-            if (clip) attachFrames(entries, positions.ofClip.at(*clip), frameMatrix(vectors, spans));
-            spans.clear();
-        };
+    // matrix is mostly in time order already. The statements read only the
+    // start of each span's row: every matrix takes its room then, and the
+    // system's pages for it are taken on other threads ahead of the reads
+    // of its vectors. The shots are read before, as the heap's growth for
+    // them would wait on those threads.
+    std::vector<ClipFrames> clipFrames;
+    const auto collectSpans = [&](Statement& statement) {
         while (statement.step()) {
             const std::int64_t rowClip = statement.int64(1);
             if (!positions.ofClip.contains(rowClip)) continue;
-            if (rowClip != clip) {
-                attachClip();
-                clip = rowClip;
-            }
-            spans.push_back(StoredSpan{statement.int64(0), statement.bytes(2), statement.bytes(3)});
+            if (clipFrames.empty() || clipFrames.back().clip != rowClip) clipFrames.push_back({rowClip, {}, {}});
+            clipFrames.back().spans.push_back(StoredSpan{statement.int64(0), statement.bytes(2), statement.bytes(3)});
         }
-        attachClip();
     };
     const std::string spanRows = "SELECT rowid, clip_id, times, crops FROM frame_span";
     if (bulk) {
         Statement statement = conn.prepare(spanRows + " ORDER BY clip_id, span");
         statement.bind({});
-        attachSpans(statement);
+        collectSpans(statement);
     } else {
         Statement statement = conn.prepare(spanRows + " WHERE clip_id = ? ORDER BY span");
         for (std::int64_t clip : clipsWithEntries) {
             statement.bind({clip});
-            attachSpans(statement);
+            collectSpans(statement);
             statement.reset();
+        }
+    }
+    {
+        std::vector<FramePagesAhead::Block> blocks;
+        for (ClipFrames& frames : clipFrames) {
+            frames.matrix = emptyMatrix(frames.spans);
+            blocks.push_back({frames.matrix, frames.matrix->values});
+        }
+        const FramePagesAhead ahead(std::move(blocks));
+        BlobReader vectors(conn, "frame_span", "vectors");
+        for (ClipFrames& frames : clipFrames) {
+            fillMatrix(vectors, frames.spans, *frames.matrix);
+            attachFrames(entries, positions.ofClip.at(frames.clip), inTimeOrder(std::move(frames.matrix)));
         }
     }
 

@@ -236,6 +236,48 @@ TEST_F(IndexEntriesTest, FlagsFollowRangesNotesAndSeenMarks) {
     EXPECT_TRUE(usedShots(*studio.store, {}).ranged.empty());
 }
 
+// Matrices of more than a huge page take another allocation, whose pages
+// other threads take while the load fills them: every row must arrive
+// whole, in a matrix that stays in order and one that the load re-sorts
+// into a copy.
+TEST(IndexEntriesOfLargeClips, EveryRowArrivesWhole) {
+    StudioFixture studio;
+    const ProjectID project = studio.addProject();
+    std::vector<ClipID> clips;
+    std::vector<Frame> frames;
+    for (int i = 0; i < 800; ++i) frames.push_back(frame(i * 0.01, i % 2));
+    for (int c = 0; c < 4; ++c) {
+        clips.push_back(studio.addClip(project, "/m/" + std::to_string(c) + ".mov"));
+        replaceShotsAndFrames(*studio.store, clips.back(), frames, {newShot(0, 10)});
+    }
+    // A span out of time order after the ordered ones of the first clip.
+    std::vector<Frame> late;
+    Bytes times, crops, vectors;
+    for (int i = 0; i < 100; ++i) {
+        const Frame f = frame(i * 0.01 + 0.005, 1);
+        late.push_back(f);
+        const auto* time = reinterpret_cast<const std::uint8_t*>(&f.time);
+        times.insert(times.end(), time, time + sizeof(double));
+        crops.push_back(1);
+        const auto* values = reinterpret_cast<const std::uint8_t*>(f.embedding.data());
+        vectors.insert(vectors.end(), values, values + f.embedding.size() * sizeof(float));
+    }
+    studio.sql->run("INSERT INTO frame_span (clip_id, span, times, crops, vectors) VALUES (?, 1000000, ?, ?, ?)",
+                    {clips[0], times, crops, vectors});
+    studio.sql->run("UPDATE clip SET index_state = 'indexed'");
+
+    std::vector<Frame> resorted = frames;
+    resorted.insert(resorted.end(), late.begin(), late.end());
+    std::stable_sort(resorted.begin(), resorted.end(), [](const Frame& a, const Frame& b) {
+        return std::pair(a.time, a.crop) < std::pair(b.time, b.crop);
+    });
+    for (const auto& entries :
+         {indexEntries(*studio.store, {project}), indexEntriesOfClips(*studio.store, {clips[0], clips[2]})}) {
+        ASSERT_GE(entries.size(), 2u);
+        for (const IndexEntry& e : entries) EXPECT_EQ(frameRows(e), e.clip.id == clips[0] ? resorted : frames);
+    }
+}
+
 // Generation g of a clip's index: 1 + g % 3 shots of ten seconds and a frame
 // a second inside them, every vector filled with g.
 std::vector<Shot> writeGeneration(StudioStore& store, ClipID clip, int generation) {

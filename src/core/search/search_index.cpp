@@ -27,19 +27,14 @@ std::unordered_map<ClipID, std::vector<T>> byClip(const std::vector<T>& items) {
 
 // A mean vector of another length would shift every row after it; such an
 // entry cannot be scored and stays out of the index.
-std::vector<IndexEntry> fittingEntries(std::vector<IndexEntry> entries) {
-    std::vector<IndexEntry> fitting;
-    fitting.reserve(entries.size());
-    for (IndexEntry& entry : entries) {
-        if (static_cast<std::int64_t>(entry.embedding.size()) == SearchIndex::dim) {
-            fitting.push_back(std::move(entry));
-            continue;
-        }
+void dropUnfitting(std::vector<IndexEntry>& entries) {
+    std::erase_if(entries, [](const IndexEntry& entry) {
+        if (static_cast<std::int64_t>(entry.embedding.size()) == SearchIndex::dim) return false;
         Logger("search").error(format("left shot %lld out of the search index: its vector has %zu values, not %lld",
                                       static_cast<long long>(entry.shot.id.raw), entry.embedding.size(),
                                       static_cast<long long>(SearchIndex::dim)));
-    }
-    return fitting;
+        return true;
+    });
 }
 
 // Every row of a rows × dim row-major matrix against `count` vectors
@@ -172,9 +167,9 @@ SearchIndex SearchIndex::build(IndexInputs inputs) {
 }
 
 void SearchIndex::append(std::vector<IndexEntry> entries, const IndexInputs& inputs, const Grouped& sounds) {
-    entries = fittingEntries(std::move(entries));
+    dropUnfitting(entries);
     if (entries.empty()) return;
-    auto rows = std::make_shared<std::vector<float>>();
+    auto rows = std::make_shared<std::vector<float, VectorBlockAllocator>>();
     rows->reserve(entries.size() * dim);
     std::vector<AttributeValues>& records = editValues();
     const std::size_t first = records.size();
@@ -193,7 +188,8 @@ bool SearchIndex::fold(IndexInputs update, const std::unordered_set<ClipID>& tou
     std::unordered_map<ClipID, std::vector<std::size_t>> held;
     for (std::size_t i = 0; i < size(); ++i)
         if (touched.contains(entry(i).shot.clipID)) held[entry(i).shot.clipID].push_back(i);
-    std::vector<IndexEntry> fresh = fittingEntries(std::move(update.entries));
+    std::vector<IndexEntry> fresh = std::move(update.entries);
+    dropUnfitting(fresh);
     std::unordered_map<ClipID, std::vector<std::size_t>> reread;
     for (std::size_t j = 0; j < fresh.size(); ++j) reread[fresh[j].shot.clipID].push_back(j);
     for (const auto& [clip, positions] : held) {

@@ -18,6 +18,7 @@
 #include "domain/reject_suggestions.h"
 #include "domain/time_range.h"
 #include "domain/transcript.h"
+#include "store/frame.h"
 #include "store/index_entry.h"
 #include "store/transcript_vectors.h"
 
@@ -145,7 +146,7 @@ private:
     // A run of consecutive entries' mean vectors, dim floats a row.
     struct MeanBlock {
         std::size_t first = 0; // the position of the block's first entry
-        std::shared_ptr<const std::vector<float>> rows;
+        std::shared_ptr<const std::vector<float, VectorBlockAllocator>> rows;
     };
 
     // The entries that fit, their mean vectors taken out into one block.
