@@ -308,13 +308,9 @@ std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(
     const std::unordered_map<std::size_t, std::vector<double>>& personTimes) const {
     std::vector<ShotScore> results(size());
     if (empty()) return results;
-    const std::vector<float> row = ofIndexLength(query);
+    const std::vector<float> vector = ofIndexLength(query);
     const bool centreOnly = options.crops == RankingOptions::Crops::centre;
     forEachRange(size(), 2048, [&](std::size_t begin, std::size_t end) {
-        // A clip's frame matrix is shared by its entries, which lie side by
-        // side: it is scored once for the run of them.
-        const FrameMatrix* scored = nullptr;
-        std::vector<float> frameScores;
         std::vector<float> scores;
         std::vector<double> times;
         for (std::size_t i = begin; i < end; ++i) {
@@ -322,18 +318,24 @@ std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(
             results[i].score = means[i];
             scores.clear();
             times.clear();
-            if (!shot.frames.empty()) {
-                const FrameMatrix& matrix = *shot.frames.matrix;
-                if (scored != &matrix) {
-                    frameScores.resize(matrix.rows());
-                    rowScores(matrix.values.data(), matrix.rows(), row.data(), 1, frameScores.data());
-                    scored = &matrix;
+            // Only the rows that count are read: the frame vectors are most
+            // of what a search reads, and most frames of wide footage are
+            // stored as three crops of which the centre one alone counts.
+            const FrameMatrix* matrix = shot.frames.matrix.get();
+            const auto counts = [&](std::size_t row) { return !centreOnly || matrix->crops[row] == 1; };
+            for (std::size_t row = shot.frames.begin; row < shot.frames.end;) {
+                if (!counts(row)) {
+                    ++row;
+                    continue;
                 }
-                for (std::size_t row = shot.frames.begin; row < shot.frames.end; ++row) {
-                    if (centreOnly && matrix.crops[row] != 1) continue;
-                    scores.push_back(frameScores[row]);
-                    times.push_back(matrix.times[row]);
-                }
+                std::size_t last = row + 1;
+                while (last < shot.frames.end && counts(last)) ++last;
+                const std::size_t first = scores.size();
+                scores.resize(first + last - row);
+                rowScores(matrix->values.data() + row * dim, last - row, vector.data(), 1, scores.data() + first);
+                times.insert(times.end(), matrix->times.begin() + static_cast<std::ptrdiff_t>(row),
+                             matrix->times.begin() + static_cast<std::ptrdiff_t>(last));
+                row = last;
             }
             if (scores.empty()) continue;
 
