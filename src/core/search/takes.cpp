@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 
@@ -109,26 +110,40 @@ std::pair<RankedList, TakeGroups> groupTakes(const RankedList& ranked, float tak
 
 RankedList diversify(const RankedList& ranked, std::size_t k, const SearchIndex& index, float lambda) {
     RankedList chosen;
-    RankedList rest = ranked;
+    if (k == 0 || ranked.empty()) return chosen;
+    // Every likeness the choices may ask for, as one product of the window's
+    // mean rows with themselves: a row-by-row dot product per pair read the
+    // rows again for each choice. Only the upper triangle is written.
+    const std::size_t n = ranked.size();
+    constexpr auto dim = static_cast<std::size_t>(SearchIndex::dim);
+    std::vector<float> rows(n * dim);
+    for (std::size_t c = 0; c < n; ++c) std::copy_n(index.meanRow(ranked[c].first), dim, rows.data() + c * dim);
+    std::vector<float> gram(n * n);
+    cblas_ssyrk(CblasRowMajor, CblasUpper, CblasNoTrans, static_cast<int>(n), static_cast<int>(dim), 1.0f, rows.data(),
+                static_cast<int>(dim), 0.0f, gram.data(), static_cast<int>(n));
+    const auto likeness = [&](std::size_t a, std::size_t b) { return gram[std::min(a, b) * n + std::max(a, b)]; };
+
+    std::vector<std::size_t> rest(n); // places in the ranked list
+    std::iota(rest.begin(), rest.end(), std::size_t{0});
     // The likeness of each remaining element to the closest chosen one,
     // brought up to date with every choice instead of recomputed.
-    std::vector<float> closest(rest.size(), -std::numeric_limits<float>::infinity());
+    std::vector<float> closest(n, -std::numeric_limits<float>::infinity());
     while (chosen.size() < k && !rest.empty()) {
         std::size_t best = 0;
         float bestValue = -std::numeric_limits<float>::infinity();
         for (std::size_t c = 0; c < rest.size(); ++c) {
-            const float likeness = chosen.empty() ? 0.0f : closest[c];
-            const float value = lambda * rest[c].second - (1 - lambda) * likeness;
+            const float nearest = chosen.empty() ? 0.0f : closest[c];
+            const float value = lambda * ranked[rest[c]].second - (1 - lambda) * nearest;
             if (value > bestValue) {
                 bestValue = value;
                 best = c;
             }
         }
-        chosen.push_back(rest[best]);
+        const std::size_t taken = rest[best];
+        chosen.push_back(ranked[taken]);
         rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(best));
         closest.erase(closest.begin() + static_cast<std::ptrdiff_t>(best));
-        for (std::size_t c = 0; c < rest.size(); ++c)
-            closest[c] = std::max(closest[c], meanSimilarity(index, rest[c].first, chosen.back().first));
+        for (std::size_t c = 0; c < rest.size(); ++c) closest[c] = std::max(closest[c], likeness(rest[c], taken));
     }
     return chosen;
 }
