@@ -40,9 +40,10 @@ public:
     bool ownedHere() const { return getpid() == process_; }
 
     // Runs task(r) for every r in [0, ranges), on the calling thread and
-    // ranges − 1 workers. One step at a time: a search on another thread
-    // waits for the step before it.
-    void run(std::size_t ranges, const std::function<void(std::size_t)>& task) {
+    // threads − 1 workers, each taking the next range when done with one.
+    // One step at a time: a search on another thread waits for the step
+    // before it.
+    void run(std::size_t ranges, std::size_t threads, const std::function<void(std::size_t)>& task) {
         const std::lock_guard step(stepMutex_);
         inStep = true;
         const struct StepEnd {
@@ -50,11 +51,11 @@ public:
         } stepEnd;
         {
             std::lock_guard lock(mutex_);
-            while (workers_.size() < ranges - 1)
+            while (workers_.size() < threads - 1)
                 workers_.emplace_back([this, number = workers_.size()] { work(number); });
             task_ = &task;
             ranges_ = ranges;
-            helpers_ = ranges - 1;
+            helpers_ = threads - 1;
             pending_ = helpers_;
             next_ = 0;
             ++generation_;
@@ -114,9 +115,13 @@ std::size_t searchThreads() { return threadCount.load(); }
 void setSearchThreads(std::size_t threads) { threadCount = std::max<std::size_t>(threads, 1); }
 
 void forEachRange(std::size_t count, std::size_t grain, const std::function<void(std::size_t, std::size_t)>& body) {
+    // More ranges than threads, so that a thread the machine holds back
+    // leaves its share to the others instead of keeping every one waiting.
+    constexpr std::size_t rangesPerThread = 4;
     const std::size_t ranges =
-        std::min(searchThreads(), std::max<std::size_t>(count / std::max<std::size_t>(grain, 1), 1));
-    if (ranges <= 1 || inStep || !pool().ownedHere()) {
+        std::min(searchThreads() * rangesPerThread, std::max<std::size_t>(count / std::max<std::size_t>(grain, 1), 1));
+    const std::size_t threads = std::min(searchThreads(), ranges);
+    if (threads <= 1 || inStep || !pool().ownedHere()) {
         if (count > 0) body(0, count);
         return;
     }
@@ -128,7 +133,7 @@ void forEachRange(std::size_t count, std::size_t grain, const std::function<void
             errors[r] = std::current_exception();
         }
     };
-    pool().run(ranges, task);
+    pool().run(ranges, threads, task);
     for (const std::exception_ptr& error : errors)
         if (error) std::rethrow_exception(error);
 }
