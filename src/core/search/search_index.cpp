@@ -62,12 +62,19 @@ void rowScores(const float* matrix, std::size_t rows, const float* vectors, std:
     std::size_t r = 0;
     for (; r + block <= rows; r += block) {
         const float* row = matrix + r * dim;
+        // The next four rows are asked of memory while these are summed:
+        // left to the processor's own guess, one core ranking 10k shots
+        // took 45 ms where it takes 36 ms so.
+        const float* next = r + 2 * block <= rows ? row + block * dim : nullptr;
         for (std::size_t c = 0; c < count; ++c) {
             const float* vector = vectors + c * dim;
             float sums[block][lanes] = {};
-            for (std::size_t d = 0; d < dim; d += lanes)
+            for (std::size_t d = 0; d < dim; d += lanes) {
+                if (c == 0 && next != nullptr)
+                    for (std::size_t b = 0; b < block; ++b) __builtin_prefetch(next + b * dim + d);
                 for (std::size_t b = 0; b < block; ++b)
                     for (std::size_t l = 0; l < lanes; ++l) sums[b][l] += row[b * dim + d + l] * vector[d + l];
+            }
             for (std::size_t b = 0; b < block; ++b)
                 scores[(r + b) * count + c] = std::accumulate(sums[b], sums[b] + lanes, 0.0f);
         }
