@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -28,23 +29,47 @@ std::vector<float> unitVector(std::mt19937& random) {
     return vector;
 }
 
-// A studio of `shots` shots, ten to a clip of 100 clips a day, two centre
-// frames a shot, with a few attribute values of each kind the query reads.
+// A frame of a cut shot: its look plus a little noise, at unit length.
+// Uniform noise from the generator's raw words: two million frames of
+// normal draws would take longer than the searches measured on them.
+void addFrame(const std::vector<float>& look, std::mt19937& random, FrameMatrix& matrix) {
+    constexpr float spread = 0.06f; // a frame's dot product with its look near 0.9
+    std::vector<float> frame(dimension);
+    double sum = 0;
+    for (std::size_t d = 0; d < dimension; ++d) {
+        frame[d] = look[d] + spread * (static_cast<float>(random() >> 8) / 16777216.0f - 0.5f);
+        sum += static_cast<double>(frame[d]) * frame[d];
+    }
+    for (float& value : frame) value = static_cast<float>(value / std::sqrt(sum));
+    matrix.values.insert(matrix.values.end(), frame.begin(), frame.end());
+}
+
+// A studio of `shots` shots, ten to a clip of 100 clips a day, twenty
+// centre frames a shot drawn near the shot's look, with a few attribute
+// values of each kind the query reads. The mean row is its frames' mean.
 std::shared_ptr<const SearchIndex> syntheticIndex(std::size_t shots) {
+    constexpr std::size_t shotsPerClip = 10;
+    constexpr std::size_t framesPerShot = 20;
     std::mt19937 random(7);
     IndexInputs inputs;
     std::shared_ptr<FrameMatrix> matrix;
     for (std::size_t s = 0; s < shots; ++s) {
-        const std::size_t clip = s / 10;
-        if (s % 10 == 0) {
+        const std::size_t clip = s / shotsPerClip;
+        const std::size_t first = (s % shotsPerClip) * framesPerShot;
+        if (first == 0) {
             matrix = std::make_shared<FrameMatrix>();
-            for (std::size_t f = 0; f < 20; ++f) {
-                const std::vector<float> frame = unitVector(random);
-                matrix->values.insert(matrix->values.end(), frame.begin(), frame.end());
-                matrix->times.push_back(static_cast<double>(f) * 3 + 1);
-                matrix->crops.push_back(1);
-            }
+            matrix->values.reserve(shotsPerClip * framesPerShot * dimension);
         }
+        const std::vector<float> look = unitVector(random);
+        std::vector<double> mean(dimension, 0.0);
+        for (std::size_t f = 0; f < framesPerShot; ++f) {
+            addFrame(look, random, *matrix);
+            const float* frame = matrix->values.data() + (first + f) * dimension;
+            for (std::size_t d = 0; d < dimension; ++d) mean[d] += frame[d];
+            matrix->times.push_back(static_cast<double>(s % shotsPerClip) * 6 + static_cast<double>(f) * 0.3);
+            matrix->crops.push_back(1);
+        }
+        const double length = std::sqrt(std::inner_product(mean.begin(), mean.end(), mean.begin(), 0.0));
         IndexEntry entry;
         entry.clip.id = ClipID{static_cast<std::int64_t>(clip + 1)};
         entry.clip.projectID = ProjectID{1};
@@ -58,11 +83,12 @@ std::shared_ptr<const SearchIndex> syntheticIndex(std::size_t shots) {
         entry.clip.recordedAt = Date{1.7e9 + static_cast<double>(clip) * 120};
         entry.shot.id = ShotID{static_cast<std::int64_t>(s + 1)};
         entry.shot.clipID = entry.clip.id;
-        const double start = static_cast<double>(s % 10) * 6;
+        const double start = static_cast<double>(s % shotsPerClip) * 6;
         entry.shot.range = {start, start + 6};
         entry.shot.keyframe = start + 3;
-        entry.embedding = unitVector(random);
-        entry.frames = {matrix, (s % 10) * 2, (s % 10) * 2 + 2};
+        entry.embedding.resize(dimension);
+        for (std::size_t d = 0; d < dimension; ++d) entry.embedding[d] = static_cast<float>(mean[d] / length);
+        entry.frames = {matrix, first, first + framesPerShot};
         entry.numeric = {{"brightness", 0.4}, {"sharpness", 0.05}, {"motion", 0.03}, {"faces", 1}};
         entry.text = {{"subject", s % 7 == 0 ? "dog" : "people"}, {"setting", "beach"}, {"person", "ana"}};
         entry.bytes = static_cast<std::int64_t>(clip + 1) * 1000;
@@ -78,6 +104,9 @@ void RankShots(benchmark::State& state) {
     static std::shared_ptr<const SearchIndex> index;
     static std::shared_ptr<const ValueWords> words;
     if (!index || index->size() != shots) {
+        // The studio of 100k shots holds 6 GB of frames: never two at once.
+        index.reset();
+        words.reset();
         index = syntheticIndex(shots);
         words = ValueWords::of(*index);
     }

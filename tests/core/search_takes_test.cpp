@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,45 @@ TEST(TakesTest, DiversityTradesScoreAgainstLikeness) {
     // With lambda 0 only likeness counts: after the best, the least alike.
     EXPECT_EQ(diversify(ranked, 2, index, 0.0f), (RankedList{{0, 0.9f}, {2, 0.5f}}));
     EXPECT_EQ(diversify(ranked, 2, index, 1.0f), (RankedList{{0, 0.9f}, {1, 0.85f}}));
+}
+
+// A window of look-alike groups with scores that interleave them, as a
+// page of one event: the choices must be the ones comparing every chosen
+// shot with every remaining one gives, at every trade of score for likeness.
+TEST(TakesTest, DiversityChoosesAsComparingEveryPair) {
+    std::vector<IndexEntry> entries;
+    RankedList ranked;
+    for (std::int64_t s = 0; s < 40; ++s) {
+        const double angle = static_cast<double>(s % 5) * 0.3 + static_cast<double>(s) * 0.004;
+        entries.push_back(shotEntry(1 + s % 5, s + 1, {0, 1}, atAngle(angle)));
+        ranked.emplace_back(s, 3.0f - static_cast<float>(s) * 0.05f - static_cast<float>(s % 3) * 0.02f);
+    }
+    const SearchIndex index = indexOf(std::move(entries));
+    const auto everyPair = [&](std::size_t k, float lambda) {
+        RankedList chosen;
+        RankedList rest = ranked;
+        while (chosen.size() < k && !rest.empty()) {
+            std::size_t best = 0;
+            float bestValue = -std::numeric_limits<float>::infinity();
+            for (std::size_t c = 0; c < rest.size(); ++c) {
+                float nearest = chosen.empty() ? 0.0f : -std::numeric_limits<float>::infinity();
+                for (const auto& element : chosen)
+                    nearest = std::max(nearest, meanSimilarity(index, rest[c].first, element.first));
+                if (const float value = lambda * rest[c].second - (1 - lambda) * nearest; value > bestValue) {
+                    bestValue = value;
+                    best = c;
+                }
+            }
+            chosen.push_back(rest[best]);
+            rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(best));
+        }
+        return chosen;
+    };
+    for (const float lambda : {0.0f, 0.5f, 0.7f, 0.95f, 1.0f, 1.5f})
+        for (const std::size_t k : {1, 12, 40}) {
+            SCOPED_TRACE("lambda " + std::to_string(lambda) + ", k " + std::to_string(k));
+            EXPECT_EQ(diversify(ranked, k, index, lambda), everyPair(k, lambda));
+        }
 }
 
 } // namespace

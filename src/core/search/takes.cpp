@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 
@@ -109,26 +110,36 @@ std::pair<RankedList, TakeGroups> groupTakes(const RankedList& ranked, float tak
 
 RankedList diversify(const RankedList& ranked, std::size_t k, const SearchIndex& index, float lambda) {
     RankedList chosen;
-    RankedList rest = ranked;
-    // The likeness of each remaining element to the closest chosen one,
-    // brought up to date with every choice instead of recomputed.
-    std::vector<float> closest(rest.size(), -std::numeric_limits<float>::infinity());
+    std::vector<std::size_t> rest(ranked.size()); // places in the ranked list
+    std::iota(rest.begin(), rest.end(), std::size_t{0});
+    // The likeness of each element to the closest of the first taken[e]
+    // chosen ones. It is brought up to date only for an element that could
+    // still be the next choice: the likeness only grows as choices are taken
+    // in, so with lambda at most 1 a value only falls, and an element whose
+    // last value is no better than the best so far cannot be chosen. Most
+    // elements of a window drop out so, and the choices are the ones every
+    // pair compared would give.
+    std::vector<float> closest(ranked.size(), -std::numeric_limits<float>::infinity());
+    std::vector<std::size_t> taken(ranked.size(), 0);
+    const bool falling = lambda <= 1;
+    const auto valueOf = [&](std::size_t e) {
+        return lambda * ranked[e].second - (1 - lambda) * (chosen.empty() ? 0.0f : closest[e]);
+    };
     while (chosen.size() < k && !rest.empty()) {
         std::size_t best = 0;
         float bestValue = -std::numeric_limits<float>::infinity();
         for (std::size_t c = 0; c < rest.size(); ++c) {
-            const float likeness = chosen.empty() ? 0.0f : closest[c];
-            const float value = lambda * rest[c].second - (1 - lambda) * likeness;
-            if (value > bestValue) {
+            const std::size_t e = rest[c];
+            if (falling && taken[e] > 0 && !(valueOf(e) > bestValue)) continue;
+            for (; taken[e] < chosen.size(); ++taken[e])
+                closest[e] = std::max(closest[e], meanSimilarity(index, ranked[e].first, chosen[taken[e]].first));
+            if (const float value = valueOf(e); value > bestValue) {
                 bestValue = value;
                 best = c;
             }
         }
-        chosen.push_back(rest[best]);
+        chosen.push_back(ranked[rest[best]]);
         rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(best));
-        closest.erase(closest.begin() + static_cast<std::ptrdiff_t>(best));
-        for (std::size_t c = 0; c < rest.size(); ++c)
-            closest[c] = std::max(closest[c], meanSimilarity(index, rest[c].first, chosen.back().first));
     }
     return chosen;
 }
