@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -45,14 +46,18 @@ struct Assistant {
         return answer;
     }
 
-    // Polls "indexing" for the project until it has clips and every one is
-    // in the indexed group.
+    // Polls "indexing" for the project until it has clips, every one is in
+    // the indexed group and none is claimed: a stage writes its last state
+    // a moment before it lets go of the clip.
     nlohmann::json untilIndexed(std::int64_t project, std::chrono::seconds patience = std::chrono::seconds(60)) {
         return until(
             "indexing", {{"project", project}},
             [](const nlohmann::json& answer) {
-                return answer.is_object() && answer["counts"]["clips"] > 0 &&
-                       answer["counts"]["indexed"] == answer["counts"]["clips"];
+                if (!answer.is_object() || answer["counts"]["clips"] == 0 ||
+                    answer["counts"]["indexed"] != answer["counts"]["clips"])
+                    return false;
+                return std::all_of(answer["clips"].begin(), answer["clips"].end(),
+                                   [](const nlohmann::json& clip) { return clip["claim"] == "none"; });
             },
             patience);
     }
