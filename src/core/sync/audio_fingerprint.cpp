@@ -49,10 +49,8 @@ public:
         const float* frame = samples_.data() + start;
         for (std::int64_t j = 0; j < frameLength; ++j) signal_[j] = frame[j] * window_[j];
         fft_->forward(signal_, spectrum_);
-        for (std::int64_t b = 0; b < bins; ++b) {
-            const std::complex<float> value = spectrum_[firstBin + b];
-            row[b] = 10.0f * std::log10(value.real() * value.real() + value.imag() * value.imag() + 1e-10f);
-        }
+        for (std::int64_t b = 0; b < bins; ++b)
+            row[b] = 10.0f * std::log10(std::norm(spectrum_[firstBin + b]) + 1e-10f);
     }
 
 private:
