@@ -47,7 +47,7 @@ void addFrame(const std::vector<float>& look, std::mt19937& random, FrameMatrix&
 // A studio of `shots` shots, ten to a clip of 100 clips a day, twenty
 // centre frames a shot drawn near the shot's look, with a few attribute
 // values of each kind the query reads. The mean row is its frames' mean.
-std::shared_ptr<const SearchIndex> syntheticIndex(std::size_t shots) {
+IndexInputs syntheticInputs(std::size_t shots) {
     constexpr std::size_t shotsPerClip = 10;
     constexpr std::size_t framesPerShot = 20;
     std::mt19937 random(7);
@@ -94,7 +94,7 @@ std::shared_ptr<const SearchIndex> syntheticIndex(std::size_t shots) {
         entry.bytes = static_cast<std::int64_t>(clip + 1) * 1000;
         inputs.entries.push_back(std::move(entry));
     }
-    return std::make_shared<const SearchIndex>(SearchIndex::build(std::move(inputs)));
+    return inputs;
 }
 
 // One search over the index, as the pipeline hands it over: free text, the
@@ -107,7 +107,7 @@ void RankShots(benchmark::State& state) {
         // The studio of 100k shots holds 6 GB of frames: never two at once.
         index.reset();
         words.reset();
-        index = syntheticIndex(shots);
+        index = std::make_shared<const SearchIndex>(SearchIndex::build(syntheticInputs(shots)));
         words = ValueWords::of(*index);
     }
     std::mt19937 random(11);
@@ -130,6 +130,18 @@ void RankShots(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(rankShots(inputs));
 }
 
+// Building the index of a studio, as every reload does: the value words,
+// days and chapters of each entry and the matrices over them.
+void BuildIndex(benchmark::State& state) {
+    const IndexInputs inputs = syntheticInputs(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        IndexInputs copy = inputs;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(SearchIndex::build(std::move(copy)).size());
+    }
+}
+
 double percentile(const std::vector<double>& values, double p) {
     std::vector<double> sorted = values;
     std::sort(sorted.begin(), sorted.end());
@@ -144,5 +156,6 @@ BENCHMARK(RankShots)
     ->ComputeStatistics("p95", [](const std::vector<double>& v) { return percentile(v, 0.95); })
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildIndex)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

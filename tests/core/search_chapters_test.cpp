@@ -138,6 +138,24 @@ TEST(SearchChaptersTest, ManyDaysWithoutDefinitionsGoByMonth) {
     EXPECT_EQ(chapters[0].end, Date{may3 + 28 * day + 100});
 }
 
+// Calendars of other zones and locales taken in turn on one thread: each
+// answer is its own calendar's, whatever was asked before.
+TEST(SearchChaptersTest, MonthsAndDaysOfCalendarsTakenInTurn) {
+    const UserCalendar auckland{"fr_FR", "Pacific/Auckland"};
+    const UserCalendar buddhist{"th_TH@calendar=buddhist", "Asia/Bangkok"};
+    const Date lateMay{may3 + 28 * day + 20 * hour}; // 2024-05-31 20:00 UTC
+    using Month = std::pair<std::string, std::string>;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(monthKey(lateMay, utc), Month("2024-05", "May 2024"));
+        EXPECT_EQ(monthKey(lateMay, auckland), Month("2024-06", "juin 2024"));
+        EXPECT_EQ(monthKey(lateMay, buddhist).first, "2567-06");
+        EXPECT_EQ(auckland.fields(lateMay).day, 1);
+        EXPECT_EQ(utc.fields(lateMay).day, 31);
+        EXPECT_EQ(auckland.startOfDay(lateMay), Date{may3 + 28 * day + 12 * hour});
+        EXPECT_EQ(utc.startOfDay(2024, 5, 32), Date{may3 + 29 * day});
+    }
+}
+
 TEST(SearchChaptersTest, DefinitionsChooseTheChaptersInTheirOrder) {
     const std::vector<ChapterDefinition> definitions{
         {"prep", "Getting ready", {"setting:bedroom"}},

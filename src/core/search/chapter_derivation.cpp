@@ -178,19 +178,36 @@ std::pair<std::string, std::string> monthKey(Date date, const UserCalendar& cale
     std::snprintf(key, sizeof key, "%04lld-%02lld", static_cast<long long>(fields.year),
                   static_cast<long long>(fields.month));
 
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(calendar.locale.c_str());
-    const std::unique_ptr<icu::DateTimePatternGenerator> patterns(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    const icu::UnicodeString pattern =
-        U_SUCCESS(status) ? patterns->getBestPattern(icu::UnicodeString("MMMyyyy"), status) : "MMM yyyy";
-    icu::SimpleDateFormat formatter(U_SUCCESS(status) ? pattern : icu::UnicodeString("MMM yyyy"), locale, status);
-    formatter.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone)));
-    icu::UnicodeString text;
-    formatter.format(date.secondsSince1970 * 1000.0, text);
-    std::string name;
-    text.toUTF8String(name);
-    return {key, name};
+    // Every date of a month in the calendar's zone has the month's name, and
+    // making the formatter costs far more than using it: this thread keeps
+    // the formatter and the names it gave for the last calendar asked.
+    struct Named {
+        UserCalendar calendar;
+        std::unique_ptr<icu::SimpleDateFormat> formatter;
+        std::unordered_map<std::string, std::string> names;
+    };
+    thread_local Named named;
+    if (!named.formatter || named.calendar != calendar) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale(calendar.locale.c_str());
+        const std::unique_ptr<icu::DateTimePatternGenerator> patterns(
+            icu::DateTimePatternGenerator::createInstance(locale, status));
+        const icu::UnicodeString pattern =
+            U_SUCCESS(status) ? patterns->getBestPattern(icu::UnicodeString("MMMyyyy"), status) : "MMM yyyy";
+        auto formatter = std::make_unique<icu::SimpleDateFormat>(
+            U_SUCCESS(status) ? pattern : icu::UnicodeString("MMM yyyy"), locale, status);
+        formatter->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone)));
+        named = {calendar, std::move(formatter), {}};
+    }
+    auto found = named.names.find(key);
+    if (found == named.names.end()) {
+        icu::UnicodeString text;
+        named.formatter->format(date.secondsSince1970 * 1000.0, text);
+        std::string name;
+        text.toUTF8String(name);
+        found = named.names.emplace(key, std::move(name)).first;
+    }
+    return {key, found->second};
 }
 
 std::string dayLabel(std::string_view dayKey) {
