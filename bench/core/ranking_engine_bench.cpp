@@ -98,7 +98,8 @@ IndexInputs syntheticInputs(std::size_t shots) {
 }
 
 // One search over the index, as the pipeline hands it over: free text, the
-// default filters, 1,000 feedback shots and the studio's kept value words.
+// default filters, 1,000 feedback shots and the studio's kept value words;
+// by best match or newest first.
 void RankShots(benchmark::State& state) {
     const auto shots = static_cast<std::size_t>(state.range(0));
     static std::shared_ptr<const SearchIndex> index;
@@ -117,6 +118,9 @@ void RankShots(benchmark::State& state) {
     inputs.parsed.text = "dog on the beach";
     inputs.predicates = {{"excluded", "no"}, {"rejected", "no"}, {"kind", FilterPredicate::Op::notEquals, {"photo"}}};
     inputs.limit = 60;
+    // A third argument of 1 asks for the newest first, which groups the
+    // takes of every candidate rather than of the first page's window.
+    if (state.range(2) == 1) inputs.parsed.order = ResultOrder::newest;
     inputs.q = unitVector(random);
     for (std::int64_t k = 0; k < 1000; ++k)
         (k % 4 == 0 ? inputs.feedback.negatives : inputs.feedback.positives)
@@ -149,7 +153,7 @@ double percentile(const std::vector<double>& values, double p) {
 }
 
 BENCHMARK(RankShots)
-    ->ArgsProduct({{10000, 100000}, {1, 8}})
+    ->ArgsProduct({{10000, 100000}, {1, 8}, {0, 1}})
     ->Iterations(1)
     ->Repetitions(40)
     ->ComputeStatistics("p50", [](const std::vector<double>& v) { return percentile(v, 0.5); })

@@ -154,6 +154,15 @@ TEST(SearchIndexTest, HitRangeWidensAOneFrameRunWithinTheShot) {
     const auto scores = index.shotScores(query, options);
     EXPECT_EQ(scores[0].hitRange, (TimeRange{10, 12}));
     EXPECT_EQ(scores[1].hitRange, (TimeRange{10.5, 11.5}));
+
+    // A search's non-candidates keep their mean similarity; candidates are
+    // scored as before.
+    const std::vector<float> means = index.meanSimilarities({query}).front();
+    const auto some = index.shotScores(query, means, options, {}, {false, true});
+    EXPECT_EQ(some[0].score, means[0]);
+    EXPECT_FALSE(some[0].hitRange);
+    EXPECT_EQ(some[1].score, scores[1].score);
+    EXPECT_EQ(some[1].hitRange, scores[1].hitRange);
 }
 
 TEST(SearchIndexTest, FoldReplacesRecordsAppendsNewClipsAndRefusesChangedShots) {

@@ -124,6 +124,54 @@ TEST(TakesTest, GroupingComparesWithTheLeaderAndStopsAboveOne) {
     EXPECT_TRUE(none.empty());
 }
 
+// Shots at times that tie, lie at the window's very edge or round when
+// taken apart: the groups must be the ones comparing every leader with
+// every later shot gives, at any window, and over a list long enough that
+// its comparisons are made in several runs.
+TEST(TakesTest, GroupingFindsTheTakesComparingEveryPairWould) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const auto similarity = [](std::size_t a, std::size_t b) { return static_cast<float>((a * 7 + b * 13) % 10) / 10; };
+    for (const std::size_t count : {60, 1500}) {
+        std::vector<double> times(count);
+        for (std::size_t k = 0; k < count; ++k) times[k] = 1.7e9 + static_cast<double>((k * 37) % 23) * 0.1;
+        RankedList ranked;
+        for (std::size_t k = 0; k < count; ++k) ranked.emplace_back(k, 1.0f - static_cast<float>(k) * 0.0001f);
+        const auto everyPair = [&](double window) {
+            RankedList kept;
+            TakeGroups groups;
+            std::vector<bool> grouped(count, false);
+            for (std::size_t l = 0; l < count; ++l) {
+                if (grouped[l]) continue;
+                RankedList members;
+                for (std::size_t k = l + 1; k < count; ++k)
+                    if (!grouped[k] && std::abs(times[k] - times[l]) <= window && similarity(l, k) >= 0.5f) {
+                        grouped[k] = true;
+                        members.push_back(ranked[k]);
+                    }
+                kept.push_back(ranked[l]);
+                if (!members.empty()) groups[l] = members;
+            }
+            return std::pair(kept, groups);
+        };
+        for (const bool oddTimes : {false, true}) {
+            if (oddTimes) {
+                times[5] = nan;
+                times[9] = infinity;
+            }
+            for (const double window : {0.0, 0.1, 0.3, 1.0, infinity, nan}) {
+                SCOPED_TRACE(std::to_string(count) + " shots, window " + std::to_string(window) +
+                             (oddTimes ? ", odd times" : ""));
+                // The sharpest take is the leader, so each group keeps rank order.
+                const TakeMeasures measures{[&](std::size_t i) { return times[i]; }, [](std::size_t) { return 1.0; },
+                                            [](std::size_t i) { return -static_cast<double>(i); },
+                                            [](std::size_t) { return false; }, similarity};
+                EXPECT_EQ(groupTakes(ranked, 0.5f, window, measures), everyPair(window));
+            }
+        }
+    }
+}
+
 TEST(TakesTest, DiversityTradesScoreAgainstLikeness) {
     // 0 and 1 look alike; 2 is unlike both.
     const SearchIndex index = indexOf({shotEntry(1, 1, {0, 1}, atAngle(0)), shotEntry(1, 2, {1, 2}, atAngle(0.1)),

@@ -237,23 +237,29 @@ SearchResponse rankShots(const RankInputs& inputs) {
     RunState run{inputs,
                  *words,
                  {},
-                 std::vector<bool>(count),
+                 std::vector<char>(count),
                  std::vector<Signal>(count),
                  std::vector<std::optional<HitInfo>>(count),
-                 {},
+                 {inputs.feedback.positives.begin(), inputs.feedback.positives.end()},
                  std::vector<ShotID>(count),
                  std::vector<float>(count)};
-    std::vector<char> pictures(count);
-    forEachRange(count, 4096, [&](std::size_t begin, std::size_t end) {
+    // The feedback examples are found in the same pass over the records.
+    const bool examples = options.feedbackWeight > 0;
+    const std::unordered_set<ShotID> negatives(inputs.feedback.negatives.begin(), inputs.feedback.negatives.end());
+    constexpr char positive = 1;
+    constexpr char negative = 2;
+    std::vector<char> exampleRoles(examples ? count : 0);
+    forEachRange(count, 1024, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const IndexEntry& entry = index.entry(i);
             run.shots[i] = entry.shot.id;
             run.weights[i] = static_cast<float>(entry.clip.weight);
-            pictures[i] = entry.clip.hasPicture();
+            run.visual[i] = entry.clip.hasPicture();
+            if (examples)
+                exampleRoles[i] = static_cast<char>((run.positives.contains(entry.shot.id) ? positive : 0) |
+                                                    (negatives.contains(entry.shot.id) ? negative : 0));
         }
     });
-    for (std::size_t i = 0; i < count; ++i) run.visual[i] = pictures[i] != 0;
-    run.positives.insert(inputs.feedback.positives.begin(), inputs.feedback.positives.end());
 
     std::unordered_map<std::size_t, std::vector<double>> personTimes;
     if (!inputs.seen.empty()) {
@@ -270,24 +276,22 @@ SearchResponse rankShots(const RankInputs& inputs) {
     }
     // The example means and the concepts are read off the mean rows in the
     // query's pass over them.
-    const auto exampleMean = [&](const std::vector<ShotID>& shots) {
-        if (!(options.feedbackWeight > 0) || shots.empty()) return std::vector<float>{};
-        const std::unordered_set<ShotID> wanted(shots.begin(), shots.end());
+    const auto exampleMean = [&](char role) {
         std::vector<std::size_t> positions;
-        for (std::size_t i = 0; i < count; ++i)
-            if (wanted.contains(run.shots[i])) positions.push_back(i);
+        for (std::size_t i = 0; i < exampleRoles.size(); ++i)
+            if (exampleRoles[i] & role) positions.push_back(i);
         return index.exampleMean(positions);
     };
     std::vector<std::vector<float>> vectors{*inputs.q};
-    const std::vector<float> positiveMean = exampleMean(inputs.feedback.positives);
-    const std::vector<float> negativeMean = exampleMean(inputs.feedback.negatives);
+    const std::vector<float> positiveMean = exampleMean(positive);
+    const std::vector<float> negativeMean = exampleMean(negative);
     for (const std::vector<float>* vector : {&positiveMean, &negativeMean})
         if (!vector->empty()) vectors.push_back(*vector);
     vectors.insert(vectors.end(), inputs.decomposed.begin(), inputs.decomposed.end());
     std::vector<std::vector<float>> similarities = index.meanSimilarities(vectors);
     auto similarity = similarities.begin();
     const std::vector<SearchIndex::ShotScore> shotScores =
-        index.shotScores(*inputs.q, *similarity++, options, personTimes);
+        index.shotScores(*inputs.q, *similarity++, options, personTimes, isCandidate);
     std::vector<float> positiveMeans = positiveMean.empty() ? std::vector<float>{} : std::move(*similarity++);
     std::vector<float> negativeMeans = negativeMean.empty() ? std::vector<float>{} : std::move(*similarity++);
     run.base.resize(count);
@@ -309,7 +313,7 @@ SearchResponse rankShots(const RankInputs& inputs) {
     if (!inputs.decomposed.empty()) {
         std::vector<float> least(count, std::numeric_limits<float>::max());
         for (const std::vector<float>& conceptVector : inputs.decomposed) {
-            const auto scores = index.shotScores(conceptVector, *similarity++, options, {});
+            const auto scores = index.shotScores(conceptVector, *similarity++, options, {}, isCandidate);
             for (std::size_t i = 0; i < count; ++i) least[i] = std::min(least[i], scores[i].score);
         }
         for (std::size_t i = 0; i < count; ++i)

@@ -316,12 +316,12 @@ std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(
     const std::vector<float>& query, const RankingOptions& options,
     const std::unordered_map<std::size_t, std::vector<double>>& personTimes) const {
     if (empty()) return {};
-    return shotScores(query, meanSimilarities({query}).front(), options, personTimes);
+    return shotScores(query, meanSimilarities({query}).front(), options, personTimes, std::vector<bool>(size(), true));
 }
 
 std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(
     const std::vector<float>& query, const std::vector<float>& means, const RankingOptions& options,
-    const std::unordered_map<std::size_t, std::vector<double>>& personTimes) const {
+    const std::unordered_map<std::size_t, std::vector<double>>& personTimes, const std::vector<bool>& scored) const {
     std::vector<ShotScore> results(size());
     if (empty()) return results;
     const std::vector<float> vector = ofIndexLength(query);
@@ -334,6 +334,7 @@ std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(
         for (std::size_t i = begin; i < end; ++i) {
             const IndexEntry& shot = entry(i);
             results[i].score = means[i];
+            if (!scored[i]) continue;
             scores.clear();
             times.clear();
             // Only the rows that count are read: the frame vectors are most

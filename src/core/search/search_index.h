@@ -123,10 +123,13 @@ public:
     std::vector<ShotScore> shotScores(
         const std::vector<float>& query, const RankingOptions& options,
         const std::unordered_map<std::size_t, std::vector<double>>& personTimes = {}) const;
-    // The same with the query's mean similarities already worked out.
+    // The same with the query's mean similarities already worked out, for
+    // the entries `scored` holds; any other keeps its mean similarity alone,
+    // as its frames are never read.
     std::vector<ShotScore> shotScores(const std::vector<float>& query, const std::vector<float>& means,
                                       const RankingOptions& options,
-                                      const std::unordered_map<std::size_t, std::vector<double>>& personTimes) const;
+                                      const std::unordered_map<std::size_t, std::vector<double>>& personTimes,
+                                      const std::vector<bool>& scored) const;
     // One list per vector: every entry's mean vector against it, all of them
     // in one pass over the rows, which is what a search spends its time on.
     std::vector<std::vector<float>> meanSimilarities(const std::vector<std::vector<float>>& vectors) const;

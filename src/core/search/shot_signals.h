@@ -81,7 +81,7 @@ struct RunState {
     const RankInputs& inputs;
     const ValueWords& words;
     std::vector<float> base;
-    std::vector<bool> visual; // the clip has pictures
+    std::vector<char> visual; // the clip has pictures
     std::vector<Signal> signals;
     std::vector<std::optional<HitInfo>> hits; // candidates only
     std::unordered_set<ShotID> positives;

@@ -10,6 +10,8 @@
 
 #include <cblas.h>
 
+#include "core/search/parallel_ranges.h"
+
 namespace tarnix {
 
 double shotTime(const SearchIndex& index, std::size_t position) {
@@ -70,40 +72,92 @@ std::pair<RankedList, TakeGroups> groupTakes(const RankedList& ranked, float tak
     if (ranked.size() < 2 || !(takeSimilarity <= 1)) return {ranked, {}};
     RankedList kept;
     TakeGroups groups;
-    std::vector<bool> grouped(ranked.size(), false);
-    for (std::size_t l = 0; l < ranked.size(); ++l) {
-        if (grouped[l]) continue;
-        grouped[l] = true;
-        const std::size_t leader = ranked[l].first;
-        RankedList members{ranked[l]};
-        for (std::size_t k = l + 1; k < ranked.size(); ++k) {
-            if (grouped[k]) continue;
-            const std::size_t other = ranked[k].first;
-            if (std::abs(measures.time(other) - measures.time(leader)) <= takeWindow &&
-                measures.similarity(leader, other) >= takeSimilarity) {
-                grouped[k] = true;
-                members.push_back(ranked[k]);
-            }
+    const std::size_t count = ranked.size();
+    std::vector<bool> grouped(count, false);
+    std::vector<double> times(count);
+    for (std::size_t k = 0; k < count; ++k) times[k] = measures.time(ranked[k].first);
+    const auto within = [&](std::size_t a, std::size_t b) { return std::abs(times[a] - times[b]) <= takeWindow; };
+    // Only shots within the window of a leader's time can join it. In time
+    // order they lie in one stretch around it, found by halving, as a
+    // rounded difference of times grows with the distance. A time that is
+    // not finite leaves every later shot to compare.
+    const bool windowed = std::all_of(times.begin(), times.end(), [](double t) { return std::isfinite(t); });
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::vector<std::pair<std::size_t, std::size_t>> stretch(count); // places in `order`
+    if (windowed) {
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
+        std::vector<std::size_t> slot(count);
+        for (std::size_t q = 0; q < count; ++q) slot[order[q]] = q;
+        for (std::size_t l = 0; l < count; ++l) {
+            const auto at = order.begin() + static_cast<std::ptrdiff_t>(slot[l]);
+            const auto from = std::partition_point(order.begin(), at, [&](std::size_t k) { return !within(k, l); });
+            const auto to = std::partition_point(at, order.end(), [&](std::size_t k) { return within(k, l); });
+            stretch[l] = {static_cast<std::size_t>(from - order.begin()), static_cast<std::size_t>(to - order.begin())};
         }
-        if (members.size() == 1) {
-            kept.push_back(ranked[l]);
-            continue;
-        }
-        double longest = 0;
-        for (const auto& member : members) longest = std::max(longest, measures.length(member.first));
-        std::stable_sort(members.begin(), members.end(), [&](const auto& a, const auto& b) {
-            const bool noteA = measures.hasMatchingNote(a.first);
-            const bool noteB = measures.hasMatchingNote(b.first);
-            if (noteA != noteB) return noteA;
-            if (longest > 0) {
-                const bool shortA = measures.length(a.first) < 0.4 * longest;
-                const bool shortB = measures.length(b.first) < 0.4 * longest;
-                if (shortA != shortB) return shortB;
+    } else {
+        for (std::size_t l = 0; l < count; ++l) stretch[l] = {l + 1, count};
+    }
+    // The comparisons are most of the work: those of a run of places are
+    // made at once on the worker threads, for every place of the run that is
+    // not yet in a group, as each could still lead one. A run holds about
+    // `budget` comparisons however wide the window.
+    constexpr std::size_t budget = 1 << 18;
+    std::vector<std::vector<std::size_t>> nears;
+    std::vector<std::vector<float>> likeness;
+    for (std::size_t first = 0; first < count;) {
+        std::size_t last = first;
+        for (std::size_t comparisons = 0; last < count && comparisons < budget; ++last)
+            comparisons += stretch[last].second - stretch[last].first + 1;
+        nears.resize(last - first);
+        likeness.resize(last - first);
+        forEachRange(last - first, 16, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t j = begin; j < end; ++j) {
+                const std::size_t l = first + j;
+                std::vector<std::size_t>& near = nears[j];
+                near.clear();
+                if (!grouped[l])
+                    for (std::size_t q = stretch[l].first; q < stretch[l].second; ++q)
+                        if (const std::size_t k = order[q]; k > l && !grouped[k] && within(k, l)) near.push_back(k);
+                std::sort(near.begin(), near.end());
+                likeness[j].resize(near.size());
+                for (std::size_t n = 0; n < near.size(); ++n)
+                    likeness[j][n] = measures.similarity(ranked[l].first, ranked[near[n]].first);
             }
-            return measures.sharpness(a.first) > measures.sharpness(b.first);
         });
-        kept.emplace_back(members.front().first, ranked[l].second);
-        groups[members.front().first] = RankedList(members.begin() + 1, members.end());
+        for (std::size_t l = first; l < last; ++l) {
+            if (grouped[l]) continue;
+            grouped[l] = true;
+            RankedList members{ranked[l]};
+            const std::vector<std::size_t>& candidates = nears[l - first];
+            for (std::size_t n = 0; n < candidates.size(); ++n) {
+                const std::size_t k = candidates[n];
+                if (!grouped[k] && likeness[l - first][n] >= takeSimilarity) {
+                    grouped[k] = true;
+                    members.push_back(ranked[k]);
+                }
+            }
+            if (members.size() == 1) {
+                kept.push_back(ranked[l]);
+                continue;
+            }
+            double longest = 0;
+            for (const auto& member : members) longest = std::max(longest, measures.length(member.first));
+            std::stable_sort(members.begin(), members.end(), [&](const auto& a, const auto& b) {
+                const bool noteA = measures.hasMatchingNote(a.first);
+                const bool noteB = measures.hasMatchingNote(b.first);
+                if (noteA != noteB) return noteA;
+                if (longest > 0) {
+                    const bool shortA = measures.length(a.first) < 0.4 * longest;
+                    const bool shortB = measures.length(b.first) < 0.4 * longest;
+                    if (shortA != shortB) return shortB;
+                }
+                return measures.sharpness(a.first) > measures.sharpness(b.first);
+            });
+            kept.emplace_back(members.front().first, ranked[l].second);
+            groups[members.front().first] = RankedList(members.begin() + 1, members.end());
+        }
+        first = last;
     }
     return {kept, groups};
 }

@@ -43,6 +43,7 @@ struct TakeMeasures {
     std::function<double(std::size_t)> length;
     std::function<double(std::size_t)> sharpness;
     std::function<bool(std::size_t)> hasMatchingNote;
+    // Called from several threads at once.
     std::function<float(std::size_t, std::size_t)> similarity;
 };
 
