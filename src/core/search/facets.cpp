@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <unordered_map>
 
 #include "core/search/attribute_values.h"
@@ -66,40 +67,60 @@ std::pair<std::vector<Facet>, std::int64_t> steeringFacetsOf(const std::vector<s
 
 std::vector<std::size_t> sortByResultOrder(std::vector<std::size_t> positions, ResultOrder order,
                                            const SearchIndex& index) {
-    // Lower-cased once: the comparisons below run n log n times.
-    std::unordered_map<std::size_t, std::string> names;
-    for (const std::size_t i : positions) names.try_emplace(i, lowercased(index.entry(i).clip.filename));
-    const auto recorded = [&](std::size_t i) {
-        const auto& date = index.entry(i).clip.recordedAt;
-        return date ? date->secondsSince1970 : -std::numeric_limits<double>::infinity();
+    // What the order compares, read off the records once: the sort compares
+    // n log n times, and the records lie far apart.
+    struct Keys {
+        double recorded;
+        double length;
+        ClipID clip;
+        double start;
     };
-    const auto length = [&](std::size_t i) { return index.entry(i).shot.range.duration(); };
+    std::vector<Keys> keys(positions.size());
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        const IndexEntry& entry = index.entry(positions[k]);
+        const auto& date = entry.clip.recordedAt;
+        keys[k] = {date ? date->secondsSince1970 : -std::numeric_limits<double>::infinity(),
+                   entry.shot.range.duration(), entry.clip.id, entry.shot.range.start};
+    }
+    // The shots of one clip share its name, so names are lower-cased only for
+    // ties between clips, once a clip.
+    std::unordered_map<ClipID, std::string> names;
+    const auto nameOf = [&](std::size_t k) -> const std::string& {
+        auto found = names.find(keys[k].clip);
+        if (found == names.end())
+            found = names.emplace(keys[k].clip, lowercased(index.entry(positions[k]).clip.filename)).first;
+        return found->second;
+    };
     // Negative, zero or positive as x goes before, ties with or goes after y.
-    const auto primary = [&](std::size_t x, std::size_t y) -> int {
+    const auto primary = [&](const Keys& x, const Keys& y) -> int {
         const auto compare = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
         switch (order) {
         case ResultOrder::best:
         case ResultOrder::oldest:
-            return compare(recorded(x), recorded(y));
+            return compare(x.recorded, y.recorded);
         case ResultOrder::newest:
-            return compare(recorded(y), recorded(x));
+            return compare(y.recorded, x.recorded);
         case ResultOrder::longest:
-            return compare(length(y), length(x));
+            return compare(y.length, x.length);
         case ResultOrder::shortest:
-            return compare(length(x), length(y));
+            return compare(x.length, y.length);
         case ResultOrder::name:
             return 0;
         case ResultOrder::imported:
-            return compare(index.entry(y).clip.id.raw, index.entry(x).clip.id.raw);
+            return compare(y.clip.raw, x.clip.raw);
         }
         return 0;
     };
-    std::stable_sort(positions.begin(), positions.end(), [&](std::size_t x, std::size_t y) {
-        if (const int first = primary(x, y); first != 0) return first < 0;
-        if (const int name = compareNumerically(names[x], names[y]); name != 0) return name < 0;
-        return index.entry(x).shot.range.start < index.entry(y).shot.range.start;
+    std::vector<std::size_t> sorted(positions.size());
+    std::iota(sorted.begin(), sorted.end(), std::size_t{0});
+    std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t x, std::size_t y) {
+        if (const int first = primary(keys[x], keys[y]); first != 0) return first < 0;
+        if (keys[x].clip != keys[y].clip)
+            if (const int name = compareNumerically(nameOf(x), nameOf(y)); name != 0) return name < 0;
+        return keys[x].start < keys[y].start;
     });
-    return positions;
+    for (std::size_t& k : sorted) k = positions[k];
+    return sorted;
 }
 
 } // namespace tarnix

@@ -85,9 +85,10 @@ std::pair<RankedList, TakeGroups> groupTakes(const RankedList& ranked, float tak
     std::vector<std::size_t> order(count);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::vector<std::pair<std::size_t, std::size_t>> stretch(count); // places in `order`
+    std::vector<std::size_t> slot(count);
+    std::iota(slot.begin(), slot.end(), std::size_t{0});
     if (windowed) {
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
-        std::vector<std::size_t> slot(count);
         for (std::size_t q = 0; q < count; ++q) slot[order[q]] = q;
         for (std::size_t l = 0; l < count; ++l) {
             const auto at = order.begin() + static_cast<std::ptrdiff_t>(slot[l]);
@@ -101,19 +102,25 @@ std::pair<RankedList, TakeGroups> groupTakes(const RankedList& ranked, float tak
     // The comparisons are most of the work: those of a run of places are
     // made at once on the worker threads, for every place of the run that is
     // not yet in a group, as each could still lead one. A run holds about
-    // `budget` comparisons however wide the window.
-    constexpr std::size_t budget = 1 << 18;
+    // `budget` comparisons however wide the window. Its places are taken in
+    // time order, so that the mean rows of one window serve the next.
+    constexpr std::size_t budget = 1 << 20;
     std::vector<std::vector<std::size_t>> nears;
     std::vector<std::vector<float>> likeness;
+    std::vector<std::size_t> inTime;
     for (std::size_t first = 0; first < count;) {
         std::size_t last = first;
         for (std::size_t comparisons = 0; last < count && comparisons < budget; ++last)
             comparisons += stretch[last].second - stretch[last].first + 1;
         nears.resize(last - first);
         likeness.resize(last - first);
+        inTime.resize(last - first);
+        std::iota(inTime.begin(), inTime.end(), first);
+        std::sort(inTime.begin(), inTime.end(), [&](std::size_t a, std::size_t b) { return slot[a] < slot[b]; });
         forEachRange(last - first, 16, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t j = begin; j < end; ++j) {
-                const std::size_t l = first + j;
+            for (std::size_t t = begin; t < end; ++t) {
+                const std::size_t l = inTime[t];
+                const std::size_t j = l - first;
                 std::vector<std::size_t>& near = nears[j];
                 near.clear();
                 if (!grouped[l])
