@@ -67,27 +67,28 @@ void foldDuplicateClips(const SearchIndex& index, std::vector<bool>& candidates,
     }
 }
 
-std::pair<RankedList, TakeGroups> groupTakes(const RankedList& ranked, float takeSimilarity, double takeWindow,
-                                             const TakeMeasures& measures) {
-    if (ranked.size() < 2 || !(takeSimilarity <= 1)) return {ranked, {}};
-    RankedList kept;
-    TakeGroups groups;
-    const std::size_t count = ranked.size();
-    std::vector<bool> grouped(count, false);
-    std::vector<double> times(count);
-    for (std::size_t k = 0; k < count; ++k) times[k] = measures.time(ranked[k].first);
-    const auto within = [&](std::size_t a, std::size_t b) { return std::abs(times[a] - times[b]) <= takeWindow; };
-    // Only shots within the window of a leader's time can join it. In time
-    // order they lie in one stretch around it, found by halving, as a
-    // rounded difference of times grows with the distance. A time that is
-    // not finite leaves every later shot to compare.
-    const bool windowed = std::all_of(times.begin(), times.end(), [](double t) { return std::isfinite(t); });
-    std::vector<std::size_t> order(count);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::vector<std::pair<std::size_t, std::size_t>> stretch(count); // places in `order`
-    std::vector<std::size_t> slot(count);
-    std::iota(slot.begin(), slot.end(), std::size_t{0});
-    if (windowed) {
+namespace {
+
+// Each shot's stretch of the others within the window of its time, as
+// places in `order`. In time order they lie in one stretch around it, found
+// by halving, as a rounded difference of times grows with the distance. A
+// time that is not finite leaves each shot every later one, in rank order.
+struct TimeWindows {
+    const std::vector<double>& times;
+    double window;
+    std::vector<std::size_t> order; // places by time
+    std::vector<std::size_t> slot; // each place's position in `order`
+    std::vector<std::pair<std::size_t, std::size_t>> stretch;
+
+    TimeWindows(const std::vector<double>& shotTimes, double takeWindow)
+        : times(shotTimes), window(takeWindow), order(times.size()), slot(times.size()), stretch(times.size()) {
+        const std::size_t count = times.size();
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::iota(slot.begin(), slot.end(), std::size_t{0});
+        if (!std::all_of(times.begin(), times.end(), [](double t) { return std::isfinite(t); })) {
+            for (std::size_t l = 0; l < count; ++l) stretch[l] = {l + 1, count};
+            return;
+        }
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
         for (std::size_t q = 0; q < count; ++q) slot[order[q]] = q;
         for (std::size_t l = 0; l < count; ++l) {
@@ -96,9 +97,42 @@ std::pair<RankedList, TakeGroups> groupTakes(const RankedList& ranked, float tak
             const auto to = std::partition_point(at, order.end(), [&](std::size_t k) { return within(k, l); });
             stretch[l] = {static_cast<std::size_t>(from - order.begin()), static_cast<std::size_t>(to - order.begin())};
         }
-    } else {
-        for (std::size_t l = 0; l < count; ++l) stretch[l] = {l + 1, count};
     }
+
+    bool within(std::size_t a, std::size_t b) const { return std::abs(times[a] - times[b]) <= window; }
+};
+
+// The group's best take first: one with a matching note, then one not much
+// shorter than the longest, then the sharpest.
+void bestTakeFirst(RankedList& members, const TakeMeasures& measures) {
+    double longest = 0;
+    for (const auto& member : members) longest = std::max(longest, measures.length(member.first));
+    std::stable_sort(members.begin(), members.end(), [&](const auto& a, const auto& b) {
+        const bool noteA = measures.hasMatchingNote(a.first);
+        const bool noteB = measures.hasMatchingNote(b.first);
+        if (noteA != noteB) return noteA;
+        if (longest > 0) {
+            const bool shortA = measures.length(a.first) < 0.4 * longest;
+            const bool shortB = measures.length(b.first) < 0.4 * longest;
+            if (shortA != shortB) return shortB;
+        }
+        return measures.sharpness(a.first) > measures.sharpness(b.first);
+    });
+}
+
+} // namespace
+
+std::pair<RankedList, TakeGroups> groupTakes(const RankedList& ranked, float takeSimilarity, double takeWindow,
+                                             const TakeMeasures& measures) {
+    if (ranked.size() < 2 || !(takeSimilarity <= 1)) return {ranked, {}};
+    const std::size_t count = ranked.size();
+    std::vector<double> times(count);
+    for (std::size_t k = 0; k < count; ++k) times[k] = measures.time(ranked[k].first);
+    const TimeWindows windows(times, takeWindow);
+
+    RankedList kept;
+    TakeGroups groups;
+    std::vector<bool> grouped(count, false);
     // The comparisons are most of the work: those of a run of places are
     // made at once on the worker threads, for every place of the run that is
     // not yet in a group, as each could still lead one. A run holds about
@@ -111,34 +145,34 @@ std::pair<RankedList, TakeGroups> groupTakes(const RankedList& ranked, float tak
     for (std::size_t first = 0; first < count;) {
         std::size_t last = first;
         for (std::size_t comparisons = 0; last < count && comparisons < budget; ++last)
-            comparisons += stretch[last].second - stretch[last].first + 1;
+            comparisons += windows.stretch[last].second - windows.stretch[last].first + 1;
         nears.resize(last - first);
         likeness.resize(last - first);
         inTime.resize(last - first);
         std::iota(inTime.begin(), inTime.end(), first);
-        std::sort(inTime.begin(), inTime.end(), [&](std::size_t a, std::size_t b) { return slot[a] < slot[b]; });
+        std::sort(inTime.begin(), inTime.end(),
+                  [&](std::size_t a, std::size_t b) { return windows.slot[a] < windows.slot[b]; });
         forEachRange(last - first, 16, [&](std::size_t begin, std::size_t end) {
             for (std::size_t t = begin; t < end; ++t) {
                 const std::size_t l = inTime[t];
-                const std::size_t j = l - first;
-                std::vector<std::size_t>& near = nears[j];
+                std::vector<std::size_t>& near = nears[l - first];
                 near.clear();
                 if (!grouped[l])
-                    for (std::size_t q = stretch[l].first; q < stretch[l].second; ++q)
-                        if (const std::size_t k = order[q]; k > l && !grouped[k] && within(k, l)) near.push_back(k);
+                    for (std::size_t q = windows.stretch[l].first; q < windows.stretch[l].second; ++q)
+                        if (const std::size_t k = windows.order[q]; k > l && !grouped[k] && windows.within(k, l))
+                            near.push_back(k);
                 std::sort(near.begin(), near.end());
-                likeness[j].resize(near.size());
+                likeness[l - first].resize(near.size());
                 for (std::size_t n = 0; n < near.size(); ++n)
-                    likeness[j][n] = measures.similarity(ranked[l].first, ranked[near[n]].first);
+                    likeness[l - first][n] = measures.similarity(ranked[l].first, ranked[near[n]].first);
             }
         });
         for (std::size_t l = first; l < last; ++l) {
             if (grouped[l]) continue;
             grouped[l] = true;
             RankedList members{ranked[l]};
-            const std::vector<std::size_t>& candidates = nears[l - first];
-            for (std::size_t n = 0; n < candidates.size(); ++n) {
-                const std::size_t k = candidates[n];
+            for (std::size_t n = 0; n < nears[l - first].size(); ++n) {
+                const std::size_t k = nears[l - first][n];
                 if (!grouped[k] && likeness[l - first][n] >= takeSimilarity) {
                     grouped[k] = true;
                     members.push_back(ranked[k]);
@@ -148,19 +182,7 @@ std::pair<RankedList, TakeGroups> groupTakes(const RankedList& ranked, float tak
                 kept.push_back(ranked[l]);
                 continue;
             }
-            double longest = 0;
-            for (const auto& member : members) longest = std::max(longest, measures.length(member.first));
-            std::stable_sort(members.begin(), members.end(), [&](const auto& a, const auto& b) {
-                const bool noteA = measures.hasMatchingNote(a.first);
-                const bool noteB = measures.hasMatchingNote(b.first);
-                if (noteA != noteB) return noteA;
-                if (longest > 0) {
-                    const bool shortA = measures.length(a.first) < 0.4 * longest;
-                    const bool shortB = measures.length(b.first) < 0.4 * longest;
-                    if (shortA != shortB) return shortB;
-                }
-                return measures.sharpness(a.first) > measures.sharpness(b.first);
-            });
+            bestTakeFirst(members, measures);
             kept.emplace_back(members.front().first, ranked[l].second);
             groups[members.front().first] = RankedList(members.begin() + 1, members.end());
         }
