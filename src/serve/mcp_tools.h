@@ -62,12 +62,16 @@ bool requiredBool(const nlohmann::json& arguments, std::string_view key);
 const nlohmann::json& requiredObjects(const nlohmann::json& arguments, std::string_view key,
                                       std::string_view expectation);
 
+// Raw ids, typed.
+template <typename ID>
+std::vector<ID> typedIDs(const std::vector<std::int64_t>& raws) {
+    return std::vector<ID>(raws.begin(), raws.end());
+}
+
 // The ids of requiredInts, typed.
 template <typename ID>
 std::vector<ID> requiredIDs(const nlohmann::json& arguments, std::string_view key) {
-    std::vector<ID> ids;
-    for (std::int64_t raw : requiredInts(arguments, key)) ids.emplace_back(raw);
-    return ids;
+    return typedIDs<ID>(requiredInts(arguments, key));
 }
 
 // Optional arguments by a plain type test: a value of another type (a
@@ -81,11 +85,9 @@ std::optional<std::vector<std::int64_t>> optionalNumbers(const nlohmann::json& a
 
 template <typename ID>
 std::optional<std::vector<ID>> optionalIDs(const nlohmann::json& arguments, std::string_view key) {
-    std::optional<std::vector<std::int64_t>> numbers = optionalNumbers(arguments, key);
+    const std::optional<std::vector<std::int64_t>> numbers = optionalNumbers(arguments, key);
     if (!numbers) return std::nullopt;
-    std::vector<ID> ids;
-    for (std::int64_t raw : *numbers) ids.emplace_back(raw);
-    return ids;
+    return typedIDs<ID>(*numbers);
 }
 
 // The studio's own scope: its search focus and current project.

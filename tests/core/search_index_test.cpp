@@ -154,9 +154,17 @@ TEST(SearchIndexTest, HitRangeWidensAOneFrameRunWithinTheShot) {
     const auto scores = index.shotScores(query, options);
     EXPECT_EQ(scores[0].hitRange, (TimeRange{10, 12}));
     EXPECT_EQ(scores[1].hitRange, (TimeRange{10.5, 11.5}));
+}
 
-    // A search's non-candidates keep their mean similarity; candidates are
-    // scored as before.
+// A search's non-candidates keep their mean similarity, their frames unread;
+// candidates are scored as without the mask.
+TEST(SearchIndexTest, OnlyTheScoredEntriesReadTheirFrames) {
+    const auto frames = frameMatrix({{0, 1, 0.2f}, {1, 1, 0.8f}});
+    IndexInputs inputs;
+    inputs.entries = {shotEntry(1, 1, {0, 1}, 0.1f, frames, 0, 1), shotEntry(1, 2, {1, 2}, 0.3f, frames, 1, 2)};
+    const SearchIndex index = SearchIndex::build(inputs);
+    const RankingOptions options;
+    const auto scores = index.shotScores(query, options);
     const std::vector<float> means = index.meanSimilarities({query}).front();
     const auto some = index.shotScores(query, means, options, {}, {false, true});
     EXPECT_EQ(some[0].score, means[0]);

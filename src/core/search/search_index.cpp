@@ -37,6 +37,28 @@ void dropUnfitting(std::vector<IndexEntry>& entries) {
     });
 }
 
+constexpr std::size_t lanes = 16; // independent sums the compiler turns into vector registers
+static_assert(SearchIndex::dim % lanes == 0);
+
+// `block` rows from `row` against every vector: scores[b × count + c]. The
+// rows at `next`, when given, are asked of memory while these are summed.
+template <std::size_t block>
+[[gnu::always_inline]] inline void blockScores(const float* row, const float* vectors, std::size_t count, float* scores,
+                                               const float* next) {
+    constexpr auto dim = static_cast<std::size_t>(SearchIndex::dim);
+    for (std::size_t c = 0; c < count; ++c) {
+        const float* vector = vectors + c * dim;
+        float sums[block][lanes] = {};
+        for (std::size_t d = 0; d < dim; d += lanes) {
+            if (c == 0 && next != nullptr)
+                for (std::size_t b = 0; b < block; ++b) __builtin_prefetch(next + b * dim + d);
+            for (std::size_t b = 0; b < block; ++b)
+                for (std::size_t l = 0; l < lanes; ++l) sums[b][l] += row[b * dim + d + l] * vector[d + l];
+        }
+        for (std::size_t b = 0; b < block; ++b) scores[b * count + c] = std::accumulate(sums[b], sums[b] + lanes, 0.0f);
+    }
+}
+
 // Every row of a rows × dim row-major matrix against `count` vectors
 // (count × dim, row-major): scores[r × count + c]. A search reads far more
 // rows than it does sums with them, so the rows are read once, four at a
@@ -45,45 +67,21 @@ void dropUnfitting(std::vector<IndexEntry>& entries) {
 // another, and with a fixed count of them they stay in registers: one row
 // at a time, or a count of vectors known only at run time, kept them in
 // memory and left the search waiting on its own sums rather than on the
-// rows. Each score is summed in the same order either way.
+// rows. Each score is summed in the same order either way. The next four
+// rows are asked of memory while these are summed: left to the processor's
+// own guess, one core ranking 10k shots took 45 ms where it takes 36 ms so.
 #if defined(__x86_64__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
 void rowScores(const float* matrix, std::size_t rows, const float* vectors, std::size_t count, float* scores) {
-    constexpr std::size_t lanes = 16; // independent sums the compiler turns into vector registers
     constexpr std::size_t block = 4; // rows summed together
     constexpr auto dim = static_cast<std::size_t>(SearchIndex::dim);
-    static_assert(dim % lanes == 0);
     std::size_t r = 0;
     for (; r + block <= rows; r += block) {
-        const float* row = matrix + r * dim;
-        // The next four rows are asked of memory while these are summed:
-        // left to the processor's own guess, one core ranking 10k shots
-        // took 45 ms where it takes 36 ms so.
-        const float* next = r + 2 * block <= rows ? row + block * dim : nullptr;
-        for (std::size_t c = 0; c < count; ++c) {
-            const float* vector = vectors + c * dim;
-            float sums[block][lanes] = {};
-            for (std::size_t d = 0; d < dim; d += lanes) {
-                if (c == 0 && next != nullptr)
-                    for (std::size_t b = 0; b < block; ++b) __builtin_prefetch(next + b * dim + d);
-                for (std::size_t b = 0; b < block; ++b)
-                    for (std::size_t l = 0; l < lanes; ++l) sums[b][l] += row[b * dim + d + l] * vector[d + l];
-            }
-            for (std::size_t b = 0; b < block; ++b)
-                scores[(r + b) * count + c] = std::accumulate(sums[b], sums[b] + lanes, 0.0f);
-        }
+        const float* next = r + 2 * block <= rows ? matrix + (r + block) * dim : nullptr;
+        blockScores<block>(matrix + r * dim, vectors, count, scores + r * count, next);
     }
-    for (; r < rows; ++r) {
-        const float* row = matrix + r * dim;
-        for (std::size_t c = 0; c < count; ++c) {
-            const float* vector = vectors + c * dim;
-            float sums[lanes] = {};
-            for (std::size_t d = 0; d < dim; d += lanes)
-                for (std::size_t l = 0; l < lanes; ++l) sums[l] += row[d + l] * vector[d + l];
-            scores[r * count + c] = std::accumulate(sums, sums + lanes, 0.0f);
-        }
-    }
+    for (; r < rows; ++r) blockScores<1>(matrix + r * dim, vectors, count, scores + r * count, nullptr);
 }
 
 // A vector of another length, as a row would be read: cut, or padded with

@@ -31,12 +31,11 @@ namespace {
 // carries over.
 icu::Calendar& calendarOf(const UserCalendar& user) {
     struct Made {
-        std::string locale;
-        std::string timeZone;
+        UserCalendar user;
         std::unique_ptr<icu::Calendar> calendar;
     };
     thread_local Made made;
-    if (!made.calendar || made.locale != user.locale || made.timeZone != user.timeZone) {
+    if (!made.calendar || made.user != user) {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::Calendar> calendar(
             icu::Calendar::createInstance(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(user.timeZone)),
@@ -44,7 +43,7 @@ icu::Calendar& calendarOf(const UserCalendar& user) {
         // ICU falls back to the root calendar for any locale id; only missing
         // ICU data can fail here.
         if (U_FAILURE(status) || !calendar) throw std::runtime_error("ICU has no calendar");
-        made = {user.locale, user.timeZone, std::move(calendar)};
+        made = {user, std::move(calendar)};
     }
     return *made.calendar;
 }

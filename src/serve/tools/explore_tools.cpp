@@ -179,8 +179,7 @@ nlohmann::json cullShotTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json setSeenTool(const nlohmann::json& arguments, Studio& studio) {
-    std::vector<ShotID> shots;
-    for (const std::int64_t raw : requiredInts(arguments, "shots")) shots.emplace_back(raw);
+    const std::vector<ShotID> shots = requiredIDs<ShotID>(arguments, "shots");
     const auto seen = arguments.find("seen");
     if (seen == arguments.end() || !seen->is_boolean())
         throw JSONRPC::Failure(JSONRPC::invalidParams, "seen must be a boolean");

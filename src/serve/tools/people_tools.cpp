@@ -30,14 +30,6 @@ std::vector<std::int64_t> optionalInts(const nlohmann::json& arguments, std::str
     return values;
 }
 
-template <class Identifier>
-std::vector<Identifier> ids(const std::vector<std::int64_t>& raws) {
-    std::vector<Identifier> result;
-    result.reserve(raws.size());
-    for (std::int64_t raw : raws) result.emplace_back(raw);
-    return result;
-}
-
 nlohmann::json turnJSON(const VoicedTurn& voiced) {
     const SpeakerTurn& turn = voiced.turn;
     nlohmann::json person = nullptr;
@@ -96,7 +88,7 @@ nlohmann::json nameSpeakerTool(const nlohmann::json& arguments, Studio& studio) 
     const std::string name = requiredString(arguments, "name");
     std::vector<SpeakerTurnID> turns;
     if (arguments.contains("turns")) {
-        turns = ids<SpeakerTurnID>(requiredInts(arguments, "turns"));
+        turns = requiredIDs<SpeakerTurnID>(arguments, "turns");
     } else {
         const auto clip = optionalInt(arguments, "clip");
         const auto speaker = optionalInt(arguments, "speaker");
@@ -115,7 +107,7 @@ nlohmann::json nameSpeakerTool(const nlohmann::json& arguments, Studio& studio) 
 }
 
 nlohmann::json setSpeakerPersonTool(const nlohmann::json& arguments, Studio& studio) {
-    const std::vector<SpeakerTurnID> turns = ids<SpeakerTurnID>(requiredInts(arguments, "turns"));
+    const std::vector<SpeakerTurnID> turns = requiredIDs<SpeakerTurnID>(arguments, "turns");
     std::optional<PersonID> person;
     if (arguments.is_object())
         if (const auto found = arguments.find("person"); found != arguments.end() && found->is_number())
@@ -146,7 +138,7 @@ nlohmann::json setPersonTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json mergePeopleTool(const nlohmann::json& arguments, Studio& studio) {
-    const std::vector<PersonID> people = ids<PersonID>(requiredInts(arguments, "people"));
+    const std::vector<PersonID> people = requiredIDs<PersonID>(arguments, "people");
     const PersonID into(requiredInt(arguments, "into"));
     mergePeople(studio, people, into);
     return ok();
@@ -172,8 +164,8 @@ nlohmann::json faceReviewTool(const nlohmann::json& arguments, Studio& studio) {
 
 nlohmann::json reviewFacesTool(const nlohmann::json& arguments, Studio& studio) {
     const PersonID person(requiredInt(arguments, "person"));
-    reviewFaces(studio, person, ids<FaceID>(optionalInts(arguments, "yes")),
-                ids<FaceID>(optionalInts(arguments, "no")));
+    reviewFaces(studio, person, typedIDs<FaceID>(optionalInts(arguments, "yes")),
+                typedIDs<FaceID>(optionalInts(arguments, "no")));
     return ok();
 }
 

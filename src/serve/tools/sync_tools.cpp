@@ -52,9 +52,7 @@ nlohmann::json setSyncTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json removeSyncTool(const nlohmann::json& arguments, Studio& studio) {
-    std::vector<ClipID> clips;
-    for (std::int64_t raw : requiredInts(arguments, "clips")) clips.emplace_back(raw);
-    removeSync(studio, clips);
+    removeSync(studio, requiredIDs<ClipID>(arguments, "clips"));
     return ok();
 }
 
