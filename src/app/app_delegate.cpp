@@ -49,14 +49,11 @@ AppDelegate::Models AppDelegate::loadModels() {
 
 std::filesystem::path AppDelegate::modelsDirectory() { return Platform::modelHomeFolder(); }
 
-AppDelegate::AppDelegate(MainQueue& mainQueue, AppHooks hooks) : mainQueue_(mainQueue), hooks_(std::move(hooks)) {
+AppDelegate::AppDelegate(MainQueue& guiQueue, AppHooks hooks) : guiQueue_(guiQueue), hooks_(std::move(hooks)) {
     if (!hooks_.terminate) hooks_.terminate = [](int code) { QCoreApplication::exit(code); };
 }
 
-AppDelegate::~AppDelegate() {
-    // One last usage send at quit, given two seconds at most.
-    if (studio) flushTelemetry(*studio, std::chrono::seconds(2));
-}
+AppDelegate::~AppDelegate() { applicationWillTerminate(); }
 
 void AppDelegate::applicationDidFinishLaunching() {
     // Closing the last window leaves the studio open, and the server with it.
@@ -64,10 +61,41 @@ void AppDelegate::applicationDidFinishLaunching() {
     launch(std::chrono::steady_clock::now());
 }
 
+void AppDelegate::applicationWillTerminate() {
+    if (terminated_) return;
+    terminated_ = true;
+    // What the launch still does reaches the studio thread first, so that
+    // the quit below finds it done.
+    launching_ = {};
+    studioThread.run([this] {
+        if (server) server->stop();
+        server.reset();
+        // One last usage send at quit, given two seconds at most.
+        if (studio) flushTelemetry(*studio, std::chrono::seconds(2));
+        studio.reset();
+    });
+    studioThread.stop();
+    watchdog_.reset();
+    mounts_.reset();
+    mainWindowController.reset();
+    link.reset();
+}
+
+void AppDelegate::onGUI(std::function<void()> work) {
+    QMetaObject::invokeMethod(&context_, std::move(work), Qt::QueuedConnection);
+}
+
 void AppDelegate::launch(std::chrono::steady_clock::time_point started) {
     const std::filesystem::path database = StudioLocation::defaultDatabase();
     studioDatabase = database;
-    launching_ = std::jthread([this, database, started] {
+    // Read here: the settings and the application object belong to the GUI
+    // thread.
+    const QString version = QCoreApplication::applicationVersion();
+    const std::string app = version.isEmpty() ? "? (?)" : version.toStdString();
+    // Unset, as it is by default, no report leaves this computer; no tool
+    // can set it, only the settings file.
+    const std::string address = userDefaults()->value("ReportAddress").toString().toStdString();
+    launching_ = std::jthread([this, database, started, app, address] {
         auto opening = std::async(std::launch::async, [database] { return std::make_shared<StudioStore>(database); });
         auto loading = std::async(std::launch::async, &AppDelegate::loadModels);
         std::shared_ptr<StudioStore> store;
@@ -85,82 +113,71 @@ void AppDelegate::launch(std::chrono::steady_clock::time_point started) {
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }
-        QMetaObject::invokeMethod(
-            &context_,
-            [this, store, models, failure, started] {
-                if (failure)
-                    reportLaunchFailure(failure);
-                else
-                    completeLaunch(store, models, started);
-            },
-            Qt::QueuedConnection);
+        studioThread.queue().post([this, store, models, failure, started, app, address] {
+            if (failure) return onGUI([this, failure] { reportLaunchFailure(failure); });
+            try {
+                openStudio(store, models);
+            } catch (...) {
+                return onGUI([this, failure = std::current_exception()] { reportLaunchFailure(failure); });
+            }
+            startReporting(app, address);
+            startServer();
+            onGUI([this, started] { completeLaunch(started); });
+        });
     });
 }
 
-void AppDelegate::completeLaunch(std::shared_ptr<StudioStore> store, Models models,
-                                 std::chrono::steady_clock::time_point started) {
-    try {
-        StudioAdapters adapters;
-        adapters.embedder = std::move(models.embedder);
-        adapters.reranker = std::move(models.reranker);
-        adapters.speakers = std::move(models.speakers);
-        adapters.faces = std::move(models.faces);
-        adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
-        adapters.frames = Platform::frameAnalyzer();
-        adapters.audio = Platform::audioAnalyzer();
-        adapters.dictation = Platform::voiceDictation();
-        adapters.sentences = Platform::sentenceEmbedder(Platform::modelsFolder(), modelsDirectory());
-        adapters.encoder = Platform::frameEncoder();
-        adapters.poster = Platform::reportPoster();
-        studio = std::make_unique<Studio>(store, std::move(adapters), mainQueue_);
-        // Before any indexing or warm-up thread runs a model, so that the
-        // model threads together never compute on more threads than cores.
-        setInferenceThreads(static_cast<int>(studio->inference.threads + studio->inference.rerankThreads));
-    } catch (...) {
-        reportLaunchFailure(std::current_exception());
-        return;
-    }
-
-    mainWindowController = std::make_unique<MainWindowController>(*studio, std::nullopt);
-    mainWindowController->window().show();
+void AppDelegate::openStudio(std::shared_ptr<StudioStore> store, Models models) {
+    StudioAdapters adapters;
+    adapters.embedder = std::move(models.embedder);
+    adapters.reranker = std::move(models.reranker);
+    adapters.speakers = std::move(models.speakers);
+    adapters.faces = std::move(models.faces);
+    adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
+    adapters.frames = Platform::frameAnalyzer();
+    adapters.audio = Platform::audioAnalyzer();
+    adapters.dictation = Platform::voiceDictation();
+    adapters.sentences = Platform::sentenceEmbedder(Platform::modelsFolder(), modelsDirectory());
+    adapters.encoder = Platform::frameEncoder();
+    adapters.poster = Platform::reportPoster();
+    studio = std::make_unique<Studio>(store, std::move(adapters), studioThread.queue());
+    // Before any indexing or warm-up thread runs a model, so that the
+    // model threads together never compute on more threads than cores.
+    setInferenceThreads(static_cast<int>(studio->inference.threads + studio->inference.rerankThreads));
     startFolderFollowing(*studio);
+}
+
+void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) {
+    link = std::make_unique<StudioLink>(*studio, studioThread.queue(), guiQueue_);
+    mainWindowController = std::make_unique<MainWindowController>(*link, std::nullopt);
+    mainWindowController->window().show();
 
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     log_.notice(launchTime(ms));
-    QMetaObject::invokeMethod(
-        &context_,
-        [this, ms] {
-            try {
-                recordTiming(*studio->store, "launch", ms, std::nullopt);
-            } catch (...) {
-                // A launch that cannot be timed is still a launch.
-            }
-        },
-        Qt::QueuedConnection);
-    QMetaObject::invokeMethod(
-        &context_, [this] { warmUpModels(*studio); }, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(
-        &context_, [this] { resumeIndexing(*studio); }, Qt::QueuedConnection);
-    startReporting();
+    // Once the window is up, the studio thread times the launch, warms the
+    // models and picks up the indexing the last run left.
+    studioThread.queue().post([this, ms] {
+        try {
+            recordTiming(*studio->store, "launch", ms, std::nullopt);
+        } catch (...) {
+            // A launch that cannot be timed is still a launch.
+        }
+        warmUpModels(*studio);
+        resumeIndexing(*studio);
+    });
+    watchdog_ = std::make_unique<HangWatchdog>(guiQueue_, CrashCapture::folder());
     sweeping_ = std::jthread([] { Platform::sweepModelHome(modelsDirectory()); });
     observeWorkspace();
-    startServer();
 }
 
-void AppDelegate::startReporting() {
-    const QString version = QCoreApplication::applicationVersion();
-    const std::string app = version.isEmpty() ? "? (?)" : version.toStdString();
+void AppDelegate::startReporting(const std::string& app, const std::string& address) {
     studio->diagnosticsHost = thisMachine(app, "release");
-    // Unset, as it is by default, no report leaves this computer; no tool
-    // can set it, only the settings file.
-    const std::string address = userDefaults()->value("ReportAddress").toString().toStdString();
     startTelemetry(*studio, TelemetryHost{address, app, "release"});
     // Crashes and hangs of earlier runs go out now; this run's are caught
     // from here on.
     const std::filesystem::path crashes = CrashCapture::folder();
     for (const std::string& payload : CrashCapture::collect(crashes)) sendCrashReport(*studio, payload);
     CrashCapture::install(crashes);
-    watchdog_ = std::make_unique<HangWatchdog>(mainQueue_, crashes);
 }
 
 void AppDelegate::reportLaunchFailure(std::exception_ptr error) {
@@ -184,7 +201,7 @@ void AppDelegate::observeWorkspace() {
 
 void AppDelegate::startServer() {
     const std::filesystem::path database = studioDatabase.value_or(StudioLocation::defaultDatabase());
-    auto starting = std::make_unique<TarnixServer>(*studio, database.parent_path(), serverPort, mainQueue_);
+    auto starting = std::make_unique<TarnixServer>(*studio, database.parent_path(), serverPort, studioThread.queue());
     ServerAddress address;
     try {
         address = starting->start();
@@ -192,8 +209,14 @@ void AppDelegate::startServer() {
         log_.notice(std::string("not serving: ") + error.what());
         return;
     }
-    starting->setApprove(
-        [this](const std::string& client, std::function<void(bool)> answer) { answer(approveClient(client)); });
+    // The server asks on the studio thread and hears the answer there; the
+    // user is asked on the GUI thread.
+    starting->setApprove([this](const std::string& client, std::function<void(bool)> answer) {
+        onGUI([this, client, answer] {
+            const bool allowed = approveClient(client);
+            studioThread.queue().post([answer, allowed] { answer(allowed); });
+        });
+    });
     server = std::move(starting);
     log_.info("serving the command layer on " + address.url());
 }
@@ -211,25 +234,32 @@ bool AppDelegate::approveClient(const std::string& client) {
     return hooks_.alert(alert) == 0;
 }
 
-void AppDelegate::copyPanelToken() {
-    const std::optional<ServerAddress> address = server ? server->address() : std::nullopt;
-    if (!address) {
-        hooks_.alert({"Panels Can't Connect", "Another copy of Tarnix is open. Quit it, then reopen this one.", {}});
-        return;
-    }
-    QClipboard& clipboard = *QGuiApplication::clipboard();
-    clipboard.clear();
-    clipboard.setText(QString::fromStdString(address->url() + " " + address->token));
-}
+void AppDelegate::copyPanelToken() { withServerAddress(false); }
 
-void AppDelegate::resetPanelToken() {
-    if (server) server->resetToken();
-    copyPanelToken();
+void AppDelegate::resetPanelToken() { withServerAddress(true); }
+
+void AppDelegate::withServerAddress(bool newToken) {
+    studioThread.queue().post([this, newToken] {
+        if (server && newToken) server->resetToken();
+        const std::optional<ServerAddress> address = server ? server->address() : std::nullopt;
+        onGUI([this, address] {
+            if (!address) {
+                hooks_.alert(
+                    {"Panels Can't Connect", "Another copy of Tarnix is open. Quit it, then reopen this one.", {}});
+                return;
+            }
+            QClipboard& clipboard = *QGuiApplication::clipboard();
+            clipboard.clear();
+            clipboard.setText(QString::fromStdString(address->url() + " " + address->token));
+        });
+    });
 }
 
 void AppDelegate::volumesChanged() {
     log_.info("drives changed");
-    if (studio) tarnix::volumesChanged(*studio);
+    studioThread.queue().post([this] {
+        if (studio) tarnix::volumesChanged(*studio);
+    });
 }
 
 } // namespace tarnix

@@ -14,6 +14,8 @@
 #include "app/alert.h"
 #include "app/main_window_controller.h"
 #include "app/mount_watcher.h"
+#include "app/studio_link.h"
+#include "app/studio_thread.h"
 #include "core/studio/studio.h"
 #include "domain/base/log.h"
 #include "domain/base/main_queue.h"
@@ -35,9 +37,10 @@ struct AppHooks {
 
 // Turns an empty process into a running studio: opens the studio's
 // database and loads the models at the same time, builds the studio service
-// with the platform's adapters, shows the main window and starts what runs
-// beside it. Lives on the main thread for the whole run; a failure on the
-// way ends in one alert and the application's end.
+// with the platform's adapters on the studio thread, serves it, then shows
+// the main window and starts what runs beside it. Made and driven on the GUI
+// thread; the studio, its server and everything they do live on the studio
+// thread. A failure on the way ends in one alert and the application's end.
 class AppDelegate {
 public:
     // The models as loaded at launch, until the studio service takes them.
@@ -49,7 +52,7 @@ public:
     };
 
     // The image/text embedder first: when it cannot be had, the optional
-    // models are not loaded. Runs off the main thread.
+    // models are not loaded. Runs off the GUI and studio threads.
     static Models loadModels();
     // Where the models' kept copies live between launches.
     static std::filesystem::path modelsDirectory();
@@ -57,53 +60,71 @@ public:
     // The database of the studio this process opened, once resolved.
     static std::optional<std::filesystem::path> studioDatabase;
 
-    AppDelegate(MainQueue& mainQueue, AppHooks hooks = {});
+    // The GUI thread's queue, which outlives the delegate.
+    AppDelegate(MainQueue& guiQueue, AppHooks hooks = {});
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
+    // Quits as applicationWillTerminate does.
     ~AppDelegate();
 
-    // Starts the launch; returns at once, the launch finishing on the main
-    // thread's event loop.
+    // Starts the launch; returns at once, the launch finishing on the studio
+    // thread's loop and then the GUI thread's.
     void applicationDidFinishLaunching();
+    // In order: stops the server, sends the last usage report, closes the
+    // studio, stops the studio thread, then closes the windows. Once.
+    void applicationWillTerminate();
 
-    // Set once the launch completes, kept for the whole run.
+    StudioThread studioThread;
+    // Made, used and freed on the studio thread; set once the launch has
+    // built it, before the first window exists.
     std::unique_ptr<Studio> studio;
-    std::unique_ptr<MainWindowController> mainWindowController;
     // Empty when the server could not start, as when another copy holds
-    // the port; never replaced while the process runs.
+    // the port; never replaced while the process runs. On the studio thread.
     std::unique_ptr<TarnixServer> server;
+    // On the GUI thread, set once the launch completes.
+    std::unique_ptr<StudioLink> link;
+    std::unique_ptr<MainWindowController> mainWindowController;
 
     // The one port panels and assistant programs look for.
     static constexpr std::uint16_t serverPort = 7749;
 
     // Asks the user whether the named program may pair; true for allow.
     bool approveClient(const std::string& client);
-    // The server's URL and token for pasting into a panel by hand.
+    // Puts the server's URL and token on the clipboard for pasting into a
+    // panel by hand, once the studio thread has answered them.
     void copyPanelToken();
     // A new token, then the same as copyPanelToken.
     void resetPanelToken();
 
-    // Called on the main thread when the drives of this computer change.
+    // Called on the GUI thread when the drives of this computer change.
     void volumesChanged();
 
 private:
     void launch(std::chrono::steady_clock::time_point started);
-    void completeLaunch(std::shared_ptr<StudioStore> store, Models models,
-                        std::chrono::steady_clock::time_point started);
+    // On the studio thread: the studio service and its folder following;
+    // throws what stops the launch.
+    void openStudio(std::shared_ptr<StudioStore> store, Models models);
+    // On the GUI thread: the windows.
+    void completeLaunch(std::chrono::steady_clock::time_point started);
     // The diagnostics host and the telemetry, with the report address of
-    // the settings file.
-    void startReporting();
+    // the settings file; on the studio thread.
+    void startReporting(const std::string& app, const std::string& address);
     void reportLaunchFailure(std::exception_ptr error);
     void observeWorkspace();
     void startServer();
+    // Runs on the GUI thread, unless the delegate has gone by then.
+    void onGUI(std::function<void()> work);
+    // The server's address as the studio thread knows it, on the GUI thread.
+    void withServerAddress(bool newToken);
 
-    MainQueue& mainQueue_;
+    MainQueue& guiQueue_;
     AppHooks hooks_;
     const Logger log_{"serve", "com.tarnix.Tarnix"};
     std::unique_ptr<MountWatcher> mounts_;
     std::unique_ptr<HangWatchdog> watchdog_;
-    // Results of the loading threads come back through it; freeing it drops
-    // any that have not run.
+    bool terminated_ = false;
+    // Results for the GUI thread come back through it; freeing it drops any
+    // that have not run.
     QObject context_;
     std::jthread launching_;
     std::jthread sweeping_;

@@ -36,7 +36,7 @@ QString title(Area area) {
     return "Cull";
 }
 
-AreasViewController::AreasViewController(Studio& studio, QWidget* parent)
+AreasViewController::AreasViewController(StudioLink& studio, QWidget* parent)
     : QWidget(parent), main(*new MainViewController(studio, this)), library(*new LibraryViewController(studio, this)) {
     applySurface(*this, Theme::background(), std::nullopt, 0);
     pinEdges(main, *this, {});

@@ -24,7 +24,7 @@ QString title(Area area);
 // library, one of them shown at a time. Starts in the cull area.
 class AreasViewController final : public QWidget {
 public:
-    explicit AreasViewController(Studio& studio, QWidget* parent = nullptr);
+    explicit AreasViewController(StudioLink& studio, QWidget* parent = nullptr);
 
     MainViewController& main;
     LibraryViewController& library;

@@ -4,7 +4,7 @@
 
 namespace tarnix {
 
-LibraryViewController::LibraryViewController(Studio& studio, QWidget* parent) : QWidget(parent), studio(studio) {
+LibraryViewController::LibraryViewController(StudioLink& studio, QWidget* parent) : QWidget(parent), studio(studio) {
     applySurface(*this, Theme::background(), std::nullopt, 0);
 }
 

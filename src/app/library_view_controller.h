@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "core/studio/studio.h"
+#include "app/studio_link.h"
 
 namespace tarnix {
 
@@ -11,9 +11,9 @@ namespace tarnix {
 // is the bare page.
 class LibraryViewController final : public QWidget {
 public:
-    explicit LibraryViewController(Studio& studio, QWidget* parent = nullptr);
+    explicit LibraryViewController(StudioLink& studio, QWidget* parent = nullptr);
 
-    Studio& studio;
+    StudioLink& studio;
 };
 
 } // namespace tarnix

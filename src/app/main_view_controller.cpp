@@ -22,7 +22,7 @@ std::string_view toText(Browse browse) {
     return "results";
 }
 
-MainViewController::MainViewController(Studio& studio, QWidget* parent) : QWidget(parent), studio(studio) {
+MainViewController::MainViewController(StudioLink& studio, QWidget* parent) : QWidget(parent), studio(studio) {
     applySurface(*this, Theme::background(), std::nullopt, 0);
 }
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "core/studio/studio.h"
+#include "app/studio_link.h"
 
 namespace tarnix {
 
@@ -29,9 +29,9 @@ inline constexpr std::array<ResultUnit, 2> allResultUnits{ResultUnit::moments, R
 // bare work area.
 class MainViewController final : public QWidget {
 public:
-    explicit MainViewController(Studio& studio, QWidget* parent = nullptr);
+    explicit MainViewController(StudioLink& studio, QWidget* parent = nullptr);
 
-    Studio& studio;
+    StudioLink& studio;
 
     bool storyMode() const { return storyMode_; }
     // The story area lays the same work area out around the coverage sheet.

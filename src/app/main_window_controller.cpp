@@ -32,7 +32,7 @@ private:
 
 } // namespace
 
-MainWindowController::MainWindowController(Studio& studio, std::optional<Area> area)
+MainWindowController::MainWindowController(StudioLink& studio, std::optional<Area> area)
     : studio(studio), window_(std::make_unique<QMainWindow>()) {
     QMainWindow& window = *window_;
     window.setWindowTitle("Tarnix");

@@ -9,7 +9,7 @@
 
 #include "app/areas_toolbar.h"
 #include "app/areas_view_controller.h"
-#include "core/studio/studio.h"
+#include "app/studio_link.h"
 
 namespace tarnix {
 
@@ -18,12 +18,12 @@ namespace tarnix {
 class MainWindowController {
 public:
     // Without an area the window starts in the cull area.
-    MainWindowController(Studio& studio, std::optional<Area> area);
+    MainWindowController(StudioLink& studio, std::optional<Area> area);
     MainWindowController(const MainWindowController&) = delete;
     MainWindowController& operator=(const MainWindowController&) = delete;
     ~MainWindowController();
 
-    Studio& studio;
+    StudioLink& studio;
 
     QMainWindow& window() const { return *window_; }
     AreasViewController* areas() const { return areas_; }

@@ -5,13 +5,20 @@
 
 #include "domain/base/main_queue.h"
 
+class QThread;
+
 namespace tarnix {
 
-// The main queue of the windowed application: work posted from any thread
-// runs on Qt's event loop in the thread that made the queue, in the order
-// posted. Work still queued when the queue is freed is dropped.
+// A main queue on a Qt event loop: work posted from any thread runs on the
+// loop of the queue's thread, in the order posted. That thread is the one
+// that made the queue, or the one given. Work still queued when the queue
+// is freed is dropped.
 class QtMainQueue final : public MainQueue {
 public:
+    QtMainQueue() = default;
+    // Made on another thread, before that thread runs its loop.
+    explicit QtMainQueue(QThread& thread);
+
     void post(std::function<void()> work) override;
 
 private:

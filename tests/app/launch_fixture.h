@@ -42,11 +42,12 @@ struct Launch : LaunchHome {
                                          },
                                          [this](int code) { exitCode = code; }}};
 
-    // Runs the launch until the studio is open or the application ends.
+    // Runs the launch until the main window is made or the application
+    // ends.
     void run() {
         delegate.applicationDidFinishLaunching();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!delegate.studio && !exitCode && std::chrono::steady_clock::now() < deadline)
+        while (!delegate.mainWindowController && !exitCode && std::chrono::steady_clock::now() < deadline)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         // What the launch posted for after the window runs too.
         for (int round = 0; round < 10; ++round) QApplication::processEvents();

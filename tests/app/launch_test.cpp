@@ -30,10 +30,12 @@ TEST(Launch, OpensTheDefaultStudioAndShowsTheMainWindow) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.size(), QSize(1440, 860));
     EXPECT_TRUE(testing::loggedStartingWith("launched in "));
-    EXPECT_EQ(recentTimings(*launch.delegate.studio->store, "launch", 5).size(), 1u);
-    // Without model files the built-in descriptor stands in and warms up.
+    // The studio thread times the launch and warms the models once the
+    // window is up; without model files the built-in descriptor stands in.
+    StudioStore& store = *launch.delegate.studio->store;
+    EXPECT_TRUE(testing::eventually([&] { return recentTimings(store, "load_model", 5).size() == 2u; }));
+    EXPECT_EQ(recentTimings(store, "launch", 5).size(), 1u);
     EXPECT_EQ(launch.delegate.studio->adapters.embedder->name(), "tarnix-picture-descriptor-1");
-    EXPECT_EQ(recentTimings(*launch.delegate.studio->store, "load_model", 5).size(), 2u);
     EXPECT_TRUE(launch.alerts.empty());
     EXPECT_FALSE(launch.exitCode);
 }

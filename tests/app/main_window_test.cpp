@@ -7,15 +7,15 @@
 #include <string>
 
 #include "app/main_window_controller.h"
+#include "app/studio_on_thread.h"
 #include "app/user_defaults.h"
-#include "core/studio_fixture.h"
 
 namespace tarnix {
 namespace {
 
 struct Window {
-    testing::StudioService service;
-    MainWindowController controller{service.studio, std::nullopt};
+    testing::StudioOnThread service;
+    MainWindowController controller{*service.link, std::nullopt};
     AreasToolbar& toolbar = *controller.areasToolbar();
     AreasViewController& areas = *controller.areas();
 
@@ -125,7 +125,7 @@ TEST(MainWindow, TheTitleFollowsTheAreaAndTheProject) {
     EXPECT_EQ(window.controller.window().windowTitle(), "Harbour — 1,205 shots");
     EXPECT_EQ(switches, 2);
 
-    MainWindowController story(window.service.studio, Area::story);
+    MainWindowController story(*window.service.link, Area::story);
     EXPECT_EQ(story.areas()->area(), Area::story);
     EXPECT_EQ(story.areasToolbar()->segments->selectedSegment(), 2);
 }

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/launch_fixture.h"
+#include "app/running_app.h"
+#include "domain/base/log.h"
 #include "platform/model_fixtures.h"
+#include "store/usage.h"
 
 namespace tarnix {
 namespace {
@@ -40,6 +45,31 @@ TEST(ModelsAtLaunch, AMissingPartOfTheModelsEndsTheLaunch) {
     EXPECT_EQ(launch.alerts[0].informative, "Part of the app is missing. Download Tarnix again and replace this copy.");
     EXPECT_EQ(launch.alerts[0].buttons, QStringList{"Quit"});
     EXPECT_EQ(launch.exitCode, 1);
+}
+
+TEST(ModelsAtLaunch, TheWindowShowsAndAnswersInputWhileTheModelsWarmUp) {
+    testing::Launch launch;
+    installSigLIP(launch.home / "resources", true);
+    Logger("tests").notice("models warming at launch");
+    launch.run();
+    ASSERT_NE(launch.delegate.mainWindowController, nullptr);
+    MainWindowController& controller = *launch.delegate.mainWindowController;
+    EXPECT_TRUE(controller.window().isVisible());
+    QTest::keyClick(&controller.window(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(controller.areas()->area(), Area::library);
+
+    // Both towers warm on the studio thread's background work, started only
+    // once the window was up.
+    StudioStore& store = *launch.delegate.studio->store;
+    ASSERT_TRUE(testing::eventually([&] { return recentTimings(store, "load_model", 5).size() == 2u; }));
+    std::vector<std::string> order;
+    bool thisLaunch = false;
+    for (const LogLine& line : recentLogLines()) {
+        thisLaunch = thisLaunch || line.message == "models warming at launch";
+        if (thisLaunch && (line.message.starts_with("launched in ") || line.message.starts_with("load_model ")))
+            order.push_back(line.message.substr(0, line.message.find(' ')));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"launched", "load_model", "load_model"}));
 }
 
 } // namespace

@@ -2,17 +2,22 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/launch_fixture.h"
 #include "app/running_app.h"
+#include "app/studio_on_thread.h"
 #include "serve/serve_fixture.h"
 #include "store/connection.h"
+#include "store/projects.h"
 #include "support/logs.h"
 
 namespace tarnix {
@@ -61,6 +66,7 @@ TEST(ServerHosting, TheApplicationServesItsStudioAndASecondCopyRunsWithout) {
     for (auto copy : {&AppDelegate::copyPanelToken, &AppDelegate::resetPanelToken}) {
         second.alerts.clear();
         (second.delegate.*copy)();
+        ASSERT_TRUE(testing::processEventsUntil([&] { return !second.alerts.empty(); }));
         ASSERT_EQ(second.alerts.size(), 1u);
         EXPECT_EQ(second.alerts[0].message, "Panels Can't Connect");
         EXPECT_EQ(second.alerts[0].informative, "Another copy of Tarnix is open. Quit it, then reopen this one.");
@@ -71,19 +77,78 @@ TEST(ServerHosting, TheApplicationServesItsStudioAndASecondCopyRunsWithout) {
     EXPECT_EQ(first.terminate(), 0);
 }
 
+// One tools/call over MCP with the studio's token; the tool's answer.
+nlohmann::json callTool(const fs::path& database, const std::string& name, const nlohmann::json& arguments) {
+    const std::map<std::string, std::string> bearer{
+        {"authorization", "Bearer " + discovery(database)["token"].get<std::string>()}};
+    const nlohmann::json request{{"jsonrpc", "2.0"},
+                                 {"id", 1},
+                                 {"method", "tools/call"},
+                                 {"params", {{"name", name}, {"arguments", arguments}}}};
+    const testing::Answer answer =
+        testing::roundTrip(AppDelegate::serverPort, testing::requestText("POST", "/mcp", request.dump(), bearer));
+    if (answer.status != 200) return nullptr;
+    return answer.json()["result"]["structuredContent"];
+}
+
+TEST(ServerHosting, AssistantsAreAnsweredWhileTheWindowsAreBusyAndWindowsWhileAnAssistantIsServed) {
+    using Clock = std::chrono::steady_clock;
+    testing::Launch launch;
+    launch.run();
+    ASSERT_NE(launch.delegate.server, nullptr);
+    const nlohmann::json created = launch.serving([&] {
+        return callTool(launch.database(), "create_project", {{"name", "Harbour"}});
+    });
+    ASSERT_TRUE(created.contains("id")) << created;
+
+    // The GUI thread does nothing else for a second: the assistant is
+    // answered within it.
+    auto clips = std::async(std::launch::async, [&] {
+        nlohmann::json answer = callTool(launch.database(), "clips", {{"project", created["id"]}});
+        return std::make_pair(answer, Clock::now());
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Clock::time_point busyUntil = Clock::now();
+    const auto [answer, answeredAt] = clips.get();
+    EXPECT_TRUE(answer.is_object() || answer.is_array()) << answer;
+    EXPECT_LT(answeredAt, busyUntil);
+
+    // A request the server is still reading leaves a window's command to be
+    // answered meanwhile, and is answered itself once whole.
+    const std::string token = discovery(launch.database())["token"].get<std::string>();
+    const std::string request = testing::requestText(
+        "POST", "/mcp", R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})", {{"authorization", "Bearer " + token}});
+    const int connection = testing::connectTo(AppDelegate::serverPort);
+    ASSERT_GE(connection, 0);
+    testing::sendAll(connection, std::string_view(request).substr(0, request.size() - 8));
+    std::optional<std::size_t> projects;
+    launch.delegate.link->call(
+        launch.delegate.mainWindowController->window(),
+        [](Studio& studio) { return tarnix::projects(*studio.store).size(); },
+        [&projects](std::size_t count) { projects = count; });
+    ASSERT_TRUE(testing::processEventsUntil([&] { return projects.has_value(); }));
+    EXPECT_EQ(projects, 1u);
+    testing::sendAll(connection, std::string_view(request).substr(request.size() - 8));
+    EXPECT_EQ(testing::readAnswer(connection).status, 200);
+}
+
 TEST(ServerHosting, ResettingThePanelTokenKeepsTheAddress) {
     testing::Launch launch;
     launch.run();
     ASSERT_NE(launch.delegate.server, nullptr);
     const std::regex pasted("http://127\\.0\\.0\\.1:7749 ([0-9a-f]{64})");
 
+    QGuiApplication::clipboard()->clear();
     launch.delegate.copyPanelToken();
+    ASSERT_TRUE(testing::processEventsUntil([] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
     std::smatch before;
     const std::string first = QGuiApplication::clipboard()->text().toStdString();
     ASSERT_TRUE(std::regex_match(first, before, pasted)) << first;
     EXPECT_EQ(discovery(launch.database())["token"], before[1].str());
 
     launch.delegate.resetPanelToken();
+    ASSERT_TRUE(
+        testing::processEventsUntil([&] { return QGuiApplication::clipboard()->text().toStdString() != first; }));
     std::smatch after;
     const std::string second = QGuiApplication::clipboard()->text().toStdString();
     ASSERT_TRUE(std::regex_match(second, after, pasted)) << second;

@@ -27,6 +27,7 @@
 #include "core/search/query_vector_cache.h"
 #include "core/search/search_caches.h"
 #include "core/search/search_index.h"
+#include "core/studio/background_work.h"
 #include "core/studio/inference_settings.h"
 #include "core/studio/undo_manager.h"
 #include "core/studio/work_counters.h"
@@ -244,6 +245,11 @@ public:
     std::optional<DictationUpdate> voiceUpdate;
     std::optional<std::chrono::steady_clock::time_point> voiceStarted;
 
+    // Slow input and output started by the service (inBackground below).
+    // Freed before everything above, so a piece still running finds the
+    // adapters it was handed.
+    BackgroundWork background;
+
 private:
     friend IndexLoader& indexLoader(Studio& studio);
     std::unique_ptr<IndexLoader> indexLoader_;
@@ -254,6 +260,16 @@ private:
     // indexer's events the service follows to the main thread.
     std::jthread indexFollower_;
 };
+
+// Runs `work` off the main thread and hands its outcome, a ready future,
+// to `then` on the main thread, unless the studio has gone by then. The work
+// must not touch the studio: it gets what it needs by value (the adapters
+// are shared pointers) and watches its stop token when it may take long.
+template <class Work, class Then>
+void inBackground(Studio& studio, Work work, Then then) {
+    runInBackground(studio.background, studio.mainQueue, studio.lifetime(), std::move(work),
+                    [&studio, then = std::move(then)](auto outcome) mutable { then(studio, std::move(outcome)); });
+}
 
 // Made on first use; later calls give the same loader, whose build is the
 // studio's full reload.

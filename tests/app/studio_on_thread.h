@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QApplication>
+#include <chrono>
+#include <memory>
+
+#include "app/qt_main_queue.h"
+#include "app/studio_link.h"
+#include "app/studio_thread.h"
+#include "core/studio_fixture.h"
+
+namespace tarnix::testing {
+
+// A real studio in a temporary folder with the service on a studio thread
+// and the windows' link to it, as the application runs them.
+struct StudioOnThread {
+    explicit StudioOnThread(StudioAdapters adapters = plainAdapters()) {
+        studio = thread.run([&] { return std::make_unique<Studio>(store, std::move(adapters), thread.queue()); });
+        link = std::make_unique<StudioLink>(*studio, thread.queue(), gui);
+    }
+    ~StudioOnThread() {
+        thread.run([&] { studio.reset(); });
+        thread.stop();
+    }
+
+    TempDir dir;
+    QtMainQueue gui;
+    StudioThread thread;
+    std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
+    std::unique_ptr<Studio> studio;
+    std::unique_ptr<StudioLink> link;
+};
+
+// Runs the GUI thread's events until the condition holds or 20 s have
+// passed, and answers whether it holds.
+template <class Condition>
+bool processEventsUntil(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition() && std::chrono::steady_clock::now() < deadline)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return condition();
+}
+
+} // namespace tarnix::testing
