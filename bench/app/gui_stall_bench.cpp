@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -53,7 +54,8 @@ void makeClips(const fs::path& folder) {
 class Assistant {
 public:
     explicit Assistant(const fs::path& database) {
-        const nlohmann::json found = nlohmann::json::parse(testing::contents(database.parent_path() / "serve.json"));
+        std::ifstream file(database.parent_path() / "serve.json");
+        const nlohmann::json found = nlohmann::json::parse(file);
         token_ = found["token"].get<std::string>();
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <stop_token>
 #include <string>
 
 #include "domain/base/error.h"
@@ -16,7 +17,7 @@ struct PostAnswer {
 };
 
 // A post that got no HTTP answer: no network, no such host, a refused
-// connection, the time-out, or an address that is not taken.
+// connection, the time-out, a stop, or an address that is not taken.
 class PostError : public Error {
 public:
     using Error::Error;
@@ -24,16 +25,17 @@ public:
 
 // Posts JSON to the maker's report service. Only https addresses are taken,
 // and plain http to this computer's own 127.0.0.1 (the tests' service);
-// nothing follows a redirect. The call blocks until the answer or the
-// time-out.
+// nothing follows a redirect. The call blocks until the answer, the
+// time-out or a stop, so it is made off the main thread.
 class ReportPoster {
 public:
     virtual ~ReportPoster() = default;
 
     // "POST" with "Content-Type: application/json" and, when not empty,
-    // the "User-Agent" given. Throws PostError without an HTTP answer.
+    // the "User-Agent" given. Throws PostError without an HTTP answer; a
+    // stop requested meanwhile ends the post soon, without one.
     virtual PostAnswer post(const std::string& url, const std::string& json, const std::string& userAgent,
-                            std::chrono::milliseconds timeout) const = 0;
+                            std::chrono::milliseconds timeout, std::stop_token stop) const = 0;
 };
 
 // Whether an address may be posted to: https, or http to 127.0.0.1.

@@ -13,6 +13,10 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) 
     return size * count;
 }
 
+int stopRequested(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+}
+
 struct Handle {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
@@ -29,7 +33,7 @@ CurlReportPoster::CurlReportPoster() {
 }
 
 PostAnswer CurlReportPoster::post(const std::string& url, const std::string& json, const std::string& userAgent,
-                                  std::chrono::milliseconds timeout) const {
+                                  std::chrono::milliseconds timeout, std::stop_token stop) const {
     if (!reportAddressTaken(url)) throw PostError("The report address must be an https address.");
     const std::unique_ptr<CURL, Handle> curl(curl_easy_init());
     if (!curl) throw PostError("The report couldn't be sent.");
@@ -52,7 +56,11 @@ PostAnswer CurlReportPoster::post(const std::string& url, const std::string& jso
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, stopRequested);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stop);
     const CURLcode result = curl_easy_perform(handle);
+    if (result == CURLE_ABORTED_BY_CALLBACK) throw PostError("The report was stopped before it was answered.");
     if (result != CURLE_OK)
         throw PostError("The report couldn't be sent: " + std::string(curl_easy_strerror(result)) + ".");
     long status = 0;

@@ -7,44 +7,43 @@
 #include "core/diagnostics/this_machine.h"
 #include "core/diagnostics/usage_sending.h"
 #include "domain/base/json.h"
+#include "fake_report_poster.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/saved_searches.h"
 #include "store/telemetry.h"
+#include "store/usage.h"
 #include "studio_fixture.h"
 
 namespace tarnix {
 namespace {
 
-// Answers every post with one fixed answer and keeps the last request.
-class AnsweringPoster final : public ReportPoster {
-public:
-    PostAnswer post(const std::string& url, const std::string& json, const std::string& userAgent,
-                    std::chrono::milliseconds) const override {
-        lastURL = url;
-        lastJSON = json;
-        lastUserAgent = userAgent;
-        ++posts;
-        return answer;
-    }
-
-    PostAnswer answer{201, R"({"reference":"R-17"})"};
-    mutable std::string lastURL;
-    mutable std::string lastJSON;
-    mutable std::string lastUserAgent;
-    mutable int posts = 0;
-};
-
 class DiagnosticsTest : public ::testing::Test {
 protected:
-    std::shared_ptr<AnsweringPoster> poster = std::make_shared<AnsweringPoster>();
+    std::shared_ptr<testing::FakeReportPoster> poster = std::make_shared<testing::FakeReportPoster>();
     testing::StudioService service{[this] {
         StudioAdapters adapters = testing::plainAdapters();
         adapters.poster = poster;
         return adapters;
     }()};
     Studio& studio = service.studio;
+
+    // The command's outcome, once it has come back.
+    using Outcome = std::shared_ptr<std::optional<std::future<std::string>>>;
+    Outcome startSending(const DiagnosticsReport& report, std::string_view message) {
+        auto outcome = std::make_shared<std::optional<std::future<std::string>>>();
+        sendDiagnostics(studio, report, message,
+                        [outcome](Studio&, std::future<std::string> reference) { *outcome = std::move(reference); });
+        return outcome;
+    }
+    std::future<std::string> awaited(const Outcome& outcome) {
+        EXPECT_TRUE(testing::drainUntil(service.queue, [&] { return outcome->has_value(); }));
+        return std::move(outcome->value());
+    }
+    std::string send(const DiagnosticsReport& report, std::string_view message) {
+        return awaited(startSending(report, message)).get();
+    }
 };
 
 TEST_F(DiagnosticsTest, GathersARedactedSnapshot) {
@@ -122,20 +121,23 @@ TEST_F(DiagnosticsTest, SendsTheReportAndAnswersTheReference) {
     EXPECT_THROW(
         {
             try {
-                sendDiagnostics(studio, report, "hi");
+                send(report, "hi");
             } catch (const DiagnosticsError& error) {
                 EXPECT_STREQ(error.what(), "No report address is set, so nothing was sent.");
                 throw;
             }
         },
         DiagnosticsError);
-    EXPECT_EQ(poster->posts, 0);
+    EXPECT_EQ(poster->count(), 0u);
 
     studio.telemetry.host = TelemetryHost{"http://127.0.0.1:9/", "1.4 (210)", "release"};
-    EXPECT_EQ(sendDiagnostics(studio, report, std::string(5000, 'm')), "R-17");
-    EXPECT_EQ(poster->lastURL, "http://127.0.0.1:9/api/support/diagnostics");
-    EXPECT_EQ(poster->lastUserAgent, "Tarnix/1.4");
-    const auto body = parseJson(poster->lastJSON);
+    poster->answer({201, R"({"reference":"R-17"})"});
+    EXPECT_EQ(send(report, std::string(5000, 'm')), "R-17");
+    const auto sent = poster->to("api/support/diagnostics");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].url, "http://127.0.0.1:9/api/support/diagnostics");
+    EXPECT_EQ(sent[0].userAgent, "Tarnix/1.4");
+    const auto body = parseJson(sent[0].json);
     EXPECT_EQ(body["message"], std::string(4000, 'm'));
     EXPECT_EQ(body["text"], report.text());
     EXPECT_EQ(body["v"], 1);
@@ -150,15 +152,34 @@ TEST_F(DiagnosticsTest, SendsTheReportAndAnswersTheReference) {
                           Case{{429, ""},
                                "Too many reports from this computer. Try again later, or save the report and email "
                                "it to support@tarnix.app."}}) {
-        poster->answer = c.answer;
+        poster->answer(c.answer);
         try {
-            sendDiagnostics(studio, report, "");
+            send(report, "");
             ADD_FAILURE() << c.answer.status;
         } catch (const DiagnosticsError& error) {
             EXPECT_EQ(error.what(), c.sentence);
             EXPECT_EQ(error.status(), c.answer.status);
         }
     }
+    service.queue.drain();
+    EXPECT_EQ(recentTimings(*studio.store, "send_diagnostics", 10).size(), 6u) << "every attempt is recorded";
+}
+
+TEST_F(DiagnosticsTest, TheSendLeavesTheMainThreadFreeAndItsRunCoversTheWait) {
+    studio.telemetry.host = TelemetryHost{"http://127.0.0.1:9/", "1.4 (210)", "release"};
+    poster->answer({201, R"({"reference":"R-18"})"});
+    poster->hold();
+    const Outcome outcome = startSending(DiagnosticsReport{}, "");
+    ASSERT_TRUE(testing::drainUntil(service.queue, [&] { return poster->waiting() == 1; }));
+    bool ran = false;
+    service.queue.post([&] { ran = true; });
+    EXPECT_TRUE(testing::drainUntil(service.queue, [&] { return ran; })) << "other work runs meanwhile";
+    EXPECT_TRUE(recentTimings(*studio.store, "send_diagnostics", 1).empty()) << "the run is still open";
+
+    poster->release();
+    EXPECT_EQ(awaited(outcome).get(), "R-18");
+    service.queue.drain();
+    EXPECT_EQ(recentTimings(*studio.store, "send_diagnostics", 1).size(), 1u);
 }
 
 } // namespace

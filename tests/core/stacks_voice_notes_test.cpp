@@ -22,14 +22,28 @@ struct Dictating {
 
 struct VoiceNotesTest : ::testing::Test, Dictating, testing::StacksStudio {
     VoiceNotesTest() : StacksStudio(dictating(dictation)) {}
+    // A failed test must not leave the studio's close waiting for a start.
+    void TearDown() override { dictation->starts.release(); }
 
     ShotID shot = video[0].id;
 
     bool idle() { return !isTakingVoiceNote(studio) && studio.voiceText.empty() && !studio.voiceUpdate; }
+
+    // Starts a note and waits until its dictation listens.
+    std::shared_ptr<VoiceNoteStream> listen() {
+        std::shared_ptr<VoiceNoteStream> stream = startVoiceNote(studio, std::nullopt);
+        EXPECT_TRUE(testing::drainUntil(service.queue, [&] { return dictation->listening(); }));
+        return stream;
+    }
+    // Whether the dictation stops: as its note ends, or right after when the
+    // note ended as its start returned.
+    bool stopped() {
+        return testing::drainUntil(service.queue, [&] { return !dictation->listening(); });
+    }
 };
 
 TEST_F(VoiceNotesTest, OneNoteAtATime) {
-    const std::shared_ptr<VoiceNoteStream> stream = startVoiceNote(studio, std::nullopt);
+    const std::shared_ptr<VoiceNoteStream> stream = listen();
     try {
         startVoiceNote(studio, std::nullopt);
         ADD_FAILURE() << "a second start";
@@ -46,13 +60,13 @@ TEST_F(VoiceNotesTest, OneNoteAtATime) {
 }
 
 TEST_F(VoiceNotesTest, FinishingWithNothingSaidKeepsNoNote) {
-    startVoiceNote(studio, std::nullopt);
+    listen();
     dictation->say(" \n");
     EXPECT_EQ(finishVoiceNote(studio, shot, {0, 1}), std::nullopt);
     EXPECT_EQ(timings("voice_note"), (std::vector<std::optional<std::string>>{"chars=0"}));
     EXPECT_TRUE(timings("add_annotation").empty());
     EXPECT_TRUE(idle());
-    EXPECT_FALSE(dictation->listening);
+    EXPECT_TRUE(stopped());
 
     // Idle: nothing to finish or cancel.
     EXPECT_EQ(finishVoiceNote(studio, shot, {0, 1}), std::nullopt);
@@ -61,7 +75,7 @@ TEST_F(VoiceNotesTest, FinishingWithNothingSaidKeepsNoNote) {
 }
 
 TEST_F(VoiceNotesTest, FinishingKeepsTheLastWordsTrimmedAsAnUndoableNote) {
-    startVoiceNote(studio, std::nullopt);
+    listen();
     dictation->say("ca");
     // The last words may still wait for the main queue when the key is let go.
     dictation->say("  cafe\u0301 \n", true);
@@ -81,7 +95,7 @@ TEST_F(VoiceNotesTest, FinishingKeepsTheLastWordsTrimmedAsAnUndoableNote) {
 }
 
 TEST_F(VoiceNotesTest, WordsThatCannotBeStoredStayReadable) {
-    startVoiceNote(studio, std::nullopt);
+    listen();
     dictation->say("keep me", true);
     EXPECT_ANY_THROW(finishVoiceNote(studio, ShotID(999), {0, 1}));
     EXPECT_FALSE(isTakingVoiceNote(studio));
@@ -91,7 +105,7 @@ TEST_F(VoiceNotesTest, WordsThatCannotBeStoredStayReadable) {
 }
 
 TEST_F(VoiceNotesTest, ASlowReaderSeesTheNewestUpdates) {
-    const std::shared_ptr<VoiceNoteStream> stream = startVoiceNote(studio, std::nullopt);
+    const std::shared_ptr<VoiceNoteStream> stream = listen();
     for (int k = 0; k < 10; ++k) dictation->say(std::to_string(k));
     service.queue.drain();
     EXPECT_EQ(stream->next()->text, "2");
@@ -104,14 +118,14 @@ TEST_F(VoiceNotesTest, ASlowReaderSeesTheNewestUpdates) {
 TEST_F(VoiceNotesTest, ADictationThatFailsEndsTheStreamAndWaitsForCancel) {
     dictation->refusal = DictationError::Kind::noInputDevice;
     const std::shared_ptr<VoiceNoteStream> refused = startVoiceNote(studio, std::nullopt);
-    EXPECT_TRUE(refused->ended());
+    EXPECT_TRUE(testing::drainUntil(service.queue, [&] { return refused->ended(); }));
     EXPECT_THROW(std::rethrow_exception(refused->failure()), DictationError);
     EXPECT_TRUE(isTakingVoiceNote(studio));
     cancelVoiceNote(studio);
     EXPECT_TRUE(idle());
 
     dictation->refusal.reset();
-    const std::shared_ptr<VoiceNoteStream> stream = startVoiceNote(studio, std::nullopt);
+    const std::shared_ptr<VoiceNoteStream> stream = listen();
     int calls = 0;
     stream->onChange = [&](VoiceNoteStream&) { ++calls; };
     dictation->say("half");
@@ -121,6 +135,53 @@ TEST_F(VoiceNotesTest, ADictationThatFailsEndsTheStreamAndWaitsForCancel) {
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(isTakingVoiceNote(studio));
     EXPECT_EQ(studio.voiceText, "half");
+}
+
+// The dictation's start loads its model, which takes long.
+TEST_F(VoiceNotesTest, TheQueueRunsWhileTheDictationStarts) {
+    dictation->starts.hold();
+    const std::shared_ptr<VoiceNoteStream> stream = startVoiceNote(studio, std::nullopt);
+    ASSERT_TRUE(dictation->starts.awaitArrivals(1));
+    bool ran = false;
+    service.queue.post([&] { ran = true; });
+    service.queue.drain();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(isTakingVoiceNote(studio));
+
+    dictation->starts.release();
+    ASSERT_TRUE(testing::drainUntil(service.queue, [&] { return dictation->listening(); }));
+    dictation->say("heard", true);
+    service.queue.drain();
+    EXPECT_EQ(stream->next()->text, "heard");
+    EXPECT_EQ(finishVoiceNote(studio, shot, {0, 1})->text, "heard");
+    EXPECT_TRUE(stopped());
+}
+
+// A note finished or cancelled before its dictation listens leaves the
+// dictation stopped, its start is followed by a stop or never made, and the
+// next note's start waits for it: the dictation never has two callers.
+TEST_F(VoiceNotesTest, ANoteEndedWhileItsDictationStartsLeavesNothingListening) {
+    dictation->starts.hold();
+    const std::shared_ptr<VoiceNoteStream> finished = startVoiceNote(studio, std::nullopt);
+    ASSERT_TRUE(dictation->starts.awaitArrivals(1));
+    EXPECT_EQ(finishVoiceNote(studio, shot, {0, 1}), std::nullopt);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(timings("voice_note"), (std::vector<std::optional<std::string>>{"chars=0"}));
+    const std::shared_ptr<VoiceNoteStream> cancelled = startVoiceNote(studio, std::nullopt);
+    cancelVoiceNote(studio);
+    EXPECT_TRUE(idle());
+    const std::shared_ptr<VoiceNoteStream> next = startVoiceNote(studio, std::nullopt);
+
+    dictation->starts.release();
+    ASSERT_TRUE(testing::drainUntil(service.queue,
+                                    [&] { return finished->ended() && cancelled->ended() && dictation->listening(); }));
+    EXPECT_FALSE(finished->failure());
+    EXPECT_FALSE(cancelled->failure());
+    EXPECT_EQ(dictation->starts.arrivals(), 2);
+    dictation->say("the next one", true);
+    EXPECT_EQ(finishVoiceNote(studio, shot, {0, 1})->text, "the next one");
+    EXPECT_TRUE(stopped());
+    EXPECT_FALSE(dictation->overlapped());
 }
 
 TEST_F(VoiceNotesTest, AProjectsNoteIsHeardInItsLanguage) {

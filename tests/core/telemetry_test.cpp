@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <optional>
 
 #include "core/diagnostics/crash_reports.h"
 #include "core/diagnostics/report_requests.h"
 #include "core/diagnostics/usage_sending.h"
 #include "core/studio/command_runner.h"
 #include "domain/base/json.h"
+#include "domain/usage_report.h"
+#include "fake_report_poster.h"
 #include "store/telemetry.h"
+#include "store/usage.h"
 #include "studio_fixture.h"
 #include "support/deadline.h"
 
@@ -16,52 +19,45 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The report service as the studio sees it: answers every post with the
-// status set last and keeps what was posted where.
-class RecordingPoster final : public ReportPoster {
-public:
-    struct Post {
-        std::string url;
-        std::string json;
-    };
-
-    PostAnswer post(const std::string& url, const std::string& json, const std::string&,
-                    std::chrono::milliseconds) const override {
-        std::lock_guard lock(mutex);
-        posts.push_back({url, json});
-        return {status, ""};
-    }
-    std::vector<Post> to(std::string_view path) const {
-        std::lock_guard lock(mutex);
-        std::vector<Post> found;
-        for (const Post& post : posts)
-            if (post.url.ends_with(path)) found.push_back(post);
-        return found;
-    }
-
-    int status = 204;
-    mutable std::vector<Post> posts;
-    mutable std::mutex mutex;
-};
-
-StudioAdapters posting(std::shared_ptr<RecordingPoster> poster) {
+StudioAdapters posting(std::shared_ptr<testing::FakeReportPoster> poster) {
     StudioAdapters adapters = testing::plainAdapters();
     adapters.poster = std::move(poster);
     return adapters;
 }
 
+std::string today() { return Usage::day(Date::now(), UserCalendar::current()); }
+
 class TelemetryTest : public ::testing::Test {
 protected:
-    std::shared_ptr<RecordingPoster> poster = std::make_shared<RecordingPoster>();
+    std::shared_ptr<testing::FakeReportPoster> poster = std::make_shared<testing::FakeReportPoster>();
     testing::StudioService service{posting(poster)};
     Studio& studio = service.studio;
 
     void launch(std::string endpoint = "http://127.0.0.1:9/") {
         startTelemetry(studio, TelemetryHost{std::move(endpoint), "1.0 (1)", "release"});
-        service.queue.drain();
+        settle();
     }
+    // Until no post is under way and what the posts handed back has run.
     void settle() {
-        while (service.queue.drain() > 0) {}
+        EXPECT_TRUE(
+            testing::drainUntil(service.queue, [&] { return studio.background.idle() && service.queue.drain() == 0; }));
+    }
+    void awaitWaitingPosts(int count) {
+        ASSERT_TRUE(testing::drainUntil(service.queue, [&] { return poster->waiting() == count; }));
+    }
+    bool delivered(std::string_view path) {
+        std::optional<bool> answer;
+        postJSON(studio, "{}", path, [&](Studio&, bool answered) { answer = answered; });
+        settle();
+        EXPECT_TRUE(answer.has_value()) << "every post answers";
+        return answer.value_or(false);
+    }
+    bool sendAndSettle() {
+        std::optional<bool> goOn;
+        sendUsageReport(studio, [&](Studio&, bool answer) { goOn = answer; });
+        settle();
+        EXPECT_TRUE(goOn.has_value()) << "every send answers";
+        return goOn.value_or(false);
     }
     std::string payload(std::string_view text = "{\"path\":\"/home/u/a.mov\",\"n\":3}") { return std::string(text); }
 };
@@ -74,7 +70,7 @@ TEST_F(TelemetryTest, WithoutAReportAddressNothingLeavesAndCrashesAreHeld) {
     sendCrashReport(studio, payload());
     std::this_thread::sleep_for(20ms);
     settle();
-    EXPECT_TRUE(poster->posts.empty());
+    EXPECT_EQ(poster->count(), 0u);
     EXPECT_EQ(heldCrashes(*studio.store).size(), 1u);
     EXPECT_EQ(telemetry(*studio.store).sentThrough, std::nullopt);
     EXPECT_FALSE(telemetryPending(*studio.store));
@@ -83,22 +79,22 @@ TEST_F(TelemetryTest, WithoutAReportAddressNothingLeavesAndCrashesAreHeld) {
 
 TEST_F(TelemetryTest, PostsCountAsDeliveredOnlyForSuccessStatuses) {
     launch();
-    const std::size_t posted = poster->posts.size();
-    for (auto [status, delivered] : {std::pair{204, true}, {201, true}, {304, false}, {500, false}}) {
-        poster->status = status;
-        EXPECT_EQ(postJSON(studio, "{}", "api/usage"), delivered) << status;
+    const std::size_t posted = poster->count();
+    for (auto [status, success] : {std::pair{204, true}, {201, true}, {304, false}, {500, false}}) {
+        poster->answer({status, ""});
+        EXPECT_EQ(delivered("api/usage"), success) << status;
     }
-    EXPECT_EQ(poster->posts.back().url, "http://127.0.0.1:9/api/usage");
+    EXPECT_EQ(poster->to("api/usage").back().url, "http://127.0.0.1:9/api/usage");
     EXPECT_EQ(reportURL("https://r.example", "api/crash"), "https://r.example/api/crash");
     studio.telemetry.host->endpoint = "http://reports.example.com";
-    EXPECT_FALSE(postJSON(studio, "{}", "api/usage")) << "plain http off this computer is never tried";
-    EXPECT_EQ(poster->posts.size(), posted + 4);
+    EXPECT_FALSE(delivered("api/usage")) << "plain http off this computer is never tried";
+    EXPECT_EQ(poster->count(), posted + 4);
 }
 
 TEST_F(TelemetryTest, AnsweringTheNoticeSendsUsageAndEventsOnce) {
     launch();
     ASSERT_EQ(poster->to("api/usage").size(), 1u) << "installed goes out before the notice is answered";
-    EXPECT_NE(poster->posts[0].json.find("\"event\":\"installed\""), std::string::npos);
+    EXPECT_NE(poster->to("api/usage")[0].json.find("\"event\":\"installed\""), std::string::npos);
     EXPECT_TRUE(installReported(*studio.store));
 
     setTelemetry(studio, true, false);
@@ -108,7 +104,7 @@ TEST_F(TelemetryTest, AnsweringTheNoticeSendsUsageAndEventsOnce) {
     const auto report = parseJson(usage[1].json);
     EXPECT_EQ(report["platform"], "linux");
     EXPECT_EQ(report["app"], "1.0 (1)");
-    EXPECT_TRUE(telemetry(*studio.store).sentThrough);
+    EXPECT_EQ(telemetry(*studio.store).sentThrough, today());
 
     // Turning usage off afterwards posts "opted_out" once, and no report.
     setTelemetry(studio, false, false);
@@ -117,35 +113,105 @@ TEST_F(TelemetryTest, AnsweringTheNoticeSendsUsageAndEventsOnce) {
     ASSERT_EQ(after.size(), 3u);
     EXPECT_NE(after[2].json.find("\"event\":\"opted_out\""), std::string::npos);
     EXPECT_FALSE(telemetryPending(*studio.store));
-    EXPECT_FALSE(sendUsageReport(studio)) << "the loop ends at its next send";
+    EXPECT_FALSE(sendAndSettle()) << "the loop ends at its next send";
 }
 
 TEST_F(TelemetryTest, AnUndeliveredReportLeavesTheSentDayAlone) {
     launch();
-    poster->status = 500;
+    poster->answer({500, ""});
     setTelemetry(studio, true, true);
     settle();
     EXPECT_FALSE(telemetry(*studio.store).sentThrough);
-    poster->status = 204;
-    EXPECT_TRUE(sendUsageReport(studio));
-    EXPECT_TRUE(telemetry(*studio.store).sentThrough);
+    poster->answer({204, ""});
+    EXPECT_TRUE(sendAndSettle());
+    EXPECT_EQ(telemetry(*studio.store).sentThrough, today());
+}
+
+TEST_F(TelemetryTest, APostHoldsNeitherTheMainThreadNorItsOutcome) {
+    launch();
+    setTelemetry(studio, true, true);
+    settle();
+    setUsageSentThrough(*studio.store, std::string("2020-01-01"));
+
+    poster->hold();
+    std::optional<bool> goOn;
+    sendUsageReport(studio, [&](Studio&, bool answer) { goOn = answer; });
+    awaitWaitingPosts(1);
+    bool ran = false;
+    service.queue.post([&] { ran = true; });
+    EXPECT_TRUE(testing::drainUntil(service.queue, [&] { return ran; })) << "other work runs meanwhile";
+    EXPECT_FALSE(goOn);
+    EXPECT_EQ(telemetry(*studio.store).sentThrough, "2020-01-01");
+
+    poster->release();
+    settle();
+    EXPECT_EQ(goOn, true);
+    EXPECT_EQ(telemetry(*studio.store).sentThrough, today());
+}
+
+TEST_F(TelemetryTest, TwoSendsStartedTogetherPostTheEventsOnce) {
+    poster->hold();
+    startTelemetry(studio, TelemetryHost{"http://127.0.0.1:9/", "1.0 (1)", "release"});
+    awaitWaitingPosts(1);
+    ASSERT_TRUE(studio.telemetry.eventsInFlight) << "the installed event is under way";
+    std::optional<bool> second;
+    sendUsageReport(studio, [&](Studio&, bool goOn) { second = goOn; });
+    service.queue.drain();
+    EXPECT_EQ(second, true) << "skips the events and goes on: the notice is unanswered";
+    EXPECT_EQ(poster->count(), 1u);
+
+    poster->release();
+    settle();
+    EXPECT_EQ(poster->to("api/usage").size(), 1u);
+    EXPECT_TRUE(installReported(*studio.store));
+    EXPECT_FALSE(studio.telemetry.eventsInFlight);
+}
+
+TEST_F(TelemetryTest, TheFlushAtQuitEndsWithinItsTimeEvenWithAPostUnderWay) {
+    launch();
+    setTelemetry(studio, true, true);
+    settle();
+    setUsageSentThrough(*studio.store, std::string("2020-01-01"));
+    const std::size_t before = poster->to("api/usage").size();
+
+    poster->hold();
+    sendUsageReport(studio);
+    awaitWaitingPosts(1);
+    // The service answers neither post; the flush gives up on its own.
+    flushTelemetry(studio, 50ms);
+    EXPECT_EQ(poster->to("api/usage").size(), before + 2);
+    EXPECT_EQ(telemetry(*studio.store).sentThrough, "2020-01-01");
+    EXPECT_FALSE(studio.telemetry.postDeadline);
+}
+
+TEST(ReportPosts, FreeingTheStudioStopsAPostUnderWay) {
+    auto poster = std::make_shared<testing::FakeReportPoster>();
+    poster->hold();
+    {
+        testing::StudioService service{posting(poster)};
+        startTelemetry(service.studio, TelemetryHost{"http://127.0.0.1:9/", "1.0 (1)", "release"});
+        ASSERT_TRUE(testing::drainUntil(service.queue, [&] { return poster->waiting() == 1; }));
+    }
+    EXPECT_EQ(poster->stopped(), 1);
 }
 
 TEST_F(TelemetryTest, CrashReportsWaitForTheNoticeAndFollowTheChoice) {
     launch();
     for (int i = 0; i < 12; ++i) sendCrashReport(studio, payload());
     sendCrashReport(studio, "not json");
+    settle();
     EXPECT_EQ(heldCrashes(*studio.store).size(), 10u);
     EXPECT_TRUE(poster->to("api/crash").empty());
 
-    poster->status = 500;
+    poster->answer({500, ""});
     setTelemetry(studio, false, true);
     settle();
     EXPECT_EQ(poster->to("api/crash").size(), 1u) << "a refused report stops the pass";
     EXPECT_EQ(heldCrashes(*studio.store).size(), 10u);
 
-    poster->status = 204;
+    poster->answer({204, ""});
     sendCrashReports(studio);
+    settle();
     EXPECT_TRUE(heldCrashes(*studio.store).empty());
     const auto body = parseJson(poster->to("api/crash").back().json);
     EXPECT_EQ(body["report"], parseJson(R"({"path":"<path>","n":3})"));
@@ -154,10 +220,35 @@ TEST_F(TelemetryTest, CrashReportsWaitForTheNoticeAndFollowTheChoice) {
 
     setTelemetry(studio, false, false);
     settle();
-    const auto posted = poster->posts.size();
+    const auto posted = poster->count();
     sendCrashReport(studio, payload());
-    EXPECT_EQ(poster->posts.size(), posted);
+    settle();
+    EXPECT_EQ(poster->count(), posted);
     EXPECT_TRUE(heldCrashes(*studio.store).empty()) << "crash reports off drops a new payload";
+}
+
+TEST_F(TelemetryTest, CrashPayloadsGoOutOneAfterAnotherInTheOrderGiven) {
+    launch();
+    setTelemetry(studio, false, true);
+    settle();
+    poster->hold();
+    for (int n = 1; n <= 3; ++n) sendCrashReport(studio, "{\"n\":" + std::to_string(n) + "}");
+    awaitWaitingPosts(1);
+    service.queue.drain();
+    EXPECT_EQ(poster->to("api/crash").size(), 1u) << "the next waits for the one under way";
+
+    // Refused, so each is held: in the order given.
+    poster->answer({500, ""});
+    poster->release();
+    settle();
+    std::vector<nlohmann::json> reports;
+    for (const auto& post : poster->to("api/crash")) reports.push_back(parseJson(post.json)["report"]["n"]);
+    EXPECT_EQ(reports, (std::vector<nlohmann::json>{1, 2, 3}));
+    std::vector<nlohmann::json> held;
+    for (const HeldCrash& crash : heldCrashes(*studio.store))
+        held.push_back(parseJson(std::string(crash.body.begin(), crash.body.end()))["report"]["n"]);
+    EXPECT_EQ(held, reports);
+    EXPECT_TRUE(studio.telemetry.crashPayloads.empty());
 }
 
 TEST_F(TelemetryTest, CountedCommandsSendOnceAfterTheLastOne) {
@@ -175,6 +266,7 @@ TEST_F(TelemetryTest, CountedCommandsSendOnceAfterTheLastOne) {
         std::this_thread::sleep_for(5ms);
         service.queue.drain();
     }
+    settle();
     EXPECT_EQ(poster->to("api/usage").size(), before + 1);
 }
 

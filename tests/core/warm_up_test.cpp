@@ -1,23 +1,49 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/studio/warm_up.h"
 #include "studio_fixture.h"
+#include "support/gate.h"
 
 namespace tarnix {
 namespace {
 
-// A model pair whose towers only note that they were loaded, into a list
-// shared with the other pair; one tower may refuse to load.
+// The tower loads of every model, in the order they began; each load then
+// passes `gate`, where the test may keep it as a real model's load takes
+// long.
+class Loads {
+public:
+    testing::Gate gate;
+
+    void load(std::string tower) {
+        {
+            std::lock_guard lock(mutex_);
+            begun_.push_back(std::move(tower));
+        }
+        gate.pass();
+    }
+    std::vector<std::string> begun() {
+        std::lock_guard lock(mutex_);
+        return begun_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> begun_;
+};
+
+// A model pair whose towers only note their loads; one tower may refuse to
+// load.
 class TowerEmbedder final : public Embedder {
 public:
-    TowerEmbedder(std::string name, std::vector<std::string>& loads,
-                  std::optional<EmbedderTower> failing = std::nullopt)
+    TowerEmbedder(std::string name, Loads& loads, std::optional<EmbedderTower> failing = std::nullopt)
         : name_(std::move(name)), loads_(loads), failing_(failing) {}
 
     std::int64_t dimension() const override { return 2; }
@@ -25,60 +51,99 @@ public:
     std::vector<float> embedPicture(const Picture&) const override { return {0, 1}; }
     std::vector<float> embedText(std::string_view) const override { return {1, 0}; }
     void warmUp(EmbedderTower tower) const override {
-        loads_.push_back(name_ + " " + std::string(toText(tower)));
+        loads_.load(name_ + " " + std::string(toText(tower)));
         if (tower == failing_) throw std::runtime_error("tower refused");
     }
 
 private:
     std::string name_;
-    std::vector<std::string>& loads_;
+    Loads& loads_;
     std::optional<EmbedderTower> failing_;
 };
 
 struct WarmUpTest : ::testing::Test {
     void SetUp() override { testing::quietLogs(); }
+    // A failed test must not leave the studio's close waiting for a load.
+    void TearDown() override { loads.gate.release(); }
 
     testing::StudioService service;
-    std::vector<std::string> loads;
+    Loads loads;
+    std::unique_ptr<Studio> studio;
+
+    void warmUp(std::shared_ptr<const Embedder> embedder, std::shared_ptr<const Embedder> reranker = nullptr) {
+        StudioAdapters adapters = testing::plainAdapters();
+        adapters.embedder = std::move(embedder);
+        adapters.reranker = std::move(reranker);
+        studio = std::make_unique<Studio>(service.store, adapters, service.queue);
+        warmUpModels(*studio);
+    }
 
     // The details of the "load_model" rows, in the order they were written.
-    std::vector<std::string> loadRows() {
-        service.queue.drain();
+    std::vector<std::string> rows() {
         StudioStore::Guard conn = service.store->connection();
         return conn->rows("SELECT detail FROM timing WHERE action = 'load_model' ORDER BY rowid", {},
                           [](const Statement& row) { return row.text(0); });
     }
-
-    void warmUp(std::shared_ptr<const Embedder> embedder, std::shared_ptr<const Embedder> reranker) {
-        StudioAdapters adapters = testing::plainAdapters();
-        adapters.embedder = std::move(embedder);
-        adapters.reranker = std::move(reranker);
-        Studio studio(service.store, adapters, service.queue);
-        warmUpModels(studio);
+    // The rows once `count` of them are written.
+    std::vector<std::string> rowsOnce(std::size_t count) {
+        EXPECT_TRUE(testing::drainUntil(service.queue, [&] { return rows().size() >= count; }));
+        return rows();
     }
 };
 
-TEST_F(WarmUpTest, WithoutARerankerTheEmbedderLoadsTextThenImage) {
-    warmUp(std::make_shared<TowerEmbedder>("E", loads), nullptr);
-    const std::vector<std::string> expected{"E text", "E image"};
-    EXPECT_EQ(loads, expected);
-    EXPECT_EQ(loadRows(), expected);
+// Text towers first, so that the first search waits least; a failed load is
+// timed like the others and the rest still run.
+TEST_F(WarmUpTest, TheTowersLoadInTurnEachTimed) {
+    struct Case {
+        const char* name;
+        bool reranker;
+        std::optional<EmbedderTower> embedderFails, rerankerFails;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"embedder alone", false, std::nullopt, std::nullopt, {"E text", "E image"}},
+        {"with a reranker", true, std::nullopt, std::nullopt, {"E text", "R text", "E image", "R image"}},
+        {"failing loads", true, EmbedderTower::text, EmbedderTower::image, {"E text", "R text", "E image", "R image"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loads caseLoads;
+        service.store->connection()->exec("DELETE FROM timing");
+        warmUp(std::make_shared<TowerEmbedder>("E", caseLoads, c.embedderFails),
+               c.reranker ? std::make_shared<TowerEmbedder>("R", caseLoads, c.rerankerFails) : nullptr);
+        EXPECT_EQ(rowsOnce(c.expected.size()), c.expected);
+        EXPECT_EQ(caseLoads.begun(), c.expected);
+        studio.reset();
+    }
 }
 
-// Text towers first, so that the first search waits least.
-TEST_F(WarmUpTest, WithARerankerBothTextTowersLoadBeforeTheImageTowers) {
+TEST_F(WarmUpTest, TheQueueRunsOtherWorkWhileATowerLoads) {
+    loads.gate.hold();
+    warmUp(std::make_shared<TowerEmbedder>("E", loads));
+    ASSERT_TRUE(loads.gate.awaitArrivals(1));
+    bool ran = false;
+    service.queue.post([&] { ran = true; });
+    service.queue.drain();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(rows().empty());
+
+    loads.gate.release();
+    EXPECT_EQ(rowsOnce(2), (std::vector<std::string>{"E text", "E image"}));
+}
+
+// The load under way ends, unrecorded, and no other begins.
+TEST_F(WarmUpTest, AStudioClosedDuringTheWarmUpStopsIt) {
+    loads.gate.hold();
     warmUp(std::make_shared<TowerEmbedder>("E", loads), std::make_shared<TowerEmbedder>("R", loads));
-    const std::vector<std::string> expected{"E text", "R text", "E image", "R image"};
-    EXPECT_EQ(loads, expected);
-    EXPECT_EQ(loadRows(), expected);
-}
-
-TEST_F(WarmUpTest, AFailedLoadIsTimedAndTheOthersStillRun) {
-    EXPECT_NO_THROW(warmUp(std::make_shared<TowerEmbedder>("E", loads, EmbedderTower::text),
-                           std::make_shared<TowerEmbedder>("R", loads, EmbedderTower::image)));
-    const std::vector<std::string> expected{"E text", "R text", "E image", "R image"};
-    EXPECT_EQ(loads, expected);
-    EXPECT_EQ(loadRows(), expected);
+    ASSERT_TRUE(loads.gate.awaitArrivals(1));
+    {
+        // Lets the load end while the studio closes, or just before.
+        std::jthread releasing([&] { loads.gate.release(); });
+        studio.reset();
+    }
+    service.queue.drain();
+    EXPECT_EQ(loads.begun(), std::vector<std::string>{"E text"});
+    EXPECT_TRUE(rows().empty());
 }
 
 } // namespace

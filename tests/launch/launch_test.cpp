@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/studio/warm_up.h"
+#include "core/studio_fixture.h"
 #include "domain/base/log.h"
 #include "media/composite_media_source.h"
 #include "platform/model_fixtures.h"
@@ -36,14 +37,18 @@ struct Launch {
         return chosen;
     }
 
-    // The details of the "load_model" timing rows, in the order written.
-    std::vector<std::string> warmUp(const StudioAdapters& chosen) {
+    // The details of the "load_model" timing rows, in the order written,
+    // once `count` of them are.
+    std::vector<std::string> warmUp(const StudioAdapters& chosen, std::size_t count) {
         Studio studio(store, chosen, queue);
         warmUpModels(studio);
-        queue.drain();
-        StudioStore::Guard conn = store->connection();
-        return conn->rows("SELECT detail FROM timing WHERE action = 'load_model' ORDER BY rowid", {},
-                          [](const Statement& row) { return row.text(0); });
+        const auto rows = [&] {
+            StudioStore::Guard conn = store->connection();
+            return conn->rows("SELECT detail FROM timing WHERE action = 'load_model' ORDER BY rowid", {},
+                              [](const Statement& row) { return row.text(0); });
+        };
+        EXPECT_TRUE(testing::drainUntil(queue, [&] { return rows().size() >= count; }));
+        return rows();
     }
 };
 
@@ -56,8 +61,8 @@ TEST(Launch, WithoutModelFilesTheStudioOpensOnTheBuiltInDescriptor) {
     EXPECT_EQ(chosen.reranker, nullptr);
     EXPECT_EQ(chosen.speakers, nullptr);
     EXPECT_TRUE(testing::loggedStartingWith("image and text embedder: the built-in tarnix-picture-descriptor-1"));
-    EXPECT_EQ(launch.warmUp(chosen),
-              (std::vector<std::string>{"tarnix-picture-descriptor-1 text", "tarnix-picture-descriptor-1 image"}));
+    const std::vector<std::string> loads{"tarnix-picture-descriptor-1 text", "tarnix-picture-descriptor-1 image"};
+    EXPECT_EQ(launch.warmUp(chosen, loads.size()), loads);
 }
 
 TEST(Launch, WithTheTestTowersTheModelsWarmUpInOrder) {
@@ -70,8 +75,8 @@ TEST(Launch, WithTheTestTowersTheModelsWarmUpInOrder) {
     const std::string reranker = chosen.reranker->name();
     EXPECT_NE(image, "tarnix-picture-descriptor-1");
     EXPECT_TRUE(testing::loggedStartingWith("image and text embedder: " + image));
-    EXPECT_EQ(launch.warmUp(chosen),
-              (std::vector<std::string>{image + " text", reranker + " text", image + " image", reranker + " image"}));
+    const std::vector<std::string> loads{image + " text", reranker + " text", image + " image", reranker + " image"};
+    EXPECT_EQ(launch.warmUp(chosen, loads.size()), loads);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stop_token>
+#include <thread>
+
 #include "platform/curl_report_poster.h"
 #include "support/loopback_service.h"
 
@@ -13,10 +16,10 @@ TEST(CurlReportPoster, PostsJSONAndReturnsTheAnswer) {
     const CurlReportPoster poster;
     for (int status : {204, 304, 500}) {
         service.answer(status);
-        EXPECT_EQ(poster.post(service.url() + "/api/usage", "{}", "", 5s).status, status);
+        EXPECT_EQ(poster.post(service.url() + "/api/usage", "{}", "", 5s, {}).status, status);
     }
     service.answer(201, R"({"reference":"R-1"})");
-    const PostAnswer answer = poster.post(service.url() + "/api/crash", R"({"a":1})", "Tarnix/1.4", 5s);
+    const PostAnswer answer = poster.post(service.url() + "/api/crash", R"({"a":1})", "Tarnix/1.4", 5s, {});
     EXPECT_EQ(answer, (PostAnswer{201, R"({"reference":"R-1"})"}));
     const auto sent = service.requests().back();
     EXPECT_TRUE(sent.head.starts_with("POST /api/crash HTTP/1.1")) << sent.head;
@@ -29,7 +32,7 @@ TEST(CurlReportPoster, RefusesAddressesOffThisComputerWithoutHttps) {
     const CurlReportPoster poster;
     for (const char* url : {"http://example.com/api", "http://127.0.0.10/api", "ftp://127.0.0.1/", "file:///etc/passwd",
                             "http://127.0.0.1.example.com/"})
-        EXPECT_THROW(poster.post(url, "{}", "", 1s), PostError) << url;
+        EXPECT_THROW(poster.post(url, "{}", "", 1s, {}), PostError) << url;
     EXPECT_TRUE(reportAddressTaken("https://reports.example.com"));
     EXPECT_TRUE(reportAddressTaken("http://127.0.0.1:8080"));
 }
@@ -40,7 +43,23 @@ TEST(CurlReportPoster, NoServiceIsATransportError) {
         testing::LoopbackService gone;
         closed = gone.url();
     }
-    EXPECT_THROW(CurlReportPoster().post(closed + "/api/usage", "{}", "", 2s), PostError);
+    EXPECT_THROW(CurlReportPoster().post(closed + "/api/usage", "{}", "", 2s, {}), PostError);
+}
+
+TEST(CurlReportPoster, AStopEndsAPostWaitingForItsAnswer) {
+    testing::LoopbackService service;
+    service.answerNothing();
+    std::stop_source stop;
+    std::jthread stopping([&](std::stop_token done) {
+        while (service.requests().empty() && !done.stop_requested()) std::this_thread::sleep_for(5ms);
+        stop.request_stop();
+    });
+    try {
+        CurlReportPoster().post(service.url() + "/api/usage", "{}", "", 60s, stop.get_token());
+        ADD_FAILURE() << "answered";
+    } catch (const PostError& error) {
+        EXPECT_STREQ(error.what(), "The report was stopped before it was answered.");
+    }
 }
 
 } // namespace

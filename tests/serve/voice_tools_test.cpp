@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../core/fake_dictation.h"
+#include "core/stacks/voice_notes.h"
 #include "serve/mcp_tools.h"
 #include "serve_fixture.h"
 #include "store/annotations.h"
@@ -42,6 +43,11 @@ struct VoiceToolsTest : ::testing::Test, Dictating {
         return result["structuredContent"];
     }
 
+    // Waits until the started note's dictation listens.
+    void awaitListening() {
+        EXPECT_TRUE(drainUntil(server.service.queue, [&] { return dictation->listening(); }));
+    }
+
     ShotID shot() {
         const ProjectID project = createProject(store, "Shoot", {}, true).id;
         const ClipID clip = addClip(store, project, "/footage/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
@@ -58,6 +64,7 @@ TEST_F(VoiceToolsTest, ANoteIsHeardPolledAndKept) {
     EXPECT_EQ(tool("voice_note_status"), idle);
     EXPECT_EQ(tool("start_voice_note", {{"project", 1.5}}), MCPTools::ok());
     EXPECT_EQ(tool("start_voice_note"), "Already listening.");
+    awaitListening();
     dictation->say(" hello there ", true, 0.25f);
     EXPECT_EQ(tool("voice_note_status"),
               (nlohmann::json{{"listening", true}, {"text", " hello there "}, {"isFinal", true}, {"level", 0.25}}));
@@ -79,6 +86,7 @@ TEST_F(VoiceToolsTest, NothingSaidOrCancelledKeepsNoNote) {
               (nlohmann::json{{"annotation", nullptr}, {"text", ""}}));
 
     tool("start_voice_note");
+    awaitListening();
     dictation->say("never mind");
     EXPECT_EQ(tool("cancel_voice_note"), MCPTools::ok());
     EXPECT_EQ(tool("voice_note_status"), idle);
@@ -89,10 +97,12 @@ TEST_F(VoiceToolsTest, NothingSaidOrCancelledKeepsNoNote) {
 TEST_F(VoiceToolsTest, AFailedDictationEndsTheNote) {
     dictation->refusal = DictationError::Kind::notPermitted;
     EXPECT_EQ(tool("start_voice_note"), MCPTools::ok());
+    EXPECT_TRUE(drainUntil(server.service.queue, [&] { return !isTakingVoiceNote(server.service.studio); }));
     EXPECT_EQ(tool("voice_note_status"), idle);
 
     dictation->refusal.reset();
     tool("start_voice_note");
+    awaitListening();
     dictation->say("half");
     dictation->end(std::make_exception_ptr(DictationError(DictationError::Kind::noInputDevice)));
     EXPECT_EQ(tool("voice_note_status"), idle);

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +51,12 @@ public:
         status_ = status;
         body_ = std::move(body);
     }
+    // From now on keeps each request it is sent without answering it, the
+    // connection open, until the service goes.
+    void answerNothing() {
+        std::lock_guard lock(mutex_);
+        silent_ = true;
+    }
     std::vector<Request> requests() const {
         std::lock_guard lock(mutex_);
         return requests_;
@@ -61,12 +69,12 @@ private:
             if (::poll(&waiting, 1, 20) <= 0) continue;
             const int connection = ::accept(listener_, nullptr, nullptr);
             if (connection < 0) continue;
-            handle(connection);
+            handle(connection, stop);
             ::close(connection);
         }
     }
 
-    void handle(int connection) {
+    void handle(int connection, std::stop_token stop) {
         std::string data;
         char buffer[4096];
         std::size_t headEnd = std::string::npos;
@@ -82,14 +90,20 @@ private:
             if (headEnd != std::string::npos && data.size() >= headEnd + 4 + wanted) break;
         }
         std::string reply;
+        bool silent = false;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back({data.substr(0, headEnd), data.substr(headEnd + 4, wanted)});
+            silent = silent_;
             reply = "HTTP/1.1 " + std::to_string(status_) + " Answer\r\nConnection: close\r\n";
             if (status_ != 204 && status_ != 304)
                 reply += "Content-Length: " + std::to_string(body_.size()) + "\r\n\r\n" + body_;
             else
                 reply += "\r\n";
+        }
+        if (silent) {
+            while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return;
         }
         ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
     }
@@ -99,6 +113,7 @@ private:
     mutable std::mutex mutex_;
     int status_ = 204;
     std::string body_;
+    bool silent_ = false;
     std::vector<Request> requests_;
     std::jthread serving_;
 };

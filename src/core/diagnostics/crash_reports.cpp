@@ -17,7 +17,12 @@ namespace {
 // usual form.
 constexpr JsonStyle bodyStyle{.escapeSlashes = true};
 
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+// Kept for a later pass; a store that cannot keep it loses it.
+void hold(Studio& studio, const std::string& body) {
+    try {
+        holdCrash(*studio.store, Bytes(body.begin(), body.end()), Date::now());
+    } catch (...) {}
+}
 
 nlohmann::json recentCommands(Studio& studio, Date reference) {
     nlohmann::json recent = nlohmann::json::array();
@@ -34,6 +39,99 @@ nlohmann::json recentCommands(Studio& studio, Date reference) {
                           {"before_launch_s", static_cast<std::int64_t>(std::round(before))}});
     }
     return recent;
+}
+
+// One payload from its settings check to its post or hold; `done` follows
+// on the main thread whatever became of it.
+void sendOneCrashReport(Studio& studio, std::string payload, std::function<void(Studio&)> done) {
+    if (!studio.telemetry.host) return done(studio);
+    TelemetrySettings settings;
+    try {
+        settings = telemetry(*studio.store);
+    } catch (...) {
+        return done(studio);
+    }
+    if (settings.shown && !settings.crashes) return done(studio);
+    nlohmann::json report;
+    try {
+        report = parseJson(payload);
+    } catch (...) {
+        return done(studio);
+    }
+    if (!report.is_object() && !report.is_array()) return done(studio);
+
+    const Date reference = studio.telemetry.launch.value_or(Date::now());
+    std::int64_t clips = 0;
+    try {
+        clips = footage(*studio.store).clips;
+    } catch (...) {}
+    std::string body;
+    try {
+        body = writeJson({{"v", 1},
+                          {"install", settings.install},
+                          {"app", studio.telemetry.host->app},
+                          {"build", studio.telemetry.host->build},
+                          {"platform", platformName},
+                          {"os", operatingSystemVersion()},
+                          {"recent", recentCommands(studio, reference)},
+                          {"clips", clips},
+                          {"report", redactPayload(report)}},
+                         bodyStyle);
+    } catch (...) {
+        return done(studio);
+    }
+    if (!settings.shown) {
+        hold(studio, body);
+        return done(studio);
+    }
+    postJSON(studio, body, "api/crash", [body, done = std::move(done)](Studio& alive, bool delivered) {
+        if (!delivered) hold(alive, body);
+        done(alive);
+    });
+}
+
+void sendFirstCrashReport(Studio& studio) {
+    sendOneCrashReport(studio, studio.telemetry.crashPayloads.front(), [](Studio& alive) {
+        alive.telemetry.crashPayloads.pop_front();
+        if (!alive.telemetry.crashPayloads.empty()) sendFirstCrashReport(alive);
+    });
+}
+
+// Posts the held reports from `next` on, each once the one before it was
+// delivered and dropped.
+void postHeldCrashes(Studio& studio, std::shared_ptr<const std::vector<HeldCrash>> held, std::size_t next) {
+    if (next == held->size()) return;
+    const Bytes& body = (*held)[next].body;
+    postJSON(studio, std::string(body.begin(), body.end()), "api/crash", [held, next](Studio& alive, bool delivered) {
+        if (!delivered) return;
+        try {
+            dropHeldCrash(*alive.store, (*held)[next].id);
+        } catch (...) {}
+        postHeldCrashes(alive, held, next + 1);
+    });
+}
+
+void sendPendingEvent(Studio& studio, const TelemetryHost& host, const std::string& install,
+                      std::function<void(Studio&)> done) {
+    std::optional<std::string> pending;
+    try {
+        pending = telemetryPending(*studio.store);
+    } catch (...) {
+        return done(studio);
+    }
+    if (!pending) return done(studio);
+    std::optional<std::string> body = eventBody(*pending, host, install);
+    if (!body) return done(studio);
+    postJSON(studio, std::move(*body), "api/usage", [pending, done = std::move(done)](Studio& alive, bool delivered) {
+        if (delivered) {
+            try {
+                // "set_telemetry" may have stored a newer event meanwhile;
+                // that one stays for the next send.
+                if (telemetryPending(*alive.store) == pending) setTelemetryPending(*alive.store, std::nullopt);
+            } catch (...) {}
+        }
+        done(alive);
+    });
 }
 
 } // namespace
@@ -69,46 +167,8 @@ std::optional<std::string> eventBody(std::string_view event, const TelemetryHost
 }
 
 void sendCrashReport(Studio& studio, std::string_view payload) {
-    if (!studio.telemetry.host) return;
-    TelemetrySettings settings;
-    try {
-        settings = telemetry(*studio.store);
-    } catch (...) {
-        return;
-    }
-    if (settings.shown && !settings.crashes) return;
-    nlohmann::json report;
-    try {
-        report = parseJson(payload);
-    } catch (...) {
-        return;
-    }
-    if (!report.is_object() && !report.is_array()) return;
-
-    const Date reference = studio.telemetry.launch.value_or(Date::now());
-    std::int64_t clips = 0;
-    try {
-        clips = footage(*studio.store).clips;
-    } catch (...) {}
-    std::string body;
-    try {
-        body = writeJson({{"v", 1},
-                          {"install", settings.install},
-                          {"app", studio.telemetry.host->app},
-                          {"build", studio.telemetry.host->build},
-                          {"platform", platformName},
-                          {"os", operatingSystemVersion()},
-                          {"recent", recentCommands(studio, reference)},
-                          {"clips", clips},
-                          {"report", redactPayload(report)}},
-                         bodyStyle);
-    } catch (...) {
-        return;
-    }
-    if (settings.shown && postJSON(studio, body, "api/crash")) return;
-    try {
-        holdCrash(*studio.store, bytesOf(body), Date::now());
-    } catch (...) {}
+    studio.telemetry.crashPayloads.emplace_back(payload);
+    if (studio.telemetry.crashPayloads.size() == 1) sendFirstCrashReport(studio);
 }
 
 void sendCrashReports(Studio& studio) {
@@ -130,53 +190,40 @@ void sendCrashReports(Studio& studio) {
     try {
         held = heldCrashes(*studio.store);
     } catch (...) {}
-    for (const HeldCrash& crash : held) {
-        if (!postJSON(studio, std::string(crash.body.begin(), crash.body.end()), "api/crash")) return;
-        try {
-            dropHeldCrash(*studio.store, crash.id);
-        } catch (...) {}
-    }
+    postHeldCrashes(studio, std::make_shared<const std::vector<HeldCrash>>(std::move(held)), 0);
 }
 
-void sendInstalledEvent(Studio& studio) {
-    if (studio.telemetry.eventsInFlight) return;
+void sendInstalledEvent(Studio& studio, std::function<void(Studio&)> then) {
+    if (studio.telemetry.eventsInFlight) return then(studio);
     studio.telemetry.eventsInFlight = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{studio.telemetry.eventsInFlight};
-    if (!studio.telemetry.host) return;
+    auto done = [then = std::move(then)](Studio& alive) {
+        alive.telemetry.eventsInFlight = false;
+        then(alive);
+    };
+    if (!studio.telemetry.host) return done(studio);
     const TelemetryHost host = *studio.telemetry.host;
     TelemetrySettings settings;
     try {
         settings = telemetry(*studio.store);
     } catch (...) {
-        return;
+        return done(studio);
     }
     bool reported = true;
     try {
         reported = installReported(*studio.store);
     } catch (...) {}
-    if (!reported && (!settings.shown || settings.usage))
-        if (auto body = eventBody("installed", host, settings.install); body && postJSON(studio, *body, "api/usage"))
-            try {
-                setInstallReported(*studio.store);
-            } catch (...) {}
-
-    std::optional<std::string> pending;
-    try {
-        pending = telemetryPending(*studio.store);
-    } catch (...) {
-        return;
-    }
-    if (!pending) return;
-    const auto body = eventBody(*pending, host, settings.install);
-    if (!body || !postJSON(studio, *body, "api/usage")) return;
-    try {
-        // "set_telemetry" may have stored a newer event meanwhile; that one
-        // stays for the next send.
-        if (telemetryPending(*studio.store) == pending) setTelemetryPending(*studio.store, std::nullopt);
-    } catch (...) {}
+    std::optional<std::string> installed;
+    if (!reported && (!settings.shown || settings.usage)) installed = eventBody("installed", host, settings.install);
+    if (!installed) return sendPendingEvent(studio, host, settings.install, std::move(done));
+    postJSON(studio, std::move(*installed), "api/usage",
+             [host, install = settings.install, done = std::move(done)](Studio& alive, bool delivered) {
+                 if (delivered) {
+                     try {
+                         setInstallReported(*alive.store);
+                     } catch (...) {}
+                 }
+                 sendPendingEvent(alive, host, install, done);
+             });
 }
 
 } // namespace tarnix

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <future>
 #include <string>
 #include <string_view>
 
@@ -37,8 +39,11 @@ std::string diagnosticsBody(const DiagnosticsReport& report, std::string_view me
 
 // The command "send_diagnostics": posts the report as shown, with the
 // user's message, to "api/support/diagnostics" below the report address,
-// and answers the reference the service filed it under. Throws
-// DiagnosticsError, or PostError when no answer came.
-std::string sendDiagnostics(Studio& studio, const DiagnosticsReport& report, std::string_view message);
+// off the main thread, and returns at once. Back on the main thread, once
+// the command's run (the whole send) is recorded, `then` gets the reference
+// the service filed the report under, or throws DiagnosticsError, or
+// PostError when no answer came; not when the studio has gone meanwhile.
+void sendDiagnostics(Studio& studio, const DiagnosticsReport& report, std::string_view message,
+                     std::function<void(Studio&, std::future<std::string>)> then);
 
 } // namespace tarnix

@@ -6,7 +6,15 @@ namespace tarnix {
 
 namespace {
 
-constexpr std::chrono::milliseconds requestTimeout{30000};
+bool delivered(const ReportPoster& poster, const std::string& url, const std::string& json,
+               std::chrono::milliseconds timeout, std::stop_token stop) noexcept {
+    try {
+        const PostAnswer answer = poster.post(url, json, "", timeout, std::move(stop));
+        return answer.status >= 200 && answer.status <= 299;
+    } catch (...) {
+        return false;
+    }
+}
 
 } // namespace
 
@@ -16,25 +24,23 @@ std::string reportURL(const std::string& endpoint, std::string_view path) {
     return url + "/" + std::string(path);
 }
 
-std::chrono::milliseconds postTimeout(const Studio& studio) {
-    if (!studio.telemetry.postDeadline) return requestTimeout;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*studio.telemetry.postDeadline -
-                                                                            std::chrono::steady_clock::now());
-    return std::clamp(left, std::chrono::milliseconds(1), requestTimeout);
-}
-
-bool postJSON(Studio& studio, const std::string& json, std::string_view path) {
+void postJSON(Studio& studio, std::string json, std::string_view path, std::function<void(Studio&, bool)> then) {
     const auto& host = studio.telemetry.host;
-    if (!host || !reportAddressTaken(host->endpoint) || !studio.adapters.poster) return false;
-    if (studio.telemetry.postDeadline && std::chrono::steady_clock::now() >= *studio.telemetry.postDeadline)
-        return false;
-    try {
-        const PostAnswer answer =
-            studio.adapters.poster->post(reportURL(host->endpoint, path), json, "", postTimeout(studio));
-        return answer.status >= 200 && answer.status <= 299;
-    } catch (...) {
-        return false;
+    if (!host || !reportAddressTaken(host->endpoint) || !studio.adapters.poster) return then(studio, false);
+    std::string url = reportURL(host->endpoint, path);
+    if (const auto deadline = studio.telemetry.postDeadline) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+        const bool answered =
+            left.count() > 0 && delivered(*studio.adapters.poster, url, json, std::min(left, reportTimeout), {});
+        return then(studio, answered);
     }
+    inBackground(
+        studio,
+        [poster = studio.adapters.poster, url = std::move(url), json = std::move(json)](std::stop_token stop) {
+            return delivered(*poster, url, json, reportTimeout, std::move(stop));
+        },
+        [then = std::move(then)](Studio& alive, std::future<bool> answer) { then(alive, answer.get()); });
 }
 
 } // namespace tarnix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,15 +48,21 @@ struct TelemetryState {
     std::optional<TelemetryHost> host;
     std::optional<Date> launch;
     bool noticeFired = false;
+    // From the start of an events send to its end, its posts included.
     bool eventsInFlight = false;
     bool loopRunning = false;
+    // Crash payloads handed over and not yet posted or held, in the order
+    // given; the first is the one under way. One goes at a time, as if its
+    // giver awaited each.
+    std::deque<std::string> crashPayloads;
     MainTimer loop;
     MainTimer soon;
     // Between usage sends of the loop, and from the last counted command to
     // its send.
     std::chrono::steady_clock::duration loopPeriod = std::chrono::hours(6);
     std::chrono::steady_clock::duration soonDelay = std::chrono::seconds(60);
-    // While set, no post waits past it (the flush at quit).
+    // While set (the flush at quit), posts run on the main thread, which
+    // waits for them, and none waits past it.
     std::optional<std::chrono::steady_clock::time_point> postDeadline;
     // Work posted for the telemetry holds this weakly, so that it finds the
     // studio gone rather than touching it.

@@ -24,11 +24,48 @@ std::function<void()> whileAlive(Studio& studio, std::function<void(Studio&)> wo
 }
 
 void loopStep(Studio& studio) {
-    if (!sendUsageReport(studio)) {
-        studio.telemetry.loopRunning = false;
-        return;
+    sendUsageReport(studio, [](Studio& alive, bool goOn) {
+        if (!goOn) {
+            alive.telemetry.loopRunning = false;
+            return;
+        }
+        alive.telemetry.loop.start(alive.mainQueue, alive.telemetry.loopPeriod, whileAlive(alive, loopStep));
+    });
+}
+
+// What follows the events in a usage send; `then` gets whether the loop
+// should go on.
+void postUsageReport(Studio& studio, std::function<void(Studio&, bool)> then) {
+    if (!studio.telemetry.host) return then(studio, false);
+    TelemetrySettings settings;
+    try {
+        settings = telemetry(*studio.store);
+    } catch (...) {
+        return then(studio, false);
     }
-    studio.telemetry.loop.start(studio.mainQueue, studio.telemetry.loopPeriod, whileAlive(studio, loopStep));
+    if (!settings.shown) return then(studio, true);
+    if (!settings.usage) return then(studio, false);
+    std::size_t days = 0;
+    std::string body;
+    try {
+        const UsageReport report = nextUsageReport(studio);
+        days = report.days.size();
+        body = report.json(false);
+    } catch (...) {
+        return then(studio, true);
+    }
+    const std::size_t bytes = body.size();
+    postJSON(studio, std::move(body), "api/usage",
+             [days, bytes, then = std::move(then)](Studio& alive, bool delivered) {
+                 if (delivered) {
+                     try {
+                         setUsageSentThrough(*alive.store, Usage::day(Date::now(), UserCalendar::current()));
+                     } catch (...) {}
+                     alive.log.notice(format("usage report: %ld days, %ld bytes", static_cast<long>(days),
+                                             static_cast<long>(bytes)));
+                 }
+                 then(alive, true);
+             });
 }
 
 } // namespace
@@ -78,32 +115,9 @@ UsageReport nextUsageReport(Studio& studio) {
     return usageReport(studio, since);
 }
 
-bool sendUsageReport(Studio& studio) {
-    sendInstalledEvent(studio);
-    if (!studio.telemetry.host) return false;
-    TelemetrySettings settings;
-    try {
-        settings = telemetry(*studio.store);
-    } catch (...) {
-        return false;
-    }
-    if (!settings.shown) return true;
-    if (!settings.usage) return false;
-    UsageReport report;
-    std::string body;
-    try {
-        report = nextUsageReport(studio);
-        body = report.json(false);
-    } catch (...) {
-        return true;
-    }
-    if (!postJSON(studio, body, "api/usage")) return true;
-    try {
-        setUsageSentThrough(*studio.store, Usage::day(Date::now(), UserCalendar::current()));
-    } catch (...) {}
-    studio.log.notice(format("usage report: %ld days, %ld bytes", static_cast<long>(report.days.size()),
-                             static_cast<long>(body.size())));
-    return true;
+void sendUsageReport(Studio& studio, std::function<void(Studio&, bool)> then) {
+    if (!then) then = [](Studio&, bool) {};
+    sendInstalledEvent(studio, [then = std::move(then)](Studio& alive) { postUsageReport(alive, then); });
 }
 
 void startTelemetryLoop(Studio& studio) {
@@ -122,6 +136,8 @@ void sendTelemetrySoon(Studio& studio) {
 void flushTelemetry(Studio& studio, std::chrono::steady_clock::duration within) {
     if (!studio.telemetry.host) return;
     studio.telemetry.soon.cancel();
+    // With a deadline set the posts run here, so the send is over when this
+    // returns.
     studio.telemetry.postDeadline = std::chrono::steady_clock::now() + within;
     sendUsageReport(studio);
     studio.telemetry.postDeadline.reset();

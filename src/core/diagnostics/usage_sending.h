@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,12 +25,15 @@ void startTelemetryLoop(Studio& studio);
 // usage send, and checks whether the notice is due.
 void sendTelemetrySoon(Studio& studio);
 
-// At quit: one last usage send, cut off after `within`.
+// At quit: one last usage send, cut off after `within`. The main thread
+// waits for it, and for nothing else: posts already under way in the
+// background are left to the studio's end, which stops them.
 void flushTelemetry(Studio& studio, std::chrono::steady_clock::duration within);
 
 // The events, then the usage report when the notice is answered and usage
-// is shared. Answers whether the loop should go on.
-bool sendUsageReport(Studio& studio);
+// is shared; returns at once. `then` gets whether the loop should go on,
+// on the main thread, unless the studio has gone by then.
+void sendUsageReport(Studio& studio, std::function<void(Studio&, bool)> then = {});
 
 // The usage report from the day `since` ("yyyy-mm-dd") on, or of every day
 // when it is absent or does not read. Throws the store's errors.

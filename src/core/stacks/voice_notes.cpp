@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <mutex>
+#include <stop_token>
 #include <utility>
 
 #include "core/stacks/annotation_commands.h"
@@ -23,6 +25,39 @@ struct DictationFeed {
     std::exception_ptr failure;
 };
 
+// Settles who stops the dictation of a note whose start runs off the main
+// thread: the main thread once the start has returned, or the start itself
+// when it returns to a note that ended meanwhile; never both, so that the
+// dictation has one caller at a time. A start that failed leaves nothing to
+// stop.
+class StartHandOver {
+public:
+    // On the main thread as the note ends: whether the main thread stops the
+    // dictation. True once at most.
+    bool noteEnds() {
+        std::lock_guard lock(mutex_);
+        const bool stopsHere = returned_ && !ended_;
+        ended_ = true;
+        return stopsHere;
+    }
+    bool noteEnded() {
+        std::lock_guard lock(mutex_);
+        return ended_;
+    }
+    // Off the main thread once the start has returned: whether the note
+    // ended meanwhile, so that the start's side stops the dictation.
+    bool startReturns() {
+        std::lock_guard lock(mutex_);
+        returned_ = true;
+        return ended_;
+    }
+
+private:
+    std::mutex mutex_;
+    bool returned_ = false;
+    bool ended_ = false;
+};
+
 } // namespace
 
 // The listening side of the note being taken, owned by the studio alone, so
@@ -35,14 +70,21 @@ public:
     ~VoiceNoteTask() {
         stream->onChange = nullptr;
         // Nothing may listen on once its note is over.
-        if (studio.adapters.dictation) studio.adapters.dictation->stop();
+        stopListening();
     }
     VoiceNoteTask(const VoiceNoteTask&) = delete;
     VoiceNoteTask& operator=(const VoiceNoteTask&) = delete;
 
+    // Stops the dictation, or leaves that to its start when the start has
+    // not returned yet. A task exists only with a dictation.
+    void stopListening() {
+        if (handOver->noteEnds()) studio.adapters.dictation->stop();
+    }
+
     Studio& studio;
     const std::shared_ptr<VoiceNoteStream> stream;
     const std::shared_ptr<DictationFeed> feed = std::make_shared<DictationFeed>();
+    const std::shared_ptr<StartHandOver> handOver = std::make_shared<StartHandOver>();
 };
 
 namespace {
@@ -146,17 +188,36 @@ std::shared_ptr<VoiceNoteStream> startVoiceNote(Studio& studio, std::optional<Pr
         }
         dictation->chooseLanguage(language);
     }
-    try {
-        dictation->start(sinkFor(studio.mainQueue, studio.voiceTask));
-    } catch (...) {
-        stream->end(std::current_exception());
-    }
+    // The start loads the recogniser's model, which takes long. It waits
+    // for the starts of earlier notes, which may still run after their note
+    // ended.
+    inBackground(
+        studio,
+        [dictation, lane = studio.dictationLane, handOver = studio.voiceTask->handOver,
+         sink = sinkFor(studio.mainQueue, studio.voiceTask)](std::stop_token closing) {
+            std::lock_guard oneCaller(*lane);
+            if (handOver->noteEnded() || closing.stop_requested()) {
+                // Over before the dictation started: its updates end as
+                // after a stop.
+                sink.finish(nullptr);
+                return;
+            }
+            dictation->start(sink);
+            if (handOver->startReturns()) dictation->stop();
+        },
+        [stream](Studio&, std::future<void> started) {
+            try {
+                started.get();
+            } catch (...) {
+                stream->end(std::current_exception());
+            }
+        });
     return stream;
 }
 
 std::optional<Annotation> finishVoiceNote(Studio& studio, ShotID shot, TimeRange range) {
     if (!studio.adapters.dictation || !studio.voiceTask) return std::nullopt;
-    studio.adapters.dictation->stop();
+    studio.voiceTask->stopListening();
     // The dictation delivered its last words before stop returned; they may
     // still wait for the main queue.
     const std::shared_ptr<VoiceNoteTask> task = std::exchange(studio.voiceTask, nullptr);
@@ -183,7 +244,7 @@ std::optional<Annotation> finishVoiceNote(Studio& studio, ShotID shot, TimeRange
 
 void cancelVoiceNote(Studio& studio) {
     if (!studio.voiceTask) return;
-    if (studio.adapters.dictation) studio.adapters.dictation->stop();
+    // Its end stops the dictation.
     studio.voiceTask.reset();
     studio.voiceText.clear();
     studio.voiceUpdate.reset();

@@ -50,11 +50,14 @@ private:
 bool isTakingVoiceNote(const Studio& studio);
 
 // Starts listening for a note, in the project's speech language when one is
-// given (else in the dictation's current one), and returns what it hears.
-// Throws DictationError unavailable without a dictation and alreadyRunning
-// while a note is being taken, before anything changes. A dictation that
-// cannot start ends the stream with its error; the note then stays taken
-// until it is finished or cancelled.
+// given (else in the dictation's current one), and returns what it hears at
+// once: the dictation starts off the main thread, as loading its model takes
+// long. Throws DictationError unavailable without a dictation and
+// alreadyRunning while a note is being taken, before anything changes. A
+// dictation that cannot start ends the stream with its error; the note then
+// stays taken until it is finished or cancelled. A note finished or
+// cancelled before its dictation has started keeps nothing heard: the
+// dictation is stopped as soon as its start returns, or never started.
 std::shared_ptr<VoiceNoteStream> startVoiceNote(Studio& studio, std::optional<ProjectID> project);
 
 // Stops listening and keeps the words heard, trimmed, as a note on the shot

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -244,6 +245,10 @@ public:
     std::string voiceText;
     std::optional<DictationUpdate> voiceUpdate;
     std::optional<std::chrono::steady_clock::time_point> voiceStarted;
+    // Held off the main thread by each note's dictation start, so that the
+    // dictation has one caller at a time, also while a note that has ended
+    // still starts.
+    const std::shared_ptr<std::mutex> dictationLane = std::make_shared<std::mutex>();
 
     // Slow input and output started by the service (inBackground below).
     // Freed before everything above, so a piece still running finds the

@@ -1,32 +1,61 @@
 #include "core/studio/warm_up.h"
 
+#include <chrono>
+#include <cstddef>
+#include <future>
 #include <memory>
+#include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/studio/command_runner.h"
 
 namespace tarnix {
 
-void warmUpModels(Studio& studio) {
-    struct Entry {
-        std::shared_ptr<const Embedder> embedder;
-        EmbedderTower tower;
-    };
-    std::vector<Entry> entries{{studio.adapters.embedder, EmbedderTower::text}};
-    if (studio.adapters.reranker) entries.push_back({studio.adapters.reranker, EmbedderTower::text});
-    entries.push_back({studio.adapters.embedder, EmbedderTower::image});
-    if (studio.adapters.reranker) entries.push_back({studio.adapters.reranker, EmbedderTower::image});
+namespace {
 
-    for (const Entry& entry : entries) {
-        try {
-            const std::string detail = entry.embedder->name() + " " + std::string(toText(entry.tower));
-            runCommand(studio, "load_model", detail, [&] { entry.embedder->warmUp(entry.tower); });
-        } catch (...) {
-            // The runner has logged and timed the failed load; the model's
-            // first real use reports the error to whoever needs it.
-        }
-    }
+struct Load {
+    std::shared_ptr<const Embedder> embedder;
+    EmbedderTower tower;
+};
+
+// Loads loads[next] off the main thread and, back on it, records the run and
+// goes on with the one after: a studio closed meanwhile ends the chain.
+void warmUpFrom(Studio& studio, std::vector<Load> loads, std::size_t next) {
+    if (next == loads.size()) return;
+    const Load load = loads[next];
+    // Taken here and closed back on the main thread, as runCommand times a
+    // body that waits for work elsewhere.
+    const auto start = std::chrono::steady_clock::now();
+    inBackground(
+        studio,
+        [load](std::stop_token closing) {
+            // Started right before the studio closed: not worth holding the
+            // close for a whole load.
+            if (!closing.stop_requested()) load.embedder->warmUp(load.tower);
+        },
+        [loads = std::move(loads), next, start](Studio& studio, std::future<void> outcome) mutable {
+            const Load& done = loads[next];
+            finishCommand(studio, start, "load_model", done.embedder->name() + " " + std::string(toText(done.tower)));
+            try {
+                outcome.get();
+            } catch (...) {
+                // Logged and timed above; the model's first real use reports
+                // the error to whoever needs it.
+            }
+            warmUpFrom(studio, std::move(loads), next + 1);
+        });
+}
+
+} // namespace
+
+void warmUpModels(Studio& studio) {
+    std::vector<Load> loads{{studio.adapters.embedder, EmbedderTower::text}};
+    if (studio.adapters.reranker) loads.push_back({studio.adapters.reranker, EmbedderTower::text});
+    loads.push_back({studio.adapters.embedder, EmbedderTower::image});
+    if (studio.adapters.reranker) loads.push_back({studio.adapters.reranker, EmbedderTower::image});
+    warmUpFrom(studio, std::move(loads), 0);
 }
 
 } // namespace tarnix

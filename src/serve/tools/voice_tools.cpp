@@ -21,8 +21,6 @@ nlohmann::json startVoiceNoteTool(const nlohmann::json& arguments, Studio& studi
     // The note's task owns the stream's calls and clears them when the note
     // ends, so holding the studio here is safe.
     stream->onChange = [&studio](VoiceNoteStream& changed) { drainVoiceNote(changed, studio); };
-    // A dictation that could not start has ended the stream already.
-    drainVoiceNote(*stream, studio);
     return ok();
 }
 
