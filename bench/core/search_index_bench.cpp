@@ -88,7 +88,9 @@ void ReloadAndFoldLargeIndex(benchmark::State& state) {
 
     clipFinished(studio, indexedClip(store, project, clipCount));
     start = std::chrono::steady_clock::now();
-    foldIndex(studio);
+    bool folded = false;
+    foldIndex(studio, [&] { folded = true; });
+    tarnix::testing::drainUntil(service.queue, [&] { return folded; });
     const double foldSeconds = seconds(start);
 
     start = std::chrono::steady_clock::now();

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <semaphore>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/search/index_loader.h"
 #include "core/search/index_refresh.h"
+#include "media/embed/text_embedder.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
@@ -102,8 +107,46 @@ TEST(IndexLoaderTest, LoadsAskedForDuringABuildJoinItOrFollowIt) {
     EXPECT_FALSE(r.loader.stale);
 }
 
+// A sentence model whose name, asked off the test's thread while the gate is
+// shut, is given only when the test lets the asker through. With a sentence
+// model on record a fold's reads ask for it between their store reads, so
+// the test holds them there while it changes the index.
+class GatedSentences final : public TextEmbedder {
+public:
+    std::int64_t dimension() const override { return 4; }
+    std::string name() const override {
+        if (shut && std::this_thread::get_id() != testThread_) {
+            arrived_.release();
+            // Bounded, so that a failing test still ends.
+            (void)passes_.try_acquire_for(std::chrono::seconds(20));
+        }
+        return "gated";
+    }
+    std::optional<std::vector<float>> embed(std::string_view) const override { return std::nullopt; }
+
+    // Whether reads are held at the gate, waiting up to 20 s for them.
+    bool holdsReads() { return arrived_.try_acquire_for(std::chrono::seconds(20)); }
+    // Whether reads have come to the gate by now.
+    bool heldReadsNow() { return arrived_.try_acquire(); }
+    void letReadsThrough() { passes_.release(); }
+
+    std::atomic<bool> shut = false;
+
+private:
+    const std::thread::id testThread_ = std::this_thread::get_id();
+    mutable std::counting_semaphore<> arrived_{0};
+    mutable std::counting_semaphore<> passes_{0};
+};
+
+StudioAdapters gatedAdapters(std::shared_ptr<GatedSentences> sentences) {
+    StudioAdapters adapters = testing::plainAdapters();
+    adapters.sentences = std::move(sentences);
+    return adapters;
+}
+
 struct IndexLoadingTest : ::testing::Test {
-    testing::StudioService service;
+    std::shared_ptr<GatedSentences> gate = std::make_shared<GatedSentences>();
+    testing::StudioService service{gatedAdapters(gate)};
     Studio& studio = service.studio;
     StudioStore& store = *service.store;
     ProjectID project = createProject(store, "Shoot", {}, true).id;
@@ -112,6 +155,42 @@ struct IndexLoadingTest : ::testing::Test {
     void SetUp() override {
         testing::quietLogs();
         studio.onIndexChanged = [this] { ++changes; };
+    }
+
+    // A fold run to its end.
+    void fold() {
+        bool ended = false;
+        foldIndex(studio, [&] { ended = true; });
+        ASSERT_TRUE(testing::drainUntil(service.queue, [&] { return ended; }));
+    }
+
+    // Lets the reads held at the gate go on and runs the studio's queue until
+    // reads are held there again (the fold's next attempt, or the next fold)
+    // or `until` holds.
+    template <class Until>
+    bool passGate(Until until) {
+        gate->letReadsThrough();
+        bool held = false;
+        return testing::drainUntil(service.queue, [&] {
+            held = held || gate->heldReadsNow();
+            return held || until();
+        });
+    }
+
+    // One clip in the loaded index, and the reads of folds held at the gate
+    // from now on.
+    void holdFoldReadsOfOneLoadedClip() {
+        indexedClip("/m/a.mov", 1);
+        loadIndex(studio, Projects{project});
+        // Only with a sentence model on record do the reads ask for its name.
+        recordVectorModel(store, VectorFamily::sentence, "gated", 4);
+        gate->shut = true;
+    }
+
+    // A flag change of the index, made as a command would make it.
+    void rejectInIndex(ShotID shot, bool rejected) {
+        studio.index.setRejected({{shot, rejected}});
+        dropSearchCaches(studio);
     }
 
     ClipID indexedClip(const std::string& path, int shots) {
@@ -152,7 +231,7 @@ TEST_F(IndexLoadingTest, ReloadAndFoldWriteTheirTimingRows) {
     EXPECT_EQ(changes, 1);
 
     clipFinished(studio, indexedClip("/m/b.mov", 3));
-    foldIndex(studio);
+    fold();
     EXPECT_EQ(studio.index.size(), 5u);
     EXPECT_TRUE(studio.pendingClips.empty());
     EXPECT_EQ(timings("fold_index"), std::vector<std::string>{"clips=1 shots=3"});
@@ -176,14 +255,14 @@ TEST_F(IndexLoadingTest, AReindexedClipNeverLeavesADeletedShotInTheIndex) {
     std::vector<ShotID> fresh;
     for (const Shot& shot : reindex(clip, 3)) fresh.push_back(shot.id);
     clipFinished(studio, clip);
-    foldIndex(studio);
+    fold();
     EXPECT_EQ(indexedShots(), fresh);
     EXPECT_FALSE(indexLoader(studio).stale);
 
     // Shots of a clip that is being indexed again are not searchable.
     setIndexState(store, clip, IndexState::pending, std::nullopt);
     clipFinished(studio, clip);
-    foldIndex(studio);
+    fold();
     EXPECT_TRUE(studio.index.empty());
 }
 
@@ -193,7 +272,7 @@ TEST_F(IndexLoadingTest, FoldsWaitForACurrentIndex) {
     const std::int64_t before = changes;
     markIndexStale(studio);
     clipFinished(studio, indexedClip("/m/b.mov", 1));
-    foldIndex(studio);
+    fold();
     // Dropped, but the windows hear of it; the next load rebuilds anyway.
     EXPECT_TRUE(studio.pendingClips.empty());
     EXPECT_EQ(studio.index.size(), 1u);
@@ -205,7 +284,7 @@ TEST_F(IndexLoadingTest, FoldsWaitForACurrentIndex) {
     const ClipID elsewhere = addClip(store, other, "/m/c.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     reindex(elsewhere, 2);
     clipFinished(studio, elsewhere);
-    foldIndex(studio);
+    fold();
     EXPECT_EQ(studio.index.size(), 2u);
     EXPECT_TRUE(timings("fold_index").empty());
 }
@@ -226,7 +305,7 @@ TEST_F(IndexLoadingTest, StoredFrameVectorsOfAnotherModelEmptyTheIndexAndAreLogg
 
     // Folds are skipped while the models differ.
     clipFinished(studio, indexedClip("/m/b.mov", 1));
-    foldIndex(studio);
+    fold();
     EXPECT_TRUE(studio.index.empty());
 }
 
@@ -243,10 +322,90 @@ TEST_F(IndexLoadingTest, AFoldThatCannotReadLeavesTheLoaderStale) {
     loadIndex(studio, Projects{project});
     store.connection()->run("DROP TABLE sound_event");
     clipFinished(studio, clip);
-    foldIndex(studio);
+    fold();
     EXPECT_TRUE(testing::loggedStartingWith("index fold failed: "));
     EXPECT_TRUE(testing::loggedStartingWith("index reload failed: "));
     EXPECT_TRUE(indexLoader(studio).stale);
+}
+
+TEST_F(IndexLoadingTest, AFoldReadsAgainWhenTheIndexChangesUnderItsReads) {
+    holdFoldReadsOfOneLoadedClip();
+    const ShotID shot = indexedShots().front();
+    bool ended = false;
+    const auto hasEnded = [&] { return ended; };
+
+    // A flag change under the first attempt's reads and a reload under the
+    // second's; the third reads undisturbed and folds.
+    clipFinished(studio, indexedClip("/m/b.mov", 2));
+    foldIndex(studio, [&] { ended = true; });
+    ASSERT_TRUE(gate->holdsReads()) << "the reads run off the studio's thread";
+    rejectInIndex(shot, true);
+    ASSERT_TRUE(passGate(hasEnded));
+    markIndexStale(studio);
+    loadIndex(studio, Projects{project});
+    ASSERT_TRUE(passGate(hasEnded));
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(timings("fold_index").empty());
+    ASSERT_TRUE(passGate(hasEnded));
+    ASSERT_TRUE(ended);
+    // The reload had read the clip already: the fold replaced its shots.
+    EXPECT_EQ(studio.index.size(), 3u);
+    EXPECT_EQ(timings("fold_index"), std::vector<std::string>{"clips=1 shots=2"});
+    EXPECT_EQ(studio.work.indexBuilds, 2);
+
+    // A change under each of three attempts hands the clip to a reload.
+    clipFinished(studio, indexedClip("/m/c.mov", 1));
+    ended = false;
+    foldIndex(studio, [&] { ended = true; });
+    ASSERT_TRUE(gate->holdsReads());
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        EXPECT_FALSE(ended) << attempt;
+        rejectInIndex(shot, attempt % 2 == 1);
+        ASSERT_TRUE(passGate(hasEnded));
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(studio.index.size(), 4u);
+    EXPECT_EQ(studio.work.indexBuilds, 3);
+    EXPECT_EQ(timings("fold_index").size(), 1u);
+    EXPECT_EQ(studio.work.folds, 1);
+}
+
+TEST_F(IndexLoadingTest, ClipsFinishingWhileAFoldReadsWaitForTheNextFold) {
+    holdFoldReadsOfOneLoadedClip();
+
+    clipFinished(studio, indexedClip("/m/b.mov", 2));
+    foldIndex(studio);
+    ASSERT_TRUE(gate->holdsReads());
+    const ClipID later = indexedClip("/m/c.mov", 1);
+    clipFinished(studio, later);
+    std::optional<std::size_t> sizeAfter;
+    foldIndex(studio, [&] { sizeAfter = studio.index.size(); });
+    EXPECT_EQ(studio.pendingClips, std::unordered_set<ClipID>{later}) << "folds never overlap";
+
+    // The first fold lands, and the next one follows at once.
+    ASSERT_TRUE(passGate([] { return false; }));
+    EXPECT_EQ(studio.index.size(), 3u);
+    EXPECT_FALSE(sizeAfter) << "what waits for the later clip waits for its fold";
+    ASSERT_TRUE(passGate([&] { return sizeAfter.has_value(); }));
+    EXPECT_EQ(sizeAfter, 4u);
+    EXPECT_EQ(timings("fold_index"), (std::vector<std::string>{"clips=1 shots=1", "clips=1 shots=2"}));
+}
+
+TEST_F(IndexLoadingTest, AFoldWhoseIndexWasEmptiedForAnotherFrameModelMeanwhileFoldsNothing) {
+    holdFoldReadsOfOneLoadedClip();
+
+    clipFinished(studio, indexedClip("/m/b.mov", 1));
+    bool ended = false;
+    foldIndex(studio, [&] { ended = true; });
+    ASSERT_TRUE(gate->holdsReads());
+    recordVectorModel(store, VectorFamily::frame, "siglip", 768);
+    markIndexStale(studio);
+    loadIndex(studio, Projects{project});
+    ASSERT_TRUE(studio.vectorMismatch);
+    ASSERT_TRUE(passGate([&] { return ended; }));
+    EXPECT_TRUE(ended) << "no attempt reads again";
+    EXPECT_TRUE(studio.index.empty());
+    EXPECT_TRUE(timings("fold_index").empty());
 }
 
 } // namespace

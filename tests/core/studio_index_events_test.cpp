@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "core/indexing/progress.h"
+#include "core/search/index_loader.h"
 #include "core/studio/index_events.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "store/shots.h"
 #include "studio_fixture.h"
 
 namespace tarnix {
@@ -89,6 +91,21 @@ TEST_F(IndexEventsTest, IdleFoldsWhatWaitsAndReloadsAStaleIndexOfLoadedProjects)
     EXPECT_FALSE(loader.stale);
     EXPECT_EQ(timed("reload_index"), 1);
     EXPECT_EQ(timed("refresh_rerank"), 0) << "no reranker, no rerank frames";
+}
+
+TEST_F(IndexEventsTest, PreparationAfterIdleWaitsForTheFoldOfWhatFinished) {
+    loadIndex(studio, std::vector<ProjectID>{project});
+    const Clip clip = clipOf("a.mov");
+    replaceShots(store, clip.id, {{{0, 2}, 1, std::vector<float>(768, 0.01f)}});
+    setIndexState(store, clip.id, IndexState::indexed, std::nullopt);
+    studio.pendingClips.insert(clip.id);
+    studio.indexedThisRun.insert(project);
+
+    handleIndexEvent(studio, IndexEvent{IndexEvent::Idle{}});
+    EXPECT_FALSE(studio.preparing.contains(project)) << "the fold still reads";
+    runUntil([&] { return studio.preparing.contains(project); });
+    EXPECT_EQ(studio.index.size(), 1u);
+    EXPECT_TRUE(studio.indexedThisRun.empty());
 }
 
 struct RerankEventsTest : IndexEventsTest {

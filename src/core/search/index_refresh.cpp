@@ -2,16 +2,22 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
+#include <future>
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <type_traits>
 #include <unordered_set>
 #include <utility>
 
+#include "core/indexing/stage_errors.h"
 #include "core/search/index_loader.h"
 #include "core/search/search_index.h"
 #include "core/studio/studio.h"
 #include "domain/moment_pack.h"
+#include "media/embed/text_embedder.h"
 #include "store/index_entries.h"
 #include "store/labels.h"
 #include "store/projects.h"
@@ -52,20 +58,21 @@ std::string failure(const std::exception_ptr& error) {
 }
 
 // What a build or fold reads beside the entries: the projects' tags and the
-// clips' rule labels are read whole, the rest for the given scope.
+// clips' rule labels are read whole, the rest for the given scope. Touches
+// nothing of the studio, so a fold runs it off the main thread.
 template <class Scope>
-void readAround(Studio& studio, IndexInputs& inputs, const Scope& scope) {
-    for (Project& project : projects(*studio.store)) inputs.projectTags[project.id] = std::move(project.tags);
+void readAround(StudioStore& store, const TextEmbedder* sentences, IndexInputs& inputs, const Scope& scope) {
+    for (Project& project : projects(store)) inputs.projectTags[project.id] = std::move(project.tags);
     if constexpr (std::is_same_v<Scope, std::vector<ProjectID>>) {
-        inputs.soundEvents = soundEvents(*studio.store, scope);
-        inputs.segments = transcriptsOfProjects(*studio.store, scope);
-        if (sentenceVectorsUsable(studio)) inputs.transcriptVectors = transcriptVectors(*studio.store, scope);
+        inputs.soundEvents = soundEvents(store, scope);
+        inputs.segments = transcriptsOfProjects(store, scope);
+        if (sentenceVectorsUsable(store, sentences)) inputs.transcriptVectors = transcriptVectors(store, scope);
     } else {
-        inputs.soundEvents = soundEventsOfClips(*studio.store, scope);
-        inputs.segments = transcriptsOfClips(*studio.store, scope);
-        if (sentenceVectorsUsable(studio)) inputs.transcriptVectors = transcriptVectorsOfClips(*studio.store, scope);
+        inputs.soundEvents = soundEventsOfClips(store, scope);
+        inputs.segments = transcriptsOfClips(store, scope);
+        if (sentenceVectorsUsable(store, sentences)) inputs.transcriptVectors = transcriptVectorsOfClips(store, scope);
     }
-    for (auto& [clip, labels] : allClipLabels(*studio.store)) {
+    for (auto& [clip, labels] : allClipLabels(store)) {
         auto& pairs = inputs.clipLabels[clip];
         for (ClipLabel& label : labels) pairs.emplace_back(std::move(label.attribute), std::move(label.value));
     }
@@ -79,6 +86,137 @@ void reloadInstead(Studio& studio) {
     IndexLoader& loader = indexLoader(studio);
     loader.markStale();
     loader.load();
+}
+
+// The index changed under the reads of this many attempts in a row: the
+// fold hands over to a reload.
+constexpr int foldAttempts = 3;
+
+// What the reads of one fold attempt need, taken on the main thread: they
+// run off it and touch nothing of the studio.
+struct FoldScope {
+    std::shared_ptr<StudioStore> store;
+    std::shared_ptr<const TextEmbedder> sentences;
+    std::vector<ClipID> taken;
+    std::unordered_set<ProjectID> loaded;
+    // The taken clips the index held entries of when the attempt began.
+    std::unordered_set<ClipID> indexed;
+};
+
+// The re-read entries of the touched clips and what goes around them.
+struct FoldReads {
+    IndexInputs update;
+    std::unordered_set<ClipID> touched;
+};
+
+FoldScope foldScope(Studio& studio, const std::unordered_set<ClipID>& taken) {
+    FoldScope scope{studio.store, studio.adapters.sentences, {taken.begin(), taken.end()}, {}, {}};
+    const std::vector<ProjectID>& loaded = indexLoader(studio).loaded;
+    scope.loaded.insert(loaded.begin(), loaded.end());
+    for (const AttributeValues& values : studio.index.allValues())
+        if (taken.contains(values.entry.clip.id)) scope.indexed.insert(values.entry.clip.id);
+    return scope;
+}
+
+// Off the main thread. The store answers entries of indexed clips only, so
+// a clip that is being indexed again leaves the index with this fold.
+FoldReads readFold(const FoldScope& scope, std::stop_token stop) {
+    FoldReads reads;
+    for (IndexEntry& entry : indexEntriesOfClips(*scope.store, scope.taken))
+        if (scope.loaded.contains(entry.clip.projectID)) reads.update.entries.push_back(std::move(entry));
+    reads.touched = scope.indexed;
+    for (const IndexEntry& entry : reads.update.entries) reads.touched.insert(entry.clip.id);
+    if (reads.touched.empty()) return reads;
+    throwIfStopped(stop);
+    readAround(*scope.store, scope.sentences.get(), reads.update,
+               std::vector<ClipID>(reads.touched.begin(), reads.touched.end()));
+    return reads;
+}
+
+// Reads that no change of the index overtook, folded in on the main thread.
+void applyFold(Studio& studio, FoldReads reads, Clock::time_point start) {
+    if (reads.touched.empty()) {
+        announce(studio);
+        return;
+    }
+    const std::size_t clips = reads.touched.size();
+    const std::size_t shots = reads.update.entries.size();
+    const bool folded = studio.index.fold(std::move(reads.update), reads.touched);
+    dropSearchCaches(studio);
+    if (!folded) {
+        reloadInstead(studio);
+        return;
+    }
+    announce(studio);
+    studio.work.folds += static_cast<std::int64_t>(clips);
+    try {
+        recordTiming(*studio.store, "fold_index", millisecondsSince(start),
+                     "clips=" + std::to_string(clips) + " shots=" + std::to_string(shots));
+    } catch (...) {
+        studio.log.error("index fold failed: " + failure(std::current_exception()));
+        indexLoader(studio).load();
+    }
+}
+
+void runAll(std::vector<std::function<void()>>& calls) {
+    for (std::function<void()>& call : calls) call();
+}
+
+void attemptFold(Studio& studio, std::unordered_set<ClipID> taken, Clock::time_point start, int attempt);
+
+void startFold(Studio& studio, std::vector<std::function<void()>> waiting) {
+    std::unordered_set<ClipID> taken = std::exchange(studio.pendingClips, {});
+    if (taken.empty()) {
+        runAll(waiting);
+        return;
+    }
+    studio.runningFold = std::move(waiting);
+    attemptFold(studio, std::move(taken), Clock::now(), 1);
+}
+
+void endFold(Studio& studio) {
+    std::vector<std::function<void()>> waiting = std::move(*studio.runningFold);
+    studio.runningFold.reset();
+    // Clips noted during the reads are folded now, unless nothing waits for
+    // them and their own wait for a fold is still pending.
+    if (waiting.empty() && studio.pendingFold) return;
+    startFold(studio, std::move(waiting));
+}
+
+void attemptFold(Studio& studio, std::unordered_set<ClipID> taken, Clock::time_point start, int attempt) {
+    const IndexLoader& loader = indexLoader(studio);
+    // Asked again before every attempt: a reload between two may have left
+    // the index empty for stored vectors of another model.
+    if (loader.stale || loader.loaded.empty() || studio.vectorMismatch) {
+        // The clips are dropped, as the next load reads them anyway.
+        announce(studio);
+        endFold(studio);
+        return;
+    }
+    const std::int64_t changes = studio.indexChanges;
+    FoldScope scope = foldScope(studio, taken);
+    inBackground(
+        studio, [scope = std::move(scope)](std::stop_token stop) { return readFold(scope, stop); },
+        [taken = std::move(taken), start, attempt, changes](Studio& studio, std::future<FoldReads> outcome) mutable {
+            std::optional<FoldReads> reads;
+            try {
+                reads = outcome.get();
+            } catch (...) {
+                studio.log.error("index fold failed: " + failure(std::current_exception()));
+                reloadInstead(studio);
+                endFold(studio);
+                return;
+            }
+            if (studio.indexChanges == changes) {
+                applyFold(studio, std::move(*reads), start);
+            } else if (attempt < foldAttempts) {
+                attemptFold(studio, std::move(taken), start, attempt + 1);
+                return;
+            } else {
+                reloadInstead(studio);
+            }
+            endFold(studio);
+        });
 }
 
 } // namespace
@@ -97,10 +235,9 @@ bool checkFrameVectorModel(Studio& studio) {
     return true;
 }
 
-bool sentenceVectorsUsable(Studio& studio) {
-    const auto& sentences = studio.adapters.sentences;
+bool sentenceVectorsUsable(StudioStore& store, const TextEmbedder* sentences) {
     if (!sentences) return false;
-    const std::optional<VectorModel> stored = vectorModel(*studio.store, VectorFamily::sentence);
+    const std::optional<VectorModel> stored = vectorModel(store, VectorFamily::sentence);
     return !stored || *stored == VectorModel{sentences->name(), sentences->dimension()};
 }
 
@@ -126,7 +263,7 @@ bool reloadIndex(Studio& studio, const std::vector<ProjectID>& projects) {
             return true;
         }
         inputs.entries = indexEntries(*studio.store, projects);
-        readAround(studio, inputs, projects);
+        readAround(*studio.store, studio.adapters.sentences.get(), inputs, projects);
         inputs.chapterDefinitions = chapterDefinitions(studio, projects);
     } catch (...) {
         studio.log.error("index reload failed: " + failure(std::current_exception()));
@@ -146,52 +283,14 @@ bool reloadIndex(Studio& studio, const std::vector<ProjectID>& projects) {
 
 void clipFinished(Studio& studio, ClipID clip) { studio.pendingClips.insert(clip); }
 
-void foldIndex(Studio& studio) {
-    std::unordered_set<ClipID> taken = std::exchange(studio.pendingClips, {});
-    if (taken.empty()) return;
-    IndexLoader& loader = indexLoader(studio);
-    if (loader.stale || loader.loaded.empty() || studio.vectorMismatch) {
-        announce(studio);
+void foldIndex(Studio& studio, std::function<void()> then) {
+    if (studio.runningFold) {
+        if (then) studio.runningFold->push_back(std::move(then));
         return;
     }
-    const Clock::time_point start = Clock::now();
-    // The reads and the fold run in one go on the main thread, so nothing
-    // can change the index between them.
-    IndexInputs update;
-    std::unordered_set<ClipID> touched;
-    try {
-        const std::unordered_set<ProjectID> loaded(loader.loaded.begin(), loader.loaded.end());
-        for (IndexEntry& entry : indexEntriesOfClips(*studio.store, std::vector<ClipID>(taken.begin(), taken.end())))
-            if (loaded.contains(entry.clip.projectID)) update.entries.push_back(std::move(entry));
-        for (const IndexEntry& entry : update.entries) touched.insert(entry.clip.id);
-        for (const AttributeValues& values : studio.index.allValues())
-            if (taken.contains(values.entry.clip.id)) touched.insert(values.entry.clip.id);
-        if (touched.empty()) {
-            announce(studio);
-            return;
-        }
-        readAround(studio, update, std::vector<ClipID>(touched.begin(), touched.end()));
-    } catch (...) {
-        studio.log.error("index fold failed: " + failure(std::current_exception()));
-        reloadInstead(studio);
-        return;
-    }
-    const std::size_t shots = update.entries.size();
-    const bool folded = studio.index.fold(std::move(update), touched);
-    dropSearchCaches(studio);
-    if (!folded) {
-        reloadInstead(studio);
-        return;
-    }
-    announce(studio);
-    studio.work.folds += static_cast<std::int64_t>(touched.size());
-    try {
-        recordTiming(*studio.store, "fold_index", millisecondsSince(start),
-                     "clips=" + std::to_string(touched.size()) + " shots=" + std::to_string(shots));
-    } catch (...) {
-        studio.log.error("index fold failed: " + failure(std::current_exception()));
-        loader.load();
-    }
+    std::vector<std::function<void()>> waiting;
+    if (then) waiting.push_back(std::move(then));
+    startFold(studio, std::move(waiting));
 }
 
 } // namespace tarnix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -9,6 +10,8 @@
 namespace tarnix {
 
 class Studio;
+class StudioStore;
+class TextEmbedder;
 
 // The two ways the studio's search index follows the store: a reload builds
 // it anew for a list of projects (the loader's build), a fold merges the
@@ -24,12 +27,19 @@ bool reloadIndex(Studio& studio, const std::vector<ProjectID>& projects);
 // Notes a clip the indexer finished, for the next fold.
 void clipFinished(Studio& studio, ClipID clip);
 
-// Folds the clips in pendingClips into the index. When the index cannot
-// take them as they are (a re-indexed clip whose shots changed, reads that
-// kept racing with changes of the index, a failed read) the index is marked
-// stale and reloaded, so no shot the store no longer holds stays in it.
-// Never throws.
-void foldIndex(Studio& studio);
+// Folds the clips in pendingClips into the index. Their store reads run off
+// the main thread; the fold into the index, the announcement, the timing
+// row and any fallback come back to it. Folds never overlap: clips noted
+// while one reads wait for the next, which follows at once unless a wait
+// for one is pending (pendingFold). A change of the index during the reads
+// (a flag update, a reload) makes the fold read again, three times in all;
+// when it keeps changing, when the index cannot take the clips as they are
+// (a re-indexed clip whose shots changed) or when a read fails, the index
+// is marked stale and reloaded, so no shot the store no longer holds stays
+// in it. `then` runs on the main thread once the clips noted before the
+// call are folded or handed over (at once when none are noted), unless the
+// studio has gone by then. Never throws.
+void foldIndex(Studio& studio, std::function<void()> then = {});
 
 // Whether the stored frame vectors were made by the running embedder (or
 // none are recorded). Sets or clears vectorMismatch, logging a mismatch
@@ -37,8 +47,9 @@ void foldIndex(Studio& studio);
 bool checkFrameVectorModel(Studio& studio);
 
 // Whether stored transcript vectors may be used: a sentence embedder is
-// loaded and wrote them (or none are recorded). Throws the store's error.
-bool sentenceVectorsUsable(Studio& studio);
+// loaded and wrote them (or none are recorded). Safe off the main thread.
+// Throws the store's error.
+bool sentenceVectorsUsable(StudioStore& store, const TextEmbedder* sentences);
 
 // The chapter definitions of each project's moment pack, as its active
 // label packs resolve it. Throws the store's error.

@@ -50,11 +50,15 @@ void idlePass(Studio& studio) {
             }
         }
     }
-    foldIndex(studio);
-    IndexLoader& loader = indexLoader(studio);
-    // Before any search has loaded projects there is nothing to bring up to
-    // date: the first search loads its own.
-    if (loader.stale && !loader.loaded.empty()) loader.load();
+    // What finished before the indexer fell idle is folded in first, so that
+    // preparation reads it.
+    foldIndex(studio, [&studio, indexed = std::exchange(studio.indexedThisRun, {})] {
+        IndexLoader& loader = indexLoader(studio);
+        // Before any search has loaded projects there is nothing to bring up
+        // to date: the first search loads its own.
+        if (loader.stale && !loader.loaded.empty()) loader.load();
+        startPrep(studio, indexed);
+    });
 }
 
 } // namespace
@@ -101,8 +105,6 @@ void handleIndexEvent(Studio& studio, const IndexEvent& event) {
         backfillMovement(studio);
     } else if (std::holds_alternative<IndexEvent::Idle>(event.value)) {
         idlePass(studio);
-        // After the fold, so that preparation reads the finished clips.
-        startPrep(studio, std::exchange(studio.indexedThisRun, {}));
     }
 }
 

@@ -15,9 +15,9 @@ bool followsIndexEvent(const IndexEvent& event);
 // fold for all of them; a clip whose pictures were indexed is queued for
 // its camera movement, and the movement backfill runs whenever the proxy
 // pump falls idle. When the indexer falls idle, rerank frames are brought
-// up to date, what is waiting is folded in and an index gone stale is
-// reloaded, and the projects of the clips indexed since the last idle go
-// to preparation. Never throws.
+// up to date and what is waiting is folded in; once it is, an index gone
+// stale is reloaded and the projects of the clips indexed since the last
+// idle go to preparation. Never throws.
 void handleIndexEvent(Studio& studio, const IndexEvent& event);
 
 // Notes the clip for the next fold into the search index and makes sure

@@ -134,6 +134,9 @@ public:
     std::optional<std::jthread> bytesBackfill;
     // The wait before the next fold of finished clips into the search index.
     std::optional<std::jthread> pendingFold;
+    // Set while a fold reads the store off the main thread, holding what
+    // waits for it to end (core/search/index_refresh.h); folds never overlap.
+    std::optional<std::vector<std::function<void()>>> runningFold;
 
     UndoManager undoManager;
     // Select outcomes written since the last undo step was registered; the
