@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include <thread>
 
 #include "app/launch_fixture.h"
+#include "app/tick_meter.h"
 #include "serve/serve_fixture.h"
 #include "store/connection.h"
 
@@ -108,23 +108,13 @@ void GuiStallDuringTheWholeRoad(benchmark::State& state) {
         }
         const Assistant assistant(launch.database());
 
-        QTimer timer;
-        timer.setInterval(16);
-        Clock::time_point last = Clock::now();
-        Clock::duration longest{};
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            const Clock::time_point now = Clock::now();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        timer.start();
+        const testing::TickMeter ticks;
         const Clock::time_point start = Clock::now();
         launch.serving([&] { theWholeRoad(assistant, launch.home / "footage"); });
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        timer.stop();
         state.SetIterationTime(seconds);
 
-        state.counters["gui_longest_tick_gap_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+        state.counters["gui_longest_tick_gap_ms"] = std::chrono::duration<double, std::milli>(ticks.longest()).count();
         std::map<std::string, double> longestRun;
         Connection studio(launch.database().string());
         studio.rows("SELECT action, max(ms) FROM timing GROUP BY action", {}, [&](const Statement& row) {

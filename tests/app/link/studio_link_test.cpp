@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "app/studio_on_thread.h"
+#include "app/tick_meter.h"
 #include "core/search/query_vector_commands.h"
 
 namespace tarnix {
@@ -37,24 +37,6 @@ private:
     mutable std::atomic<bool> slept_ = false;
 };
 
-// The longest wait between two ticks of a 16 ms timer on the GUI thread
-// while `running` holds.
-template <class Running>
-Clock::duration longestTickGap(Running running) {
-    QTimer timer;
-    timer.setInterval(16);
-    Clock::time_point last = Clock::now();
-    Clock::duration longest{};
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const Clock::time_point now = Clock::now();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    timer.start();
-    EXPECT_TRUE(testing::processEventsUntil([&] { return !running(); }));
-    return longest;
-}
-
 TEST(StudioLink, ACommandOfTwoSecondsRunsOnTheStudioThreadWhileTheWindowsTick) {
     StudioAdapters adapters = testing::plainAdapters();
     adapters.embedder = std::make_shared<SlowTextEmbedder>();
@@ -74,13 +56,14 @@ TEST(StudioLink, ACommandOfTwoSecondsRunsOnTheStudioThreadWhileTheWindowsTick) {
             vector = std::move(answer);
             answeredOn = std::this_thread::get_id();
         });
-    const Clock::duration gap = longestTickGap([&] { return !vector; });
+    const testing::TickMeter ticks;
+    ASSERT_TRUE(testing::processEventsUntil([&] { return vector.has_value(); }));
     EXPECT_GE(Clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(vector, (std::vector<float>{1, 0}));
     EXPECT_NE(ranOn, std::this_thread::get_id());
     EXPECT_EQ(answeredOn, std::this_thread::get_id());
     // A tick is due every 16 ms; none may come more than 50 ms late.
-    EXPECT_LT(gap, std::chrono::milliseconds(16 + 50));
+    EXPECT_LT(ticks.longest(), std::chrono::milliseconds(16 + 50));
 }
 
 TEST(StudioLink, AWindowClosedWhileItsCommandRunsHearsNothing) {
