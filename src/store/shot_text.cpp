@@ -17,6 +17,29 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
+// The terms of [from, to) joined by AND in halves, in their order. A chain
+// "a AND b AND c ..." costs FTS5 the square of its length (each AND node
+// copies the children of the one before it) and past a thousand terms
+// overflows SQLite's expression depth; halves keep both to n log n.
+void appendAllOf(const std::vector<std::string>& terms, std::size_t from, std::size_t to, std::string& out) {
+    if (to - from == 1) {
+        out += terms[from];
+        return;
+    }
+    const std::size_t middle = from + (to - from) / 2;
+    out += '(';
+    appendAllOf(terms, from, middle, out);
+    out += " AND ";
+    appendAllOf(terms, middle, to, out);
+    out += ')';
+}
+
+std::string allOf(const std::vector<std::string>& terms) {
+    std::string out;
+    if (!terms.empty()) appendAllOf(terms, 0, terms.size(), out);
+    return out;
+}
+
 // One shot's attribute writes with their statements prepared once for a
 // whole batch of shots.
 class AttributeWriter {
@@ -137,23 +160,13 @@ std::unordered_set<ShotID> shotTextMatches(StudioStore& store, std::string_view 
 }
 
 std::string matchExpression(std::string_view text) {
-    std::string expression;
-    for (const std::string& word : searchWords(text)) {
-        if (!expression.empty()) expression += " AND ";
-        expression += '"';
-        expression += replaceAll(word, "\"", "");
-        expression += '"';
-    }
-    return expression;
+    std::vector<std::string> phrases;
+    for (const std::string& word : searchWords(text)) phrases.push_back('"' + replaceAll(word, "\"", "") + '"');
+    return allOf(phrases);
 }
 
 std::string likeClauses(std::string_view column, std::size_t count) {
-    std::string clauses;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) clauses += " AND ";
-        clauses += std::string(column) + " LIKE ? ESCAPE '\\'";
-    }
-    return clauses;
+    return allOf(std::vector<std::string>(count, std::string(column) + " LIKE ? ESCAPE '\\'"));
 }
 
 std::string likeEscaped(std::string_view text) {

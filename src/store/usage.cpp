@@ -54,6 +54,19 @@ std::vector<TimedAction> recentActions(StudioStore& store, Date moment, std::int
     return actions;
 }
 
+std::int64_t lastTimingID(StudioStore& store) { return scalarCount(store, "SELECT COALESCE(MAX(id), 0) FROM timing"); }
+
+std::vector<std::pair<std::int64_t, TimedAction>> timingsAfter(StudioStore& store, std::int64_t after,
+                                                               const std::vector<std::string>& actions) {
+    StudioStore::Guard conn = store.connection();
+    return conn->rows("SELECT id, action, ms, at FROM timing\n"
+                      "WHERE id > ? AND action IN (SELECT value FROM json_each(?))\n"
+                      "ORDER BY id",
+                      {after, jsonList(actions)}, [](const Statement& row) {
+                          return std::pair{row.int64(0), TimedAction{row.text(1), row.real(2), Date{row.real(3)}}};
+                      });
+}
+
 Footage footage(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
     Footage totals;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "domain/base/date.h"
@@ -38,6 +39,12 @@ std::vector<RecentTiming> recentTimings(StudioStore& store, std::string_view act
 std::vector<UsageEvent> usageEvents(StudioStore& store, const std::vector<std::string>& actions,
                                     std::optional<Date> since);
 std::vector<TimedAction> recentActions(StudioStore& store, Date moment, std::int64_t limit);
+// The id of the last timing row; 0 when there is none.
+std::int64_t lastTimingID(StudioStore& store);
+// The runs of the actions timed after the row `after`, oldest row first,
+// each with its row id; reads only the rows after that one.
+std::vector<std::pair<std::int64_t, TimedAction>> timingsAfter(StudioStore& store, std::int64_t after,
+                                                               const std::vector<std::string>& actions);
 Footage footage(StudioStore& store);
 std::int64_t rowCount(StudioStore& store, std::string_view table);
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/studio/command_runner.h"
+#include "domain/base/text.h"
 #include "store/usage.h"
 #include "studio_fixture.h"
 
@@ -77,6 +78,30 @@ TEST_F(CommandRunnerTest, ARowStillLandsWhenTheServiceIsGone) {
     studio.reset();
     queue->drain();
     EXPECT_EQ(recentTimings(*service.store, "search", 10).size(), 1u);
+}
+
+TEST_F(CommandRunnerTest, TheRowAndTheLineKeepABoundedExcerptOfTheDetail) {
+    // Three-byte characters, so that the bound falls inside one.
+    std::string query;
+    while (query.size() < 100'000) query += "\u6D77\u8FB9 ";
+    runCommand(service.studio, "search", query, [] {});
+    const std::string whole(commandDetailBytes, 'a');
+    runCommand(service.studio, "search", whole, [] {});
+    service.queue.drain();
+
+    const std::vector<RecentTiming> rows = recentTimings(*service.store, "search", 10);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].detail, whole) << "a detail within the bound is kept whole";
+    const std::string excerpt = rows[1].detail.value_or("");
+    EXPECT_LE(excerpt.size(), commandDetailBytes);
+    EXPECT_GT(excerpt.size(), commandDetailBytes - 8);
+    EXPECT_EQ(validUTF8(excerpt), excerpt) << "no character is cut in half";
+    EXPECT_TRUE(excerpt.ends_with("\u2026"));
+    EXPECT_TRUE(query.starts_with(excerpt.substr(0, excerpt.size() - 3)));
+
+    const std::vector<std::string> lines = loggedIn("commands");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[lines.size() - 2].ends_with(" " + excerpt)) << "the log line carries the same excerpt";
 }
 
 } // namespace

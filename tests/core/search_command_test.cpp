@@ -8,6 +8,7 @@
 
 #include "core/search/search_command.h"
 #include "core/search/search_pipeline.h"
+#include "core/studio/user_message.h"
 #include "search_studio.h"
 #include "store/annotations.h"
 #include "store/transcripts.h"
@@ -68,6 +69,46 @@ TEST_F(SearchCommandTest, ASpokenWordRanksTheShotWhereItIsSaidFirst) {
     EXPECT_EQ(first.why, (std::vector<std::string>{"said: well hello there"}));
     EXPECT_NEAR(first.hitTime, 1.1, 1e-9); // 0.3 s before the word
     EXPECT_TRUE(first.evidence);
+}
+
+TEST_F(SearchCommandTest, AQueryPastTheBoundsIsRefusedUntimedAndOneWithinThemAnswers) {
+    const std::vector<ShotID> spoken = addClip("a.mov", {along(0), along(1)});
+    const ClipID clip = tarnix::clipsIn(store, project).back().id;
+    replaceTranscript(store, clip, {{clip, {0.2, 0.9}, "sunset harbour", {}}}, {});
+    const auto repeated = [](std::string_view word, std::size_t count) {
+        std::string query;
+        for (std::size_t i = 0; i < count; ++i) (query += word) += ' ';
+        return query;
+    };
+    struct Case {
+        std::string query;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {repeated("sunset harbour", searchQueryMaxWords / 2), false},
+        {repeated("sunset", searchQueryMaxWords + 1), true},
+        // One "word" of 16 KB and more: its pieces would each be a full-text word.
+        {std::string(searchQueryMaxBytes / 2, 'a') + "," + std::string(searchQueryMaxBytes / 2, 'b'), true},
+        {repeated(std::string(60, 'x'), 300), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.size());
+        if (c.refused) {
+            try {
+                search(studio, c.query, scope, {}, 60, 0, ResultUnit::moments);
+                ADD_FAILURE() << "answered";
+            } catch (const QueryTooLong&) {
+                EXPECT_EQ(userMessage(std::current_exception()),
+                          "That search is too long: use at most 500 words and 16 KB of text.");
+            }
+        } else {
+            const SearchResponse response = search(studio, c.query, scope, {}, 60, 0, ResultUnit::moments);
+            ASSERT_FALSE(response.results.empty());
+            EXPECT_EQ(response.results.front().shot.id, spoken[0]);
+        }
+    }
+    service.queue.drain();
+    EXPECT_EQ(recentTimings(store, "search", 10).size(), 1u) << "a refused query is neither run nor timed";
 }
 
 TEST_F(SearchCommandTest, ClipsAreFoldedFromEnoughShots) {

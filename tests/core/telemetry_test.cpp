@@ -287,6 +287,60 @@ TEST_F(TelemetryTest, TheNoticeFiresOnceAfterTheFirstFind) {
     EXPECT_FALSE(telemetryNoticeDue(studio)) << "never again once answered";
 }
 
+TEST_F(TelemetryTest, ASearchOnAThirdDayRaisesTheNotice) {
+    int fired = 0;
+    studio.onTelemetryNoticeDue = [&] { ++fired; };
+    const double day = 24 * 3600;
+    const double now = Date::now().secondsSince1970;
+    const auto timed = [&](std::string_view action, double at) {
+        StudioStore::Guard conn = studio.store->connection();
+        conn->run("INSERT INTO timing (action, ms, detail, at) VALUES (?, 5, 'harbour', ?)", {action, at});
+    };
+    // Searches on two earlier days: not due yet.
+    timed("search", now - 3 * day);
+    timed("search", now - 2 * day);
+    timed("search", now - 2 * day + 60);
+    launch();
+    EXPECT_EQ(fired, 0);
+
+    runCommand(studio, "search", std::string("beach"), [] {});
+    settle();
+    EXPECT_EQ(fired, 1) << "a search on a third day is checked in full";
+}
+
+TEST_F(TelemetryTest, TheNoticeCheckAfterASearchLeavesEarlierRowsUnread) {
+    int fired = 0;
+    studio.onTelemetryNoticeDue = [&] { ++fired; };
+    const double day = 24 * 3600;
+    const double now = Date::now().secondsSince1970;
+    std::int64_t earlier = 0;
+    {
+        StudioStore::Guard conn = studio.store->connection();
+        conn->run("INSERT INTO timing (action, ms, detail, at) VALUES ('search', 5, 'harbour', ?)", {now - day});
+        earlier = conn->lastInsertRowId();
+        conn->run("INSERT INTO timing (action, ms, detail, at) VALUES ('search', 5, 'boats', ?)", {now - day + 60});
+    }
+    launch();
+    runCommand(studio, "search", std::string("beach"), [] {});
+    settle();
+    EXPECT_EQ(fired, 0) << "searches on two days";
+
+    // Rewritten behind the checks' backs, one earlier row would now make a
+    // third day: only a check that reads every row again could see it.
+    {
+        StudioStore::Guard conn = studio.store->connection();
+        conn->run("UPDATE timing SET at = ? WHERE id = ?", {now - 5 * day, earlier});
+    }
+    for (int i = 0; i < 3; ++i) runCommand(studio, "search", "beach " + std::to_string(i), [] {});
+    runCommand(studio, "export_stack", std::nullopt, [] {});
+    settle();
+    EXPECT_EQ(fired, 0) << "searches on a day already counted, and a run that is no search, read nothing earlier";
+
+    runCommand(studio, "add_range", std::nullopt, [] {});
+    settle();
+    EXPECT_EQ(fired, 1) << "an add may be a find, so it is checked in full";
+}
+
 TEST(UsageDayStart, ReadsThreeNumbersOnly) {
     const UserCalendar utc{"en_US", "UTC"};
     EXPECT_EQ(dayStart("2025-03-10", utc), Date{1741564800});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "store/annotations.h"
 #include "store/internal/shot_text.h"
 #include "store/shot_text.h"
 #include "store/shots.h"
@@ -11,9 +12,12 @@ namespace {
 using testing::StudioFixture;
 
 TEST(SearchWords, MatchExpressionAndLikeForms) {
-    EXPECT_EQ(matchExpression("red CAR"), "\"red\" AND \"car\"");
+    EXPECT_EQ(matchExpression("red CAR"), "(\"red\" AND \"car\")");
     EXPECT_EQ(matchExpression("a"), "");
-    EXPECT_EQ(likeClauses("text", 2), "text LIKE ? ESCAPE '\\' AND text LIKE ? ESCAPE '\\'");
+    EXPECT_EQ(matchExpression("sea"), "\"sea\"");
+    // Joined in halves, in the order given, so that the binds keep theirs.
+    EXPECT_EQ(matchExpression("one two three"), "(\"one\" AND (\"two\" AND \"three\"))");
+    EXPECT_EQ(likeClauses("text", 2), "(text LIKE ? ESCAPE '\\' AND text LIKE ? ESCAPE '\\')");
     EXPECT_EQ(likePattern("a%b_c\\"), "%a\\%b\\_c\\\\%");
 }
 
@@ -64,6 +68,24 @@ TEST_F(ShotTextTest, ApostropheWordsAndStopWordQueries) {
     EXPECT_EQ(found("don't"), (std::set<std::int64_t>{shots[0].id.raw}));
     EXPECT_EQ(found("the and of"), (std::set<std::int64_t>{shots[0].id.raw}));
     EXPECT_TRUE(searchShotText(*studio.store, "I").empty());
+}
+
+TEST_F(ShotTextTest, AQueryOfThousandsOfWordsAnswersOverTextAndNotes) {
+    const ClipID clip = clipWithShots("/m/a.mov", 2);
+    const std::vector<Shot> shots = tarnix::shots(*studio.store, clip);
+    writeShotAttributes(*studio.store, shots[1].id, {}, {{"text", "sunset over the harbour"}});
+    insertAnnotation(*studio.store, shots[0].id, {0, 1}, "\u6D77\u8FB9\u7684\u65E5\u843D");
+    // Full-text words, and CJK words, which are matched by LIKE clauses.
+    std::string words, cjk;
+    for (int i = 0; i < 1500; ++i) {
+        words += i % 2 ? "sunset harbour " : "harbour sunset ";
+        cjk += i % 2 ? "\u6D77\u8FB9 " : "\u65E5\u843D ";
+    }
+    EXPECT_EQ(found(words), (std::set<std::int64_t>{shots[1].id.raw}));
+    EXPECT_EQ(searchShotText(*studio.store, words).size(), 1u);
+    const auto notes = searchAnnotations(*studio.store, cjk);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(notes.contains(shots[0].id));
 }
 
 TEST_F(ShotTextTest, BatchFailureWritesNothing) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -48,6 +50,15 @@ struct TelemetryState {
     std::optional<TelemetryHost> host;
     std::optional<Date> launch;
     bool noticeFired = false;
+    // What the last full notice check read: the last timing row then, and
+    // the days on which it counted searches. While the notice is not due, a
+    // later search on one of those days cannot make it due (a search adds no
+    // find and no day), so the check after it reads only the rows since.
+    struct NoticeSeen {
+        std::int64_t lastTiming = 0;
+        std::set<std::string> searchDays;
+    };
+    std::optional<NoticeSeen> noticeSeen;
     // From the start of an events send to its end, its posts included.
     bool eventsInFlight = false;
     bool loopRunning = false;

@@ -170,17 +170,45 @@ void setTelemetry(Studio& studio, bool usage, bool crashes) {
 bool telemetryNoticeDue(Studio& studio) {
     try {
         if (telemetry(*studio.store).shown) return false;
+        const std::int64_t lastTiming = lastTimingID(*studio.store);
         auto events = usageEvents(*studio.store, countedActions(), std::nullopt);
-        return Usage::noticeDue(Usage::days(std::move(events), {}, UserCalendar::current()));
+        const std::vector<UsageDay> days = Usage::days(std::move(events), {}, UserCalendar::current());
+        TelemetryState::NoticeSeen seen{lastTiming, {}};
+        for (const UsageDay& day : days)
+            if (day.searches > 0) seen.searchDays.insert(day.day);
+        studio.telemetry.noticeSeen = std::move(seen);
+        return Usage::noticeDue(days);
     } catch (...) {
         return false;
     }
 }
 
+namespace {
+
+// Whether the runs timed since the last full check could make the notice
+// due: an add (which may be a find), or a search on a day without counted
+// searches. Only the rows since that check are read.
+bool noticeMayHaveBecomeDue(Studio& studio) {
+    auto& seen = studio.telemetry.noticeSeen;
+    if (!seen) return true;
+    try {
+        const UserCalendar calendar = UserCalendar::current();
+        for (const auto& [id, run] : timingsAfter(*studio.store, seen->lastTiming, {"search", "add_range"})) {
+            if (run.action != "search" || !seen->searchDays.contains(Usage::day(run.at, calendar))) return true;
+            seen->lastTiming = id;
+        }
+        return false;
+    } catch (...) {
+        return true;
+    }
+}
+
+} // namespace
+
 void checkTelemetryNotice(Studio& studio) {
     if (!studio.telemetry.host || studio.telemetry.noticeFired) return;
     studio.mainQueue.post(whileAlive(studio, [](Studio& alive) {
-        if (!telemetryNoticeDue(alive) || alive.telemetry.noticeFired) return;
+        if (alive.telemetry.noticeFired || !noticeMayHaveBecomeDue(alive) || !telemetryNoticeDue(alive)) return;
         alive.telemetry.noticeFired = true;
         if (alive.onTelemetryNoticeDue) alive.onTelemetryNoticeDue();
     }));

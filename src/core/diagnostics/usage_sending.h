@@ -47,8 +47,14 @@ UsageReport nextUsageReport(Studio& studio);
 // the first answer, and sends at once.
 void setTelemetry(Studio& studio, bool usage, bool crashes);
 
+// Folds every counted run into days and asks whether the notice is due;
+// false once answered or when the store fails. Remembers the last row read
+// and the days with searches for the next check.
 bool telemetryNoticeDue(Studio& studio);
 // Calls onTelemetryNoticeDue, at most once per run, when the notice is due.
+// After the first check it folds every run again only when a run timed
+// since could make the notice due, so that what a search costs does not grow
+// with the runs recorded.
 void checkTelemetryNotice(Studio& studio);
 
 // The first moment of a "yyyy-mm-dd" key in the calendar; nothing unless

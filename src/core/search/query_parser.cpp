@@ -122,9 +122,11 @@ TokenRole QueryParser::classify(std::string_view token) {
     return {TokenRole::Text{}};
 }
 
-ParsedQuery QueryParser::parse(std::string_view query) {
+ParsedQuery QueryParser::parse(std::string_view query) { return parse(tokenize(query)); }
+
+ParsedQuery QueryParser::parse(const std::vector<QueryToken>& tokens) {
     ParsedQuery parsed;
-    for (const QueryToken& token : tokenize(query)) {
+    for (const QueryToken& token : tokens) {
         const auto& role = token.role.value;
         if (std::holds_alternative<TokenRole::Text>(role)) {
             if (!parsed.text.empty()) parsed.text += ' ';

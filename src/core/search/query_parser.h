@@ -66,6 +66,8 @@ struct QueryParser {
     // The role of one token's text, its quotes already removed.
     static TokenRole classify(std::string_view token);
     static ParsedQuery parse(std::string_view query);
+    // The query of tokens already cut from it.
+    static ParsedQuery parse(const std::vector<QueryToken>& tokens);
     // The filter token that parses back to the predicate.
     static std::string predicateText(const FilterPredicate& predicate);
 };

@@ -16,7 +16,10 @@ SearchResponse search(Studio& studio, std::string_view query, const SearchScope&
                       ResultUnit unit, const RankingOptions& options, const std::vector<ShotID>& positives,
                       const std::vector<ShotID>& negatives, std::string_view commandName,
                       const std::optional<std::vector<ProjectID>>& projects) {
-    ParsedQuery parsed = QueryParser::parse(query);
+    if (query.size() > searchQueryMaxBytes) throw QueryTooLong();
+    const std::vector<QueryToken> tokens = QueryParser::tokenize(query);
+    if (tokens.size() > searchQueryMaxWords) throw QueryTooLong();
+    ParsedQuery parsed = QueryParser::parse(tokens);
     parsed.predicates.insert(parsed.predicates.end(), filters.begin(), filters.end());
     return runCommand(studio, commandName, std::string(trimmedSpacesAndTabs(query)), [&] {
         return runSearch(studio, projects, scope, parsed, options, SearchFeedback{positives, negatives}, limit, offset,

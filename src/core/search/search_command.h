@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "core/search/ranking_options.h"
 #include "core/studio/studio.h"
+#include "domain/base/error.h"
 #include "domain/base/id.h"
 #include "domain/search/filter_predicate.h"
 #include "domain/search/result_unit.h"
@@ -15,13 +17,26 @@
 
 namespace tarnix {
 
+// The longest query a search takes, in bytes and in words (blank-separated
+// tokens): what a query costs grows with its words, in the full-text query
+// and in the model's work.
+inline constexpr std::size_t searchQueryMaxBytes = 16 * 1024;
+inline constexpr std::size_t searchQueryMaxWords = 500;
+
+// A query past those bounds.
+class QueryTooLong : public Error {
+public:
+    QueryTooLong() : Error("That search is too long: use at most 500 words and 16 KB of text.") {}
+};
+
 // The command "search": the query text as typed, parsed with the filters
 // appended after its own predicates, over the scope's projects (or the
 // given list in its place), timed under the command name with the trimmed
 // text as detail. Results run from the top of the ranking: with the clips
 // unit up to offset + limit clips; a caller showing one page skips the
-// first offset itself. Throws what the search throws (a store or embedder
-// error); a malformed query is no error, its rest is free text.
+// first offset itself. Throws QueryTooLong before anything runs or is
+// timed for a query past the bounds, and what the search throws (a store or
+// embedder error); a malformed query is no error, its rest is free text.
 SearchResponse search(Studio& studio, std::string_view query, const SearchScope& scope,
                       const std::vector<FilterPredicate>& filters, std::int64_t limit, std::int64_t offset,
                       ResultUnit unit, const RankingOptions& options = RankingOptions::production(),

@@ -7,12 +7,23 @@
 
 namespace tarnix {
 
+std::string commandDetailExcerpt(std::string_view detail) {
+    if (detail.size() <= commandDetailBytes) return std::string(detail);
+    constexpr std::string_view ellipsis = "\u2026";
+    std::size_t cut = commandDetailBytes - ellipsis.size();
+    // Back to the start of the character that would be cut in half.
+    while (cut > 0 && (static_cast<unsigned char>(detail[cut]) & 0xC0) == 0x80) --cut;
+    return validUTF8(detail.substr(0, cut)) + std::string(ellipsis);
+}
+
 void finishCommand(Studio& studio, std::chrono::steady_clock::time_point start, std::string_view name,
                    const std::optional<std::string>& detail) noexcept {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     try {
+        const std::optional<std::string> kept =
+            detail ? std::optional<std::string>(commandDetailExcerpt(*detail)) : std::nullopt;
         studio.log.notice(
-            format("%.*s %.*fms %s", static_cast<int>(name.size()), name.data(), 1, ms, detail.value_or("").c_str()));
+            format("%.*s %.*fms %s", static_cast<int>(name.size()), name.data(), 1, ms, kept.value_or("").c_str()));
         // Posted rather than written here so the command returns without
         // waiting for the database; the main queue keeps the rows of nested
         // and successive runs in the order the runs ended, and the task holds
@@ -20,7 +31,7 @@ void finishCommand(Studio& studio, std::chrono::steady_clock::time_point start, 
         // is dropped: the row is diagnostics, never the command's result.
         // A counted command then restarts the wait before the next usage
         // send, if the studio is still there.
-        studio.mainQueue.post([store = studio.store, action = std::string(name), ms, detail,
+        studio.mainQueue.post([store = studio.store, action = std::string(name), ms, detail = kept,
                                alive = std::weak_ptr<bool>(studio.telemetry.alive), owner = &studio] {
             try {
                 recordTiming(*store, action, ms, detail);

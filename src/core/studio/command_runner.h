@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,8 +11,18 @@
 
 namespace tarnix {
 
+// The most of a run's detail that its log line and timing row keep: a
+// search's detail is the whole query text, which would otherwise fill the
+// studio and the log with every search.
+inline constexpr std::size_t commandDetailBytes = 256;
+
+// The detail cut to at most commandDetailBytes bytes at a character
+// boundary, with "…" in place of what was cut.
+std::string commandDetailExcerpt(std::string_view detail);
+
 // Closes one run of runCommand: logs "<name> <ms>ms <detail>" at notice
-// level and posts the timing row to the main queue. Never throws.
+// level and posts the timing row to the main queue, both with the detail's
+// excerpt. Never throws.
 void finishCommand(Studio& studio, std::chrono::steady_clock::time_point start, std::string_view name,
                    const std::optional<std::string>& detail) noexcept;
 
