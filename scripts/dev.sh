@@ -21,6 +21,10 @@ case "${1:-}" in
       echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): starting Tarnix with its windows off screen; assistant programs reach it on http://127.0.0.1:7749/mcp."
       export QT_QPA_PLATFORM=offscreen
     fi
+    # Run from the build tree, it reads what ships beside the program (the
+    # keymap presets, and model files put in resources/models/) from the
+    # source tree's resources/ folder.
+    export TARNIX_RESOURCES=${TARNIX_RESOURCES:-$root/resources}
     exec "$build/src/app/tarnix"
     ;;
   test)

@@ -19,7 +19,8 @@ int runModalAlert(const Alert& alert) {
                    alert.informative.toStdString());
         return -1;
     }
-    QMessageBox box;
+    QMessageBox box(alert.window);
+    if (alert.window) box.setWindowModality(Qt::WindowModal);
     box.setText(alert.message);
     box.setInformativeText(alert.informative);
     const QStringList titles = alert.buttons.isEmpty() ? QStringList{"OK"} : alert.buttons;

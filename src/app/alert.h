@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 
 namespace tarnix {
@@ -12,6 +14,9 @@ struct Alert {
     QString informative;
     // In order, the first the default; empty means the one button "OK".
     QStringList buttons;
+    // The window the alert is put over, modal to it alone; none for one
+    // modal to the application.
+    QPointer<QWidget> window = nullptr;
 };
 
 // Shows the alert and answers the index of the button pressed, or -1 when

@@ -7,6 +7,7 @@
 #include <future>
 #include <utility>
 
+#include "app/keys/keymap_center.h"
 #include "app/user_defaults.h"
 #include "core/diagnostics/crash_reports.h"
 #include "core/diagnostics/this_machine.h"
@@ -56,6 +57,10 @@ AppDelegate::AppDelegate(MainQueue& guiQueue, AppHooks hooks) : guiQueue_(guiQue
 AppDelegate::~AppDelegate() { applicationWillTerminate(); }
 
 void AppDelegate::applicationDidFinishLaunching() {
+    mainMenu = std::make_unique<MainMenu>(responders_, QList<QMenu*>{});
+    KeymapCenter& keys = KeymapCenter::shared();
+    keys.applyToMenu(mainMenu->root());
+    keys.setMainMenu(&mainMenu->root());
     // Closing the last window leaves the studio open, and the server with it.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     launch(std::chrono::steady_clock::now());
@@ -78,6 +83,8 @@ void AppDelegate::applicationWillTerminate() {
     watchdog_.reset();
     mounts_.reset();
     mainWindowController.reset();
+    // Before the chain its items travel goes.
+    mainMenu.reset();
     link.reset();
 }
 
@@ -150,6 +157,7 @@ void AppDelegate::openStudio(std::shared_ptr<StudioStore> store, Models models) 
 void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) {
     link = std::make_unique<StudioLink>(*studio, studioThread.queue(), guiQueue_);
     mainWindowController = std::make_unique<MainWindowController>(*link, std::nullopt);
+    if (mainMenu) mainWindowController->showMenus(*mainMenu);
     mainWindowController->window().show();
 
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
@@ -253,6 +261,19 @@ void AppDelegate::withServerAddress(bool newToken) {
             clipboard.setText(QString::fromStdString(address->url() + " " + address->token));
         });
     });
+}
+
+bool AppDelegate::answers(std::string_view selector) const {
+    return selector == "copyPanelToken" || selector == "resetPanelToken" || selector == "orderFrontStandardAboutPanel";
+}
+
+void AppDelegate::perform(std::string_view selector, QAction&) {
+    if (selector == "copyPanelToken") copyPanelToken();
+    if (selector == "resetPanelToken") resetPanelToken();
+    if (selector == "orderFrontStandardAboutPanel") {
+        const QString version = QCoreApplication::applicationVersion();
+        hooks_.alert({"Tarnix", version.isEmpty() ? QString() : "Version " + version, {}});
+    }
 }
 
 void AppDelegate::volumesChanged() {

@@ -9,11 +9,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/alert.h"
 #include "app/main_window_controller.h"
 #include "app/mount_watcher.h"
+#include "app/shell/main_menu.h"
+#include "app/shell/responder_chain.h"
 #include "app/studio_link.h"
 #include "app/studio_thread.h"
 #include "core/studio/studio.h"
@@ -41,7 +44,9 @@ struct AppHooks {
 // the main window and starts what runs beside it. Made and driven on the GUI
 // thread; the studio, its server and everything they do live on the studio
 // thread. A failure on the way ends in one alert and the application's end.
-class AppDelegate {
+// It builds the menu bar first and is the end of the menu bar's responder
+// chain.
+class AppDelegate : public Responder {
 public:
     // The models as loaded at launch, until the studio service takes them.
     struct Models {
@@ -65,10 +70,11 @@ public:
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
     // Quits as applicationWillTerminate does.
-    ~AppDelegate();
+    ~AppDelegate() override;
 
-    // Starts the launch; returns at once, the launch finishing on the studio
-    // thread's loop and then the GUI thread's.
+    // Builds the menu bar with the keymap's chords, then starts the launch;
+    // returns at once, the launch finishing on the studio thread's loop and
+    // then the GUI thread's.
     void applicationDidFinishLaunching();
     // In order: stops the server, sends the last usage report, closes the
     // studio, stops the studio thread, then closes the windows. Once.
@@ -84,6 +90,8 @@ public:
     // On the GUI thread, set once the launch completes.
     std::unique_ptr<StudioLink> link;
     std::unique_ptr<MainWindowController> mainWindowController;
+    // The menu bar every main window shows, built before the launch.
+    std::unique_ptr<MainMenu> mainMenu;
 
     // The one port panels and assistant programs look for.
     static constexpr std::uint16_t serverPort = 7749;
@@ -98,6 +106,9 @@ public:
 
     // Called on the GUI thread when the drives of this computer change.
     void volumesChanged();
+
+    bool answers(std::string_view selector) const override;
+    void perform(std::string_view selector, QAction& item) override;
 
 private:
     void launch(std::chrono::steady_clock::time_point started);
@@ -119,6 +130,8 @@ private:
 
     MainQueue& guiQueue_;
     AppHooks hooks_;
+    // Before the menus, which send their items along it.
+    ResponderChain responders_{*this};
     const Logger log_{"serve", "com.tarnix.Tarnix"};
     std::unique_ptr<MountWatcher> mounts_;
     std::unique_ptr<HangWatchdog> watchdog_;

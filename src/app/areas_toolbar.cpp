@@ -8,6 +8,8 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "app/keys/keymap_center.h"
+
 namespace tarnix {
 
 namespace {
@@ -49,6 +51,8 @@ AreasToolbar::AreasToolbar(AreasViewController& shown) : toolbar(new QToolBar("T
         makeItem(identifier);
         if (identifier == "tarnix.areas") addFlexibleSpace(*toolbar);
     }
+    updateToolTips();
+    KeymapCenter::shared().didChange.listen(*toolbar, [this] { updateToolTips(); });
     shown.main.onBrowseChanged = [this, owner = QPointer<QToolBar>(toolbar)](Browse browse) {
         if (owner) browseChanged(browse);
     };
@@ -57,16 +61,27 @@ AreasToolbar::AreasToolbar(AreasViewController& shown) : toolbar(new QToolBar("T
     };
 }
 
+void AreasToolbar::updateToolTips() {
+    const KeymapCenter& keys = KeymapCenter::shared();
+    const auto tip = [&](const QString& title, std::string_view action) {
+        const QString chords = keys.keysText(action);
+        return chords.isEmpty() ? title : title + " (" + chords + ")";
+    };
+    constexpr std::array<std::string_view, 3> areaActions{"area.library", "area.cull", "area.story"};
+    for (Area area : allAreas)
+        segments->segment(int(area)).setToolTip(tip(title(area), areaActions[std::size_t(area)]));
+    constexpr std::array<std::string_view, 6> browseActions{"browse.results", "browse.day",   "browse.groups",
+                                                            "browse.people",  "browse.words", "browse.best"};
+    for (std::size_t index = 0; index < browseActions.size(); ++index)
+        browseControl->segment(int(index)).setToolTip(tip(browseLabels()[qsizetype(index)], browseActions[index]));
+}
+
 Area AreasToolbar::shownArea() const { return areas ? areas->area() : Area::cull; }
 
 void AreasToolbar::makeItem(const std::string& identifier) {
     QAction* item = nullptr;
     if (identifier == "tarnix.areas") {
         segments = new SegmentedControl(areaLabels(), 84, toolbar);
-        for (Area area : allAreas) {
-            const QString key = areas ? areas->showAction(area).shortcut().toString(QKeySequence::NativeText) : "";
-            segments->segment(int(area)).setToolTip(key.isEmpty() ? title(area) : title(area) + " (" + key + ")");
-        }
         segments->setAccessibleName("Area");
         segments->setSelectedSegment(indexOf(allAreas, shownArea()));
         segments->onChosen = [this](int index) {
@@ -75,8 +90,6 @@ void AreasToolbar::makeItem(const std::string& identifier) {
         item = toolbar->addWidget(segments);
     } else if (identifier == "tarnix.browse") {
         browseControl = new SegmentedControl(browseLabels(), 0, toolbar);
-        for (int index = 0; index < browseControl->segmentCount(); ++index)
-            browseControl->segment(index).setToolTip(browseLabels()[index]);
         browseControl->setAccessibleName("Show");
         browseControl->setSelectedSegment(areas ? indexOf(allBrowseModes, areas->main.browse()) : 0);
         browseControl->onChosen = [this](int index) {

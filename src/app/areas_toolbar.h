@@ -40,6 +40,8 @@ public:
     void areaChanged(Area area);
     void browseChanged(Browse browse);
     void resultUnitChanged(ResultUnit unit);
+    // The area and browse segments name their chords from the keymap.
+    void updateToolTips();
 
 private:
     void makeItem(const std::string& identifier);

@@ -1,5 +1,6 @@
 #include "app/areas_view_controller.h"
 
+#include <QAction>
 #include <QPointer>
 
 #include "app/theme.h"
@@ -42,21 +43,6 @@ AreasViewController::AreasViewController(StudioLink& studio, QWidget* parent)
     pinEdges(main, *this, {});
     pinEdges(library, *this, {});
     library.hide();
-    for (Area shown : allAreas) {
-        const int index = int(shown);
-        auto* action = new QAction(title(shown), this);
-        action->setCheckable(true);
-        action->setChecked(shown == area_);
-        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + index)));
-        action->setShortcutContext(Qt::WindowShortcut);
-        QObject::connect(action, &QAction::triggered, [this, shown] {
-            setArea(shown);
-            // Picking the shown area again leaves it checked.
-            showAction(shown).setChecked(true);
-        });
-        addAction(action);
-        showActions_[std::size_t(index)] = action;
-    }
     main.onWantsArea = [areas = QPointer(this)](Area area) {
         if (areas) areas->setArea(area);
     };
@@ -65,7 +51,6 @@ AreasViewController::AreasViewController(StudioLink& studio, QWidget* parent)
 void AreasViewController::setArea(Area area) {
     if (area == area_) return;
     area_ = area;
-    for (Area shown : allAreas) showAction(shown).setChecked(shown == area);
     library.setVisible(area == Area::library);
     main.setVisible(area != Area::library);
     if (area != Area::library) {
@@ -73,6 +58,31 @@ void AreasViewController::setArea(Area area) {
         if (window() != nullptr && window()->isVisible()) main.setFocus(Qt::OtherFocusReason);
     }
     if (onAreaChanged) onAreaChanged(area);
+}
+
+namespace {
+
+// The View menu's item of each area.
+std::optional<Area> areaOf(std::string_view selector) {
+    if (selector == "showLibrary") return Area::library;
+    if (selector == "showCull") return Area::cull;
+    if (selector == "showStory") return Area::story;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool AreasViewController::answers(std::string_view selector) const { return areaOf(selector).has_value(); }
+
+bool AreasViewController::validate(std::string_view selector, QAction& item) {
+    item.setCheckable(true);
+    item.setChecked(areaOf(selector) == area_);
+    return true;
+}
+
+void AreasViewController::perform(std::string_view selector, QAction& item) {
+    setArea(*areaOf(selector));
+    item.setChecked(true);
 }
 
 } // namespace tarnix

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAction>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -9,6 +8,7 @@
 
 #include "app/library_view_controller.h"
 #include "app/main_view_controller.h"
+#include "app/shell/responder_chain.h"
 
 namespace tarnix {
 
@@ -21,8 +21,9 @@ std::optional<Area> areaFromText(std::string_view text);
 QString title(Area area);
 
 // The content of a main window: the cull and story work area and the
-// library, one of them shown at a time. Starts in the cull area.
-class AreasViewController final : public QWidget {
+// library, one of them shown at a time. Starts in the cull area. Answers the
+// View menu's area items, checking the one shown.
+class AreasViewController final : public QWidget, public Responder {
 public:
     explicit AreasViewController(StudioLink& studio, QWidget* parent = nullptr);
 
@@ -36,13 +37,12 @@ public:
     // Told after each switch; installed by the window.
     std::function<void(Area)> onAreaChanged;
 
-    // "Library", "Cull" and "Story" on Ctrl+1, 2 and 3 in the window: each
-    // shows its area and is checked while it is shown.
-    QAction& showAction(Area area) const { return *showActions_.at(std::size_t(area)); }
+    bool answers(std::string_view selector) const override;
+    bool validate(std::string_view selector, QAction& item) override;
+    void perform(std::string_view selector, QAction& item) override;
 
 private:
     Area area_ = Area::cull;
-    std::array<QAction*, 3> showActions_{};
 };
 
 } // namespace tarnix

@@ -1,5 +1,8 @@
 #include "app/main_view_controller.h"
 
+#include <QAction>
+#include <optional>
+
 #include "app/theme.h"
 
 namespace tarnix {
@@ -36,6 +39,36 @@ void MainViewController::setBrowse(Browse browse) {
 void MainViewController::setResultUnit(ResultUnit unit) {
     resultUnit_ = unit;
     if (onResultUnitChanged) onResultUnitChanged(unit);
+}
+
+namespace {
+
+// The View menu's item of each browse mode.
+std::optional<Browse> browseOf(std::string_view selector) {
+    constexpr std::array<std::string_view, 6> selectors{"showResultsView", "showDayView",   "showGroupsView",
+                                                        "showPeopleView",  "showWordsView", "showBestView"};
+    for (std::size_t index = 0; index < selectors.size(); ++index)
+        if (selectors[index] == selector) return allBrowseModes[index];
+    return std::nullopt;
+}
+
+} // namespace
+
+bool MainViewController::answers(std::string_view selector) const {
+    return selector == "toggleResultUnit" || browseOf(selector).has_value();
+}
+
+bool MainViewController::validate(std::string_view selector, QAction& item) {
+    if (selector == "toggleResultUnit")
+        item.setText(resultUnit_ == ResultUnit::clips ? "Show Moments" : "Show Whole Clips");
+    return true;
+}
+
+void MainViewController::perform(std::string_view selector, QAction&) {
+    if (selector == "toggleResultUnit")
+        setResultUnit(resultUnit_ == ResultUnit::clips ? ResultUnit::moments : ResultUnit::clips);
+    else
+        setBrowse(*browseOf(selector));
 }
 
 } // namespace tarnix

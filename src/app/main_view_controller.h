@@ -6,6 +6,7 @@
 #include <functional>
 #include <string_view>
 
+#include "app/shell/responder_chain.h"
 #include "app/studio_link.h"
 
 namespace tarnix {
@@ -26,8 +27,8 @@ inline constexpr std::array<ResultUnit, 2> allResultUnits{ResultUnit::moments, R
 // The cull and story work area of a main window. It holds the window's
 // browse mode and result unit; the query row, results, viewer and drawer
 // come into it with their own pieces of the window, and until then it is the
-// bare work area.
-class MainViewController final : public QWidget {
+// bare work area. Answers the View menu's browse and result-unit items.
+class MainViewController final : public QWidget, public Responder {
 public:
     explicit MainViewController(StudioLink& studio, QWidget* parent = nullptr);
 
@@ -48,6 +49,10 @@ public:
     std::function<void(Area)> onWantsArea;
     std::function<void(Browse)> onBrowseChanged;
     std::function<void(ResultUnit)> onResultUnitChanged;
+
+    bool answers(std::string_view selector) const override;
+    bool validate(std::string_view selector, QAction& item) override;
+    void perform(std::string_view selector, QAction& item) override;
 
 private:
     bool storyMode_ = false;

@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "app/shell/main_menu.h"
 #include "app/theme.h"
 #include "app/user_defaults.h"
 
@@ -65,6 +66,7 @@ MainWindowController::MainWindowController(StudioLink& studio, std::optional<Are
         updateTitle();
     };
     if (area) content->setArea(*area);
+    ResponderChain::setWindowResponder(window, *this);
 }
 
 MainWindowController::~MainWindowController() = default;
@@ -77,6 +79,30 @@ void MainWindowController::updateTitle() {
     const auto& [title, subtitle] = projectTitle_;
     // A title bar here has one line, which carries both.
     window_->setWindowTitle(subtitle.isEmpty() ? title : title + " — " + subtitle);
+}
+
+void MainWindowController::showMenus(const MainMenu& menus) { menus.install(*window_); }
+
+Responder* MainWindowController::content(std::string_view selector) const {
+    if (!areas_) return nullptr;
+    if (areas_->answers(selector)) return areas_.data();
+    if (areas_->main.answers(selector)) return &areas_->main;
+    return nullptr;
+}
+
+bool MainWindowController::answers(std::string_view selector) const {
+    return selector == "toggleToolbarShown" || content(selector) != nullptr;
+}
+
+bool MainWindowController::validate(std::string_view selector, QAction& item) {
+    if (Responder* answering = content(selector)) return answering->validate(selector, item);
+    item.setText(areasToolbar_->toolbar && areasToolbar_->toolbar->isVisible() ? "Hide Toolbar" : "Show Toolbar");
+    return areasToolbar_->toolbar != nullptr;
+}
+
+void MainWindowController::perform(std::string_view selector, QAction& item) {
+    if (Responder* answering = content(selector)) return answering->perform(selector, item);
+    if (QToolBar* toolbar = areasToolbar_->toolbar) toolbar->setVisible(!toolbar->isVisible());
 }
 
 } // namespace tarnix

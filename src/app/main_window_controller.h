@@ -13,9 +13,12 @@
 
 namespace tarnix {
 
+class MainMenu;
+
 // One main window on the open studio: its areas, its toolbar and its
 // title. The application makes the first one at launch without an area.
-class MainWindowController {
+// Answers the menu bar's items for the window when its content does not.
+class MainWindowController : public Responder {
 public:
     // Without an area the window starts in the cull area.
     MainWindowController(StudioLink& studio, std::optional<Area> area);
@@ -34,7 +37,17 @@ public:
     // "Library" in the library area, else the project's title and subtitle.
     void updateTitle();
 
+    // Gives the window the application's menu bar.
+    void showMenus(const MainMenu& menus);
+
+    bool answers(std::string_view selector) const override;
+    bool validate(std::string_view selector, QAction& item) override;
+    void perform(std::string_view selector, QAction& item) override;
+
 private:
+    // What answers the selector among the window's content.
+    Responder* content(std::string_view selector) const;
+
     std::unique_ptr<AreasToolbar> areasToolbar_;
     std::unique_ptr<QMainWindow> window_;
     QPointer<AreasViewController> areas_;

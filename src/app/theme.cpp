@@ -130,7 +130,7 @@ ThemeColor contrastColor(std::string name, QColor normal, QColor highContrast) {
 TARNIX_THEME_COLOR(background, srgb(0.055, 0.059, 0.067))
 TARNIX_THEME_COLOR(panel, srgb(0.09, 0.094, 0.106))
 TARNIX_THEME_COLOR(raised, srgb(0.133, 0.141, 0.157))
-TARNIX_THEME_COLOR(black, QColor(Qt::black))
+TARNIX_THEME_COLOR(black, QColor{Qt::black})
 TARNIX_THEME_COLOR(hairline, contrastColor("hairline", white(1, 0.07), white(1, 0.22)))
 TARNIX_THEME_COLOR(border, contrastColor("border", white(1, 0.12), white(1, 0.34)))
 TARNIX_THEME_COLOR(text, white(0.94))
@@ -209,8 +209,11 @@ QPalette darkPalette() {
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, foreground);
     palette.setColor(QPalette::PlaceholderText, tertiary().resolve());
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, tertiary().resolve());
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, tertiary().resolve());
+    // Disabled items, menu items among them, read dimmer than enabled ones,
+    // and without the light etching a light desktop palette would give them.
+    for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+        palette.setColor(QPalette::Disabled, role, tertiary().resolve());
+    palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
     palette.setColor(QPalette::Highlight, QGuiApplication::palette().color(QPalette::Highlight));
     return palette;
 }

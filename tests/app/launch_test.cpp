@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -29,6 +30,11 @@ TEST(Launch, OpensTheDefaultStudioAndShowsTheMainWindow) {
     const QMainWindow& window = launch.delegate.mainWindowController->window();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.size(), QSize(1440, 860));
+    // The menu bar came first, with the keymap's chords.
+    ASSERT_NE(window.menuBar(), nullptr);
+    EXPECT_EQ(window.menuBar()->actions().size(), 7);
+    EXPECT_EQ(launch.delegate.mainMenu->item("newProject")->shortcut().toString(QKeySequence::NativeText),
+              "Ctrl+Shift+N");
     EXPECT_TRUE(testing::loggedStartingWith("launched in "));
     // The studio thread times the launch and warms the models once the
     // window is up; without model files the built-in descriptor stands in.

@@ -35,7 +35,9 @@ TEST(MainWindow, OpensInTheCullAreaAtItsSize) {
     EXPECT_TRUE(window.areas.main.isVisible());
     EXPECT_FALSE(window.areas.library.isVisible());
     EXPECT_EQ(window.toolbar.segments->selectedSegment(), 1);
-    EXPECT_EQ(window.toolbar.segments->segment(2).toolTip(), "Story (Ctrl+3)");
+    // The area and browse segments name the keymap's chords.
+    EXPECT_EQ(window.toolbar.segments->segment(2).toolTip(), "Story (Ctrl+Shift+3)");
+    EXPECT_EQ(window.toolbar.browseControl->segment(1).toolTip(), "Day (Alt+2)");
 }
 
 TEST(MainWindow, ReopensAtTheSizeItWasClosedAt) {
@@ -92,13 +94,6 @@ TEST(MainWindow, TheToolbarFollowsTheAreaChosen) {
         EXPECT_EQ(window.areas.main.storyMode(), c.area == Area::story) << c.segment;
         EXPECT_EQ(window.shownItems(), c.shown) << c.segment;
     }
-    // The area commands follow too, and pick areas as the control does.
-    window.areas.showAction(Area::story).trigger();
-    EXPECT_EQ(window.areas.area(), Area::story);
-    window.areas.showAction(Area::story).trigger();
-    for (Area area : allAreas) EXPECT_EQ(window.areas.showAction(area).isChecked(), area == Area::story);
-    EXPECT_EQ(window.toolbar.segments->selectedSegment(), 2);
-    EXPECT_EQ(window.areas.showAction(Area::library).shortcut(), QKeySequence("Ctrl+1"));
     // With no coverage moment included there is nothing to make stacks of.
     EXPECT_FALSE(window.toolbar.items.at("tarnix.makeStacks")->isEnabled());
 }

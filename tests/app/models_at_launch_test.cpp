@@ -55,7 +55,9 @@ TEST(ModelsAtLaunch, TheWindowShowsAndAnswersInputWhileTheModelsWarmUp) {
     ASSERT_NE(launch.delegate.mainWindowController, nullptr);
     MainWindowController& controller = *launch.delegate.mainWindowController;
     EXPECT_TRUE(controller.window().isVisible());
-    QTest::keyClick(&controller.window(), Qt::Key_1, Qt::ControlModifier);
+    controller.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.window()));
+    QTest::keyClick(&controller.window(), Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(controller.areas()->area(), Area::library);
 
     // Both towers warm on the studio thread's background work, started only

@@ -138,15 +138,16 @@ TEST(ServerHosting, ResettingThePanelTokenKeepsTheAddress) {
     ASSERT_NE(launch.delegate.server, nullptr);
     const std::regex pasted("http://127\\.0\\.0\\.1:7749 ([0-9a-f]{64})");
 
+    // Chosen from the menu bar, the item reaches the application delegate.
     QGuiApplication::clipboard()->clear();
-    launch.delegate.copyPanelToken();
+    launch.delegate.mainMenu->item("copyPanelToken")->trigger();
     ASSERT_TRUE(testing::processEventsUntil([] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
     std::smatch before;
     const std::string first = QGuiApplication::clipboard()->text().toStdString();
     ASSERT_TRUE(std::regex_match(first, before, pasted)) << first;
     EXPECT_EQ(discovery(launch.database())["token"], before[1].str());
 
-    launch.delegate.resetPanelToken();
+    launch.delegate.mainMenu->item("resetPanelToken")->trigger();
     ASSERT_TRUE(
         testing::processEventsUntil([&] { return QGuiApplication::clipboard()->text().toStdString() != first; }));
     std::smatch after;

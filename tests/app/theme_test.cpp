@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <QPropertyAnimation>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -116,6 +121,27 @@ TEST(Theme, AnimationsFollowReduceMotion) {
     Theme::setReduceMotion(false);
     EXPECT_TRUE(view.findChildren<QPropertyAnimation*>().isEmpty());
     EXPECT_NEAR(view.property("windowOpacity").toDouble(), 0.75, 0.01);
+}
+
+// The brightest pixel of a menu item's row.
+int brightest(const QImage& picture, const QRect& row) {
+    int most = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x) most = std::max(most, qGray(picture.pixel(x, y)));
+    return most;
+}
+
+TEST(Theme, ADisabledMenuItemReadsDimmerThanAnEnabledOne) {
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+    QMenu menu;
+    menu.setStyle(fusion.get());
+    menu.setPalette(Theme::darkPalette());
+    QAction* enabled = menu.addAction("Import Media…");
+    QAction* disabled = menu.addAction("Export Stack…");
+    disabled->setEnabled(false);
+    menu.adjustSize();
+    const QImage picture = menu.grab().toImage();
+    EXPECT_LT(brightest(picture, menu.actionGeometry(disabled)), brightest(picture, menu.actionGeometry(enabled)));
 }
 
 } // namespace

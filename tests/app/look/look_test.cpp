@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "app/keys/keymap_center.h"
+#include "app/main_window_controller.h"
+#include "app/shell/main_menu.h"
+#include "app/shell/responder_chain.h"
+#include "app/shell/speech_language_menu.h"
+#include "app/studio_on_thread.h"
+#include "app/theme.h"
+#include "platform/platform_adapters.h"
+#include "support/logs.h"
+#include "support/temp_dir.h"
+
+namespace tarnix {
+namespace {
+
+// Nothing reaches the application in these pictures.
+struct Nobody final : Responder {
+    bool answers(std::string_view) const override { return false; }
+    void perform(std::string_view, QAction&) override {}
+};
+
+// The whole screen as X draws it, popups included, saved for a person.
+QImage saveScreen(const std::string& name) {
+    QApplication::processEvents();
+    QTest::qWait(150);
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    std::filesystem::create_directories(TARNIX_LOOKS);
+    EXPECT_TRUE(image.save(QString::fromStdString(std::string(TARNIX_LOOKS) + "/" + name + ".png")));
+    return image;
+}
+
+// Colours of the area, sampled: a blank or black picture has one or two.
+std::size_t colours(const QImage& image, const QRect& area) {
+    std::set<QRgb> seen;
+    for (int y = area.top(); y < area.bottom(); y += 3)
+        for (int x = area.left(); x < area.right(); x += 3) seen.insert(image.pixel(x, y));
+    return seen.size();
+}
+
+QRect onScreen(const QWidget& widget) { return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()); }
+
+TEST(Look, TheMainWindowWithItsMenusOpen) {
+    testing::StudioOnThread service;
+    Nobody nobody;
+    ResponderChain chain(nobody);
+    MainMenu menus(chain, {});
+    KeymapCenter::shared().applyToMenu(menus.root());
+    MainWindowController controller(*service.link, std::nullopt);
+    controller.showMenus(menus);
+    QMainWindow& window = controller.window();
+    window.resize(1200, 760);
+    window.move(40, 40);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QMenuBar& bar = *window.menuBar();
+    for (const char* title : {"File", "Edit", "View"}) {
+        QMenu& menu = *menus.menu(title);
+        menu.popup(bar.mapToGlobal(bar.actionGeometry(menu.menuAction()).bottomLeft()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        const QImage screen = saveScreen(std::string("main-window-") + title);
+        EXPECT_GT(colours(screen, onScreen(menu)), 4U) << title;
+        menu.hide();
+    }
+    EXPECT_EQ(menus.item("newProject")->shortcut().toString(QKeySequence::NativeText), "Ctrl+Shift+N");
+}
+
+TEST(Look, ASpeechLanguageMenu) {
+    // The languages this computer's recogniser offers.
+    StudioAdapters adapters = testing::plainAdapters();
+    adapters.audio = Platform::audioAnalyzer();
+    testing::StudioOnThread service(std::move(adapters));
+    QWidget window;
+    window.resize(420, 300);
+    window.move(40, 40);
+    window.show();
+    // An application that is not active closes its popups.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    SpeechLanguageMenu languages(*service.link, std::nullopt, [&] { return &window; });
+    ASSERT_TRUE(testing::processEventsUntil([&] { return languages.setting().has_value(); }));
+    QMenu menu;
+    languages.attach(menu);
+    menu.popup(window.mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !menu.actions().isEmpty() && menu.isVisible(); }));
+    const QImage screen = saveScreen("speech-language");
+    EXPECT_GT(colours(screen, onScreen(menu)), 4U);
+}
+
+} // namespace
+} // namespace tarnix
+
+// A real X display, the application's style and palette, and user defaults
+// and resources of the run's own.
+int main(int argc, char** argv) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        std::fprintf(stderr, "no X display: run under xvfb-run\n");
+        return 1;
+    }
+    const tarnix::testing::TempDir config;
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    ::setenv("TARNIX_RESOURCES", TARNIX_SOURCE_RESOURCES, 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    tarnix::testing::quietLogs();
+    QApplication application(argc, argv);
+    QApplication::setStyle("Fusion");
+    QApplication::setPalette(tarnix::Theme::darkPalette());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
