@@ -1,5 +1,6 @@
 #include "serve/http_listener.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <future>
@@ -19,6 +20,8 @@ namespace {
 
 class Connection;
 
+constexpr std::chrono::milliseconds acceptRetryPause{100};
+
 } // namespace
 
 struct HTTPListener::Engine : std::enable_shared_from_this<HTTPListener::Engine> {
@@ -37,6 +40,9 @@ struct HTTPListener::Engine : std::enable_shared_from_this<HTTPListener::Engine>
     std::set<std::shared_ptr<Connection>> waiting;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::optional<asio::ip::tcp::acceptor> acceptor;
+    // Waits out a failed accept: the failure (no descriptors left, say)
+    // usually lasts, and retrying at once would spin.
+    asio::steady_timer acceptPause{io};
     std::thread thread;
 
     void accept();
@@ -53,11 +59,7 @@ public:
     ~Connection() { --engine_.open; }
 
     void start() {
-        auto self = shared_from_this();
-        deadline_.expires_after(engine_.limits.requestDeadline);
-        deadline_.async_wait([self](const asio::error_code& error) {
-            if (!error) self->close();
-        });
+        closeAt(opened_ + std::min(engine_.limits.headerDeadline, engine_.limits.requestDeadline));
         read();
     }
 
@@ -97,6 +99,10 @@ private:
     void received(std::size_t count) {
         buffer_.append(chunk_.data(), count);
         if (buffer_.size() > maximumRequestBytes) return write(HTTPResponse::text("request too large", 413));
+        if (!headerIn_ && HTTPWire::hasHeaderBlock(buffer_)) {
+            headerIn_ = true;
+            closeAt(opened_ + engine_.limits.requestDeadline);
+        }
         auto length = HTTPWire::expectedLength(buffer_);
         if (!length) return read();
         HTTPRequest request;
@@ -126,6 +132,15 @@ private:
         });
     }
 
+    // Setting a new time cancels the wait for the old one.
+    void closeAt(std::chrono::steady_clock::time_point when) {
+        auto self = shared_from_this();
+        deadline_.expires_at(when);
+        deadline_.async_wait([self](const asio::error_code& error) {
+            if (!error) self->close();
+        });
+    }
+
     void close() {
         asio::error_code ignored;
         quiet_.cancel();
@@ -137,8 +152,10 @@ private:
     asio::ip::tcp::socket socket_;
     asio::steady_timer quiet_;
     asio::steady_timer deadline_;
+    const std::chrono::steady_clock::time_point opened_ = std::chrono::steady_clock::now();
     std::array<char, 65'536> chunk_{};
     std::string buffer_;
+    bool headerIn_ = false;
     bool answered_ = false;
 };
 
@@ -148,14 +165,19 @@ void HTTPListener::Engine::accept() {
     if (!acceptor || !acceptor->is_open()) return;
     acceptor->async_accept([this](const asio::error_code& error, asio::ip::tcp::socket socket) {
         if (error == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
-        if (!error) {
-            const bool full = open >= limits.maximumConnections;
-            auto connection = std::make_shared<Connection>(*this, std::move(socket));
-            if (full)
-                connection->refuse(HTTPResponse::text("too many connections", 503));
-            else
-                connection->start();
+        if (error) {
+            acceptPause.expires_after(acceptRetryPause);
+            acceptPause.async_wait([this](const asio::error_code& waited) {
+                if (!waited) accept();
+            });
+            return;
         }
+        const bool full = open >= limits.maximumConnections;
+        auto connection = std::make_shared<Connection>(*this, std::move(socket));
+        if (full)
+            connection->refuse(HTTPResponse::text("too many connections", 503));
+        else
+            connection->start();
         accept();
     });
 }

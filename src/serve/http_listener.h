@@ -25,6 +25,10 @@ struct ListenerLimits {
     // A request still incomplete this long after the connection opened is
     // closed the same way, however slowly its bytes keep arriving.
     std::chrono::milliseconds requestDeadline{30'000};
+    // A connection that has not sent its whole header block this long after
+    // it opened is closed the same way, so clients that send nothing, or
+    // trickle, cannot hold every connection for long.
+    std::chrono::milliseconds headerDeadline{3'000};
     // Connections open at once; one more is answered 503 and closed.
     std::size_t maximumConnections = 64;
 };

@@ -89,6 +89,8 @@ std::map<std::string, std::string> queryPairs(std::string_view text) {
 
 } // namespace
 
+bool HTTPWire::hasHeaderBlock(std::string_view buffer) { return buffer.find(terminator) != std::string_view::npos; }
+
 std::optional<std::size_t> HTTPWire::expectedLength(std::string_view buffer) {
     auto end = buffer.find(terminator);
     if (end == std::string_view::npos) return std::nullopt;
@@ -154,21 +156,55 @@ HTTPRequest HTTPWire::parse(std::string_view bytes) {
 
 std::string_view HTTPWire::reason(int status) {
     static const std::map<int, std::string_view> reasons{
+        {100, "Continue"},
+        {101, "Switching Protocols"},
         {200, "OK"},
+        {201, "Created"},
         {202, "Accepted"},
+        {203, "Non-Authoritative Information"},
         {204, "No Content"},
+        {205, "Reset Content"},
         {206, "Partial Content"},
+        {300, "Multiple Choices"},
+        {301, "Moved Permanently"},
+        {302, "Found"},
+        {303, "See Other"},
+        {304, "Not Modified"},
+        {307, "Temporary Redirect"},
+        {308, "Permanent Redirect"},
         {400, "Bad Request"},
         {401, "Unauthorized"},
+        {402, "Payment Required"},
         {403, "Forbidden"},
         {404, "Not Found"},
         {405, "Method Not Allowed"},
+        {406, "Not Acceptable"},
+        {407, "Proxy Authentication Required"},
+        {408, "Request Timeout"},
+        {409, "Conflict"},
+        {410, "Gone"},
+        {411, "Length Required"},
+        {412, "Precondition Failed"},
         {413, "Payload Too Large"},
+        {414, "URI Too Long"},
+        {415, "Unsupported Media Type"},
         {416, "Range Not Satisfiable"},
+        {417, "Expectation Failed"},
+        {421, "Misdirected Request"},
+        {422, "Unprocessable Content"},
+        {426, "Upgrade Required"},
+        {428, "Precondition Required"},
+        {429, "Too Many Requests"},
+        {431, "Request Header Fields Too Large"},
         {500, "Internal Server Error"},
+        {501, "Not Implemented"},
+        {502, "Bad Gateway"},
+        {503, "Service Unavailable"},
+        {504, "Gateway Timeout"},
+        {505, "HTTP Version Not Supported"},
     };
     auto found = reasons.find(status);
-    return found == reasons.end() ? "OK" : found->second;
+    return found == reasons.end() ? "" : found->second;
 }
 
 Bytes HTTPWire::serialize(const HTTPResponse& response) {

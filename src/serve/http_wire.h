@@ -17,10 +17,12 @@ struct HTTPWire {
     // The byte length of the first request in the buffer (header block,
     // blank line and body), or nothing while it has not all arrived.
     static std::optional<std::size_t> expectedLength(std::string_view buffer);
+    // Whether the buffer holds a whole header block, ended by the blank line.
+    static bool hasHeaderBlock(std::string_view buffer);
     // Exactly one request's bytes; throws HTTPError::malformed.
     static HTTPRequest parse(std::string_view bytes);
     static Bytes serialize(const HTTPResponse& response);
-    // "OK" for a status without its own phrase.
+    // The standard phrase of a status; empty for a code without one.
     static std::string_view reason(int status);
 };
 

@@ -31,12 +31,20 @@ std::optional<std::string> Message::protocolVersion() const {
 }
 
 Message parse(std::string_view body) {
-    nlohmann::json object = nlohmann::json::parse(body, nullptr, false);
+    nlohmann::json object;
+    try {
+        object = parseJson(body);
+    } catch (const NestingError& error) {
+        throw Failure(parseError, error.what());
+    } catch (const DecodingError&) {
+        throw Failure(parseError, "not a JSON object");
+    }
     if (!object.is_object()) throw Failure(parseError, "not a JSON object");
     auto method = object.find("method");
     if (method == object.end() || !method->is_string()) throw Failure(invalidRequest, "no method");
-    Message message{method->get<std::string>(), std::nullopt, object};
+    Message message{method->get<std::string>(), std::nullopt, {}};
     if (auto id = object.find("id"); id != object.end()) message.id = *id;
+    message.raw = std::move(object);
     return message;
 }
 

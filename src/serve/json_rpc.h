@@ -45,8 +45,8 @@ struct Message {
     bool isNotification() const { return !id.has_value(); }
 };
 
-// Throws Failure (-32700 for anything but a JSON object, -32600 without a
-// string method).
+// Throws Failure (-32700 for anything but a JSON object or for one nested too
+// deep, -32600 without a string method).
 Message parse(std::string_view body);
 
 Bytes encodeResult(const nlohmann::json& result, const std::optional<nlohmann::json>& id);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/footage/clip_pictures.h"
+#include "domain/base/json.h"
 #include "domain/base/text.h"
 #include "serve/json_rpc.h"
 #include "serve/mcp_server.h"
@@ -43,12 +44,24 @@ HTTPResponse mcp(const HTTPRequest& request, Studio& studio) {
     return HTTPResponse::accepted();
 }
 
+// A body that is not a JSON object calls the tool without arguments; one
+// nested too deep is refused with its sentence.
+nlohmann::json toolArguments(const HTTPRequest& request) {
+    nlohmann::json body;
+    try {
+        body = parseJson(request.bodyText());
+    } catch (const NestingError&) {
+        throw;
+    } catch (const DecodingError&) {
+        return nlohmann::json::object();
+    }
+    return body.is_object() ? body : nlohmann::json::object();
+}
+
 HTTPResponse callTool(const HTTPRequest& request, Studio& studio) {
     const std::string name = request.path.substr(std::string_view("/call/").size());
-    auto body = nlohmann::json::parse(request.bodyText(), nullptr, false);
-    const nlohmann::json arguments = body.is_object() ? body : nlohmann::json::object();
     try {
-        return jsonAnswer(MCPTools::call(name, arguments, studio));
+        return jsonAnswer(MCPTools::call(name, toolArguments(request), studio));
     } catch (const std::exception& error) {
         return jsonAnswer({{"error", error.what()}}, 400);
     }

@@ -1,5 +1,6 @@
 #include "serve/tarnix_server.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include "domain/base/json.h"
 #include "domain/base/text.h"
 #include "serve/internal/server_routes.h"
 #include "serve/json_rpc.h"
@@ -52,7 +54,12 @@ std::optional<std::string> storedToken(const std::filesystem::path& file) {
     if (!in) return std::nullopt;
     std::stringstream text;
     text << in.rdbuf();
-    auto object = nlohmann::json::parse(text.str(), nullptr, false);
+    nlohmann::json object;
+    try {
+        object = parseJson(text.str());
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
     if (!object.is_object()) return std::nullopt;
     auto token = object.find("token");
     if (token == object.end() || !token->is_string()) return std::nullopt;
@@ -65,6 +72,36 @@ std::optional<std::string> storedToken(const std::filesystem::path& file) {
     return value;
 }
 
+constexpr std::size_t partialStampBytes = 8;
+constexpr std::string_view partialSuffix = ".partial";
+
+// Where the discovery file is written before it is moved into place: its
+// own name, a dot, a random stamp and ".partial".
+std::filesystem::path partialPath(const std::filesystem::path& file) {
+    return file.parent_path() /
+           (file.filename().string() + "." + randomHex(partialStampBytes) + std::string(partialSuffix));
+}
+
+bool isPartialOf(const std::string& name, const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + ".";
+    if (name.size() != prefix.size() + partialStampBytes * 2 + partialSuffix.size()) return false;
+    if (!name.starts_with(prefix) || !name.ends_with(partialSuffix)) return false;
+    const std::string_view stamp = std::string_view(name).substr(prefix.size(), partialStampBytes * 2);
+    return std::all_of(stamp.begin(), stamp.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A write cut short by a kill leaves its partial file behind; only this
+// server writes them, so at start every one found is stale.
+void removeStalePartials(const std::filesystem::path& file) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(file.parent_path(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code ignored;
+        if (isPartialOf(entry->path().filename().string(), file)) std::filesystem::remove(entry->path(), ignored);
+    }
+}
+
 // Written whole under a fresh name made owner-only from the start, flushed,
 // then moved over the old file, so no reader ever sees a partial file or one
 // readable by others.
@@ -74,8 +111,7 @@ bool writeDiscovery(const ServerAddress& address, const std::filesystem::path& f
     if (error) return false;
     const std::string text = JSONRPC::serializeText(
         {{"port", address.port}, {"token", address.token}, {"url", address.url()}, {"mcp", address.mcpURL()}});
-    const std::filesystem::path partial =
-        file.parent_path() / (file.filename().string() + "." + randomHex(8) + ".partial");
+    const std::filesystem::path partial = partialPath(file);
     int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     // Exactly owner-only whatever the umask, before a byte is written.
@@ -165,7 +201,12 @@ bool authorized(const HTTPRequest& request, const std::string& token) {
 }
 
 std::string panelName(const HTTPRequest& request) {
-    auto body = nlohmann::json::parse(request.bodyText(), nullptr, false);
+    nlohmann::json body;
+    try {
+        body = parseJson(request.bodyText());
+    } catch (const DecodingError&) {
+        return "A panel";
+    }
     if (!body.is_object() || !body.contains("name") || !body["name"].is_string()) return "A panel";
     const std::string name(trimmedWhitespace(body["name"].get<std::string>()));
     if (name.empty()) return "A panel";
@@ -259,6 +300,7 @@ ServerAddress TarnixServer::start() {
             });
         });
     state.address = ServerAddress{bound, state.token};
+    removeStalePartials(state.discovery);
     writeDiscovery(*state.address, state.discovery);
     return *state.address;
 }

@@ -54,9 +54,52 @@ TEST(JsonWriter, EscapesStrings) {
     EXPECT_EQ(writeJson(nlohmann::json("/Volumes/A"), {.escapeSlashes = true}), R"("\/Volumes\/A")");
 }
 
+TEST(JsonWriter, WritesAnyDepthWithoutRecursion) {
+    // Deep enough that a writer recursing once a level runs out of stack.
+    constexpr std::size_t depth = 500'000;
+    nlohmann::json value = 1;
+    for (std::size_t i = 0; i < depth; ++i) {
+        nlohmann::json outer = nlohmann::json::array();
+        outer.push_back(std::move(value));
+        value = std::move(outer);
+    }
+    nlohmann::json object = {{"a", {{"y", 2}, {"x", {}}}}};
+    object["b"] = std::move(value);
+    const std::string expected =
+        R"({"a":{"x":null,"y":2},"b":)" + std::string(depth, '[') + "1" + std::string(depth, ']') + "}";
+    EXPECT_TRUE(writeJson(object) == expected);
+    EXPECT_EQ(writeJson(nlohmann::json{{"a", {1, {{"b", nlohmann::json::array()}}}}, {"c", nlohmann::json::object()}},
+                        {.pretty = true}),
+              "{\n  \"a\" : [\n    1,\n    {\n      \"b\" : []\n    }\n  ],\n  \"c\" : {}\n}");
+}
+
 TEST(JsonReader, RejectsMalformedText) {
     EXPECT_THROW(parseJson("{\"raw\":"), DecodingError);
     EXPECT_EQ(parseJson("[1,2]").size(), 2u);
+}
+
+TEST(JsonReader, RefusesNestingPastTheLimitBeforeBuildingIt) {
+    const auto arrays = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const auto objects = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += R"({"k":)";
+        return text + "0" + std::string(depth, '}');
+    };
+    EXPECT_NO_THROW(parseJson(arrays(maximumJsonDepth)));
+    EXPECT_NO_THROW(parseJson(objects(maximumJsonDepth)));
+    // Brackets inside a string are text, not nesting.
+    const std::string bracketsInText = R"({"s":")" + std::string(10'000, '[') + R"("})";
+    EXPECT_NO_THROW(parseJson(bracketsInText));
+    for (const std::string& text : {arrays(maximumJsonDepth + 1), objects(maximumJsonDepth + 1), arrays(1'000'000),
+                                    // Refused while reading: the malformed tail is never reached.
+                                    R"({"a":)" + std::string(100'000, '[') + "nonsense"}) {
+        try {
+            parseJson(text);
+            ADD_FAILURE() << text.substr(0, 40);
+        } catch (const NestingError& error) {
+            EXPECT_STREQ(error.what(), "The data couldn’t be read because it is nested more than 256 levels deep.");
+        }
+    }
 }
 
 } // namespace

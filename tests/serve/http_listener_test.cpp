@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 
 #include "serve/http_listener.h"
@@ -92,7 +93,8 @@ TEST(HTTPListener, ClosesWithoutAnAnswerWhenThePeerStopsShort) {
 }
 
 TEST(HTTPListener, ClosesConnectionsThatAreQuietOrTooSlow) {
-    EchoListener echo(ListenerLimits{std::chrono::milliseconds(100), std::chrono::milliseconds(400), 64});
+    EchoListener echo(ListenerLimits{.readTimeout = std::chrono::milliseconds(100),
+                                     .requestDeadline = std::chrono::milliseconds(400)});
     int quiet = connectTo(echo.port);
     EXPECT_EQ(readAnswer(quiet).status, 0);
 
@@ -110,13 +112,73 @@ TEST(HTTPListener, ClosesConnectionsThatAreQuietOrTooSlow) {
     EXPECT_EQ(echo.requestsSeen(), 0u);
 }
 
+TEST(HTTPListener, GivesTheHeaderBlockAShortDeadlineSoSlowClientsCannotHoldTheServer) {
+    EchoListener echo(ListenerLimits{.readTimeout = std::chrono::milliseconds(2000),
+                                     .requestDeadline = std::chrono::milliseconds(10'000),
+                                     .headerDeadline = std::chrono::milliseconds(200),
+                                     .maximumConnections = 1});
+    // Every byte comes well inside the read time-out and the whole request
+    // inside the request's deadline, but the header block not inside its own.
+    int slow = connectTo(echo.port);
+    std::thread sender([slow] {
+        for (char c : requestText("GET", "/slow")) {
+            sendAll(slow, std::string(1, c));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    sender.join();
+    EXPECT_EQ(readAnswer(slow).status, 0);
+    // The one connection it held is free again.
+    EXPECT_EQ(roundTrip(echo.port, requestText("GET", "/next")).body, "GET /next ");
+    EXPECT_EQ(echo.requestsSeen(), 1u);
+}
+
+TEST(HTTPListener, WaitsOutAFailingAcceptInsteadOfSpinning) {
+    EchoListener echo;
+    int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(client, 0);
+    // Every descriptor below the lowest free one is taken, so a limit there
+    // makes each accept fail with EMFILE.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit full = saved;
+    full.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &full), 0);
+
+    const auto cpuTime = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(echo.port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const auto before = cpuTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto used = cpuTime() - before;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    ASSERT_TRUE(connected);
+    // Retrying at once would keep a core busy the whole wait.
+    EXPECT_LT(used, std::chrono::milliseconds(150));
+    sendAll(client, requestText("GET", "/after"));
+    EXPECT_EQ(readAnswer(client).body, "GET /after ");
+}
+
 TEST(HTTPListener, RefusesConnectionsBeyondItsCap) {
-    EchoListener echo(ListenerLimits{std::chrono::milliseconds(2000), std::chrono::milliseconds(2000), 2});
+    EchoListener echo(ListenerLimits{.readTimeout = std::chrono::milliseconds(2000),
+                                     .requestDeadline = std::chrono::milliseconds(2000),
+                                     .maximumConnections = 2});
     int first = connectTo(echo.port);
     int second = connectTo(echo.port);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     auto refused = roundTrip(echo.port, requestText("GET", "/third"));
-    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.statusLine, "HTTP/1.1 503 Service Unavailable");
     EXPECT_EQ(refused.body, "too many connections");
     sendAll(first, requestText("GET", "/first"));
     EXPECT_EQ(readAnswer(first).body, "GET /first ");

@@ -82,8 +82,24 @@ TEST(HTTPWire, WritesLengthAndCloseOverTheResponsesOwn) {
     EXPECT_EQ(text(HTTPWire::serialize(response)),
               "HTTP/1.1 200 OK\r\nconnection: close\r\ncontent-length: 2\r\ncontent-type: text/plain\r\n\r\nhi");
     EXPECT_EQ(text(HTTPWire::serialize({409, {}, {}})),
-              "HTTP/1.1 409 OK\r\nconnection: close\r\ncontent-length: 0\r\n\r\n");
-    EXPECT_TRUE(text(HTTPWire::serialize({204, {}, {}})).starts_with("HTTP/1.1 204 No Content\r\n"));
+              "HTTP/1.1 409 Conflict\r\nconnection: close\r\ncontent-length: 0\r\n\r\n");
+}
+
+TEST(HTTPWire, WritesEachStatusWithItsOwnPhrase) {
+    struct Case {
+        int status;
+        std::string line;
+    };
+    const Case cases[] = {
+        {204, "HTTP/1.1 204 No Content\r\n"},
+        {408, "HTTP/1.1 408 Request Timeout\r\n"},
+        {409, "HTTP/1.1 409 Conflict\r\n"},
+        {503, "HTTP/1.1 503 Service Unavailable\r\n"},
+        // A code without a standard phrase is written without one, never as "OK".
+        {599, "HTTP/1.1 599 \r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(text(HTTPWire::serialize({c.status, {}, {}})).starts_with(c.line)) << c.status;
 }
 
 TEST(HTTPResponse, AnswersByteRanges) {

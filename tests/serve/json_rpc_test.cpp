@@ -9,6 +9,12 @@ namespace {
 
 std::string text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 TEST(JSONRPC, RefusesBodiesThatAreNotRequestObjects) {
     struct Case {
         std::string body;
@@ -23,14 +29,18 @@ TEST(JSONRPC, RefusesBodiesThatAreNotRequestObjects) {
         {"true", JSONRPC::parseError, "not a JSON object"},
         {R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", JSONRPC::parseError, "not a JSON object"},
         {R"({"id":1})", JSONRPC::invalidRequest, "no method"},
+        {R"({"method":"ping","id":)" + std::string(50'000, '[') + std::string(50'000, ']') + "}", JSONRPC::parseError,
+         "The data couldn’t be read because it is nested more than 256 levels deep."},
+        {R"({"method":"ping","id":1,"params":)" + repeated(R"({"a":)", 100'000) + "}", JSONRPC::parseError,
+         "The data couldn’t be read because it is nested more than 256 levels deep."},
         {R"({"id":1,"method":7})", JSONRPC::invalidRequest, "no method"},
     };
     for (const auto& c : cases) {
         try {
             JSONRPC::parse(c.body);
-            ADD_FAILURE() << c.body;
+            ADD_FAILURE() << c.body.substr(0, 80);
         } catch (const JSONRPC::Failure& failure) {
-            EXPECT_EQ(failure.code, c.code) << c.body;
+            EXPECT_EQ(failure.code, c.code) << c.body.substr(0, 80);
             EXPECT_EQ(failure.what(), c.message);
             EXPECT_FALSE(failure.data);
         }

@@ -109,11 +109,13 @@ inline std::string requestText(std::string_view method, std::string_view target,
 // test's own: requests are sent from another thread while the test runs
 // the main queue.
 struct ServerFixture {
-    explicit ServerFixture(StudioAdapters adapters = plainAdapters()) : service(std::move(adapters)) {}
+    explicit ServerFixture(StudioAdapters adapters = plainAdapters(), std::shared_ptr<HTTPListener> listener = nullptr)
+        : service(std::move(adapters)), listener(std::move(listener)) {}
 
     StudioService service;
+    std::shared_ptr<HTTPListener> listener; // the server's own when none is given
     std::filesystem::path folder = service.dir / "Test.tarnixstudio";
-    TarnixServer server{service.studio, folder, 0, service.queue};
+    TarnixServer server{service.studio, folder, 0, service.queue, listener};
     ServerAddress address = server.start();
 
     // Runs the main queue until the work done on another thread ends.

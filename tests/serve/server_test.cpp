@@ -56,6 +56,22 @@ TEST(TarnixServer, KeepsAValidStoredTokenAcrossStarts) {
     }
 }
 
+TEST(TarnixServer, RemovesDiscoveryPartialsLeftByAKillAtStart) {
+    StudioService service;
+    const auto folder = service.dir / "Killed.tarnixstudio";
+    std::filesystem::create_directories(folder);
+    const std::string stale = "serve.json.0123456789abcdef.partial";
+    // Names that only look alike are not the server's to remove.
+    const std::string others[] = {"serve.json.notes.partial", "cuts.json.0123456789abcdef.partial",
+                                  "serve.json.0123456789abcdef.partial.mov"};
+    std::ofstream(folder / stale) << R"({"tok)";
+    for (const auto& name : others) std::ofstream(folder / name) << "kept";
+    TarnixServer server(service.studio, folder, 0, service.queue);
+    server.start();
+    EXPECT_FALSE(std::filesystem::exists(folder / stale));
+    for (const auto& name : others) EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+}
+
 TEST(TarnixServer, AsksForTheBearerToken) {
     ServerFixture fixture;
     const std::string token = fixture.address.token;
@@ -163,7 +179,7 @@ TEST(TarnixServer, PairsAPanelOnlyWithTheUsersApproval) {
     while (!pending) fixture.service.queue.drain();
     auto second = fixture.call("POST", "/pair", "");
     EXPECT_EQ(second.status, 409);
-    EXPECT_EQ(second.statusLine, "HTTP/1.1 409 OK");
+    EXPECT_EQ(second.statusLine, "HTTP/1.1 409 Conflict");
     EXPECT_EQ(second.json()["error"], "Tarnix is already asking about another panel.");
     std::exchange(pending, nullptr)(true);
     auto paired = fixture.serving([&] { return first.get(); });

@@ -68,11 +68,8 @@ std::vector<std::vector<ClipSync>> SyncGroups::groups(const std::unordered_map<C
     for (auto& [rootID, members] : components) {
         if (members.size() < 2) continue;
         std::sort(members.begin(), members.end(), [](ClipID x, ClipID y) { return x.raw < y.raw; });
-        const std::set<std::int64_t> memberSet = [&] {
-            std::set<std::int64_t> ids;
-            for (ClipID clip : members) ids.insert(clip.raw);
-            return ids;
-        }();
+        std::set<std::int64_t> memberSet;
+        for (ClipID clip : members) memberSet.insert(clip.raw);
         const auto inGroup = [&](ClipID clip) { return memberSet.contains(clip.raw); };
 
         std::vector<ClipSync> keptHere;

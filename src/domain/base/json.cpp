@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -134,7 +135,7 @@ void newLine(std::string& out, const JsonStyle& style, int depth) {
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
 }
 
-void writeValue(std::string& out, const nlohmann::json& value, const JsonStyle& style, int depth = 0) {
+void writeScalar(std::string& out, const nlohmann::json& value, const JsonStyle& style) {
     switch (value.type()) {
     case nlohmann::json::value_t::null:
         out += "null";
@@ -154,37 +155,53 @@ void writeValue(std::string& out, const nlohmann::json& value, const JsonStyle& 
     case nlohmann::json::value_t::string:
         writeString(out, value.get_ref<const std::string&>(), style);
         break;
-    case nlohmann::json::value_t::array: {
-        out += '[';
-        bool first = true;
-        for (const auto& element : value) {
-            if (!first) out += ',';
-            first = false;
-            newLine(out, style, depth + 1);
-            writeValue(out, element, style, depth + 1);
-        }
-        if (!first) newLine(out, style, depth);
-        out += ']';
-        break;
-    }
-    case nlohmann::json::value_t::object: {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, element] : value.items()) {
-            if (!first) out += ',';
-            first = false;
-            newLine(out, style, depth + 1);
-            writeString(out, key, style);
-            out += style.pretty ? " : " : ":";
-            writeValue(out, element, style, depth + 1);
-        }
-        if (!first) newLine(out, style, depth);
-        out += '}';
-        break;
-    }
+    case nlohmann::json::value_t::array:
+    case nlohmann::json::value_t::object:
     case nlohmann::json::value_t::binary:
     case nlohmann::json::value_t::discarded:
         throw EncodingError("This value has no JSON form.");
+    }
+}
+
+// An array or object being written, and its next member.
+struct OpenContainer {
+    const nlohmann::json* container;
+    nlohmann::json::const_iterator next;
+};
+
+// Containers are kept on a heap stack rather than the call stack, so a value
+// of any depth is written without running out of stack.
+void writeValue(std::string& out, const nlohmann::json& root, const JsonStyle& style) {
+    std::vector<OpenContainer> open;
+    const nlohmann::json* pending = &root;
+    for (;;) {
+        if (pending) {
+            if (pending->is_array() || pending->is_object()) {
+                out += pending->is_array() ? '[' : '{';
+                open.push_back({pending, pending->cbegin()});
+            } else {
+                writeScalar(out, *pending, style);
+            }
+            pending = nullptr;
+        }
+        if (open.empty()) return;
+        OpenContainer& top = open.back();
+        const int depth = static_cast<int>(open.size());
+        const bool first = top.next == top.container->cbegin();
+        if (top.next == top.container->cend()) {
+            if (!first) newLine(out, style, depth - 1);
+            out += top.container->is_array() ? ']' : '}';
+            open.pop_back();
+            continue;
+        }
+        if (!first) out += ',';
+        newLine(out, style, depth);
+        if (top.container->is_object()) {
+            writeString(out, top.next.key(), style);
+            out += style.pretty ? " : " : ":";
+        }
+        pending = &*top.next;
+        ++top.next;
     }
 }
 
@@ -213,7 +230,17 @@ std::string writeJson(const nlohmann::json& value, JsonStyle style) {
 std::string jsonNumber(double value) { return formatDouble(value); }
 
 nlohmann::json parseJson(std::string_view text) {
-    nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+    // The reader itself keeps no call stack per level; stopping it at the
+    // first container too deep means no deep value is ever built.
+    const auto refuseDeep = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        const bool opens =
+            event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start;
+        if (opens && depth >= maximumJsonDepth)
+            throw NestingError(
+                format("The data couldn’t be read because it is nested more than %d levels deep.", maximumJsonDepth));
+        return true;
+    };
+    nlohmann::json value = nlohmann::json::parse(text, refuseDeep, false);
     if (value.is_discarded()) throw DecodingError("The data couldn’t be read because it isn’t in the correct format.");
     return value;
 }
