@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/footage/add_media.h"
+#include "core/footage/archive_proposals.h"
 #include "core/studio/studio.h"
 #include "core/studio_fixture.h"
 #include "domain/base/text.h"
@@ -31,6 +32,12 @@ public:
     bool extractAudio(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
 };
 
+StudioAdapters nameOnlyAdapters() {
+    StudioAdapters adapters = testing::plainAdapters();
+    adapters.media = std::make_shared<NameOnlySource>();
+    return adapters;
+}
+
 // A card of 10,000 small files in 100 folders, added into a fresh studio
 // each time: files added per second.
 void AddMediaOfAFolderTree(benchmark::State& state) {
@@ -45,9 +52,7 @@ void AddMediaOfAFolderTree(benchmark::State& state) {
     }
     for (auto _ : state) {
         state.PauseTiming();
-        StudioAdapters adapters = testing::plainAdapters();
-        adapters.media = std::make_shared<NameOnlySource>();
-        testing::StudioService service(adapters);
+        testing::StudioService service(nameOnlyAdapters());
         state.ResumeTiming();
         const MediaImport imported = addMedia(service.studio, {root / "Card"}, std::nullopt);
         if (static_cast<std::int64_t>(imported.added.size()) != files) state.SkipWithError("files were missed");
@@ -55,5 +60,28 @@ void AddMediaOfAFolderTree(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * files);
 }
 BENCHMARK(AddMediaOfAFolderTree)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An archive proposal taken whole: one file per shoot, each shoot a new
+// project, into a fresh studio each time.
+void AddProjectsOfManyShoots(benchmark::State& state) {
+    testing::quietLogs();
+    const testing::TempDir dir;
+    const std::int64_t count = state.range(0);
+    std::vector<std::pair<std::string, std::vector<std::filesystem::path>>> shoots;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::filesystem::path file = dir / format("C%05lld.mov", static_cast<long long>(i));
+        std::ofstream(file) << "tiny";
+        shoots.push_back({format("Shoot %lld", static_cast<long long>(i)), {file}});
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        testing::StudioService service(nameOnlyAdapters());
+        state.ResumeTiming();
+        if (static_cast<std::int64_t>(addProjects(service.studio, shoots).size()) != count)
+            state.SkipWithError("shoots were missed");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(AddProjectsOfManyShoots)->Arg(1'000)->Arg(5'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

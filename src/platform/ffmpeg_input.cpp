@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -16,6 +17,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "media/media_error.h"
 #include "platform/still_codec.h"
 
@@ -28,6 +33,28 @@ namespace {
 // demuxer, which open further files or URLs named inside the file.
 constexpr const char* allowedDemuxers = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mxf,mpegts,avi,wav,aiff,caf,mp3,aac,"
                                         "flac,asf,ogg,mpeg";
+
+constexpr int ioBufferSize = 1 << 16;
+
+int readDescriptor(void* opaque, std::uint8_t* buffer, int size) {
+    const int descriptor = *static_cast<const int*>(opaque);
+    for (;;) {
+        const ssize_t count = ::read(descriptor, buffer, static_cast<std::size_t>(size));
+        if (count > 0) return static_cast<int>(count);
+        if (count == 0) return AVERROR_EOF;
+        if (errno != EINTR) return AVERROR(errno);
+    }
+}
+
+std::int64_t seekDescriptor(void* opaque, std::int64_t offset, int whence) {
+    const int descriptor = *static_cast<const int*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat found {};
+        return ::fstat(descriptor, &found) == 0 ? static_cast<std::int64_t>(found.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(descriptor, offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+}
 
 void quietFFmpeg() {
     static std::once_flag once;
@@ -71,25 +98,58 @@ std::string ffmpegErrorText(int code) {
 
 FFmpegInput::FFmpegInput(const std::filesystem::path& file, const char* demuxer) : file_(file) {
     quietFFmpeg();
-    // Opening a FIFO (or a device) waits for a writer that may never come.
-    std::error_code error;
-    const auto type = std::filesystem::status(file, error);
-    if (std::filesystem::exists(type) && !std::filesystem::is_regular_file(type))
+    // Opening a FIFO (or a device) waits for a writer that may never come:
+    // the file is opened without waiting and judged by the descriptor, so
+    // that nothing swapped in after a look at the path can hold a pump.
+    descriptor_ = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor_ < 0) throw MediaError::unreadable(file, ffmpegErrorText(AVERROR(errno)));
+    struct stat found {};
+    if (::fstat(descriptor_, &found) != 0 || !S_ISREG(found.st_mode)) {
+        release();
         throw MediaError::unreadable(file, "not a regular file");
+    }
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(ioBufferSize));
+    io_ = buffer ? avio_alloc_context(buffer, ioBufferSize, 0, &descriptor_, readDescriptor, nullptr, seekDescriptor)
+                 : nullptr;
+    context_ = io_ ? avformat_alloc_context() : nullptr;
+    if (!context_) {
+        if (!io_) av_free(buffer);
+        release();
+        throw std::bad_alloc();
+    }
+    context_->pb = io_;
+    context_->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", demuxer ? demuxer : allowedDemuxers, 0);
     const AVInputFormat* format = demuxer ? av_find_input_format(demuxer) : nullptr;
-    // The "file:" prefix keeps a colon in the path from reading as a protocol.
+    // The name only guides the demuxer's guess; the "file:" prefix keeps a
+    // colon in the path from reading as a protocol.
     const std::string url = "file:" + file.string();
     const int status = avformat_open_input(&context_, url.c_str(), format, &options);
     av_dict_free(&options);
-    // FFmpeg answers a demuxer outside the allowed list with EINVAL.
-    if (status == AVERROR(EINVAL)) throw MediaError::unsupported(file);
-    if (status < 0) throw MediaError::unreadable(file, ffmpegErrorText(status));
+    if (status < 0) {
+        // A failed open has freed the format context but not our reader.
+        release();
+        // FFmpeg answers a demuxer outside the allowed list with EINVAL.
+        if (status == AVERROR(EINVAL)) throw MediaError::unsupported(file);
+        throw MediaError::unreadable(file, ffmpegErrorText(status));
+    }
 }
 
-FFmpegInput::~FFmpegInput() { avformat_close_input(&context_); }
+FFmpegInput::~FFmpegInput() {
+    avformat_close_input(&context_);
+    release();
+}
+
+void FFmpegInput::release() {
+    if (io_) {
+        av_freep(&io_->buffer);
+        avio_context_free(&io_);
+    }
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+}
 
 int FFmpegInput::firstStream(int mediaType) const {
     for (unsigned i = 0; i < context_->nb_streams; ++i) {

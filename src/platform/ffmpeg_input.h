@@ -10,6 +10,7 @@
 
 struct AVCodecContext;
 struct AVFormatContext;
+struct AVIOContext;
 struct AVFrame;
 struct AVPacket;
 struct SwsContext;
@@ -57,7 +58,12 @@ public:
     void readOnly(int stream) const;
 
 private:
+    void release();
+
     std::filesystem::path file_;
+    // FFmpeg reads through the descriptor that was checked, never the path.
+    int descriptor_ = -1;
+    AVIOContext* io_ = nullptr;
     AVFormatContext* context_ = nullptr;
 };
 

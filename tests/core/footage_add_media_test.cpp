@@ -177,6 +177,23 @@ TEST_F(AddMediaTest, WithoutAProjectTheHolderOrTheMatchingShootIsChosen) {
     EXPECT_EQ(visualQueue(footage.studio()).front(), matched.added[0].id);
 }
 
+// Opening a FIFO waits for a writer and a device never ends: taking one
+// would hold indexing for good. A link to a file is that file.
+TEST_F(AddMediaTest, OnlyRegularFilesAndFoldersAreTaken) {
+    const ProjectID project = createProject(footage.store(), "Shoot", {}, false).id;
+    const std::filesystem::path card = dir / "Card";
+    writeFile(card / "A001.mov");
+    ASSERT_EQ(::mkfifo((card / "fifo.mov").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((card / "fifo.braw").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", card / "zero.mov");
+    std::filesystem::create_symlink("/dev/urandom", card / "random.mp4");
+    std::filesystem::create_symlink(card / "A001.mov", card / "linked.mov");
+
+    const MediaImport imported = addMedia(footage.studio(), {card}, std::optional(project));
+    EXPECT_EQ(filenames(imported.added), (std::vector<std::string>{"A001.mov", "linked.mov"}));
+    EXPECT_TRUE(imported.skipped.empty());
+}
+
 TEST_F(AddMediaTest, EarlyAnswers) {
     writeFile(dir / "x.braw");
     const std::size_t logged = testing::loggedIn("commands").size();

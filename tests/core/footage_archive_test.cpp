@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "core/footage/archive_proposals.h"
+#include "core/indexing/work_queues.h"
 #include "core/studio/file_dates.h"
 #include "domain/shoot_naming.h"
 #include "footage_fixture.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "store/usage.h"
 
 namespace tarnix::testing {
 namespace {
@@ -147,14 +149,28 @@ TEST(ArchiveShoot, MergingKeepsANameThatIsNotADate) {
 TEST_F(ArchiveTest, AddsEachShootWithFilesAsAProjectOutOfSearch) {
     const std::filesystem::path one = footageAt(drive / "one.mov", 0);
     const std::filesystem::path two = footageAt(drive / "two.mov", 0);
+    const ProjectID current = createProject(store, "Current", {}, true).id;
+    const Clip waiting = *addClip(store, current, "/elsewhere/w.mov", std::nullopt, MediaKind::video, 1);
+    enqueue(studio.indexer, {waiting.id}, false);
+
     const std::vector<Project> made = addProjects(studio, {{"Same", {one}}, {"Nothing", {}}, {"Same", {two}}});
     ASSERT_EQ(made.size(), 2u);
     EXPECT_NE(made[0].id, made[1].id);
+    std::vector<ClipID> added;
     for (const Project& project : made) {
         EXPECT_EQ(project.name, "Same");
         EXPECT_FALSE(project.inSearch);
-        EXPECT_EQ(clipsIn(store, project.id).size(), 1u);
+        const std::vector<Clip> clips = clipsIn(store, project.id);
+        ASSERT_EQ(clips.size(), 1u);
+        EXPECT_TRUE(clips[0].volumeID) << "every clip lies on a recorded drive";
+        added.push_back(clips[0].id);
     }
+    // Behind the work already waiting, in the order of the shoots.
+    const std::vector<ClipID> queue = studio.indexer.withState(
+        [](Indexer::State& state) { return std::vector<ClipID>(state.queue.begin(), state.queue.end()); });
+    EXPECT_EQ(queue, (std::vector<ClipID>{waiting.id, added[0], added[1]}));
+    footage.service.queue.drain();
+    EXPECT_EQ(recentTimings(store, "add_media", 10).size(), 2u) << "add_media runs once per shoot";
 
     const std::int64_t generation = studio.indexGeneration;
     EXPECT_TRUE(addProjects(studio, {}).empty());

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "core/footage/clip_access.h"
 #include "footage_fixture.h"
 
@@ -48,6 +50,8 @@ TEST(ClipAccess, OnlyAFileOutOfReachExcusesAFailure) {
     const std::filesystem::path present = dir / "present.mov";
     std::ofstream(present) << "footage";
     std::filesystem::create_directories(dir / "folder.mov");
+    const std::filesystem::path fifo = dir / "fifo.mov";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char* name;
         std::filesystem::path file;
@@ -61,7 +65,10 @@ TEST(ClipAccess, OnlyAFileOutOfReachExcusesAFailure) {
          std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::no_such_file_or_directory))), true},
         {"a decoding error on a readable file", present, decoding, false},
         {"a decoding error on a vanished file", dir / "gone.mov", decoding, true},
-        {"a decoding error where a folder stands", dir / "folder.mov", decoding, true},
+        // Neither will ever read as footage: waiting for them would keep the
+        // clip queued for good.
+        {"a decoding error where a folder stands", dir / "folder.mov", decoding, false},
+        {"a decoding error on a FIFO", fifo, decoding, false},
     };
     for (const Case& c : cases) {
         Clip clip;

@@ -89,7 +89,13 @@ TEST_F(FollowedFoldersTest, RecordingAFolderImportsWhatItHoldsAndRefusesAnUnknow
     EXPECT_EQ(held(), std::vector<std::string>{"a.mov"});
     ASSERT_EQ(projectFolders(studio, std::nullopt).size(), 1u);
 
-    EXPECT_ANY_THROW(setProjectFolder(studio, ProjectID{9999}, folder, true));
+    try {
+        setProjectFolder(studio, ProjectID{9999}, folder, true);
+        ADD_FAILURE() << "a folder was set for a project that does not exist";
+    } catch (const Error& refused) {
+        EXPECT_STREQ(refused.what(), "There is no project 9999.");
+    }
+    EXPECT_EQ(projectFolders(studio, std::nullopt).size(), 1u);
 }
 
 TEST_F(FollowedFoldersTest, StartingTheFollowTaskTwiceKeepsOneTask) {

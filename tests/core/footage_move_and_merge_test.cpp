@@ -129,7 +129,12 @@ TEST_F(ProjectsArrangementTest, ClipsMovedOutOfThreeProjectsGoBackOnUndo) {
     EXPECT_EQ(moveClips(studio, {already, ClipID(999), clash}, target.id), 0);
     EXPECT_FALSE(studio.undoManager.canUndo());
     EXPECT_EQ(moveClips(studio, {}, target.id), 0);
-    EXPECT_THROW(moveClips(studio, {clash}, ProjectID(404)), std::exception) << "foreign keys hold";
+    try {
+        moveClips(studio, {clash}, ProjectID(404));
+        ADD_FAILURE() << "clips moved into a project that does not exist";
+    } catch (const Error& refused) {
+        EXPECT_STREQ(refused.what(), "There is no project 404.");
+    }
     EXPECT_EQ(projectOf(clash), c.id);
 }
 

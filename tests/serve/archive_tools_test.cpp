@@ -68,6 +68,11 @@ TEST_F(ArchiveToolsTest, DrivesAnswerReadinessWithoutTheStartupDisk) {
 
 TEST_F(ArchiveToolsTest, ArgumentsAreRefusedBeforeAnyCommandRuns) {
     const std::string shoots = "shoots is required and must be a non-empty array of {name, paths}";
+    // One call is bounded in shoots and in files, whatever the files are.
+    const nlohmann::json shoot = {{"name", "Day"}, {"paths", {"/a.mov"}}};
+    const nlohmann::json tooManyShoots = nlohmann::json::array_t(10'001, shoot);
+    const nlohmann::json tooManyFiles = {shoot,
+                                         {{"name", "Card"}, {"paths", nlohmann::json::array_t(100'000, "/b.mov")}}};
     struct Case {
         const char* tool;
         nlohmann::json arguments;
@@ -84,8 +89,10 @@ TEST_F(ArchiveToolsTest, ArgumentsAreRefusedBeforeAnyCommandRuns) {
         {"set_project_folder", {{"path", "/x"}}, "following is required and must be a boolean"},
         {"set_project_folder", {{"following", "yes"}, {"project", 1}}, "following is required and must be a boolean"},
         {"propose_projects", nlohmann::json::object(), "path is required and must be a non-empty string"},
+        {"add_projects", {{"shoots", tooManyShoots}}, "Add at most 10000 shoots in one call."},
+        {"add_projects", {{"shoots", tooManyFiles}}, "Add at most 100000 files in one call."},
     };
-    for (const Case& c : cases) EXPECT_EQ(refusal(c.tool, c.arguments), c.refusal) << c.arguments.dump();
+    for (const Case& c : cases) EXPECT_EQ(refusal(c.tool, c.arguments), c.refusal) << c.arguments.dump().substr(0, 200);
     EXPECT_EQ(projects(store).size(), 1u); // no shoot was added
 }
 

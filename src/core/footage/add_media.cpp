@@ -3,6 +3,7 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "core/footage/caller_path.h"
 #include "core/footage/import_hints.h"
 #include "core/footage/media_walk.h"
 #include "core/footage/moved_drives.h"
@@ -90,6 +91,90 @@ bool isCurrent(Studio& studio, ProjectID project) {
     }
 }
 
+// One run over paths already checked. With `gathered`, the new clips and
+// their drives are handed to the caller, and the timecode backfill and the
+// index change are left to it: a caller that runs many does each once.
+MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>& urls,
+                        std::optional<ProjectID> project, const std::optional<std::string>& name,
+                        GatheredImports* gathered) {
+    StudioStore& store = *studio.store;
+    MediaImport answer;
+    const MediaWalk walk = findMediaFiles(urls, studio.adapters.media->supportedExtensions());
+    answer.skipped = walk.skipped;
+    answer.found = relinkOfflineMatches(studio, walk.files);
+
+    const std::optional<Project> target =
+        project ? tarnix::project(store, *project) : settleProject(studio, urls, walk.files, name, answer);
+    if (!target) {
+        // Nothing was added anywhere: only the walk and the relinks report.
+        answer.createdProject = false;
+        answer.matchedShoot = false;
+        return answer;
+    }
+    answer.project = target;
+    if (urls.size() == 1 && isFolder(urls.front())) answer.folder = urls.front();
+
+    std::vector<ClipID> existing;
+    // One transaction: a commit per clip costs ten times the inserts on
+    // a card of thousands of files. A failing insert therefore leaves
+    // none of this run's clips.
+    store.transaction([&] {
+        for (const FoundFile& file : walk.files) {
+            const std::string path = file.url.string();
+            if (std::optional<Clip> added = addClip(store, target->id, path, file.bookmark,
+                                                    studio.adapters.media->kind(file.url), file.bytes)) {
+                answer.added.push_back(std::move(*added));
+                continue;
+            }
+            if (std::optional<ClipID> known = clipID(store, target->id, path)) existing.push_back(*known);
+            if (refreshBookmark(store, target->id, path, file.bookmark)) ++answer.relinked;
+        }
+    });
+
+    std::vector<ClipID> queued;
+    for (const Clip& clip : answer.added) queued.push_back(clip.id);
+    if (gathered)
+        gathered->queued.insert(gathered->queued.end(), queued.begin(), queued.end());
+    else
+        enqueue(studio.indexer, queued, !project || isCurrent(studio, target->id));
+    if (answer.relinked > 0) forgetReachability(studio);
+    requeueExisting(studio, existing);
+    if (!answer.added.empty() && !gathered) startTimecodeBackfill(studio);
+    if (answer.folder) {
+        try {
+            noteFolder(store, target->id, answer.folder->string(), ClipAccess::makeBookmark(*answer.folder));
+        } catch (...) {}
+    }
+
+    std::vector<std::pair<ClipID, std::filesystem::path>> drives;
+    std::unordered_set<std::string> addedPaths;
+    for (const Clip& clip : answer.added) {
+        drives.emplace_back(clip.id, clip.path);
+        addedPaths.insert(clip.path);
+    }
+    for (const FoundFile& file : walk.files) {
+        if (addedPaths.contains(file.url.string())) continue;
+        if (std::optional<ClipID> known = clipID(store, target->id, file.url.string()))
+            drives.emplace_back(*known, file.url);
+    }
+    if (gathered)
+        gathered->drives.insert(gathered->drives.end(), drives.begin(), drives.end());
+    else
+        recordVolumes(studio, drives);
+
+    studio.log.notice(format("add_media: %lld new, %lld relinked, %lld found on another drive, %lld "
+                             "unreadable, of %lld files",
+                             static_cast<long long>(answer.added.size()), static_cast<long long>(answer.relinked),
+                             static_cast<long long>(answer.found), static_cast<long long>(answer.unreadable()),
+                             static_cast<long long>(walk.files.size())));
+    if (gathered) return answer;
+    ++studio.indexGeneration;
+    if (studio.onIndexChanged) studio.onIndexChanged();
+    return answer;
+}
+
+std::string detail(const std::vector<std::filesystem::path>& urls) { return std::to_string(urls.size()) + " urls"; }
+
 } // namespace
 
 std::int64_t MediaImport::unreadable() const {
@@ -97,77 +182,23 @@ std::int64_t MediaImport::unreadable() const {
                            [](std::int64_t sum, const auto& entry) { return sum + entry.second; });
 }
 
-MediaImport addMedia(Studio& studio, const std::vector<std::filesystem::path>& urls, std::optional<ProjectID> project,
+std::vector<std::filesystem::path> mediaPaths(const std::vector<std::filesystem::path>& given) {
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(given.size());
+    for (const std::filesystem::path& path : given) paths.push_back(callerPath(path, PathUse::media));
+    return paths;
+}
+
+MediaImport addMedia(Studio& studio, const std::vector<std::filesystem::path>& given, std::optional<ProjectID> project,
                      const std::optional<std::string>& name) {
-    return runCommand(studio, "add_media", std::to_string(urls.size()) + " urls", [&] {
-        StudioStore& store = *studio.store;
-        MediaImport answer;
-        const MediaWalk walk = findMediaFiles(urls, studio.adapters.media->supportedExtensions());
-        answer.skipped = walk.skipped;
-        answer.found = relinkOfflineMatches(studio, walk.files);
+    return runCommand(studio, "add_media", detail(given),
+                      [&] { return importMedia(studio, mediaPaths(given), project, name, nullptr); });
+}
 
-        const std::optional<Project> target =
-            project ? tarnix::project(store, *project) : settleProject(studio, urls, walk.files, name, answer);
-        if (!target) {
-            // Nothing was added anywhere: only the walk and the relinks report.
-            answer.createdProject = false;
-            answer.matchedShoot = false;
-            return answer;
-        }
-        answer.project = target;
-        if (urls.size() == 1 && isFolder(urls.front())) answer.folder = urls.front();
-
-        std::vector<ClipID> existing;
-        // One transaction: a commit per clip costs ten times the inserts on
-        // a card of thousands of files. A failing insert therefore leaves
-        // none of this run's clips.
-        store.transaction([&] {
-            for (const FoundFile& file : walk.files) {
-                const std::string path = file.url.string();
-                if (std::optional<Clip> added = addClip(store, target->id, path, file.bookmark,
-                                                        studio.adapters.media->kind(file.url), file.bytes)) {
-                    answer.added.push_back(std::move(*added));
-                    continue;
-                }
-                if (std::optional<ClipID> known = clipID(store, target->id, path)) existing.push_back(*known);
-                if (refreshBookmark(store, target->id, path, file.bookmark)) ++answer.relinked;
-            }
-        });
-
-        std::vector<ClipID> queued;
-        for (const Clip& clip : answer.added) queued.push_back(clip.id);
-        enqueue(studio.indexer, queued, !project || isCurrent(studio, target->id));
-        if (answer.relinked > 0) forgetReachability(studio);
-        requeueExisting(studio, existing);
-        if (!answer.added.empty()) startTimecodeBackfill(studio);
-        if (answer.folder) {
-            try {
-                noteFolder(store, target->id, answer.folder->string(), ClipAccess::makeBookmark(*answer.folder));
-            } catch (...) {}
-        }
-
-        std::vector<std::pair<ClipID, std::filesystem::path>> drives;
-        std::unordered_set<std::string> addedPaths;
-        for (const Clip& clip : answer.added) {
-            drives.emplace_back(clip.id, clip.path);
-            addedPaths.insert(clip.path);
-        }
-        for (const FoundFile& file : walk.files) {
-            if (addedPaths.contains(file.url.string())) continue;
-            if (std::optional<ClipID> known = clipID(store, target->id, file.url.string()))
-                drives.emplace_back(*known, file.url);
-        }
-        recordVolumes(studio, drives);
-
-        studio.log.notice(format("add_media: %lld new, %lld relinked, %lld found on another drive, %lld "
-                                 "unreadable, of %lld files",
-                                 static_cast<long long>(answer.added.size()), static_cast<long long>(answer.relinked),
-                                 static_cast<long long>(answer.found), static_cast<long long>(answer.unreadable()),
-                                 static_cast<long long>(walk.files.size())));
-        ++studio.indexGeneration;
-        if (studio.onIndexChanged) studio.onIndexChanged();
-        return answer;
-    });
+MediaImport addMediaGathering(Studio& studio, const std::vector<std::filesystem::path>& checked, ProjectID project,
+                              GatheredImports& gathered) {
+    return runCommand(studio, "add_media", detail(checked),
+                      [&] { return importMedia(studio, checked, project, std::nullopt, &gathered); });
 }
 
 std::vector<Clip> addMedia(Studio& studio, const std::vector<std::filesystem::path>& urls, ProjectID project) {

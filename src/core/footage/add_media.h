@@ -39,10 +39,29 @@ struct MediaImport {
 // else the one whose footage their recording dates continue, else a new one
 // named `name` or after the folders and dates. Not undoable as a whole: the
 // new project and the clips found on another drive are undone on their own.
+// A path mediaPaths refuses ends the run before anything is done.
 MediaImport addMedia(Studio& studio, const std::vector<std::filesystem::path>& urls, std::optional<ProjectID> project,
                      const std::optional<std::string>& name = std::nullopt);
 
 // The same into a named project; answers the clips added.
 std::vector<Clip> addMedia(Studio& studio, const std::vector<std::filesystem::path>& urls, ProjectID project);
+
+// What runs of add_media for many projects leave to their caller, to do
+// once for all of them.
+struct GatheredImports {
+    std::vector<ClipID> queued; // the new clips, to queue
+    std::vector<std::pair<ClipID, std::filesystem::path>> drives; // clips whose drive is to be recorded
+};
+
+// add_media into an existing project for a caller that runs it for many
+// projects in one transaction: the paths already checked by mediaPaths, and
+// the queuing, the drives, the timecode backfill and the index change left
+// to the caller.
+MediaImport addMediaGathering(Studio& studio, const std::vector<std::filesystem::path>& checked, ProjectID project,
+                              GatheredImports& gathered);
+
+// The files and folders a caller gave, each checked and resolved as media
+// to add (callerPath); refuses the whole list at the first path refused.
+std::vector<std::filesystem::path> mediaPaths(const std::vector<std::filesystem::path>& given);
 
 } // namespace tarnix

@@ -6,8 +6,12 @@
 #include <unordered_map>
 
 #include "core/footage/add_media.h"
+#include "core/footage/caller_path.h"
 #include "core/footage/folder_walk.h"
 #include "core/footage/media_walk.h"
+#include "core/footage/moved_drives.h"
+#include "core/indexing/backfills.h"
+#include "core/indexing/work_queues.h"
 #include "core/studio/backups.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/file_dates.h"
@@ -179,8 +183,9 @@ std::optional<std::pair<ArchiveShoot, ArchiveShoot>> ArchiveShoot::split(Date no
     return std::pair{std::move(before), std::move(after)};
 }
 
-ArchiveProposal proposeProjects(Studio& studio, const std::filesystem::path& root) {
-    return runCommand(studio, "propose_projects", lastComponent(root), [&] {
+ArchiveProposal proposeProjects(Studio& studio, const std::filesystem::path& given) {
+    return runCommand(studio, "propose_projects", lastComponent(given), [&] {
+        const std::filesystem::path root = callerPath(given, PathUse::folderToRead);
         const std::set<std::string> readable = studio.adapters.media->supportedExtensions();
         const ArchiveWalk walk = std::async(std::launch::async, [&] { return archiveFiles(root, readable); }).get();
         std::vector<ShootFile> files;
@@ -223,12 +228,26 @@ ArchiveProposal proposeProjects(Studio& studio, const std::filesystem::path& roo
 std::vector<Project> addProjects(
     Studio& studio, const std::vector<std::pair<std::string, std::vector<std::filesystem::path>>>& shoots) {
     return runCommand(studio, "add_projects", std::to_string(shoots.size()) + " shoots", [&] {
+        // Every path is checked before the first project is made.
+        std::vector<std::vector<std::filesystem::path>> files;
+        files.reserve(shoots.size());
+        for (const auto& shoot : shoots) files.push_back(mediaPaths(shoot.second));
         std::vector<Project> made;
-        for (const auto& [name, files] : shoots) {
-            if (files.empty()) continue;
-            made.push_back(createProject(*studio.store, name, {}, false));
-            addMedia(studio, files, made.back().id, std::nullopt);
-        }
+        GatheredImports gathered;
+        // One transaction, one look at the drives and one queuing for the
+        // whole archive: a commit, a mount table read, a queue scan and an
+        // index change per shoot made adding thousands of shoots grow with
+        // their square.
+        studio.store->transaction([&] {
+            for (std::size_t i = 0; i < shoots.size(); ++i) {
+                if (files[i].empty()) continue;
+                made.push_back(createProject(*studio.store, shoots[i].first, {}, false));
+                addMediaGathering(studio, files[i], made.back().id, gathered);
+            }
+            recordVolumes(studio, gathered.drives);
+        });
+        enqueue(studio.indexer, gathered.queued, false);
+        if (!gathered.queued.empty()) startTimecodeBackfill(studio);
         ++studio.indexGeneration;
         if (studio.onIndexChanged) studio.onIndexChanged();
         return made;

@@ -58,13 +58,16 @@ struct ArchiveProposal {
 };
 
 // The command "propose_projects" (detail: the root's name). Changes
-// nothing; a root that cannot be read proposes nothing. Store errors pass
-// to the caller.
+// nothing; a root that is missing or cannot be listed proposes nothing, a
+// root callerPath refuses for reading is refused. Store errors pass to the
+// caller.
 ArchiveProposal proposeProjects(Studio& studio, const std::filesystem::path& root);
 
 // The command "add_projects" (detail: "<n> shoots"): one new project per
 // shoot with files, neither in search nor current, its files added and
-// queued for indexing. Stops at the first failure, keeping what was made.
+// queued for indexing behind the work waiting. A path mediaPaths refuses,
+// in any shoot, ends the command before anything is made; any later failure
+// undoes every shoot of the call (one transaction).
 std::vector<Project> addProjects(Studio& studio,
                                  const std::vector<std::pair<std::string, std::vector<std::filesystem::path>>>& shoots);
 

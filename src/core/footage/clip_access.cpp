@@ -1,11 +1,42 @@
 #include "core/footage/clip_access.h"
 
-#include <fstream>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/studio/user_message.h"
 #include "domain/base/text.h"
 
 namespace tarnix {
+
+namespace {
+
+// Whether the file is gone, refused or failing to read. What stands there
+// and is no regular file (a folder, a FIFO, a device) is in reach but never
+// footage: its clip fails for good instead of waiting for a file that will
+// never come. Opened without blocking, so that a FIFO swapped in after the
+// look cannot hold the indexer.
+bool outOfReach(const std::filesystem::path& file) {
+    struct stat found {};
+    if (::stat(file.c_str(), &found) != 0) return true;
+    if (!S_ISREG(found.st_mode)) return false;
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return true;
+    bool unreadable = ::fstat(descriptor, &found) != 0;
+    if (!unreadable && S_ISREG(found.st_mode) && found.st_size > 0) {
+        char byte = 0;
+        ssize_t count = 0;
+        do count = ::read(descriptor, &byte, 1);
+        while (count < 0 && errno == EINTR);
+        unreadable = count != 1;
+    }
+    ::close(descriptor);
+    return unreadable;
+}
+
+} // namespace
 
 std::optional<Bytes> ClipAccess::makeBookmark(const std::filesystem::path&) { return std::nullopt; }
 
@@ -15,13 +46,7 @@ bool ClipAccess::isUnreachable(const Clip& clip, std::exception_ptr error) const
     if (isMissingFileError(error)) return true;
     try {
         const Scoped opened = open(clip);
-        const std::filesystem::path file = opened.url;
-        bool unreadable = !std::filesystem::is_regular_file(file);
-        if (!unreadable) {
-            std::ifstream stream(file, std::ios::binary);
-            char byte = 0;
-            unreadable = !stream || (!stream.read(&byte, 1) && std::filesystem::file_size(file) > 0);
-        }
+        const bool unreadable = outOfReach(opened.url);
         opened.stop();
         return unreadable;
     } catch (...) {

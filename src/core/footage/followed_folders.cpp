@@ -3,12 +3,14 @@
 #include <future>
 
 #include "core/footage/add_media.h"
+#include "core/footage/caller_path.h"
 #include "core/footage/clip_access.h"
 #include "core/footage/folder_walk.h"
 #include "core/footage/volume_identity.h"
 #include "core/studio/backups.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/file_dates.h"
+#include "core/studio/project_commands.h"
 #include "media/media_source.h"
 #include "store/claims.h"
 #include "store/folders.h"
@@ -85,8 +87,10 @@ void scanFollowedFolders(Studio& studio, bool force, Date now) {
     }
 }
 
-void setProjectFolder(Studio& studio, ProjectID project, const std::filesystem::path& folder, bool following) {
+void setProjectFolder(Studio& studio, ProjectID project, const std::filesystem::path& given, bool following) {
     runCommand(studio, "set_project_folder", std::string(following ? "on" : "off"), [&] {
+        existingProject(studio, project);
+        const std::filesystem::path folder = callerPath(given, PathUse::folderToRead);
         const std::string path = folder.string();
         noteFolder(*studio.store, project, path, ClipAccess::makeBookmark(folder));
         setFollowing(*studio.store, project, path, following);

@@ -24,8 +24,10 @@ inline constexpr std::chrono::seconds followPeriod{60};
 
 // The command "set_project_folder" (detail "on" or "off"): records the
 // folder for the project and turns following on or off. Turning it on runs
-// one forced pass over every followed folder before returning. Store
-// errors pass to the caller (a project that does not exist among them).
+// one forced pass over every followed folder before returning. A folder
+// callerPath refuses for reading is refused (a missing one is recorded, as
+// a drive may be out), and so is a project that does not exist; store
+// errors pass to the caller.
 void setProjectFolder(Studio& studio, ProjectID project, const std::filesystem::path& folder, bool following);
 
 // Starts the follow task unless it runs already: every minute one pass over

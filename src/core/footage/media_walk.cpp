@@ -10,10 +10,20 @@ namespace tarnix {
 
 namespace {
 
+// A FIFO, socket or device (or a link to one) is no footage: opening it
+// may wait for ever or never end. A folder named like a clip is judged by
+// its name, as any item.
+bool isFileOrFolder(const std::filesystem::path& item) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(item, error);
+    return std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status);
+}
+
 void judge(const std::filesystem::path& file, const std::set<std::string>& extensions,
            std::vector<std::filesystem::path>& taken, std::map<std::string, std::int64_t>& skipped) {
     const std::string extension = lowercasedExtension(file);
-    if (extension.empty()) return;
+    if (extension.empty() || (!knownMediaExtensions().contains(extension) && !extensions.contains(extension))) return;
+    if (!isFileOrFolder(file)) return;
     if (extensions.contains(extension))
         taken.push_back(file);
     else if (knownMediaExtensions().contains(extension))

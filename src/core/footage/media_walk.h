@@ -37,8 +37,9 @@ const std::set<std::string>& knownMediaExtensions();
 // The media files among the files and folders given, folders walked to any
 // depth. Hidden entries inside a folder are passed over, and project and
 // studio packages met inside one are neither entered nor taken; what is
-// given directly is judged by its extension alone. Never fails: whatever
-// cannot be read is left out.
+// given directly is judged by its extension alone. What is neither a
+// regular file nor a folder (a FIFO, a device, a link to one) is neither
+// taken nor counted. Never fails: whatever cannot be read is left out.
 MediaWalk findMediaFiles(const std::vector<std::filesystem::path>& urls, const std::set<std::string>& extensions);
 
 } // namespace tarnix

@@ -7,6 +7,7 @@
 #include "core/indexing/shot_labelling.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/project_commands.h"
 #include "core/studio/undo.h"
 #include "store/focus.h"
 #include "store/index_entries.h"
@@ -45,6 +46,7 @@ void reloadProjectAttributes(Studio& studio, ProjectID project) {
 
 std::int64_t moveClips(Studio& studio, const std::vector<ClipID>& clips, ProjectID project) {
     return runCommand(studio, "move_clips", std::to_string(clips.size()) + " clips", [&]() -> std::int64_t {
+        existingProject(studio, project);
         const std::vector<ClipMove> moved = moveClips(*studio.store, clips, project);
         if (moved.empty()) return 0;
         std::shared_ptr<StudioStore> store = studio.store;

@@ -18,7 +18,8 @@ namespace tarnix {
 // The command "move_clips" (detail "<n> clips", n the clips asked for),
 // undone as "Move Clips". Clips already in the target, unknown ids and
 // clips whose path the target already holds stay; answers how many moved.
-// Moving nothing registers no undo step.
+// Moving nothing registers no undo step. A target that names no project is
+// refused before anything moves.
 std::int64_t moveClips(Studio& studio, const std::vector<ClipID>& clips, ProjectID project);
 
 // The command "move_clips" (detail "<n> clips, new project"), undone as

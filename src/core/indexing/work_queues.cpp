@@ -1,7 +1,7 @@
 #include "core/indexing/work_queues.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
 #include "core/indexing/audio_stage.h"
 #include "core/indexing/face_stage.h"
@@ -29,9 +29,12 @@ std::int64_t& proxyTotal(Indexer::State& state) { return state.proxyTotal; }
 bool queueClips(Indexer& indexer, const WorkQueue& row, const std::vector<ClipID>& clips, bool front) {
     return indexer.withState([&](Indexer::State& state) {
         std::deque<ClipID>& queue = state.*row.queue;
+        // A set, not a search of the queue per clip: an archive queues
+        // thousands of clips behind thousands.
+        const std::unordered_set<ClipID> waiting(queue.begin(), queue.end());
         std::vector<ClipID> fresh;
         for (ClipID clip : clips)
-            if (std::find(queue.begin(), queue.end(), clip) == queue.end()) fresh.push_back(clip);
+            if (!waiting.contains(clip)) fresh.push_back(clip);
         if (fresh.empty()) return false;
         if (row.opensRun && pendingWork(state) == 0) state.run = IndexerRun{};
         queue.insert(front ? queue.begin() : queue.end(), fresh.begin(), fresh.end());

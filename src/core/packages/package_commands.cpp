@@ -4,6 +4,7 @@
 #include <fstream>
 #include <utility>
 
+#include "core/footage/caller_path.h"
 #include "core/footage/clip_access.h"
 #include "core/footage/moved_drives.h"
 #include "core/footage/reachability.h"
@@ -157,14 +158,18 @@ PackageCopy runPackageCopy(Studio& studio, const fs::path& package, std::optiona
 
 } // namespace
 
-fs::path publishProject(Studio& studio, ProjectID id, const fs::path& folder, bool includingFaces,
+fs::path publishProject(Studio& studio, ProjectID id, const fs::path& given, bool includingFaces,
                         bool replacingOthers) {
     return runCommand(studio, "publish_project", std::nullopt, [&] {
         const std::optional<Project> found = project(*studio.store, id);
         if (!found) throw PackageError::empty();
         if (!isOneFolderName(found->name))
             throw Error("A project whose name holds \"/\" or is \"..\" cannot be published; rename it first.");
-        const fs::path package = folder / (found->name + "." + std::string(ProjectPackage::pathExtension));
+        const std::string packageName = found->name + "." + std::string(ProjectPackage::pathExtension);
+        // The package is built under the longest name it ever has.
+        const fs::path folder =
+            callerPath(given, PathUse::folderToWrite, besidePackage(packageName, "partial").filename().native());
+        const fs::path package = folder / packageName;
         const std::pair<std::string, std::string> identity = ProjectPackage::publisherIdentity();
         const std::string& publisher = identity.first;
         const std::string& machine = identity.second;

@@ -25,8 +25,9 @@ struct PackageUpdate {
 // The command "publish_project": writes the project as a package into the
 // folder, built under a hidden name and put in place by renames, and records
 // it. Refuses a project that is gone (PackageError::empty), a name that is
-// not one folder name, and, unless replacingOthers, a package another
-// account or computer published there (PackageError::publishedByOther).
+// not one folder name, a folder callerPath refuses for writing (made when
+// missing), and, unless replacingOthers, a package another account or
+// computer published there (PackageError::publishedByOther).
 // Answers the package folder.
 std::filesystem::path publishProject(Studio& studio, ProjectID project, const std::filesystem::path& folder,
                                      bool includingFaces, bool replacingOthers);

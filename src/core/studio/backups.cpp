@@ -10,6 +10,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
+#include "core/footage/caller_path.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/file_dates.h"
 #include "core/studio/studio_location.h"
@@ -82,11 +83,11 @@ bool dailyBackup(Studio& studio, Date now) noexcept {
     }
 }
 
-fs::path backUpStudio(Studio& studio, const fs::path& folder, Date now) {
+fs::path backUpStudio(Studio& studio, const fs::path& given, Date now) {
     return runCommand(studio, "back_up_studio", std::nullopt, [&] {
         // The studio's name comes from a folder name the user chose.
-        const fs::path destination =
-            folder / StudioLocation::oneComponent(studioName(studio) + " " + backupStamp(now) + ".sqlite");
+        const std::string name = StudioLocation::oneComponent(studioName(studio) + " " + backupStamp(now) + ".sqlite");
+        const fs::path destination = callerPath(given, PathUse::folderToWrite, withSuffix(name, ".partial")) / name;
         backUp(*studio.store, destination);
         return destination;
     });

@@ -36,6 +36,8 @@ bool dailyBackup(Studio& studio, Date now) noexcept;
 
 // The command "back_up_studio": writes "<studio name> <stamp>.sqlite" into
 // the folder, making the folder when missing, and returns the copy's path.
+// A folder callerPath refuses for writing is refused before anything is
+// written.
 std::filesystem::path backUpStudio(Studio& studio, const std::filesystem::path& folder, Date now);
 
 // The command "studio_summary". Throws the first failed store read; what

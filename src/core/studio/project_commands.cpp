@@ -5,9 +5,16 @@
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
 #include "core/studio/undo.h"
+#include "domain/base/error.h"
 #include "store/projects.h"
 
 namespace tarnix {
+
+Project existingProject(Studio& studio, ProjectID id) {
+    std::optional<Project> found = project(*studio.store, id);
+    if (!found) throw Error("There is no project " + std::to_string(id.raw) + ".");
+    return std::move(*found);
+}
 
 Project createProject(Studio& studio, const std::string& name, const std::vector<std::string>& tags, bool inSearch) {
     return runCommand(studio, "create_project", std::nullopt, [&] {

@@ -33,6 +33,11 @@ void setProjectInSearch(Studio& studio, ProjectID id, bool inSearch);
 // changed.
 void deleteProject(Studio& studio, ProjectID id);
 
+// The project a command is about to write into. An id that names none is
+// refused with "There is no project <id>." before anything is written,
+// where the store would only fail on its foreign key.
+Project existingProject(Studio& studio, ProjectID id);
+
 // The undo and redo actions of a "New Project" step, for the commands that
 // make projects: dropping deletes the project and answers every row that
 // went with it, which restoring writes back. Restoring nothing does

@@ -7,6 +7,7 @@
 #include "core/footage/followed_folders.h"
 #include "core/packages/package_commands.h"
 #include "domain/base/date.h"
+#include "domain/base/error.h"
 
 namespace tarnix::MCPTools {
 
@@ -56,17 +57,27 @@ nlohmann::json proposeProjectsTool(const nlohmann::json& arguments, Studio& stud
         {"studioBytesFree", proposal.studioBytesFree ? nlohmann::json(*proposal.studioBytesFree) : nlohmann::json()}};
 }
 
+// What one call may ask: a whole archive drive fits, and the studio thread
+// is held for about a second at most.
+constexpr std::size_t maxShoots = 10'000;
+constexpr std::size_t maxPaths = 100'000;
+
 nlohmann::json addProjectsTool(const nlohmann::json& arguments, Studio& studio) {
     const auto shootsArgument = arguments.is_object() ? arguments.find("shoots") : arguments.end();
     const bool readable = shootsArgument != arguments.end() && shootsArgument->is_array() && !shootsArgument->empty() &&
                           std::all_of(shootsArgument->begin(), shootsArgument->end(),
                                       [](const nlohmann::json& shoot) { return shoot.is_object(); });
     if (!readable) throw invalidArgument("shoots", "a non-empty array of {name, paths}");
+    if (shootsArgument->size() > maxShoots)
+        throw Error("Add at most " + std::to_string(maxShoots) + " shoots in one call.");
     std::vector<std::pair<std::string, std::vector<std::filesystem::path>>> shoots;
+    std::size_t paths = 0;
     for (const nlohmann::json& shoot : *shootsArgument) {
         std::string name = requiredString(shoot, "name");
         std::vector<std::filesystem::path> files;
         for (std::string& path : requiredStrings(shoot, "paths")) files.emplace_back(std::move(path));
+        paths += files.size();
+        if (paths > maxPaths) throw Error("Add at most " + std::to_string(maxPaths) + " files in one call.");
         shoots.emplace_back(std::move(name), std::move(files));
     }
     nlohmann::json projects = nlohmann::json::array();
