@@ -134,7 +134,22 @@ TEST(HTTPListener, GivesTheHeaderBlockAShortDeadlineSoSlowClientsCannotHoldTheSe
 }
 
 TEST(HTTPListener, WaitsOutAFailingAcceptInsteadOfSpinning) {
-    EchoListener echo;
+    // Each answer is the processor time the listener's one thread has used
+    // so far: the time between two answers is what its accepts cost.
+    HTTPListener listener;
+    const std::uint16_t port = listener.start(0, [](HTTPRequest, HTTPReply reply) {
+        rusage usage{};
+        ::getrusage(RUSAGE_THREAD, &usage);
+        const auto micros = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1'000'000LL + usage.ru_utime.tv_usec +
+                            usage.ru_stime.tv_usec;
+        reply(HTTPResponse::text(std::to_string(micros)));
+    });
+    const auto threadTime = [&](int client) {
+        sendAll(client, requestText("GET", "/time"));
+        return std::chrono::microseconds(std::stoll(readAnswer(client).body));
+    };
+    const auto before = threadTime(connectTo(port));
+
     int client = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(client, 0);
     // Every descriptor below the lowest free one is taken, so a limit there
@@ -146,28 +161,18 @@ TEST(HTTPListener, WaitsOutAFailingAcceptInsteadOfSpinning) {
     rlimit full = saved;
     full.rlim_cur = static_cast<rlim_t>(lowestFree);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &full), 0);
-
-    const auto cpuTime = [] {
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-    };
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(echo.port);
+    address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    const auto before = cpuTime();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const auto used = cpuTime() - before;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
 
     ASSERT_TRUE(connected);
-    // Retrying at once would keep a core busy the whole wait.
-    EXPECT_LT(used, std::chrono::milliseconds(150));
-    sendAll(client, requestText("GET", "/after"));
-    EXPECT_EQ(readAnswer(client).body, "GET /after ");
+    // Served once descriptors are free again; retrying at once would have
+    // kept the thread busy the whole wait.
+    EXPECT_LT(threadTime(client) - before, std::chrono::milliseconds(150));
 }
 
 TEST(HTTPListener, RefusesConnectionsBeyondItsCap) {
