@@ -48,13 +48,17 @@ const PathTool pathTools[] = {
              {"shoots", {{{"name", "Fine"}, {"paths", {clip}}}, {{"name", "Trip"}, {"paths", {path}}}}}};
      }},
     {"propose_projects",
-     [](const std::string& path, std::int64_t, const std::string&) { return nlohmann::json{{"path", path}}; }},
+     [](const std::string& path, std::int64_t, const std::string&) {
+         return nlohmann::json{{"path", path}};
+     }},
     {"set_project_folder",
      [](const std::string& path, std::int64_t project, const std::string&) {
          return nlohmann::json{{"project", project}, {"path", path}, {"following", true}};
      }},
     {"back_up_studio",
-     [](const std::string& path, std::int64_t, const std::string&) { return nlohmann::json{{"folder", path}}; }},
+     [](const std::string& path, std::int64_t, const std::string&) {
+         return nlohmann::json{{"folder", path}};
+     }},
     {"publish_project",
      [](const std::string& path, std::int64_t project, const std::string&) {
          return nlohmann::json{{"project", project}, {"folder", path}};

@@ -22,7 +22,6 @@ enum class PathUse {
 // name the command writes into the folder, which must fit there too.
 // Refuses with an Error whose sentence begins "That folder can't be used: "
 // (or "That file or folder") and says why.
-std::filesystem::path callerPath(const std::filesystem::path& given, PathUse use,
-                                 std::string_view writtenInside = {});
+std::filesystem::path callerPath(const std::filesystem::path& given, PathUse use, std::string_view writtenInside = {});
 
 } // namespace tarnix
