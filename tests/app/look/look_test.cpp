@@ -17,7 +17,9 @@
 #include "app/shell/speech_language_menu.h"
 #include "app/studio_on_thread.h"
 #include "app/theme.h"
+#include "core/footage/add_media.h"
 #include "platform/platform_adapters.h"
+#include "store/projects.h"
 #include "support/logs.h"
 #include "support/temp_dir.h"
 
@@ -82,6 +84,19 @@ TEST(Look, ASpeechLanguageMenu) {
     StudioAdapters adapters = testing::plainAdapters();
     adapters.audio = Platform::audioAnalyzer();
     testing::StudioOnThread service(std::move(adapters));
+    // A project of the studio with a real clip in it: its menu offers the
+    // studio's default beside the languages.
+    const std::filesystem::path clip = service.dir / "Harbour.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=2 -f lavfi "
+                           "-i sine=frequency=440:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest '" +
+                           clip.string() + "'")
+                              .c_str()),
+              0);
+    const ProjectID project = service.thread.run([&] {
+        const ProjectID made = createProject(*service.store, "Harbour", {}, true).id;
+        addMedia(*service.studio, {clip}, made);
+        return made;
+    });
     QWidget window;
     window.resize(420, 300);
     window.move(40, 40);
@@ -89,7 +104,7 @@ TEST(Look, ASpeechLanguageMenu) {
     // An application that is not active closes its popups.
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    SpeechLanguageMenu languages(*service.link, std::nullopt, [&] { return &window; });
+    SpeechLanguageMenu languages(*service.link, project, [&] { return &window; });
     ASSERT_TRUE(testing::processEventsUntil([&] { return languages.setting().has_value(); }));
     QMenu menu;
     languages.attach(menu);
