@@ -16,6 +16,7 @@
 #include "app/shell/responder_chain.h"
 #include "app/shell/speech_language_menu.h"
 #include "app/studio_on_thread.h"
+#include "look.h"
 #include "app/theme.h"
 #include "core/footage/add_media.h"
 #include "platform/platform_adapters.h"
@@ -26,31 +27,15 @@
 namespace tarnix {
 namespace {
 
+using testing::colours;
+using testing::onScreen;
+using testing::saveScreen;
+
 // Nothing reaches the application in these pictures.
 struct Nobody final : Responder {
     bool answers(std::string_view) const override { return false; }
     void perform(std::string_view, QAction&) override {}
 };
-
-// The whole screen as X draws it, popups included, saved for a person.
-QImage saveScreen(const std::string& name) {
-    QApplication::processEvents();
-    QTest::qWait(150);
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    std::filesystem::create_directories(TARNIX_LOOKS);
-    EXPECT_TRUE(image.save(QString::fromStdString(std::string(TARNIX_LOOKS) + "/" + name + ".png")));
-    return image;
-}
-
-// Colours of the area, sampled: a blank or black picture has one or two.
-std::size_t colours(const QImage& image, const QRect& area) {
-    std::set<QRgb> seen;
-    for (int y = area.top(); y < area.bottom(); y += 3)
-        for (int x = area.left(); x < area.right(); x += 3) seen.insert(image.pixel(x, y));
-    return seen.size();
-}
-
-QRect onScreen(const QWidget& widget) { return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()); }
 
 TEST(Look, TheMainWindowWithItsMenusOpen) {
     testing::StudioOnThread service;
@@ -117,21 +102,3 @@ TEST(Look, ASpeechLanguageMenu) {
 } // namespace
 } // namespace tarnix
 
-// A real X display, the application's style and palette, and user defaults
-// and resources of the run's own.
-int main(int argc, char** argv) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::fprintf(stderr, "no X display: run under xvfb-run\n");
-        return 1;
-    }
-    const tarnix::testing::TempDir config;
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-    ::setenv("TARNIX_RESOURCES", TARNIX_SOURCE_RESOURCES, 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    tarnix::testing::quietLogs();
-    QApplication application(argc, argv);
-    QApplication::setStyle("Fusion");
-    QApplication::setPalette(tarnix::Theme::darkPalette());
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

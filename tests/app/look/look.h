@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+#include <cstddef>
+#include <string>
+
+namespace tarnix::testing {
+
+// The whole screen as X draws it, popups included, saved as looks/<name>.png
+// in the build folder for a person to open.
+QImage saveScreen(const std::string& name);
+
+// Colours of the area, sampled: a blank or black picture has one or two.
+std::size_t colours(const QImage& image, const QRect& area);
+
+// Where the widget lies on the screen.
+QRect onScreen(const QWidget& widget);
+
+} // namespace tarnix::testing
