@@ -4,6 +4,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "domain/base/text.h"
 
@@ -63,7 +64,28 @@ struct New {
     std::optional<std::int64_t> limit;
 };
 
-std::vector<New> entries(std::string_view text, const std::vector<ChapterDefinition>& chapters) {
+// What a line and a row are matched by: the folded name, save where the
+// list already holds two rows of one folded name (a project's own "Toast"
+// beside the pack's "Toasts"), which keep apart by their written names so
+// that neither is taken for a repeat of the other and dropped.
+class MatchKeys {
+public:
+    explicit MatchKeys(const std::vector<Line>& current) {
+        std::set<std::string> seen;
+        for (const Line& row : current)
+            if (!seen.insert(Brief::normal(row.name)).second) shared_.insert(Brief::normal(row.name));
+    }
+
+    std::string operator()(const std::string& name) const {
+        std::string normal = Brief::normal(name);
+        return shared_.contains(normal) ? lowercased(name) : normal;
+    }
+
+private:
+    std::set<std::string> shared_;
+};
+
+std::vector<New> entries(std::string_view text, const std::vector<ChapterDefinition>& chapters, const MatchKeys& key) {
     std::vector<New> read;
     std::optional<std::string> part;
     for (const auto& line : Brief::lines(text)) {
@@ -76,7 +98,7 @@ std::vector<New> entries(std::string_view text, const std::vector<ChapterDefinit
         const auto [rest, limit] = Brief::splitCount(Brief::stripMarks(trimmed));
         const std::string name = Brief::clean(rest);
         if (name.empty() || !Brief::hasLetterOrNumber(name)) continue;
-        std::string normal = Brief::normal(name);
+        std::string normal = key(name);
         if (std::any_of(read.begin(), read.end(), [&](const New& earlier) { return earlier.normal == normal; }))
             continue;
         read.push_back({Brief::capitalized(name), std::move(normal), part, limit});
@@ -120,9 +142,10 @@ std::pair<std::string, BriefLine> derive(const std::string& name, const std::vec
 
 Plan plan(std::string_view text, const std::vector<Line>& current, const std::vector<ChapterDefinition>& chapters,
           const std::vector<std::string>& people) {
-    const auto read = entries(text, chapters);
+    const MatchKeys key(current);
+    const auto read = entries(text, chapters, key);
     std::vector<std::string> currentKeys;
-    for (const Line& row : current) currentKeys.push_back(Brief::normal(row.name));
+    for (const Line& row : current) currentKeys.push_back(key(row.name));
     std::vector<std::string> newKeys;
     for (const New& entry : read) newKeys.push_back(entry.normal);
 

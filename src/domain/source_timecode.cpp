@@ -36,6 +36,12 @@ std::optional<std::int64_t> checkedFrame(std::int64_t h, std::int64_t m, std::in
     return frames;
 }
 
+// The frames of 24 hours of labels at a timebase within 1...maxRate.
+std::int64_t framesPerDay(std::int64_t tb, bool dropFrame) {
+    const std::int64_t skipped = dropFrame && tb >= 15 ? 144 * 9 * (tb / 15) : 0;
+    return tb * 86400 - skipped;
+}
+
 } // namespace
 
 SourceTimecode::SourceTimecode(std::int64_t startFrame, std::int64_t rateNum, std::int64_t rateDen, bool dropFrame,
@@ -75,7 +81,10 @@ std::int64_t SourceTimecode::frame(std::int64_t hours, std::int64_t minutes, std
 std::string SourceTimecode::label(std::int64_t frame, std::int64_t timebase, bool dropFrame) {
     // Outside the range the products below could wrap to zero.
     const std::int64_t tb = std::clamp<std::int64_t>(timebase, 1, maxRate);
-    std::int64_t n = std::max<std::int64_t>(frame, 0);
+    // Labels wrap at 24 hours, so a day's frames are taken off first: the
+    // drop-frame labels skipped below would carry a frame near the top of
+    // the range past it.
+    std::int64_t n = std::max<std::int64_t>(frame, 0) % framesPerDay(tb, dropFrame);
     if (dropFrame && tb >= 15) {
         const std::int64_t d = tb / 15;
         const std::int64_t tenMinutes = tb * 600 - 9 * d;
@@ -93,7 +102,12 @@ std::string SourceTimecode::label(std::int64_t frame, std::int64_t timebase, boo
 }
 
 std::string SourceTimecode::label(std::int64_t offset) const {
-    return label(startFrame + offset, timebase(), dropFrame);
+    const std::int64_t tb = timebase();
+    // Within a day of frames, so that a start near the top of the range and
+    // an offset cannot overflow.
+    const __int128 frame = static_cast<__int128>(startFrame) + offset;
+    if (frame <= 0) return label(0, tb, dropFrame);
+    return label(static_cast<std::int64_t>(frame % framesPerDay(tb, dropFrame)), tb, dropFrame);
 }
 
 std::string SourceTimecode::description() const { return label(startFrame, timebase(), dropFrame); }

@@ -7,12 +7,10 @@
 #include <optional>
 #include <system_error>
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "domain/base/text.h"
+#include "media/whole_file.h"
 
 namespace tarnix {
 
@@ -57,13 +55,11 @@ constexpr std::size_t editCountSize = 4;
 
 // Unmaps a mapped file and closes its descriptor when the read ends.
 struct MappedFile {
-    int descriptor = -1;
     void* address = MAP_FAILED;
     std::size_t size = 0;
 
     ~MappedFile() {
         if (address != MAP_FAILED) munmap(address, size);
-        if (descriptor >= 0) close(descriptor);
     }
 };
 
@@ -153,15 +149,12 @@ PCMAudio PCMAudio::parse(std::span<const std::uint8_t> bytes) {
 }
 
 PCMAudio PCMAudio::read(const std::filesystem::path& file) {
+    const OpenedFile opened(file);
     MappedFile mapped;
-    mapped.descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (mapped.descriptor < 0) throwFileError("cannot open audio file", file);
-    struct stat status {};
-    if (fstat(mapped.descriptor, &status) != 0) throwFileError("cannot read audio file", file);
-    mapped.size = static_cast<std::size_t>(status.st_size);
+    mapped.size = static_cast<std::size_t>(opened.size());
     // An empty file cannot be mapped, and is no CAF file either.
     if (mapped.size == 0) return parse({});
-    mapped.address = mmap(nullptr, mapped.size, PROT_READ, MAP_PRIVATE, mapped.descriptor, 0);
+    mapped.address = mmap(nullptr, mapped.size, PROT_READ, MAP_PRIVATE, opened.descriptor(), 0);
     if (mapped.address == MAP_FAILED) throwFileError("cannot map audio file", file);
     return parse({static_cast<const std::uint8_t*>(mapped.address), mapped.size});
 }

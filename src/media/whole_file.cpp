@@ -2,23 +2,17 @@
 
 #include <cerrno>
 #include <climits>
+#include <string>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unicode/ustring.h>
 #include <unistd.h>
 
 namespace tarnix {
 
 namespace {
-
-// Closes the descriptor however the read ends.
-struct Descriptor {
-    int value = -1;
-    ~Descriptor() {
-        if (value >= 0) close(value);
-    }
-};
 
 [[noreturn]] void throwFileError(const std::filesystem::path& file, std::error_code error) {
     throw std::filesystem::filesystem_error("cannot read file", file, error);
@@ -34,13 +28,34 @@ bool isUTF8(const std::string& text) {
 
 } // namespace
 
+OpenedFile::OpenedFile(const std::filesystem::path& file)
+    : descriptor_(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+    if (descriptor_ < 0) throwFileError(file, std::error_code(errno, std::generic_category()));
+    struct stat found {};
+    std::error_code refused;
+    if (::fstat(descriptor_, &found) != 0)
+        refused = std::error_code(errno, std::generic_category());
+    else if (S_ISDIR(found.st_mode))
+        refused = std::make_error_code(std::errc::is_a_directory);
+    else if (!S_ISREG(found.st_mode))
+        refused = std::make_error_code(std::errc::invalid_argument);
+    if (refused) {
+        ::close(descriptor_);
+        throwFileError(file, refused);
+    }
+    size_ = static_cast<std::int64_t>(found.st_size);
+}
+
+OpenedFile::~OpenedFile() { ::close(descriptor_); }
+
+std::filesystem::path OpenedFile::path() const { return "/proc/self/fd/" + std::to_string(descriptor_); }
+
 std::string readWholeFile(const std::filesystem::path& file) {
-    Descriptor descriptor{open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (descriptor.value < 0) throwFileError(file, std::error_code(errno, std::generic_category()));
+    const OpenedFile opened(file);
     std::string bytes;
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t count = ::read(descriptor.value, buffer, sizeof buffer);
+        const ssize_t count = ::read(opened.descriptor(), buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) throwFileError(file, std::error_code(errno, std::generic_category()));
         if (count == 0) return bytes;

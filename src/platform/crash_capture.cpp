@@ -2,11 +2,15 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -14,6 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace tarnix {
 
@@ -101,6 +107,36 @@ void onFatalSignal(int signal) {
     ::raise(signal);
 }
 
+// The main thread's frames, taken by that thread in the handler of
+// `hangProbe` when the watchdog asks; -1 until it has answered.
+const int hangProbe = SIGRTMIN + 3;
+void* hangFrames[deepestFrames];
+std::atomic<int> hangFrameCount{-1};
+
+void onHangProbe(int) { hangFrameCount.store(::backtrace(hangFrames, deepestFrames), std::memory_order_release); }
+
+// The frames of a thread stuck in work, or none when it does not answer
+// within a second (blocked with the signal masked, say).
+std::vector<void*> framesOf(pthread_t thread) {
+    hangFrameCount.store(-1);
+    if (::pthread_kill(thread, hangProbe) != 0) return {};
+    for (int waited = 0; waited < 100; ++waited) {
+        const int count = hangFrameCount.load(std::memory_order_acquire);
+        if (count >= 0) return std::vector<void*>(hangFrames, hangFrames + count);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+std::string hangReport(std::int64_t seconds, const std::vector<void*>& frames) {
+    std::ostringstream text;
+    text << "{\"kind\":\"hang\",\"seconds\":" << seconds << ",\"backtrace\":[";
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        text << (i ? "," : "") << "\"0x" << std::hex << reinterpret_cast<std::uintptr_t>(frames[i]) << std::dec << "\"";
+    text << "]}";
+    return text.str();
+}
+
 } // namespace
 
 std::filesystem::path CrashCapture::folder() {
@@ -153,8 +189,22 @@ HangWatchdog::HangWatchdog(MainQueue& queue, std::filesystem::path folder, std::
                            std::chrono::steady_clock::duration poll) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
+    static std::once_flag probing;
+    std::call_once(probing, [] {
+        // The first backtrace loads the unwinder, which a handler must not.
+        void* frame[1];
+        ::backtrace(frame, 1);
+        struct sigaction action {};
+        action.sa_handler = onHangProbe;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(hangProbe, &action, nullptr);
+    });
     watching_ = std::jthread([&queue, folder = std::move(folder), limit, poll](std::stop_token stop) {
         auto answered = std::make_shared<std::atomic<std::int64_t>>(0);
+        // The thread that runs the queue's work, known from its first answer.
+        auto mainThread = std::make_shared<std::atomic<pthread_t>>();
+        auto known = std::make_shared<std::atomic<bool>>(false);
         std::int64_t asked = 0;
         auto askedAt = std::chrono::steady_clock::now();
         bool reported = false;
@@ -165,13 +215,18 @@ HangWatchdog::HangWatchdog(MainQueue& queue, std::filesystem::path folder, std::
                 ++asked;
                 askedAt = std::chrono::steady_clock::now();
                 reported = false;
-                queue.post([answered, asked] { answered->store(asked); });
+                queue.post([answered, asked, mainThread, known] {
+                    mainThread->store(::pthread_self());
+                    known->store(true);
+                    answered->store(asked);
+                });
             } else if (!reported && std::chrono::steady_clock::now() - askedAt >= limit) {
                 reported = true;
                 const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+                const std::vector<void*> frames = known->load() ? framesOf(mainThread->load()) : std::vector<void*>{};
                 std::ofstream(folder /
                               ("hang-" + std::to_string(std::time(nullptr)) + "-" + std::to_string(asked) + ".json"))
-                    << "{\"kind\":\"hang\",\"seconds\":" << seconds << "}";
+                    << hangReport(seconds, frames);
             }
             std::unique_lock lock(mutex);
             wake.wait_for(lock, stop, poll, [] { return false; });

@@ -31,7 +31,10 @@ std::vector<std::string> collect(const std::filesystem::path& folder);
 } // namespace CrashCapture
 
 // Asks the main queue every second whether it still runs work; a main thread
-// that has not answered for `limit` leaves one "hang-<seconds>.json" per hang.
+// that has not answered for `limit` leaves one "hang-<seconds>.json" per hang,
+// with the backtrace that thread is stuck in (taken by the thread itself on a
+// real-time signal; empty when it never ran the queue's work or does not
+// answer the signal).
 class HangWatchdog {
 public:
     HangWatchdog(MainQueue& queue, std::filesystem::path folder,

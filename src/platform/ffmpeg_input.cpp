@@ -167,7 +167,7 @@ void FFmpegInput::readOnly(int stream) const {
 
 namespace {
 
-AVCodecContext* openDecoder(const FFmpegInput& input, int stream, int threads) {
+AVCodecContext* openDecoder(const FFmpegInput& input, int stream, int threads, std::int64_t maxPixels) {
     const AVCodecParameters* parameters = input.context()->streams[stream]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
     if (!codec)
@@ -177,6 +177,7 @@ AVCodecContext* openDecoder(const FFmpegInput& input, int stream, int threads) {
     int status = avcodec_parameters_to_context(context.get(), parameters);
     context->pkt_timebase = input.context()->streams[stream]->time_base;
     context->thread_count = threads;
+    if (maxPixels > 0) context->max_pixels = maxPixels;
     if (status >= 0) status = avcodec_open2(context.get(), codec, nullptr);
     if (status < 0) throw MediaError::unreadable(input.file(), ffmpegErrorText(status));
     return context.release();
@@ -184,9 +185,9 @@ AVCodecContext* openDecoder(const FFmpegInput& input, int stream, int threads) {
 
 } // namespace
 
-FFmpegVideoDecoder::FFmpegVideoDecoder(const FFmpegInput& input, int stream, int threads)
+FFmpegVideoDecoder::FFmpegVideoDecoder(const FFmpegInput& input, int stream, int threads, std::int64_t maxPixels)
     : input_(input), quarterTurns_(quarterTurns(input.context()->streams[stream])),
-      codec_(openDecoder(input, stream, threads)), frame_(av_frame_alloc()) {
+      codec_(openDecoder(input, stream, threads, maxPixels)), frame_(av_frame_alloc()) {
     if (!frame_) {
         avcodec_free_context(&codec_);
         throw std::bad_alloc();
@@ -235,7 +236,7 @@ bool decodeMonoAudio(const FFmpegInput& input, int sampleRate,
     const int stream = input.firstStream(AVMEDIA_TYPE_AUDIO);
     if (stream < 0) return false;
     input.readOnly(stream);
-    const std::unique_ptr<AVCodecContext, CodecDeleter> codec(openDecoder(input, stream, 1));
+    const std::unique_ptr<AVCodecContext, CodecDeleter> codec(openDecoder(input, stream, 1, 0));
     const FFmpegPacket packet;
     const std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
     std::unique_ptr<SwrContext, ResamplerDeleter> resampler;

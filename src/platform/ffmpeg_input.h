@@ -71,8 +71,10 @@ private:
 // scaled to fit a square and turned upright by the stream's display matrix.
 class FFmpegVideoDecoder {
 public:
-    // threads 0 lets FFmpeg choose. Throws MediaError::unreadable.
-    FFmpegVideoDecoder(const FFmpegInput& input, int stream, int threads);
+    // threads 0 lets FFmpeg choose. A picture of more than maxPixels
+    // (0: FFmpeg's own limit) is refused by its size before it is decoded.
+    // Throws MediaError::unreadable.
+    FFmpegVideoDecoder(const FFmpegInput& input, int stream, int threads, std::int64_t maxPixels = 0);
     ~FFmpegVideoDecoder();
     FFmpegVideoDecoder(const FFmpegVideoDecoder&) = delete;
     FFmpegVideoDecoder& operator=(const FFmpegVideoDecoder&) = delete;

@@ -19,6 +19,7 @@ extern "C" {
 #include "media/media_error.h"
 #include "media/sample_choice.h"
 #include "media/sony_sidecar.h"
+#include "media/whole_file.h"
 #include "platform/ffmpeg_input.h"
 
 namespace tarnix {
@@ -84,7 +85,14 @@ std::optional<BoxSpan> firstBox(std::istream& in, BoxSpan within, std::string_vi
 // data-reference index. FFmpeg keeps it for 'tmcd' timecode tracks only,
 // so for a 'tc64' one it is read from the file.
 std::string sampleDescription(const std::filesystem::path& file, int trackID) {
-    std::ifstream in(file, std::ios::binary);
+    // Read again by path, which may no longer name a regular file.
+    std::optional<OpenedFile> opened;
+    try {
+        opened.emplace(file);
+    } catch (const std::filesystem::filesystem_error&) {
+        return {};
+    }
+    std::ifstream in(opened->path(), std::ios::binary);
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     if (size <= 0) return {};

@@ -68,12 +68,13 @@ std::optional<Stamp> stampOf(const std::filesystem::path& file) {
 class SequenceFile {
 public:
     static std::shared_ptr<const SequenceFile> open(const std::filesystem::path& file) {
-        const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without waiting: a FIFO in a copy's place would hold the reader.
+        const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (descriptor < 0) return nullptr;
         std::shared_ptr<SequenceFile> sequence(new SequenceFile(descriptor));
         struct stat status {};
         std::uint8_t header[headerSize];
-        if (fstat(descriptor, &status) != 0 || !readAt(descriptor, header, headerSize, 0) ||
+        if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || !readAt(descriptor, header, headerSize, 0) ||
             std::memcmp(header, magic, 4) != 0 || littleEndian(header + 4, 4) != version)
             return nullptr;
         const auto fileSize = static_cast<std::uint64_t>(status.st_size);

@@ -28,15 +28,25 @@ namespace {
 
 bool isHEIF(const std::string& extension) { return extension == "heic" || extension == "heif"; }
 
-// Opening a FIFO waits for a writer and a device may never end, so only
-// regular files are opened (a missing one reads as any unreadable file).
-void requireRegularFile(const std::filesystem::path& file) {
-    std::error_code error;
-    const std::filesystem::file_type type = std::filesystem::status(file, error).type();
-    if (type == std::filesystem::file_type::regular) return;
-    throw MediaError::unreadable(file,
-                                 type == std::filesystem::file_type::not_found ? "not an image" : "not a regular file");
-}
+// The still opened once, without waiting, and read from then on through a
+// path naming what was opened: the decoders open paths themselves, and a
+// FIFO swapped in for the file after the open must not hold them (a missing
+// file reads as any unreadable file).
+struct OpenedStill {
+    std::filesystem::path file;
+    std::unique_ptr<OpenedFile> opened;
+
+    explicit OpenedStill(const std::filesystem::path& given) : file(given) {
+        try {
+            opened = std::make_unique<OpenedFile>(given);
+        } catch (const std::filesystem::filesystem_error& error) {
+            throw MediaError::unreadable(
+                given, error.code() == std::errc::no_such_file_or_directory ? "not an image" : "not a regular file");
+        }
+    }
+
+    std::filesystem::path path() const { return opened->path(); }
+};
 
 void refuseHuge(const std::filesystem::path& file, std::int64_t width, std::int64_t height) {
     if (!StillCodec::withinPixelLimit(width, height))
@@ -56,10 +66,10 @@ struct HeifContext {
     heif_context* context = heif_context_alloc();
     heif_image_handle* handle = nullptr;
 
-    explicit HeifContext(const std::filesystem::path& file) {
-        if (heif_context_read_from_file(context, file.c_str(), nullptr).code != heif_error_Ok ||
+    explicit HeifContext(const OpenedStill& still) {
+        if (heif_context_read_from_file(context, still.path().c_str(), nullptr).code != heif_error_Ok ||
             heif_context_get_primary_image_handle(context, &handle).code != heif_error_Ok)
-            throw MediaError::unreadable(file, "not an image");
+            throw MediaError::unreadable(still.file, "not an image");
     }
     ~HeifContext() {
         if (handle) heif_image_handle_release(handle);
@@ -113,12 +123,12 @@ std::unique_ptr<Exiv2::Image> openExiv2(const std::filesystem::path& file) {
     }
 }
 
-StillFacts readFacts(const std::filesystem::path& file) {
+StillFacts readFacts(const OpenedStill& still) {
     StillFacts facts;
-    if (isHEIF(lowercasedExtension(file))) {
+    if (isHEIF(lowercasedExtension(still.file))) {
         // libheif turns the picture upright itself, so its size is the
         // displayed one and the EXIF orientation no longer applies.
-        const HeifContext heif(file);
+        const HeifContext heif(still);
         facts.width = heif_image_handle_get_width(heif.handle);
         facts.height = heif_image_handle_get_height(heif.handle);
         heif_item_id id = 0;
@@ -140,8 +150,8 @@ StillFacts readFacts(const std::filesystem::path& file) {
         facts.orientation = 1;
         return facts;
     }
-    const auto image = openExiv2(file);
-    if (!image) throw MediaError::unreadable(file, "not an image");
+    const auto image = openExiv2(still.path());
+    if (!image) throw MediaError::unreadable(still.file, "not an image");
     facts.width = image->pixelWidth();
     facts.height = image->pixelHeight();
     readExif(image->exifData(), facts);
@@ -164,9 +174,9 @@ std::optional<Picture> rawPreview(const std::filesystem::path& file, std::int64_
     return std::nullopt;
 }
 
-std::optional<Picture> decodeHEIF(const std::filesystem::path& file) {
-    const HeifContext heif(file);
-    refuseHuge(file, heif_image_handle_get_width(heif.handle), heif_image_handle_get_height(heif.handle));
+std::optional<Picture> decodeHEIF(const OpenedStill& still) {
+    const HeifContext heif(still);
+    refuseHuge(still.file, heif_image_handle_get_width(heif.handle), heif_image_handle_get_height(heif.handle));
     heif_image* image = nullptr;
     if (heif_decode_image(heif.handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
         heif_error_Ok)
@@ -188,7 +198,10 @@ std::optional<Picture> decodeWithFFmpeg(const std::filesystem::path& file, const
     const FFmpegInput input(file, demuxer);
     const int stream = input.firstStream(AVMEDIA_TYPE_VIDEO);
     if (stream < 0) return std::nullopt;
-    FFmpegVideoDecoder decoder(input, stream, 1);
+    // The header the size was checked by is not the one the decoder reads
+    // (nor has every format one the metadata reader knows): the decoder
+    // checks the size it is about to decode.
+    FFmpegVideoDecoder decoder(input, stream, 1, StillCodec::maxPixels);
     std::optional<Picture> picture;
     const auto take = [&](AVFrame& frame) {
         picture = decoder.picture(frame, maxSize);
@@ -205,15 +218,15 @@ std::optional<Picture> decodeWithFFmpeg(const std::filesystem::path& file, const
 
 // The still upright and no larger than maxSize (at least 1) on its longer side.
 Picture stillPicture(const std::filesystem::path& file, std::int64_t maxSize) {
-    requireRegularFile(file);
+    const OpenedStill still(file);
     maxSize = std::max<std::int64_t>(maxSize, 1);
     const std::string extension = lowercasedExtension(file);
     std::optional<Picture> picture;
     int orientation = 1;
     if (isHEIF(extension)) {
-        picture = decodeHEIF(file);
+        picture = decodeHEIF(still);
     } else {
-        const StillFacts facts = readFacts(file);
+        const StillFacts facts = readFacts(still);
         orientation = facts.orientation;
         const bool jpeg = extension == "jpg" || extension == "jpeg";
         const char* demuxer = imageDemuxer(extension);
@@ -221,13 +234,13 @@ Picture stillPicture(const std::filesystem::path& file, std::int64_t maxSize) {
         // decoded, and the JPEG decoder refuses a huge one itself.
         if (jpeg || extension == "png" || demuxer) refuseHuge(file, facts.width, facts.height);
         if (jpeg || extension == "png") {
-            const std::string bytes = readWholeFile(file);
+            const std::string bytes = readWholeFile(still.path());
             const std::span data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
             picture = jpeg ? StillCodec::decodeJPEG(data, maxSize) : StillCodec::decodePNG(data);
         } else if (demuxer) {
             picture = decodeWithFFmpeg(file, demuxer, maxSize);
         } else {
-            picture = rawPreview(file, maxSize);
+            picture = rawPreview(still.path(), maxSize);
         }
     }
     if (!picture) throw MediaError::unreadable(file, "decode failed");
@@ -242,8 +255,7 @@ std::set<std::string> StillImageMediaSource::supportedExtensions() const {
 }
 
 ClipProbe StillImageMediaSource::probe(const std::filesystem::path& file) const {
-    requireRegularFile(file);
-    const StillFacts facts = readFacts(file);
+    const StillFacts facts = readFacts(OpenedStill(file));
     ClipProbe probe;
     probe.kind = MediaKind::photo;
     const bool turned = facts.orientation >= 5 && facts.orientation <= 8;

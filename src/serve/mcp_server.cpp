@@ -2,8 +2,13 @@
 
 #include <algorithm>
 
+#include "core/studio/user_message.h"
+#include "domain/base/log.h"
+#include "media/embed/embedder_error.h"
+#include "media/media_error.h"
 #include "serve/mcp_tools.h"
 #include "serve/tool_catalog.h"
+#include "store/sqlite_error.h"
 
 namespace tarnix {
 
@@ -33,6 +38,33 @@ void checkVersion(const JSONRPC::Message& message) {
 }
 
 } // namespace
+
+std::string toolFailureText(std::string_view tool, std::exception_ptr error) {
+    const auto sentenceOf = [&](const std::exception& raw) {
+        std::string sentence = userMessage(error);
+        // The raw text may name the caller's files, so it stays below info.
+        Logger("mcp").debug(std::string(tool) + " failed: " + raw.what());
+        return sentence;
+    };
+    try {
+        std::rethrow_exception(error);
+    } catch (const JSONRPC::Failure& failure) {
+        return failure.what();
+    } catch (const SQLiteError& database) {
+        return sentenceOf(database);
+    } catch (const MediaError& media) {
+        return sentenceOf(media);
+    } catch (const EmbedderError& model) {
+        return sentenceOf(model);
+    } catch (const Error& own) {
+        // Our own errors describe themselves in the words callers are
+        // promised.
+        return own.what();
+    } catch (const std::exception& library) {
+        return sentenceOf(library);
+    } catch (...) {}
+    return userMessage(error);
+}
 
 const nlohmann::json& MCPServer::supportedVersions() {
     static const nlohmann::json versions = {"2026-07-28", "2025-11-25", "2025-06-18", "2025-03-26"};
@@ -108,9 +140,9 @@ nlohmann::json MCPServer::callTool(const JSONRPC::Message& message) {
         nlohmann::json text = {{"type", "text"}, {"text", JSONRPC::serializeText(answer)}};
         return decorate(
             {{"content", nlohmann::json::array({text})}, {"structuredContent", std::move(answer)}, {"isError", false}});
-    } catch (const std::exception& error) {
+    } catch (...) {
         // A failure's code and data stay behind; the assistant reads its text.
-        return decorate(MCPTools::errorResult(error.what()));
+        return decorate(MCPTools::errorResult(toolFailureText(name->get<std::string>(), std::current_exception())));
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +15,12 @@ namespace tarnix {
 // Answers one JSON-RPC message as the Model Context Protocol expects:
 // version negotiation, the server's description, the tool list and tool
 // calls. Keeps nothing between requests; runs on the main thread.
+// The text a failed tool answers its caller with: a bad argument's message
+// and our own errors' descriptions as they are; for a library's failure (the
+// database's, the file system's, the JSON reader's, a media or model
+// library's) the one sentence userMessage gives, its own text logged for us.
+std::string toolFailureText(std::string_view tool, std::exception_ptr error);
+
 class MCPServer {
 public:
     explicit MCPServer(Studio& studio) : studio_(studio) {}

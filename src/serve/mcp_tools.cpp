@@ -39,22 +39,6 @@ const nlohmann::json* present(const nlohmann::json& arguments, std::string_view 
 
 bool isNumeric(const nlohmann::json& value) { return value.is_number() || value.is_boolean(); }
 
-// Cut toward zero, held to the 64-bit range.
-std::int64_t truncated(const nlohmann::json& value) {
-    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_unsigned()) {
-        auto raw = value.get<std::uint64_t>();
-        return raw > std::uint64_t(std::numeric_limits<std::int64_t>::max()) ? std::numeric_limits<std::int64_t>::max()
-                                                                             : std::int64_t(raw);
-    }
-    const double number = std::trunc(value.get<double>());
-    if (std::isnan(number)) return 0;
-    if (number >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
-    if (number <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(number);
-}
-
 bool isWhole(const nlohmann::json& value) {
     if (value.is_number_integer() || value.is_number_unsigned()) return true;
     if (!value.is_number_float()) return false;
@@ -63,6 +47,22 @@ bool isWhole(const nlohmann::json& value) {
 }
 
 } // namespace
+
+std::int64_t truncatedInt(const nlohmann::json& value) {
+    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+    // Asked first: an unsigned number is an integer too, and would wrap.
+    if (value.is_number_unsigned()) {
+        auto raw = value.get<std::uint64_t>();
+        return raw > std::uint64_t(std::numeric_limits<std::int64_t>::max()) ? std::numeric_limits<std::int64_t>::max()
+                                                                             : std::int64_t(raw);
+    }
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    const double number = std::trunc(value.get<double>());
+    if (std::isnan(number)) return 0;
+    if (number >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
+    if (number <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(number);
+}
 
 std::optional<nlohmann::json> dispatch(Area area, std::string_view name, const nlohmann::json& arguments,
                                        Studio& studio) {
@@ -105,7 +105,7 @@ std::string requiredString(const nlohmann::json& arguments, std::string_view key
 std::int64_t requiredInt(const nlohmann::json& arguments, std::string_view key) {
     const auto* value = present(arguments, key);
     if (!value || !isNumeric(*value)) throw invalidArgument(key, "an integer");
-    return truncated(*value);
+    return truncatedInt(*value);
 }
 
 double requiredNumber(const nlohmann::json& arguments, std::string_view key) {
@@ -120,7 +120,7 @@ std::vector<std::int64_t> requiredInts(const nlohmann::json& arguments, std::str
     std::vector<std::int64_t> ids;
     for (const auto& element : *value) {
         if (!isNumeric(element)) throw invalidArgument(key, "a non-empty array of integers");
-        ids.push_back(truncated(element));
+        ids.push_back(truncatedInt(element));
     }
     if (ids.empty()) throw invalidArgument(key, "a non-empty array of integers");
     return ids;
@@ -155,7 +155,7 @@ const nlohmann::json& requiredObjects(const nlohmann::json& arguments, std::stri
 std::optional<std::int64_t> optionalInt(const nlohmann::json& arguments, std::string_view key) {
     const auto* value = present(arguments, key);
     if (!value || !isWhole(*value)) return std::nullopt;
-    return truncated(*value);
+    return truncatedInt(*value);
 }
 
 std::optional<std::string> optionalString(const nlohmann::json& arguments, std::string_view key) {
@@ -174,12 +174,9 @@ std::optional<std::vector<std::int64_t>> optionalNumbers(const nlohmann::json& a
     const auto* value = present(arguments, key);
     if (!value || !value->is_array()) return std::nullopt;
     std::vector<std::int64_t> numbers;
-    for (const nlohmann::json& element : *value) {
-        if (element.is_number_integer())
-            numbers.push_back(element.get<std::int64_t>());
-        else if (element.is_number())
-            numbers.push_back(static_cast<std::int64_t>(element.get<double>()));
-    }
+    // Past the 64-bit range a cast would be undefined; the cut holds it.
+    for (const nlohmann::json& element : *value)
+        if (element.is_number()) numbers.push_back(truncatedInt(element));
     return numbers;
 }
 

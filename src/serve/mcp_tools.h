@@ -62,6 +62,10 @@ bool requiredBool(const nlohmann::json& arguments, std::string_view key);
 const nlohmann::json& requiredObjects(const nlohmann::json& arguments, std::string_view key,
                                       std::string_view expectation);
 
+// A JSON number (or boolean) cut toward zero and held to the 64-bit range:
+// no number a caller sends is cast past it.
+std::int64_t truncatedInt(const nlohmann::json& value);
+
 // Raw ids, typed.
 template <typename ID>
 std::vector<ID> typedIDs(const std::vector<std::int64_t>& raws) {

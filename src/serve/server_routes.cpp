@@ -62,8 +62,8 @@ HTTPResponse callTool(const HTTPRequest& request, Studio& studio) {
     const std::string name = request.path.substr(std::string_view("/call/").size());
     try {
         return jsonAnswer(MCPTools::call(name, toolArguments(request), studio));
-    } catch (const std::exception& error) {
-        return jsonAnswer({{"error", error.what()}}, 400);
+    } catch (...) {
+        return jsonAnswer({{"error", toolFailureText(name, std::current_exception())}}, 400);
     }
 }
 

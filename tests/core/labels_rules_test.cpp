@@ -85,6 +85,23 @@ TEST_F(RulesTest, AValueSetByTwoRulesOutlivesEitherOne) {
     EXPECT_FALSE(stateOf(a7s).excluded);
 }
 
+TEST_F(RulesTest, RemovingAnEarlierPreferRuleTakesItsShareOffTheWeight) {
+    const Rule earlier = createRule(studio, ruleOn(Rule::Action::prefer, "2", "a7s"), true);
+    const Rule later = createRule(studio, ruleOn(Rule::Action::prefer, "-0.5", "a7s"), true);
+    ASSERT_EQ(stateOf(a7s).weight, 1.5);
+    ASSERT_EQ(stateOf(a7s).weightRule, later.id);
+
+    removeRule(studio, earlier, false);
+    EXPECT_EQ(stateOf(a7s).weight, -0.5);
+    EXPECT_EQ(stateOf(a7s).weightRule, later.id);
+
+    studio.undoManager.undo();
+    EXPECT_EQ(stateOf(a7s).weight, 1.5);
+    EXPECT_EQ(stateOf(a7s).weightRule, later.id);
+    studio.undoManager.redo();
+    EXPECT_EQ(stateOf(a7s).weight, -0.5);
+}
+
 TEST_F(RulesTest, CameraNamesAreCameraRulesOnOneModel) {
     setCameraName(studio, " X100 ", "A Cam");
     ASSERT_EQ(rules(studio).size(), 1u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/footage/add_media.h"
 #include "core/packages/package_commands.h"
 #include "core/packages/project_package.h"
 #include "domain/base/json.h"
@@ -129,6 +130,47 @@ TEST_F(PackagesTest, APublishedProjectCopiesIntoAnotherStudioWithItsProxies) {
     const PackageCopy elsewhere = copyPackage(copying.studio(), moved / "Shoot.tarnixproject", std::nullopt, false);
     ASSERT_EQ(elsewhere.clips.size(), 3u);
     EXPECT_EQ(elsewhere.clips[0].path, (moved / "Day1" / "A001.mov").string());
+}
+
+TEST_F(PackagesTest, AddingAFolderCopiesInThePackagesDirectlyInsideIt) {
+    const fs::path file = card / "Day1" / "A001.mov";
+    writeFile(file, "frames");
+    footage(file.string());
+    const fs::path package = publish();
+    const std::string publisher = ProjectPackage::manifest(package)->publisher;
+
+    // Unknown here: the package becomes a project, which holds the card's
+    // file, so nothing more is added.
+    const MediaImport first = addMedia(copying.studio(), {card}, std::nullopt);
+    const std::vector<PackageRecord> copied = packages(copying.store());
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0].role, PackageRecord::Role::copied);
+    ASSERT_TRUE(first.project);
+    EXPECT_EQ(first.project->id, copied[0].project);
+    EXPECT_FALSE(first.createdProject);
+    EXPECT_TRUE(first.added.empty());
+    EXPECT_EQ(first.fromPackage, publisher);
+
+    // Copied before: what the package gained since comes in.
+    writeFile(card / "Day2" / "A002.mov", "frames");
+    footage((card / "Day2" / "A002.mov").string());
+    publish();
+    const MediaImport second = addMedia(copying.studio(), {card}, std::nullopt);
+    EXPECT_EQ(packages(copying.store()).size(), 1u);
+    EXPECT_EQ(clipsIn(copying.store(), copied[0].project).size(), 2u);
+    EXPECT_TRUE(second.added.empty());
+    EXPECT_EQ(second.fromPackage, publisher);
+
+    // Published here: nothing is copied, and a named project takes no
+    // package at all.
+    const std::size_t projectsBefore = projects(publishing.store()).size();
+    EXPECT_EQ(addMedia(publishing.studio(), {card}, std::nullopt).fromPackage, publisher);
+    EXPECT_EQ(projects(publishing.store()).size(), projectsBefore);
+    EXPECT_EQ(addMedia(copying.studio(), {card}, std::optional(copied[0].project)).fromPackage, std::nullopt);
+
+    // A manifest that does not read leaves no publisher.
+    writeFile(package / "package.json", "{");
+    EXPECT_EQ(addMedia(copying.studio(), {card}, std::nullopt).fromPackage, std::nullopt);
 }
 
 TEST_F(PackagesTest, PublishingLeavesAnotherPublishersPackageAlone) {

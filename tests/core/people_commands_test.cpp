@@ -6,7 +6,10 @@
 #include "core/people/people_sweep.h"
 #include "core/studio/studio_error.h"
 #include "people_fixture.h"
+#include "store/clips.h"
+#include "store/faces.h"
 #include "store/people.h"
+#include "store/projects.h"
 
 namespace tarnix {
 namespace {
@@ -165,6 +168,60 @@ TEST_F(PeopleCommandsTest, CoverFacesPreferConfirmedFaces) {
     const Person ann = namePerson(studio, {faces[1]}, "Ann");
     ASSERT_EQ(personOf(faces[0]), ann.id);
     EXPECT_EQ(coverFaces(studio).at(ann.id), faces[1]);
+}
+
+// A 200 x 100 frame whose pixels tell their column and row, for any file
+// and time; it notes the time and size it was asked for.
+class GridPictures final : public MediaSource {
+public:
+    mutable std::vector<std::pair<double, std::int64_t>> asked;
+
+    std::set<std::string> supportedExtensions() const override { return {"mov"}; }
+    MediaKind kind(const std::filesystem::path&) const override { return MediaKind::video; }
+    ClipProbe probe(const std::filesystem::path&) const override { return {}; }
+    void frames(const std::filesystem::path&, const std::vector<double>&, std::int64_t, double,
+                const FrameSink&) const override {}
+    Picture picture(const std::filesystem::path&, double time, std::int64_t maxSize, std::stop_token) const override {
+        asked.emplace_back(time, maxSize);
+        std::vector<std::uint8_t> rgba;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x)
+                rgba.insert(rgba.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0, 255});
+        return Picture(200, 100, std::move(rgba));
+    }
+    bool extractAudio(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
+};
+
+TEST(FaceImage, TheFaceWithAMarginAroundItFromItsFrame) {
+    testing::quietLogs();
+    auto pictures = std::make_shared<GridPictures>();
+    StudioAdapters adapters = testing::peopleAdapters("dlib-facecrop-v1");
+    adapters.media = pictures;
+    testing::StudioService service(adapters);
+    StudioStore& store = *service.store;
+    const ProjectID project = createProject(store, "Shoot", {}, true).id;
+    const ClipID clip = addClip(store, project, "/m/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    replaceFaces(store, clip, "dlib-facecrop-v1",
+                 {{2.5, 0.4, 0.4, 0.2, 0.2, 0.8, testing::axis(0)}, {3, 0.9, 0.9, 0.2, 0.2, 0.8, testing::axis(1)}});
+    const std::vector<Face> faces = tarnix::faces(store, clip);
+    ASSERT_EQ(faces.size(), 2u);
+
+    // 35 % of the face's size on each side: columns 66 to 133, rows 33 to 66.
+    const std::optional<Picture> middle = faceImage(service.studio, faces[0].id);
+    ASSERT_TRUE(middle);
+    EXPECT_EQ(middle->width(), 68);
+    EXPECT_EQ(middle->height(), 34);
+    EXPECT_EQ(middle->rgba()[0], 66);
+    EXPECT_EQ(middle->rgba()[1], 33);
+    EXPECT_EQ(pictures->asked.at(0), (std::pair<double, std::int64_t>{2.5, 1280}));
+
+    // Near the corner the margin is cut at the frame's edge.
+    const std::optional<Picture> corner = faceImage(service.studio, faces[1].id);
+    ASSERT_TRUE(corner);
+    EXPECT_LT(corner->width(), 200);
+    EXPECT_LE(corner->height(), 100);
+
+    EXPECT_FALSE(faceImage(service.studio, FaceID(9999)));
 }
 
 } // namespace

@@ -2,9 +2,15 @@
 
 #include "core/people/face_work.h"
 #include "core/people/people_commands.h"
+#include "core/people/voice_sweep.h"
+#include "core/search/index_loader.h"
 #include "people_fixture.h"
+#include "store/claims.h"
+#include "store/clips.h"
+#include "store/faces.h"
 #include "store/people.h"
 #include "store/settings.h"
+#include "store/speaker_turns.h"
 
 namespace tarnix {
 namespace {
@@ -43,6 +49,74 @@ TEST_F(CarriedNamesTest, NothingIsCheckedWhileAClipHoldsAnotherModelsFaces) {
     refreshPeople(studio);
     EXPECT_EQ(face(store, faces[2])->personID, ann);
     EXPECT_EQ(facesCheckedModel(store), std::nullopt);
+}
+
+struct PeopleSweepTest : testing::PeopleStudio {};
+
+TEST_F(PeopleSweepTest, OnlyASweepThatChangesARowMakesTheIndexReload) {
+    const ClipID clip = addClip("/m/a.mov");
+    const std::vector<FaceID> faces = addFaces(clip, {{0.1, axis(0)}, {0.2, near(0, 1)}});
+    const PersonID ann = insertPerson(store, "Ann").id;
+    assignFacesToPerson(store, faces, ann);
+    const auto sweepLeavesStale = [&] {
+        loadIndex(studio, std::vector{project});
+        EXPECT_FALSE(indexLoader(studio).stale);
+        refreshPeople(studio);
+        return indexLoader(studio).stale;
+    };
+    EXPECT_TRUE(sweepLeavesStale());
+    EXPECT_EQ(attribute("person", shotsOf(clip)[0]), "ann");
+    EXPECT_FALSE(sweepLeavesStale());
+    EXPECT_FALSE(sweepLeavesStale());
+
+    const ClipID next = addClip("/m/b.mov");
+    assignFacesToPerson(store, addFaces(next, {{0.1, axis(0)}}), ann);
+    EXPECT_TRUE(sweepLeavesStale());
+    EXPECT_EQ(attribute("person", shotsOf(next)[0]), "ann");
+}
+
+TEST_F(PeopleSweepTest, FaceCountsTakeIndexedClipsByTheirFaceState) {
+    const struct {
+        IndexState visual, faces;
+    } clips[] = {{IndexState::indexed, IndexState::indexed},  {IndexState::indexed, IndexState::indexed},
+                 {IndexState::indexed, IndexState::failed},   {IndexState::indexed, IndexState::pending},
+                 {IndexState::indexed, IndexState::indexing}, {IndexState::pending, IndexState::indexed}};
+    int made = 0;
+    for (const auto& c : clips) {
+        const ClipID clip = addClip("/m/" + std::to_string(++made) + ".mov");
+        setIndexState(store, clip, c.visual, std::nullopt);
+        updateFaceState(store, clip, c.faces);
+    }
+    EXPECT_EQ(faceCounts(studio), (StageCounts{2, 2, 1}));
+}
+
+TEST_F(PeopleSweepTest, ANameThatIsALabelNamesItsCategory) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> attribute;
+    };
+    for (const Case& c :
+         {Case{"Dog", "subject"}, Case{"  dog ", "subject"}, Case{"Ann", std::nullopt}, Case{"", std::nullopt}})
+        EXPECT_EQ(labelClash(studio, c.name), c.attribute) << c.name;
+}
+
+TEST_F(PeopleSweepTest, RequeueingSpeakerWorkCountsWhatTheQueueGained) {
+    // The pump must not take the queue before it is read.
+    studio.indexer.withState([](Indexer::State& state) { state.speakerRunning = true; });
+    const ClipID done = addClip("/m/a.mov");
+    const ClipID waiting = addClip("/m/b.mov");
+    for (const ClipID clip : {done, waiting}) {
+        setIndexState(store, clip, IndexState::indexed, std::nullopt);
+        setAudioState(store, clip, IndexState::indexed, std::nullopt);
+    }
+    updateSpeakerState(store, waiting, IndexState::pending);
+    setFacesEnabled(store, false);
+    EXPECT_EQ(requeueSpeakerWork(studio, false), 0) << "faces off";
+    setFacesEnabled(store, true);
+    EXPECT_EQ(requeueSpeakerWork(studio, false), 1);
+    // All of them: the clip whose turns were done is heard again too.
+    EXPECT_EQ(requeueSpeakerWork(studio, true), 1);
+    studio.indexer.withState([](Indexer::State& state) { state.speakerRunning = false; });
 }
 
 struct FaceSwitchTest : testing::PeopleStudio {};

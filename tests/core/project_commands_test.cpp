@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "core/footage/add_media.h"
+#include "core/labels/label_commands.h"
 #include "core/studio/project_commands.h"
 #include "footage_fixture.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shot_text.h"
+#include "store/shots.h"
 #include "store/upkeep.h"
 #include "store/usage.h"
 #include "studio_fixture.h"
@@ -114,6 +116,44 @@ TEST_F(ProjectCommandsTest, TakingAProjectInAndOutOfSearchInvalidatesTheIndexWit
         }
     }
     EXPECT_EQ(indexCalls, 3);
+    EXPECT_EQ(studio.undoManager.undoActionName(), "New Project");
+}
+
+TEST_F(ProjectCommandsTest, RefreshingAttributesRelabelsAndInvalidatesOnlyWhenAShotChanged) {
+    const Project first = createProject(studio, "Day 1", {}, true);
+    const Project second = createProject(studio, "Day 2", {}, true);
+    for (const Project& made : {first, second}) {
+        const ClipID clip =
+            addClip(store, made.id, "/m/" + made.name + ".mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+        replaceShots(store, clip,
+                     {{{0, 1}, 0, std::vector<float>(StudioStore::vectorValues, 0.5f)},
+                      {{1, 2}, 1, std::vector<float>(StudioStore::vectorValues, 0.5f)}});
+        setIndexState(store, clip, IndexState::indexed, std::nullopt);
+    }
+    int indexCalls = 0;
+    studio.onIndexChanged = [&] { ++indexCalls; };
+    const struct {
+        std::optional<ProjectID> project; // none: the studio
+        bool force;
+        std::int64_t count;
+        std::optional<std::string> detail;
+    } cases[] = {
+        {first.id, false, 2, std::nullopt}, // never labelled
+        {first.id, false, 0, std::nullopt}, {first.id, true, 2, "force"},
+        {std::nullopt, false, 2, "studio"}, // the second project's shots
+        {std::nullopt, false, 0, "studio"}, {std::nullopt, true, 4, "studio"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + (c.force ? " forced" : ""));
+        indexLoader(studio).stale = false;
+        const int callsBefore = indexCalls;
+        const std::int64_t count = refreshAttributes(studio, c.project, c.force);
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(indexLoader(studio).stale, c.count > 0);
+        EXPECT_EQ(indexCalls - callsBefore, c.count > 0 ? 1 : 0);
+        service.queue.drain();
+        EXPECT_EQ(recentTimings(store, "refresh_attributes", 1).at(0).detail, c.detail);
+    }
     EXPECT_EQ(studio.undoManager.undoActionName(), "New Project");
 }
 

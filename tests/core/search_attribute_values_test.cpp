@@ -168,6 +168,22 @@ TEST(AttributeValuesTest, LabelFamiliesJoinTextAndRuleLabels) {
     EXPECT_EQ(allValueNames(values), (std::vector<std::string>{"park", "Beach", "Park", "Garden", "wide"}));
 }
 
+TEST(AttributeValuesTest, MoveWordsComeFromTheStoredCameraMotion) {
+    AttributeValues panning = video(1920, 1080);
+    panning.entry.numeric = {{"pan", 0.2},     {"tilt", 0},        {"zoom", 0},
+                             {"shake", 0.001}, {"move_steps", 20}, {"pan_agree", 1}};
+    EXPECT_EQ(names("move", panning), std::vector<std::string>{"pan"});
+    EXPECT_TRUE(holds("move", FilterPredicate::Op::equals, {"pan"}, panning));
+    EXPECT_FALSE(holds("move", FilterPredicate::Op::equals, {"tilt"}, panning));
+
+    AttributeValues aerial = panning;
+    aerial.entry.text["framing"] = "aerial,wide";
+    EXPECT_TRUE(names("move", aerial).empty());
+
+    // A shot measured before the movement backfill has no words at all.
+    EXPECT_TRUE(names("move", video(1920, 1080)).empty());
+}
+
 TEST(AttributeValuesTest, FolderWordIsTheParentFolder) {
     EXPECT_EQ(folderWord("/Volumes/Card/Day1/A001.mov"), "day1");
     EXPECT_EQ(folderWord("//Card//A001.mov"), "card");

@@ -116,14 +116,25 @@ TEST_F(ElsewhereTest, TheMatrixIsKeptForOneGenerationAndOneProject) {
 }
 
 TEST_F(ElsewhereTest, AVectorOfAnotherLengthIsSkippedAndTheRowsStillLineUp) {
-    const std::vector<ShotResult> page = resultsOf(shots(current, {0.5f}));
-    const std::vector<Shot> others = shots(wedding, {0.1f, 0.2f, 0.9f});
-    store.connection()->run("UPDATE shot SET embedding = zeroblob(3068) WHERE id = ?", {others[0].id});
-    const std::shared_ptr<const ElsewhereIndex> index = loadElsewhereIndex(studio, current, {wedding});
-    EXPECT_EQ(index->shots, (std::vector<ShotID>{others[1].id, others[2].id}));
-    EXPECT_EQ(index->matrix.size(), 2u * 768);
+    // The store hands over whole vectors only; one of another length is
+    // what another embedder would give, so the vectors are made here.
+    const auto vector = [](std::int64_t shot, std::size_t length, float first) {
+        ShotVector made;
+        made.shot.id = ShotID(shot);
+        made.projectID = ProjectID(shot * 10);
+        made.embedding.assign(length, 0.0f);
+        made.embedding[0] = first;
+        return made;
+    };
+    const std::shared_ptr<const ElsewhereIndex> index = elsewhereIndexOf(
+        {vector(1, 768, 0.1f), vector(2, 767, 0.2f), vector(3, 769, 0.3f), vector(4, 768, 0.9f)}, studio.log);
+    EXPECT_EQ(index->shots, (std::vector<ShotID>{ShotID(1), ShotID(4)}));
+    EXPECT_EQ(index->projects, (std::vector<ProjectID>{ProjectID(10), ProjectID(40)}));
+    ASSERT_EQ(index->matrix.size(), 2u * 768);
+    EXPECT_FLOAT_EQ(index->matrix[0], 0.1f);
     EXPECT_FLOAT_EQ(index->matrix[768], 0.9f);
     EXPECT_TRUE(testing::logged("skipped a vector of 3068 bytes, expected 3072"));
+    EXPECT_TRUE(testing::logged("skipped a vector of 3076 bytes, expected 3072"));
 }
 
 TEST(ElsewhereSummaryTest, NamesTheFirstProjectAndCountsTheOthers) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/search/index_refresh.h"
 #include "core/selects/day_view.h"
 #include "store/clips.h"
 #include "store/projects.h"
@@ -64,6 +65,21 @@ TEST_F(DayViewTest, LaysOutTheClipsTheIndexHoldsWithoutPhotosOrExcludedClips) {
     unnamed.cameraLabel = "B cam";
     unnamed.cameraModel = "FX6";
     EXPECT_EQ(dayLaneName(unnamed), "B cam");
+}
+
+TEST_F(DayViewTest, SeesClipsTheIndexerFinishedSinceTheIndexWasLoaded) {
+    constexpr double ten = 1714557600; // 2024-05-01 10:00 UTC
+    clipOf("a.mov", MediaKind::video, "FX6", ten, 1);
+    ASSERT_EQ(day(studio, project, std::nullopt)->lanes.at(0).clips.size(), 1u);
+
+    // Finished by the indexer, its fold still waiting.
+    const ClipID later = clipOf("b.mov", MediaKind::video, "FX6", ten + 60, 2);
+    clipFinished(studio, later);
+    const std::optional<DaySheet> sheet = day(studio, project, std::nullopt);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->lanes.at(0).clips.size(), 2u);
+    EXPECT_EQ(sheet->lanes[0].clips[1].clip, later);
+    EXPECT_EQ(sheet->lanes[0].shotCount(), 3);
 }
 
 } // namespace

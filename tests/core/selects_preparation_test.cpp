@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -154,6 +155,37 @@ TEST_F(PreparationTest, AFailingUnattendedRunKeepsItsSelectsAndTheOthersGoOn) {
     store.connection()->run("DROP TRIGGER refuse");
     studio.undoManager.undo();
     EXPECT_FALSE(studio.undoManager.canUndo());
+}
+
+// Preparation waits for indexing to settle, but an indexer that never does
+// holds it back an hour at most, on the indexer's clock.
+TEST(PreparationWait, GoesOnAfterAnHourOfIndexingThatDoesNotSettle) {
+    testing::quietLogs();
+    testing::TempDir dir;
+    LoopMainQueue queue;
+    auto store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
+    std::atomic<std::int64_t> elapsed = 0; // seconds on the fake clock
+    IndexerOptions options;
+    options.clock.now = [&] { return LaneTuner::Instant{} + std::chrono::seconds(elapsed.load()); };
+    options.clock.sleep = [&](std::chrono::steady_clock::duration wait, std::stop_token) {
+        elapsed += std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+    };
+    Studio studio(store, testing::plainAdapters(), queue, options);
+    std::vector<PrepSummary> announced;
+    studio.onPrepReady = [&](const PrepSummary& summary) { announced.push_back(summary); };
+    const ProjectID project = createProject(*store, "Shoot", {}, true).id;
+    const ClipID clip = addClip(*store, project, "/footage/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    setIndexState(*store, clip, IndexState::indexed, std::nullopt);
+    // Speaker work that never ends, and no pump to end it.
+    studio.indexer.withState([](Indexer::State& state) { state.speakerRunning = true; });
+
+    startPrep(studio, {project});
+    ASSERT_TRUE(testing::drainUntil(queue, [&] { return studio.prepWaits.empty(); }));
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0].project, project);
+    EXPECT_GE(elapsed.load(), 3600);
+    EXPECT_LT(elapsed.load(), 3600 + 3);
+    studio.indexer.withState([](Indexer::State& state) { state.speakerRunning = false; });
 }
 
 } // namespace

@@ -20,8 +20,8 @@ struct AnnotationCommandsTest : ::testing::Test, testing::StacksStudio {
 };
 
 TEST_F(AnnotationCommandsTest, AddingKeepsWhatItIsGivenAndUndoRedoKeepTheNote) {
-    const Annotation note = addAnnotation(studio, shot, {12, 10}, " as said ");
-    EXPECT_EQ(note.range, (TimeRange{12, 10}));
+    const Annotation note = addAnnotation(studio, shot, {3, 4.5}, " as said ");
+    EXPECT_EQ(note.range, (TimeRange{3, 4.5}));
     EXPECT_EQ(note.text, " as said ");
     EXPECT_EQ(annotation(store, note.id), note);
     EXPECT_TRUE(annotated());
@@ -35,6 +35,8 @@ TEST_F(AnnotationCommandsTest, AddingKeepsWhatItIsGivenAndUndoRedoKeepTheNote) {
     EXPECT_EQ(changed, std::vector<ShotID>(3, shot));
 
     EXPECT_ANY_THROW(addAnnotation(studio, ShotID(999), {0, 1}, "nowhere"));
+    EXPECT_ANY_THROW(addAnnotation(studio, shot, {4.5, 3}, "backwards"));
+    EXPECT_ANY_THROW(addAnnotation(studio, shot, {3, 12}, "past the clip's end"));
     EXPECT_EQ(changed.size(), 3u);
 }
 

@@ -240,11 +240,13 @@ TEST_F(StackExportTest, MulticamStackPassesTheDTD) {
     EXPECT_EQ(first.angles[0].clip.id, camB.clipID);
     EXPECT_EQ(first.angles[0].range, (TimeRange{0.5, 4.5}));
     EXPECT_EQ(first.range, (TimeRange{2, 6})) << "handles show only in the document";
-    // The retake is among the other takes, which are numbered on from 2.
+    // The retake is among the other takes, which are numbered on from 2;
+    // CamB, as alike and as close in time as a take, stays an angle.
     ASSERT_FALSE(first.alternates.empty());
     bool retakeFound = false;
     for (std::size_t i = 0; i < first.alternates.size(); ++i) {
         EXPECT_EQ(first.alternates[i].name, "Take " + std::to_string(i + 2));
+        EXPECT_NE(first.alternates[i].clip.id, camB.clipID);
         retakeFound = retakeFound || first.alternates[i].clip.id == retake.clipID;
     }
     EXPECT_TRUE(retakeFound);

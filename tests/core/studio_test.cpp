@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 #include "core/studio/inference_settings.h"
@@ -26,6 +27,20 @@ TEST(InferenceSettings, ThreadsTakeOnlyAWholeDecimalInteger) {
         ScopedVariable threads("TARNIX_INFERENCE_THREADS", c.value);
         EXPECT_EQ(inferenceSettings(1).threads, c.threads) << (c.value ? "\"" + *c.value + "\"" : "unset");
         EXPECT_EQ(inferenceSettings(1).rerankThreads, 1);
+    }
+}
+
+TEST(InferenceSettings, ModelThreadsCountWhatTheQueuesRun) {
+    struct Case {
+        std::int64_t threads, rerank;
+        int model;
+    };
+    const std::int64_t huge = std::numeric_limits<std::int64_t>::max();
+    for (const Case& c : {Case{2, 1, 3}, Case{0, 1, 2}, Case{-5, 1, 2}, Case{3, 0, 4}, Case{huge, huge, 2147483646}}) {
+        InferenceSettings settings;
+        settings.threads = c.threads;
+        settings.rerankThreads = c.rerank;
+        EXPECT_EQ(settings.modelThreads(), c.model) << c.threads << " + " << c.rerank;
     }
 }
 

@@ -341,6 +341,43 @@ TEST_F(TelemetryTest, TheNoticeCheckAfterASearchLeavesEarlierRowsUnread) {
     EXPECT_EQ(fired, 1) << "an add may be a find, so it is checked in full";
 }
 
+TEST_F(TelemetryTest, AnAddWithNoSearchBeforeItInTheFindWindowLeavesEarlierRowsUnread) {
+    int fired = 0;
+    studio.onTelemetryNoticeDue = [&] { ++fired; };
+    const double day = 24 * 3600;
+    const double now = Date::now().secondsSince1970;
+    const UserCalendar calendar = UserCalendar::current();
+    if (Usage::day(Date{now - 700}, calendar) != Usage::day(Date{now + 60}, calendar))
+        GTEST_SKIP() << "the searches of today would fall on yesterday";
+    std::int64_t earlier = 0;
+    {
+        StudioStore::Guard conn = studio.store->connection();
+        conn->run("INSERT INTO timing (action, ms, detail, at) VALUES ('search', 5, 'harbour', ?)", {now - day});
+        conn->run("INSERT INTO timing (action, ms, detail, at) VALUES ('search', 5, 'boats', ?)", {now - 700});
+        earlier = conn->lastInsertRowId();
+        conn->run("INSERT INTO timing (action, ms, detail, at) VALUES ('search', 5, 'gulls', ?)", {now - 650});
+    }
+    launch();
+    EXPECT_EQ(fired, 0) << "searches on two days";
+
+    // As above, only a check that reads every row again could see the third
+    // day this makes.
+    {
+        StudioStore::Guard conn = studio.store->connection();
+        conn->run("UPDATE timing SET at = ? WHERE id = ?", {now - 5 * day, earlier});
+    }
+    for (int i = 0; i < 3; ++i) runCommand(studio, "add_range", std::nullopt, [] {});
+    settle();
+    EXPECT_EQ(fired, 0) << "adds ten minutes after the last search find nothing, and read nothing earlier";
+
+    runCommand(studio, "search", std::string("beach"), [] {});
+    settle();
+    EXPECT_EQ(fired, 0) << "a search on a day already counted";
+    runCommand(studio, "add_range", std::nullopt, [] {});
+    settle();
+    EXPECT_EQ(fired, 1) << "an add right after a search may be a find, so it is checked in full";
+}
+
 TEST(UsageDayStart, ReadsThreeNumbersOnly) {
     const UserCalendar utc{"en_US", "UTC"};
     EXPECT_EQ(dayStart("2025-03-10", utc), Date{1741564800});

@@ -10,6 +10,7 @@
 #include "core/studio/user_message.h"
 #include "domain/package_error.h"
 #include "domain/vector_model.h"
+#include "export/fcpxml_item.h"
 #include "media/embed/embedder_error.h"
 #include "media/media_error.h"
 #include "media/speech_language.h"
@@ -44,6 +45,13 @@ std::filesystem::filesystem_error fileError(const std::string& path, std::errc c
 
 std::system_error errnoError(int value) { return std::system_error(value, std::generic_category()); }
 
+Clip offlineClip(const std::string& filename) {
+    Clip clip;
+    clip.filename = filename;
+    clip.path = "/Volumes/Card/" + filename;
+    return clip;
+}
+
 TEST(UserMessage, EachErrorGetsItsSentence) {
     struct Case {
         const char* what;
@@ -60,6 +68,14 @@ TEST(UserMessage, EachErrorGetsItsSentence) {
          "Tarnix couldn't read A001.mov."},
         {"unsupported", thrown(MediaError::unsupported("/footage/clip.MXF")),
          "Tarnix can't read clip.MXF. The format isn't supported."},
+        {"export, one clip offline", thrown(FCPXML::ExportError::offline({offlineClip("A001.mov")})),
+         "Connect the drive A001.mov is on to export it."},
+        {"export, clips offline",
+         thrown(FCPXML::ExportError::offline({offlineClip("A001.mov"), offlineClip("A002.mov")})),
+         "Connect the drive to export. 2 clips are offline."},
+        {"export, no clip offline", thrown(FCPXML::ExportError::offline({})),
+         "Connect the drive to export. 0 clips are offline."},
+        {"export, empty stack", thrown(FCPXML::ExportError::emptyStack()), "The stack is empty."},
         {"package", thrown(PackageError::publishedByOther("Ana", "studio-2")), "Ana published this project."},
         {"studio exists", thrown(StudioLocation::Refusal::exists("Wedding")),
          "There's already a studio called Wedding there."},

@@ -175,10 +175,24 @@ TEST(ShotList, ReadsBackNamesTheListCannotHoldAsChanges) {
     const std::vector<Edit> renamed{{"first dance", "First dance", "first dance", std::nullopt, std::nullopt}};
     EXPECT_EQ(plan.edits, renamed);
 
-    const std::vector<ShotList::Line> alike{row("First dance", std::nullopt), row("The first dances", std::nullopt)};
+    // Two rows whose names fold together are both the user's to keep: a
+    // project's own "Toast" beside the pack's "Toasts" too.
+    std::vector<ShotList::Line> alike{row("First dance", std::nullopt), row("The first dances", std::nullopt)};
     plan = ShotList::plan(ShotList::arrange(alike, {}), alike, definitions, {});
     EXPECT_TRUE(plan.edits.empty());
-    EXPECT_EQ(plan.removes, std::vector<std::string>{"The first dances"});
+    EXPECT_TRUE(plan.removes.empty());
+    EXPECT_TRUE(plan.adds.empty());
+    alike = {row("Toast", std::nullopt), row("Toasts", std::nullopt)};
+    alike[1].isOwn = false;
+    plan = ShotList::plan("- Toasts\n- Toast", alike, definitions, {});
+    EXPECT_TRUE(plan.edits.empty());
+    EXPECT_TRUE(plan.removes.empty());
+    EXPECT_TRUE(plan.adds.empty());
+    EXPECT_EQ(plan.order, (std::vector<Slot>{Slot::existing("Toasts"), Slot::existing("Toast")}));
+    // A line written twice is still one row.
+    plan = ShotList::plan("- Toast\n- toast\n- Toasts", alike, definitions, {});
+    EXPECT_TRUE(plan.removes.empty());
+    EXPECT_TRUE(plan.adds.empty());
 }
 
 TEST(ShotList, AddsNewLinesAtTheirPlace) {

@@ -56,6 +56,26 @@ TEST(SourceTimecode, ImplausibleRatesStillPrint) {
     EXPECT_EQ(SourceTimecode::label(1000, int64_t{1} << 60, true), SourceTimecode::label(1000, 1000, true));
 }
 
+TEST(SourceTimecode, HugeFramesWrapAtTheDay) {
+    struct Case {
+        std::int64_t timebase;
+        bool drop;
+        std::int64_t day; // frames in 24 hours of labels
+    };
+    for (const Case& c : {Case{30, true, 2589408}, Case{60, true, 5178816}, Case{25, false, 2160000}}) {
+        SCOPED_TRACE(c.timebase);
+        EXPECT_EQ(SourceTimecode::label(c.day, c.timebase, c.drop), SourceTimecode::label(0, c.timebase, c.drop));
+        EXPECT_EQ(SourceTimecode::label(INT64_MAX, c.timebase, c.drop),
+                  SourceTimecode::label(INT64_MAX % c.day, c.timebase, c.drop));
+        const std::int64_t rateNum = c.drop ? c.timebase * 1000 : c.timebase;
+        const std::int64_t rateDen = c.drop ? 1001 : 1;
+        const SourceTimecode late(INT64_MAX - 5, rateNum, rateDen, c.drop, {});
+        // Ten frames on, the count goes past the top of the range.
+        EXPECT_EQ(late.label(10), SourceTimecode::label((INT64_MAX % c.day + 5) % c.day, c.timebase, c.drop));
+        EXPECT_EQ(late.label(-10), SourceTimecode::label((INT64_MAX - 15) % c.day, c.timebase, c.drop));
+    }
+}
+
 TEST(SourceTimecode, NominalRates) {
     struct Case {
         std::int64_t num, den, nominal;

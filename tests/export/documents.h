@@ -5,9 +5,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "domain/clip.h"
@@ -70,11 +72,20 @@ protected:
     }
 
     // Every FCPXML document a test writes goes through Final Cut Pro's DTD.
-    void expectValidFCPXML(const std::string& text) {
-        if (!std::filesystem::exists(TARNIX_FCPXML_DTD)) {
-            GTEST_SKIP() << "No FCPXML 1.11 DTD at " << TARNIX_FCPXML_DTD << ": the DTD check is skipped";
+    void expectValidFCPXML(const std::string& text) { expectValidAgainst(text, TARNIX_FCPXML_DTD); }
+
+    // Without the DTD a developer's run skips the check; a CI run (CI=true)
+    // fails, so that a run without its fixture cannot read as passed.
+    void expectValidAgainst(const std::string& text, const std::filesystem::path& dtd) {
+        if (!std::filesystem::exists(dtd)) {
+            const char* ci = std::getenv("CI");
+            if (ci && std::string_view(ci) == "true")
+                ADD_FAILURE() << "No FCPXML 1.11 DTD at " << dtd << ": CI runs the DTD check";
+            else
+                GTEST_SKIP() << "No FCPXML 1.11 DTD at " << dtd << ": the DTD check is skipped";
+            return;
         }
-        EXPECT_TRUE(xmllintAccepts(text, TARNIX_FCPXML_DTD)) << text;
+        EXPECT_TRUE(xmllintAccepts(text, dtd.c_str())) << text;
     }
 
     TempDir folder;

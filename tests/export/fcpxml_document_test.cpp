@@ -1,7 +1,9 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "documents.h"
 #include "export/fcpxml_document.h"
+#include "support/scoped_variable.h"
 
 namespace tarnix::FCPXML {
 namespace {
@@ -9,6 +11,13 @@ namespace {
 using testing::linesWith;
 
 class FCPXMLDocument : public testing::ExportFixture {};
+
+// A run on a checkout without the DTD beside it must not read as passed
+// on CI.
+TEST_F(FCPXMLDocument, AMissingDTDFailsACIRun) {
+    const testing::ScopedVariable ci("CI", "true");
+    EXPECT_NONFATAL_FAILURE(expectValidAgainst("<fcpxml/>", folder / "FCPXMLv1_11.dtd"), "CI runs the DTD check");
+}
 
 TEST_F(FCPXMLDocument, OneSelectOnTheSpine) {
     const Clip a = clip(1, "A001.mov");

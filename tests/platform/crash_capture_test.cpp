@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string_view>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -55,6 +61,44 @@ TEST(HangWatchdog, AStuckMainThreadLeavesOneReportPerHang) {
         }
     }
     EXPECT_TRUE(CrashCapture::collect(dir.path()).empty()) << "a main thread that answers is not hanging";
+}
+
+// The report shows where the main thread is stuck: here a sleep inside
+// work it runs, which no other thread of the test is in.
+TEST(HangWatchdog, AHangReportCarriesTheStuckThreadsBacktrace) {
+    testing::TempDir dir;
+    LoopMainQueue queue;
+    std::atomic<bool> release = false;
+    std::jthread mainThread([&] { queue.run(); });
+    {
+        HangWatchdog watchdog(queue, dir.path(), 100ms, 5ms);
+        // Its first answers name the thread, then it sticks.
+        std::this_thread::sleep_for(50ms);
+        queue.post([&] {
+            while (!release) std::this_thread::sleep_for(20ms);
+        });
+        for (int waited = 0; waited < 500; ++waited) {
+            if (std::filesystem::exists(dir.path()) && !std::filesystem::is_empty(dir.path())) break;
+            std::this_thread::sleep_for(10ms);
+        }
+        release = true;
+    }
+    queue.stop();
+    mainThread.join();
+    const auto payloads = CrashCapture::collect(dir.path());
+    ASSERT_EQ(payloads.size(), 1u);
+    const nlohmann::json report = nlohmann::json::parse(payloads[0]);
+    EXPECT_EQ(report["kind"], "hang");
+    ASSERT_TRUE(report.contains("backtrace"));
+    bool sleeping = false;
+    for (const auto& frame : report["backtrace"]) {
+        Dl_info info{};
+        const auto address = std::stoull(frame.get<std::string>(), nullptr, 16);
+        if (::dladdr(reinterpret_cast<void*>(address), &info) && info.dli_sname &&
+            std::string_view(info.dli_sname).find("nanosleep") != std::string_view::npos)
+            sleeping = true;
+    }
+    EXPECT_TRUE(sleeping) << payloads[0];
 }
 
 } // namespace

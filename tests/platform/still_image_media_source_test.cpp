@@ -153,6 +153,76 @@ TEST(StillImageMediaSource, RefusesHugePicturesBeforeDecoding) {
     EXPECT_FALSE(StillCodec::decodePNG(png));
 }
 
+// A white fax TIFF of 10001 x 10000 pixels in 1.5 kB (a CCITT group 4 row
+// that repeats the one above is one bit) whose sub-image is an 8 x 8
+// primary picture: the metadata reader tells the sub-image's size, the
+// decoder decodes the first.
+std::vector<std::uint8_t> tiffHidingItsSize() {
+    constexpr std::uint32_t width = 10001, height = 10000;
+    std::vector<std::uint8_t> bytes = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto append = [&](std::uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    // Tag, type (3 short, 4 long), value; the offsets are filled in below.
+    struct Entry {
+        std::uint16_t tag, type;
+        std::uint32_t value;
+    };
+    const auto ifd = [&](const std::vector<Entry>& entries) {
+        const std::size_t at = bytes.size();
+        append(static_cast<std::uint32_t>(entries.size()), 2);
+        for (const Entry& entry : entries)
+            append(entry.tag, 2), append(entry.type, 2), append(1, 4), append(entry.value, 4);
+        append(0, 4);
+        return at;
+    };
+    constexpr std::uint32_t stripBytes = (height + 7) / 8;
+    const std::size_t first = ifd({{256, 4, width},
+                                   {257, 4, height},
+                                   {258, 3, 1},
+                                   {259, 3, 4},
+                                   {262, 3, 0},
+                                   {273, 4, 0},
+                                   {277, 3, 1},
+                                   {278, 4, height},
+                                   {279, 4, stripBytes},
+                                   {330, 4, 0}});
+    const std::size_t sub = ifd({{254, 4, 0},
+                                 {256, 4, 8},
+                                 {257, 4, 8},
+                                 {258, 3, 8},
+                                 {259, 3, 1},
+                                 {262, 3, 1},
+                                 {273, 4, 0},
+                                 {277, 3, 1},
+                                 {278, 4, 8},
+                                 {279, 4, 64}});
+    const auto point = [&](std::size_t table, int entry, std::size_t to) {
+        for (int i = 0; i < 4; ++i) bytes[table + 2 + 12 * entry + 8 + i] = static_cast<std::uint8_t>(to >> (8 * i));
+    };
+    point(first, 5, bytes.size());
+    bytes.insert(bytes.end(), stripBytes, 0xff);
+    point(sub, 6, bytes.size());
+    bytes.insert(bytes.end(), 64, 0);
+    point(first, 9, sub);
+    return bytes;
+}
+
+TEST(StillImageMediaSource, RefusesHugePicturesTheMetadataDoesNotTell) {
+    TempDir dir;
+    writeBytes(dir / "hidden.tif", tiffHidingItsSize());
+    const StillImageMediaSource source;
+    const ClipProbe probe = source.probe(dir / "hidden.tif");
+    EXPECT_EQ(probe.width, 8);
+    EXPECT_EQ(probe.height, 8);
+    try {
+        source.picture(dir / "hidden.tif", 0, 64, {});
+        ADD_FAILURE() << "decoded";
+    } catch (const MediaError&) {
+        // Refused by the decoder before a row of it was decoded.
+    }
+}
+
 // Opening a FIFO for reading waits for a writer; a folder is no picture.
 TEST(StillImageMediaSource, OpensOnlyRegularFiles) {
     TempDir dir;

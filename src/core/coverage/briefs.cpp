@@ -5,6 +5,7 @@
 
 #include "core/coverage/moment_lookup.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/project_commands.h"
 #include "core/studio/studio.h"
 #include "domain/brief.h"
 #include "domain/moment_pack.h"
@@ -69,6 +70,7 @@ Moment applyLine(StudioStore& store, MomentLookup& lookup, const BriefLine& line
 
 std::vector<Moment> addBrief(Studio& studio, ProjectID project, std::string_view text) {
     return runCommand(studio, "add_brief", std::string{}, [&] {
+        existingProject(studio, project);
         StudioStore& store = *studio.store;
         auto [chapters, shipped] = MomentPack::resolve(activeLabels(store, project).packs);
         const std::vector<MomentRow> before = moments(store, project);

@@ -15,7 +15,8 @@ class Studio;
 // repeats a known moment folds into it (taking the line's count); any
 // other line adds an own row. Answers the moment each line now stands
 // for, in line order; nothing for a text without lines. Throws the
-// store's errors, having written nothing.
+// store's errors, having written nothing; a project that does not exist is
+// refused.
 std::vector<Moment> addBrief(Studio& studio, ProjectID project, std::string_view text);
 
 } // namespace tarnix

@@ -7,6 +7,7 @@
 #include "core/coverage/project_moments.h"
 #include "core/stacks/stack_commands.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/project_commands.h"
 #include "core/studio/studio.h"
 #include "core/studio/studio_error.h"
 #include "core/studio/undo.h"
@@ -85,6 +86,7 @@ Moment addMoment(Studio& studio, ProjectID project, const std::string& name, con
     const std::string trimmedName(trimmedWhitespace(name));
     if (trimmedName.empty()) throw StudioError(StudioError::Case::momentNeedsName);
     return runCommand(studio, "add_moment", std::string{}, [&] {
+        existingProject(studio, project);
         const std::string words(query ? trimmedWhitespace(*query) : std::string_view{});
         const std::string trimmedQuery = words.empty() ? trimmedName : words;
         const std::string folded = lowercased(trimmedName);

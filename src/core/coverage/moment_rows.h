@@ -12,7 +12,8 @@ class Studio;
 
 // The command "add_moment": an own moment of the project, or the identical
 // visible one it already has. The query is the name when none is given.
-// Throws StudioError (momentNeedsName) before running for an empty name.
+// Throws StudioError (momentNeedsName) before running for an empty name; a
+// project that does not exist is refused.
 Moment addMoment(Studio& studio, ProjectID project, const std::string& name, const std::optional<std::string>& query,
                  const std::optional<std::string>& chapter, const MomentPolicy& policy);
 

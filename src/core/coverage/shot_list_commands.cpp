@@ -8,6 +8,7 @@
 #include "core/coverage/moment_lookup.h"
 #include "core/coverage/project_moments.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/project_commands.h"
 #include "core/studio/studio.h"
 #include "domain/moment_pack.h"
 #include "store/labels.h"
@@ -87,6 +88,7 @@ std::string shotList(Studio& studio, ProjectID project) {
 
 ShotList::Plan setShotList(Studio& studio, ProjectID project, std::string_view text) {
     return runCommand(studio, "set_shot_list", std::nullopt, [&] {
+        existingProject(studio, project);
         const Coverage sheet = currentSheet(studio, project);
         const std::vector<ChapterDefinition> parts = headingParts(studio, project, sheet);
         std::vector<std::string> names;

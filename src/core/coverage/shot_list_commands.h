@@ -24,7 +24,8 @@ std::string shotList(Studio& studio, ProjectID project);
 // parts of the day, counts, lines added and taken off, their order), as one
 // undoable step "Edit Shot List" written in one transaction. Answers the
 // plan applied, empty when the text asks for no change. Throws what
-// building the sheet throws, or the store's errors having written nothing.
+// building the sheet throws, or the store's errors having written nothing;
+// a project that does not exist is refused.
 ShotList::Plan setShotList(Studio& studio, ProjectID project, std::string_view text);
 
 } // namespace tarnix

@@ -50,13 +50,16 @@ struct TelemetryState {
     std::optional<TelemetryHost> host;
     std::optional<Date> launch;
     bool noticeFired = false;
-    // What the last full notice check read: the last timing row then, and
-    // the days on which it counted searches. While the notice is not due, a
-    // later search on one of those days cannot make it due (a search adds no
-    // find and no day), so the check after it reads only the rows since.
+    // What the last full notice check read: the last timing row then, the
+    // days on which it counted searches and the time of its latest search.
+    // While the notice is not due, a later search on one of those days cannot
+    // make it due (a search adds no find and no day), nor can an add with no
+    // search in the find window before it (it finds nothing), so the check
+    // after them reads only the rows since.
     struct NoticeSeen {
         std::int64_t lastTiming = 0;
         std::set<std::string> searchDays;
+        std::optional<double> lastSearchAt;
     };
     std::optional<NoticeSeen> noticeSeen;
     // From the start of an events send to its end, its posts included.

@@ -1,5 +1,8 @@
 #include "core/diagnostics/usage_sending.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/diagnostics/crash_reports.h"
 #include "core/diagnostics/report_requests.h"
 #include "core/diagnostics/this_machine.h"
@@ -172,8 +175,12 @@ bool telemetryNoticeDue(Studio& studio) {
         if (telemetry(*studio.store).shown) return false;
         const std::int64_t lastTiming = lastTimingID(*studio.store);
         auto events = usageEvents(*studio.store, countedActions(), std::nullopt);
+        TelemetryState::NoticeSeen seen{lastTiming, {}, std::nullopt};
+        for (const UsageEvent& event : events)
+            if (event.action == "search")
+                seen.lastSearchAt =
+                    std::max(seen.lastSearchAt.value_or(event.at.secondsSince1970), event.at.secondsSince1970);
         const std::vector<UsageDay> days = Usage::days(std::move(events), {}, UserCalendar::current());
-        TelemetryState::NoticeSeen seen{lastTiming, {}};
         for (const UsageDay& day : days)
             if (day.searches > 0) seen.searchDays.insert(day.day);
         studio.telemetry.noticeSeen = std::move(seen);
@@ -186,17 +193,33 @@ bool telemetryNoticeDue(Studio& studio) {
 namespace {
 
 // Whether the runs timed since the last full check could make the notice
-// due: an add (which may be a find), or a search on a day without counted
-// searches. Only the rows since that check are read.
+// due: a search on a day without counted searches, or an add that may be a
+// find, which needs a search at most the find window before it. Only the
+// rows since that check are read.
 bool noticeMayHaveBecomeDue(Studio& studio) {
     auto& seen = studio.telemetry.noticeSeen;
     if (!seen) return true;
     try {
         const UserCalendar calendar = UserCalendar::current();
-        for (const auto& [id, run] : timingsAfter(*studio.store, seen->lastTiming, {"search", "add_range"})) {
-            if (run.action != "search" || !seen->searchDays.contains(Usage::day(run.at, calendar))) return true;
+        const auto runs = timingsAfter(*studio.store, seen->lastTiming, {"search", "add_range"});
+        // A search may be timed after an add it began before.
+        std::vector<double> searches;
+        if (seen->lastSearchAt) searches.push_back(*seen->lastSearchAt);
+        for (const auto& [id, run] : runs)
+            if (run.action == "search") searches.push_back(run.at.secondsSince1970);
+        std::sort(searches.begin(), searches.end());
+        const auto searchedWithin = [&](double from, double to) {
+            const auto first = std::lower_bound(searches.begin(), searches.end(), from);
+            return first != searches.end() && *first <= to;
+        };
+        for (const auto& [id, run] : runs) {
+            const double at = run.at.secondsSince1970;
+            if (run.action == "search" ? !seen->searchDays.contains(Usage::day(run.at, calendar))
+                                       : searchedWithin(at - Usage::findWindow, at))
+                return true;
             seen->lastTiming = id;
         }
+        if (!searches.empty()) seen->lastSearchAt = searches.back();
         return false;
     } catch (...) {
         return true;

@@ -11,6 +11,8 @@
 #include "core/footage/reachability.h"
 #include "core/indexing/backfills.h"
 #include "core/indexing/work_queues.h"
+#include "core/packages/package_commands.h"
+#include "core/packages/project_package.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/failed_clips.h"
 #include "core/studio/project_commands.h"
@@ -42,6 +44,31 @@ std::vector<std::filesystem::path> urlsOf(const std::vector<FoundFile>& files) {
     return urls;
 }
 
+// The project packages directly inside the added folders come in first:
+// a package copied before brings what is new in it, one this studio
+// published is left alone, any other becomes a project of its own. The
+// answer names the publisher of the last one met.
+void copyPackagesIn(Studio& studio, const std::vector<std::filesystem::path>& urls, MediaImport& answer) {
+    for (const std::filesystem::path& url : urls) {
+        if (!isFolder(url)) continue;
+        for (const std::filesystem::path& package : ProjectPackage::packages(url)) {
+            // Read afresh: an earlier package of this run may have added a row.
+            std::optional<PackageRecord> known;
+            for (PackageRecord& record : packages(*studio.store))
+                if (record.path == package.string()) {
+                    known = std::move(record);
+                    break;
+                }
+            if (!known)
+                copyPackage(studio, package, std::nullopt, false);
+            else if (known->role == PackageRecord::Role::copied)
+                updateProject(studio, known->project);
+            const std::optional<ProjectPackage::Manifest> manifest = ProjectPackage::manifest(package);
+            answer.fromPackage = manifest ? std::optional(manifest->publisher) : std::nullopt;
+        }
+    }
+}
+
 // Where the files go when the caller named no project: the project already
 // holding most of them, else the one whose footage they continue, else a new
 // one. Nothing when there are no files to place.
@@ -49,6 +76,7 @@ std::optional<Project> settleProject(Studio& studio, const std::vector<std::file
                                      const std::vector<FoundFile>& files, const std::optional<std::string>& name,
                                      MediaImport& answer) {
     StudioStore& store = *studio.store;
+    copyPackagesIn(studio, urls, answer);
     std::vector<std::string> paths;
     paths.reserve(files.size());
     for (const FoundFile& file : files) paths.push_back(file.url.string());
@@ -109,6 +137,7 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
         // Nothing was added anywhere: only the walk and the relinks report.
         answer.createdProject = false;
         answer.matchedShoot = false;
+        answer.fromPackage.reset();
         return answer;
     }
     answer.project = target;

@@ -8,6 +8,7 @@
 #include "core/footage/move_clips.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/project_commands.h"
 #include "core/studio/undo.h"
 #include "store/clips.h"
 #include "store/focus.h"
@@ -41,6 +42,8 @@ void mergeProjects(Studio& studio, const std::vector<ProjectID>& projects, Proje
         std::vector<ProjectID> sources = projects;
         std::erase(sources, into);
         if (sources.empty()) return;
+        // Every source left empty would be deleted into nothing.
+        existingProject(studio, into);
 
         StudioStore& store = *studio.store;
         const std::optional<ProjectID> current = currentProject(store);

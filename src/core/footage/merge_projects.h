@@ -12,7 +12,8 @@ namespace tarnix {
 // project move into `into`, and a project left without clips is deleted
 // with its moments, labels and folders, which only the undo step keeps.
 // `into` keeps its name, tags and search setting. Listing nothing but
-// `into` changes nothing and registers nothing.
+// `into` changes nothing and registers nothing; sources that do not exist
+// are skipped, and an `into` that does not exist is refused.
 void mergeProjects(Studio& studio, const std::vector<ProjectID>& projects, ProjectID into);
 
 } // namespace tarnix

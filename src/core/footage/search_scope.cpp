@@ -4,6 +4,7 @@
 
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/project_commands.h"
 #include "store/focus.h"
 
 namespace tarnix {
@@ -23,6 +24,7 @@ void setScope(Studio& studio, SearchFocus newFocus) {
 
 void setCurrentProject(Studio& studio, std::optional<ProjectID> project) {
     runCommand(studio, "set_current_project", std::nullopt, [&] {
+        if (project) existingProject(studio, *project);
         const std::optional<ProjectID> current = currentProject(*studio.store);
         if (project) markOpened(*studio.store, *project, Date::now());
         if (project == current) return;

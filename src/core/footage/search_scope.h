@@ -21,6 +21,7 @@ void setScope(Studio& studio, SearchFocus focus);
 // The command "set_current_project"; none clears it. Naming a project
 // stamps its opened time every time; a change marks the search index
 // changed unless the focus is "everything", which does not depend on it.
+// A project that does not exist is refused, as it would read back as none.
 void setCurrentProject(Studio& studio, std::optional<ProjectID> project);
 
 } // namespace tarnix

@@ -131,12 +131,12 @@ void setVocabulary(Studio& studio, const std::string& attribute, const std::stri
     });
 }
 
-std::int64_t refreshAttributes(Studio& studio, std::optional<ProjectID> scope) {
+std::int64_t refreshAttributes(Studio& studio, std::optional<ProjectID> scope, bool forced) {
     if (scope)
-        return runCommand(studio, "refresh_attributes", std::nullopt,
-                          [&] { return reloadProjectAttributes(studio, *scope, false); });
+        return runCommand(studio, "refresh_attributes", forced ? std::optional<std::string>("force") : std::nullopt,
+                          [&] { return reloadProjectAttributes(studio, *scope, forced); });
     return runCommand(studio, "refresh_attributes", std::string("studio"),
-                      [&] { return reloadAllAttributes(studio, false); });
+                      [&] { return reloadAllAttributes(studio, forced); });
 }
 
 std::int64_t reloadProjectAttributes(Studio& studio, ProjectID project, bool forced) {

@@ -42,8 +42,10 @@ void deleteLabel(Studio& studio, const LabelDefinition& label, std::optional<Pro
 void setVocabulary(Studio& studio, const std::string& attribute, const std::string& value, bool enabled,
                    std::optional<float> threshold, std::optional<ProjectID> scope);
 
-// "refresh_attributes": gives the number of shots labelled again.
-std::int64_t refreshAttributes(Studio& studio, std::optional<ProjectID> scope);
+// "refresh_attributes" (detail "studio" without a project, "force" when a
+// project's shots are all labelled again): gives the number of shots
+// labelled again.
+std::int64_t refreshAttributes(Studio& studio, std::optional<ProjectID> scope, bool forced = false);
 // Labels again the project's shots stamped with another vocabulary (all of
 // them when forced); when any were, the search index is marked stale and
 // the windows told.

@@ -31,7 +31,8 @@ struct RuleResults {
     std::vector<ClipTag> tags;
     std::unordered_map<ClipID, std::optional<std::string>> cameras;
     std::vector<ClipID> excluded;
-    std::unordered_map<ClipID, double> weights;
+    // With the prefer rule each weight is stored under: the last matching.
+    std::unordered_map<ClipID, std::pair<double, RuleID>> weights;
     std::vector<RuleClipLabel> labels;
 
     std::vector<ClipID> affectedClips() const {
@@ -54,7 +55,12 @@ RuleResults resultsOf(StudioStore& store, const Rule& rule) {
         results.excluded = clipsExcludedByRule(store, rule.id);
         break;
     case Rule::Action::prefer:
-        results.weights = weightsOfRule(store, rule.id);
+        // Weights add up and are stored under the last matching prefer
+        // rule, so the clips of an earlier one are found under the others.
+        for (const Rule& other : rules(store))
+            if (other.action == Rule::Action::prefer)
+                for (const auto& [clip, weight] : weightsOfRule(store, other.id))
+                    results.weights[clip] = {weight, other.id};
         break;
     case Rule::Action::label:
         results.labels = clipLabelsOfRule(store, rule.id);
@@ -70,7 +76,7 @@ void giveBack(StudioStore& store, RuleID rule, const RuleResults& results) {
         for (const ClipTag& row : results.tags) addTag(store, row.tag, row.clip, rule);
         for (const auto& [clip, name] : results.cameras) setCameraLabel(store, name, rule, clip);
         for (ClipID clip : results.excluded) setExcluded(store, true, rule, clip);
-        for (const auto& [clip, weight] : results.weights) setWeight(store, weight, rule, clip);
+        for (const auto& [clip, weight] : results.weights) setWeight(store, weight.first, weight.second, clip);
         for (const RuleClipLabel& row : results.labels)
             addClipLabel(store, row.clip, row.label.attribute, row.label.value, rule);
     });

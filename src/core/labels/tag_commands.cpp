@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/footage/existing_footage.h"
 #include "core/search/index_refresh.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_events.h"
@@ -33,6 +34,9 @@ void changeTags(Studio& studio, const std::vector<std::string>& given, const std
     detail += " on " + std::to_string(clips.size());
     const bool adding = direction == Direction::add;
     runCommand(studio, adding ? "add_tags" : "remove_tags", detail, [&] {
+        // Removing from a clip that is gone changes nothing; adding would
+        // fail halfway through.
+        if (adding) requireClips(studio, clips);
         StudioStore& store = *studio.store;
         std::vector<ClipTag> before = clipTags(store, clips);
         for (ClipID clip : clips)

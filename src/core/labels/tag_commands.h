@@ -16,7 +16,8 @@ namespace tarnix {
 // into the search index again. Store errors are thrown; rows written
 // before stay and no undo step is registered.
 
-// "add_tags": a tag a rule had set becomes a hand tag.
+// "add_tags": a tag a rule had set becomes a hand tag. A clip that does not
+// exist is refused before any tag is written.
 void addTags(Studio& studio, const std::vector<std::string>& tags, const std::vector<ClipID>& clips);
 // "remove_tags": removes hand and rule tags alike.
 void removeTags(Studio& studio, const std::vector<std::string>& tags, const std::vector<ClipID>& clips);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/people/face_matching.h"
+#include "core/people/people_commands.h"
 #include "core/people/people_sweep.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/undo.h"
@@ -47,6 +48,9 @@ void reviewFaces(Studio& studio, PersonID person, const std::vector<FaceID>& yes
     if (yes.empty() && no.empty()) return;
     const std::string detail = std::to_string(yes.size()) + " yes, " + std::to_string(no.size()) + " no";
     runCommand(studio, "review_faces", detail, [&] {
+        // A yes for a face that is gone changes nothing; a no would mark it.
+        existingPerson(studio, person);
+        requireFaces(studio, no);
         StudioStore& store = *studio.store;
         std::vector<FaceID> answered = yes;
         answered.insert(answered.end(), no.begin(), no.end());

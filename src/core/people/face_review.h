@@ -25,7 +25,8 @@ std::vector<FaceReviewItem> faceReviewItems(Studio& studio, PersonID person, std
 
 // Confirms the yes faces as the person and marks the no faces as not them,
 // freeing those the sweep had given them. One undo step; nothing at all
-// when both lists are empty.
+// when both lists are empty. A person, or a no face, that does not exist is
+// refused.
 void reviewFaces(Studio& studio, PersonID person, const std::vector<FaceID>& yes, const std::vector<FaceID>& no);
 
 } // namespace tarnix

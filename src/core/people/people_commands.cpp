@@ -110,6 +110,17 @@ Person assignToNamedPerson(Studio& studio, const std::string& name, const std::s
     return person;
 }
 
+Person existingPerson(Studio& studio, PersonID id) {
+    std::optional<Person> found = person(*studio.store, id);
+    if (!found) throw Error("There is no person " + std::to_string(id.raw) + ".");
+    return std::move(*found);
+}
+
+void requireFaces(Studio& studio, const std::vector<FaceID>& faces) {
+    for (FaceID id : faces)
+        if (!face(*studio.store, id)) throw Error("There is no face " + std::to_string(id.raw) + ".");
+}
+
 void setPerson(Studio& studio, PersonID id, const std::string& name) {
     requirePersonName(name);
     StudioStore& store = *studio.store;
@@ -131,6 +142,8 @@ void mergePeople(Studio& studio, const std::vector<PersonID>& people, PersonID i
         if (id != into) others.push_back(id);
     if (others.empty()) return;
     runCommand(studio, "merge_people", countDetail("", others.size()), [&] {
+        // The others would be deleted into nothing.
+        existingPerson(studio, into);
         StudioStore& store = *studio.store;
         std::vector<Person> records;
         for (PersonID id : others)
@@ -157,6 +170,7 @@ void removePerson(Studio& studio, PersonID id) {
 void setFacePerson(Studio& studio, const std::vector<FaceID>& faces, std::optional<PersonID> person) {
     if (faces.empty()) return;
     runCommand(studio, "set_face_person", countDetail("", faces.size()), [&] {
+        if (person) existingPerson(studio, *person);
         StudioStore& store = *studio.store;
         const std::vector<FaceAssignmentEntry> snapshot = faceAssignments(store, faces);
         applyPeopleEdit(

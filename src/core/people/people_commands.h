@@ -40,7 +40,14 @@ Person assignToNamedPerson(Studio& studio, const std::string& name, const std::s
                            const std::function<void(StudioStore&)>& restore);
 // A name another person has merges this person into that one.
 void setPerson(Studio& studio, PersonID person, const std::string& name);
-// Folds the people (the survivor among them ignored) into `into`.
+// The person, or the faces, a command is about to write. An id that names
+// none is refused with "There is no person <id>." ("There is no face
+// <id>.") before anything is written, where the store would only fail on
+// its foreign key.
+Person existingPerson(Studio& studio, PersonID id);
+void requireFaces(Studio& studio, const std::vector<FaceID>& faces);
+// Folds the people (the survivor among them ignored) into `into`, which
+// must exist when there is anyone to fold.
 void mergePeople(Studio& studio, const std::vector<PersonID>& people, PersonID into);
 // The person goes; their faces and voices are free to be named again.
 void removePerson(Studio& studio, PersonID person);

@@ -83,7 +83,8 @@ void writeFaceChanges(Studio& studio, std::vector<StoredFace>& faces,
     writeSweptFaces(*studio.store, changes);
 }
 
-void writePersonRows(Studio& studio, const std::vector<ShotAttributes>& rows) {
+// Writes the person rows that differ from the stored ones; whether any did.
+bool writePersonRows(Studio& studio, const std::vector<ShotAttributes>& rows) {
     auto stored = shotTexts(*studio.store, {personKey});
     const auto& texts = stored[personKey];
     std::vector<ShotAttributes> changed;
@@ -92,6 +93,7 @@ void writePersonRows(Studio& studio, const std::vector<ShotAttributes>& rows) {
         if (text == texts.end() || text->second != row.texts.at(personKey)) changed.push_back(row);
     }
     writeAttributesOfShots(*studio.store, changed);
+    return !changed.empty();
 }
 
 } // namespace
@@ -128,8 +130,10 @@ std::int64_t refreshVoices(Studio& studio) {
         }
     }
     if (!seen->empty() || !voices.heard.empty()) {
-        writePersonRows(studio, shotPersonValues(*seen, voices.heard, people(store), allShotIDs(store)));
-        invalidateIndex(studio);
+        // A reload of the whole index costs seconds: only a row it reads
+        // asks for one.
+        if (writePersonRows(studio, shotPersonValues(*seen, voices.heard, people(store), allShotIDs(store))))
+            invalidateIndex(studio);
         return written;
     }
     // The old model's faces still describe the shots until their clips are

@@ -73,6 +73,7 @@ Person nameSpeaker(Studio& studio, const std::vector<SpeakerTurnID>& turns, cons
 void setSpeakerPerson(Studio& studio, const std::vector<SpeakerTurnID>& turns, std::optional<PersonID> person) {
     if (turns.empty()) return;
     runCommand(studio, "set_speaker_person", countDetail("", turns.size()), [&] {
+        if (person) existingPerson(studio, *person);
         StudioStore& store = *studio.store;
         const std::vector<TurnAssignmentEntry> snapshot = turnAssignments(store, turns);
         applyPeopleEdit(

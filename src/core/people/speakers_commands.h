@@ -29,7 +29,7 @@ std::vector<VoicedTurn> speakers(Studio& studio, ClipID clip);
 // it; answers the person. One undo step.
 Person nameSpeaker(Studio& studio, const std::vector<SpeakerTurnID>& turns, const std::string& name);
 // Confirms the turns as the person, or pins them to nobody. One undo step;
-// nothing at all without turns.
+// nothing at all without turns; a person that does not exist is refused.
 void setSpeakerPerson(Studio& studio, const std::vector<SpeakerTurnID>& turns, std::optional<PersonID> person);
 // The project's voices nobody named, heard for at least the minimum in all;
 // most heard first, then by voice number.

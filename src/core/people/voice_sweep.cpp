@@ -47,8 +47,8 @@ void writeTurnChanges(Studio& studio, std::vector<StoredTurn>& turns,
 }
 
 // Writes the speaker rows that differ from the stored ones and deletes
-// those of shots that no longer carry any.
-void writeSpeakerRows(Studio& studio, const std::vector<ShotAttributes>& rows) {
+// those of shots that no longer carry any; whether any row changed.
+bool writeSpeakerRows(Studio& studio, const std::vector<ShotAttributes>& rows) {
     auto stored = shotTexts(*studio.store, {speakerKey, speakersKey});
     const auto& texts = stored[speakerKey];
     const auto& counts = stored[speakersKey];
@@ -64,9 +64,10 @@ void writeSpeakerRows(Studio& studio, const std::vector<ShotAttributes>& rows) {
     for (const auto* column : {&texts, &counts})
         for (const auto& [shot, value] : *column)
             if (!kept.contains(shot)) gone.push_back(shot);
-    deleteShotAttributeOf(*studio.store, speakerKey, gone);
-    deleteShotAttributeOf(*studio.store, speakersKey, gone);
+    const std::int64_t deleted = deleteShotAttributeOf(*studio.store, speakerKey, gone) +
+                                 deleteShotAttributeOf(*studio.store, speakersKey, gone);
     writeAttributesOfShots(*studio.store, changed);
+    return deleted > 0 || !changed.empty();
 }
 
 std::int64_t speakerQueueSize(Studio& studio) {
@@ -105,8 +106,9 @@ VoiceSweep sweepVoices(Studio& studio) {
         rows.insert(rows.end(), std::make_move_iterator(projectRows.begin()),
                     std::make_move_iterator(projectRows.end()));
     }
-    writeSpeakerRows(studio, rows);
-    invalidateIndex(studio);
+    // A reload of the whole index costs seconds: only a row it reads asks
+    // for one.
+    if (writeSpeakerRows(studio, rows)) invalidateIndex(studio);
     return sweep;
 }
 

@@ -8,6 +8,7 @@
 #include <locale.h>
 
 #include "domain/base/text.h"
+#include "domain/camera_motion.h"
 
 namespace tarnix {
 
@@ -160,9 +161,13 @@ std::vector<std::string> valueNames(std::string_view attribute, const AttributeV
         if (!speakers) return {};
         return {integerText(*speakers)};
     }
-    // The camera-move words come with the camera-motion summary of a shot,
-    // which the index does not read yet.
-    if (attribute == "move") return {};
+    if (attribute == "move") {
+        const auto framing = values.entry.text.find("framing");
+        const auto moves = CameraMotion::labels(
+            values.entry.numeric,
+            framing == values.entry.text.end() ? std::nullopt : std::optional<std::string>(framing->second));
+        return moves.value_or(std::vector<std::string>{});
+    }
     if (attribute == "motion") {
         const auto motion = numberAttribute(values, "motion");
         if (!motion) return {};

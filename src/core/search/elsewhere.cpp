@@ -47,21 +47,26 @@ std::shared_ptr<const ElsewhereIndex> loadElsewhereIndex(Studio& studio, Project
     if (studio.elsewhereIndex && studio.elsewhereIndex->generation == studio.indexGeneration &&
         studio.elsewhereIndex->focus == project)
         return studio.elsewhereIndex->index;
+    std::shared_ptr<const ElsewhereIndex> index = elsewhereIndexOf(shotVectors(*studio.store, others), studio.log);
+    studio.elsewhereIndex = Studio::ElsewhereCache{studio.indexGeneration, project, index};
+    return index;
+}
+
+std::shared_ptr<const ElsewhereIndex> elsewhereIndexOf(const std::vector<ShotVector>& vectors, const Logger& log) {
     auto index = std::make_shared<ElsewhereIndex>();
-    for (ShotVector& vector : shotVectors(*studio.store, others)) {
+    for (const ShotVector& vector : vectors) {
         if (vector.shot.rejected) continue;
         // One vector of another length would shift every row after it.
         if (static_cast<std::int64_t>(vector.embedding.size()) != embeddingDimension) {
-            studio.log.error(format("skipped a vector of %ld bytes, expected %ld",
-                                    static_cast<long>(vector.embedding.size() * sizeof(float)),
-                                    static_cast<long>(embeddingDimension * sizeof(float))));
+            log.error(format("skipped a vector of %ld bytes, expected %ld",
+                             static_cast<long>(vector.embedding.size() * sizeof(float)),
+                             static_cast<long>(embeddingDimension * sizeof(float))));
             continue;
         }
         index->shots.push_back(vector.shot.id);
         index->projects.push_back(vector.projectID);
         index->matrix.insert(index->matrix.end(), vector.embedding.begin(), vector.embedding.end());
     }
-    studio.elsewhereIndex = Studio::ElsewhereCache{studio.indexGeneration, project, index};
     return index;
 }
 

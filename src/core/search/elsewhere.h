@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "domain/base/id.h"
+#include "domain/base/log.h"
 #include "domain/search/shot_result.h"
+#include "store/index_entries.h"
 
 namespace tarnix {
 
@@ -55,6 +57,11 @@ std::optional<Elsewhere> elsewhere(Studio& studio, std::string_view query, std::
 // while the index generation and the current project stay the same.
 std::shared_ptr<const ElsewhereIndex> loadElsewhereIndex(Studio& studio, ProjectID project,
                                                          const std::vector<ProjectID>& others);
+
+// The matrix of the unrejected shots among `vectors`; a vector of another
+// length than the embedding's is skipped, and logged, so the rows after it
+// stay in line.
+std::shared_ptr<const ElsewhereIndex> elsewhereIndexOf(const std::vector<ShotVector>& vectors, const Logger& log);
 
 } // namespace tarnix
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/footage/search_scope.h"
+#include "core/search/index_refresh.h"
 #include "core/search/projects_in_scope.h"
 #include "core/studio/studio.h"
 
@@ -46,6 +47,9 @@ const SearchIndex& loadedIndex(Studio& studio, const std::vector<ProjectID>& pro
 }
 
 void ensureIndexLoaded(Studio& studio, ProjectID project) {
+    // Clips finished since the last fold are in the store but not yet in
+    // the index; the command must not answer without them.
+    foldPendingNow(studio);
     IndexLoader& loader = indexLoader(studio);
     if (!loader.stale && std::find(loader.loaded.begin(), loader.loaded.end(), project) != loader.loaded.end()) return;
     std::vector<ProjectID> projects = projectsInScope(*studio.store, searchScope(studio));

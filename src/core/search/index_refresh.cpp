@@ -293,4 +293,28 @@ void foldIndex(Studio& studio, std::function<void()> then) {
     startFold(studio, std::move(waiting));
 }
 
+void foldPendingNow(Studio& studio) {
+    if (studio.runningFold) {
+        // Its clips are out of pendingClips and its reads not yet in: only
+        // a reload is sure to hold them.
+        reloadInstead(studio);
+        return;
+    }
+    if (studio.pendingClips.empty()) return;
+    const IndexLoader& loader = indexLoader(studio);
+    // A load to come reads the clips anyway.
+    if (loader.stale || loader.loaded.empty() || studio.vectorMismatch) return;
+    const std::unordered_set<ClipID> taken = std::exchange(studio.pendingClips, {});
+    const Clock::time_point start = Clock::now();
+    std::optional<FoldReads> reads;
+    try {
+        reads = readFold(foldScope(studio, taken), std::stop_token{});
+    } catch (...) {
+        studio.log.error("index fold failed: " + failure(std::current_exception()));
+        reloadInstead(studio);
+        return;
+    }
+    applyFold(studio, std::move(*reads), start);
+}
+
 } // namespace tarnix

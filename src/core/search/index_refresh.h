@@ -41,6 +41,12 @@ void clipFinished(Studio& studio, ClipID clip);
 // studio has gone by then. Never throws.
 void foldIndex(Studio& studio, std::function<void()> then = {});
 
+// Brings the index up to the clips finished since the last fold, at once
+// and on the main thread, for a command that reads the index now rather
+// than after the fold's wait. A fold already reading hands over to a
+// reload. Never throws.
+void foldPendingNow(Studio& studio);
+
 // Whether the stored frame vectors were made by the running embedder (or
 // none are recorded). Sets or clears vectorMismatch, logging a mismatch
 // when it appears. Throws the store's error.

@@ -1,5 +1,8 @@
 #include "core/stacks/annotation_commands.h"
 
+#include <cmath>
+
+#include "core/footage/existing_footage.h"
 #include "core/search/reject_commands.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/undo.h"
@@ -28,10 +31,19 @@ void takeNote(Studio& studio, const Annotation& note) {
     notesChanged(studio, note.shotID);
 }
 
+// A clip not probed yet has no length to hold the note to.
+void checkNoteRange(Studio& studio, ShotID shot, TimeRange range) {
+    const Clip clip = existingClip(studio, existingShot(studio, shot).clipID);
+    const bool inside = std::isfinite(range.start) && std::isfinite(range.end) && range.start >= 0 &&
+                        range.start <= range.end && (!(clip.duration > 0) || range.end <= clip.duration);
+    if (!inside) throw Error("A note has to lie inside its clip, its end no earlier than its start.");
+}
+
 } // namespace
 
 Annotation addAnnotation(Studio& studio, ShotID shot, TimeRange range, const std::string& text) {
     return runCommand(studio, "add_annotation", std::nullopt, [&] {
+        checkNoteRange(studio, shot, range);
         const Annotation note = insertAnnotation(*studio.store, shot, range, text);
         refreshShotFlags(studio, {shot});
         registerUndo(studio, UndoStep{"Annotate",

@@ -16,9 +16,10 @@ namespace tarnix {
 // are the store's.
 
 // "add_annotation", undone as "Annotate": the text as given (even empty) on
-// the stretch as given, which is not checked against the shot. Undo and redo
-// keep the note's id and creation date. A shot that is not in the studio
-// fails in the store.
+// the stretch as given. Undo and redo keep the note's id and creation date.
+// A shot that is not in the studio, or a stretch that is not finite and
+// inside the shot's clip (when its length is known), is refused with a
+// sentence before anything is written.
 Annotation addAnnotation(Studio& studio, ShotID shot, TimeRange range, const std::string& text);
 // "set_annotation", undone as "Edit Note": the text without white space at
 // its ends; when nothing is left the note is deleted as removeAnnotation

@@ -120,7 +120,8 @@ public:
             }
             if (options_.alternates)
                 item.alternates = alternateSources(
-                    alternatesIn(*context_.alternates, select.shot, select.clip, item.range, {}, RankingOptions{}));
+                    alternatesIn(*context_.alternates, select.shot, select.clip, item.range, {}, RankingOptions{}),
+                    context_.alternates->moments->of(select.shot.id, item.range));
             if (const auto notes = notesByShot_.find(select.shot.id); notes != notesByShot_.end())
                 item.notes = exportNotes(notes->second, item.range.start, item.range.end);
             if (const auto chapter = context_.chapterByShot.find(select.shot.id);
@@ -195,11 +196,17 @@ StackTimelines stackTimelines(Studio& studio, const std::vector<StackID>& stacks
     return built;
 }
 
-std::vector<FCPXML::Source> alternateSources(const std::vector<Alternate>& alternates) {
+std::vector<FCPXML::Source> alternateSources(const std::vector<Alternate>& alternates,
+                                             const std::vector<Angle>& angles) {
     std::vector<FCPXML::Source> sources;
     std::int64_t number = 1;
     for (const Alternate& alternate : alternates) {
         if (alternate.isCurrent || alternate.kind == Alternate::Kind::angle) continue;
+        // Another camera rolling at the same moment looks like a take to the
+        // take test; on the timeline it is the angle it is.
+        if (std::any_of(angles.begin(), angles.end(),
+                        [&](const Angle& angle) { return angle.shot.id == alternate.shot.id; }))
+            continue;
         ++number;
         const char* word = alternate.kind == Alternate::Kind::take ? "Take " : "Line ";
         sources.push_back({alternate.clip, alternate.range, word + std::to_string(number)});

@@ -7,6 +7,7 @@
 
 #include "core/stacks/select_outcomes.h"
 #include "core/studio/studio.h"
+#include "core/sync/sync_commands.h"
 #include "domain/base/id.h"
 #include "domain/clip.h"
 #include "domain/export_options.h"
@@ -49,8 +50,9 @@ StackTimelines stackTimelines(Studio& studio, const std::vector<StackID>& stacks
 
 // The other takes and lines of a select as sources, numbered on from 2 in
 // the order given: "Take <n>" and "Line <n>". The select itself and other
-// cameras are left out.
-std::vector<FCPXML::Source> alternateSources(const std::vector<Alternate>& alternates);
+// cameras are left out: the angles listed and those the alternates call so.
+std::vector<FCPXML::Source> alternateSources(const std::vector<Alternate>& alternates,
+                                             const std::vector<Angle>& angles = {});
 
 // The body of "export_stack": the stacks' timelines written whole to the
 // destination in the format's document, after which the exported selects of

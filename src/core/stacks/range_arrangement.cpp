@@ -117,6 +117,7 @@ void moveRanges(Studio& studio, const std::vector<RangeID>& ranges, StackID targ
             if (select && select->stackID != target) moving.push_back(*select);
         }
         if (moving.empty()) return;
+        existingStack(studio, target);
 
         // A place before the first counts as the first, as in a reorder, so
         // the moved selects keep the order named.

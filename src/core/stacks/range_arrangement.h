@@ -22,7 +22,8 @@ void reorderRanges(Studio& studio, const std::vector<RangeID>& ranges, StackID s
 // "move_range", undone as "Move to Stack" or "Move <n> to Stack": the named
 // selects into the target stack under their ids, in the order named, from
 // the position on (a negative one counts as 0), or at its end without one.
-// All move or none.
+// All move or none; a target stack that does not exist is refused when a
+// select would move.
 void moveRanges(Studio& studio, const std::vector<RangeID>& ranges, StackID target,
                 std::optional<std::int64_t> position);
 

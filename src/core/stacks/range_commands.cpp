@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/footage/existing_footage.h"
 #include "core/search/feedback_commands.h"
 #include "core/search/query_parser.h"
 #include "core/search/reject_commands.h"
@@ -66,6 +67,8 @@ std::pair<double, double> checkRange(Studio& studio, ShotID shot, double in, dou
 Range addRange(Studio& studio, StackID stack, ShotID shot, double in, double out,
                const std::optional<std::string>& fromQuery) {
     return runCommand(studio, "add_range", std::nullopt, [&] {
+        existingStack(studio, stack);
+        existingShot(studio, shot);
         const auto [heldIn, heldOut] = checkRange(studio, shot, in, out);
         const Range added = insertRange(*studio.store, stack, shot, TimeRange{heldIn, heldOut}, std::nullopt,
                                         std::nullopt, std::nullopt);

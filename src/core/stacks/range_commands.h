@@ -25,7 +25,8 @@ std::pair<double, double> checkRange(Studio& studio, ShotID shot, double in, dou
 // "add_range", undone as "Add to Stack": the shot's held in and out at the
 // end of the stack, as the editor's own select. The free text of the query
 // that found the shot, when there is one, counts as positive feedback for
-// it; failing feedback does not fail the add.
+// it; failing feedback does not fail the add. A stack or shot that does not
+// exist is refused before the in and out are looked at.
 Range addRange(Studio& studio, StackID stack, ShotID shot, double in, double out,
                const std::optional<std::string>& fromQuery);
 

@@ -3,13 +3,21 @@
 #include "core/search/index_loader.h"
 #include "core/stacks/select_outcomes.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/project_commands.h"
 #include "core/studio/undo.h"
 #include "store/stacks.h"
 
 namespace tarnix {
 
+Stack existingStack(Studio& studio, StackID id) {
+    std::optional<Stack> found = stack(*studio.store, id);
+    if (!found) throw Error("There is no stack " + std::to_string(id.raw) + ".");
+    return std::move(*found);
+}
+
 Stack createStack(Studio& studio, ProjectID project, const std::string& name) {
     return runCommand(studio, "create_stack", std::nullopt, [&] {
+        existingProject(studio, project);
         const Stack created = insertStack(*studio.store, project, name, std::nullopt);
         const std::shared_ptr<StudioStore> store = studio.store;
         registerUndo(studio, UndoStep{"New Stack",

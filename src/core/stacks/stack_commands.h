@@ -15,8 +15,13 @@ namespace tarnix {
 // Names are kept as given: empty and repeated names are allowed. Errors are
 // the store's.
 
+// The stack a command is about to write into. An id that names none is
+// refused with "There is no stack <id>." before anything is written, where
+// the store would only fail on its foreign key.
+Stack existingStack(Studio& studio, StackID id);
+
 // "create_stack", undone as "New Stack": an empty stack after the project's
-// last, without target or chapter.
+// last, without target or chapter; a project that does not exist is refused.
 Stack createStack(Studio& studio, ProjectID project, const std::string& name);
 // The project's stacks by position; not a command.
 std::vector<Stack> stacks(Studio& studio, ProjectID project);

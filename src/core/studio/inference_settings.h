@@ -15,6 +15,10 @@ struct InferenceSettings {
     // asks for, and shares the main queue's linger.
     std::int64_t rerankThreads = 1;
 
+    // How many threads run models at once with these settings, each count
+    // raised to 1 as the queues raise it: what the cores are shared among.
+    int modelThreads() const;
+
     bool operator==(const InferenceSettings&) const = default;
 };
 

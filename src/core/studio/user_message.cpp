@@ -14,6 +14,8 @@
 #include "core/studio/studio_error.h"
 #include "domain/base/error.h"
 #include "domain/base/text.h"
+#include "domain/drives_needed.h"
+#include "export/fcpxml_item.h"
 #include "media/embed/embedder_error.h"
 #include "media/media_error.h"
 #include "media/speech_language.h"
@@ -221,6 +223,12 @@ std::string userMessage(std::exception_ptr error) {
                    : std::string(somethingWrong);
     } catch (const SQLiteError& sqlite) {
         return storeErrorSentence(sqlite.code());
+    } catch (const FCPXML::ExportError& exportError) {
+        // The writer's own text says less than the user can act on: which
+        // drive to connect, or how many clips wait for one.
+        if (exportError.which() == FCPXML::ExportError::Case::offline)
+            return DrivesNeeded::message({}, exportError.offlineClips());
+        return exportError.what();
     } catch (const Error& typed) {
         // Every other error of ours carries its sentence: a newer studio, a
         // package, a refused or failed studio move, dictation, the vector

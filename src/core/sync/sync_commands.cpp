@@ -18,6 +18,8 @@ namespace tarnix {
 namespace {
 
 constexpr double clockTolerance = 0.001;
+// A timecode day at 1000/1001 speed: no two camera clocks are further apart.
+constexpr double longestOffset = 86486.4;
 
 // The shortest text that reads back as the same double, whole numbers with
 // one decimal place.
@@ -43,6 +45,9 @@ ClipSync rootRow(ClipID root) { return ClipSync::reference(root); }
 SyncError SyncError::noClip(ClipID clip) { return {Case::noClip, "no clip " + std::to_string(clip.raw)}; }
 SyncError SyncError::badRate(double rate) {
     return {Case::badRate, "rate " + rateText(rate) + " is not a camera clock; it must be within 0.1% of 1"};
+}
+SyncError SyncError::badOffset() {
+    return {Case::badOffset, "an offset is seconds on the reference's clock, within a day either way"};
 }
 SyncError SyncError::sameClip() { return {Case::sameClip, "a clip cannot be synced to itself"}; }
 SyncError SyncError::otherProject() { return {Case::otherProject, "both clips have to be in the same project"}; }
@@ -82,6 +87,7 @@ ClipSync setSync(Studio& studio, ClipID clipID, ClipID reference, double offset,
         if (!referenceRecord) throw SyncError::noClip(reference);
         if (clipRecord->projectID != referenceRecord->projectID) throw SyncError::otherProject();
         if (!std::isfinite(rate) || std::abs(rate - 1) > clockTolerance) throw SyncError::badRate(rate);
+        if (!(std::abs(offset) <= longestOffset)) throw SyncError::badOffset();
 
         // A reference inside another group puts the clip on that group's
         // root, through the reference's own row.

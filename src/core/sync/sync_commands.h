@@ -20,10 +20,11 @@ namespace tarnix {
 // Why a hand-set sync was refused; what() is the sentence a tool answers.
 class SyncError : public Error {
 public:
-    enum class Case { noClip, badRate, sameClip, otherProject };
+    enum class Case { noClip, badRate, sameClip, otherProject, badOffset };
 
     static SyncError noClip(ClipID clip);
     static SyncError badRate(double rate);
+    static SyncError badOffset();
     static SyncError sameClip();
     static SyncError otherProject();
 

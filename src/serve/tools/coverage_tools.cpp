@@ -157,10 +157,9 @@ nlohmann::json makeStacksTool(const nlohmann::json& arguments, Studio& studio) {
 nlohmann::json alternatesTool(const nlohmann::json& arguments, Studio& studio) {
     std::optional<RangeID> select;
     if (const auto range = arguments.find("range"); range != arguments.end()) {
-        if (range->is_number_integer())
-            select = RangeID(range->get<std::int64_t>());
-        else if (range->is_number_float() && std::trunc(range->get<double>()) == range->get<double>())
-            select = RangeID(static_cast<std::int64_t>(range->get<double>()));
+        if (range->is_number_integer() ||
+            (range->is_number_float() && std::trunc(range->get<double>()) == range->get<double>()))
+            select = RangeID(truncatedInt(*range));
     }
     const std::vector<Alternate> found = select ? rangeAlternates(studio, *select)
                                                 : alternates(studio, ShotID(requiredInt(arguments, "shot")),

@@ -111,7 +111,7 @@ nlohmann::json setSpeakerPersonTool(const nlohmann::json& arguments, Studio& stu
     std::optional<PersonID> person;
     if (arguments.is_object())
         if (const auto found = arguments.find("person"); found != arguments.end() && found->is_number())
-            person = PersonID(static_cast<std::int64_t>(std::trunc(found->get<double>())));
+            person = PersonID(truncatedInt(*found));
     setSpeakerPerson(studio, turns, person);
     return {{"ok", true}, {"turns", turns.size()}};
 }

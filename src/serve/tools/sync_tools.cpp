@@ -13,15 +13,8 @@ std::optional<std::vector<ClipID>> clipIDs(const nlohmann::json& arguments, std:
     const auto found = arguments.find(key);
     if (found == arguments.end() || !found->is_array()) return std::nullopt;
     std::vector<ClipID> ids;
-    for (const nlohmann::json& element : *found) {
-        if (element.is_boolean()) {
-            ids.emplace_back(element.get<bool>() ? 1 : 0);
-        } else if (element.is_number_integer()) {
-            ids.emplace_back(element.get<std::int64_t>());
-        } else if (element.is_number()) {
-            ids.emplace_back(static_cast<std::int64_t>(element.get<double>()));
-        }
-    }
+    for (const nlohmann::json& element : *found)
+        if (element.is_boolean() || element.is_number()) ids.emplace_back(truncatedInt(element));
     return ids;
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <vector>
+
+#include "core/studio/studio.h"
+#include "domain/base/id.h"
+#include "domain/clip.h"
+#include "domain/shot.h"
+
+namespace tarnix {
+
+// The clips and shots a command is about to write against. An id that
+// names none is refused before anything is written, where the store would
+// only fail on its foreign key: a clip with "There is no clip <id>.", a shot
+// with the studio's own "the studio has no such shot".
+Clip existingClip(Studio& studio, ClipID id);
+void requireClips(Studio& studio, const std::vector<ClipID>& clips);
+Shot existingShot(Studio& studio, ShotID id);
+
+} // namespace tarnix
