@@ -1,16 +1,38 @@
 #!/usr/bin/env bash
-# The two entry points of the README: "start" sets up, builds and runs Tarnix;
-# "test" sets up, builds and runs every test.
+# The entry points of the README: "start" sets up, builds and runs Tarnix;
+# "test" sets up, builds and runs every test; "sanitize" and
+# "sanitize-thread" build everything under AddressSanitizer with
+# UndefinedBehaviorSanitizer, or under ThreadSanitizer, each in a build
+# folder of its own, and run the tests there (further arguments go to ctest,
+# e.g. -LE slow or -R 'Indexer|Claims').
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TARNIX_BUILD_DIR:-$root/build}
-jobs=$(nproc)
+jobs=${TARNIX_JOBS:-$(nproc)}
 # Paths inside the tree reach ccache relative to it, so another clone of
 # the same code (CI's) finds what this machine compiled before.
 export CCACHE_BASEDIR=$root
 
-bash "$root/scripts/setup.sh"
+sanitizers=
+case "${1:-}" in
+  sanitize) sanitizers=address,undefined build=$root/build-asan ;;
+  sanitize-thread) sanitizers=thread build=$root/build-tsan ;;
+esac
+
+TARNIX_BUILD_DIR=$build bash "$root/scripts/setup.sh"
+if [[ -n $sanitizers ]] && ! grep -qx "TARNIX_SANITIZE:STRING=$sanitizers" "$build/CMakeCache.txt"; then
+  cmake -S "$root" -B "$build" -DTARNIX_SANITIZE="$sanitizers" >/dev/null
+fi
+if [[ -n $sanitizers ]]; then
+  # What the runtimes read, set before the build too: the build runs each
+  # test program once to list its tests. Reports carry a stack with lines.
+  supp=$root/scripts/sanitizers
+  export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1
+  export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=suppressions=$supp/ubsan.supp:print_stacktrace=1:halt_on_error=1
+  export TSAN_OPTIONS=suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1
+fi
 cmake --build "$build" -j "$jobs"
 
 case "${1:-}" in
@@ -30,8 +52,12 @@ case "${1:-}" in
   test)
     exec ctest --test-dir "$build" --output-on-failure -j "$jobs"
     ;;
+  sanitize | sanitize-thread)
+    shift
+    exec ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+    ;;
   *)
-    echo "usage: scripts/dev.sh start|test" >&2
+    echo "usage: scripts/dev.sh start|test|sanitize|sanitize-thread [ctest arguments]" >&2
     exit 2
     ;;
 esac

@@ -19,7 +19,7 @@ packages=(
   libtorch-dev python3-torch libdlib-dev libdlib-data libopenblas-dev libeigen3-dev
   libtesseract-dev tesseract-ocr-eng libcurl4-openssl-dev
   qt6-base-dev libgl-dev
-  ffmpeg espeak-ng sox fonts-dejavu-core clang-format libxml2-utils xvfb xauth
+  ffmpeg espeak-ng sox fonts-dejavu-core clang clang-format libxml2-utils xvfb xauth
 )
 
 # Installed without their recommendations (Asio would bring all of Boost).

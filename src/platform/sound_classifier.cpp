@@ -10,6 +10,8 @@
 
 #include <fftw3.h>
 
+#include "domain/base/fft_planning.h"
+
 namespace tarnix {
 
 namespace {
@@ -29,10 +31,6 @@ double decibelsOf(double meanSquare) {
     return meanSquare > 0 ? std::max(10 * std::log10(meanSquare), floorDecibels) : floorDecibels;
 }
 
-// FFTW's planner is not safe to call from two threads at once; executing a
-// plan is.
-std::mutex planning;
-
 std::vector<Frame> framesOf(const PCMAudio& audio) {
     const double rate = static_cast<double>(std::max<std::int64_t>(audio.sampleRate, 1));
     const int length = std::max(16, static_cast<int>(std::lround(frameSeconds * rate)));
@@ -44,7 +42,7 @@ std::vector<Frame> framesOf(const PCMAudio& audio) {
     std::vector<std::complex<float>> output(static_cast<std::size_t>(length / 2 + 1));
     fftwf_plan plan;
     {
-        std::lock_guard lock(planning);
+        std::lock_guard lock(fftPlanning());
         plan =
             fftwf_plan_dft_r2c_1d(length, input.data(), reinterpret_cast<fftwf_complex*>(output.data()), FFTW_ESTIMATE);
     }
@@ -76,7 +74,7 @@ std::vector<Frame> framesOf(const PCMAudio& audio) {
         }
         frames.push_back(frame);
     }
-    std::lock_guard lock(planning);
+    std::lock_guard lock(fftPlanning());
     fftwf_destroy_plan(plan);
     return frames;
 }

@@ -10,13 +10,11 @@
 #include <cblas.h>
 #include <fftw3.h>
 
+#include "domain/base/fft_planning.h"
+
 namespace tarnix {
 
 namespace {
-
-// FFTW's planner is not safe to call from two threads at once; executing a
-// plan is.
-std::mutex planning;
 
 // BLAS takes 32-bit counts; the callers' matrices are far below that.
 int blasCount(std::int64_t count) {
@@ -31,7 +29,7 @@ struct LinAlg::FFT::Plan {
     fftwf_plan inverse = nullptr;
 
     ~Plan() {
-        std::lock_guard lock(planning);
+        std::lock_guard lock(fftPlanning());
         if (forward) fftwf_destroy_plan(forward);
         if (inverse) fftwf_destroy_plan(inverse);
     }
@@ -51,7 +49,7 @@ std::optional<LinAlg::FFT> LinAlg::FFT::create(std::int64_t size) {
     Spectrum spectrum(static_cast<std::size_t>(size / 2 + 1));
     auto plan = std::make_unique<Plan>();
     {
-        std::lock_guard lock(planning);
+        std::lock_guard lock(fftPlanning());
         // Aligned and out of place: FFTW's vector code runs only on aligned
         // lists, about five times as fast as on unaligned ones.
         const int length = static_cast<int>(size);

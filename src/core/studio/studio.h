@@ -234,13 +234,6 @@ public:
     std::optional<DiagnosticsHost> diagnosticsHost;
     TelemetryState telemetry;
 
-    const Logger log{"commands"};
-
-    // Expires when the service goes: work posted to the main queue holds it
-    // in place of the studio, and does nothing once it has expired.
-    std::weak_ptr<bool> lifetime() const { return alive_; }
-    // Set by startFolderFollowing, once.
-    std::optional<FollowTask> followTask;
     // The voice note being dictated (core/stacks/voice_notes.h): its
     // listening task while the note is taken, the words and the update heard
     // last, and when the note began.
@@ -252,6 +245,14 @@ public:
     // dictation has one caller at a time, also while a note that has ended
     // still starts.
     const std::shared_ptr<std::mutex> dictationLane = std::make_shared<std::mutex>();
+
+    const Logger log{"commands"};
+
+    // Expires when the service goes: work posted to the main queue holds it
+    // in place of the studio, and does nothing once it has expired.
+    std::weak_ptr<bool> lifetime() const { return alive_; }
+    // Set by startFolderFollowing, once.
+    std::optional<FollowTask> followTask;
 
     // Slow input and output started by the service (inBackground below).
     // Freed before everything above, so a piece still running finds the

@@ -1,0 +1,19 @@
+# TARNIX_SANITIZE=address,undefined or =thread: every library, program and
+# test built under those sanitizers, in a build folder of its own (the verb
+# "scripts/dev.sh sanitize" makes one). Any report stops the program, so it
+# fails the test that caused it. What the runtime reads at start (the
+# suppressions of third-party libraries) is in scripts/sanitizers/.
+set(TARNIX_SANITIZE "" CACHE STRING "Sanitizers for the whole build: address,undefined or thread")
+
+if(TARNIX_SANITIZE)
+  if(NOT TARNIX_SANITIZE MATCHES "^(address,undefined|address|undefined|thread)$")
+    message(FATAL_ERROR "TARNIX_SANITIZE takes address,undefined or thread, not \"${TARNIX_SANITIZE}\".")
+  endif()
+  if(TARNIX_FUZZ)
+    message(FATAL_ERROR "TARNIX_FUZZ brings its own sanitizers: configure it in a build folder without TARNIX_SANITIZE.")
+  endif()
+  # Line tables only: enough for a report to name the line, without the
+  # size and link time of full debug information.
+  add_compile_options(-fsanitize=${TARNIX_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
+  add_link_options(-fsanitize=${TARNIX_SANITIZE})
+endif()

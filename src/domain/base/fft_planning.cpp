@@ -1,0 +1,10 @@
+#include "domain/base/fft_planning.h"
+
+namespace tarnix {
+
+std::mutex& fftPlanning() {
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace tarnix
