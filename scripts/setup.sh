@@ -18,7 +18,8 @@ packages=(
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libcld2-dev libasound2-dev libfftw3-dev libblkid-dev
   libtorch-dev python3-torch libdlib-dev libdlib-data libopenblas-dev libeigen3-dev
   libtesseract-dev tesseract-ocr-eng libcurl4-openssl-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libqt6svg6
+  qt6-webengine-dev qt6-webchannel-dev chromium dbus dbus-daemon
   ffmpeg espeak-ng sox fonts-dejavu-core clang clang-format libxml2-utils xvfb xauth
 )
 

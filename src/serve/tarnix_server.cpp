@@ -172,6 +172,9 @@ std::optional<std::string> originHost(std::string_view origin) {
 std::optional<HTTPResponse> checkOrigin(const HTTPRequest& request) {
     auto origin = request.header("origin");
     if (!origin || origin->empty() || *origin == "null") return std::nullopt;
+    // The panel page loaded from a file in Qt WebEngine names its origin
+    // "file://" where other browsers say "null": the same page, let in alike.
+    if (*origin == "file://") return std::nullopt;
     auto host = originHost(*origin);
     if (!host) return jsonAnswer({{"error", "bad origin"}}, 403);
     if (*host == "127.0.0.1" || *host == "localhost" || *host == "::1" || *host == "[::1]") return std::nullopt;

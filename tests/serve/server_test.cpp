@@ -134,7 +134,8 @@ TEST(TarnixServer, ChecksOriginsAndEchoesOnlyLoopbackOnes) {
         {"http://127.0.0.1.evil.example", 403, "", false},
         {"http://localhost@evil.example", 403, "", false},
         {"not a url", 403, R"({"error":"bad origin"})", false},
-        {"file://", 403, R"({"error":"bad origin"})", false},
+        {"file://", 200, R"({"name":"tarnix","ok":true})", true},
+        {"file:///etc", 403, R"({"error":"bad origin"})", false},
     };
     for (const auto& c : cases) {
         auto answer = fixture.call("GET", "/health", {}, {{"origin", c.origin}});

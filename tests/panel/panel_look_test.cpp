@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <QWebEngineView>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "page_script.h"
+#include "panel_app.h"
+#include "support/stand_in_editor.h"
+
+namespace tarnix {
+namespace {
+
+using testing::evaluateIn;
+using testing::processUntil;
+using testing::textIn;
+
+QImage saveScreen(const std::string& name) {
+    QTest::qWait(300);
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    std::filesystem::create_directories(TARNIX_LOOKS);
+    EXPECT_TRUE(image.save(QString::fromStdString(std::string(TARNIX_LOOKS) + "/" + name + ".png")));
+    return image;
+}
+
+std::size_t colours(const QImage& image, const QRect& area) {
+    std::set<QRgb> seen;
+    for (int y = area.top(); y < area.bottom(); y += 3)
+        for (int x = area.left(); x < area.right(); x += 3) seen.insert(image.pixel(x, y));
+    return seen.size();
+}
+
+TEST(PanelLook, TheStandInEditorWithThePanelDocked) {
+    testing::Launch launch;
+    launch.run();
+    ASSERT_TRUE(launch.delegate.mainWindowController);
+    launch.delegate.mainWindowController->window().hide();
+    const testing::StudioWithAClip studio(launch);
+    ASSERT_TRUE(studio.results) << studio.failure;
+
+    testing::StandInEditor editor;
+    editor.project->library =
+        testing::StandInEditor::Library{"file:///home/cut/Movies/My%20Film.fcpbundle/", std::nullopt};
+    ASSERT_TRUE(editor.serve());
+    editor.resize(1240, 760);
+    editor.move(30, 30);
+    editor.show();
+    ASSERT_TRUE(editor.showPanel(TARNIX_PANEL_PLUGIN)) << editor.failure;
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    auto* page = qobject_cast<QWebEngineView*>(editor.panelView());
+    ASSERT_NE(page, nullptr);
+    page->setMinimumWidth(360);
+    EXPECT_TRUE(processUntil(
+        [&] {
+            return evaluateIn(*page, "[...document.querySelectorAll('.result img')].filter(i => i.complete && "
+                                     "i.naturalWidth > 0).length")
+                       .toInt() > 0;
+        },
+        std::chrono::seconds(30)));
+    // The playhead moves, and the page reads it again.
+    editor.setPlayhead(MediaTime::make(3600 * 25 + 12 * 25 + 7, 25));
+    editor.notifyPlayhead();
+    EXPECT_TRUE(processUntil([&] { return textIn(*page, "#playhead") == "1:00:12:07"; }))
+        << textIn(*page, "#playhead").toStdString();
+    EXPECT_EQ(textIn(*page, "#library").toStdString(), "in My Film");
+
+    const QImage screen = saveScreen("panel-in-stand-in-editor");
+    const QRect panel(page->mapToGlobal(QPoint(0, 0)), page->size());
+    EXPECT_GT(colours(screen, panel), 20U);
+}
+
+} // namespace
+} // namespace tarnix
