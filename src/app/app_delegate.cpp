@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/keys/keymap_center.h"
+#include "app/library/studio_files.h"
 #include "app/user_defaults.h"
 #include "core/diagnostics/crash_reports.h"
 #include "core/diagnostics/this_machine.h"
@@ -57,13 +58,21 @@ AppDelegate::AppDelegate(MainQueue& guiQueue, AppHooks hooks) : guiQueue_(guiQue
 AppDelegate::~AppDelegate() { applicationWillTerminate(); }
 
 void AppDelegate::applicationDidFinishLaunching() {
-    mainMenu = std::make_unique<MainMenu>(responders_, QList<QMenu*>{});
+    const auto mainWindow = [this]() -> MainWindowController* { return mainWindowController.get(); };
+    loopMenus = std::make_unique<LoopMenus>([mainWindow]() -> MainViewController* {
+        MainWindowController* controller = mainWindow();
+        return controller && controller->areas() ? &controller->areas()->main : nullptr;
+    });
+    mainMenu = std::make_unique<MainMenu>(responders_, loopMenus->makeMenus(), mainWindow);
     KeymapCenter& keys = KeymapCenter::shared();
     keys.applyToMenu(mainMenu->root());
     keys.setMainMenu(&mainMenu->root());
     // Closing the last window leaves the studio open, and the server with it.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    launch(std::chrono::steady_clock::now());
+    const auto started = std::chrono::steady_clock::now();
+    // A relaunched process opens the studio only once the one it replaces
+    // has closed it.
+    StudioFiles::waitForPreviousInstance(QCoreApplication::arguments(), context_, [this, started] { launch(started); });
 }
 
 void AppDelegate::applicationWillTerminate() {
@@ -85,6 +94,7 @@ void AppDelegate::applicationWillTerminate() {
     mainWindowController.reset();
     // Before the chain its items travel goes.
     mainMenu.reset();
+    loopMenus.reset();
     link.reset();
 }
 
@@ -150,7 +160,7 @@ void AppDelegate::openStudio(std::shared_ptr<StudioStore> store, Models models) 
     studio = std::make_unique<Studio>(store, std::move(adapters), studioThread.queue());
     // Before any indexing or warm-up thread runs a model, so that the
     // model threads together never compute on more threads than cores.
-    setInferenceThreads(static_cast<int>(studio->inference.threads + studio->inference.rerankThreads));
+    setInferenceThreads(studio->inference.modelThreads());
     startFolderFollowing(*studio);
 }
 

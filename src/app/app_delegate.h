@@ -15,6 +15,7 @@
 #include "app/alert.h"
 #include "app/main_window_controller.h"
 #include "app/mount_watcher.h"
+#include "app/shell/loop_menus.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/responder_chain.h"
 #include "app/studio_link.h"
@@ -90,6 +91,9 @@ public:
     // On the GUI thread, set once the launch completes.
     std::unique_ptr<StudioLink> link;
     std::unique_ptr<MainWindowController> mainWindowController;
+    // The Mark, Shot, Playback and Stack menus, made with the menu bar;
+    // they act in the main window's work area.
+    std::unique_ptr<LoopMenus> loopMenus;
     // The menu bar every main window shows, built before the launch.
     std::unique_ptr<MainMenu> mainMenu;
 

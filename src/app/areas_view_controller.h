@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/library_view_controller.h"
-#include "app/main_view_controller.h"
+#include "app/main_window/main_view_controller.h"
 #include "app/shell/responder_chain.h"
 
 namespace tarnix {

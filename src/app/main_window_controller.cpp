@@ -81,6 +81,10 @@ void MainWindowController::updateTitle() {
     window_->setWindowTitle(subtitle.isEmpty() ? title : title + " — " + subtitle);
 }
 
+std::optional<Project> MainWindowController::shownProject() const {
+    return areas_ ? areas_->main.currentProject : std::nullopt;
+}
+
 void MainWindowController::showMenus(const MainMenu& menus) { menus.install(*window_); }
 
 Responder* MainWindowController::content(std::string_view selector) const {

@@ -34,6 +34,9 @@ public:
     // The last title and subtitle the main view reported.
     const std::pair<QString, QString>& projectTitle() const { return projectTitle_; }
 
+    // The project the window shows: the work area's current project.
+    std::optional<Project> shownProject() const;
+
     // "Library" in the library area, else the project's title and subtitle.
     void updateTitle();
 

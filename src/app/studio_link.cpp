@@ -8,13 +8,12 @@ namespace tarnix {
 namespace {
 
 // A callback of the studio, raised on the studio thread, heard on the GUI
-// thread by whoever listens then.
-template <class... Args>
-std::function<void(Args...)> toWindows(MainQueue& gui, std::weak_ptr<StudioEvents> events,
-                                       StudioEvent<std::decay_t<Args>...> StudioEvents::*event) {
-    return [&gui, events = std::move(events), event](Args... args) {
-        gui.post([events, event, args...] {
-            if (auto alive = events.lock()) ((*alive).*event)(args...);
+// thread by the fan-out while it lasts.
+template <class... Args, class Fire>
+std::function<void(Args...)> toWindows(MainQueue& gui, std::weak_ptr<StudioFanout> fanout, Fire fire) {
+    return [&gui, fanout = std::move(fanout), fire](Args... args) {
+        gui.post([fanout, fire, args...] {
+            if (auto alive = fanout.lock()) fire(*alive, args...);
         });
     };
 }
@@ -23,13 +22,16 @@ std::function<void(Args...)> toWindows(MainQueue& gui, std::weak_ptr<StudioEvent
 
 StudioLink::StudioLink(Studio& studio, MainQueue& studioQueue, MainQueue& guiQueue)
     : studio_(studio), studioAlive_(studio.lifetime()), studioQueue_(studioQueue), guiQueue_(guiQueue) {
-    toStudio([gui = &guiQueue_, events = std::weak_ptr<StudioEvents>(events_)](Studio& studio) {
-        studio.onIndexChanged = toWindows<>(*gui, events, &StudioEvents::indexChanged);
-        studio.onStacksChanged = toWindows<>(*gui, events, &StudioEvents::stacksChanged);
-        studio.onAnnotationsChanged = toWindows<ShotID>(*gui, events, &StudioEvents::annotationsChanged);
-        studio.onSavedSearchesChanged = toWindows<>(*gui, events, &StudioEvents::savedSearchesChanged);
-        studio.onPrepReady = toWindows<const PrepSummary&>(*gui, events, &StudioEvents::prepReady);
-        studio.onTelemetryNoticeDue = toWindows<>(*gui, events, &StudioEvents::telemetryNoticeDue);
+    toStudio([gui = &guiQueue_, fanout = std::weak_ptr<StudioFanout>(fanout_)](Studio& studio) {
+        studio.onIndexChanged = toWindows<>(*gui, fanout, [](StudioFanout& out) { StudioFanout::fire(out.index); });
+        studio.onStacksChanged = toWindows<>(*gui, fanout, [](StudioFanout& out) { StudioFanout::fire(out.stacks); });
+        studio.onSavedSearchesChanged =
+            toWindows<>(*gui, fanout, [](StudioFanout& out) { StudioFanout::fire(out.saved); });
+        studio.onAnnotationsChanged =
+            toWindows<ShotID>(*gui, fanout, [](StudioFanout& out, ShotID shot) { out.fireNotes(shot); });
+        studio.onPrepReady = toWindows<const PrepSummary&>(
+            *gui, fanout, [](StudioFanout& out, const PrepSummary& summary) { out.prepReady(summary); });
+        studio.onTelemetryNoticeDue = toWindows<>(*gui, fanout, [](StudioFanout& out) { out.fireTelemetry(); });
     });
 }
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -17,39 +18,81 @@
 
 namespace tarnix {
 
-// Listeners of one of the studio's callbacks on the GUI thread, each tied to
-// a receiver and dropped with it. Used on the GUI thread only.
+// Listeners of one kind of change on the GUI thread, in the order they were
+// added, each tied to an owner and dropped for good once the owner is freed.
+// There is no way to remove one: freeing the owner does. Used on the GUI
+// thread only.
 template <class... Args>
 class StudioEvent {
 public:
-    void listen(QObject& receiver, std::function<void(const Args&...)> listener) {
-        listeners_.push_back({QPointer<QObject>(&receiver), std::move(listener)});
+    using Call = std::function<void(const Args&...)>;
+    struct Listener {
+        QPointer<QObject> owner;
+        Call call;
+    };
+
+    void listen(QObject& owner, Call call) { listeners_.push_back({QPointer<QObject>(&owner), std::move(call)}); }
+
+    // Drops the listeners whose owner is gone and answers the calls of the
+    // others, in order. A copy: a call may add listeners or free owners,
+    // and a listener added meanwhile is first called by the next firing.
+    std::vector<Call> liveListeners() {
+        std::erase_if(listeners_, [](const Listener& listener) { return !listener.owner; });
+        std::vector<Call> calls;
+        calls.reserve(listeners_.size());
+        for (const Listener& listener : listeners_) calls.push_back(listener.call);
+        return calls;
     }
 
+    const std::vector<Listener>& listeners() const { return listeners_; }
+
     void operator()(const Args&... args) {
-        std::erase_if(listeners_, [](const Listener& listener) { return !listener.receiver; });
-        // A copy: a listener may add listeners or free receivers.
-        const std::vector<Listener> now = listeners_;
-        for (const Listener& listener : now)
-            if (listener.receiver) listener.call(args...);
+        for (const Call& call : liveListeners()) call(args...);
     }
 
 private:
-    struct Listener {
-        QPointer<QObject> receiver;
-        std::function<void(const Args&...)> call;
-    };
     std::vector<Listener> listeners_;
 };
 
-// The studio's callbacks as the windows hear them, on the GUI thread.
-struct StudioEvents {
-    StudioEvent<> indexChanged;
-    StudioEvent<> stacksChanged;
-    StudioEvent<ShotID> annotationsChanged;
-    StudioEvent<> savedSearchesChanged;
+// The studio's changes passed on to every main window of the studio, and a
+// window's change of its current project passed on to the others. The
+// studio has one callback of each kind; its link takes them over and fires
+// these lists on the GUI thread. Listeners hold their owner weakly, so a
+// closed window drops out. One per studio: each link makes its own, so a
+// studio opened later never hears through an earlier one's lists.
+class StudioFanout {
+public:
+    template <class... Args>
+    using Listener = typename StudioEvent<Args...>::Listener;
+
+    StudioEvent<> index;
+    StudioEvent<> stacks;
+    StudioEvent<> saved;
+    StudioEvent<ShotID> notes;
+    StudioEvent<> telemetry;
+    StudioEvent<std::optional<ProjectID>> project;
+    // The prepared-footage summary, which the windows also hear.
     StudioEvent<PrepSummary> prepReady;
-    StudioEvent<> telemetryNoticeDue;
+
+    static void fire(StudioEvent<>& list) { list(); }
+    void fireNotes(ShotID shot) { notes(shot); }
+    // The notice comes up once: in the oldest window still open.
+    void fireTelemetry() {
+        const std::vector<StudioEvent<>::Call> live = telemetry.liveListeners();
+        if (!live.empty()) live.front()();
+    }
+    // Every window but the one that changed its project hears of it.
+    void announceProject(const std::optional<ProjectID>& id, const QObject* sender) {
+        project.liveListeners();
+        const std::vector<Listener<std::optional<ProjectID>>> now = project.listeners();
+        for (const auto& listener : now)
+            if (listener.owner && listener.owner.data() != sender) listener.call(id);
+    }
+    template <class... Args>
+    static std::vector<typename StudioEvent<Args...>::Call> liveListeners(StudioEvent<Args...>& list) {
+        return list.liveListeners();
+    }
+    std::vector<StudioEvent<ShotID>::Call> liveNoteListeners() { return notes.liveListeners(); }
 };
 
 // How the windows reach the studio service, which lives on the studio
@@ -64,7 +107,8 @@ public:
 
     // Takes the studio's callbacks (onIndexChanged, onStacksChanged,
     // onAnnotationsChanged, onSavedSearchesChanged, onPrepReady,
-    // onTelemetryNoticeDue) for the windows.
+    // onTelemetryNoticeDue) for the windows: from then on they fire this
+    // link's fan-out, and nothing else sets them.
     StudioLink(Studio& studio, MainQueue& studioQueue, MainQueue& guiQueue);
     StudioLink(const StudioLink&) = delete;
     StudioLink& operator=(const StudioLink&) = delete;
@@ -101,7 +145,7 @@ public:
         });
     }
 
-    StudioEvents& events() { return *events_; }
+    StudioFanout& fanout() { return *fanout_; }
 
 private:
     void toStudio(std::function<void(Studio&)> work);
@@ -114,7 +158,7 @@ private:
     MainQueue& guiQueue_;
     // Shared so that a callback the studio thread posted finds it gone
     // rather than freed.
-    std::shared_ptr<StudioEvents> events_ = std::make_shared<StudioEvents>();
+    std::shared_ptr<StudioFanout> fanout_ = std::make_shared<StudioFanout>();
 };
 
 } // namespace tarnix

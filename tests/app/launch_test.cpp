@@ -32,7 +32,7 @@ TEST(Launch, OpensTheDefaultStudioAndShowsTheMainWindow) {
     EXPECT_EQ(window.size(), QSize(1440, 860));
     // The menu bar came first, with the keymap's chords.
     ASSERT_NE(window.menuBar(), nullptr);
-    EXPECT_EQ(window.menuBar()->actions().size(), 7);
+    EXPECT_EQ(window.menuBar()->actions().size(), 11);
     EXPECT_EQ(launch.delegate.mainMenu->item("newProject")->shortcut().toString(QKeySequence::NativeText),
               "Ctrl+Shift+N");
     EXPECT_TRUE(testing::loggedStartingWith("launched in "));

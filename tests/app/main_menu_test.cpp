@@ -30,6 +30,12 @@ struct Delegate final : Responder {
 // The bar as the application builds it, shown by an active main window,
 // with the keymap the application ships.
 struct Bar {
+    // The window starts in the unit stored last; these tests start in
+    // moments.
+    bool freshUnit = [] {
+        userDefaults()->remove("resultUnit");
+        return true;
+    }();
     testing::StudioOnThread service;
     Delegate delegate;
     ResponderChain chain{delegate};

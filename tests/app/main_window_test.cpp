@@ -14,6 +14,12 @@ namespace tarnix {
 namespace {
 
 struct Window {
+    // The window starts in the unit stored last; these tests start in
+    // moments.
+    bool freshUnit = [] {
+        userDefaults()->remove("resultUnit");
+        return true;
+    }();
     testing::StudioOnThread service;
     MainWindowController controller{*service.link, std::nullopt};
     AreasToolbar& toolbar = *controller.areasToolbar();

@@ -71,6 +71,13 @@ void walk(QMenu& menu, const Visit& visit) {
     }
 }
 
+// Items whose menu gives them their keys itself.
+bool keyedByItsMenu(const QAction& item) {
+    for (const QObject* holder : item.associatedObjects())
+        if (holder->property(KeymapCenter::ownKeysProperty).toBool()) return true;
+    return false;
+}
+
 bool hasCommandOrControl(const KeyChord& chord) {
     return chord.modifiers.has(KeyChord::Modifiers::cmd) || chord.modifiers.has(KeyChord::Modifiers::ctrl);
 }
@@ -172,7 +179,8 @@ void KeymapCenter::applyToMenu(QMenu& menu) {
                     taken.insert(combination(*sequence).toCombined());
     }
     walk(menu, [&](QAction& item) {
-        if (actionOf.contains(selector(item)) || item.menu() != nullptr || item.isSeparator()) return;
+        if (actionOf.contains(selector(item)) || item.menu() != nullptr || item.isSeparator() || keyedByItsMenu(item))
+            return;
         const QKeySequence remembered = fixedKeys_.try_emplace(&item, item.shortcut()).first->second;
         if (remembered.isEmpty()) return;
         item.setShortcut(taken.contains(combination(remembered).toCombined()) ? QKeySequence() : remembered);

@@ -43,6 +43,10 @@ public:
     const Keymap& keymap() const { return keymap_; }
     const BindingTexts& overrides() const { return overrides_; }
 
+    // A menu with this property set true keys its items itself (the loop
+    // menus): applying the keymap passes its items over.
+    static constexpr char ownKeysProperty[] = "tarnix.ownKeys";
+
     // The menu that commit re-keys: the application's main menu.
     void setMainMenu(QMenu* menu) { mainMenu_ = menu; }
     // Gives the items of the table their chords, and takes the menu's own
@@ -58,6 +62,11 @@ public:
     void selectPreset(std::string_view presetID);
     // Stores the state, re-keys the main menu and tells didChange.
     void commit();
+
+    // The action the chord performs in the context, if any.
+    std::optional<std::string> actionID(const KeyChord& chord, KeyContext context) const {
+        return Keymap::actionID(keymap_, chord, context);
+    }
 
     // The preset's name, or the id itself for one not loaded.
     std::string presetName(std::string_view presetID) const;

@@ -7,7 +7,10 @@
 #include <functional>
 #include <initializer_list>
 
+#include "app/library/recent_studios_menu.h"
+#include "app/shell/project_menu.h"
 #include "app/shell/responder_chain.h"
+#include "app/shell/stack_chooser_menu.h"
 
 namespace tarnix {
 
@@ -82,7 +85,7 @@ void buildFileMenu(QMenu& menu) {
                       {"New Studio…", "newStudio"},
                       {"Open Studio…", "openStudio"},
                   });
-    addMenu(menu, MainMenu::openRecentTitle);
+    RecentStudiosMenu::shared().attach(addMenu(menu, MainMenu::openRecentTitle));
     addRows(menu, {separator, {"Close", "performClose", cmd(Qt::Key_W)}});
 }
 
@@ -182,6 +185,23 @@ void buildHelpMenu(QMenu& menu) {
                   });
 }
 
+// The stack commands around the loop menu's own items, and the choosers
+// after them.
+void addStackMenuItems(QMenu& menu, const StackChooserMenu& choose, const StackChooserMenu& move) {
+    const auto insert = [&](int index, const char* title, const char* name) {
+        auto* item = new QAction(title, &menu);
+        setSelector(*item, name);
+        const QList<QAction*> items = menu.actions();
+        menu.insertAction(index < items.size() ? items[index] : nullptr, item);
+    };
+    insert(0, "Make Stacks", "makeStacksFromMenu");
+    insert(1, "Edit Moments as List", "editShotList");
+    insert(3, "Delete Stack", "deleteStack");
+    menu.addSeparator();
+    menu.addAction(choose.menuItem());
+    menu.addAction(move.menuItem());
+}
+
 // Every menu of the tree, the root's own menus first.
 void eachMenu(QMenu& menu, const std::function<void(QMenu&)>& visit) {
     visit(menu);
@@ -191,14 +211,23 @@ void eachMenu(QMenu& menu, const std::function<void(QMenu&)>& visit) {
 
 } // namespace
 
-MainMenu::MainMenu(ResponderChain& chain, const QList<QMenu*>& loopMenus) : root_(std::make_unique<QMenu>()) {
+MainMenu::MainMenu(ResponderChain& chain, const QList<QMenu*>& loopMenus,
+                   std::function<MainWindowController*()> mainWindow)
+    : root_(std::make_unique<QMenu>()),
+      choose_(std::make_unique<StackChooserMenu>(StackChooserMenu::Kind::choose, mainWindow)),
+      move_(std::make_unique<StackChooserMenu>(StackChooserMenu::Kind::move, mainWindow)) {
     QMenu& root = *root_;
     buildApplicationMenu(addMenu(root, "Tarnix"));
     buildFileMenu(addMenu(root, "File"));
     buildEditMenu(addMenu(root, "Edit"));
     buildViewMenu(addMenu(root, "View"));
-    addMenu(root, projectTitle);
+    new ProjectMenu(addMenu(root, projectTitle), mainWindow);
     for (QMenu* loop : loopMenus) root.addMenu(loop);
+    for (QMenu* loop : loopMenus)
+        if (loop->title() == "Stack") {
+            addStackMenuItems(*loop, *choose_, *move_);
+            break;
+        }
     buildWindowMenu(addMenu(root, "Window"));
     buildHelpMenu(addMenu(root, "Help"));
     eachMenu(root, [&](QMenu& menu) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -10,7 +11,10 @@ class QMenu;
 
 namespace tarnix {
 
+class MainWindowController;
+class ProjectMenu;
 class ResponderChain;
+class StackChooserMenu;
 
 // The application's one menu bar: the menus Tarnix, File, Edit, View,
 // Project, the loop menus, Window and Help, each item carrying the selector
@@ -26,9 +30,13 @@ public:
     static constexpr char projectTitle[] = "Project";
     static constexpr char openRecentTitle[] = "Open Recent Studio";
 
-    // The loop menus go between Project and Window, in their order; the
-    // chain outlives the menus.
-    MainMenu(ResponderChain& chain, const QList<QMenu*>& loopMenus);
+    // The loop menus go between Project and Window, in their order, the
+    // one titled "Stack" gaining the stack commands and choosers; the chain
+    // outlives the menus. mainWindow gives the application's main window
+    // for the menus that follow the working window when no main window is
+    // active.
+    MainMenu(ResponderChain& chain, const QList<QMenu*>& loopMenus,
+             std::function<MainWindowController*()> mainWindow = {});
     MainMenu(const MainMenu&) = delete;
     MainMenu& operator=(const MainMenu&) = delete;
     ~MainMenu();
@@ -42,8 +50,13 @@ public:
     // The bar's menu of that title, or a submenu of that title at any depth.
     QMenu* menu(std::string_view title) const;
 
+    StackChooserMenu& chooseMenu() const { return *choose_; }
+    StackChooserMenu& moveMenu() const { return *move_; }
+
 private:
     std::unique_ptr<QMenu> root_;
+    std::unique_ptr<StackChooserMenu> choose_;
+    std::unique_ptr<StackChooserMenu> move_;
 };
 
 } // namespace tarnix

@@ -24,6 +24,9 @@ public:
     Responder& responder;
 };
 
+// The application's chain, for actions sent without an item.
+ResponderChain* current = nullptr;
+
 Responder* answering(Responder* candidate, std::string_view selector) {
     return candidate != nullptr && candidate->answers(selector) ? candidate : nullptr;
 }
@@ -108,9 +111,28 @@ std::string selector(const QAction& item) { return item.property(selectorPropert
 
 ResponderChain::ResponderChain(Responder& application)
     : application_(application), textField_(std::make_unique<TextField>()), window_(std::make_unique<Window>()),
-      standard_(std::make_unique<Application>()) {}
+      standard_(std::make_unique<Application>()) {
+    current = this;
+}
 
-ResponderChain::~ResponderChain() = default;
+ResponderChain::~ResponderChain() {
+    if (current == this) current = nullptr;
+}
+
+Responder* ResponderChain::windowResponder(const QWidget& window) {
+    auto* link = window.findChild<WindowResponder*>("tarnix.windowResponder", Qt::FindDirectChildrenOnly);
+    return link != nullptr ? &link->responder : nullptr;
+}
+
+bool ResponderChain::sendAction(std::string_view selector) {
+    if (current == nullptr) return false;
+    Responder* responder = current->target(selector);
+    QAction item;
+    setSelector(item, selector);
+    if (responder == nullptr || !responder->validate(selector, item)) return false;
+    responder->perform(selector, item);
+    return true;
+}
 
 void ResponderChain::setWindowResponder(QWidget& window, Responder& responder) {
     delete window.findChild<WindowResponder*>("tarnix.windowResponder", Qt::FindDirectChildrenOnly);

@@ -53,6 +53,11 @@ public:
 
     // The first that answers the selector now, or nothing.
     Responder* target(std::string_view selector) const;
+    // The controller that answers for the window, or nothing.
+    static Responder* windowResponder(const QWidget& window);
+    // Sends the selector as an item without a target would, through the
+    // application's chain (the one made last); false when nobody took it.
+    static bool sendAction(std::string_view selector);
 
     // Validates the menu's items each time it opens and enables them again
     // when it closes, so that shortcuts are judged when pressed; items

@@ -118,9 +118,9 @@ TEST(StudioLink, ErrorsComeBackAsTheUsersSentenceAndCallbacksReachEveryListener)
     std::vector<ShotID> second;
     auto* closed = new QWidget;
     int heardByClosed = 0;
-    service.link->events().indexChanged.listen(window, [&first] { ++first; });
-    service.link->events().annotationsChanged.listen(*closed, [&](ShotID) { ++heardByClosed; });
-    service.link->events().annotationsChanged.listen(window, [&second](ShotID shot) { second.push_back(shot); });
+    service.link->fanout().index.listen(window, [&first] { ++first; });
+    service.link->fanout().notes.listen(*closed, [&](ShotID) { ++heardByClosed; });
+    service.link->fanout().notes.listen(window, [&second](ShotID shot) { second.push_back(shot); });
     delete closed;
     service.link->call(
         window,

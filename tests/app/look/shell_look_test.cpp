@@ -16,9 +16,9 @@
 #include "app/shell/responder_chain.h"
 #include "app/shell/speech_language_menu.h"
 #include "app/studio_on_thread.h"
-#include "look.h"
 #include "app/theme.h"
 #include "core/footage/add_media.h"
+#include "look.h"
 #include "platform/platform_adapters.h"
 #include "store/projects.h"
 #include "support/logs.h"
@@ -101,4 +101,3 @@ TEST(Look, ASpeechLanguageMenu) {
 
 } // namespace
 } // namespace tarnix
-

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/studio_link.h"
+#include "core/indexing/speech_language_setting.h"
+#include "domain/base/id.h"
+#include "domain/drive.h"
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tarnix {
+
+enum class Area;
+class SpeechLanguageMenu;
+class SpeechPopButton;
+struct StudioSummary;
+
+// The right-hand page of the library area. It shows one content at a time
+// (the studio overview, an empty state, or a page the library hands it) and
+// reads what it shows afresh each time: nothing is kept between two
+// showings, and showing anything else drops a load still under way. On the
+// GUI thread.
+class LibraryPage final : public QWidget {
+public:
+    explicit LibraryPage(StudioLink& studio, QWidget* parent = nullptr);
+    ~LibraryPage() override;
+
+    StudioLink& studio;
+    // The content of the studio, project and drive pages, top down.
+    QVBoxLayout* const stack;
+    // The menus behind the speech controls on the page, kept as long as
+    // their controls.
+    std::vector<std::shared_ptr<SpeechLanguageMenu>> speechMenus;
+    std::optional<ProjectID> shownProject;
+    // Open that project in that area of the main window.
+    std::function<void(ProjectID, Area)> onOpen;
+    std::function<void()> onShowIndexing;
+    std::function<void(ProjectID, const QString& query)> onSearch;
+    QScrollArea* const scroll;
+    QPointer<QWidget> hosted;
+    std::optional<Drive> shownDrive;
+
+    // Drops the load under way, a hosted page, the speech menus and every
+    // view of the stack; shownProject is the caller's.
+    void clear();
+    // The page shows the controller's view alone until the next content.
+    void host(QWidget& controller);
+    void showNoProjects();
+    void showNoMatch();
+    // Reads the studio's summary, then its speech language, and shows the
+    // overview; a summary that cannot be read leaves the page empty.
+    void showStudio();
+
+    // The button of the speech language, for the studio or a project, made
+    // from the setting just read (none when it could not be read).
+    SpeechPopButton* speechControl(std::optional<ProjectID> project,
+                                   const std::optional<SpeechLanguageSetting>& setting);
+
+    // Reveals the studio's folder in the file manager.
+    void showStudioInFinder();
+
+private:
+    void append(QWidget* view, int gapAfter = 18);
+    void buildOverview(const StudioSummary& summary, const std::filesystem::path& folder,
+                       const std::optional<SpeechLanguageSetting>& speech);
+    void showEmpty(bool firstRun);
+
+    // Receives the current load's answers; replacing it drops them.
+    std::unique_ptr<QObject> reading_;
+    int gap_ = 0;
+    std::filesystem::path folder_;
+};
+
+// The title of a speech control: the level's own language, else for the
+// studio "Automatic", else for a project "Studio Default (French (France))".
+QString speechTitle(bool forProject, const std::optional<SpeechLanguageSetting>& setting);
+// "Automatic" for "auto", else the locale's name for the identifier, else
+// the identifier.
+QString speechDisplayName(const std::string& identifier);
+
+// Decimal sizes: KB and MB below 1 GB, then GB below 1 TB, then TB.
+QString byteSizeText(std::int64_t bytes);
+// "1 project", "0 projects", "1,204 clips" in the locale's digits.
+QString countText(std::int64_t count, const QString& word);
+
+} // namespace tarnix

@@ -1,0 +1,241 @@
+#include "app/library/studio_files.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+#include <QVariantList>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <signal.h>
+#include <system_error>
+#include <utility>
+
+#include "app/user_defaults.h"
+#include "core/footage/volume_identity.h"
+#include "core/studio/studio_location.h"
+#include "core/studio/user_message.h"
+
+namespace tarnix {
+namespace StudioFiles {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char packageKey[] = "studioPackage";
+constexpr char recentKey[] = "recentStudios";
+constexpr char moveKey[] = "studioMoveTo";
+constexpr char pathKey[] = "path";
+constexpr int recentLimit = 8;
+constexpr char databaseName[] = "Studio.sqlite";
+
+std::string missingSentence(const std::string& name, const std::optional<std::string>& drive) {
+    return drive ? name + " is on " + *drive + ", which isn't connected." : name + " isn't where it was.";
+}
+
+std::optional<fs::path> pathOf(const QVariant& record) {
+    if (record.typeId() != QMetaType::QVariantMap) return std::nullopt;
+    const QVariant path = record.toMap().value(pathKey);
+    if (path.typeId() != QMetaType::QString) return std::nullopt;
+    return fs::path(path.toString().toStdString());
+}
+
+QVariantMap entryFor(const fs::path& location) {
+    // There are no security-scoped bookmarks here: a record is its path.
+    return {{pathKey, QString::fromStdString(location.string())}};
+}
+
+// Anything but a list of maps is no list at all.
+QVariantList recentRecords() {
+    const QVariant stored = userDefaults()->value(recentKey);
+    if (stored.typeId() != QMetaType::QVariantList) return {};
+    QVariantList records = stored.toList();
+    for (const QVariant& record : records)
+        if (record.typeId() != QMetaType::QVariantMap) return {};
+    return records;
+}
+
+bool existsQuietly(const fs::path& location) {
+    std::error_code error;
+    return fs::symlink_status(location, error).type() != fs::file_type::not_found && !error;
+}
+
+// Applies a scheduled move to the package's database, once: the record is
+// gone whether it succeeds or not.
+Launch openWithPendingMove(const fs::path& package) {
+    const fs::path database = package / databaseName;
+    const std::optional<fs::path> destination = takePendingMove();
+    if (!destination) return {database, std::nullopt};
+    try {
+        const fs::path moved = StudioLocation::move(database, *destination / package.filename());
+        remember(moved.parent_path());
+        return {moved, std::nullopt};
+    } catch (...) {
+        return {database, userMessage(std::current_exception())};
+    }
+}
+
+bool isRunning(std::int32_t pid) {
+    if (pid <= 0) return false;
+    // Signal 0 only asks; a process of another user still answers EPERM.
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
+Missing::Missing(std::string name, std::optional<std::string> drive)
+    : Error(missingSentence(name, drive)), name_(std::move(name)), drive_(std::move(drive)) {}
+
+std::optional<std::int32_t> previousInstance(const QStringList& arguments) {
+    const qsizetype at = arguments.indexOf(afterPIDArgument);
+    if (at < 0 || at + 1 >= arguments.size()) return std::nullopt;
+    const QString& text = arguments[at + 1];
+    // Digits only after the sign: toInt alone would take spaces.
+    const qsizetype digits = text.startsWith('+') || text.startsWith('-') ? 1 : 0;
+    if (text.size() == digits) return std::nullopt;
+    for (qsizetype i = digits; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    bool number = false;
+    const int pid = text.toInt(&number, 10);
+    if (!number) return std::nullopt;
+    return pid;
+}
+
+void waitForPreviousInstance(const QStringList& arguments, QObject& context, std::function<void()> done) {
+    const std::optional<std::int32_t> pid = previousInstance(arguments);
+    if (!pid) return done();
+    const auto deadline = std::chrono::system_clock::now() + std::chrono::seconds(20);
+    auto* poll = new QTimer(&context);
+    poll->setTimerType(Qt::PreciseTimer);
+    poll->setInterval(100);
+    const auto check = [poll, pid = *pid, deadline, done = std::move(done)] {
+        if (std::chrono::system_clock::now() < deadline && isRunning(pid)) return;
+        poll->stop();
+        poll->deleteLater();
+        done();
+    };
+    QObject::connect(poll, &QTimer::timeout, &context, check);
+    poll->start();
+}
+
+Launch resolvePackage() {
+    if (const std::optional<fs::path> package = rememberedPackage()) {
+        if (!existsQuietly(*package)) throw Missing(studioNameOf(*package), driveName(*package));
+        return openWithPendingMove(*package);
+    }
+    const fs::path database = StudioLocation::defaultDatabase();
+    const fs::path package = database.parent_path();
+    if (package.extension() != ".tarnixstudio") return {database, std::nullopt};
+    remember(package);
+    return openWithPendingMove(package);
+}
+
+void resolveForLaunch(QObject& context, std::function<void(Launch)> done,
+                      std::function<void(std::exception_ptr)> failed) {
+    waitForPreviousInstance(QCoreApplication::arguments(), context,
+                            [done = std::move(done), failed = std::move(failed)] {
+                                std::optional<Launch> launch;
+                                try {
+                                    launch = resolvePackage();
+                                } catch (...) {
+                                    return failed(std::current_exception());
+                                }
+                                done(std::move(*launch));
+                            });
+}
+
+std::optional<fs::path> rememberedPackage() { return pathOf(userDefaults()->value(packageKey)); }
+
+std::optional<fs::path> takePendingMove() {
+    const std::unique_ptr<QSettings> defaults = userDefaults();
+    const std::optional<fs::path> folder = pathOf(defaults->value(moveKey));
+    if (folder) defaults->remove(moveKey);
+    return folder;
+}
+
+void remember(const fs::path& package) {
+    const QVariantMap entry = entryFor(package);
+    QVariantList recent = recentRecords();
+    recent.removeIf([&](const QVariant& record) { return pathOf(record) == package; });
+    recent.prepend(entry);
+    if (recent.size() > recentLimit) recent.resize(recentLimit);
+    const std::unique_ptr<QSettings> defaults = userDefaults();
+    defaults->setValue(packageKey, entry);
+    defaults->setValue(recentKey, recent);
+}
+
+void scheduleMove(const fs::path& folder) { userDefaults()->setValue(moveKey, entryFor(folder)); }
+
+fs::path prepareNewStudio(const std::string& name, const fs::path& folder) {
+    const fs::path package = StudioLocation::packageURL(name, folder);
+    if (isExternalVolume(SystemVolumes().volumes(), folder)) throw StudioLocation::Refusal::network();
+    if (existsQuietly(package)) throw StudioLocation::Refusal::exists(studioNameOf(package));
+    fs::create_directories(package);
+    return package;
+}
+
+std::function<void()>& relaunchHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+void relaunch() {
+    if (relaunchHook()) return relaunchHook()();
+    QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                            {afterPIDArgument, QString::number(QCoreApplication::applicationPid())});
+    // Whether the new process started or not, this one ends.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+std::vector<fs::path> recentStudios() {
+    std::vector<fs::path> studios;
+    for (const QVariant& record : recentRecords())
+        if (std::optional<fs::path> path = pathOf(record)) studios.push_back(std::move(*path));
+    return studios;
+}
+
+std::optional<QVariantMap> recentEntry(const fs::path& package) {
+    for (const QVariant& record : recentRecords())
+        if (pathOf(record) == package) return record.toMap();
+    return std::nullopt;
+}
+
+void switchTo(const fs::path& package) {
+    if (const std::optional<QVariantMap> entry = recentEntry(package))
+        userDefaults()->setValue(packageKey, *entry);
+    else
+        remember(package);
+    relaunch();
+}
+
+std::optional<std::string> driveName(const fs::path& location) {
+    const VolumeIdentity volume = fallbackVolumeIdentity(location);
+    if (volume.mount == "/") return std::nullopt;
+    return volume.name;
+}
+
+QString dateText(const QDateTime& date, const QDateTime& now) {
+    const QLocale locale;
+    const qint64 days = date.date().daysTo(now.date());
+    if (days == 0) return locale.toString(date, "'Today' HH:mm");
+    if (days == 1) return locale.toString(date, "'Yesterday' HH:mm");
+    if (date.date().year() == now.date().year()) return locale.toString(date, "MMM d");
+    return locale.toString(date, "MMM d yyyy");
+}
+
+std::string studioNameOf(const fs::path& package) { return standardized(package).stem().string(); }
+
+fs::path standardized(const fs::path& location) {
+    fs::path normal = location.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    return normal;
+}
+
+} // namespace StudioFiles
+} // namespace tarnix

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/base/error.h"
+
+class QObject;
+
+namespace tarnix {
+
+// Where studio packages lie on disk, kept in the user defaults rather than
+// in any studio: the open package ("studioPackage"), the recently opened
+// ones ("recentStudios", newest first, at most 8) and a move to make at
+// the next launch ("studioMoveTo"). Each record is a map with "path".
+// Switching or moving a studio never happens inside a running process: the
+// caller writes what the next run must do and relaunches, and the new
+// process applies it before it opens anything. On the GUI thread.
+namespace StudioFiles {
+
+// The remembered package is not where it was.
+class Missing : public Error {
+public:
+    Missing(std::string name, std::optional<std::string> drive);
+
+    const std::string& name() const { return name_; }
+    const std::optional<std::string>& drive() const { return drive_; }
+    // "Wedding is on Shuttle 2, which isn't connected." or "Wedding isn't
+    // where it was."
+    std::string message() const { return what(); }
+
+private:
+    std::string name_;
+    std::optional<std::string> drive_;
+};
+
+// What the launch opens, and why a scheduled move did not happen.
+struct Launch {
+    std::filesystem::path database;
+    std::optional<std::string> sentence;
+
+    bool operator==(const Launch&) const = default;
+};
+
+// The shared-mime-info type of a studio package folder.
+inline constexpr char packageType[] = "application/x-tarnix-studio";
+inline constexpr char afterPIDArgument[] = "-TarnixAfterPID";
+
+// The process the launch arguments say is ending: the decimal after the
+// first "-TarnixAfterPID", a signed 32-bit number with an optional sign.
+std::optional<std::int32_t> previousInstance(const QStringList& arguments);
+
+// Calls done once that process has ended or 20 seconds have passed,
+// polling every 0.1 s while the event loop runs; at once when the arguments
+// name none. Nothing is called once the context has gone.
+void waitForPreviousInstance(const QStringList& arguments, QObject& context, std::function<void()> done);
+
+// The launch's choice once the previous instance has gone: the remembered
+// package, after applying a scheduled move, else the default studio, which
+// is then remembered. Throws Missing when the remembered package is gone,
+// leaving every record as it was.
+Launch resolvePackage();
+
+// Both of the above, with the process's own arguments; failed gets Missing.
+void resolveForLaunch(QObject& context, std::function<void(Launch)> done,
+                      std::function<void(std::exception_ptr)> failed);
+
+std::optional<std::filesystem::path> rememberedPackage();
+// Removes the record, once read, whatever it held, unless it has no path.
+std::optional<std::filesystem::path> takePendingMove();
+// Opens the package at the next launch and puts it first among the recent.
+void remember(const std::filesystem::path& package);
+void scheduleMove(const std::filesystem::path& folder);
+
+// Throws StudioLocation::Refusal (on a network drive, name taken) or the
+// error of creating the folder; nothing is recorded.
+std::filesystem::path prepareNewStudio(const std::string& name, const std::filesystem::path& folder);
+
+// Starts this program again with the arguments that make it wait for this
+// process, then quits through the event loop so that the termination runs.
+void relaunch();
+// What relaunch does instead while set: tests and hosts that must not quit.
+std::function<void()>& relaunchHook();
+
+// The recent list's locations in stored order; entries without a path are
+// skipped, and no entry is checked on disk.
+std::vector<std::filesystem::path> recentStudios();
+// The stored record of the first recent entry with that path.
+std::optional<QVariantMap> recentEntry(const std::filesystem::path& package);
+// Makes the studio the one opened next, with its recent record unchanged
+// when it has one, and relaunches.
+void switchTo(const std::filesystem::path& package);
+
+// The name of the removable drive the location lies on, none on this
+// computer's own disk.
+std::optional<std::string> driveName(const std::filesystem::path& location);
+
+// "Today 09:41", "Yesterday 18:05", "Mar 3", or "Mar 3 2023" in another year.
+QString dateText(const QDateTime& date, const QDateTime& now = QDateTime::currentDateTime());
+
+// The package's own name: its last component without the extension.
+std::string studioNameOf(const std::filesystem::path& package);
+// Without "." or ".." components and without a trailing separator, so that
+// two spellings of one folder compare equal.
+std::filesystem::path standardized(const std::filesystem::path& location);
+
+} // namespace StudioFiles
+
+} // namespace tarnix

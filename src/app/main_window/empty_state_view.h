@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <variant>
+
+class QLabel;
+
+namespace tarnix {
+
+class PrimaryButton;
+
+// The panel a list-like area shows when it has nothing to show: a symbol, a
+// title, a line of detail, an action and a hint, centred. It takes files and
+// folders dropped on it from outside the application.
+class EmptyStateView final : public QWidget {
+public:
+    struct FirstRun {
+        bool operator==(const FirstRun&) const = default;
+    };
+    struct NothingIndexed {
+        bool operator==(const NothingIndexed&) const = default;
+    };
+    struct NoProjectsInSearch {
+        bool operator==(const NoProjectsInSearch&) const = default;
+    };
+    struct NoMatch {
+        bool operator==(const NoMatch&) const = default;
+    };
+    // A title of the owner's, alone.
+    struct Message {
+        QString text;
+        bool operator==(const Message&) const = default;
+    };
+    using State = std::variant<Message, FirstRun, NothingIndexed, NoProjectsInSearch, NoMatch>;
+
+    explicit EmptyStateView(QWidget* parent = nullptr);
+
+    std::function<void()> onChooseFolder;
+    std::function<void()> onOpenScope;
+    std::function<void(const QList<QUrl>&)> onDrop;
+
+    QLabel* const glyph;
+    QLabel* const title;
+    QLabel* const detail;
+    PrimaryButton* const action;
+    QLabel* const hint;
+    QWidget* const column;
+    bool dropping = false;
+
+    const State& state() const { return state_; }
+    void setState(State state);
+    // The symbol at 30 pixels; an unknown name leaves the glyph empty.
+    void setGlyph(std::string_view symbol);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void tapAction();
+    void placeColumn();
+    void setDropping(bool on);
+
+    State state_ = FirstRun{};
+};
+
+} // namespace tarnix

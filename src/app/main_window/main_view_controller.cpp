@@ -1,0 +1,579 @@
+#include "app/main_window/main_view_controller.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "app/areas_view_controller.h"
+#include "app/keys/keymap_center.h"
+#include "app/keys/sheet_keys.h"
+#include "app/keys/shortcuts_editor_controller.h"
+#include "app/keys/shortcuts_overlay.h"
+#include "app/library/elsewhere_row.h"
+#include "app/library/import_line.h"
+#include "app/main_window/action_proxy.h"
+#include "app/main_window/export_banner.h"
+#include "app/main_window/hairline_split_view.h"
+#include "app/shell/loop_menus.h"
+#include "app/theme.h"
+#include "app/user_defaults.h"
+
+namespace tarnix {
+
+std::string_view toText(Browse browse) {
+    switch (browse) {
+    case Browse::results:
+        return "results";
+    case Browse::day:
+        return "day";
+    case Browse::groups:
+        return "groups";
+    case Browse::people:
+        return "people";
+    case Browse::words:
+        return "words";
+    case Browse::best:
+        return "best";
+    }
+    return "results";
+}
+
+namespace {
+
+// The menu bar shows the chord on the action's own item, which runs it.
+bool shownInMenus(const std::string& action, const KeyChord& chord) {
+    return KeymapCenter::shared().menuChord(action) == chord || LoopMenus::menuChord(action) == chord;
+}
+
+// Acted on at the press and again at the release of their key.
+bool isHeld(std::string_view actionID) {
+    return actionID == "transport.stop" || actionID == "transport.shuttleForward" ||
+           actionID == "transport.shuttleReverse" || actionID == "note.voice";
+}
+
+} // namespace
+
+namespace {
+
+constexpr int collapsedDrawerHeight = 40;
+constexpr int paneMinimum = 420;
+
+ResultUnit storedResultUnit() {
+    return userDefaults()->value("resultUnit").toString() == "clips" ? ResultUnit::clips : ResultUnit::moments;
+}
+
+QWidget* chipRow(QWidget& parent) {
+    auto* chip = new QWidget(&parent);
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    return chip;
+}
+
+QLabel* titleLabel(const QString& text, QWidget& parent) {
+    auto* label = new QLabel(text, &parent);
+    label->setFont(Theme::bodyFont());
+    return label;
+}
+
+} // namespace
+
+MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
+    : KeyView(parent), studio(studio), studioLabel(titleLabel("Studio", *this)), crumbButton(new QPushButton(this)),
+      scopeLabel(titleLabel({}, *this)), shotCountLabel(titleLabel({}, *this)), targetChip(chipRow(*this)),
+      savedChip(chipRow(*this)), scopeChip(chipRow(*this)), importLine(new ImportLine(TaskClock::continuous(), this)),
+      elsewhereRow(new ElsewhereRow(this)), exportBanner(new ExportBanner(TaskClock::continuous(), this)),
+      shortcuts(*new ShortcutsOverlay), resultUnit_(storedResultUnit()) {
+    applySurface(*this, Theme::background(), std::nullopt, 0);
+    shortcuts.setParent(this);
+    shortcuts.hide();
+    shortcuts.onDismiss = [this] { shortcuts.hide(); };
+    onKey = [this](const QKeyEvent& key) { return keyDown(key); };
+    onKeyUp = [this](const QKeyEvent& key) { return releaseHeldKey(key); };
+    onKeyEquivalent = [this](const QKeyEvent& key) { return keyEquivalent(key); };
+    buildViews();
+    installHandlers();
+}
+
+MainViewController::~MainViewController() = default;
+
+void MainViewController::buildViews() {
+    titleRow = new QWidget(this);
+    auto* title = new QHBoxLayout(titleRow);
+    title->setContentsMargins(0, 0, 0, 0);
+    crumbButton->setFlat(true);
+    title->addWidget(studioLabel);
+    title->addWidget(titleLabel("›", *titleRow));
+    title->addWidget(crumbButton);
+    title->addWidget(scopeLabel);
+    title->addStretch(1);
+    title->addWidget(shotCountLabel);
+    // The window's title and subtitle show what it says.
+    titleRow->hide();
+
+    queryRow_ = new QWidget(this);
+    auto* query = new QHBoxLayout(queryRow_);
+    query->setContentsMargins(0, 0, 0, 0);
+    query->setSpacing(8);
+    query->addWidget(scopeChip, 0, Qt::AlignVCenter);
+    // The query field takes the room between the chips.
+    query->addStretch(1);
+    query->addWidget(savedChip, 0, Qt::AlignVCenter);
+    query->addWidget(targetChip, 0, Qt::AlignVCenter);
+
+    split = new HairlineSplitView(Qt::Horizontal, this);
+    browseBox = new QWidget(split);
+    auto* box = new QVBoxLayout(browseBox);
+    box->setContentsMargins(0, 0, 0, 0);
+    gridView = new QWidget(browseBox);
+    box->addWidget(gridView);
+    viewerView = new QWidget(split);
+    split->addWidget(browseBox);
+    split->addWidget(viewerView);
+    browseBox->setMinimumWidth(paneMinimum);
+    viewerView->setMinimumWidth(paneMinimum);
+    split->setChildrenCollapsible(false);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+
+    auto* root = new QVBoxLayout(this);
+    // Under the title row, which never shows.
+    root->setContentsMargins(20, 8, 20, 0);
+    root->setSpacing(8);
+    root->addWidget(titleRow);
+    root->addWidget(queryRow_);
+    auto* column = new QWidget(this);
+    column_ = new QVBoxLayout(column);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(12);
+    root->addWidget(column, 1);
+    placeInColumn(ColumnRow::importLine, *importLine);
+    placeInColumn(ColumnRow::split, *split);
+
+    drawerView = new QWidget(this);
+    drawerView->resize(0, collapsedDrawerHeight);
+    drawerView->installEventFilter(this);
+    gridView->installEventFilter(this);
+    viewerView->installEventFilter(this);
+    elsewhereRow->setParent(gridView);
+    elsewhereRow->hide();
+    exportBanner->hide();
+    exportBanner->raise();
+    // Its size follows what it says, so it is placed again as that changes.
+    exportBanner->installEventFilter(this);
+    updateBottomInsets();
+}
+
+void MainViewController::placeInColumn(ColumnRow row, QWidget& view) {
+    columnRows_[row] = &view;
+    column_->removeWidget(&view);
+    int index = 0;
+    for (const auto& [placed, widget] : columnRows_) {
+        if (placed == row) break;
+        if (column_->indexOf(widget) >= 0) ++index;
+    }
+    column_->insertWidget(index, &view, row == ColumnRow::split ? 1 : 0);
+}
+
+void MainViewController::setProjects(std::vector<Project> projects) { projects_ = std::move(projects); }
+
+void MainViewController::resizeEvent(QResizeEvent* event) {
+    KeyView::resizeEvent(event);
+    placeDividerOnce();
+    placeOverlays();
+}
+
+void MainViewController::showEvent(QShowEvent* event) {
+    KeyView::showEvent(event);
+    placeDividerOnce();
+    placeOverlays();
+    if (appeared_) return;
+    appeared_ = true;
+    viewDidAppear();
+}
+
+bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
+    const bool moved = event->type() == QEvent::Resize || event->type() == QEvent::Move;
+    if (moved && watched == drawerView) {
+        updateBottomInsets();
+        placeOverlays();
+    } else if (moved && watched == gridView) {
+        placeElsewhereRow();
+    } else if (moved && watched == viewerView) {
+        placeOverlays();
+    } else if (watched == exportBanner && (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)) {
+        placeOverlays();
+    }
+    return KeyView::eventFilter(watched, event);
+}
+
+void MainViewController::placeDividerOnce() {
+    // A view not yet laid out, or a window at zero width, has no real width
+    // to divide: the first real one decides.
+    if (didPlaceDivider || !isVisible() || width() <= 0 || split->width() <= 0) return;
+    if (QLayout* root = layout()) root->activate();
+    const int across = split->width();
+    const int grid = static_cast<int>(std::lround(across * 0.54));
+    split->setSizes({grid, std::max(0, across - grid - split->handleWidth())});
+    didPlaceDivider = true;
+}
+
+void MainViewController::placeOverlays() {
+    const int drawerHeight = drawerView->height();
+    drawerView->setGeometry(12, height() - 12 - drawerHeight, std::max(0, width() - 24), drawerHeight);
+    const int drawerTop = drawerView->y();
+
+    const QSize banner = exportBanner->sizeHint();
+    exportBanner->setGeometry(width() - 20 - banner.width(), drawerTop - 12 - banner.height(), banner.width(),
+                              banner.height());
+
+    if (voiceHUD) {
+        const QRect viewer(viewerView->mapTo(this, QPoint(0, 0)), viewerView->size());
+        const int wide = std::max(260, std::min(voiceHUD->sizeHint().width(), static_cast<int>(viewer.width() * 0.9)));
+        const int high = std::max(96, voiceHUD->sizeHint().height());
+        // 28 above the viewer's foot where it can, never closer than 12 to
+        // the drawer.
+        const int bottom = std::min(viewer.bottom() + 1 - 28, drawerTop - 12);
+        voiceHUD->setGeometry(viewer.center().x() - wide / 2, bottom - high, wide, high);
+    }
+
+    if (completions) {
+        const QWidget* above = columnRows_.contains(ColumnRow::strip) ? columnRows_.at(ColumnRow::strip) : queryRow_;
+        const int left = queryField ? queryField->mapTo(this, QPoint(0, 0)).x() : queryRow_->mapTo(this, QPoint()).x();
+        const int top = above->mapTo(this, QPoint(0, above->height())).y() + 4;
+        completions->setGeometry(left, top, 420, completions->sizeHint().height());
+        completions->raise();
+    }
+}
+
+void MainViewController::updateBottomInsets() {
+    bottomInset = drawerView->height() + 24;
+    elsewhereBottom = bottomInset + 8;
+    placeElsewhereRow();
+}
+
+void MainViewController::placeElsewhereRow() {
+    const int high = elsewhereRow->sizeHint().height();
+    elsewhereRow->setGeometry(8, gridView->height() - elsewhereBottom - high, std::max(0, gridView->width() - 16),
+                              high);
+}
+
+void MainViewController::viewDidAppear() {
+    if (queryField) queryField->setFocus(Qt::OtherFocusReason);
+    // The project load and the watch of the indexer start here once their
+    // flows are in the window.
+    listenToStudio();
+    syncKeyboardFocus();
+    QWidget* content = qobject_cast<QMainWindow*>(window()) != nullptr
+                           ? qobject_cast<QMainWindow*>(window())->centralWidget()
+                           : window();
+    if (content != nullptr && shortcuts.parentWidget() != content) {
+        shortcuts.setParent(content);
+        pinEdges(shortcuts, *content, {});
+        shortcuts.hide();
+    }
+}
+
+void MainViewController::listenToStudio() {
+    StudioFanout& fanout = studio.fanout();
+    // Each listener holds this view weakly: the fan-out drops it once the
+    // view is gone.
+    fanout.index.listen(*this, [this] { indexChanged(); });
+    fanout.project.listen(*this, [this](const std::optional<ProjectID>& project) { projectAnnounced(project); });
+    fanout.telemetry.listen(*this, [this] { telemetryNoticeDue(); });
+    fanout.stacks.listen(*this, [this] { stacksChanged(); });
+    fanout.saved.listen(*this, [this] { savedSearchesChanged(); });
+    fanout.notes.listen(*this, [this](ShotID shot) { notesChanged(shot); });
+}
+
+// The panels that follow these changes take them here as they come into
+// the window.
+void MainViewController::indexChanged() {}
+void MainViewController::projectAnnounced(const std::optional<ProjectID>&) {}
+void MainViewController::telemetryNoticeDue() {}
+void MainViewController::stacksChanged() {}
+void MainViewController::savedSearchesChanged() {}
+void MainViewController::notesChanged(ShotID) {}
+
+void MainViewController::setStoryMode(bool story) { storyMode_ = story; }
+
+void MainViewController::setBrowse(Browse browse) {
+    browse_ = browse;
+    if (onBrowseChanged) onBrowseChanged(browse);
+}
+
+void MainViewController::setResultUnit(ResultUnit unit) {
+    if (unit == resultUnit_) return;
+    resultUnit_ = unit;
+    userDefaults()->setValue("resultUnit", unit == ResultUnit::clips ? "clips" : "moments");
+    if (onResultUnitChanged) onResultUnitChanged(unit);
+}
+
+void MainViewController::setFocus(Focus focus) {
+    if (focus == focus_) return;
+    focus_ = focus;
+    syncKeyboardFocus();
+}
+
+void MainViewController::syncKeyboardFocus() {
+    // The grid, the viewer and the drawer show their keyboard look from
+    // here once they are in the window; the query field takes its focus
+    // ring from Qt.
+}
+
+KeyContext MainViewController::keyContext() const {
+    switch (focus_) {
+    case Focus::grid:
+        return KeyContext::grid;
+    case Focus::viewer:
+        return KeyContext::viewer;
+    case Focus::stack:
+        return drawerExpanded() ? KeyContext::stack : KeyContext::grid;
+    }
+    return KeyContext::grid;
+}
+
+KeyRoute MainViewController::routeOf(const KeyChord& chord, const QKeyEvent& event, bool keyEquivalent) const {
+    const QWidget* focused = window()->focusWidget();
+    const KeyRouteInput input{editsText(focused) || (queryField && queryField->hasFocus()), !shortcuts.isHidden(),
+                              keyEquivalent, keyContext()};
+    const KeymapCenter& center = KeymapCenter::shared();
+    return routeKey(
+        chord, input, event.text().isEmpty() ? std::nullopt : std::optional<QString>(event.text()),
+        [&](const KeyChord& pressed, KeyContext context) { return center.actionID(pressed, context); },
+        [&](const std::string& action) { return center.menuChord(action); });
+}
+
+bool MainViewController::handleKeyDown(const QKeyEvent& event, bool keyEquivalent) {
+    const std::optional<KeyChord> chord = KeyChord::fromEvent(event);
+    if (!chord) return false;
+    return act(routeOf(*chord, event, keyEquivalent), *chord, event);
+}
+
+bool MainViewController::act(const KeyRoute& route, const KeyChord& chord, const QKeyEvent& event) {
+    switch (route.kind) {
+    case KeyRoute::Kind::ignore:
+        return false;
+    case KeyRoute::Kind::swallow:
+        return true;
+    case KeyRoute::Kind::typeIntoSearch:
+        if (!queryField) return false;
+        typeIntoSearch(event.text());
+        return true;
+    case KeyRoute::Kind::perform:
+        break;
+    }
+    if (route.action == "search.focus" && !shortcuts.isHidden()) shortcuts.hide();
+    // The story area's own keys on the grid go by key, not by action, so
+    // they are taken from real key presses only: a menu item run through
+    // its chord does what the item says.
+    if (storyMode_ && focus_ == Focus::grid && chord.modifiers.raw == 0 && storyKeys && storyKeys(chord)) return true;
+    return performAction(route.action, chord, event);
+}
+
+void MainViewController::typeIntoSearch(const QString& characters) {
+    queryField->setFocus(Qt::ShortcutFocusReason);
+    queryField->setCursorPosition(0);
+    queryField->selectAll();
+    queryField->insert(characters);
+}
+
+bool MainViewController::performAction(const std::string& actionID, const KeyChord& chord, const QKeyEvent& event) {
+    if (chord.key != "return") returnAddsArmed = true;
+    if (isHeld(actionID)) {
+        const auto held = heldActions_.find(actionID);
+        if (held == heldActions_.end()) return false;
+        // Each repeat of a held key arrives as a press of its own.
+        if (event.isAutoRepeat()) return true;
+        heldKeys_[chord.key] = actionID;
+        if (held->second.press) held->second.press();
+        return true;
+    }
+    const auto handler = handlers_.find(actionID);
+    return handler != handlers_.end() && handler->second(chord, event);
+}
+
+bool MainViewController::releaseHeldKey(const QKeyEvent& event) {
+    const std::optional<KeyChord> chord = KeyChord::fromEvent(event);
+    if (!chord) return false;
+    const auto found = heldKeys_.find(chord->key);
+    if (found == heldKeys_.end()) return false;
+    // X11 sends a release before each repeated press: the key is still down.
+    if (event.isAutoRepeat()) return true;
+    const std::string action = found->second;
+    heldKeys_.erase(found);
+    const auto held = heldActions_.find(action);
+    return held == heldActions_.end() || !held->second.release || held->second.release();
+}
+
+bool MainViewController::goBack() {
+    if (!shortcuts.isHidden()) {
+        shortcuts.hide();
+        return true;
+    }
+    return false;
+}
+
+void MainViewController::setActionHandler(const std::string& actionID, ActionHandler handler) {
+    handlers_[actionID] = std::move(handler);
+}
+
+void MainViewController::setHeldAction(const std::string& actionID, HeldAction action) {
+    heldActions_[actionID] = std::move(action);
+}
+
+void MainViewController::installHandlers() {
+    const auto always = [](std::function<void()> run) {
+        return [run = std::move(run)](const KeyChord&, const QKeyEvent&) {
+            run();
+            return true;
+        };
+    };
+    const auto wantArea = [this](Area area) {
+        if (onWantsArea) onWantsArea(area);
+    };
+    setActionHandler("area.library", always([=] { wantArea(Area::library); }));
+    setActionHandler("area.cull", always([=] { wantArea(Area::cull); }));
+    setActionHandler("area.story", always([=] { wantArea(Area::story); }));
+    setActionHandler("coverage.open", always([=] { wantArea(Area::story); }));
+    constexpr std::array<const char*, 6> browseActions{"browse.results", "browse.day",   "browse.groups",
+                                                       "browse.people",  "browse.words", "browse.best"};
+    for (std::size_t index = 0; index < browseActions.size(); ++index)
+        setActionHandler(browseActions[index], always([this, index] { setBrowse(allBrowseModes[index]); }));
+    setActionHandler("results.unit", always([this] {
+                         setResultUnit(resultUnit_ == ResultUnit::clips ? ResultUnit::moments : ResultUnit::clips);
+                     }));
+    setActionHandler("focus.cycle", always([this] {
+                         switch (focus_) {
+                         case Focus::grid:
+                             setFocus(Focus::viewer);
+                             break;
+                         case Focus::viewer:
+                             setFocus(drawerExpanded() ? Focus::stack : Focus::grid);
+                             break;
+                         case Focus::stack:
+                             setFocus(Focus::grid);
+                             break;
+                         }
+                     }));
+    setActionHandler("shortcuts.show", always([this] { toggleShortcuts(); }));
+    setActionHandler("shortcuts.edit", always([this] { editShortcuts(); }));
+    // Sent along the chain as the Edit menu's items are, so that a text
+    // field's own history answers before the studio's.
+    setActionHandler("edit.undo", always([] { ResponderChain::sendAction("undo"); }));
+    setActionHandler("edit.redo", always([] { ResponderChain::sendAction("redo"); }));
+    setActionHandler("general.back", [this](const KeyChord&, const QKeyEvent&) { return goBack(); });
+}
+
+void MainViewController::toggleShortcuts() {
+    // Over the whole of the window's content, not only the work area.
+    auto* main = qobject_cast<QMainWindow*>(window());
+    QWidget* content = main != nullptr && main->centralWidget() != nullptr ? main->centralWidget() : window();
+    if (shortcuts.parentWidget() != content) {
+        shortcuts.setParent(content);
+        pinEdges(shortcuts, *content, {});
+    }
+    shortcuts.raise();
+    if (shortcuts.isHidden()) {
+        shortcuts.reload();
+        shortcuts.show();
+    } else {
+        shortcuts.hide();
+    }
+}
+
+void MainViewController::editShortcuts() {
+    QWidget& host = *window();
+    if (attachedSheet(host) != nullptr) return;
+    auto* sheet = new QDialog(&host);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowTitle("Keyboard Shortcuts");
+    auto* editor = new ShortcutsEditorController(sheet);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(editor);
+    sheet->resize(620, 560);
+    editor->onClose = [sheet = QPointer<QDialog>(sheet)] {
+        if (sheet) sheet->reject();
+    };
+    shortcutsWindow = sheet;
+    sheet->open();
+}
+
+namespace {
+
+// The View menu's item of each browse mode.
+std::optional<Browse> browseOf(std::string_view selector) {
+    constexpr std::array<std::string_view, 6> selectors{"showResultsView", "showDayView",   "showGroupsView",
+                                                        "showPeopleView",  "showWordsView", "showBestView"};
+    for (std::size_t index = 0; index < selectors.size(); ++index)
+        if (selectors[index] == selector) return allBrowseModes[index];
+    return std::nullopt;
+}
+
+} // namespace
+
+bool MainViewController::answers(std::string_view selector) const {
+    return selector == "toggleResultUnit" || selector == "toggleShortcuts" || selector == "editShortcuts" ||
+           browseOf(selector).has_value();
+}
+
+bool MainViewController::validate(std::string_view selector, QAction& item) {
+    if (selector == "toggleResultUnit")
+        item.setText(resultUnit_ == ResultUnit::clips ? "Show Moments" : "Show Whole Clips");
+    if (selector == "editShortcuts") return attachedSheet(*window()) == nullptr;
+    return true;
+}
+
+void MainViewController::perform(std::string_view selector, QAction&) {
+    if (selector == "toggleResultUnit")
+        setResultUnit(resultUnit_ == ResultUnit::clips ? ResultUnit::moments : ResultUnit::clips);
+    else if (selector == "toggleShortcuts")
+        toggleShortcuts();
+    else if (selector == "editShortcuts")
+        editShortcuts();
+    else
+        setBrowse(*browseOf(selector));
+}
+
+bool MainViewController::keyEquivalent(const QKeyEvent& key) {
+    pendingRoute_.reset();
+    const std::optional<KeyChord> chord = KeyChord::fromEvent(key);
+    if (!chord) return false;
+    // Taken from the menus only when this view will use it; a chord the
+    // menu bar shows for its action stays the menu's.
+    KeyRoute route = routeOf(*chord, key, true);
+    // A plain key the key press will use goes there, past the menu items
+    // that show it for another panel: those are disabled here, and a
+    // disabled item takes no key.
+    if (const KeyRoute down = routeOf(*chord, key, false);
+        route.kind == KeyRoute::Kind::ignore &&
+        (down.kind == KeyRoute::Kind::typeIntoSearch ||
+         (down.kind == KeyRoute::Kind::perform && !shownInMenus(down.action, *chord))))
+        route = down;
+    if (route.kind == KeyRoute::Kind::ignore) return false;
+    pendingRoute_ = {*chord, route};
+    return true;
+}
+
+bool MainViewController::keyDown(const QKeyEvent& key) {
+    const std::optional<KeyChord> chord = KeyChord::fromEvent(key);
+    if (pendingRoute_ && chord && pendingRoute_->first == *chord) {
+        const KeyRoute route = pendingRoute_->second;
+        pendingRoute_.reset();
+        return act(route, *chord, key);
+    }
+    pendingRoute_.reset();
+    return handleKeyDown(key, false);
+}
+
+} // namespace tarnix

@@ -1,0 +1,261 @@
+#pragma once
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/keys/key_chord.h"
+#include "app/keys/key_routing.h"
+#include "app/main_window/key_view.h"
+#include "app/shell/responder_chain.h"
+#include "app/studio_link.h"
+#include "domain/project.h"
+
+class QHBoxLayout;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tarnix {
+
+enum class Area;
+class ActionProxy;
+class ElsewhereRow;
+class ExportBanner;
+class HairlineSplitView;
+class ImportLine;
+class ShortcutsOverlay;
+
+// How the cull area shows the project, in the order of the toolbar's
+// browse control.
+enum class Browse { results, day, groups, people, words, best };
+inline constexpr std::array<Browse, 6> allBrowseModes{Browse::results, Browse::day,   Browse::groups,
+                                                      Browse::people,  Browse::words, Browse::best};
+std::string_view toText(Browse browse);
+
+// The unit search results are shown in.
+enum class ResultUnit { moments, clips };
+inline constexpr std::array<ResultUnit, 2> allResultUnits{ResultUnit::moments, ResultUnit::clips};
+
+// The cull and story work area of a main window, itself the root of its
+// views. It keeps every child's place: the hidden title row, the query row
+// over a column of the steering strip, the indexing bar, the import line,
+// the telemetry notice, the cull-pass bar and the split of results and
+// viewer, with the stack drawer over the column's foot and the voice
+// overlay, export banner and completion list over all. It holds the
+// window's browse mode and result unit, which panel has the keyboard, and
+// turns key presses into the keymap's actions. Answers the View menu's
+// browse and result-unit items and the keyboard map's and shortcuts
+// editor's.
+class MainViewController final : public KeyView, public Responder {
+public:
+    // Which panel the keys go to when the query field is not being typed in.
+    enum class Focus { grid, viewer, stack };
+    // The panel a panel-wide action addresses.
+    enum class Panel { grid, viewer, drawer };
+    // The rows of the column under the query row, top to bottom.
+    enum class ColumnRow { strip, indexingBar, importLine, telemetryNotice, passBar, split };
+
+    explicit MainViewController(StudioLink& studio, QWidget* parent = nullptr);
+    ~MainViewController() override;
+
+    StudioLink& studio;
+
+    // The hidden title row; its labels still carry the project's texts.
+    QLabel* const studioLabel;
+    QPushButton* const crumbButton;
+    QLabel* const scopeLabel;
+    QWidget* titleRow = nullptr;
+    QLabel* const shotCountLabel;
+    // The chips of the query row, each a row of its own.
+    QWidget* const targetChip;
+    QWidget* const savedChip;
+    QWidget* const scopeChip;
+    ImportLine* const importLine;
+    ElsewhereRow* const elsewhereRow;
+    ExportBanner* const exportBanner;
+    // Keeps the export sheet's format control's target alive.
+    std::unique_ptr<ActionProxy> exportFormatProxy;
+    std::optional<Panel> maximized;
+    bool restoreDrawerExpanded = false;
+    std::optional<int> restoreDrawerHeight;
+
+    // The split of the browse box (results and the explore views) and the
+    // viewer; the grid side takes changes of the window's width first.
+    HairlineSplitView* split = nullptr;
+    // The divider has had its first place, 54 % across.
+    bool didPlaceDivider = false;
+    QWidget* browseBox = nullptr;
+    // Where the results grid's view and the viewer's view go.
+    QWidget* gridView = nullptr;
+    QWidget* viewerView = nullptr;
+    // Where the stack drawer's view goes: over the foot of the column, 12 in
+    // from the sides and the bottom, as high as the drawer is.
+    QWidget* drawerView = nullptr;
+    // Room kept free above the drawer under the results and the picture,
+    // and the elsewhere row's distance from the grid's bottom.
+    int bottomInset = 0;
+    int elsewhereBottom = 8;
+    // Overlays placed over the work area once their pieces are made; they
+    // are placed at each layout, and by placeOverlays when they change.
+    QPointer<QWidget> voiceHUD;
+    QPointer<QWidget> completions;
+    void placeOverlays();
+
+    // Puts a row into its place in the column, whichever rows are there.
+    void placeInColumn(ColumnRow row, QWidget& view);
+    // Keeps the results, the picture and the elsewhere row clear of the
+    // drawer after its height changed.
+    void updateBottomInsets();
+
+    const std::vector<Project>& projects() const { return projects_; }
+    void setProjects(std::vector<Project> projects);
+
+    bool storyMode() const { return storyMode_; }
+    // The story area lays the same work area out around the coverage sheet.
+    void setStoryMode(bool story);
+
+    Browse browse() const { return browse_; }
+    void setBrowse(Browse browse);
+    // Starts from the "resultUnit" default; a change is stored there and
+    // told, setting the unit it has does nothing at all.
+    ResultUnit resultUnit() const { return resultUnit_; }
+    void setResultUnit(ResultUnit unit);
+
+    // Installed by the window: the project's title and subtitle, a wish to
+    // show another area, changes of the browse mode and result unit, of the
+    // archive import and of the projects.
+    std::function<void(const QString& title, const QString& subtitle)> onTitle;
+    std::function<void(Area)> onWantsArea;
+    std::function<void(Browse)> onBrowseChanged;
+    std::function<void(ResultUnit)> onResultUnitChanged;
+    std::function<void(const std::optional<QString>& archive)> onArchiveChanged;
+    std::function<void()> onProjectsChanged;
+
+    // The keyboard.
+    Focus focus() const { return focus_; }
+    void setFocus(Focus focus);
+    using QWidget::setFocus;
+    // Shows which panel has the keyboard.
+    void syncKeyboardFocus();
+    // The stack drawer is open; always shut until the window has a drawer.
+    bool drawerExpanded() const { return false; }
+    // The keymap context of the keys now: the focused panel's, the grid's
+    // while the focus is on a shut drawer.
+    KeyContext keyContext() const;
+
+    // A key press, from the key press itself or from its shortcut override
+    // (keyEquivalent); true when it was used.
+    bool handleKeyDown(const QKeyEvent& event, bool keyEquivalent);
+    // Ends the held action of the released key; true when it was used.
+    bool releaseHeldKey(const QKeyEvent& event);
+    // Runs the action for the chord; false when it did not apply. The menus
+    // that run actions call it with a key event made for the chord.
+    bool performAction(const std::string& actionID, const KeyChord& chord, const QKeyEvent& event);
+    // "general.back": closes the keyboard map and whatever else is open,
+    // the latest first; false when nothing was.
+    bool goBack();
+
+    // What an action does here, by its id; the window's panels install
+    // theirs as they come. An action without one does nothing (false).
+    using ActionHandler = std::function<bool(const KeyChord& chord, const QKeyEvent& event)>;
+    void setActionHandler(const std::string& actionID, ActionHandler handler);
+    // An action performed while its key is held: pressed once however long
+    // the key repeats, released once (release answers whether it was used).
+    struct HeldAction {
+        std::function<void()> press;
+        std::function<bool()> release;
+    };
+    void setHeldAction(const std::string& actionID, HeldAction action);
+    // Key name to the action its key holds down.
+    const std::map<std::string, std::string, std::less<>>& heldKeys() const { return heldKeys_; }
+    // False after Return in the query field, until another key is used: a
+    // Return then adds nothing to the stack.
+    bool returnAddsArmed = true;
+
+    // The query field, once the search row is in the window: typing a
+    // letter in the grid starts a query there.
+    QPointer<QLineEdit> queryField;
+    // The story area's coverage keys on the grid, once the coverage sheet
+    // is there: true when it took the chord.
+    std::function<bool(const KeyChord& chord)> storyKeys;
+
+    // The keyboard map over the window, and the shortcuts editor's sheet
+    // while it is open.
+    ShortcutsOverlay& shortcuts;
+    QPointer<QDialog> shortcutsWindow;
+    void toggleShortcuts();
+    void editShortcuts();
+
+    // The project shown, its actions (the scope's menu until the search
+    // row brings it) and a wish to rename it; the stack drawer's stack
+    // names, and picking or dealing to a stack by its 1-based position.
+    std::optional<Project> currentProject;
+    std::function<std::unique_ptr<QMenu>(const Project&)> projectMenu;
+    std::function<void(const Project&)> onWantsRename;
+    std::function<std::vector<QString>()> stackNames;
+    std::function<void(int position)> onChooseStack;
+    std::function<void(int position)> onMoveToStack;
+
+    bool answers(std::string_view selector) const override;
+    bool validate(std::string_view selector, QAction& item) override;
+    void perform(std::string_view selector, QAction& item) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildViews();
+    void placeDividerOnce();
+    void placeElsewhereRow();
+    void viewDidAppear();
+    void listenToStudio();
+    bool keyEquivalent(const QKeyEvent& key);
+    bool keyDown(const QKeyEvent& key);
+
+    // What the window does with the studio's changes, as the fan-out tells
+    // them.
+    void indexChanged();
+    void projectAnnounced(const std::optional<ProjectID>& project);
+    void telemetryNoticeDue();
+    void stacksChanged();
+    void savedSearchesChanged();
+    void notesChanged(ShotID shot);
+
+    KeyRoute routeOf(const KeyChord& chord, const QKeyEvent& event, bool keyEquivalent) const;
+    bool act(const KeyRoute& route, const KeyChord& chord, const QKeyEvent& event);
+    void typeIntoSearch(const QString& characters);
+    void installHandlers();
+
+    QWidget* queryRow_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    std::map<ColumnRow, QWidget*> columnRows_;
+    std::vector<Project> projects_;
+    bool appeared_ = false;
+    bool storyMode_ = false;
+    Browse browse_ = Browse::results;
+    ResultUnit resultUnit_ = ResultUnit::moments;
+    Focus focus_ = Focus::grid;
+    std::map<std::string, ActionHandler, std::less<>> handlers_;
+    std::map<std::string, HeldAction, std::less<>> heldActions_;
+    std::map<std::string, std::string, std::less<>> heldKeys_;
+    // A shortcut override this view took, run on the key press that
+    // follows it.
+    std::optional<std::pair<KeyChord, KeyRoute>> pendingRoute_;
+};
+
+} // namespace tarnix

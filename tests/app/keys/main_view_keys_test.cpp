@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QToolButton>
+
+#include "app/keys/shortcuts_overlay.h"
+#include "app/shell/loop_menus.h"
+#include "app/shell/main_menu.h"
+#include "app/shell/responder_chain.h"
+#include "keys_fixture.h"
+
+namespace tarnix {
+namespace {
+
+using Focus = MainViewController::Focus;
+
+struct Nobody final : Responder {
+    bool answers(std::string_view) const override { return false; }
+    void perform(std::string_view, QAction&) override {}
+};
+
+// The window with the application's menu bar on it, keyed by the keymap.
+struct WindowWithMenus : testing::ShownMainWindow {
+    Nobody nobody;
+    ResponderChain chain{nobody};
+    LoopMenus loops{[this] { return &main(); }};
+    MainMenu menus{chain, loops.makeMenus()};
+
+    WindowWithMenus() {
+        keymap.center().applyToMenu(menus.root());
+        keymap.center().setMainMenu(&menus.root());
+        controller.showMenus(menus);
+        QApplication::processEvents();
+    }
+};
+
+void press(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {},
+           bool repeat = false) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text, repeat);
+    QApplication::sendEvent(&widget, &event);
+}
+
+void release(QWidget& widget, Qt::Key key, bool repeat = false) {
+    QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier, {}, repeat);
+    QApplication::sendEvent(&widget, &event);
+}
+
+TEST(MainViewKeys, ThePresetsChordsDriveTheWindow) {
+    WindowWithMenus shown;
+    MainViewController& main = shown.main();
+    AreasToolbar& toolbar = *shown.controller.areasToolbar();
+
+    // browse.day, Alt+2: taken from the menus by the work area.
+    QTest::keyClick(&main, Qt::Key_2, Qt::AltModifier);
+    EXPECT_EQ(main.browse(), Browse::day);
+    ASSERT_GE(toolbar.browseControl->selectedSegment(), 0);
+    EXPECT_EQ(toolbar.browseControl->segment(toolbar.browseControl->selectedSegment()).text(), "Day");
+
+    // results.unit, Ctrl+U: the View menu's item shows it and runs it.
+    EXPECT_EQ(shown.menus.item("toggleResultUnit")->shortcut().toString(QKeySequence::NativeText), "Ctrl+U");
+    QTest::keyClick(&main, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(main.resultUnit(), ResultUnit::clips);
+    QTest::keyClick(&main, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(main.resultUnit(), ResultUnit::moments);
+
+    // focus.cycle, Tab: the viewer and back, the drawer being shut; the
+    // keyboard stays in the work area.
+    QTest::keyClick(&main, Qt::Key_Tab);
+    EXPECT_EQ(main.focus(), Focus::viewer);
+    QTest::keyClick(&main, Qt::Key_Tab);
+    EXPECT_EQ(main.focus(), Focus::grid);
+    EXPECT_TRUE(main.hasFocus());
+
+    // area.library: the X server sends Ctrl+Shift+1 as "!" with both held,
+    // which the work area leaves to the View menu's item showing the chord.
+    QKeyEvent exclam(QEvent::ShortcutOverride, Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, "!");
+    QApplication::sendEvent(&main, &exclam);
+    EXPECT_FALSE(exclam.isAccepted());
+    QAction& library = *shown.menus.item("showLibrary");
+    EXPECT_EQ(library.shortcut().toString(QKeySequence::NativeText), "Ctrl+Shift+1");
+    library.trigger();
+    EXPECT_EQ(shown.controller.areas()->area(), Area::library);
+    // The action itself, as a menu runs it, shows the library as well.
+    shown.controller.areas()->setArea(Area::cull);
+    const std::unique_ptr<QKeyEvent> chord = LoopMenus::keyEvent(*KeyChord::parse("shift+cmd+1"));
+    EXPECT_TRUE(main.performAction("area.library", *KeyChord::parse("shift+cmd+1"), *chord));
+    EXPECT_EQ(shown.controller.areas()->area(), Area::library);
+}
+
+TEST(MainViewKeys, AHeldActionIsPressedOnceAndReleasedOnce) {
+    testing::ShownMainWindow shown;
+    MainViewController& main = shown.main();
+    int presses = 0;
+    int releases = 0;
+    main.setHeldAction("transport.stop", {[&] { ++presses; },
+                                          [&] {
+                                              ++releases;
+                                              return true;
+                                          }});
+    press(main, Qt::Key_K, Qt::NoModifier, "k");
+    // X11's auto-repeat: a release before every repeated press.
+    for (int repeat = 0; repeat < 5; ++repeat) {
+        release(main, Qt::Key_K, true);
+        press(main, Qt::Key_K, Qt::NoModifier, "k", true);
+    }
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(releases, 0);
+    EXPECT_EQ(main.heldKeys().size(), 1U);
+    release(main, Qt::Key_K);
+    EXPECT_EQ(releases, 1);
+    EXPECT_TRUE(main.heldKeys().empty());
+    // A release with nothing held is not the work area's.
+    const QKeyEvent stray(QEvent::KeyRelease, Qt::Key_K, Qt::NoModifier);
+    EXPECT_FALSE(main.releaseHeldKey(stray));
+    EXPECT_EQ(releases, 1);
+}
+
+TEST(MainViewKeys, AnUnboundLetterStartsAQueryAndTheFieldKeepsTheKeys) {
+    testing::ShownMainWindow shown;
+    MainViewController& main = shown.main();
+    auto* field = new QLineEdit("old query", &main);
+    field->show();
+    main.queryField = field;
+    int rejects = 0;
+    main.setActionHandler("shot.reject", [&](const KeyChord&, const QKeyEvent&) { return ++rejects > 0; });
+
+    QTest::keyClick(&main, 'A', Qt::ShiftModifier);
+    EXPECT_EQ(field->text(), "A");
+    EXPECT_TRUE(field->hasFocus());
+    // Typing goes on in the field, bound letters included.
+    QTest::keyClick(field, 'x');
+    EXPECT_EQ(field->text(), "Ax");
+    EXPECT_EQ(rejects, 0);
+
+    // Back in the grid a bound letter runs its action.
+    main.setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&main, 'x');
+    EXPECT_EQ(rejects, 1);
+    // With Alt or Ctrl an unbound letter starts nothing.
+    QTest::keyClick(&main, 'b', Qt::AltModifier);
+    QTest::keyClick(&main, 'b', Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "Ax");
+}
+
+TEST(MainViewKeys, TheMapLetsOnlyItsWayOutAndTheSearchThrough) {
+    testing::ShownMainWindow shown;
+    MainViewController& main = shown.main();
+    int rejects = 0;
+    main.setActionHandler("shot.reject", [&](const KeyChord&, const QKeyEvent&) { return ++rejects > 0; });
+
+    QTest::keyClick(&main, '?', Qt::ControlModifier);
+    ASSERT_FALSE(main.shortcuts.isHidden());
+    EXPECT_EQ(main.shortcuts.parentWidget(), shown.controller.window().centralWidget());
+    QTest::keyClick(&main, 'x');
+    EXPECT_EQ(rejects, 0);
+    EXPECT_FALSE(main.shortcuts.isHidden());
+    QTest::keyClick(&main, Qt::Key_Escape);
+    EXPECT_TRUE(main.shortcuts.isHidden());
+
+    QTest::keyClick(&main, '?', Qt::ControlModifier);
+    QTest::keyClick(&main, '?', Qt::ControlModifier);
+    EXPECT_TRUE(main.shortcuts.isHidden());
+
+    QTest::keyClick(&main, '?', Qt::ControlModifier);
+    QTest::keyClick(&main, '/');
+    EXPECT_TRUE(main.shortcuts.isHidden());
+
+    // With nothing open, Esc is not the work area's.
+    const QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(main.handleKeyDown(escape, false));
+}
+
+TEST(MainViewKeys, AMenuItemRunsItsActionNotTheStoryAreasKey) {
+    WindowWithMenus shown;
+    MainViewController& main = shown.main();
+    main.setStoryMode(true);
+    int storyKeys = 0;
+    int plays = 0;
+    main.storyKeys = [&](const KeyChord& chord) { return chord.key == "space" && ++storyKeys > 0; };
+    main.setActionHandler("transport.playPause", [&](const KeyChord&, const QKeyEvent&) { return ++plays > 0; });
+
+    QAction* play = nullptr;
+    for (QAction* item : shown.menus.menu("Playback")->actions())
+        if (item->text() == "Play/Pause") play = item;
+    ASSERT_NE(play, nullptr);
+    play->trigger();
+    EXPECT_EQ(plays, 1);
+    EXPECT_EQ(storyKeys, 0);
+
+    // The space key itself, on the story's grid, is the coverage's.
+    press(main, Qt::Key_Space, Qt::NoModifier, " ");
+    EXPECT_EQ(storyKeys, 1);
+    EXPECT_EQ(plays, 1);
+}
+
+} // namespace
+} // namespace tarnix

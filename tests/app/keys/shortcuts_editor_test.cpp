@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <fstream>
+
+#include "app/keys/key_recorder_button.h"
+#include "app/keys/shortcuts_editor_controller.h"
+#include "app/shell/main_menu.h"
+#include "app/shell/responder_chain.h"
+#include "keys_fixture.h"
+#include "support/temp_dir.h"
+
+namespace tarnix {
+namespace {
+
+struct Nobody final : Responder {
+    bool answers(std::string_view) const override { return false; }
+    void perform(std::string_view, QAction&) override {}
+};
+
+// The editor in a window of its own, shown and active.
+struct ShownEditor {
+    testing::TarnixKeymap keymap;
+    ShortcutsEditorController editor{nullptr};
+
+    ShownEditor() {
+        editor.resize(620, 560);
+        editor.show();
+        editor.activateWindow();
+        if (!QTest::qWaitForWindowActive(&editor)) ADD_FAILURE() << "the editor never became active";
+    }
+
+    KeyRecorderButton& recorder(const std::string& action) const { return *editor.recorders().at(action); }
+
+    // Clicks the action's recorder and presses the chord on it.
+    void record(const std::string& action, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                const QString& = {}) {
+        KeyRecorderButton& button = recorder(action);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        EXPECT_TRUE(button.isRecording());
+        QTest::keyClick(&button, key, modifiers);
+    }
+};
+
+TEST(ShortcutsEditor, RefusesChordsTakenByTheComputerOrAnotherAction) {
+    ShownEditor shown;
+    shown.record("mark.in", Qt::Key_Q, Qt::ControlModifier, "q");
+    EXPECT_EQ(shown.editor.message().text(), "Ctrl+Q is taken by this computer");
+    shown.record("mark.in", Qt::Key_Tab, Qt::AltModifier);
+    EXPECT_EQ(shown.editor.message().text(), "Alt+Tab is taken by this computer");
+    shown.record("mark.in", Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_EQ(shown.editor.message().text(), "X is already Reject or unreject the shot and its takes");
+    EXPECT_EQ(shown.keymap.center().keysText("mark.in"), "I");
+    EXPECT_TRUE(shown.keymap.center().overrides().empty());
+    EXPECT_FALSE(shown.editor.isRecording());
+}
+
+TEST(ShortcutsEditor, AFreeChordReplacesTheActionsKeysAndReKeysTheMenu) {
+    ShownEditor shown;
+    Nobody nobody;
+    ResponderChain chain(nobody);
+    MainMenu menus(chain, {});
+    shown.keymap.center().applyToMenu(menus.root());
+    shown.keymap.center().setMainMenu(&menus.root());
+    shown.record("mark.in", Qt::Key_X, Qt::NoModifier, "x");
+    ASSERT_FALSE(shown.editor.message().text().isEmpty());
+    EXPECT_TRUE(shown.editor.resetButton("search.focus")->isHidden());
+
+    shown.record("search.focus", Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier, "G");
+    EXPECT_EQ(shown.editor.message().text(), "");
+    EXPECT_EQ(shown.keymap.center().keysText("search.focus"), "Ctrl+Shift+G");
+    EXPECT_EQ(shown.recorder("search.focus").text(), "Ctrl+Shift+G");
+    QPushButton& reset = *shown.editor.resetButton("search.focus");
+    EXPECT_FALSE(reset.isHidden());
+    EXPECT_TRUE(reset.isEnabled());
+    EXPECT_EQ(menus.item("focusSearch")->shortcut().toString(QKeySequence::NativeText), "Ctrl+Shift+G");
+
+    QTest::mouseClick(&reset, Qt::LeftButton);
+    EXPECT_EQ(shown.keymap.center().keysText("search.focus"), "Ctrl+F  /");
+    EXPECT_TRUE(shown.editor.resetButton("search.focus")->isHidden());
+    EXPECT_EQ(menus.item("focusSearch")->shortcut().toString(QKeySequence::NativeText), "Ctrl+F");
+}
+
+TEST(ShortcutsEditor, EscCancelsAndReturnIsAChordWhileRecording) {
+    ShownEditor shown;
+    QPushButton& done = shown.editor.close();
+    EXPECT_TRUE(done.isDefault());
+    KeyRecorderButton& markIn = shown.recorder("mark.in");
+    QTest::mouseClick(&markIn, Qt::LeftButton);
+    EXPECT_EQ(markIn.text(), "Type a key");
+    EXPECT_FALSE(done.isDefault());
+    QTest::keyClick(&markIn, Qt::Key_Escape);
+    EXPECT_FALSE(markIn.isRecording());
+    EXPECT_EQ(markIn.text(), "I");
+    EXPECT_TRUE(done.isDefault());
+    EXPECT_TRUE(shown.editor.isVisible());
+
+    shown.record("mark.in", Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_EQ(shown.keymap.center().keysText("mark.in"), "Shift+Esc");
+    shown.record("mark.out", Qt::Key_Return);
+    EXPECT_EQ(shown.keymap.center().keysText("mark.out"), "Return");
+    EXPECT_TRUE(shown.editor.isVisible());
+    EXPECT_TRUE(shown.editor.close().isDefault());
+
+    // Clicking another recorder stops the first without storing anything.
+    KeyRecorderButton& first = shown.recorder("mark.shot");
+    QTest::mouseClick(&first, Qt::LeftButton);
+    KeyRecorderButton& second = shown.recorder("mark.clear");
+    QTest::mouseClick(&second, Qt::LeftButton);
+    EXPECT_FALSE(first.isRecording());
+    EXPECT_TRUE(second.isRecording());
+    EXPECT_EQ(first.text(), "Shift+X");
+}
+
+TEST(ShortcutsEditor, FixedActionsCannotBeRecorded) {
+    ShownEditor shown;
+    EXPECT_FALSE(shown.recorder("general.back").isEnabled());
+    EXPECT_EQ(shown.recorder("general.back").text(), "Esc");
+    EXPECT_TRUE(shown.recorder("mark.in").isEnabled());
+}
+
+TEST(ShortcutsEditor, APresetThatDoesNotResolveLeavesTheKeymapAsItWas) {
+    testing::TarnixKeymap shared;
+    testing::TempDir resources;
+    const auto preset = [&](const std::string& id, const std::string& name, const std::string& extra) {
+        std::filesystem::create_directories(resources / "Keymaps");
+        std::ofstream(resources / "Keymaps" / (id + ".json")) << R"({"format": 1, "id": ")" + id + R"(", "name": ")" +
+                                                                     name + R"(", )" + extra +
+                                                                     R"("bindings": {"mark.in": ["i"]}})";
+    };
+    preset("tarnix", "Tarnix", "");
+    preset("premiere", "Premiere Pro", R"("inherits": "gone", )");
+    KeymapCenter center(resources.path());
+    ShortcutsEditorController editor(center, nullptr);
+    QComboBox& popup = editor.preset();
+    ASSERT_EQ(popup.count(), 2);
+    EXPECT_EQ(popup.currentText(), "Tarnix");
+    popup.setCurrentIndex(1);
+    emit popup.activated(1);
+    EXPECT_EQ(editor.message().text(), "That preset isn't available.");
+    EXPECT_EQ(popup.currentText(), "Tarnix");
+    EXPECT_EQ(center.keymap().presetID, "tarnix");
+}
+
+} // namespace
+} // namespace tarnix

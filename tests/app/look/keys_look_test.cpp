@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QTest>
+
+#include "app/keys/key_recorder_button.h"
+#include "app/keys/keymap_center.h"
+#include "app/keys/shortcuts_editor_controller.h"
+#include "app/keys/shortcuts_overlay.h"
+#include "app/main_window_controller.h"
+#include "app/shell/loop_menus.h"
+#include "app/shell/main_menu.h"
+#include "app/shell/responder_chain.h"
+#include "app/studio_on_thread.h"
+#include "look.h"
+
+namespace tarnix {
+namespace {
+
+using testing::colours;
+using testing::onScreen;
+using testing::saveScreen;
+
+struct Nobody final : Responder {
+    bool answers(std::string_view) const override { return false; }
+    void perform(std::string_view, QAction&) override {}
+};
+
+// A main window with the menu bar, shown and active.
+struct LookWindow {
+    testing::StudioOnThread service;
+    MainWindowController controller{*service.link, std::nullopt};
+    Nobody nobody;
+    ResponderChain chain{nobody};
+    LoopMenus loops{[this] { return &controller.areas()->main; }};
+    MainMenu menus{chain, loops.makeMenus()};
+
+    LookWindow() {
+        KeymapCenter::shared().applyToMenu(menus.root());
+        controller.showMenus(menus);
+        QMainWindow& window = controller.window();
+        window.resize(1200, 760);
+        window.move(40, 40);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    ~LookWindow() { KeymapCenter::shared().setMainMenu(nullptr); }
+};
+
+TEST(Look, TheKeyboardMapOverTheMainWindow) {
+    LookWindow shown;
+    MainViewController& main = shown.controller.areas()->main;
+    main.toggleShortcuts();
+    ASSERT_TRUE(main.shortcuts.isVisible());
+    const QImage screen = saveScreen("keys-map");
+    EXPECT_GT(colours(screen, onScreen(main.shortcuts.panel())), 6U);
+}
+
+TEST(Look, TheShortcutsEditorRecordingWithAMessage) {
+    LookWindow shown;
+    MainViewController& main = shown.controller.areas()->main;
+    main.editShortcuts();
+    ASSERT_TRUE(main.shortcutsWindow);
+    QDialog& sheet = *main.shortcutsWindow;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    auto& editor = *sheet.findChild<ShortcutsEditorController*>();
+    // A chord another action holds, then a recorder listening.
+    KeyRecorderButton& markIn = *editor.recorders().at("mark.in");
+    QTest::mouseClick(&markIn, Qt::LeftButton);
+    QTest::keyClick(&markIn, Qt::Key_X);
+    ASSERT_FALSE(editor.message().text().isEmpty());
+    const QImage message = saveScreen("keys-editor-message");
+    EXPECT_GT(colours(message, onScreen(editor.message())), 2U);
+    // Recording clears the message.
+    KeyRecorderButton& markOut = *editor.recorders().at("mark.out");
+    editor.scroll().ensureWidgetVisible(&markOut);
+    QTest::mouseClick(&markOut, Qt::LeftButton);
+    ASSERT_TRUE(markOut.isRecording());
+    const QImage screen = saveScreen("keys-editor-recording");
+    EXPECT_GT(colours(screen, onScreen(editor)), 6U);
+    markOut.stopRecording();
+    sheet.reject();
+}
+
+TEST(Look, ThePlaybackAndStackMenusOpen) {
+    LookWindow shown;
+    QMenuBar& bar = *shown.controller.window().menuBar();
+    for (const char* title : {"Playback", "Stack"}) {
+        QMenu& menu = *shown.menus.menu(title);
+        menu.popup(bar.mapToGlobal(bar.actionGeometry(menu.menuAction()).bottomLeft()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        const QImage screen = saveScreen(std::string("keys-menu-") + title);
+        EXPECT_GT(colours(screen, onScreen(menu)), 4U) << title;
+        menu.hide();
+    }
+}
+
+} // namespace
+} // namespace tarnix

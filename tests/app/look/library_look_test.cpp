@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/app_delegate.h"
+#include "app/areas_view_controller.h"
+#include "app/keys/keymap_center.h"
+#include "app/library/library_page.h"
+#include "app/library/studio_files.h"
+#include "app/library_view_controller.h"
+#include "app/main_window_controller.h"
+#include "app/shell/main_menu.h"
+#include "app/shell/responder_chain.h"
+#include "app/studio_on_thread.h"
+#include "app/user_defaults.h"
+#include "core/footage/add_media.h"
+#include "look.h"
+#include "media/composite_media_source.h"
+#include "platform/platform_adapters.h"
+#include "store/projects.h"
+#include "store/stacks.h"
+
+namespace tarnix {
+namespace {
+
+using testing::colours;
+using testing::onScreen;
+using testing::saveScreen;
+
+struct Nobody final : Responder {
+    bool answers(std::string_view) const override { return false; }
+    void perform(std::string_view, QAction&) override {}
+};
+
+TEST(Look, TheLibraryWithTheStudioOverview) {
+    // The computer's own media reading, so that real footage is added.
+    StudioAdapters adapters = testing::plainAdapters();
+    adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
+    testing::StudioOnThread service(std::move(adapters));
+    // A real clip in a project, so the overview has footage to measure.
+    const std::filesystem::path clip = service.dir / "Harbour.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=2 -f lavfi "
+                           "-i sine=frequency=440:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest '" +
+                           clip.string() + "'")
+                              .c_str()),
+              0);
+    service.thread.run([&] {
+        const ProjectID project = createProject(*service.store, "Harbour", {}, true).id;
+        EXPECT_EQ(addMedia(*service.studio, {clip}, project).size(), 1U);
+        insertStack(*service.store, project, "Selects", std::nullopt);
+    });
+
+    const std::filesystem::path open = service.dir / "Test.tarnixstudio";
+    userDefaults()->clear();
+    StudioFiles::remember(service.dir / "Films" / "Wedding.tarnixstudio");
+    StudioFiles::remember(open);
+    StudioFiles::remember(service.dir / "Shuttle 2" / "Harbour Days.tarnixstudio");
+    AppDelegate::studioDatabase = open / "Studio.sqlite";
+
+    Nobody nobody;
+    ResponderChain chain(nobody);
+    MainMenu menus(chain, {});
+    KeymapCenter::shared().applyToMenu(menus.root());
+    MainWindowController controller(*service.link, std::nullopt);
+    controller.showMenus(menus);
+    controller.areas()->setArea(Area::library);
+    QMainWindow& window = controller.window();
+    window.resize(1440, 860);
+    window.move(0, 0);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    LibraryPage& page = controller.areas()->library.page;
+    page.showStudio();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return page.findChild<QLabel*>("studioCounts") != nullptr; }));
+    EXPECT_TRUE(page.findChild<QLabel*>("studioCounts")->text().startsWith("1 project · 1 clip · "));
+    const QImage overview = saveScreen("library-overview");
+    EXPECT_GT(colours(overview, onScreen(page)), 4U);
+
+    QMenuBar& bar = *window.menuBar();
+    QMenu& file = *menus.menu("File");
+    file.popup(bar.mapToGlobal(bar.actionGeometry(file.menuAction()).bottomLeft()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&file));
+    QMenu& recent = *menus.menu(MainMenu::openRecentTitle);
+    file.setActiveAction(recent.menuAction());
+    recent.popup(file.mapToGlobal(file.actionGeometry(recent.menuAction()).topRight()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&recent));
+    ASSERT_EQ(recent.actions().size(), 3);
+    EXPECT_TRUE(recent.actions()[1]->isChecked());
+    const QImage menu = saveScreen("library-open-recent-studio");
+    EXPECT_GT(colours(menu, onScreen(recent)), 4U);
+    recent.hide();
+    file.hide();
+    AppDelegate::studioDatabase.reset();
+    userDefaults()->clear();
+}
+
+} // namespace
+} // namespace tarnix

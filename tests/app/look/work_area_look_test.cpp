@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+
+#include "app/library/import_line.h"
+#include "app/main_window/export_banner.h"
+#include "app/main_window/hairline_split_view.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/main_window_controller.h"
+#include "app/studio_on_thread.h"
+#include "look.h"
+
+namespace tarnix {
+namespace {
+
+using testing::colours;
+using testing::onScreen;
+using testing::saveScreen;
+
+// The cull area of a main window whose work area is 1440 by 860.
+struct CullArea {
+    testing::StudioOnThread service;
+    MainWindowController controller{*service.link, std::nullopt};
+    MainViewController& main = controller.areas()->main;
+
+    CullArea() {
+        QMainWindow& window = controller.window();
+        window.move(20, 20);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.resize(window.size() + QSize(1440, 860) - main.size());
+        QTest::qWait(100);
+    }
+};
+
+TEST(Look, TheCullAreaWithItsChildrenInPlace) {
+    CullArea area;
+    MainViewController& main = area.main;
+    ASSERT_EQ(main.size(), QSize(1440, 860));
+    main.importLine->show("Added 2 clips from A001", {{"Show", [] {}}, {"Index Now", [] {}}}, 600);
+    main.exportBanner->showExport(
+        "Exported “Selects” to Selects.fcpxml", QString("Open in Editor"), [] {}, [] {});
+    QTest::qWait(100);
+    EXPECT_LE(std::abs(main.browseBox->width() - std::lround(main.split->width() * 0.54)), 1);
+    const QImage screen = saveScreen("work-area-cull");
+    EXPECT_GT(colours(screen, onScreen(*main.exportBanner)), 2U);
+    EXPECT_GT(colours(screen, onScreen(*main.importLine)), 2U);
+}
+
+TEST(Look, TheDropRingDuringAFileDrag) {
+    CullArea area;
+    MainViewController& main = area.main;
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/footage/A001.mov"), QUrl::fromLocalFile("/footage/A002.mov")});
+    QDragEnterEvent enter(QPoint(700, 400), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&main, &enter);
+    ASSERT_TRUE(main.dropping);
+    main.repaint();
+    QTest::qWait(50);
+    const QImage screen = saveScreen("work-area-drop-ring");
+    // The ring is drawn 6 in from the work area's edge.
+    const QRect view = onScreen(main);
+    EXPECT_GE(colours(screen, QRect(view.left() + 3, view.center().y(), 10, 4)), 2U);
+    EXPECT_EQ(colours(screen, QRect(view.left() + 9, view.center().y(), 10, 4)), 1U) << "a ring, not a fill";
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&main, &leave);
+    EXPECT_FALSE(main.dropping);
+}
+
+// Only a real drag has a source, so this one runs where X does.
+TEST(Look, ShotsDraggedFromTheApplicationAreRefusedWithoutARing) {
+    CullArea area;
+    MainViewController& main = area.main;
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile("/footage/A001.mov")});
+    auto* drag = new QDrag(main.gridView);
+    drag->setMimeData(data);
+    bool accepted = true;
+    bool rang = true;
+    bool entered = false;
+    QTimer::singleShot(100, &main, [&] {
+        QDragEnterEvent enter(QPoint(700, 400), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&main, &enter);
+        entered = enter.source() != nullptr;
+        accepted = enter.isAccepted();
+        rang = main.dropping;
+        QTest::keyClick(&main, Qt::Key_Escape);
+    });
+    drag->exec(Qt::CopyAction);
+    ASSERT_TRUE(entered) << "the drag never ran";
+    EXPECT_FALSE(accepted);
+    EXPECT_FALSE(rang);
+}
+
+} // namespace
+} // namespace tarnix
