@@ -2,7 +2,6 @@
 
 #include <QDragEnterEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <optional>
@@ -10,7 +9,7 @@
 
 #include "app/keys/key_chord.h"
 #include "app/keys/menu_pieces.h"
-#include "app/main_window/nle_drag.h"
+#include "app/main_window/key_view.h"
 #include "app/shell/accessible_role.h"
 #include "app/shell/primary_button.h"
 #include "app/shell/system_symbols.h"
@@ -48,15 +47,6 @@ QFont systemFont(double points, QFont::Weight weight) {
     font.setPointSizeF(points);
     font.setWeight(weight);
     return font;
-}
-
-// Local files and folders only, and only from outside the application.
-QList<QUrl> droppedFiles(const QDropEvent& drop) {
-    QList<QUrl> files;
-    if (!isExternal(drop) || drop.mimeData() == nullptr) return files;
-    for (const QUrl& url : drop.mimeData()->urls())
-        if (url.isLocalFile()) files << url;
-    return files;
 }
 
 } // namespace
@@ -182,7 +172,7 @@ void EmptyStateView::setDropping(bool on) {
 }
 
 void EmptyStateView::dragEnterEvent(QDragEnterEvent* event) {
-    if (droppedFiles(*event).isEmpty()) {
+    if (KeyView::droppedURLs(*event).isEmpty()) {
         event->ignore();
         return;
     }
@@ -198,7 +188,7 @@ void EmptyStateView::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void EmptyStateView::dropEvent(QDropEvent* event) {
     setDropping(false);
-    const QList<QUrl> files = droppedFiles(*event);
+    const QList<QUrl> files = KeyView::droppedURLs(*event);
     if (files.isEmpty()) {
         event->ignore();
         return;
