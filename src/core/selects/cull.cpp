@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/footage/existing_footage.h"
 #include "core/search/reject_commands.h"
 #include "core/stacks/range_commands.h"
 #include "core/studio/command_runner.h"
@@ -102,9 +103,7 @@ std::optional<Range> cullShot(Studio& studio, ShotID shot, CullDecision decision
         std::optional<Range> kept;
         switch (decision) {
         case CullDecision::keep: {
-            const std::optional<Shot> found = tarnix::shot(*studio.store, shot);
-            if (!found) throw StudioError(StudioError::Case::unknownShot);
-            const TimeRange span = range.value_or(found->range);
+            const TimeRange span = range.value_or(existingShot(studio, shot).range);
             kept = addRange(studio, *stack, shot, span.start, span.end, std::nullopt);
             break;
         }

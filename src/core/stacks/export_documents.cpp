@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/coverage/found_groups.h"
+#include "core/footage/existing_footage.h"
 #include "core/search/index_loader.h"
 #include "core/stacks/range_commands.h"
 #include "core/studio/command_runner.h"
@@ -100,12 +101,11 @@ std::string exportRanges(Studio& studio, const std::vector<ShotRange>& selects, 
         StudioStore& store = *studio.store;
         std::vector<Chosen> chosen;
         for (const ShotRange& select : selects) {
-            const std::optional<Shot> found = shot(store, select.shot);
-            if (!found) throw StudioError(StudioError::Case::unknownShot);
-            const std::optional<Clip> itsClip = clip(store, found->clipID);
+            const Shot found = existingShot(studio, select.shot);
+            const std::optional<Clip> itsClip = clip(store, found.clipID);
             if (!itsClip) throw StudioError(StudioError::Case::unknownShot);
-            const auto [in, out] = checkRange(studio, found->id, select.range.start, select.range.end);
-            chosen.push_back({*found, *itsClip, {in, out}});
+            const auto [in, out] = checkRange(studio, found.id, select.range.start, select.range.end);
+            chosen.push_back({found, *itsClip, {in, out}});
         }
 
         std::vector<ShotID> shots;
