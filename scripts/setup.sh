@@ -19,12 +19,13 @@ packages=(
   libtorch-dev python3-torch libdlib-dev libdlib-data libopenblas-dev libeigen3-dev
   libtesseract-dev tesseract-ocr-eng libcurl4-openssl-dev
   qt6-base-dev libgl-dev libqt6svg6
-  qt6-webengine-dev qt6-webchannel-dev chromium dbus dbus-daemon
+  qt6-webengine-dev qt6-webchannel-dev chromium dbus dbus-daemon at-spi2-core libatspi2.0-dev
   ffmpeg espeak-ng sox fonts-dejavu-core clang clang-format libxml2-utils xvfb xauth
 )
 
-# Installed without their recommendations (Asio would bring all of Boost).
-lean_packages=(libasio-dev)
+# Installed without their recommendations (Asio would bring all of Boost,
+# libmpv a desktop's worth of players and codecs).
+lean_packages=(libasio-dev libmpv-dev)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
