@@ -12,6 +12,7 @@
 
 #include "app/keys/keymap_center.h"
 #include "app/keys/menu_pieces.h"
+#include "app/library/elided_label.h"
 #include "app/theme.h"
 
 namespace tarnix {
@@ -131,7 +132,10 @@ void ShortcutsOverlay::reload() {
     std::map<QString, Group> byTitle;
     for (Group& group : groups()) byTitle.emplace(group.title, std::move(group));
     while (QLayoutItem* item = columns_->takeAt(0)) {
-        if (QWidget* column = item->widget()) column->deleteLater();
+        if (QWidget* column = item->widget()) {
+            column->hide();
+            column->deleteLater();
+        }
         delete item;
     }
     for (const std::vector<QString>& titles : columnLayout()) {
@@ -174,9 +178,13 @@ QWidget* ShortcutsOverlay::entryRow(const Entry& entry) const {
     keys->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     keys->setMinimumWidth(std::max(64, keys->sizeHint().width()));
     keys->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    QLabel* what = label(entry.what, Theme::bodyFont(), Theme::secondary());
-    what->setToolTip(entry.what);
-    // The description gives way first when a column is narrow.
+    // The description gives way first when a column is narrow, ending in
+    // an ellipsis; its tool tip keeps the whole text.
+    auto* what = new ElidedLabel(entry.what, Qt::ElideRight);
+    what->setFont(Theme::bodyFont());
+    QPalette palette = what->palette();
+    palette.setColor(QPalette::WindowText, Theme::secondary().resolve());
+    what->setPalette(palette);
     what->setMinimumWidth(40);
     line->addWidget(keys);
     line->addWidget(what, 1);
@@ -186,9 +194,15 @@ QWidget* ShortcutsOverlay::entryRow(const Entry& entry) const {
 void ShortcutsOverlay::placePanel() {
     content_->adjustSize();
     const QSize wanted = content_->sizeHint();
+    // The columns share the width equally, so the map wants every column
+    // as wide as its widest.
+    int widestColumn = 0;
+    for (int i = 0; i < columns_->count(); ++i)
+        widestColumn = std::max(widestColumn, columns_->itemAt(i)->sizeHint().width());
+    const int wantedWidth = columns_->count() * widestColumn + std::max(0, columns_->count() - 1) * columns_->spacing();
     const int maxWidth = std::max(0, width() - 80);
     const int maxHeight = std::max(0, height() - 60);
-    const int panelWidth = std::min(wanted.width() + 2 * panelInsetX + 16, maxWidth);
+    const int panelWidth = std::min(wantedWidth + 2 * panelInsetX + 16, maxWidth);
     const int innerWidth = panelWidth - 2 * panelInsetX;
     const int contentHeight = content_->hasHeightForWidth() ? content_->heightForWidth(innerWidth) : wanted.height();
     const int panelHeight =

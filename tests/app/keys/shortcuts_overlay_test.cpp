@@ -5,6 +5,7 @@
 #include <QScrollBar>
 
 #include "app/keys/shortcuts_overlay.h"
+#include "app/library/elided_label.h"
 #include "keys_fixture.h"
 
 namespace tarnix {
@@ -74,6 +75,24 @@ TEST(ShortcutsOverlay, ASmallWindowScrollsTheMapFromTheTop) {
     EXPECT_EQ(panel.top(), 30);
     EXPECT_EQ(panel.right(), 560 - 40 - 1);
     EXPECT_EQ(panel.bottom(), 320 - 30 - 1);
+    // Descriptions too long for a narrow column end in an ellipsis, whole in
+    // their tool tips; none is cut off mid-letter.
+    const auto descriptions = [&] {
+        QList<ElidedLabel*> shown = overlay.findChildren<ElidedLabel*>();
+        shown.removeIf([](const ElidedLabel* what) { return !what->isVisible(); });
+        return shown;
+    };
+    const auto cut = [&] {
+        const QList<ElidedLabel*> shown = descriptions();
+        return std::count_if(shown.begin(), shown.end(), [](const ElidedLabel* what) {
+            return what->text() != what->fullText() && what->text().endsWith(QChar(0x2026)) &&
+                   what->toolTip() == what->fullText();
+        });
+    };
+    EXPECT_GT(cut(), 0);
+    for (const ElidedLabel* what : descriptions())
+        EXPECT_LE(what->fontMetrics().horizontalAdvance(what->text()), what->contentsRect().width())
+            << what->fullText().toStdString();
     QScrollBar& bar = *overlay.scroll().verticalScrollBar();
     ASSERT_GT(bar.maximum(), 0);
     bar.setValue(bar.maximum());
@@ -90,6 +109,7 @@ TEST(ShortcutsOverlay, ASmallWindowScrollsTheMapFromTheTop) {
     EXPECT_GT(roomy.top(), 30);
     EXPECT_NEAR(roomy.center().x(), 1600, 1);
     EXPECT_NEAR(roomy.center().y(), 1200, 1);
+    EXPECT_EQ(cut(), 0);
 }
 
 TEST(ShortcutsOverlay, AClickDismissesTheMap) {

@@ -18,6 +18,11 @@
 #include "app/studio_on_thread.h"
 #include "look.h"
 
+// Last: Xlib defines macros (None, Status, Bool) that other headers use as names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 namespace tarnix {
 namespace {
 
@@ -59,6 +64,35 @@ TEST(Look, TheKeyboardMapOverTheMainWindow) {
     ASSERT_TRUE(main.shortcuts.isVisible());
     const QImage screen = saveScreen("keys-map");
     EXPECT_GT(colours(screen, onScreen(main.shortcuts.panel())), 6U);
+}
+
+// Keys pressed on the X server's own keyboard, as a person types them.
+void typeOnTheXServer(const std::vector<KeySym>& held, KeySym key) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const auto press = [&](KeySym sym, bool down) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down ? True : False, CurrentTime);
+    };
+    for (KeySym each : held) press(each, true);
+    press(key, true);
+    press(key, false);
+    for (auto each = held.rbegin(); each != held.rend(); ++each) press(*each, false);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+TEST(Look, TheLibraryChordTypedOnTheKeyboardShowsTheLibrary) {
+    LookWindow shown;
+    MainViewController& main = shown.controller.areas()->main;
+    main.setFocus();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return main.hasFocus(); }));
+    ASSERT_EQ(shown.controller.areas()->area(), Area::cull);
+    // The X server sends Ctrl+Shift+1 as "!" with both held; the View menu's
+    // item takes it by the key's unshifted "1".
+    typeOnTheXServer({XK_Control_L, XK_Shift_L}, XK_1);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return shown.controller.areas()->area() == Area::library; }));
+    typeOnTheXServer({XK_Control_L, XK_Shift_L}, XK_2);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return shown.controller.areas()->area() == Area::cull; }));
 }
 
 TEST(Look, TheShortcutsEditorRecordingWithAMessage) {
