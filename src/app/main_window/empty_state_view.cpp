@@ -1,6 +1,5 @@
 #include "app/main_window/empty_state_view.h"
 
-#include <QDragEnterEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -9,7 +8,6 @@
 
 #include "app/keys/key_chord.h"
 #include "app/keys/menu_pieces.h"
-#include "app/main_window/key_view.h"
 #include "app/shell/accessible_role.h"
 #include "app/shell/primary_button.h"
 #include "app/shell/system_symbols.h"
@@ -52,7 +50,7 @@ QFont systemFont(double points, QFont::Weight weight) {
 } // namespace
 
 EmptyStateView::EmptyStateView(QWidget* parent)
-    : QWidget(parent), glyph(new QLabel(this)), title(label(*this, systemFont(20, QFont::Medium), Theme::text())),
+    : FileDropView(parent), glyph(new QLabel(this)), title(label(*this, systemFont(20, QFont::Medium), Theme::text())),
       detail(label(*this, Theme::bodyFont(), Theme::secondary())), action(new PrimaryButton({}, this)),
       hint(label(*this, Theme::smallFont(), Theme::tertiary())), column(new QWidget(this)) {
     glyph->setAlignment(Qt::AlignCenter);
@@ -72,7 +70,6 @@ EmptyStateView::EmptyStateView(QWidget* parent)
     stack->addWidget(hint);
 
     action->onTap = [this] { tapAction(); };
-    setAcceptDrops(true);
     setAccessibleRole(*this, QAccessible::Grouping);
     setState(FirstRun{});
 }
@@ -164,38 +161,6 @@ void EmptyStateView::paintEvent(QPaintEvent*) {
     painter.setPen(outline);
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(12, 12, -12, -12), 6, 6);
-}
-
-void EmptyStateView::setDropping(bool on) {
-    dropping = on;
-    update();
-}
-
-void EmptyStateView::dragEnterEvent(QDragEnterEvent* event) {
-    if (KeyView::droppedURLs(*event).isEmpty()) {
-        event->ignore();
-        return;
-    }
-    setDropping(true);
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
-
-void EmptyStateView::dragLeaveEvent(QDragLeaveEvent* event) {
-    setDropping(false);
-    event->accept();
-}
-
-void EmptyStateView::dropEvent(QDropEvent* event) {
-    setDropping(false);
-    const QList<QUrl> files = KeyView::droppedURLs(*event);
-    if (files.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    if (onDrop) onDrop(files);
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
 }
 
 } // namespace tarnix

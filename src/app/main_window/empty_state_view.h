@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QList>
 #include <QString>
-#include <QUrl>
-#include <QWidget>
 #include <functional>
 #include <variant>
+
+#include "app/main_window/file_drop_view.h"
 
 class QLabel;
 
@@ -16,7 +15,7 @@ class PrimaryButton;
 // The panel a list-like area shows when it has nothing to show: a symbol, a
 // title, a line of detail, an action and a hint, centred. It takes files and
 // folders dropped on it from outside the application.
-class EmptyStateView final : public QWidget {
+class EmptyStateView final : public FileDropView {
 public:
     struct FirstRun {
         bool operator==(const FirstRun&) const = default;
@@ -41,7 +40,6 @@ public:
 
     std::function<void()> onChooseFolder;
     std::function<void()> onOpenScope;
-    std::function<void(const QList<QUrl>&)> onDrop;
 
     QLabel* const glyph;
     QLabel* const title;
@@ -49,7 +47,6 @@ public:
     PrimaryButton* const action;
     QLabel* const hint;
     QWidget* const column;
-    bool dropping = false;
 
     const State& state() const { return state_; }
     void setState(State state);
@@ -59,14 +56,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     void tapAction();
     void placeColumn();
-    void setDropping(bool on);
 
     State state_ = FirstRun{};
 };

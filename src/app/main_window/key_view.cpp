@@ -1,60 +1,13 @@
 #include "app/main_window/key_view.h"
 
-#include <QDropEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QPainter>
 
-#include "app/main_window/nle_drag.h"
 #include "app/theme.h"
 
 namespace tarnix {
 
-KeyView::KeyView(QWidget* parent) : QWidget(parent) {
-    setFocusPolicy(Qt::StrongFocus);
-    setAcceptDrops(true);
-}
-
-QList<QUrl> KeyView::droppedURLs(const QDropEvent& drag) {
-    QList<QUrl> files;
-    if (!isExternal(drag) || drag.mimeData() == nullptr) return files;
-    for (const QUrl& url : drag.mimeData()->urls())
-        if (url.isLocalFile()) files << url;
-    return files;
-}
-
-void KeyView::setDropping(bool on) {
-    if (dropping == on) return;
-    dropping = on;
-    update();
-}
-
-void KeyView::dragEnterEvent(QDragEnterEvent* event) {
-    if (droppedURLs(*event).isEmpty()) {
-        event->ignore();
-        return;
-    }
-    setDropping(true);
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
-
-void KeyView::dragLeaveEvent(QDragLeaveEvent* event) {
-    setDropping(false);
-    event->accept();
-}
-
-void KeyView::dropEvent(QDropEvent* event) {
-    setDropping(false);
-    const QList<QUrl> files = droppedURLs(*event);
-    if (files.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    if (onDrop) onDrop(files);
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
+KeyView::KeyView(QWidget* parent) : FileDropView(parent) { setFocusPolicy(Qt::StrongFocus); }
 
 void KeyView::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
