@@ -11,6 +11,10 @@ namespace {
 
 constexpr int busyTimeoutMs = 5000;
 constexpr int journalRetryStepMs = 10;
+// Statements a connection keeps for reuse: more than the store's texts run
+// in one operation, so a long write parses each of its texts once; texts
+// made with a varying number of parameters come and go.
+constexpr std::size_t keptStatements = 256;
 
 // A file path as an SQLite URI naming that file and nothing else: every byte
 // that could end the path or start a parameter ("?", "#", "%") is escaped,
@@ -35,7 +39,10 @@ std::string fileUri(const std::filesystem::path& file) {
 
 } // namespace
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    reset();
+    home_.keep(std::move(sql_), stmt_);
+}
 
 void Statement::bind(const std::vector<Value>& values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -64,7 +71,7 @@ bool Statement::step() {
     const int result = sqlite3_step(stmt_);
     if (result == SQLITE_ROW) return true;
     if (result == SQLITE_DONE) return false;
-    throw SQLiteError(result, sqlite3_errmsg(db_));
+    throw SQLiteError(result, sqlite3_errmsg(sqlite3_db_handle(stmt_)));
 }
 
 void Statement::reset() {
@@ -206,7 +213,10 @@ Connection::Connection(const std::string& path, Access access) {
     }
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection() {
+    for (const Prepared& prepared : kept_) sqlite3_finalize(prepared.stmt);
+    sqlite3_close_v2(db_);
+}
 
 SQLiteError Connection::execError(char* message) {
     std::string text = message != nullptr ? message : "exec failed";
@@ -221,10 +231,34 @@ void Connection::exec(const std::string& sql) {
 }
 
 Statement Connection::prepare(const std::string& sql) {
+    if (const auto found = keptBySQL_.find(sql); found != keptBySQL_.end()) {
+        const std::list<Prepared>::iterator at = found->second;
+        keptBySQL_.erase(found);
+        Prepared prepared = std::move(*at);
+        kept_.erase(at);
+        return Statement(prepared.stmt, *this, std::move(prepared.sql));
+    }
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
         throw SQLiteError(sqlite3_errcode(db_), std::string(sqlite3_errmsg(db_)) + " in: " + sql);
-    return Statement(stmt, db_);
+    // Text holding only blanks or a comment prepares to no statement.
+    if (stmt == nullptr) throw SQLiteError(SQLITE_MISUSE, "no statement in: " + sql);
+    return Statement(stmt, *this, sql);
+}
+
+void Connection::keep(std::string sql, sqlite3_stmt* stmt) {
+    kept_.push_front({std::move(sql), stmt});
+    keptBySQL_.emplace(kept_.front().sql, kept_.begin());
+    if (kept_.size() <= keptStatements) return;
+    const std::list<Prepared>::iterator oldest = std::prev(kept_.end());
+    const auto [first, last] = keptBySQL_.equal_range(oldest->sql);
+    for (auto each = first; each != last; ++each)
+        if (each->second == oldest) {
+            keptBySQL_.erase(each);
+            break;
+        }
+    sqlite3_finalize(oldest->stmt);
+    kept_.erase(oldest);
 }
 
 std::int64_t Connection::run(const std::string& sql, const std::vector<Value>& values) {

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,13 +19,15 @@ struct sqlite3_stmt;
 
 namespace tarnix {
 
-// One prepared statement of a connection; finalized when it goes. It never
+class Connection;
+
+// One prepared statement of a connection; when it goes it is reset and
+// handed back to the connection for the next use of the same SQL. It never
 // outlives the store operation that made it.
 class Statement {
 public:
     enum class StorageClass { integer, real, text, blob, null };
 
-    Statement(sqlite3_stmt* stmt, sqlite3* db) : stmt_(stmt), db_(db) {}
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -61,8 +65,12 @@ public:
     ByteView blob(int column) const;
 
 private:
+    friend class Connection;
+    Statement(sqlite3_stmt* stmt, Connection& home, std::string sql) : stmt_(stmt), home_(home), sql_(std::move(sql)) {}
+
     sqlite3_stmt* stmt_;
-    sqlite3* db_;
+    Connection& home_;
+    std::string sql_;
 };
 
 // A table or column name as an SQL identifier: between double quotes, any
@@ -70,7 +78,8 @@ private:
 std::string quotedName(std::string_view name);
 
 // One open SQLite handle, set up for a studio: 64 KiB pages for new files,
-// WAL, foreign keys, 5 s busy timeout. Used by one thread at a time.
+// WAL, foreign keys, 5 s busy timeout. Used by one thread at a time. It
+// keeps the statements it prepared, so SQL run again is not parsed again.
 class Connection {
 public:
     enum class Access {
@@ -119,9 +128,22 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
+    friend class Statement;
+    struct Prepared {
+        std::string sql;
+        sqlite3_stmt* stmt;
+    };
+
     SQLiteError execError(char* message);
+    // Takes back a statement reset for its next use, dropping the least
+    // recently used one past the limit.
+    void keep(std::string sql, sqlite3_stmt* stmt);
 
     sqlite3* db_ = nullptr;
+    // The statements not in use, most recently used first, and where each
+    // text's are; a text run by nested readers at once may have several.
+    std::list<Prepared> kept_;
+    std::unordered_multimap<std::string_view, std::list<Prepared>::iterator> keptBySQL_;
 };
 
 } // namespace tarnix

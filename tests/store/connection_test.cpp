@@ -124,5 +124,44 @@ TEST(Connection, AttachedFileIsReadOnlyUnmappedAndNamedExactly) {
     EXPECT_EQ(scalarText(reopened, "SELECT group_concat(x) FROM t"), "7");
 }
 
+// SQL run again reuses the statement prepared for it, which must then act
+// as a new one: from its first row, with nothing bound, on today's schema.
+TEST(Connection, AStatementRunAgainStartsAfresh) {
+    TempDir dir;
+    Connection conn((dir / "db.sqlite").string());
+    conn.exec("CREATE TABLE n (x); INSERT INTO n VALUES (1), (2), (3);");
+    const std::string query = "SELECT x, ? FROM n ORDER BY x";
+    {
+        Statement left = conn.prepare(query);
+        left.bind({7});
+        ASSERT_TRUE(left.step());
+        ASSERT_TRUE(left.step());
+    }
+    {
+        Statement again = conn.prepare(query);
+        ASSERT_TRUE(again.step());
+        EXPECT_EQ(again.int64(0), 1);
+        EXPECT_TRUE(again.isNull(1));
+        // The same text twice at once: each reads on its own.
+        Statement inner = conn.prepare(query);
+        ASSERT_TRUE(inner.step());
+        ASSERT_TRUE(inner.step());
+        EXPECT_EQ(inner.int64(0), 2);
+        ASSERT_TRUE(again.step());
+        EXPECT_EQ(again.int64(0), 2);
+    }
+    const auto columns = [&] {
+        return conn.rows("SELECT * FROM n", {}, [](const Statement& row) { return row.columnCount(); });
+    };
+    EXPECT_EQ(columns(), std::vector<int>({1, 1, 1}));
+    conn.exec("ALTER TABLE n ADD COLUMN y DEFAULT 5");
+    EXPECT_EQ(columns(), std::vector<int>({2, 2, 2}));
+    // Many more texts than are kept: the first is prepared again, as good.
+    for (int i = 0; i < 600; ++i)
+        EXPECT_EQ(conn.firstColumnInts("SELECT " + std::to_string(i)), std::vector<std::int64_t>{i});
+    EXPECT_EQ(conn.firstColumnInts("SELECT x FROM n ORDER BY x"), std::vector<std::int64_t>({1, 2, 3}));
+    EXPECT_EQ(conn.firstColumnInts("SELECT 0"), std::vector<std::int64_t>{0});
+}
+
 } // namespace
 } // namespace tarnix
