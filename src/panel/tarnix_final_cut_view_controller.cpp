@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "domain/base/file_url.h"
+#include "panel/insert.h"
 #include "panel/panel_web_view.h"
 #include "panel/timeline_observer.h"
 #include "panel/weak_handler.h"
@@ -88,6 +89,12 @@ TarnixFinalCutViewController::TarnixFinalCutViewController(WorkflowExtension::Ho
                                                            std::filesystem::path resources)
     : host_(std::move(host)), resources_(std::move(resources)), view_(std::make_unique<View>()),
       self_(std::make_shared<TarnixFinalCutViewController*>(this)) {
+    insert = [helper = tarnix::Insert::helperURL(resources_)](std::string document, bool connect,
+                                                              std::function<std::optional<MediaTime>()> playhead,
+                                                              std::function<void(std::optional<std::string>)> done) {
+        tarnix::Insert::run(std::move(document), connect, std::move(playhead), std::move(done),
+                            tarnix::Insert::helperOpener(helper));
+    };
     panelLog().info(std::string("created, main thread: ") + (onMainThread() ? "1" : "0"));
 }
 

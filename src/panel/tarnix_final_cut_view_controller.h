@@ -85,7 +85,8 @@ public:
     PanelWebView* webView() const;
     // How long an open waits for the editor's reply.
     std::chrono::milliseconds openTimeout{std::chrono::seconds(120)};
-    // Set by whoever builds the insert; without it an insert fails.
+    // Starts TarnixInsert beside the plug-in (Insert::run); tests put
+    // their own in its place. Without one an insert fails.
     Insert insert;
 
 private:

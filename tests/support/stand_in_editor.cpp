@@ -1,21 +1,30 @@
 #include "support/stand_in_editor.h"
 
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QPluginLoader>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 
+#include "panel/final_cut_document_types.h"
 #include "panel/platform/workflow_extension_plugin.h"
 
 namespace tarnix::testing {
@@ -91,6 +100,9 @@ struct StandInEditor::State {
     std::vector<std::shared_ptr<WE::TimelineObserver>> observers;
     std::vector<std::vector<std::string>> opened;
     int librariesAsked = 0;
+    std::vector<StandInEditor::Clip> clips;
+    std::vector<std::string> pressed;
+    std::vector<std::string> dropped;
     std::optional<QDBusConnection> bus;
     QString busName;
 };
@@ -174,6 +186,69 @@ private:
     std::shared_ptr<StandInEditor::State> state_;
 };
 
+// The document on the clipboard under the editor's types, if any.
+std::optional<std::string> documentOn(const QMimeData* data) {
+    if (data == nullptr) return std::nullopt;
+    for (const std::string& type : finalCutDocumentTypes()) {
+        const QString name = QString::fromStdString(type);
+        if (data->hasFormat(name)) {
+            const QByteArray bytes = data->data(name);
+            if (!bytes.isEmpty()) return bytes.toStdString();
+        }
+    }
+    return std::nullopt;
+}
+
+// The first clip of an FCPXML document: its name and length in seconds.
+std::optional<StandInEditor::Clip> firstClip(const std::string& document) {
+    static const QRegularExpression clipTag(R"re(<(?:asset-clip|ref-clip|clip)\b[^>]*>)re");
+    static const QRegularExpression name(R"re(\bname="([^"]*)")re");
+    static const QRegularExpression duration(R"re(\bduration="(\d+)(?:/(\d+))?s")re");
+    const QString text = QString::fromStdString(document);
+    const QRegularExpressionMatch tag = clipTag.match(text);
+    if (!tag.hasMatch()) return std::nullopt;
+    StandInEditor::Clip clip;
+    const QRegularExpressionMatch named = name.match(tag.captured());
+    clip.name = named.hasMatch() ? named.captured(1).toStdString() : "Clip";
+    const QRegularExpressionMatch timed = duration.match(tag.captured());
+    clip.seconds = 1;
+    if (timed.hasMatch()) {
+        const double over = timed.captured(2).isEmpty() ? 1 : timed.captured(2).toDouble();
+        if (over > 0) clip.seconds = timed.captured(1).toDouble() / over;
+    }
+    return clip;
+}
+
+// The timeline, which takes the editor's documents dropped on it.
+class TimelineView : public QLabel {
+public:
+    TimelineView(StandInEditor& editor, QWidget* parent) : QLabel(parent), editor_(editor) { setAcceptDrops(true); }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override { offer(*event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { offer(*event); }
+    void dropEvent(QDropEvent* event) override {
+        // The document is asked for only now, as the real editor does.
+        const std::optional<std::string> document = documentOn(event->mimeData());
+        if (!document) return event->ignore();
+        editor_.takeDroppedDocument(*document);
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+
+private:
+    void offer(QDropEvent& event) {
+        bool ours = false;
+        for (const std::string& type : finalCutDocumentTypes())
+            ours = ours || event.mimeData()->hasFormat(QString::fromStdString(type));
+        if (!ours || !(event.possibleActions() & Qt::CopyAction)) return event.ignore();
+        event.setDropAction(Qt::CopyAction);
+        event.accept();
+    }
+
+    StandInEditor& editor_;
+};
+
 } // namespace
 
 StandInEditor::StandInEditor() : state_(std::make_shared<State>()) {
@@ -190,7 +265,7 @@ StandInEditor::StandInEditor() : state_(std::make_shared<State>()) {
     viewer_->setAlignment(Qt::AlignCenter);
     viewer_->setMinimumSize(420, 240);
     viewer_->setStyleSheet("background:#000;color:#888;");
-    timeline_ = new QLabel(central);
+    timeline_ = new TimelineView(*this, central);
     timeline_->setMinimumHeight(160);
     timeline_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     timeline_->setStyleSheet("background:#1b1b1d;color:#ddd;padding:10px;");
@@ -200,7 +275,105 @@ StandInEditor::StandInEditor() : state_(std::make_shared<State>()) {
     columns->addLayout(right, 1);
     setCentralWidget(central);
     setStyleSheet("QMainWindow{background:#2a2a2d;}");
+    buildMenus();
     refresh();
+}
+
+void StandInEditor::buildMenus() {
+    menuBar()->clear();
+    QMenu* view = menuBar()->addMenu("View");
+    view->addAction("Timeline", QKeySequence("Ctrl+2"), this, [this] {
+        std::lock_guard lock(state_->mutex);
+        state_->pressed.push_back("Ctrl+2");
+    });
+    QMenu* edit = menuBar()->addMenu("Edit");
+    edit->addAction("Paste", QKeySequence("Ctrl+V"), this, [this] { paste("Ctrl+V", false); });
+    edit->addAction("Paste as Connected Clip", QKeySequence("Alt+V"), this, [this] { paste("Alt+V", true); });
+    edit->addAction("Paste Effects", QKeySequence("Ctrl+Alt+V"), this, [this] {
+        std::lock_guard lock(state_->mutex);
+        state_->pressed.push_back("Ctrl+Alt+V");
+    });
+}
+
+void StandInEditor::keepMenuItems(const std::vector<std::string>& chords) {
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        for (QAction* action : menu->actions()) {
+            const std::string chord = action->shortcut().toString().toStdString();
+            if (std::find(chords.begin(), chords.end(), chord) == chords.end()) menu->removeAction(action);
+        }
+}
+
+void StandInEditor::fillMenus(int menus, int items) {
+    menuBar()->clear();
+    for (int m = 0; m < menus; ++m) {
+        QMenu* menu = menuBar()->addMenu(QString("Menu %1").arg(m + 1));
+        for (int i = 0; i < items; ++i) {
+            const bool first = m == 0 && i == 0;
+            const bool last = m == menus - 1 && i == items - 1;
+            if (first) {
+                menu->addAction("Timeline", QKeySequence("Ctrl+2"), this, [this] {
+                    std::lock_guard lock(state_->mutex);
+                    state_->pressed.push_back("Ctrl+2");
+                });
+            } else if (last) {
+                menu->addAction("Paste", QKeySequence("Ctrl+V"), this, [this] { paste("Ctrl+V", false); });
+            } else {
+                // Key equivalents that share nothing with the three pressed.
+                QAction* item = menu->addAction(QString("Item %1.%2").arg(m + 1).arg(i + 1));
+                if (i % 3 == 0) item->setShortcut(QKeySequence(QString("Ctrl+Shift+F%1").arg(i % 12 + 1)));
+            }
+        }
+    }
+}
+
+void StandInEditor::paste(const char* chord, bool connected) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->pressed.push_back(chord);
+    }
+    if (auto document = documentOn(QGuiApplication::clipboard()->mimeData())) takeDocument(*document, connected);
+}
+
+bool StandInEditor::takeDocument(const std::string& document, bool connected) {
+    if (!project) return false;
+    std::optional<Clip> clip = firstClip(document);
+    if (!clip) return false;
+    clip->connected = connected;
+    MediaTime at = playhead();
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->clips.push_back(*clip);
+        const std::int64_t frames = std::llround(clip->seconds * at.timescale);
+        state_->playhead = MediaTime::make(at.value + frames, at.timescale);
+    }
+    refresh();
+    notifyPlayhead();
+    return true;
+}
+
+void StandInEditor::takeDroppedDocument(const std::string& document) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->dropped.push_back(document);
+    }
+    takeDocument(document, false);
+}
+
+std::vector<StandInEditor::Clip> StandInEditor::clips() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->clips;
+}
+
+std::vector<std::string> StandInEditor::pressed() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->pressed;
+}
+
+QWidget* StandInEditor::timelineView() const { return timeline_; }
+
+std::vector<std::string> StandInEditor::dropped() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->dropped;
 }
 
 StandInEditor::~StandInEditor() {
@@ -335,6 +508,19 @@ void StandInEditor::refresh() {
         browser += "&#9662; " + library + "<br>&nbsp;&nbsp;&nbsp;&#9662; " + project->event +
                    "<br>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&#9656; " + project->name;
         timeline = "<b>" + project->name + "</b> &nbsp; " + clock(playhead(), project->frame);
+        std::string primary;
+        std::string connected;
+        for (const Clip& clip : clips()) {
+            const int width = std::clamp(static_cast<int>(clip.seconds * 40), 60, 400);
+            std::string cell = "<td width=\"" + std::to_string(width) + "\" bgcolor=\"" +
+                               (clip.connected ? "#7a5bb5" : "#3d6fb0") + "\">&nbsp;" +
+                               QString::fromStdString(clip.name).toHtmlEscaped().toStdString() + "&nbsp;</td>";
+            (clip.connected ? connected : primary) += cell;
+        }
+        if (!connected.empty())
+            timeline += "<br><br><table cellspacing=\"2\" cellpadding=\"6\"><tr>" + connected + "</tr></table>";
+        if (!primary.empty())
+            timeline += "<br><table cellspacing=\"2\" cellpadding=\"6\"><tr>" + primary + "</tr></table>";
     } else {
         timeline = "No project open";
     }

@@ -21,7 +21,12 @@ namespace tarnix::testing {
 // playhead, the host object and timeline the panel reads, timeline notices
 // sent from any thread, and the editor's bus name answering Open and
 // Libraries with the delays and errors a test sets. It loads the panel's
-// plug-in as the editor does and docks its view.
+// plug-in as the editor does and docks its view. Its menus hold the items
+// the insert helper presses (Ctrl+2 shows the timeline, Ctrl+V pastes the
+// clipboard's document into it, Alt+V connects it, Ctrl+Alt+V pastes
+// effects), and its timeline takes documents dropped on it. A paste or a
+// drop puts the document's clip at the playhead and moves the playhead to
+// the clip's end.
 class StandInEditor : public QMainWindow {
 public:
     struct Library {
@@ -83,9 +88,35 @@ public:
     void releasePanel();
     std::string failure;
 
+    // The clips the timeline holds, in the order they came.
+    struct Clip {
+        std::string name;
+        bool connected = false;
+        double seconds = 0;
+    };
+    std::vector<Clip> clips() const;
+    // The menu items pressed, by their chords ("Ctrl+2"), in order.
+    std::vector<std::string> pressed() const;
+    // Leaves only the menu items of these chords.
+    void keepMenuItems(const std::vector<std::string>& chords);
+    // Menus as big as a real editor's: `menus` menus of `items` items each,
+    // the timeline item first and the paste item last of all.
+    void fillMenus(int menus, int items);
+    // The timeline, where documents are dropped.
+    QWidget* timelineView() const;
+    // The documents dropped on the timeline, as they arrived.
+    std::vector<std::string> dropped() const;
+    // Takes a document as a paste or a drop does; false when it holds no
+    // clip or no project is open.
+    bool takeDocument(const std::string& document, bool connected);
+    void takeDroppedDocument(const std::string& document);
+
     struct State;
 
 private:
+    void buildMenus();
+    void paste(const char* chord, bool connected);
+
     void refresh();
 
     std::shared_ptr<State> state_;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+namespace tarnix {
+
+// The process id of the first running editor, "com.apple.FinalCut" or
+// "com.apple.FinalCutTrial", in the order the session bus lists its names;
+// none when neither is there.
+std::optional<int> findFinalCut();
+
+// Whether the desktop has accessibility switched on (org.a11y.Status
+// IsEnabled); false when that cannot be read. Only read, never set: the
+// user switches it on.
+bool accessibilityEnabled();
+
+} // namespace tarnix

@@ -1,0 +1,34 @@
+#include "insert/outcome.h"
+
+#include <array>
+#include <utility>
+
+namespace tarnix {
+
+namespace {
+
+constexpr std::array<std::pair<Outcome, std::string_view>, 5> words{{
+    {Outcome::inserted, "inserted"},
+    {Outcome::connected, "connected"},
+    {Outcome::finalCutNotOpen, "final-cut-not-open"},
+    {Outcome::notAllowed, "not-allowed"},
+    {Outcome::noPaste, "no-paste"},
+}};
+
+} // namespace
+
+std::string_view toText(Outcome outcome) {
+    for (const auto& [known, word] : words)
+        if (known == outcome) return word;
+    return {};
+}
+
+std::optional<Outcome> outcomeFromText(std::string_view text) {
+    for (const auto& [known, word] : words)
+        if (word == text) return known;
+    return std::nullopt;
+}
+
+int exitStatus(Outcome outcome) { return outcome > Outcome::connected ? 1 : 0; }
+
+} // namespace tarnix

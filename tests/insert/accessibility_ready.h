@@ -1,0 +1,51 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QString>
+#include <chrono>
+
+namespace tarnix::testing {
+
+// Waits until this process's application shows on the accessibility bus,
+// as a long-running editor always does: Qt registers it there a moment
+// after it starts, later on a busy machine. Asks the registry and the bus
+// (other processes), never this one, so the wait cannot block its answer.
+inline bool waitUntilAccessible(std::chrono::milliseconds longest = std::chrono::seconds(20)) {
+    const QDBusReply<QString> address = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
+    if (!address.isValid()) return false;
+    QDBusConnection bus = QDBusConnection::connectToBus(address.value(), "accessibility-ready");
+    const auto deadline = std::chrono::steady_clock::now() + longest;
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
+        const QDBusMessage children = bus.call(QDBusMessage::createMethodCall(
+            "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible", "GetChildren"));
+        if (children.type() == QDBusMessage::ReplyMessage && !children.arguments().isEmpty()) {
+            const QDBusArgument list = children.arguments().constFirst().value<QDBusArgument>();
+            list.beginArray();
+            while (!list.atEnd() && !shown) {
+                QString name;
+                QDBusObjectPath path;
+                list.beginStructure();
+                list >> name >> path;
+                list.endStructure();
+                const QDBusReply<uint> pid = bus.interface()->servicePid(name);
+                shown = pid.isValid() && static_cast<pid_t>(pid.value()) == ::getpid();
+            }
+            list.endArray();
+        }
+        if (!shown) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    QDBusConnection::disconnectFromBus("accessibility-ready");
+    return shown;
+}
+
+} // namespace tarnix::testing
