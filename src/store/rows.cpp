@@ -79,8 +79,13 @@ std::optional<std::vector<float>> decodeVector(ByteView blob) {
 }
 
 void recordTiming(StudioStore& store, std::string_view action, double ms, const std::optional<std::string>& detail) {
+    recordTiming(store, action, ms, detail, Date::now());
+}
+
+void recordTiming(StudioStore& store, std::string_view action, double ms, const std::optional<std::string>& detail,
+                  Date at) {
     StudioStore::Guard conn = store.connection();
-    conn->run("INSERT INTO timing (action, ms, detail, at) VALUES (?, ?, ?, ?)", {action, ms, detail, Date::now()});
+    conn->run("INSERT INTO timing (action, ms, detail, at) VALUES (?, ?, ?, ?)", {action, ms, detail, at});
 }
 
 std::vector<Clip> selectClips(StudioStore& store, const std::string& tail, const std::vector<Value>& values) {

@@ -17,7 +17,11 @@ namespace tarnix {
 // Seconds within which a search for the same text counts as a repeat.
 inline constexpr double searchRepeatWindow = 600;
 
+// A timing row stamped now, or at the time given by a caller with a clock
+// of its own.
 void recordTiming(StudioStore& store, std::string_view action, double ms, const std::optional<std::string>& detail);
+void recordTiming(StudioStore& store, std::string_view action, double ms, const std::optional<std::string>& detail,
+                  Date at);
 
 // Timing rows, usage events and footage totals.
 struct RecentTiming {

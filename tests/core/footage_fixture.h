@@ -63,9 +63,9 @@ inline MountedVolume volumeAt(const std::string& mount, const std::string& uuid,
 // A studio whose media source reads mov and mp4 and whose only volume is
 // the startup disk.
 struct FootageService {
-    FootageService()
+    explicit FootageService(IndexerOptions indexing = {})
         : media(std::make_shared<ExtensionMediaSource>(std::set<std::string>{"mov", "mp4"})),
-          volumes(std::make_shared<FixedVolumes>()), service(adapters()) {
+          volumes(std::make_shared<FixedVolumes>()), service(adapters(), std::move(indexing)) {
         volumes->table = {volumeAt("/", "root-uuid")};
         // The tests read what adding media queues: no pump may take it first.
         studio().indexer.withState([](Indexer::State& state) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/footage/followed_folders.h"
+#include "core/studio/backups.h"
 #include "core/studio/file_dates.h"
 #include "footage_fixture.h"
 #include "store/clips.h"
@@ -96,6 +99,65 @@ TEST_F(FollowedFoldersTest, RecordingAFolderImportsWhatItHoldsAndRefusesAnUnknow
         EXPECT_STREQ(refused.what(), "There is no project 9999.");
     }
     EXPECT_EQ(projectFolders(studio, std::nullopt).size(), 1u);
+}
+
+// The follow task's minutes pass on the studio's clock, which the test
+// steps: each minute runs one pass and one backup check at the clock's time.
+TEST(FollowTask, EveryMinuteOfTheStudioClockRunsOnePassAndTheBackupCheck) {
+    quietLogs();
+    // Whole seconds, which file dates keep exactly.
+    const Date start{std::floor(Date::now().secondsSince1970)};
+    const auto at = [&](double seconds) { return Date{start.secondsSince1970 + seconds}; };
+    HeldSleeps minutes(followPeriod, start);
+    IndexerOptions options;
+    options.clock = minutes.clock();
+    FootageService footage(options);
+    Studio& studio = footage.studio();
+    const ProjectID project = createProject(footage.store(), "Shoot", {}, false).id;
+    TempDir drive;
+    const std::filesystem::path folder = drive / "Offload";
+    const auto landed = [&](const std::string& name, Date modified) {
+        setModificationDate(writeFile(folder / name), modified);
+    };
+    const auto held = [&] {
+        std::vector<std::string> names;
+        for (const Clip& clip : clipsIn(footage.store(), project)) names.push_back(clip.filename);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto scanned = [&] { return projectFolders(studio, project).front().scannedAt; };
+    landed("a.mov", at(-600));
+    setProjectFolder(studio, project, folder, false);
+    setFollowing(footage.store(), project, folder.string(), true);
+
+    startFolderFollowing(studio);
+    ASSERT_TRUE(drainUntil(footage.service.queue, [&] { return minutes.sleepsAsked() == 1; }));
+    footage.service.queue.drain();
+    EXPECT_TRUE(held().empty()) << "the first pass waits a minute";
+    EXPECT_TRUE(backups(studio).empty());
+
+    // Settled by the second pass's time, and only by the third's.
+    landed("b.mov", at(45));
+    landed("c.mov", at(100));
+    const struct {
+        Date passAt;
+        std::vector<std::string> held;
+    } passes[] = {{at(60), {"a.mov"}}, {at(120), {"a.mov", "b.mov"}}, {at(180), {"a.mov", "b.mov", "c.mov"}}};
+    int minute = 1;
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(minute);
+        minutes.releaseOne();
+        // The next minute is asked for once the pass has ended.
+        ASSERT_TRUE(drainUntil(footage.service.queue, [&] { return minutes.sleepsAsked() == minute + 1; }));
+        EXPECT_EQ(scanned(), pass.passAt);
+        EXPECT_EQ(held(), pass.held);
+        ++minute;
+    }
+    // One backup, dated at the first pass: the later ones come less than a
+    // day after it.
+    const std::vector<Backup> made = backups(studio);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].modified, at(60));
 }
 
 TEST_F(FollowedFoldersTest, StartingTheFollowTaskTwiceKeepsOneTask) {

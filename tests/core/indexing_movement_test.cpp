@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/indexing/movement_backfill.h"
+#include "core/search/attribute_values.h"
+#include "core/search/index_loader.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/index_entries.h"
@@ -21,7 +23,6 @@ namespace tarnix {
 namespace {
 
 using namespace std::chrono_literals;
-using ::testing::UnorderedElementsAre;
 
 // The same speckled picture at every position of every sequence file that
 // exists: a camera that never moves.
@@ -87,6 +88,14 @@ struct MovementBench {
         return id;
     }
 
+    // The "move:" words the studio's search index holds for the clip's
+    // first shot.
+    std::vector<std::string> moveWords(ClipID id) {
+        for (const AttributeValues& values : studio.index.allValues())
+            if (values.entry.clip.id == id) return valueNames("move", values);
+        return {};
+    }
+
     std::map<std::string, double> attributesOf(ClipID id, std::size_t shot = 0) {
         const Shot target = shots(*studio.store, id).at(shot);
         StudioStore::Guard conn = studio.store->connection();
@@ -130,6 +139,9 @@ TEST(Movement, TheBackfillQueuesProxiedClipsOnceAndWaitsForAQuietIndexer) {
                   (std::vector<ClipID>{a, b}));
     }
     EXPECT_TRUE(bench.attributesOf(a).empty()); // paused: nothing read yet
+    // Searched before the moves are read.
+    loadIndex(bench.studio, std::vector{bench.project.id});
+    EXPECT_TRUE(bench.moveWords(a).empty());
 
     setIndexingPaused(*bench.studio.store, false);
     // The pump looks again every five seconds; wait for its run to end.
@@ -140,10 +152,16 @@ TEST(Movement, TheBackfillQueuesProxiedClipsOnceAndWaitsForAQuietIndexer) {
         }
         std::this_thread::sleep_for(50ms);
     }
-    std::lock_guard lock(bench.studio.movement.mutex);
-    EXPECT_FALSE(bench.studio.movement.running);
-    EXPECT_THAT(bench.studio.movement.pendingClips, UnorderedElementsAre(a, b));
+    {
+        std::lock_guard lock(bench.studio.movement.mutex);
+        EXPECT_FALSE(bench.studio.movement.running);
+    }
     EXPECT_TRUE(testing::logged("movement: read 2 clips"));
+    // The search index takes the moves with a fold, without a reload.
+    const std::vector<std::string> locked{"locked"};
+    EXPECT_TRUE(testing::drainUntil(bench.service.queue,
+                                    [&] { return bench.moveWords(a) == locked && bench.moveWords(b) == locked; }));
+    EXPECT_FALSE(indexLoader(bench.studio).stale);
 }
 
 TEST(Movement, FillingReadsEveryReadyClipAndMarksTheSearchIndexStale) {

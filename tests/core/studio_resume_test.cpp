@@ -2,8 +2,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -19,40 +17,6 @@ namespace tarnix {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The system's time, except that a sleep of the resume retry's length lasts
-// until the test ends it (or the studio stops it).
-struct HeldSleeps {
-    std::mutex mutex;
-    std::condition_variable_any changed;
-    int asked = 0;
-    int released = 0;
-
-    IndexerClock clock() {
-        IndexerClock clock = IndexerClock::system();
-        clock.sleep = [this, system = clock.sleep](std::chrono::steady_clock::duration duration, std::stop_token stop) {
-            if (duration != 65s) return system(duration, stop);
-            std::unique_lock lock(mutex);
-            const int ticket = ++asked;
-            changed.notify_all();
-            changed.wait(lock, stop, [&] { return released >= ticket; });
-        };
-        return clock;
-    }
-
-    int sleepsAsked() {
-        std::lock_guard lock(mutex);
-        return asked;
-    }
-
-    void releaseOne() {
-        {
-            std::lock_guard lock(mutex);
-            ++released;
-        }
-        changed.notify_all();
-    }
-};
 
 // A process id no process has: a child that has ended and been reaped.
 std::int32_t deadProcess() {
@@ -77,7 +41,7 @@ struct ResumeTest : ::testing::Test {
         });
     }
 
-    HeldSleeps sleeps;
+    testing::HeldSleeps sleeps{65s};
     testing::TempDir dir;
     LoopMainQueue queue;
     std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");

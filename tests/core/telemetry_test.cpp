@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 
 #include "core/diagnostics/crash_reports.h"
@@ -27,10 +28,22 @@ StudioAdapters posting(std::shared_ptr<testing::FakeReportPoster> poster) {
 
 std::string today() { return Usage::day(Date::now(), UserCalendar::current()); }
 
+// The studio's wall clock reads `seconds` once it is set, the system's time
+// before.
+IndexerOptions wallClock(const std::atomic<double>& seconds) {
+    IndexerOptions options;
+    options.clock.wall = [&seconds] {
+        const double set = seconds.load();
+        return set != 0 ? Date{set} : Date::now();
+    };
+    return options;
+}
+
 class TelemetryTest : public ::testing::Test {
 protected:
     std::shared_ptr<testing::FakeReportPoster> poster = std::make_shared<testing::FakeReportPoster>();
-    testing::StudioService service{posting(poster)};
+    std::atomic<double> wall = 0;
+    testing::StudioService service{posting(poster), wallClock(wall)};
     Studio& studio = service.studio;
 
     void launch(std::string endpoint = "http://127.0.0.1:9/") {
@@ -308,6 +321,32 @@ TEST_F(TelemetryTest, ASearchOnAThirdDayRaisesTheNotice) {
     EXPECT_EQ(fired, 1) << "a search on a third day is checked in full";
 }
 
+// Commands are timed on the studio's clock, so its days are the days the
+// notice and the report count.
+TEST_F(TelemetryTest, SearchesOnThreeDaysOfTheStudioClockRaiseTheNoticeOnTheThird) {
+    int fired = 0;
+    studio.onTelemetryNoticeDue = [&] { ++fired; };
+    const UserCalendar calendar = UserCalendar::current();
+    const auto noonOf = [&](int day) { return calendar.startOfDay(2025, 3, day)->secondsSince1970 + 12 * 3600; };
+    wall = noonOf(10);
+    launch();
+    for (const int day : {10, 11, 12}) {
+        wall = noonOf(day);
+        runCommand(studio, "search", "harbour " + std::to_string(day), [] {});
+        runCommand(studio, "search", "boats " + std::to_string(day), [] {});
+        settle();
+        EXPECT_EQ(fired, day == 12 ? 1 : 0) << "searches through March " << day;
+    }
+
+    setTelemetry(studio, true, false);
+    settle();
+    EXPECT_EQ(telemetry(*studio.store).sentThrough, "2025-03-12");
+    const auto report = parseJson(poster->to("api/usage").back().json);
+    ASSERT_EQ(report["days"].size(), 3u) << report;
+    for (const auto& day : report["days"]) EXPECT_EQ(day["searches"], 2) << day;
+    EXPECT_EQ(report["days"][0]["day"], "2025-03-10");
+}
+
 TEST_F(TelemetryTest, TheNoticeCheckAfterASearchLeavesEarlierRowsUnread) {
     int fired = 0;
     studio.onTelemetryNoticeDue = [&] { ++fired; };
@@ -345,10 +384,10 @@ TEST_F(TelemetryTest, AnAddWithNoSearchBeforeItInTheFindWindowLeavesEarlierRowsU
     int fired = 0;
     studio.onTelemetryNoticeDue = [&] { ++fired; };
     const double day = 24 * 3600;
-    const double now = Date::now().secondsSince1970;
-    const UserCalendar calendar = UserCalendar::current();
-    if (Usage::day(Date{now - 700}, calendar) != Usage::day(Date{now + 60}, calendar))
-        GTEST_SKIP() << "the searches of today would fall on yesterday";
+    // Noon on the studio's clock, so that the searches of today all fall on
+    // today.
+    const double now = UserCalendar::current().startOfDay(Date::now()).secondsSince1970 + 12 * 3600;
+    wall = now;
     std::int64_t earlier = 0;
     {
         StudioStore::Guard conn = studio.store->connection();

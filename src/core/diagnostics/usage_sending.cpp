@@ -62,7 +62,8 @@ void postUsageReport(Studio& studio, std::function<void(Studio&, bool)> then) {
              [days, bytes, then = std::move(then)](Studio& alive, bool delivered) {
                  if (delivered) {
                      try {
-                         setUsageSentThrough(*alive.store, Usage::day(Date::now(), UserCalendar::current()));
+                         const Date sent = alive.indexer.clock.wall();
+                         setUsageSentThrough(*alive.store, Usage::day(sent, UserCalendar::current()));
                      } catch (...) {}
                      alive.log.notice(format("usage report: %ld days, %ld bytes", static_cast<long>(days),
                                              static_cast<long>(bytes)));

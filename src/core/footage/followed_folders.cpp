@@ -94,7 +94,7 @@ void setProjectFolder(Studio& studio, ProjectID project, const std::filesystem::
         const std::string path = folder.string();
         noteFolder(*studio.store, project, path, ClipAccess::makeBookmark(folder));
         setFollowing(*studio.store, project, path, following);
-        if (following) scanFollowedFolders(studio, true, Date::now());
+        if (following) scanFollowedFolders(studio, true, studio.indexer.clock.wall());
     });
 }
 
@@ -105,18 +105,20 @@ std::vector<ProjectFolder> projectFolders(Studio& studio, std::optional<ProjectI
 void startFolderFollowing(Studio& studio) {
     if (studio.followTask) return;
     FollowTask& task = studio.followTask.emplace();
-    task.thread = std::jthread([&studio, &mainQueue = studio.mainQueue, alive = std::weak_ptr<bool>(task.alive),
-                                shared = task.shared](std::stop_token stop) {
+    // The minutes pass on the indexer's clock, the studio's one clock, which
+    // tests step by hand; the indexer outlives this task.
+    task.thread = std::jthread([&studio, &mainQueue = studio.mainQueue, &clock = studio.indexer.clock,
+                                alive = std::weak_ptr<bool>(task.alive), shared = task.shared](std::stop_token stop) {
         for (;;) {
-            std::unique_lock lock(shared->mutex);
-            shared->wake.wait_for(lock, stop, followPeriod, [] { return false; });
+            clock.sleep(followPeriod, stop);
             if (stop.stop_requested()) return;
+            std::unique_lock lock(shared->mutex);
             shared->passRunning = true;
             lock.unlock();
             mainQueue.post([&studio, alive, shared] {
                 if (alive.lock()) {
-                    scanFollowedFolders(studio, false, Date::now());
-                    dailyBackup(studio, Date::now());
+                    scanFollowedFolders(studio, false, studio.indexer.clock.wall());
+                    dailyBackup(studio, studio.indexer.clock.wall());
                 }
                 std::lock_guard done(shared->mutex);
                 shared->passRunning = false;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/indexing/pausing.h"
+#include "core/studio/index_events.h"
 #include "core/studio/studio.h"
 #include "store/clips.h"
 #include "store/shots.h"
@@ -100,8 +101,11 @@ void pumpMovement(Studio& studio, std::stop_token stop) {
         } catch (...) {}
         if (!ok) continue;
         ++read;
-        std::lock_guard lock(movement.mutex);
-        movement.pendingClips.insert(*id);
+        // The search index holds the clip's shots as they were before: the
+        // moves reach its searches with the next fold.
+        studio.mainQueue.post([&studio, lifetime = studio.lifetime(), clip = *id] {
+            if (!lifetime.expired()) scheduleFold(studio, clip);
+        });
     }
     if (read > 0) studio.log.notice("movement: read " + std::to_string(read) + " clips");
 }

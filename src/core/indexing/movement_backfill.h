@@ -6,7 +6,6 @@
 #include <optional>
 #include <stop_token>
 #include <thread>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -29,8 +28,6 @@ struct MovementQueue {
     std::mutex mutex;
     std::deque<ClipID> queue;
     bool running = false;
-    // Clips read since the search index last took them, for its fold.
-    std::unordered_set<ClipID> pendingClips;
     // Last, so that it stops and joins while the rest still lives.
     std::optional<std::jthread> pump;
 };

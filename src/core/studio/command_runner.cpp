@@ -30,11 +30,13 @@ void finishCommand(Studio& studio, std::chrono::steady_clock::time_point start, 
         // only the store, so it outlives the service safely. A failing write
         // is dropped: the row is diagnostics, never the command's result.
         // A counted command then restarts the wait before the next usage
-        // send, if the studio is still there.
+        // send, if the studio is still there. The row is stamped now, on the
+        // studio's clock, by which the usage days are counted.
         studio.mainQueue.post([store = studio.store, action = std::string(name), ms, detail = kept,
-                               alive = std::weak_ptr<bool>(studio.telemetry.alive), owner = &studio] {
+                               at = studio.indexer.clock.wall(), alive = std::weak_ptr<bool>(studio.telemetry.alive),
+                               owner = &studio] {
             try {
-                recordTiming(*store, action, ms, detail);
+                recordTiming(*store, action, ms, detail, at);
             } catch (...) {}
             if (Usage::isCounted(action) && alive.lock()) sendTelemetrySoon(*owner);
         });
