@@ -9,8 +9,10 @@
 
 #include "app/keys/keymap_center.h"
 #include "app/library/studio_files.h"
-#include "app/user_defaults.h"
-#include "core/diagnostics/crash_reports.h"
+#include "app/settings/diagnostics_window.h"
+#include "app/settings/settings_window_controller.h"
+#include "app/settings/telemetry_views.h"
+#include "app/settings/updates.h"
 #include "core/diagnostics/this_machine.h"
 #include "core/diagnostics/usage_sending.h"
 #include "core/footage/followed_folders.h"
@@ -20,6 +22,7 @@
 #include "core/studio/warm_up.h"
 #include "media/composite_media_source.h"
 #include "media/embed/embedder_error.h"
+#include "platform/crash_capture.h"
 #include "platform/inference_threads.h"
 #include "platform/platform_adapters.h"
 #include "store/usage.h"
@@ -89,7 +92,11 @@ void AppDelegate::applicationWillTerminate() {
         studio.reset();
     });
     studioThread.stop();
-    watchdog_.reset();
+    crashReports.reset();
+    settings.reset();
+    whatsSent.reset();
+    diagnostics.reset();
+    updates_.reset();
     mounts_.reset();
     mainWindowController.reset();
     // Before the chain its items travel goes.
@@ -106,13 +113,10 @@ void AppDelegate::launch(std::chrono::steady_clock::time_point started) {
     const std::filesystem::path database = StudioLocation::defaultDatabase();
     studioDatabase = database;
     // Read here: the settings and the application object belong to the GUI
-    // thread.
-    const QString version = QCoreApplication::applicationVersion();
-    const std::string app = version.isEmpty() ? "? (?)" : version.toStdString();
-    // Unset, as it is by default, no report leaves this computer; no tool
-    // can set it, only the settings file.
-    const std::string address = userDefaults()->value("ReportAddress").toString().toStdString();
-    launching_ = std::jthread([this, database, started, app, address] {
+    // thread. Without a report address, as by default, no report leaves
+    // this computer.
+    const TelemetryHost host = makeTelemetryHost();
+    launching_ = std::jthread([this, database, started, host] {
         auto opening = std::async(std::launch::async, [database] { return std::make_shared<StudioStore>(database); });
         auto loading = std::async(std::launch::async, &AppDelegate::loadModels);
         std::shared_ptr<StudioStore> store;
@@ -130,14 +134,14 @@ void AppDelegate::launch(std::chrono::steady_clock::time_point started) {
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }
-        studioThread.queue().post([this, store, models, failure, started, app, address] {
+        studioThread.queue().post([this, store, models, failure, started, host] {
             if (failure) return onGUI([this, failure] { reportLaunchFailure(failure); });
             try {
                 openStudio(store, models);
             } catch (...) {
                 return onGUI([this, failure = std::current_exception()] { reportLaunchFailure(failure); });
             }
-            startReporting(app, address);
+            startReporting(host);
             startServer();
             onGUI([this, started] { completeLaunch(started); });
         });
@@ -183,19 +187,18 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
         warmUpModels(*studio);
         resumeIndexing(*studio);
     });
-    watchdog_ = std::make_unique<HangWatchdog>(guiQueue_, CrashCapture::folder());
     sweeping_ = std::jthread([] { Platform::sweepModelHome(modelsDirectory()); });
     observeWorkspace();
+    // Crashes and hangs of earlier runs go out now, after the telemetry
+    // started; this run's are caught from here on.
+    crashReports = std::make_unique<CrashReports>(*link, guiQueue_, CrashCapture::folder());
+    readTelemetry();
+    updates().start();
 }
 
-void AppDelegate::startReporting(const std::string& app, const std::string& address) {
-    studio->diagnosticsHost = thisMachine(app, "release");
-    startTelemetry(*studio, TelemetryHost{address, app, "release"});
-    // Crashes and hangs of earlier runs go out now; this run's are caught
-    // from here on.
-    const std::filesystem::path crashes = CrashCapture::folder();
-    for (const std::string& payload : CrashCapture::collect(crashes)) sendCrashReport(*studio, payload);
-    CrashCapture::install(crashes);
+void AppDelegate::startReporting(const TelemetryHost& host) {
+    studio->diagnosticsHost = thisMachine(host.app, "release");
+    startTelemetry(*studio, host);
 }
 
 void AppDelegate::reportLaunchFailure(std::exception_ptr error) {
@@ -274,10 +277,12 @@ void AppDelegate::withServerAddress(bool newToken) {
 }
 
 bool AppDelegate::answers(std::string_view selector) const {
-    return selector == "copyPanelToken" || selector == "resetPanelToken" || selector == "orderFrontStandardAboutPanel";
+    return selector == "copyPanelToken" || selector == "resetPanelToken" ||
+           selector == "orderFrontStandardAboutPanel" || answersSettings(selector);
 }
 
-void AppDelegate::perform(std::string_view selector, QAction&) {
+void AppDelegate::perform(std::string_view selector, QAction& item) {
+    performSettings(selector, item);
     if (selector == "copyPanelToken") copyPanelToken();
     if (selector == "resetPanelToken") resetPanelToken();
     if (selector == "orderFrontStandardAboutPanel") {

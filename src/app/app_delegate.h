@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QUrl>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -23,20 +24,30 @@
 #include "core/studio/studio.h"
 #include "domain/base/log.h"
 #include "domain/base/main_queue.h"
+#include "domain/telemetry_settings.h"
 #include "media/embed/embedder.h"
 #include "media/face_analyzer.h"
 #include "media/speaker_analyzer.h"
-#include "platform/crash_capture.h"
 #include "serve/tarnix_server.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
+
+class CrashReports;
+class DiagnosticsWindowController;
+class SettingsWindowController;
+class Updates;
+class WhatsSentWindowController;
 
 // What the delegate asks of the desktop, which tests answer themselves.
 struct AppHooks {
     AlertHook alert = runModalAlert;
     // Ends the application with the exit code.
     std::function<void(int)> terminate;
+    // Opens a link in the application the desktop has for it.
+    std::function<void(const QUrl&)> openURL;
+    // The keeper of the updater, made on first use.
+    std::function<std::unique_ptr<Updates>()> makeUpdates;
 };
 
 // Turns an empty process into a running studio: opens the studio's
@@ -111,7 +122,34 @@ public:
     // Called on the GUI thread when the drives of this computer change.
     void volumesChanged();
 
+    // The crash and hang reports, from the launch on.
+    std::unique_ptr<CrashReports> crashReports;
+    // The secondary windows, each made on first use with a studio open and
+    // only hidden when closed.
+    std::unique_ptr<WhatsSentWindowController> whatsSent;
+    std::unique_ptr<DiagnosticsWindowController> diagnostics;
+    std::unique_ptr<SettingsWindowController> settings;
+    // The telemetry choices as last read from the studio; none until the
+    // launch has read them, and after a read that failed.
+    std::optional<TelemetrySettings> telemetry;
+    // Made on first use.
+    Updates& updates();
+
+    // The settings window, refreshed, then shown.
+    void showSettingsPane();
+    // The window of what is sent, shown at once and filled when read.
+    void presentWhatsSent();
+    // The diagnostics window with a report read afresh.
+    void showDiagnostics();
+    // Stores both choices, shows them wherever they are shown and hides
+    // the first-run notice; with a studio open only.
+    void applyTelemetryChoice(bool usage, bool crashes);
+    // The support mail in the user's mail application.
+    void contactSupport();
+    void checkForUpdates();
+
     bool answers(std::string_view selector) const override;
+    bool validate(std::string_view selector, QAction& item) override;
     void perform(std::string_view selector, QAction& item) override;
 
 private:
@@ -121,9 +159,17 @@ private:
     void openStudio(std::shared_ptr<StudioStore> store, Models models);
     // On the GUI thread: the windows.
     void completeLaunch(std::chrono::steady_clock::time_point started);
-    // The diagnostics host and the telemetry, with the report address of
-    // the settings file; on the studio thread.
-    void startReporting(const std::string& app, const std::string& address);
+    // The diagnostics host and the telemetry; on the studio thread.
+    void startReporting(const TelemetryHost& host);
+    // The telemetry choices into `telemetry`, then the updater's automatic
+    // checks on.
+    void readTelemetry();
+    void makeSettingsWindow();
+    // Known choices that share usage and were answered.
+    bool consenting() const;
+    // The settings, privacy and support items of the menu bar.
+    bool answersSettings(std::string_view selector) const;
+    void performSettings(std::string_view selector, QAction& item);
     void reportLaunchFailure(std::exception_ptr error);
     void observeWorkspace();
     void startServer();
@@ -138,7 +184,7 @@ private:
     ResponderChain responders_{*this};
     const Logger log_{"serve", "com.tarnix.Tarnix"};
     std::unique_ptr<MountWatcher> mounts_;
-    std::unique_ptr<HangWatchdog> watchdog_;
+    std::unique_ptr<Updates> updates_;
     bool terminated_ = false;
     // Results for the GUI thread come back through it; freeing it drops any
     // that have not run.

@@ -46,6 +46,7 @@ AreasToolbar::AreasToolbar(AreasViewController& shown) : toolbar(new QToolBar("T
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    makeItem("toggleSidebar");
     addFlexibleSpace(*toolbar);
     for (const std::string& identifier : defaultIdentifiers()) {
         makeItem(identifier);
@@ -130,7 +131,17 @@ void AreasToolbar::makeItem(const std::string& identifier) {
         field->setAccessibleName("Search");
         field->setClearButtonEnabled(true);
         field->setMaximumWidth(220);
+        QObject::connect(field, &QLineEdit::textChanged, field, [this](const QString& text) {
+            if (areas) areas->library.filterProjects(text);
+        });
         item = toolbar->addWidget(field);
+    } else if (identifier == "toggleSidebar") {
+        // The library's sidebar shows and hides from the toolbar's start.
+        item = toolbar->addAction(QIcon::fromTheme("sidebar-show-symbolic"), "Toggle Sidebar");
+        item->setToolTip("Show or hide the sidebar");
+        QObject::connect(item, &QAction::triggered, toolbar, [this] {
+            if (areas) areas->library.setSidebarCollapsed(!areas->library.sidebarCollapsed());
+        });
     } else if (identifier == "tarnix.export") {
         item = toolbar->addAction("Export…");
         item->setEnabled(false);
@@ -147,7 +158,7 @@ void AreasToolbar::makeItem(const std::string& identifier) {
 }
 
 void AreasToolbar::updateVisibility(Area area, const std::string& identifier, QAction& item) {
-    if (identifier == "tarnix.add" || identifier == "tarnix.search")
+    if (identifier == "tarnix.add" || identifier == "tarnix.search" || identifier == "toggleSidebar")
         item.setVisible(area == Area::library);
     else if (identifier == "tarnix.browse")
         item.setVisible(area == Area::cull);

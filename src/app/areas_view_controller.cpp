@@ -1,8 +1,11 @@
 #include "app/areas_view_controller.h"
 
 #include <QAction>
+#include <QListView>
 #include <QPointer>
+#include <QTreeView>
 
+#include "app/library/library_sidebar.h"
 #include "app/theme.h"
 
 namespace tarnix {
@@ -53,7 +56,15 @@ void AreasViewController::setArea(Area area) {
     area_ = area;
     library.setVisible(area == Area::library);
     main.setVisible(area != Area::library);
-    if (area != Area::library) {
+    if (area == Area::library) {
+        library.reload();
+        if (window() != nullptr && window()->isVisible()) {
+            if (library.destination == LibraryDestination::projects())
+                library.list.tableView->setFocus(Qt::OtherFocusReason);
+            else
+                library.sidebar.outline->setFocus(Qt::OtherFocusReason);
+        }
+    } else {
         main.setStoryMode(area == Area::story);
         if (window() != nullptr && window()->isVisible()) main.setFocus(Qt::OtherFocusReason);
     }
@@ -72,15 +83,34 @@ std::optional<Area> areaOf(std::string_view selector) {
 
 } // namespace
 
-bool AreasViewController::answers(std::string_view selector) const { return areaOf(selector).has_value(); }
+bool AreasViewController::answers(std::string_view selector) const {
+    // The sidebar is the library's alone: elsewhere the item has no target.
+    if (selector == "toggleSidebar") return area_ == Area::library;
+    return areaOf(selector).has_value() || selector == "showIndexing";
+}
 
 bool AreasViewController::validate(std::string_view selector, QAction& item) {
-    item.setCheckable(true);
-    item.setChecked(areaOf(selector) == area_);
+    if (selector == "toggleSidebar") {
+        item.setText(library.sidebarCollapsed() ? "Show Sidebar" : "Hide Sidebar");
+        return true;
+    }
+    if (const std::optional<Area> shown = areaOf(selector)) {
+        item.setCheckable(true);
+        item.setChecked(shown == area_);
+    }
     return true;
 }
 
 void AreasViewController::perform(std::string_view selector, QAction& item) {
+    if (selector == "toggleSidebar") {
+        library.setSidebarCollapsed(!library.sidebarCollapsed());
+        return;
+    }
+    if (selector == "showIndexing") {
+        setArea(Area::library);
+        library.showIndexing();
+        return;
+    }
     setArea(*areaOf(selector));
     item.setChecked(true);
 }

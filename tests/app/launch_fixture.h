@@ -36,11 +36,17 @@ struct Launch : LaunchHome {
     std::optional<int> exitCode;
     // Which button each alert is answered with.
     int answer = 0;
-    AppDelegate delegate{queue, AppHooks{[this](const Alert& alert) {
-                                             alerts.push_back(alert);
-                                             return answer;
-                                         },
-                                         [this](int code) { exitCode = code; }}};
+    AppDelegate delegate{queue, hooks()};
+
+    AppHooks hooks() {
+        AppHooks made;
+        made.alert = [this](const Alert& alert) {
+            alerts.push_back(alert);
+            return answer;
+        };
+        made.terminate = [this](int code) { exitCode = code; };
+        return made;
+    }
 
     // Runs the launch until the main window is made or the application
     // ends.

@@ -72,7 +72,8 @@ TEST(MainWindow, TheToolbarFollowsTheAreaChosen) {
           {"tarnix.add", true},
           {"tarnix.search", true},
           {"tarnix.export", false},
-          {"tarnix.makeStacks", false}}},
+          {"tarnix.makeStacks", false},
+          {"toggleSidebar", true}}},
         {2,
          Area::story,
          {{"tarnix.areas", true},
@@ -80,7 +81,8 @@ TEST(MainWindow, TheToolbarFollowsTheAreaChosen) {
           {"tarnix.add", false},
           {"tarnix.search", false},
           {"tarnix.export", true},
-          {"tarnix.makeStacks", true}}},
+          {"tarnix.makeStacks", true},
+          {"toggleSidebar", false}}},
         {1,
          Area::cull,
          {{"tarnix.areas", true},
@@ -88,7 +90,8 @@ TEST(MainWindow, TheToolbarFollowsTheAreaChosen) {
           {"tarnix.add", false},
           {"tarnix.search", false},
           {"tarnix.export", false},
-          {"tarnix.makeStacks", false}}},
+          {"tarnix.makeStacks", false},
+          {"toggleSidebar", false}}},
     };
     Window window;
     window.controller.window().show();

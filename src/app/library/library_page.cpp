@@ -3,28 +3,48 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDateTime>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 #include <utility>
 
+#include "app/alert.h"
+#include "app/areas_view_controller.h"
+#include "app/library/day_strip_view.h"
+#include "app/library/drive_eject.h"
 #include "app/library/duration_text.h"
 #include "app/library/elided_label.h"
 #include "app/library/group_box.h"
+#include "app/library/indexing_page.h"
 #include "app/library/library_flipped_view.h"
+#include "app/library/library_readings.h"
 #include "app/library/speech_pop_button.h"
 #include "app/library/studio_files.h"
 #include "app/main_window/empty_state_view.h"
+#include "app/picture_image.h"
 #include "app/shell/responder_chain.h"
 #include "app/shell/speech_language_menu.h"
+#include "app/shell/system_symbols.h"
 #include "app/theme.h"
+#include "core/coverage/project_moments.h"
+#include "core/footage/clip_pictures.h"
+#include "core/footage/drive_listing.h"
 #include "core/studio/backups.h"
 #include "core/studio/studio_location.h"
+#include "domain/base/user_calendar.h"
+#include "domain/day_plan.h"
 #include "domain/studio_summary.h"
 #include "media/speech_language.h"
+#include "store/clips.h"
+#include "store/focus.h"
+#include "store/projects.h"
+#include "store/stacks.h"
 
 namespace tarnix {
 
@@ -53,7 +73,51 @@ QFont titleFont() {
     return font;
 }
 
+QDateTime dateTime(Date date) {
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(date.secondsSince1970 * 1000)));
+}
+
+QLabel* secondaryLine(const QString& text) {
+    auto* line = new QLabel(text);
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setStyleSheet(colourStyle(Theme::secondary()));
+    return line;
+}
+
+QString number(std::int64_t count) { return QLocale().toString(static_cast<qlonglong>(count)); }
+
 } // namespace
+
+QString spanText(Date start, Date end) {
+    const QLocale locale;
+    const QDate first = dateTime(start).date();
+    const QDate last = dateTime(end).date();
+    if (first == last) return locale.toString(first, QLocale::LongFormat);
+    return locale.toString(first, "MMM d, yyyy") + " – " + locale.toString(last, "MMM d, yyyy");
+}
+
+QString storyText(std::int64_t stacks, std::int64_t selects, double seconds) {
+    if (stacks == 0) return "No stack yet";
+    QString text = number(stacks) + (stacks == 1 ? " stack" : " stacks") + " · " + number(selects) +
+                   (selects == 1 ? " select" : " selects");
+    if (selects > 0) text += " · " + QString::fromStdString(formatDuration(seconds));
+    return text;
+}
+
+QPushButton* linkButton(const QString& title, std::function<void()> action) {
+    auto* button = new QPushButton(title);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(QIcon(systemSymbol("chevron.right", 12, Theme::secondary().resolve())));
+    button->setIconSize(QSize(12, 12));
+    // The chevron follows the title.
+    button->setLayoutDirection(Qt::RightToLeft);
+    button->setStyleSheet(colourStyle(Theme::secondary()) + " border: none; padding: 0;");
+    if (title.isEmpty()) button->setAccessibleName("Open");
+    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
+    return button;
+}
 
 QString speechDisplayName(const std::string& identifier) {
     if (identifier == SpeechLanguage::autoLanguage) return "Automatic";
@@ -97,11 +161,17 @@ QString countText(std::int64_t count, const QString& word) {
 }
 
 LibraryPage::LibraryPage(StudioLink& studio, QWidget* parent)
-    : QWidget(parent), studio(studio), stack(new QVBoxLayout), scroll(new QScrollArea(this)) {
+    : QWidget(parent), studio(studio), stack(new QVBoxLayout), scroll(new QScrollArea(this)),
+      indexing(*new IndexingPage(studio, this)) {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     root->addWidget(scroll);
+    root->addWidget(&indexing);
+    indexing.hide();
+    indexing.onSearch = [page = QPointer(this)](ProjectID project, const QString& query) {
+        if (page && page->onSearch) page->onSearch(project, query);
+    };
 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -133,6 +203,8 @@ void LibraryPage::clear() {
         hosted->setParent(nullptr);
     }
     hosted = nullptr;
+    indexing.stop();
+    indexing.hide();
     scroll->show();
     speechMenus.clear();
     while (QLayoutItem* item = stack->takeAt(0)) {
@@ -254,11 +326,278 @@ SpeechPopButton* LibraryPage::speechControl(std::optional<ProjectID> project,
     auto languages = std::make_shared<SpeechLanguageMenu>(
         studio, project, [page]() -> QWidget* { return page ? page->window() : nullptr; });
     languages->onChanged = [page, project] {
-        // A project's page reloads itself through its own showing.
-        if (page && !project) page->showStudio();
+        if (!page) return;
+        if (project)
+            page->showProject(*project);
+        else
+            page->showStudio();
     };
     speechMenus.push_back(languages);
     return new SpeechPopButton(speechTitle(project.has_value(), setting), std::move(languages));
+}
+
+struct LibraryPage::ProjectRead {
+    std::vector<Project> projects;
+    std::unordered_map<ProjectID, ShootSpan> spans;
+    std::unordered_map<ProjectID, ProjectSummary> summaries;
+    std::vector<Drive> drives;
+    std::vector<Stack> stacks;
+    std::optional<SpeechLanguageSetting> speech;
+};
+
+void LibraryPage::showProject(ProjectID project) {
+    clear();
+    shownProject = project;
+    reading_ = std::make_unique<QObject>();
+    studio.call(
+        *reading_,
+        [project](Studio& studio) {
+            StudioStore& store = *studio.store;
+            ProjectRead read;
+            read.projects = emptyOnFailure([&] { return projects(store); });
+            read.spans = emptyOnFailure([&] { return shootSpans(store); });
+            read.summaries = emptyOnFailure([&] { return projectSummaries(store); });
+            read.drives = emptyOnFailure([&] { return drives(studio, false); });
+            read.stacks = emptyOnFailure([&] { return stacks(store, project); });
+            read.speech =
+                emptyOnFailure([&] { return std::optional<SpeechLanguageSetting>(speechLanguage(studio, project)); });
+            return read;
+        },
+        [this, project](ProjectRead read) {
+            if (shownProject != project) return;
+            buildProject(read, project);
+        });
+}
+
+void LibraryPage::buildProject(const ProjectRead& read, ProjectID id) {
+    const auto found =
+        std::find_if(read.projects.begin(), read.projects.end(), [&](const Project& each) { return each.id == id; });
+    if (found == read.projects.end()) return;
+    const Project& project = *found;
+    const auto summaryFound = read.summaries.find(id);
+    const ProjectSummary summary = summaryFound == read.summaries.end() ? ProjectSummary{} : summaryFound->second;
+    const auto spanFound = read.spans.find(id);
+    const std::optional<ShootSpan> span =
+        spanFound == read.spans.end() ? std::nullopt : std::optional<ShootSpan>(spanFound->second);
+
+    auto* header = new QWidget;
+    header->setObjectName("projectHeader");
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* name = new ElidedLabel(QString::fromStdString(project.name), Qt::ElideRight);
+    name->setFont(titleFont());
+    name->setObjectName("projectName");
+    row->addWidget(name, 0, Qt::AlignBaseline);
+    row->addStretch(1);
+    for (const auto& [title, area] : {std::pair{"Open in Story", Area::story}, std::pair{"Open in Cull", Area::cull}}) {
+        auto* button = new QPushButton(title);
+        QObject::connect(button, &QPushButton::clicked, this,
+                         [this, area = area] { area == Area::story ? openInStory() : openInCull(); });
+        row->addWidget(button, 0, Qt::AlignBaseline);
+    }
+    append(header, 4);
+
+    QStringList facts;
+    if (span) facts << spanText(span->start, span->end);
+    if (summary.seconds > 0) facts << durationText(summary.seconds);
+    facts << number(summary.clips) + " clips";
+    if (summary.shots > 0) facts << number(summary.shots) + " shots";
+    QLabel* factsLine = secondaryLine(facts.join(" · "));
+    factsLine->setObjectName("projectFacts");
+    append(factsLine);
+
+    QLabel* note = secondaryLine({});
+    note->setObjectName("dayNote");
+    note->hide();
+    append(note);
+    auto* strip = new DayStripView;
+    strip->hide();
+    strip->onChoose = [page = QPointer(this), id](const QString& key) {
+        if (page && page->onSearch) page->onSearch(id, "chapter:" + key);
+    };
+    append(strip);
+    const bool noteTakesPart = span && dateTime(span->start).date() != dateTime(span->end).date();
+    fillDay(id, *strip, noteTakesPart ? note : nullptr);
+
+    QStringList driveNames;
+    for (const Drive& drive : read.drives)
+        if (std::find(drive.projects.begin(), drive.projects.end(), id) != drive.projects.end())
+            driveNames << QString::fromStdString(drive.name) + (drive.connected ? "" : ", not connected");
+    std::vector<GroupBox::Row> footage{{"Drives", valueLabel(driveNames.isEmpty() ? "None" : driveNames.join(", "))}};
+    footage.push_back({"Indexed", valueLabel(summary.failed > 0 || summary.pending > 0
+                                                 ? number(summary.indexed) + " of " + number(summary.clips)
+                                                 : "All " + number(summary.clips) + " clips")});
+    if (summary.failed >= 1)
+        footage.push_back({"Failed", linkButton(QString::number(summary.failed) + " clips", [page = QPointer(this)] {
+                               if (page) page->openIndexing();
+                           })});
+    footage.push_back({"Speech", speechControl(id, read.speech)});
+    append(new GroupBox("Footage", footage));
+
+    if (read.stacks.empty()) {
+        addStory(storyText(0, 0, 0));
+        return;
+    }
+    std::vector<StackID> stackIDs;
+    for (const Stack& stack : read.stacks) stackIDs.push_back(stack.id);
+    struct Story {
+        std::int64_t selects = 0;
+        double seconds = 0;
+    };
+    const auto stackCount = static_cast<std::int64_t>(stackIDs.size());
+    studio.call(
+        *reading_,
+        [stackIDs](Studio& studio) {
+            Story story;
+            for (StackID stack : stackIDs)
+                for (const Range& range : emptyOnFailure([&] { return ranges(*studio.store, stack); })) {
+                    ++story.selects;
+                    story.seconds += range.range.end - range.range.start;
+                }
+            return story;
+        },
+        [this, id, stackCount](Story story) {
+            if (shownProject != id) return;
+            addStory(storyText(stackCount, story.selects, story.seconds));
+        });
+}
+
+void LibraryPage::addStory(const QString& text) {
+    QLabel* value = valueLabel(text);
+    value->setObjectName("storyStacks");
+    append(new GroupBox("Story", {{"Stacks", value}}));
+}
+
+void LibraryPage::fillDay(ProjectID project, DayStripView& strip, QLabel* note) {
+    studio.call(
+        *this,
+        [project](Studio& studio) -> std::optional<std::vector<DayStripView::Part>> {
+            const std::vector<Chapter> chapters = projectChapters(studio, project);
+            const std::vector<Clip> clips = clipsIn(*studio.store, project);
+            const std::optional<std::vector<DayPlan::Part>> plan =
+                DayPlan::plan(chapters, clips, 4, UserCalendar::current());
+            if (!plan) return std::nullopt;
+            std::unordered_map<ClipID, const Clip*> byID;
+            for (const Clip& clip : clips) byID.emplace(clip.id, &clip);
+            std::vector<DayStripView::Part> parts;
+            for (const DayPlan::Part& planned : *plan) {
+                DayStripView::Part part{QString::fromStdString(planned.chapter.key),
+                                        QString::fromStdString(planned.chapter.name),
+                                        QString::fromStdString(planned.label),
+                                        planned.start,
+                                        planned.end,
+                                        {}};
+                for (ClipID id : planned.clips) {
+                    const auto clip = byID.find(id);
+                    if (clip == byID.end()) continue;
+                    const std::optional<Picture> frame = picture(studio, *clip->second, clip->second->duration / 3);
+                    part.frames.push_back(frame ? std::optional<QImage>(imageOf(*frame)) : std::nullopt);
+                }
+                parts.push_back(std::move(part));
+            }
+            return parts;
+        },
+        [this, project, strip = QPointer(&strip),
+         note = QPointer(note)](std::optional<std::vector<DayStripView::Part>> parts) {
+            if (!parts || !strip || shownProject != project) return;
+            const std::optional<Date> first = parts->empty() ? std::nullopt : std::optional<Date>(parts->front().start);
+            strip->setParts(std::move(*parts));
+            strip->show();
+            if (note && first) {
+                note->setText(QLocale().toString(dateTime(*first).date(), QLocale::LongFormat));
+                note->show();
+            }
+        },
+        // Without chapters or clips the day stays hidden.
+        [](const QString&) {});
+}
+
+void LibraryPage::showDrive(VolumeID volume) {
+    clear();
+    shownProject.reset();
+    reading_ = std::make_unique<QObject>();
+    struct Read {
+        std::vector<Drive> drives;
+        std::vector<Project> projects;
+    };
+    studio.call(
+        *reading_,
+        [](Studio& studio) {
+            return Read{emptyOnFailure([&] { return drives(studio, true); }),
+                        emptyOnFailure([&] { return projects(*studio.store); })};
+        },
+        [this, volume](Read read) {
+            const auto drive = std::find_if(read.drives.begin(), read.drives.end(),
+                                            [&](const Drive& each) { return each.id == volume; });
+            if (drive != read.drives.end()) buildDrive(*drive, read.projects);
+        });
+}
+
+void LibraryPage::buildDrive(const Drive& drive, const std::vector<Project>& projects) {
+    auto* title = new ElidedLabel(QString::fromStdString(drive.name), Qt::ElideRight);
+    title->setFont(titleFont());
+    title->setObjectName("driveName");
+    append(title, 4);
+    stack->setAlignment(title, Qt::AlignLeft);
+
+    QLabel* status = secondaryLine(drive.connected ? QString("Connected")
+                                                   : "Last seen " + StudioFiles::dateText(dateTime(drive.lastSeen)));
+    status->setObjectName("driveStatus");
+    append(status);
+
+    QStringList names;
+    for (const Project& project : projects)
+        if (std::find(drive.projects.begin(), drive.projects.end(), project.id) != drive.projects.end())
+            names << QString::fromStdString(project.name);
+    std::vector<GroupBox::Row> rows{{"Footage", valueLabel(byteSizeText(drive.bytes))},
+                                    {"Clips", valueLabel(number(drive.clips))},
+                                    {"Projects", valueLabel(names.isEmpty() ? "None" : names.join(", "))}};
+    if (!drive.isStartupDisk())
+        rows.push_back({"Can go back on the shelf",
+                        valueLabel(drive.unready > 0 ? QString::number(drive.unready) + " clips need indexing first"
+                                                     : QString("Yes"))});
+    append(new GroupBox("On this drive", rows));
+
+    std::vector<RowButton> buttons;
+    if (drive.connected) {
+        shownDrive = drive;
+        buttons.push_back({"Show in File Manager", "showDriveInFinder", [this] { showDriveInFinder(); }});
+        if (!drive.isStartupDisk()) buttons.push_back({"Eject", "ejectDrive", [this] { ejectDrive(); }});
+    } else {
+        buttons.push_back({"Relink Media…", "relinkMedia", {}});
+    }
+    QWidget* row = buttonRow(buttons);
+    row->setObjectName("driveButtons");
+    append(row);
+    stack->setAlignment(row, Qt::AlignLeft);
+}
+
+void LibraryPage::openInCull() {
+    if (shownProject && onOpen) onOpen(*shownProject, Area::cull);
+}
+
+void LibraryPage::openInStory() {
+    if (shownProject && onOpen) onOpen(*shownProject, Area::story);
+}
+
+void LibraryPage::openIndexing() {
+    if (onShowIndexing) onShowIndexing();
+}
+
+void LibraryPage::showDriveInFinder() {
+    if (!shownDrive) return;
+    QDBusMessage reveal = QDBusMessage::createMethodCall(
+        "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems");
+    reveal << QStringList{QUrl::fromLocalFile(QString::fromStdString(shownDrive->mount)).toString()} << QString();
+    QDBusConnection::sessionBus().asyncCall(reveal);
+}
+
+void LibraryPage::ejectDrive() {
+    if (!shownDrive) return;
+    tarnix::ejectDrive(QString::fromStdString(shownDrive->mount), [page = QPointer(this)](const QString& error) {
+        if (page) runModalAlert({error, {}, {}, page->window()});
+    });
 }
 
 void LibraryPage::showStudioInFinder() {

@@ -14,19 +14,25 @@
 #include "core/indexing/speech_language_setting.h"
 #include "domain/base/id.h"
 #include "domain/drive.h"
+#include "domain/project.h"
 
+class QLabel;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace tarnix {
 
 enum class Area;
+class DayStripView;
+class IndexingPage;
 class SpeechLanguageMenu;
 class SpeechPopButton;
 struct StudioSummary;
 
 // The right-hand page of the library area. It shows one content at a time
-// (the studio overview, an empty state, or a page the library hands it) and
+// (the studio overview, a project, a drive, the indexing queue, an empty
+// state, or a page the library hands it) and
 // reads what it shows afresh each time: nothing is kept between two
 // showings, and showing anything else drops a load still under way. On the
 // GUI thread.
@@ -49,6 +55,8 @@ public:
     QScrollArea* const scroll;
     QPointer<QWidget> hosted;
     std::optional<Drive> shownDrive;
+    // Hidden but while the library shows its indexing destination.
+    IndexingPage& indexing;
 
     // Drops the load under way, a hosted page, the speech menus and every
     // view of the stack; shownProject is the caller's.
@@ -66,14 +74,32 @@ public:
     SpeechPopButton* speechControl(std::optional<ProjectID> project,
                                    const std::optional<SpeechLanguageSetting>& setting);
 
+    // The project's name with the ways into the main window, its facts,
+    // its day, its footage and its story; a project no longer in the studio
+    // leaves the page empty.
+    void showProject(ProjectID project);
+    // The drive's state, what it holds and the actions that fit it.
+    void showDrive(VolumeID volume);
+
     // Reveals the studio's folder in the file manager.
     void showStudioInFinder();
+    void openInCull();
+    void openInStory();
+    void openIndexing();
+    void showDriveInFinder();
+    // An eject that fails says why in a modal alert; the page stays as it is.
+    void ejectDrive();
 
 private:
     void append(QWidget* view, int gapAfter = 18);
     void buildOverview(const StudioSummary& summary, const std::filesystem::path& folder,
                        const std::optional<SpeechLanguageSetting>& speech);
     void showEmpty(bool firstRun);
+    struct ProjectRead;
+    void buildProject(const ProjectRead& read, ProjectID project);
+    void fillDay(ProjectID project, DayStripView& strip, QLabel* note);
+    void addStory(const QString& text);
+    void buildDrive(const Drive& drive, const std::vector<Project>& projects);
 
     // Receives the current load's answers; replacing it drops them.
     std::unique_ptr<QObject> reading_;
@@ -87,6 +113,14 @@ QString speechTitle(bool forProject, const std::optional<SpeechLanguageSetting>&
 // "Automatic" for "auto", else the locale's name for the identifier, else
 // the identifier.
 QString speechDisplayName(const std::string& identifier);
+
+// The length of a span of footage: the day itself when it lies in one
+// calendar day, else the two days as an interval.
+QString spanText(Date start, Date end);
+// "1 stack · 1 select · 0:12", "2 stacks · 0 selects", "No stack yet".
+QString storyText(std::int64_t stacks, std::int64_t selects, double seconds);
+// A borderless button reading the title, a chevron after it.
+QPushButton* linkButton(const QString& title, std::function<void()> action);
 
 // Decimal sizes: KB and MB below 1 GB, then GB below 1 TB, then TB.
 QString byteSizeText(std::int64_t bytes);

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -22,9 +23,18 @@
 #include "app/main_window/action_proxy.h"
 #include "app/main_window/export_banner.h"
 #include "app/main_window/hairline_split_view.h"
+#include "app/search/query_field.h"
+#include "app/search/results_grid_controller.h"
+#include "app/search/search_flow.h"
+#include "app/search/steering_strip.h"
+#include "app/search/thumbnail_cache.h"
 #include "app/shell/loop_menus.h"
 #include "app/theme.h"
 #include "app/user_defaults.h"
+#include "app/viewer/transport_keys.h"
+#include "app/viewer/viewer_controller.h"
+#include "app/viewer/viewer_wiring.h"
+#include "core/search/elsewhere.h"
 
 namespace tarnix {
 
@@ -100,7 +110,9 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     onKeyUp = [this](const QKeyEvent& key) { return releaseHeldKey(key); };
     onKeyEquivalent = [this](const QKeyEvent& key) { return keyEquivalent(key); };
     buildViews();
+    wireSearch();
     installHandlers();
+    installViewer(*this);
 }
 
 MainViewController::~MainViewController() = default;
@@ -125,7 +137,8 @@ void MainViewController::buildViews() {
     query->setSpacing(8);
     query->addWidget(scopeChip, 0, Qt::AlignVCenter);
     // The query field takes the room between the chips.
-    query->addStretch(1);
+    queryField = new QueryField(queryRow_);
+    query->addWidget(queryField, 1);
     query->addWidget(savedChip, 0, Qt::AlignVCenter);
     query->addWidget(targetChip, 0, Qt::AlignVCenter);
 
@@ -155,8 +168,14 @@ void MainViewController::buildViews() {
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(12);
     root->addWidget(column, 1);
+    strip = new SteeringStrip(column);
+    placeInColumn(ColumnRow::strip, *strip);
     placeInColumn(ColumnRow::importLine, *importLine);
     placeInColumn(ColumnRow::split, *split);
+    thumbnails = new ThumbnailCache(studio);
+    thumbnails->setParent(this);
+    grid = new ResultsGridController(studio, *thumbnails, gridView);
+    pinEdges(*grid, *gridView, {});
 
     drawerView = new QWidget(this);
     drawerView->resize(0, collapsedDrawerHeight);
@@ -164,6 +183,7 @@ void MainViewController::buildViews() {
     gridView->installEventFilter(this);
     viewerView->installEventFilter(this);
     elsewhereRow->setParent(gridView);
+    elsewhereRow->raise();
     elsewhereRow->hide();
     exportBanner->hide();
     exportBanner->raise();
@@ -183,7 +203,59 @@ void MainViewController::placeInColumn(ColumnRow row, QWidget& view) {
     column_->insertWidget(index, &view, row == ColumnRow::split ? 1 : 0);
 }
 
-void MainViewController::setProjects(std::vector<Project> projects) { projects_ = std::move(projects); }
+void MainViewController::setProjects(std::vector<Project> projects) {
+    projects_ = std::move(projects);
+    projectsLoaded = true;
+}
+
+void MainViewController::wireSearch() {
+    search = std::make_unique<SearchFlow>(*this, studio, *queryField, *grid, *strip);
+    queryField->onChange = [this] {
+        if (storyMode_ && onWantsArea) onWantsArea(Area::cull);
+        if (browse_ != Browse::results && browse_ != Browse::people) setBrowse(Browse::results);
+        QTimer::singleShot(0, this, [this] { search->searchAfterEdit(); });
+    };
+    queryField->onFocus = [this](bool focused) {
+        queryField->setFocusRing(focused);
+        syncKeyboardFocus();
+    };
+    strip->onSteer = [this](const Steer& steer) { queryField->appendToken(QString::fromStdString(steer.token)); };
+    grid->onSelect = [this](const std::optional<ShotResult>& result) {
+        if (viewer) viewer->showResult(result);
+    };
+    grid->onPicked = [this] {
+        setFocus(Focus::grid);
+        returnAddsArmed = true;
+    };
+    grid->onNearEnd = [this] { search->loadMoreResults(); };
+    search->reloadTranscript = [this] {
+        if (viewer) viewer->queryWords = search->queryWords;
+    };
+    search->showElsewhere = [this](const std::string& text, const SearchScope& scope,
+                                   const std::vector<ShotResult>& results) { showElsewhere(text, scope, results); };
+}
+
+void MainViewController::showElsewhere(const std::string& text, const SearchScope& scope,
+                                       const std::vector<ShotResult>& results) {
+    const std::uint64_t lookup = ++elsewhereLookup_;
+    const auto* project = std::get_if<SearchScope::Project>(&scope.value);
+    if (project == nullptr || results.empty()) {
+        elsewhereRow->hide();
+        return;
+    }
+    studio.call(
+        *elsewhereRow,
+        [text, id = project->id, results](Studio& service) { return elsewhere(service, text, id, results); },
+        [this, lookup](const std::optional<Elsewhere>& found) {
+            if (lookup != elsewhereLookup_) return;
+            const QString keys = KeymapCenter::shared().keysText("scope.widen");
+            elsewhereRow->update(found, keys.isEmpty() ? std::nullopt : std::optional<QString>(keys));
+            placeElsewhereRow();
+        },
+        [this, lookup](const QString&) {
+            if (lookup == elsewhereLookup_) elsewhereRow->hide();
+        });
+}
 
 void MainViewController::resizeEvent(QResizeEvent* event) {
     KeyView::resizeEvent(event);
@@ -257,6 +329,7 @@ void MainViewController::placeOverlays() {
 void MainViewController::updateBottomInsets() {
     bottomInset = drawerView->height() + 24;
     elsewhereBottom = bottomInset + 8;
+    if (viewer) viewer->setBottomInset(bottomInset);
     placeElsewhereRow();
 }
 
@@ -315,6 +388,7 @@ void MainViewController::setResultUnit(ResultUnit unit) {
     resultUnit_ = unit;
     userDefaults()->setValue("resultUnit", unit == ResultUnit::clips ? "clips" : "moments");
     if (onResultUnitChanged) onResultUnitChanged(unit);
+    QTimer::singleShot(0, this, [this] { search->runSearch(true); });
 }
 
 void MainViewController::setFocus(Focus focus) {
@@ -324,9 +398,10 @@ void MainViewController::setFocus(Focus focus) {
 }
 
 void MainViewController::syncKeyboardFocus() {
-    // The grid, the viewer and the drawer show their keyboard look from
-    // here once they are in the window; the query field takes its focus
-    // ring from Qt.
+    // The grid and the drawer show their keyboard look from here once they
+    // are in the window; the query field takes its focus ring from Qt.
+    if (viewer) viewer->setHasKeyboard(focus_ == Focus::viewer && !(queryField && queryField->hasFocus()));
+    if (grid) grid->setHasKeyboard(focus_ == Focus::grid && !(queryField && queryField->hasFocus()));
 }
 
 KeyContext MainViewController::keyContext() const {
@@ -381,9 +456,8 @@ bool MainViewController::act(const KeyRoute& route, const KeyChord& chord, const
 
 void MainViewController::typeIntoSearch(const QString& characters) {
     queryField->setFocus(Qt::ShortcutFocusReason);
-    queryField->setCursorPosition(0);
-    queryField->selectAll();
-    queryField->insert(characters);
+    queryField->textView->selectAll();
+    queryField->textView->insertPlainText(characters);
 }
 
 bool MainViewController::performAction(const std::string& actionID, const KeyChord& chord, const QKeyEvent& event) {

@@ -20,6 +20,10 @@
 #include "app/shell/responder_chain.h"
 #include "app/studio_link.h"
 #include "domain/project.h"
+#include "domain/search/result_unit.h"
+#include "domain/search/search_scope.h"
+#include "domain/search/shot_result.h"
+#include "domain/search_focus.h"
 
 class QHBoxLayout;
 class QKeyEvent;
@@ -36,7 +40,15 @@ class ElsewhereRow;
 class ExportBanner;
 class HairlineSplitView;
 class ImportLine;
+class QueryField;
+class ResultsGridController;
+class SearchFlow;
+class SteeringStrip;
+class ThumbnailCache;
 class ShortcutsOverlay;
+class TransportKeys;
+class ViewerController;
+class VolumeWatch;
 
 // How the cull area shows the project, in the order of the toolbar's
 // browse control.
@@ -44,10 +56,6 @@ enum class Browse { results, day, groups, people, words, best };
 inline constexpr std::array<Browse, 6> allBrowseModes{Browse::results, Browse::day,   Browse::groups,
                                                       Browse::people,  Browse::words, Browse::best};
 std::string_view toText(Browse browse);
-
-// The unit search results are shown in.
-enum class ResultUnit { moments, clips };
-inline constexpr std::array<ResultUnit, 2> allResultUnits{ResultUnit::moments, ResultUnit::clips};
 
 // The cull and story work area of a main window, itself the root of its
 // views. It keeps every child's place: the hidden title row, the query row
@@ -101,6 +109,11 @@ public:
     // Where the results grid's view and the viewer's view go.
     QWidget* gridView = nullptr;
     QWidget* viewerView = nullptr;
+    // The viewer in its slot, the transport keys held down and the watch of
+    // drives about to be unmounted.
+    ViewerController* viewer = nullptr;
+    std::unique_ptr<TransportKeys> transportKeys;
+    VolumeWatch* volumeWatch = nullptr;
     // Where the stack drawer's view goes: over the foot of the column, 12 in
     // from the sides and the bottom, as high as the drawer is.
     QWidget* drawerView = nullptr;
@@ -185,9 +198,19 @@ public:
     // Return then adds nothing to the stack.
     bool returnAddsArmed = true;
 
-    // The query field, once the search row is in the window: typing a
-    // letter in the grid starts a query there.
-    QPointer<QLineEdit> queryField;
+    // The query field in the search row: typing a letter in the grid
+    // starts a query there.
+    QueryField* queryField = nullptr;
+    // The window's one cache of thumbnails, the results grid in its slot,
+    // the steering strip over it and the search run that feeds them.
+    ThumbnailCache* thumbnails = nullptr;
+    ResultsGridController* grid = nullptr;
+    SteeringStrip* strip = nullptr;
+    std::unique_ptr<SearchFlow> search;
+    // The projects have been read once; what a search covers without a
+    // project named.
+    bool projectsLoaded = false;
+    SearchFocus focusSetting = SearchFocus::project;
     // The story area's coverage keys on the grid, once the coverage sheet
     // is there: true when it took the chord.
     std::function<bool(const KeyChord& chord)> storyKeys;
@@ -220,6 +243,10 @@ protected:
 
 private:
     void buildViews();
+    void wireSearch();
+    // Looks up the matches of the results in other projects and shows them
+    // under the grid; a newer lookup drops an older one's answer.
+    void showElsewhere(const std::string& text, const SearchScope& scope, const std::vector<ShotResult>& results);
     void placeDividerOnce();
     void placeElsewhereRow();
     void viewDidAppear();
@@ -245,6 +272,7 @@ private:
     QVBoxLayout* column_ = nullptr;
     std::map<ColumnRow, QWidget*> columnRows_;
     std::vector<Project> projects_;
+    std::uint64_t elsewhereLookup_ = 0;
     bool appeared_ = false;
     bool storyMode_ = false;
     Browse browse_ = Browse::results;

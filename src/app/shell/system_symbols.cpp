@@ -22,9 +22,48 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"line.3.horizontal.decrease.circle",
      R"(<circle cx="12" cy="12" r="9.5"/><path d="M7 8.5h10M8.8 12h6.4M10.6 15.5h2.8"/>)"},
     {"magnifyingglass", R"(<circle cx="10.5" cy="10.5" r="6.5"/><path d="M15.3 15.3 21 21"/>)"},
+    {"film", R"(<rect x="3.5" y="3" width="17" height="18" rx="1.5"/><path d="M7.5 3v18M16.5 3v18M3.5 8h4M3.5 12h4)"
+             R"(M3.5 16h4M16.5 8h4M16.5 12h4M16.5 16h4"/>)"},
+    {"repeat", R"(<path d="M4 11V9.5A2.5 2.5 0 0 1 6.5 7H19M16 4l3 3-3 3)"
+               R"(M20 13v1.5a2.5 2.5 0 0 1-2.5 2.5H5M8 20l-3-3 3-3"/>)"},
+    {"arrow.uturn.backward", R"(<path d="M9 14 4 9l5-5"/><path d="M4 9h10.5a5.5 5.5 0 0 1 0 11H11"/>)"},
+    {"speaker.slash.fill", R"(<path d="M4 9h3.5L12 5v14l-4.5-4H4z"/><path d="M16 9.5l5 5M21 9.5l-5 5"/>)"},
+    {"speaker.wave.1.fill", R"(<path d="M4 9h3.5L12 5v14l-4.5-4H4z"/><path d="M15.5 9.5a3.5 3.5 0 0 1 0 5"/>)"},
+    {"speaker.wave.2.fill",
+     R"(<path d="M4 9h3.5L12 5v14l-4.5-4H4z"/><path d="M15.5 9.5a3.5 3.5 0 0 1 0 5M18 7a7 7 0 0 1 0 10"/>)"},
+    {"speaker.wave.3.fill", R"(<path d="M4 9h3.5L12 5v14l-4.5-4H4z"/><path d="M15.5 9.5a3.5 3.5 0 0 1 0 5)"
+                            R"(M18 7a7 7 0 0 1 0 10M20.5 4.5a10.5 10.5 0 0 1 0 15"/>)"},
+    {"gearshape", R"(<circle cx="12" cy="12" r="3"/><path d="M12 2.5v3M12 18.5v3M2.5 12h3M18.5 12h3M5.3 5.3l2.1 2.1)"
+                  R"(M16.6 16.6l2.1 2.1M5.3 18.7l2.1-2.1M16.6 7.4l2.1-2.1"/><circle cx="12" cy="12" r="6.5"/>)"},
+    {"hand.raised",
+     R"(<path d="M8 12V5.5a1.5 1.5 0 0 1 3 0V11M11 10.5V4a1.5 1.5 0 0 1 3 0v6.5M14 10.5V5.5a1.5 1.5 0 0 1 3 )"
+     R"(0V13M8 11.5 6.8 10a1.6 1.6 0 0 0-2.5 2l3.2 5a6 6 0 0 0 5 2.5h.5a5 5 0 0 0 5-5V8.5a1.5 1.5 0 0 )"
+     R"(0-3 0"/>)"},
     {"externaldrive.badge.xmark",
      R"(<path d="M13 17H4.5A1.5 1.5 0 0 1 3 15.5v-4A1.5 1.5 0 0 1 4.5 10h13a1.5 1.5 0 0 1 1.5 1.5V13"/>)"
      R"(<path d="M4.5 10 7 4.5h8l2.5 5.5"/><path d="M15.5 15.5l5 5M20.5 15.5l-5 5"/><circle cx="6.5" cy="13.5" r=".6"/>)"},
+    // The library's places and marks.
+    {"square.grid.2x2", R"(<rect x="3.5" y="3.5" width="7" height="7" rx="1.5"/><rect x="13.5" y="3.5" width="7" )"
+                        R"(height="7" rx="1.5"/><rect x="3.5" y="13.5" width="7" height="7" rx="1.5"/>)"
+                        R"(<rect x="13.5" y="13.5" width="7" height="7" rx="1.5"/>)"},
+    {"arrow.triangle.2.circlepath", R"(<path d="M19 12a7 7 0 0 1-12.2 4.7M5 12a7 7 0 0 1 12.2-4.7"/>)"
+                                    R"(<path d="M17.5 3.5v4h-4M6.5 20.5v-4h4"/>)"},
+    {"internaldrive", R"(<rect x="3" y="7" width="18" height="10" rx="2"/><path d="M6.5 14h4"/>)"
+                      R"(<circle cx="17" cy="12" r=".6"/>)"},
+    {"externaldrive", R"(<path d="M4.5 10 7 4.5h10l2.5 5.5"/><rect x="3" y="10" width="18" height="8" rx="1.5"/>)"
+                      R"(<circle cx="17" cy="14" r=".6"/>)"},
+    {"archivebox", R"(<rect x="3" y="4" width="18" height="5" rx="1"/><path d="M4.5 9v9.5A1.5 1.5 0 0 0 6 20h12a1.5 )"
+                   R"(1.5 0 0 0 1.5-1.5V9M10 13h4"/>)"},
+    {"cylinder", R"(<ellipse cx="12" cy="6" rx="7.5" ry="2.5"/><path d="M4.5 6v12c0 1.4 3.4 2.5 7.5 2.5s7.5-1.1 )"
+                 R"(7.5-2.5V6"/>)"},
+    {"person.2", R"(<circle cx="9" cy="8" r="3"/><path d="M3.5 19a5.5 5.5 0 0 1 11 0"/><circle cx="16.5" cy="9" )"
+                 R"(r="2.5"/><path d="M16 14a4.5 4.5 0 0 1 5 4.5"/>)"},
+    {"tag", R"(<path d="M3.5 12.5V4.5a1 1 0 0 1 1-1h8l8 8-9 9z"/><circle cx="8" cy="8" r="1.3"/>)"},
+    {"list.bullet.rectangle", R"(<rect x="3" y="4" width="18" height="16" rx="2"/><path d="M10 9h7M10 12h7M10 15h7"/>)"
+                              R"(<circle cx="7" cy="9" r=".6"/><circle cx="7" cy="12" r=".6"/><circle cx="7" cy="15" )"
+                              R"(r=".6"/>)"},
+    {"checkmark", R"(<path d="M4.5 12.5l5 5L19.5 6.5"/>)"},
+    {"chevron.right", R"(<path d="M9 5l7 7-7 7"/>)"},
 };
 
 std::string_view outline(std::string_view name) {

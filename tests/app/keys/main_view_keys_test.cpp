@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "app/keys/shortcuts_overlay.h"
+#include "app/search/query_field.h"
 #include "app/shell/loop_menus.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/responder_chain.h"
@@ -119,9 +120,8 @@ TEST(MainViewKeys, AHeldActionIsPressedOnceAndReleasedOnce) {
 TEST(MainViewKeys, AnUnboundLetterStartsAQueryAndTheFieldKeepsTheKeys) {
     testing::ShownMainWindow shown;
     MainViewController& main = shown.main();
-    auto* field = new QLineEdit("old query", &main);
-    field->show();
-    main.queryField = field;
+    QueryField* field = main.queryField;
+    field->setText("old query");
     int rejects = 0;
     main.setActionHandler("shot.reject", [&](const KeyChord&, const QKeyEvent&) { return ++rejects > 0; });
 
@@ -129,7 +129,7 @@ TEST(MainViewKeys, AnUnboundLetterStartsAQueryAndTheFieldKeepsTheKeys) {
     EXPECT_EQ(field->text(), "A");
     EXPECT_TRUE(field->hasFocus());
     // Typing goes on in the field, bound letters included.
-    QTest::keyClick(field, 'x');
+    QTest::keyClick(field->textView, 'x');
     EXPECT_EQ(field->text(), "Ax");
     EXPECT_EQ(rejects, 0);
 

@@ -17,6 +17,7 @@
 #include "app/main_window/hairline_split_view.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
+#include "app/search/query_field.h"
 #include "app/studio_on_thread.h"
 #include "app/user_defaults.h"
 
@@ -155,8 +156,7 @@ TEST(MainViewController, SwitchingCullLibraryCullRunsNoneOfTheFirstShowStepsAgai
     testing::StudioOnThread service;
     MainWindowController controller(*service.link, std::nullopt);
     MainViewController& main = controller.areas()->main;
-    auto* field = new QLineEdit(&main);
-    main.queryField = field;
+    QueryField* field = main.queryField;
     controller.window().show();
     controller.window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.window()));

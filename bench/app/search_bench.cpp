@@ -1,0 +1,174 @@
+// The search area as a person drives it: a query typed at 60 ms a key over a
+// synthetic studio (each key's paint, and the answer's arrival after the
+// last key), and the results grid scrolled frame by frame over 3,000
+// results with warm thumbnails and with a cold cache whose pictures decode
+// on worker threads.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "app/search/search_fixture.h"
+
+namespace tarnix {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "search_bench";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication app(argc, argv);
+    return app;
+}
+
+double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
+}
+
+void typingAQuery(benchmark::State& state) {
+    application();
+    testing::SearchWindow window;
+    const int shots = int(state.range(0));
+    for (int clip = 0; clip < shots / 100; ++clip) window.addClip("clip" + std::to_string(clip) + ".mov", 100);
+    window.loadProjects();
+    window.field.textView->setFocus();
+    const QString query = "beach harbor";
+    std::vector<double> keys;
+    std::vector<double> answers;
+    std::size_t searches = 0;
+    for (auto _ : state) {
+        window.field.setText("");
+        window.flow.lastQuery.clear();
+        const std::size_t asked = window.asks().size();
+        Clock::time_point last;
+        for (const QChar letter : query) {
+            const Clock::time_point start = Clock::now();
+            QTest::keyClick(window.field.textView, letter.toLatin1());
+            window.field.textView->viewport()->repaint();
+            const Clock::duration took = Clock::now() - start;
+            keys.push_back(milliseconds(took));
+            last = Clock::now();
+            QTest::qWait(std::max(0, 60 - int(milliseconds(took))));
+        }
+        testing::processEventsUntil([&] { return window.flow.shownQuery == query; });
+        answers.push_back(milliseconds(Clock::now() - last));
+        state.SetIterationTime(milliseconds(Clock::now() - last) / 1000);
+        searches += window.asks().size() - asked;
+        window.flow.shownQuery.reset();
+    }
+    state.counters["key_p95_ms"] = percentile(keys, 0.95);
+    state.counters["answer_p95_ms"] = percentile(answers, 0.95);
+    state.counters["searches_per_query"] = double(searches) / double(state.iterations());
+}
+BENCHMARK(typingAQuery)->Arg(10000)->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Pictures made on a few worker threads, a few milliseconds each, as
+// decoding does.
+class WorkerSource final : public ThumbnailSource {
+public:
+    WorkerSource() {
+        for (int k = 0; k < 4; ++k)
+            workers_.emplace_back([this](std::stop_token quit) {
+                while (true) {
+                    std::function<void()> work;
+                    {
+                        std::unique_lock lock(mutex_);
+                        ready_.wait(lock, quit, [this] { return !queue_.empty(); });
+                        if (quit.stop_requested()) return;
+                        work = std::move(queue_.front());
+                        queue_.pop_front();
+                    }
+                    work();
+                }
+            });
+    }
+    ~WorkerSource() override {
+        for (std::jthread& worker : workers_) worker.request_stop();
+    }
+
+    void picture(const Clip& clip, double, std::stop_token stop,
+                 std::function<void(std::optional<Picture>)> done) override {
+        post([stop, done, shade = std::uint8_t(clip.id.raw * 37)] {
+            if (stop.stop_requested()) return done(std::nullopt);
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            done(Picture(320, 180, shade, 90, 160));
+        });
+    }
+    void levels(const Shot&, const Clip&, std::int64_t, std::stop_token,
+                std::function<void(std::vector<float>)> done) override {
+        post([done] { done({}); });
+    }
+
+private:
+    void post(std::function<void()> work) {
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(work));
+        }
+        ready_.notify_one();
+    }
+    std::mutex mutex_;
+    std::condition_variable_any ready_;
+    std::deque<std::function<void()>> queue_;
+    std::vector<std::jthread> workers_;
+};
+
+// Frames of a scroll through 3,000 results, one 48-pixel step a frame.
+void scrollingResults(benchmark::State& state, bool warm) {
+    application();
+    testing::StudioOnThread service;
+    ThumbnailCache cache(std::make_unique<WorkerSource>());
+    QWidget window;
+    ResultsGridController grid(*service.link, cache, &window);
+    const std::vector<ShotResult> results = testing::resultsOf(1, 3000);
+    if (warm)
+        for (const ShotResult& result : results) {
+            QImage picture(160, 90, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv(int(result.shot.id.raw % 360), 120, 200));
+            cache.cache.insert(result.shot.id, picture, pictureCost(picture));
+        }
+    window.resize(1000, 800);
+    grid.setGeometry(0, 0, 1000, 800);
+    window.show();
+    grid.setResults(results, EmptyStateView::NoMatch{}, true);
+    QApplication::processEvents();
+    QScrollBar* bar = grid.collectionView->verticalScrollBar();
+    std::vector<double> frames;
+    for (auto _ : state) {
+        bar->setValue(0);
+        QApplication::processEvents();
+        for (int value = 0; value <= bar->maximum(); value += 48) {
+            const Clock::time_point start = Clock::now();
+            bar->setValue(value);
+            QApplication::processEvents();
+            grid.collectionView->viewport()->repaint();
+            const double took = milliseconds(Clock::now() - start);
+            frames.push_back(took);
+            state.SetIterationTime(took / 1000);
+        }
+    }
+    double total = 0;
+    for (double frame : frames) total += frame;
+    state.counters["frame_p95_ms"] = percentile(frames, 0.95);
+    state.counters["frame_max_ms"] = percentile(frames, 1.0);
+    state.counters["fps"] = frames.empty() ? 0 : 1000.0 * double(frames.size()) / total;
+}
+BENCHMARK_CAPTURE(scrollingResults, warm, true)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scrollingResults, cold, false)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace tarnix

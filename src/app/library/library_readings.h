@@ -1,0 +1,18 @@
+#pragma once
+
+#include <exception>
+
+namespace tarnix {
+
+// A library reading that fails reads as nothing: the library shows what the
+// other readings found, without a message.
+template <class Read>
+auto emptyOnFailure(Read read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace tarnix

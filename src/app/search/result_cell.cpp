@@ -1,0 +1,291 @@
+#include "app/search/result_cell.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/theme.h"
+
+namespace tarnix {
+
+namespace {
+
+std::string seconds(double length) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", std::max(length, 0.0));
+    return text;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) text += separator;
+        text += part;
+    }
+    return text;
+}
+
+std::string nameOf(const Clip& clip) { return std::filesystem::path(clip.filename).stem().string(); }
+
+double shotLength(const ShotResult& result) { return result.shot.range.end - result.shot.range.start; }
+
+QColor faded(QColor colour, double alpha) {
+    colour.setAlphaF(float(colour.alphaF() * alpha));
+    return colour;
+}
+
+double fadeSeconds() { return Theme::reduceMotion() ? 0.1 : 0.2; }
+
+// The stack mark: a filled circle with a check cut into it.
+void paintStackMark(QPainter& painter, const QRectF& box) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Theme::amber().resolve());
+    painter.drawEllipse(box);
+    QPen check(Qt::black, box.width() * 0.14, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(check);
+    painter.setBrush(Qt::NoBrush);
+    const double x = box.left();
+    const double y = box.top();
+    const double s = box.width();
+    painter.drawPolyline(
+        QPolygonF{{x + s * 0.28, y + s * 0.52}, {x + s * 0.44, y + s * 0.68}, {x + s * 0.72, y + s * 0.36}});
+}
+
+// The note mark: a filled speech bubble with its lines cut into it.
+void paintNoteMark(QPainter& painter, const QRectF& box) {
+    const double s = box.width();
+    QPainterPath bubble;
+    bubble.addRoundedRect(QRectF(box.left(), box.top() + s * 0.08, s, s * 0.7), s * 0.22, s * 0.22);
+    QPainterPath tail;
+    tail.moveTo(box.left() + s * 0.22, box.top() + s * 0.7);
+    tail.lineTo(box.left() + s * 0.18, box.top() + s);
+    tail.lineTo(box.left() + s * 0.5, box.top() + s * 0.74);
+    tail.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.fillPath(bubble.united(tail), Theme::accent().resolve());
+    painter.setPen(QPen(Qt::black, s * 0.1, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(box.left() + s * 0.25, box.top() + s * 0.34),
+                     QPointF(box.right() - s * 0.25, box.top() + s * 0.34));
+    painter.drawLine(QPointF(box.left() + s * 0.25, box.top() + s * 0.52),
+                     QPointF(box.right() - s * 0.4, box.top() + s * 0.52));
+}
+
+} // namespace
+
+std::vector<std::string> ResultCell::facts(const ShotResult& result) {
+    std::vector<std::string> entries;
+    if (result.clip.kind == MediaKind::photo) {
+        entries.push_back(std::to_string(result.clip.width) + "\u00D7" + std::to_string(result.clip.height));
+    } else {
+        entries.push_back(formatDuration(result.hitTime));
+        entries.push_back(seconds(result.isClip() ? result.clip.duration : shotLength(result)));
+    }
+    if (result.moments.size() > 1) entries.push_back(std::to_string(result.moments.size()) + " moments");
+    if (result.takeCount() > 1) entries.push_back(std::to_string(result.takeCount()) + " takes");
+    return entries;
+}
+
+std::string ResultCell::accessibilityText(const ShotResult& result, std::string_view separator) const {
+    std::vector<std::string> parts{nameOf(result.clip)};
+    if (result.clip.kind == MediaKind::audio) parts.emplace_back("audio");
+    if (result.clip.kind == MediaKind::photo) parts.emplace_back("photo");
+    for (std::string& fact : facts(result)) parts.push_back(std::move(fact));
+    if (!result.labels.empty()) parts.push_back(joined(result.labels, ", "));
+    if (!result.why.empty()) parts.push_back(result.why.front());
+    const bool noteReason =
+        std::ranges::any_of(result.why, [](const std::string& reason) { return reason.starts_with("note:"); });
+    if (result.hasNote && !noteReason) parts.emplace_back("has a note");
+    if (isStacked) parts.emplace_back("in a stack");
+    if (result.takeCount() > 1) parts.push_back(std::to_string(result.takeCount()) + " takes of this setup");
+    if (result.weak) parts.emplace_back("faint match");
+    if (result.clip.kind == MediaKind::video && offline)
+        parts.emplace_back(previewable ? "preview only" : "offline, no preview");
+    return joined(parts, separator);
+}
+
+void ResultCell::configure(const ShotResult& shown, const std::optional<QImage>& thumbnail, bool isOffline,
+                           bool isPreviewable, bool showsReasons) {
+    result = shown;
+    skimFraction.reset();
+    caption = QString::fromStdString(nameOf(shown.clip));
+    std::vector<std::string> entries;
+    if (showsReasons && !shown.why.empty()) {
+        entries.push_back(seconds(shotLength(shown)));
+        for (std::size_t i = 0; i < std::min<std::size_t>(2, shown.why.size()); ++i) entries.push_back(shown.why[i]);
+    } else {
+        entries = facts(shown);
+    }
+    factsText = QString::fromStdString("· " + joined(entries, " · "));
+    noteShown = shown.hasNote;
+    offline = isOffline;
+    previewable = isPreviewable;
+    accessibleLabel = QString::fromStdString(accessibilityText(shown, ", "));
+    toolTip = QString::fromStdString(accessibilityText(shown, " · "));
+    switch (shown.clip.kind) {
+    case MediaKind::audio:
+        badgeText = "Audio";
+        badgeShown = true;
+        break;
+    case MediaKind::photo:
+        badgeText = "Photo";
+        badgeShown = true;
+        break;
+    case MediaKind::video:
+        badgeText = previewable ? "Preview" : "Offline";
+        badgeShown = offline;
+        break;
+    }
+    badgeColour =
+        shown.clip.kind == MediaKind::video && !previewable ? Theme::red().resolve() : Theme::text().resolve();
+    keyframeImage = thumbnail.value_or(QImage());
+    this->shown = keyframeImage;
+    fadeStart.reset();
+    pictureAlpha = shown.weak ? 0.45 : 1;
+    captionAlpha = shown.weak ? 0.6 : 1;
+}
+
+void ResultCell::setKeyframe(const QImage& image) {
+    const bool first = keyframeImage.isNull() && !image.isNull();
+    keyframeImage = image;
+    if (skimFraction) return;
+    if (first) fadeStart = std::chrono::steady_clock::now();
+    shown = image;
+}
+
+bool ResultCell::showSkim(std::optional<double> fraction) {
+    if (!result || result->clip.kind != MediaKind::video || (offline && !previewable)) return false;
+    skimFraction = fraction;
+    if (!fraction) {
+        shown = keyframeImage;
+        return true;
+    }
+    const double f = std::clamp(*fraction, 0.0, 1.0);
+    const double time =
+        result->isClip() ? f * result->clip.duration : result->shot.range.start + f * shotLength(*result);
+    if (skim)
+        if (const std::optional<QImage> frame = skim(time)) shown = *frame;
+    return true;
+}
+
+void ResultCell::setStacked(bool stacked) {
+    const bool changed = stacked != isStacked;
+    isStacked = stacked;
+    if (changed && result) accessibleLabel = QString::fromStdString(accessibilityText(*result, ", "));
+}
+
+void ResultCell::prepareForReuse() {
+    badgeShown = false;
+    noteShown = false;
+    isStacked = false;
+    thumbnailTask.reset();
+    keyframeImage = QImage();
+    shown = QImage();
+    skimFraction.reset();
+    fadeStart.reset();
+    isHovered = false;
+    result.reset();
+    skim = nullptr;
+}
+
+QColor ResultCell::pictureBorder() const {
+    return isHovered && !isSelected ? Theme::hoverStroke().resolve() : Theme::hairline().resolve();
+}
+
+QColor ResultCell::ringColour() const {
+    if (!isSelected) return Qt::transparent;
+    return panelHasKeyboard ? Theme::accent().resolve() : Theme::grey().resolve();
+}
+
+QRect ResultCell::pictureRect(const QRect& row) {
+    return QRect(row.left(), row.top(), row.width(), std::max(0, row.height() - captionHeight));
+}
+
+bool ResultCell::fading() const {
+    if (!fadeStart) return false;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - *fadeStart).count() < fadeSeconds();
+}
+
+void ResultCell::paint(QPainter& painter, const QRect& row) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF picture = pictureRect(row);
+
+    if (const QColor ring = ringColour(); ring.alpha() > 0) {
+        painter.setPen(QPen(ring, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(picture.adjusted(-2, -2, 2, 2), 8, 8);
+    }
+
+    QPainterPath tile;
+    tile.addRoundedRect(picture, 6, 6);
+    painter.fillPath(tile, Qt::black);
+    if (!shown.isNull()) {
+        painter.save();
+        painter.setClipPath(tile);
+        double opacity = pictureAlpha;
+        if (fadeStart) {
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - *fadeStart).count();
+            opacity *= std::clamp(elapsed / fadeSeconds(), 0.0, 1.0);
+        }
+        painter.setOpacity(opacity);
+        const QSizeF fitted = QSizeF(shown.size()).scaled(picture.size(), Qt::KeepAspectRatio);
+        const QRectF place(picture.center().x() - fitted.width() / 2, picture.center().y() - fitted.height() / 2,
+                           fitted.width(), fitted.height());
+        painter.drawImage(place, shown);
+        painter.restore();
+    }
+    if (skimFraction) {
+        const double f = std::clamp(*skimFraction, 0.0, 1.0);
+        const QRectF head(picture.left() + f * (picture.width() - 2), picture.top(), 2, picture.height());
+        painter.fillRect(head.adjusted(-1, 0, 1, 0), QColor(0, 0, 0, 153));
+        painter.fillRect(head, Theme::text().resolve());
+    }
+    painter.setPen(QPen(pictureBorder(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(picture.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+
+    if (badgeShown) {
+        const QFontMetrics metrics(Theme::smallDigitsBoldFont());
+        const QRectF badge(picture.left() + 8, picture.top() + 8, metrics.horizontalAdvance(badgeText) + 10,
+                           metrics.height() + 2);
+        QPainterPath back;
+        back.addRoundedRect(badge, 4, 4);
+        painter.fillPath(back, QColor(0, 0, 0, 158));
+        painter.setFont(Theme::smallDigitsBoldFont());
+        painter.setPen(badgeColour);
+        painter.drawText(badge, Qt::AlignCenter, badgeText);
+    }
+
+    const double mark = 15;
+    double right = picture.right() + 1 - 8;
+    if (noteShown) {
+        paintNoteMark(painter, QRectF(right - mark, picture.top() + 8, mark, mark));
+        right -= mark + 4;
+    }
+    if (isStacked) paintStackMark(painter, QRectF(right - mark, picture.top() + 8, mark, mark));
+
+    // The facts keep their width; the name gives way, cut in the middle.
+    const QFontMetrics captionMetrics(Theme::smallTitleFont());
+    const QFontMetrics factsMetrics(Theme::smallDigitsFont());
+    const int available = std::max(0, row.width() - 2 - 4 - 2);
+    // Rounded up, so that a text measured whole is never cut for a fraction.
+    const int factsWide = std::min(factsMetrics.horizontalAdvance(factsText) + 1, available);
+    const int captionWide = std::min(captionMetrics.horizontalAdvance(caption) + 1, available - factsWide);
+    const int top = int(picture.bottom()) + 1 + 6;
+    const int baseline = top + captionMetrics.ascent();
+    painter.setFont(Theme::smallTitleFont());
+    painter.setPen(faded(Theme::text().resolve(), captionAlpha));
+    painter.drawText(QPoint(row.left() + 2, baseline),
+                     captionMetrics.elidedText(caption, Qt::ElideMiddle, captionWide));
+    painter.setFont(Theme::smallDigitsFont());
+    painter.setPen(Theme::secondary().resolve());
+    painter.drawText(QPoint(row.left() + 2 + captionWide + 4, baseline),
+                     factsMetrics.elidedText(factsText, Qt::ElideRight, factsWide));
+    painter.restore();
+}
+
+} // namespace tarnix

@@ -1,0 +1,188 @@
+#include "app/search/search_flow.h"
+
+#include <QTextCursor>
+#include <algorithm>
+
+#include "app/main_window/main_view_controller.h"
+#include "app/search/query_field.h"
+#include "app/search/results_grid_controller.h"
+#include "app/search/steering_strip.h"
+#include "app/studio_link.h"
+#include "core/search/completions.h"
+#include "core/search/query_parser.h"
+#include "core/search/search_command.h"
+#include "domain/search/search_words.h"
+#include "domain/search/steering.h"
+
+namespace tarnix {
+
+namespace {
+
+constexpr int typingPause = 120;
+constexpr std::int64_t pageSize = 60;
+constexpr std::int64_t deeperPage = 240;
+constexpr std::int64_t completionLimit = 8;
+constexpr std::int64_t steerLimit = 6;
+constexpr std::int64_t summaryLimit = 3;
+
+bool isExplore(Browse browse) {
+    return browse == Browse::day || browse == Browse::groups || browse == Browse::words || browse == Browse::best;
+}
+
+} // namespace
+
+SearchFlow::SearchFlow(MainViewController& main, StudioLink& studio, QueryField& queryField,
+                       ResultsGridController& grid, SteeringStrip& strip)
+    : command([](Studio& service, const SearchAsk& ask) {
+          return search(service, ask.text, ask.scope, {}, ask.limit, ask.offset, ask.unit, RankingOptions::production(),
+                        {}, {}, "search");
+      }),
+      main_(main), studio_(studio), queryField_(queryField), grid_(grid), strip_(strip) {
+    waiting_.setSingleShot(true);
+    waiting_.setInterval(typingPause);
+    QObject::connect(&waiting_, &QTimer::timeout, &receiver_, [this] { ask(pending_); });
+}
+
+SearchFlow::~SearchFlow() = default;
+
+SearchScope SearchFlow::scope() const {
+    return SearchScope::focused(
+        main_.focusSetting, main_.currentProject ? std::optional<ProjectID>(main_.currentProject->id) : std::nullopt);
+}
+
+void SearchFlow::runSearch(bool force) {
+    if (isExplore(main_.browse())) {
+        if (force && reloadExplore) reloadExplore(true);
+        return;
+    }
+    if (updateSavedChip) updateSavedChip();
+    const QString text = queryField_.text();
+    if (!force && text == lastQuery) return;
+    lastQuery = text;
+    // Whatever ran before is superseded: its answer will be dropped.
+    ++latest_;
+    waiting_.stop();
+    if (!main_.projectsLoaded || main_.projects().empty()) {
+        grid_.setResults({}, EmptyStateView::FirstRun{}, false);
+        return;
+    }
+    const ParsedQuery parsed = QueryParser::parse(text.toStdString());
+    const std::vector<std::string> words = searchWords(parsed.text);
+    if (std::set<std::string> highlighted(words.begin(), words.end()); highlighted != queryWords) {
+        queryWords = std::move(highlighted);
+        if (reloadTranscript) reloadTranscript();
+    }
+    if (!shownQuery || *shownQuery != text) resultLimit = pageSize;
+    for (auto& [shot, count] : pendingRejects)
+        if (count >= 1) ++count;
+    pending_ = Run{latest_, text, resultLimit, parsed.isEmpty()};
+    if (force)
+        ask(pending_);
+    else
+        waiting_.start();
+}
+
+void SearchFlow::ask(const Run& run) {
+    if (run.id != latest_) return;
+    const SearchAsk asked{run.text.toStdString(), scope(), pageSize, run.limit - pageSize, main_.resultUnit()};
+    studio_.call(
+        receiver_, [command = command, asked](Studio& service) { return command(service, asked); },
+        [this, run](SearchResponse response) {
+            if (run.id == latest_) apply(run, std::move(response));
+        },
+        [this, run](const QString& sentence) {
+            if (run.id == latest_) grid_.setResults({}, EmptyStateView::Message{sentence}, false);
+        });
+}
+
+void SearchFlow::apply(const Run& run, SearchResponse response) {
+    std::vector<ShotResult> results;
+    results.reserve(response.results.size());
+    for (ShotResult& result : response.results)
+        if (!pendingRejects.contains(result.shot.id)) results.push_back(std::move(result));
+    std::erase_if(pendingRejects, [](const auto& entry) { return entry.second >= 2; });
+    lastFacets = std::move(response.facets);
+    lastMatching = response.matching;
+    steeringFacets = std::move(response.steeringFacets);
+    steeringBase = response.steeringBase;
+    lastFilters = QueryParser::parse(run.text.toStdString()).predicates;
+
+    EmptyStateView::State empty = EmptyStateView::NoMatch{};
+    const bool noneInSearch = std::ranges::none_of(main_.projects(), [](const Project& p) { return p.inSearch; });
+    if (main_.focusSetting == SearchFocus::picked && !main_.currentProject && noneInSearch)
+        empty = EmptyStateView::NoProjectsInSearch{};
+    else if (run.isEmpty)
+        empty = EmptyStateView::NothingIndexed{};
+
+    const bool fresh = !shownQuery || *shownQuery != run.text;
+    shownQuery = run.text;
+    loadingMore = false;
+    grid_.setResults(results, std::move(empty), fresh);
+    updateSteering();
+    if (refreshCompletions) refreshCompletions();
+    clearStatusUnlessHeld();
+    if (showElsewhere) showElsewhere(run.text.toStdString(), scope(), grid_.results());
+}
+
+void SearchFlow::loadMoreResults() {
+    if (loadingMore) return;
+    const auto shown = std::int64_t(grid_.results().size());
+    if (shown < resultLimit) return;
+    if (shown >= lastMatching && !QueryParser::parse(queryField_.text().toStdString()).isEmpty()) return;
+    loadingMore = true;
+    resultLimit += deeperPage;
+    QTimer::singleShot(0, &receiver_, [this] { runSearch(true); });
+}
+
+void SearchFlow::searchAfterEdit() {
+    FieldEditor& editor = *queryField_.textView;
+    std::optional<Completions::Fragment> typed;
+    if (editor.hasFocus())
+        typed = Completions::fragment(queryField_.text().toStdString(), editor.textCursor().selectionStart());
+    if (!typed || typed->token.find(':') == std::string::npos) {
+        runSearch(false);
+        return;
+    }
+    studio_.call(
+        receiver_,
+        [token = typed->token, scope = scope(), facets = lastFacets](Studio& service) {
+            return complete(service, token, scope, {}, facets, completionLimit);
+        },
+        [this, token = QString::fromStdString(typed->token).toLower()](const std::vector<Completion>& offered) {
+            const bool exact = std::ranges::any_of(offered, [&](const Completion& completion) {
+                return QString::fromStdString(completion.token).toLower() == token;
+            });
+            // A filter value half typed, matching nothing offered, waits.
+            if (offered.empty() || exact) runSearch(false);
+        },
+        [this](const QString&) { runSearch(false); });
+}
+
+void SearchFlow::updateSteering() {
+    const ParsedQuery parsed = QueryParser::parse(queryField_.text().toStdString());
+    strip_.showsSummary = !parsed.isEmpty();
+    strip_.summary->setVisible(strip_.showsSummary);
+    const std::vector<ShotResult>& shown = grid_.results();
+    const auto count = std::int64_t(shown.size());
+    const bool withMoments = !shown.empty() && shown.front().isClip();
+    const auto strong = std::int64_t(std::ranges::count_if(shown, [](const ShotResult& r) { return !r.weak; }));
+    const std::string summary =
+        Steering::summary(steeringFacets, lastMatching, count, steeringBase, summaryLimit,
+                          withMoments ? std::optional<std::int64_t>(count) : std::nullopt, strong);
+    strip_.update(QString::fromStdString(summary),
+                  Steering::offer(steeringFacets, steeringBase, parsed.predicates, steerLimit));
+}
+
+void SearchFlow::showStatus(const QString& text, double seconds) {
+    if (trailingLabel) trailingLabel->setText(text);
+    statusHeldUntil =
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+void SearchFlow::clearStatusUnlessHeld() {
+    if (statusHeldUntil && *statusHeldUntil > std::chrono::steady_clock::now()) return;
+    if (trailingLabel) trailingLabel->clear();
+}
+
+} // namespace tarnix

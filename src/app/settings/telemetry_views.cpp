@@ -1,0 +1,164 @@
+#include "app/settings/telemetry_views.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "app/settings/diagnostics_window.h"
+#include "app/settings/report_view.h"
+#include "app/settings/status_line.h"
+#include "app/theme.h"
+#include "app/user_defaults.h"
+#include "core/diagnostics/crash_reports.h"
+#include "core/diagnostics/usage_sending.h"
+#include "platform/crash_capture.h"
+
+namespace tarnix {
+
+namespace {
+
+void paintText(QWidget& view, const ThemeColor& colour) {
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::WindowText, colour.resolve());
+    palette.setColor(QPalette::Text, colour.resolve());
+    view.setPalette(palette);
+}
+
+QLabel* makeLabel(const QString& text, const QFont& font, const ThemeColor& colour) {
+    auto* label = new QLabel(text);
+    label->setFont(font);
+    paintText(*label, colour);
+    return label;
+}
+
+} // namespace
+
+TelemetryNotice::TelemetryNotice(QWidget* parent)
+    : QWidget(parent), usage(new QCheckBox("Share usage statistics")), crashes(new QCheckBox("Send crash reports")),
+      whatsSent(new QPushButton("Show What's Sent")), done(new QPushButton("OK")) {
+    applySurface(*this, Theme::panel(), Theme::hairline(), 6);
+    usage->setChecked(true);
+    crashes->setChecked(true);
+    whatsSent->setFlat(true);
+    for (QWidget* control : {static_cast<QWidget*>(usage), static_cast<QWidget*>(crashes),
+                             static_cast<QWidget*>(whatsSent), static_cast<QWidget*>(done)})
+        control->setFocusPolicy(Qt::NoFocus);
+
+    QLabel* title = makeLabel("Usage statistics and crash reports", Theme::emphasisFont(), Theme::text());
+    QLabel* line = makeLabel("Tarnix sends daily usage counts and crash reports. Footage, filenames and search text "
+                             "are never sent.",
+                             Theme::bodyFont(), Theme::secondary());
+    line->setWordWrap(true);
+    // Three lines at most: the line gives way to the controls, not the
+    // strip's height.
+    line->setMaximumHeight(QFontMetrics(line->font()).lineSpacing() * 3);
+    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto* text = new QVBoxLayout;
+    text->setSpacing(4);
+    text->addWidget(title);
+    text->addWidget(line);
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(12);
+    for (QWidget* control : {static_cast<QWidget*>(usage), static_cast<QWidget*>(crashes),
+                             static_cast<QWidget*>(whatsSent), static_cast<QWidget*>(done)})
+        controls->addWidget(control);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(20);
+    row->addLayout(text, 1);
+    row->addLayout(controls, 0);
+    row->setAlignment(controls, Qt::AlignVCenter);
+
+    QObject::connect(whatsSent, &QPushButton::clicked, this, [this] { showWhatsSent(); });
+    QObject::connect(done, &QPushButton::clicked, this, [this] { finish(); });
+    hide();
+}
+
+void TelemetryNotice::showWhatsSent() {
+    if (onShowWhatsSent) onShowWhatsSent();
+}
+
+void TelemetryNotice::finish() {
+    hide();
+    if (onDone) onDone(usage->isChecked(), crashes->isChecked());
+}
+
+WhatsSentWindowController::WhatsSentWindowController(StudioLink& studio)
+    : studio(studio), window_(std::make_unique<QWidget>(nullptr, Qt::Tool)) {
+    QWidget& panel = *window_;
+    panel.setWindowTitle("What's Sent");
+    panel.resize(560, 520);
+    paintBackground(panel);
+
+    textView = new QPlainTextEdit;
+    paintReportView(*textView);
+    auto* note = new StatusLine;
+    note->setFont(Theme::smallFont());
+    paintText(*note, Theme::secondary());
+    note->setStatus("Turning off usage statistics sends your install ID and app version once.");
+    auto* copy = new QPushButton("Copy");
+    QObject::connect(copy, &QPushButton::clicked, this, [this] { copyReport(); });
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 8, 12, 8);
+    bar->addWidget(note, 1);
+    bar->addWidget(copy);
+    auto* layout = new QVBoxLayout(&panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(textView, 1);
+    layout->addLayout(bar);
+}
+
+WhatsSentWindowController::~WhatsSentWindowController() = default;
+
+void WhatsSentWindowController::reload(std::function<void()> then) {
+    const auto show = [this, then](const QString& text) {
+        textView->setPlainText(text);
+        if (then) then();
+    };
+    studio.call(
+        *this, [](Studio& studio) { return nextUsageReport(studio).json(true); },
+        [show](const std::string& json) { show(QString::fromUtf8(json.data(), qsizetype(json.size()))); },
+        [show](const QString& sentence) { show(sentence); });
+}
+
+void WhatsSentWindowController::copyReport() {
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    clipboard.clear();
+    clipboard.setText(textView->toPlainText());
+}
+
+CrashReports::CrashReports(StudioLink& studio, MainQueue& guiQueue, std::filesystem::path folder) : studio(studio) {
+    std::vector<std::string> earlier = CrashCapture::collect(folder);
+    CrashCapture::install(folder);
+    watchdog_ = std::make_unique<HangWatchdog>(guiQueue, std::move(folder));
+    didReceiveDiagnosticPayloads(std::move(earlier));
+}
+
+CrashReports::~CrashReports() = default;
+
+void CrashReports::didReceiveDiagnosticPayloads(std::vector<std::string> payloads) {
+    // One task for the whole delivery: the studio takes each payload after
+    // the one before it has been settled.
+    studio.call(
+        *this,
+        [payloads = std::move(payloads)](Studio& studio) {
+            for (const std::string& payload : payloads) sendCrashReport(studio, payload);
+        },
+        [] {});
+}
+
+TelemetryHost makeTelemetryHost() {
+    // No tool can set the address, only the settings file.
+    return {userDefaults()->value("ReportAddress").toString().toStdString(), appVersionText(), "release"};
+}
+
+} // namespace tarnix

@@ -1,0 +1,344 @@
+#include "app/viewer/viewer_controller.h"
+#include "core/stacks/export_timeline.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/keys/menu_pieces.h"
+#include "app/main_window/hairline_split_view.h"
+#include "app/main_window/media_backdrop.h"
+#include "app/shell/accessible_role.h"
+#include "app/shell/chip.h"
+#include "app/shell/system_symbols.h"
+#include "app/studio_link.h"
+#include "app/theme.h"
+#include "app/user_defaults.h"
+#include "app/viewer/mpv_player.h"
+#include "app/viewer/player_view.h"
+#include "app/viewer/range_bar.h"
+#include "app/viewer/viewer_controls.h"
+
+namespace tarnix {
+
+namespace {
+
+QString colourStyle(const QColor& colour) { return QString("color: %1;").arg(colour.name(QColor::HexArgb)); }
+
+// Places the stage's column whenever the stage changes size.
+class StageLayout final : public QObject {
+public:
+    StageLayout(QWidget& stage, std::function<void()> place) : QObject(&stage), place_(std::move(place)) {
+        stage.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) place_();
+        return false;
+    }
+
+private:
+    std::function<void()> place_;
+};
+
+} // namespace
+
+TitleStrip::TitleStrip(QWidget* parent) : QWidget(parent) {
+    setFont(Theme::digitsFont());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TitleStrip::setTitle(const QString& name, const QString& facts) {
+    name_ = name;
+    facts_ = facts;
+    setAccessibleName(text());
+    setToolTip(text());
+    updateGeometry();
+    update();
+}
+
+QString TitleStrip::text() const { return facts_.isEmpty() ? name_ : name_ + " · " + facts_; }
+
+QSize TitleStrip::sizeHint() const { return {fontMetrics().horizontalAdvance(text()) + 2, fontMetrics().height()}; }
+
+QSize TitleStrip::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+
+void TitleStrip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const QString whole = text();
+    const QRect box = rect();
+    if (metrics.horizontalAdvance(whole) <= width()) {
+        // The name bright, the facts dimmer.
+        painter.setPen(Theme::text().resolve());
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, name_);
+        if (!facts_.isEmpty()) {
+            painter.setPen(Theme::secondary().resolve());
+            painter.drawText(box.adjusted(metrics.horizontalAdvance(name_), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             " · " + facts_);
+        }
+        return;
+    }
+    painter.setPen(Theme::text().resolve());
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(whole, Qt::ElideMiddle, width()));
+}
+
+ViewerController::ViewerController(StudioLink& studio, QWidget* parent)
+    : QWidget(parent), studio(studio), player(new MpvPlayer(this)) {
+    clock_.start();
+    loadView();
+}
+
+ViewerController::~ViewerController() {
+    // The player's callbacks reach into the views; they go first.
+    player->onEnd = {};
+    player->onFrame = {};
+    timeObserver->stop();
+    walkTimer->stop();
+}
+
+double ViewerController::uptime() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; }
+
+void ViewerController::loadView() {
+    stage = new QWidget;
+    stage->resize(640, 480);
+    playerView = new PlayerView(*player, stage);
+    rangeBar = new RangeBar(stage);
+
+    stripRow = new QWidget(stage);
+    auto* row = new QHBoxLayout(stripRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    strip = new TitleStrip(stripRow);
+    tagChips = new QWidget(stripRow);
+    auto* tagRow = new QHBoxLayout(tagChips);
+    tagRow->setContentsMargins(0, 0, 0, 0);
+    tagRow->setSpacing(4);
+    labelChips = new HoverStack(Qt::Horizontal, 12, stripRow);
+    readout = new QLabel(stripRow);
+    readout->setFont(Theme::monoFont());
+    readout->setStyleSheet(colourStyle(Theme::secondary().resolve()));
+    readout->setTextFormat(Qt::PlainText);
+    readout->setAccessibleName("Timecode");
+    sourceChip = new Chip("source", std::string("arrow.uturn.backward"), false, Theme::accent(), false,
+                          Theme::bodyFont(), stripRow);
+    sourceChip->setAccessibleName("source");
+    QString tip = "Open the source shot";
+    if (const std::optional<KeyChord> chord = boundChord("stack.revealSource", KeyContext::any))
+        tip += " (" + chord->displayText() + ")";
+    sourceChip->setToolTip(tip);
+    sourceChip->hide();
+    sourceChip->onTap = [this] {
+        if (shownItem && onRevealSource) onRevealSource(*shownItem);
+    };
+    // When room runs out the label chips go first, then the tag chips; the
+    // strip then cuts its middle, and the readout gives way last.
+    strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    row->addWidget(strip, 420);
+    row->addWidget(tagChips);
+    row->addWidget(labelChips);
+    row->addStretch(1);
+    row->addWidget(readout);
+    row->addWidget(sourceChip);
+
+    tagEditor = new QLineEdit(stage);
+    tagEditor->setFont(Theme::bodyFont());
+    tagEditor->setPlaceholderText("tags, separated by commas");
+    tagEditor->setFrame(false);
+    tagEditor->setAttribute(Qt::WA_MacShowFocusRect, false);
+    tagEditor->hide();
+
+    notesBar = new QWidget(stage);
+    alternatesStrip = new QWidget(stage);
+    alternatesStrip->hide();
+
+    clickCatcher = new ClickCatcher(stage);
+    clickCatcher->onClick = [this] {
+        if (onFocus) onFocus();
+        togglePlay();
+    };
+    clickCatcher->onPress = [this] { togglePlay(); };
+    clickCatcher->dragOut = [this] { return dragOfCurrent(); };
+
+    placeholder = new QWidget(stage);
+    applySurface(*placeholder, Theme::black(), Theme::hairline(), 6);
+    auto* empty = new QVBoxLayout(placeholder);
+    empty->setSpacing(8);
+    empty->addStretch(1);
+    auto* film = new QLabel(placeholder);
+    film->setPixmap(systemSymbol("film", 28, Theme::tertiary().resolve(), SymbolWeight::light));
+    auto* none = new QLabel("No shot selected", placeholder);
+    none->setFont(Theme::bodyFont());
+    none->setStyleSheet(colourStyle(Theme::tertiary().resolve()));
+    empty->addWidget(film, 0, Qt::AlignHCenter);
+    empty->addWidget(none, 0, Qt::AlignHCenter);
+    empty->addStretch(1);
+
+    backdrop = new MediaBackdrop(stage);
+    volumeControl = new VolumeControl(stage);
+    loopToggle = new LoopToggle(stage);
+    // Front to back: loop, volume, placeholder, backdrop, click catcher,
+    // the picture.
+    for (QWidget* view :
+         std::initializer_list<QWidget*>{playerView, clickCatcher, backdrop, placeholder, volumeControl, loopToggle})
+        view->raise();
+
+    {
+        const auto defaults = userDefaults();
+        bool isNumber = false;
+        const double stored = defaults->value("playerVolume").toDouble(&isNumber);
+        player->setVolume(isNumber && std::isfinite(stored) ? static_cast<float>(stored) : 1.0f);
+        player->setMuted(defaults->value("playerMuted", false).toBool());
+    }
+    volumeControl->volume = player->volume();
+    volumeControl->muted = player->muted();
+    volumeControl->showVolume(player->volume());
+    volumeControl->refresh();
+    volumeControl->onChange = [this](float volume, bool muted) {
+        player->setVolume(volume);
+        player->setMuted(muted);
+        const auto defaults = userDefaults();
+        defaults->setValue("playerVolume", static_cast<double>(volume));
+        defaults->setValue("playerMuted", muted);
+    };
+    loopToggle->onTap = [this] { flipLooping(); };
+
+    rangeBar->onSeek = [this](double seconds, bool scrubbing) {
+        if (onFocus) onFocus();
+        if (scrubbing) {
+            pendingScrub = seconds;
+            if (!isScrubbing) pumpScrub();
+        } else {
+            seekExactly(seconds);
+        }
+    };
+    rangeBar->onMarks = [this](double in, double out, bool commit) { setMarks(in, out, commit); };
+    rangeBar->dragOut = [this] { return dragOfCurrent(); };
+
+    stageSplit = new HairlineSplitView(Qt::Vertical, this);
+    transcript = new QWidget;
+    stageSplit->addWidget(stage);
+    stageSplit->addWidget(transcript);
+    stageSplit->setCollapsible(0, false);
+    stageSplit->setCollapsible(1, true);
+    // The stage keeps its height as the split view changes size.
+    stageSplit->setStretchFactor(0, 0);
+    stageSplit->setStretchFactor(1, 1);
+    stage->setMinimumHeight(150);
+    QObject::connect(stageSplit, &QSplitter::splitterMoved, this, [this] { rememberStageHeight(); });
+
+    new StageLayout(*stage, [this] {
+        const int wide = stage->width();
+        const int below = 8 + 32 + 8 + 22 + alternatesHeight + notesHeight;
+        const int high = std::max(0, std::min(static_cast<int>(std::lround(wide * 0.5625)), stage->height() - below));
+        const QRect picture(0, 0, wide, high);
+        for (QWidget* view : std::initializer_list<QWidget*>{playerView, clickCatcher, placeholder, backdrop})
+            view->setGeometry(picture);
+        rangeBar->setGeometry(0, picture.bottom() + 1 + 8, wide, 32);
+        stripRow->setGeometry(0, rangeBar->geometry().bottom() + 1 + 8, wide, 22);
+        tagEditor->setGeometry(stripRow->geometry());
+        alternatesStrip->setGeometry(0, stripRow->geometry().bottom() + 1, wide, alternatesHeight);
+        notesBar->setGeometry(0, alternatesStrip->geometry().bottom() + 1, wide, notesHeight);
+        const QSize volume = volumeControl->sizeHint();
+        volumeControl->setGeometry(picture.right() + 1 - 12 - volume.width(),
+                                   picture.bottom() + 1 - 12 - volume.height(), volume.width(), volume.height());
+        const QSize loop = loopToggle->sizeHint();
+        loopToggle->setGeometry(12, picture.bottom() + 1 - 12 - loop.height(), loop.width(), loop.height());
+    });
+
+    timeObserver = new QTimer(this);
+    timeObserver->setInterval(1000 / 30);
+    timeObserver->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timeObserver, &QTimer::timeout, this, [this] { tick(); });
+    timeObserver->start();
+    walkTimer = new QTimer(this);
+    walkTimer->setInterval(1000 / 30);
+    walkTimer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(walkTimer, &QTimer::timeout, this, [this] { walkTick(); });
+    player->onEnd = [this] { itemEnded(); };
+
+    loopToggle->hide();
+    volumeControl->hide();
+    rangeBar->hide();
+}
+
+void ViewerController::setBottomInset(int inset) {
+    bottomInset_ = inset;
+    stageSplit->setGeometry(0, 0, width(), std::max(0, height() - bottomInset_));
+}
+
+void ViewerController::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    stageSplit->setGeometry(0, 0, width(), std::max(0, height() - bottomInset_));
+    restoreStageDivider();
+}
+
+void ViewerController::setHasKeyboard(bool on) {
+    hasKeyboard = on;
+    rangeBar->setHasKeyboard(on);
+}
+
+double ViewerController::playerTime() const {
+    const double time = player->currentTime();
+    return std::isfinite(time) ? time : 0;
+}
+
+std::optional<Clip> ViewerController::clipOnScreen() const {
+    if (current) return current->clip;
+    if (shownItem) return shownItem->clip;
+    return std::nullopt;
+}
+
+std::optional<DragItem> ViewerController::dragOfCurrent() const {
+    if (!current || !dragItem) return std::nullopt;
+    const std::optional<TimeRange> range = markedRange();
+    if (!range) return std::nullopt;
+    return dragItem(current->shot.id, *range);
+}
+
+void ViewerController::tick() {
+    const double t = playerTime();
+    rangeBar->setPlayhead(t);
+    updateReadout(false, t);
+    if (current && onPlayhead) onPlayhead(current->clip, t);
+    if (offlineClip) paintOfflineFrame(t);
+    if (stagedShot && stagedShot->range.duration() > 0 && backdrop->isVisible() && backdrop->waveform->isVisible()) {
+        WaveformView& waveform = *backdrop->waveform;
+        const double progress = (t - stagedShot->range.start) / stagedShot->range.duration();
+        const double levels = waveform.levels.size() < 2 ? 1.0 : static_cast<double>(waveform.levels.size());
+        const bool crossed = std::floor(progress * levels) != std::floor(waveform.progress * levels);
+        waveform.progress = progress;
+        if (crossed) waveform.update();
+    }
+    // A stack preview reports its own progress, and never loops.
+    if (isPreviewing) return;
+    if (isLooping && player->rate() != 0) {
+        const std::optional<TimeRange> loop = loopRange();
+        if (loop && loop->start < loop->end && loop->end <= t) seekExactly(loop->start);
+    }
+}
+
+void ViewerController::itemEnded() {
+    // The player pauses at the end of the item, where a loop ending on the
+    // clip's last frame would never see its out: looping starts it over.
+    if (!isLooping || isPreviewing) return;
+    const std::optional<TimeRange> loop = loopRange();
+    if (!loop || !(loop->start < loop->end)) return;
+    seekExactly(loop->start);
+    player->play();
+}
+
+void ViewerController::endStackPreview() {
+    if (!isPreviewing) return;
+    isPreviewing = false;
+    player->pause();
+    if (onPreviewEnd) onPreviewEnd();
+}
+
+} // namespace tarnix

@@ -1,0 +1,262 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QTransform>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/keys/keymap.h"
+#include "app/viewer/range_bar.h"
+#include "core/footage/clip_access.h"
+#include "domain/search/shot_result.h"
+#include "media/proxy_layout.h"
+
+class QLabel;
+class QLineEdit;
+class QSplitter;
+
+namespace tarnix {
+
+class Chip;
+class ClickCatcher;
+class HairlineSplitView;
+class HoverStack;
+class LoopToggle;
+class MediaBackdrop;
+class MpvPlayer;
+class PlayerView;
+class RangeBar;
+struct StackItem;
+class StudioLink;
+class VolumeControl;
+
+// The clip's name and the facts of the shown shot in one line: the name
+// bright, the facts dimmer, cut in the middle when the row is short.
+class TitleStrip final : public QWidget {
+public:
+    explicit TitleStrip(QWidget* parent = nullptr);
+
+    void setTitle(const QString& name, const QString& facts);
+    // As a person reads it: the name, then " · " and the facts.
+    QString text() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString name_;
+    QString facts_;
+};
+
+// What staging a clip came to.
+enum class StageOutcome {
+    // The player holds the clip's file, or its audio copy, at the start.
+    playing,
+    // Nothing plays: a still, a proxy frame or the offline note shows.
+    shown,
+    // Another request took over first; nothing more was changed.
+    superseded,
+};
+
+// The viewer pane of a main window: the player of the chosen shot with the
+// title strip, the range bar, the readout, the volume and loop controls and
+// the backdrop that stands in for video, over the transcript. One per
+// window, made with the window's link to the studio; it lives on the GUI
+// thread and reaches the studio only through the link. Everything it does
+// for a gesture is said by its operations below; the window routes keys to
+// them and sets its callbacks.
+class ViewerController final : public QWidget {
+public:
+    explicit ViewerController(StudioLink& studio, QWidget* parent = nullptr);
+    ~ViewerController() override;
+
+    StudioLink& studio;
+    MpvPlayer* const player;
+
+    // The view tree, built in loadView.
+    PlayerView* playerView = nullptr;
+    ClickCatcher* clickCatcher = nullptr;
+    RangeBar* rangeBar = nullptr;
+    TitleStrip* strip = nullptr;
+    QWidget* stripRow = nullptr;
+    HoverStack* labelChips = nullptr;
+    QWidget* tagChips = nullptr;
+    QLineEdit* tagEditor = nullptr;
+    std::vector<std::string> tags;
+    Chip* sourceChip = nullptr;
+    // The notes, the other takes and the transcript: empty until their
+    // views come.
+    QWidget* notesBar = nullptr;
+    int notesHeight = 0;
+    QWidget* alternatesStrip = nullptr;
+    int alternatesHeight = 0;
+    std::optional<RangeID> swapTarget;
+    bool stepping = false;
+    QWidget* transcript = nullptr;
+    bool transcriptHasWords = false;
+    std::set<std::string> queryWords;
+    VolumeControl* volumeControl = nullptr;
+    LoopToggle* loopToggle = nullptr;
+    QWidget* placeholder = nullptr;
+    QWidget* stage = nullptr;
+    HairlineSplitView* stageSplit = nullptr;
+    MediaBackdrop* backdrop = nullptr;
+    // The periodic time observer, 1/30 s.
+    QTimer* timeObserver = nullptr;
+
+    QTransform videoTransform;
+    double frameDuration = 1.0 / 30;
+    std::optional<ClipAccess::Scoped> scoped;
+    std::optional<ShotResult> current;
+    std::optional<double> inPoint;
+    std::optional<double> outPoint;
+    struct Marks {
+        std::optional<double> in;
+        std::optional<double> out;
+        bool operator==(const Marks&) const = default;
+    };
+    std::unordered_map<ShotID, Marks> pendingMarks;
+    QLabel* readout = nullptr;
+    std::optional<std::int64_t> readoutFrame;
+    std::optional<TimeRange> hintPoints;
+    bool isLooping = false;
+    bool isPreviewing = false;
+
+    std::function<void()> onPreviewEnd;
+    std::function<void(RangeID, double in, double out)> onTrimShown;
+    std::function<void(const StackItem&)> onRevealSource;
+    std::function<void()> onFocus;
+    std::function<void(const Clip&, double seconds)> onPlayhead;
+    // What the window drags out: the item of one shot and its range.
+    std::function<std::optional<DragItem>(ShotID, TimeRange)> dragItem;
+
+    // Room kept free at the bottom for the drawer.
+    int bottomInset() const { return bottomInset_; }
+    void setBottomInset(int inset);
+
+    std::vector<std::filesystem::path> ejecting;
+    std::optional<Clip> offlineClip;
+    std::optional<std::int64_t> paintedPoint;
+    std::optional<Clip> stagedClip;
+    std::optional<Shot> stagedShot;
+    std::optional<std::filesystem::path> stagedSource;
+    bool isRestoringDivider = false;
+    bool hasKeyboard = false;
+    // The window's keyboard is on the viewer: the range bar shows it.
+    void setHasKeyboard(bool on);
+    bool appliedDefaultDivider = false;
+    // The select shown in place of a result.
+    std::shared_ptr<const StackItem> shownItem;
+
+    std::optional<double> walkRate;
+    QTimer* walkTimer = nullptr;
+    double walkPosition = 0;
+    double walkClock = 0;
+    std::optional<ClipID> walkClip;
+    std::optional<std::int64_t> stepTarget;
+    std::optional<double> pendingScrub;
+    bool isScrubbing = false;
+
+    // Showing a result. An absent result empties the viewer; a range
+    // becomes the marks and the start.
+    void showResult(const std::optional<ShotResult>& result, const std::optional<TimeRange>& range = std::nullopt);
+    void restoreStageDivider();
+    void rememberStageHeight();
+
+    // Staging: the one way a clip reaches the player or the backdrop.
+    void stageClip(const Clip& clip, const Shot& shot, std::function<bool()> stillWanted, double start,
+                   std::function<void(StageOutcome)> done);
+    bool canUseFile(const std::filesystem::path& file) const;
+
+    // Drives and offline clips.
+    void volumeWillUnmount(const std::filesystem::path& volume);
+    void volumeDidUnmount(const std::filesystem::path& volume);
+    void volumesMounted();
+    void restage(bool letGo);
+    void paintOfflineFrame(double seconds);
+
+    // Transport.
+    void togglePlay();
+    void playAtRate(double rate);
+    void walkTick();
+    void stopWalking();
+    void stepFrames(std::int64_t frames);
+    void seekToFrame(std::int64_t frame);
+    void pumpScrub();
+    // Exact, dropping a waiting scrub.
+    void seekExactly(double seconds);
+    // The frame a time falls in.
+    std::int64_t frameOf(double seconds) const;
+    // The clip on screen: the result's, else the shown select's.
+    std::optional<Clip> clipOnScreen() const;
+
+    // Marks, looping and the readout.
+    void markIn();
+    void markOut();
+    void markShot();
+    void clearMarks();
+    void goToIn();
+    void goToOut();
+    void setMarks(double in, double out, bool commit);
+    void markWords(TimeRange anchor, TimeRange end, bool commit);
+    std::optional<TimeRange> markedRange() const;
+    double markPoint(bool out) const;
+    void rememberMarks();
+    std::optional<TimeRange> loopRange() const;
+    void toggleLoop();
+    // "transport.loop" and the loop button: flips looping, nothing more.
+    void flipLooping();
+    void updateReadout(bool force, double seconds);
+    static std::string timecodeText(const Clip& clip, double seconds, double frameDuration);
+
+    // Ends a running stack preview, pausing the player.
+    void endStackPreview();
+    // One tick of the periodic time observer, at the player's time.
+    void tick();
+    // The player's time (0 when not finite).
+    double playerTime() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void loadView();
+    void syncRangeBar();
+    void writeTitle(const ShotResult& result);
+    void refreshRangeBar(double duration, const Shot& shot);
+    void clearBackdrop();
+    // Gives the file of the staged clip back.
+    void releaseFile();
+    void itemEnded();
+    std::optional<DragItem> dragOfCurrent() const;
+    double uptime() const;
+
+    int bottomInset_ = 0;
+    QElapsedTimer clock_;
+    // The studio's proxy layout, as the last staging found it.
+    std::optional<ProxyLayout> proxyLayout_;
+};
+
+// The next rate of the shuttle one way: 1, 2, 4, 8, 8... while already
+// going that way at normal speed or more, else 1.
+double nextShuttleRate(bool forward, double current);
+// The large step in frames: its frames, or its seconds at the frame
+// duration rounded half away from zero; never below 1.
+std::int64_t stepFrameCount(const StepSize& step, double frameDuration);
+// Whether the file lies on the volume, by their paths; never on "/".
+bool isOnVolume(const std::filesystem::path& file, const std::filesystem::path& volume);
+
+} // namespace tarnix

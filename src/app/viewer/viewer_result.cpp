@@ -1,0 +1,157 @@
+// Showing a result in the viewer, and the height of its stage.
+
+#include <QLabel>
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/main_window/hairline_split_view.h"
+#include "app/main_window/media_backdrop.h"
+#include "app/shell/chip.h"
+#include "app/theme.h"
+#include "app/user_defaults.h"
+#include "app/viewer/mpv_player.h"
+#include "app/viewer/range_bar.h"
+#include "app/viewer/viewer_controller.h"
+#include "app/viewer/viewer_controls.h"
+#include "core/stacks/export_timeline.h"
+
+namespace tarnix {
+
+namespace {
+
+QString displayName(const Clip& clip) {
+    return QString::fromStdString(std::filesystem::path(clip.filename).stem().string());
+}
+
+QString trimmed(const std::string& text) { return QString::fromStdString(text).trimmed(); }
+
+// Whether the viewer would show the result as the shot it shows now.
+bool sameShot(const std::optional<ShotResult>& shown, const std::optional<ShotResult>& result) {
+    return shown && result && shown->shot.id == result->shot.id && shown->moments.empty() == result->moments.empty();
+}
+
+} // namespace
+
+void ViewerController::showResult(const std::optional<ShotResult>& result, const std::optional<TimeRange>& range) {
+    endStackPreview();
+    if (!stepping) swapTarget.reset();
+    shownItem.reset();
+    sourceChip->hide();
+
+    const bool same = sameShot(current, result);
+    if (!same) rememberMarks();
+    current = result;
+    if (!result) updateReadout(true, 0);
+
+    if (range) {
+        inPoint = range->start;
+        outPoint = range->end;
+        hintPoints.reset();
+    } else if (!same) {
+        const auto parked = result ? pendingMarks.find(result->shot.id) : pendingMarks.end();
+        inPoint = parked != pendingMarks.end() ? parked->second.in : std::nullopt;
+        outPoint = parked != pendingMarks.end() ? parked->second.out : std::nullopt;
+        if (!result)
+            hintPoints.reset();
+        else if (!result->moments.empty())
+            hintPoints = result->shot.range;
+        else
+            hintPoints = result->hitRange;
+    }
+
+    if (same) {
+        refreshRangeBar(result->clip.duration, result->shot);
+        if (range) seekExactly(range->start);
+        return;
+    }
+
+    releaseFile();
+    player->pause();
+
+    if (!result) {
+        player->removeItem();
+        strip->setTitle({}, {});
+        rangeBar->setMarks(0, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        rangeBar->setHit(std::nullopt);
+        rangeBar->setMoments({});
+        placeholder->show();
+        loopToggle->hide();
+        volumeControl->hide();
+        rangeBar->hide();
+        backdrop->hideBackdrop();
+        stagedClip.reset();
+        stagedShot.reset();
+        stagedSource.reset();
+        offlineClip.reset();
+        return;
+    }
+
+    placeholder->hide();
+    clearBackdrop();
+    writeTitle(*result);
+    refreshRangeBar(result->clip.duration, result->shot);
+    rangeBar->setHit(result->hitTime);
+    rangeBar->setMoments(result->moments);
+    updateReadout(true, result->hitTime);
+    const double start = range ? range->start : result->hitTime;
+    const ShotID shot = result->shot.id;
+    QPointer<ViewerController> self(this);
+    stageClip(
+        result->clip, result->shot, [self, shot] { return self && self->current && self->current->shot.id == shot; },
+        start, [](StageOutcome) {});
+}
+
+void ViewerController::refreshRangeBar(double duration, const Shot& shot) {
+    rangeBar->setMarks(duration, shot.range, inPoint, outPoint, hintPoints);
+}
+
+void ViewerController::writeTitle(const ShotResult& result) {
+    const Clip& clip = result.clip;
+    QStringList facts;
+    if (clip.kind == MediaKind::photo) {
+        facts << QString("%1×%2").arg(clip.width).arg(clip.height);
+    } else {
+        facts << QString::fromStdString(formatDuration(result.shot.range.start));
+        char length[32];
+        std::snprintf(length, sizeof length, "%.1f s", std::max(result.shot.range.duration(), 0.0));
+        facts << QString::fromUtf8(length);
+    }
+    if (clip.cameraModel) facts << trimmed(*clip.cameraModel);
+    if (!result.why.empty()) facts << trimmed(result.why.front());
+    facts.removeAll(QString());
+    strip->setTitle(displayName(clip), facts.join(" · "));
+}
+
+void ViewerController::clearBackdrop() { backdrop->hideBackdrop(); }
+
+void ViewerController::releaseFile() {
+    if (scoped && scoped->scoped) scoped->stop();
+    scoped.reset();
+}
+
+void ViewerController::rememberStageHeight() {
+    if (stageSplit->count() != 2 || isRestoringDivider || !stageSplit->isDraggingDivider) return;
+    if (stage->height() > 151) userDefaults()->setValue("viewerStageHeight", static_cast<double>(stage->height()));
+}
+
+void ViewerController::restoreStageDivider() {
+    const int high = stageSplit->height();
+    if (high <= 225) return;
+    bool isNumber = false;
+    const double value = userDefaults()->value("viewerStageHeight").toDouble(&isNumber);
+    const std::optional<double> stored =
+        isNumber && std::isfinite(value) && value > 151 ? std::optional<double>(value) : std::nullopt;
+    const double wanted = stored.value_or(stageSplit->width() * 9.0 / 16.0 + 70);
+    const double room = high - (transcriptHasWords ? 104 : 40);
+    const int target = static_cast<int>(std::lround(std::max(std::min(room, wanted), 150.0)));
+    if (std::abs(stage->height() - target) <= 1) return;
+    isRestoringDivider = true;
+    stageSplit->setSizes({target, std::max(0, high - target - stageSplit->handleWidth())});
+    isRestoringDivider = false;
+    if (!stored) appliedDefaultDivider = true;
+}
+
+} // namespace tarnix

@@ -1,0 +1,212 @@
+// Staging a clip: the one place a clip and its shot reach the player or
+// the backdrop, and the painting of proxy frames for a clip offline.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <algorithm>
+#include <memory>
+#include <stop_token>
+#include <thread>
+
+#include "app/main_window/media_backdrop.h"
+#include "app/picture_image.h"
+#include "app/studio_link.h"
+#include "app/viewer/mpv_player.h"
+#include "app/viewer/player_view.h"
+#include "app/viewer/range_bar.h"
+#include "app/viewer/video_geometry.h"
+#include "app/viewer/viewer_controller.h"
+#include "app/viewer/viewer_controls.h"
+#include "core/footage/clip_pictures.h"
+#include "core/studio/studio.h"
+
+namespace tarnix {
+
+namespace {
+
+QString displayName(const Clip& clip) {
+    return QString::fromStdString(std::filesystem::path(clip.filename).stem().string());
+}
+
+// What the studio thread finds of a clip before it is staged.
+struct ClipFiles {
+    std::optional<ClipAccess::Scoped> opened;
+    std::optional<std::filesystem::path> audioProxy;
+    ProxyLayout layout;
+};
+
+ClipFiles findFiles(Studio& studio, const Clip& clip) {
+    ClipFiles files{std::nullopt, std::nullopt, studio.proxy};
+    try {
+        files.opened = studio.access->open(clip);
+    } catch (const std::exception& error) {
+        // Counted as not opened; the access tells the log once per clip.
+        studio.access->report(clip, error.what());
+    }
+    files.audioProxy = studio.proxy.existingAudio(clip.id);
+    return files;
+}
+
+// A photo's own picture, else its proxy frame at 0.
+std::optional<Picture> photoPicture(Studio& studio, const Clip& clip) {
+    try {
+        const ClipAccess::Scoped opened = studio.access->open(clip);
+        Picture picture = studio.adapters.media->picture(opened.url, 0, 2048, std::stop_token());
+        opened.stop();
+        return picture;
+    } catch (const std::exception& error) {
+        studio.access->report(clip, error.what());
+    }
+    return proxyPicture(studio, clip, 0);
+}
+
+} // namespace
+
+bool isOnVolume(const std::filesystem::path& file, const std::filesystem::path& volume) {
+    const std::string volumePath = volume.lexically_normal().string();
+    const std::string filePath = file.lexically_normal().string();
+    if (volumePath == "/") return false;
+    if (filePath == volumePath) return true;
+    const std::string prefix = volumePath.ends_with('/') ? volumePath : volumePath + "/";
+    return filePath.starts_with(prefix);
+}
+
+bool ViewerController::canUseFile(const std::filesystem::path& file) const {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error) || ::access(file.c_str(), R_OK) != 0) return false;
+    return std::none_of(ejecting.begin(), ejecting.end(),
+                        [&](const std::filesystem::path& volume) { return isOnVolume(file, volume); });
+}
+
+void ViewerController::stageClip(const Clip& clip, const Shot& shot, std::function<bool()> stillWanted, double start,
+                                 std::function<void(StageOutcome)> done) {
+    releaseFile();
+    stagedClip = clip;
+    stagedSource.reset();
+    clearBackdrop();
+    stagedShot = shot;
+    const QString name = displayName(clip);
+    const bool photo = clip.kind == MediaKind::photo;
+    loopToggle->setVisible(!photo);
+    volumeControl->setVisible(!photo);
+    rangeBar->setVisible(!photo);
+
+    if (photo) {
+        player->pause();
+        player->removeItem();
+        offlineClip.reset();
+        paintedPoint.reset();
+        studio.call(
+            *this, [clip](Studio& studio) { return photoPicture(studio, clip); },
+            [this, name, stillWanted, done](std::optional<Picture> picture) {
+                if (!stillWanted()) return done(StageOutcome::superseded);
+                if (picture)
+                    backdrop->showPhoto(imageOf(*picture));
+                else
+                    backdrop->showOffline(name);
+                done(StageOutcome::shown);
+            });
+        return;
+    }
+
+    studio.call(
+        *this, [clip](Studio& studio) { return findFiles(studio, clip); },
+        [this, clip, shot, name, stillWanted, start, done](ClipFiles files) {
+            if (!stillWanted()) {
+                if (files.opened) files.opened->stop();
+                return done(StageOutcome::superseded);
+            }
+            proxyLayout_ = files.layout;
+            scoped = files.opened;
+            const bool usable = files.opened && canUseFile(files.opened->url);
+            offlineClip = usable ? std::nullopt : std::optional<Clip>(clip);
+            stagedSource = usable ? std::optional<std::filesystem::path>(files.opened->url) : std::nullopt;
+            paintedPoint.reset();
+            // A proxy frame asked for while the clip was offline may have
+            // been painted since staging began: the clip's own file covers it.
+            if (usable) backdrop->hideBackdrop();
+            const std::optional<std::filesystem::path> source = usable ? stagedSource : files.audioProxy;
+            if (!source) {
+                player->pause();
+                player->removeItem();
+                paintOfflineFrame(start);
+                return done(StageOutcome::shown);
+            }
+
+            // The track is read beside the item's load; staging goes on when
+            // both are done.
+            struct Join {
+                std::optional<VideoGeometry> geometry;
+                bool installed = false;
+            };
+            auto join = std::make_shared<Join>();
+            QPointer<ViewerController> self(this);
+            const auto resume = [self, join, clip, shot, name, usable, start, stillWanted, done] {
+                if (!self || !join->geometry || !join->installed) return;
+                if (!stillWanted()) return done(StageOutcome::superseded);
+                self->videoTransform = join->geometry->videoTransform;
+                self->frameDuration = join->geometry->frameDuration;
+                // An audio copy has no frames of its own: the clip's rate
+                // keeps steps and marks on the clip's frames.
+                if (!usable && clip.fps > 0) self->frameDuration = 1.0 / clip.fps;
+                self->player->frameDuration = self->frameDuration;
+                self->playerView->setVideoTransform(self->videoTransform);
+                if (clip.kind == MediaKind::audio) {
+                    self->studio.call(
+                        *self, [shot, clip](Studio& studio) { return waveform(studio, shot, clip, 96); },
+                        [self, name, stillWanted, done](std::vector<float> levels) {
+                            if (!stillWanted()) return done(StageOutcome::superseded);
+                            self->backdrop->showAudio(levels, name);
+                            done(StageOutcome::playing);
+                        });
+                    return;
+                }
+                if (!usable) {
+                    self->paintedPoint.reset();
+                    self->paintOfflineFrame(start);
+                }
+                done(StageOutcome::playing);
+            };
+            std::thread([file = *source, join, resume] {
+                VideoGeometry geometry = videoGeometry(file);
+                // qApp outlives the viewer; the viewer is asked for there.
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [join, resume, geometry] {
+                        join->geometry = geometry;
+                        resume();
+                    },
+                    Qt::QueuedConnection);
+            }).detach();
+            // The rate the clip was indexed at places the first seek until
+            // the track's own is read.
+            if (clip.fps > 0) player->frameDuration = 1.0 / clip.fps;
+            player->replaceItem(*source, start, [join, resume] {
+                join->installed = true;
+                resume();
+            });
+        });
+}
+
+void ViewerController::paintOfflineFrame(double seconds) {
+    if (!offlineClip || !proxyLayout_) return;
+    const std::optional<std::int64_t> index = proxyLayout_->frameIndex(std::max(seconds, 0.0));
+    if (!index || (paintedPoint && *paintedPoint == *index)) return;
+    paintedPoint = *index;
+    const Clip clip = *offlineClip;
+    studio.call(
+        *this, [clip, seconds](Studio& studio) { return proxyPicture(studio, clip, std::max(seconds, 0.0)); },
+        [this, clip, index = *index](std::optional<Picture> picture) {
+            // A later frame, or another clip, has been asked for since.
+            if (!offlineClip || offlineClip->id != clip.id || paintedPoint != index) return;
+            if (picture)
+                backdrop->showPhoto(imageOf(*picture));
+            else
+                backdrop->showOffline(displayName(clip));
+        });
+}
+
+} // namespace tarnix

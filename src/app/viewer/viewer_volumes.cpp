@@ -1,0 +1,65 @@
+// Letting go of files on drives about to be unmounted, and staging their
+// clips again from proxies.
+
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+
+#include "app/viewer/mpv_player.h"
+#include "app/viewer/viewer_controller.h"
+#include "core/footage/mount_table.h"
+
+namespace tarnix {
+
+namespace {
+
+bool samePath(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return a.lexically_normal() == b.lexically_normal();
+}
+
+bool isMountPoint(const std::filesystem::path& path) {
+    const std::vector<MountEntry> mounts = mountTable();
+    return std::any_of(mounts.begin(), mounts.end(),
+                       [&](const MountEntry& mount) { return samePath(mount.mountPoint, path); });
+}
+
+} // namespace
+
+void ViewerController::volumeWillUnmount(const std::filesystem::path& volume) {
+    if (std::none_of(ejecting.begin(), ejecting.end(),
+                     [&](const std::filesystem::path& listed) { return samePath(listed, volume); }))
+        ejecting.push_back(volume);
+    if (stagedSource && isOnVolume(*stagedSource, volume)) restage(true);
+}
+
+void ViewerController::volumeDidUnmount(const std::filesystem::path& volume) {
+    std::erase_if(ejecting, [&](const std::filesystem::path& listed) { return samePath(listed, volume); });
+}
+
+void ViewerController::volumesMounted() {
+    // A volume that is no longer mounted has gone, announced or not.
+    std::erase_if(ejecting, [](const std::filesystem::path& listed) { return !isMountPoint(listed); });
+    if (offlineClip) restage(false);
+}
+
+void ViewerController::restage(bool letGo) {
+    if (!stagedClip || !stagedShot) return;
+    const double time = playerTime();
+    const bool wasPlaying = player->rate() != 0;
+    if (letGo) {
+        player->pause();
+        player->removeItem();
+        releaseFile();
+        stagedSource.reset();
+    }
+    const ShotID shot = stagedShot->id;
+    QPointer<ViewerController> self(this);
+    stageClip(
+        *stagedClip, *stagedShot, [self, shot] { return self && self->stagedShot && self->stagedShot->id == shot; },
+        time,
+        [self, wasPlaying](StageOutcome outcome) {
+            if (self && outcome == StageOutcome::playing && wasPlaying) self->player->play();
+        });
+}
+
+} // namespace tarnix

@@ -1,0 +1,86 @@
+#include "app/viewer/viewer_wiring.h"
+
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <array>
+#include <string>
+
+#include "app/keys/keymap_center.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/main_window/nle_drag.h"
+#include "app/viewer/transport_keys.h"
+#include "app/viewer/viewer_controller.h"
+#include "app/viewer/volume_watch.h"
+#include "core/stacks/export_timeline.h"
+
+namespace tarnix {
+
+void installViewer(MainViewController& main) {
+    auto* viewer = new ViewerController(main.studio, main.viewerView);
+    auto* slot = new QVBoxLayout(main.viewerView);
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->addWidget(viewer);
+    main.viewer = viewer;
+    main.transportKeys = std::make_unique<TransportKeys>(*viewer);
+    viewer->setBottomInset(main.bottomInset);
+
+    viewer->onFocus = [&main] {
+        main.setFocus(MainViewController::Focus::viewer);
+        main.syncKeyboardFocus();
+    };
+    viewer->dragItem = [&main](ShotID shot, TimeRange range) -> std::optional<DragItem> {
+        std::unique_ptr<NLEDrag> item = NLEDrag::pasteboardItem({{shot, range}}, main.studio);
+        if (!item) return std::nullopt;
+        return DragItem{std::move(item), std::nullopt};
+    };
+
+    // Transport and mark keys go to the viewer; a result shown while the
+    // grid has the keys takes them there first.
+    const auto toViewer = [&main, viewer](std::function<void(ViewerController&)> run) {
+        return [&main, viewer, run = std::move(run)](const KeyChord&, const QKeyEvent&) {
+            if (main.focus() == MainViewController::Focus::grid && viewer->current)
+                main.setFocus(MainViewController::Focus::viewer);
+            run(*viewer);
+            return true;
+        };
+    };
+    const auto largeStep = [](const ViewerController& viewer) {
+        return stepFrameCount(KeymapCenter::shared().keymap().largeStep, viewer.frameDuration);
+    };
+    main.setActionHandler("transport.playPause", toViewer([](ViewerController& v) { v.togglePlay(); }));
+    main.setActionHandler("transport.stepBack", toViewer([](ViewerController& v) { v.stepFrames(-1); }));
+    main.setActionHandler("transport.stepForward", toViewer([](ViewerController& v) { v.stepFrames(1); }));
+    main.setActionHandler("transport.stepBackLarge",
+                          toViewer([largeStep](ViewerController& v) { v.stepFrames(-largeStep(v)); }));
+    main.setActionHandler("transport.stepForwardLarge",
+                          toViewer([largeStep](ViewerController& v) { v.stepFrames(largeStep(v)); }));
+    main.setActionHandler("transport.loop", toViewer([](ViewerController& v) { v.flipLooping(); }));
+    main.setActionHandler("mark.in", toViewer([](ViewerController& v) { v.markIn(); }));
+    main.setActionHandler("mark.out", toViewer([](ViewerController& v) { v.markOut(); }));
+    main.setActionHandler("mark.clear", toViewer([](ViewerController& v) { v.clearMarks(); }));
+    main.setActionHandler("mark.shot", toViewer([](ViewerController& v) { v.markShot(); }));
+    main.setActionHandler("mark.goToIn", toViewer([](ViewerController& v) { v.goToIn(); }));
+    main.setActionHandler("mark.goToOut", toViewer([](ViewerController& v) { v.goToOut(); }));
+    for (const char* held : {"transport.stop", "transport.shuttleForward", "transport.shuttleReverse"}) {
+        const std::string action = held;
+        main.setHeldAction(action, {[&main, viewer, action] {
+                                        if (main.focus() == MainViewController::Focus::grid && viewer->current)
+                                            main.setFocus(MainViewController::Focus::viewer);
+                                        main.transportKeys->keyDown(action);
+                                    },
+                                    [&main, action] {
+                                        main.transportKeys->keyUp(action);
+                                        return true;
+                                    }});
+    }
+
+    main.volumeWatch = new VolumeWatch(&main);
+    volumeWillUnmountNotice().listen(
+        *viewer, [viewer](const std::filesystem::path& volume) { viewer->volumeWillUnmount(volume); });
+    main.volumeWatch->onDidUnmount = [viewer](const std::filesystem::path& volume) {
+        viewer->volumeDidUnmount(volume);
+    };
+    main.volumeWatch->onDidMount = [viewer] { viewer->volumesMounted(); };
+}
+
+} // namespace tarnix

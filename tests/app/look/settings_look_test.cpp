@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/main_window_controller.h"
+#include "app/settings/diagnostics_window.h"
+#include "app/settings/settings_window_controller.h"
+#include "app/settings/telemetry_views.h"
+#include "app/studio_on_thread.h"
+#include "app/user_defaults.h"
+#include "core/footage/add_media.h"
+#include "look.h"
+#include "media/composite_media_source.h"
+#include "platform/platform_adapters.h"
+#include "store/projects.h"
+#include "store/usage.h"
+#include "support/loopback_service.h"
+
+namespace tarnix {
+namespace {
+
+using testing::colours;
+using testing::onScreen;
+using testing::processEventsUntil;
+using testing::saveScreen;
+
+// A studio with a real clip in a project, whose reports go to a service on
+// this computer.
+struct ReportingStudio {
+    ReportingStudio() {
+        const std::filesystem::path clip = service.dir / "Harbour.mp4";
+        EXPECT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=2 -f "
+                               "lavfi -i sine=frequency=440:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac "
+                               "-shortest '" +
+                               clip.string() + "'")
+                                  .c_str()),
+                  0);
+        service.thread.run([&] {
+            const ProjectID project = createProject(*service.store, "Harbour", {}, true).id;
+            addMedia(*service.studio, {clip}, project);
+            service.studio->telemetry.host = TelemetryHost{reports.url(), "2.1 (57)", "release"};
+            service.studio->diagnosticsHost = DiagnosticsHost{"2.1 (57)", "release", "Look CPU", "Look Board"};
+        });
+        // The clip is in the studio once its file has been read.
+        EXPECT_TRUE(
+            processEventsUntil([&] { return service.thread.run([&] { return footage(*service.store).clips; }) > 0; }));
+    }
+    static StudioAdapters adapters() {
+        StudioAdapters adapters = testing::plainAdapters();
+        adapters.poster = Platform::reportPoster();
+        adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
+        return adapters;
+    }
+
+    testing::LoopbackService reports;
+    testing::StudioOnThread service{adapters()};
+};
+
+void showAt(QWidget& window, QPoint where) {
+    window.move(where);
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+TEST(Look, TheSettingsPanes) {
+    testing::StudioOnThread service;
+    userDefaults()->remove("SettingsPane");
+    SettingsWindowController settings(*service.link);
+    bool done = false;
+    settings.refresh(TelemetrySettings{"install", true, false, true, std::nullopt}, [&] { done = true; });
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    showAt(settings.window(), QPoint(60, 60));
+    QImage screen = saveScreen("settings-general");
+    EXPECT_GT(colours(screen, onScreen(settings.window())), 4U);
+    EXPECT_EQ(settings.keymapName->text(), "Tarnix preset");
+
+    QToolBar& toolbar = *settings.panes->toolbar;
+    QTest::mouseClick(toolbar.widgetForAction(toolbar.actions()[1]), Qt::LeftButton);
+    screen = saveScreen("settings-privacy");
+    EXPECT_EQ(settings.window().width(), 360);
+    EXPECT_GT(colours(screen, onScreen(*settings.crashes)), 2U);
+    userDefaults()->remove("SettingsPane");
+}
+
+TEST(Look, TheDiagnosticsWindowBeforeAndAfterASend) {
+    ReportingStudio studio;
+    DiagnosticsWindowController diagnostics(*studio.service.link);
+    bool done = false;
+    diagnostics.reload([&] { done = true; });
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    showAt(diagnostics.window(), QPoint(60, 60));
+    QTest::keyClicks(diagnostics.message, "The stacks of Tuesday went missing after the import.");
+    QImage screen = saveScreen("diagnostics-report");
+    EXPECT_GT(colours(screen, onScreen(*diagnostics.textView)), 2U);
+
+    studio.reports.answer(200, R"({"reference":"R-17"})");
+    diagnostics.sendReport();
+    ASSERT_TRUE(processEventsUntil([&] { return diagnostics.reference.has_value(); }));
+    screen = saveScreen("diagnostics-sent");
+    EXPECT_TRUE(diagnostics.copyReference->isVisible());
+}
+
+TEST(Look, WhatsSent) {
+    ReportingStudio studio;
+    WhatsSentWindowController whatsSent(*studio.service.link);
+    bool done = false;
+    whatsSent.reload([&] { done = true; });
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    showAt(whatsSent.window(), QPoint(60, 60));
+    const QImage screen = saveScreen("whats-sent");
+    EXPECT_GT(colours(screen, onScreen(*whatsSent.textView)), 2U);
+}
+
+TEST(Look, TheNoticeInTheMainWindow) {
+    ReportingStudio studio;
+    MainWindowController controller(*studio.service.link, std::nullopt);
+    auto* notice = new TelemetryNotice;
+    controller.areas()->main.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
+    controller.window().resize(1200, 760);
+    notice->show();
+    showAt(controller.window(), QPoint(40, 40));
+    const QImage screen = saveScreen("telemetry-notice");
+    EXPECT_GT(colours(screen, onScreen(*notice)), 4U);
+}
+
+} // namespace
+} // namespace tarnix

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QTest>
+
+#include "../viewer/viewer_fixture.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/main_window/media_backdrop.h"
+#include "app/main_window_controller.h"
+#include "app/viewer/player_view.h"
+#include "app/viewer/range_bar.h"
+#include "app/viewer/viewer_controller.h"
+#include "app/viewer/viewer_controls.h"
+#include "look.h"
+
+namespace tarnix {
+namespace {
+
+using testing::colours;
+using testing::onScreen;
+using testing::saveScreen;
+
+// The cull area of a main window over the luma studio, 1440 by 860.
+struct ViewerArea : testing::LumaStudio {
+    MainWindowController controller{*service.link, std::nullopt};
+    MainViewController& main = controller.areas()->main;
+    ViewerController& viewer = *main.viewer;
+
+    ViewerArea() {
+        QMainWindow& window = controller.window();
+        window.move(20, 20);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.resize(window.size() + QSize(1440, 860) - main.size());
+        QTest::qWait(100);
+    }
+};
+
+TEST(Look, TheViewerWithAResultItsMarksAndItsControls) {
+    ViewerArea area;
+    ViewerController& viewer = area.viewer;
+    ShotResult result = area.result(1, 1.48, std::nullopt, {"wide shot"});
+    result.moments = {1.2, 1.48, 2.6};
+    ASSERT_TRUE(testing::showAndSettle(viewer, result));
+    viewer.stepFrames(-2);
+    ASSERT_TRUE(testing::settlesOn(viewer, 35));
+    viewer.markIn();
+    viewer.stepFrames(20);
+    ASSERT_TRUE(testing::settlesOn(viewer, 55));
+    viewer.markOut();
+    viewer.stepFrames(-7);
+    ASSERT_TRUE(testing::settlesOn(viewer, 48));
+    viewer.rangeBar->setNotes({1.7, 2.8});
+    viewer.flipLooping();
+    area.main.setFocus(MainViewController::Focus::viewer);
+    QTest::qWait(100);
+
+    const QImage screen = saveScreen("viewer-result");
+    EXPECT_EQ(viewer.readout->text(), "00:00:01:23  [00:00:01:10–00:00:02:06]");
+    EXPECT_GT(colours(screen, onScreen(*viewer.rangeBar)), 4U);
+    EXPECT_GT(colours(screen, onScreen(*viewer.loopToggle)), 2U);
+    EXPECT_GT(colours(screen, onScreen(*viewer.volumeControl)), 2U);
+    EXPECT_GT(colours(screen, onScreen(*viewer.strip)), 2U);
+    // The picture is the clip's grey of frame 48, not black.
+    const QRect picture = onScreen(*viewer.playerView);
+    const QRgb centre = screen.pixel(picture.center());
+    EXPECT_NEAR(qRed(centre), (20 + 2 * 48 - 16) * 255 / 219, 6);
+}
+
+TEST(Look, AnOfflineClipShowsItsProxyFrame) {
+    ViewerArea area;
+    ViewerController& viewer = area.viewer;
+    area.makeProxies();
+    ASSERT_TRUE(testing::showAndSettle(viewer, area.result(1, 1.48)));
+    viewer.volumeWillUnmount(area.card);
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return viewer.backdrop->isVisible() && !viewer.backdrop->image->pixmap().isNull(); }));
+    const QImage screen = saveScreen("viewer-offline-proxy");
+    // The proxy frame at 1.48 s is the third, red 80.
+    const QRgb centre = screen.pixel(onScreen(*viewer.backdrop).center());
+    EXPECT_NEAR(qRed(centre), 80, 12);
+    EXPECT_LT(qGreen(centre), 16);
+}
+
+} // namespace
+} // namespace tarnix

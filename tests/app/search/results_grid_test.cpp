@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <optional>
+#include <vector>
+
+#include "app/theme.h"
+#include "search_fixture.h"
+
+namespace tarnix {
+namespace {
+
+using testing::clipOf;
+using testing::processEventsUntil;
+using testing::resultOf;
+using testing::resultsOf;
+using testing::shotOf;
+
+// A grid on its own in a window, its cache answered by hand.
+struct GridBench {
+    testing::StudioOnThread service;
+    testing::HandCache hand;
+    QWidget window;
+    ResultsGridController* grid = new ResultsGridController(*service.link, hand.cache, &window);
+    std::vector<std::optional<ShotID>> selected;
+    int resets = 0;
+    int moves = 0;
+    int nearEnd = 0;
+
+    explicit GridBench(int width = 930) {
+        grid->onSelect = [this](const std::optional<ShotResult>& result) {
+            selected.push_back(result ? std::optional<ShotID>(result->shot.id) : std::nullopt);
+        };
+        grid->onNearEnd = [this] { ++nearEnd; };
+        QAbstractItemModel& model = *grid->collectionView->model();
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { ++resets; });
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, [this] { ++moves; });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [this] { ++moves; });
+        window.resize(width, 800);
+        grid->setGeometry(0, 0, width, 800);
+        window.show();
+        QApplication::processEvents();
+    }
+
+    std::optional<ShotID> selectedShot() const {
+        const std::optional<ShotResult> result = grid->selectedResult();
+        return result ? std::optional<ShotID>(result->shot.id) : std::nullopt;
+    }
+    QString described(int row) const {
+        return grid->collectionView->model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
+    }
+};
+
+TEST(ResultsGrid, ThreeColumnsFollowTheWidth) {
+    struct Case {
+        int width;
+        QSize item;
+    };
+    for (const Case& c : std::vector<Case>{{930, {300, 194}}, {1000, {323, 207}}, {1022, {330, 212}}}) {
+        GridBench bench(c.width);
+        bench.grid->setResults(resultsOf(1, 7), EmptyStateView::NoMatch{}, true);
+        EXPECT_EQ(bench.grid->collectionView->visualRect(bench.grid->collectionView->model()->index(0, 0)).size(),
+                  c.item)
+            << c.width;
+        const QRect third = bench.grid->collectionView->itemRect(2);
+        const QRect fourth = bench.grid->collectionView->itemRect(3);
+        EXPECT_EQ(third.top(), fourth.top() - c.item.height() - 12) << "three to a row";
+        EXPECT_EQ(third.left(), 3 + 2 * (c.item.width() + 12));
+    }
+}
+
+TEST(ResultsGrid, TheSameShotsAgainReloadNothingAndHalfNewReloadsAll) {
+    GridBench bench;
+    std::vector<ShotResult> results = resultsOf(1, 30);
+    bench.grid->setResults(results, EmptyStateView::NoMatch{}, true);
+    ASSERT_EQ(bench.selected, std::vector<std::optional<ShotID>>{ShotID{1}});
+    bench.grid->moveSelection(4);
+    bench.selected.clear();
+    const int resets = bench.resets;
+
+    // Scores differ, nothing a row shows does.
+    for (ShotResult& result : results) result.score += 1;
+    bench.grid->setResults(results, EmptyStateView::NoMatch{}, false);
+    EXPECT_EQ(bench.resets, resets);
+    EXPECT_EQ(bench.moves, 0);
+    EXPECT_TRUE(bench.selected.empty());
+    EXPECT_EQ(bench.selectedShot(), ShotID{5});
+
+    // Two shots gone, one new: a batch that keeps the selected shot.
+    std::vector<ShotResult> batch(results.begin() + 2, results.end());
+    batch.push_back(resultsOf(100, 1).front());
+    bench.grid->setResults(batch, EmptyStateView::NoMatch{}, false);
+    EXPECT_EQ(bench.resets, resets);
+    EXPECT_GT(bench.moves, 0);
+    EXPECT_EQ(bench.selectedShot(), ShotID{5});
+    EXPECT_EQ(bench.grid->selectedIndex(), 2);
+    EXPECT_TRUE(bench.selected.empty());
+
+    // Under half shared: all of it again, and with the selected shot gone
+    // the selection falls on the same place.
+    std::vector<ShotResult> mostlyNew = resultsOf(200, 20);
+    mostlyNew.insert(mostlyNew.end(), batch.begin() + 3, batch.begin() + 8);
+    bench.grid->setResults(mostlyNew, EmptyStateView::NoMatch{}, false);
+    EXPECT_EQ(bench.resets, resets + 1);
+    EXPECT_EQ(bench.grid->selectedIndex(), 2);
+    EXPECT_EQ(bench.selected.size(), 1U);
+
+    // A fresh list selects the first, even the shot selected before.
+    bench.grid->moveSelection(-10);
+    bench.selected.clear();
+    bench.grid->setResults(mostlyNew, EmptyStateView::NoMatch{}, true);
+    EXPECT_EQ(bench.selected, std::vector<std::optional<ShotID>>{ShotID{200}});
+}
+
+TEST(ResultsGrid, RemovingShotsKeepsTheSelectionNearItsPlace) {
+    GridBench bench;
+    bench.grid->setResults(resultsOf(1, 10), EmptyStateView::NoMatch{}, true);
+    bench.grid->moveSelection(3); // shot 4
+    bench.grid->removeShots({ShotID{2}});
+    EXPECT_EQ(bench.selectedShot(), ShotID{4});
+    bench.grid->removeShots({ShotID{4}});
+    EXPECT_EQ(bench.selectedShot(), ShotID{5}) << "the next moves into its place";
+    bench.grid->moveSelection(100);
+    bench.grid->removeShots({ShotID{10}});
+    EXPECT_EQ(bench.selectedShot(), ShotID{9}) << "the new last";
+    const std::size_t told = bench.selected.size();
+    bench.grid->removeShots({});
+    bench.grid->removeShots({ShotID{77}});
+    EXPECT_EQ(bench.selected.size(), told);
+    bench.grid->removeShots({ShotID{1}, ShotID{3}, ShotID{5}, ShotID{6}, ShotID{7}, ShotID{8}, ShotID{9}});
+    EXPECT_TRUE(bench.grid->results().empty());
+    EXPECT_FALSE(bench.grid->empty->isHidden());
+    EXPECT_EQ(bench.grid->empty->title->text(), "No shots match");
+    EXPECT_EQ(bench.selected.back(), std::nullopt);
+}
+
+TEST(ResultsGrid, TheEndComesNearByKeysAndByScrolling) {
+    GridBench bench;
+    bench.grid->setResults(resultsOf(1, 100), EmptyStateView::NoMatch{}, true);
+    bench.nearEnd = 0;
+    bench.grid->moveSelection(93);
+    EXPECT_EQ(bench.nearEnd, 0);
+    bench.grid->moveSelection(1);
+    EXPECT_EQ(bench.nearEnd, 1);
+    EXPECT_FALSE(bench.grid->selectShot(ShotID{999}));
+    EXPECT_EQ(bench.grid->selectedIndex(), 94);
+
+    bench.nearEnd = 0;
+    QScrollBar* bar = bench.grid->collectionView->verticalScrollBar();
+    const int visible = bench.grid->collectionView->viewport()->height();
+    const int document = bench.grid->collectionView->contentHeight();
+    bar->setValue(document - visible - visible / 2 - 20);
+    EXPECT_EQ(bench.nearEnd, 0);
+    bar->setValue(document - visible - visible / 2 + 1);
+    EXPECT_EQ(bench.nearEnd, 1);
+}
+
+TEST(ResultsGrid, RowsDescribeTheirResultsAndShowTheirBadges) {
+    GridBench bench;
+    const Clip photo = [] {
+        Clip clip = clipOf(1, MediaKind::photo, "IMG_0042.heic");
+        clip.width = 4032;
+        clip.height = 3024;
+        return clip;
+    }();
+    const Clip interview = clipOf(2, MediaKind::video, "Interview_03.mov");
+    ShotResult weak = resultOf(shotOf(20, interview, {40, 46.5}), interview, 42);
+    weak.weak = true;
+    bench.grid->setStacked({ShotID{20}});
+    bench.grid->setResults({resultOf(shotOf(10, photo, {0, 0}), photo, 0), weak}, EmptyStateView::NoMatch{}, true);
+    ASSERT_EQ(bench.grid->rowCount(), 2);
+
+    ResultCell& photoRow = bench.grid->cell(0);
+    EXPECT_EQ(photoRow.badgeText, "Photo");
+    EXPECT_TRUE(photoRow.badgeShown);
+    EXPECT_EQ(photoRow.factsText, "· 4032×3024");
+    EXPECT_FALSE(photoRow.showSkim(0.5)) << "a photo is not skimmed";
+
+    // The files are not there and there are no copies: offline, no preview.
+    ASSERT_TRUE(processEventsUntil([&] { return bench.grid->cell(1).badgeShown; }));
+    ResultCell& videoRow = bench.grid->cell(1);
+    EXPECT_EQ(videoRow.badgeText, "Offline");
+    EXPECT_EQ(videoRow.badgeColour, Theme::red().resolve());
+    EXPECT_DOUBLE_EQ(videoRow.pictureAlpha, 0.45);
+    EXPECT_DOUBLE_EQ(videoRow.captionAlpha, 0.6);
+    EXPECT_FALSE(videoRow.showSkim(0.5));
+    EXPECT_EQ(bench.described(1), "Interview_03, 0:42, 6.5 s, in a stack, faint match, offline, no preview");
+    EXPECT_EQ(bench.grid->collectionView->model()->index(1, 0).data(Qt::ToolTipRole).toString(),
+              "Interview_03 · 0:42 · 6.5 s · in a stack · faint match · offline, no preview");
+
+    // Reachable, the description ends with the faint match.
+    ResultCell reachable;
+    reachable.isStacked = true;
+    reachable.configure(weak, std::nullopt, false, true, false);
+    EXPECT_EQ(reachable.accessibleLabel, "Interview_03, 0:42, 6.5 s, in a stack, faint match");
+    EXPECT_FALSE(reachable.badgeShown);
+    reachable.configure(weak, std::nullopt, true, true, false);
+    EXPECT_EQ(reachable.badgeText, "Preview");
+    EXPECT_EQ(reachable.badgeColour, Theme::text().resolve());
+}
+
+TEST(ResultsGrid, FactsAndDescriptionsFollowTheResult) {
+    const Clip clip = clipOf(2, MediaKind::video, "B-roll.mov");
+    ShotResult folded = resultOf(shotOf(1, clip, {5, 7}), clip, 65);
+    folded.moments = {6, 30, 50};
+    folded.takes = {resultOf(shotOf(2, clip), clip)};
+    folded.why = {"note: great light", "wide shot", "beach"};
+    folded.labels = {"exterior", "day"};
+    folded.hasNote = true;
+    ResultCell cell;
+    cell.configure(folded, std::nullopt, false, true, false);
+    EXPECT_EQ(cell.factsText, "· 1:05 · 60.0 s · 3 moments · 2 takes") << "the whole clip for a folded hit";
+    EXPECT_EQ(cell.accessibleLabel, "B-roll, 1:05, 60.0 s, 3 moments, 2 takes, exterior, day, note: great light, "
+                                    "2 takes of this setup");
+    EXPECT_TRUE(cell.noteShown);
+    cell.configure(folded, std::nullopt, false, true, true);
+    EXPECT_EQ(cell.factsText, "· 2.0 s · note: great light · wide shot") << "reasons in place of facts";
+    folded.why.clear();
+    cell.configure(folded, std::nullopt, false, true, true);
+    EXPECT_EQ(cell.factsText, "· 1:05 · 60.0 s · 3 moments · 2 takes");
+    EXPECT_EQ(ResultCell::facts(resultOf(shotOf(3, clip, {9, 8}), clip, 3725)),
+              (std::vector<std::string>{"1:02:05", "0.0 s"}));
+}
+
+TEST(ResultsGrid, RowsLoadTheirThumbnailsWhileInViewAndLetGoWhenTheyLeave) {
+    GridBench bench;
+    bench.grid->setResults(resultsOf(1, 90), EmptyStateView::NoMatch{}, true);
+    // The footage is offline: its rows are made again with their badges.
+    ASSERT_TRUE(processEventsUntil([&] { return bench.grid->cell(0).badgeShown; }));
+    const auto [first, last] = bench.grid->collectionView->visibleRows();
+    ASSERT_EQ(first, 0);
+    ASSERT_LT(last, 30);
+    EXPECT_EQ(int(bench.hand.source->requests.size()), last + 1) << "one load a row in view";
+    bench.hand.source->requests[0].picture(Picture(64, 36, 10, 200, 10));
+    ASSERT_TRUE(processEventsUntil([&] { return !bench.grid->cell(0).keyframeImage.isNull(); }));
+    EXPECT_TRUE(bench.grid->cell(0).fadeStart.has_value()) << "the first picture fades in";
+
+    bench.grid->collectionView->verticalScrollBar()->setValue(bench.grid->collectionView->contentHeight());
+    EXPECT_TRUE(bench.hand.source->requests[1].stop.stop_requested()) << "its row left the view";
+    EXPECT_FALSE(bench.grid->cell(1).result);
+    bench.grid->collectionView->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(bench.grid->cell(0).keyframeImage.size(), QSize(64, 36)) << "from the cache, without a load";
+    EXPECT_FALSE(bench.grid->cell(0).fadeStart.has_value());
+}
+
+TEST(ResultsGrid, TheSelectionRingFollowsTheKeyboard) {
+    GridBench bench;
+    bench.grid->setResults(resultsOf(1, 3), EmptyStateView::NoMatch{}, true);
+    bench.grid->collectionView->viewport()->repaint();
+    EXPECT_EQ(bench.grid->cell(0).ringColour(), Theme::accent().resolve());
+    EXPECT_EQ(bench.grid->cell(1).ringColour().alpha(), 0);
+    bench.grid->setHasKeyboard(false);
+    EXPECT_EQ(bench.grid->cell(0).ringColour(), Theme::grey().resolve());
+
+    // A click picks; a click between rows clears without telling.
+    int picked = 0;
+    bench.grid->onPicked = [&] { ++picked; };
+    QWidget* viewport = bench.grid->collectionView->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, bench.grid->collectionView->itemRect(2).center());
+    EXPECT_EQ(picked, 1);
+    EXPECT_EQ(bench.selectedShot(), ShotID{3});
+    const std::size_t told = bench.selected.size();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(bench.grid->collectionView->itemRect(0).right() + 6, 50));
+    EXPECT_FALSE(bench.grid->selectedIndex());
+    EXPECT_EQ(bench.selected.size(), told);
+}
+
+} // namespace
+} // namespace tarnix

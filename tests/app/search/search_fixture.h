@@ -1,0 +1,176 @@
+#pragma once
+
+#include <QApplication>
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "app/main_window/main_view_controller.h"
+#include "app/search/query_field.h"
+#include "app/search/results_grid_controller.h"
+#include "app/search/search_flow.h"
+#include "app/search/steering_strip.h"
+#include "app/search/thumbnail_cache.h"
+#include "app/studio_on_thread.h"
+#include "core/studio_fixture.h"
+#include "platform/jpeg_sequence_encoder.h"
+#include "store/clips.h"
+#include "store/projects.h"
+#include "store/shots.h"
+
+namespace tarnix::testing {
+
+// A source whose loads the test answers by hand, in any order.
+class HandSource final : public ThumbnailSource {
+public:
+    struct Request {
+        ClipID clip;
+        double time = 0;
+        bool levels = false;
+        std::stop_token stop;
+        std::function<void(std::optional<Picture>)> picture;
+        std::function<void(std::vector<float>)> heights;
+    };
+
+    std::vector<Request> requests;
+
+    void picture(const Clip& clip, double time, std::stop_token stop,
+                 std::function<void(std::optional<Picture>)> done) override {
+        requests.push_back({clip.id, time, false, stop, std::move(done), {}});
+    }
+    void levels(const Shot&, const Clip& clip, std::int64_t, std::stop_token stop,
+                std::function<void(std::vector<float>)> done) override {
+        requests.push_back({clip.id, 0, true, stop, {}, std::move(done)});
+    }
+};
+
+// A cache over a hand source the test keeps hold of.
+struct HandCache {
+    HandSource* source = new HandSource;
+    ThumbnailCache cache{std::unique_ptr<ThumbnailSource>(source)};
+};
+
+inline Clip clipOf(std::int64_t id, MediaKind kind = MediaKind::video, std::string filename = "A001.mov") {
+    Clip clip;
+    clip.id = ClipID{id};
+    clip.filename = std::move(filename);
+    clip.path = "/footage/" + clip.filename;
+    clip.kind = kind;
+    clip.duration = 60;
+    clip.width = 1920;
+    clip.height = 1080;
+    return clip;
+}
+
+inline Shot shotOf(std::int64_t id, const Clip& clip, TimeRange range = {10, 16.5}) {
+    return Shot{ShotID{id}, clip.id, range, range.start, false};
+}
+
+inline ShotResult resultOf(const Shot& shot, const Clip& clip, double hit = 12) {
+    return ShotResult(shot, clip, 1, hit, std::nullopt, {}, {}, false, {});
+}
+
+// Results of distinct shots numbered from `first`, ten to a clip.
+inline std::vector<ShotResult> resultsOf(std::int64_t first, std::int64_t count) {
+    std::vector<ShotResult> results;
+    for (std::int64_t id = first; id < first + count; ++id) {
+        const Clip clip = clipOf(1 + id / 10);
+        results.push_back(resultOf(shotOf(id, clip, {double(id % 10), double(id % 10) + 1}), clip));
+    }
+    return results;
+}
+
+inline StudioAdapters searchAdapters() {
+    StudioAdapters adapters = plainAdapters();
+    adapters.embedder = std::make_shared<WordEmbedder>(std::vector<std::string>{"beach", "dog", "hello"});
+    adapters.encoder = std::make_shared<JpegSequenceEncoder>();
+    return adapters;
+}
+
+// A vector along one axis of the word embedder: axis 0 is "beach".
+inline std::vector<float> along(std::size_t axis) {
+    std::vector<float> vector(StudioStore::vectorValues, 0.0f);
+    vector[axis] = 1;
+    return vector;
+}
+
+// A main window's work area over a real studio with one project in search,
+// whose searches are recorded on their way to the real command.
+struct SearchWindow {
+    StudioOnThread service{searchAdapters()};
+    ProjectID project = service.thread.run([this] { return createProject(*service.store, "Shoot", {}, true).id; });
+    std::unique_ptr<MainViewController> owned = std::make_unique<MainViewController>(*service.link);
+    MainViewController& main = *owned;
+    SearchFlow& flow = *main.search;
+    ResultsGridController& grid = *main.grid;
+    QueryField& field = *main.queryField;
+
+    std::mutex mutex;
+    std::vector<SearchAsk> asked;
+    int shotsMade = 0;
+    std::function<SearchResponse(Studio&, const SearchAsk&)> real = flow.command;
+
+    SearchWindow() {
+        flow.command = [this](Studio& studio, const SearchAsk& ask) {
+            {
+                const std::lock_guard lock(mutex);
+                asked.push_back(ask);
+            }
+            return real(studio, ask);
+        };
+        main.resize(1440, 860);
+        main.show();
+        QApplication::processEvents();
+    }
+
+    // Work still queued on the studio thread, searches among it, ends
+    // before the window and the record go.
+    ~SearchWindow() {
+        service.thread.run([] {});
+    }
+
+    std::vector<SearchAsk> asks() {
+        const std::lock_guard lock(mutex);
+        return asked;
+    }
+
+    // An indexed clip of `count` one-second shots along "beach", with a
+    // file of its own, and proxy frames in colours that tell clips apart.
+    std::vector<ShotID> addClip(const std::string& name, int count, std::optional<std::string> camera = std::nullopt,
+                                MediaKind kind = MediaKind::video) {
+        const std::filesystem::path file = service.dir / name;
+        std::ofstream(file) << "footage";
+        return service.thread.run([&] {
+            StudioStore& store = *service.store;
+            const ClipID clip = tarnix::addClip(store, project, file.string(), std::nullopt, kind, std::nullopt)->id;
+            updateClipProbe(store, clip, count, 25, 1920, 1080, kind, false, camera, std::nullopt);
+            std::vector<NewShot> shots;
+            // Alike in "beach", apart otherwise, so that no two fold as takes.
+            for (int k = 0; k < count; ++k) {
+                std::vector<float> vector = along(0);
+                vector[3 + std::size_t(shotsMade++) % (vector.size() - 4)] = 1;
+                shots.push_back({{double(k), k + 1.0}, double(k) + 0.5, vector});
+            }
+            std::vector<ShotID> ids;
+            for (const Shot& shot : replaceShots(store, clip, shots)) ids.push_back(shot.id);
+            setIndexState(store, clip, IndexState::indexed, std::nullopt);
+            return ids;
+        });
+    }
+
+    // The window has read its projects, the studio's one current.
+    void loadProjects() {
+        std::vector<Project> projects = service.thread.run([this] { return tarnix::projects(*service.store); });
+        main.currentProject = projects.front();
+        main.setProjects(std::move(projects));
+    }
+};
+
+} // namespace tarnix::testing

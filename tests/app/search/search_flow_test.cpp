@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextDocument>
+#include <chrono>
+
+#include "core/studio/user_message.h"
+#include "search_fixture.h"
+#include "store/sqlite_error.h"
+#include "store/usage.h"
+
+namespace tarnix {
+namespace {
+
+using testing::processEventsUntil;
+using testing::SearchWindow;
+
+std::size_t searchTimings(SearchWindow& window) {
+    return window.service.thread.run([&] { return recentTimings(*window.service.store, "search", 50).size(); });
+}
+
+// Scrolls the grid to its end and waits until that many searches have
+// been answered.
+bool scrollToEndUntil(SearchWindow& window, std::size_t asks) {
+    QScrollBar* bar = window.grid.collectionView->verticalScrollBar();
+    bar->setValue(bar->maximum() - 1);
+    bar->setValue(bar->maximum());
+    return processEventsUntil([&] { return window.asks().size() == asks && !window.flow.loadingMore; });
+}
+
+TEST(SearchFlow, TypingAWordSendsOneSearchAfterTheLastKeyAndSelectsTheFirstResult) {
+    SearchWindow window;
+    window.addClip("beach.mov", 4);
+    window.loadProjects();
+    window.field.textView->setFocus();
+    const std::size_t before = searchTimings(window);
+    std::chrono::steady_clock::time_point lastKey;
+    std::optional<std::chrono::steady_clock::time_point> asked;
+    const auto real = window.flow.command;
+    window.flow.command = [&](Studio& studio, const SearchAsk& ask) {
+        asked = std::chrono::steady_clock::now();
+        return real(studio, ask);
+    };
+    for (const char letter : std::string("beach")) {
+        QTest::keyClick(window.field.textView, letter);
+        lastKey = std::chrono::steady_clock::now();
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("beach"); }));
+    ASSERT_FALSE(window.grid.results().empty());
+    ASSERT_TRUE(asked);
+    EXPECT_GE(std::chrono::duration<double>(*asked - lastKey).count(), 0.1) << "it waits for the typing to stop";
+    QTest::qWait(200);
+    EXPECT_EQ(searchTimings(window) - before, 1U) << "one search for the burst";
+    EXPECT_EQ(window.grid.selectedIndex(), 0);
+    EXPECT_EQ(window.asks().size(), 1U);
+    EXPECT_EQ(window.flow.shownQuery, QString("beach"));
+}
+
+TEST(SearchFlow, ScrollingToTheEndAsksForTheNextPagesKeepingTheSelectionAndScroll) {
+    SearchWindow window;
+    window.addClip("A.mov", 60, "A");
+    for (const char* name : {"B0.mov", "B1.mov", "B2.mov", "B3.mov", "B4.mov", "B5.mov", "B6.mov", "B7.mov"})
+        window.addClip(name, 80);
+    window.loadProjects();
+    window.flow.runSearch(true);
+    // Browsing without a query, the studio answers every match at once.
+    ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 700; }));
+    EXPECT_EQ(window.flow.lastMatching, 700);
+    window.grid.moveSelection(40);
+    const ShotID chosen = window.grid.selectedResult()->shot.id;
+
+    ASSERT_TRUE(scrollToEndUntil(window, 2));
+    QScrollBar* bar = window.grid.collectionView->verticalScrollBar();
+    const int scrolled = bar->value();
+    EXPECT_EQ(window.grid.selectedResult()->shot.id, chosen);
+    ASSERT_TRUE(scrollToEndUntil(window, 3));
+    EXPECT_EQ(window.grid.selectedResult()->shot.id, chosen);
+    EXPECT_EQ(bar->value(), scrolled);
+    std::vector<std::pair<std::int64_t, std::int64_t>> pages;
+    for (const SearchAsk& ask : window.asks()) pages.emplace_back(ask.offset, ask.limit);
+    EXPECT_EQ(pages, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 60}, {240, 60}, {480, 60}}));
+
+    // Sixty shown of sixty matching: nothing more to load.
+    window.field.setText("camera:A");
+    window.flow.runSearch(true);
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("camera:A"); }));
+    EXPECT_EQ(window.grid.results().size(), 60U);
+    EXPECT_EQ(window.asks().back().offset, 0) << "a new text starts at the top";
+    const std::size_t asks = window.asks().size();
+    bar->setValue(bar->maximum());
+    QTest::qWait(100);
+    EXPECT_EQ(window.asks().size(), asks);
+    EXPECT_FALSE(window.flow.loadingMore);
+}
+
+TEST(SearchFlow, EmptyStatesSayWhyNothingShows) {
+    SearchWindow window;
+    window.addClip("beach.mov", 3);
+    const EmptyStateView& empty = *window.grid.empty;
+
+    // No projects read yet, then a studio without projects: no search.
+    window.flow.runSearch(true);
+    EXPECT_EQ(empty.state(), EmptyStateView::State(EmptyStateView::FirstRun{}));
+    window.main.setProjects({});
+    window.flow.runSearch(true);
+    EXPECT_EQ(empty.state(), EmptyStateView::State(EmptyStateView::FirstRun{}));
+    EXPECT_FALSE(empty.isHidden());
+    QTest::qWait(50);
+    EXPECT_TRUE(window.asks().empty());
+
+    // Picked projects, no current one and none picked.
+    Project unpicked = window.service.thread.run([&] { return tarnix::projects(*window.service.store).front(); });
+    unpicked.inSearch = false;
+    window.service.thread.run([&] { tarnix::setProjectInSearch(*window.service.store, unpicked.id, false); });
+    window.main.setProjects({unpicked});
+    window.main.focusSetting = SearchFocus::picked;
+    window.flow.runSearch(true);
+    ASSERT_TRUE(processEventsUntil([&] { return window.asks().size() == 1; }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return empty.state() == EmptyStateView::State(EmptyStateView::NoProjectsInSearch{}); }));
+
+    // Nothing matches.
+    window.loadProjects();
+    window.main.focusSetting = SearchFocus::project;
+    window.field.setText("camera:Nobody");
+    window.flow.runSearch(true);
+    ASSERT_TRUE(processEventsUntil([&] { return empty.state() == EmptyStateView::State(EmptyStateView::NoMatch{}); }));
+    EXPECT_EQ(empty.title->text(), "No shots match");
+
+    // A failing store: its sentence, and the facets of the last good answer.
+    window.field.setText("");
+    window.flow.runSearch(true);
+    ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 3; }));
+    const std::vector<Facet> facets = window.flow.lastFacets;
+    ASSERT_FALSE(facets.empty());
+    window.flow.command = [](Studio&, const SearchAsk&) -> SearchResponse { throw SQLiteError(10, "disk I/O error"); };
+    const QString sentence =
+        QString::fromStdString(userMessage(std::make_exception_ptr(SQLiteError(10, "disk I/O error"))));
+    window.field.setText("beach");
+    window.flow.runSearch(true);
+    ASSERT_TRUE(
+        processEventsUntil([&] { return empty.state() == EmptyStateView::State(EmptyStateView::Message{sentence}); }));
+    EXPECT_TRUE(window.grid.results().empty());
+    EXPECT_EQ(window.flow.lastFacets, facets);
+    EXPECT_EQ(window.flow.shownQuery, QString(""));
+}
+
+TEST(SearchFlow, RejectedShotsStayHiddenUntilAnAnswerReflectsTheReject) {
+    SearchWindow window;
+    const std::vector<ShotID> shots = window.addClip("beach.mov", 4);
+    window.loadProjects();
+    window.flow.pendingRejects[shots[1]] = 1;
+    window.flow.runSearch(true);
+    ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 3; }));
+    EXPECT_TRUE(window.flow.pendingRejects.empty()) << "the answer of a run started after the reject";
+
+    window.flow.pendingRejects[shots[2]] = 0;
+    window.flow.runSearch(true);
+    const auto shows = [&](ShotID shot) {
+        return std::ranges::any_of(window.grid.results(), [&](const ShotResult& r) { return r.shot.id == shot; });
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return shows(shots[1]); }));
+    EXPECT_FALSE(shows(shots[2]));
+    EXPECT_EQ(window.flow.pendingRejects.at(shots[2]), 0) << "still on its way";
+}
+
+TEST(SearchFlow, AChipPressedAndReleasedInsideAddsItsTokenAndSearchesOnce) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    SearchWindow window;
+    window.addClip("beach.mov", 4);
+    window.loadProjects();
+    window.field.setText("beach");
+    window.flow.runSearch(true);
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("beach"); }));
+    const std::size_t asks = window.asks().size();
+
+    SteeringStrip& strip = *window.main.strip;
+    strip.update("4 shots", {Steer{"text", "no", 1234, "text:no", Completion::Kind::value}});
+    ASSERT_EQ(strip.chipViews().size(), 1U);
+    SteerChip& chip = *strip.chipViews().front();
+    QTextDocument shown;
+    shown.setHtml(chip.text->text());
+    EXPECT_EQ(shown.toPlainText(), "no on-screen text  1,234");
+    EXPECT_EQ(chip.accessibleName(), "no on-screen text, 1234 shots");
+    EXPECT_EQ(chip.toolTip(), "text:no");
+
+    QTest::mousePress(&chip, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(chip.pressed);
+    QTest::mouseRelease(&chip, Qt::LeftButton, {}, QPoint(-40, 5));
+    EXPECT_FALSE(chip.pressed);
+    QTest::qWait(200);
+    EXPECT_EQ(window.field.text(), "beach");
+    EXPECT_EQ(window.asks().size(), asks);
+
+    QTest::mouseClick(&chip, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(window.field.text(), "beach text:no ");
+    ASSERT_TRUE(processEventsUntil([&] { return window.asks().size() == asks + 1; }));
+    QTest::qWait(200);
+    EXPECT_EQ(window.asks().size(), asks + 1);
+    EXPECT_EQ(window.asks().back().text, "beach text:no ");
+    QLocale::setDefault(saved);
+}
+
+TEST(SearchFlow, TheStripSummarisesTheAnswerAndHidesItsSummaryForAnEmptyQuery) {
+    SearchWindow window;
+    window.addClip("beach.mov", 4);
+    window.loadProjects();
+    window.flow.runSearch(true);
+    ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 4; }));
+    EXPECT_TRUE(window.main.strip->summary->isHidden());
+    window.field.setText("beach");
+    window.flow.runSearch(true);
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("beach"); }));
+    EXPECT_FALSE(window.main.strip->summary->isHidden());
+    const auto shown = std::int64_t(window.grid.results().size());
+    EXPECT_EQ(window.main.strip->summary->text().toStdString(),
+              Steering::summary(window.flow.steeringFacets, window.flow.lastMatching, shown, window.flow.steeringBase,
+                                3, std::nullopt, shown));
+}
+
+TEST(SearchFlow, AHalfTypedFilterValueWaitsUntilItNamesAValue) {
+    SearchWindow window;
+    window.addClip("A.mov", 3, "FX6");
+    window.addClip("B.mov", 3, "FX3");
+    window.loadProjects();
+    window.flow.runSearch(true);
+    ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 6; }));
+    window.field.textView->setFocus();
+    const std::size_t asks = window.asks().size();
+    QTest::keyClicks(window.field.textView, "camera:F");
+    QTest::qWait(400);
+    EXPECT_EQ(window.asks().size(), asks) << "camera:F names no camera";
+    QTest::keyClicks(window.field.textView, "x6");
+    ASSERT_TRUE(processEventsUntil([&] { return window.asks().size() == asks + 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 3; }));
+}
+
+TEST(SearchFlow, AStatusHeldOutlastsAnswersAndOneWithoutAHoldGoesWithTheNext) {
+    SearchWindow window;
+    window.addClip("beach.mov", 2);
+    window.loadProjects();
+    QLabel label;
+    window.flow.trailingLabel = &label;
+    window.flow.showStatus("Saved “Dusk”", 8);
+    window.flow.runSearch(true);
+    ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 2; }));
+    EXPECT_EQ(label.text(), "Saved “Dusk”");
+    window.flow.showStatus("Rejected 1 shot", 0);
+    window.field.setText("beach");
+    window.flow.runSearch(true);
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("beach"); }));
+    EXPECT_EQ(label.text(), "");
+}
+
+} // namespace
+} // namespace tarnix

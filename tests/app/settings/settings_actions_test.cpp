@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_delegate.h"
+#include "app/settings/diagnostics_window.h"
+#include "app/settings/settings_window_controller.h"
+#include "app/settings/telemetry_views.h"
+#include "app/settings/updates.h"
+#include "app/studio_on_thread.h"
+#include "settings_fixture.h"
+#include "store/telemetry.h"
+
+namespace tarnix {
+namespace {
+
+using testing::processEventsUntil;
+
+// An updater that counts the checks asked of it.
+struct CountingUpdater final : Updater {
+    int backgroundChecks = 0;
+    void start() override {}
+    bool canCheckForUpdates() const override { return true; }
+    bool sessionInProgress() const override { return false; }
+    void checkForUpdates() override {}
+    void checkForUpdatesInBackground() override { ++backgroundChecks; }
+};
+
+// The delegate as the launch leaves it, on a studio of its own, without a
+// server; or, unopened, as it is before the launch completes.
+struct Delegate {
+    explicit Delegate(bool open) {
+        testing::shippedKeymap();
+        if (!open) return;
+        delegate.studio = delegate.studioThread.run(
+            [&] { return std::make_unique<Studio>(store, testing::plainAdapters(), delegate.studioThread.queue()); });
+        delegate.link = std::make_unique<StudioLink>(*delegate.studio, delegate.studioThread.queue(), gui);
+        delegate.mainWindowController = std::make_unique<MainWindowController>(*delegate.link, std::nullopt);
+    }
+
+    bool perform(const char* selector) {
+        QAction item;
+        setSelector(item, selector);
+        if (!delegate.validate(selector, item)) return false;
+        delegate.perform(selector, item);
+        return true;
+    }
+    TelemetrySettings stored() {
+        return delegate.studioThread.run([&] { return telemetry(*store); });
+    }
+
+    testing::TempDir dir;
+    std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
+    QtMainQueue gui;
+    std::vector<QUrl> opened;
+    AppDelegate delegate{gui, AppHooks{[](const Alert&) { return -1; }, [](int) {},
+                                       [this](const QUrl& url) { opened.push_back(url); },
+                                       [] { return std::make_unique<Updates>(); }}};
+};
+
+TEST(SettingsActions, WithoutAStudioTheWindowActionsDoNothing) {
+    Delegate unopened(false);
+    for (const char* selector :
+         {"showSettings", "showWhatsSent", "showDiagnostics", "toggleUsageStatistics", "toggleCrashReports"}) {
+        QAction item;
+        setSelector(item, selector);
+        EXPECT_TRUE(unopened.delegate.answers(selector)) << selector;
+        EXPECT_FALSE(unopened.delegate.validate(selector, item)) << selector;
+        EXPECT_FALSE(item.isChecked()) << selector;
+        unopened.delegate.perform(selector, item);
+    }
+    unopened.delegate.showSettingsPane();
+    unopened.delegate.presentWhatsSent();
+    unopened.delegate.showDiagnostics();
+    unopened.delegate.applyTelemetryChoice(true, true);
+    EXPECT_EQ(unopened.delegate.settings, nullptr);
+    EXPECT_EQ(unopened.delegate.whatsSent, nullptr);
+    EXPECT_EQ(unopened.delegate.diagnostics, nullptr);
+    EXPECT_EQ(unopened.delegate.telemetry, std::nullopt);
+    EXPECT_TRUE(QApplication::topLevelWidgets().empty() ||
+                std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
+                             [](const QWidget* window) { return window->isVisible(); }));
+}
+
+TEST(SettingsActions, TheUsageToggleHidesTheNoticeAndReachesTheOpenSettingsWindow) {
+    Delegate open(true);
+    AppDelegate& delegate = open.delegate;
+    auto* notice = new TelemetryNotice;
+    delegate.mainWindowController->areas()->main.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
+    delegate.mainWindowController->window().show();
+    notice->show();
+    delegate.telemetry = open.stored();
+    ASSERT_TRUE(delegate.telemetry->usage);
+
+    ASSERT_TRUE(open.perform("showSettings"));
+    ASSERT_TRUE(processEventsUntil([&] { return delegate.settings && delegate.settings->window().isVisible(); }));
+    SettingsWindowController& settings = *delegate.settings;
+    EXPECT_TRUE(settings.usage->isChecked());
+    EXPECT_TRUE(settings.usage->isEnabled());
+
+    QAction toggle;
+    setSelector(toggle, "toggleUsageStatistics");
+    ASSERT_TRUE(delegate.validate("toggleUsageStatistics", toggle));
+    EXPECT_TRUE(toggle.isChecked());
+    delegate.perform("toggleUsageStatistics", toggle);
+    EXPECT_FALSE(notice->isVisible());
+    ASSERT_TRUE(processEventsUntil([&] { return !settings.usage->isChecked(); }));
+    EXPECT_TRUE(settings.crashes->isChecked());
+    EXPECT_FALSE(open.stored().usage);
+    EXPECT_TRUE(open.stored().shown);
+    delegate.validate("toggleUsageStatistics", toggle);
+    EXPECT_FALSE(toggle.isChecked());
+
+    // The window's own box goes the same way.
+    settings.panes->select(1);
+    QTest::mouseClick(settings.crashes, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !open.stored().crashes; }));
+    ASSERT_TRUE(processEventsUntil([&] { return delegate.telemetry && !delegate.telemetry->crashes; }));
+    EXPECT_FALSE(settings.crashes->isChecked());
+}
+
+TEST(SettingsActions, FirstConsentAsksTheUpdaterForABackgroundCheck) {
+    Delegate open(true);
+    AppDelegate& delegate = open.delegate;
+    auto counting = std::make_unique<CountingUpdater>();
+    CountingUpdater& updater = *counting;
+    delegate.updates().controller = std::move(counting);
+    delegate.telemetry = open.stored();
+    ASSERT_FALSE(delegate.telemetry->shown);
+
+    delegate.applyTelemetryChoice(true, true);
+    ASSERT_TRUE(processEventsUntil([&] { return delegate.telemetry->shown; }));
+    EXPECT_EQ(updater.backgroundChecks, 1);
+    EXPECT_TRUE(updater.automaticallyChecksForUpdates);
+
+    // Consenting already: no further check.
+    delegate.applyTelemetryChoice(true, false);
+    ASSERT_TRUE(processEventsUntil([&] { return !delegate.telemetry->crashes; }));
+    EXPECT_EQ(updater.backgroundChecks, 1);
+}
+
+TEST(SettingsActions, TheSecondaryWindowsAreMadeOnceAndFilledEachTime) {
+    Delegate open(true);
+    AppDelegate& delegate = open.delegate;
+    ASSERT_TRUE(open.perform("showDiagnostics"));
+    ASSERT_TRUE(processEventsUntil([&] { return delegate.diagnostics->report.has_value(); }));
+    EXPECT_TRUE(delegate.diagnostics->window().isVisible());
+    const DiagnosticsWindowController* first = delegate.diagnostics.get();
+    delegate.diagnostics->window().close();
+    ASSERT_TRUE(open.perform("showDiagnostics"));
+    EXPECT_EQ(delegate.diagnostics.get(), first);
+    EXPECT_FALSE(delegate.diagnostics->report.has_value());
+    ASSERT_TRUE(processEventsUntil([&] { return delegate.diagnostics->report.has_value(); }));
+
+    ASSERT_TRUE(open.perform("showWhatsSent"));
+    EXPECT_TRUE(delegate.whatsSent->window().isVisible());
+    ASSERT_TRUE(processEventsUntil([&] { return !delegate.whatsSent->textView->toPlainText().isEmpty(); }));
+
+    ASSERT_TRUE(open.perform("contactSupport"));
+    ASSERT_EQ(open.opened.size(), 1U);
+    EXPECT_EQ(open.opened[0].scheme(), "mailto");
+}
+
+} // namespace
+} // namespace tarnix

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "app/main_window/media_backdrop.h"
+#include "app/viewer/range_bar.h"
+#include "app/viewer/viewer_controls.h"
+#include "viewer_fixture.h"
+
+namespace tarnix {
+namespace {
+
+using testing::processEventsUntil;
+using testing::ViewerBench;
+
+TEST(ShowingAResult, TheHitOfAShotIsShownWithItsTitleReadoutAndHint) {
+    ViewerBench bench;
+    ViewerController& viewer = *bench.viewer;
+    ASSERT_TRUE(viewer.placeholder->isVisible());
+    EXPECT_TRUE(viewer.rangeBar->isHidden());
+
+    const ShotResult hit = bench.result(1, 1.48, TimeRange{1.2, 1.8});
+    ASSERT_TRUE(bench.show(hit));
+    EXPECT_FALSE(viewer.placeholder->isVisible());
+    EXPECT_TRUE(viewer.rangeBar->isVisible());
+    EXPECT_TRUE(viewer.volumeControl->isVisible());
+    EXPECT_EQ(viewer.strip->text(), "A001_C002 · 0:01 · 2.0 s · FX6 · wide shot");
+    ASSERT_TRUE(processEventsUntil([&] { return viewer.readout->text() == "00:00:01:12"; }))
+        << viewer.readout->text().toStdString();
+    EXPECT_EQ(bench.frame(), 37);
+    // No marks: the hit's range shows dashed in their place.
+    EXPECT_EQ(viewer.rangeBar->hint, (TimeRange{1.2, 1.8}));
+    EXPECT_FALSE(viewer.rangeBar->inPoint);
+    EXPECT_FALSE(viewer.rangeBar->outPoint);
+    EXPECT_EQ(viewer.rangeBar->hit(), 1.48);
+    EXPECT_EQ(viewer.rangeBar->shot, (TimeRange{1, 3}));
+
+    // The same shot again changes nothing, not even where the player is.
+    viewer.stepFrames(3);
+    ASSERT_TRUE(bench.settlesOn(40));
+    viewer.showResult(hit);
+    QTest::qWait(300);
+    EXPECT_EQ(bench.frame(), 40);
+    EXPECT_NEAR(viewer.player->currentTime(), 1.6, 1e-6);
+    EXPECT_EQ(viewer.strip->text(), "A001_C002 · 0:01 · 2.0 s · FX6 · wide shot");
+    EXPECT_EQ(viewer.stagedSource, bench.file);
+}
+
+TEST(ShowingAResult, TheTitleLeavesOutWhatIsMissing) {
+    ViewerBench bench;
+    struct Case {
+        std::optional<std::string> camera;
+        std::vector<std::string> why;
+        TimeRange shot;
+        MediaKind kind;
+        const char* title;
+    };
+    const Case cases[] = {
+        {std::string("FX6"), {"wide shot"}, {61, 63.3}, MediaKind::video, "A001_C002 · 1:01 · 2.3 s · FX6 · wide shot"},
+        {std::nullopt, {"  "}, {1, 3}, MediaKind::video, "A001_C002 · 0:01 · 2.0 s"},
+        {std::string(" "), {}, {3, 2}, MediaKind::audio, "A001_C002 · 0:03 · 0.0 s"},
+        {std::nullopt, {"faces"}, {0, 0}, MediaKind::photo, "A001_C002 · 4032×3024 · faces"},
+    };
+    for (const Case& row : cases) {
+        Clip clip = bench.clip;
+        clip.cameraModel = row.camera;
+        clip.kind = row.kind;
+        clip.width = 4032;
+        clip.height = 3024;
+        Shot shot = bench.shots[1];
+        shot.range = row.shot;
+        bench.viewer->showResult(ShotResult(shot, clip, 1, std::nullopt, std::nullopt, row.why, {}, false, {}));
+        EXPECT_EQ(bench.viewer->strip->text().toStdString(), row.title);
+        bench.viewer->showResult(std::nullopt);
+    }
+}
+
+TEST(ShowingAResult, MarksStayWithTheirShotAndNoResultEmptiesTheViewer) {
+    ViewerBench bench;
+    ViewerController& viewer = *bench.viewer;
+    ASSERT_TRUE(bench.show(bench.result(1, 1.5)));
+    viewer.stepFrames(5);
+    ASSERT_TRUE(bench.settlesOn(42));
+    viewer.markIn();
+    ASSERT_NEAR(viewer.inPoint.value_or(-1), 1.68, 1e-9);
+
+    ASSERT_TRUE(bench.show(bench.result(2, 3.2)));
+    EXPECT_FALSE(viewer.inPoint);
+    ASSERT_TRUE(bench.show(bench.result(1, 1.5)));
+    EXPECT_NEAR(viewer.inPoint.value_or(-1), 1.68, 1e-9) << "the marks came back with their shot";
+    // A range given replaces them, and is where the player goes.
+    ASSERT_TRUE(bench.show(bench.result(1, 1.5), TimeRange{2, 2.5}));
+    EXPECT_EQ(viewer.inPoint, 2);
+    EXPECT_EQ(viewer.outPoint, 2.5);
+
+    viewer.showResult(std::nullopt);
+    EXPECT_TRUE(viewer.placeholder->isVisible());
+    EXPECT_TRUE(viewer.rangeBar->isHidden());
+    EXPECT_TRUE(viewer.loopToggle->isHidden());
+    EXPECT_TRUE(viewer.volumeControl->isHidden());
+    EXPECT_EQ(viewer.strip->text(), "");
+    EXPECT_EQ(viewer.readout->text(), "");
+    EXPECT_EQ(viewer.rangeBar->duration, 0);
+    EXPECT_FALSE(viewer.player->item());
+}
+
+} // namespace
+} // namespace tarnix
