@@ -19,6 +19,7 @@
 
 #include "app/launch_fixture.h"
 #include "app/tick_meter.h"
+#include "bench_application.h"
 #include "serve/serve_fixture.h"
 #include "store/connection.h"
 
@@ -27,15 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "app_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // Twenty clips of four seconds, each a moving test picture with a tone.
 void makeClips(const fs::path& folder) {
@@ -97,7 +89,7 @@ void theWholeRoad(const Assistant& assistant, const fs::path& footage) {
 }
 
 void GuiStallDuringTheWholeRoad(benchmark::State& state) {
-    application();
+    bench::application();
     for (auto _ : state) {
         testing::Launch launch;
         makeClips(launch.home / "footage");

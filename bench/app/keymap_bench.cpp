@@ -9,6 +9,7 @@
 #include "app/keys/keymap_center.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/responder_chain.h"
+#include "bench_application.h"
 #include "support/temp_dir.h"
 
 namespace tarnix {
@@ -19,19 +20,8 @@ struct Nobody final : Responder {
     void perform(std::string_view, QAction&) override {}
 };
 
-// The offscreen application, and user defaults of the run's own.
-void application() {
-    static const testing::TempDir config;
-    static int argc = 1;
-    static char name[] = "keymap_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-    static QApplication app(argc, argv);
-}
-
 void KeymapAtLaunch(benchmark::State& state) {
-    application();
+    bench::application();
     Nobody nobody;
     for (auto _ : state) {
         KeymapCenter center(TARNIX_SOURCE_RESOURCES);
@@ -44,7 +34,7 @@ void KeymapAtLaunch(benchmark::State& state) {
 BENCHMARK(KeymapAtLaunch)->Unit(benchmark::kMillisecond);
 
 void KeymapCommit(benchmark::State& state) {
-    application();
+    bench::application();
     Nobody nobody;
     KeymapCenter center(TARNIX_SOURCE_RESOURCES);
     ResponderChain chain(nobody);

@@ -20,18 +20,10 @@
 #include <vector>
 
 #include "app/library/project_list_controller.h"
+#include "bench_application.h"
 
 namespace tarnix {
 namespace {
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "library_browse_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // A thousand projects over four years, some with footage lengths.
 void loadThousand(ProjectListController& list) {
@@ -66,7 +58,7 @@ QByteArray jpegFrame() {
 }
 
 void BM_TypingInSearchProjects(benchmark::State& state) {
-    application();
+    bench::application();
     ProjectListController list;
     list.resize(340, 820);
     list.show();
@@ -87,7 +79,7 @@ void BM_TypingInSearchProjects(benchmark::State& state) {
 BENCHMARK(BM_TypingInSearchProjects)->Unit(benchmark::kMillisecond)->Iterations(64);
 
 void BM_ScrollingWhileFiftyPostersDecode(benchmark::State& state) {
-    application();
+    bench::application();
     const QByteArray jpeg = jpegFrame();
     for (auto _ : state) {
         ProjectListController list;

@@ -11,6 +11,7 @@
 
 #include "app/main_window/nle_drag.h"
 #include "app/studio_on_thread.h"
+#include "bench_application.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
@@ -19,18 +20,8 @@
 namespace tarnix {
 namespace {
 
-void application() {
-    static const testing::TempDir config;
-    static int argc = 1;
-    static char name[] = "nle_drag_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-    static QApplication app(argc, argv);
-}
-
 void DragItemOf200Picks(benchmark::State& state) {
-    application();
+    bench::application();
     testing::StudioOnThread service;
     const testing::TempDir videos;
     const testing::ScopedVariable videosFolder("XDG_VIDEOS_DIR", videos.path().string());

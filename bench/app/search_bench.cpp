@@ -16,20 +16,12 @@
 #include <thread>
 
 #include "app/search/search_fixture.h"
+#include "bench_application.h"
 
 namespace tarnix {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "search_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
-}
 
 double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
@@ -40,7 +32,7 @@ double percentile(std::vector<double> values, double fraction) {
 }
 
 void typingAQuery(benchmark::State& state) {
-    application();
+    bench::application();
     testing::SearchWindow window;
     const int shots = int(state.range(0));
     for (int clip = 0; clip < shots / 100; ++clip) window.addClip("clip" + std::to_string(clip) + ".mov", 100);
@@ -129,7 +121,7 @@ private:
 
 // Frames of a scroll through 3,000 results, one 48-pixel step a frame.
 void scrollingResults(benchmark::State& state, bool warm) {
-    application();
+    bench::application();
     testing::StudioOnThread service;
     ThumbnailCache cache(std::make_unique<WorkerSource>());
     QWidget window;

@@ -14,6 +14,7 @@
 #include "app/shell/loop_menus.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/responder_chain.h"
+#include "bench_application.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
@@ -25,16 +26,10 @@ struct Nobody final : Responder {
     void perform(std::string_view, QAction&) override {}
 };
 
-// The offscreen application, user defaults of the run's own and the
-// application's keymap center on the shipped presets.
+// The offscreen application, and the application's keymap center on the
+// shipped presets.
 void application() {
-    static const testing::TempDir config;
-    static int argc = 1;
-    static char name[] = "shortcuts_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-    static QApplication app(argc, argv);
+    bench::application();
     const testing::ScopedVariable resources("TARNIX_RESOURCES", TARNIX_SOURCE_RESOURCES);
     KeymapCenter::shared();
 }

@@ -19,6 +19,7 @@
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/range_bar.h"
 #include "app/viewer/viewer_controller.h"
+#include "bench_application.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
@@ -28,15 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "viewer_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // Ten seconds of a moving test picture at 25 frames a second, a keyframe
 // every 50 frames.
@@ -57,7 +49,7 @@ const fs::path& heavyClip() {
 // A viewer the size of one on a laptop's screen showing the clip's one shot.
 struct Viewer {
     // The application object comes before the studio thread's event loop.
-    QApplication& app = application();
+    QApplication& app = bench::application();
     testing::StudioOnThread service;
     QWidget window;
     ViewerController* viewer;
