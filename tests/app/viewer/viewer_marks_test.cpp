@@ -76,7 +76,8 @@ TEST(Marks, GoingToTheOutLandsOnTheLastFrameInside) {
     viewer.outPoint = 4;
     viewer.goToOut();
     ASSERT_TRUE(bench.settlesOn(99));
-    EXPECT_NEAR(viewer.player->currentTime(), 3.96, 1e-6);
+    // mpv reports the time to an audio sample, well inside the frame.
+    EXPECT_NEAR(viewer.player->currentTime(), 3.96, 1e-3);
     viewer.goToIn();
     EXPECT_TRUE(bench.settlesOn(50));
 }
@@ -112,7 +113,7 @@ TEST(Marks, ALoopToTheClipsEndKeepsLooping) {
     // Without looping the end of the item stays the end.
     viewer.flipLooping();
     ASSERT_TRUE(processEventsUntil([&] { return viewer.player->rate() == 0; }));
-    EXPECT_NEAR(viewer.player->currentTime(), 3.96, 1e-6);
+    EXPECT_NEAR(viewer.player->currentTime(), 3.96, 1e-3);
 }
 
 TEST(Marks, ALoopInsideTheShotRestartsAtItsOutWhilePlaying) {

@@ -41,7 +41,7 @@ TEST(ShowingAResult, TheHitOfAShotIsShownWithItsTitleReadoutAndHint) {
     viewer.showResult(hit);
     QTest::qWait(300);
     EXPECT_EQ(bench.frame(), 40);
-    EXPECT_NEAR(viewer.player->currentTime(), 1.6, 1e-6);
+    EXPECT_NEAR(viewer.player->currentTime(), 1.6, 1e-3);
     EXPECT_EQ(viewer.strip->text(), "A001_C002 · 0:01 · 2.0 s · FX6 · wide shot");
     EXPECT_EQ(viewer.stagedSource, bench.file);
 }
