@@ -1,10 +1,6 @@
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -14,12 +10,14 @@
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "support/loopback_service.h"
 
 namespace tarnix::testing {
 
@@ -46,24 +44,10 @@ public:
         jpeg.open(QIODevice::WriteOnly);
         picture.save(&jpeg, "JPEG");
 
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
-        ::listen(listener_, 16);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        serving_ = std::jthread([this](std::stop_token stop) { serve(stop); });
-    }
-    ~FakeTarnix() {
-        serving_.request_stop();
-        serving_.join();
-        ::close(listener_);
+        listener_.emplace([this](int connection, std::stop_token) { answer(connection); });
     }
 
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string url() const { return listener_->url(); }
     // The document every export answers with.
     std::string document = R"(<?xml version="1.0" encoding="UTF-8"?>)"
                            R"(<fcpxml version="1.11"><resources/><library><event name="Tarnix"><project name="Tarnix">)"
@@ -75,17 +59,6 @@ public:
     }
 
 private:
-    void serve(std::stop_token stop) {
-        while (!stop.stop_requested()) {
-            pollfd waiting{listener_, POLLIN, 0};
-            if (::poll(&waiting, 1, 20) <= 0) continue;
-            const int connection = ::accept(listener_, nullptr, nullptr);
-            if (connection < 0) continue;
-            answer(connection);
-            ::close(connection);
-        }
-    }
-
     void answer(int connection) {
         std::string data;
         char buffer[8192];
@@ -135,11 +108,10 @@ private:
     }
 
     QByteArray picture_;
-    int listener_ = -1;
-    int port_ = 0;
     mutable std::mutex mutex_;
     std::vector<Request> requests_;
-    std::jthread serving_;
+    // Last, and opened once the picture is made: it serves until it goes.
+    std::optional<LoopbackListener> listener_;
 };
 
 } // namespace tarnix::testing

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -17,16 +18,14 @@
 
 namespace tarnix::testing {
 
-// A report service on 127.0.0.1 that answers every request with the status
-// and body set last, and keeps what it was sent.
-class LoopbackService {
+// A socket listening on 127.0.0.1 at a port the system picks, whose
+// connections a thread of its own hands to `handle` one at a time (closing
+// each after it) until the listener goes.
+class LoopbackListener {
 public:
-    struct Request {
-        std::string head; // request line and headers
-        std::string body;
-    };
+    using Handle = std::function<void(int connection, std::stop_token stop)>;
 
-    LoopbackService() {
+    explicit LoopbackListener(Handle handle) : handle_(std::move(handle)) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -38,13 +37,42 @@ public:
         port_ = ntohs(address.sin_port);
         serving_ = std::jthread([this](std::stop_token stop) { serve(stop); });
     }
-    ~LoopbackService() {
+    ~LoopbackListener() {
         serving_.request_stop();
         serving_.join();
         ::close(listener_);
     }
 
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    void serve(std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            pollfd waiting{listener_, POLLIN, 0};
+            if (::poll(&waiting, 1, 20) <= 0) continue;
+            const int connection = ::accept(listener_, nullptr, nullptr);
+            if (connection < 0) continue;
+            handle_(connection, stop);
+            ::close(connection);
+        }
+    }
+
+    Handle handle_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::jthread serving_;
+};
+
+// A report service on 127.0.0.1 that answers every request with the status
+// and body set last, and keeps what it was sent.
+class LoopbackService {
+public:
+    struct Request {
+        std::string head; // request line and headers
+        std::string body;
+    };
+
+    std::string url() const { return listener_.url(); }
 
     void answer(int status, std::string body = {}) {
         std::lock_guard lock(mutex_);
@@ -63,17 +91,6 @@ public:
     }
 
 private:
-    void serve(std::stop_token stop) {
-        while (!stop.stop_requested()) {
-            pollfd waiting{listener_, POLLIN, 0};
-            if (::poll(&waiting, 1, 20) <= 0) continue;
-            const int connection = ::accept(listener_, nullptr, nullptr);
-            if (connection < 0) continue;
-            handle(connection, stop);
-            ::close(connection);
-        }
-    }
-
     void handle(int connection, std::stop_token stop) {
         std::string data;
         char buffer[4096];
@@ -108,14 +125,13 @@ private:
         ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
     }
 
-    int listener_ = -1;
-    int port_ = 0;
     mutable std::mutex mutex_;
     int status_ = 204;
     std::string body_;
     bool silent_ = false;
     std::vector<Request> requests_;
-    std::jthread serving_;
+    // Last: it serves until it goes, before what it answers with.
+    LoopbackListener listener_{[this](int connection, std::stop_token stop) { handle(connection, stop); }};
 };
 
 } // namespace tarnix::testing
