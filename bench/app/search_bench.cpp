@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -24,6 +25,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+// The calling thread's processor time: on a loaded machine the wall time of
+// a frame holds waits for the painter's worker threads, this only the work.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 double percentile(std::vector<double> values, double fraction) {
     if (values.empty()) return 0;
@@ -140,15 +149,18 @@ void scrollingResults(benchmark::State& state, bool warm) {
     QApplication::processEvents();
     QScrollBar* bar = grid.collectionView->verticalScrollBar();
     std::vector<double> frames;
+    double work = 0;
     for (auto _ : state) {
         bar->setValue(0);
         QApplication::processEvents();
         for (int value = 0; value <= bar->maximum(); value += 48) {
             const Clock::time_point start = Clock::now();
+            const double startWork = threadMilliseconds();
             bar->setValue(value);
             QApplication::processEvents();
             grid.collectionView->viewport()->repaint();
             const double took = milliseconds(Clock::now() - start);
+            work += threadMilliseconds() - startWork;
             frames.push_back(took);
             state.SetIterationTime(took / 1000);
         }
@@ -157,6 +169,7 @@ void scrollingResults(benchmark::State& state, bool warm) {
     for (double frame : frames) total += frame;
     state.counters["frame_p95_ms"] = percentile(frames, 0.95);
     state.counters["frame_max_ms"] = percentile(frames, 1.0);
+    state.counters["gui_cpu_ms_per_frame"] = frames.empty() ? 0 : work / double(frames.size());
     state.counters["fps"] = frames.empty() ? 0 : 1000.0 * double(frames.size()) / total;
 }
 BENCHMARK_CAPTURE(scrollingResults, warm, true)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

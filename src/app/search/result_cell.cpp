@@ -183,6 +183,7 @@ void ResultCell::prepareForReuse() {
     thumbnailTask.reset();
     keyframeImage = QImage();
     shown = QImage();
+    tile_ = QImage();
     skimFraction.reset();
     fadeStart.reset();
     isHovered = false;
@@ -208,6 +209,40 @@ bool ResultCell::fading() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - *fadeStart).count() < fadeSeconds();
 }
 
+const QImage& ResultCell::tileImage(const QSizeF& tile, qreal pixelRatio, double opacity, QRgb border) const {
+    const QSize pixels = (tile * pixelRatio).toSize();
+    if (tileFrom_ == shown.cacheKey() && tileOpacity_ == opacity && tileBorder_ == border && tile_.size() == pixels &&
+        tile_.devicePixelRatio() == pixelRatio)
+        return tile_;
+    tile_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    tile_.setDevicePixelRatio(pixelRatio);
+    tile_.fill(Qt::transparent);
+    tileFrom_ = shown.cacheKey();
+    tileOpacity_ = opacity;
+    tileBorder_ = border;
+    QPainter painter(&tile_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF bounds(QPointF(0, 0), tile);
+    QPainterPath corners;
+    corners.addRoundedRect(bounds, 6, 6);
+    painter.fillPath(corners, Qt::black);
+    if (!shown.isNull() && opacity > 0) {
+        painter.save();
+        painter.setClipPath(corners);
+        painter.setOpacity(opacity);
+        const QSizeF size = QSizeF(shown.size()).scaled(tile, Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(bounds.center().x() - size.width() / 2, bounds.center().y() - size.height() / 2,
+                                 size.width(), size.height()),
+                          shown);
+        painter.restore();
+    }
+    painter.setPen(QPen(QColor::fromRgba(border), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    return tile_;
+}
+
 void ResultCell::paint(QPainter& painter, const QRect& row) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -220,33 +255,19 @@ void ResultCell::paint(QPainter& painter, const QRect& row) const {
         painter.drawRoundedRect(picture.adjusted(-2, -2, 2, 2), 8, 8);
     }
 
-    QPainterPath tile;
-    tile.addRoundedRect(picture, 6, 6);
-    painter.fillPath(tile, Qt::black);
-    if (!shown.isNull()) {
-        painter.save();
-        painter.setClipPath(tile);
-        double opacity = pictureAlpha;
-        if (fadeStart) {
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - *fadeStart).count();
-            opacity *= std::clamp(elapsed / fadeSeconds(), 0.0, 1.0);
-        }
-        painter.setOpacity(opacity);
-        const QSizeF fitted = QSizeF(shown.size()).scaled(picture.size(), Qt::KeepAspectRatio);
-        const QRectF place(picture.center().x() - fitted.width() / 2, picture.center().y() - fitted.height() / 2,
-                           fitted.width(), fitted.height());
-        painter.drawImage(place, shown);
-        painter.restore();
+    double opacity = pictureAlpha;
+    if (fadeStart) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - *fadeStart).count();
+        opacity *= std::clamp(elapsed / fadeSeconds(), 0.0, 1.0);
     }
+    painter.drawImage(picture.topLeft(), tileImage(picture.size(), painter.device()->devicePixelRatioF(), opacity,
+                                                   pictureBorder().rgba()));
     if (skimFraction) {
         const double f = std::clamp(*skimFraction, 0.0, 1.0);
         const QRectF head(picture.left() + f * (picture.width() - 2), picture.top(), 2, picture.height());
         painter.fillRect(head.adjusted(-1, 0, 1, 0), QColor(0, 0, 0, 153));
         painter.fillRect(head, Theme::text().resolve());
     }
-    painter.setPen(QPen(pictureBorder(), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(picture.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 
     if (badgeShown) {
         const QFontMetrics metrics(Theme::smallDigitsBoldFont());

@@ -91,6 +91,18 @@ public:
     // Whether the first thumbnail is still fading in.
     bool fading() const;
     void paint(QPainter& painter, const QRect& row) const;
+
+private:
+    // The black rounded tile with the shown picture fitted into it at the
+    // opacity and the border around it, at the tile's size in device
+    // pixels, made again only when one of them changes: filling, clipping
+    // and stroking rounded paths and scaling smoothly on every paint cost
+    // more than a frame while a screenful of rows scrolls.
+    const QImage& tileImage(const QSizeF& tile, qreal pixelRatio, double opacity, QRgb border) const;
+    mutable QImage tile_;
+    mutable qint64 tileFrom_ = 0;
+    mutable double tileOpacity_ = -1;
+    mutable QRgb tileBorder_ = 0;
 };
 
 } // namespace tarnix
