@@ -8,6 +8,7 @@
 
 #include "core/stacks/stack_commands.h"
 #include "core/stacks/stack_export.h"
+#include "core/studio/warm_up.h"
 #include "core/studio_fixture.h"
 #include "store/clips.h"
 #include "store/connection.h"
@@ -57,7 +58,9 @@ ClipID cameraClip(StudioStore& store, ProjectID project, const std::filesystem::
 
 // A stack of 300 selects on the first camera of the groups, exported for
 // Final Cut Pro with multicam clips, alternates and 12 frames of handles.
-// The first export loads the index; the timed ones find it loaded.
+// The index is loaded by the launch's warm-up, as the application does
+// (warm_up_s), before the first export of the process (first_export_s);
+// the timed ones follow it.
 void ExportLargeStack(benchmark::State& state) {
     tarnix::testing::StudioService service;
     Studio& studio = service.studio;
@@ -88,6 +91,9 @@ void ExportLargeStack(benchmark::State& state) {
     options.handles = {ExportHandles::Frames{12}};
     const std::filesystem::path destination = service.dir / "Selects.fcpxml";
     auto start = std::chrono::steady_clock::now();
+    warmUpIndex(studio);
+    const double warmUpSeconds = seconds(start);
+    start = std::chrono::steady_clock::now();
     exportStacks(studio, {stack}, destination, ExportFormat::finalCut, options);
     const double firstSeconds = seconds(start);
 
@@ -96,6 +102,7 @@ void ExportLargeStack(benchmark::State& state) {
         service.queue.drain();
     }
     state.counters["shots"] = static_cast<double>(studio.index.size());
+    state.counters["warm_up_s"] = warmUpSeconds;
     state.counters["first_export_s"] = firstSeconds;
     state.counters["document_MiB"] = static_cast<double>(std::filesystem::file_size(destination)) / (1 << 20);
 }

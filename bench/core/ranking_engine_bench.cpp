@@ -5,6 +5,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "core/search/parallel_ranges.h"
@@ -100,8 +101,9 @@ IndexInputs syntheticInputs(std::size_t shots) {
 // One search over the index, as the pipeline hands it over: free text, the
 // default filters, 1,000 feedback shots and the studio's kept value words;
 // by best match or newest first.
-void RankShots(benchmark::State& state) {
-    const auto shots = static_cast<std::size_t>(state.range(0));
+// The synthetic studio of `shots` shots and its value words, kept between
+// benchmarks.
+std::pair<std::shared_ptr<const SearchIndex>, std::shared_ptr<const ValueWords>> syntheticIndex(std::size_t shots) {
     static std::shared_ptr<const SearchIndex> index;
     static std::shared_ptr<const ValueWords> words;
     if (!index || index->size() != shots) {
@@ -111,6 +113,12 @@ void RankShots(benchmark::State& state) {
         index = std::make_shared<const SearchIndex>(SearchIndex::build(syntheticInputs(shots)));
         words = ValueWords::of(*index);
     }
+    return {index, words};
+}
+
+void RankShots(benchmark::State& state) {
+    const auto shots = static_cast<std::size_t>(state.range(0));
+    const auto [index, words] = syntheticIndex(shots);
     std::mt19937 random(11);
     RankInputs inputs;
     inputs.index = index;
@@ -132,6 +140,68 @@ void RankShots(benchmark::State& state) {
     inputs.facets = rankShots(inputs).facets;
     setSearchThreads(static_cast<std::size_t>(state.range(1)));
     for (auto _ : state) benchmark::DoNotOptimize(rankShots(inputs));
+}
+
+// 45 searches over the same candidates, as the coverage sheet runs them:
+// one call ranking them together (third argument 1) against 45 calls in
+// turn (0). The frame rows read are counted once per pass over them.
+void RankManySearches(benchmark::State& state) {
+    constexpr std::size_t searches = 45;
+    const auto shots = static_cast<std::size_t>(state.range(0));
+    const auto [index, words] = syntheticIndex(shots);
+    std::mt19937 random(13);
+    std::vector<RankInputs> inputs(searches);
+    for (RankInputs& each : inputs) {
+        each.index = index;
+        each.words = words;
+        each.parsed.text = "moment";
+        each.predicates = {{"excluded", "no"}, {"rejected", "no"}};
+        for (const FilterPredicate& predicate : each.predicates)
+            each.masks.push_back(std::make_shared<const std::vector<bool>>(predicateMask(predicate, *index)));
+        each.limit = 60;
+        each.q = unitVector(random);
+    }
+    std::vector<const RankInputs*> runs;
+    for (const RankInputs& each : inputs) runs.push_back(&each);
+    const bool together = state.range(2) == 1;
+    setSearchThreads(static_cast<std::size_t>(state.range(1)));
+    for (auto _ : state) {
+        if (together) {
+            benchmark::DoNotOptimize(rankShotsTogether(runs));
+        } else {
+            for (const RankInputs* run : runs) benchmark::DoNotOptimize(rankShots(*run));
+        }
+    }
+    std::size_t rows = 0;
+    for (std::size_t i = 0; i < index->size(); ++i) rows += index->entry(i).frames.size();
+    const double passes = together ? 1 : static_cast<double>(searches);
+    state.counters["frame_GB_read"] = passes * static_cast<double>(rows * SearchIndex::dim * sizeof(float)) / 1e9;
+}
+
+// The scoring kernel alone: 45 queries' frame scores in one pass against
+// 45 passes of one query.
+void ScoreManyQueries(benchmark::State& state) {
+    constexpr std::size_t searches = 45;
+    const auto shots = static_cast<std::size_t>(state.range(0));
+    const auto [index, words] = syntheticIndex(shots);
+    std::mt19937 random(17);
+    std::vector<std::vector<float>> vectors;
+    for (std::size_t q = 0; q < searches; ++q) vectors.push_back(unitVector(random));
+    const std::vector<std::vector<float>> means = index->meanSimilarities(vectors);
+    const RankingOptions options = RankingOptions::production();
+    const SearchIndex::PersonTimes nobody;
+    const std::vector<bool> scored(index->size(), true);
+    std::vector<SearchIndex::FrameQuery> queries;
+    for (std::size_t q = 0; q < searches; ++q) queries.push_back({vectors[q], means[q], options, nobody, scored});
+    const bool together = state.range(2) == 1;
+    setSearchThreads(static_cast<std::size_t>(state.range(1)));
+    for (auto _ : state) {
+        if (together) {
+            benchmark::DoNotOptimize(index->scoredShots(queries));
+        } else {
+            for (const SearchIndex::FrameQuery& query : queries) benchmark::DoNotOptimize(index->scoredShots({query}));
+        }
+    }
 }
 
 // Building the index of a studio, as every reload does: the value words,
@@ -158,6 +228,18 @@ BENCHMARK(RankShots)
     ->Repetitions(40)
     ->ComputeStatistics("p50", [](const std::vector<double>& v) { return percentile(v, 0.5); })
     ->ComputeStatistics("p95", [](const std::vector<double>& v) { return percentile(v, 0.95); })
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RankManySearches)
+    ->ArgsProduct({{100000}, {8}, {0, 1}})
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ScoreManyQueries)
+    ->ArgsProduct({{100000}, {1, 8}, {0, 1}})
+    ->Iterations(1)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildIndex)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);

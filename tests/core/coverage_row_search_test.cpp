@@ -174,5 +174,35 @@ TEST_F(CoverageSearchTest, AMomentIsSearchedOnceAndItsHitsEvaluated) {
     EXPECT_LT(*unanswered.answer, 2.0f);
 }
 
+// A sheet's moments searched together make the rows each makes alone, with
+// one timed step for all their searches.
+TEST_F(CoverageSearchTest, MomentsSearchedTogetherMakeTheRowsEachMakesAlone) {
+    search.addClip("a.mov", {along(0), along(1), along(2)}, "Cam A");
+    search.addClip("b.mov", {along(1), along(0)}, "Cam B");
+    search.addClip("c.mov", {along(2), along(2), along(0)});
+    VoicedTurn voiced;
+    voiced.turn.range = {0, 1};
+    voiced.voice.key = "ben";
+    inputs.voices[ClipID{1}] = {voiced};
+    std::vector<Moment> moments;
+    for (const std::string query : {"beach", "dog", "speaker:anna", "camera:cam-b", "beach camera:cam-a", "sunset"}) {
+        moments.push_back(momentOf(query));
+        moments.back().key = "own/" + std::to_string(moments.size());
+    }
+    const std::size_t before = timedSearches();
+    const std::vector<MomentCoverage> together = coverageSearches(search.studio, moments, search.project, inputs);
+    EXPECT_EQ(timedSearches(), before + 1);
+    ASSERT_EQ(together.size(), moments.size());
+    for (std::size_t m = 0; m < moments.size(); ++m) {
+        SCOPED_TRACE(moments[m].query);
+        const MomentCoverage alone = coverageSearch(search.studio, moments[m], search.project, inputs);
+        EXPECT_EQ(together[m], alone);
+        EXPECT_EQ(together[m].moment.key, moments[m].key);
+    }
+    EXPECT_FALSE(together[0].picks.empty());
+    EXPECT_EQ(together[2].unheard, std::vector<std::string>{"anna"});
+    EXPECT_TRUE(coverageSearches(search.studio, {}, search.project, inputs).empty());
+}
+
 } // namespace
 } // namespace tarnix

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -204,6 +209,114 @@ TEST(RankingEngineTest, TakesFoldUnderTheBestAndTheTakesFilterFindsThem) {
     // while a takes reference is asked.
     inputs.parsed.takesShot = ShotID{99};
     EXPECT_EQ(rankShots(inputs).results.size(), 3u);
+}
+
+// Frames around a look: every shot of the index has a few, so that scores
+// come from pooled frames and not only from the means.
+SearchIndex framedIndex(std::uint32_t seed, std::size_t shots) {
+    std::mt19937 random(seed);
+    std::normal_distribution<float> normal;
+    const auto randomUnit = [&] {
+        std::vector<float> vector(SearchIndex::dim);
+        float sum = 0;
+        for (float& value : vector) {
+            value = normal(random);
+            sum += value * value;
+        }
+        for (float& value : vector) value /= std::sqrt(sum);
+        return vector;
+    };
+    auto matrix = std::make_shared<FrameMatrix>();
+    std::vector<IndexEntry> entries;
+    for (std::size_t s = 0; s < shots; ++s) {
+        const std::size_t begin = matrix->rows();
+        for (std::size_t f = 0; f < 1 + s % 6; ++f) {
+            const std::vector<float> frame = randomUnit();
+            matrix->values.insert(matrix->values.end(), frame.begin(), frame.end());
+            matrix->times.push_back(static_cast<double>(s) * 10 + static_cast<double>(f));
+            matrix->crops.push_back(static_cast<std::uint8_t>(f % 4 == 3 ? 0 : 1));
+        }
+        IndexEntry entry = shotEntry(static_cast<std::int64_t>(s / 4 + 1), static_cast<std::int64_t>(s + 1),
+                                     {static_cast<double>(s) * 10, static_cast<double>(s) * 10 + 8}, randomUnit(),
+                                     Date{1000.0 + static_cast<double>(s) * 60});
+        entry.text["subject"] = s % 3 == 0 ? "dog" : "people";
+        entry.frames = {matrix, begin, matrix->rows()};
+        entries.push_back(std::move(entry));
+    }
+    return indexOf(std::move(entries));
+}
+
+void expectSameResponse(const SearchResponse& together, const SearchResponse& alone) {
+    ASSERT_EQ(together.results.size(), alone.results.size());
+    for (std::size_t k = 0; k < alone.results.size(); ++k) {
+        EXPECT_EQ(together.results[k], alone.results[k]) << "result " << k;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(together.results[k].score),
+                  std::bit_cast<std::uint32_t>(alone.results[k].score))
+            << "result " << k;
+    }
+    EXPECT_EQ(together.facets, alone.facets);
+    EXPECT_EQ(together.matching, alone.matching);
+    EXPECT_EQ(together.steeringFacets, alone.steeringFacets);
+    EXPECT_EQ(together.steeringBase, alone.steeringBase);
+}
+
+// Runs ranked together answer each as it is answered alone, whatever the
+// others in the batch ask and over whichever index they run.
+TEST(RankingEngineTest, RunsRankedTogetherAnswerAsEachAlone) {
+    const auto first = std::make_shared<const SearchIndex>(framedIndex(3, 40));
+    const auto second = std::make_shared<const SearchIndex>(framedIndex(4, 17));
+    const auto query = [](std::shared_ptr<const SearchIndex> index, std::size_t along) {
+        RankInputs inputs;
+        inputs.index = std::move(index);
+        inputs.parsed.text = "dog";
+        inputs.q = vectorOf({});
+        (*inputs.q)[along] = 1;
+        (*inputs.q)[along + 1] = 0.5f;
+        inputs.limit = 8;
+        inputs.beyond = 3;
+        return inputs;
+    };
+    struct Case {
+        std::string name;
+        RankInputs inputs;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"production", query(first, 0)});
+    cases.push_back({"all crops, max pooling", query(first, 1)});
+    cases.back().inputs.options.crops = RankingOptions::Crops::all;
+    cases.back().inputs.options.pooling = RankingOptions::Pooling::max;
+    cases.push_back({"concepts", query(first, 2)});
+    cases.back().inputs.decomposed = {atAngle(0.3), atAngle(1.2)};
+    cases.push_back({"feedback examples", query(first, 3)});
+    cases.back().inputs.feedback.positives = {ShotID{2}, ShotID{9}};
+    cases.back().inputs.feedback.negatives = {ShotID{5}};
+    cases.push_back({"people seen", query(first, 4)});
+    cases.back().inputs.seen = {{ClipID{2}, {41.0, 52.5}}};
+    cases.push_back({"filtered", query(first, 5)});
+    cases.back().inputs.predicates = {{"subject", "dog"}};
+    cases.push_back({"newest first", query(first, 6)});
+    cases.back().inputs.parsed.order = ResultOrder::newest;
+    cases.push_back({"a browse", query(first, 7)});
+    cases.back().inputs.q.reset();
+    cases.push_back({"another index", query(second, 8)});
+    cases.push_back({"another index, concepts", query(second, 9)});
+    cases.back().inputs.decomposed = {atAngle(2.0)};
+    cases.push_back({"no candidates", query(first, 10)});
+    cases.back().inputs.predicates = {{"subject", "cat"}};
+
+    std::vector<const RankInputs*> runs;
+    for (const Case& c : cases) runs.push_back(&c.inputs);
+    const std::vector<SearchResponse> together = rankShotsTogether(runs);
+    ASSERT_EQ(together.size(), cases.size());
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        SCOPED_TRACE(cases[n].name);
+        const SearchResponse alone = rankShots(cases[n].inputs);
+        if (cases[n].name != "no candidates") {
+            EXPECT_FALSE(alone.results.empty());
+        }
+        expectSameResponse(together[n], alone);
+    }
+    EXPECT_TRUE(rankShotsTogether({}).empty());
 }
 
 } // namespace

@@ -8,7 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/search/index_loader.h"
 #include "core/studio/warm_up.h"
+#include "store/clips.h"
+#include "store/projects.h"
+#include "store/shots.h"
 #include "studio_fixture.h"
 #include "support/gate.h"
 
@@ -144,6 +148,26 @@ TEST_F(WarmUpTest, AStudioClosedDuringTheWarmUpStopsIt) {
     service.queue.drain();
     EXPECT_EQ(loads.begun(), std::vector<std::string>{"E text"});
     EXPECT_TRUE(rows().empty());
+}
+
+// The launch's warm-up leaves the index of the search scope loaded, so that
+// the first search or export does not load it cold.
+TEST_F(WarmUpTest, TheIndexOfTheSearchScopeIsLoadedAhead) {
+    StudioStore& store = *service.store;
+    const ProjectID project = createProject(store, "shoot", {}, true).id;
+    const ClipID clip = addClip(store, project, "/footage/a.mov", std::nullopt, MediaKind::video, 10)->id;
+    std::vector<float> vector(StudioStore::vectorValues, 0.0f);
+    vector[0] = 1;
+    replaceShots(store, clip, {{{0, 5}, 2, vector}, {{5, 10}, 7, vector}});
+    updateClipProbe(store, clip, 10, 25, 1920, 1080, MediaKind::video, true, std::nullopt, std::nullopt);
+    setIndexState(store, clip, IndexState::indexed, std::nullopt);
+
+    warmUp(std::make_shared<TowerEmbedder>("E", loads));
+    EXPECT_TRUE(testing::drainUntil(service.queue, [&] { return indexLoader(*studio).holds({project}); }));
+    EXPECT_EQ(studio->index.size(), 2u);
+    const std::int64_t changes = studio->indexChanges;
+    ensureIndexLoaded(*studio, project);
+    EXPECT_EQ(studio->indexChanges, changes);
 }
 
 } // namespace

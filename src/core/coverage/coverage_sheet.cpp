@@ -67,12 +67,21 @@ Coverage buildCoverage(Studio& studio, ProjectID project, const CoverageOptions&
                                        foundGroupRow(studio.index, *stored->second, found.group.members, options));
     }
 
+    const auto searchedFor = [&](const Moment& moment) {
+        return !foundRows.contains(moment.key) && (!isFound(moment) || foundKeys.contains(moment.key));
+    };
+    // Searched together, so that the index's rows are read once for all.
+    std::vector<Moment> searched;
+    for (const Moment& moment : moments)
+        if (searchedFor(moment)) searched.push_back(moment);
+    std::vector<MomentCoverage> searchedRows = coverageSearches(studio, searched, project, inputs);
+    auto nextSearched = searchedRows.begin();
     std::vector<MomentCoverage> rows;
     for (const Moment& moment : moments) {
         if (const auto row = foundRows.find(moment.key); row != foundRows.end()) {
             rows.push_back(row->second);
-        } else if (!isFound(moment) || foundKeys.contains(moment.key)) {
-            rows.push_back(coverageSearch(studio, moment, project, inputs));
+        } else if (searchedFor(moment)) {
+            rows.push_back(std::move(*nextSearched++));
         }
     }
 

@@ -141,57 +141,110 @@ bool isUsableHit(const SearchIndex& index, const ShotResult& hit,
     return !options.noCards || !looksLikeCard(index, position->second);
 }
 
-MomentCoverage coverageSearch(Studio& studio, const Moment& moment, ProjectID project, const SheetInputs& inputs) {
-    const CoverageOptions& options = inputs.options;
+namespace {
+
+// A moment's row on its way: settled without a search, or searched.
+struct RowSearch {
+    const Moment* moment = nullptr;
+    std::optional<MomentCoverage> settled;
+    MomentQuery query;
+    ParsedQuery parsed;
+    bool byScore = false;
+    std::vector<ShotResult> hits;
+};
+
+bool isChapter(const FilterPredicate& predicate) { return predicate.attribute == Attribute::chapter; }
+
+RowSearch rowSearch(Studio& studio, const Moment& moment, ProjectID project, const SheetInputs& inputs) {
+    RowSearch row;
+    row.moment = &moment;
     std::set<std::string> heard;
     for (const auto& [clip, turns] : inputs.voices)
         for (const VoicedTurn& voiced : turns) heard.insert(voiced.voice.key);
     if (std::vector<std::string> unheard = unheardNames(moment, heard, inputs.peopleNames); !unheard.empty()) {
-        MomentCoverage row;
-        row.moment = moment;
-        if (moment.chapter && projectHasChapter(studio.index, project, *moment.chapter)) row.chapter = moment.chapter;
-        row.unheard = std::move(unheard);
+        MomentCoverage settled;
+        settled.moment = moment;
+        if (moment.chapter && projectHasChapter(studio.index, project, *moment.chapter))
+            settled.chapter = moment.chapter;
+        settled.unheard = std::move(unheard);
+        row.settled = std::move(settled);
         return row;
     }
+    row.query = parseMomentQuery(studio.index, moment, project, inputs.labels);
+    row.parsed = QueryParser::parse(row.query.text);
+    row.byScore = !row.parsed.text.empty() && !row.query.asksForPeopleOrLabels;
+    return row;
+}
 
-    const MomentQuery query = parseMomentQuery(studio.index, moment, project, inputs.labels);
-    const ParsedQuery parsed = QueryParser::parse(query.text);
-    const bool byScore = !parsed.text.empty() && !query.asksForPeopleOrLabels;
-    const auto usableHits = [&](const std::vector<FilterPredicate>& predicates) {
-        ensureIndexLoaded(studio, project);
-        std::vector<ShotResult> results =
-            search(studio, query.text, SearchScope{SearchScope::Project{project}}, predicates, options.depth, 0,
-                   ResultUnit::moments, RankingOptions::production(), {}, {}, "coverage_search",
-                   indexLoader(studio).loaded)
-                .results;
-        if (byScore) results = scoreCut(std::move(results), options.cut, options.band);
-        const std::shared_ptr<const ShotLookups> lookups = shotLookups(studio);
+// Searches the rows together, each with its predicates, and keeps their
+// usable hits.
+void searchRows(Studio& studio, ProjectID project, const CoverageOptions& options,
+                const std::vector<std::pair<RowSearch*, std::vector<FilterPredicate>>>& rows) {
+    if (rows.empty()) return;
+    ensureIndexLoaded(studio, project);
+    std::vector<SearchRequest> requests;
+    for (const auto& [row, predicates] : rows) requests.push_back({row->query.text, predicates});
+    std::vector<SearchResponse> responses = searchTogether(
+        studio, requests, SearchScope{SearchScope::Project{project}}, options.depth, 0, ResultUnit::moments,
+        RankingOptions::production(), "coverage_search", indexLoader(studio).loaded);
+    const std::shared_ptr<const ShotLookups> lookups = shotLookups(studio);
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        RowSearch& row = *rows[n].first;
+        std::vector<ShotResult> results = std::move(responses[n].results);
+        if (row.byScore) results = scoreCut(std::move(results), options.cut, options.band);
         std::erase_if(results, [&](const ShotResult& result) {
             return !isUsableHit(studio.index, result, lookups->positions, options);
         });
-        return results;
-    };
-
-    std::vector<ShotResult> hits = usableHits(query.predicates);
-    const auto isChapter = [](const FilterPredicate& predicate) { return predicate.attribute == Attribute::chapter; };
-    if (hits.empty() && std::any_of(query.predicates.begin(), query.predicates.end(), isChapter)) {
-        std::vector<FilterPredicate> relaxed = query.predicates;
-        std::erase_if(relaxed, isChapter);
-        hits = usableHits(relaxed);
+        row.hits = std::move(results);
     }
+}
 
+MomentCoverage evaluatedRow(Studio& studio, RowSearch& row, ProjectID project, const SheetInputs& inputs) {
+    if (row.settled) return std::move(*row.settled);
+    const CoverageOptions& options = inputs.options;
     std::optional<float> answer;
-    if (parsed.text.empty()) {
-        sortBySharpness(studio.index, hits, shotLookups(studio)->positions);
-    } else if (!query.asksForPeopleOrLabels && !hits.empty()) {
-        answer = answerOf(studio, parsed, hits, shotLookups(studio)->positions);
+    if (row.parsed.text.empty()) {
+        sortBySharpness(studio.index, row.hits, shotLookups(studio)->positions);
+    } else if (!row.query.asksForPeopleOrLabels && !row.hits.empty()) {
+        answer = answerOf(studio, row.parsed, row.hits, shotLookups(studio)->positions);
         // Footage whose pictures do not answer the words holds no hit.
-        if (options.answer && answer && *options.answer > *answer) hits.clear();
+        if (options.answer && answer && *options.answer > *answer) row.hits.clear();
     }
-
     const std::shared_ptr<const ShotLookups> lookups = shotLookups(studio);
-    return evaluateRow({studio.index, lookups->positions, lookups->sameMoments, inputs.voices, options}, moment,
-                       project, std::move(hits), answer);
+    return evaluateRow({studio.index, lookups->positions, lookups->sameMoments, inputs.voices, options}, *row.moment,
+                       project, std::move(row.hits), answer);
+}
+
+} // namespace
+
+MomentCoverage coverageSearch(Studio& studio, const Moment& moment, ProjectID project, const SheetInputs& inputs) {
+    return coverageSearches(studio, {moment}, project, inputs).front();
+}
+
+std::vector<MomentCoverage> coverageSearches(Studio& studio, const std::vector<Moment>& moments, ProjectID project,
+                                             const SheetInputs& inputs) {
+    std::vector<RowSearch> rows;
+    rows.reserve(moments.size());
+    for (const Moment& moment : moments) rows.push_back(rowSearch(studio, moment, project, inputs));
+
+    std::vector<std::pair<RowSearch*, std::vector<FilterPredicate>>> searched;
+    for (RowSearch& row : rows)
+        if (!row.settled) searched.emplace_back(&row, row.query.predicates);
+    searchRows(studio, project, inputs.options, searched);
+    // A row that found nothing in its part of the day is searched again
+    // without it.
+    std::vector<std::pair<RowSearch*, std::vector<FilterPredicate>>> relaxed;
+    for (auto& [row, predicates] : searched)
+        if (row->hits.empty() && std::any_of(predicates.begin(), predicates.end(), isChapter)) {
+            std::erase_if(predicates, isChapter);
+            relaxed.emplace_back(row, std::move(predicates));
+        }
+    searchRows(studio, project, inputs.options, relaxed);
+
+    std::vector<MomentCoverage> evaluated;
+    evaluated.reserve(rows.size());
+    for (RowSearch& row : rows) evaluated.push_back(evaluatedRow(studio, row, project, inputs));
+    return evaluated;
 }
 
 } // namespace tarnix

@@ -78,5 +78,11 @@ bool isUsableHit(const SearchIndex& index, const ShotResult& hit,
 // hits close to the best, judged on whether they answer its words, and
 // evaluated. Throws the errors of index loading and of the search.
 MomentCoverage coverageSearch(Studio& studio, const Moment& moment, ProjectID project, const SheetInputs& inputs);
+// The rows of several moments, in their order, each the row coverageSearch
+// makes of it: their searches run together (one timed step for the first
+// searches, one for the searches again without their part of the day), so
+// that the index's rows are read once a step rather than once a moment.
+std::vector<MomentCoverage> coverageSearches(Studio& studio, const std::vector<Moment>& moments, ProjectID project,
+                                             const SheetInputs& inputs);
 
 } // namespace tarnix

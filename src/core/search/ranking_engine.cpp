@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
 #include <unordered_set>
 
 #include "core/search/attribute_values.h"
@@ -140,8 +143,8 @@ std::vector<std::size_t> positionsOf(const RankedList& list, std::size_t count) 
 
 // The reasons of the shots that become results and of the takes under them.
 void giveReasons(RunState& run, const RankedList& results, const TakeGroups& groups, const SignalFiller& filler,
-                 const std::vector<SearchIndex::ShotScore>& scores) {
-    const auto give = [&](std::size_t i) { run.hits[i]->why = filler.fill(i, scores[i], true).second.why; };
+                 const std::function<const SearchIndex::ShotScore&(std::size_t)>& scoreOf) {
+    const auto give = [&](std::size_t i) { run.hits[i]->why = filler.fill(i, scoreOf(i), true).second.why; };
     for (const auto& [i, score] : results) {
         give(i);
         if (const auto group = groups.find(i); group != groups.end())
@@ -151,57 +154,50 @@ void giveReasons(RunState& run, const RankedList& results, const TakeGroups& gro
 
 std::size_t pageSize(std::int64_t value) { return static_cast<std::size_t>(std::max<std::int64_t>(value, 0)); }
 
-} // namespace
+// One ranking run, held between its passes over the index's rows so that
+// runs over one index make those passes together.
+class RankRun {
+public:
+    explicit RankRun(const RankInputs& inputs);
 
-std::vector<bool> predicateMask(const FilterPredicate& predicate, const SearchIndex& index) {
-    std::vector<bool> mask(index.size());
-    for (std::size_t i = 0; i < index.size(); ++i) mask[i] = matches(predicate, index.values(i));
-    return mask;
-}
+    // The run's answer when it scores nothing: a browse.
+    std::optional<SearchResponse> browsed;
 
-std::pair<float, float> maskedMeanAndDeviation(const std::vector<float>& values, const std::vector<bool>& mask) {
-    double sum = 0;
-    double squares = 0;
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (!mask[i]) continue;
-        sum += values[i];
-        squares += static_cast<double>(values[i]) * values[i];
-        ++n;
-    }
-    if (n < 2) return {0.0f, 1.0f};
-    const double mean = sum / static_cast<double>(n);
-    const double deviation = std::sqrt(std::max(squares / static_cast<double>(n) - mean * mean, 0.0));
-    return {static_cast<float>(mean), std::max(static_cast<float>(deviation), 0.0001f)};
-}
+    // The vectors whose mean similarities the run reads: the query, the
+    // example means, then the concepts.
+    const std::vector<std::vector<float>>& meanVectors() const { return vectors_; }
+    void takeMeans(std::vector<std::vector<float>> similarities);
+    // The query, then each concept, over the candidates' frames.
+    std::vector<SearchIndex::FrameQuery> frameQueries() const;
+    // With the frame queries' scores, in their order.
+    SearchResponse finish(std::vector<std::vector<SearchIndex::ShotScore>> scores);
 
-std::optional<float> notePageAnchor(std::int64_t k, const std::vector<float>& values, const std::vector<bool>& mask) {
-    if (k <= 0) return std::nullopt;
-    std::vector<float> masked;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (mask[i]) masked.push_back(values[i]);
-    if (masked.empty()) return std::nullopt;
-    const std::size_t nth = std::min(static_cast<std::size_t>(k), masked.size()) - 1;
-    std::nth_element(masked.begin(), masked.begin() + static_cast<std::ptrdiff_t>(nth), masked.end(), std::greater<>());
-    return masked[nth];
-}
+    const SearchIndex& index() const { return *inputs_.index; }
 
-std::vector<float> reciprocalRankFusion(const std::vector<std::pair<std::vector<std::size_t>, float>>& lists,
-                                        std::size_t count, float k) {
-    std::vector<float> fused(count, 0.0f);
-    for (const auto& [list, weight] : lists) {
-        if (!(weight > 0)) continue;
-        for (std::size_t r = 0; r < list.size(); ++r) fused[list[r]] += weight / (k + static_cast<float>(r + 1));
-    }
-    return fused;
-}
+private:
+    const RankInputs& inputs_;
+    std::shared_ptr<const ValueWords> words_;
+    std::vector<bool> isCandidate_;
+    std::vector<std::size_t> candidates_;
+    std::vector<Facet> facets_;
+    std::int64_t matching_ = 0;
+    std::optional<RunState> run_;
+    SearchIndex::PersonTimes personTimes_;
+    std::vector<std::vector<float>> vectors_;
+    bool positiveExamples_ = false;
+    bool negativeExamples_ = false;
+    std::vector<float> queryMeans_;
+    std::vector<float> positiveMeans_;
+    std::vector<float> negativeMeans_;
+    std::vector<std::vector<float>> conceptMeans_;
+};
 
-SearchResponse rankShots(const RankInputs& inputs) {
+RankRun::RankRun(const RankInputs& inputs)
+    : inputs_(inputs), words_(inputs.words ? inputs.words : ValueWords::of(*inputs.index)) {
     const SearchIndex& index = *inputs.index;
     const RankingOptions& options = inputs.options;
     const ParsedQuery& parsed = inputs.parsed;
     const std::size_t count = index.size();
-    const std::shared_ptr<const ValueWords> words = inputs.words ? inputs.words : ValueWords::of(index);
 
     PredicateMasks masks = inputs.masks;
     if (masks.size() != inputs.predicates.size()) {
@@ -209,7 +205,8 @@ SearchResponse rankShots(const RankInputs& inputs) {
         for (const FilterPredicate& predicate : inputs.predicates)
             masks.push_back(std::make_shared<const std::vector<bool>>(predicateMask(predicate, index)));
     }
-    std::vector<bool> isCandidate(count, true);
+    std::vector<bool>& isCandidate = isCandidate_;
+    isCandidate.assign(count, true);
     for (const auto& mask : masks)
         for (std::size_t i = 0; i < count; ++i) isCandidate[i] = isCandidate[i] && (*mask)[i];
     if (parsed.takesShot) {
@@ -222,48 +219,38 @@ SearchResponse rankShots(const RankInputs& inputs) {
     }
     if (options.foldDuplicates) foldDuplicateClips(index, isCandidate, inputs.duplicatePreference);
 
-    std::vector<Facet> facets = inputs.facets ? *inputs.facets : countFacets(*words, inputs.predicates, masks);
-    std::vector<std::size_t> candidates;
+    facets_ = inputs.facets ? *inputs.facets : countFacets(*words_, inputs.predicates, masks);
     for (std::size_t i = 0; i < count; ++i)
-        if (isCandidate[i]) candidates.push_back(i);
-    auto matching = static_cast<std::int64_t>(candidates.size());
+        if (isCandidate[i]) candidates_.push_back(i);
+    matching_ = static_cast<std::int64_t>(candidates_.size());
 
     if (!inputs.q) {
         std::vector<ShotResult> results =
-            browseResults(sortByResultOrder(candidates, parsed.order.value_or(ResultOrder::oldest), index), index);
-        return SearchResponse(std::move(results), facets, matching, facets, matching);
+            browseResults(sortByResultOrder(candidates_, parsed.order.value_or(ResultOrder::oldest), index), index);
+        browsed.emplace(std::move(results), facets_, matching_, facets_, matching_);
+        return;
     }
 
-    RunState run{inputs,
-                 *words,
-                 {},
-                 std::vector<char>(count),
-                 std::vector<Signal>(count),
-                 std::vector<std::optional<HitInfo>>(count),
-                 {inputs.feedback.positives.begin(), inputs.feedback.positives.end()},
-                 std::vector<ShotID>(count),
-                 std::vector<float>(count)};
-    // The feedback examples are found in the same pass over the records.
-    const bool examples = options.feedbackWeight > 0;
+    // The feedback examples are found in one pass over the records; without
+    // any the pass is not made.
+    const bool examples =
+        options.feedbackWeight > 0 && !(inputs.feedback.positives.empty() && inputs.feedback.negatives.empty());
+    const std::unordered_set<ShotID> positives(inputs.feedback.positives.begin(), inputs.feedback.positives.end());
     const std::unordered_set<ShotID> negatives(inputs.feedback.negatives.begin(), inputs.feedback.negatives.end());
     constexpr char positive = 1;
     constexpr char negative = 2;
     std::vector<char> exampleRoles(examples ? count : 0);
-    forEachRange(count, 1024, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const IndexEntry& entry = index.entry(i);
-            run.shots[i] = entry.shot.id;
-            run.weights[i] = static_cast<float>(entry.clip.weight);
-            run.visual[i] = entry.clip.hasPicture();
-            if (examples)
-                exampleRoles[i] = static_cast<char>((run.positives.contains(entry.shot.id) ? positive : 0) |
-                                                    (negatives.contains(entry.shot.id) ? negative : 0));
-        }
-    });
+    if (examples)
+        forEachRange(count, 1024, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const ShotID shot = index.entry(i).shot.id;
+                exampleRoles[i] = static_cast<char>((positives.contains(shot) ? positive : 0) |
+                                                    (negatives.contains(shot) ? negative : 0));
+            }
+        });
 
-    std::unordered_map<std::size_t, std::vector<double>> personTimes;
     if (!inputs.seen.empty()) {
-        for (const std::size_t i : candidates) {
+        for (const std::size_t i : candidates_) {
             const Shot& shot = index.entry(i).shot;
             const auto times = inputs.seen.find(shot.clipID);
             if (times == inputs.seen.end()) continue;
@@ -271,7 +258,7 @@ SearchResponse rankShots(const RankInputs& inputs) {
             for (const double t : times->second)
                 if (t >= shot.range.start - options.personWindow && t < shot.range.end + options.personWindow)
                     kept.push_back(t);
-            if (!kept.empty()) personTimes.emplace(i, std::move(kept));
+            if (!kept.empty()) personTimes_.emplace(i, std::move(kept));
         }
     }
     // The example means and the concepts are read off the mean rows in the
@@ -282,20 +269,74 @@ SearchResponse rankShots(const RankInputs& inputs) {
             if (exampleRoles[i] & role) positions.push_back(i);
         return index.exampleMean(positions);
     };
-    std::vector<std::vector<float>> vectors{*inputs.q};
-    const std::vector<float> positiveMean = exampleMean(positive);
-    const std::vector<float> negativeMean = exampleMean(negative);
-    for (const std::vector<float>* vector : {&positiveMean, &negativeMean})
-        if (!vector->empty()) vectors.push_back(*vector);
-    vectors.insert(vectors.end(), inputs.decomposed.begin(), inputs.decomposed.end());
-    std::vector<std::vector<float>> similarities = index.meanSimilarities(vectors);
+    vectors_.push_back(*inputs.q);
+    for (const auto& [role, present] :
+         {std::pair{positive, &positiveExamples_}, std::pair{negative, &negativeExamples_}})
+        if (std::vector<float> mean = exampleMean(role); !mean.empty()) {
+            vectors_.push_back(std::move(mean));
+            *present = true;
+        }
+    vectors_.insert(vectors_.end(), inputs.decomposed.begin(), inputs.decomposed.end());
+}
+
+void RankRun::takeMeans(std::vector<std::vector<float>> similarities) {
     auto similarity = similarities.begin();
-    const std::vector<SearchIndex::ShotScore> shotScores =
-        index.shotScores(*inputs.q, *similarity++, options, personTimes, isCandidate);
-    std::vector<float> positiveMeans = positiveMean.empty() ? std::vector<float>{} : std::move(*similarity++);
-    std::vector<float> negativeMeans = negativeMean.empty() ? std::vector<float>{} : std::move(*similarity++);
-    run.base.resize(count);
-    for (std::size_t i = 0; i < count; ++i) run.base[i] = shotScores[i].score;
+    queryMeans_ = std::move(*similarity++);
+    if (positiveExamples_) positiveMeans_ = std::move(*similarity++);
+    if (negativeExamples_) negativeMeans_ = std::move(*similarity++);
+    conceptMeans_.assign(std::make_move_iterator(similarity), std::make_move_iterator(similarities.end()));
+}
+
+std::vector<SearchIndex::FrameQuery> RankRun::frameQueries() const {
+    static const SearchIndex::PersonTimes nobody;
+    std::vector<SearchIndex::FrameQuery> queries{
+        {*inputs_.q, queryMeans_, inputs_.options, personTimes_, isCandidate_}};
+    for (std::size_t c = 0; c < inputs_.decomposed.size(); ++c)
+        queries.push_back({inputs_.decomposed[c], conceptMeans_[c], inputs_.options, nobody, isCandidate_});
+    return queries;
+}
+
+SearchResponse RankRun::finish(std::vector<std::vector<SearchIndex::ShotScore>> scores) {
+    const SearchIndex& index = *inputs_.index;
+    const RankInputs& inputs = inputs_;
+    const RankingOptions& options = inputs.options;
+    const ParsedQuery& parsed = inputs.parsed;
+    const std::size_t count = index.size();
+    const std::vector<std::size_t>& candidates = candidates_;
+    const std::vector<bool>& isCandidate = isCandidate_;
+    const std::vector<Facet>& facets = facets_;
+    std::int64_t matching = matching_;
+    const std::shared_ptr<const ValueWords>& words = words_;
+    // Made here rather than with the run: it holds several values for every
+    // entry of the index, and runs ranked together finish one at a time.
+    run_.emplace(RunState{inputs,
+                          *words_,
+                          {},
+                          std::vector<char>(count),
+                          std::vector<Signal>(count),
+                          std::vector<std::optional<HitInfo>>(count),
+                          {inputs.feedback.positives.begin(), inputs.feedback.positives.end()},
+                          std::vector<ShotID>(count),
+                          std::vector<float>(count)});
+    RunState& run = *run_;
+    forEachRange(count, 1024, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const IndexEntry& entry = index.entry(i);
+            run.shots[i] = entry.shot.id;
+            run.weights[i] = static_cast<float>(entry.clip.weight);
+            run.visual[i] = entry.clip.hasPicture();
+        }
+    });
+    // The frame scores are of the candidates alone, in their order; any other
+    // entry keeps its mean similarity.
+    const std::vector<SearchIndex::ShotScore>& found = scores.front();
+    const auto frameScoreOf = [&](std::size_t i) -> const SearchIndex::ShotScore& {
+        return found[static_cast<std::size_t>(std::lower_bound(candidates.begin(), candidates.end(), i) -
+                                              candidates.begin())];
+    };
+
+    run.base = queryMeans_;
+    for (std::size_t k = 0; k < candidates.size(); ++k) run.base[candidates[k]] = found[k].score;
     if (std::find(run.visual.begin(), run.visual.end(), false) != run.visual.end()) {
         double sum = 0;
         std::size_t visualCandidates = 0;
@@ -312,20 +353,21 @@ SearchResponse rankShots(const RankInputs& inputs) {
     }
     if (!inputs.decomposed.empty()) {
         std::vector<float> least(count, std::numeric_limits<float>::max());
-        for (const std::vector<float>& conceptVector : inputs.decomposed) {
-            const auto scores = index.shotScores(conceptVector, *similarity++, options, {}, isCandidate);
-            for (std::size_t i = 0; i < count; ++i) least[i] = std::min(least[i], scores[i].score);
+        for (std::size_t c = 0; c < inputs.decomposed.size(); ++c) {
+            std::vector<float> conceptScores = std::move(conceptMeans_[c]);
+            for (std::size_t k = 0; k < candidates.size(); ++k) conceptScores[candidates[k]] = scores[c + 1][k].score;
+            for (std::size_t i = 0; i < count; ++i) least[i] = std::min(least[i], conceptScores[i]);
         }
         for (std::size_t i = 0; i < count; ++i)
             run.base[i] = (1 - options.conceptWeight) * run.base[i] + options.conceptWeight * least[i];
     }
 
-    const bool feedback = !positiveMeans.empty() || !negativeMeans.empty();
-    const SignalFiller filler(run, std::move(positiveMeans), std::move(negativeMeans));
+    const bool feedback = !positiveMeans_.empty() || !negativeMeans_.empty();
+    const SignalFiller filler(run, std::move(positiveMeans_), std::move(negativeMeans_));
     forEachRange(candidates.size(), 2048, [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
             const std::size_t i = candidates[k];
-            auto [signal, hit] = filler.fill(i, shotScores[i], false);
+            auto [signal, hit] = filler.fill(i, found[k], false);
             run.signals[i] = signal;
             run.hits[i] = std::move(hit);
         }
@@ -376,7 +418,7 @@ SearchResponse rankShots(const RankInputs& inputs) {
         for (std::size_t k = 0; k < std::min(limit + beyond, sorted.size()); ++k)
             results.emplace_back(sorted[k], scoreOf[sorted[k]]);
         auto [steering, base] = steeringFacetsOf(positionsOf(results, limit), *words);
-        giveReasons(run, results, groups, filler, shotScores);
+        giveReasons(run, results, groups, filler, frameScoreOf);
         return SearchResponse(buildResults(results, groups, run), facets, matching, steering, base);
     }
 
@@ -424,8 +466,108 @@ SearchResponse rankShots(const RankInputs& inputs) {
             results.push_back(scored[k]);
     }
     auto [steering, base] = steeringFacetsOf(page, *words);
-    giveReasons(run, results, groups, filler, shotScores);
+    giveReasons(run, results, groups, filler, frameScoreOf);
     return SearchResponse(buildResults(results, groups, run), facets, matching, steering, base);
+}
+
+} // namespace
+
+std::vector<bool> predicateMask(const FilterPredicate& predicate, const SearchIndex& index) {
+    std::vector<bool> mask(index.size());
+    for (std::size_t i = 0; i < index.size(); ++i) mask[i] = matches(predicate, index.values(i));
+    return mask;
+}
+
+std::pair<float, float> maskedMeanAndDeviation(const std::vector<float>& values, const std::vector<bool>& mask) {
+    double sum = 0;
+    double squares = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!mask[i]) continue;
+        sum += values[i];
+        squares += static_cast<double>(values[i]) * values[i];
+        ++n;
+    }
+    if (n < 2) return {0.0f, 1.0f};
+    const double mean = sum / static_cast<double>(n);
+    const double deviation = std::sqrt(std::max(squares / static_cast<double>(n) - mean * mean, 0.0));
+    return {static_cast<float>(mean), std::max(static_cast<float>(deviation), 0.0001f)};
+}
+
+std::optional<float> notePageAnchor(std::int64_t k, const std::vector<float>& values, const std::vector<bool>& mask) {
+    if (k <= 0) return std::nullopt;
+    std::vector<float> masked;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (mask[i]) masked.push_back(values[i]);
+    if (masked.empty()) return std::nullopt;
+    const std::size_t nth = std::min(static_cast<std::size_t>(k), masked.size()) - 1;
+    std::nth_element(masked.begin(), masked.begin() + static_cast<std::ptrdiff_t>(nth), masked.end(), std::greater<>());
+    return masked[nth];
+}
+
+std::vector<float> reciprocalRankFusion(const std::vector<std::pair<std::vector<std::size_t>, float>>& lists,
+                                        std::size_t count, float k) {
+    std::vector<float> fused(count, 0.0f);
+    for (const auto& [list, weight] : lists) {
+        if (!(weight > 0)) continue;
+        for (std::size_t r = 0; r < list.size(); ++r) fused[list[r]] += weight / (k + static_cast<float>(r + 1));
+    }
+    return fused;
+}
+
+SearchResponse rankShots(const RankInputs& inputs) { return rankShotsTogether({&inputs}).front(); }
+
+std::vector<SearchResponse> rankShotsTogether(const std::vector<const RankInputs*>& inputs) {
+    std::vector<std::unique_ptr<RankRun>> runs;
+    runs.reserve(inputs.size());
+    for (const RankInputs* each : inputs) runs.push_back(std::make_unique<RankRun>(*each));
+    std::vector<std::optional<SearchResponse>> responses(runs.size());
+    std::vector<bool> done(runs.size(), false);
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        if (runs[r]->browsed) {
+            responses[r] = std::move(runs[r]->browsed);
+            done[r] = true;
+        }
+    // The runs over one index share its passes: one over the mean rows for
+    // every run's vectors, then one over the candidates' frame rows.
+    for (std::size_t first = 0; first < runs.size(); ++first) {
+        if (done[first]) continue;
+        const SearchIndex& index = runs[first]->index();
+        std::vector<std::size_t> together;
+        for (std::size_t r = first; r < runs.size(); ++r)
+            if (!done[r] && &runs[r]->index() == &index) together.push_back(r);
+        std::vector<std::vector<float>> vectors;
+        for (const std::size_t r : together)
+            vectors.insert(vectors.end(), runs[r]->meanVectors().begin(), runs[r]->meanVectors().end());
+        std::vector<std::vector<float>> similarities = index.meanSimilarities(vectors);
+        auto similarity = similarities.begin();
+        for (const std::size_t r : together) {
+            const auto taken = static_cast<std::ptrdiff_t>(runs[r]->meanVectors().size());
+            runs[r]->takeMeans({std::make_move_iterator(similarity), std::make_move_iterator(similarity + taken)});
+            similarity += taken;
+        }
+        similarities.clear();
+        std::vector<SearchIndex::FrameQuery> queries;
+        std::vector<std::size_t> firstQuery;
+        for (const std::size_t r : together) {
+            firstQuery.push_back(queries.size());
+            for (const SearchIndex::FrameQuery& query : runs[r]->frameQueries()) queries.push_back(query);
+        }
+        firstQuery.push_back(queries.size());
+        std::vector<std::vector<SearchIndex::ShotScore>> scores = index.scoredShots(queries);
+        for (std::size_t n = 0; n < together.size(); ++n) {
+            const std::size_t r = together[n];
+            responses[r] = runs[r]->finish(
+                {std::make_move_iterator(scores.begin() + static_cast<std::ptrdiff_t>(firstQuery[n])),
+                 std::make_move_iterator(scores.begin() + static_cast<std::ptrdiff_t>(firstQuery[n + 1]))});
+            runs[r].reset();
+            done[r] = true;
+        }
+    }
+    std::vector<SearchResponse> answers;
+    answers.reserve(responses.size());
+    for (std::optional<SearchResponse>& response : responses) answers.push_back(std::move(*response));
+    return answers;
 }
 
 } // namespace tarnix

@@ -16,6 +16,10 @@ namespace tarnix {
 // reads no store, calls no model and never fails, so it runs off the main
 // thread on a copy.
 SearchResponse rankShots(const RankInputs& inputs);
+// Each run's response, the same to the bit as rankShots gives it, with the
+// runs over one index reading its rows together: its mean rows once for
+// all their vectors, then their candidates' frame rows once.
+std::vector<SearchResponse> rankShotsTogether(const std::vector<const RankInputs*>& inputs);
 
 // Which entries of the index the predicate lets through.
 std::vector<bool> predicateMask(const FilterPredicate& predicate, const SearchIndex& index);

@@ -11,19 +11,50 @@
 
 namespace tarnix {
 
-SearchResponse search(Studio& studio, std::string_view query, const SearchScope& scope,
-                      const std::vector<FilterPredicate>& filters, std::int64_t limit, std::int64_t offset,
-                      ResultUnit unit, const RankingOptions& options, const std::vector<ShotID>& positives,
-                      const std::vector<ShotID>& negatives, std::string_view commandName,
-                      const std::optional<std::vector<ProjectID>>& projects) {
+namespace {
+
+// Throws QueryTooLong for a query past the bounds.
+ParsedQuery parsedWithFilters(std::string_view query, const std::vector<FilterPredicate>& filters) {
     if (query.size() > searchQueryMaxBytes) throw QueryTooLong();
     const std::vector<QueryToken> tokens = QueryParser::tokenize(query);
     if (tokens.size() > searchQueryMaxWords) throw QueryTooLong();
     ParsedQuery parsed = QueryParser::parse(tokens);
     parsed.predicates.insert(parsed.predicates.end(), filters.begin(), filters.end());
+    return parsed;
+}
+
+} // namespace
+
+SearchResponse search(Studio& studio, std::string_view query, const SearchScope& scope,
+                      const std::vector<FilterPredicate>& filters, std::int64_t limit, std::int64_t offset,
+                      ResultUnit unit, const RankingOptions& options, const std::vector<ShotID>& positives,
+                      const std::vector<ShotID>& negatives, std::string_view commandName,
+                      const std::optional<std::vector<ProjectID>>& projects) {
+    const ParsedQuery parsed = parsedWithFilters(query, filters);
     return runCommand(studio, commandName, std::string(trimmedSpacesAndTabs(query)), [&] {
         return runSearch(studio, projects, scope, parsed, options, SearchFeedback{positives, negatives}, limit, offset,
                          unit);
+    });
+}
+
+std::vector<SearchResponse> searchTogether(Studio& studio, const std::vector<SearchRequest>& requests,
+                                           const SearchScope& scope, std::int64_t limit, std::int64_t offset,
+                                           ResultUnit unit, const RankingOptions& options, std::string_view commandName,
+                                           const std::optional<std::vector<ProjectID>>& projects) {
+    if (requests.empty()) return {};
+    std::vector<ParsedQuery> parsed;
+    for (const SearchRequest& request : requests) parsed.push_back(parsedWithFilters(request.query, request.filters));
+    std::string detail;
+    if (requests.size() == 1) {
+        detail = trimmedSpacesAndTabs(requests.front().query);
+    } else {
+        // Appended rather than added to a literal: GCC 12 warns falsely on
+        // a literal + std::to_string under -O3.
+        detail = "x";
+        detail += std::to_string(requests.size());
+    }
+    return runCommand(studio, commandName, detail, [&] {
+        return runSearches(studio, projects, scope, parsed, options, SearchFeedback{}, limit, offset, unit);
     });
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,25 @@ SearchResponse search(Studio& studio, std::string_view query, const SearchScope&
                       const std::vector<ShotID>& positives = {}, const std::vector<ShotID>& negatives = {},
                       std::string_view commandName = "search",
                       const std::optional<std::vector<ProjectID>>& projects = std::nullopt);
+
+// One query of several searched together, with the filters appended after
+// its own predicates.
+struct SearchRequest {
+    std::string query;
+    std::vector<FilterPredicate> filters;
+};
+
+// The command "search" for several queries at once over one scope, with
+// one ranking: each response is the one search() gives its query, while the
+// rows of the index are read once for all of them (which is what a search
+// spends its time on). Timed as one run under the command name, with the
+// trimmed text as detail for one query and "x<count>" for more. Throws
+// QueryTooLong before anything runs or is timed when any query is past the
+// bounds, and what a search throws.
+std::vector<SearchResponse> searchTogether(Studio& studio, const std::vector<SearchRequest>& requests,
+                                           const SearchScope& scope, std::int64_t limit, std::int64_t offset,
+                                           ResultUnit unit, const RankingOptions& options, std::string_view commandName,
+                                           const std::optional<std::vector<ProjectID>>& projects = std::nullopt);
 
 // The first page of single shots under the production options.
 std::vector<ShotResult> searchShots(Studio& studio, std::string_view query, const SearchScope& scope,

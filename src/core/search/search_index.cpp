@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <mutex>
 #include <numeric>
 
 #include <cblas.h>
@@ -43,11 +45,11 @@ static_assert(SearchIndex::dim % lanes == 0);
 // `block` rows from `row` against every vector: scores[b × count + c]. The
 // rows at `next`, when given, are asked of memory while these are summed.
 template <std::size_t block>
-[[gnu::always_inline]] inline void blockScores(const float* row, const float* vectors, std::size_t count, float* scores,
-                                               const float* next) {
+[[gnu::always_inline]] inline void blockScores(const float* row, const float* const* vectors, std::size_t count,
+                                               float* scores, const float* next) {
     constexpr auto dim = static_cast<std::size_t>(SearchIndex::dim);
     for (std::size_t c = 0; c < count; ++c) {
-        const float* vector = vectors + c * dim;
+        const float* vector = vectors[c];
         float sums[block][lanes] = {};
         for (std::size_t d = 0; d < dim; d += lanes) {
             if (c == 0 && next != nullptr)
@@ -59,21 +61,23 @@ template <std::size_t block>
     }
 }
 
-// Every row of a rows × dim row-major matrix against `count` vectors
-// (count × dim, row-major): scores[r × count + c]. A search reads far more
+// Every row of a rows × dim row-major matrix against `count` vectors of dim
+// values: scores[r × count + c]. A search reads far more
 // rows than it does sums with them, so the rows are read once, four at a
 // time, for all the vectors while they are in the cache. The four rows'
 // sums are independent, so the adds of one row never wait on those of
 // another, and with a fixed count of them they stay in registers: one row
 // at a time, or a count of vectors known only at run time, kept them in
 // memory and left the search waiting on its own sums rather than on the
-// rows. Each score is summed in the same order either way. The next four
+// rows. The same instructions sum each score whatever the count or the
+// other vectors, so a vector scored among others gets to the bit the score
+// it gets alone over the same rows. The next four
 // rows are asked of memory while these are summed: left to the processor's
 // own guess, one core ranking 10k shots took 45 ms where it takes 36 ms so.
 #if defined(__x86_64__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
-void rowScores(const float* matrix, std::size_t rows, const float* vectors, std::size_t count, float* scores) {
+void rowScores(const float* matrix, std::size_t rows, const float* const* vectors, std::size_t count, float* scores) {
     constexpr std::size_t block = 4; // rows summed together
     constexpr auto dim = static_cast<std::size_t>(SearchIndex::dim);
     std::size_t r = 0;
@@ -281,12 +285,10 @@ void SearchIndex::setShotFlags(const std::unordered_set<ShotID>& refresh, const 
 
 std::vector<std::vector<float>> SearchIndex::meanSimilarities(const std::vector<std::vector<float>>& vectors) const {
     const std::size_t count = vectors.size();
-    std::vector<float> packed;
-    packed.reserve(count * dim);
-    for (const std::vector<float>& vector : vectors) {
-        const std::vector<float> row = ofIndexLength(vector);
-        packed.insert(packed.end(), row.begin(), row.end());
-    }
+    std::vector<std::vector<float>> rows;
+    rows.reserve(count);
+    std::vector<const float*> packed;
+    for (const std::vector<float>& vector : vectors) packed.push_back(rows.emplace_back(ofIndexLength(vector)).data());
     std::vector<float> interleaved(size() * count);
     forEachRange(size(), 1024, [&](std::size_t begin, std::size_t end) {
         for (const MeanBlock& block : meanBlocks_) {
@@ -310,77 +312,140 @@ const float* SearchIndex::meanRow(std::size_t i) const {
     return block->rows->data() + (i - block->first) * dim;
 }
 
-std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(
-    const std::vector<float>& query, const RankingOptions& options,
-    const std::unordered_map<std::size_t, std::vector<double>>& personTimes) const {
+std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(const std::vector<float>& query,
+                                                            const RankingOptions& options,
+                                                            const PersonTimes& personTimes) const {
     if (empty()) return {};
     return shotScores(query, meanSimilarities({query}).front(), options, personTimes, std::vector<bool>(size(), true));
 }
 
-std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(
-    const std::vector<float>& query, const std::vector<float>& means, const RankingOptions& options,
-    const std::unordered_map<std::size_t, std::vector<double>>& personTimes, const std::vector<bool>& scored) const {
+std::vector<SearchIndex::ShotScore> SearchIndex::shotScores(const std::vector<float>& query,
+                                                            const std::vector<float>& means,
+                                                            const RankingOptions& options,
+                                                            const PersonTimes& personTimes,
+                                                            const std::vector<bool>& scored) const {
     std::vector<ShotScore> results(size());
     if (empty()) return results;
-    const std::vector<float> vector = ofIndexLength(query);
-    const bool centreOnly = options.crops == RankingOptions::Crops::centre;
+    std::vector<ShotScore> found = scoredShots({{query, means, options, personTimes, scored}}).front();
+    auto next = found.begin();
+    for (std::size_t i = 0; i < size(); ++i)
+        results[i] = scored[i] ? std::move(*next++) : ShotScore{means[i], std::nullopt, std::nullopt};
+    return results;
+}
+
+namespace {
+
+// The score of one entry for one query from the scores of its frames that
+// count (`scores`, at `times`): pooled with its mean similarity.
+SearchIndex::ShotScore pooledShot(std::vector<float> scores, std::vector<double> times, float mean,
+                                  const RankingOptions& options, const std::vector<double>* people,
+                                  const TimeRange& shot) {
+    if (scores.empty()) return {mean, std::nullopt, std::nullopt};
+    if (people && !people->empty()) {
+        std::vector<bool> near(scores.size());
+        for (std::size_t m = 0; m < scores.size(); ++m)
+            near[m] = std::any_of(people->begin(), people->end(),
+                                  [&](double t) { return std::abs(t - times[m]) <= options.personWindow; });
+        const auto first = std::find(near.begin(), near.end(), true);
+        if (first != near.end() && std::find(near.begin(), near.end(), false) != near.end()) {
+            // Frames without the people fall out of the pool but keep
+            // their place in the mean, as a score below any similarity.
+            const auto from = static_cast<std::size_t>(first - near.begin());
+            const auto to = static_cast<std::size_t>(near.rend() - std::find(near.rbegin(), near.rend(), true));
+            for (std::size_t m = from; m < to; ++m)
+                if (!near[m]) scores[m] = -2;
+            scores = {scores.begin() + static_cast<std::ptrdiff_t>(from),
+                      scores.begin() + static_cast<std::ptrdiff_t>(to)};
+            times = {times.begin() + static_cast<std::ptrdiff_t>(from),
+                     times.begin() + static_cast<std::ptrdiff_t>(to)};
+        }
+    }
+    const auto peak = static_cast<std::size_t>(std::max_element(scores.begin(), scores.end()) - scores.begin());
+    SearchIndex::ShotScore score;
+    score.score = options.poolWeight * pooled(scores, peak, options) + (1 - options.poolWeight) * mean;
+    score.hitTime = times[peak];
+    if (options.hintRange) score.hitRange = hitRange(scores, times, peak, options, shot);
+    return score;
+}
+
+} // namespace
+
+std::vector<std::vector<SearchIndex::ShotScore>> SearchIndex::scoredShots(
+    const std::vector<FrameQuery>& queries) const {
+    const std::size_t count = queries.size();
+    std::vector<std::vector<float>> vectors;
+    vectors.reserve(count);
+    for (const FrameQuery& query : queries) vectors.push_back(ofIndexLength(query.query));
+    // Each range of entries keeps its answers apart, put in entry order once
+    // all are done.
+    std::mutex partsLock;
+    std::vector<std::pair<std::size_t, std::vector<std::vector<ShotScore>>>> parts;
     // An entry may hold dozens of frame rows: ranges of a few hundred
     // entries keep every thread busy on a studio of ten thousand shots.
     forEachRange(size(), 256, [&](std::size_t begin, std::size_t end) {
+        std::vector<std::vector<ShotScore>> part(count);
+        std::vector<std::size_t> wanted;
+        std::vector<const float*> packed;
         std::vector<float> scores;
         std::vector<double> times;
+        std::vector<float> own;
         for (std::size_t i = begin; i < end; ++i) {
             const IndexEntry& shot = entry(i);
-            results[i].score = means[i];
-            if (!scored[i]) continue;
-            scores.clear();
-            times.clear();
-            // Only the rows that count are read: the frame vectors are most
-            // of what a search reads, and most frames of wide footage are
-            // stored as three crops of which the centre one alone counts.
             const FrameMatrix* matrix = shot.frames.matrix.get();
-            const auto counts = [&](std::size_t row) { return !centreOnly || matrix->crops[row] == 1; };
-            for (std::size_t row = shot.frames.begin; row < shot.frames.end;) {
-                if (!counts(row)) {
-                    ++row;
-                    continue;
+            // Most frames of wide footage are stored as three crops of which
+            // the centre one alone counts for a query that asks so: such
+            // queries read those rows in a pass of their own.
+            for (const bool centreOnly : {false, true}) {
+                wanted.clear();
+                packed.clear();
+                for (std::size_t q = 0; q < count; ++q)
+                    if (queries[q].scored[i] &&
+                        (queries[q].options.crops == RankingOptions::Crops::centre) == centreOnly) {
+                        wanted.push_back(q);
+                        packed.push_back(vectors[q].data());
+                    }
+                if (wanted.empty()) continue;
+                const std::size_t k = wanted.size();
+                scores.clear();
+                times.clear();
+                // Only the rows that count are read: the frame vectors are
+                // most of what a search reads.
+                const auto counts = [&](std::size_t row) { return !centreOnly || matrix->crops[row] == 1; };
+                for (std::size_t row = shot.frames.begin; row < shot.frames.end;) {
+                    if (!counts(row)) {
+                        ++row;
+                        continue;
+                    }
+                    std::size_t last = row + 1;
+                    while (last < shot.frames.end && counts(last)) ++last;
+                    const std::size_t first = scores.size();
+                    scores.resize(first + (last - row) * k);
+                    rowScores(matrix->values.data() + row * dim, last - row, packed.data(), k, scores.data() + first);
+                    times.insert(times.end(), matrix->times.begin() + static_cast<std::ptrdiff_t>(row),
+                                 matrix->times.begin() + static_cast<std::ptrdiff_t>(last));
+                    row = last;
                 }
-                std::size_t last = row + 1;
-                while (last < shot.frames.end && counts(last)) ++last;
-                const std::size_t first = scores.size();
-                scores.resize(first + last - row);
-                rowScores(matrix->values.data() + row * dim, last - row, vector.data(), 1, scores.data() + first);
-                times.insert(times.end(), matrix->times.begin() + static_cast<std::ptrdiff_t>(row),
-                             matrix->times.begin() + static_cast<std::ptrdiff_t>(last));
-                row = last;
-            }
-            if (scores.empty()) continue;
-
-            if (const auto people = personTimes.find(i); people != personTimes.end() && !people->second.empty()) {
-                std::vector<bool> near(scores.size());
-                for (std::size_t m = 0; m < scores.size(); ++m)
-                    near[m] = std::any_of(people->second.begin(), people->second.end(),
-                                          [&](double t) { return std::abs(t - times[m]) <= options.personWindow; });
-                const auto first = std::find(near.begin(), near.end(), true);
-                if (first != near.end() && std::find(near.begin(), near.end(), false) != near.end()) {
-                    // Frames without the people fall out of the pool but keep
-                    // their place in the mean, as a score below any similarity.
-                    const auto from = static_cast<std::size_t>(first - near.begin());
-                    const auto to = static_cast<std::size_t>(near.rend() - std::find(near.rbegin(), near.rend(), true));
-                    for (std::size_t m = from; m < to; ++m)
-                        if (!near[m]) scores[m] = -2;
-                    scores = {scores.begin() + static_cast<std::ptrdiff_t>(from),
-                              scores.begin() + static_cast<std::ptrdiff_t>(to)};
-                    times = {times.begin() + static_cast<std::ptrdiff_t>(from),
-                             times.begin() + static_cast<std::ptrdiff_t>(to)};
+                for (std::size_t n = 0; n < k; ++n) {
+                    const std::size_t q = wanted[n];
+                    const FrameQuery& query = queries[q];
+                    own.resize(times.size());
+                    for (std::size_t m = 0; m < times.size(); ++m) own[m] = scores[m * k + n];
+                    const auto people = query.personTimes.find(i);
+                    part[q].push_back(pooledShot(own, times, query.means[i], query.options,
+                                                 people == query.personTimes.end() ? nullptr : &people->second,
+                                                 shot.shot.range));
                 }
             }
-            const auto peak = static_cast<std::size_t>(std::max_element(scores.begin(), scores.end()) - scores.begin());
-            results[i].score = options.poolWeight * pooled(scores, peak, options) + (1 - options.poolWeight) * means[i];
-            results[i].hitTime = times[peak];
-            if (options.hintRange) results[i].hitRange = hitRange(scores, times, peak, options, shot.shot.range);
         }
+        const std::lock_guard lock(partsLock);
+        parts.emplace_back(begin, std::move(part));
     });
+    std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::vector<ShotScore>> results(count);
+    for (auto& [begin, part] : parts)
+        for (std::size_t q = 0; q < count; ++q)
+            results[q].insert(results[q].end(), std::make_move_iterator(part[q].begin()),
+                              std::make_move_iterator(part[q].end()));
     return results;
 }
 

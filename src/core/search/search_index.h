@@ -118,17 +118,34 @@ public:
     void setShotFlags(const std::unordered_set<ShotID>& refresh, const std::unordered_set<ShotID>& used,
                       const std::unordered_set<ShotID>& annotated);
 
+    // By entry position, the clip times at which the people a query names
+    // were seen; an entry without them is scored over all frames.
+    using PersonTimes = std::unordered_map<std::size_t, std::vector<double>>;
+
+    // One query of a pass over the frame rows: its vector, its mean
+    // similarities (one per entry), and the entries it scores.
+    struct FrameQuery {
+        const std::vector<float>& query;
+        const std::vector<float>& means;
+        const RankingOptions& options;
+        const PersonTimes& personTimes;
+        const std::vector<bool>& scored;
+    };
+    // Each query's scores of the entries it scores, in entry order: every
+    // score, bit for bit, the one the query scored alone gets. Each block of
+    // frame rows is read once for all the queries that score its entry, so
+    // that many queries cost the reading of the rows once.
+    std::vector<std::vector<ShotScore>> scoredShots(const std::vector<FrameQuery>& queries) const;
+
     // Person times: by entry position, the clip times at which the people a
     // query names were seen; an entry without them is scored over all frames.
-    std::vector<ShotScore> shotScores(
-        const std::vector<float>& query, const RankingOptions& options,
-        const std::unordered_map<std::size_t, std::vector<double>>& personTimes = {}) const;
+    std::vector<ShotScore> shotScores(const std::vector<float>& query, const RankingOptions& options,
+                                      const PersonTimes& personTimes = {}) const;
     // The same with the query's mean similarities already worked out, for
     // the entries `scored` holds; any other keeps its mean similarity alone,
     // as its frames are never read.
     std::vector<ShotScore> shotScores(const std::vector<float>& query, const std::vector<float>& means,
-                                      const RankingOptions& options,
-                                      const std::unordered_map<std::size_t, std::vector<double>>& personTimes,
+                                      const RankingOptions& options, const PersonTimes& personTimes,
                                       const std::vector<bool>& scored) const;
     // One list per vector: every entry's mean vector against it, all of them
     // in one pass over the rows, which is what a search spends its time on.

@@ -10,6 +10,7 @@
 
 #include "core/people/speakers_commands.h"
 #include "core/search/default_filters.h"
+#include "core/search/facets.h"
 #include "core/search/feedback_commands.h"
 #include "core/search/index_loader.h"
 #include "core/search/projects_in_scope.h"
@@ -114,16 +115,13 @@ const std::unordered_map<ClipID, std::int64_t>& loadDuplicatePreference(Studio& 
     return *cached;
 }
 
-SearchResponse runSearch(Studio& studio, const std::optional<std::vector<ProjectID>>& projects,
-                         const SearchScope& scope, const ParsedQuery& parsed, const RankingOptions& options,
-                         const SearchFeedback& feedback, std::int64_t limit, std::int64_t offset, ResultUnit unit) {
-    const std::vector<ProjectID> searched = projects ? *projects : projectsInScope(*studio.store, scope);
-    // Who speaks comes from the last sweep of the speaker turns; one that is
-    // behind them would filter on voices matched before the latest turns.
-    if (filtersOn(parsed, {Attribute::speaker, Attribute::person})) ensureVoicesCurrent(studio);
-    const SearchIndex& index = loadedIndex(studio, searched);
-    if (filtersOn(parsed, {Attribute::suggested})) rejectSuggestions(studio, searched);
-    if (index.empty()) return SearchResponse({}, {}, 0);
+namespace {
+
+// What one search ranks with, gathered from the store, the models and the
+// studio's caches. `index` must be the studio's, brought to the projects.
+RankInputs rankInputs(Studio& studio, const SearchIndex& index, const ParsedQuery& parsed,
+                      const RankingOptions& options, const SearchFeedback& feedback, std::int64_t limit,
+                      std::int64_t offset, ResultUnit unit) {
     RankInputs inputs;
     // Not a copy, which would cost a copy of every entry's record: the whole
     // search runs in this call on the main thread, the only thread that
@@ -182,15 +180,66 @@ SearchResponse runSearch(Studio& studio, const std::optional<std::vector<Project
         inputs.masks.push_back(mask);
     }
 
-    SearchResponse response = rankShots(inputs);
-    studio.searchCaches.facets.emplace(key, response.facets);
-    if (unit == ResultUnit::clips) {
-        std::vector<ShotResult> clips = ClipResults::collapse(response.results);
-        const auto kept = static_cast<std::size_t>(std::max<std::int64_t>(skipped + limit, 0));
-        if (clips.size() > kept) clips.erase(clips.begin() + static_cast<std::ptrdiff_t>(kept), clips.end());
-        response.results = std::move(clips);
+    return inputs;
+}
+
+} // namespace
+
+SearchResponse runSearch(Studio& studio, const std::optional<std::vector<ProjectID>>& projects,
+                         const SearchScope& scope, const ParsedQuery& parsed, const RankingOptions& options,
+                         const SearchFeedback& feedback, std::int64_t limit, std::int64_t offset, ResultUnit unit) {
+    return runSearches(studio, projects, scope, {parsed}, options, feedback, limit, offset, unit).front();
+}
+
+std::vector<SearchResponse> runSearches(Studio& studio, const std::optional<std::vector<ProjectID>>& projects,
+                                        const SearchScope& scope, const std::vector<ParsedQuery>& queries,
+                                        const RankingOptions& options, const SearchFeedback& feedback,
+                                        std::int64_t limit, std::int64_t offset, ResultUnit unit) {
+    if (queries.empty()) return {};
+    const std::vector<ProjectID> searched = projects ? *projects : projectsInScope(*studio.store, scope);
+    const auto anyFiltersOn = [&](std::initializer_list<std::string_view> attributes) {
+        return std::any_of(queries.begin(), queries.end(),
+                           [&](const ParsedQuery& parsed) { return filtersOn(parsed, attributes); });
+    };
+    // Who speaks comes from the last sweep of the speaker turns; one that is
+    // behind them would filter on voices matched before the latest turns.
+    if (anyFiltersOn({Attribute::speaker, Attribute::person})) ensureVoicesCurrent(studio);
+    const SearchIndex& index = loadedIndex(studio, searched);
+    if (anyFiltersOn({Attribute::suggested})) rejectSuggestions(studio, searched);
+    if (index.empty()) return std::vector<SearchResponse>(queries.size(), SearchResponse({}, {}, 0));
+
+    std::vector<RankInputs> inputs;
+    inputs.reserve(queries.size());
+    for (const ParsedQuery& parsed : queries)
+        inputs.push_back(rankInputs(studio, index, parsed, options, feedback, limit, offset, unit));
+    // Searches with the same filters count the same facets: the first
+    // counts them for the others, as the cache does from one search to the
+    // next.
+    for (std::size_t n = 0; n < inputs.size(); ++n) {
+        if (inputs[n].facets) continue;
+        const FacetKey key{inputs[n].predicates, queries[n].takesShot};
+        for (std::size_t earlier = 0; earlier < n && !inputs[n].facets; ++earlier)
+            if (inputs[earlier].facets && FacetKey{inputs[earlier].predicates, queries[earlier].takesShot} == key)
+                inputs[n].facets = inputs[earlier].facets;
+        if (!inputs[n].facets && queries.size() > 1)
+            inputs[n].facets = countFacets(*inputs[n].words, inputs[n].predicates, inputs[n].masks);
     }
-    return response;
+    std::vector<const RankInputs*> runs;
+    for (const RankInputs& each : inputs) runs.push_back(&each);
+    std::vector<SearchResponse> responses = rankShotsTogether(runs);
+
+    const std::int64_t skipped = std::max<std::int64_t>(offset, 0);
+    for (std::size_t n = 0; n < responses.size(); ++n) {
+        SearchResponse& response = responses[n];
+        studio.searchCaches.facets.emplace(FacetKey{inputs[n].predicates, queries[n].takesShot}, response.facets);
+        if (unit == ResultUnit::clips) {
+            std::vector<ShotResult> clips = ClipResults::collapse(response.results);
+            const auto kept = static_cast<std::size_t>(std::max<std::int64_t>(skipped + limit, 0));
+            if (clips.size() > kept) clips.erase(clips.begin() + static_cast<std::ptrdiff_t>(kept), clips.end());
+            response.results = std::move(clips);
+        }
+    }
+    return responses;
 }
 
 } // namespace tarnix

@@ -29,6 +29,12 @@ namespace tarnix {
 SearchResponse runSearch(Studio& studio, const std::optional<std::vector<ProjectID>>& projects,
                          const SearchScope& scope, const ParsedQuery& parsed, const RankingOptions& options,
                          const SearchFeedback& feedback, std::int64_t limit, std::int64_t offset, ResultUnit unit);
+// Several searches over the same projects, each answered as runSearch
+// answers it alone, with the rows of the index read once for all of them.
+std::vector<SearchResponse> runSearches(Studio& studio, const std::optional<std::vector<ProjectID>>& projects,
+                                        const SearchScope& scope, const std::vector<ParsedQuery>& queries,
+                                        const RankingOptions& options, const SearchFeedback& feedback,
+                                        std::int64_t limit, std::int64_t offset, ResultUnit unit);
 
 // For every clip of the index that shares its media file with another, how
 // much its copy is to be avoided: 2 when the file cannot be opened now, plus
