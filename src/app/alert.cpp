@@ -26,7 +26,8 @@ int runModalAlert(const Alert& alert) {
     const QStringList titles = alert.buttons.isEmpty() ? QStringList{"OK"} : alert.buttons;
     std::vector<QAbstractButton*> buttons;
     for (const QString& title : titles) buttons.push_back(box.addButton(title, QMessageBox::AcceptRole));
-    box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    const std::size_t chosen = std::size_t(alert.defaultButton) < buttons.size() ? std::size_t(alert.defaultButton) : 0;
+    box.setDefaultButton(static_cast<QPushButton*>(buttons[chosen]));
     box.exec();
     for (std::size_t index = 0; index < buttons.size(); ++index)
         if (box.clickedButton() == buttons[index]) return int(index);

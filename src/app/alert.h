@@ -12,11 +12,14 @@ namespace tarnix {
 struct Alert {
     QString message;
     QString informative;
-    // In order, the first the default; empty means the one button "OK".
+    // In order; empty means the one button "OK".
     QStringList buttons;
     // The window the alert is put over, modal to it alone; none for one
     // modal to the application.
     QPointer<QWidget> window = nullptr;
+    // The button Return presses: a question before a destructive step
+    // points it at "Cancel".
+    int defaultButton = 0;
 };
 
 // Shows the alert and answers the index of the button pressed, or -1 when

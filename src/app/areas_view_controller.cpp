@@ -5,7 +5,11 @@
 #include <QPointer>
 #include <QTreeView>
 
+#include "app/labels/labels_controller.h"
+#include "app/labels/labels_flow.h"
 #include "app/library/library_sidebar.h"
+#include "app/people/people_flow.h"
+#include "app/people/rules_flow.h"
 #include "app/theme.h"
 
 namespace tarnix {
@@ -48,6 +52,18 @@ AreasViewController::AreasViewController(StudioLink& studio, QWidget* parent)
     library.hide();
     main.onWantsArea = [areas = QPointer(this)](Area area) {
         if (areas) areas->setArea(area);
+    };
+    main.onWantsLibrary = [areas = QPointer(this)](const LibraryDestination& destination) {
+        if (!areas) return;
+        areas->setArea(Area::library);
+        areas->library.pick(destination);
+    };
+    library.organizePage = [areas = QPointer(this)](const LibraryDestination& destination) -> QWidget* {
+        if (!areas) return nullptr;
+        if (destination == LibraryDestination::labels()) return &areas->main.labels->showLabelsPage().view();
+        if (destination == LibraryDestination::people()) return &areas->main.people->showPeoplePage();
+        if (destination == LibraryDestination::rules()) return &areas->main.rules->showRulesPage();
+        return nullptr;
     };
 }
 

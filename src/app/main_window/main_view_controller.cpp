@@ -14,21 +14,32 @@
 #include <optional>
 
 #include "app/areas_view_controller.h"
+#include "app/drawer/drawer_controller.h"
+#include "app/drawer/drawer_wiring.h"
 #include "app/keys/keymap_center.h"
 #include "app/keys/sheet_keys.h"
 #include "app/keys/shortcuts_editor_controller.h"
 #include "app/keys/shortcuts_overlay.h"
+#include "app/labels/labels_flow.h"
 #include "app/library/elsewhere_row.h"
 #include "app/library/import_line.h"
 #include "app/main_window/action_proxy.h"
 #include "app/main_window/export_banner.h"
 #include "app/main_window/hairline_split_view.h"
+#include "app/people/people_flow.h"
+#include "app/people/rules_flow.h"
+#include "app/search/completion_flow.h"
 #include "app/search/query_field.h"
+#include "app/search/result_actions.h"
 #include "app/search/results_grid_controller.h"
+#include "app/search/saved_search_flow.h"
+#include "app/search/scope_controller.h"
 #include "app/search/search_flow.h"
+#include "app/search/search_helpers_wiring.h"
 #include "app/search/steering_strip.h"
 #include "app/search/thumbnail_cache.h"
 #include "app/shell/loop_menus.h"
+#include "app/shell/status_line.h"
 #include "app/theme.h"
 #include "app/user_defaults.h"
 #include "app/viewer/transport_keys.h"
@@ -111,8 +122,17 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     onKeyEquivalent = [this](const QKeyEvent& key) { return keyEquivalent(key); };
     buildViews();
     wireSearch();
+    labels = std::make_unique<LabelsFlow>(*this, studio);
+    people = std::make_unique<PeopleFlow>(*this);
+    rules = std::make_unique<RulesFlow>(*this);
     installHandlers();
     installViewer(*this);
+    installDrawer(*this);
+    installResultActions(*this);
+    installSearchHelpers(*this);
+    scope = new ScopeController(this);
+    scope->studio = &studio;
+    projectMenu = [this](const Project& project) { return scope->projectMenu(project.id); };
 }
 
 MainViewController::~MainViewController() = default;
@@ -206,6 +226,13 @@ void MainViewController::placeInColumn(ColumnRow row, QWidget& view) {
 void MainViewController::setProjects(std::vector<Project> projects) {
     projects_ = std::move(projects);
     projectsLoaded = true;
+    drawerFollowsProject(*this);
+}
+
+bool MainViewController::drawerExpanded() const { return drawer != nullptr && drawer->isExpanded; }
+
+void MainViewController::showStatus(const QString& text) {
+    if (drawer) drawer->trailingLabel->setStatus(text);
 }
 
 void MainViewController::wireSearch() {
@@ -229,7 +256,9 @@ void MainViewController::wireSearch() {
     };
     grid->onNearEnd = [this] { search->loadMoreResults(); };
     search->reloadTranscript = [this] {
-        if (viewer) viewer->queryWords = search->queryWords;
+        if (!viewer) return;
+        viewer->queryWords = search->queryWords;
+        viewer->reloadTranscript();
     };
     search->showElsewhere = [this](const std::string& text, const SearchScope& scope,
                                    const std::vector<ShotResult>& results) { showElsewhere(text, scope, results); };
@@ -344,6 +373,7 @@ void MainViewController::viewDidAppear() {
     // The project load and the watch of the indexer start here once their
     // flows are in the window.
     listenToStudio();
+    if (saved) saved->reloadSavedSearches();
     syncKeyboardFocus();
     QWidget* content = qobject_cast<QMainWindow*>(window()) != nullptr
                            ? qobject_cast<QMainWindow*>(window())->centralWidget()
@@ -373,7 +403,9 @@ void MainViewController::indexChanged() {}
 void MainViewController::projectAnnounced(const std::optional<ProjectID>&) {}
 void MainViewController::telemetryNoticeDue() {}
 void MainViewController::stacksChanged() {}
-void MainViewController::savedSearchesChanged() {}
+void MainViewController::savedSearchesChanged() {
+    if (saved) saved->reloadSavedSearches();
+}
 void MainViewController::notesChanged(ShotID) {}
 
 void MainViewController::setStoryMode(bool story) { storyMode_ = story; }
@@ -402,6 +434,8 @@ void MainViewController::syncKeyboardFocus() {
     // are in the window; the query field takes its focus ring from Qt.
     if (viewer) viewer->setHasKeyboard(focus_ == Focus::viewer && !(queryField && queryField->hasFocus()));
     if (grid) grid->setHasKeyboard(focus_ == Focus::grid && !(queryField && queryField->hasFocus()));
+    if (drawer)
+        drawer->setHasKeyboard(focus_ == Focus::stack && drawerExpanded() && !(queryField && queryField->hasFocus()));
 }
 
 KeyContext MainViewController::keyContext() const {
@@ -540,6 +574,13 @@ void MainViewController::installHandlers() {
                      }));
     setActionHandler("shortcuts.show", always([this] { toggleShortcuts(); }));
     setActionHandler("shortcuts.edit", always([this] { editShortcuts(); }));
+    setActionHandler("labels.open", always([this] { labels->openLabels(); }));
+    setActionHandler("people.open", always([this] {
+                         if (onWantsLibrary) onWantsLibrary(LibraryDestination::people());
+                     }));
+    setActionHandler("rules.open", always([this] {
+                         if (onWantsLibrary) onWantsLibrary(LibraryDestination::rules());
+                     }));
     // Sent along the chain as the Edit menu's items are, so that a text
     // field's own history answers before the studio's.
     setActionHandler("edit.undo", always([] { ResponderChain::sendAction("undo"); }));
@@ -598,13 +639,16 @@ std::optional<Browse> browseOf(std::string_view selector) {
 
 bool MainViewController::answers(std::string_view selector) const {
     return selector == "toggleResultUnit" || selector == "toggleShortcuts" || selector == "editShortcuts" ||
-           browseOf(selector).has_value();
+           selector == "openLabels" || selector == "openPeople" || selector == "openRules" || selector == "delete" ||
+           selector == "saveSearch" || selector == "showSavedSearches" || browseOf(selector).has_value();
 }
 
 bool MainViewController::validate(std::string_view selector, QAction& item) {
     if (selector == "toggleResultUnit")
         item.setText(resultUnit_ == ResultUnit::clips ? "Show Moments" : "Show Whole Clips");
     if (selector == "editShortcuts") return attachedSheet(*window()) == nullptr;
+    // Delete rejects the chosen shot while the grid has the keys.
+    if (selector == "delete") return focus_ == Focus::grid && grid->selectedResult().has_value();
     return true;
 }
 
@@ -615,6 +659,17 @@ void MainViewController::perform(std::string_view selector, QAction&) {
         toggleShortcuts();
     else if (selector == "editShortcuts")
         editShortcuts();
+    else if (selector == "openLabels")
+        labels->openLabels();
+    else if (selector == "openPeople" || selector == "openRules") {
+        if (onWantsLibrary)
+            onWantsLibrary(selector == "openPeople" ? LibraryDestination::people() : LibraryDestination::rules());
+    } else if (selector == "saveSearch")
+        saved->saveSearch();
+    else if (selector == "showSavedSearches")
+        saved->popUpSavedSearches();
+    else if (selector == "delete")
+        actions->rejectSelected();
     else
         setBrowse(*browseOf(selector));
 }

@@ -16,6 +16,7 @@
 
 #include "app/keys/key_chord.h"
 #include "app/keys/key_routing.h"
+#include "app/library/library_destination.h"
 #include "app/main_window/key_view.h"
 #include "app/shell/responder_chain.h"
 #include "app/studio_link.h"
@@ -36,15 +37,24 @@ namespace tarnix {
 
 enum class Area;
 class ActionProxy;
+class DrawerController;
 class ElsewhereRow;
 class ExportBanner;
 class HairlineSplitView;
+class LabelsFlow;
+class PeopleFlow;
+class RulesFlow;
 class ImportLine;
 class QueryField;
 class ResultsGridController;
 class SearchFlow;
 class SteeringStrip;
 class ThumbnailCache;
+class ResultActions;
+class ScopeController;
+class CompletionFlow;
+class CompletionList;
+class SavedSearchFlow;
 class ShortcutsOverlay;
 class TransportKeys;
 class ViewerController;
@@ -117,6 +127,10 @@ public:
     // Where the stack drawer's view goes: over the foot of the column, 12 in
     // from the sides and the bottom, as high as the drawer is.
     QWidget* drawerView = nullptr;
+    // The stack drawer in its slot.
+    DrawerController* drawer = nullptr;
+    // Writes the work area's one status line, the drawer's trailing label.
+    void showStatus(const QString& text);
     // Room kept free above the drawer under the results and the picture,
     // and the elsewhere row's distance from the grid's bottom.
     int bottomInset = 0;
@@ -152,6 +166,8 @@ public:
     // archive import and of the projects.
     std::function<void(const QString& title, const QString& subtitle)> onTitle;
     std::function<void(Area)> onWantsArea;
+    // The window shows the library on that destination.
+    std::function<void(const LibraryDestination&)> onWantsLibrary;
     std::function<void(Browse)> onBrowseChanged;
     std::function<void(ResultUnit)> onResultUnitChanged;
     std::function<void(const std::optional<QString>& archive)> onArchiveChanged;
@@ -163,8 +179,8 @@ public:
     using QWidget::setFocus;
     // Shows which panel has the keyboard.
     void syncKeyboardFocus();
-    // The stack drawer is open; always shut until the window has a drawer.
-    bool drawerExpanded() const { return false; }
+    // The stack drawer is open.
+    bool drawerExpanded() const;
     // The keymap context of the keys now: the focused panel's, the grid's
     // while the focus is on a shut drawer.
     KeyContext keyContext() const;
@@ -207,6 +223,18 @@ public:
     ResultsGridController* grid = nullptr;
     SteeringStrip* strip = nullptr;
     std::unique_ptr<SearchFlow> search;
+    // The labels page, made when the library first shows it.
+    std::unique_ptr<LabelsFlow> labels;
+    // The people and rules pages, made when the library first shows them.
+    std::unique_ptr<PeopleFlow> people;
+    std::unique_ptr<RulesFlow> rules;
+    // What the keys and the grid's menu do to the chosen shot.
+    std::unique_ptr<ResultActions> actions;
+    // The completions under the query field, what the field's keys and the
+    // "+ filter" menu do, and the saved and recent searches.
+    CompletionList* completionList = nullptr;
+    std::unique_ptr<CompletionFlow> completer;
+    std::unique_ptr<SavedSearchFlow> saved;
     // The projects have been read once; what a search covers without a
     // project named.
     bool projectsLoaded = false;
@@ -227,6 +255,8 @@ public:
     // names, and picking or dealing to a stack by its 1-based position.
     std::optional<Project> currentProject;
     std::function<std::unique_ptr<QMenu>(const Project&)> projectMenu;
+    // What the window knows of every project, and its command menus.
+    ScopeController* scope = nullptr;
     std::function<void(const Project&)> onWantsRename;
     std::function<std::vector<QString>()> stackNames;
     std::function<void(int position)> onChooseStack;

@@ -258,6 +258,16 @@ void FieldEditor::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // The text is one line: Up and Down go to its start and its end, as a
+    // one-line text view does elsewhere, rather than nowhere.
+    if (selector == "moveUp:" || selector == "moveDown:") {
+        QTextCursor caret = textCursor();
+        caret.movePosition(selector == "moveUp:" ? QTextCursor::Start : QTextCursor::End,
+                           event->modifiers() & Qt::ShiftModifier ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        setTextCursor(caret);
+        event->accept();
+        return;
+    }
     if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
         event->matches(QKeySequence::Undo) ? Theme::textUndoManager().undo() : Theme::textUndoManager().redo();
         event->accept();

@@ -1,6 +1,10 @@
 #include "app/search/results_grid_controller.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -12,6 +16,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/main_window/nle_drag.h"
 #include "app/search/thumbnail_cache.h"
 #include "app/studio_link.h"
 #include "core/footage/clip_pictures.h"
@@ -311,9 +316,11 @@ void GridView::resizeEvent(QResizeEvent* event) {
 }
 
 void GridView::mousePressEvent(QMouseEvent* event) {
+    pressed_.reset();
     if (event->button() != Qt::LeftButton) return;
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid()) {
+        pressed_ = {index.row(), event->position().toPoint()};
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
         grid_.pointerSelected(index.row());
     } else {
@@ -324,6 +331,13 @@ void GridView::mousePressEvent(QMouseEvent* event) {
 
 void GridView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
+    if (pressed_ && (event->buttons() & Qt::LeftButton) &&
+        (at - pressed_->second).manhattanLength() >= QApplication::startDragDistance()) {
+        const int row = pressed_->first;
+        pressed_.reset();
+        startDragging(row);
+        return;
+    }
     const QModelIndex index = indexAt(at);
     if (!index.isValid()) {
         hover(-1, std::nullopt);
@@ -334,7 +348,38 @@ void GridView::mouseMoveEvent(QMouseEvent* event) {
           item.width() > 0 ? std::optional<double>(double(at.x() - item.left()) / item.width()) : std::nullopt);
 }
 
-void GridView::mouseReleaseEvent(QMouseEvent*) {}
+void GridView::mouseReleaseEvent(QMouseEvent*) { pressed_.reset(); }
+
+void GridView::startDragging(int row) {
+    std::unique_ptr<NLEDrag> writer = grid_.pasteboardWriter(row);
+    if (!writer) return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(writer.release());
+    const QRect item = itemRect(row);
+    if (item.width() > 0 && item.height() > 0) {
+        QPixmap picture(item.size() * devicePixelRatioF());
+        picture.setDevicePixelRatio(devicePixelRatioF());
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        grid_.cell(row).paint(painter, QRect(QPoint(0, 0), item.size()));
+        painter.end();
+        drag->setPixmap(picture);
+    }
+    drag->exec(Qt::CopyAction);
+}
+
+void GridView::contextMenuEvent(QContextMenuEvent* event) {
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid()) return;
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.size() != 1 || selected.front() != index) {
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        viewport()->update();
+        grid_.pointerSelected(index.row());
+    }
+    if (!contextMenu) return;
+    if (const std::unique_ptr<QMenu> menu = contextMenu(index.row())) menu->exec(event->globalPos());
+}
 
 void GridView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
@@ -363,6 +408,7 @@ ResultsGridController::ResultsGridController(StudioLink& studio, ThumbnailCache&
       empty(new EmptyStateView(this)), model_(new Model(*this)), delegate_(new Delegate(*this)) {
     collectionView->setModel(model_);
     collectionView->setItemDelegate(delegate_);
+    collectionView->contextMenu = [this](int row) { return itemMenu(row); };
     empty->hide();
 }
 

@@ -17,10 +17,12 @@
 #include "domain/search/shot_result.h"
 #include "domain/time_range.h"
 
+class QMenu;
 class QScrollBar;
 
 namespace tarnix {
 
+class NLEDrag;
 class ResultsGridController;
 class StudioLink;
 class ThumbnailCache;
@@ -39,6 +41,8 @@ public:
     // The rows that show now, first to last; empty when none does.
     std::pair<int, int> visibleRows() const;
     QScrollBar* const scroller;
+    // The menu of a row, asked for on each secondary click.
+    std::function<std::unique_ptr<QMenu>(int row)> contextMenu;
 
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -60,12 +64,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // A secondary click selects the row under it as a click would, then
+    // opens its menu; between rows there is none.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void hover(int row, std::optional<double> fraction);
+    void startDragging(int row);
 
     ResultsGridController& grid_;
     int hoveredRow_ = -1;
+    // Where a press on a row began, until it ends or becomes a drag.
+    std::optional<std::pair<int, QPoint>> pressed_;
 };
 
 // The results of a search or a browse mode as a grid of thumbnails in
@@ -129,6 +139,13 @@ public:
     bool selectShot(ShotID shot);
     // Builds every row again, as after a change of showsReasons.
     void reloadData();
+
+    // The menu of a row's actions, each showing the chord the keymap binds
+    // to it in the grid now; nothing outside the results.
+    std::unique_ptr<QMenu> itemMenu(int row);
+    // What dragging a row out carries: its shot with one range of it;
+    // nothing outside the results.
+    std::unique_ptr<NLEDrag> pasteboardWriter(int row);
 
     // The state of a row; rows out of view are cleared.
     ResultCell& cell(int row) { return *cells_[std::size_t(row)]; }

@@ -174,7 +174,7 @@ void SearchFlow::updateSteering() {
 }
 
 void SearchFlow::showStatus(const QString& text, double seconds) {
-    if (trailingLabel) trailingLabel->setText(text);
+    if (trailingLabel) trailingLabel->setStatus(text);
     statusHeldUntil =
         std::chrono::steady_clock::now() +
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
@@ -182,7 +182,7 @@ void SearchFlow::showStatus(const QString& text, double seconds) {
 
 void SearchFlow::clearStatusUnlessHeld() {
     if (statusHeldUntil && *statusHeldUntil > std::chrono::steady_clock::now()) return;
-    if (trailingLabel) trailingLabel->clear();
+    if (trailingLabel) trailingLabel->setStatus({});
 }
 
 } // namespace tarnix

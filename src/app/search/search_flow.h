@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -13,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/shell/status_line.h"
 #include "domain/base/id.h"
 #include "domain/search/filter_predicate.h"
 #include "domain/search/result_unit.h"
@@ -69,7 +69,7 @@ public:
     std::unordered_map<ShotID, std::int64_t> pendingRejects;
     std::optional<std::chrono::steady_clock::time_point> statusHeldUntil;
     // The drawer's trailing label, where statuses show.
-    QPointer<QLabel> trailingLabel;
+    QPointer<StatusLine> trailingLabel;
     // The words of the query the viewer highlights in its transcript.
     std::set<std::string> queryWords;
 

@@ -22,7 +22,7 @@
 #include <utility>
 
 #include "app/settings/report_view.h"
-#include "app/settings/status_line.h"
+#include "app/shell/status_line.h"
 #include "app/theme.h"
 #include "core/diagnostics/diagnostics_gathering.h"
 #include "core/diagnostics/diagnostics_sending.h"

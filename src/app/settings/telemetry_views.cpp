@@ -12,7 +12,7 @@
 
 #include "app/settings/diagnostics_window.h"
 #include "app/settings/report_view.h"
-#include "app/settings/status_line.h"
+#include "app/shell/status_line.h"
 #include "app/theme.h"
 #include "app/user_defaults.h"
 #include "core/diagnostics/crash_reports.h"

@@ -64,6 +64,7 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
                               R"(r=".6"/>)"},
     {"checkmark", R"(<path d="M4.5 12.5l5 5L19.5 6.5"/>)"},
     {"chevron.right", R"(<path d="M9 5l7 7-7 7"/>)"},
+    {"bookmark.fill", R"(<path d="M6.5 3.5h11v17l-5.5-4.2-5.5 4.2z" fill="black"/>)"},
 };
 
 std::string_view outline(std::string_view name) {

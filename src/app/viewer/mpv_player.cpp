@@ -317,6 +317,15 @@ void MpvPlayer::redraw() {
     if (onFrame) onFrame();
 }
 
+QImage MpvPlayer::grabFrame() {
+    if (!hasVideo_) return {};
+    QImage frame = render(videoSize_);
+    // Drawing may have taken a frame the core had waiting: the picture on
+    // screen is drawn from the same one.
+    if (!frame.isNull()) redraw();
+    return frame;
+}
+
 QImage MpvPlayer::render(QSize size) {
     if (render_ == nullptr || !item_ || size.isEmpty()) return {};
     QImage image(size, QImage::Format_RGB32);

@@ -92,6 +92,9 @@ public:
     const QImage& picture() const { return picture_; }
     // Draws the present picture again, at the render size of now.
     void redraw();
+    // The present frame drawn anew at the item's own picture size,
+    // unturned; null without a picture. The frame on screen follows it.
+    QImage grabFrame();
     // Whether there is a video picture to draw.
     bool hasVideo() const { return hasVideo_; }
     // The item's own picture size, before any turning; empty without one.

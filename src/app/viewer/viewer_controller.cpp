@@ -19,9 +19,11 @@
 #include "app/studio_link.h"
 #include "app/theme.h"
 #include "app/user_defaults.h"
+#include "app/viewer/alternates_strip.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controls.h"
 
 namespace tarnix {
@@ -101,6 +103,11 @@ ViewerController::~ViewerController() {
     player->onFrame = {};
     timeObserver->stop();
     walkTimer->stop();
+    previewHold->stop();
+}
+
+void ViewerController::placeStage() {
+    if (placeStage_) placeStage_();
 }
 
 double ViewerController::uptime() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; }
@@ -155,8 +162,14 @@ void ViewerController::loadView() {
     tagEditor->hide();
 
     notesBar = new QWidget(stage);
-    alternatesStrip = new QWidget(stage);
+    alternatesStrip = new AlternatesStrip(stage);
     alternatesStrip->hide();
+    alternatesStrip->onPick = [this](int index) { pickAlternate(index); };
+    alternatesStrip->dragOut = [this](int index) -> std::optional<DragItem> {
+        if (index < 0 || static_cast<std::size_t>(index) >= alternates.size() || !dragItem) return std::nullopt;
+        const Alternate& alternate = alternates[static_cast<std::size_t>(index)];
+        return dragItem(alternate.shot.id, alternate.range);
+    };
 
     clickCatcher = new ClickCatcher(stage);
     clickCatcher->onClick = [this] {
@@ -220,9 +233,17 @@ void ViewerController::loadView() {
     };
     rangeBar->onMarks = [this](double in, double out, bool commit) { setMarks(in, out, commit); };
     rangeBar->dragOut = [this] { return dragOfCurrent(); };
+    rangeBar->onRange = [this](std::optional<TimeRange> range, bool marked) {
+        if (range == transcript->keptRange && marked == transcript->keptMarked) return;
+        transcript->keptRange = range;
+        transcript->keptMarked = marked;
+        transcript->applyKept();
+    };
 
     stageSplit = new HairlineSplitView(Qt::Vertical, this);
-    transcript = new QWidget;
+    transcript = new TranscriptView;
+    transcript->onSeek = [this](double seconds) { seekExactly(seconds); };
+    transcript->onSelectWords = [this](TimeRange first, TimeRange last, bool final) { markWords(first, last, final); };
     stageSplit->addWidget(stage);
     stageSplit->addWidget(transcript);
     stageSplit->setCollapsible(0, false);
@@ -233,7 +254,7 @@ void ViewerController::loadView() {
     stage->setMinimumHeight(150);
     QObject::connect(stageSplit, &QSplitter::splitterMoved, this, [this] { rememberStageHeight(); });
 
-    new StageLayout(*stage, [this] {
+    placeStage_ = [this] {
         const int wide = stage->width();
         const int below = 8 + 32 + 8 + 22 + alternatesHeight + notesHeight;
         const int high = std::max(0, std::min(static_cast<int>(std::lround(wide * 0.5625)), stage->height() - below));
@@ -250,7 +271,8 @@ void ViewerController::loadView() {
                                    picture.bottom() + 1 - 12 - volume.height(), volume.width(), volume.height());
         const QSize loop = loopToggle->sizeHint();
         loopToggle->setGeometry(12, picture.bottom() + 1 - 12 - loop.height(), loop.width(), loop.height());
-    });
+    };
+    new StageLayout(*stage, [this] { placeStage(); });
 
     timeObserver = new QTimer(this);
     timeObserver->setInterval(1000 / 30);
@@ -261,6 +283,13 @@ void ViewerController::loadView() {
     walkTimer->setInterval(1000 / 30);
     walkTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(walkTimer, &QTimer::timeout, this, [this] { walkTick(); });
+    previewHold = new QTimer(this);
+    previewHold->setInterval(100);
+    previewHold->setTimerType(Qt::PreciseTimer);
+    QObject::connect(previewHold, &QTimer::timeout, this, [this] {
+        // A step may end the hold, which lets go of the step itself.
+        if (const std::function<void()> step = holdStep_) step();
+    });
     player->onEnd = [this] { itemEnded(); };
 
     loopToggle->hide();
@@ -307,7 +336,11 @@ void ViewerController::tick() {
     rangeBar->setPlayhead(t);
     updateReadout(false, t);
     if (current && onPlayhead) onPlayhead(current->clip, t);
-    if (offlineClip) paintOfflineFrame(t);
+    transcript->follow(t, player->rate() != 0, true);
+    // A held still select paints and reports its own time; the player's,
+    // which holds no item then, would pull both back to its start.
+    const bool holding = previewHold->isActive();
+    if (offlineClip && !holding) paintOfflineFrame(t);
     if (stagedShot && stagedShot->range.duration() > 0 && backdrop->isVisible() && backdrop->waveform->isVisible()) {
         WaveformView& waveform = *backdrop->waveform;
         const double progress = (t - stagedShot->range.start) / stagedShot->range.duration();
@@ -317,7 +350,16 @@ void ViewerController::tick() {
         if (crossed) waveform.update();
     }
     // A stack preview reports its own progress, and never loops.
-    if (isPreviewing) return;
+    if (isPreviewing) {
+        if (holding || previewIndex < 0 || static_cast<std::size_t>(previewIndex) >= previewItems.size()) return;
+        if (previewBoundary && t >= previewBoundary->seconds) return advancePreview(previewBoundary->index);
+        double before = 0;
+        for (int index = 0; index < previewIndex; ++index)
+            before += previewItems[static_cast<std::size_t>(index)].range.duration();
+        const PreviewItem& item = previewItems[static_cast<std::size_t>(previewIndex)];
+        if (onPreviewProgress) onPreviewProgress(before + std::max(t - item.range.start, 0.0), previewIndex);
+        return;
+    }
     if (isLooping && player->rate() != 0) {
         const std::optional<TimeRange> loop = loopRange();
         if (loop && loop->start < loop->end && loop->end <= t) seekExactly(loop->start);
@@ -325,6 +367,7 @@ void ViewerController::tick() {
 }
 
 void ViewerController::itemEnded() {
+    if (isPreviewing && endObserver) return advancePreview(*endObserver);
     // The player pauses at the end of the item, where a loop ending on the
     // clip's last frame would never see its out: looping starts it over.
     if (!isLooping || isPreviewing) return;
@@ -332,13 +375,6 @@ void ViewerController::itemEnded() {
     if (!loop || !(loop->start < loop->end)) return;
     seekExactly(loop->start);
     player->play();
-}
-
-void ViewerController::endStackPreview() {
-    if (!isPreviewing) return;
-    isPreviewing = false;
-    player->pause();
-    if (onPreviewEnd) onPreviewEnd();
 }
 
 } // namespace tarnix

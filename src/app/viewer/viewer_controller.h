@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 #include <QTransform>
@@ -19,6 +20,8 @@
 #include "app/viewer/range_bar.h"
 #include "core/footage/clip_access.h"
 #include "domain/search/shot_result.h"
+#include "domain/stack.h"
+#include "domain/take_ranking.h"
 #include "media/proxy_layout.h"
 
 class QLabel;
@@ -38,7 +41,9 @@ class PlayerView;
 class RangeBar;
 struct StackItem;
 class StudioLink;
+class TranscriptView;
 class VolumeControl;
+class AlternatesStrip;
 
 // The clip's name and the facts of the shown shot in one line: the name
 // bright, the facts dimmer, cut in the middle when the row is short.
@@ -97,17 +102,32 @@ public:
     QLineEdit* tagEditor = nullptr;
     std::vector<std::string> tags;
     Chip* sourceChip = nullptr;
-    // The notes, the other takes and the transcript: empty until their
-    // views come.
+    // The notes: empty until their view comes.
     QWidget* notesBar = nullptr;
     int notesHeight = 0;
-    QWidget* alternatesStrip = nullptr;
+    // The other takes and angles of the shot on screen.
+    AlternatesStrip* alternatesStrip = nullptr;
     int alternatesHeight = 0;
+    std::vector<Alternate> alternates;
+    int alternateIndex = 0;
+    // The select an alternate on screen would be swapped into.
     std::optional<RangeID> swapTarget;
+    // An alternate picked from the strip is being shown: the list stays.
     bool stepping = false;
-    QWidget* transcript = nullptr;
-    bool transcriptHasWords = false;
+    // The running alternates load; a newer load makes an older one's
+    // answer stale.
+    std::uint64_t alternatesTask = 0;
+    // Pictures of shots for the strip: calls ready with the picture (null
+    // when none could be made) unless the returned token was let go first.
+    using PictureProvider = std::function<std::shared_ptr<void>(const Shot& shot, const Clip& clip,
+                                                                std::function<void(const QImage&)> ready)>;
+    PictureProvider picture;
+    TranscriptView* transcript = nullptr;
+    // The words of the search, highlighted in the transcript.
     std::set<std::string> queryWords;
+    // The clip whose transcript is shown or loading, and its load.
+    std::optional<ClipID> transcriptClip;
+    std::uint64_t transcriptTask = 0;
     VolumeControl* volumeControl = nullptr;
     LoopToggle* loopToggle = nullptr;
     QWidget* placeholder = nullptr;
@@ -133,8 +153,30 @@ public:
     std::optional<std::int64_t> readoutFrame;
     std::optional<TimeRange> hintPoints;
     bool isLooping = false;
+
+    // The stack preview: the selects in playing order, the one playing, the
+    // boundary half a frame before its end that the tick watches for, the
+    // item the end of the media moves on from, the hold of a select that can
+    // only be shown, and the clip the player holds for the preview.
+    struct PreviewItem {
+        Clip clip;
+        TimeRange range;
+        Shot shot;
+    };
+    struct PreviewBoundary {
+        int index = 0;
+        double seconds = 0;
+    };
+    std::vector<PreviewItem> previewItems;
+    int previewIndex = 0;
+    std::optional<PreviewBoundary> previewBoundary;
+    std::optional<int> endObserver;
+    QTimer* previewHold = nullptr;
+    std::optional<ClipID> previewClip;
     bool isPreviewing = false;
 
+    // Elapsed seconds of the whole stack and the item playing.
+    std::function<void(double elapsed, int index)> onPreviewProgress;
     std::function<void()> onPreviewEnd;
     std::function<void(RangeID, double in, double out)> onTrimShown;
     std::function<void(const StackItem&)> onRevealSource;
@@ -222,8 +264,35 @@ public:
     void updateReadout(bool force, double seconds);
     static std::string timecodeText(const Clip& clip, double seconds, double frameDuration);
 
+    // The stack preview.
+    void startStackPreview(std::vector<PreviewItem> items, int index);
+    void playPreviewItem(double offset);
+    void advancePreview(int index);
+    bool isCurrentPreviewItem(int index) const;
+    void holdPreviewItem(std::function<void()> advance, double start, double remaining);
+    void seekPreview(double elapsed);
+    void stopStackPreview();
     // Ends a running stack preview, pausing the player.
     void endStackPreview();
+
+    // The transcript and stack items.
+    void loadTranscript(const std::optional<Clip>& clip);
+    void reloadTranscript();
+    void showStackItem(const Range& range, const Clip& clip, const Shot& shot);
+    void goToSourceShot();
+    // The frame on screen, upright at the clip's size, and where the
+    // picture lies in the window; none when nothing is on screen.
+    struct FrameImage {
+        QRect rect;
+        QImage picture;
+    };
+    std::optional<FrameImage> currentFrameImage() const;
+
+    // Alternates.
+    void fetchAlternates(ShotID shot, std::optional<TimeRange> range, std::vector<ShotID> takes);
+    void setAlternates(std::vector<Alternate> list);
+    void pickAlternate(int index);
+    void cycleAlternate(int offset);
     // One tick of the periodic time observer, at the player's time.
     void tick();
     // The player's time (0 when not finite).
@@ -234,6 +303,12 @@ protected:
 
 private:
     void loadView();
+    // Loads the alternates of what is now shown: none without a shot.
+    void reloadAlternates(std::optional<ShotID> shot, std::optional<TimeRange> range, std::vector<ShotID> takes);
+    void loadAlternatePictures();
+    void armPreviewItem(int index, const PreviewItem& item, double offset);
+    void clearLabels();
+    void placeStage();
     void syncRangeBar();
     void writeTitle(const ShotResult& result);
     void refreshRangeBar(double duration, const Shot& shot);
@@ -248,6 +323,15 @@ private:
     QElapsedTimer clock_;
     // The studio's proxy layout, as the last staging found it.
     std::optional<ProxyLayout> proxyLayout_;
+    std::function<void()> placeStage_;
+    // The picture of the alternate loading now.
+    std::shared_ptr<void> pictureLoad_;
+    std::uint64_t pictureList_ = 0;
+    std::size_t pictureIndex_ = 0;
+    std::shared_ptr<std::function<void(std::size_t)>> pictureChain_;
+    // The hold of a still select: its clock and what it moves on with.
+    QElapsedTimer holdClock_;
+    std::function<void()> holdStep_;
 };
 
 // The next rate of the shuttle one way: 1, 2, 4, 8, 8... while already

@@ -14,6 +14,7 @@
 #include "app/user_defaults.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
 #include "core/stacks/export_timeline.h"
@@ -37,7 +38,13 @@ bool sameShot(const std::optional<ShotResult>& shown, const std::optional<ShotRe
 
 void ViewerController::showResult(const std::optional<ShotResult>& result, const std::optional<TimeRange>& range) {
     endStackPreview();
-    if (!stepping) swapTarget.reset();
+    if (!stepping) {
+        std::vector<ShotID> takes;
+        if (result)
+            for (const ShotResult& take : result->takes) takes.push_back(take.shot.id);
+        reloadAlternates(result ? std::optional(result->shot.id) : std::nullopt,
+                         result ? result->hitRange : std::nullopt, std::move(takes));
+    }
     shownItem.reset();
     sourceChip->hide();
 
@@ -54,6 +61,7 @@ void ViewerController::showResult(const std::optional<ShotResult>& result, const
         const auto parked = result ? pendingMarks.find(result->shot.id) : pendingMarks.end();
         inPoint = parked != pendingMarks.end() ? parked->second.in : std::nullopt;
         outPoint = parked != pendingMarks.end() ? parked->second.out : std::nullopt;
+        transcript->select(std::nullopt);
         if (!result)
             hintPoints.reset();
         else if (!result->moments.empty())
@@ -86,6 +94,7 @@ void ViewerController::showResult(const std::optional<ShotResult>& result, const
         stagedShot.reset();
         stagedSource.reset();
         offlineClip.reset();
+        loadTranscript(std::nullopt);
         return;
     }
 
@@ -96,12 +105,17 @@ void ViewerController::showResult(const std::optional<ShotResult>& result, const
     rangeBar->setHit(result->hitTime);
     rangeBar->setMoments(result->moments);
     updateReadout(true, result->hitTime);
+    loadTranscript(result->clip);
     const double start = range ? range->start : result->hitTime;
+    transcript->reveal(start);
     const ShotID shot = result->shot.id;
     QPointer<ViewerController> self(this);
     stageClip(
         result->clip, result->shot, [self, shot] { return self && self->current && self->current->shot.id == shot; },
-        start, [](StageOutcome) {});
+        start,
+        [self, start](StageOutcome outcome) {
+            if (self && outcome == StageOutcome::playing) self->transcript->reveal(start);
+        });
 }
 
 void ViewerController::refreshRangeBar(double duration, const Shot& shot) {
@@ -145,7 +159,7 @@ void ViewerController::restoreStageDivider() {
     const std::optional<double> stored =
         isNumber && std::isfinite(value) && value > 151 ? std::optional<double>(value) : std::nullopt;
     const double wanted = stored.value_or(stageSplit->width() * 9.0 / 16.0 + 70);
-    const double room = high - (transcriptHasWords ? 104 : 40);
+    const double room = high - (transcript->words.empty() ? 40 : 104);
     const int target = static_cast<int>(std::lround(std::max(std::min(room, wanted), 150.0)));
     if (std::abs(stage->height() - target) <= 1) return;
     isRestoringDivider = true;

@@ -1,6 +1,7 @@
 #include "app/viewer/viewer_wiring.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <array>
 #include <string>
@@ -8,6 +9,7 @@
 #include "app/keys/keymap_center.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window/nle_drag.h"
+#include "app/search/thumbnail_cache.h"
 #include "app/viewer/transport_keys.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/volume_watch.h"
@@ -33,6 +35,14 @@ void installViewer(MainViewController& main) {
         if (!item) return std::nullopt;
         return DragItem{std::move(item), std::nullopt};
     };
+
+    if (main.thumbnails != nullptr)
+        viewer->picture = [cache = QPointer<ThumbnailCache>(main.thumbnails)](
+                              const Shot& shot, const Clip& clip,
+                              std::function<void(const QImage&)> ready) -> std::shared_ptr<void> {
+            if (!cache) return nullptr;
+            return std::shared_ptr<void>(cache->thumbnail(shot, clip, std::move(ready)));
+        };
 
     // Transport and mark keys go to the viewer; a result shown while the
     // grid has the keys takes them there first.
@@ -61,6 +71,8 @@ void installViewer(MainViewController& main) {
     main.setActionHandler("mark.shot", toViewer([](ViewerController& v) { v.markShot(); }));
     main.setActionHandler("mark.goToIn", toViewer([](ViewerController& v) { v.goToIn(); }));
     main.setActionHandler("mark.goToOut", toViewer([](ViewerController& v) { v.goToOut(); }));
+    main.setActionHandler("alternates.next", toViewer([](ViewerController& v) { v.cycleAlternate(1); }));
+    main.setActionHandler("alternates.previous", toViewer([](ViewerController& v) { v.cycleAlternate(-1); }));
     for (const char* held : {"transport.stop", "transport.shuttleForward", "transport.shuttleReverse"}) {
         const std::string action = held;
         main.setHeldAction(action, {[&main, viewer, action] {

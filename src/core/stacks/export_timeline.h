@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/stacks/select_outcomes.h"
+#include "core/stacks/stack_item.h"
 #include "core/studio/studio.h"
 #include "core/sync/sync_commands.h"
 #include "domain/base/id.h"
@@ -18,15 +19,6 @@
 #include "store/moment_row.h"
 
 namespace tarnix {
-
-// A select of a stack with the shot it is on and that shot's clip.
-struct StackItem {
-    Range range;
-    Clip clip;
-    Shot shot;
-
-    bool operator==(const StackItem&) const = default;
-};
 
 // The stack's selects in their order; a select whose shot or clip is gone
 // is left out, and a stack that is gone has none. Not a command. Throws the

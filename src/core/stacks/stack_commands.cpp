@@ -32,6 +32,8 @@ Stack createStack(Studio& studio, ProjectID project, const std::string& name) {
 
 std::vector<Stack> stacks(Studio& studio, ProjectID project) { return stacks(*studio.store, project); }
 
+std::vector<Range> ranges(Studio& studio, StackID stack) { return ranges(*studio.store, stack); }
+
 void renameStack(Studio& studio, StackID stack, const std::string& name) {
     runCommand(studio, "rename_stack", std::nullopt, [&] {
         const std::optional<Stack> before = tarnix::stack(*studio.store, stack);

@@ -25,6 +25,8 @@ Stack existingStack(Studio& studio, StackID id);
 Stack createStack(Studio& studio, ProjectID project, const std::string& name);
 // The project's stacks by position; not a command.
 std::vector<Stack> stacks(Studio& studio, ProjectID project);
+// The stack's selects by position; not a command.
+std::vector<Range> ranges(Studio& studio, StackID stack);
 // "rename_stack", undone as "Rename Stack".
 void renameStack(Studio& studio, StackID stack, const std::string& name);
 // "set_stack_target", undone as "Stack Target"; none clears the target.

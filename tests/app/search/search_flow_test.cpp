@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
 #include <QLocale>
 #include <QScrollBar>
 #include <QTest>
@@ -245,17 +244,17 @@ TEST(SearchFlow, AStatusHeldOutlastsAnswersAndOneWithoutAHoldGoesWithTheNext) {
     SearchWindow window;
     window.addClip("beach.mov", 2);
     window.loadProjects();
-    QLabel label;
+    StatusLine label;
     window.flow.trailingLabel = &label;
     window.flow.showStatus("Saved “Dusk”", 8);
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 2; }));
-    EXPECT_EQ(label.text(), "Saved “Dusk”");
+    EXPECT_EQ(label.status(), "Saved “Dusk”");
     window.flow.showStatus("Rejected 1 shot", 0);
     window.field.setText("beach");
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("beach"); }));
-    EXPECT_EQ(label.text(), "");
+    EXPECT_EQ(label.status(), "");
 }
 
 } // namespace

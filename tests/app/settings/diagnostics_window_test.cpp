@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/settings/diagnostics_window.h"
-#include "app/settings/status_line.h"
+#include "app/shell/status_line.h"
 #include "app/studio_on_thread.h"
 #include "core/diagnostics/diagnostics_sending.h"
 #include "core/diagnostics/this_machine.h"

@@ -17,6 +17,7 @@
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "store/transcripts.h"
 
 namespace tarnix::testing {
 
@@ -45,6 +46,20 @@ inline int frameShown(const QImage& picture) {
     if (picture.isNull()) return -1;
     const double grey = qRed(picture.pixel(picture.width() / 2, picture.height() / 2));
     return static_cast<int>(std::lround((grey * 219.0 / 255.0 + 16 - 20) / 2));
+}
+
+// A 20-s grey clip of 64 × 36 at 25 frames a second, no sound: for times
+// the luma clip is too short for. Made once a run.
+inline const std::filesystem::path& longClip() {
+    static const TempDir folder;
+    static const std::filesystem::path file = [] {
+        const std::filesystem::path made = folder / "long.mp4";
+        run("ffmpeg -nostdin -y -f lavfi -i \"color=c=gray:s=64x36:r=25:d=20,format=yuv420p\" -c:v libx264 "
+            "-g 50 -an '" +
+            made.string() + "'");
+        return made;
+    }();
+    return file;
 }
 
 inline StudioAdapters encodingAdapters() {
@@ -77,6 +92,45 @@ struct LumaStudio {
             shots = replaceShots(store, id, {{{0, 1}, 0.5, vector}, {{1, 3}, 2, vector}, {{3, 4}, 3.5, vector}});
             clip = *tarnix::clip(store, id);
         });
+    }
+
+    // The long clip beside the luma clip, with shots 0–10 and 10–20 s.
+    struct Long {
+        Clip clip;
+        std::vector<Shot> shots;
+    };
+    Long addLongClip() {
+        const std::filesystem::path copy = card / "B002_C001.mp4";
+        std::filesystem::copy_file(longClip(), copy);
+        Long made;
+        service.thread.run([&] {
+            StudioStore& store = *service.store;
+            const ClipID id =
+                addClip(store, clip.projectID, copy.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+            updateClipProbe(store, id, 20, 25, 64, 36, MediaKind::video, false, std::string("FX3"), std::nullopt);
+            // Pictures unlike each other's and the luma clip's.
+            std::vector<float> first(StudioStore::vectorValues, 0.0f);
+            std::vector<float> second = first;
+            first[1] = 1;
+            second[2] = 1;
+            made.shots = replaceShots(store, id, {{{0, 10}, 5, first}, {{10, 20}, 15, second}});
+            made.clip = *tarnix::clip(store, id);
+        });
+        return made;
+    }
+
+    // Gives the clip its transcript.
+    void addTranscript(ClipID id, const std::vector<TranscriptSegment>& segments) {
+        service.thread.run([&] { replaceTranscript(*service.store, id, segments, {}); });
+    }
+
+    // Waits until every answer the studio owes the viewer has arrived: the
+    // studio answers in order.
+    bool flush(QObject& receiver) {
+        bool answered = false;
+        service.link->call(
+            receiver, [](Studio&) {}, [&answered] { answered = true; });
+        return processEventsUntil([&] { return answered; });
     }
 
     ShotResult result(std::size_t shot, double hit, std::optional<TimeRange> hitRange = std::nullopt,

@@ -1,4 +1,4 @@
-#include "app/settings/status_line.h"
+#include "app/shell/status_line.h"
 
 #include <QFontMetrics>
 

@@ -1,0 +1,153 @@
+#include "app/drawer/drawer_wiring.h"
+
+#include <QKeyEvent>
+
+#include "app/areas_view_controller.h"
+#include "app/drawer/drawer_controller.h"
+#include "app/keys/keymap_center.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/search/search_flow.h"
+#include "app/shell/responder_chain.h"
+#include "app/theme.h"
+#include "app/viewer/viewer_controller.h"
+#include "core/stacks/range_commands.h"
+
+namespace tarnix {
+
+namespace {
+
+// The digit of a "stack.pick" or "stack.deal" chord, 1 to 9.
+std::optional<int> digitOf(const KeyChord& chord) {
+    if (chord.key.size() != 1 || chord.key[0] < '1' || chord.key[0] > '9') return std::nullopt;
+    return chord.key[0] - '0';
+}
+
+// The drawer plays and shows its selects in the viewer, and the viewer
+// reports the preview's progress and the marks set on a shown select back.
+void wireViewer(MainViewController& main, DrawerController& drawer) {
+    ViewerController* const viewer = main.viewer;
+    if (viewer == nullptr) return;
+    drawer.onSelectItem = [&main, viewer](const std::optional<StackItem>& item) {
+        if (!item) return;
+        main.setFocus(MainViewController::Focus::stack);
+        viewer->showStackItem(item->range, item->clip, item->shot);
+    };
+    drawer.onPreview = [&main, viewer](const std::vector<StackItem>& items, int start) {
+        main.setFocus(MainViewController::Focus::stack);
+        std::vector<ViewerController::PreviewItem> preview;
+        preview.reserve(items.size());
+        for (const StackItem& item : items) preview.push_back({item.clip, item.range.range, item.shot});
+        viewer->startStackPreview(std::move(preview), start);
+    };
+    drawer.onSeekPreview = [viewer](double seconds) { viewer->seekPreview(seconds); };
+    viewer->onPreviewProgress = [&drawer](double elapsed, int index) { drawer.setPreviewElapsed(elapsed, index); };
+    viewer->onPreviewEnd = [&drawer] { drawer.endPreview(); };
+    viewer->onTrimShown = [&main, &drawer, viewer](RangeID range, double in, double out) {
+        const auto showAgain = [&drawer, viewer, range] {
+            drawer.reloadKeepingItem([&drawer, viewer, range] {
+                for (const StackItem& item : drawer.items)
+                    if (item.range.id == range) return viewer->showStackItem(item.range, item.clip, item.shot);
+            });
+        };
+        main.studio.call(
+            drawer, [range, in, out](Studio& studio) { setRange(studio, range, in, out); }, showAgain,
+            [&main, showAgain](const QString& sentence) {
+                main.showStatus(sentence);
+                showAgain();
+            });
+    };
+}
+
+} // namespace
+
+void installDrawer(MainViewController& main) {
+    auto* drawer = new DrawerController(main.studio, *main.thumbnails, main.drawerView);
+    pinEdges(*drawer, *main.drawerView, {});
+    main.drawer = drawer;
+    // Statuses of searches share the work area's one status line.
+    if (main.search) main.search->trailingLabel = drawer->trailingLabel;
+    drawer->invalidateLayout();
+
+    drawer->onStatus = [&main](const QString& text) { main.showStatus(text); };
+    wireViewer(main, *drawer);
+    drawer->onRevealInFinder = [] { ResponderChain::sendAction("revealInFinder"); };
+    drawer->onOpenCoverage = [&main] {
+        if (main.onWantsArea) main.onWantsArea(Area::story);
+    };
+    main.stackNames = [drawer] { return drawer->stackNames(); };
+    main.onChooseStack = [drawer](int position) { drawer->selectStack(position - 1); };
+    main.onMoveToStack = [drawer](int position) { drawer->moveToStack(position - 1); };
+
+    // The stack's keys act on the drawer while it is open and has the keys.
+    const auto onDrawer = [&main, drawer](std::function<void(DrawerController&, const KeyChord&)> run) {
+        return [&main, drawer, run = std::move(run)](const KeyChord& chord, const QKeyEvent&) {
+            if (!drawer->isExpanded || main.focus() != MainViewController::Focus::stack) return false;
+            run(*drawer, chord);
+            return true;
+        };
+    };
+    const auto plain = [&](std::function<void(DrawerController&)> run) {
+        return onDrawer([run = std::move(run)](DrawerController& d, const KeyChord&) { run(d); });
+    };
+    main.setActionHandler("stack.reorderEarlier", plain([](DrawerController& d) { d.moveSelectedItems(-1); }));
+    main.setActionHandler("stack.reorderLater", plain([](DrawerController& d) { d.moveSelectedItems(1); }));
+    main.setActionHandler("stack.remove", plain([](DrawerController& d) { d.removeSelectedItems(); }));
+    main.setActionHandler("stack.claim", plain([](DrawerController& d) { d.claimSelectedItems(); }));
+    main.setActionHandler("stack.preview", plain([](DrawerController& d) { d.previewFromSelection(0, true); }));
+    main.setActionHandler("stack.trimInEarlier", plain([](DrawerController& d) { d.trimEarlier(false); }));
+    main.setActionHandler("stack.trimInLater", plain([](DrawerController& d) { d.trimLater(false); }));
+    main.setActionHandler("stack.trimOutEarlier", plain([](DrawerController& d) { d.trimEarlier(true); }));
+    main.setActionHandler("stack.trimOutLater", plain([](DrawerController& d) { d.trimLater(true); }));
+    const auto large = [&](bool out, bool later) {
+        return plain(
+            [out, later](DrawerController& d) { d.trimBy(out, later, KeymapCenter::shared().keymap().largeStep); });
+    };
+    main.setActionHandler("stack.trimInEarlierLarge", large(false, false));
+    main.setActionHandler("stack.trimInLaterLarge", large(false, true));
+    main.setActionHandler("stack.trimOutEarlierLarge", large(true, false));
+    main.setActionHandler("stack.trimOutLaterLarge", large(true, true));
+    main.setActionHandler("stack.revealSource", [&main, drawer](const KeyChord&, const QKeyEvent&) {
+        if (!drawer->isExpanded || main.focus() != MainViewController::Focus::stack || !drawer->selectedIndex ||
+            !drawer->item(*drawer->selectedIndex))
+            return false;
+        drawer->goToSourceShot();
+        return true;
+    });
+    main.setActionHandler("stack.rename", [drawer](const KeyChord&, const QKeyEvent&) {
+        drawer->renameCurrentStack();
+        return true;
+    });
+    main.setActionHandler("stack.pick", [drawer](const KeyChord& chord, const QKeyEvent&) {
+        const std::optional<int> digit = digitOf(chord);
+        if (!digit) return false;
+        drawer->selectStack(*digit - 1);
+        return true;
+    });
+    main.setActionHandler("stack.deal", [drawer](const KeyChord& chord, const QKeyEvent&) {
+        const std::optional<int> digit = digitOf(chord);
+        if (!digit) return false;
+        drawer->moveToStack(*digit - 1);
+        return true;
+    });
+    main.setActionHandler("list.move", onDrawer([](DrawerController& d, const KeyChord& chord) {
+                              if (chord.key == "up" || chord.key == "down")
+                                  d.switchLane(chord.key == "up" ? -1 : 1);
+                              else if (chord.key == "left" || chord.key == "right")
+                                  d.moveSelection(chord.key == "left" ? -1 : 1, false);
+                          }));
+    main.setActionHandler("list.extend", onDrawer([](DrawerController& d, const KeyChord& chord) {
+                              if (chord.key == "left" || chord.key == "right")
+                                  d.moveSelection(chord.key == "left" ? -1 : 1, true);
+                          }));
+}
+
+void drawerFollowsProject(MainViewController& main) {
+    if (main.drawer == nullptr) return;
+    const std::optional<ProjectID> project =
+        main.currentProject ? std::optional<ProjectID>(main.currentProject->id) : std::nullopt;
+    if (project == main.drawer->project) return;
+    main.drawer->project = project;
+    main.drawer->reload();
+}
+
+} // namespace tarnix

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace tarnix {
+
+class MainViewController;
+
+// Puts the stack drawer into the main view's drawer slot and wires it: its
+// callbacks, the stack keys and the stack choosers.
+void installDrawer(MainViewController& main);
+
+// Shows the main view's current project in the drawer, reloading it when
+// the project changed.
+void drawerFollowsProject(MainViewController& main);
+
+} // namespace tarnix

@@ -1,0 +1,241 @@
+#include "app/labels/labels_flow.h"
+
+#include <QLabel>
+#include <QStringList>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/areas_view_controller.h"
+#include "app/labels/banner.h"
+#include "app/labels/label_composer.h"
+#include "app/labels/labels_controller.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/search/query_field.h"
+#include "app/search/search_flow.h"
+#include "app/studio_link.h"
+#include "app/theme.h"
+#include "core/labels/label_commands.h"
+#include "core/labels/label_scores.h"
+#include "core/labels/label_suggestions.h"
+#include "core/search/search_command.h"
+#include "domain/label_category.h"
+
+namespace tarnix {
+
+namespace {
+
+// A read of the page whose failure shows as its fallback and says nothing:
+// the page then shows less, never a message.
+template <class Read, class Value>
+Value orElse(Value fallback, Read read) {
+    try {
+        return read();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+struct PageData {
+    LabelVocabulary inForce;
+    std::optional<LabelVocabulary> own;
+    std::map<std::string, std::int64_t> counts;
+    std::int64_t total = 0;
+};
+
+PageData loadPage(Studio& studio, std::optional<ProjectID> scope, const SearchScope& searchScope) {
+    PageData data;
+    data.inForce = orElse(LabelVocabulary{}, [&] { return activeVocabulary(studio, scope); });
+    data.own = orElse(std::optional<LabelVocabulary>(),
+                      [&] { return std::optional<LabelVocabulary>(vocabulary(studio, scope)); });
+    // One result is enough: only the facets count.
+    data.counts = orElse(std::map<std::string, std::int64_t>(), [&] {
+        std::map<std::string, std::int64_t> counts;
+        const SearchResponse response = search(studio, "", searchScope, {}, 1, 0, ResultUnit::moments);
+        for (const Facet& facet : response.facets)
+            if (LabelCategory::named(facet.attribute)) counts[labelKey(facet.attribute, facet.value)] = facet.count;
+        return counts;
+    });
+    data.total = orElse(std::int64_t(0), [&] { return shotCountInScope(studio, searchScope); });
+    return data;
+}
+
+std::map<std::string, std::vector<UnnamedGroup>> loadGaps(Studio& studio, std::optional<ProjectID> scope) {
+    std::map<std::string, std::vector<UnnamedGroup>> gaps;
+    for (const LabelCategory& category : LabelCategory::all())
+        gaps[category.attribute] = orElse(std::vector<UnnamedGroup>(),
+                                          [&] { return unnamedClusters(studio, category.attribute, 4, scope, 0.82f); });
+    return gaps;
+}
+
+QString onOrOff(const LabelDefinition& label, bool on) {
+    return QString::fromStdString(label.value) + (on ? " on" : " off");
+}
+
+} // namespace
+
+LabelsFlow::LabelsFlow(MainViewController& main, StudioLink& studio)
+    : onStatus([&main](const QString& text) { main.showStatus(text); }), main_(main), studio_(studio) {}
+
+LabelsFlow::~LabelsFlow() = default;
+
+void LabelsFlow::openLabels() {
+    if (main_.onWantsLibrary) main_.onWantsLibrary(LibraryDestination::labels());
+}
+
+void LabelsFlow::chooseLabels() {
+    openLabels();
+    if (labelsController) labelsController->banner->show("Choose what you shoot", "");
+}
+
+LabelsController& LabelsFlow::showLabelsPage() {
+    if (!labelsController) {
+        labelsController = std::make_unique<LabelsController>();
+        wire(*labelsController);
+    }
+    reloadLabels();
+    studio_.call(
+        main_, [](Studio& studio) { markAskedPacks(studio); }, [] {}, [](const QString&) {});
+    return *labelsController;
+}
+
+std::optional<ProjectID> LabelsFlow::pageScope() const {
+    if (!labelsController || !labelsController->projectScope()) return std::nullopt;
+    return labelsController->project->id;
+}
+
+void LabelsFlow::reloadLabels() {
+    if (!labelsController) return;
+    LabelsController* page = labelsController.get();
+    const std::optional<Project>& current = main_.currentProject;
+    std::optional<LabelsController::ProjectRef> shown;
+    if (current) shown = LabelsController::ProjectRef{current->id, QString::fromStdString(current->name)};
+    page->setProject(shown);
+    const std::optional<ProjectID> scope = pageScope();
+    const SearchScope searchScope =
+        main_.search
+            ? main_.search->scope()
+            : SearchScope::focused(main_.focusSetting, current ? std::optional<ProjectID>(current->id) : std::nullopt);
+    studio_.call(
+        main_, [scope, searchScope](Studio& studio) { return loadPage(studio, scope, searchScope); },
+        [this, page, scope](PageData data) {
+            LabelsController::Own own;
+            if (data.own) {
+                own.packs = data.own->packs;
+                for (const LabelDefinition& row : data.own->rows) own.values.insert(labelKey(row.attribute, row.value));
+            }
+            page->update(std::move(data.inForce), std::move(data.counts), data.total, std::move(own));
+            studio_.call(
+                main_, [scope](Studio& studio) { return loadGaps(studio, scope); },
+                [page](std::map<std::string, std::vector<UnnamedGroup>> gaps) { page->showGaps(std::move(gaps)); });
+        });
+}
+
+void LabelsFlow::status(const QString& text) {
+    if (onStatus) onStatus(text);
+}
+
+void LabelsFlow::runLabelChange(const QString& text, std::function<void(Studio&)> command) {
+    if (labelsController) {
+        QLabel& summary = *labelsController->summary;
+        summary.setText(QString::fromUtf8("Relabeling…"));
+        QPalette palette = summary.palette();
+        palette.setColor(QPalette::WindowText, Theme::red().resolve());
+        summary.setPalette(palette);
+    }
+    status(QString::fromUtf8("relabeling…"));
+    studio_.call(
+        main_, std::move(command),
+        [this, text] {
+            reloadLabels();
+            if (main_.search) main_.search->runSearch(true);
+            status(text);
+        },
+        [this](const QString& sentence) {
+            reloadLabels();
+            status(sentence);
+        });
+}
+
+void LabelsFlow::wire(LabelsController& page) {
+    // The page lives as long as this flow, and every answer comes back to
+    // the main view, which owns the flow: `this` outlives what calls it.
+    page.onScope = [this](std::optional<ProjectID>) { reloadLabels(); };
+    page.onPacks = [this](const std::set<std::string>& packs) {
+        QStringList names;
+        for (const std::string& pack : packs) names << QString::fromStdString(pack);
+        runLabelChange("packs: " + names.join(", "),
+                       [packs, scope = pageScope()](Studio& studio) { setLabelPacks(studio, packs, scope); });
+    };
+    page.onToggleShipped = [this](const LabelDefinition& label, bool on) {
+        runLabelChange(onOrOff(label, on), [label, on, scope = pageScope()](Studio& studio) {
+            setVocabulary(studio, label.attribute, label.value, on, std::nullopt, scope);
+        });
+    };
+    page.onToggleCustom = [this](const LabelDefinition& label, bool on) {
+        LabelDefinition changed = label;
+        changed.enabled = on;
+        runLabelChange(onOrOff(label, on),
+                       [changed, scope = pageScope()](Studio& studio) { editLabel(studio, changed, scope); });
+    };
+    page.onSave = [this](const LabelDefinition& label) {
+        runLabelChange(QString::fromStdString(label.attribute + ":" + label.value),
+                       [label, scope = pageScope()](Studio& studio) {
+                           if (label.id)
+                               editLabel(studio, label, scope);
+                           else
+                               addLabel(studio, label.attribute, label.value, label.prompt, label.threshold, scope);
+                       });
+    };
+    page.onDelete = [this](const LabelDefinition& label) {
+        runLabelChange("removed " + QString::fromStdString(label.value),
+                       [label, scope = pageScope()](Studio& studio) { deleteLabel(studio, label, scope); });
+    };
+    page.onShow = [this](ShotID shot) {
+        if (main_.queryField) main_.queryField->setText("like:" + QString::number(shot.raw));
+        if (main_.onWantsArea) main_.onWantsArea(Area::cull);
+        if (main_.search) main_.search->runSearch(true);
+    };
+    page.onSetCut = [this](const LabelDefinition& label, float cut) {
+        // Whole percent, cut toward zero: 0.355 is 35%.
+        const QString text =
+            QString::fromStdString(label.value) + " at " + QString::number(qint64(double(cut) * 100.0)) + "%";
+        runLabelChange(text, [label, cut, scope = pageScope()](Studio& studio) {
+            if (label.pack) {
+                setVocabulary(studio, label.attribute, label.value, true, cut, scope);
+            } else {
+                LabelDefinition changed = label;
+                changed.threshold = cut;
+                editLabel(studio, changed, scope);
+            }
+        });
+    };
+    page.onSuggest = [this](const LabelDefinition& label) {
+        LabelsController* shown = labelsController.get();
+        studio_.call(
+            main_,
+            [label, scope = pageScope()](Studio& studio) {
+                return cutSuggestion(studio, label.attribute, label.value, scope);
+            },
+            [shown, label](std::optional<CutSuggestion> suggestion) {
+                shown->composer->showSuggestion(label, suggestion);
+            },
+            [shown, label](const QString&) { shown->composer->showSuggestion(label, std::nullopt); });
+    };
+    page.onPreview = [this](const LabelDefinition& label) {
+        LabelsController* shown = labelsController.get();
+        studio_.call(
+            main_,
+            [label, scope = pageScope()](Studio& studio) {
+                return previewLabel(studio, label.attribute, label.value, label.prompt, label.threshold, scope);
+            },
+            [shown, label](LabelPreview preview) {
+                shown->composer->showPreview(label, preview.matching, preview.total);
+            },
+            [](const QString&) {});
+    };
+}
+
+} // namespace tarnix

@@ -1,0 +1,56 @@
+#include "app/people/face_thumbnail.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/people/page_symbols.h"
+#include "app/theme.h"
+
+namespace tarnix {
+
+namespace {
+
+constexpr double cornerRadius = 6;
+constexpr int placeholderPoints = 18;
+
+} // namespace
+
+FaceThumbnail::FaceThumbnail(int side, QWidget* parent) : QWidget(parent) {
+    setFixedSize(side, side);
+    showPlaceholder();
+}
+
+void FaceThumbnail::showPlaceholder() {
+    image_.reset();
+    update();
+}
+
+void FaceThumbnail::showImage(const std::optional<QImage>& image) {
+    if (!image || image->isNull()) return;
+    image_ = *image;
+    update();
+}
+
+void FaceThumbnail::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.setClipPath(clip);
+    painter.fillRect(rect(), Theme::raised().resolve());
+    if (image_) {
+        const QSize fitted = image_->size().scaled(size(), Qt::KeepAspectRatio);
+        const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        painter.drawImage(target, *image_);
+        return;
+    }
+    // The symbol at its own size, unscaled, in the middle.
+    const QIcon symbol =
+        pageSymbol("person.crop.square", placeholderPoints, Theme::tertiary().resolve(), SymbolWeight::light);
+    const QRect box((width() - placeholderPoints) / 2, (height() - placeholderPoints) / 2, placeholderPoints,
+                    placeholderPoints);
+    symbol.paint(&painter, box);
+}
+
+} // namespace tarnix

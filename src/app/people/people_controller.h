@@ -1,0 +1,175 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/people/page_parts.h"
+#include "core/people/face_review.h"
+#include "domain/base/id.h"
+#include "domain/face.h"
+#include "domain/person.h"
+#include "domain/voice.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+
+namespace tarnix {
+
+class FaceReviewStrip;
+class FaceThumbnail;
+class SwitchButton;
+
+// An image request: the face, and where its image goes (none when there is
+// no image), on the GUI thread.
+using FaceImageDone = std::function<void(const std::optional<QImage>&)>;
+using FaceImageRequest = std::function<void(FaceID, FaceImageDone)>;
+
+// What the rows say of what they show.
+// "3 faces · 1 confirmed, 2 matched · heard 4 times"; "heard 2 times" for a
+// person known by voice alone.
+std::string personCountText(const Person& person);
+// "1:05 · 3 clips".
+std::string voiceCountText(const UnnamedVoice& voice);
+
+// A named person: their face, their name to edit, how often they were seen
+// and heard, and Review, Show and forget.
+class PersonRow final : public RowSurface {
+public:
+    PersonRow(const Person& person, std::optional<FaceID> representative);
+
+    QLineEdit* const name;
+    QLabel* const count;
+    FaceThumbnail* const thumb;
+    QPushButton* const show;
+    QPushButton* const review;
+    QPushButton* const remove;
+    const Person person;
+    std::function<void(const QString&)> onRename;
+    std::function<void()> onShow;
+    std::function<void()> onReview;
+    std::function<void()> onDelete;
+    FaceImageRequest onThumbnail;
+    const std::optional<FaceID> representative;
+
+    // A changed name, trimmed, goes to onRename; anything else puts the
+    // stored name back.
+    void commitName();
+    // Asks for the representative face's picture.
+    void requestThumbnail();
+};
+
+// A group of faces without a name: its face, a field to name it, its size
+// and "Not a person".
+class ClusterRow final : public RowSurface {
+public:
+    explicit ClusterRow(const FaceCluster& cluster);
+
+    QLineEdit* const field;
+    QLabel* const count;
+    FaceThumbnail* const thumb;
+    QPushButton* const dismiss;
+    std::function<void(const QString&)> onName;
+    std::function<void()> onDismiss;
+    FaceImageRequest onThumbnail;
+    const FaceID representative;
+
+    void commitTypedName();
+    void requestThumbnail();
+};
+
+// A voice without a name: a waveform, a field to name it, how long and in
+// how many clips it is heard, and Show.
+class VoiceRow final : public RowSurface {
+public:
+    explicit VoiceRow(const UnnamedVoice& voice);
+
+    QLineEdit* const field;
+    QLabel* const count;
+    QLabel* const glyph;
+    QPushButton* const show;
+    std::function<void(const QString&)> onName;
+    std::function<void()> onShow;
+
+    void commitTypedName();
+};
+
+// The people and voices page: the faces switch with its status, the named
+// people, the unnamed face groups and the unnamed voices, and under a
+// person's row the review of their faces. It shows what the people flow
+// writes into it and hands every action back through one callback; it runs
+// no command itself. GUI thread only.
+class PeopleController final : public QWidget {
+public:
+    explicit PeopleController(QWidget* parent = nullptr);
+    ~PeopleController() override;
+
+    SwitchButton* const facesSwitch;
+    QLabel* const status;
+    QScrollArea* const scroll;
+    // Titles, rows and the review strip; a row is made as it comes near
+    // the shown part of the list, so that a studio of hundreds of people
+    // fills the page at once.
+    RowList* const rows;
+    QLabel* const empty;
+    QLabel* const hint;
+    std::vector<Person> people;
+    std::vector<FaceCluster> clusters;
+    std::vector<UnnamedVoice> voices;
+    std::unordered_map<PersonID, FaceID> representatives;
+    bool scanning = false;
+    std::unordered_map<FaceID, QImage> thumbnails;
+
+    std::function<void(bool on)> onSetEnabled;
+    std::function<void(const std::vector<FaceID>&, const QString&)> onName;
+    std::function<void(PersonID, const QString&)> onRename;
+    std::function<void(const Person&)> onShow;
+    std::function<void(PersonID)> onDeletePerson;
+    std::function<void(const Person&)> onReview;
+    std::function<void(PersonID, const std::vector<FaceID>& yes, const std::vector<FaceID>& no, bool more)>
+        onReviewAnswer;
+    struct Review {
+        PersonID person;
+        QPointer<FaceReviewStrip> strip;
+    };
+    // The open review and whose it is. The flow closes it by clearing it;
+    // the next rebuild frees a strip no longer named here.
+    std::optional<Review> review;
+    std::function<void(const std::vector<FaceID>&)> onDismissCluster;
+    FaceImageRequest onThumbnail;
+    std::function<void(const std::vector<SpeakerTurnID>&, const QString&)> onNameVoice;
+    std::function<void(const UnnamedVoice&)> onShowVoice;
+
+    // Throws the rows away and makes them again from the data: nothing
+    // while faces are off, the named people while scanning, and otherwise
+    // the groups and voices too.
+    void rebuild(bool facesOn);
+    // Opens the person's review under their row, or reuses it, and gives it
+    // the faces to ask about.
+    void showReview(const Person& person, const std::vector<FaceReviewItem>& items);
+    // The face's picture from the cache, else through onThumbnail, which
+    // stores it on the way back.
+    void thumbnail(FaceID face, FaceImageDone done);
+    void toggledFaces();
+
+    // What the list shows now, top to bottom: titles, rows and the strip,
+    // as far as they are made (everything within a screen of the shown part).
+    std::vector<QWidget*> arrangedViews() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void placeEmpty();
+    QWidget* sectionHeader(const QString& text);
+};
+
+} // namespace tarnix

@@ -1,0 +1,69 @@
+// The results grid's menu of a row and what dragging a row out carries.
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+#include "app/keys/menu_pieces.h"
+#include "app/main_window/nle_drag.h"
+#include "app/search/results_grid_controller.h"
+
+namespace tarnix {
+
+namespace {
+
+// The file's name without its extension; a name without one stays whole,
+// and so does one whose only dot leads it.
+QString withoutExtension(const std::string& filename) {
+    const QString name = QString::fromStdString(filename);
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+} // namespace
+
+std::unique_ptr<QMenu> ResultsGridController::itemMenu(int row) {
+    if (row < 0 || row >= int(results_.size())) return nullptr;
+    const ShotResult& result = results_[std::size_t(row)];
+    const std::int64_t takes = result.takeCount();
+    const bool allRejected = result.shot.rejected && std::ranges::all_of(result.takes, [](const ShotResult& take) {
+                                 return take.shot.rejected;
+                             });
+
+    auto menu = std::make_unique<QMenu>(this);
+    const QPointer<ResultsGridController> self(this);
+    const auto add = [&](const QString& title, std::string_view actionID,
+                         std::function<void()> ResultsGridController::*callback) {
+        QAction* item = menu->addAction(title);
+        if (const std::optional<KeyChord> chord = boundChord(actionID, KeyContext::grid))
+            if (const std::optional<QKeySequence> keys = chord->menuKeyEquivalent()) {
+                // Shown beside the item, and live only while the menu is.
+                item->setShortcut(*keys);
+                item->setShortcutContext(Qt::WidgetShortcut);
+                item->setShortcutVisibleInContextMenu(true);
+            }
+        new BlockAction(*item, [self, callback] {
+            if (self && self.data()->*callback) (self.data()->*callback)();
+        });
+    };
+    const QString all = takes >= 2 ? " All " + QString::number(takes) : QString();
+    add("Add to Stack", "stack.add", &ResultsGridController::onAddToStack);
+    add("More Like This", "shot.moreLike", &ResultsGridController::onMoreLikeThis);
+    add((allRejected ? "Unreject" : "Reject") + all, "shot.reject", &ResultsGridController::onReject);
+    if (takes >= 2) add("Show " + QString::number(takes) + " Takes", "shot.takes", &ResultsGridController::onShowTakes);
+    menu->addSeparator();
+    add("Show " + withoutExtension(result.clip.filename) + " in Finder", "clip.reveal",
+        &ResultsGridController::onRevealInFinder);
+    return menu;
+}
+
+std::unique_ptr<NLEDrag> ResultsGridController::pasteboardWriter(int row) {
+    if (row < 0 || row >= int(results_.size())) return nullptr;
+    const ShotResult& result = results_[std::size_t(row)];
+    const TimeRange range = dragRange ? dragRange(result) : result.hitRange.value_or(result.shot.range);
+    return NLEDrag::pasteboardItem({{result.shot.id, range}}, studio);
+}
+
+} // namespace tarnix

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "domain/base/id.h"
+#include "domain/search/shot_result.h"
+#include "domain/shot.h"
+#include "domain/stack.h"
+#include "domain/time_range.h"
+
+class QWidget;
+
+namespace tarnix {
+
+class MainViewController;
+
+// What the editor does to the shot chosen in the results grid (or the
+// select chosen in the stack drawer) with one key: look for shots like it,
+// open its takes, reject or unreject it with its takes, and keep its marked
+// part in the current stack. Each goes through the window's search run: the
+// two searches by rewriting the query, the reject by hiding the shots until
+// the studio has stored it, the keep by moving the grid on to the next
+// shot. One per main view; on the GUI thread.
+class ResultActions {
+public:
+    explicit ResultActions(MainViewController& main);
+    ResultActions(const ResultActions&) = delete;
+    ResultActions& operator=(const ResultActions&) = delete;
+    ~ResultActions();
+
+    // The stack drawer's side of these actions. The drawer sets them when
+    // it comes into the window; until then every hook is unset, which reads
+    // as a shut drawer without a current stack, so the keep does nothing.
+    struct Drawer {
+        std::function<bool()> isExpanded;
+        std::function<std::optional<int>()> selectedIndex;
+        std::function<std::optional<Stack>()> currentStack;
+        // The shot of the select at an index of the current stack.
+        std::function<std::optional<Shot>(int index)> item;
+        // Reloads the current stack's lanes, staying on it; calls back once
+        // the new select shows.
+        std::function<void(std::function<void()> done)> reload;
+        // Where the newest select of the current stack lies, in the main
+        // view's coordinates; nothing while the drawer is hidden.
+        std::function<std::optional<QRect>()> landingRect;
+        // The last view of the selects filmstrip when it is a frame.
+        std::function<QWidget*()> lastFilmFrame;
+        std::function<void(QWidget& frame)> flashBorder;
+        // The picture of a shot that flies into the drawer, and its flight.
+        std::function<std::unique_ptr<QWidget>(const ShotResult& shot)> makeFlyingLayer;
+        std::function<void(std::unique_ptr<QWidget> layer, QRect target)> animateKeep;
+    };
+    Drawer drawer;
+
+    void moreLikeThis();
+    // Rewrites the query to look for shots like this one and runs it.
+    void searchLike(const Shot& shot);
+    void showTakes();
+    // When all of the selected result and its takes are rejected this
+    // unrejects them all.
+    void rejectSelected();
+    bool allSelectedRejected() const;
+    void addShownRangeToStack();
+
+    // The query kept but for its sort word and shot references, with the
+    // word ("like:" or "takes:") and the shot at its end.
+    static QString queryAround(const QString& text, std::string_view word, ShotID shot);
+    // What a hit dragged out of the grid carries: the marks of the viewer
+    // when it shows that shot with marks, else the hit's range, else its
+    // shot's.
+    TimeRange dragRange(const ShotResult& result) const;
+
+private:
+    bool drawerExpanded() const;
+    void rewriteAround(std::string_view word, ShotID shot);
+    void showStatus(const QString& sentence);
+
+    MainViewController& main_;
+    // The receiver of the commands' answers: they drop with the actions.
+    QObject receiver_;
+};
+
+// Puts the actions into the main view: its keys, the grid's callbacks and
+// its dragging.
+void installResultActions(MainViewController& main);
+
+} // namespace tarnix

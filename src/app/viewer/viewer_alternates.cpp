@@ -1,0 +1,116 @@
+// The other takes and angles of the shot on screen: loading them, showing
+// them in the strip and stepping through them.
+
+#include <QPointer>
+#include <memory>
+
+#include "app/studio_link.h"
+#include "app/viewer/alternates_strip.h"
+#include "app/viewer/mpv_player.h"
+#include "app/viewer/player_view.h"
+#include "app/viewer/viewer_controller.h"
+#include "core/search/ranking_options.h"
+#include "core/selects/alternates.h"
+
+namespace tarnix {
+
+namespace {
+
+bool sameShots(const std::vector<Alternate>& a, const std::vector<Alternate>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Alternate& x, const Alternate& y) { return x.shot.id == y.shot.id; });
+}
+
+} // namespace
+
+void ViewerController::reloadAlternates(std::optional<ShotID> shot, std::optional<TimeRange> range,
+                                        std::vector<ShotID> takes) {
+    ++alternatesTask;
+    swapTarget.reset();
+    if (!shot) return setAlternates({});
+    fetchAlternates(*shot, range, std::move(takes));
+}
+
+void ViewerController::fetchAlternates(ShotID shot, std::optional<TimeRange> range, std::vector<ShotID> takes) {
+    const std::uint64_t task = alternatesTask;
+    const auto answer = [this, task](std::vector<Alternate> list) {
+        if (task != alternatesTask) return;
+        // One alternate is the shot itself: nothing to step to.
+        if (list.size() < 2) list.clear();
+        setAlternates(std::move(list));
+    };
+    studio.call(
+        *this,
+        [shot, range, takes = std::move(takes)](Studio& studio) {
+            return tarnix::alternates(studio, shot, range, takes, RankingOptions::production());
+        },
+        answer, [answer](const QString&) { answer({}); });
+}
+
+void ViewerController::setAlternates(std::vector<Alternate> list) {
+    alternates = std::move(list);
+    alternateIndex = 0;
+    for (std::size_t index = 0; index < alternates.size(); ++index)
+        if (alternates[index].isCurrent) {
+            alternateIndex = static_cast<int>(index);
+            break;
+        }
+    alternatesStrip->setVisible(!alternates.empty());
+    alternatesHeight = alternates.empty() ? 0 : 62;
+    const QSize picture = playerView->size();
+    placeStage();
+    // A paused player drawn anew at another size draws black until its next
+    // frame: the frame on screen is sought again.
+    if (playerView->size() != picture && player->item() && player->rate() == 0 && player->seeksInFlight() == 0)
+        player->seek(player->currentTime());
+    alternatesStrip->show(alternates, alternateIndex);
+    loadAlternatePictures();
+}
+
+void ViewerController::loadAlternatePictures() {
+    const std::uint64_t list = ++pictureList_;
+    pictureLoad_.reset();
+    if (!picture || alternates.empty()) return;
+    // One after another in list order, while the list is the one shown.
+    auto next = std::make_shared<std::function<void(std::size_t)>>();
+    const std::vector<Alternate> wanted = alternates;
+    QPointer<ViewerController> self(this);
+    *next = [self, list, wanted, weakNext = std::weak_ptr(next)](std::size_t index) {
+        if (!self || self->pictureList_ != list || index >= wanted.size()) return;
+        const Alternate& alternate = wanted[index];
+        self->pictureIndex_ = index;
+        const auto ready = [self, list, wanted, index, weakNext](const QImage& image) {
+            if (!self || self->pictureList_ != list || !sameShots(self->alternates, wanted)) return;
+            if (index < self->alternatesStrip->cells.size()) self->alternatesStrip->cells[index]->setPicture(image);
+            if (const auto next = weakNext.lock()) (*next)(index + 1);
+        };
+        std::shared_ptr<void> load = self->picture(alternate.shot, alternate.clip, ready);
+        // A picture at hand has moved the chain on already.
+        if (self && self->pictureList_ == list && self->pictureIndex_ == index) self->pictureLoad_ = std::move(load);
+    };
+    // The chain lives while its loads do.
+    pictureChain_ = next;
+    (*next)(0);
+}
+
+void ViewerController::pickAlternate(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= alternates.size()) return;
+    alternateIndex = index;
+    const Alternate alternate = alternates[static_cast<std::size_t>(index)];
+    const std::optional<RangeID> target = swapTarget;
+    stepping = true;
+    showResult(ShotResult(alternate.shot, alternate.clip, 0, alternate.range.start, alternate.range, alternate.reasons,
+                          {}, false, {}));
+    stepping = false;
+    swapTarget = target;
+    alternatesStrip->markCurrent(index, alternates);
+    if (onFocus) onFocus();
+}
+
+void ViewerController::cycleAlternate(int offset) {
+    const int count = static_cast<int>(alternates.size());
+    if (count <= 1) return;
+    pickAlternate(((alternateIndex + offset) % count + count) % count);
+}
+
+} // namespace tarnix

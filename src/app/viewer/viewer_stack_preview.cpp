@@ -1,0 +1,169 @@
+// The viewer's side of a stack preview: the selects one after another, each
+// from its in to its out, with the progress and the end told to the drawer.
+
+#include <QPointer>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/shell/chip.h"
+#include "app/theme.h"
+#include "app/viewer/mpv_player.h"
+#include "app/viewer/range_bar.h"
+#include "app/viewer/transcript_view.h"
+#include "app/viewer/viewer_controller.h"
+
+namespace tarnix {
+
+namespace {
+
+QString displayName(const Clip& clip) {
+    return QString::fromStdString(std::filesystem::path(clip.filename).stem().string());
+}
+
+} // namespace
+
+bool ViewerController::isCurrentPreviewItem(int index) const { return isPreviewing && previewIndex == index; }
+
+void ViewerController::startStackPreview(std::vector<PreviewItem> items, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return;
+    rememberMarks();
+    isPreviewing = true;
+    previewItems = std::move(items);
+    previewIndex = index;
+    current.reset();
+    shownItem.reset();
+    inPoint.reset();
+    outPoint.reset();
+    hintPoints.reset();
+    previewClip.reset();
+    transcript->select(std::nullopt);
+    playPreviewItem(0);
+}
+
+void ViewerController::playPreviewItem(double offset) {
+    stopStackPreview();
+    if (!isPreviewing || previewIndex < 0 || static_cast<std::size_t>(previewIndex) >= previewItems.size())
+        return endStackPreview();
+    const int index = previewIndex;
+    const PreviewItem item = previewItems[static_cast<std::size_t>(index)];
+
+    char length[32];
+    std::snprintf(length, sizeof length, "%.1f s", std::max(item.range.duration(), 0.0));
+    strip->setTitle(QString("Preview %1/%2").arg(index + 1).arg(previewItems.size()),
+                    QStringList{displayName(item.clip), QString::fromStdString(formatDuration(item.range.start)),
+                                QString::fromUtf8(length)}
+                        .join(" · "));
+    clearLabels();
+    sourceChip->hide();
+    rangeBar->setMarks(item.clip.duration, item.range, std::nullopt, std::nullopt, std::nullopt);
+    rangeBar->setHit(std::nullopt);
+    rangeBar->setMoments({});
+    placeholder->hide();
+    loadTranscript(item.clip);
+
+    const double start = item.range.start + offset;
+    QPointer<ViewerController> self(this);
+    if (previewClip == item.clip.id && player->item()) {
+        if (!isCurrentPreviewItem(index)) return;
+        pendingScrub.reset();
+        player->seek(start, [self, index, item, offset] {
+            if (self && self->isCurrentPreviewItem(index)) self->armPreviewItem(index, item, offset);
+        });
+        return;
+    }
+    previewClip.reset();
+    stageClip(
+        item.clip, item.shot, [self, index] { return self && self->isCurrentPreviewItem(index); }, start,
+        [self, index, item, offset, start](StageOutcome outcome) {
+            if (!self || outcome == StageOutcome::superseded) return;
+            self->previewClip = item.clip.id;
+            if (outcome == StageOutcome::shown) {
+                self->holdPreviewItem(
+                    [self, index] {
+                        if (self) self->advancePreview(index);
+                    },
+                    start, item.range.duration() - offset);
+                return;
+            }
+            if (self->isCurrentPreviewItem(index)) self->armPreviewItem(index, item, offset);
+        });
+}
+
+void ViewerController::armPreviewItem(int index, const PreviewItem& item, double offset) {
+    const double start = item.range.start + offset;
+    // Half a frame before the out point, or before the clip's end.
+    const double boundary = std::min(item.clip.duration, item.range.end) - 0.5 * frameDuration;
+    if (boundary > start) previewBoundary = PreviewBoundary{index, boundary};
+    if (player->item()) endObserver = index;
+    player->play();
+    if (boundary <= start) advancePreview(index);
+}
+
+void ViewerController::advancePreview(int index) {
+    if (!isCurrentPreviewItem(index)) return;
+    ++previewIndex;
+    playPreviewItem(0);
+}
+
+void ViewerController::holdPreviewItem(std::function<void()> advance, double start, double remaining) {
+    double base = 0;
+    for (int index = 0; index < previewIndex && static_cast<std::size_t>(index) < previewItems.size(); ++index)
+        base += previewItems[static_cast<std::size_t>(index)].range.duration();
+    if (static_cast<std::size_t>(previewIndex) < previewItems.size())
+        base += start - previewItems[static_cast<std::size_t>(previewIndex)].range.start;
+    const int index = previewIndex;
+    holdClock_.start();
+    holdStep_ = [this, advance = std::move(advance), start, remaining, base, index] {
+        const double elapsed = std::min(static_cast<double>(holdClock_.nsecsElapsed()) / 1e9, remaining);
+        if (onPreviewProgress) onPreviewProgress(base + elapsed, index);
+        paintOfflineFrame(start + elapsed);
+        if (elapsed < remaining) return;
+        previewHold->stop();
+        holdStep_ = {};
+        advance();
+    };
+    previewHold->start();
+    // A step may end the hold, which lets go of the step itself.
+    const std::function<void()> step = holdStep_;
+    step();
+}
+
+void ViewerController::seekPreview(double elapsed) {
+    if (!isPreviewing || previewItems.empty()) return;
+    double before = 0;
+    std::size_t chosen = previewItems.size() - 1;
+    for (std::size_t index = 0; index < previewItems.size(); ++index) {
+        const double length = previewItems[index].range.duration();
+        if (elapsed < before + length) {
+            chosen = index;
+            break;
+        }
+        if (index + 1 < previewItems.size()) before += length;
+    }
+    const PreviewItem& item = previewItems[chosen];
+    const double offset = std::clamp(elapsed - before, 0.0, std::max(item.range.duration(), 0.0));
+    if (static_cast<int>(chosen) != previewIndex || previewHold->isActive()) {
+        previewIndex = static_cast<int>(chosen);
+        playPreviewItem(offset);
+        return;
+    }
+    seekExactly(item.range.start + offset);
+}
+
+void ViewerController::stopStackPreview() {
+    previewBoundary.reset();
+    endObserver.reset();
+    previewHold->stop();
+    holdStep_ = {};
+}
+
+void ViewerController::endStackPreview() {
+    if (!isPreviewing) return;
+    isPreviewing = false;
+    stopStackPreview();
+    player->pause();
+    if (onPreviewEnd) onPreviewEnd();
+}
+
+} // namespace tarnix

@@ -1,0 +1,156 @@
+// The viewer's transcript, the selects of the drawer shown in it, the way
+// back to a select's source shot and the frame on screen.
+
+#include <QBoxLayout>
+#include <QLayoutItem>
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/shell/chip.h"
+#include "app/studio_link.h"
+#include "app/theme.h"
+#include "app/viewer/mpv_player.h"
+#include "app/viewer/player_view.h"
+#include "app/viewer/range_bar.h"
+#include "app/viewer/transcript_view.h"
+#include "app/viewer/viewer_controller.h"
+#include "app/viewer/viewer_controls.h"
+#include "core/footage/clip_pictures.h"
+#include "core/stacks/stack_item.h"
+
+namespace tarnix {
+
+namespace {
+
+QString displayName(const Clip& clip) {
+    return QString::fromStdString(std::filesystem::path(clip.filename).stem().string());
+}
+
+QString lengthText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", std::max(seconds, 0.0));
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+void ViewerController::loadTranscript(const std::optional<Clip>& clip) {
+    // A load of the clip asked for again goes on: cancelling it would leave
+    // the pane empty for good.
+    if (clip && transcriptClip == clip->id) return;
+    ++transcriptTask;
+    if (!clip) {
+        transcriptClip.reset();
+        transcript->load({}, {}, "");
+        return;
+    }
+    transcriptClip = clip->id;
+    transcript->load({}, {}, "");
+    const std::uint64_t task = transcriptTask;
+    const ClipID id = clip->id;
+    const auto apply = [this, task, id](const std::vector<TranscriptSegment>& segments) {
+        if (task != transcriptTask || transcriptClip != id) return;
+        transcript->load(segments, queryWords, "No speech in this clip");
+        if (!transcript->revealedPending) transcript->reveal(playerTime());
+        restoreStageDivider();
+    };
+    // A transcript that cannot be read reads as no speech.
+    studio.call(
+        *this, [id](Studio& studio) { return tarnix::transcript(studio, id); }, apply,
+        [apply](const QString&) { apply({}); });
+}
+
+void ViewerController::reloadTranscript() {
+    const std::optional<ClipID> taken = transcriptClip;
+    transcriptClip.reset();
+    if (!taken) return;
+    std::optional<Clip> clip;
+    if (current)
+        clip = current->clip;
+    else if (shownItem)
+        clip = shownItem->clip;
+    else
+        for (const PreviewItem& item : previewItems)
+            if (item.clip.id == *taken) {
+                clip = item.clip;
+                break;
+            }
+    if (!clip) return;
+    loadTranscript(clip);
+}
+
+void ViewerController::clearLabels() {
+    while (QLayoutItem* item = labelChips->stack->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+void ViewerController::showStackItem(const Range& range, const Clip& clip, const Shot& shot) {
+    const double in = range.range.start;
+    const double out = range.range.end;
+    endStackPreview();
+    if (!stepping) {
+        reloadAlternates(shot.id, range.range, {});
+        swapTarget = range.id;
+    }
+    // Asked before anything changes.
+    const bool sameClip = (shownItem && shownItem->clip.id == clip.id) || (current && current->clip.id == clip.id);
+    const bool sameItem = shownItem && shownItem->range.id == range.id;
+
+    rememberMarks();
+    shownItem = std::make_shared<const StackItem>(StackItem{range, clip, shot});
+    current.reset();
+    inPoint.reset();
+    outPoint.reset();
+    hintPoints.reset();
+    transcript->select(std::nullopt);
+
+    strip->setTitle(displayName(clip), QString::fromStdString(formatDuration(in)) + "–" +
+                                           QString::fromStdString(formatDuration(out)) + " · " + lengthText(out - in));
+    clearLabels();
+    sourceChip->show();
+    rangeBar->setMarks(clip.duration, shot.range, in, out, std::nullopt);
+    rangeBar->setHit(std::nullopt);
+    rangeBar->setMoments({});
+    updateReadout(true, in);
+    placeholder->hide();
+    loadTranscript(clip);
+    transcript->reveal(in);
+
+    QPointer<ViewerController> self(this);
+    const RangeID id = range.id;
+    const auto stillShown = [self, id] { return self && self->shownItem && self->shownItem->range.id == id; };
+    if (sameClip && player->item()) {
+        player->pause();
+        const double now = playerTime();
+        if (sameItem && now >= in - 0.01 && now <= out + 0.01) return;
+        pendingScrub.reset();
+        player->seek(in, [self, stillShown, in] {
+            if (stillShown()) self->transcript->reveal(in);
+        });
+        return;
+    }
+    stageClip(clip, shot, stillShown, in, [self, stillShown, in](StageOutcome outcome) {
+        if (outcome != StageOutcome::playing || !stillShown()) return;
+        self->transcript->reveal(in);
+        self->player->pause();
+    });
+}
+
+void ViewerController::goToSourceShot() {
+    if (shownItem && onRevealSource) onRevealSource(*shownItem);
+}
+
+std::optional<ViewerController::FrameImage> ViewerController::currentFrameImage() const {
+    if (!playerView->isVisible() || !player->hasVideo()) return std::nullopt;
+    QImage frame = player->grabFrame();
+    if (frame.isNull()) return std::nullopt;
+    if (!videoTransform.isIdentity()) frame = frame.transformed(videoTransform);
+    return FrameImage{QRect(playerView->mapTo(playerView->window(), QPoint(0, 0)), playerView->size()), frame};
+}
+
+} // namespace tarnix

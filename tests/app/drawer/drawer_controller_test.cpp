@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/drawer/drawer_grip.h"
+#include "app/drawer/selects_filmstrip.h"
+#include "app/segmented_control.h"
+#include "app/shell/status_line.h"
+#include "drawer_fixture.h"
+
+namespace tarnix {
+namespace {
+
+using testing::DrawerStudio;
+
+TEST(DrawerController, StartsAsAClosedStripWithProportionalBlocks) {
+    DrawerStudio studio;
+    DrawerController& drawer = *studio.drawer;
+    EXPECT_EQ(drawer.height(), 40);
+    EXPECT_FALSE(drawer.isExpanded);
+    EXPECT_TRUE(drawer.body->isHidden());
+    EXPECT_FALSE(drawer.strip->isHidden());
+    EXPECT_EQ(drawer.modeControl->selectedSegment(), 1);
+    EXPECT_EQ(drawer.modeControl->segment(1).text(), "Proportional");
+    EXPECT_TRUE(drawer.stripLabel->text().isEmpty());
+    EXPECT_TRUE(drawer.stripCount->text().isEmpty());
+    EXPECT_TRUE(drawer.trailingLabel->status().isEmpty());
+    EXPECT_EQ(drawer.exportButton->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(DrawerController, OpenHeightFollowsLanesOrTheStoredHeight) {
+    DrawerStudio studio;
+    DrawerController& drawer = *studio.drawer;
+    struct Case {
+        int lanes;
+        std::optional<double> stored;
+        int open;
+        int lanesArea;
+    };
+    const std::vector<Case> cases{{0, {}, 284, 104},   {1, {}, 284, 104},   {2, {}, 354, 174},
+                                  {3, {}, 444, 264},   {4, {}, 480, 300},   {5, {}, 480, 300},
+                                  {2, 150.0, 200, 72}, {1, 200.0, 200, 72}, {1, 500.0, 500, 356}};
+    for (const Case& c : cases) {
+        if (c.stored)
+            DrawerController::storeHeight(*c.stored);
+        else
+            userDefaults()->remove("drawerHeight");
+        drawer.laneStacks.clear();
+        for (int lane = 0; lane < c.lanes; ++lane)
+            drawer.laneStacks.push_back(Stack{StackID{lane + 1}, {}, "S", 0, std::nullopt, std::nullopt});
+        drawer.refreshBlocks();
+        EXPECT_EQ(drawer.expandedHeight(), c.open) << c.lanes << " lanes";
+        EXPECT_EQ(drawer.blocksHeight, c.lanesArea) << c.lanes << " lanes";
+    }
+}
+
+TEST(DrawerController, GripResizesOnlyTheOpenDrawerWithinTheWindow) {
+    DrawerStudio studio;
+    DrawerController& drawer = *studio.drawer;
+    DrawerGrip& grip = *drawer.grip;
+    const auto drag = [&](double rise) {
+        QTest::mousePress(&grip, Qt::LeftButton, {}, QPoint(100, 5));
+        QMouseEvent move(QEvent::MouseMove, QPointF(100, 5 - rise), grip.mapToGlobal(QPointF(100, 5 - rise)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&grip, &move);
+        QTest::mouseRelease(&grip, Qt::LeftButton, {}, QPoint(100, int(5 - rise)));
+    };
+
+    // A drag with no press before it reports nothing.
+    double reported = 0;
+    const auto keep = grip.onDrag;
+    grip.onDrag = [&](double delta) { reported += delta; };
+    QMouseEvent stray(QEvent::MouseMove, QPointF(100, 0), grip.mapToGlobal(QPointF(100, 0)), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&grip, &stray);
+    EXPECT_EQ(reported, 0);
+    grip.onDrag = keep;
+
+    drag(60);
+    EXPECT_EQ(drawer.height(), 40);
+    EXPECT_FALSE(DrawerController::storedHeight().has_value());
+
+    studio.open();
+    EXPECT_EQ(drawer.height(), 284);
+    drag(40);
+    EXPECT_EQ(drawer.heightConstraint, 324);
+    EXPECT_EQ(DrawerController::storedHeight(), 324.0);
+    drag(-500);
+    EXPECT_EQ(drawer.heightConstraint, 200);
+    EXPECT_EQ(DrawerController::storedHeight(), 200.0);
+    drag(2000);
+    const int upper = drawer.window()->frameGeometry().height() - 220;
+    EXPECT_EQ(drawer.heightConstraint, upper);
+    EXPECT_EQ(DrawerController::storedHeight(), double(upper));
+    EXPECT_EQ(drawer.height(), upper);
+}
+
+TEST(DrawerController, BlockPicturesAreKeyedByClipHalfSecondAndHeight) {
+    DrawerStudio studio;
+    const StackID stack = studio.stack("Selects");
+    const ShotID shot = studio.shot("A001.mov", 30);
+    studio.select(stack, shot, 12.1, 12.2);
+    studio.select(stack, shot, 12.25, 12.4);
+    studio.reload();
+    DrawerController& drawer = *studio.drawer;
+    // Nothing for a lane or select that is not there, and no load starts.
+    EXPECT_FALSE(drawer.blockFrame(3, 0, 0.5));
+    EXPECT_FALSE(drawer.blockFrame(0, 9, 0.5));
+    EXPECT_TRUE(studio.cache.framesInflight.empty());
+
+    const auto frame = [&](int index, double fraction) {
+        drawer.blockFrame(0, index, fraction);
+        return testing::processEventsUntil([&] { return drawer.blockFrame(0, index, fraction).has_value(); });
+    };
+    ASSERT_TRUE(frame(0, 0));
+    ASSERT_TRUE(frame(0, 1));
+    ASSERT_TRUE(frame(1, 0));
+    ASSERT_TRUE(frame(1, 1));
+    const QString clip = QString::number(drawer.items.front().clip.id.raw);
+    const int pixels = 2 * std::max(drawer.blocks->height(), 64);
+    std::vector<QString> keys = drawer.stripFrames.order();
+    std::ranges::sort(keys);
+    EXPECT_EQ(keys,
+              (std::vector<QString>{clip + "@24/" + QString::number(pixels), clip + "@25/" + QString::number(pixels)}));
+}
+
+TEST(DrawerController, SeekOnAnEmptyStackDoesNothing) {
+    DrawerStudio studio;
+    studio.stack("Empty");
+    studio.reload();
+    std::optional<std::pair<std::size_t, int>> previewed;
+    studio.drawer->onPreview = [&](const std::vector<StackItem>& items, int start) {
+        previewed = std::pair{items.size(), start};
+    };
+    studio.drawer->seekProgress(0.5);
+    EXPECT_FALSE(previewed);
+}
+
+} // namespace
+} // namespace tarnix

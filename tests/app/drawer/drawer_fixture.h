@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/drawer/drawer_controller.h"
+#include "app/keys/keymap_center.h"
+#include "app/search/thumbnail_cache.h"
+#include "app/studio_on_thread.h"
+#include "app/user_defaults.h"
+#include "store/clips.h"
+#include "store/projects.h"
+#include "store/shots.h"
+#include "store/stacks.h"
+#include "store/usage.h"
+#include "support/scoped_variable.h"
+
+namespace tarnix::testing {
+
+// Pictures at once, in a colour of the clip's own.
+class TintSource final : public ThumbnailSource {
+public:
+    void picture(const Clip& clip, double, std::stop_token, std::function<void(std::optional<Picture>)> done) override {
+        const std::int64_t wide = 64;
+        const std::int64_t high = 36;
+        std::vector<std::uint8_t> bytes(std::size_t(wide * high * 4));
+        for (std::size_t at = 0; at < bytes.size(); at += 4) {
+            bytes[at] = std::uint8_t(40 + 70 * (clip.id.raw % 3));
+            bytes[at + 1] = std::uint8_t(60 + 50 * (clip.id.raw % 4));
+            bytes[at + 2] = std::uint8_t(90 + 40 * (clip.id.raw % 2));
+            bytes[at + 3] = 255;
+        }
+        done(Picture(wide, high, std::move(bytes)));
+    }
+    void levels(const Shot&, const Clip&, std::int64_t, std::stop_token,
+                std::function<void(std::vector<float>)> done) override {
+        done({});
+    }
+};
+
+// The keymap the application ships, made once for the run.
+inline void loadShippedKeymap() {
+    const ScopedVariable resources("TARNIX_RESOURCES", TARNIX_SOURCE_RESOURCES);
+    KeymapCenter::shared();
+}
+
+// A drawer over a real studio with one project, in a window 1440 × 900
+// whose foot holds the drawer's slot, as the work area does.
+struct DrawerStudio {
+    StudioOnThread service;
+    ProjectID project = service.thread.run([this] { return createProject(*service.store, "Shoot", {}, true).id; });
+    ThumbnailCache cache{std::make_unique<TintSource>()};
+    QWidget window;
+    QWidget* slot = new QWidget(&window);
+    DrawerController* drawer;
+
+    DrawerStudio() {
+        loadShippedKeymap();
+        userDefaults()->remove("drawerHeight");
+        window.resize(1440, 900);
+        slot->setGeometry(12, 500, 1416, 40);
+        drawer = new DrawerController(*service.link, cache, slot);
+        drawer->setGeometry(0, 0, 1416, 40);
+        window.show();
+        QApplication::processEvents();
+    }
+    ~DrawerStudio() {
+        delete drawer;
+        service.thread.run([] {});
+        userDefaults()->remove("drawerHeight");
+    }
+
+    // A clip of the duration and rate with one shot over all of it.
+    ShotID shot(const std::string& name, double duration, double fps = 25, MediaKind kind = MediaKind::video) {
+        return service.thread.run([&] {
+            StudioStore& store = *service.store;
+            const ClipID clip = addClip(store, project, "/footage/" + name, std::nullopt, kind, std::nullopt)->id;
+            updateClipProbe(store, clip, duration, fps, 1920, 1080, kind, false, std::nullopt, std::nullopt);
+            std::vector<NewShot> shots{{{0, duration}, 0, std::vector<float>(StudioStore::vectorValues, 0.0f)}};
+            return replaceShots(store, clip, shots).front().id;
+        });
+    }
+    StackID stack(const std::string& name, std::optional<double> target = std::nullopt) {
+        return service.thread.run([&] {
+            const Stack made = insertStack(*service.store, project, name, std::nullopt);
+            if (target) setStackTarget(*service.store, made.id, target);
+            return made.id;
+        });
+    }
+    RangeID select(StackID stack, ShotID shot, double in, double out,
+                   std::optional<std::string> moment = std::nullopt) {
+        return service.thread.run([&] {
+            return insertRange(*service.store, stack, shot, {in, out}, std::nullopt, moment, std::nullopt).id;
+        });
+    }
+    // `count` selects of `seconds` each on one clip.
+    std::vector<RangeID> fill(StackID stack, int count, double seconds, const std::string& clip = "A001.mov") {
+        const ShotID on = shot(clip, std::max(60.0, seconds));
+        std::vector<RangeID> made;
+        for (int index = 0; index < count; ++index) made.push_back(select(stack, on, 0, seconds));
+        return made;
+    }
+    std::vector<Range> rangesOf(StackID stack) {
+        return service.thread.run([&] { return ranges(*service.store, stack); });
+    }
+    std::vector<Stack> stacksNow() {
+        return service.thread.run([&] { return stacks(*service.store, project); });
+    }
+    std::int64_t commandsRun(const std::string& action) {
+        return service.thread.run(
+            [&] { return scalarCount(*service.store, "SELECT count(*) FROM timing WHERE action = '" + action + "'"); });
+    }
+
+    // Runs a reload of the project to its end.
+    void reload(std::optional<StackID> selecting = std::nullopt) {
+        drawer->project = project;
+        bool done = false;
+        drawer->reload(selecting, [&] { done = true; });
+        ASSERT_TRUE(processEventsUntil([&] { return done; }));
+        settle();
+    }
+    // Every reload, summary and thumbnail load has ended.
+    void settle() {
+        // Answers already posted to this thread start their reloads first.
+        QApplication::processEvents();
+        ASSERT_TRUE(processEventsUntil([&] { return drawer->reloadsRunning == 0 && drawer->backgroundRunning == 0; }));
+        QApplication::processEvents();
+    }
+    void open() {
+        drawer->applyExpanded(true);
+        slot->setGeometry(12, 900 - 12 - drawer->heightConstraint, 1416, drawer->heightConstraint);
+        QApplication::processEvents();
+    }
+    std::vector<int> selection() const { return drawer->selectedIndices; }
+};
+
+} // namespace tarnix::testing

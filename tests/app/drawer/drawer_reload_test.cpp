@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "app/drawer/stack_list.h"
+#include "app/keys/menu_pieces.h"
+#include "core/stacks/range_arrangement.h"
+#include "drawer_fixture.h"
+
+namespace tarnix {
+namespace {
+
+using testing::DrawerStudio;
+using Position = StackBlocksView::Position;
+using SelectMode = StackBlocksView::SelectMode;
+
+TEST(DrawerReload, AProjectWithoutStacksGetsStackOneWithTheKeepHint) {
+    DrawerStudio studio;
+    studio.reload();
+    DrawerController& drawer = *studio.drawer;
+    ASSERT_EQ(drawer.stacks.size(), 1u);
+    EXPECT_EQ(drawer.stacks.front().name, "Stack 1");
+    ASSERT_TRUE(drawer.currentStack);
+    EXPECT_EQ(drawer.currentStack->name, "Stack 1");
+    ASSERT_EQ(drawer.blocks->lanes.size(), 1u);
+    EXPECT_TRUE(drawer.items.empty());
+    EXPECT_EQ(drawer.stripLabel->text(), "Stack 1");
+    // The hint names the chord that keeps a shot, in this desktop's words.
+    const std::optional<KeyChord> keep = boundChord("stack.add", KeyContext::grid);
+    ASSERT_TRUE(keep);
+    EXPECT_EQ(StackBlocksView::emptyHint(), "Press " + keep->displayText() + " on a result to add it here");
+    // A second reload finds the stack and makes no other.
+    studio.reload();
+    EXPECT_EQ(studio.stacksNow().size(), 1u);
+}
+
+TEST(DrawerReload, EmptyHintWithoutAKeepChordAndEmptyLanesAmongSeveral) {
+    DrawerStudio studio;
+    ASSERT_TRUE(KeymapCenter::shared().bind({}, "stack.add").empty());
+    EXPECT_EQ(StackBlocksView::emptyHint(), "No selects yet");
+    KeymapCenter::shared().resetAll();
+
+    const StackID a = studio.stack("A");
+    studio.stack("B");
+    studio.fill(a, 2, 3);
+    studio.reload(a);
+    studio.drawer->laneStacks = {studio.drawer->stacks[0], studio.drawer->stacks[1]};
+    studio.reload();
+    ASSERT_EQ(studio.drawer->blocks->lanes.size(), 2u);
+    EXPECT_TRUE(studio.drawer->blocks->lanes[1].durations.empty());
+    EXPECT_EQ(studio.drawer->blocks->lanes[1].name, "B");
+}
+
+TEST(DrawerReload, AFailedStacksReadKeepsTheStacksAndCreatesNone) {
+    DrawerStudio studio;
+    const StackID a = studio.stack("Interviews");
+    studio.stack("B-roll");
+    studio.fill(a, 3, 2);
+    studio.reload();
+    ASSERT_EQ(studio.drawer->stacks.size(), 2u);
+
+    studio.service.thread.run([&] { studio.service.store->connection()->run("ALTER TABLE stack RENAME TO gone"); });
+    studio.reload();
+    studio.reload();
+    studio.service.thread.run([&] { studio.service.store->connection()->run("ALTER TABLE gone RENAME TO stack"); });
+    EXPECT_EQ(studio.drawer->stacks.size(), 2u);
+    EXPECT_EQ(studio.drawer->currentStack->name, "Interviews");
+    EXPECT_EQ(studio.stacksNow().size(), 2u);
+    EXPECT_EQ(studio.commandsRun("create_stack"), 0);
+}
+
+TEST(DrawerSelection, ClicksShiftAndControlOnBlocks) {
+    DrawerStudio studio;
+    const StackID stack = studio.stack("Selects");
+    studio.fill(stack, 8, 4);
+    studio.reload();
+    studio.open();
+    DrawerController& drawer = *studio.drawer;
+    StackBlocksView& blocks = *drawer.blocks;
+    const auto click = [&](int index, Qt::KeyboardModifiers keys = {}) {
+        const QPointF centre = blocks.blockFrames(0)[std::size_t(index)].center();
+        QTest::mouseClick(&blocks, Qt::LeftButton, keys, centre.toPoint());
+    };
+    click(5);
+    EXPECT_EQ(studio.selection(), (std::vector<int>{5}));
+    click(2, Qt::ShiftModifier);
+    EXPECT_EQ(studio.selection(), (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_EQ(drawer.selectedIndex, 2);
+    EXPECT_EQ(drawer.anchorIndex, 5);
+    click(7, Qt::ControlModifier);
+    EXPECT_EQ(studio.selection(), (std::vector<int>{2, 3, 4, 5, 7}));
+    EXPECT_EQ(drawer.selectedIndex, 7);
+    click(3, Qt::ControlModifier);
+    EXPECT_EQ(studio.selection(), (std::vector<int>{2, 4, 5, 7}));
+    // The blocks show what is selected, the lead among them.
+    EXPECT_EQ(blocks.selected.size(), 4u);
+    EXPECT_EQ(blocks.selectedLead, (Position{0, 7}));
+    // Shift with Control held extends.
+    click(0, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(studio.selection(), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(DrawerSelection, ToggleAndExtendKeepTheirLeadAndAnchor) {
+    DrawerStudio studio;
+    const StackID stack = studio.stack("Selects");
+    studio.fill(stack, 8, 4);
+    studio.reload();
+    DrawerController& drawer = *studio.drawer;
+    drawer.select(1);
+    drawer.toggleSelection(3);
+    drawer.toggleSelection(6);
+    drawer.toggleSelection(6);
+    EXPECT_EQ(studio.selection(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(drawer.selectedIndex, 3);
+    EXPECT_EQ(drawer.anchorIndex, 6);
+    drawer.select(8);
+    EXPECT_TRUE(studio.selection().empty());
+    EXPECT_FALSE(drawer.selectedIndex);
+    EXPECT_FALSE(drawer.anchorIndex);
+    drawer.extendSelection(4, true);
+    EXPECT_EQ(studio.selection(), (std::vector<int>{4}));
+}
+
+TEST(DrawerSelection, ReorderAndReloadKeepTheSameSelectsSelected) {
+    DrawerStudio studio;
+    const StackID stack = studio.stack("Selects");
+    const std::vector<RangeID> ids = studio.fill(stack, 6, 2);
+    studio.reload();
+    DrawerController& drawer = *studio.drawer;
+    drawer.select(4);
+    drawer.extendSelection(2, true);
+    ASSERT_EQ(studio.selection(), (std::vector<int>{2, 3, 4}));
+    // Elsewhere, selects 2 to 4 go to the front.
+    studio.service.thread.run([&] { reorderRanges(*studio.service.studio, {ids[2], ids[3], ids[4]}, stack, 0); });
+    studio.reload();
+    EXPECT_EQ(studio.selection(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(drawer.selectedIndex, 0);
+    EXPECT_EQ(drawer.item(*drawer.selectedIndex)->range.id, ids[2]);
+    EXPECT_EQ(drawer.anchorIndex, 0);
+}
+
+TEST(DrawerSelection, ArrowsMoveWithinTheStackAndBetweenLanes) {
+    DrawerStudio studio;
+    const StackID a = studio.stack("A");
+    const StackID b = studio.stack("B");
+    studio.fill(a, 5, 2);
+    studio.fill(b, 2, 2, "B001.mov");
+    studio.reload(a);
+    DrawerController& drawer = *studio.drawer;
+    std::vector<QString> said;
+    drawer.onStatus = [&](const QString& text) { said.push_back(text); };
+
+    drawer.moveSelection(-1, false);
+    EXPECT_EQ(drawer.selectedIndex, 0);
+    drawer.select(4);
+    drawer.moveSelection(1, false);
+    EXPECT_EQ(drawer.selectedIndex, 4);
+
+    drawer.laneStacks = {drawer.stacks[0], drawer.stacks[1]};
+    studio.reload();
+    drawer.switchLane(1);
+    ASSERT_TRUE(drawer.currentStack);
+    EXPECT_EQ(drawer.currentStack->name, "B");
+    EXPECT_EQ(drawer.selectedIndex, 1);
+    EXPECT_EQ(said, (std::vector<QString>{"B"}));
+    drawer.switchLane(1);
+    EXPECT_EQ(drawer.currentStack->name, "B");
+}
+
+TEST(DrawerSelection, AClickOnAnotherLaneMakesItCurrentAndSelectsTheBlockAlone) {
+    DrawerStudio studio;
+    const StackID a = studio.stack("A");
+    const StackID b = studio.stack("B");
+    studio.fill(a, 3, 2);
+    studio.fill(b, 3, 2, "B001.mov");
+    studio.reload(a);
+    DrawerController& drawer = *studio.drawer;
+    drawer.laneStacks = {drawer.stacks[0], drawer.stacks[1]};
+    studio.reload();
+    drawer.select(0);
+    std::optional<Stack> told;
+    drawer.onSelectStack = [&](const std::optional<Stack>& stack) { told = stack; };
+    drawer.selectInLane({1, 2}, SelectMode::toggle);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->name, "B");
+    EXPECT_EQ(studio.selection(), (std::vector<int>{2}));
+    EXPECT_EQ(drawer.items.front().range.stackID, b);
+}
+
+} // namespace
+} // namespace tarnix

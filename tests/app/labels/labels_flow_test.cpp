@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <mutex>
+
+#include "app/areas_view_controller.h"
+#include "app/keys/key_chord.h"
+#include "app/labels/banner.h"
+#include "app/labels/label_composer.h"
+#include "app/labels/labels_flow.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/search/query_field.h"
+#include "app/search/search_flow.h"
+#include "app/studio_on_thread.h"
+#include "app/theme.h"
+#include "core/labels/label_commands.h"
+#include "core/studio/studio_error.h"
+#include "core/studio/user_message.h"
+#include "labels_fixture.h"
+#include "store/projects.h"
+#include "store/settings.h"
+#include "store/usage.h"
+
+namespace tarnix {
+namespace {
+
+using testing::labelIndex;
+using testing::processEventsUntil;
+
+// A main view over a real studio with the project Wedding, its labels page
+// shown, recording the status texts, the main searches and the areas asked
+// for.
+struct LabelsWindow {
+    testing::StudioOnThread service;
+    Project wedding = service.thread.run([this] { return createProject(*service.store, "Wedding", {}, true); });
+    std::unique_ptr<MainViewController> owned = std::make_unique<MainViewController>(*service.link);
+    MainViewController& main = *owned;
+    LabelsFlow& flow = *main.labels;
+    std::vector<QString> statuses;
+    std::vector<Area> areas;
+    std::mutex mutex;
+    int searches = 0;
+    LabelsController* page = nullptr;
+
+    explicit LabelsWindow(bool withProject = false) {
+        main.setProjects({wedding});
+        main.projectsLoaded = true;
+        if (withProject) main.currentProject = wedding;
+        flow.onStatus = [this](const QString& text) { statuses.push_back(text); };
+        main.onWantsArea = [this](Area area) { areas.push_back(area); };
+        main.search->command = [this, real = main.search->command](Studio& studio, const SearchAsk& ask) {
+            {
+                const std::lock_guard lock(mutex);
+                ++searches;
+            }
+            return real(studio, ask);
+        };
+        page = &flow.showLabelsPage();
+        page->view().resize(1000, 900);
+        page->view().show();
+        QApplication::setActiveWindow(&page->view());
+        (void)QTest::qWaitForWindowActive(&page->view());
+        settle();
+    }
+    ~LabelsWindow() {
+        service.thread.run([] {});
+    }
+
+    int searchesRun() {
+        const std::lock_guard lock(mutex);
+        return searches;
+    }
+    // Until the studio thread has answered everything asked so far.
+    void settle() {
+        for (int round = 0; round < 3; ++round) {
+            service.thread.run([] {});
+            QApplication::processEvents();
+        }
+    }
+    std::size_t timings(const char* command) {
+        return service.thread.run([&] { return recentTimings(*service.store, command, 100).size(); });
+    }
+    LabelVocabulary inForce(std::optional<ProjectID> scope = std::nullopt) {
+        return service.thread.run([&] { return activeVocabulary(*service.studio, scope); });
+    }
+    const LabelDefinition* definition(const LabelVocabulary& vocabulary, const std::string& value) {
+        static std::vector<LabelDefinition> known;
+        known = vocabulary.known();
+        for (const LabelDefinition& label : known)
+            if (label.value == value) return &label;
+        return nullptr;
+    }
+    QCheckBox* box(const std::string& id) {
+        for (const auto& [pack, check] : page->packs->boxes)
+            if (pack.id == id) return check;
+        return nullptr;
+    }
+};
+
+TEST(LabelsFlow, SwitchingALabelOffRelabelsTellsTheDrawerAndSearchesAgain) {
+    LabelsWindow window;
+    LabelsController& page = *window.page;
+    ASSERT_FALSE(page.summary->text().isEmpty());
+    const QString words = page.summary->text();
+    const int before = window.searchesRun();
+    const QModelIndex dancing = labelIndex(page, "activity", "dancing");
+    page.outline->scrollTo(dancing);
+    QTest::mouseClick(page.outline->viewport(), Qt::LeftButton, {}, testing::rowLayout(page, dancing).box.center());
+
+    EXPECT_EQ(page.summary->text(), QString::fromUtf8("Relabeling…"));
+    EXPECT_EQ(page.summary->palette().color(QPalette::WindowText), Theme::red().resolve());
+    ASSERT_FALSE(window.statuses.empty());
+    EXPECT_EQ(window.statuses.back(), QString::fromUtf8("relabeling…"));
+    ASSERT_TRUE(processEventsUntil([&] { return window.statuses.back() == "dancing off"; }));
+    EXPECT_TRUE(processEventsUntil([&] { return window.searchesRun() == before + 1; })) << "one forced search";
+    EXPECT_FALSE(window.definition(window.inForce(), "dancing")->enabled);
+    window.settle();
+    EXPECT_NE(page.summary->text(), words) << "one word fewer in force";
+    EXPECT_FALSE(page.nodeAt(labelIndex(page, "activity", "dancing"))->definition->enabled);
+}
+
+TEST(LabelsFlow, TickedPacksAreReportedSortedWhateverTheOrder) {
+    LabelsWindow window;
+    QTest::mouseClick(window.box("wedding"), Qt::LeftButton);
+    window.settle();
+    QTest::mouseClick(window.box("product"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return window.statuses.back() == "packs: product, wedding"; }));
+    EXPECT_EQ(window.inForce().packs, (std::set<std::string>{"product", "wedding"}));
+}
+
+TEST(LabelsFlow, AFailingChangeReloadsAndShowsItsSentenceWithoutSearching) {
+    LabelsWindow window;
+    LabelsController& page = *window.page;
+    const int before = window.searchesRun();
+    LabelDefinition duplicate = testing::ownLabel(0, "setting", "beach", "sand");
+    duplicate.id.reset();
+    page.onSave(duplicate);
+    const QString sentence =
+        QString::fromStdString(userMessage(std::make_exception_ptr(StudioError(StudioError::Case::duplicateLabel))));
+    ASSERT_TRUE(processEventsUntil([&] { return window.statuses.back() == sentence; }));
+    window.settle();
+    EXPECT_NE(page.summary->text(), QString::fromUtf8("Relabeling…")) << "the page was loaded again";
+    EXPECT_EQ(window.searchesRun(), before);
+}
+
+TEST(LabelsFlow, ShowingThePageAgainReusesItAndOffersThePacksAgain) {
+    LabelsWindow window;
+    EXPECT_TRUE(window.service.thread.run([&] { return askedPacks(*window.service.store); }));
+    window.service.thread.run(
+        [&] { (*window.service.store->connection()).run("UPDATE studio SET asked_packs = 0 WHERE id = 1"); });
+    LabelsController& again = window.flow.showLabelsPage();
+    EXPECT_EQ(&again, window.page);
+    window.settle();
+    EXPECT_TRUE(window.service.thread.run([&] { return askedPacks(*window.service.store); }));
+}
+
+TEST(LabelsFlow, InTheProjectScopeTheStudiosPacksStayAndTheProjectsAreReported) {
+    LabelsWindow window(true);
+    LabelsController& page = *window.page;
+    ASSERT_EQ(page.scope->count(), 2);
+    EXPECT_EQ(page.scope->itemText(0), "All Projects");
+    EXPECT_EQ(page.scope->itemText(1), "Wedding Only");
+    EXPECT_FALSE(page.scope->isHidden());
+    window.service.thread.run([&] { setLabelPacks(*window.service.studio, {"wedding"}, std::nullopt); });
+
+    page.scope->setCurrentIndex(1);
+    emit page.scope->activated(1);
+    window.settle();
+    EXPECT_TRUE(window.box("wedding")->isChecked());
+    EXPECT_FALSE(window.box("wedding")->isEnabled());
+    QTest::mouseClick(window.box("product"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return window.statuses.back() == "packs: product"; }));
+    EXPECT_EQ(window.service.thread.run([&] { return vocabulary(*window.service.studio, window.wedding.id).packs; }),
+              std::set<std::string>{"product"});
+    EXPECT_EQ(window.service.thread.run([&] { return vocabulary(*window.service.studio, std::nullopt).packs; }),
+              std::set<std::string>{"wedding"});
+
+    // Without a project the pop-up goes, and the studio is the scope.
+    window.main.currentProject.reset();
+    window.flow.reloadLabels();
+    EXPECT_TRUE(page.scope->isHidden());
+    EXPECT_EQ(window.flow.pageScope(), std::nullopt);
+}
+
+TEST(LabelsFlow, APackLabelsStrictnessIsAskedForAndSaved) {
+    LabelsWindow window;
+    LabelsController& page = *window.page;
+    const std::size_t asked = window.timings("cut_suggestion");
+    const QModelIndex dancing = labelIndex(page, "activity", "dancing");
+    page.outline->scrollTo(dancing);
+    QTest::mouseDClick(page.outline->viewport(), Qt::LeftButton, {}, testing::rowLayout(page, dancing).prompt.center());
+    ASSERT_EQ(page.composer->title->text(), QString::fromUtf8("Editing “dancing”"));
+    EXPECT_TRUE(processEventsUntil([&] { return window.timings("cut_suggestion") == asked + 1; }));
+
+    page.composer->setThreshold(0.355f);
+    QTest::mouseClick(page.composer->save, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return window.statuses.back() == "dancing at 35%"; }));
+    const LabelDefinition* stored = window.definition(window.inForce(), "dancing");
+    ASSERT_TRUE(stored->threshold);
+    EXPECT_NEAR(*stored->threshold, 0.355, 0.001);
+    EXPECT_TRUE(stored->enabled);
+}
+
+TEST(LabelsFlow, TwoQuickEditsAskForOnePreview) {
+    LabelsWindow window;
+    LabelComposer& composer = *window.page->composer;
+    const std::size_t before = window.timings("preview_label");
+    QTest::keyClicks(composer.prompt, "a lighthouse");
+    QTest::keyClicks(composer.name, "lighthouse");
+    QTest::qWait(500);
+    window.settle();
+    EXPECT_EQ(window.timings("preview_label"), before + 1);
+    EXPECT_NE(composer.readout->text(), QString::fromUtf8("counting…")) << "the answer reached the composer";
+}
+
+TEST(LabelsFlow, ShowingAGapsShotsSearchesForLookAlikesInTheCullArea) {
+    LabelsWindow window;
+    const int before = window.searchesRun();
+    window.page->onShow(ShotID{12});
+    EXPECT_EQ(window.main.queryField->text(), "like:12");
+    ASSERT_EQ(window.areas.size(), 1U);
+    EXPECT_EQ(window.areas[0], Area::cull);
+    EXPECT_TRUE(processEventsUntil([&] { return window.searchesRun() == before + 1; }));
+}
+
+TEST(LabelsFlow, TheMenuItemAndTheKeyAskForTheLabelsDestination) {
+    LabelsWindow window;
+    std::vector<LibraryDestination> asked;
+    window.main.onWantsLibrary = [&](const LibraryDestination& destination) { asked.push_back(destination); };
+    ASSERT_TRUE(window.main.answers("openLabels"));
+    QAction item;
+    window.main.perform("openLabels", item);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    window.main.performAction("labels.open", *KeyChord::fromEvent(key), key);
+    EXPECT_EQ(asked, (std::vector<LibraryDestination>{LibraryDestination::labels(), LibraryDestination::labels()}));
+}
+
+TEST(LabelsFlow, TheLibraryHostsThePageAtItsLabelsDestination) {
+    testing::StudioOnThread service;
+    AreasViewController areas(*service.link);
+    areas.resize(1300, 900);
+    areas.show();
+    areas.main.labels->openLabels();
+    EXPECT_EQ(areas.area(), Area::library);
+    ASSERT_TRUE(areas.main.labels->labelsController);
+    QWidget& view = areas.main.labels->labelsController->view();
+    EXPECT_TRUE(areas.library.isAncestorOf(&view));
+    EXPECT_TRUE(processEventsUntil([&] { return !areas.main.labels->labelsController->summary->text().isEmpty(); }));
+    areas.main.labels->chooseLabels();
+    EXPECT_FALSE(areas.main.labels->labelsController->banner->isHidden());
+    service.thread.run([] {});
+}
+
+} // namespace
+} // namespace tarnix

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "app/drawer/drawer_controller.h"
+#include "app/drawer/selects_filmstrip.h"
+#include "app/drawer/stack_list.h"
+#include "app/search/search_fixture.h"
+#include "look.h"
+#include "store/stacks.h"
+
+namespace tarnix {
+namespace {
+
+using testing::colours;
+using testing::onScreen;
+using testing::processEventsUntil;
+using testing::saveScreen;
+
+// A frame of footage in the clip's own colours: a sky over a horizon.
+Picture sceneOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    const std::int64_t wide = 320;
+    const std::int64_t high = 180;
+    std::vector<std::uint8_t> bytes(std::size_t(wide * high * 4));
+    for (std::int64_t y = 0; y < high; ++y)
+        for (std::int64_t x = 0; x < wide; ++x) {
+            const double sky = y < high * 0.6 ? 1.0 - 0.5 * double(y) / double(high) : 0.35;
+            std::uint8_t* pixel = &bytes[std::size_t((y * wide + x) * 4)];
+            pixel[0] = std::uint8_t(red * sky);
+            pixel[1] = std::uint8_t(green * sky);
+            pixel[2] = std::uint8_t(blue * sky);
+            pixel[3] = 255;
+        }
+    return Picture(wide, high, std::move(bytes));
+}
+
+// A work area with two stacks of selects on four clips of their own colours.
+struct StackedWindow : testing::SearchWindow {
+    StackID interviews;
+    StackID broll;
+
+    StackedWindow() {
+        struct Footage {
+            const char* name;
+            std::uint8_t red, green, blue;
+        };
+        const std::vector<Footage> footage{{"Harbour_A.mov", 40, 110, 190},
+                                           {"Dunes_B.mov", 200, 140, 70},
+                                           {"Forest_C.mov", 50, 150, 80},
+                                           {"Pier_D.mov", 170, 80, 150}};
+        std::vector<ShotID> shots;
+        for (const Footage& clip : footage) shots.push_back(addClip(clip.name, 3, std::string("A")).front());
+        service.thread.run([&] {
+            StudioStore& store = *service.store;
+            for (const Clip& clip : clipsIn(store, project)) {
+                const auto found =
+                    std::ranges::find_if(footage, [&](const Footage& f) { return clip.filename == f.name; });
+                std::vector<Picture> frames(8, sceneOf(found->red, found->green, found->blue));
+                JpegSequenceEncoder().encodeSequence(frames, service.studio->proxy.sequenceFile(clip.id, 0), 0.9);
+            }
+            interviews = insertStack(store, project, "Interviews", std::nullopt).id;
+            setStackTarget(store, interviews, 6.0);
+            broll = insertStack(store, project, "B-roll", std::nullopt).id;
+            const std::vector<std::pair<double, double>> spans{{0, 2.5}, {0.5, 1.5}, {0, 3}, {1, 2}, {0, 1.2}};
+            for (std::size_t index = 0; index < spans.size(); ++index)
+                insertRange(store, interviews, shots[index % shots.size()], {spans[index].first, spans[index].second},
+                            std::nullopt, index == 2 ? std::optional<std::string>("wedding/vows") : std::nullopt,
+                            std::nullopt);
+            for (std::size_t index = 0; index < 3; ++index)
+                insertRange(store, broll, shots[(index + 1) % shots.size()], {0, 1.0 + double(index)}, std::nullopt,
+                            std::nullopt, std::nullopt);
+        });
+        main.setWindowTitle("Tarnix");
+        main.move(20, 20);
+        main.resize(1440, 860);
+        main.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+        loadProjects();
+        DrawerController& drawer = *main.drawer;
+        EXPECT_TRUE(processEventsUntil([&] { return drawer.reloadsRunning == 0 && drawer.stacks.size() == 2; }));
+    }
+
+    void settle() {
+        DrawerController& drawer = *main.drawer;
+        processEventsUntil([&] { return drawer.reloadsRunning == 0 && drawer.backgroundRunning == 0; });
+        QTest::qWait(600);
+        processEventsUntil([&] { return main.thumbnails->framesInflight.empty(); });
+    }
+};
+
+TEST(Look, TheOpenDrawerWithTwoLanesListAndProgress) {
+    StackedWindow window;
+    MainViewController& main = window.main;
+    DrawerController& drawer = *main.drawer;
+    drawer.applyExpanded(true);
+    drawer.laneStacks = drawer.stacks;
+    bool done = false;
+    drawer.reload(window.interviews, [&] { done = true; });
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    drawer.laneStacks = drawer.stacks;
+    done = false;
+    drawer.reload(std::nullopt, [&] { done = true; });
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    drawer.applyExpanded(true);
+    // The keys are on the stack, not in the query field.
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    main.setFocus(MainViewController::Focus::stack);
+    main.syncKeyboardFocus();
+    drawer.select(1);
+    window.settle();
+    ASSERT_EQ(drawer.blocks->lanes.size(), 2u);
+    const QImage screen = saveScreen("drawer-open");
+    EXPECT_GT(colours(screen, onScreen(*drawer.blocks)), 8U);
+    EXPECT_GT(colours(screen, onScreen(*drawer.table)), 3U);
+    EXPECT_FALSE(drawer.hints->isHidden());
+    EXPECT_EQ(drawer.timeLabel->text(), "0:00 / 0:08 ·");
+}
+
+TEST(Look, TheClosedStripWithFilmstripAndStatus) {
+    StackedWindow window;
+    MainViewController& main = window.main;
+    DrawerController& drawer = *main.drawer;
+    main.showStatus("moved 3 to Interviews");
+    window.settle();
+    ASSERT_TRUE(processEventsUntil([&] { return drawer.filmstrip->cells.size() == 5; }));
+    const QImage screen = saveScreen("drawer-closed");
+    EXPECT_EQ(drawer.height(), 40);
+    EXPECT_GT(colours(screen, onScreen(*drawer.filmstrip)), 4U);
+    EXPECT_EQ(drawer.stripCount->text(), "5 · 0:08");
+}
+
+} // namespace
+} // namespace tarnix

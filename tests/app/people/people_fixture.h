@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/alert.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/people/people_flow.h"
+#include "app/people/rules_flow.h"
+#include "app/studio_on_thread.h"
+#include "core/people_fixture.h"
+#include "store/clips.h"
+#include "store/faces.h"
+#include "store/projects.h"
+#include "store/settings.h"
+#include "store/shots.h"
+#include "store/speaker_turns.h"
+
+namespace tarnix::testing {
+
+// A main window's work area over a real studio with a face and a speaker
+// analyzer and one project, current. The questions the flows put are
+// recorded and answered from a list (none left: closed without a choice),
+// and the status line is recorded.
+struct PeopleWindow {
+    StudioOnThread service{peopleAdapters("dlib-facecrop-v1")};
+    ProjectID project = service.thread.run([this] { return createProject(*service.store, "Shoot", {}, true).id; });
+    std::unique_ptr<MainViewController> owned = std::make_unique<MainViewController>(*service.link);
+    MainViewController& main = *owned;
+    PeopleFlow& people = *main.people;
+    RulesFlow& rules = *main.rules;
+
+    std::vector<Alert> asked;
+    std::vector<int> answers;
+    std::vector<QString> statuses;
+
+    PeopleWindow() {
+        const AlertHook answer = [this](const Alert& alert) {
+            asked.push_back(alert);
+            if (answers.empty()) return -1;
+            const int given = answers.front();
+            answers.erase(answers.begin());
+            return given;
+        };
+        people.alert = answer;
+        rules.alert = answer;
+        people.onStatus = [this](const QString& text) { statuses.push_back(text); };
+        rules.onStatus = [this](const QString& text) { statuses.push_back(text); };
+        std::vector<Project> all = service.thread.run([this] { return tarnix::projects(*service.store); });
+        main.currentProject = all.front();
+        main.setProjects(std::move(all));
+        main.resize(1200, 800);
+        main.show();
+        QApplication::processEvents();
+    }
+
+    // Work still queued on the studio thread ends before the window goes.
+    ~PeopleWindow() {
+        service.thread.run([] {});
+    }
+
+    template <class Work>
+    auto run(Work work) {
+        return service.thread.run([&] { return work(*service.studio, *service.store); });
+    }
+
+    // An indexed video clip of one-second shots, its faces and speakers
+    // done unless told.
+    ClipID addClip(const std::string& name, int shots = 2, IndexState faces = IndexState::indexed) {
+        return run([&](Studio&, StudioStore& store) {
+            const ClipID clip =
+                tarnix::addClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
+            std::vector<NewShot> made;
+            for (int k = 0; k < shots; ++k)
+                made.push_back({{double(k), k + 1.0}, k + 0.5, std::vector<float>(StudioStore::vectorValues)});
+            replaceShots(store, clip, made);
+            setIndexState(store, clip, IndexState::indexed, std::nullopt);
+            updateFaceState(store, clip, faces);
+            updateSpeakerState(store, clip, IndexState::indexed);
+            return clip;
+        });
+    }
+
+    // Faces of the analyzer's model at the given embeddings, a second apart.
+    std::vector<FaceID> addFaces(ClipID clip, const std::vector<std::vector<float>>& embeddings) {
+        return run([&](Studio& studio, StudioStore& store) {
+            std::vector<NewFace> made;
+            for (std::size_t k = 0; k < embeddings.size(); ++k)
+                made.push_back({double(k) * 0.01, 0.4, 0.4, 0.2, 0.2, 0.8, embeddings[k]});
+            replaceFaces(store, clip, studio.indexer.faces->name(), made);
+            std::vector<FaceID> ids;
+            for (const Face& face : tarnix::faces(store, clip)) ids.push_back(face.id);
+            return ids;
+        });
+    }
+
+    // Lets every read and command already asked for, and the reads they
+    // start in turn, come back to the page.
+    void settle() {
+        for (int round = 0; round < 4; ++round) {
+            service.thread.run([] {});
+            QApplication::processEvents();
+        }
+    }
+
+    void setFacesOn(bool on) {
+        run([&](Studio&, StudioStore& store) { tarnix::setFacesEnabled(store, on); });
+    }
+};
+
+// Gives the window the keyboard, as a click on it would.
+inline bool activate(QWidget& window) {
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    return QTest::qWaitForWindowActive(&window);
+}
+
+} // namespace tarnix::testing

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <algorithm>
+
+#include "app/shell/chip.h"
+#include "app/viewer/range_bar.h"
+#include "viewer_fixture.h"
+
+namespace tarnix {
+namespace {
+
+using testing::processEventsUntil;
+using testing::ViewerBench;
+
+// The viewer over the luma clip, counting what it tells the drawer.
+struct PreviewBench : ViewerBench {
+    int ends = 0;
+    std::vector<std::pair<double, int>> progress;
+    // The proxy frame painted last when the preview ended.
+    std::optional<std::int64_t> paintedAtEnd;
+
+    PreviewBench() {
+        viewer->onPreviewEnd = [this] {
+            ++ends;
+            paintedAtEnd = viewer->paintedPoint;
+        };
+        viewer->onPreviewProgress = [this](double elapsed, int index) { progress.emplace_back(elapsed, index); };
+    }
+
+    ViewerController::PreviewItem item(std::size_t shot, TimeRange range) const { return {clip, range, shots[shot]}; }
+    bool ended() {
+        return processEventsUntil([&] { return ends > 0; }) && ends == 1 && !viewer->isPreviewing;
+    }
+    double furthest(int index) const {
+        double most = -1;
+        for (const auto& [elapsed, at] : progress)
+            if (at == index) most = std::max(most, elapsed);
+        return most;
+    }
+};
+
+TEST(StackPreview, AStartPastTheEndDoesNothingAndTheLastSelectPlaysOnce) {
+    PreviewBench bench;
+    ViewerController& viewer = *bench.viewer;
+    const std::vector<ViewerController::PreviewItem> items{bench.item(0, {0.2, 0.6}), bench.item(1, {1.2, 1.6})};
+    viewer.startStackPreview(items, 2);
+    viewer.startStackPreview(items, -1);
+    EXPECT_FALSE(viewer.isPreviewing);
+    EXPECT_EQ(bench.ends, 0);
+
+    viewer.startStackPreview(items, 1);
+    EXPECT_TRUE(viewer.isPreviewing);
+    EXPECT_EQ(viewer.strip->text(), "Preview 2/2 · A001_C002 · 0:01 · 0.4 s");
+    EXPECT_FALSE(viewer.sourceChip->isVisible());
+    EXPECT_FALSE(viewer.rangeBar->inPoint);
+    EXPECT_EQ(viewer.rangeBar->shot, (TimeRange{1.2, 1.6}));
+    ASSERT_TRUE(bench.ended());
+    EXPECT_EQ(viewer.player->rate(), 0);
+    ASSERT_FALSE(bench.progress.empty());
+    for (const auto& [elapsed, index] : bench.progress) {
+        EXPECT_EQ(index, 1);
+        EXPECT_GE(elapsed, 0.4 - 1e-9);
+        EXPECT_LE(elapsed, 0.81);
+    }
+    EXPECT_GT(bench.furthest(1), 0.7);
+}
+
+TEST(StackPreview, SelectsOfOneClipOnlySeekAndATooShortOneIsPassedAtOnce) {
+    PreviewBench bench;
+    ViewerController& viewer = *bench.viewer;
+    viewer.startStackPreview({bench.item(0, {0.2, 0.5}), bench.item(1, {2.0, 2.01}), bench.item(2, {3.0, 3.3})}, 0);
+    ASSERT_TRUE(bench.ended());
+    // Staged once, for the first select: the others moved the player.
+    EXPECT_EQ(viewer.stagedShot->id, bench.shots[0].id);
+    // The 2.00–2.01 select ends before it starts, half a frame early.
+    EXPECT_LE(bench.furthest(1), 0.31);
+    EXPECT_GT(bench.furthest(2), 0.5);
+    EXPECT_LE(bench.furthest(2), 0.61);
+}
+
+TEST(StackPreview, ASelectThatCanOnlyBeShownIsHeldForItsLength) {
+    PreviewBench bench;
+    ViewerController& viewer = *bench.viewer;
+    // The clip's drive is going away and there is no audio copy: a still.
+    viewer.ejecting.push_back(bench.card);
+    viewer.startStackPreview({bench.item(1, {0, 4})}, 0);
+    ASSERT_TRUE(bench.ended());
+    ASSERT_GE(bench.progress.size(), 30u);
+    EXPECT_NEAR(bench.progress.front().first, 0, 0.01);
+    EXPECT_EQ(bench.progress.back().first, 4);
+    for (std::size_t index = 1; index < bench.progress.size(); ++index) {
+        const double step = bench.progress[index].first - bench.progress[index - 1].first;
+        EXPECT_GE(step, 0.0);
+        EXPECT_LT(step, 0.3);
+    }
+    // The offline frame followed the elapsed time to the select's end.
+    std::optional<std::int64_t> last;
+    bench.service.thread.run([&] { last = bench.service.studio->proxy.frameIndex(4); });
+    EXPECT_EQ(bench.paintedAtEnd, last);
+}
+
+TEST(StackPreview, SeekingMovesWithinTheSelectOrPastTheEndStops) {
+    PreviewBench bench;
+    ViewerController& viewer = *bench.viewer;
+    viewer.startStackPreview({bench.item(0, {0.2, 2.6}), bench.item(1, {3.0, 3.6})}, 0);
+    ASSERT_TRUE(processEventsUntil([&] { return viewer.previewBoundary.has_value(); }));
+    const double boundary = viewer.previewBoundary->seconds;
+    EXPECT_NEAR(boundary, 2.58, 1e-9);
+
+    // Within the playing select the player moves; nothing is armed anew.
+    viewer.seekPreview(1.0);
+    EXPECT_EQ(viewer.previewIndex, 0);
+    ASSERT_TRUE(viewer.previewBoundary);
+    EXPECT_EQ(viewer.previewBoundary->seconds, boundary);
+    ASSERT_TRUE(processEventsUntil([&] { return viewer.player->currentTime() >= 1.2; }));
+
+    viewer.seekPreview(100);
+    ASSERT_TRUE(bench.ended());
+}
+
+TEST(StackPreview, ShowingAResultEndsThePreviewOnce) {
+    PreviewBench bench;
+    ViewerController& viewer = *bench.viewer;
+    viewer.startStackPreview({bench.item(0, {0.2, 0.9}), bench.item(1, {1.2, 2.9})}, 0);
+    ASSERT_TRUE(processEventsUntil([&] { return !bench.progress.empty(); }));
+    viewer.showResult(bench.result(2, 3.5));
+    EXPECT_EQ(bench.ends, 1);
+    EXPECT_FALSE(viewer.isPreviewing);
+    EXPECT_FALSE(viewer.previewBoundary);
+    QTest::qWait(300);
+    EXPECT_EQ(bench.ends, 1);
+    EXPECT_EQ(viewer.current->shot.id, bench.shots[2].id);
+}
+
+} // namespace
+} // namespace tarnix
