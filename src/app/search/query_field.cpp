@@ -38,6 +38,9 @@ template <class... Cases>
 struct Overloaded : Cases... {
     using Cases::operator()...;
 };
+// Spelled out for compilers without deduction for aggregates.
+template <class... Cases>
+Overloaded(Cases...) -> Overloaded<Cases...>;
 
 // One edit of a query's text, kept as the whole text before and after, so
 // that undoing it never depends on what the pills did to the formats.

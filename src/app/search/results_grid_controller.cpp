@@ -116,7 +116,7 @@ public:
         return describe(cell, role);
     }
 
-    void removeRows(int first, int last) {
+    void dropRows(int first, int last) {
         beginRemoveRows({}, first, last);
         grid_.cells_.erase(grid_.cells_.begin() + first, grid_.cells_.begin() + last + 1);
         endRemoveRows();
@@ -485,7 +485,7 @@ void ResultsGridController::applyNewList(const std::vector<ShotResult>& old) {
         int last = *removal;
         int first = last;
         for (++removal; removal != edit.removals.rend() && *removal == first - 1; ++removal) first = *removal;
-        model_->removeRows(first, last);
+        model_->dropRows(first, last);
     }
     for (const int row : edit.insertions) model_->insertRow(row);
     for (int row = 0; row < rowCount(); ++row) {
@@ -587,7 +587,7 @@ void ResultsGridController::removeShots(const std::unordered_set<ShotID>& shots)
     const int anchor = selectedIndex().value_or(rows.front());
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         results_.erase(results_.begin() + *row);
-        model_->removeRows(*row, *row);
+        model_->dropRows(*row, *row);
     }
     rowsShown();
     collectionView->updateGeometries();

@@ -16,9 +16,6 @@ namespace tarnix {
 
 namespace {
 
-// Replies of commands whose answer nobody waits for.
-constexpr std::uint64_t unanswered = 0;
-
 std::string number(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.6f", value);
