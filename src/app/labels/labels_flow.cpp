@@ -45,6 +45,8 @@ struct PageData {
     std::int64_t total = 0;
 };
 
+// What the page shows, read on the studio thread: called only from the
+// link's commands.
 PageData loadPage(Studio& studio, std::optional<ProjectID> scope, const SearchScope& searchScope) {
     PageData data;
     data.inForce = orElse(LabelVocabulary{}, [&] { return activeVocabulary(studio, scope); });
