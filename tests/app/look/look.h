@@ -18,4 +18,8 @@ std::size_t colours(const QImage& image, const QRect& area);
 // Where the widget lies on the screen.
 QRect onScreen(const QWidget& widget);
 
+// Puts a top-level window where a person would see it: moved, sized, shown,
+// raised and active, its first paint done.
+void showWindow(QWidget& window, const QRect& where);
+
 } // namespace tarnix::testing

@@ -34,6 +34,16 @@ std::size_t colours(const QImage& image, const QRect& area) {
 
 QRect onScreen(const QWidget& widget) { return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()); }
 
+void showWindow(QWidget& window, const QRect& where) {
+    window.move(where.topLeft());
+    window.resize(where.size());
+    window.show();
+    window.raise();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    QApplication::processEvents();
+}
+
 } // namespace tarnix::testing
 
 // A real X display, the application's style and palette, and user defaults
