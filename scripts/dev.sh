@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The entry points of the README: "start" sets up, builds and runs Tarnix;
-# "test" sets up, builds and runs every test; "sanitize" and
-# "sanitize-thread" build everything under AddressSanitizer with
-# UndefinedBehaviorSanitizer, or under ThreadSanitizer, each in a build
-# folder of its own, and run the tests there (further arguments go to ctest,
-# e.g. -LE slow or -R 'Indexer|Claims').
+# "test" sets up, builds and runs every test, the fuzz programs over their
+# kept inputs included; "sanitize" and "sanitize-thread" build everything
+# under AddressSanitizer with UndefinedBehaviorSanitizer, or under
+# ThreadSanitizer, each in a build folder of its own, and run the tests there
+# (further arguments go to ctest, e.g. -LE slow or -R 'Indexer|Claims').
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -35,6 +35,26 @@ if [[ -n $sanitizers ]]; then
 fi
 cmake --build "$build" -j "$jobs"
 
+# The fuzz programs, built with clang in a folder of their own, each read
+# their seeds and the crash inputs kept so far once: they stay buildable, and
+# a mended crash stays mended.
+fuzz_corpora() {
+  local fuzz=$root/build-fuzz program name log
+  [[ -f $fuzz/build.ninja ]] || cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DTARNIX_FUZZ=ON -DTARNIX_TESTS=OFF >/dev/null
+  cmake --build "$fuzz" -j "$jobs"
+  for program in "$fuzz"/fuzz/*_fuzzer; do
+    name=$(basename "$program" _fuzzer)
+    log=$fuzz/$name.log
+    if ! "$program" -runs=0 "$root/fuzz/corpus/$name" >"$log" 2>&1; then
+      cat "$log" >&2
+      echo "fuzz: $name fails on fuzz/corpus/$name" >&2
+      return 1
+    fi
+  done
+}
+
 case "${1:-}" in
   start)
     # Without a display the windows are drawn off screen, so the local
@@ -50,6 +70,7 @@ case "${1:-}" in
     exec "$build/src/app/tarnix"
     ;;
   test)
+    fuzz_corpora
     exec ctest --test-dir "$build" --output-on-failure -j "$jobs"
     ;;
   sanitize | sanitize-thread)

@@ -20,7 +20,7 @@ packages=(
   libtesseract-dev tesseract-ocr-eng libcurl4-openssl-dev
   qt6-base-dev libgl-dev libqt6svg6
   qt6-webengine-dev qt6-webchannel-dev chromium dbus dbus-daemon at-spi2-core libatspi2.0-dev
-  ffmpeg espeak-ng sox fonts-dejavu-core clang clang-format libxml2-utils xvfb xauth libxtst-dev
+  ffmpeg espeak-ng sox fonts-dejavu-core clang libclang-rt-14-dev clang-format libxml2-utils xvfb xauth libxtst-dev
 )
 
 # Installed without their recommendations (Asio would bring all of Boost,
