@@ -5,23 +5,19 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <algorithm>
 #include <chrono>
 
 #include "app/search/search_fixture.h"
 #include "bench_application.h"
+#include "bench_figures.h"
 #include "core/search/completions.h"
 
 namespace tarnix {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
-}
+using bench::Clock;
+using bench::milliseconds;
+using bench::percentile;
 
 void completingATwoCharacterToken(benchmark::State& state) {
     bench::application();
@@ -51,9 +47,9 @@ void completingATwoCharacterToken(benchmark::State& state) {
                 answered = true;
             });
         testing::processEventsUntil([&] { return answered; });
-        const double took = std::chrono::duration<double>(Clock::now() - start).count();
-        times.push_back(took * 1000);
-        state.SetIterationTime(took);
+        const double took = milliseconds(Clock::now() - start);
+        times.push_back(took);
+        state.SetIterationTime(took / 1000);
     }
     state.counters["p95_ms"] = percentile(times, 0.95);
     state.counters["offered"] = double(offered) / double(state.iterations());

@@ -20,6 +20,7 @@
 #include "app/search/thumbnail_cache.h"
 #include "app/studio_on_thread.h"
 #include "bench_application.h"
+#include "bench_figures.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
@@ -41,11 +42,7 @@ public:
     }
 };
 
-double cpuMilliseconds(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
+using bench::cpuMilliseconds;
 
 clockid_t threadClock() {
     clockid_t clock{};

@@ -20,6 +20,7 @@
 #include "app/launch_fixture.h"
 #include "app/tick_meter.h"
 #include "bench_application.h"
+#include "bench_figures.h"
 #include "serve/serve_fixture.h"
 #include "store/connection.h"
 
@@ -106,7 +107,7 @@ void GuiStallDuringTheWholeRoad(benchmark::State& state) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
 
-        state.counters["gui_longest_tick_gap_ms"] = std::chrono::duration<double, std::milli>(ticks.longest()).count();
+        state.counters["gui_longest_tick_gap_ms"] = bench::milliseconds(ticks.longest());
         std::map<std::string, double> longestRun;
         Connection studio(launch.database().string());
         studio.rows("SELECT action, max(ms) FROM timing GROUP BY action", {}, [&](const Statement& row) {

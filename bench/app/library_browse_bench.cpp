@@ -21,6 +21,7 @@
 
 #include "app/library/project_list_controller.h"
 #include "bench_application.h"
+#include "bench_figures.h"
 
 namespace tarnix {
 namespace {
@@ -71,8 +72,7 @@ void BM_TypingInSearchProjects(benchmark::State& state) {
         list.query = typed[step++ % typed.size()];
         list.refilter(list.selectedProject());
         list.tableView->viewport()->repaint();
-        worst = std::max(worst,
-                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        worst = std::max(worst, bench::milliseconds(std::chrono::steady_clock::now() - start));
     }
     state.counters["worst_ms"] = worst;
 }
@@ -112,8 +112,7 @@ void BM_ScrollingWhileFiftyPostersDecode(benchmark::State& state) {
             bar.setValue(value);
             list.tableView->viewport()->repaint();
             QApplication::processEvents();
-            worst = std::max(
-                worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            worst = std::max(worst, bench::milliseconds(std::chrono::steady_clock::now() - start));
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         for (std::thread& worker : workers) worker.join();

@@ -18,27 +18,15 @@
 
 #include "app/search/search_fixture.h"
 #include "bench_application.h"
+#include "bench_figures.h"
 
 namespace tarnix {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
-
-// The calling thread's processor time: on a loaded machine the wall time of
-// a frame holds waits for the painter's worker threads, this only the work.
-double threadMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
-}
+using bench::Clock;
+using bench::cpuMilliseconds;
+using bench::milliseconds;
+using bench::percentile;
 
 void typingAQuery(benchmark::State& state) {
     bench::application();
@@ -155,12 +143,12 @@ void scrollingResults(benchmark::State& state, bool warm) {
         QApplication::processEvents();
         for (int value = 0; value <= bar->maximum(); value += 48) {
             const Clock::time_point start = Clock::now();
-            const double startWork = threadMilliseconds();
+            const double startWork = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
             bar->setValue(value);
             QApplication::processEvents();
             grid.collectionView->viewport()->repaint();
             const double took = milliseconds(Clock::now() - start);
-            work += threadMilliseconds() - startWork;
+            work += cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - startWork;
             frames.push_back(took);
             state.SetIterationTime(took / 1000);
         }

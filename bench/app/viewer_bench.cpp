@@ -20,6 +20,7 @@
 #include "app/viewer/range_bar.h"
 #include "app/viewer/viewer_controller.h"
 #include "bench_application.h"
+#include "bench_figures.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
@@ -28,7 +29,9 @@ namespace tarnix {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::milliseconds;
+using bench::percentile;
 
 // Ten seconds of a moving test picture at 25 frames a second, a keyframe
 // every 50 frames.
@@ -82,13 +85,6 @@ struct Viewer {
     }
 };
 
-double percentile(std::vector<double> values, double share) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
-
 void BM_FrameStep(benchmark::State& state) {
     Viewer bench;
     std::vector<double> steps;
@@ -100,9 +96,9 @@ void BM_FrameStep(benchmark::State& state) {
         const auto start = Clock::now();
         bench.viewer->stepFrames(1);
         testing::processEventsUntil([&] { return bench.viewer->player->seeksInFlight() == 0 && pictures > 0; });
-        const std::chrono::duration<double> took = Clock::now() - start;
-        state.SetIterationTime(took.count());
-        steps.push_back(took.count() * 1000);
+        const double took = milliseconds(Clock::now() - start);
+        state.SetIterationTime(took / 1000);
+        steps.push_back(took);
     }
     state.counters["p50_ms"] = percentile(steps, 0.5);
     state.counters["p95_ms"] = percentile(steps, 0.95);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_figures.h"
 #include "core/search/parallel_ranges.h"
 #include "core/search/ranking_engine.h"
 #include "core/search/value_words.h"
@@ -216,11 +217,7 @@ void BuildIndex(benchmark::State& state) {
     }
 }
 
-double percentile(const std::vector<double>& values, double p) {
-    std::vector<double> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
-}
+using bench::percentile;
 
 BENCHMARK(RankShots)
     ->ArgsProduct({{10000, 100000}, {1, 8}, {0, 1}})

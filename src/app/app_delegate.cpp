@@ -54,11 +54,23 @@ AppDelegate::Models AppDelegate::loadModels() {
 
 std::filesystem::path AppDelegate::modelsDirectory() { return Platform::modelHomeFolder(); }
 
+namespace {
+
+AppDelegate* sharedDelegate = nullptr;
+
+} // namespace
+
+AppDelegate* AppDelegate::shared() { return sharedDelegate; }
+
 AppDelegate::AppDelegate(MainQueue& guiQueue, AppHooks hooks) : guiQueue_(guiQueue), hooks_(std::move(hooks)) {
+    sharedDelegate = this;
     if (!hooks_.terminate) hooks_.terminate = [](int code) { QCoreApplication::exit(code); };
 }
 
-AppDelegate::~AppDelegate() { applicationWillTerminate(); }
+AppDelegate::~AppDelegate() {
+    applicationWillTerminate();
+    if (sharedDelegate == this) sharedDelegate = nullptr;
+}
 
 void AppDelegate::applicationDidFinishLaunching() {
     const auto mainWindow = [this]() -> MainWindowController* { return mainWindowController.get(); };

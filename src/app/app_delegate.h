@@ -77,6 +77,10 @@ public:
     // The database of the studio this process opened, once resolved.
     static std::optional<std::filesystem::path> studioDatabase;
 
+    // The application's own delegate while it lives; none in tests that
+    // build windows without one.
+    static AppDelegate* shared();
+
     // The GUI thread's queue, which outlives the delegate.
     AppDelegate(MainQueue& guiQueue, AppHooks hooks = {});
     AppDelegate(const AppDelegate&) = delete;

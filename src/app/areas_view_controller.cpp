@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QListView>
 #include <QPointer>
+#include <QTimer>
 #include <QTreeView>
 
 #include "app/labels/labels_controller.h"
@@ -10,6 +11,7 @@
 #include "app/library/library_sidebar.h"
 #include "app/people/people_flow.h"
 #include "app/people/rules_flow.h"
+#include "app/search/query_field.h"
 #include "app/theme.h"
 
 namespace tarnix {
@@ -56,7 +58,35 @@ AreasViewController::AreasViewController(StudioLink& studio, QWidget* parent)
     main.onWantsLibrary = [areas = QPointer(this)](const LibraryDestination& destination) {
         if (!areas) return;
         areas->setArea(Area::library);
-        areas->library.pick(destination);
+        if (destination == LibraryDestination::projects())
+            areas->library.focusProjects();
+        else
+            areas->library.pick(destination);
+    };
+    main.onProjectsChanged = [areas = QPointer(this)] {
+        if (areas && areas->area() == Area::library) areas->library.reload();
+    };
+    // The library's callbacks hold the work area weakly.
+    library.onOpenProject = [main = QPointer(&main), areas = QPointer(this)](ProjectID project, Area area) {
+        if (!main) return;
+        main->openProject(project, [areas, area] {
+            if (areas) areas->setArea(area);
+        });
+    };
+    library.onSearchProject = [main = QPointer(&main), areas = QPointer(this)](ProjectID project,
+                                                                               const QString& query) {
+        if (!main) return;
+        main->openProject(project, [main, areas, query] {
+            if (!main || !areas) return;
+            areas->setArea(Area::cull);
+            main->queryField->setText(query);
+            QTimer::singleShot(0, main, [main] {
+                if (main) main->runSearch(true);
+            });
+        });
+    };
+    library.onPickProject = [main = QPointer(&main)](ProjectID project, bool on) {
+        if (main) main->setProjectInSearch(project, on);
     };
     library.organizePage = [areas = QPointer(this)](const LibraryDestination& destination) -> QWidget* {
         if (!areas) return nullptr;

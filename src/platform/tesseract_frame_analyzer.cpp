@@ -1,17 +1,41 @@
 #include "platform/tesseract_frame_analyzer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 #include <tesseract/baseapi.h>
 
 #include "media/embed/embedder_error.h"
 #include "platform/dlib_face_finder.h"
 
+// libgomp's own calls; its header is the compiler's, not every compiler's.
+extern "C" {
+void omp_set_num_threads(int);
+void omp_set_dynamic(int);
+}
+
 namespace tarnix {
 
 namespace {
+
+// Tesseract's recogniser runs parts of its work in OpenMP teams of a size
+// of its own, whatever else runs: with frames read in several lanes at once
+// that makes several spinning teams per core. The lanes are the parallelism
+// here, so a thread that reads text keeps its parallel regions to itself:
+// dynamic teams are bounded by the thread's own count, one.
+void recogniseOnThisThreadAlone() {
+    thread_local const bool alone = [] {
+        omp_set_num_threads(1);
+        omp_set_dynamic(1);
+        return true;
+    }();
+    (void)alone;
+}
 
 // Tesseract engines are not safe to share between threads and cost a
 // moment to start, so idle ones wait here for the next frame.
@@ -59,21 +83,48 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\n\r\f\v") - first + 1);
 }
 
-std::vector<TesseractFrameAnalyzer::TextLine> textLines(const Picture& picture) {
+using Region = TesseractFrameAnalyzer::Region;
+
+// The cheap look works on a picture this wide at most, in square cells of
+// this many of its pixels.
+constexpr std::int64_t lookWidth = 480;
+constexpr std::int64_t cellSize = 8;
+// A step of brightness this large between neighbours is an edge, and a
+// cell with this many edges may hold strokes. Letters of any size that a
+// reader could make out, dark on light or light on dark, pass both with
+// room to spare; flat sky, skin, blur and lone lines do not.
+constexpr int edgeStep = 40;
+constexpr int strokeEdges = 8;
+// Regions covering more than this share of the picture are read as one.
+constexpr double wholeShare = 0.6;
+
+std::vector<TesseractFrameAnalyzer::TextLine> linesIn(tesseract::TessBaseAPI& engine) {
     std::vector<TesseractFrameAnalyzer::TextLine> lines;
-    if (picture.width() < 1 || picture.height() < 1) return lines;
+    if (engine.Recognize(nullptr) != 0) return lines;
+    std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
+    if (!it) return lines;
+    do {
+        const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+        if (text == nullptr) continue;
+        std::string line = trimmed(text.get());
+        if (!line.empty()) lines.push_back({std::move(line), it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f});
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+    return lines;
+}
+
+std::vector<TesseractFrameAnalyzer::TextLine> textLines(const Picture& picture, const std::vector<Region>& regions) {
+    std::vector<TesseractFrameAnalyzer::TextLine> lines;
+    if (picture.width() < 1 || picture.height() < 1 || regions.empty()) return lines;
+    recogniseOnThisThreadAlone();
     EnginePool::Engine engine = engines().take();
     engine->SetImage(picture.rgba().data(), static_cast<int>(picture.width()), static_cast<int>(picture.height()), 4,
                      static_cast<int>(picture.width() * 4));
     engine->SetSourceResolution(96);
-    if (engine->Recognize(nullptr) == 0) {
-        std::unique_ptr<tesseract::ResultIterator> it(engine->GetIterator());
-        if (it) do {
-                const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-                if (text == nullptr) continue;
-                std::string line = trimmed(text.get());
-                if (!line.empty()) lines.push_back({std::move(line), it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f});
-            } while (it->Next(tesseract::RIL_TEXTLINE));
+    for (const Region& region : regions) {
+        engine->SetRectangle(static_cast<int>(region.x), static_cast<int>(region.y), static_cast<int>(region.width),
+                             static_cast<int>(region.height));
+        std::vector<TesseractFrameAnalyzer::TextLine> found = linesIn(*engine);
+        lines.insert(lines.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
     engines().giveBack(std::move(engine));
     return lines;
@@ -87,7 +138,9 @@ FrameFeatures TesseractFrameAnalyzer::analyze(const Picture& picture) const {
         ++features.faces;
         features.largestFace = std::max(features.largestFace, face.height / static_cast<double>(picture.height()));
     }
-    features.text = keptText(textLines(picture));
+    const std::vector<Region> regions =
+        everywhere_ ? std::vector<Region>{{0, 0, picture.width(), picture.height()}} : textRegions(picture);
+    features.text = keptText(textLines(picture, regions));
     const LumaAndSharpness measure = measureLumaAndSharpness(picture);
     features.luma = measure.luma;
     features.sharpness = measure.sharpness;
@@ -102,6 +155,93 @@ std::string TesseractFrameAnalyzer::keptText(const std::vector<TextLine>& lines)
         text += line.text;
     }
     return text;
+}
+
+} // namespace tarnix
+
+namespace tarnix {
+
+std::vector<TesseractFrameAnalyzer::Region> TesseractFrameAnalyzer::textRegions(const Picture& picture) {
+    if (picture.width() < 2 || picture.height() < 2) return {};
+    const GrayPicture gray = picture.gray(std::min(picture.width(), lookWidth));
+    const std::int64_t columns = (gray.width + cellSize - 1) / cellSize;
+    const std::int64_t rows = (gray.height + cellSize - 1) / cellSize;
+    std::vector<int> edges(static_cast<std::size_t>(columns * rows), 0);
+    for (std::int64_t y = 0; y < gray.height; ++y) {
+        const std::uint8_t* row = gray.bytes.data() + y * gray.width;
+        for (std::int64_t x = 0; x + 1 < gray.width; ++x)
+            if (std::abs(int(row[x + 1]) - int(row[x])) >= edgeStep)
+                ++edges[static_cast<std::size_t>((y / cellSize) * columns + x / cellSize)];
+    }
+    // Strokes, grown by a cell all round so that a letter's edges and the
+    // space about it are read together.
+    std::vector<char> marked(edges.size(), 0);
+    for (std::int64_t r = 0; r < rows; ++r)
+        for (std::int64_t c = 0; c < columns; ++c) {
+            if (edges[static_cast<std::size_t>(r * columns + c)] < strokeEdges) continue;
+            for (std::int64_t rr = std::max<std::int64_t>(r - 1, 0); rr <= std::min(r + 1, rows - 1); ++rr)
+                for (std::int64_t cc = std::max<std::int64_t>(c - 1, 0); cc <= std::min(c + 1, columns - 1); ++cc)
+                    marked[static_cast<std::size_t>(rr * columns + cc)] = 1;
+        }
+
+    // Connected marked cells, each as the rectangle around it.
+    const double scale = static_cast<double>(picture.width()) / static_cast<double>(gray.width);
+    std::vector<Region> regions;
+    std::vector<std::int64_t> stack;
+    for (std::int64_t start = 0; start < columns * rows; ++start) {
+        if (marked[static_cast<std::size_t>(start)] != 1) continue;
+        std::int64_t left = columns, top = rows, right = -1, bottom = -1;
+        marked[static_cast<std::size_t>(start)] = 2;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const std::int64_t cell = stack.back();
+            stack.pop_back();
+            const std::int64_t r = cell / columns, c = cell % columns;
+            left = std::min(left, c), right = std::max(right, c), top = std::min(top, r), bottom = std::max(bottom, r);
+            const auto visit = [&](std::int64_t rr, std::int64_t cc) {
+                if (rr < 0 || rr >= rows || cc < 0 || cc >= columns) return;
+                char& mark = marked[static_cast<std::size_t>(rr * columns + cc)];
+                if (mark != 1) return;
+                mark = 2;
+                stack.push_back(rr * columns + cc);
+            };
+            visit(r - 1, c), visit(r + 1, c), visit(r, c - 1), visit(r, c + 1);
+        }
+        const auto x0 = static_cast<std::int64_t>(std::floor(static_cast<double>(left * cellSize) * scale));
+        const auto y0 = static_cast<std::int64_t>(std::floor(static_cast<double>(top * cellSize) * scale));
+        const auto x1 = std::min(
+            picture.width(), static_cast<std::int64_t>(std::ceil(static_cast<double>((right + 1) * cellSize) * scale)));
+        const auto y1 =
+            std::min(picture.height(),
+                     static_cast<std::int64_t>(std::ceil(static_cast<double>((bottom + 1) * cellSize) * scale)));
+        if (x1 <= x0 || y1 <= y0) continue;
+        regions.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+    // Rectangles around odd shapes may overlap, and text in both would be
+    // read twice: overlapping ones become one.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < regions.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < regions.size() && !merged; ++j) {
+                Region& a = regions[i];
+                const Region& b = regions[j];
+                if (b.x >= a.x + a.width || a.x >= b.x + b.width || b.y >= a.y + a.height || a.y >= b.y + b.height)
+                    continue;
+                const std::int64_t x1 = std::max(a.x + a.width, b.x + b.width);
+                const std::int64_t y1 = std::max(a.y + a.height, b.y + b.height);
+                a.x = std::min(a.x, b.x), a.y = std::min(a.y, b.y);
+                a.width = x1 - a.x, a.height = y1 - a.y;
+                regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+            }
+    }
+    std::int64_t covered = 0;
+    for (const Region& region : regions) covered += region.width * region.height;
+    if (static_cast<double>(covered) > wholeShare * static_cast<double>(picture.width() * picture.height()))
+        return {{0, 0, picture.width(), picture.height()}};
+    std::ranges::sort(regions,
+                      [](const Region& a, const Region& b) { return std::tie(a.y, a.x) < std::tie(b.y, b.x); });
+    return regions;
 }
 
 } // namespace tarnix

@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -12,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "core/indexing/audio_stage.h"
@@ -72,9 +75,47 @@ public:
     }
 };
 
+// Holds each clip being heard until `expected` clips have come in, or ten
+// seconds pass, and remembers the most heard at once and what the queues
+// showed then.
+class Meeting {
+public:
+    explicit Meeting(int expected) : expected_(expected) {}
+
+    void attend() {
+        std::unique_lock lock(mutex_);
+        ++arrived_;
+        ++inside_;
+        if (inside_ > most_) {
+            most_ = inside_;
+            if (onFullest) onFullest();
+        }
+        everyone_.notify_all();
+        everyone_.wait_for(lock, 10s, [&] { return arrived_ >= expected_; });
+        --inside_;
+    }
+
+    int most() const {
+        std::lock_guard lock(mutex_);
+        return most_;
+    }
+
+    std::function<void()> onFullest;
+
+private:
+    const int expected_;
+    mutable std::mutex mutex_;
+    std::condition_variable everyone_;
+    int arrived_ = 0;
+    int inside_ = 0;
+    int most_ = 0;
+};
+
 class ScriptedAudio final : public AudioAnalyzer {
 public:
     bool failSpeech = false;
+    std::unordered_set<ClipID> failSpeechOf;
+    Meeting* meeting = nullptr;
     bool failSounds = false;
     mutable std::string language;
 
@@ -85,7 +126,8 @@ public:
                                                 const std::optional<std::string>& wanted) const override {
         EXPECT_TRUE(std::filesystem::exists(audio));
         language = wanted.value_or("none");
-        if (failSpeech) throw std::runtime_error("recogniser gave up");
+        if (meeting) meeting->attend();
+        if (failSpeech || failSpeechOf.contains(clip)) throw std::runtime_error("recogniser gave up");
         TranscriptSegment segment{clip, {0.2, 1.6}, "hello there world", {}};
         segment.words = {{{0.2, 0.6}, "hello"}, {{0.7, 1.0}, "there"}};
         return {segment};
@@ -168,9 +210,10 @@ public:
 };
 
 struct AudioBench {
-    explicit AudioBench(bool withSpeakers = false)
+    explicit AudioBench(bool withSpeakers = false, std::optional<std::int64_t> cores = std::nullopt)
         : indexer(store, adapters(withSpeakers), ProxyLayout(dir.path(), "seq", 30, 0.5),
-                  std::make_shared<ClipAccess>(), InferenceSettings{}, IndexerOptions{.lanesOverride = 1}) {
+                  std::make_shared<ClipAccess>(), InferenceSettings{},
+                  IndexerOptions{.lanesOverride = 1, .cores = cores}) {
         testing::quietLogs();
     }
 
@@ -218,6 +261,16 @@ struct AudioBench {
         return conn->rows("SELECT a.num FROM shot_attr a JOIN shot s ON s.id = a.shot_id\n"
                           " WHERE s.clip_id = ? AND a.key = 'rms' ORDER BY s.start",
                           {id}, [](const Statement& row) { return row.real(0); });
+    }
+
+    std::optional<std::string> holder(ClipID id) {
+        StudioStore::Guard conn = store->connection();
+        return conn
+            ->rows("SELECT indexer FROM clip WHERE id = ?", {id},
+                   [](const Statement& row) {
+                       return row.isNull(0) ? std::nullopt : std::optional<std::string>(row.text(0));
+                   })
+            .front();
     }
 
     std::vector<std::string> timings(const std::string& action) {
@@ -343,6 +396,124 @@ TEST(AudioStage, AClipHeldElsewhereInThisProcessIsTriedAgainUncounted) {
         if (std::holds_alternative<IndexEvent::Idle>(event->value)) break;
     EXPECT_EQ(bench.row(id).audioState, IndexState::indexed);
     EXPECT_EQ(progress(bench.indexer).audioDone, 1);
+}
+
+// Speech takes a core for a while per clip, so the stage hears several
+// clips at once; what each clip goes through stays as for one at a time.
+TEST(AudioLanes, TwoClipsAreHeardAtOnceAndTheIndexerGoesIdleAfterTheLast) {
+    AudioBench bench(false, 2);
+    Meeting meeting(2);
+    IndexerQueues fullest;
+    meeting.onFullest = [&] { fullest = queues(bench.indexer); };
+    bench.audio->meeting = &meeting;
+    const ClipID a = bench.addFile("a.mov"), b = bench.addFile("b.mov");
+    const std::vector<IndexEvent> events = bench.audioUntilIdle({a, b});
+
+    EXPECT_EQ(meeting.most(), 2);
+    EXPECT_EQ(fullest.audioCurrent, a);
+    EXPECT_THAT(fullest.audioWorking, ElementsAre(a, b));
+    for (ClipID id : {a, b}) {
+        EXPECT_EQ(bench.row(id).audioState, IndexState::indexed);
+        EXPECT_EQ(bench.holder(id), std::nullopt) << "claim released";
+        // Started, then finished, for each clip.
+        const auto started = std::ranges::find_if(events, [&](const IndexEvent& e) {
+            const auto* s = std::get_if<IndexEvent::AudioStarted>(&e.value);
+            return s && s->clip.id == id;
+        });
+        const auto finished = std::ranges::find_if(events, [&](const IndexEvent& e) {
+            const auto* f = std::get_if<IndexEvent::AudioFinished>(&e.value);
+            return f && f->clip.id == id;
+        });
+        ASSERT_NE(finished, events.end());
+        EXPECT_LT(started, finished);
+    }
+    EXPECT_EQ(AudioBench::only<IndexEvent::AudioFinished>(events).size(), 2u);
+    EXPECT_EQ(AudioBench::only<IndexEvent::Idle>(events).size(), 1u);
+    EXPECT_EQ(bench.timings("index_audio").size(), 2u);
+    EXPECT_EQ(progress(bench.indexer).audioDone, 2);
+    const IndexerQueues after = queues(bench.indexer);
+    EXPECT_EQ(after.audioCurrent, std::nullopt);
+    EXPECT_TRUE(after.audioWorking.empty());
+    EXPECT_FALSE(bench.indexer.withState([](Indexer::State& state) { return state.heartbeat.has_value(); }));
+}
+
+TEST(AudioLanes, AFailedClipDoesNotStopTheOneHeardBesideIt) {
+    AudioBench bench(false, 2);
+    Meeting meeting(2);
+    bench.audio->meeting = &meeting;
+    const ClipID a = bench.addFile("a.mov"), b = bench.addFile("b.mov");
+    bench.audio->failSpeechOf = {a};
+    const std::vector<IndexEvent> events = bench.audioUntilIdle({a, b});
+
+    EXPECT_EQ(meeting.most(), 2);
+    EXPECT_EQ(bench.row(a).audioState, IndexState::failed);
+    EXPECT_THAT(bench.audioError(a).value_or(""), StartsWith("speech: "));
+    EXPECT_EQ(bench.row(b).audioState, IndexState::indexed);
+    const auto failed = AudioBench::only<IndexEvent::Failed>(events);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].clip, a);
+    const auto finished = AudioBench::only<IndexEvent::AudioFinished>(events);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].clip.id, b);
+    EXPECT_EQ(AudioBench::only<IndexEvent::Idle>(events).size(), 1u);
+    EXPECT_EQ(progress(bench.indexer).audioDone, 2);
+}
+
+TEST(AudioLanes, NoMoreClipsAreHeardAtOnceThanTheCoresAllow) {
+    AudioBench bench(false, 2);
+    Meeting meeting(2);
+    bench.audio->meeting = &meeting;
+    const std::vector<ClipID> clips{bench.addFile("a.mov"), bench.addFile("b.mov"), bench.addFile("c.mov"),
+                                    bench.addFile("d.mov")};
+    const std::vector<IndexEvent> events = bench.audioUntilIdle(clips);
+    EXPECT_EQ(meeting.most(), 2);
+    for (ClipID id : clips) EXPECT_EQ(bench.row(id).audioState, IndexState::indexed);
+    EXPECT_EQ(AudioBench::only<IndexEvent::Idle>(events).size(), 1u);
+}
+
+TEST(AudioLanes, APauseStartsNoFurtherClipWhileOthersAreHeard) {
+    AudioBench bench(false, 2);
+    Meeting meeting(2);
+    int fuller = 0;
+    // Indexing is paused once two clips are heard.
+    meeting.onFullest = [&] {
+        if (++fuller == 2) setIndexingPaused(*bench.store, true);
+    };
+    bench.audio->meeting = &meeting;
+    const ClipID a = bench.addFile("a.mov"), b = bench.addFile("b.mov"), c = bench.addFile("c.mov");
+    IndexEventStream stream = events(bench.indexer);
+    enqueueAudio(bench.indexer, {a, b, c});
+    const testing::Deadline deadline(30s);
+    while (!(bench.row(a).audioState == IndexState::indexed && bench.row(b).audioState == IndexState::indexed) &&
+           !deadline.token().stop_requested())
+        std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_EQ(bench.row(c).audioState, IndexState::pending);
+    EXPECT_THAT(queues(bench.indexer).audio, ElementsAre(c));
+
+    setIndexingPaused(*bench.store, false);
+    testing::gatherUntilIdle(stream, 30s);
+    EXPECT_EQ(bench.row(c).audioState, IndexState::indexed);
+}
+
+TEST(AudioLanes, TheCoresLeftByTheVisualLanes) {
+    const struct {
+        const char* name;
+        bool visualRunning;
+        std::int64_t lanes, inFlight, queued, cores, expected;
+    } cases[] = {
+        {"no visual pump: every core", false, 4, 0, 0, 8, 8},       {"four busy lanes", true, 4, 4, 3, 8, 4},
+        {"lanes about to take waiting clips", true, 4, 1, 5, 8, 4}, {"the last lane finishing", true, 4, 1, 0, 8, 7},
+        {"lanes fill the machine: still one", true, 6, 6, 0, 4, 1}, {"one core", false, 2, 0, 0, 1, 1},
+    };
+    for (const auto& c : cases) {
+        Indexer::State state;
+        state.visualRunning = c.visualRunning;
+        state.tuner.lanes = c.lanes;
+        for (std::int64_t i = 0; i < c.inFlight; ++i) state.run.inFlight[ClipID{i + 1}] = IndexerLane{};
+        for (std::int64_t i = 0; i < c.queued; ++i) state.queue.push_back(ClipID{100 + i});
+        EXPECT_EQ(audioLanes(state, c.cores), c.expected) << c.name;
+    }
 }
 
 TEST(AudioStage, TheSpeakerStageReadsTheDecodedAudioBeforeItGoes) {

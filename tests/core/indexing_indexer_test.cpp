@@ -394,6 +394,18 @@ TEST(Progress, TheSnapshotReadsTheRunAndItsBusyLanes) {
          },
          0.5, 30},
         {"a stopped visual rate", [](Indexer::State& state) { state.visualRate = 0; }, 0, std::nullopt},
+        // Each clip is heard at 2 seconds a second, three at once: 120
+        // seconds left take 20, not 60.
+        {"clips heard at once",
+         [](Indexer::State& state) {
+             state.run.secondsTotal = 100;
+             state.run.secondsDone = 100;
+             state.visualRate = 10;
+             state.audioRate = 2;
+             state.run.audioSecondsTotal = 120;
+             state.audioWorking = {ClipID(1), ClipID(2), ClipID(3)};
+         },
+         1, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

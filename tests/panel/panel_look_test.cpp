@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
 #include <QTest>
 #include <QWebEngineView>
-#include <filesystem>
-#include <set>
-#include <string>
 
+#include "look.h"
 #include "page_script.h"
 #include "panel_app.h"
 #include "support/stand_in_editor.h"
@@ -16,24 +12,12 @@
 namespace tarnix {
 namespace {
 
+using testing::colours;
 using testing::evaluateIn;
+using testing::onScreen;
 using testing::processUntil;
+using testing::saveScreen;
 using testing::textIn;
-
-QImage saveScreen(const std::string& name) {
-    QTest::qWait(300);
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    std::filesystem::create_directories(TARNIX_LOOKS);
-    EXPECT_TRUE(image.save(QString::fromStdString(std::string(TARNIX_LOOKS) + "/" + name + ".png")));
-    return image;
-}
-
-std::size_t colours(const QImage& image, const QRect& area) {
-    std::set<QRgb> seen;
-    for (int y = area.top(); y < area.bottom(); y += 3)
-        for (int x = area.left(); x < area.right(); x += 3) seen.insert(image.pixel(x, y));
-    return seen.size();
-}
 
 TEST(PanelLook, TheStandInEditorWithThePanelDocked) {
     testing::Launch launch;
@@ -70,9 +54,10 @@ TEST(PanelLook, TheStandInEditorWithThePanelDocked) {
         << textIn(*page, "#playhead").toStdString();
     EXPECT_EQ(textIn(*page, "#library").toStdString(), "in My Film");
 
+    // The web view's last frame reaches the screen a moment after the page.
+    QTest::qWait(150);
     const QImage screen = saveScreen("panel-in-stand-in-editor");
-    const QRect panel(page->mapToGlobal(QPoint(0, 0)), page->size());
-    EXPECT_GT(colours(screen, panel), 20U);
+    EXPECT_GT(colours(screen, onScreen(*page)), 20U);
 }
 
 } // namespace

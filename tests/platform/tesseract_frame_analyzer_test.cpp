@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "model_fixtures.h"
 #include "platform/tesseract_frame_analyzer.h"
 #include "support/temp_dir.h"
@@ -54,6 +60,109 @@ TEST(TesseractFrameAnalyzer, ReadsATitleCard) {
     EXPECT_EQ(features.text, "SCENE FOUR");
     EXPECT_EQ(features.faces, 0);
     EXPECT_GT(features.luma, 0.8);
+}
+
+// A frame made by ffmpeg from a lavfi source and drawtext filters.
+Picture drawnFrame(const testing::TempDir& dir, const std::string& name, const std::string& source,
+                   const std::string& filters) {
+    const std::filesystem::path file = dir / (name + ".png");
+    const bool made = testing::run("ffmpeg -v error -y -f lavfi -i " + source + " -frames:v 1 -vf \"" + filters +
+                                   "\" '" + file.string() + "'");
+    EXPECT_TRUE(made) << name;
+    return made ? testing::decodedPicture(file) : Picture(16, 16, 0, 0, 0);
+}
+
+std::string drawText(const std::string& text, int size, const std::string& colour, const std::string& x,
+                     const std::string& y) {
+    return "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf:text='" + text +
+           "':fontsize=" + std::to_string(size) + ":fontcolor=" + colour + ":x=" + x + ":y=" + y;
+}
+
+TEST(TextRegions, NoneWhereNoLetterCouldBe) {
+    const testing::TempDir dir;
+    const struct {
+        const char* name;
+        Picture picture;
+    } cases[] = {
+        {"black", Picture(1280, 720, 0, 0, 0)},
+        {"grey", Picture(1920, 1080, 128, 128, 128)},
+        {"a soft gradient",
+         drawnFrame(dir, "gradient", "gradients=s=1280x720:c0=navy:c1=skyblue:speed=0.00001", "null")},
+        {"a horizon",
+         drawnFrame(dir, "horizon", "color=skyblue:s=1280x720", "drawbox=x=0:y=400:w=iw:h=320:color=darkgreen:t=fill")},
+        {"a tiny picture", Picture(1, 1, 255, 255, 255)},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(TesseractFrameAnalyzer::textRegions(c.picture).empty()) << c.name;
+}
+
+TEST(TextRegions, ACaptionGivesARegionAroundItAlone) {
+    const testing::TempDir dir;
+    const Picture frame =
+        drawnFrame(dir, "caption", "color=0x202020:s=1920x1080", drawText("TAKE 3", 48, "white", "1500", "960"));
+    const std::vector<TesseractFrameAnalyzer::Region> regions = TesseractFrameAnalyzer::textRegions(frame);
+    ASSERT_EQ(regions.size(), 1u);
+    const TesseractFrameAnalyzer::Region& r = regions[0];
+    // Around the words, whose box starts at (1500, 960), and a small part of the frame.
+    EXPECT_LE(r.x, 1500);
+    EXPECT_LE(r.y, 960);
+    EXPECT_GE(r.x + r.width, 1640);
+    EXPECT_GE(r.y + r.height, 1000);
+    EXPECT_LT(r.width * r.height, 1920 * 1080 / 20);
+}
+
+TEST(TesseractFrameAnalyzer, ReadsTheSameLinesAsReadingTheWholePicture) {
+    const testing::TempDir dir;
+    const struct {
+        const char* name;
+        Picture picture;
+        const char* text;
+    } cases[] = {
+        {"title card",
+         drawnFrame(dir, "card", "color=white:s=640x360", drawText("SCENE FOUR", 64, "black", "(w-tw)/2", "(h-th)/2")),
+         "SCENE FOUR"},
+        {"captions in two corners",
+         drawnFrame(dir, "corners", "color=0x303030:s=1280x720",
+                    drawText("CAM A", 40, "white", "40", "40") + "," + drawText("TAKE 3", 40, "white", "1080", "640")),
+         "CAM A TAKE 3"},
+        {"a line low on a gradient",
+         drawnFrame(dir, "lower", "gradients=s=1280x720:c0=black:c1=0x404040:speed=0.00001",
+                    drawText("INTERVIEW JANE", 36, "yellow", "(w-tw)/2", "600")),
+         "INTERVIEW JANE"},
+        {"nothing to read", Picture(1280, 720, 90, 120, 60), ""},
+    };
+    for (const auto& c : cases) {
+        const std::string cheap = TesseractFrameAnalyzer().analyze(c.picture).text;
+        EXPECT_EQ(cheap, c.text) << c.name;
+        // Nothing the whole picture gives is lost. Reading a region alone
+        // may read more: a faint line that the whole picture's threshold
+        // drowns now and then stands out in its own region.
+        std::istringstream whole(TesseractFrameAnalyzer(true).analyze(c.picture).text);
+        for (std::string word; whole >> word;) EXPECT_NE(cheap.find(word), std::string::npos) << c.name << ": " << word;
+    }
+}
+
+// The threads of this process, as the kernel lists them.
+std::int64_t threadCount() {
+    std::int64_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+TEST(TesseractFrameAnalyzer, ReadsTextWithoutATeamOfThreads) {
+    // Frames are read in several lanes at once; a team of threads per
+    // reading would put several threads on every core.
+    const testing::TempDir dir;
+    const Picture card = drawnFrame(dir, "card", "color=white:s=1280x720",
+                                    drawText("WIDE SHOT TAKE TWO", 56, "black", "(w-tw)/2", "(h-th)/2"));
+    std::int64_t before = 0, after = 0;
+    std::string text;
+    std::thread([&] {
+        before = threadCount();
+        text = TesseractFrameAnalyzer().analyze(card).text;
+        after = threadCount();
+    }).join();
+    EXPECT_EQ(text, "WIDE SHOT TAKE TWO");
+    EXPECT_EQ(after, before);
 }
 
 TEST(TesseractFrameAnalyzer, CountsFacesAndTheTallest) {

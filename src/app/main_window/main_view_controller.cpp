@@ -14,6 +14,9 @@
 #include <optional>
 
 #include "app/areas_view_controller.h"
+#include "app/browse/browse_box.h"
+#include "app/browse/explore_flow.h"
+#include "app/coverage/coverage_flow.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/drawer_wiring.h"
 #include "app/keys/keymap_center.h"
@@ -45,9 +48,16 @@
 #include "app/viewer/transport_keys.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_wiring.h"
+#include "app/viewer/voice_note_flow.h"
 #include "core/search/elsewhere.h"
 
 namespace tarnix {
+
+std::optional<Browse> browseFromText(std::string_view text) {
+    for (const Browse browse : allBrowseModes)
+        if (toText(browse) == text) return browse;
+    return std::nullopt;
+}
 
 std::string_view toText(Browse browse) {
     switch (browse) {
@@ -130,9 +140,15 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     installDrawer(*this);
     installResultActions(*this);
     installSearchHelpers(*this);
+    explore = std::make_unique<ExploreFlow>(*this, *static_cast<BrowseBox*>(browseBox));
+    coverageFlow = std::make_unique<CoverageFlow>(*this);
+    if (thumbnails) coverageFlow->wireCoverage(*thumbnails);
     scope = new ScopeController(this);
     scope->studio = &studio;
     projectMenu = [this](const Project& project) { return scope->projectMenu(project.id); };
+    wireProjects();
+    wireChildren();
+    wireKeys();
 }
 
 MainViewController::~MainViewController() = default;
@@ -163,11 +179,8 @@ void MainViewController::buildViews() {
     query->addWidget(targetChip, 0, Qt::AlignVCenter);
 
     split = new HairlineSplitView(Qt::Horizontal, this);
-    browseBox = new QWidget(split);
-    auto* box = new QVBoxLayout(browseBox);
-    box->setContentsMargins(0, 0, 0, 0);
-    gridView = new QWidget(browseBox);
-    box->addWidget(gridView);
+    gridView = new QWidget;
+    browseBox = new BrowseBox(*gridView, split);
     viewerView = new QWidget(split);
     split->addWidget(browseBox);
     split->addWidget(viewerView);
@@ -239,6 +252,8 @@ void MainViewController::wireSearch() {
     search = std::make_unique<SearchFlow>(*this, studio, *queryField, *grid, *strip);
     queryField->onChange = [this] {
         if (storyMode_ && onWantsArea) onWantsArea(Area::cull);
+        // Typing in words mode narrows the words and searches nothing.
+        if (browse_ == Browse::words && explore) return explore->typedInWords();
         if (browse_ != Browse::results && browse_ != Browse::people) setBrowse(Browse::results);
         QTimer::singleShot(0, this, [this] { search->searchAfterEdit(); });
     };
@@ -308,6 +323,8 @@ bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
         placeOverlays();
     } else if (moved && watched == gridView) {
         placeElsewhereRow();
+    } else if (moved && watched == storySlot) {
+        placeStory();
     } else if (moved && watched == viewerView) {
         placeOverlays();
     } else if (watched == exportBanner && (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)) {
@@ -360,6 +377,7 @@ void MainViewController::updateBottomInsets() {
     elsewhereBottom = bottomInset + 8;
     if (viewer) viewer->setBottomInset(bottomInset);
     placeElsewhereRow();
+    placeStory();
 }
 
 void MainViewController::placeElsewhereRow() {
@@ -370,10 +388,11 @@ void MainViewController::placeElsewhereRow() {
 
 void MainViewController::viewDidAppear() {
     if (queryField) queryField->setFocus(Qt::OtherFocusReason);
-    // The project load and the watch of the indexer start here once their
-    // flows are in the window.
+    // The watch of the indexer starts here once its flow is in the window.
+    if (inMainWindow()) loadProjects();
     listenToStudio();
     if (saved) saved->reloadSavedSearches();
+    installClickMonitor();
     syncKeyboardFocus();
     QWidget* content = qobject_cast<QMainWindow*>(window()) != nullptr
                            ? qobject_cast<QMainWindow*>(window())->centralWidget()
@@ -394,23 +413,15 @@ void MainViewController::listenToStudio() {
     fanout.telemetry.listen(*this, [this] { telemetryNoticeDue(); });
     fanout.stacks.listen(*this, [this] { stacksChanged(); });
     fanout.saved.listen(*this, [this] { savedSearchesChanged(); });
-    fanout.notes.listen(*this, [this](ShotID shot) { notesChanged(shot); });
+    // The notes listener is the viewer's note flow's, which it adds itself.
 }
 
-// The panels that follow these changes take them here as they come into
-// the window.
-void MainViewController::indexChanged() {}
-void MainViewController::projectAnnounced(const std::optional<ProjectID>&) {}
-void MainViewController::telemetryNoticeDue() {}
-void MainViewController::stacksChanged() {}
 void MainViewController::savedSearchesChanged() {
     if (saved) saved->reloadSavedSearches();
 }
-void MainViewController::notesChanged(ShotID) {}
-
-void MainViewController::setStoryMode(bool story) { storyMode_ = story; }
 
 void MainViewController::setBrowse(Browse browse) {
+    if (explore) return explore->setBrowse(browse);
     browse_ = browse;
     if (onBrowseChanged) onBrowseChanged(browse);
 }
@@ -426,6 +437,8 @@ void MainViewController::setResultUnit(ResultUnit unit) {
 void MainViewController::setFocus(Focus focus) {
     if (focus == focus_) return;
     focus_ = focus;
+    if (focus == Focus::stack && drawer != nullptr && !drawer->selectedIndex && !drawer->items.empty())
+        drawer->select(0);
     syncKeyboardFocus();
 }
 
@@ -527,7 +540,8 @@ bool MainViewController::goBack() {
         shortcuts.hide();
         return true;
     }
-    return false;
+    // A voice note being dictated goes last.
+    return voiceNotes != nullptr && voiceNotes->discardVoiceNote();
 }
 
 void MainViewController::setActionHandler(const std::string& actionID, ActionHandler handler) {
@@ -639,14 +653,18 @@ std::optional<Browse> browseOf(std::string_view selector) {
 
 bool MainViewController::answers(std::string_view selector) const {
     return selector == "toggleResultUnit" || selector == "toggleShortcuts" || selector == "editShortcuts" ||
+           selector == "widenScope" || selector == "toggleScope" || selector == "toggleDrawer" ||
            selector == "openLabels" || selector == "openPeople" || selector == "openRules" || selector == "delete" ||
-           selector == "saveSearch" || selector == "showSavedSearches" || browseOf(selector).has_value();
+           selector == "saveSearch" || selector == "showSavedSearches" || browseOf(selector).has_value() ||
+           (explore && explore->answers(selector));
 }
 
 bool MainViewController::validate(std::string_view selector, QAction& item) {
     if (selector == "toggleResultUnit")
         item.setText(resultUnit_ == ResultUnit::clips ? "Show Moments" : "Show Whole Clips");
     if (selector == "editShortcuts") return attachedSheet(*window()) == nullptr;
+    if (selector == "widenScope")
+        item.setText(focusSetting == SearchFocus::everything ? "Search This Project" : "Search Everything");
     // Delete rejects the chosen shot while the grid has the keys.
     if (selector == "delete") return focus_ == Focus::grid && grid->selectedResult().has_value();
     return true;
@@ -657,6 +675,12 @@ void MainViewController::perform(std::string_view selector, QAction&) {
         setResultUnit(resultUnit_ == ResultUnit::clips ? ResultUnit::moments : ResultUnit::clips);
     else if (selector == "toggleShortcuts")
         toggleShortcuts();
+    else if (selector == "widenScope")
+        widenScope();
+    else if (selector == "toggleScope") {
+        if (onWantsLibrary) onWantsLibrary(LibraryDestination::projects());
+    } else if (selector == "toggleDrawer")
+        toggleDrawer();
     else if (selector == "editShortcuts")
         editShortcuts();
     else if (selector == "openLabels")
@@ -670,6 +694,8 @@ void MainViewController::perform(std::string_view selector, QAction&) {
         saved->popUpSavedSearches();
     else if (selector == "delete")
         actions->rejectSelected();
+    else if (explore && explore->answers(selector))
+        explore->perform(selector);
     else
         setBrowse(*browseOf(selector));
 }

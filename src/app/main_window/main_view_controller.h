@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,9 +19,12 @@
 #include "app/keys/key_chord.h"
 #include "app/keys/key_routing.h"
 #include "app/library/library_destination.h"
+#include "app/main_window/empty_state_view.h"
 #include "app/main_window/key_view.h"
 #include "app/shell/responder_chain.h"
 #include "app/studio_link.h"
+#include "core/indexing/index_event.h"
+#include "domain/drive.h"
 #include "domain/project.h"
 #include "domain/search/result_unit.h"
 #include "domain/search/search_scope.h"
@@ -31,17 +36,22 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QTimer;
+class QWindow;
 class QVBoxLayout;
 
 namespace tarnix {
 
 enum class Area;
 class ActionProxy;
+class CoverageFlow;
 class DrawerController;
 class ElsewhereRow;
 class ExportBanner;
 class HairlineSplitView;
 class LabelsFlow;
+class NoteFlow;
+class VoiceNoteFlow;
 class PeopleFlow;
 class RulesFlow;
 class ImportLine;
@@ -49,6 +59,7 @@ class QueryField;
 class ResultsGridController;
 class SearchFlow;
 class SteeringStrip;
+class TelemetryNotice;
 class ThumbnailCache;
 class ResultActions;
 class ScopeController;
@@ -58,6 +69,7 @@ class SavedSearchFlow;
 class ShortcutsOverlay;
 class TransportKeys;
 class ViewerController;
+class ExploreFlow;
 class VolumeWatch;
 
 // How the cull area shows the project, in the order of the toolbar's
@@ -66,6 +78,8 @@ enum class Browse { results, day, groups, people, words, best };
 inline constexpr std::array<Browse, 6> allBrowseModes{Browse::results, Browse::day,   Browse::groups,
                                                       Browse::people,  Browse::words, Browse::best};
 std::string_view toText(Browse browse);
+// A mode from its raw value; only the six exact names give one.
+std::optional<Browse> browseFromText(std::string_view text);
 
 // The cull and story work area of a main window, itself the root of its
 // views. It keeps every child's place: the hidden title row, the query row
@@ -228,6 +242,14 @@ public:
     // The people and rules pages, made when the library first shows them.
     std::unique_ptr<PeopleFlow> people;
     std::unique_ptr<RulesFlow> rules;
+    // The browse modes' views, loads and switching.
+    std::unique_ptr<ExploreFlow> explore;
+    // The story area's coverage sheet, its loads and its edits.
+    std::unique_ptr<CoverageFlow> coverageFlow;
+    // The viewer's notes and tags stored, and hold-to-dictate voice notes;
+    // both children of this view, made with the viewer.
+    NoteFlow* notes = nullptr;
+    VoiceNoteFlow* voiceNotes = nullptr;
     // What the keys and the grid's menu do to the chosen shot.
     std::unique_ptr<ResultActions> actions;
     // The completions under the query field, what the field's keys and the
@@ -262,6 +284,79 @@ public:
     std::function<void(int position)> onChooseStack;
     std::function<void(int position)> onMoveToStack;
 
+    // The project the window works in. Every change of it goes through
+    // setCurrentProject, which tells the studio and the other windows when
+    // the id changed; a fresher copy of the same project tells no one.
+    void setCurrentProject(std::optional<Project> project);
+    // The first reading of the projects, once, when the view is first shown;
+    // it chooses the current project and ends in a refresh and a search.
+    void loadProjects();
+    // The one refresh every change of projects ends in: the projects, the
+    // current project, the scope menu's knowledge, the title texts, the
+    // scope chip, the window's title and the drawer's project. `then` runs
+    // after it applied; a refresh replaced meanwhile applies nothing.
+    void refreshProjects(std::function<void()> then = {});
+    // Makes a loaded project current, refreshes, then searches.
+    void makeCurrent(const Project& project);
+    // Makes the project of that id current after reading the projects
+    // again, refreshes and searches, then runs `then`. The current project
+    // itself, or an id the studio no longer has, changes nothing.
+    void openProject(ProjectID project, std::function<void()> then = {});
+    // A forced search once the search flow is there.
+    void runSearch(bool force);
+    // The grid's badges of shots that are in a stack of the drawer.
+    void refreshStacked();
+    // The indexer's last progress, which the scope menu shows.
+    std::optional<IndexProgress> lastProgress;
+    // Counts the shots of a scope; tests put their own in its place.
+    std::function<std::int64_t(Studio&, const SearchScope&)> shotCounter;
+
+    // The search scope: widening flips between the project and the rest,
+    // the scope chip narrows back to the project, picking projects moves
+    // to and from picked.
+    void widenScope();
+    void narrowScope();
+    void applyFocus(SearchFocus focus);
+    void setProjectInSearch(ProjectID project, bool inSearch);
+    void rebuildScopeChip();
+    void rebuildTargetChip();
+    QString scopeChipToolTip() const;
+    // The name of the drawer's current stack, which the target chip shows.
+    QString targetName;
+
+    // The story area: the coverage sheet's slot over the browse box with
+    // the drawer open below it.
+    QWidget* storySlot = nullptr;
+    bool drawerWasExpanded = false;
+    // Project and index generation of the last coverage sheet read; the
+    // coverage flow writes it.
+    std::optional<std::pair<ProjectID, std::int64_t>> coverageRead;
+    QWidget* storySpinner = nullptr;
+    EmptyStateView* storyEmpty = nullptr;
+    // The story area's content, the coverage sheet once it is there.
+    QPointer<QWidget> storyContent;
+    QWidget& ensureStorySlot();
+    // Puts the view into the story slot in place of any before it.
+    void setStoryContent(QWidget& view);
+    void refreshStoryIfNeeded();
+    void setStoryEmptyState(const std::optional<EmptyStateView::State>& state);
+    // Reads the coverage sheet again; the coverage flow installs it.
+    std::function<void()> refreshCoverage;
+    void setDrawerExpanded(bool expanded);
+    void toggleDrawer();
+
+    // The first-run notice of usage and crash reports, in the column.
+    TelemetryNotice* telemetryNotice = nullptr;
+    // Gives the keyboard back to the panels when a click lands outside the
+    // query field while it is being typed in.
+    void closeCompletionsOnOutsideClick(const QWindow* clickedWindow, QPoint at);
+    void closeCompletions();
+    // The studio's changes reach the window through these.
+    void indexChanged();
+    void projectAnnounced(const std::optional<ProjectID>& project);
+    void telemetryNoticeDue();
+    void stacksChanged();
+
     bool answers(std::string_view selector) const override;
     bool validate(std::string_view selector, QAction& item) override;
     void perform(std::string_view selector, QAction& item) override;
@@ -272,6 +367,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class ExploreFlow;
     void buildViews();
     void wireSearch();
     // Looks up the matches of the results in other projects and shows them
@@ -284,14 +380,18 @@ private:
     bool keyEquivalent(const QKeyEvent& key);
     bool keyDown(const QKeyEvent& key);
 
-    // What the window does with the studio's changes, as the fan-out tells
-    // them.
-    void indexChanged();
-    void projectAnnounced(const std::optional<ProjectID>& project);
-    void telemetryNoticeDue();
-    void stacksChanged();
     void savedSearchesChanged();
-    void notesChanged(ShotID shot);
+    // A work area standing alone, as the flows' tests build it, is handed
+    // its projects: it reads none itself and refreshes on no index change.
+    bool inMainWindow() const;
+    void wireProjects();
+    void wireChildren();
+    void placeStory();
+    void installClickMonitor();
+    void wireKeys();
+    bool moveInList(const KeyChord& chord);
+    // The project that the first load makes current.
+    std::optional<Project> firstCurrent(const std::vector<Project>& read, std::optional<ProjectID> stored) const;
 
     KeyRoute routeOf(const KeyChord& chord, const QKeyEvent& event, bool keyEquivalent) const;
     bool act(const KeyRoute& route, const KeyChord& chord, const QKeyEvent& event);
@@ -302,6 +402,15 @@ private:
     QVBoxLayout* column_ = nullptr;
     std::map<ColumnRow, QWidget*> columnRows_;
     std::vector<Project> projects_;
+    // Counts the assignments of the projects and the refreshes: an answer
+    // of one that was replaced meanwhile applies nothing.
+    std::uint64_t projectsAssigned_ = 0;
+    std::uint64_t refreshes_ = 0;
+    std::uint64_t openings_ = 0;
+    // The pause after the last index change before the one refresh.
+    QTimer* indexRefresh_ = nullptr;
+    std::optional<std::pair<std::vector<Drive>, std::chrono::steady_clock::time_point>> driveCache_;
+    QObject* clickMonitor_ = nullptr;
     std::uint64_t elsewhereLookup_ = 0;
     bool appeared_ = false;
     bool storyMode_ = false;

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/people/page_symbols.h"
+#include "app/shell/system_symbols.h"
 #include "app/theme.h"
 
 namespace tarnix {
@@ -46,11 +46,10 @@ void FaceThumbnail::paintEvent(QPaintEvent*) {
         return;
     }
     // The symbol at its own size, unscaled, in the middle.
-    const QIcon symbol =
-        pageSymbol("person.crop.square", placeholderPoints, Theme::tertiary().resolve(), SymbolWeight::light);
     const QRect box((width() - placeholderPoints) / 2, (height() - placeholderPoints) / 2, placeholderPoints,
                     placeholderPoints);
-    symbol.paint(&painter, box);
+    painter.drawPixmap(
+        box, systemSymbol("person.crop.square", placeholderPoints, Theme::tertiary().resolve(), SymbolWeight::light));
 }
 
 } // namespace tarnix

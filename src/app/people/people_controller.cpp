@@ -15,8 +15,8 @@
 #include "app/people/face_review_strip.h"
 #include "app/people/face_thumbnail.h"
 #include "app/people/page_parts.h"
-#include "app/people/page_symbols.h"
 #include "app/people/switch_button.h"
+#include "app/shell/system_symbols.h"
 #include "domain/base/text.h"
 
 namespace tarnix {
@@ -64,7 +64,8 @@ QPixmap voiceGlyph() {
     painter.drawRoundedRect(QRectF(0, 0, rowThumbSide, rowThumbSide), 6, 6);
     const int side = 18;
     const int at = (rowThumbSide - side) / 2;
-    pageSymbol("waveform", side, Theme::tertiary().resolve(), SymbolWeight::light).paint(&painter, at, at, side, side);
+    painter.drawPixmap(QRect(at, at, side, side),
+                       systemSymbol("waveform", side, Theme::tertiary().resolve(), SymbolWeight::light));
     return glyph;
 }
 
@@ -97,7 +98,7 @@ PersonRow::PersonRow(const Person& person, std::optional<FaceID> representative)
       remove(inlineButton({}, Theme::tertiary(), "Forget this name")), person(person), representative(representative) {
     QHBoxLayout* layout = rowLayout(*this);
     count->setText(qt(personCountText(person)));
-    remove->setIcon(pageSymbol("trash", 11, Theme::tertiary().resolve()));
+    remove->setIcon(QIcon(systemSymbol("trash", 11, Theme::tertiary().resolve())));
     remove->setAccessibleName("Forget this name");
     for (QWidget* view : std::initializer_list<QWidget*>{thumb, name, count, review, show, remove})
         layout->addWidget(view, view == name ? 1 : 0, Qt::AlignVCenter);

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "app/people/page_parts.h"
-#include "app/people/page_symbols.h"
+#include "app/shell/system_symbols.h"
 #include "core/search/query_parser.h"
 #include "domain/base/date.h"
 #include "domain/base/text.h"
@@ -78,7 +78,7 @@ RuleRow::RuleRow(const Rule& rule, std::optional<std::int64_t> shownCount)
     strength->setCurrentIndex(weight);
     if (shownCount) count->setText(clipCountText(*shownCount));
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    remove->setIcon(pageSymbol("trash", 11, Theme::tertiary().resolve()));
+    remove->setIcon(QIcon(systemSymbol("trash", 11, Theme::tertiary().resolve())));
     remove->setIconSize(QSize(11, 11));
     remove->setFlat(true);
     remove->setAccessibleName("Delete rule");
@@ -175,7 +175,7 @@ RulesController::RulesController(QWidget* parent)
 
     addButton->setFlat(true);
     addButton->setFont(Theme::bodyFont());
-    addButton->setIcon(pageSymbol("plus", 10, Theme::accent().resolve(), SymbolWeight::semibold));
+    addButton->setIcon(QIcon(systemSymbol("plus", 10, Theme::accent().resolve(), SymbolWeight::semibold)));
     addButton->setCursor(Qt::PointingHandCursor);
     addButton->setStyleSheet(
         QString("QPushButton { color: %1; border: none; padding: 2px 4px; }").arg(Theme::accent().resolve().name()));

@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -65,7 +67,17 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"checkmark", R"(<path d="M4.5 12.5l5 5L19.5 6.5"/>)"},
     {"chevron.right", R"(<path d="M9 5l7 7-7 7"/>)"},
     {"bookmark.fill", R"(<path d="M6.5 3.5h11v17l-5.5-4.2-5.5 4.2z" fill="black"/>)"},
+    // The organising pages' buttons and placeholders.
+    {"trash", R"(<path d="M4 6.5h16M9.5 6.5V4h5v2.5M6 6.5 7 20h10l1-13.5M10 10v6.5M14 10v6.5"/>)"},
+    {"waveform", R"(<path d="M3 10v4M6 7v10M9 4v16M12 8v8M15 6v12M18 9v6M21 10.5v3"/>)"},
+    {"person.crop.square", R"(<rect x="3" y="3" width="18" height="18" rx="3"/><circle cx="12" cy="10" r="3.2"/>)"
+                           R"(<path d="M6.5 19.5c1-4 10-4 11 0"/>)"},
+    {"plus", R"(<path d="M12 4v16M4 12h16"/>)"},
 };
+
+// Symbols the organising pages draw small keep their strokes as wide in
+// points as at 12 points and above, where the others thin with their size.
+constexpr std::string_view steadyStrokes[] = {"trash", "waveform", "person.crop.square", "plus"};
 
 std::string_view outline(std::string_view name) {
     for (const auto& [known, drawing] : symbols)
@@ -85,6 +97,12 @@ double strokeWidth(SymbolWeight weight) {
     return 1.6;
 }
 
+// The stroke width on the 24-unit square.
+double strokeUnits(std::string_view name, int points, SymbolWeight weight) {
+    if (std::ranges::find(steadyStrokes, name) == std::end(steadyStrokes)) return strokeWidth(weight);
+    return strokeWidth(weight) * 24.0 / std::max(points, 12);
+}
+
 } // namespace
 
 bool hasSystemSymbol(std::string_view name) { return !outline(name).empty(); }
@@ -99,7 +117,7 @@ QPixmap systemSymbol(std::string_view name, int points, const QColor& tint, Symb
                           R"(stroke-linecap="round" stroke-linejoin="round" stroke-width="{w}">)";
         svg += drawing;
         svg += "</svg>";
-        svg.replace(svg.find("{w}"), 3, std::to_string(strokeWidth(weight)));
+        svg.replace(svg.find("{w}"), 3, std::to_string(strokeUnits(name, points, weight)));
         QByteArray bytes = QByteArray::fromStdString(svg);
         QBuffer source(&bytes);
         QImageReader reader(&source, "svg");

@@ -20,7 +20,9 @@
 #include "app/theme.h"
 #include "app/user_defaults.h"
 #include "app/viewer/alternates_strip.h"
+#include "app/viewer/inline_editor.h"
 #include "app/viewer/mpv_player.h"
+#include "app/viewer/notes_bar.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/range_bar.h"
 #include "app/viewer/transcript_view.h"
@@ -128,6 +130,7 @@ void ViewerController::loadView() {
     tagRow->setContentsMargins(0, 0, 0, 0);
     tagRow->setSpacing(4);
     labelChips = new HoverStack(Qt::Horizontal, 12, stripRow);
+    labelChips->onEnter = [this] { explainLabels(); };
     readout = new QLabel(stripRow);
     readout->setFont(Theme::monoFont());
     readout->setStyleSheet(colourStyle(Theme::secondary().resolve()));
@@ -154,14 +157,29 @@ void ViewerController::loadView() {
     row->addWidget(readout);
     row->addWidget(sourceChip);
 
-    tagEditor = new QLineEdit(stage);
-    tagEditor->setFont(Theme::bodyFont());
+    tagEditor = new InlineEditor(stage);
     tagEditor->setPlaceholderText("tags, separated by commas");
-    tagEditor->setFrame(false);
-    tagEditor->setAttribute(Qt::WA_MacShowFocusRect, false);
-    tagEditor->hide();
+    tagEditor->onReturn = [this] { commitTags(); };
+    tagEditor->onEscape = [this] { closeTagEditor(); };
+    // A Return hides the editor first, so its lost focus commits nothing.
+    tagEditor->onEditingEnded = [this] {
+        if (tagEditor->isVisible()) commitTags();
+    };
 
-    notesBar = new QWidget(stage);
+    notesBar = new NotesBar(stage);
+    notesBar->onSeek = [this](double seconds) { seekExactly(seconds); };
+    notesBar->onEditRequested = [this](AnnotationID id) { notesBar->beginEditing(id); };
+    notesBar->onCommit = [this](AnnotationID id, const std::string& text) {
+        if (onNoteEdited) onNoteEdited(id, text);
+    };
+    notesBar->onDelete = [this](AnnotationID id) {
+        if (onNoteDeleted) onNoteDeleted(id);
+    };
+    notesBar->onCreate = [this](TimeRange range, const std::string& text) {
+        const std::optional<Shot> shot = shotOnScreen();
+        if (shot && onNoteCreated) onNoteCreated(shot->id, range, text);
+    };
+    notesBar->onEditingChanged = [this](bool editing) { setNotesHeight(editing || !notesBar->notes.empty() ? 22 : 0); };
     alternatesStrip = new AlternatesStrip(stage);
     alternatesStrip->hide();
     alternatesStrip->onPick = [this](int index) { pickAlternate(index); };

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "app/keys/keymap.h"
 #include "app/viewer/range_bar.h"
 #include "core/footage/clip_access.h"
+#include "domain/annotation.h"
 #include "domain/search/shot_result.h"
 #include "domain/stack.h"
 #include "domain/take_ranking.h"
@@ -34,9 +36,11 @@ class Chip;
 class ClickCatcher;
 class HairlineSplitView;
 class HoverStack;
+class InlineEditor;
 class LoopToggle;
 class MediaBackdrop;
 class MpvPlayer;
+class NotesBar;
 class PlayerView;
 class RangeBar;
 struct StackItem;
@@ -44,6 +48,7 @@ class StudioLink;
 class TranscriptView;
 class VolumeControl;
 class AlternatesStrip;
+struct LabelScore;
 
 // The clip's name and the facts of the shown shot in one line: the name
 // bright, the facts dimmer, cut in the middle when the row is short.
@@ -99,12 +104,24 @@ public:
     QWidget* stripRow = nullptr;
     HoverStack* labelChips = nullptr;
     QWidget* tagChips = nullptr;
-    QLineEdit* tagEditor = nullptr;
+    InlineEditor* tagEditor = nullptr;
     std::vector<std::string> tags;
     Chip* sourceChip = nullptr;
-    // The notes: empty until their view comes.
-    QWidget* notesBar = nullptr;
+    NotesBar* notesBar = nullptr;
     int notesHeight = 0;
+    // The running loads of the shown clip's tags and shot's notes; a newer
+    // load makes an older one's answer stale. 0: none ever started.
+    std::uint64_t tagsTask = 0;
+    std::uint64_t notesTask = 0;
+    // The shot whose label explanation the chips show, and the explanation
+    // being asked for (0: none).
+    std::optional<ShotID> explainedShot;
+    std::uint64_t explainTask = 0;
+    // The notes bar's and the tag editor's changes, for the window to store.
+    std::function<void(AnnotationID, const std::string& text)> onNoteEdited;
+    std::function<void(AnnotationID)> onNoteDeleted;
+    std::function<void(ShotID, TimeRange, const std::string& text)> onNoteCreated;
+    std::function<void(ClipID, const std::vector<std::string>& tags)> onTagsEdited;
     // The other takes and angles of the shot on screen.
     AlternatesStrip* alternatesStrip = nullptr;
     int alternatesHeight = 0;
@@ -288,6 +305,25 @@ public:
     };
     std::optional<FrameImage> currentFrameImage() const;
 
+    // Tags, notes and labels of what is shown. A load answers only while
+    // its clip or shot is still the one shown.
+    void loadTags(std::optional<ClipID> clip);
+    void loadNotes(std::optional<ShotID> shot);
+    void showTags(std::vector<std::string> list);
+    void showNotes(const std::vector<Annotation>& notes);
+    // "clip.tag": the clip's tags as one line to rewrite.
+    void editTags();
+    void commitTags();
+    void closeTagEditor();
+    // "note.type": a new note on the marked range, or on the whole shot.
+    void typeNote();
+    void showLabels(const std::vector<std::string>& labels);
+    // The pointer entered the label chips: asks once per shown result.
+    void explainLabels();
+    void applyExplanation(const std::map<std::string, std::vector<LabelScore>>& answer);
+    // The shot on screen: the result's, else the shown select's.
+    std::optional<Shot> shotOnScreen() const;
+
     // Alternates.
     void fetchAlternates(ShotID shot, std::optional<TimeRange> range, std::vector<ShotID> takes);
     void setAlternates(std::vector<Alternate> list);
@@ -308,6 +344,7 @@ private:
     void loadAlternatePictures();
     void armPreviewItem(int index, const PreviewItem& item, double offset);
     void clearLabels();
+    void setNotesHeight(int height);
     void placeStage();
     void syncRangeBar();
     void writeTitle(const ShotResult& result);

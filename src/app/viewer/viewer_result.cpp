@@ -94,6 +94,9 @@ void ViewerController::showResult(const std::optional<ShotResult>& result, const
         stagedShot.reset();
         stagedSource.reset();
         offlineClip.reset();
+        showLabels({});
+        loadNotes(std::nullopt);
+        loadTags(std::nullopt);
         loadTranscript(std::nullopt);
         return;
     }
@@ -101,10 +104,13 @@ void ViewerController::showResult(const std::optional<ShotResult>& result, const
     placeholder->hide();
     clearBackdrop();
     writeTitle(*result);
+    showLabels(result->labels);
     refreshRangeBar(result->clip.duration, result->shot);
     rangeBar->setHit(result->hitTime);
     rangeBar->setMoments(result->moments);
     updateReadout(true, result->hitTime);
+    loadNotes(result->shot.id);
+    loadTags(result->clip.id);
     loadTranscript(result->clip);
     const double start = range ? range->start : result->hitTime;
     transcript->reveal(start);

@@ -54,7 +54,7 @@ void ViewerController::playPreviewItem(double offset) {
                     QStringList{displayName(item.clip), QString::fromStdString(formatDuration(item.range.start)),
                                 QString::fromUtf8(length)}
                         .join(" · "));
-    clearLabels();
+    showLabels({});
     sourceChip->hide();
     rangeBar->setMarks(item.clip.duration, item.range, std::nullopt, std::nullopt, std::nullopt);
     rangeBar->setHit(std::nullopt);

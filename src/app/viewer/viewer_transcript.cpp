@@ -111,13 +111,15 @@ void ViewerController::showStackItem(const Range& range, const Clip& clip, const
 
     strip->setTitle(displayName(clip), QString::fromStdString(formatDuration(in)) + "–" +
                                            QString::fromStdString(formatDuration(out)) + " · " + lengthText(out - in));
-    clearLabels();
+    showLabels({});
     sourceChip->show();
     rangeBar->setMarks(clip.duration, shot.range, in, out, std::nullopt);
     rangeBar->setHit(std::nullopt);
     rangeBar->setMoments({});
     updateReadout(true, in);
     placeholder->hide();
+    loadNotes(shot.id);
+    loadTags(clip.id);
     loadTranscript(clip);
     transcript->reveal(in);
 

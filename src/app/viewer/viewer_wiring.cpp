@@ -9,9 +9,13 @@
 #include "app/keys/keymap_center.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window/nle_drag.h"
+#include "app/people/rules_flow.h"
 #include "app/search/thumbnail_cache.h"
+#include "app/viewer/note_flow.h"
+#include "app/viewer/notes_bar.h"
 #include "app/viewer/transport_keys.h"
 #include "app/viewer/viewer_controller.h"
+#include "app/viewer/voice_note_flow.h"
 #include "app/viewer/volume_watch.h"
 #include "core/stacks/export_timeline.h"
 
@@ -85,6 +89,24 @@ void installViewer(MainViewController& main) {
                                         return true;
                                     }});
     }
+
+    // Notes, tags and voice notes of the shown shot.
+    auto* notes = new NoteFlow(main);
+    main.notes = notes;
+    main.voiceNotes = new VoiceNoteFlow(main);
+    viewer->onNoteCreated = [notes](ShotID shot, TimeRange range, const std::string& text) {
+        notes->createNote(shot, range, text);
+    };
+    viewer->onNoteEdited = [notes](AnnotationID id, const std::string& text) { notes->saveNoteEdit(id, text); };
+    viewer->onNoteDeleted = [notes](AnnotationID id) { notes->deleteNote(id); };
+    viewer->onTagsEdited = [notes](ClipID clip, const std::vector<std::string>& tags) { notes->saveTags(clip, tags); };
+    if (main.rules) main.rules->loadTags = [viewer](std::optional<ClipID> clip) { viewer->loadTags(clip); };
+    main.setActionHandler("note.type", toViewer([](ViewerController& v) { v.typeNote(); }));
+    main.setActionHandler("clip.tag", toViewer([](ViewerController& v) { v.editTags(); }));
+    main.setActionHandler("note.edit", toViewer([notes](ViewerController&) { notes->editNoteAtPlayhead(); }));
+    main.setActionHandler("note.delete", toViewer([notes](ViewerController&) { notes->deleteNoteAtPlayhead(); }));
+    main.setHeldAction("note.voice", {[&main] { main.voiceNotes->startVoiceNote(); },
+                                      [&main] { return main.voiceNotes->releaseVoiceKey(); }});
 
     main.volumeWatch = new VolumeWatch(&main);
     volumeWillUnmountNotice().listen(

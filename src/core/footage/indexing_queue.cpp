@@ -174,7 +174,9 @@ IndexingClip row(const IndexingFacts& facts, const IndexerQueues& queues, bool f
     const bool visualCurrent = inFlight != queues.visualInFlight.end();
     if (clip.kind != MediaKind::audio) row.pictures = stageStatus(clip.indexState, row.claim, visualCurrent);
     if (clip.kind != MediaKind::photo && clip.hasAudio)
-        row.speech = stageStatus(clip.audioState, row.claim, queues.audioCurrent == clip.id);
+        row.speech = stageStatus(clip.audioState, row.claim,
+                                 queues.audioCurrent == clip.id ||
+                                     std::ranges::find(queues.audioWorking, clip.id) != queues.audioWorking.end());
     if (facesOn && clip.kind != MediaKind::audio)
         row.faces = stageStatus(clip.faceState, row.claim, queues.facesCurrent == clip.id);
     if (facesOn && row.speech)

@@ -11,12 +11,14 @@
 
 #include "core/indexing/heartbeat.h"
 #include "core/indexing/lane_tuning.h"
+#include "core/indexing/pausing.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/sound_shots.h"
 #include "core/indexing/speaker_stage.h"
 #include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
 #include "core/indexing/visual_bookkeeping.h"
+#include "core/indexing/work_group.h"
 #include "core/studio/user_message.h"
 #include "domain/vector_model.h"
 #include "store/claims.h"
@@ -228,11 +230,84 @@ void startAudioPump(Indexer& indexer) {
     startPump(indexer, &Indexer::State::audioRunning, &Indexer::State::audioPump, pumpAudio);
 }
 
+namespace {
+
+// The first queued clip that is not in the stage already: a clip queued
+// again while it is heard waits for that run, which writes the same files.
+std::optional<ClipID> takeAudioClip(Indexer& indexer) {
+    return indexer.withState([](Indexer::State& state) -> std::optional<ClipID> {
+        const auto next = std::ranges::find_if(state.audioQueue, [&](ClipID id) {
+            return std::ranges::find(state.audioWorking, id) == state.audioWorking.end();
+        });
+        if (next == state.audioQueue.end()) return std::nullopt;
+        const ClipID id = *next;
+        state.audioQueue.erase(next);
+        state.audioWorking.push_back(id);
+        state.audioCurrent = state.audioWorking.front();
+        return id;
+    });
+}
+
+void leaveAudioStage(Indexer& indexer, ClipID id) {
+    indexer.withState([&](Indexer::State& state) {
+        std::erase(state.audioWorking, id);
+        state.audioCurrent = state.audioWorking.empty() ? std::nullopt : std::optional(state.audioWorking.front());
+    });
+}
+
+bool audioQueueEmpty(Indexer& indexer) {
+    return indexer.withState([](Indexer::State& state) { return state.audioQueue.empty(); });
+}
+
+// Each clip's recogniser runs on a thread of its own: where speech has no
+// hardware of its own it costs a core for a while per clip, so the pump
+// keeps as many clips in the stage as there are cores the visual lanes leave
+// free. The slots are counted afresh at every start and every second, so
+// the stage widens as the visual lanes end.
+void runAudioLanes(Indexer& indexer, std::stop_token stop) {
+    const auto slots = [&] {
+        return indexer.withState([&](const Indexer::State& state) { return audioLanes(state, indexer.cores); });
+    };
+    WorkGroup lanes;
+    while (true) {
+        if (lanes.busy() == 0) {
+            if (stop.stop_requested() || audioQueueEmpty(indexer)) return;
+            waitWhilePaused(indexer, stop);
+            if (stop.stop_requested()) return;
+        }
+        while (!stop.stop_requested() && lanes.busy() < slots()) {
+            // The pause is read before every clip; the clips already in the
+            // stage finish on their own.
+            if (audioQueueEmpty(indexer) || (lanes.busy() > 0 && refreshPaused(indexer))) break;
+            const std::optional<ClipID> id = takeAudioClip(indexer);
+            if (!id) break;
+            lanes.start([&indexer, id = *id] {
+                indexAudio(indexer, id);
+                leaveAudioStage(indexer, id);
+            });
+        }
+        if (lanes.busy() > 0) lanes.waitForOne(std::chrono::seconds(1));
+    }
+}
+
+} // namespace
+
+std::int64_t audioLanes(const Indexer::State& state, std::int64_t cores) {
+    std::int64_t visual = 0;
+    if (state.visualRunning) {
+        // Lanes that are busy, or will be as soon as they take a waiting clip.
+        const auto wanted = static_cast<std::int64_t>(state.run.inFlight.size() + state.queue.size());
+        visual = std::min(std::max<std::int64_t>(state.tuner.lanes, 1), wanted);
+        visual = std::max(visual, static_cast<std::int64_t>(state.run.inFlight.size()));
+    }
+    return std::max<std::int64_t>(1, cores - visual);
+}
+
 void pumpAudio(Indexer& indexer, std::stop_token stop) {
     do {
         startHeartbeat(indexer);
         seedRates(indexer);
-        drainQueue(indexer, &Indexer::State::audioQueue, &Indexer::State::audioCurrent, indexAudio, stop);
+        runAudioLanes(indexer, stop);
         endPump(indexer, &Indexer::State::audioRunning);
     } while (resumedAfterEnding(indexer, &Indexer::State::audioRunning, &Indexer::State::audioQueue, stop));
 }

@@ -17,7 +17,15 @@ namespace tarnix {
 
 // Starts the audio pump unless it runs.
 void startAudioPump(Indexer& indexer);
+// Drains the audio queue, several clips at once, each on its own thread.
+// Waits while indexing is paused whenever no clip is in the stage, and reads
+// the pause before every further start. Ends, once every clip it started has
+// ended, with the idle ending of the pumps.
 void pumpAudio(Indexer& indexer, std::stop_token stop);
+
+// How many clips the audio stage may hold at once: the cores left by the
+// visual lanes that are busy or about to be, at least 1.
+std::int64_t audioLanes(const Indexer::State& state, std::int64_t cores);
 
 // Puts a clip whose claim must be tried again at the back of the queue,
 // unless it waits there already; opens no run and adds to no total.

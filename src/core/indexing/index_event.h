@@ -132,6 +132,9 @@ struct IndexerQueues {
     std::optional<ClipID> speakersCurrent;
     std::vector<ClipID> proxy;
     std::optional<ClipID> proxyCurrent;
+    // Every clip in the audio stage now, audioCurrent first: the stage
+    // hears several clips at once.
+    std::vector<ClipID> audioWorking;
 
     bool operator==(const IndexerQueues&) const = default;
 };

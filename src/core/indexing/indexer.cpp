@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <utility>
 
+#include "core/indexing/work_group.h"
 #include "core/studio/studio.h"
 #include "domain/base/random_uuid.h"
 
@@ -37,8 +39,10 @@ Indexer::Indexer(std::shared_ptr<StudioStore> store, const StudioAdapters& adapt
       rerankInference(rerankQueue(adapters, inference)), media(adapters.media), frames(adapters.frames),
       audio(adapters.audio), hearsAudio(adapters.audio != nullptr), faces(adapters.faces), speakers(adapters.speakers),
       reranker(adapters.reranker), sentences(adapters.sentences), encoder(adapters.encoder), proxy(std::move(proxy)),
-      access(std::move(access)),
-      lanesOverride(options.lanesOverride), me{randomUUID(LetterCase::upper), static_cast<std::int32_t>(::getpid())},
+      access(std::move(access)), lanesOverride(options.lanesOverride),
+      cores(std::max<std::int64_t>(1, options.cores.value_or(usableCores()))), me{randomUUID(LetterCase::upper),
+                                                                                  static_cast<std::int32_t>(
+                                                                                      ::getpid())},
       clock(std::move(options.clock)) {
     if (lanesOverride) state_.tuner = LaneTuner::fixedAt(*lanesOverride);
 }

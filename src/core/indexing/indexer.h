@@ -76,6 +76,9 @@ struct IndexerOptions {
     std::vector<std::int64_t> cropSet{1};
     // A fixed number of visual lanes; the tuner never changes it.
     std::optional<std::int64_t> lanesOverride;
+    // The cores the audio stage may share with the visual lanes; none means
+    // the cores this process may run on.
+    std::optional<std::int64_t> cores = std::nullopt;
     IndexerClock clock = IndexerClock::system();
 };
 
@@ -145,6 +148,9 @@ public:
         bool faceRunning = false;
         bool speakerRunning = false;
         bool proxyRunning = false;
+        // The clips in the audio stage now, in the order they entered it;
+        // audioCurrent is the first of them.
+        std::vector<ClipID> audioWorking;
         std::optional<ClipID> audioCurrent;
         std::optional<ClipID> facesCurrent;
         std::optional<ClipID> speakersCurrent;
@@ -210,6 +216,8 @@ public:
     const ProxyLayout proxy;
     const std::shared_ptr<ClipAccess> access;
     const std::optional<std::int64_t> lanesOverride;
+    // At least 1.
+    const std::int64_t cores;
     const IndexerID me;
     const IndexerClock clock;
     const Logger log{"indexer"};

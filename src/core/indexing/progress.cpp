@@ -60,8 +60,10 @@ std::optional<double> eta(const Indexer::State& state, double inFlightSeconds, d
     if (!(visualRate > 0)) return std::nullopt;
     const double audioRate = state.audioRate.value_or(2 * visualRate);
     double audioTime = 0;
+    // The rate is a clip's own; the stage hears several clips at once.
+    const auto hearing = static_cast<double>(std::max<std::size_t>(1, state.audioWorking.size()));
     if (std::isfinite(audioRate))
-        audioTime = std::max(run.audioSecondsTotal - run.audioSecondsDone, 0.0) / std::max(audioRate, 0.1);
+        audioTime = std::max(run.audioSecondsTotal - run.audioSecondsDone, 0.0) / (std::max(audioRate, 0.1) * hearing);
     return std::max(visualLeft / visualRate, audioTime);
 }
 
@@ -115,6 +117,7 @@ IndexerQueues queues(Indexer& indexer) {
         queues.speakersCurrent = state.speakersCurrent;
         queues.proxy.assign(state.proxyQueue.begin(), state.proxyQueue.end());
         queues.proxyCurrent = state.proxyCurrent;
+        queues.audioWorking = state.audioWorking;
         return queues;
     });
 }

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <functional>
-#include <list>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -17,6 +14,7 @@
 #include "core/indexing/progress.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/indexing/visual_stage.h"
+#include "core/indexing/work_group.h"
 #include "core/indexing/work_queues.h"
 #include "store/clips.h"
 #include "store/settings.h"
@@ -25,58 +23,6 @@
 namespace tarnix {
 
 namespace {
-
-// Threads started one per piece of work, of which the caller waits for any
-// one to end; ended threads are joined as they are waited for, and the
-// rest when the group goes.
-class WorkGroup {
-public:
-    WorkGroup() = default;
-    WorkGroup(const WorkGroup&) = delete;
-    WorkGroup& operator=(const WorkGroup&) = delete;
-    ~WorkGroup() {
-        for (Member& member : members_) member.thread.join();
-    }
-
-    void start(std::function<void()> work) {
-        Member& member = members_.emplace_back();
-        member.thread = std::thread([this, &member, work = std::move(work)] {
-            work();
-            {
-                std::lock_guard lock(mutex_);
-                member.ended = true;
-            }
-            signal_.notify_one();
-        });
-    }
-
-    std::int64_t busy() const { return static_cast<std::int64_t>(members_.size()); }
-
-    void waitForOne() {
-        std::list<Member>::iterator done;
-        {
-            std::unique_lock lock(mutex_);
-            const auto hasEnded = [&] {
-                done = std::find_if(members_.begin(), members_.end(), [](const Member& m) { return m.ended; });
-                return done != members_.end();
-            };
-            signal_.wait(lock, hasEnded);
-        }
-        done->thread.join();
-        members_.erase(done);
-    }
-
-private:
-    struct Member {
-        std::thread thread;
-        bool ended = false;
-    };
-
-    std::mutex mutex_;
-    std::condition_variable signal_;
-    // Touched only by the owner's thread, except each member's flag.
-    std::list<Member> members_;
-};
 
 std::int64_t laneCount(Indexer& indexer) {
     // A lane override below 1 would never start a clip; one lane is the

@@ -3,61 +3,32 @@
 #include <algorithm>
 
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
-#include <QVBoxLayout>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/library/elided_label.h"
-#include "app/library/group_box.h"
-#include "app/library/library_page.h"
 #include "app/library/speech_pop_button.h"
 #include "app/main_window/empty_state_view.h"
 #include "app/shell/speech_language_menu.h"
-#include "app/studio_on_thread.h"
 #include "core/indexing/speech_language_setting.h"
+#include "library_page_fixture.h"
 #include "store/annotations.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/settings.h"
 #include "store/shots.h"
 #include "store/stacks.h"
-#include "support/default_locale.h"
 
 namespace tarnix {
 namespace {
 
-// Texts in English with its digit grouping, whatever the machine's locale.
-struct English {
-    English() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~English() { QLocale::setDefault(before); }
-    QLocale before;
-    testing::DefaultLocale icu{"en_US"};
-};
-
-// The label's whole text, as its tooltip and accessible name keep it.
-QString textOf(QWidget* view) {
-    if (auto* elided = dynamic_cast<ElidedLabel*>(view)) return elided->fullText();
-    if (auto* label = dynamic_cast<QLabel*>(view)) return label->text();
-    if (auto* button = dynamic_cast<QPushButton*>(view)) return button->text();
-    return {};
-}
-
-// Our widgets carry no meta-object of their own, so findChildren cannot tell
-// them from a plain widget.
-template <class View>
-std::vector<View*> viewsIn(const QWidget& root) {
-    std::vector<View*> found;
-    for (QWidget* child : root.findChildren<QWidget*>())
-        if (auto* view = dynamic_cast<View*>(child)) found.push_back(view);
-    return found;
-}
+using testing::textOf;
+using testing::viewsIn;
 
 struct Row {
     QString label;
@@ -67,28 +38,13 @@ struct Row {
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.label.toStdString() << ": " << row.value.toStdString(); }
 
-struct PageTest : ::testing::Test {
-    PageTest() {
-        window.resize(900, 760);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(page);
-        window.show();
-    }
-
+struct PageTest : testing::LibraryPageTest {
     // Every studio thread's answer so far has reached the page.
     void settle() {
         for (int i = 0; i < 4; ++i) {
             service.thread.run([] {});
             QApplication::processEvents();
         }
-    }
-
-    std::vector<GroupBox*> boxes(const QString& title) const {
-        std::vector<GroupBox*> found;
-        for (GroupBox* box : viewsIn<GroupBox>(*page))
-            if (box->title->text() == title) found.push_back(box);
-        return found;
     }
 
     bool showsOverview() {
@@ -111,11 +67,6 @@ struct PageTest : ::testing::Test {
         const std::vector<SpeechPopButton*> buttons = viewsIn<SpeechPopButton>(*page);
         return buttons.size() == 1 ? buttons[0] : nullptr;
     }
-
-    English english;
-    testing::StudioOnThread service;
-    QWidget window;
-    LibraryPage* page = new LibraryPage(*service.link);
 };
 
 TEST_F(PageTest, TheOverviewShowsTheStudioItsSizesAndCounts) {

@@ -2,52 +2,27 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QTest>
-#include <QVBoxLayout>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/areas_view_controller.h"
 #include "app/library/day_strip_view.h"
-#include "app/library/elided_label.h"
-#include "app/library/group_box.h"
-#include "app/library/library_page.h"
-#include "app/studio_on_thread.h"
+#include "library_page_fixture.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
 #include "store/stacks.h"
 #include "store/volumes.h"
-#include "support/default_locale.h"
 #include "support/temp_dir.h"
 
 namespace tarnix {
 namespace {
 
-struct English {
-    English() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~English() { QLocale::setDefault(before); }
-    QLocale before;
-    testing::DefaultLocale icu{"en_US"};
-};
-
-QString textOf(QWidget* view) {
-    if (auto* elided = dynamic_cast<ElidedLabel*>(view)) return elided->fullText();
-    if (auto* label = dynamic_cast<QLabel*>(view)) return label->text();
-    if (auto* button = dynamic_cast<QPushButton*>(view)) return button->text();
-    return {};
-}
-
-template <class View>
-std::vector<View*> viewsIn(const QWidget& root) {
-    std::vector<View*> found;
-    for (QWidget* child : root.findChildren<QWidget*>())
-        if (auto* view = dynamic_cast<View*>(child)) found.push_back(view);
-    return found;
-}
+using testing::textOf;
+using testing::viewsIn;
 
 // "A3.mov" for 3.
 std::string clipName(int number) {
@@ -56,22 +31,13 @@ std::string clipName(int number) {
     return name;
 }
 
-struct PagesTest : ::testing::Test {
-    PagesTest() {
-        window.resize(900, 760);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(page);
-        window.show();
-    }
-
+struct PagesTest : testing::LibraryPageTest {
     // Label and value of each row of the box titled so, or nothing.
     std::vector<std::pair<QString, QString>> rows(const QString& title) const {
         std::vector<std::pair<QString, QString>> found;
-        for (GroupBox* box : viewsIn<GroupBox>(*page))
-            if (box->title->text() == title)
-                for (std::size_t i = 0; i < box->labels.size(); ++i)
-                    found.push_back({box->labels[i]->text(), textOf(box->controls[i])});
+        for (GroupBox* box : boxes(title))
+            for (std::size_t i = 0; i < box->labels.size(); ++i)
+                found.push_back({box->labels[i]->text(), textOf(box->controls[i])});
         return found;
     }
     QString value(const QString& title, const QString& label) const {
@@ -115,11 +81,6 @@ struct PagesTest : ::testing::Test {
             return project;
         });
     }
-
-    English english;
-    testing::StudioOnThread service;
-    QWidget window;
-    LibraryPage* page = new LibraryPage(*service.link);
 };
 
 TEST_F(PagesTest, IndexedCountsAndAFailedLinkThatOpensIndexing) {

@@ -10,8 +10,7 @@
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/selects_filmstrip.h"
 #include "app/drawer/stack_list.h"
-#include "app/search/search_fixture.h"
-#include "look.h"
+#include "search_look.h"
 #include "store/stacks.h"
 
 namespace tarnix {
@@ -22,47 +21,18 @@ using testing::onScreen;
 using testing::processEventsUntil;
 using testing::saveScreen;
 
-// A frame of footage in the clip's own colours: a sky over a horizon.
-Picture sceneOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    const std::int64_t wide = 320;
-    const std::int64_t high = 180;
-    std::vector<std::uint8_t> bytes(std::size_t(wide * high * 4));
-    for (std::int64_t y = 0; y < high; ++y)
-        for (std::int64_t x = 0; x < wide; ++x) {
-            const double sky = y < high * 0.6 ? 1.0 - 0.5 * double(y) / double(high) : 0.35;
-            std::uint8_t* pixel = &bytes[std::size_t((y * wide + x) * 4)];
-            pixel[0] = std::uint8_t(red * sky);
-            pixel[1] = std::uint8_t(green * sky);
-            pixel[2] = std::uint8_t(blue * sky);
-            pixel[3] = 255;
-        }
-    return Picture(wide, high, std::move(bytes));
-}
-
 // A work area with two stacks of selects on four clips of their own colours.
 struct StackedWindow : testing::SearchWindow {
     StackID interviews;
     StackID broll;
 
     StackedWindow() {
-        struct Footage {
-            const char* name;
-            std::uint8_t red, green, blue;
-        };
-        const std::vector<Footage> footage{{"Harbour_A.mov", 40, 110, 190},
-                                           {"Dunes_B.mov", 200, 140, 70},
-                                           {"Forest_C.mov", 50, 150, 80},
-                                           {"Pier_D.mov", 170, 80, 150}};
-        std::vector<ShotID> shots;
-        for (const Footage& clip : footage) shots.push_back(addClip(clip.name, 3, std::string("A")).front());
+        const std::vector<ShotID> shots = testing::addFootage(*this, {{"Harbour_A.mov", 40, 110, 190},
+                                                                      {"Dunes_B.mov", 200, 140, 70},
+                                                                      {"Forest_C.mov", 50, 150, 80},
+                                                                      {"Pier_D.mov", 170, 80, 150}});
         service.thread.run([&] {
             StudioStore& store = *service.store;
-            for (const Clip& clip : clipsIn(store, project)) {
-                const auto found =
-                    std::ranges::find_if(footage, [&](const Footage& f) { return clip.filename == f.name; });
-                std::vector<Picture> frames(8, sceneOf(found->red, found->green, found->blue));
-                JpegSequenceEncoder().encodeSequence(frames, service.studio->proxy.sequenceFile(clip.id, 0), 0.9);
-            }
             interviews = insertStack(store, project, "Interviews", std::nullopt).id;
             setStackTarget(store, interviews, 6.0);
             broll = insertStack(store, project, "B-roll", std::nullopt).id;
@@ -75,11 +45,7 @@ struct StackedWindow : testing::SearchWindow {
                 insertRange(store, broll, shots[(index + 1) % shots.size()], {0, 1.0 + double(index)}, std::nullopt,
                             std::nullopt, std::nullopt);
         });
-        main.setWindowTitle("Tarnix");
-        main.move(20, 20);
-        main.resize(1440, 860);
-        main.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+        testing::showForLooks(*this);
         loadProjects();
         DrawerController& drawer = *main.drawer;
         EXPECT_TRUE(processEventsUntil([&] { return drawer.reloadsRunning == 0 && drawer.stacks.size() == 2; }));

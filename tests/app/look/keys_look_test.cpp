@@ -8,15 +8,12 @@
 #include <QTest>
 
 #include "app/keys/key_recorder_button.h"
-#include "app/keys/keymap_center.h"
 #include "app/keys/shortcuts_editor_controller.h"
 #include "app/keys/shortcuts_overlay.h"
 #include "app/main_window_controller.h"
-#include "app/shell/loop_menus.h"
 #include "app/shell/main_menu.h"
-#include "app/shell/responder_chain.h"
 #include "app/studio_on_thread.h"
-#include "look.h"
+#include "look_windows.h"
 
 // Last: Xlib defines macros (None, Status, Bool) that other headers use as names.
 #include <X11/Xlib.h>
@@ -30,31 +27,14 @@ using testing::colours;
 using testing::onScreen;
 using testing::saveScreen;
 
-struct Nobody final : Responder {
-    bool answers(std::string_view) const override { return false; }
-    void perform(std::string_view, QAction&) override {}
-};
-
-// A main window with the menu bar, shown and active.
+// A main window with the menu bar, the loop menus in it, shown and active.
 struct LookWindow {
     testing::StudioOnThread service;
-    MainWindowController controller{*service.link, std::nullopt};
-    Nobody nobody;
-    ResponderChain chain{nobody};
-    LoopMenus loops{[this] { return &controller.areas()->main; }};
-    MainMenu menus{chain, loops.makeMenus()};
+    testing::LookMainWindow window{*service.link};
+    MainWindowController& controller = window.controller;
+    MainMenu& menus = window.showMenus(true);
 
-    LookWindow() {
-        KeymapCenter::shared().applyToMenu(menus.root());
-        controller.showMenus(menus);
-        QMainWindow& window = controller.window();
-        window.resize(1200, 760);
-        window.move(40, 40);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-    }
-    ~LookWindow() { KeymapCenter::shared().setMainMenu(nullptr); }
+    LookWindow() { window.show(QRect(40, 40, 1200, 760)); }
 };
 
 TEST(Look, TheKeyboardMapOverTheMainWindow) {

@@ -40,8 +40,6 @@ TEST(Look, TheLabelsPage) {
     LabelsController page;
     QWidget& view = page.view();
     view.setWindowTitle("Labels");
-    view.resize(1100, 960);
-    view.move(30, 20);
     page.setProject(LabelsController::ProjectRef{ProjectID{3}, "Wedding"});
     page.scope->setCurrentIndex(1);
     page.banner->show("Choose what you shoot", "");
@@ -57,8 +55,7 @@ TEST(Look, TheLabelsPage) {
     page.update(vocabulary, counts, 1480, LabelsController::Own{{}, {}});
     page.showGaps({{"setting", {UnnamedGroup{ShotID{44}, 12, {"beach", "sunset"}, {"dune 12%"}}}},
                    {"subject", {UnnamedGroup{ShotID{45}, 9, {}, {}}}}});
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    testing::showWindow(view, QRect(30, 20, 1100, 960));
     page.outline->selectionModel()->clearSelection();
     page.outline->setFocus();
     page.outline->selectionModel()->select(page.outline->model()->index(0, 0, page.outline->model()->index(0, 0)),

@@ -22,7 +22,7 @@
 #include "app/studio_on_thread.h"
 #include "app/user_defaults.h"
 #include "core/footage/clip_pictures.h"
-#include "look.h"
+#include "look_windows.h"
 #include "media/composite_media_source.h"
 #include "platform/platform_adapters.h"
 #include "store/clips.h"
@@ -114,13 +114,9 @@ TEST(Look, BrowsingTheLibraryProjectsAndADrive) {
         return made;
     });
 
-    MainWindowController controller(*service.link, std::nullopt);
-    QMainWindow& window = controller.window();
-    window.resize(1440, 860);
-    window.move(0, 0);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    testing::LookMainWindow shown(*service.link);
+    MainWindowController& controller = shown.controller;
+    shown.show(QRect(0, 0, 1440, 860));
     controller.areas()->setArea(Area::library);
     LibraryViewController& library = controller.areas()->library;
     ASSERT_TRUE(testing::processEventsUntil([&] { return library.sidebar.last.projects == 3; }));

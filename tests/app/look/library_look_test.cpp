@@ -21,7 +21,7 @@
 #include "app/studio_on_thread.h"
 #include "app/user_defaults.h"
 #include "core/footage/add_media.h"
-#include "look.h"
+#include "look_windows.h"
 #include "media/composite_media_source.h"
 #include "platform/platform_adapters.h"
 #include "store/projects.h"
@@ -34,11 +34,6 @@ using testing::colours;
 using testing::onScreen;
 using testing::saveScreen;
 
-struct Nobody final : Responder {
-    bool answers(std::string_view) const override { return false; }
-    void perform(std::string_view, QAction&) override {}
-};
-
 TEST(Look, TheLibraryWithTheStudioOverview) {
     // The computer's own media reading, so that real footage is added.
     StudioAdapters adapters = testing::plainAdapters();
@@ -46,11 +41,7 @@ TEST(Look, TheLibraryWithTheStudioOverview) {
     testing::StudioOnThread service(std::move(adapters));
     // A real clip in a project, so the overview has footage to measure.
     const std::filesystem::path clip = service.dir / "Harbour.mp4";
-    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=2 -f lavfi "
-                           "-i sine=frequency=440:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest '" +
-                           clip.string() + "'")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(testing::writeTestClip(clip));
     service.thread.run([&] {
         const ProjectID project = createProject(*service.store, "Harbour", {}, true).id;
         EXPECT_EQ(addMedia(*service.studio, {clip}, project).size(), 1U);
@@ -64,19 +55,12 @@ TEST(Look, TheLibraryWithTheStudioOverview) {
     StudioFiles::remember(service.dir / "Shuttle 2" / "Harbour Days.tarnixstudio");
     AppDelegate::studioDatabase = open / "Studio.sqlite";
 
-    Nobody nobody;
-    ResponderChain chain(nobody);
-    MainMenu menus(chain, {});
-    KeymapCenter::shared().applyToMenu(menus.root());
-    MainWindowController controller(*service.link, std::nullopt);
-    controller.showMenus(menus);
+    testing::LookMainWindow shown(*service.link);
+    MainMenu& menus = shown.showMenus();
+    MainWindowController& controller = shown.controller;
     controller.areas()->setArea(Area::library);
-    QMainWindow& window = controller.window();
-    window.resize(1440, 860);
-    window.move(0, 0);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    shown.show(QRect(0, 0, 1440, 860));
+    QMainWindow& window = shown.window();
 
     LibraryPage& page = controller.areas()->library.page;
     page.showStudio();

@@ -71,10 +71,8 @@ TEST(Look, ThePeoplePageWithItsSectionsAndAReview) {
         item.face.id = FaceID{id};
         items.push_back(item);
     }
-    page.resize(1040, 760);
     page.setWindowTitle("People");
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    testing::showWindow(page, QRect(0, 0, 1040, 760));
     page.showReview(page.people[0], items);
     page.review->strip->asked[0].answer->setSelectedSegment(0);
     page.review->strip->asked[2].answer->setSelectedSegment(1);
@@ -103,10 +101,8 @@ TEST(Look, TheRulesPageWithTagExcludeAndPreferRows) {
          ruleOf(3, Rule::Action::prefer, "2", {{"camera", "A Cam"}, {"dur", FilterPredicate::Op::atLeast, {"10"}}}),
          off},
         {{RuleID{1}, 3}, {RuleID{2}, 1}, {RuleID{3}, 12}, {RuleID{4}, 0}});
-    page.resize(1100, 520);
     page.setWindowTitle("Rules");
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    testing::showWindow(page, QRect(0, 0, 1100, 520));
     QTest::qWait(300);
     const QImage screen = saveScreen("rules_page");
     EXPECT_GT(colours(screen, onScreen(*page.ruleRows()[0])), 4U);

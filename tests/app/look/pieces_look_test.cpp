@@ -64,10 +64,7 @@ TEST(Look, TheWindowPieces) {
     grid->setRowStretch(0, 3);
     grid->setRowStretch(1, 2);
 
-    window.resize(1200, 900);
-    window.move(40, 40);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    testing::showWindow(window, QRect(40, 40, 1200, 900));
 
     // A folder dragged in from the file manager.
     QMimeData folder;
@@ -90,10 +87,7 @@ TEST(Look, TheWindowPieces) {
 // application's own views.
 TEST(Look, AnEmptyStateRefusesADragFromThisApplication) {
     EmptyStateView view;
-    view.resize(500, 360);
-    view.move(60, 60);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    testing::showWindow(view, QRect(60, 60, 500, 360));
     int drops = 0;
     view.onDrop = [&](const QList<QUrl>&) { ++drops; };
     QWidget source;

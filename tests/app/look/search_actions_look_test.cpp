@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "app/search/scope_controller.h"
-#include "app/search/search_fixture.h"
 #include "app/shell/speech_language_menu.h"
-#include "look.h"
+#include "search_look.h"
 
 namespace tarnix {
 namespace {
@@ -21,23 +20,6 @@ using testing::colours;
 using testing::onScreen;
 using testing::processEventsUntil;
 using testing::saveScreen;
-
-// A frame in the clip's own colours: a sky going dark towards a horizon.
-Picture skyOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    const std::int64_t wide = 320;
-    const std::int64_t high = 180;
-    std::vector<std::uint8_t> bytes(std::size_t(wide * high * 4));
-    for (std::int64_t y = 0; y < high; ++y)
-        for (std::int64_t x = 0; x < wide; ++x) {
-            const double shade = y < high * 0.6 ? 1.0 - 0.5 * double(y) / double(high) : 0.3;
-            std::uint8_t* pixel = &bytes[std::size_t((y * wide + x) * 4)];
-            pixel[0] = std::uint8_t(red * shade);
-            pixel[1] = std::uint8_t(green * shade);
-            pixel[2] = std::uint8_t(blue * shade);
-            pixel[3] = 255;
-        }
-    return Picture(wide, high, std::move(bytes));
-}
 
 // Saves the screen once the popup shows, then closes it.
 std::optional<QImage> shootPopup(const std::string& name, const std::function<void()>& open) {
@@ -59,20 +41,13 @@ std::optional<QImage> shootPopup(const std::string& name, const std::function<vo
 
 TEST(Look, SearchActionsGridMenuAndProjectMenu) {
     testing::SearchWindow window;
-    struct Footage {
-        const char* name;
-        std::uint8_t red, green, blue;
-    };
-    const std::vector<Footage> footage{{"A001_C002_0412.mov", 60, 120, 200},
-                                       {"A001_C003_0413.mov", 210, 130, 60},
-                                       {"B002_C001_0415.mov", 70, 160, 90}};
-    for (const Footage& clip : footage) window.addClip(clip.name, 3, std::string("A"));
+    // Skies going dark towards a darker ground.
+    testing::addFootage(window,
+                        {{"A001_C002_0412.mov", 60, 120, 200},
+                         {"A001_C003_0413.mov", 210, 130, 60},
+                         {"B002_C001_0415.mov", 70, 160, 90}},
+                        testing::Light{0.3, false});
     window.service.thread.run([&] {
-        for (const Clip& clip : tarnix::clipsIn(*window.service.store, window.project)) {
-            const auto found = std::ranges::find_if(footage, [&](const Footage& f) { return clip.filename == f.name; });
-            std::vector<Picture> frames(8, skyOf(found->red, found->green, found->blue));
-            JpegSequenceEncoder().encodeSequence(frames, window.service.studio->proxy.sequenceFile(clip.id, 0), 0.9);
-        }
         // Two clips of another project failed to index.
         const ProjectID other = createProject(*window.service.store, "Pickups", {}, true).id;
         for (const char* name : {"/footage/P1.mov", "/footage/P2.mov"}) {
@@ -82,11 +57,7 @@ TEST(Look, SearchActionsGridMenuAndProjectMenu) {
         }
     });
     window.loadProjects();
-    window.main.setWindowTitle("Tarnix");
-    window.main.move(20, 20);
-    window.main.resize(1440, 860);
-    window.main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.main));
+    testing::showForLooks(window);
     window.field.setText("camera:A");
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 9; }));

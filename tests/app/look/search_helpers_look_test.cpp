@@ -10,9 +10,8 @@
 #include "app/search/completion_flow.h"
 #include "app/search/completion_list.h"
 #include "app/search/saved_search_flow.h"
-#include "app/search/search_fixture.h"
 #include "core/search/saved_search_commands.h"
-#include "look.h"
+#include "search_look.h"
 
 namespace tarnix {
 namespace {
@@ -28,11 +27,7 @@ struct LookWindow : testing::SearchWindow {
             addClip(name, 3, std::string("Sony A7"));
         addClip("Pier_D.mov", 2, std::string("FX6"));
         loadProjects();
-        main.setWindowTitle("Tarnix");
-        main.move(20, 20);
-        main.resize(1440, 860);
-        main.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+        testing::showForLooks(*this);
         flow.runSearch(true);
         EXPECT_TRUE(processEventsUntil([&] { return grid.results().size() == 11; }));
     }

@@ -6,8 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/search/search_fixture.h"
-#include "look.h"
+#include "search_look.h"
 
 namespace tarnix {
 namespace {
@@ -17,52 +16,20 @@ using testing::onScreen;
 using testing::processEventsUntil;
 using testing::saveScreen;
 
-// A frame of footage in the clip's own colours: a sky over a horizon.
-Picture sceneOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    const std::int64_t wide = 320;
-    const std::int64_t high = 180;
-    std::vector<std::uint8_t> bytes(std::size_t(wide * high * 4));
-    for (std::int64_t y = 0; y < high; ++y)
-        for (std::int64_t x = 0; x < wide; ++x) {
-            const double sky = y < high * 0.6 ? 1.0 - 0.5 * double(y) / double(high) : 0.35;
-            const double sun = std::max(0.0, 1.0 - std::hypot(double(x - wide * 0.7), double(y - high * 0.45)) / 40);
-            std::uint8_t* pixel = &bytes[std::size_t((y * wide + x) * 4)];
-            pixel[0] = std::uint8_t(std::min(255.0, red * sky + 200 * sun));
-            pixel[1] = std::uint8_t(std::min(255.0, green * sky + 160 * sun));
-            pixel[2] = std::uint8_t(std::min(255.0, blue * sky + 60 * sun));
-            pixel[3] = 255;
-        }
-    return Picture(wide, high, std::move(bytes));
-}
-
 TEST(Look, SearchResultsWithPillsChipsAndBadges) {
     testing::SearchWindow window;
-    struct Footage {
-        const char* name;
-        std::uint8_t red, green, blue;
-    };
-    const std::vector<Footage> footage{{"Harbour_A.mov", 40, 110, 190},
-                                       {"Dunes_B.mov", 200, 140, 70},
-                                       {"Forest_C.mov", 50, 150, 80},
-                                       {"Pier_D.mov", 170, 80, 150}};
-    for (const Footage& clip : footage) window.addClip(clip.name, 3, std::string("A"));
+    // Frames with a low sun in their sky.
+    testing::addFootage(window,
+                        {{"Harbour_A.mov", 40, 110, 190},
+                         {"Dunes_B.mov", 200, 140, 70},
+                         {"Forest_C.mov", 50, 150, 80},
+                         {"Pier_D.mov", 170, 80, 150}},
+                        testing::Light{0.35, true});
     window.addClip("Room tone.wav", 1, std::nullopt, MediaKind::audio);
     window.addClip("Interview_03.mov", 1, std::string("A"));
     std::filesystem::remove(window.service.dir / "Interview_03.mov");
-    window.service.thread.run([&] {
-        for (const Clip& clip : tarnix::clipsIn(*window.service.store, window.project)) {
-            const auto found = std::ranges::find_if(footage, [&](const Footage& f) { return clip.filename == f.name; });
-            if (found == footage.end()) continue;
-            std::vector<Picture> frames(8, sceneOf(found->red, found->green, found->blue));
-            JpegSequenceEncoder().encodeSequence(frames, window.service.studio->proxy.sequenceFile(clip.id, 0), 0.9);
-        }
-    });
     window.loadProjects();
-    window.main.setWindowTitle("Tarnix");
-    window.main.move(20, 20);
-    window.main.resize(1440, 860);
-    window.main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.main));
+    testing::showForLooks(window);
 
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 14; }));

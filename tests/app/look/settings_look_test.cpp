@@ -17,7 +17,7 @@
 #include "app/studio_on_thread.h"
 #include "app/user_defaults.h"
 #include "core/footage/add_media.h"
-#include "look.h"
+#include "look_windows.h"
 #include "media/composite_media_source.h"
 #include "platform/platform_adapters.h"
 #include "store/projects.h"
@@ -37,12 +37,7 @@ using testing::saveScreen;
 struct ReportingStudio {
     ReportingStudio() {
         const std::filesystem::path clip = service.dir / "Harbour.mp4";
-        EXPECT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=2 -f "
-                               "lavfi -i sine=frequency=440:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac "
-                               "-shortest '" +
-                               clip.string() + "'")
-                                  .c_str()),
-                  0);
+        EXPECT_TRUE(testing::writeTestClip(clip));
         service.thread.run([&] {
             const ProjectID project = createProject(*service.store, "Harbour", {}, true).id;
             addMedia(*service.studio, {clip}, project);
@@ -64,13 +59,6 @@ struct ReportingStudio {
     testing::StudioOnThread service{adapters()};
 };
 
-void showAt(QWidget& window, QPoint where) {
-    window.move(where);
-    window.show();
-    window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-}
-
 TEST(Look, TheSettingsPanes) {
     testing::StudioOnThread service;
     userDefaults()->remove("SettingsPane");
@@ -78,7 +66,7 @@ TEST(Look, TheSettingsPanes) {
     bool done = false;
     settings.refresh(TelemetrySettings{"install", true, false, true, std::nullopt}, [&] { done = true; });
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
-    showAt(settings.window(), QPoint(60, 60));
+    testing::showWindow(settings.window(), QRect(QPoint(60, 60), settings.window().size()));
     QImage screen = saveScreen("settings-general");
     EXPECT_GT(colours(screen, onScreen(settings.window())), 4U);
     EXPECT_EQ(settings.keymapName->text(), "Tarnix preset");
@@ -97,7 +85,7 @@ TEST(Look, TheDiagnosticsWindowBeforeAndAfterASend) {
     bool done = false;
     diagnostics.reload([&] { done = true; });
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
-    showAt(diagnostics.window(), QPoint(60, 60));
+    testing::showWindow(diagnostics.window(), QRect(QPoint(60, 60), diagnostics.window().size()));
     QTest::keyClicks(diagnostics.message, "The stacks of Tuesday went missing after the import.");
     QImage screen = saveScreen("diagnostics-report");
     EXPECT_GT(colours(screen, onScreen(*diagnostics.textView)), 2U);
@@ -115,19 +103,18 @@ TEST(Look, WhatsSent) {
     bool done = false;
     whatsSent.reload([&] { done = true; });
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
-    showAt(whatsSent.window(), QPoint(60, 60));
+    testing::showWindow(whatsSent.window(), QRect(QPoint(60, 60), whatsSent.window().size()));
     const QImage screen = saveScreen("whats-sent");
     EXPECT_GT(colours(screen, onScreen(*whatsSent.textView)), 2U);
 }
 
 TEST(Look, TheNoticeInTheMainWindow) {
     ReportingStudio studio;
-    MainWindowController controller(*studio.service.link, std::nullopt);
+    testing::LookMainWindow shown(*studio.service.link);
     auto* notice = new TelemetryNotice;
-    controller.areas()->main.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
-    controller.window().resize(1200, 760);
+    shown.main.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
     notice->show();
-    showAt(controller.window(), QPoint(40, 40));
+    shown.show(QRect(40, 40, 1200, 760));
     const QImage screen = saveScreen("telemetry-notice");
     EXPECT_GT(colours(screen, onScreen(*notice)), 4U);
 }

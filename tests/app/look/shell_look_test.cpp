@@ -18,7 +18,7 @@
 #include "app/studio_on_thread.h"
 #include "app/theme.h"
 #include "core/footage/add_media.h"
-#include "look.h"
+#include "look_windows.h"
 #include "platform/platform_adapters.h"
 #include "store/projects.h"
 #include "support/logs.h"
@@ -31,26 +31,12 @@ using testing::colours;
 using testing::onScreen;
 using testing::saveScreen;
 
-// Nothing reaches the application in these pictures.
-struct Nobody final : Responder {
-    bool answers(std::string_view) const override { return false; }
-    void perform(std::string_view, QAction&) override {}
-};
-
 TEST(Look, TheMainWindowWithItsMenusOpen) {
     testing::StudioOnThread service;
-    Nobody nobody;
-    ResponderChain chain(nobody);
-    MainMenu menus(chain, {});
-    KeymapCenter::shared().applyToMenu(menus.root());
-    MainWindowController controller(*service.link, std::nullopt);
-    controller.showMenus(menus);
-    QMainWindow& window = controller.window();
-    window.resize(1200, 760);
-    window.move(40, 40);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    testing::LookMainWindow shown(*service.link);
+    MainMenu& menus = shown.showMenus();
+    shown.show(QRect(40, 40, 1200, 760));
+    QMainWindow& window = shown.window();
 
     QMenuBar& bar = *window.menuBar();
     for (const char* title : {"File", "Edit", "View"}) {
@@ -72,23 +58,15 @@ TEST(Look, ASpeechLanguageMenu) {
     // A project of the studio with a real clip in it: its menu offers the
     // studio's default beside the languages.
     const std::filesystem::path clip = service.dir / "Harbour.mp4";
-    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=2 -f lavfi "
-                           "-i sine=frequency=440:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest '" +
-                           clip.string() + "'")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(testing::writeTestClip(clip));
     const ProjectID project = service.thread.run([&] {
         const ProjectID made = createProject(*service.store, "Harbour", {}, true).id;
         addMedia(*service.studio, {clip}, made);
         return made;
     });
-    QWidget window;
-    window.resize(420, 300);
-    window.move(40, 40);
-    window.show();
     // An application that is not active closes its popups.
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget window;
+    testing::showWindow(window, QRect(40, 40, 420, 300));
     SpeechLanguageMenu languages(*service.link, project, [&] { return &window; });
     ASSERT_TRUE(testing::processEventsUntil([&] { return languages.setting().has_value(); }));
     QMenu menu;

@@ -12,7 +12,7 @@
 #include "app/viewer/range_bar.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
-#include "look.h"
+#include "look_windows.h"
 
 namespace tarnix {
 namespace {
@@ -23,19 +23,11 @@ using testing::saveScreen;
 
 // The cull area of a main window over the luma studio, 1440 by 860.
 struct ViewerArea : testing::LumaStudio {
-    MainWindowController controller{*service.link, std::nullopt};
-    MainViewController& main = controller.areas()->main;
+    testing::LookMainWindow shown{*service.link};
+    MainViewController& main = shown.main;
     ViewerController& viewer = *main.viewer;
 
-    ViewerArea() {
-        QMainWindow& window = controller.window();
-        window.move(20, 20);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        window.resize(window.size() + QSize(1440, 860) - main.size());
-        QTest::qWait(100);
-    }
+    ViewerArea() { shown.showWorkArea(QPoint(20, 20), QSize(1440, 860)); }
 };
 
 TEST(Look, TheViewerWithAResultItsMarksAndItsControls) {

@@ -15,7 +15,7 @@
 #include "app/viewer/player_view.h"
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controller.h"
-#include "look.h"
+#include "look_windows.h"
 
 namespace tarnix {
 namespace {
@@ -30,8 +30,8 @@ using testing::spoken;
 // four segments of speech, 1440 by 860.
 struct TranscriptArea : testing::LumaStudio {
     Long other = addLongClip();
-    MainWindowController controller{*service.link, std::nullopt};
-    MainViewController& main = controller.areas()->main;
+    testing::LookMainWindow shown{*service.link};
+    MainViewController& main = shown.main;
     ViewerController& viewer = *main.viewer;
 
     TranscriptArea() {
@@ -53,13 +53,7 @@ struct TranscriptArea : testing::LumaStudio {
                                    {"back", 12.4, 12.7},
                                    {"slowly.\u201d", 12.8, 13.4}}),
                        spoken(15, {{"Cut", 15.1, 15.4}, {"it", 15.5, 15.6}, {"there.", 15.7, 16.1}})});
-        QMainWindow& window = controller.window();
-        window.move(20, 20);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        window.resize(window.size() + QSize(1440, 860) - main.size());
-        QTest::qWait(100);
+        shown.showWorkArea(QPoint(20, 20), QSize(1440, 860));
     }
 
     // Four takes of the shot, the second on screen, each with a picture of
@@ -144,7 +138,6 @@ TEST(Look, AScrollViewFadesTheEdgesBeyondWhichMoreLies) {
     QPalette black;
     black.setColor(QPalette::Window, Qt::black);
     window.setPalette(black);
-    window.setGeometry(60, 60, 240, 140);
     auto* view = new EdgeFadeScrollView(&window);
     view->setFrameShape(QFrame::NoFrame);
     view->setGeometry(20, 20, 200, 100);
@@ -158,8 +151,7 @@ TEST(Look, AScrollViewFadesTheEdgesBeyondWhichMoreLies) {
     document->setAutoFillBackground(true);
     document->resize(200, 400);
     view->setWidget(document);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    testing::showWindow(window, QRect(60, 60, 240, 140));
     struct Case {
         int top;
         bool topFades;

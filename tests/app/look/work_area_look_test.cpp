@@ -13,7 +13,7 @@
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
 #include "app/studio_on_thread.h"
-#include "look.h"
+#include "look_windows.h"
 
 namespace tarnix {
 namespace {
@@ -25,18 +25,10 @@ using testing::saveScreen;
 // The cull area of a main window whose work area is 1440 by 860.
 struct CullArea {
     testing::StudioOnThread service;
-    MainWindowController controller{*service.link, std::nullopt};
-    MainViewController& main = controller.areas()->main;
+    testing::LookMainWindow shown{*service.link};
+    MainViewController& main = shown.main;
 
-    CullArea() {
-        QMainWindow& window = controller.window();
-        window.move(20, 20);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        window.resize(window.size() + QSize(1440, 860) - main.size());
-        QTest::qWait(100);
-    }
+    CullArea() { shown.showWorkArea(QPoint(20, 20), QSize(1440, 860)); }
 };
 
 TEST(Look, TheCullAreaWithItsChildrenInPlace) {

@@ -71,13 +71,13 @@ inline StudioAdapters encodingAdapters() {
 // A real studio whose one clip, on the volume "Card", has three shots:
 // 0–1, 1–3 and 3–4 s.
 struct LumaStudio {
-    StudioOnThread service{encodingAdapters()};
+    StudioOnThread service;
     std::filesystem::path card = service.dir / "Card";
     std::filesystem::path file = card / "A001_C002.mp4";
     Clip clip;
     std::vector<Shot> shots;
 
-    LumaStudio() {
+    explicit LumaStudio(StudioAdapters adapters = encodingAdapters()) : service(std::move(adapters)) {
         // The machines the tests run on have no sound.
         MpvPlayer::audioOutputs = "null";
         std::filesystem::create_directories(card);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <vector>
+
+// The figures benchmarks report beside Google Benchmark's own: times in
+// milliseconds and percentiles of the times a run gathered.
+namespace tarnix::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// The processor time of a clock (CLOCK_THREAD_CPUTIME_ID, CLOCK_PROCESS_CPUTIME_ID):
+// on a loaded machine wall time holds waits for other threads, this only the work.
+inline double cpuMilliseconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The value with `fraction` of the values below it: 0.95 the 95th
+// percentile, 1.0 the largest; no values give 0.
+inline double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(std::max(0.0, fraction) * double(values.size())))];
+}
+
+} // namespace tarnix::bench

@@ -1,0 +1,142 @@
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/indexing/progress.h"
+#include "core/indexing/work_group.h"
+#include "core/indexing/work_queues.h"
+#include "core/studio/studio.h"
+#include "domain/base/log.h"
+#include "domain/base/main_queue.h"
+#include "media/composite_media_source.h"
+#include "platform/inference_threads.h"
+#include "platform/platform_adapters.h"
+#include "store/clips.h"
+#include "store/projects.h"
+#include "store/studio_store.h"
+
+namespace tarnix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The footage the script scripts/index_bench.sh makes: the *.mp4 files of
+// $TARNIX_BENCH_FOOTAGE, each added $TARNIX_BENCH_REPEAT times (through
+// links of their own names, as different files) to make a longer day.
+std::vector<fs::path> footage() {
+    std::vector<fs::path> files;
+    const char* folder = std::getenv("TARNIX_BENCH_FOOTAGE");
+    if (!folder || !fs::is_directory(folder)) return files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".mp4") files.push_back(entry.path());
+    std::ranges::sort(files);
+    return files;
+}
+
+int repeats() {
+    const char* text = std::getenv("TARNIX_BENCH_REPEAT");
+    return text ? std::max(1, std::atoi(text)) : 1;
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double timingSeconds(StudioStore& store, const std::string& action) {
+    StudioStore::Guard conn = store.connection();
+    const std::vector<double> ms = conn->rows("SELECT COALESCE(SUM(ms), 0) FROM timing WHERE action = ?", {action},
+                                              [](const Statement& row) { return row.real(0); });
+    return ms.empty() ? 0 : ms.front() / 1000;
+}
+
+// Every stage of the footage, with the adapters the application composes
+// when no model files are installed (the built-in picture descriptor, the
+// FFmpeg source, tesseract and dlib for frames, pocketsphinx for speech), in
+// a fresh studio, from queuing to the indexer's going idle.
+void IndexFootage(benchmark::State& state) {
+    LogSettings quiet;
+    quiet.toStderr = false;
+    quiet.toSyslog = false;
+    configureLogging(quiet);
+    const std::vector<fs::path> files = footage();
+    if (files.empty()) {
+        state.SkipWithError("TARNIX_BENCH_FOOTAGE names no folder of .mp4 clips (scripts/index_bench.sh makes one)");
+        return;
+    }
+    double footageSeconds = 0, wall = 0, visual = 0, audio = 0, cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path folder = fs::temp_directory_path() / ("tarnix-bench-index-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "links");
+        {
+            auto store = std::make_shared<StudioStore>(folder / "Bench.tarnixstudio" / "Studio.sqlite");
+            StudioAdapters adapters;
+            adapters.embedder = Platform::imageTextEmbedder(folder / "models", std::nullopt);
+            adapters.faces = Platform::faceAnalyzer(std::nullopt, std::nullopt);
+            adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
+            adapters.frames = Platform::frameAnalyzer();
+            adapters.audio = Platform::audioAnalyzer();
+            adapters.encoder = Platform::frameEncoder();
+            LoopMainQueue queue;
+            Studio studio(store, std::move(adapters), queue);
+            setInferenceThreads(studio.inference.modelThreads());
+            const Project project = createProject(*store, "Bench", {}, true);
+            std::vector<ClipID> clips;
+            for (int r = 0; r < repeats(); ++r)
+                for (const fs::path& file : files) {
+                    fs::path path = file;
+                    if (r > 0) {
+                        path = folder / "links" / (file.stem().string() + "-" + std::to_string(r) + ".mp4");
+                        fs::create_symlink(file, path);
+                    }
+                    clips.push_back(
+                        addClip(*store, project.id, path.string(), std::nullopt, MediaKind::video, std::nullopt)->id);
+                }
+            IndexEventStream stream = events(studio.indexer);
+            state.ResumeTiming();
+            const double cpuStart = cpuSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            enqueue(studio.indexer, clips);
+            while (std::optional<IndexEvent> event = stream.next())
+                if (std::holds_alternative<IndexEvent::Idle>(event->value)) break;
+            state.PauseTiming();
+            wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            cpu += cpuSeconds() - cpuStart;
+            footageSeconds += progress(studio.indexer).secondsTotal;
+            visual += timingSeconds(*store, "index_visual");
+            audio += timingSeconds(*store, "index_audio");
+        }
+        fs::remove_all(folder);
+        state.ResumeTiming();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["footage_s"] = footageSeconds / runs;
+    state.counters["wall_s"] = wall / runs;
+    state.counters["realtime_x"] = footageSeconds / wall;
+    state.counters["visual_s"] = visual / runs;
+    // Summed over the clips: with clips heard at once it exceeds the wall time.
+    state.counters["audio_clip_s"] = audio / runs;
+    state.counters["cores_busy"] = cpu / wall;
+    state.counters["cores"] = static_cast<double>(usableCores());
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(IndexFootage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+} // namespace tarnix

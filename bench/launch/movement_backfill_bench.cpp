@@ -1,0 +1,106 @@
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/indexing/frame_pipeline.h"
+#include "core/indexing/movement_backfill.h"
+#include "core/studio/studio.h"
+#include "domain/base/log.h"
+#include "domain/base/main_queue.h"
+#include "media/composite_media_source.h"
+#include "platform/platform_adapters.h"
+#include "store/clips.h"
+#include "store/projects.h"
+#include "store/shots.h"
+
+namespace tarnix {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double clipSeconds = 3600;
+constexpr double shotSeconds = 10;
+
+// A proxy picture of a scene that pans right and drifts down, with detail
+// enough for the motion measure to lock on.
+Picture panned(std::int64_t width, std::int64_t height, double time) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width * height * 4));
+    const double dx = 6 * time, dy = 1.5 * time;
+    for (std::int64_t y = 0; y < height; ++y)
+        for (std::int64_t x = 0; x < width; ++x) {
+            const double u = x + dx, v = y + dy;
+            const auto value = static_cast<std::uint8_t>(128 + 60 * std::sin(u * 0.07) * std::cos(v * 0.05) +
+                                                         40 * std::sin((u + v) * 0.013));
+            std::uint8_t* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+            p[0] = value, p[1] = static_cast<std::uint8_t>(value / 2 + 40),
+            p[2] = static_cast<std::uint8_t>(255 - value), p[3] = 255;
+        }
+    return Picture(width, height, std::move(rgba));
+}
+
+// The camera movement of a one-hour clip read from its proxies on one
+// thread, as the studio's movement pump reads it once indexing is quiet:
+// every proxy picture read and reduced, every 10-second shot measured, the
+// attributes stored.
+void MovementBackfill(benchmark::State& state) {
+    LogSettings quiet;
+    quiet.toStderr = false;
+    quiet.toSyslog = false;
+    configureLogging(quiet);
+    const fs::path folder = fs::temp_directory_path() / ("tarnix-bench-movement-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "models");
+    {
+        auto store = std::make_shared<StudioStore>(folder / "Bench.tarnixstudio" / "Studio.sqlite");
+        StudioAdapters adapters;
+        adapters.embedder = Platform::imageTextEmbedder(folder / "models", std::nullopt);
+        adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
+        adapters.frames = Platform::frameAnalyzer();
+        adapters.encoder = Platform::frameEncoder();
+        LoopMainQueue queue;
+        Studio studio(store, adapters, queue, IndexerOptions{.lanesOverride = 1});
+        const Project project = createProject(*store, "Bench", {}, true);
+        const ClipID id =
+            addClip(*store, project.id, (folder / "hour.mp4").string(), std::nullopt, MediaKind::video, std::nullopt)
+                ->id;
+        updateClipProbe(*store, id, clipSeconds, 25, 1920, 1080, MediaKind::video, true, std::nullopt, std::nullopt);
+
+        // The proxies as the visual stage writes them: pictures of the
+        // sampled size on the proxy grid, one file per span.
+        const std::int64_t width = sampledFrameSize, height = sampledFrameSize * 9 / 16;
+        const ProxyLayout& layout = studio.proxy;
+        const auto spans = static_cast<std::int64_t>(std::ceil(clipSeconds / layout.span));
+        const auto perSpan = static_cast<std::int64_t>(std::llround(layout.span / layout.interval));
+        fs::create_directories(layout.proxyFolder(id));
+        for (std::int64_t span = 0; span < spans; ++span) {
+            std::vector<Picture> pictures;
+            for (std::int64_t k = 0; k < perSpan; ++k)
+                pictures.push_back(panned(width, height, layout.interval / 2 + layout.interval * (span * perSpan + k)));
+            adapters.encoder->encodeSequence(pictures, layout.sequenceFile(id, span), adapters.encoder->quality());
+        }
+        std::vector<NewShot> cut;
+        for (double start = 0; start < clipSeconds; start += shotSeconds)
+            cut.push_back({{start, std::min(start + shotSeconds, clipSeconds)},
+                           start,
+                           std::vector<float>(StudioStore::vectorValues, 0.0f)});
+        replaceShots(*store, id, cut);
+
+        for (auto _ : state)
+            if (!readMovement(studio, id)) state.SkipWithError("no movement read");
+        state.counters["shots"] = static_cast<double>(cut.size());
+        state.counters["pictures"] = static_cast<double>(spans * perSpan);
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(MovementBackfill)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+} // namespace tarnix

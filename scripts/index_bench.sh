@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The whole indexer against a plain decode, in pairs: makes six 60-second
+# 1080p25 H.264 clips with speech (ffmpeg's test sources and espeak-ng,
+# kept in $TARNIX_BENCH_FOOTAGE, by default /tmp/tarnix-index-footage),
+# then, for each pair, times `ffmpeg -threads 8` decoding every picture of
+# the six into the null muxer and, in the same minute, the IndexFootage
+# benchmark of the launch_bench program (built with -DTARNIX_BENCH=ON),
+# printing the load average before each. TARNIX_BENCH_REPEAT=40 indexes
+# the clips 40 times over: a four-hour day, for its peak memory.
+#   scripts/index_bench.sh <build folder> [pairs]
+set -euo pipefail
+build=${1:?usage: index_bench.sh <build folder> [pairs]}
+pairs=${2:-2}
+bench=$build/bench/launch/launch_bench
+footage=${TARNIX_BENCH_FOOTAGE:-/tmp/tarnix-index-footage}
+export TARNIX_BENCH_FOOTAGE=$footage
+mkdir -p "$footage"
+
+sources=(
+  "testsrc2=s=1920x1080:r=25"
+  "gradients=s=1920x1080:r=25:speed=0.02"
+  "testsrc2=s=1920x1080:r=25,hue=h=90"
+  "testsrc=s=1920x1080:r=25"
+  "gradients=s=1920x1080:r=25:speed=0.05:c0=orange:c1=navy"
+  "smptehdbars=s=1920x1080:r=25,noise=alls=20:allf=t"
+)
+speech="The light was good this morning so we started with the wide shot on the hill. \
+Camera two stayed on the actors while the sound team recorded the room tone by the window. \
+After lunch we moved inside and shot the interview, two takes of every answer, then the close ups."
+for i in "${!sources[@]}"; do
+  clip=$footage/clip-$i.mp4
+  [[ -s $clip ]] && continue
+  espeak-ng -s $((140 + 10 * i)) -w "$footage/voice-$i.wav" "$speech"
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i "${sources[$i]}" -stream_loop -1 -i "$footage/voice-$i.wav" \
+    -t 60 -map 0:v -map 1:a -c:v libx264 -preset veryfast -g 50 -pix_fmt yuv420p -c:a aac -b:a 128k "$clip"
+  rm -f "$footage/voice-$i.wav"
+done
+
+[[ -x $bench ]] || { echo "index_bench: $bench is missing (configure with -DTARNIX_BENCH=ON)" >&2; exit 1; }
+for ((p = 1; p <= pairs; p++)); do
+  echo "== pair $p, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  start=$(date +%s.%N)
+  for clip in "$footage"/clip-*.mp4; do ffmpeg -nostdin -loglevel error -threads 8 -i "$clip" -f null -; done
+  echo "ffmpeg -threads 8 decode of all: $(echo "$(date +%s.%N) - $start" | bc) s"
+  echo "load $(cut -d' ' -f1-3 /proc/loadavg)"
+  "$bench" --benchmark_filter=IndexFootage --benchmark_counters_tabular=true
+done

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "domain/base/id.h"
+#include "domain/moment.h"
+#include "domain/reject_suggestions.h"
+
+namespace tarnix {
+
+class CoverageView;
+class MainViewController;
+class ThumbnailCache;
+
+// Puts the current project's coverage sheet into the work area's story
+// slot: one load at a time, with the wishes that come meanwhile folded into
+// one more; the slot's spinner and empty states; searches for what is
+// selected; and the studio commands the sheet asks for, each told in the
+// status line.
+class CoverageFlow final : public QObject {
+public:
+    explicit CoverageFlow(MainViewController& main);
+    ~CoverageFlow() override;
+
+    MainViewController& main;
+    // The window's one sheet, in the story slot once the slot is made.
+    CoverageView* const coverage;
+    bool coverageLoading = false;
+    bool coverageAgain = false;
+    // Loads begun, for diagnostics and tests.
+    std::int64_t loadsStarted = 0;
+
+    void refreshCoverage();
+    void openCoverage(ProjectID project);
+    void wireCoverage(ThumbnailCache& thumbnails);
+    void editShotList();
+    void swapAlternate();
+
+private:
+    void load(ProjectID project);
+    void finishLoad();
+    void showSpinner(bool shown);
+    // The project a change goes to, taken when its callback fires.
+    std::optional<ProjectID> project() const;
+    void search(const QString& text);
+    void showInCull();
+    void wireSearches();
+    void wireEdits();
+
+    // The sheet goes with the flow, unless the window it sits in went
+    // first.
+    QPointer<QWidget> coverageAlive_;
+};
+
+} // namespace tarnix

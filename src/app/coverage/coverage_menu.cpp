@@ -1,0 +1,158 @@
+#include "app/coverage/coverage_menu.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <algorithm>
+#include <array>
+#include <functional>
+
+#include "app/coverage/coverage_view.h"
+#include "app/keys/menu_pieces.h"
+#include "app/theme.h"
+
+namespace tarnix {
+
+namespace {
+
+constexpr std::array<std::int64_t, 7> selectCounts{1, 2, 3, 4, 6, 8, 12};
+
+enum class State { off, on, mixed };
+
+// On when every row has the value, mixed when some do, off when none.
+template <class Has>
+State stateOf(const std::vector<MomentCoverage>& rows, Has has) {
+    const auto count = std::count_if(rows.begin(), rows.end(), has);
+    if (count == 0) return State::off;
+    return count == static_cast<std::ptrdiff_t>(rows.size()) ? State::on : State::mixed;
+}
+
+// QAction has no mixed state: the dash stands for it.
+const QIcon& dashIcon() {
+    static const QIcon icon = [] {
+        QPixmap dash(16, 16);
+        dash.fill(Qt::transparent);
+        QPainter painter(&dash);
+        painter.setPen(QPen(Theme::text().resolve(), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(4, 8), QPointF(12, 8));
+        return QIcon(dash);
+    }();
+    return icon;
+}
+
+QAction* addItem(QMenu& menu, const QString& title, std::function<void()> run) {
+    QAction* item = menu.addAction(title);
+    new BlockAction(*item, std::move(run));
+    return item;
+}
+
+void showState(QAction& item, State state) {
+    item.setCheckable(true);
+    item.setChecked(state == State::on);
+    item.setProperty("mixed", state == State::mixed);
+    if (state == State::mixed) item.setIcon(dashIcon());
+}
+
+} // namespace
+
+bool isMixed(const QAction& item) { return item.property("mixed").toBool(); }
+
+void fillCoverageRowMenu(QMenu& menu, const std::vector<MomentCoverage>& rows, const std::vector<Chapter>& chapters,
+                         CoverageView& view) {
+    if (rows.empty()) return;
+    const QPointer<CoverageView> self(&view);
+    std::vector<std::string> keys;
+    std::vector<Moment> moments;
+    for (const MomentCoverage& row : rows) {
+        keys.push_back(row.moment.key);
+        moments.push_back(row.moment);
+    }
+    const std::size_t count = rows.size();
+
+    // Every setting goes to all rows at once, in one call.
+    const auto setAll = [self, moments](std::function<void(Moment&)> change) {
+        return [self, moments, change] {
+            if (!self || !self->onSetMoments) return;
+            std::vector<Moment> changed = moments;
+            for (Moment& moment : changed) change(moment);
+            self->onSetMoments(changed);
+        };
+    };
+
+    if (count == 1)
+        addItem(menu, QStringLiteral("Show Shots in Cull"), [self, moment = moments.front()] {
+            if (self && self->onShowInCull) self->onShowInCull(moment);
+        });
+    QAction* include = addItem(menu, QStringLiteral("Include in Make Stacks"), [self, keys] {
+        if (!self) return;
+        const bool noneLeftOut = std::none_of(keys.begin(), keys.end(),
+                                              [&](const std::string& key) { return self->unchecked.contains(key); });
+        for (const std::string& key : keys)
+            if (noneLeftOut || self->unchecked.contains(key)) self->toggleMoment(key);
+    });
+    showState(*include,
+              stateOf(rows, [&](const MomentCoverage& row) { return !view.unchecked.contains(row.moment.key); }));
+    QAction* make = addItem(
+        menu, count == 1 ? QStringLiteral("Make Stacks From This Row") : QStringLiteral("Make Stacks From These Rows"),
+        [self, keys] {
+            if (self && self->onMakeStacks) self->onMakeStacks(keys);
+        });
+    make->setEnabled(
+        std::any_of(rows.begin(), rows.end(), [](const MomentCoverage& row) { return !row.picks.empty(); }));
+    menu.addSeparator();
+
+    QMenu* selects = menu.addMenu(QStringLiteral("Selects Each"));
+    selects->setTitle(QStringLiteral("Selects Each"));
+    selects->setObjectName(QStringLiteral("Selects"));
+    for (std::int64_t limit : selectCounts) {
+        QAction* item =
+            addItem(*selects, QString::number(limit), setAll([limit](Moment& moment) { moment.policy.limit = limit; }));
+        showState(*item,
+                  stateOf(rows, [limit](const MomentCoverage& row) { return row.moment.policy.limit == limit; }));
+    }
+
+    QMenu* parts = menu.addMenu(QStringLiteral("Part of the Day"));
+    parts->setObjectName(QStringLiteral("Part of the Day"));
+    for (const Chapter& chapter : chapters) {
+        QAction* item = addItem(*parts, QString::fromStdString(chapter.name),
+                                setAll([key = chapter.key](Moment& moment) { moment.chapter = key; }));
+        showState(*item, stateOf(rows, [&](const MomentCoverage& row) { return row.chapter == chapter.key; }));
+    }
+    if (!chapters.empty()) parts->addSeparator();
+    QAction* footage =
+        addItem(*parts, QStringLiteral("Where Its Footage Is"), setAll([](Moment& moment) { moment.chapter.reset(); }));
+    showState(*footage, stateOf(rows, [](const MomentCoverage& row) { return !row.moment.chapter; }));
+
+    const auto addPicks = [&](const QString& title, const QString& best, const QString& all,
+                              MomentPolicy::Pick MomentPolicy::*field) {
+        QMenu* submenu = menu.addMenu(title);
+        submenu->setObjectName(title);
+        for (const auto& [name, pick] :
+             {std::pair{best, MomentPolicy::Pick::best}, std::pair{all, MomentPolicy::Pick::all}}) {
+            QAction* item =
+                addItem(*submenu, name, setAll([field, pick](Moment& moment) { moment.policy.*field = pick; }));
+            showState(*item,
+                      stateOf(rows, [&](const MomentCoverage& row) { return row.moment.policy.*field == pick; }));
+        }
+    };
+    addPicks(QStringLiteral("Takes"), QStringLiteral("Best Take"), QStringLiteral("Every Take"), &MomentPolicy::takes);
+    addPicks(QStringLiteral("Angles"), QStringLiteral("Best Angle"), QStringLiteral("Every Angle"),
+             &MomentPolicy::angles);
+    menu.addSeparator();
+
+    addItem(menu, QStringLiteral("Edit as List"), [self] {
+        if (self && self->onEditList) self->onEditList();
+    });
+    menu.addSeparator();
+    if (count == 1)
+        addItem(menu, QStringLiteral("Remove Moment"), [self, moment = moments.front()] {
+            if (self && self->onRemoveMoment) self->onRemoveMoment(moment);
+        });
+    else
+        addItem(menu, QStringLiteral("Remove %1 Moments").arg(count), [self, moments] {
+            if (self && self->onRemoveMoments) self->onRemoveMoments(moments);
+        });
+}
+
+} // namespace tarnix

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace tarnix {
+
+class CoverageView;
+
+// The sheet's rows for the table, read from the coverage view each time.
+class CoverageModel final : public QAbstractListModel {
+public:
+    explicit CoverageModel(CoverageView& view);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void reset();
+    // Repaints one row, and lets the table measure it again.
+    void reloadRow(int row);
+
+private:
+    CoverageView& view_;
+};
+
+// Paints headings, moment rows and groups of suggested rejects; a row
+// whose height is changing is measured at its animated height.
+class CoverageDelegate final : public QStyledItemDelegate {
+public:
+    explicit CoverageDelegate(CoverageView& view);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The height the row is drawn at: its own, or the step of its change.
+    int heightOf(int row) const;
+    // Moves the rows to their present heights over the time given.
+    void animateHeights(const std::vector<int>& rows, const std::map<int, int>& from, double seconds);
+
+private:
+    CoverageView& view_;
+    std::map<int, int> animated_;
+};
+
+// A one-column table of the sheet. Return or Enter, Space, and Backspace or
+// Delete are offered to onKey by name ("return", "space", "delete") unless
+// Ctrl, Alt or Meta is held; what it declines goes the list's usual way.
+// Clicks on a row's check box or on a pick button of the unfolded row go
+// to the view and leave the selection alone.
+class CoverageTable final : public QListView {
+public:
+    explicit CoverageTable(CoverageView& view, QWidget* parent = nullptr);
+
+    std::function<bool(const std::string& keyName)> onKey;
+
+    // The row the selection ends on (the last one picked), or -1.
+    int selectedRow() const;
+    std::vector<int> selectedRows() const;
+    void selectOnly(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    CoverageView& view_;
+};
+
+} // namespace tarnix

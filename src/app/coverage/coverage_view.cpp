@@ -1,0 +1,597 @@
+#include "app/coverage/coverage_view.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+
+#include "app/coverage/coverage_menu.h"
+#include "app/coverage/coverage_table.h"
+#include "app/coverage/moment_cell.h"
+#include "app/coverage/shot_list_editor.h"
+#include "app/keys/menu_pieces.h"
+#include "app/library/elided_label.h"
+#include "app/shell/primary_button.h"
+#include "app/theme.h"
+#include "domain/brief.h"
+
+namespace tarnix {
+
+namespace {
+
+void tint(QWidget& widget, const ThemeColor& colour, QPalette::ColorRole role = QPalette::WindowText) {
+    QPalette palette = widget.palette();
+    palette.setColor(role, colour.resolve());
+    widget.setPalette(palette);
+}
+
+QPushButton* inlineButton(const QString& title, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setFlat(true);
+    button->setFont(Theme::smallFont());
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    // A short bar cuts the texts beside them, never a button's own title.
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    tint(*button, Theme::accent(), QPalette::ButtonText);
+    return button;
+}
+
+// The plus in front of the field, "plus" at 10 pixels, bold.
+QLabel* plusSymbol(QWidget* parent) {
+    QPixmap plus(10, 10);
+    plus.fill(Qt::transparent);
+    QPainter painter(&plus);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Theme::secondary().resolve(), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(5, 1), QPointF(5, 9));
+    painter.drawLine(QPointF(1, 5), QPointF(9, 5));
+    painter.end();
+    auto* label = new QLabel(parent);
+    label->setPixmap(plus);
+    return label;
+}
+
+// Takes the moment rows' pictures one after another, stopping when the view
+// is gone or shows another project; each answer is stored under its key and
+// reloads that row alone.
+struct ThumbnailLoad : std::enable_shared_from_this<ThumbnailLoad> {
+    struct Job {
+        std::string key;
+        std::vector<MomentPick> picks;
+    };
+    QPointer<CoverageView> view;
+    ProjectID project;
+    CoverageView::Picture picture;
+    std::vector<Job> jobs;
+    std::size_t job = 0;
+    CoverageView::Pictures answers;
+    // A picture answered at once would otherwise recurse once per pick.
+    bool running = false;
+    bool again = false;
+
+    void next() {
+        if (running) {
+            again = true;
+            return;
+        }
+        running = true;
+        do {
+            again = false;
+            step();
+        } while (again);
+        running = false;
+    }
+
+    void step() {
+        if (job >= jobs.size()) return;
+        const Job& now = jobs[job];
+        if (answers.size() >= now.picks.size()) {
+            if (finishJob()) again = true;
+            return;
+        }
+        auto self = shared_from_this();
+        picture(now.picks[answers.size()], [self](std::optional<QImage> image) {
+            self->answers.push_back(std::move(image));
+            self->next();
+        });
+    }
+
+    // False once the view is gone or shows another project.
+    bool finishJob() {
+        if (!view || !view->sheet || view->sheet->project != project) return false;
+        const std::string key = jobs[job].key;
+        view->thumbnails[key] = std::move(answers);
+        answers.clear();
+        for (std::size_t index = 0; index < view->rows.size(); ++index) {
+            if (CoverageView::identity(view->rows[index]) == key) {
+                view->reloadRow(static_cast<int>(index));
+                break;
+            }
+        }
+        ++job;
+        return true;
+    }
+};
+
+MomentPick pickOf(const Suggestion& suggestion) {
+    return {suggestion.shot, suggestion.clip, suggestion.shot.range, {}};
+}
+
+} // namespace
+
+AddMomentField::AddMomentField(QWidget* parent) : QPlainTextEdit(parent) {
+    setFont(Theme::bodyFont());
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setTabChangesFocus(true);
+    setPlaceholderText(QStringLiteral("Add a moment"));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::PlaceholderText, Theme::tertiary().resolve());
+    setPalette(palette);
+    document()->setDocumentMargin(2);
+    setMinimumWidth(220);
+    setFixedHeight(QFontMetrics(font()).height() + 8);
+    setAccessibleName(QStringLiteral("Add a moment"));
+}
+
+QSize AddMomentField::sizeHint() const { return QSize(220, QFontMetrics(font()).height() + 8); }
+
+void AddMomentField::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (onReturn) onReturn();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        if (onEscape) onEscape();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+std::optional<std::string> CoverageView::identity(const Row& row) {
+    if (const auto* moment = std::get_if<MomentCoverage>(&row)) return moment->moment.key;
+    if (const auto* group = std::get_if<Suggested>(&row)) return "suggested/" + std::string(toText(group->reason));
+    return std::nullopt;
+}
+
+CoverageView::CoverageView(QWidget* parent)
+    : QWidget(parent), model(new CoverageModel(*this)), delegate(new CoverageDelegate(*this)),
+      table(new CoverageTable(*this, this)), addField(new AddMomentField(this)),
+      makeButton(new PrimaryButton(QStringLiteral("Make Stacks"), this)),
+      askLabel(new ElidedLabel(QStringLiteral("Make stacks when indexing finishes?"), Qt::ElideRight, this)),
+      askYes(inlineButton(QStringLiteral("Yes"), this)), askNo(inlineButton(QStringLiteral("Not now"), this)),
+      ask(new QWidget(this)), summary(new QLabel(this)), editor(new ShotListEditor(this)),
+      editList(inlineButton(QStringLiteral("Edit as List"), this)) {
+    table->setModel(model);
+    table->setItemDelegate(delegate);
+    const QPointer<CoverageView> self(this);
+    table->onKey = [self](const std::string& name) {
+        if (!self) return false;
+        if (name == "space")
+            self->toggleSelected();
+        else if (name == "return")
+            self->openSelected();
+        else if (name == "delete")
+            self->deleteSelected();
+        else
+            return false;
+        return true;
+    };
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
+    connect(table, &QAbstractItemView::doubleClicked, this, [this] { openSelected(); });
+
+    buildBar();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(table, 1);
+    column->addWidget(sheetViews.back());
+    column->addWidget(editor, 1);
+    sheetViews.insert(sheetViews.begin(), table);
+    editor->hide();
+    editor->onDone = [self](const QString& text) {
+        if (self && self->onListDone) self->onListDone(text);
+    };
+    editor->onCancel = [self] {
+        if (self) self->closeEditor();
+    };
+    setAccessibleName(QStringLiteral("Coverage"));
+    updateSummary();
+}
+
+CoverageView::~CoverageView() = default;
+
+void CoverageView::buildBar() {
+    auto* bar = new QWidget(this);
+    auto* line = new QHBoxLayout(bar);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+
+    auto* adder = new QHBoxLayout;
+    adder->setSpacing(6);
+    adder->addWidget(plusSymbol(bar), 0, Qt::AlignVCenter);
+    adder->addWidget(addField, 0, Qt::AlignVCenter);
+    line->addLayout(adder);
+    line->addWidget(editList, 0, Qt::AlignVCenter);
+    line->addStretch(1);
+
+    summary->setFont(Theme::smallDigitsFont());
+    tint(*summary, Theme::tertiary());
+    line->addWidget(summary, 0, Qt::AlignVCenter);
+
+    askLabel->setFont(Theme::smallFont());
+    // It gives way to the buttons, but not all of it to the bar's stretch.
+    askLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    tint(*askLabel, Theme::secondary());
+    auto* asking = new QHBoxLayout(ask);
+    asking->setContentsMargins(0, 0, 0, 0);
+    asking->setSpacing(8);
+    asking->addWidget(askLabel);
+    asking->addWidget(askYes);
+    asking->addWidget(askNo);
+    ask->hide();
+    line->addWidget(ask, 0, Qt::AlignVCenter);
+    line->addWidget(makeButton, 0, Qt::AlignVCenter);
+    makeButton->setGraphicsEffect(new QGraphicsOpacityEffect(makeButton));
+
+    const QPointer<CoverageView> self(this);
+    makeButton->onTap = [self] {
+        if (!self) return;
+        const std::vector<std::string> keys = self->includedMoments();
+        if (!keys.empty() && self->onMakeStacks) self->onMakeStacks(keys);
+    };
+    connect(editList, &QPushButton::clicked, this, [this] {
+        if (onEditList) onEditList();
+    });
+    connect(askYes, &QPushButton::clicked, this, [this] {
+        if (onAnswerAsk) onAnswerAsk(true);
+    });
+    connect(askNo, &QPushButton::clicked, this, [this] {
+        if (onAnswerAsk) onAnswerAsk(false);
+    });
+    connect(addField, &QPlainTextEdit::textChanged, this, [this] { addFieldChanged(); });
+    addField->onReturn = [this] { addFieldReturn(); };
+    addField->onEscape = [this] { clearAddField(); };
+    sheetViews.push_back(bar);
+}
+
+void CoverageView::setSheet(const Coverage& coverage, const std::optional<std::vector<Suggestion>>& given) {
+    std::optional<std::string> selected;
+    const int selectedRow = table->selectedRow();
+    if (selectedRow >= 0 && static_cast<std::size_t>(selectedRow) < rows.size())
+        selected = identity(rows[static_cast<std::size_t>(selectedRow)]);
+
+    const bool sameProject = sheet && sheet->project == coverage.project;
+    if (!sameProject) {
+        unchecked.clear();
+        for (const MomentCoverage& row : coverage.rows)
+            if (row.mark == MomentCoverage::Mark::missing) unchecked.insert(row.moment.key);
+    }
+    sheet = coverage;
+    if (given)
+        suggestions = *given;
+    else if (!sameProject)
+        suggestions.clear();
+
+    std::vector<Row> built;
+    for (const Coverage::Section& section : coverage.sections()) {
+        built.emplace_back(
+            Part{section.chapter ? QString::fromStdString(section.chapter->name) : QStringLiteral("Across the day")});
+        for (const MomentCoverage& row : section.rows) built.emplace_back(row);
+    }
+    if (!suggestions.empty()) {
+        built.emplace_back(Part{QStringLiteral("Probably not")});
+        for (RejectReason reason : allRejectReasons) {
+            Suggested group{reason, {}};
+            for (const Suggestion& suggestion : suggestions)
+                if (suggestion.reason == reason) group.suggestions.push_back(suggestion);
+            if (!group.suggestions.empty()) built.emplace_back(std::move(group));
+        }
+    }
+    {
+        // The rebuilt table starts with nothing selected; no callback fires
+        // for that.
+        const QSignalBlocker quiet(table->selectionModel());
+        rows = std::move(built);
+        model->reset();
+    }
+    if (selected) {
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            if (identity(rows[index]) != selected) continue;
+            restoring = true;
+            table->selectOnly(static_cast<int>(index));
+            restoring = false;
+            break;
+        }
+    }
+    updateSummary();
+    loadThumbnails();
+}
+
+std::vector<std::string> CoverageView::includedMoments() const {
+    std::vector<std::string> keys;
+    for (const Row& row : rows)
+        if (const auto* moment = std::get_if<MomentCoverage>(&row))
+            if (!unchecked.contains(moment->moment.key) && !moment->picks.empty()) keys.push_back(moment->moment.key);
+    return keys;
+}
+
+void CoverageView::updateSummary() {
+    std::int64_t count = 0;
+    double seconds = 0;
+    for (const Row& row : rows) {
+        const auto* moment = std::get_if<MomentCoverage>(&row);
+        if (!moment || unchecked.contains(moment->moment.key)) continue;
+        for (const MomentPick& pick : moment->picks) {
+            ++count;
+            seconds += pick.range.end - pick.range.start;
+        }
+    }
+    QString text;
+    if (count > 0) {
+        text = QString::number(count) + QStringLiteral(" selects · ") + QString::fromStdString(formatDuration(seconds));
+        if (makeInToolbar) text = QStringLiteral("Make Stacks adds ") + text;
+    }
+    static_cast<QGraphicsOpacityEffect*>(makeButton->graphicsEffect())->setOpacity(count > 0 ? 1.0 : 0.4);
+    summary->setText(text);
+}
+
+void CoverageView::moveSelection(int step) {
+    if (rows.empty()) return;
+    const int count = static_cast<int>(rows.size());
+    int at = table->selectedRow();
+    if (at < 0) at = step < 1 ? count : -1;
+    while (true) {
+        at += step;
+        if (at < 0 || at >= count) return;
+        if (!std::holds_alternative<Part>(rows[static_cast<std::size_t>(at)])) {
+            table->selectOnly(at);
+            table->scrollTo(model->index(at));
+            return;
+        }
+    }
+}
+
+void CoverageView::toggleSelected() {
+    const std::vector<MomentCoverage> moments = selectedMoments();
+    if (moments.empty()) return;
+    const bool noneLeftOut = std::none_of(moments.begin(), moments.end(), [this](const MomentCoverage& row) {
+        return unchecked.contains(row.moment.key);
+    });
+    for (const MomentCoverage& row : moments)
+        if (noneLeftOut || unchecked.contains(row.moment.key)) toggleMoment(row.moment.key);
+}
+
+void CoverageView::openSelected() {
+    const int at = table->selectedRow();
+    if (at >= 0 && static_cast<std::size_t>(at) < rows.size()) {
+        if (const auto* group = std::get_if<Suggested>(&rows[static_cast<std::size_t>(at)])) {
+            if (onOpenSuggested) onOpenSuggested(group->reason);
+            return;
+        }
+    }
+    const std::vector<std::string> keys = includedMoments();
+    if (!keys.empty() && onMakeStacks) onMakeStacks(keys);
+}
+
+void CoverageView::deleteSelected() {
+    const int at = table->selectedRow();
+    if (at >= 0 && static_cast<std::size_t>(at) < rows.size()) {
+        if (const auto* group = std::get_if<Suggested>(&rows[static_cast<std::size_t>(at)])) {
+            if (onRejectSuggested) onRejectSuggested(group->suggestions);
+            return;
+        }
+    }
+    const std::vector<MomentCoverage> moments = selectedMoments();
+    if (moments.size() >= 2) {
+        std::vector<Moment> gone;
+        for (const MomentCoverage& row : moments) gone.push_back(row.moment);
+        if (onRemoveMoments) onRemoveMoments(gone);
+    } else if (moments.size() == 1) {
+        if (onRemoveMoment) onRemoveMoment(moments.front().moment);
+    }
+}
+
+void CoverageView::toggleMoment(const std::string& key) {
+    if (!unchecked.erase(key)) unchecked.insert(key);
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const auto* moment = std::get_if<MomentCoverage>(&rows[index]);
+        if (moment && moment->moment.key == key) {
+            reloadRow(static_cast<int>(index));
+            break;
+        }
+    }
+    updateSummary();
+}
+
+std::vector<MomentCoverage> CoverageView::selectedMoments() const {
+    std::vector<MomentCoverage> moments;
+    for (int at : table->selectedRows())
+        if (const auto* moment = std::get_if<MomentCoverage>(&rows[static_cast<std::size_t>(at)]))
+            moments.push_back(*moment);
+    return moments;
+}
+
+void CoverageView::closeEditor() {
+    editor->hide();
+    for (QWidget* view : sheetViews) view->show();
+    if (window()) table->setFocus(Qt::OtherFocusReason);
+}
+
+void CoverageView::showEditor(const QString& text) {
+    for (QWidget* view : sheetViews) view->hide();
+    editor->show();
+    editor->setText(text);
+}
+
+void CoverageView::selectionChanged() {
+    const std::vector<int> selected = table->selectedRows();
+    if (selected.size() >= 2) {
+        if (unfolded) {
+            const int was = *unfolded;
+            const std::map<int, int> from{{was, rowHeight(was)}};
+            unfolded.reset();
+            delegate->animateHeights({was}, from, 0);
+            reloadRow(was);
+        }
+        return;
+    }
+    const int now = selected.empty() ? -1 : selected.front();
+    if (unfoldsSelection) {
+        const std::optional<int> was = unfolded;
+        std::map<int, int> from;
+        std::vector<int> changed;
+        for (std::optional<int> row : {was, now >= 0 ? std::optional<int>(now) : std::nullopt})
+            if (row && *row < static_cast<int>(rows.size()) &&
+                std::find(changed.begin(), changed.end(), *row) == changed.end()) {
+                from[*row] = delegate->heightOf(*row);
+                changed.push_back(*row);
+            }
+        unfolded = now >= 0 ? std::optional<int>(now) : std::nullopt;
+        delegate->animateHeights(changed, from, Theme::reduceMotion() ? 0 : 0.12);
+        for (int row : changed) reloadRow(row);
+        if (now >= 0)
+            if (const auto* moment = std::get_if<MomentCoverage>(&rows[static_cast<std::size_t>(now)]))
+                loadPickThumbnails(*moment);
+    }
+    if (restoring || now < 0) return;
+    const Row& row = rows[static_cast<std::size_t>(now)];
+    if (const auto* moment = std::get_if<MomentCoverage>(&row)) {
+        if (onSelectMoment) onSelectMoment(moment->moment);
+    } else if (const auto* group = std::get_if<Suggested>(&row)) {
+        if (onSelectSuggested) onSelectSuggested(group->reason);
+    }
+}
+
+void CoverageView::fillMenu(QMenu& menu, int clickedRow) {
+    menu.clear();
+    if (clickedRow < 0 || static_cast<std::size_t>(clickedRow) >= rows.size()) return;
+    const Row& row = rows[static_cast<std::size_t>(clickedRow)];
+    if (const auto* moment = std::get_if<MomentCoverage>(&row)) {
+        const std::vector<int> selected = table->selectedRows();
+        const bool inSelection = std::find(selected.begin(), selected.end(), clickedRow) != selected.end();
+        const std::vector<MomentCoverage> moments = inSelection ? selectedMoments() : std::vector{*moment};
+        fillCoverageRowMenu(menu, moments, sheet ? sheet->chapters : std::vector<Chapter>{}, *this);
+        return;
+    }
+    if (const auto* group = std::get_if<Suggested>(&row)) {
+        const QPointer<CoverageView> self(this);
+        const RejectReason reason = group->reason;
+        const std::vector<Suggestion> shots = group->suggestions;
+        QAction* show = menu.addAction(QStringLiteral("Show Shots in Cull"));
+        new BlockAction(*show, [self, reason] {
+            if (self && self->onOpenSuggested) self->onOpenSuggested(reason);
+        });
+        QAction* reject = menu.addAction(QStringLiteral("Reject All"));
+        new BlockAction(*reject, [self, shots] {
+            if (self && self->onRejectSuggested) self->onRejectSuggested(shots);
+        });
+    }
+}
+
+void CoverageView::loadThumbnails() {
+    if (!sheet || !picture) return;
+    auto load = std::make_shared<ThumbnailLoad>();
+    load->view = this;
+    load->project = sheet->project;
+    load->picture = picture;
+    for (const Row& row : rows) {
+        if (const auto* group = std::get_if<Suggested>(&row)) {
+            ThumbnailLoad::Job job{*identity(row), {}};
+            for (std::size_t index = 0; index < std::min<std::size_t>(5, group->suggestions.size()); ++index)
+                job.picks.push_back(pickOf(group->suggestions[index]));
+            load->jobs.push_back(std::move(job));
+        }
+    }
+    for (const MomentCoverage& row : sheet->rows) {
+        ThumbnailLoad::Job job{row.moment.key, {}};
+        const std::size_t count = std::min<std::size_t>(MomentCell::pickButtons, row.picks.size());
+        job.picks.assign(row.picks.begin(), row.picks.begin() + static_cast<std::ptrdiff_t>(count));
+        load->jobs.push_back(std::move(job));
+    }
+    load->next();
+}
+
+void CoverageView::loadPickThumbnails(const MomentCoverage& row) {
+    const std::size_t wanted = std::min<std::size_t>(MomentCell::pickButtons, row.picks.size());
+    const auto held = thumbnails.find(row.moment.key);
+    if (held != thumbnails.end() && held->second.size() >= wanted) return;
+    if (held == thumbnails.end() && row.picks.empty()) return;
+    if (!picture || !sheet) return;
+    auto load = std::make_shared<ThumbnailLoad>();
+    load->view = this;
+    load->project = sheet->project;
+    load->picture = picture;
+    load->jobs.push_back(
+        {row.moment.key, {row.picks.begin(), row.picks.begin() + static_cast<std::ptrdiff_t>(wanted)}});
+    load->next();
+}
+
+void CoverageView::reloadRow(int row) { model->reloadRow(row); }
+
+int CoverageView::rowHeight(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return MomentCell::lineHeight;
+    const Row& shown = rows[static_cast<std::size_t>(row)];
+    if (std::holds_alternative<Part>(shown)) return MomentCell::headingHeight;
+    if (const auto* moment = std::get_if<MomentCoverage>(&shown))
+        return MomentCell::momentHeight(*moment, unfolded == row);
+    return MomentCell::lineHeight;
+}
+
+bool CoverageView::clickedControl(int row, const QRect& rect, const QPoint& at) {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return false;
+    const auto* moment = std::get_if<MomentCoverage>(&rows[static_cast<std::size_t>(row)]);
+    if (!moment) return false;
+    if (MomentCell::boxRect(rect).adjusted(-3, -3, 3, 3).contains(at)) {
+        // A moment without picks has nothing to include: its box is off.
+        if (!moment->picks.empty()) toggleMoment(moment->moment.key);
+        return true;
+    }
+    if (unfolded != row) return false;
+    const int buttons = std::min<int>(MomentCell::pickButtons, static_cast<int>(moment->picks.size()));
+    for (int index = 0; index < buttons; ++index) {
+        if (!MomentCell::pickRect(rect, index).contains(at)) continue;
+        if (onSelectPick) onSelectPick(moment->picks[static_cast<std::size_t>(index)]);
+        return true;
+    }
+    return false;
+}
+
+void CoverageView::addFieldChanged() {
+    const QString text = addField->toPlainText();
+    if (!Brief::hasSeveralLines(text.toStdString())) return;
+    clearAddField();
+    if (onAddBrief) onAddBrief(text);
+}
+
+void CoverageView::addFieldReturn() {
+    const QString text = addField->toPlainText();
+    if (Brief::hasSeveralLines(text.toStdString())) {
+        if (onAddBrief) onAddBrief(text);
+    } else if (const QString name = text.trimmed(); !name.isEmpty() && onAddMoment) {
+        onAddMoment(name);
+    }
+    clearAddField();
+}
+
+void CoverageView::clearAddField() {
+    {
+        const QSignalBlocker quiet(addField);
+        addField->clear();
+    }
+    table->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace tarnix

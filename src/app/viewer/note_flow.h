@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/base/id.h"
+#include "domain/time_range.h"
+
+namespace tarnix {
+
+class MainViewController;
+
+// The first characters of a text as a reader counts them (graphemes), for
+// the status line.
+QString firstCharacters(const std::string& text, std::size_t count);
+
+// The main view's note flow: what the viewer's notes bar and tag editor
+// produce, stored through the studio's note and tag commands, each outcome
+// said in the status line; the note keys that act on the note under the
+// playhead; and the viewer kept current as the studio reports changed
+// notes. Holds no state of its own. Lives as long as its main view, whose
+// child it is.
+class NoteFlow final : public QObject {
+public:
+    explicit NoteFlow(MainViewController& main);
+
+    // "note.edit" and "note.delete".
+    void editNoteAtPlayhead();
+    void deleteNoteAtPlayhead();
+
+    void createNote(ShotID shot, TimeRange range, const std::string& text);
+    void saveNoteEdit(AnnotationID id, const std::string& text);
+    void deleteNote(AnnotationID id);
+    void saveTags(ClipID clip, const std::vector<std::string>& tags);
+
+    // The studio's report that a shot's notes changed.
+    void notesChanged(ShotID shot);
+
+    // Writes the status line, held against the forced search that follows,
+    // whose answer would otherwise clear it at once.
+    void say(const QString& text);
+
+private:
+    void searchAgain();
+
+    MainViewController& main_;
+};
+
+} // namespace tarnix

@@ -1,0 +1,148 @@
+// The tags of the shown clip and the notes of the shown shot: loading them,
+// their chips and the tag editor.
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <algorithm>
+
+#include "app/drawer/stack_list.h"
+#include "app/keys/menu_pieces.h"
+#include "app/library/library_readings.h"
+#include "app/shell/chip.h"
+#include "app/studio_link.h"
+#include "app/theme.h"
+#include "app/viewer/inline_editor.h"
+#include "app/viewer/notes_bar.h"
+#include "app/viewer/range_bar.h"
+#include "app/viewer/viewer_controller.h"
+#include "core/labels/tag_commands.h"
+#include "core/stacks/annotation_commands.h"
+#include "core/stacks/export_timeline.h"
+
+namespace tarnix {
+
+std::optional<Shot> ViewerController::shotOnScreen() const {
+    if (current) return current->shot;
+    if (shownItem) return shownItem->shot;
+    return std::nullopt;
+}
+
+// A failed read shows no chips and no notes rather than a sentence; the
+// next showing reads again.
+void ViewerController::loadTags(std::optional<ClipID> clip) {
+    const std::uint64_t task = ++tagsTask;
+    if (!clip) return showTags({});
+    studio.call(
+        *this, [id = *clip](Studio& service) { return emptyOnFailure([&] { return tarnix::tags(service, id); }); },
+        [this, task, id = *clip](std::vector<std::string> read) {
+            const std::optional<Clip> shown = clipOnScreen();
+            if (task != tagsTask || !shown || shown->id != id) return;
+            showTags(std::move(read));
+        });
+}
+
+void ViewerController::loadNotes(std::optional<ShotID> shot) {
+    const std::uint64_t task = ++notesTask;
+    if (!shot) return showNotes({});
+    studio.call(
+        *this,
+        [id = *shot](Studio& service) { return emptyOnFailure([&] { return tarnix::annotations(service, id); }); },
+        [this, task, id = *shot](std::vector<Annotation> read) {
+            const std::optional<Shot> shown = shotOnScreen();
+            if (task != notesTask || !shown || shown->id != id) return;
+            showNotes(read);
+        });
+}
+
+void ViewerController::showTags(std::vector<std::string> list) {
+    tags = std::move(list);
+    QLayout* row = tagChips->layout();
+    while (QLayoutItem* item = row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QString tip;
+    if (const std::optional<KeyChord> chord = boundChord("clip.tag", KeyContext::any))
+        tip = chord->displayText() + " to edit this clip's tags";
+    for (std::size_t index = 0; index < tags.size() && index < 6; ++index) {
+        const QString tag = QString::fromStdString(tags[index]);
+        auto* chip = new Chip(tag, std::string("tag"), true, Theme::blue(), false, Theme::emphasisFont(), tagChips);
+        chip->text->setMaximumWidth(160);
+        chip->text->setText(chip->text->fontMetrics().elidedText(tag, Qt::ElideRight, 160));
+        chip->setAccessibleName(tag);
+        chip->setToolTip(tip);
+        row->addWidget(chip);
+    }
+}
+
+void ViewerController::setNotesHeight(int height) {
+    if (notesHeight == height) return;
+    notesHeight = height;
+    placeStage();
+}
+
+void ViewerController::showNotes(const std::vector<Annotation>& notes) {
+    std::optional<TimeRange> range;
+    if (const std::optional<Shot> shot = shotOnScreen()) range = shot->range;
+    notesBar->setNotes(notes, range);
+    // The notes editor may have gone from under the keyboard.
+    if (QApplication::focusWidget() == nullptr || QApplication::focusWidget() == window()) refocusContent(*notesBar);
+    const bool writing = notesBar->editing || notesBar->drafting;
+    setNotesHeight(!notes.empty() || writing ? 22 : 0);
+    std::vector<double> marks;
+    for (const Annotation& note : notes)
+        if (!coversWholeShot(note, range)) marks.push_back(note.range.start);
+    if (marks != rangeBar->notes()) rangeBar->setNotes(std::move(marks));
+}
+
+void ViewerController::editTags() {
+    if (!current && !shownItem) return;
+    QStringList parts;
+    for (const std::string& tag : tags) parts << QString::fromStdString(tag);
+    stripRow->hide();
+    tagEditor->setGeometry(stripRow->geometry());
+    tagEditor->open(parts.join(", "));
+}
+
+void ViewerController::commitTags() {
+    if (!tagEditor->isVisible()) return;
+    const std::optional<Clip> clip = clipOnScreen();
+    if (!clip) return;
+    std::vector<std::string> list;
+    for (const QString& piece : tagEditor->text().split(',', Qt::SkipEmptyParts)) {
+        // Spaces and tabs only: the field holds one line.
+        QString tag = piece;
+        while (!tag.isEmpty() && (tag.front() == ' ' || tag.front() == '\t')) tag.remove(0, 1);
+        while (!tag.isEmpty() && (tag.back() == ' ' || tag.back() == '\t')) tag.chop(1);
+        tag = tag.toLower();
+        if (!tag.isEmpty()) list.push_back(tag.toStdString());
+    }
+    closeTagEditor();
+    if (onTagsEdited) onTagsEdited(clip->id, list);
+}
+
+void ViewerController::closeTagEditor() {
+    if (!tagEditor->isVisible()) return;
+    const QWidget* focused = QApplication::focusWidget();
+    const bool hadKeyboard = focused == tagEditor || focused == nullptr || focused == window();
+    tagEditor->hide();
+    stripRow->show();
+    if (hadKeyboard) refocusContent(*stripRow);
+}
+
+void ViewerController::typeNote() {
+    std::optional<TimeRange> range;
+    if (shownItem)
+        range = shownItem->range.range;
+    else if (current)
+        range = inPoint || outPoint ? markedRange() : std::optional<TimeRange>(current->shot.range);
+    if (!range) return;
+    setNotesHeight(22);
+    notesBar->editing.reset();
+    notesBar->drafting = range;
+    notesBar->showEditor({});
+}
+
+} // namespace tarnix

@@ -1,0 +1,201 @@
+#include "app/viewer/voice_note_flow.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <deque>
+#include <mutex>
+
+#include "app/main_window/main_view_controller.h"
+#include "app/studio_link.h"
+#include "app/viewer/note_flow.h"
+#include "app/viewer/viewer_controller.h"
+#include "app/viewer/voice_hud.h"
+#include "core/stacks/export_timeline.h"
+#include "core/stacks/voice_notes.h"
+#include "core/studio/user_message.h"
+
+namespace tarnix {
+
+// Carries what one note's dictation hears from the studio thread to the
+// overlay: the newest updates only, as a reader slower than the dictation
+// needs no more, drained in one go on the GUI thread.
+class VoiceNoteFlow::Relay {
+public:
+    Relay(VoiceNoteFlow& flow, std::uint64_t note) : flow_(&flow), note_(note) {}
+
+    // On the studio thread.
+    void take(VoiceNoteStream& stream) {
+        std::lock_guard lock(mutex_);
+        while (std::optional<DictationUpdate> update = stream.next()) {
+            updates_.push_back(std::move(*update));
+            if (updates_.size() > VoiceNoteStream::held) updates_.pop_front();
+        }
+        if (stream.ended() && !ended_) {
+            ended_ = true;
+            if (stream.failure()) failure_ = QString::fromStdString(userMessage(stream.failure()));
+        }
+        if (posted_) return;
+        posted_ = true;
+        // qApp outlives the flow; the flow is asked for there.
+        QMetaObject::invokeMethod(
+            qApp, [self = shared()] { self->drain(); }, Qt::QueuedConnection);
+    }
+
+    std::shared_ptr<Relay> shared() const { return self_.lock(); }
+    std::weak_ptr<Relay> self_;
+
+private:
+    // On the GUI thread.
+    void drain() {
+        std::deque<DictationUpdate> updates;
+        std::optional<QString> failure;
+        {
+            std::lock_guard lock(mutex_);
+            updates.swap(updates_);
+            failure = std::exchange(failure_, std::nullopt);
+            posted_ = false;
+        }
+        VoiceNoteFlow* flow = flow_.data();
+        if (flow == nullptr || flow->note_ != note_) return;
+        // The key is up: the overlay now shows what was kept.
+        if (flow->voiceShot)
+            for (const DictationUpdate& update : updates)
+                flow->voiceHUD->update(QString::fromStdString(update.text), update.isFinal, update.level);
+        // The overlay grows with the words.
+        if (flow->voiceShot && !updates.empty()) flow->main_.placeOverlays();
+        if (failure) flow->failed(note_, *failure);
+    }
+
+    QPointer<VoiceNoteFlow> flow_;
+    const std::uint64_t note_;
+    std::mutex mutex_;
+    std::deque<DictationUpdate> updates_;
+    bool ended_ = false;
+    std::optional<QString> failure_;
+    bool posted_ = false;
+};
+
+VoiceNoteFlow::VoiceNoteFlow(MainViewController& main) : QObject(&main), voiceHUD(new VoiceHUD(&main)), main_(main) {
+    main.voiceHUD = voiceHUD;
+    main.studio.call(
+        *this,
+        [](Studio& studio) { return studio.adapters.dictation != nullptr && studio.adapters.dictation->isAvailable(); },
+        [this](bool can) { canDictate = can; });
+}
+
+void VoiceNoteFlow::startVoiceNote() {
+    NoteFlow* notes = main_.notes;
+    const auto say = [notes, this](const QString& text) {
+        if (notes != nullptr)
+            notes->say(text);
+        else
+            main_.showStatus(text);
+    };
+    if (canDictate == false) return say("dictation isn't available on this Mac");
+    const ViewerController* viewer = main_.viewer;
+    std::optional<Target> target;
+    std::optional<ProjectID> project;
+    if (viewer != nullptr && viewer->current) {
+        const ShotResult& result = *viewer->current;
+        const bool marked = viewer->inPoint || viewer->outPoint;
+        target = Target{result.shot.id, marked ? viewer->markedRange().value_or(result.shot.range) : result.shot.range};
+        project = result.clip.projectID;
+    } else if (viewer != nullptr && viewer->shownItem) {
+        target = Target{viewer->shownItem->shot.id, viewer->shownItem->range.range};
+        project = viewer->shownItem->clip.projectID;
+    }
+    if (!target) return say("select a shot to annotate it");
+    if (voiceShot) return;
+
+    voiceShot = target;
+    const std::uint64_t note = ++note_;
+    voiceHUD->showListening();
+    main_.placeOverlays();
+    QTimer::singleShot(0, this, [this, project, note] { listenForVoiceNote(project, note); });
+}
+
+void VoiceNoteFlow::listenForVoiceNote(std::optional<ProjectID> project, std::uint64_t note) {
+    // A key that came up before this ran (a quick tap) or the back key has
+    // ended the note already: nothing may start a dictation no one ends.
+    if (note != note_ || !voiceShot) return;
+    auto relay = std::make_shared<Relay>(*this, note);
+    relay->self_ = relay;
+    main_.studio.call(
+        *this,
+        [project, relay](Studio& studio) {
+            // Another client of the studio may be dictating: its note stays.
+            if (isTakingVoiceNote(studio)) return false;
+            const std::shared_ptr<VoiceNoteStream> stream = tarnix::startVoiceNote(studio, project);
+            stream->onChange = [relay](VoiceNoteStream& changed) { relay->take(changed); };
+            return true;
+        },
+        [this, note](bool started) {
+            if (started || note != note_) return;
+            voiceShot.reset();
+            hideNow();
+        },
+        [this, note](const QString& sentence) { failed(note, sentence); });
+}
+
+void VoiceNoteFlow::failed(std::uint64_t note, const QString& sentence) {
+    if (note != note_) return;
+    hideNow();
+    if (main_.notes != nullptr)
+        main_.notes->say(sentence);
+    else
+        main_.showStatus(sentence);
+    voiceShot.reset();
+    main_.studio.call(
+        *this, [](Studio& studio) { cancelVoiceNote(studio); }, [] {});
+}
+
+void VoiceNoteFlow::hideNow() {
+    voiceHUD->pendingHide.reset();
+    voiceHUD->hide();
+}
+
+bool VoiceNoteFlow::releaseVoiceKey() {
+    if (!voiceShot) return false;
+    const Target target = *voiceShot;
+    voiceShot.reset();
+    QTimer::singleShot(0, this, [this, target, note = note_] { finishVoiceNote(target, note); });
+    return true;
+}
+
+void VoiceNoteFlow::finishVoiceNote(Target target, std::uint64_t note) {
+    main_.studio.call(
+        *this, [target](Studio& studio) { return tarnix::finishVoiceNote(studio, target.shot, target.range); },
+        [this, note](const std::optional<Annotation>& stored) {
+            const bool latest = note == note_;
+            if (!stored) {
+                if (latest) voiceHUD->finish("nothing heard");
+                return;
+            }
+            if (latest) {
+                voiceHUD->finish(QString::fromStdString(stored->text));
+                main_.placeOverlays();
+            }
+            if (main_.notes != nullptr) main_.notes->say("noted: " + firstCharacters(stored->text, 60));
+            main_.runSearch(true);
+        },
+        [this, note](const QString& sentence) {
+            if (note == note_) hideNow();
+            if (main_.notes != nullptr) main_.notes->say(sentence);
+        });
+}
+
+bool VoiceNoteFlow::discardVoiceNote() {
+    if (!voiceShot) return false;
+    voiceShot.reset();
+    hideNow();
+    if (main_.notes != nullptr)
+        main_.notes->say("note discarded");
+    else
+        main_.showStatus("note discarded");
+    main_.studio.call(
+        *this, [](Studio& studio) { cancelVoiceNote(studio); }, [] {});
+    return true;
+}
+
+} // namespace tarnix

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QToolButton>
+#include <QtTest/QtTest>
+
+#include "app/areas_toolbar.h"
+#include "app/areas_view_controller.h"
+#include "app/browse/browse_box.h"
+#include "app/browse/day_lanes_view.h"
+#include "app/browse/explore_strips.h"
+#include "app/browse/groups_view.h"
+#include "app/browse/words_view.h"
+#include "app/main_window_controller.h"
+#include "app/search/query_field.h"
+#include "app/search/results_grid_controller.h"
+#include "app/segmented_control.h"
+#include "browse_fixture.h"
+#include "support/gate.h"
+
+namespace tarnix {
+namespace {
+
+using testing::BrowseWindow;
+
+TEST(ExploreModes, LeavingWordsEmptiesTheFieldAndSearchesAgain) {
+    BrowseWindow shown;
+    shown.main.setBrowse(Browse::words);
+    shown.settle();
+    EXPECT_EQ(shown.main.queryField->placeholderString(), "Find in what was said");
+    const std::size_t before = shown.searches();
+    shown.main.queryField->textView->setFocus();
+    QTest::keyClicks(shown.main.queryField->textView, "rings");
+    shown.settle();
+    // Typing in words narrows the words and searches nothing.
+    EXPECT_EQ(shown.explore.words->finding, "rings");
+    EXPECT_EQ(shown.main.browse(), Browse::words);
+    EXPECT_EQ(shown.searches(), before);
+
+    shown.main.setBrowse(Browse::results);
+    shown.settle();
+    EXPECT_EQ(shown.main.queryField->text(), "");
+    EXPECT_EQ(shown.explore.words->finding, "");
+    EXPECT_EQ(shown.main.queryField->placeholderString(), "Search");
+    EXPECT_EQ(shown.searches(), before + 1);
+}
+
+TEST(ExploreModes, OnlyLeavingAnExploreModeForPeopleSearchesAgain) {
+    BrowseWindow shown;
+    shown.flow.commands.people = [](Studio&, ProjectID) { return PeopleFacts{}; };
+    std::size_t before = shown.searches();
+    shown.main.setBrowse(Browse::people);
+    shown.settle();
+    EXPECT_EQ(shown.searches(), before);
+    EXPECT_TRUE(shown.explore.people->isVisible());
+
+    shown.flow.commands.day = [](Studio&, ProjectID, std::optional<Date>) { return std::optional<DaySheet>(); };
+    shown.main.setBrowse(Browse::day);
+    shown.settle();
+    before = shown.searches();
+    shown.main.setBrowse(Browse::people);
+    shown.settle();
+    EXPECT_EQ(shown.searches(), before + 1);
+}
+
+TEST(ExploreModes, AnOpenGroupIsForgottenByAnotherMode) {
+    BrowseWindow shown;
+    shown.flow.commands.lookAlikes = [](Studio&, ProjectID) {
+        return std::vector<LookAlikeGroup>{testing::group("Vows", {1, 2}), testing::group("Cake", {3})};
+    };
+    shown.flow.commands.day = [](Studio&, ProjectID, std::optional<Date>) { return std::optional<DaySheet>(); };
+    shown.main.setBrowse(Browse::groups);
+    shown.settle();
+    ASSERT_EQ(shown.explore.groups->groups().size(), 2u);
+    shown.flow.openGroup(shown.explore.groups->groups()[0]);
+    EXPECT_TRUE(shown.explore.groupHeader->isVisible());
+
+    shown.main.setBrowse(Browse::day);
+    shown.settle();
+    EXPECT_FALSE(shown.explore.openGroup.has_value());
+    shown.main.setBrowse(Browse::groups);
+    shown.settle();
+    EXPECT_TRUE(shown.explore.groups->isVisible());
+    EXPECT_FALSE(shown.explore.groupHeader->isVisible());
+    EXPECT_FALSE(shown.main.gridView->isVisible());
+}
+
+TEST(ExploreModes, EachModeShowsItsBodyAndHeader) {
+    BrowseWindow shown;
+    shown.flow.commands.day = [](Studio&, ProjectID, std::optional<Date>) { return std::optional<DaySheet>(); };
+    shown.flow.commands.lookAlikes = [](Studio&, ProjectID) { return std::vector<LookAlikeGroup>{}; };
+    shown.flow.commands.people = [](Studio&, ProjectID) { return PeopleFacts{}; };
+    shown.flow.commands.spoken = [](Studio&, ProjectID) { return std::vector<SpokenPassage>{}; };
+    shown.flow.commands.bestOfDay = [](Studio&, ProjectID, std::int64_t) { return std::vector<BestPart>{}; };
+    auto& box = *static_cast<BrowseBox*>(shown.main.browseBox);
+    struct Case {
+        Browse mode;
+        QWidget* body;
+        QWidget* header;
+    };
+    const std::vector<Case> cases{
+        {Browse::day, shown.main.gridView, shown.explore.dayStrip},  {Browse::groups, shown.explore.groups, nullptr},
+        {Browse::people, shown.main.gridView, shown.explore.people}, {Browse::words, shown.explore.words, nullptr},
+        {Browse::best, shown.main.gridView, shown.explore.best},     {Browse::results, shown.main.gridView, nullptr},
+    };
+    for (const Case& mode : cases) {
+        shown.main.setBrowse(mode.mode);
+        shown.settle();
+        EXPECT_TRUE(mode.body->isVisible()) << toText(mode.mode);
+        // The day strip is made the first time the day shows.
+        QWidget* header = mode.mode == Browse::day ? shown.explore.dayStrip : mode.header;
+        EXPECT_EQ(box.headerView(), header) << toText(mode.mode);
+        EXPECT_EQ(shown.main.grid->showsReasons, mode.mode == Browse::best);
+    }
+}
+
+TEST(ExploreModes, TheToolbarSegmentPicksItsMode) {
+    testing::StudioOnThread service;
+    MainWindowController controller(*service.link, std::nullopt);
+    controller.window().show();
+    QApplication::processEvents();
+    MainViewController& main = controller.areas()->main;
+    SegmentedControl& control = *controller.areasToolbar()->browseControl;
+    for (int index = int(allBrowseModes.size()) - 1; index >= 0; --index) {
+        control.segment(index).click();
+        QApplication::processEvents();
+        EXPECT_EQ(main.browse(), allBrowseModes[std::size_t(index)]);
+        EXPECT_EQ(control.selectedSegment(), index);
+    }
+}
+
+TEST(ExploreModes, DayActionsDoNothingOutsideTheDay) {
+    BrowseWindow shown;
+    DaySheet sheet;
+    sheet.day = testing::localTime(0, 0);
+    sheet.start = testing::localTime(10, 12);
+    sheet.end = testing::localTime(10, 40);
+    sheet.days = {testing::localTime(0, 0, 0, 13), sheet.day};
+    shown.explore.lanes->setSheet(sheet);
+    shown.explore.dayBar->show(sheet.days, sheet);
+    int asked = 0;
+    shown.explore.dayBar->onDay = [&](Date) { ++asked; };
+    QAction item;
+    for (const char* selector : {"previousDay", "zoomDayIn", "nextPart"}) {
+        ASSERT_TRUE(shown.main.answers(selector));
+        shown.main.perform(selector, item);
+    }
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(shown.explore.lanes->visible().has_value());
+    EXPECT_FALSE(shown.explore.lanes->stretch.has_value());
+}
+
+// Words loads held at the studio until the test lets them go.
+struct HeldWords {
+    testing::Gate first;
+    testing::Gate second;
+    std::atomic<int> calls = 0;
+
+    explicit HeldWords(ExploreFlow& flow) {
+        first.hold();
+        second.hold();
+        flow.commands.spoken = [this](Studio&, ProjectID) {
+            const int call = ++calls;
+            if (call == 1) first.pass();
+            if (call == 2) second.pass();
+            return std::vector<SpokenPassage>{};
+        };
+    }
+    void releaseAll() {
+        first.release();
+        second.release();
+    }
+};
+
+TEST(ExploreLoads, CoalescedReloadsCostOneMoreLoad) {
+    BrowseWindow shown;
+    HeldWords held(shown.flow);
+    shown.main.setBrowse(Browse::words);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return held.first.arrivals() >= 1; }));
+    for (int request = 0; request < 3; ++request) shown.flow.reloadExplore(true);
+    EXPECT_TRUE(shown.explore.again);
+    held.releaseAll();
+    EXPECT_TRUE(testing::processEventsUntil([&] { return held.calls == 2 && !shown.explore.loading; }));
+    shown.settle();
+    EXPECT_EQ(held.calls, 2);
+    EXPECT_FALSE(shown.explore.again);
+}
+
+TEST(ExploreLoads, ANewReloadCancelsTheRunningLoad) {
+    BrowseWindow shown;
+    HeldWords held(shown.flow);
+    shown.main.setBrowse(Browse::words);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return held.first.arrivals() >= 1; }));
+    const auto cancelled = shown.explore.loading;
+    shown.flow.reloadExplore(false);
+    EXPECT_TRUE(cancelled->cancelled);
+    const auto newest = shown.explore.loading;
+    ASSERT_NE(newest, cancelled);
+    shown.flow.reloadExplore(true);
+    EXPECT_TRUE(shown.explore.again);
+
+    // The cancelled load ends while the newest still waits at the studio.
+    held.first.release();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return held.second.arrivals() >= 1; }));
+    // The studio thread is held: only the GUI thread's answers run.
+    for (int turn = 0; turn < 20; ++turn) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(shown.explore.loading, newest);
+    EXPECT_TRUE(shown.explore.again);
+
+    held.second.release();
+    EXPECT_TRUE(testing::processEventsUntil([&] { return held.calls == 3 && !shown.explore.loading; }));
+    shown.settle();
+    EXPECT_EQ(held.calls, 3);
+}
+
+TEST(ExploreLoads, AReloadWithoutAProjectDoesNothing) {
+    BrowseWindow shown;
+    HeldWords held(shown.flow);
+    shown.main.setBrowse(Browse::words);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return held.first.arrivals() >= 1; }));
+    const auto running = shown.explore.loading;
+    const int generation = shown.explore.generation;
+    shown.main.currentProject.reset();
+    shown.flow.reloadExplore(false);
+    EXPECT_EQ(shown.explore.loading, running);
+    EXPECT_FALSE(running->cancelled);
+    EXPECT_EQ(shown.explore.generation, generation);
+    held.releaseAll();
+    shown.settle();
+}
+
+TEST(ExploreLoads, AnotherProjectStartsFromNothing) {
+    BrowseWindow shown;
+    const Project other =
+        shown.service.thread.run([&] { return createProject(*shown.service.store, "Other", {}, true); });
+    ExploreViews& explore = shown.explore;
+    shown.flow.reloadExplore(false);
+    shown.settle();
+    DaySheet sheet;
+    sheet.day = testing::localTime(0, 0);
+    explore.day = sheet;
+    explore.stretch = Stretch{testing::localTime(10, 0), testing::localTime(10, 5)};
+    explore.lanes->stretch = explore.stretch;
+    explore.askedDay = sheet.day;
+    explore.openGroup = testing::group("Vows", {1});
+    explore.lookAlikes = {testing::group("Vows", {1})};
+    explore.bestParts = {BestPart{}};
+    explore.bestCount = 7;
+
+    shown.main.currentProject = other;
+    shown.flow.reloadExplore(false);
+    EXPECT_EQ(explore.project, other.id);
+    EXPECT_FALSE(explore.day);
+    EXPECT_FALSE(explore.stretch);
+    EXPECT_FALSE(explore.lanes->stretch);
+    EXPECT_FALSE(explore.askedDay);
+    EXPECT_FALSE(explore.openGroup);
+    EXPECT_TRUE(explore.lookAlikes.empty());
+    EXPECT_TRUE(explore.bestParts.empty());
+    EXPECT_EQ(explore.bestCount, 7);
+    shown.settle();
+}
+
+} // namespace
+} // namespace tarnix

@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "app/areas_view_controller.h"
+#include "app/coverage/coverage_flow.h"
+#include "app/coverage/coverage_table.h"
+#include "app/coverage/coverage_view.h"
+#include "app/coverage/shot_list_editor.h"
+#include "app/drawer/drawer_controller.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/search/query_field.h"
+#include "app/shell/status_line.h"
+#include "app/studio_on_thread.h"
+#include "app/viewer/viewer_controller.h"
+#include "core/coverage/moment_rows.h"
+#include "core/coverage/project_moments.h"
+#include "core/coverage/shot_list_commands.h"
+#include "core/selects/preparation.h"
+#include "coverage_sheets.h"
+#include "domain/make_stacks_report.h"
+#include "store/clips.h"
+#include "store/projects.h"
+#include "store/shots.h"
+#include "store/stacks.h"
+#include "store/usage.h"
+#include "support/gate.h"
+
+namespace tarnix {
+namespace {
+
+// A work area over a real studio with one project, in the story area, its
+// first sheet read.
+struct StoryArea {
+    testing::StudioOnThread service;
+    ProjectID project = service.thread.run([this] { return createProject(*service.store, "Shoot", {}, true).id; });
+    MainViewController main{*service.link};
+    CoverageFlow& flow = *main.coverageFlow;
+    CoverageView& view = *flow.coverage;
+    std::vector<Area> areas;
+
+    StoryArea() {
+        main.setProjects(service.thread.run([this] { return projects(*service.store); }));
+        main.currentProject = main.projects().front();
+        main.onWantsArea = [this](Area area) { areas.push_back(area); };
+        main.resize(1440, 900);
+        main.show();
+        main.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+        main.setStoryMode(true);
+        EXPECT_TRUE(testing::processEventsUntil([&] { return flow.loadsStarted == 1; }));
+        quiet();
+    }
+
+    QProgressBar& spinner() const { return static_cast<QProgressBar&>(*main.storySpinner); }
+    QString status() const { return main.drawer->trailingLabel->status(); }
+    void loadToEnd() {
+        flow.refreshCoverage();
+        settle();
+    }
+    void settle() {
+        ASSERT_TRUE(testing::processEventsUntil([&] { return !flow.coverageLoading; }));
+        service.thread.run([] {});
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    // Until the studio, the drawer and the sheet have nothing left to do.
+    void quiet() {
+        for (int round = 0; round < 4; ++round) {
+            EXPECT_TRUE(
+                testing::processEventsUntil([&] { return !flow.coverageLoading && main.drawer->reloadsRunning == 0; }));
+            service.thread.run([] {});
+            QApplication::processEvents();
+        }
+    }
+    std::int64_t runs(const std::string& action) {
+        return service.thread.run(
+            [&] { return scalarCount(*service.store, "SELECT count(*) FROM timing WHERE action = '" + action + "'"); });
+    }
+    Moment own(const std::string& name) {
+        return service.thread.run(
+            [&] { return addMoment(*service.studio, project, name, std::nullopt, std::nullopt, MomentPolicy{}); });
+    }
+    std::vector<Moment> moments() {
+        return service.thread.run([&] { return coverageMoments(*service.studio, project); });
+    }
+    std::optional<Moment> named(const std::string& name) {
+        for (const Moment& moment : moments())
+            if (moment.name == name) return moment;
+        return std::nullopt;
+    }
+    ShotID shot(const std::string& name) {
+        return service.thread.run([&] {
+            StudioStore& store = *service.store;
+            const ClipID clip =
+                addClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
+            updateClipProbe(store, clip, 4, 25, 1920, 1080, MediaKind::video, false, std::nullopt, std::nullopt);
+            std::vector<NewShot> shots{{{0, 4}, 0, std::vector<float>(StudioStore::vectorValues, 0.0f)}};
+            return replaceShots(store, clip, shots).front().id;
+        });
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        view.table->setFocus();
+        QTest::keyClick(view.table, Qt::Key(key), modifiers);
+    }
+    void select(std::initializer_list<int> rows) {
+        view.table->selectionModel()->clear();
+        for (int at : rows)
+            view.table->selectionModel()->setCurrentIndex(view.model->index(at), QItemSelectionModel::Select);
+    }
+};
+
+TEST(CoverageFlow, RefreshesDuringALoadFoldIntoOneMore) {
+    StoryArea story;
+    EXPECT_EQ(story.runs("coverage"), 1);
+    EXPECT_TRUE(story.spinner().isHidden());
+    // Another project's sheet is read under the spinner.
+    const Project other =
+        story.service.thread.run([&] { return createProject(*story.service.store, "Other", {}, true); });
+    story.main.currentProject = other;
+    testing::Gate gate;
+    gate.hold();
+    story.service.thread.queue().post([&] { gate.pass(); });
+    ASSERT_TRUE(gate.awaitArrivals(1));
+    for (int wish = 0; wish < 4; ++wish) story.flow.refreshCoverage();
+    EXPECT_TRUE(story.flow.coverageAgain);
+    EXPECT_FALSE(story.spinner().isHidden());
+    gate.release();
+    ASSERT_TRUE(
+        testing::processEventsUntil([&] { return story.flow.loadsStarted == 3 && !story.flow.coverageLoading; }));
+    story.quiet();
+    EXPECT_EQ(story.flow.loadsStarted, 3);
+    EXPECT_EQ(story.runs("coverage"), 3);
+    EXPECT_TRUE(story.spinner().isHidden());
+    ASSERT_TRUE(story.main.coverageRead);
+    EXPECT_EQ(story.main.coverageRead->first, other.id);
+
+    // The sheet in view is read again without the spinner.
+    story.flow.refreshCoverage();
+    EXPECT_TRUE(story.spinner().isHidden());
+    story.settle();
+}
+
+TEST(CoverageFlow, EmptyStatesFollowTheProjectAndItsFootage) {
+    StoryArea story;
+    // Nothing indexed yet: no part of the day, no shot, no suggestion.
+    EXPECT_FALSE(story.main.storyEmpty->isHidden());
+    EXPECT_EQ(story.main.storyEmpty->state(), EmptyStateView::State(EmptyStateView::NothingIndexed{}));
+    EXPECT_TRUE(story.view.isHidden());
+
+    story.main.currentProject.reset();
+    story.flow.refreshCoverage();
+    EXPECT_EQ(story.main.storyEmpty->state(), EmptyStateView::State(EmptyStateView::FirstRun{}));
+    EXPECT_EQ(story.flow.loadsStarted, 1);
+}
+
+TEST(CoverageFlow, AFailingSheetKeepsTheOldOneAndSaysWhy) {
+    StoryArea story;
+    story.own("Vows");
+    story.loadToEnd();
+    const std::vector<CoverageView::Row> before = story.view.rows;
+    const auto read = story.main.coverageRead;
+    ASSERT_FALSE(before.empty());
+    story.service.thread.run(
+        [&] { story.service.store->connection()->run("ALTER TABLE moment RENAME TO moment_gone"); });
+    story.loadToEnd();
+    EXPECT_FALSE(story.status().isEmpty());
+    EXPECT_EQ(story.view.rows.size(), before.size());
+    EXPECT_EQ(story.main.coverageRead, read);
+    EXPECT_TRUE(story.spinner().isHidden());
+    EXPECT_FALSE(story.flow.coverageLoading);
+}
+
+TEST(CoverageFlow, TheQuestionAboutStacksIsAskedUntilAnswered) {
+    StoryArea story;
+    story.loadToEnd();
+    EXPECT_FALSE(story.view.ask->isHidden());
+    QTest::mouseClick(story.view.askNo, Qt::LeftButton);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return story.view.ask->isHidden(); }));
+    EXPECT_EQ(story.service.thread.run([&] { return stacksOnIndex(*story.service.studio); }), false);
+    story.loadToEnd();
+    EXPECT_TRUE(story.view.ask->isHidden());
+}
+
+TEST(CoverageFlow, TheFieldAddsMomentsAndPastedLists) {
+    StoryArea story;
+    story.loadToEnd();
+    story.view.addField->setFocus();
+    QTest::keyClicks(story.view.addField, "first kiss");
+    QTest::keyClick(story.view.addField, Qt::Key_Return);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return story.runs("add_moment") == 1; }));
+    const std::optional<Moment> kiss = story.named("first kiss");
+    ASSERT_TRUE(kiss);
+    EXPECT_EQ(kiss->policy, (MomentPolicy{6, MomentPolicy::Pick::best, MomentPolicy::Pick::best, false, false}));
+    EXPECT_EQ(kiss->chapter, std::nullopt);
+
+    story.view.addField->setFocus();
+    story.view.addField->insertPlainText("Cake cutting\nBouquet toss");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return story.status() == "2 moments from the list"; }));
+    EXPECT_TRUE(story.named("Cake cutting") && story.named("Bouquet toss"));
+    // The sheet follows the change on its own.
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        return std::any_of(story.view.rows.begin(), story.view.rows.end(), [](const CoverageView::Row& row) {
+            const auto* moment = std::get_if<MomentCoverage>(&row);
+            return moment && moment->moment.name == "Bouquet toss";
+        });
+    }));
+}
+
+TEST(CoverageFlow, KeysOnTheSheetRunTheirCommands) {
+    StoryArea story;
+    const Moment vows = story.own("Vows");
+    const Moment toast = story.own("Toast");
+    const Moment rings = story.own("Rings");
+    story.loadToEnd();
+    // The studio's own sheet has no footage; this one has picks to make
+    // stacks of and a group of black shots.
+    MomentCoverage first = testing::row(vows.key, "Vows", {3});
+    MomentCoverage second = testing::row(toast.key, "Toast", {2});
+    story.quiet();
+    story.view.setSheet(
+        testing::sheetOf(story.project.raw, {first, second}),
+        std::vector{testing::suggestion(RejectReason::black, 1, 1), testing::suggestion(RejectReason::black, 2, 1)});
+    // 0 heading, 1 Vows, 2 Toast, 3 heading, 4 Black frames.
+
+    story.main.setFocus(MainViewController::Focus::viewer);
+    story.select({4});
+    story.press(Qt::Key_Return);
+    EXPECT_EQ(story.main.queryField->text(), "suggested:black");
+    EXPECT_EQ(story.areas, std::vector{Area::cull});
+    EXPECT_EQ(story.main.focus(), MainViewController::Focus::grid);
+
+    // Selecting the moment searches it; that search's end clears the
+    // status line, so it is let finish first.
+    story.select({1});
+    ASSERT_TRUE(testing::processEventsUntil([&] { return story.main.queryField->text() == "Vows"; }));
+    story.quiet();
+    story.press(Qt::Key_Return);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return story.runs("make_stacks") == 1; }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !story.status().isEmpty(); }));
+    // The studio's sheet has no picks for them: nothing is made.
+    EXPECT_EQ(story.status(), QString::fromStdString(MakeStacksReport::summary({}, 0, 0)));
+
+    // The studio's own sheet may have come back meanwhile.
+    story.quiet();
+    story.view.setSheet(testing::sheetOf(story.project.raw, {first, second, testing::row(rings.key, "Rings")}));
+    story.select({3, 1});
+    story.press(Qt::Key_Delete);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return story.runs("remove_moments") == 1; }));
+    EXPECT_FALSE(story.named("Vows"));
+    EXPECT_TRUE(story.named("Toast"));
+    EXPECT_FALSE(story.named("Rings"));
+}
+
+TEST(CoverageFlow, RejectingSuggestionsSaysHowManyAndRefreshes) {
+    StoryArea story;
+    story.loadToEnd();
+    std::vector<Suggestion> three;
+    for (const char* name : {"A.mov", "B.mov", "C.mov"}) {
+        Suggestion shot = testing::suggestion(RejectReason::whip, 0, 1);
+        shot.shot.id = story.shot(name);
+        three.push_back(shot);
+    }
+    const std::int64_t loads = story.flow.loadsStarted;
+    story.view.onRejectSuggested(three);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return story.status() == "rejected 3 shots"; }));
+    story.settle();
+    EXPECT_GT(story.flow.loadsStarted, loads);
+    EXPECT_EQ(story.service.thread.run(
+                  [&] { return scalarCount(*story.service.store, "SELECT count(*) FROM shot WHERE rejected = 1"); }),
+              3);
+}
+
+TEST(CoverageFlow, TheShotListIsEditedAsTextAndTheChangeTold) {
+    StoryArea story;
+    story.own("Vows");
+    story.own("Toast");
+    story.loadToEnd();
+    QTest::mouseClick(story.view.editList, Qt::LeftButton);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !story.view.editor->isHidden(); }));
+    const QString listed = story.view.editor->text();
+    EXPECT_EQ(listed.toStdString(),
+              story.service.thread.run([&] { return shotList(*story.service.studio, story.project); }));
+    EXPECT_TRUE(story.view.table->isHidden());
+    QTest::keyClick(story.view.editor->textView, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(story.view.editor->text(), listed);
+
+    const auto apply = [&](const QString& text) {
+        const std::int64_t before = story.runs("set_shot_list");
+        story.main.showStatus("before");
+        story.view.editor->setText(text);
+        QTest::keyClick(story.view.editor->textView, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_TRUE(testing::processEventsUntil([&] { return story.status() != "before"; })) << text.toStdString();
+        EXPECT_GT(story.runs("set_shot_list"), before);
+    };
+    // The two own rows swapped.
+    QStringList lines = listed.split('\n');
+    const auto vows = lines.indexOf(QRegularExpression(".*Vows.*"));
+    const auto toast = lines.indexOf(QRegularExpression(".*Toast.*"));
+    ASSERT_GE(vows, 0);
+    ASSERT_GE(toast, 0);
+    lines.swapItemsAt(vows, toast);
+    apply(lines.join('\n'));
+    EXPECT_EQ(story.status(), "Moments reordered");
+    EXPECT_TRUE(story.view.editor->isHidden());
+    EXPECT_TRUE(story.view.table->hasFocus());
+
+    story.flow.editShotList();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !story.view.editor->isHidden(); }));
+    QStringList changed = story.view.editor->text().split('\n');
+    changed.removeAt(changed.indexOf(QRegularExpression(".*Toast.*")));
+    changed << "- Cake cutting"
+            << "- Bouquet toss";
+    apply(changed.join('\n'));
+    EXPECT_EQ(story.status(), "Moments 2 added, 1 removed");
+
+    story.flow.editShotList();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !story.view.editor->isHidden(); }));
+    apply(story.view.editor->text());
+    EXPECT_EQ(story.status(), "");
+
+    // A list the studio cannot store keeps the editor and the user's text.
+    story.flow.editShotList();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !story.view.editor->isHidden(); }));
+    story.service.thread.run(
+        [&] { story.service.store->connection()->run("ALTER TABLE moment RENAME TO moment_gone"); });
+    apply("- Something new");
+    EXPECT_FALSE(story.status().isEmpty());
+    EXPECT_FALSE(story.view.editor->isHidden());
+    EXPECT_EQ(story.view.editor->text(), "- Something new");
+    QTest::keyClick(story.view.editor->textView, Qt::Key_Escape);
+    EXPECT_TRUE(story.view.editor->isHidden());
+    EXPECT_FALSE(story.view.table->isHidden());
+}
+
+TEST(CoverageFlow, SwappingPutsTheShownAlternateIntoTheSelect) {
+    StoryArea story;
+    const ShotID first = story.shot("A.mov");
+    const ShotID second = story.shot("B.mov");
+    const RangeID select = story.service.thread.run([&] {
+        const Stack stack = insertStack(*story.service.store, story.project, "Selects", std::nullopt);
+        return insertRange(*story.service.store, stack.id, first, {0, 2}, std::nullopt, std::nullopt, std::nullopt).id;
+    });
+    const auto shotOf = [&] {
+        return story.service.thread.run([&] { return range(*story.service.store, select)->shotID; });
+    };
+    ViewerController& viewer = *story.main.viewer;
+    Alternate current;
+    current.shot.id = first;
+    current.isCurrent = true;
+    Alternate other;
+    other.shot.id = second;
+    other.clip.filename = "B.mov";
+    other.range = {1, 3};
+    viewer.alternates = {current, other};
+
+    // Nothing to swap into, or the select itself shown: nothing happens.
+    viewer.swapTarget.reset();
+    viewer.alternateIndex = 1;
+    story.flow.swapAlternate();
+    viewer.swapTarget = select;
+    viewer.alternateIndex = 0;
+    story.flow.swapAlternate();
+    story.quiet();
+    EXPECT_EQ(shotOf(), first);
+    EXPECT_EQ(story.runs("set_range"), 0);
+
+    viewer.alternateIndex = 1;
+    story.flow.swapAlternate();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return story.status() == "swapped in B.mov"; }));
+    EXPECT_EQ(shotOf(), second);
+}
+
+TEST(CoverageFlow, OpeningAProjectsSheetSwitchesToIt) {
+    StoryArea story;
+    const ProjectID other =
+        story.service.thread.run([&] { return createProject(*story.service.store, "Other", {}, true).id; });
+    story.flow.openCoverage(story.project);
+    EXPECT_EQ(story.areas, std::vector{Area::story});
+    story.flow.openCoverage(ProjectID{999});
+    story.service.thread.run([] {});
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(story.main.currentProject->id, story.project);
+    story.flow.openCoverage(other);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return story.areas.size() == 2; }));
+    EXPECT_EQ(story.main.currentProject->id, other);
+    EXPECT_EQ(story.areas.back(), Area::story);
+}
+
+} // namespace
+} // namespace tarnix

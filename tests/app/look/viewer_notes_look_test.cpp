@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QTest>
+#include <QToolTip>
+
+#include "../viewer/notes_fixture.h"
+#include "app/areas_view_controller.h"
+#include "app/main_window_controller.h"
+#include "app/shell/chip.h"
+#include "app/viewer/viewer_controls.h"
+#include "core/labels/label_scores.h"
+#include "core/labels/tag_commands.h"
+#include "look.h"
+
+namespace tarnix {
+namespace {
+
+using testing::colours;
+using testing::onScreen;
+using testing::processEventsUntil;
+using testing::saveScreen;
+
+// The cull area of a main window over the luma studio, 1440 by 860, its
+// studio dictating from the fake.
+struct NotesArea : testing::WithDictation, testing::LumaStudio {
+    MainWindowController controller;
+    MainViewController& main;
+    ViewerController& viewer;
+
+    NotesArea()
+        : LumaStudio((testing::useShippedKeymap(), adapters(true))), controller(*service.link, std::nullopt),
+          main(controller.areas()->main), viewer(*main.viewer) {
+        testing::showWindow(controller.window(), QRect(20, 20, 1440, 900));
+        main.grid->onSelect = {};
+        processEventsUntil([&] { return main.voiceNotes->canDictate.has_value(); });
+        processEventsUntil([&] { return main.projectsLoaded; });
+        // The keys go to the work area, not into the query field.
+        main.setFocus();
+    }
+};
+
+TEST(Look, TheViewersNotesTagsAndLabels) {
+    NotesArea area;
+    area.service.thread.run([&] {
+        addTags(*area.service.studio, {"sunset", "beach", "keeper"}, {area.clip.id});
+        addAnnotation(*area.service.studio, area.shots[1].id, {1, 3}, "lovely light on the wall");
+        addAnnotation(*area.service.studio, area.shots[1].id, {1.6, 2.2}, "boom in frame");
+    });
+    ShotResult result = area.result(1, 1.2);
+    result.labels = {"wide", "day", "walking"};
+    ASSERT_TRUE(testing::showAndSettle(area.viewer, result));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return area.viewer.notesBar->chipViews().size() == 2 &&
+               testing::NotesWindow::chipsIn(*area.viewer.tagChips).size() == 3;
+    }));
+    area.viewer.applyExplanation(
+        {{"framing", {{"wide", "a wide shot", 0.456f, 0.3f}, {"close", "a close-up", 0.2f, 0.4f}}}});
+    Chip& label = *testing::NotesWindow::chipsIn(*area.viewer.labelChips).at(0);
+    QToolTip::showText(label.mapToGlobal(QPoint(4, label.height())), label.toolTip(), &label);
+    QTest::qWait(300);
+
+    const QImage chips = saveScreen("viewer-notes-chips");
+    EXPECT_GT(colours(chips, onScreen(*area.viewer.notesBar)), 3u);
+    EXPECT_GT(colours(chips, onScreen(*area.viewer.tagChips)), 3u);
+    QToolTip::hideText();
+
+    QKeyEvent typeKey(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, "n");
+    QApplication::sendEvent(&area.main, &typeKey);
+    ASSERT_TRUE(area.viewer.notesBar->editor->isVisible());
+    QTest::keyClicks(area.viewer.notesBar->editor, "wide establishing, keep");
+    QTest::qWait(100);
+    const QImage editor = saveScreen("viewer-notes-editor");
+    EXPECT_GT(colours(editor, onScreen(*area.viewer.notesBar->editor)), 2u);
+}
+
+TEST(Look, TheVoiceOverlayOverTheMainView) {
+    NotesArea area;
+    ASSERT_TRUE(testing::showAndSettle(area.viewer, area.result(1, 1.2)));
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_V, Qt::NoModifier, "v");
+    QApplication::sendEvent(&area.main, &down);
+    ASSERT_TRUE(processEventsUntil([&] { return area.dictation->listening(); }));
+    area.dictation->say("the light is perfect here", false, 0.9f);
+    area.dictation->say("the light is perfect here, keep the wide", true, 0.8f);
+    VoiceHUD& hud = *area.main.voiceNotes->voiceHUD;
+    ASSERT_TRUE(processEventsUntil([&] { return hud.transcript->text().endsWith("keep the wide"); }));
+    QTest::qWait(100);
+    const QImage screen = saveScreen("viewer-voice-hud");
+    EXPECT_GT(colours(screen, onScreen(hud)), 3u);
+    EXPECT_GT(colours(screen, onScreen(*hud.meter)), 1u);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_V, Qt::NoModifier, "v");
+    QApplication::sendEvent(&area.main, &up);
+    processEventsUntil([&] { return !area.dictation->listening(); });
+}
+
+} // namespace
+} // namespace tarnix

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/areas_view_controller.h"
+#include "app/drawer/drawer_controller.h"
+#include "app/library/elsewhere_row.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/main_window_controller.h"
+#include "app/search/search_fixture.h"
+#include "app/shell/chip.h"
+#include "app/user_defaults.h"
+#include "look.h"
+
+namespace tarnix {
+namespace {
+
+using testing::colours;
+using testing::onScreen;
+using testing::processEventsUntil;
+using testing::saveScreen;
+
+// Indexed footage along "beach": `count` one-second shots in one clip, its
+// proxy frames a flat colour of its own.
+void addFootage(testing::StudioOnThread& service, ProjectID project, const std::string& name, int count,
+                std::uint8_t red, std::uint8_t green, std::uint8_t blue, int& made) {
+    const std::filesystem::path file = service.dir / name;
+    std::ofstream(file) << "footage";
+    service.thread.run([&] {
+        StudioStore& store = *service.store;
+        const ClipID clip = addClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+        updateClipProbe(store, clip, count, 25, 1920, 1080, MediaKind::video, false, std::string("A"), std::nullopt);
+        std::vector<NewShot> shots;
+        for (int k = 0; k < count; ++k) {
+            std::vector<float> vector = testing::along(0);
+            vector[3 + std::size_t(made++) % (vector.size() - 4)] = 1;
+            shots.push_back({{double(k), k + 1.0}, double(k) + 0.5, vector});
+        }
+        replaceShots(store, clip, shots);
+        setIndexState(store, clip, IndexState::indexed, std::nullopt);
+        std::vector<std::uint8_t> bytes(320 * 180 * 4);
+        for (std::size_t pixel = 0; pixel < bytes.size(); pixel += 4) {
+            bytes[pixel] = red;
+            bytes[pixel + 1] = green;
+            bytes[pixel + 2] = blue;
+            bytes[pixel + 3] = 255;
+        }
+        std::vector<Picture> frames(8, Picture(320, 180, bytes));
+        JpegSequenceEncoder().encodeSequence(frames, service.studio->proxy.sequenceFile(clip, 0), 0.9);
+    });
+}
+
+TEST(Look, TwoWindowsOnOneProjectWithScopeTargetAndElsewhere) {
+    userDefaults()->remove("currentProject");
+    testing::StudioOnThread service{testing::searchAdapters()};
+    const Project reception = service.thread.run([&] { return createProject(*service.store, "Reception", {}, false); });
+    const Project wedding = service.thread.run([&] { return createProject(*service.store, "Wedding", {}, false); });
+    int made = 0;
+    addFootage(service, wedding.id, "Ceremony_A.mov", 4, 60, 120, 190, made);
+    addFootage(service, wedding.id, "Vows_B.mov", 3, 190, 140, 80, made);
+    addFootage(service, reception.id, "Toast_C.mov", 5, 70, 160, 90, made);
+
+    MainWindowController first(*service.link, std::nullopt);
+    MainWindowController second(*service.link, std::nullopt);
+    MainViewController& one = first.areas()->main;
+    MainViewController& two = second.areas()->main;
+    testing::showWindow(first.window(), QRect(0, 0, 1000, 640));
+    ASSERT_TRUE(processEventsUntil([&] { return one.currentProject && one.currentProject->id == wedding.id; }));
+    testing::showWindow(second.window(), QRect(580, 350, 1010, 640));
+    ASSERT_TRUE(processEventsUntil([&] { return two.currentProject && two.currentProject->id == wedding.id; }));
+    ASSERT_TRUE(processEventsUntil([&] { return two.shotCountLabel->text() == "7 shots"; }))
+        << two.shotCountLabel->text().toStdString();
+
+    // The first searches everything; the second stays on the project and
+    // hears of the matches elsewhere.
+    one.applyFocus(SearchFocus::everything);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const Chip* chip = one.scopeChip->findChild<Chip*>();
+        return chip != nullptr && chip->text->text() == "Everything";
+    }));
+    ASSERT_TRUE(processEventsUntil([&] { return !one.targetName.isEmpty(); })) << "the drawer names its stack";
+    two.queryField->setText("beach");
+    two.runSearch(true);
+    ASSERT_TRUE(processEventsUntil([&] { return !two.elsewhereRow->isHidden(); }));
+    testing::showWindow(second.window(), QRect(580, 350, 1010, 640));
+    QTest::qWait(300);
+
+    const QImage screen = saveScreen("work-area-two-windows");
+    EXPECT_TRUE(second.window().windowTitle().contains("Wedding")) << second.window().windowTitle().toStdString();
+    EXPECT_TRUE(two.elsewhereRow->text->text().contains(" more in ")) << two.elsewhereRow->text->text().toStdString();
+    EXPECT_GT(colours(screen, onScreen(*two.elsewhereRow)), 2U);
+    const Chip* scope = one.scopeChip->findChild<Chip*>();
+    const Chip* target = two.targetChip->findChild<Chip*>();
+    ASSERT_NE(target, nullptr);
+    EXPECT_LT(onScreen(*scope).right(), onScreen(*one.queryField).left()) << "the scope chip leads the query";
+    EXPECT_GT(onScreen(*target).left(), onScreen(*two.queryField).right()) << "the target chip ends the row";
+}
+
+TEST(Look, TheStoryAreaWithTheDrawerOpen) {
+    userDefaults()->remove("currentProject");
+    testing::StudioOnThread service{testing::searchAdapters()};
+    const Project wedding = service.thread.run([&] { return createProject(*service.store, "Wedding", {}, true); });
+    int made = 0;
+    addFootage(service, wedding.id, "Ceremony_A.mov", 4, 60, 120, 190, made);
+    MainWindowController window(*service.link, std::nullopt);
+    MainViewController& main = window.areas()->main;
+    testing::showWindow(window.window(), QRect(20, 20, 1400, 860));
+    ASSERT_TRUE(processEventsUntil([&] { return main.currentProject.has_value() && main.drawer->project; }));
+    window.areas()->setArea(Area::story);
+    ASSERT_TRUE(processEventsUntil([&] { return main.storySlot != nullptr && !main.storySlot->isHidden(); }));
+    QTest::qWait(300);
+    const QImage screen = saveScreen("work-area-story");
+    EXPECT_TRUE(main.drawerExpanded());
+    EXPECT_GT(colours(screen, onScreen(*main.drawer)), 2U);
+}
+
+} // namespace
+} // namespace tarnix

@@ -1,0 +1,568 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/areas_view_controller.h"
+#include "app/drawer/drawer_controller.h"
+#include "app/drawer/stack_progress_view.h"
+#include "app/keys/keymap_center.h"
+#include "app/library/elsewhere_row.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/main_window_controller.h"
+#include "app/search/completion_list.h"
+#include "app/search/query_field.h"
+#include "app/search/results_grid_controller.h"
+#include "app/search/search_flow.h"
+#include "app/settings/telemetry_views.h"
+#include "app/shell/chip.h"
+#include "app/shell/status_line.h"
+#include "app/studio_on_thread.h"
+#include "app/user_defaults.h"
+#include "app/viewer/viewer_controller.h"
+#include "store/clips.h"
+#include "store/connection.h"
+#include "store/focus.h"
+#include "store/projects.h"
+#include "store/shots.h"
+#include "store/stacks.h"
+#include "store/telemetry.h"
+#include "store/usage.h"
+#include "support/scoped_variable.h"
+
+namespace tarnix {
+namespace {
+
+using testing::processEventsUntil;
+
+// The chords come from the presets the application ships, so that a test
+// can take one away.
+class ShippedKeymap final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const testing::ScopedVariable resources("TARNIX_RESOURCES", TARNIX_SOURCE_RESOURCES);
+        KeymapCenter::shared();
+    }
+};
+
+const auto* const shippedKeymap = ::testing::AddGlobalTestEnvironment(new ShippedKeymap);
+
+// Runs the GUI thread's events for a while, for what must not happen.
+void settle(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Leaves no "currentProject" default behind for the next test.
+struct RememberedProject {
+    explicit RememberedProject(std::optional<ProjectID> id = std::nullopt) {
+        if (id)
+            userDefaults()->setValue("currentProject", qlonglong(id->raw));
+        else
+            userDefaults()->remove("currentProject");
+    }
+    ~RememberedProject() { userDefaults()->remove("currentProject"); }
+};
+
+QString chipText(const QWidget& row) {
+    const Chip* chip = row.findChild<Chip*>();
+    return chip != nullptr ? chip->text->text() : QString();
+}
+
+std::optional<ProjectID> currentID(const MainViewController& main) {
+    return main.currentProject ? std::optional<ProjectID>(main.currentProject->id) : std::nullopt;
+}
+
+// One shot of one second in the project, with a clip of its own.
+ShotID addShot(testing::StudioOnThread& service, ProjectID project, const std::string& name) {
+    return service.thread.run([&] {
+        StudioStore& store = *service.store;
+        const ClipID clip =
+            addClip(store, project, (service.dir / name).string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+        std::vector<float> vector(StudioStore::vectorValues, 0.0f);
+        vector[0] = 1;
+        return replaceShots(store, clip, {{{0, 1}, 0.5, vector}}).front().id;
+    });
+}
+
+// A work area standing alone over a real studio, counting its refreshes
+// (each ends in onProjectsChanged) and the searches it asks for.
+struct WorkArea {
+    RememberedProject none;
+    testing::StudioOnThread service;
+    std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
+    MainViewController* owned = nullptr;
+    int refreshes = 0;
+    std::vector<std::chrono::steady_clock::time_point> refreshedAt;
+    std::shared_ptr<int> searches = std::make_shared<int>(0);
+    std::vector<std::pair<QString, QString>> titles;
+
+    // The projects are made before the window reads them.
+    explicit WorkArea(std::function<void(StudioStore&)> make = {}) {
+        if (make) service.thread.run([&] { make(*service.store); });
+        owned = new MainViewController(*service.link);
+        window->setCentralWidget(owned);
+        main().onProjectsChanged = [this] {
+            ++refreshes;
+            refreshedAt.push_back(std::chrono::steady_clock::now());
+        };
+        main().onTitle = [this](const QString& title, const QString& subtitle) {
+            titles.emplace_back(title, subtitle);
+        };
+        main().search->command = [count = searches, real = main().search->command](Studio& studio,
+                                                                                   const SearchAsk& ask) {
+            ++*count;
+            return real(studio, ask);
+        };
+    }
+    ~WorkArea() {
+        window.reset();
+        service.thread.run([] {});
+    }
+
+    MainViewController& main() { return *owned; }
+
+    void show() {
+        window->resize(1200, 800);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(processEventsUntil([&] { return refreshes >= 1; })) << "the first load never refreshed";
+    }
+
+    // Waits for the refresh after `before` to apply.
+    bool refreshedSince(int before) {
+        return processEventsUntil([&] { return refreshes > before; });
+    }
+
+    Project create(const std::string& name, bool inSearch = false) {
+        return service.thread.run([&] { return createProject(*service.store, name, {}, inSearch); });
+    }
+};
+
+TEST(WorkAreaProjects, TwoWindowsFollowOneProjectAndOnlyTheOldestShowsTheNotice) {
+    RememberedProject none;
+    testing::StudioOnThread service;
+    const Project alpha = service.thread.run([&] { return createProject(*service.store, "Alpha", {}, true); });
+    const Project beta = service.thread.run([&] { return createProject(*service.store, "Beta", {}, true); });
+    MainWindowController first(*service.link, std::nullopt);
+    MainWindowController second(*service.link, std::nullopt);
+    MainViewController& one = first.areas()->main;
+    MainViewController& two = second.areas()->main;
+    first.window().show();
+    ASSERT_TRUE(processEventsUntil([&] { return currentID(one) == beta.id; })) << "the last made is the newest";
+    second.window().show();
+    ASSERT_TRUE(processEventsUntil([&] { return currentID(two) == beta.id; }));
+    // The index changes of the loads have had their refreshes.
+    settle(800);
+    const std::int64_t mark = service.thread.run([&] { return lastTimingID(*service.store); });
+
+    one.makeCurrent(alpha);
+    ASSERT_TRUE(processEventsUntil([&] { return currentID(two) == alpha.id; }));
+    EXPECT_TRUE(processEventsUntil([&] { return second.projectTitle().first == "Alpha"; }));
+    settle(800);
+    EXPECT_EQ(currentID(one), alpha.id);
+    const auto sent = service.thread.run([&] { return timingsAfter(*service.store, mark, {"set_current_project"}); });
+    EXPECT_EQ(sent.size(), 2U) << "one from each window, no echo";
+
+    // Another window having none leaves both as they are.
+    service.link->fanout().announceProject(std::nullopt, nullptr);
+    settle(200);
+    EXPECT_EQ(currentID(one), alpha.id);
+    EXPECT_EQ(currentID(two), alpha.id);
+
+    service.link->fanout().fireTelemetry();
+    ASSERT_TRUE(processEventsUntil([&] { return !one.telemetryNotice->isHidden(); }));
+    EXPECT_TRUE(two.telemetryNotice->isHidden());
+    // Answered: the studio remembers that it was shown.
+    one.telemetryNotice->finish();
+    service.thread.run([&] { setTelemetry(*service.store, true, false); });
+    service.link->fanout().fireTelemetry();
+    settle(300);
+    EXPECT_TRUE(one.telemetryNotice->isHidden());
+    EXPECT_TRUE(two.telemetryNotice->isHidden());
+}
+
+TEST(WorkAreaProjects, TheTitleRowTellsTheProjectAndTheShotsInScope) {
+    WorkArea area;
+    area.show();
+    MainViewController& main = area.main();
+    EXPECT_EQ(main.crumbButton->text(), "No project");
+    EXPECT_EQ(main.scopeLabel->text(), "add media to start (⌘O)");
+    EXPECT_EQ(main.shotCountLabel->text(), "");
+    EXPECT_EQ(area.titles.back(), std::make_pair(QString(), QString()));
+    EXPECT_EQ(main.targetChip->findChild<Chip*>(), nullptr);
+    EXPECT_EQ(main.drawer->project, std::nullopt);
+
+    const Project shoot = area.create("Shoot", true);
+    addShot(area.service, shoot.id, "A001.mov");
+    int before = area.refreshes;
+    main.refreshProjects();
+    ASSERT_TRUE(area.refreshedSince(before));
+    EXPECT_EQ(main.shotCountLabel->text(), "1 shots");
+    EXPECT_EQ(main.scopeLabel->text(), "");
+    EXPECT_EQ(area.titles.back().second, "1 shots");
+
+    main.shotCounter = [](Studio&, const SearchScope&) -> std::int64_t { throw std::runtime_error("no count"); };
+    before = area.refreshes;
+    main.refreshProjects();
+    ASSERT_TRUE(area.refreshedSince(before));
+    EXPECT_EQ(main.shotCountLabel->text(), "0 shots");
+    EXPECT_EQ(main.projects().size(), 1U) << "the rest of the refresh still applies";
+}
+
+TEST(WorkAreaProjects, ABurstOfIndexChangesCostsOneRefreshHalfASecondAfterTheLast) {
+    WorkArea area;
+    area.show();
+    settle(700);
+    const int before = area.refreshes;
+    std::chrono::steady_clock::time_point last;
+    for (int change = 0; change < 10; ++change) {
+        StudioFanout::fire(area.service.link->fanout().index);
+        last = std::chrono::steady_clock::now();
+        settle(30);
+    }
+    settle(1200);
+    ASSERT_EQ(area.refreshes, before + 1);
+    EXPECT_GE(area.refreshedAt.back() - last, std::chrono::milliseconds(490));
+}
+
+TEST(WorkAreaProjects, TheFirstLoadFallsBackFromTheStoredProject) {
+    struct Case {
+        const char* name;
+        // Makes the projects; answers the one that must become current and
+        // the "currentProject" default to set, if any.
+        std::function<std::pair<std::string, std::optional<std::string>>(StudioStore&)> make;
+    };
+    const std::vector<Case> cases{
+        {"stored one deleted elsewhere: the default's",
+         [](StudioStore& store) -> std::pair<std::string, std::optional<std::string>> {
+             createProject(store, "Alpha", {}, true);
+             createProject(store, "Beta", {}, true);
+             const Project gone = createProject(store, "Gamma", {}, true);
+             setCurrentProject(store, gone.id);
+             deleteProject(store, gone.id);
+             return {"Beta", "Beta"};
+         }},
+        {"no default: the one opened last",
+         [](StudioStore& store) -> std::pair<std::string, std::optional<std::string>> {
+             const Project alpha = createProject(store, "Alpha", {}, true);
+             createProject(store, "Beta", {}, true);
+             markOpened(store, alpha.id, Date{Date::now().secondsSince1970 + 100});
+             return {"Alpha", std::nullopt};
+         }},
+        {"two never opened, made at one time: the first listed",
+         [](StudioStore& store) -> std::pair<std::string, std::optional<std::string>> {
+             createProject(store, "Alpha", {}, true);
+             createProject(store, "Beta", {}, true);
+             Connection(store.url().string()).run("UPDATE project SET created_at = 1000");
+             return {projects(store).front().name, std::nullopt};
+         }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::pair<std::string, std::optional<std::string>> expected;
+        WorkArea area([&](StudioStore& store) { expected = each.make(store); });
+        std::optional<RememberedProject> remembered;
+        if (expected.second) {
+            const auto all = area.service.thread.run([&] { return projects(*area.service.store); });
+            for (const Project& project : all)
+                if (project.name == *expected.second) remembered.emplace(project.id);
+        }
+        area.show();
+        ASSERT_TRUE(area.main().currentProject);
+        EXPECT_EQ(area.main().currentProject->name, expected.first);
+        EXPECT_EQ(area.main().crumbButton->text(), QString::fromStdString(expected.first));
+    }
+}
+
+TEST(WorkAreaScope, TheChipFollowsTheFocusAndThePicks) {
+    RememberedProject none;
+    Project alpha;
+    WorkArea area([&](StudioStore& store) {
+        alpha = createProject(store, "Alpha", {}, false);
+        createProject(store, "Beta", {}, true);
+        createProject(store, "Gamma", {}, true);
+    });
+    RememberedProject remembered(alpha.id);
+    area.show();
+    MainViewController& main = area.main();
+    ASSERT_EQ(currentID(main), alpha.id);
+    EXPECT_EQ(chipText(*main.scopeChip), "");
+
+    main.applyFocus(SearchFocus::picked);
+    ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.scopeChip) == "3 projects"; }))
+        << chipText(*main.scopeChip).toStdString();
+    EXPECT_TRUE(main.scopeChip->findChild<Chip*>()->toolTip().startsWith("Search Alpha only"));
+    // Widening is a flip: from picked back to the project.
+    main.widenScope();
+    ASSERT_TRUE(processEventsUntil([&] { return main.scopeChip->findChild<Chip*>() == nullptr; }));
+    EXPECT_EQ(main.focusSetting, SearchFocus::project);
+    main.widenScope();
+    ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.scopeChip) == "Everything"; }));
+
+    const auto all = area.service.thread.run([&] { return projects(*area.service.store); });
+    for (const Project& project : all)
+        if (project.inSearch) main.setProjectInSearch(project.id, false);
+    main.setProjectInSearch(alpha.id, true);
+    ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.scopeChip) == "1 project"; }))
+        << chipText(*main.scopeChip).toStdString();
+    EXPECT_EQ(main.focusSetting, SearchFocus::picked);
+    main.setProjectInSearch(alpha.id, false);
+    ASSERT_TRUE(processEventsUntil([&] { return main.focusSetting == SearchFocus::project; }));
+    EXPECT_TRUE(processEventsUntil([&] { return main.scopeChip->findChild<Chip*>() == nullptr; }));
+    EXPECT_EQ(area.service.thread.run([&] { return focus(*area.service.store); }), SearchFocus::project);
+}
+
+TEST(WorkAreaScope, TheTargetChipAndTheElsewhereRow) {
+    WorkArea area;
+    area.show();
+    MainViewController& main = area.main();
+    KeymapCenter& keys = KeymapCenter::shared();
+    ASSERT_TRUE(keys.bind({}, "drawer.toggle").empty());
+    main.targetName = "Selects";
+    main.rebuildTargetChip();
+    const Chip* chip = main.targetChip->findChild<Chip*>();
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->toolTip(), "Target stack. Click to open the stacks.");
+    EXPECT_EQ(chip->accessibleName(), "Selects");
+    keys.resetAll();
+    main.rebuildTargetChip();
+    EXPECT_TRUE(main.targetChip->findChild<Chip*>()->toolTip().startsWith("Target stack. Click to open the stacks ("));
+    main.targetName = QString(300, 'x');
+    main.rebuildTargetChip();
+    EXPECT_TRUE(main.targetChip->findChild<Chip*>()->text->text().endsWith("…")) << "cut at the tail";
+    main.targetName.clear();
+    main.rebuildTargetChip();
+    EXPECT_EQ(main.targetChip->findChild<Chip*>(), nullptr);
+
+    // Clicking the chip opens and shuts the drawer.
+    main.targetName = "Selects";
+    main.rebuildTargetChip();
+    QTest::mouseClick(main.targetChip->findChild<Chip*>(), Qt::LeftButton);
+    EXPECT_TRUE(main.drawerExpanded());
+
+    const Clip clip{};
+    const std::vector<ShotResult> results{ShotResult(Shot{ShotID{1}, clip.id, {0, 1}, 0.5, false}, clip, 1,
+                                                     std::nullopt, std::nullopt, {}, {}, false, {})};
+    for (const SearchScope& wide :
+         {SearchScope{SearchScope::Everything{}}, SearchScope{SearchScope::Studio{ProjectID{1}}}}) {
+        main.elsewhereRow->show();
+        main.search->showElsewhere("beach", wide, results);
+        settle(100);
+        EXPECT_TRUE(main.elsewhereRow->isHidden());
+    }
+}
+
+// A click as the desktop delivers it: to the window, at a point of it.
+void click(QWidget& view, QPoint at) {
+    QWidget& top = *view.window();
+    QTest::mouseClick(top.windowHandle(), Qt::LeftButton, {}, view.mapTo(&top, at));
+}
+
+TEST(WorkAreaFocus, AClickOutsideTheQueryGivesTheKeysToThePanels) {
+    WorkArea area;
+    area.show();
+    MainViewController& main = area.main();
+    QWidget& text = *main.queryField->textView;
+    struct Presses : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::MouseButtonPress) ++count;
+            return false;
+        }
+    } presses;
+    QWidget* onGrid = main.childAt(main.grid->mapTo(&main, QPoint(40, 40)));
+    ASSERT_TRUE(onGrid == main.grid || main.grid->isAncestorOf(onGrid));
+    onGrid->installEventFilter(&presses);
+
+    const auto typing = [&] {
+        text.setFocus();
+        QTest::keyClicks(&text, "b");
+        main.completionList->show();
+        return processEventsUntil([&] { return text.hasFocus(); });
+    };
+    ASSERT_TRUE(typing());
+    click(*main.grid, QPoint(40, 40));
+    EXPECT_TRUE(main.completionList->isHidden());
+    EXPECT_FALSE(text.hasFocus());
+    EXPECT_EQ(presses.count, 1) << "the grid still gets the click";
+
+    ASSERT_TRUE(typing());
+    click(*main.completionList, QPoint(5, 5));
+    click(*main.queryField, QPoint(5, 5));
+    EXPECT_FALSE(main.completionList->isHidden());
+    EXPECT_TRUE(text.hasFocus());
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    click(other, QPoint(20, 20));
+    EXPECT_FALSE(main.completionList->isHidden());
+
+    // The Return that ran a search adds nothing until the grid's selection
+    // changes.
+    QApplication::setActiveWindow(&main);
+    text.setFocus();
+    QTest::keyClick(&text, Qt::Key_Return);
+    EXPECT_FALSE(main.returnAddsArmed);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    EXPECT_FALSE(main.performAction("stack.add", KeyChord{"return", {}}, enter));
+    EXPECT_FALSE(main.returnAddsArmed);
+    main.grid->onPicked();
+    EXPECT_TRUE(main.returnAddsArmed);
+}
+
+// A project with a stack of two selects, the drawer showing it.
+struct StackedArea : WorkArea {
+    std::vector<RangeID> selects;
+
+    StackedArea() : WorkArea([](StudioStore& store) { createProject(store, "Shoot", {}, true); }) {
+        show();
+        // The refresh after the load's index change has reloaded the drawer.
+        settle(800);
+        const ProjectID shoot = main().currentProject->id;
+        const ShotID one = addShot(service, shoot, "A001.mov");
+        const ShotID two = addShot(service, shoot, "A002.mov");
+        const StackID stack = service.thread.run([&] {
+            StudioStore& store = *service.store;
+            const Stack made = insertStack(store, shoot, "Selects", std::nullopt);
+            for (ShotID shot : {one, two})
+                selects.push_back(
+                    insertRange(store, made.id, shot, {0, 1}, std::nullopt, std::nullopt, std::nullopt).id);
+            return made.id;
+        });
+        main().drawer->reload(stack);
+        EXPECT_TRUE(processEventsUntil([&] { return main().drawer->items.size() == 2U; }))
+            << main().drawer->stacks.size() << " stacks, current "
+            << (main().drawer->currentStack ? main().drawer->currentStack->name : "none") << " of project "
+            << (main().drawer->project ? main().drawer->project->raw : -1);
+    }
+};
+
+TEST(WorkAreaFocus, TheStackTakingTheKeysSelectsItsFirstSelect) {
+    StackedArea area;
+    MainViewController& main = area.main();
+    ASSERT_EQ(main.drawer->items.size(), 2U);
+    main.drawer->select(std::nullopt);
+    main.setFocus(MainViewController::Focus::grid);
+    main.setFocus(MainViewController::Focus::stack);
+    EXPECT_EQ(main.drawer->selectedIndex, 0);
+    // The focus it has already selects nothing more.
+    main.drawer->select(1);
+    main.setFocus(MainViewController::Focus::stack);
+    EXPECT_EQ(main.drawer->selectedIndex, 1);
+}
+
+TEST(WorkAreaChildren, AGridSelectionEndsAStackPreview) {
+    WorkArea area;
+    area.show();
+    MainViewController& main = area.main();
+    main.viewer->isPreviewing = true;
+    main.drawer->previewing = true;
+    main.drawer->progress->elapsed = 3;
+    main.grid->onSelect(std::nullopt);
+    EXPECT_FALSE(main.viewer->isPreviewing);
+    EXPECT_FALSE(main.drawer->previewing);
+    EXPECT_EQ(main.drawer->progress->elapsed, 0);
+}
+
+TEST(WorkAreaChildren, ADragCarriesTheMarkedRangeOfTheShownResultOnly) {
+    WorkArea area;
+    area.show();
+    MainViewController& main = area.main();
+    Clip clip;
+    clip.id = ClipID{1};
+    clip.duration = 60;
+    const Shot shot{ShotID{1}, clip.id, {10, 20}, 12, false};
+    const Shot other{ShotID{2}, clip.id, {30, 40}, 32, false};
+    const auto result = [&](const Shot& of, std::optional<TimeRange> hit) {
+        return ShotResult(of, clip, 1, std::nullopt, hit, {}, {}, false, {});
+    };
+    main.viewer->showResult(result(shot, TimeRange{11, 12}), TimeRange{13, 15});
+    struct Case {
+        ShotResult dragged;
+        TimeRange carried;
+    };
+    for (const Case& each :
+         {Case{result(shot, TimeRange{11, 12}), {13, 15}}, Case{result(other, TimeRange{31, 33}), {31, 33}},
+          Case{result(other, std::nullopt), {30, 40}}}) {
+        const TimeRange carried = main.grid->dragRange(each.dragged);
+        EXPECT_EQ(carried.start, each.carried.start);
+        EXPECT_EQ(carried.end, each.carried.end);
+    }
+}
+
+TEST(WorkAreaChildren, ARefusedTrimWritesItsSentenceInTheStatusLine) {
+    StackedArea area;
+    MainViewController& main = area.main();
+    ASSERT_EQ(area.selects.size(), 2U);
+    // An out before the in.
+    main.viewer->onTrimShown(area.selects.front(), 0.8, 0.2);
+    ASSERT_TRUE(processEventsUntil([&] { return !main.drawer->trailingLabel->status().isEmpty(); }));
+    EXPECT_TRUE(main.drawer->trailingLabel->status().endsWith(".")) << "one sentence";
+}
+
+TEST(WorkAreaStory, TheStoryAreaKeepsTheDrawerAsItWasAndTypingLeavesIt) {
+    RememberedProject none;
+    testing::StudioOnThread service;
+    MainWindowController window(*service.link, std::nullopt);
+    AreasViewController& areas = *window.areas();
+    MainViewController& main = areas.main;
+    window.window().show();
+    ASSERT_TRUE(processEventsUntil([&] { return main.projectsLoaded; }));
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "shut");
+        main.setDrawerExpanded(open);
+        areas.setArea(Area::story);
+        EXPECT_TRUE(main.drawerExpanded());
+        EXPECT_EQ(main.queryField->placeholderString(), "Search in Cull");
+        EXPECT_EQ(main.queryField->placeholder->text(), "Search in Cull");
+        ASSERT_NE(main.storySlot, nullptr);
+        EXPECT_FALSE(main.storySlot->isHidden());
+        // Without a project the story area invites footage, and reads nothing.
+        ASSERT_TRUE(processEventsUntil([&] { return !main.storyEmpty->isHidden(); }));
+        EXPECT_EQ(main.storyEmpty->title->text(), "No footage yet");
+        EXPECT_TRUE(main.storySpinner->isHidden());
+        areas.setArea(Area::cull);
+        EXPECT_EQ(main.drawerExpanded(), open);
+        EXPECT_EQ(main.queryField->placeholderString(), "Search");
+        EXPECT_TRUE(main.storySlot->isHidden());
+    }
+
+    areas.setArea(Area::story);
+    main.queryField->textView->setFocus();
+    QTest::keyClicks(main.queryField->textView, "b");
+    EXPECT_EQ(areas.area(), Area::cull);
+}
+
+TEST(WorkAreaStory, OpeningTheCurrentProjectAgainDoesNothing) {
+    WorkArea area([](StudioStore& store) { createProject(store, "Shoot", {}, true); });
+    area.show();
+    settle(700);
+    MainViewController& main = area.main();
+    const int refreshes = area.refreshes;
+    const int searches = *area.searches;
+    bool done = false;
+    main.openProject(main.currentProject->id, [&] { done = true; });
+    settle(300);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(area.refreshes, refreshes);
+    EXPECT_EQ(*area.searches, searches);
+    // An id the studio no longer has changes nothing either.
+    main.openProject(ProjectID{999});
+    settle(300);
+    EXPECT_EQ(main.currentProject->name, "Shoot");
+    EXPECT_EQ(area.refreshes, refreshes);
+}
+
+} // namespace
+} // namespace tarnix

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <atomic>
+#include <memory>
+
+#include "app/drawer/drawer_controller.h"
+#include "app/keys/keymap_center.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/search/results_grid_controller.h"
+#include "app/search/search_flow.h"
+#include "app/shell/chip.h"
+#include "app/shell/status_line.h"
+#include "app/viewer/inline_editor.h"
+#include "app/viewer/note_flow.h"
+#include "app/viewer/notes_bar.h"
+#include "app/viewer/voice_hud.h"
+#include "app/viewer/voice_note_flow.h"
+#include "core/fake_dictation.h"
+#include "core/stacks/annotation_commands.h"
+#include "core/studio/undo_manager.h"
+#include "support/scoped_variable.h"
+#include "viewer_fixture.h"
+
+namespace tarnix::testing {
+
+// The keymap the application ships, made once for the run.
+inline void useShippedKeymap() {
+    const ScopedVariable resources("TARNIX_RESOURCES", TARNIX_SOURCE_RESOURCES);
+    KeymapCenter::shared();
+}
+
+// Made before the studio, which takes it as its dictation.
+struct WithDictation {
+    std::shared_ptr<FakeDictation> dictation = std::make_shared<FakeDictation>();
+    StudioAdapters adapters(bool dictating) const {
+        StudioAdapters made = encodingAdapters();
+        if (dictating) made.dictation = dictation;
+        return made;
+    }
+};
+
+// The work area of a window over the luma studio, its viewer showing
+// results put there by hand, counting the searches its flows run again.
+struct NotesWindow : WithDictation, LumaStudio {
+    MainViewController main;
+    ViewerController& viewer;
+    // Counts the searches run.
+    std::atomic<int> searches = 0;
+
+    explicit NotesWindow(bool dictating = true)
+        : LumaStudio((useShippedKeymap(), adapters(dictating))), main(*service.link), viewer(*main.viewer) {
+        main.resize(1440, 860);
+        main.show();
+        QApplication::setActiveWindow(&main);
+        QTest::qWait(50);
+        // The results shown are the test's: an answer of the grid leaves them.
+        main.grid->onSelect = {};
+        main.search->updateSavedChip = [this] { ++searches; };
+        processEventsUntil([&] { return main.voiceNotes->canDictate.has_value(); });
+        // The window reads its projects once shown, then searches.
+        processEventsUntil([&] { return main.projectsLoaded; });
+        quiet();
+        main.setFocus();
+    }
+
+    bool show(const ShotResult& result) { return showAndSettle(viewer, result); }
+
+    QString status() const { return main.drawer->trailingLabel->status(); }
+
+    bool perform(const std::string& action) {
+        const KeyChord chord = *KeyChord::parse("k");
+        const QKeyEvent event(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
+        return main.performAction(action, chord, event);
+    }
+
+    std::vector<Annotation> notesOf(ShotID shot) {
+        return service.thread.run([&] { return annotations(*service.studio, shot); });
+    }
+    Annotation addNote(ShotID shot, TimeRange range, const std::string& text) {
+        return service.thread.run([&] { return addAnnotation(*service.studio, shot, range, text); });
+    }
+
+    // The chips laid out in a row of chips.
+    static std::vector<Chip*> chipsIn(const QWidget& row) {
+        std::vector<Chip*> chips;
+        for (QWidget* child : row.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (auto* chip = dynamic_cast<Chip*>(child)) chips.push_back(chip);
+        return chips;
+    }
+
+    QStringList noteChips() const {
+        QStringList texts;
+        for (const Chip* chip : viewer.notesBar->chipViews()) texts << chip->accessibleName();
+        return texts;
+    }
+    // Waits until the studio has answered everything asked so far and the
+    // answers that follow from them (a reload after a command).
+    void settle() {
+        flush(main);
+        flush(main);
+    }
+    // Waits until the window has run no search for longer than its pause
+    // after a change of the index, whose searches would blur the count.
+    void quiet() {
+        for (int seen = -1; seen != searches;) {
+            seen = searches;
+            QTest::qWait(700);
+        }
+    }
+};
+
+} // namespace tarnix::testing

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "app/people/rules_flow.h"
+#include "app/shell/chip.h"
+#include "app/viewer/viewer_controls.h"
+#include "core/labels/label_scores.h"
+#include "core/labels/tag_commands.h"
+#include "notes_fixture.h"
+#include "store/usage.h"
+
+namespace tarnix {
+namespace {
+
+using testing::NotesWindow;
+using testing::processEventsUntil;
+
+// The keymap is made once a process, by whichever test asks first: every
+// test of this program reads the one the application ships.
+class ShippedKeymap final : public ::testing::Environment {
+public:
+    void SetUp() override { testing::useShippedKeymap(); }
+};
+[[maybe_unused]] const ::testing::Environment* const shippedKeymap =
+    ::testing::AddGlobalTestEnvironment(new ShippedKeymap);
+
+TEST(ViewerNotes, TypingANoteStoresItOnTheMarkedRange) {
+    NotesWindow window;
+    ASSERT_TRUE(window.show(window.result(1, 1.2)));
+    NotesBar& bar = *window.viewer.notesBar;
+    EXPECT_EQ(bar.height(), 0) << "no notes, no row";
+
+    window.viewer.setMarks(1.5, 2.5, true);
+    const TimeRange marked = *window.viewer.markedRange();
+    EXPECT_TRUE(window.perform("note.type"));
+    ASSERT_TRUE(bar.editor->isVisible());
+    EXPECT_EQ(bar.editor->placeholderText(), "Note");
+    EXPECT_EQ(bar.height(), 22);
+    EXPECT_TRUE(bar.editor->hasFocus());
+
+    // Blank: nothing is called, nothing said.
+    QTest::keyClicks(bar.editor, "   ");
+    QTest::keyClick(bar.editor, Qt::Key_Return);
+    window.settle();
+    EXPECT_TRUE(window.notesOf(window.shots[1].id).empty());
+    EXPECT_EQ(window.status(), "");
+    EXPECT_EQ(bar.height(), 0);
+
+    const int searched = window.searches;
+    window.perform("note.type");
+    QTest::keyClicks(bar.editor, "hello");
+    QTest::keyClick(bar.editor, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return window.noteChips() == QStringList{"0:01  hello"}; }));
+    const std::vector<Annotation> stored = window.notesOf(window.shots[1].id);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].range, marked);
+    EXPECT_EQ(window.status(), "note: hello");
+    EXPECT_EQ(bar.height(), 22);
+    EXPECT_EQ(window.viewer.rangeBar->notes(), std::vector<double>{marked.start});
+    EXPECT_TRUE(processEventsUntil([&] { return window.searches == searched + 1; }))
+        << "badges and note matches follow";
+}
+
+TEST(ViewerNotes, EscapeAndAnotherShotDropTheDraftWithoutAWord) {
+    NotesWindow window;
+    ASSERT_TRUE(window.show(window.result(1, 1.2)));
+    NotesBar& bar = *window.viewer.notesBar;
+
+    const int searched = window.searches;
+    window.perform("note.type");
+    QTest::keyClicks(bar.editor, "not this");
+    QTest::keyClick(bar.editor, Qt::Key_Escape);
+    EXPECT_FALSE(bar.editor->isVisible());
+    EXPECT_TRUE(window.main.hasFocus()) << "the work area has the keys again";
+
+    window.perform("note.type");
+    QTest::keyClicks(bar.editor, "nor this");
+    ASSERT_TRUE(window.show(window.result(2, 3.2)));
+    EXPECT_FALSE(bar.editor->isVisible());
+    window.settle();
+    EXPECT_TRUE(window.notesOf(window.shots[1].id).empty());
+    EXPECT_TRUE(window.notesOf(window.shots[2].id).empty());
+    EXPECT_EQ(window.status(), "");
+    EXPECT_EQ(window.searches, searched);
+}
+
+TEST(ViewerNotes, TheNoteKeysActOnTheNoteUnderThePlayhead) {
+    NotesWindow window;
+    ASSERT_TRUE(window.show(window.result(1, 1.2)));
+    window.perform("note.edit");
+    EXPECT_EQ(window.status(), "no note on this shot (N to write one)");
+    window.perform("note.delete");
+    EXPECT_EQ(window.status(), "no note on this shot (N to write one)") << "deleting nothing says nothing";
+
+    // Notes added elsewhere reach the shown shot through the studio's report.
+    window.addNote(window.shots[1].id, {1, 3}, "whole shot");
+    window.addNote(window.shots[1].id, {2, 2.5}, "later");
+    ASSERT_TRUE(processEventsUntil([&] { return window.noteChips().size() == 2; }));
+    EXPECT_EQ(window.noteChips(), (QStringList{"whole shot", "0:02  later"}));
+    EXPECT_EQ(window.viewer.rangeBar->notes(), std::vector<double>{2}) << "a whole-shot note adds no mark";
+
+    // The playhead at 1.2: only the whole-shot note holds it. Emptied, it goes.
+    window.perform("note.edit");
+    NotesBar& bar = *window.viewer.notesBar;
+    ASSERT_TRUE(bar.editor->isVisible());
+    EXPECT_EQ(bar.editor->text(), "whole shot");
+    bar.editor->clear();
+    QTest::keyClick(bar.editor, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return window.noteChips() == QStringList{"0:02  later"}; }));
+    EXPECT_EQ(window.status(), "note deleted");
+
+    // Deleted by its key, then put back by the studio's undo.
+    window.perform("note.delete");
+    ASSERT_TRUE(processEventsUntil([&] { return window.noteChips().isEmpty(); }));
+    EXPECT_EQ(window.status(), "note deleted (Ctrl+Z puts it back)");
+    EXPECT_EQ(bar.height(), 0);
+    window.service.thread.run([&] { window.service.studio->undoManager.undo(); });
+    ASSERT_TRUE(processEventsUntil([&] { return window.noteChips() == QStringList{"0:02  later"}; }));
+    EXPECT_EQ(window.viewer.rangeBar->notes(), std::vector<double>{2});
+}
+
+TEST(ViewerNotes, ANoteOfAHundredCharactersIsSaidByItsFirstSixty) {
+    NotesWindow window;
+    ASSERT_TRUE(window.show(window.result(1, 1.2)));
+    // An e and its accent are one character a reader sees: 60 of them.
+    std::string text;
+    for (int index = 0; index < 100; ++index) text += "e\xCC\x81";
+    window.main.notes->createNote(window.shots[1].id, {1, 3}, text);
+    ASSERT_TRUE(processEventsUntil([&] { return window.status().startsWith("note: "); }));
+    EXPECT_EQ(window.status().size(), 6 + 120);
+}
+
+TEST(ViewerTags, TheChipsAndTheEditorRewriteTheClipsTags) {
+    NotesWindow window;
+    const std::vector<std::string> eight{"a1", "b2", "c3", "d4", "e5", "f6", "g7", "h8"};
+    window.service.thread.run([&] { addTags(*window.service.studio, eight, {window.clip.id}); });
+    ASSERT_TRUE(window.show(window.result(1, 1.2)));
+    QWidget& chips = *window.viewer.tagChips;
+    ASSERT_TRUE(processEventsUntil([&] { return NotesWindow::chipsIn(chips).size() == 6; }));
+    EXPECT_EQ(NotesWindow::chipsIn(chips)[0]->toolTip(), "Ctrl+T to edit this clip's tags");
+
+    window.perform("clip.tag");
+    InlineEditor& editor = *window.viewer.tagEditor;
+    ASSERT_TRUE(editor.isVisible());
+    EXPECT_FALSE(window.viewer.stripRow->isVisible());
+    EXPECT_EQ(editor.text(), "a1, b2, c3, d4, e5, f6, g7, h8");
+    EXPECT_EQ(editor.selectedText(), editor.text());
+
+    const int searched = window.searches;
+    QTest::keyClicks(&editor, " Sunset, ,BEACH, beach");
+    QTest::keyClick(&editor, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return window.status() == "tagged beach, sunset"; }));
+    EXPECT_TRUE(window.viewer.stripRow->isVisible());
+    EXPECT_EQ(window.service.thread.run([&] { return tags(*window.service.studio, window.clip.id); }),
+              (std::vector<std::string>{"beach", "sunset"}));
+    EXPECT_TRUE(processEventsUntil([&] { return NotesWindow::chipsIn(chips).size() == 2; }));
+    EXPECT_TRUE(processEventsUntil([&] { return window.searches > searched; }));
+
+    // The same tags again change nothing: no word, no search.
+    window.quiet();
+    const int tagged = window.searches;
+    window.main.showStatus("before");
+    window.perform("clip.tag");
+    QTest::keyClicks(&editor, "sunset, beach");
+    QTest::keyClick(&editor, Qt::Key_Return);
+    window.settle();
+    EXPECT_EQ(window.status(), "before");
+    EXPECT_EQ(window.searches, tagged);
+
+    // Escape keeps them.
+    window.perform("clip.tag");
+    editor.clear();
+    QTest::keyClick(&editor, Qt::Key_Escape);
+    window.settle();
+    EXPECT_EQ(window.status(), "before");
+    EXPECT_TRUE(window.viewer.stripRow->isVisible());
+
+    window.perform("clip.tag");
+    editor.clear();
+    QTest::keyClick(&editor, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return window.status() == "tags cleared"; }));
+    EXPECT_TRUE(processEventsUntil([&] { return NotesWindow::chipsIn(chips).empty(); }));
+}
+
+TEST(ViewerTags, TheShownClipsTagsWinAndARuleChangeReloadsThem) {
+    NotesWindow window;
+    const testing::LumaStudio::Long other = window.addLongClip();
+    window.service.thread.run([&] {
+        addTags(*window.service.studio, {"luma"}, {window.clip.id});
+        addTags(*window.service.studio, {"grey"}, {other.clip.id});
+    });
+    const auto shownTags = [&] {
+        QStringList names;
+        for (const Chip* chip : NotesWindow::chipsIn(*window.viewer.tagChips)) names << chip->accessibleName();
+        return names;
+    };
+    // The luma clip's read is on its way when the other clip is shown.
+    window.viewer.showResult(window.result(1, 1.2));
+    window.viewer.showResult(ShotResult(other.shots[0], other.clip, 1, 5, std::nullopt, {}, {}, false, {}));
+    window.settle();
+    EXPECT_TRUE(processEventsUntil([&] { return shownTags() == QStringList{"grey"}; }));
+
+    window.service.thread.run([&] { addTags(*window.service.studio, {"rule"}, {other.clip.id}); });
+    ASSERT_TRUE(window.main.rules->loadTags);
+    window.main.rules->loadTags(other.clip.id);
+    EXPECT_TRUE(processEventsUntil([&] { return shownTags() == (QStringList{"grey", "rule"}); }));
+
+    // With nothing shown, the tag key does nothing.
+    window.viewer.showResult(std::nullopt);
+    window.perform("clip.tag");
+    EXPECT_FALSE(window.viewer.tagEditor->isVisible());
+    EXPECT_TRUE(processEventsUntil([&] { return shownTags().isEmpty(); }));
+}
+
+TEST(ViewerLabels, FourChipsAndTheirExplanationAskedOnce) {
+    NotesWindow window;
+    ShotResult result = window.result(1, 1.2);
+    result.labels = {"wide", "beach", "kept by rule", "walking", "crowd", "sunset"};
+    ASSERT_TRUE(window.show(result));
+    HoverStack& chips = *window.viewer.labelChips;
+    ASSERT_EQ(NotesWindow::chipsIn(chips).size(), 4u);
+    EXPECT_EQ(NotesWindow::chipsIn(chips)[0]->accessibleName(), "wide");
+
+    const auto asked = [&] {
+        return window.service.thread.run(
+            [&] { return recentTimings(*window.service.store, "explain_shot", 100).size(); });
+    };
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(&chips, &enter);
+    ASSERT_TRUE(processEventsUntil([&] { return window.viewer.explainedShot.has_value(); }));
+    QApplication::sendEvent(&chips, &enter);
+    window.settle();
+    EXPECT_EQ(asked(), 1u);
+    // No category of the studio's holds it: a rule set it.
+    EXPECT_EQ(NotesWindow::chipsIn(chips)[2]->toolTip(), "kept by rule: set by a rule");
+
+    window.viewer.applyExplanation(
+        {{"framing", {{"close", "a close-up", 0.7f, 0.4f}, {"wide", "a wide shot", 0.456f, 0.3f}}},
+         {"setting", {{"beach", "a beach", 0.9f, 0.5f}}}});
+    EXPECT_EQ(NotesWindow::chipsIn(chips)[0]->toolTip(),
+              "framing: wide\nMatched “a wide shot”\n46% sure, needs 30%\nNext closest: close 70%");
+    EXPECT_EQ(NotesWindow::chipsIn(chips)[1]->toolTip(), "setting: beach\nMatched “a beach”\n90% sure, needs 50%")
+        << "alone in its category: no runner-up";
+
+    // Another result and back: asked again.
+    ASSERT_TRUE(window.show(window.result(2, 3.2)));
+    EXPECT_TRUE(NotesWindow::chipsIn(chips).empty());
+    ASSERT_TRUE(window.show(result));
+    QApplication::sendEvent(&chips, &enter);
+    EXPECT_TRUE(processEventsUntil([&] { return asked() == 2u; }));
+}
+
+} // namespace
+} // namespace tarnix

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "core/stacks/voice_notes.h"
+#include "notes_fixture.h"
+
+namespace tarnix {
+namespace {
+
+using testing::NotesWindow;
+using testing::processEventsUntil;
+
+// The voice note key as a person holds it: down, then up later.
+QKeyEvent voiceKey(QEvent::Type type, bool repeat = false) {
+    return QKeyEvent(type, Qt::Key_V, Qt::NoModifier, "v", repeat);
+}
+
+struct VoiceWindow : NotesWindow {
+    VoiceHUD& hud = *main.voiceNotes->voiceHUD;
+
+    void press() {
+        QKeyEvent down = voiceKey(QEvent::KeyPress);
+        QApplication::sendEvent(&main, &down);
+    }
+    // Answers whether the window took the release.
+    bool release() {
+        QKeyEvent up = voiceKey(QEvent::KeyRelease);
+        QApplication::sendEvent(&main, &up);
+        return up.isAccepted();
+    }
+    bool listening() {
+        return processEventsUntil([&] { return dictation->listening(); });
+    }
+    bool studioTakesNote() {
+        return service.thread.run([&] { return isTakingVoiceNote(*service.studio); });
+    }
+};
+
+TEST(VoiceNotes, HoldingTheKeyDictatesANoteOnTheMarkedRange) {
+    VoiceWindow window;
+    ASSERT_TRUE(window.show(window.result(1, 1.2)));
+    window.viewer.setMarks(1.4, 2.2, true);
+    const TimeRange marked = *window.viewer.markedRange();
+    const int searched = window.searches;
+
+    window.press();
+    ASSERT_TRUE(window.hud.isVisible());
+    EXPECT_EQ(window.hud.transcript->text(), "Listening…");
+    EXPECT_EQ(window.hud.hint->text(), "Hold V, release to save");
+    const QRect over = window.hud.geometry();
+    EXPECT_GE(over.width(), 260);
+    EXPECT_GE(over.height(), 96);
+    EXPECT_LE(over.bottom() + 1, window.main.height() - 28);
+
+    // Repeats of the held key start nothing more.
+    QKeyEvent repeat = voiceKey(QEvent::KeyPress, true);
+    QApplication::sendEvent(&window.main, &repeat);
+    ASSERT_TRUE(window.listening());
+    window.dictation->say("the light", false, 1);
+    ASSERT_TRUE(processEventsUntil([&] { return window.hud.transcript->text() == "the light"; }));
+    window.dictation->say("the light is perfect here", true, 1);
+    ASSERT_TRUE(processEventsUntil([&] { return window.hud.transcript->text() == "the light is perfect here"; }));
+    EXPECT_NEAR(window.hud.meter->fill(), 0.64, 1e-6);
+
+    EXPECT_TRUE(window.release());
+    ASSERT_TRUE(processEventsUntil([&] { return window.status() == "noted: the light is perfect here"; }));
+    EXPECT_FALSE(window.dictation->overlapped());
+    EXPECT_FALSE(window.dictation->listening());
+    const std::vector<Annotation> stored = window.notesOf(window.shots[1].id);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].range, marked);
+    EXPECT_EQ(window.hud.transcript->text(), "the light is perfect here");
+    EXPECT_TRUE(
+        processEventsUntil([&] { return window.noteChips() == QStringList{"0:01  the light is perfect here"}; }));
+    EXPECT_TRUE(processEventsUntil([&] { return window.searches == searched + 1; }));
+    EXPECT_TRUE(processEventsUntil([&] { return !window.hud.isVisible(); }));
+}
+
+TEST(VoiceNotes, TheTargetIsTheWholeShotOrTheSelectAndTheStatusTheFirstSixty) {
+    VoiceWindow window;
+    ASSERT_TRUE(window.show(window.result(1, 1.2)));
+    const std::string sentence = "eighty characters of speech make a note longer than the status line can show here";
+    ASSERT_GT(sentence.size(), 60u);
+    window.press();
+    ASSERT_TRUE(window.listening());
+    window.dictation->say(sentence, true);
+    window.release();
+    ASSERT_TRUE(processEventsUntil([&] { return window.status().startsWith("noted: "); }));
+    EXPECT_EQ(window.status().toStdString(), "noted: " + sentence.substr(0, 60));
+    EXPECT_EQ(window.notesOf(window.shots[1].id).at(0).range, window.shots[1].range);
+
+    // A stack item: the select's range.
+    const Range select{RangeID{9}, StackID{1}, window.shots[2].id, {3.1, 3.6}, 0, std::nullopt, {}};
+    window.viewer.showStackItem(select, window.clip, window.shots[2]);
+    window.press();
+    ASSERT_TRUE(window.listening());
+    window.dictation->say("select", true);
+    window.release();
+    ASSERT_TRUE(processEventsUntil([&] { return window.status() == "noted: select"; }));
+    EXPECT_EQ(window.notesOf(window.shots[2].id).at(0).range, (TimeRange{3.1, 3.6}));
+}
+
+TEST(VoiceNotes, SilenceKeepsNothingAndTheBackKeyDiscards) {
+    VoiceWindow window;
+    ASSERT_TRUE(window.show(window.result(1, 1.2)));
+    window.main.showStatus("before");
+    const int searched = window.searches;
+
+    window.press();
+    ASSERT_TRUE(window.listening());
+    window.release();
+    ASSERT_TRUE(processEventsUntil([&] { return window.hud.transcript->text() == "nothing heard"; }));
+    EXPECT_TRUE(window.hud.isVisible());
+    EXPECT_EQ(window.status(), "before");
+    QTest::qWait(900);
+    EXPECT_TRUE(window.hud.isVisible()) << "shown for 1.2 s";
+    EXPECT_TRUE(processEventsUntil([&] { return !window.hud.isVisible(); }));
+
+    window.press();
+    ASSERT_TRUE(window.listening());
+    window.dictation->say("scratch that");
+    EXPECT_TRUE(window.perform("general.back"));
+    EXPECT_EQ(window.status(), "note discarded");
+    EXPECT_FALSE(window.hud.isVisible());
+    EXPECT_FALSE(window.release()) << "the key-up finds nothing to keep";
+    window.settle();
+    EXPECT_FALSE(window.studioTakesNote());
+    EXPECT_FALSE(window.dictation->listening());
+    EXPECT_TRUE(window.notesOf(window.shots[1].id).empty());
+    EXPECT_EQ(window.status(), "note discarded");
+    EXPECT_EQ(window.searches, searched);
+}
+
+TEST(VoiceNotes, AQuickTapStopsTheDictationItStarted) {
+    VoiceWindow window;
+    ASSERT_TRUE(window.show(window.result(1, 1.2)));
+    // Down and up in one turn of the event loop.
+    QTest::keyClick(&window.main, Qt::Key_V);
+    ASSERT_TRUE(processEventsUntil([&] { return window.hud.transcript->text() == "nothing heard"; }));
+    window.settle();
+    EXPECT_FALSE(window.studioTakesNote());
+    EXPECT_FALSE(window.dictation->listening());
+    EXPECT_FALSE(window.main.voiceNotes->voiceShot);
+    EXPECT_TRUE(window.main.heldKeys().empty());
+
+    // The next hold works as ever.
+    window.press();
+    EXPECT_TRUE(window.listening());
+    window.release();
+    EXPECT_TRUE(processEventsUntil([&] { return !window.dictation->listening(); }));
+}
+
+TEST(VoiceNotes, WithoutAShotOrAMicrophoneNothingListens) {
+    VoiceWindow window;
+    window.press();
+    EXPECT_EQ(window.status(), "select a shot to annotate it");
+    EXPECT_FALSE(window.hud.isVisible());
+    EXPECT_FALSE(window.release());
+    window.settle();
+    EXPECT_FALSE(window.dictation->listening());
+
+    // A dictation that cannot start says why and leaves no note running.
+    ASSERT_TRUE(window.show(window.result(1, 1.2)));
+    window.dictation->refusal = DictationError::Kind::noInputDevice;
+    window.press();
+    ASSERT_TRUE(processEventsUntil([&] { return window.status() == "No microphone connected."; }));
+    EXPECT_FALSE(window.hud.isVisible());
+    EXPECT_FALSE(window.main.voiceNotes->voiceShot);
+    window.release();
+    window.settle();
+    EXPECT_FALSE(window.studioTakesNote());
+}
+
+TEST(VoiceNotes, AStudioWithoutDictationSaysSoBeforeAnything) {
+    NotesWindow window(false);
+    ASSERT_TRUE(window.show(window.result(1, 1.2)));
+    EXPECT_EQ(window.main.voiceNotes->canDictate, false);
+    EXPECT_TRUE(window.perform("note.voice"));
+    EXPECT_EQ(window.status(), "dictation isn't available on this Mac");
+    EXPECT_FALSE(window.main.voiceNotes->voiceHUD->isVisible());
+}
+
+TEST(LevelMeter, EachReportMovesTheDrawnLevelFortyPerCentOfTheWay) {
+    LevelMeter meter;
+    struct Case {
+        float level;
+        double drawn;
+    };
+    const Case cases[] = {{1, 0.4}, {1, 0.64}, {1, 0.784}, {0, 0.4704}, {-1, 0}, {std::nanf(""), 0}};
+    for (const Case& c : cases) {
+        meter.report(c.level);
+        EXPECT_NEAR(meter.fill(), c.drawn, 1e-6) << "after " << c.level;
+    }
+}
+
+} // namespace
+} // namespace tarnix
