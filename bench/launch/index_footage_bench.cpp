@@ -16,14 +16,14 @@
 #include "core/indexing/work_group.h"
 #include "core/indexing/work_queues.h"
 #include "core/studio/studio.h"
-#include "domain/base/log.h"
 #include "domain/base/main_queue.h"
-#include "media/composite_media_source.h"
 #include "platform/inference_threads.h"
 #include "platform/platform_adapters.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/studio_store.h"
+#include "support/logs.h"
+#include "visual_adapters.h"
 
 namespace tarnix {
 namespace {
@@ -67,10 +67,7 @@ double timingSeconds(StudioStore& store, const std::string& action) {
 // FFmpeg source, tesseract and dlib for frames, pocketsphinx for speech), in
 // a fresh studio, from queuing to the indexer's going idle.
 void IndexFootage(benchmark::State& state) {
-    LogSettings quiet;
-    quiet.toStderr = false;
-    quiet.toSyslog = false;
-    configureLogging(quiet);
+    testing::quietLogs();
     const std::vector<fs::path> files = footage();
     if (files.empty()) {
         state.SkipWithError("TARNIX_BENCH_FOOTAGE names no folder of .mp4 clips (scripts/index_bench.sh makes one)");
@@ -84,13 +81,9 @@ void IndexFootage(benchmark::State& state) {
         fs::create_directories(folder / "links");
         {
             auto store = std::make_shared<StudioStore>(folder / "Bench.tarnixstudio" / "Studio.sqlite");
-            StudioAdapters adapters;
-            adapters.embedder = Platform::imageTextEmbedder(folder / "models", std::nullopt);
+            StudioAdapters adapters = bench::visualAdapters(folder / "models");
             adapters.faces = Platform::faceAnalyzer(std::nullopt, std::nullopt);
-            adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
-            adapters.frames = Platform::frameAnalyzer();
             adapters.audio = Platform::audioAnalyzer();
-            adapters.encoder = Platform::frameEncoder();
             LoopMainQueue queue;
             Studio studio(store, std::move(adapters), queue);
             setInferenceThreads(studio.inference.modelThreads());

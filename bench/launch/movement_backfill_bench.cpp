@@ -13,13 +13,12 @@
 #include "core/indexing/frame_pipeline.h"
 #include "core/indexing/movement_backfill.h"
 #include "core/studio/studio.h"
-#include "domain/base/log.h"
 #include "domain/base/main_queue.h"
-#include "media/composite_media_source.h"
-#include "platform/platform_adapters.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "support/logs.h"
+#include "visual_adapters.h"
 
 namespace tarnix {
 namespace {
@@ -51,20 +50,13 @@ Picture panned(std::int64_t width, std::int64_t height, double time) {
 // every proxy picture read and reduced, every 10-second shot measured, the
 // attributes stored.
 void MovementBackfill(benchmark::State& state) {
-    LogSettings quiet;
-    quiet.toStderr = false;
-    quiet.toSyslog = false;
-    configureLogging(quiet);
+    testing::quietLogs();
     const fs::path folder = fs::temp_directory_path() / ("tarnix-bench-movement-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "models");
     {
         auto store = std::make_shared<StudioStore>(folder / "Bench.tarnixstudio" / "Studio.sqlite");
-        StudioAdapters adapters;
-        adapters.embedder = Platform::imageTextEmbedder(folder / "models", std::nullopt);
-        adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
-        adapters.frames = Platform::frameAnalyzer();
-        adapters.encoder = Platform::frameEncoder();
+        StudioAdapters adapters = bench::visualAdapters(folder / "models");
         LoopMainQueue queue;
         Studio studio(store, adapters, queue, IndexerOptions{.lanesOverride = 1});
         const Project project = createProject(*store, "Bench", {}, true);

@@ -11,12 +11,11 @@
 #include "core/indexing/progress.h"
 #include "core/indexing/work_queues.h"
 #include "core/studio/studio.h"
-#include "domain/base/log.h"
 #include "domain/base/main_queue.h"
-#include "media/composite_media_source.h"
-#include "platform/platform_adapters.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "support/logs.h"
+#include "visual_adapters.h"
 
 namespace tarnix {
 namespace {
@@ -51,10 +50,7 @@ const std::vector<fs::path>& footage() {
 // built-in picture descriptor, the FFmpeg source, the frame analyzer and the
 // proxies, on a fixed number of lanes; a fresh studio each iteration.
 void VisualStage(benchmark::State& state) {
-    LogSettings quiet;
-    quiet.toStderr = false;
-    quiet.toSyslog = false;
-    configureLogging(quiet);
+    testing::quietLogs();
     const std::int64_t lanes = state.range(0);
     double footageSeconds = 0, wallSeconds = 0;
     for (auto _ : state) {
@@ -64,11 +60,7 @@ void VisualStage(benchmark::State& state) {
         fs::create_directories(folder / "models");
         {
             auto store = std::make_shared<StudioStore>(folder / "Bench.tarnixstudio" / "Studio.sqlite");
-            StudioAdapters adapters;
-            adapters.embedder = Platform::imageTextEmbedder(folder / "models", std::nullopt);
-            adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
-            adapters.frames = Platform::frameAnalyzer();
-            adapters.encoder = Platform::frameEncoder();
+            StudioAdapters adapters = bench::visualAdapters(folder / "models");
             LoopMainQueue queue;
             Studio studio(store, adapters, queue, IndexerOptions{.lanesOverride = lanes});
             const Project project = createProject(*store, "Bench", {}, true);

@@ -142,11 +142,6 @@ void MainViewController::refreshStoryIfNeeded() {
         setStoryEmptyState(EmptyStateView::State(EmptyStateView::FirstRun{}));
         return;
     }
-    if (!refreshCoverage) {
-        // Until the coverage sheet is in the window the slot names it.
-        if (!storyContent) setStoryEmptyState(EmptyStateView::State(EmptyStateView::Message{"Coverage"}));
-        return;
-    }
     studio.call(
         *this, [](Studio& service) { return service.indexGeneration; },
         [this, project = currentProject->id](std::int64_t generation) {
