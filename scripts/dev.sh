@@ -55,6 +55,21 @@ fuzz_corpora() {
   done
 }
 
+# The desktop entry, icon and studio type in the user's own data folder,
+# pointing at this build, so that the desktop lists Tarnix, opens studios
+# and media with it and shows its launcher progress.
+install_desktop_entry() {
+  local data=${XDG_DATA_HOME:-$HOME/.local/share} entry=$root/resources/desktop
+  mkdir -p "$data/applications" "$data/icons/hicolor/scalable/apps" "$data/mime/packages"
+  sed "s|^Exec=tarnix |Exec=\"$build/src/app/tarnix\" |" "$entry/tarnix.desktop" >"$data/applications/tarnix.desktop"
+  cp "$entry/tarnix.svg" "$data/icons/hicolor/scalable/apps/tarnix.svg"
+  cp "$entry/tarnix-mime.xml" "$data/mime/packages/tarnix.xml"
+  if command -v update-mime-database >/dev/null 2>&1; then update-mime-database "$data/mime" >/dev/null 2>&1 || true; fi
+  if command -v update-desktop-database >/dev/null 2>&1; then
+    update-desktop-database "$data/applications" >/dev/null 2>&1 || true
+  fi
+}
+
 case "${1:-}" in
   start)
     # Without a display the windows are drawn off screen, so the local
@@ -67,7 +82,10 @@ case "${1:-}" in
     # keymap presets, and model files put in resources/models/) from the
     # source tree's resources/ folder.
     export TARNIX_RESOURCES=${TARNIX_RESOURCES:-$root/resources}
-    exec "$build/src/app/tarnix"
+    install_desktop_entry
+    shift
+    # Further arguments are documents, as the desktop hands them over.
+    exec "$build/src/app/tarnix" "$@"
     ;;
   test)
     fuzz_corpora

@@ -6,7 +6,8 @@
 # the six into the null muxer and, in the same minute, the IndexFootage
 # benchmark of the launch_bench program (built with -DTARNIX_BENCH=ON),
 # printing the load average before each. TARNIX_BENCH_REPEAT=40 indexes
-# the clips 40 times over: a four-hour day, for its peak memory.
+# the clips 40 times over: a four-hour day, for its peak memory; resident
+# memory is printed every minute while the indexer runs.
 #   scripts/index_bench.sh <build folder> [pairs]
 set -euo pipefail
 build=${1:?usage: index_bench.sh <build folder> [pairs]}
@@ -43,5 +44,17 @@ for ((p = 1; p <= pairs; p++)); do
   for clip in "$footage"/clip-*.mp4; do ffmpeg -nostdin -loglevel error -threads 8 -i "$clip" -f null -; done
   echo "ffmpeg -threads 8 decode of all: $(echo "$(date +%s.%N) - $start" | bc) s"
   echo "load $(cut -d' ' -f1-3 /proc/loadavg)"
-  "$bench" --benchmark_filter=IndexFootage --benchmark_counters_tabular=true
+  # Resident memory every minute, so that a long day stopped early still
+  # shows whether memory grows with the footage.
+  "$bench" --benchmark_filter=IndexFootage --benchmark_counters_tabular=true &
+  pid=$!
+  began=$(date +%s)
+  polls=0
+  while sleep 5 && kill -0 "$pid" 2>/dev/null; do
+    ((++polls % 12 == 0)) || continue
+    awk -v t=$(($(date +%s) - began)) '/^VmRSS|^VmHWM/ {m[$1] = int($2 / 1024)}
+      END {if (length(m)) printf "memory at %d s: %d MB resident, %d MB peak\n", t, m["VmRSS:"], m["VmHWM:"]}' \
+      "/proc/$pid/status" 2>/dev/null || true
+  done
+  wait "$pid"
 done

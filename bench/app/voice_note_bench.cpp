@@ -1,8 +1,10 @@
 // A voice note's start: from the key going down to the overlay painted, and
 // to the dictation listening (asked at 100 ms or less with en-us on a
 // machine with a sound card). Machines without one run the dictation that
-// tests speak into, whose start costs nothing, so the model load that a
-// real start holds is measured apart: pocketsphinx loading en-us.
+// tests speak into, whose start costs nothing, so the model load is
+// measured apart: pocketsphinx loading en-us, which the dictation now does
+// once at launch (bench/platform/dictation_start_bench.cpp times a start
+// with the kept decoder).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -114,8 +116,8 @@ void BM_VoiceKeyToOverlayPainted(benchmark::State& state) {
 }
 BENCHMARK(BM_VoiceKeyToOverlayPainted)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// What a real start adds on the dictation's side before it listens: the
-// recogniser's model for en-us loaded into a decoder.
+// What a start cost on the dictation's side before the decoder was kept
+// loaded between dictations: the recogniser's model for en-us loaded.
 void BM_PocketSphinxStart(benchmark::State& state) {
     const SpeechLocales locales(SpeechLocales::defaultModelFolders());
     const std::optional<SpeechModel> model = locales.model("en-US");

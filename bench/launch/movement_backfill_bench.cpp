@@ -1,7 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_figures.h"
 #include "core/indexing/frame_pipeline.h"
 #include "core/indexing/movement_backfill.h"
 #include "core/studio/studio.h"
@@ -85,8 +88,46 @@ void MovementBackfill(benchmark::State& state) {
                            std::vector<float>(StudioStore::vectorValues, 0.0f)});
         replaceShots(*store, id, cut);
 
-        for (auto _ : state)
+        double cpu = 0;
+        for (auto _ : state) {
+            const double cpuStart = bench::cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
             if (!readMovement(studio, id)) state.SkipWithError("no movement read");
+            cpu += bench::cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+        }
+        state.counters["cpu_s"] = cpu / 1000 / static_cast<double>(state.iterations());
+
+        // Where the time goes, once: the pictures as the backfill reads
+        // them, and as reading each at full size and reducing it would; and
+        // how far the pans and tilts read from the two lie apart.
+        const Clip row = *clip(*store, id);
+        const double readingCPU = bench::cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+        const std::vector<MovementFrame> frames = movementFrames(row, layout, *adapters.encoder);
+        state.counters["frames_cpu_s"] = (bench::cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - readingCPU) / 1000;
+        const double fullReadingCPU = bench::cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+        std::vector<MovementFrame> fullFrames;
+        for (std::int64_t span = 0; span < spans; ++span)
+            for (std::int64_t k = 0; k < perSpan; ++k)
+                if (const auto picture = adapters.encoder->frame(k, layout.sequenceFile(id, span))) {
+                    GrayPicture luma = picture->gray(CameraMotion::width);
+                    fullFrames.push_back(
+                        {layout.interval / 2 + layout.interval * static_cast<double>(span * perSpan + k),
+                         std::move(luma.bytes), luma.width, luma.height});
+                }
+        state.counters["full_size_frames_cpu_s"] =
+            (bench::cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - fullReadingCPU) / 1000;
+        if (frames.size() != fullFrames.size()) state.SkipWithError("the two readings saw different pictures");
+        double panApart = 0, tiltApart = 0, pans = 0;
+        for (const Shot& shot : shots(*store, id)) {
+            const auto reduced = shotMovement(shot, frames, layout).second;
+            const auto full = shotMovement(shot, fullFrames, layout).second;
+            if (!reduced || !full) continue;
+            panApart = std::max(panApart, std::abs(reduced->pan - full->pan));
+            tiltApart = std::max(tiltApart, std::abs(reduced->tilt - full->tilt));
+            pans += full->pan / static_cast<double>(cut.size());
+        }
+        state.counters["mean_pan"] = pans;
+        state.counters["most_pan_apart"] = panApart;
+        state.counters["most_tilt_apart"] = tiltApart;
         state.counters["shots"] = static_cast<double>(cut.size());
         state.counters["pictures"] = static_cast<double>(spans * perSpan);
     }

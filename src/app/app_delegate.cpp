@@ -1,21 +1,33 @@
 #include "app/app_delegate.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <utility>
 
 #include "app/keys/keymap_center.h"
 #include "app/library/studio_files.h"
+#include "app/main_window/footage_flow.h"
 #include "app/settings/diagnostics_window.h"
 #include "app/settings/settings_window_controller.h"
 #include "app/settings/telemetry_views.h"
 #include "app/settings/updates.h"
+#include "app/shell/dock_progress.h"
+#include "app/shell/file_manager.h"
+#include "app/shell/file_panel.h"
 #include "core/diagnostics/this_machine.h"
 #include "core/diagnostics/usage_sending.h"
 #include "core/footage/followed_folders.h"
+#include "core/studio/backups.h"
 #include "core/studio/resume_indexing.h"
 #include "core/studio/studio_location.h"
 #include "core/studio/user_message.h"
@@ -62,8 +74,13 @@ AppDelegate* sharedDelegate = nullptr;
 
 AppDelegate* AppDelegate::shared() { return sharedDelegate; }
 
-AppDelegate::AppDelegate(MainQueue& guiQueue, AppHooks hooks) : guiQueue_(guiQueue), hooks_(std::move(hooks)) {
+AppDelegate::AppDelegate(MainQueue& guiQueue, AppHooks hooks)
+    : guiQueue_(guiQueue), hooks_(std::move(hooks)),
+      prep_(std::make_unique<PrepNotifications>(hooks_.notificationBus.value_or(QDBusConnection::sessionBus()))) {
     sharedDelegate = this;
+    // Resolved anew by each launch; until then opened studios are compared
+    // with the default one.
+    studioDatabase.reset();
     if (!hooks_.terminate) hooks_.terminate = [](int code) { QCoreApplication::exit(code); };
 }
 
@@ -84,10 +101,42 @@ void AppDelegate::applicationDidFinishLaunching() {
     keys.setMainMenu(&mainMenu->root());
     // Closing the last window leaves the studio open, and the server with it.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The desktop's launcher and notifications know the application by it.
+    QGuiApplication::setDesktopFileName("tarnix");
+    splash = std::make_unique<SplashWindowController>(hooks_.clock ? *hooks_.clock : TaskClock::continuous());
+    splash->scheduleShow();
     const auto started = std::chrono::steady_clock::now();
+    installTray();
+    // The files the desktop opened Tarnix with: studios switch, media wait
+    // for the main window.
+    if (const std::vector<std::filesystem::path> documents = documentArguments(QCoreApplication::arguments());
+        !documents.empty())
+        openURLs(documents);
     // A relaunched process opens the studio only once the one it replaces
-    // has closed it.
-    StudioFiles::waitForPreviousInstance(QCoreApplication::arguments(), context_, [this, started] { launch(started); });
+    // has closed it, and then applies a move that one scheduled.
+    StudioFiles::resolveForLaunch(
+        context_,
+        [this, started](StudioFiles::Launch resolved) {
+            studioDatabase = resolved.database;
+            moveFailure_ = resolved.sentence;
+            launch(started, resolved.database);
+        },
+        [this](std::exception_ptr error) { reportLaunchFailure(error); });
+}
+
+std::vector<std::filesystem::path> AppDelegate::documentArguments(const QStringList& arguments) {
+    std::vector<std::filesystem::path> documents;
+    for (qsizetype at = 1; at < arguments.size(); ++at) {
+        if (arguments[at] == StudioFiles::afterPIDArgument) {
+            ++at;
+            continue;
+        }
+        // Options are Qt's own (-platform, -style); a file named "-x" comes
+        // as "./-x" from the desktop's %F.
+        if (arguments[at].startsWith('-')) continue;
+        documents.push_back(std::filesystem::absolute(arguments[at].toStdString()));
+    }
+    return documents;
 }
 
 void AppDelegate::applicationWillTerminate() {
@@ -110,7 +159,10 @@ void AppDelegate::applicationWillTerminate() {
     diagnostics.reset();
     updates_.reset();
     mounts_.reset();
+    extraWindows.clear();
     mainWindowController.reset();
+    tray_.reset();
+    splash.reset();
     // Before the chain its items travel goes.
     mainMenu.reset();
     loopMenus.reset();
@@ -121,9 +173,7 @@ void AppDelegate::onGUI(std::function<void()> work) {
     QMetaObject::invokeMethod(&context_, std::move(work), Qt::QueuedConnection);
 }
 
-void AppDelegate::launch(std::chrono::steady_clock::time_point started) {
-    const std::filesystem::path database = StudioLocation::defaultDatabase();
-    studioDatabase = database;
+void AppDelegate::launch(std::chrono::steady_clock::time_point started, std::filesystem::path database) {
     // Read here: the settings and the application object belong to the GUI
     // thread. Without a report address, as by default, no report leaves
     // this computer.
@@ -185,6 +235,12 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
     mainWindowController = std::make_unique<MainWindowController>(*link, std::nullopt);
     if (mainMenu) mainWindowController->showMenus(*mainMenu);
     mainWindowController->window().show();
+    if (splash)
+        splash->dismiss([this] {
+            // Not inside the card's own fade.
+            QMetaObject::invokeMethod(
+                &context_, [this] { splash.reset(); }, Qt::QueuedConnection);
+        });
 
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     log_.notice(launchTime(ms));
@@ -206,6 +262,25 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
     crashReports = std::make_unique<CrashReports>(*link, guiQueue_, CrashCapture::folder());
     readTelemetry();
     updates().start();
+
+    prep_->onOpen = [this](ProjectID project) {
+        if (!mainWindowController) return;
+        bringForward(*mainWindowController);
+        // The project opens in the work area, which shows what its
+        // preparation made.
+        if (AreasViewController* areas = mainWindowController->areas()) areas->main.openProject(project);
+    };
+    prep_->attach(*link);
+
+    if (!pendingURLs.empty()) {
+        const std::vector<std::filesystem::path> opened = std::move(pendingURLs);
+        pendingURLs.clear();
+        addMediaURLs(opened);
+    }
+    if (moveFailure_) {
+        const std::string sentence = *std::exchange(moveFailure_, std::nullopt);
+        hooks_.alert({"The studio wasn't moved", QString::fromStdString(sentence), {"OK"}});
+    }
 }
 
 void AppDelegate::startReporting(const TelemetryHost& host) {
@@ -214,9 +289,14 @@ void AppDelegate::startReporting(const TelemetryHost& host) {
 }
 
 void AppDelegate::reportLaunchFailure(std::exception_ptr error) {
+    if (splash) splash->dismiss();
     Alert alert{"Tarnix Can't Open", QString::fromStdString(userMessage(error)), {"Quit"}};
     try {
         std::rethrow_exception(error);
+    } catch (const StudioFiles::Missing& missing) {
+        const Alert where{QString::fromStdString(missing.message()), {}, {"Open Another…", "Quit"}};
+        if (hooks_.alert(where) == 0) return runOpenStudioPanel();
+        return hooks_.terminate(1);
     } catch (const EmbedderError& missing) {
         if (missing.kind() == EmbedderError::Kind::modelNotFound) {
             // Only the log names the file; the user is told to reinstall.
@@ -290,11 +370,20 @@ void AppDelegate::withServerAddress(bool newToken) {
 
 bool AppDelegate::answers(std::string_view selector) const {
     return selector == "copyPanelToken" || selector == "resetPanelToken" ||
-           selector == "orderFrontStandardAboutPanel" || answersSettings(selector);
+           selector == "orderFrontStandardAboutPanel" || answersSettings(selector) || answersWindows(selector);
 }
 
 void AppDelegate::perform(std::string_view selector, QAction& item) {
     performSettings(selector, item);
+    if (selector == "openStudio") runOpenStudioPanel();
+    if (selector == "newStudio") newStudio();
+    if (selector == "moveStudio") moveStudio();
+    if (selector == "backUpStudio") backUpStudio();
+    if (selector == "newWindow") newWindow();
+    if (selector == "showMainWindow") showMainWindow();
+    if (selector == "focusSearch") focusSearch();
+    if (selector == "showStudio") showStudio();
+    if (selector == "openHelp") openHelp();
     if (selector == "copyPanelToken") copyPanelToken();
     if (selector == "resetPanelToken") resetPanelToken();
     if (selector == "orderFrontStandardAboutPanel") {
@@ -308,6 +397,276 @@ void AppDelegate::volumesChanged() {
     studioThread.queue().post([this] {
         if (studio) tarnix::volumesChanged(*studio);
     });
+}
+
+void addDestructiveButton(Alert& alert, const QString& title) {
+    alert.buttons << title << "Cancel";
+    alert.defaultButton = int(alert.buttons.size()) - 1;
+}
+
+namespace {
+
+constexpr char packageExtension[] = ".tarnixstudio";
+
+bool isPackage(const std::filesystem::path& url) {
+    return StudioFiles::standardized(url).extension() == packageExtension;
+}
+
+// The package holding the database, none for a database in no package.
+std::optional<std::filesystem::path> containingPackage(const std::filesystem::path& database) {
+    for (std::filesystem::path folder = database.parent_path(); folder.has_relative_path();
+         folder = folder.parent_path())
+        if (isPackage(folder)) return StudioFiles::standardized(folder);
+    return std::nullopt;
+}
+
+// Where a panel's one chosen path is, none when it gave none.
+std::optional<std::filesystem::path> onePath(const std::optional<QStringList>& paths) {
+    if (!paths || paths->isEmpty() || paths->front().isEmpty()) return std::nullopt;
+    return std::filesystem::path(paths->front().toStdString());
+}
+
+} // namespace
+
+const QUrl& AppDelegate::helpURL() {
+    static const QUrl address("https://tarnix.app/help");
+    return address;
+}
+
+void AppDelegate::openURLs(const std::vector<std::filesystem::path>& urls) {
+    const auto package = std::find_if(urls.begin(), urls.end(), isPackage);
+    if (package != urls.end()) {
+        const std::filesystem::path requested = StudioFiles::standardized(std::filesystem::absolute(*package));
+        const std::optional<std::filesystem::path> open =
+            containingPackage(std::filesystem::absolute(studioDatabase.value_or(StudioLocation::defaultDatabase())));
+        if (open && *open == requested) return;
+        StudioFiles::remember(*package);
+        StudioFiles::relaunch();
+        return;
+    }
+    if (mainWindowController && mainWindowController->areas())
+        addMediaURLs(urls);
+    else
+        pendingURLs.insert(pendingURLs.end(), urls.begin(), urls.end());
+}
+
+void AppDelegate::addMediaURLs(const std::vector<std::filesystem::path>& urls) {
+    if (urls.empty()) return;
+    if (hooks_.addMediaURLs) return hooks_.addMediaURLs(urls);
+    if (!mainWindowController || !mainWindowController->areas()) return;
+    if (FootageFlow* footage = mainWindowController->areas()->main.footage) footage->addMediaURLs(urls, std::nullopt);
+}
+
+void AppDelegate::runOpenStudioPanel() {
+    FilePanel panel;
+    panel.kind = FilePanel::Kind::open;
+    panel.title = "Open Studio";
+    panel.prompt = "Open";
+    panel.directory = QString::fromStdString(StudioLocation::root().string());
+    // A studio is a folder, so the panel chooses folders; only those named
+    // as packages are studios.
+    panel.files = false;
+    panel.folders = true;
+    FilePanel::run(panel, [this](const std::optional<QStringList>& paths) {
+        const std::optional<std::filesystem::path> chosen = onePath(paths);
+        if (chosen && !isPackage(StudioFiles::standardized(*chosen))) {
+            hooks_.alert({"That folder isn't a studio.", "A studio is a folder whose name ends in .tarnixstudio.", {}});
+            if (!studio) hooks_.terminate(0);
+            return;
+        }
+        if (!chosen) {
+            if (!studio) hooks_.terminate(0);
+            return;
+        }
+        StudioFiles::remember(StudioFiles::standardized(*chosen));
+        StudioFiles::relaunch();
+    });
+}
+
+void AppDelegate::newStudio() {
+    FilePanel panel;
+    panel.kind = FilePanel::Kind::save;
+    panel.title = "New Studio";
+    panel.prompt = "Create";
+    panel.proposedName = "Studio";
+    panel.directory = QString::fromStdString(StudioLocation::root().string());
+    FilePanel::run(panel, [this](const std::optional<QStringList>& paths) {
+        const std::optional<std::filesystem::path> chosen = onePath(paths);
+        if (!chosen) return;
+        const std::filesystem::path where = StudioFiles::standardized(*chosen);
+        std::filesystem::path package;
+        try {
+            package = StudioFiles::prepareNewStudio(StudioFiles::newStudioName(where), where.parent_path());
+        } catch (...) {
+            hooks_.alert({QString::fromStdString(userMessage(std::current_exception())), {}, {}});
+            return;
+        }
+        StudioFiles::remember(package);
+        StudioFiles::relaunch();
+    });
+}
+
+void AppDelegate::moveStudio() {
+    if (!studio || !link) return;
+    FilePanel panel;
+    panel.kind = FilePanel::Kind::open;
+    panel.title = "Move Studio";
+    panel.prompt = "Move Here";
+    panel.files = false;
+    panel.folders = true;
+    FilePanel::run(panel, [this](const std::optional<QStringList>& paths) {
+        const std::optional<std::filesystem::path> chosen = onePath(paths);
+        if (!chosen) return;
+        const std::filesystem::path folder = StudioFiles::standardized(*chosen);
+        if (StudioFiles::onNetworkVolume(folder).value_or(false)) {
+            hooks_.alert({QString::fromStdString(StudioLocation::Refusal::network().what()), {}, {"OK"}});
+            return;
+        }
+        const std::filesystem::path database = studioDatabase.value_or(StudioLocation::defaultDatabase());
+        const std::string name = StudioFiles::studioNameOf(containingPackage(database).value_or(database));
+        Alert confirm{QString::fromStdString("Move " + name + " to " + folder.filename().string() + "?"),
+                      "Tarnix will quit and reopen.",
+                      {"Move", "Cancel"}};
+        if (hooks_.alert(confirm) != 0) return;
+        StudioFiles::scheduleMove(folder);
+        StudioFiles::relaunch();
+    });
+}
+
+void AppDelegate::backUpStudio() {
+    if (!studio || !link) return;
+    FilePanel panel;
+    panel.kind = FilePanel::Kind::open;
+    panel.title = "Back Up Studio";
+    panel.prompt = "Back Up";
+    panel.files = false;
+    panel.folders = true;
+    FilePanel::run(panel, [this](const std::optional<QStringList>& paths) {
+        const std::optional<std::filesystem::path> chosen = onePath(paths);
+        if (!chosen || !link) return;
+        const Date now = Date::now();
+        link->call(
+            context_, [folder = *chosen, now](Studio& open) { return tarnix::backUpStudio(open, folder, now); },
+            [](const std::filesystem::path& copy) { FileManager::reveal(QString::fromStdString(copy.string())); },
+            [this](const QString& sentence) {
+                hooks_.alert({sentence, {}, {}});
+            });
+    });
+}
+
+void AppDelegate::bringForward(MainWindowController& controller) {
+    QMainWindow& window = controller.window();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void AppDelegate::newWindow() {
+    if (!studio || !link) return;
+    QWidget* key = QApplication::activeWindow();
+    auto* keyController = key ? dynamic_cast<MainWindowController*>(ResponderChain::windowResponder(*key)) : nullptr;
+    const bool fromStory = keyController && keyController->areas() && keyController->areas()->area() == Area::story;
+    auto made = std::make_unique<MainWindowController>(*link, fromStory ? Area::cull : Area::story);
+    if (mainMenu) made->showMenus(*mainMenu);
+    QMainWindow& window = made->window();
+    if (key) window.move(key->frameGeometry().topLeft() + QPoint(28, 28));
+    window.setWindowTitle("Tarnix");
+    std::erase_if(extraWindows,
+                  [](const std::unique_ptr<MainWindowController>& extra) { return !extra->window().isVisible(); });
+    extraWindows.push_back(std::move(made));
+    window.show();
+}
+
+void AppDelegate::showMainWindow() {
+    if (mainWindowController) bringForward(*mainWindowController);
+}
+
+void AppDelegate::focusSearch() {
+    if (!mainWindowController) return;
+    bringForward(*mainWindowController);
+    // Once the main window is the key window, its chain takes Find.
+    // Never back to this delegate, which would only ask again.
+    QTimer::singleShot(0, &context_, [this] {
+        if (responders_.target("focusSearch") != this) ResponderChain::sendAction("focusSearch");
+    });
+}
+
+void AppDelegate::showStudio() {
+    if (!mainWindowController) return;
+    bringForward(*mainWindowController);
+    if (AreasViewController* areas = mainWindowController->areas()) {
+        areas->setArea(Area::library);
+        areas->library.showStudio();
+    }
+}
+
+void AppDelegate::openHelp() {
+    if (hooks_.openURL)
+        hooks_.openURL(helpURL());
+    else
+        QDesktopServices::openUrl(helpURL());
+}
+
+void AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
+    if (!hasVisibleWindows) showMainWindow();
+}
+
+std::unique_ptr<QMenu> AppDelegate::applicationDockMenu() const {
+    const std::optional<QString>& line = DockProgress::shared().line();
+    if (!line) return nullptr;
+    auto menu = std::make_unique<QMenu>();
+    menu->addAction(*line)->setEnabled(false);
+    return menu;
+}
+
+void AppDelegate::installTray() {
+    // Desktops without a tray have no stand-in for the Dock's icon: its
+    // menu and reopening are then not offered.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    QIcon icon = QIcon::fromTheme("tarnix");
+    if (icon.isNull()) {
+        // Not installed: the mark in its final pose stands in.
+        MarkMotionLayer mark;
+        mark.resize(64, 64);
+        mark.show(MarkMotion::introDuration);
+        QPixmap picture(64, 64);
+        picture.fill(Qt::transparent);
+        mark.render(&picture, {}, {}, QWidget::DrawChildren);
+        icon = QIcon(picture);
+    }
+    tray_ = std::make_unique<QSystemTrayIcon>(icon);
+    tray_->setToolTip("Tarnix");
+    QObject::connect(
+        tray_.get(), &QSystemTrayIcon::activated, &context_, [this](QSystemTrayIcon::ActivationReason why) {
+            if (why != QSystemTrayIcon::Trigger) return;
+            bool visible = false;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                visible = visible || (window->isVisible() && qobject_cast<QMainWindow*>(window) != nullptr);
+            applicationShouldHandleReopen(visible);
+        });
+    auto* menu = new QMenu();
+    tray_->setContextMenu(menu);
+    QObject::connect(menu, &QMenu::aboutToShow, &context_, [this, menu] {
+        menu->clear();
+        if (const std::unique_ptr<QMenu> dock = applicationDockMenu())
+            for (QAction* item : dock->actions()) menu->addAction(item->text())->setEnabled(false);
+    });
+    QObject::connect(tray_.get(), &QObject::destroyed, menu, &QObject::deleteLater);
+    tray_->show();
+}
+
+bool AppDelegate::answersWindows(std::string_view selector) const {
+    constexpr std::string_view selectors[] = {"openStudio",   "newStudio",  "moveStudio",
+                                              "backUpStudio", "newWindow",  "showMainWindow",
+                                              "focusSearch",  "showStudio", "openHelp"};
+    return std::find(std::begin(selectors), std::end(selectors), selector) != std::end(selectors);
+}
+
+bool AppDelegate::validateWindows(std::string_view selector, QAction& item) {
+    if (selector != "showMainWindow") return true;
+    item.setCheckable(true);
+    item.setChecked(mainWindowController && mainWindowController->window().isVisible());
+    return mainWindowController != nullptr;
 }
 
 } // namespace tarnix

@@ -12,13 +12,17 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/alert.h"
+#include "app/main_window/task_clock.h"
 #include "app/main_window_controller.h"
 #include "app/mount_watcher.h"
 #include "app/shell/loop_menus.h"
 #include "app/shell/main_menu.h"
+#include "app/shell/prep_notifications.h"
 #include "app/shell/responder_chain.h"
+#include "app/shell/splash_window.h"
 #include "app/studio_link.h"
 #include "app/studio_thread.h"
 #include "core/studio/studio.h"
@@ -30,6 +34,9 @@
 #include "media/speaker_analyzer.h"
 #include "serve/tarnix_server.h"
 #include "store/studio_store.h"
+
+class QMenu;
+class QSystemTrayIcon;
 
 namespace tarnix {
 
@@ -48,7 +55,18 @@ struct AppHooks {
     std::function<void(const QUrl&)> openURL;
     // The keeper of the updater, made on first use.
     std::function<std::unique_ptr<Updates>()> makeUpdates;
+    // What the splash counts its time on; the continuous clock when none.
+    TaskClock* clock = nullptr;
+    // What takes media opened through the desktop in place of the main
+    // window's import.
+    std::function<void(const std::vector<std::filesystem::path>&)> addMediaURLs;
+    // Where preparation notifications go; the session bus when none.
+    std::optional<QDBusConnection> notificationBus;
 };
+
+// Adds the destructive button, then "Cancel", which Return presses: a
+// question before a destructive step is never answered yes by a reflex.
+void addDestructiveButton(Alert& alert, const QString& title);
 
 // Turns an empty process into a running studio: opens the studio's
 // database and loads the models at the same time, builds the studio service
@@ -111,6 +129,39 @@ public:
     std::unique_ptr<LoopMenus> loopMenus;
     // The menu bar every main window shows, built before the launch.
     std::unique_ptr<MainMenu> mainMenu;
+    // Main windows opened with New Window, for as long as they stay open.
+    std::vector<std::unique_ptr<MainWindowController>> extraWindows;
+    // Files handed over before the main window existed, imported once it
+    // does.
+    std::vector<std::filesystem::path> pendingURLs;
+    // The launch's card; emptied once dismissed after a launch.
+    std::unique_ptr<SplashWindowController> splash;
+    PrepNotifications& prep() { return *prep_; }
+
+    // Studio packages switch the studio (the first one only; media beside
+    // it are dropped); anything else is imported, now or once the main
+    // window exists.
+    void openURLs(const std::vector<std::filesystem::path>& urls);
+    // The open panel of studios; cancelled with no studio open, the
+    // application ends.
+    void runOpenStudioPanel();
+    void newStudio();
+    void moveStudio();
+    void backUpStudio();
+
+    // Another main window on the open studio, cascaded from the key one.
+    void newWindow();
+    void showMainWindow();
+    void focusSearch();
+    void showStudio();
+    void openHelp();
+    // The tray icon's click: the main window again when none shows.
+    void applicationShouldHandleReopen(bool hasVisibleWindows);
+    // The tray icon's menu: the launcher's progress line, disabled, while
+    // there is one; none otherwise.
+    std::unique_ptr<QMenu> applicationDockMenu() const;
+    // The documentation site.
+    static const QUrl& helpURL();
 
     // The one port panels and assistant programs look for.
     static constexpr std::uint16_t serverPort = 7749;
@@ -154,10 +205,20 @@ public:
 
     bool answers(std::string_view selector) const override;
     bool validate(std::string_view selector, QAction& item) override;
+    // The window items' enabled states and check marks.
+    bool validateWindows(std::string_view selector, QAction& item);
     void perform(std::string_view selector, QAction& item) override;
 
 private:
-    void launch(std::chrono::steady_clock::time_point started);
+    void launch(std::chrono::steady_clock::time_point started, std::filesystem::path database);
+    // The paths of the command line that are not the relaunch's own.
+    static std::vector<std::filesystem::path> documentArguments(const QStringList& arguments);
+    // Hands opened media to the main window's import, with no project.
+    void addMediaURLs(const std::vector<std::filesystem::path>& urls);
+    // The selectors of the windows and studio switching.
+    bool answersWindows(std::string_view selector) const;
+    void installTray();
+    void bringForward(MainWindowController& controller);
     // On the studio thread: the studio service and its folder following;
     // throws what stops the launch.
     void openStudio(std::shared_ptr<StudioStore> store, Models models);
@@ -187,6 +248,11 @@ private:
     // Before the menus, which send their items along it.
     ResponderChain responders_{*this};
     const Logger log_{"serve", "com.tarnix.Tarnix"};
+    std::unique_ptr<PrepNotifications> prep_;
+    // Why the move the launch applied did not happen, told once the main
+    // window shows.
+    std::optional<std::string> moveFailure_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<MountWatcher> mounts_;
     std::unique_ptr<Updates> updates_;
     bool terminated_ = false;

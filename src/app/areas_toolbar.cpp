@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/keys/keymap_center.h"
+#include "app/shell/responder_chain.h"
 
 namespace tarnix {
 
@@ -119,10 +120,9 @@ void AreasToolbar::makeItem(const std::string& identifier) {
         button->setToolTip("Add Media or an Archive");
         button->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(button);
-        // Nothing in the window takes these yet, so they stay disabled as
-        // an item no handler answers is.
-        menu->addAction("Add Media…")->setEnabled(false);
-        menu->addAction("Add Archive…")->setEnabled(false);
+        QObject::connect(menu->addAction("Add Media…"), &QAction::triggered, [] { ResponderChain::sendAction("addMedia"); });
+        QObject::connect(menu->addAction("Add Archive…"), &QAction::triggered,
+                         [] { ResponderChain::sendAction("addArchive"); });
         button->setMenu(menu);
         item = toolbar->addWidget(button);
     } else if (identifier == "tarnix.search") {
@@ -144,7 +144,7 @@ void AreasToolbar::makeItem(const std::string& identifier) {
         });
     } else if (identifier == "tarnix.export") {
         item = toolbar->addAction("Export…");
-        item->setEnabled(false);
+        QObject::connect(item, &QAction::triggered, [] { ResponderChain::sendAction("exportStack"); });
     } else if (identifier == "tarnix.makeStacks") {
         // Enabled only while the coverage sheet has an included moment,
         // which the story area has none of before the sheet comes.

@@ -2,16 +2,20 @@
 
 #include <QAction>
 #include <QListView>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeView>
 
 #include "app/labels/labels_controller.h"
 #include "app/labels/labels_flow.h"
+#include "app/library/archive_page.h"
 #include "app/library/library_sidebar.h"
+#include "app/main_window/footage_flow.h"
 #include "app/people/people_flow.h"
 #include "app/people/rules_flow.h"
 #include "app/search/query_field.h"
+#include "app/search/scope_controller.h"
 #include "app/theme.h"
 
 namespace tarnix {
@@ -63,6 +67,13 @@ AreasViewController::AreasViewController(StudioLink& studio, QWidget* parent)
         else
             areas->library.pick(destination);
     };
+    // The scope menu's failed clips open the indexing page on "Failed".
+    if (main.scope)
+        main.scope->onShowFailed = [areas = QPointer(this)] {
+            if (!areas) return;
+            areas->setArea(Area::library);
+            areas->library.showFailedClips();
+        };
     main.onProjectsChanged = [areas = QPointer(this)] {
         if (areas && areas->area() == Area::library) areas->library.reload();
     };
@@ -88,12 +99,37 @@ AreasViewController::AreasViewController(StudioLink& studio, QWidget* parent)
     library.onPickProject = [main = QPointer(&main)](ProjectID project, bool on) {
         if (main) main->setProjectInSearch(project, on);
     };
+    // The library's project rows run the project menu's commands, and a
+    // new project opens for renaming in the list.
+    main.onWantsRename = [areas = QPointer(this)](const Project& project) {
+        if (!areas) return;
+        areas->setArea(Area::library);
+        areas->library.beginRename(project.id);
+    };
+    library.projectCommands = [main = QPointer(&main)](ProjectID project) -> QMenu* {
+        return main && main->scope ? main->scope->projectMenu(project).release() : nullptr;
+    };
+    library.onRenameProject = [main = QPointer(&main)](ProjectID project, const QString& name) {
+        if (main && main->scope && main->scope->onRename) main->scope->onRename(project, name);
+    };
+    library.onDeleteProject = [main = QPointer(&main)](ProjectID project) {
+        if (main && main->scope && main->scope->onDelete) main->scope->onDelete(project);
+    };
+    library.onDropMedia = [main = QPointer(&main)](const QList<QUrl>& files, ProjectID project) {
+        if (main && main->scope && main->scope->onDropMedia) main->scope->onDropMedia(files, project);
+    };
     library.organizePage = [areas = QPointer(this)](const LibraryDestination& destination) -> QWidget* {
         if (!areas) return nullptr;
         if (destination == LibraryDestination::labels()) return &areas->main.labels->showLabelsPage().view();
         if (destination == LibraryDestination::people()) return &areas->main.people->showPeoplePage();
         if (destination == LibraryDestination::rules()) return &areas->main.rules->showRulesPage();
+        if (destination == LibraryDestination::archive() && areas->main.footage)
+            return areas->main.footage->archivePage();
         return nullptr;
+    };
+    // The sidebar names the archive the work area has open.
+    main.onArchiveChanged = [areas = QPointer(this)](const std::optional<QString>& archive) {
+        if (areas) areas->library.setArchive(archive);
     };
 }
 

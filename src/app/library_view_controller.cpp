@@ -12,6 +12,7 @@
 #include <QVariantMap>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "app/areas_view_controller.h"
 #include "app/library/indexing_page.h"
@@ -167,6 +168,9 @@ void LibraryViewController::reload() {
         [this](Projects read) {
             list.reload(read.projects, read.spans, read.summaries, read.current);
             show(destination);
+            // A project made a moment ago is in the list now.
+            if (const std::optional<ProjectID> renaming = std::exchange(pendingRename_, std::nullopt))
+                list.beginRename(*renaming);
             const auto count = static_cast<std::int64_t>(read.projects.size());
             studio.call(
                 *this,
@@ -253,7 +257,11 @@ void LibraryViewController::setArchive(const std::optional<QString>& name) {
 
 void LibraryViewController::beginRename(ProjectID project) {
     pick(LibraryDestination::projects());
-    QTimer::singleShot(0, this, [this, project] { list.beginRename(project); });
+    pendingRename_ = project;
+    QTimer::singleShot(0, this, [this, project] {
+        list.beginRename(project);
+        if (list.renaming == project && pendingRename_ == project) pendingRename_.reset();
+    });
 }
 
 void LibraryViewController::focusProjects() {

@@ -94,6 +94,9 @@ private:
     void restoreSplit();
 
     QWidget* watchedWindow_ = nullptr;
+    // A rename asked for before the list had the project: the next reload
+    // starts it.
+    std::optional<ProjectID> pendingRename_;
     int sidebarWidth_ = 220;
 };
 

@@ -34,6 +34,17 @@ public:
     virtual std::optional<std::int64_t> frameCount(const std::filesystem::path& file) const = 0;
     // Nothing for an index outside the file or a file that cannot be read.
     virtual std::optional<Picture> frame(std::int64_t index, const std::filesystem::path& file) const = 0;
+    // The picture at the index as Picture::gray gives it at the width: the
+    // small luma pictures of motion analysis. An encoder that can decode at
+    // a reduced scale decodes at the smallest one still at least the width,
+    // and the height follows the full picture's aspect; its luma may then
+    // differ from the full decode's by a few levels. Nothing as for frame.
+    virtual std::optional<GrayPicture> grayFrame(std::int64_t index, const std::filesystem::path& file,
+                                                 std::int64_t width) const {
+        const std::optional<Picture> picture = frame(index, file);
+        if (!picture) return std::nullopt;
+        return picture->gray(width);
+    }
     // True when the proxy was written; false, with nothing written, when the
     // media has no audio.
     virtual bool writeAudioProxy(const std::filesystem::path& media,

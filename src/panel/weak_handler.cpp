@@ -36,9 +36,9 @@ void WeakHandler::receive(const QJsonValue& body, int id) {
                     [handler, id, result = std::move(result), error = std::move(error)] {
                         if (handler.isNull()) return;
                         if (error)
-                            emit handler->settled(id, true, QString(), QString::fromStdString(*error));
+                            Q_EMIT handler->settled(id, true, QString(), QString::fromStdString(*error));
                         else
-                            emit handler->settled(
+                            Q_EMIT handler->settled(
                                 id, false,
                                 QString::fromStdString(
                                     result.value_or(nlohmann::json::object())

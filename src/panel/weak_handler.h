@@ -22,7 +22,7 @@ public:
     // The page's postMessage: its body and the id its promise waits under.
     Q_INVOKABLE void receive(const QJsonValue& body, int id);
 
-signals:
+Q_SIGNALS:
     // Settles the page's promise of that id: with the result's JSON text,
     // or rejects it with the error.
     void settled(int id, bool failed, const QString& result, const QString& error);

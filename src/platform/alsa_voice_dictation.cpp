@@ -68,7 +68,7 @@ Pcm openCapture(const std::string& device) {
 thread_local bool onListeningThread = false;
 
 void listen(std::stop_token stopping, Pcm pcm, std::unique_ptr<PocketSphinxDecoder> decoder, DictationSink sink,
-            std::atomic<bool>& listening) {
+            std::atomic<bool>& listening, KeptDecoder& kept, const SpeechModel& model) {
     onListeningThread = true;
     std::exception_ptr failure;
     try {
@@ -117,6 +117,8 @@ void listen(std::stop_token stopping, Pcm pcm, std::unique_ptr<PocketSphinxDecod
         failure = std::current_exception();
     }
     pcm.reset();
+    // Before the next start can run: it takes the decoder back.
+    kept.keep(model, std::move(decoder));
     listening = false;
     try {
         sink.finish(failure);
@@ -127,7 +129,12 @@ void listen(std::stop_token stopping, Pcm pcm, std::unique_ptr<PocketSphinxDecod
 
 } // namespace
 
-AlsaVoiceDictation::AlsaVoiceDictation(SpeechLocales locales) : locales_(std::move(locales)) {}
+AlsaVoiceDictation::AlsaVoiceDictation(SpeechLocales locales) : locales_(std::move(locales)) {
+    // The first note should not wait for the model either: it loads now, on
+    // a thread of its own, where dictation is possible at all.
+    if (!isAvailable()) return;
+    if (const std::optional<SpeechModel> model = locales_.model(locales_.defaultLocale())) kept_.prepare(*model);
+}
 
 AlsaVoiceDictation::~AlsaVoiceDictation() { stop(); }
 
@@ -158,16 +165,23 @@ void AlsaVoiceDictation::start(DictationSink sink) {
     locales_.prepare(locale, {});
     const std::optional<SpeechModel> model = locales_.model(locale);
     if (!model) throw SpeechLanguageError::unknownLanguage(locale);
-    auto decoder = std::make_unique<PocketSphinxDecoder>(*model);
+    std::unique_ptr<PocketSphinxDecoder> decoder = kept_.take(*model);
 
     std::string device = "default";
     if (input) {
         for (const AudioInput& present : inputs())
             if (present.id == *input) device = *input;
     }
-    Pcm pcm = openCapture(device);
+    Pcm pcm;
+    try {
+        pcm = openCapture(device);
+    } catch (...) {
+        kept_.keep(*model, std::move(decoder));
+        throw;
+    }
     listening_ = true;
-    listener_ = std::jthread(listen, std::move(pcm), std::move(decoder), std::move(sink), std::ref(listening_));
+    listener_ = std::jthread(listen, std::move(pcm), std::move(decoder), std::move(sink), std::ref(listening_),
+                             std::ref(kept_), *model);
 }
 
 void AlsaVoiceDictation::stop() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "media/voice_dictation.h"
+#include "platform/kept_decoder.h"
 #include "platform/speech_locales.h"
 
 namespace tarnix {
@@ -17,7 +18,9 @@ namespace tarnix {
 // Dictation from an ALSA capture device into pocketsphinx, one at a time.
 // The device is read and the speech recognised on a listening thread of its
 // own, which also calls the sink; an utterance ends at half a second of quiet
-// and its words are then final.
+// and its words are then final. The recogniser stays loaded from one
+// dictation to the next, the default language's from the start on, so that a
+// start only opens the device.
 class AlsaVoiceDictation : public VoiceDictation {
 public:
     explicit AlsaVoiceDictation(SpeechLocales locales);
@@ -42,6 +45,7 @@ private:
     std::optional<std::string> chosenInput_;
     std::optional<std::string> chosenLanguage_;
     std::mutex lifecycle_; // one start or stop at a time
+    KeptDecoder kept_; // outlives the listener, which gives its decoder back
     std::jthread listener_;
     std::atomic<bool> listening_{false};
 };

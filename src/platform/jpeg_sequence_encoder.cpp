@@ -96,14 +96,26 @@ public:
     std::int64_t count() const { return static_cast<std::int64_t>(pictures_.size()); }
 
     std::optional<Picture> picture(std::int64_t index) const {
-        const auto [offset, size] = pictures_[static_cast<std::size_t>(index)];
-        std::vector<std::uint8_t> bytes(size);
-        if (!readAt(descriptor_, bytes.data(), bytes.size(), offset)) return std::nullopt;
-        return StillCodec::decodeJPEG(bytes, std::numeric_limits<std::int64_t>::max());
+        const std::optional<std::vector<std::uint8_t>> bytes = encoded(index);
+        if (!bytes) return std::nullopt;
+        return StillCodec::decodeJPEG(*bytes, std::numeric_limits<std::int64_t>::max());
+    }
+
+    std::optional<GrayPicture> grayPicture(std::int64_t index, std::int64_t width) const {
+        const std::optional<std::vector<std::uint8_t>> bytes = encoded(index);
+        if (!bytes) return std::nullopt;
+        return StillCodec::decodeJPEGGray(*bytes, width);
     }
 
 private:
     explicit SequenceFile(int descriptor) : descriptor_(descriptor) {}
+
+    std::optional<std::vector<std::uint8_t>> encoded(std::int64_t index) const {
+        const auto [offset, size] = pictures_[static_cast<std::size_t>(index)];
+        std::vector<std::uint8_t> bytes(size);
+        if (!readAt(descriptor_, bytes.data(), bytes.size(), offset)) return std::nullopt;
+        return bytes;
+    }
 
     int descriptor_;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> pictures_;
@@ -233,6 +245,14 @@ std::optional<Picture> JpegSequenceEncoder::frame(std::int64_t index, const std:
     const auto source = sources_->source(file);
     if (!source || index >= source->count()) return std::nullopt;
     return source->picture(index);
+}
+
+std::optional<GrayPicture> JpegSequenceEncoder::grayFrame(std::int64_t index, const std::filesystem::path& file,
+                                                          std::int64_t width) const {
+    if (index < 0) return std::nullopt;
+    const auto source = sources_->source(file);
+    if (!source || index >= source->count()) return std::nullopt;
+    return source->grayPicture(index, width);
 }
 
 bool JpegSequenceEncoder::writeAudioProxy(const std::filesystem::path& media,

@@ -27,6 +27,10 @@ public:
                                 double quality) const override;
     std::optional<std::int64_t> frameCount(const std::filesystem::path& file) const override;
     std::optional<Picture> frame(std::int64_t index, const std::filesystem::path& file) const override;
+    // Decoded straight to luma at a quarter, half or whatever scale of the
+    // decoder is the smallest still at least the width.
+    std::optional<GrayPicture> grayFrame(std::int64_t index, const std::filesystem::path& file,
+                                         std::int64_t width) const override;
     bool writeAudioProxy(const std::filesystem::path& media, const std::filesystem::path& destination) const override;
     std::optional<std::vector<std::uint8_t>> encodeStill(const Picture& picture, StillFormat format,
                                                          double quality) const override;

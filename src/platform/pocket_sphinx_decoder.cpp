@@ -30,6 +30,7 @@ struct PocketSphinxDecoder::Decoder {
     // A decoder numbers its frames on from one utterance to the next; this is
     // the first frame of the current one.
     int firstFrame = 0;
+    bool inUtterance = false;
     ~Decoder() {
         if (decoder != nullptr) ps_free(decoder);
     }
@@ -53,7 +54,16 @@ PocketSphinxDecoder::PocketSphinxDecoder(const SpeechModel& model) : decoder_(st
 
 PocketSphinxDecoder::~PocketSphinxDecoder() = default;
 
-void PocketSphinxDecoder::startUtterance() { ps_start_utt(decoder_->decoder); }
+void PocketSphinxDecoder::startUtterance() {
+    // pocketsphinx refuses to start an utterance while one is open.
+    dropUtterance();
+    ps_start_utt(decoder_->decoder);
+    decoder_->inUtterance = true;
+}
+
+void PocketSphinxDecoder::dropUtterance() {
+    if (decoder_->inUtterance) endUtterance();
+}
 
 void PocketSphinxDecoder::feed(std::span<const std::int16_t> samples) {
     ps_process_raw(decoder_->decoder, samples.data(), samples.size(), FALSE, FALSE);
@@ -67,6 +77,7 @@ std::string PocketSphinxDecoder::partialText() {
 
 std::vector<RecognizedWord> PocketSphinxDecoder::endUtterance() {
     ps_end_utt(decoder_->decoder);
+    decoder_->inUtterance = false;
     logmath_t* logmath = ps_get_logmath(decoder_->decoder);
     std::vector<RecognizedWord> words;
     for (ps_seg_t* segment = ps_seg_iter(decoder_->decoder); segment != nullptr; segment = ps_seg_next(segment)) {

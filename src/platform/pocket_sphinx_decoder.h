@@ -35,7 +35,11 @@ public:
     PocketSphinxDecoder(const PocketSphinxDecoder&) = delete;
     PocketSphinxDecoder& operator=(const PocketSphinxDecoder&) = delete;
 
+    // Begins an utterance; one left open, as a dictation stopped while
+    // someone spoke leaves it, is dropped first.
     void startUtterance();
+    // Ends an utterance left open, its words dropped; nothing when none is.
+    void dropUtterance();
     void feed(std::span<const std::int16_t> samples);
     // The best words so far in the utterance being fed.
     std::string partialText();

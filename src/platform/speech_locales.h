@@ -17,6 +17,8 @@ struct SpeechModel {
     std::filesystem::path acousticModel;
     std::filesystem::path languageModel;
     std::filesystem::path dictionary;
+
+    bool operator==(const SpeechModel&) const = default;
 };
 
 // The speech languages of this computer, in place of a platform's downloadable

@@ -21,6 +21,43 @@ std::int64_t scaled(std::int64_t side, tjscalingfactor factor) {
     return (side * factor.num + factor.denom - 1) / factor.denom;
 }
 
+// Picture::gray's resampling on one channel: the same weights, rounding
+// and clamping, a quarter of the work of resampling RGBA.
+std::vector<std::uint8_t> resampledGray(const std::vector<std::uint8_t>& bytes, std::int64_t width, std::int64_t height,
+                                        std::int64_t toWidth, std::int64_t toHeight) {
+    if (width == toWidth && height == toHeight) return bytes;
+    const auto at = [](std::int64_t value) { return static_cast<std::size_t>(value); };
+    const std::vector<Resample::Contribution> cols = Resample::weights(width, toWidth);
+    const std::vector<Resample::Contribution> rows = Resample::weights(height, toHeight);
+    std::vector<float> across(at(toWidth) * at(height));
+    for (std::int64_t y = 0; y < height; ++y) {
+        const std::uint8_t* source = bytes.data() + at(y) * at(width);
+        float* target = across.data() + at(y) * at(toWidth);
+        for (std::int64_t x = 0; x < toWidth; ++x) {
+            const Resample::Contribution& c = cols[at(x)];
+            double sum = 0;
+            const std::uint8_t* pixel = source + at(c.first);
+            for (double weight : c.weights) sum += weight * *pixel++;
+            target[x] = static_cast<float>(sum);
+        }
+    }
+    std::vector<std::uint8_t> out(at(toWidth) * at(toHeight));
+    std::vector<double> sum(at(toWidth));
+    for (std::int64_t y = 0; y < toHeight; ++y) {
+        const Resample::Contribution& c = rows[at(y)];
+        std::fill(sum.begin(), sum.end(), 0.0);
+        for (std::size_t i = 0; i < c.weights.size(); ++i) {
+            const float* row = across.data() + (at(c.first) + i) * at(toWidth);
+            const double weight = c.weights[i];
+            for (std::size_t k = 0; k < sum.size(); ++k) sum[k] += weight * row[k];
+        }
+        std::uint8_t* target = out.data() + at(y) * at(toWidth);
+        for (std::size_t k = 0; k < sum.size(); ++k)
+            target[k] = static_cast<std::uint8_t>(std::clamp(std::round(sum[k]), 0.0, 255.0));
+    }
+    return out;
+}
+
 } // namespace
 
 bool StillCodec::withinPixelLimit(std::int64_t width, std::int64_t height) {
@@ -49,6 +86,34 @@ std::optional<Picture> StillCodec::decodeJPEG(std::span<const std::uint8_t> byte
         tjGetErrorCode(handle.get()) == TJERR_FATAL)
         return std::nullopt;
     return Picture(outWidth, outHeight, std::move(rgba));
+}
+
+std::optional<GrayPicture> StillCodec::decodeJPEGGray(std::span<const std::uint8_t> bytes, std::int64_t width) {
+    if (width < 1) return std::nullopt;
+    const TurboHandle handle(tjInitDecompress(), tjDestroy);
+    int fullWidth = 0, fullHeight = 0, subsampling = 0, colorspace = 0;
+    if (!handle || tjDecompressHeader3(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &fullWidth,
+                                       &fullHeight, &subsampling, &colorspace) != 0)
+        return std::nullopt;
+    if (!withinPixelLimit(fullWidth, fullHeight)) return std::nullopt;
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    // Only ever reduced here: a picture narrower than the width is decoded
+    // whole and enlarged by the resampling, as Picture::gray would.
+    std::int64_t outWidth = fullWidth, outHeight = fullHeight;
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t w = scaled(fullWidth, factors[i]), h = scaled(fullHeight, factors[i]);
+        if (w >= width && w * h < outWidth * outHeight) outWidth = w, outHeight = h;
+    }
+    // The JPEG's own luma plane: no chroma is upsampled or converted.
+    std::vector<std::uint8_t> luma(static_cast<std::size_t>(outWidth * outHeight));
+    if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), luma.data(),
+                      static_cast<int>(outWidth), 0, static_cast<int>(outHeight), TJPF_GRAY, TJFLAG_FASTDCT) != 0 &&
+        tjGetErrorCode(handle.get()) == TJERR_FATAL)
+        return std::nullopt;
+    const double aspect = static_cast<double>(width) * fullHeight / std::max(fullWidth, 1);
+    const std::int64_t height = std::max<std::int64_t>(static_cast<std::int64_t>(aspect), 1);
+    return GrayPicture{resampledGray(luma, outWidth, outHeight, width, height), width, height};
 }
 
 std::optional<std::vector<std::uint8_t>> StillCodec::encodeJPEG(const Picture& picture, double quality) {

@@ -24,6 +24,12 @@ struct StillCodec {
     // of the decoder's scales that still gives at least minSide on the
     // longer side (the full size when none does).
     static std::optional<Picture> decodeJPEG(std::span<const std::uint8_t> bytes, std::int64_t minSide);
+    // The luma of the picture as Picture::gray gives it at the width (the
+    // height from the full picture's aspect), decoded at the smallest of
+    // the decoder's scales at least that wide and then resampled. Nothing
+    // for a picture above the pixel limit, a width below 1, or a picture
+    // the decoder cannot give in grey.
+    static std::optional<GrayPicture> decodeJPEGGray(std::span<const std::uint8_t> bytes, std::int64_t width);
     // quality 0 to 1.
     static std::optional<std::vector<std::uint8_t>> encodeJPEG(const Picture& picture, double quality);
     // Nothing for a picture above the pixel limit.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QSettings>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -8,11 +9,22 @@
 #include <vector>
 
 #include "app/app_delegate.h"
+#include "app/library/studio_files.h"
 #include "app/qt_main_queue.h"
+#include "app/user_defaults.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace tarnix::testing {
+
+// The user defaults kept in the folder while this lives, emptied after.
+struct UserDefaultsIn {
+    explicit UserDefaultsIn(const std::filesystem::path& folder) {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(folder.string()));
+        userDefaults()->clear();
+    }
+    ~UserDefaultsIn() { userDefaults()->clear(); }
+};
 
 // The environment of a launch in a home of its own, without model files.
 struct LaunchHome {
@@ -22,10 +34,21 @@ struct LaunchHome {
     ScopedVariable data{"XDG_DATA_HOME", (home / "data").string()};
     ScopedVariable config{"XDG_CONFIG_HOME", (home / "config").string()};
     ScopedVariable resources{"TARNIX_RESOURCES", (home / "resources").string()};
+    // Qt keeps the first user settings folder it finds for the process:
+    // each home gets its own defaults, and leaves none behind.
+    UserDefaultsIn defaults{home / "config"};
 
     std::filesystem::path database() const {
         return home / "Videos" / "Tarnix" / "Default.tarnixstudio" / "Studio.sqlite";
     }
+};
+
+// Counts relaunches instead of starting the program again, while it lives.
+struct RelaunchRecorder {
+    explicit RelaunchRecorder(int& count) {
+        StudioFiles::relaunchHook() = [&count] { ++count; };
+    }
+    ~RelaunchRecorder() { StudioFiles::relaunchHook() = nullptr; }
 };
 
 // The application's launch in this process, its alerts answered by the
@@ -36,7 +59,18 @@ struct Launch : LaunchHome {
     std::optional<int> exitCode;
     // Which button each alert is answered with.
     int answer = 0;
+    // The relaunches asked for, in place of starting the program again.
+    int relaunches = 0;
+    // What reached the main window's import, one list a hand-over.
+    std::vector<std::vector<std::filesystem::path>> imported;
+    // Set before the delegate is made: where notifications go.
+    std::optional<QDBusConnection> notificationBus;
+    RelaunchRecorder recorder{relaunches};
     AppDelegate delegate{queue, hooks()};
+
+    Launch() = default;
+    // With notifications going to that bus.
+    explicit Launch(QDBusConnection bus) : notificationBus(std::move(bus)) {}
 
     AppHooks hooks() {
         AppHooks made;
@@ -45,6 +79,8 @@ struct Launch : LaunchHome {
             return answer;
         };
         made.terminate = [this](int code) { exitCode = code; };
+        made.addMediaURLs = [this](const std::vector<std::filesystem::path>& urls) { imported.push_back(urls); };
+        made.notificationBus = notificationBus;
         return made;
     }
 
@@ -53,7 +89,8 @@ struct Launch : LaunchHome {
     void run() {
         delegate.applicationDidFinishLaunching();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!delegate.mainWindowController && !exitCode && std::chrono::steady_clock::now() < deadline)
+        while (!delegate.mainWindowController && !exitCode && relaunches == 0 &&
+               std::chrono::steady_clock::now() < deadline)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         // What the launch posted for after the window runs too.
         for (int round = 0; round < 10; ++round) QApplication::processEvents();

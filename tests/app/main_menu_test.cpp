@@ -64,9 +64,9 @@ struct Bar {
     // The menu as a person opens it: validated, then closed again.
     void open(const char* title) const {
         QMenu& menu = *menus.menu(title);
-        emit menu.aboutToShow();
+        Q_EMIT menu.aboutToShow();
     }
-    static void close(QMenu& menu) { emit menu.aboutToHide(); }
+    static void close(QMenu& menu) { Q_EMIT menu.aboutToHide(); }
 };
 
 std::vector<QString> titles(const QList<QAction*>& items) {
@@ -128,7 +128,7 @@ TEST(MainMenu, ItemsTravelTheResponderChain) {
     QAction& exportStack = *bar.menus.item("exportStack");
     bar.open("View");
     bar.open("File");
-    // Nothing answers Export Stack… yet; the window's content answers the
+    // Export Stack… waits for a current stack; the window's content answers the
     // areas and checks the one shown.
     EXPECT_FALSE(exportStack.isEnabled());
     EXPECT_TRUE(story.isEnabled());

@@ -83,7 +83,7 @@ struct Languages {
     std::optional<std::string> own(std::optional<ProjectID> level) {
         return service.thread.run([&] { return speechLanguage(*service.studio, level).own; });
     }
-    void open() { emit menu.aboutToShow(); }
+    void open() { Q_EMIT menu.aboutToShow(); }
     // Title, checked, enabled and subtitle of each item, "-" a separator.
     std::vector<std::string> shown() const {
         std::vector<std::string> rows;

@@ -41,4 +41,11 @@ bool processEventsUntil(Condition condition) {
     return condition();
 }
 
+// Runs the GUI thread's events for that many milliseconds, for what has no
+// sign to wait for.
+inline void settle(int milliseconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 } // namespace tarnix::testing

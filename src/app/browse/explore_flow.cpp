@@ -9,6 +9,7 @@
 
 #include "app/areas_view_controller.h"
 #include "app/browse/browse_box.h"
+#include "app/browse/cull_pass.h"
 #include "app/browse/explore_strips.h"
 #include "app/browse/groups_view.h"
 #include "app/browse/words_view.h"
@@ -187,7 +188,7 @@ void ExploreFlow::keyboardToGrid() {
 
 void ExploreFlow::setBrowse(Browse browse) {
     const Browse old = main_.browse_;
-    // The cull pass is another issue's; nothing runs one yet.
+    if (main_.cullFlow) main_.cullFlow->endCullPass();
     if (main_.storyMode() && main_.onWantsArea) main_.onWantsArea(Area::cull);
     if (old == Browse::words && browse != Browse::words && !main_.queryField->text().isEmpty()) {
         main_.queryField->setText({});
@@ -444,6 +445,12 @@ void ExploreFlow::closeGroup() {
     applyBrowse();
     if (explore.groups->window() != nullptr && explore.groups->isVisible())
         explore.groups->collection->setFocus(Qt::OtherFocusReason);
+}
+
+bool ExploreFlow::closeOpenGroup() {
+    if (main_.browse_ != Browse::groups || !explore.openGroup) return false;
+    closeGroup();
+    return true;
 }
 
 void ExploreFlow::rejectRepeats(const LookAlikeGroup& group) {

@@ -122,6 +122,9 @@ public:
     // Groups.
     void openGroup(const LookAlikeGroup& group);
     void closeGroup();
+    // "general.back": closes the open group of the groups mode; false when
+    // none is open there.
+    bool closeOpenGroup();
     void rejectRepeats(const LookAlikeGroup& group);
     std::unique_ptr<QMimeData> dragOut(const LookAlikeGroup& group);
     // People, words, best.

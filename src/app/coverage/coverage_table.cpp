@@ -1,12 +1,18 @@
 #include "app/coverage/coverage_table.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QToolTip>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <unordered_set>
 
 #include "app/coverage/coverage_view.h"
 #include "app/coverage/moment_cell.h"
@@ -35,6 +41,7 @@ QVariant CoverageModel::data(const QModelIndex& index, int role) const {
                    MomentCell::factsText(*moment);
         if (role == Qt::CheckStateRole)
             return view_.unchecked.contains(moment->moment.key) ? Qt::Unchecked : Qt::Checked;
+
         return {};
     }
     const auto& group = std::get<CoverageView::Suggested>(row);
@@ -62,7 +69,7 @@ void CoverageModel::reset() {
 void CoverageModel::reloadRow(int row) {
     if (row < 0 || row >= rowCount()) return;
     const QModelIndex at = index(row);
-    emit dataChanged(at, at);
+    Q_EMIT dataChanged(at, at);
 }
 
 CoverageDelegate::CoverageDelegate(CoverageView& view) : QStyledItemDelegate(&view), view_(view) {}
@@ -106,7 +113,7 @@ void CoverageDelegate::animateHeights(const std::vector<int>& rows, const std::m
     if (seconds <= 0) {
         for (int row : rows) {
             animated_.erase(row);
-            emit sizeHintChanged(view_.model->index(row));
+            Q_EMIT sizeHintChanged(view_.model->index(row));
         }
         return;
     }
@@ -122,19 +129,171 @@ void CoverageDelegate::animateHeights(const std::vector<int>& rows, const std::m
             if (row >= view_.model->rowCount()) continue;
             const int start = from.contains(row) ? from.at(row) : view_.rowHeight(row);
             animated_[row] = start + static_cast<int>((view_.rowHeight(row) - start) * done);
-            emit sizeHintChanged(view_.model->index(row));
+            Q_EMIT sizeHintChanged(view_.model->index(row));
         }
     });
     connect(animation, &QVariantAnimation::finished, this, [this, rows] {
         for (int row : rows) {
             animated_.erase(row);
-            if (row < view_.model->rowCount()) emit sizeHintChanged(view_.model->index(row));
+            if (row < view_.model->rowCount()) Q_EMIT sizeHintChanged(view_.model->index(row));
         }
     });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+// The table as assistive technology sees it: a list of its rows, and in
+// the unfolded row one button per pick it shows. Rows and buttons are
+// painted, so each is an interface of its own over the view's state.
+class CoverageTableAccessible final : public QAccessibleWidget {
+public:
+    explicit CoverageTableAccessible(CoverageTable* table) : QAccessibleWidget(table, QAccessible::List) {}
+
+    CoverageTable* table() const { return static_cast<CoverageTable*>(widget()); }
+
+    int childCount() const override { return table()->model() ? table()->model()->rowCount() : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index >= 0 && index < childCount() ? part(index, -1) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QModelIndex index = table()->indexAt(table()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return index.isValid() ? child(index.row()) : nullptr;
+    }
+
+    // The interface of a row (pick -1) or of a pick button of a row, made
+    // once and kept until the sheet changes.
+    QAccessibleInterface* part(int row, int pick) const;
+};
+
+namespace {
+
+// A row of the table, or a pick button of the unfolded row.
+class CoveragePartAccessible final : public QAccessibleInterface {
+public:
+    CoveragePartAccessible(CoverageTable* table, int row, int pick) : table_(table), row_(row), pick_(pick) {}
+
+    bool isValid() const override {
+        if (!table_ || row_ >= table_->model()->rowCount()) return false;
+        return pick_ < 0 || (pick_ < picks() && table_->sheetView().unfolded == row_);
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return table_ ? table_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        if (!table_) return nullptr;
+        if (pick_ < 0) return QAccessible::queryAccessibleInterface(table_.data());
+        return accessibleTable()->part(row_, -1);
+    }
+    int childCount() const override { return pick_ < 0 && isValid() && unfolded() ? picks() : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index >= 0 && index < childCount() ? accessibleTable()->part(row_, index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* part = dynamic_cast<const CoveragePartAccessible*>(child);
+        return part != nullptr && pick_ < 0 && part->row_ == row_ ? part->pick_ : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int index = 0; index < childCount(); ++index)
+            if (child(index)->rect().contains(x, y)) return child(index);
+        return nullptr;
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (!isValid()) return {};
+        const QModelIndex index = table_->model()->index(row_, 0);
+        if (pick_ >= 0) {
+            const MomentPick& pick = moment()->picks[std::size_t(pick_)];
+            if (kind == QAccessible::Name) return CoverageView::pickName(pick);
+            if (kind == QAccessible::Description) return QString::fromStdString(pick.why);
+            return {};
+        }
+        if (kind == QAccessible::Name) return index.data(Qt::AccessibleTextRole).toString();
+        if (kind == QAccessible::Description) return index.data(Qt::ToolTipRole).toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        QRect local = table_->visualRect(table_->model()->index(row_, 0));
+        if (pick_ >= 0) local = MomentCell::pickRect(local, pick_);
+        return {table_->viewport()->mapToGlobal(local.topLeft()), local.size()};
+    }
+    QAccessible::Role role() const override {
+        if (pick_ >= 0) return QAccessible::Button;
+        return moment() != nullptr || suggested() ? QAccessible::ListItem : QAccessible::Heading;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid() || pick_ >= 0) return state;
+        const QModelIndex index = table_->model()->index(row_, 0);
+        state.selectable = (index.flags() & Qt::ItemIsSelectable) != 0;
+        state.selected = table_->selectionModel() != nullptr && table_->selectionModel()->isSelected(index);
+        state.expandable = moment() != nullptr && !moment()->picks.empty();
+        state.expanded = state.expandable && unfolded();
+        return state;
+    }
+
+    int row() const { return row_; }
+    int pick() const { return pick_; }
+
+private:
+    CoverageTableAccessible* accessibleTable() const {
+        return static_cast<CoverageTableAccessible*>(QAccessible::queryAccessibleInterface(table_.data()));
+    }
+    const MomentCoverage* moment() const {
+        const std::vector<CoverageView::Row>& rows = table_->sheetView().rows;
+        return std::size_t(row_) < rows.size() ? std::get_if<MomentCoverage>(&rows[std::size_t(row_)]) : nullptr;
+    }
+    bool suggested() const {
+        const std::vector<CoverageView::Row>& rows = table_->sheetView().rows;
+        return std::size_t(row_) < rows.size() &&
+               std::holds_alternative<CoverageView::Suggested>(rows[std::size_t(row_)]);
+    }
+    bool unfolded() const { return table_->sheetView().unfolded == row_; }
+    int picks() const {
+        const MomentCoverage* shown = moment();
+        return shown != nullptr ? std::min<int>(MomentCell::pickButtons, static_cast<int>(shown->picks.size())) : 0;
+    }
+
+    QPointer<CoverageTable> table_;
+    int row_;
+    int pick_;
+};
+
+// The tables alive now. The factory is asked about every object that
+// takes part in accessibility, some half made: only a known table is used.
+std::unordered_set<const QObject*>& liveTables() {
+    static std::unordered_set<const QObject*> tables;
+    return tables;
+}
+
+QAccessibleInterface* tableInterface(const QString&, QObject* object) {
+    if (!liveTables().contains(object)) return nullptr;
+    return new CoverageTableAccessible(static_cast<CoverageTable*>(object));
+}
+
+} // namespace
+
+QAccessibleInterface* CoverageTableAccessible::part(int row, int pick) const {
+    auto& made = table()->accessibleParts_;
+    const std::pair key(row, pick);
+    if (const auto found = made.find(key); found != made.end())
+        if (QAccessibleInterface* existing = QAccessible::accessibleInterface(found->second)) return existing;
+    auto* part = new CoveragePartAccessible(table(), row, pick);
+    made[key] = QAccessible::registerAccessibleInterface(part);
+    return part;
+}
+
+int CoverageTableAccessible::indexOfChild(const QAccessibleInterface* child) const {
+    const auto* part = dynamic_cast<const CoveragePartAccessible*>(child);
+    return part != nullptr && part->pick() < 0 ? part->row() : -1;
+}
+
 CoverageTable::CoverageTable(CoverageView& view, QWidget* parent) : QListView(parent), view_(view) {
+    static const bool installed = [] {
+        QAccessible::installFactory(tableInterface);
+        return true;
+    }();
+    (void)installed;
+    liveTables().insert(this);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(false);
     setSpacing(0);
@@ -146,6 +305,21 @@ CoverageTable::CoverageTable(CoverageView& view, QWidget* parent) : QListView(pa
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     setAccessibleName(QStringLiteral("Coverage"));
+}
+
+CoverageTable::~CoverageTable() {
+    liveTables().erase(this);
+    dropAccessibleParts();
+}
+
+void CoverageTable::reset() {
+    dropAccessibleParts();
+    QListView::reset();
+}
+
+void CoverageTable::dropAccessibleParts() {
+    for (const auto& [part, id] : accessibleParts_) QAccessible::deleteAccessibleInterface(id);
+    accessibleParts_.clear();
 }
 
 int CoverageTable::selectedRow() const {
@@ -167,6 +341,20 @@ std::vector<int> CoverageTable::selectedRows() const {
 void CoverageTable::selectOnly(int row) {
     const QModelIndex index = model()->index(row, 0);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+bool CoverageTable::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid()) {
+            if (const auto tip = view_.partTip(index.row(), visualRect(index), help->pos())) {
+                QToolTip::showText(help->globalPos(), tip->first, viewport(), tip->second);
+                return true;
+            }
+        }
+    }
+    return QListView::viewportEvent(event);
 }
 
 void CoverageTable::keyPressEvent(QKeyEvent* event) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tarnix {
 
@@ -48,16 +49,24 @@ private:
     std::map<int, int> animated_;
 };
 
+class CoverageTableAccessible;
+
 // A one-column table of the sheet. Return or Enter, Space, and Backspace or
 // Delete are offered to onKey by name ("return", "space", "delete") unless
 // Ctrl, Alt or Meta is held; what it declines goes the list's usual way.
 // Clicks on a row's check box or on a pick button of the unfolded row go
-// to the view and leave the selection alone.
+// to the view and leave the selection alone; hovering them shows their own
+// tooltips.
 class CoverageTable final : public QListView {
 public:
     explicit CoverageTable(CoverageView& view, QWidget* parent = nullptr);
+    ~CoverageTable() override;
 
     std::function<bool(const std::string& keyName)> onKey;
+
+    CoverageView& sheetView() const { return view_; }
+    // A new sheet: the rows that assistive technology was told of go.
+    void reset() override;
 
     // The row the selection ends on (the last one picked), or -1.
     int selectedRow() const;
@@ -65,12 +74,19 @@ public:
     void selectOnly(int row);
 
 protected:
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    friend class CoverageTableAccessible;
+    void dropAccessibleParts();
+
     CoverageView& view_;
+    // What assistive technology was handed, by row and pick button (-1 for
+    // the row itself).
+    mutable std::map<std::pair<int, int>, unsigned> accessibleParts_;
 };
 
 } // namespace tarnix

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -165,6 +166,10 @@ std::optional<std::string> CoverageView::identity(const Row& row) {
     return std::nullopt;
 }
 
+QString CoverageView::pickName(const MomentPick& pick) {
+    return QString::fromStdString(pick.clip.filename) + QStringLiteral(", ") + QString::fromStdString(pick.why);
+}
+
 CoverageView::CoverageView(QWidget* parent)
     : QWidget(parent), model(new CoverageModel(*this)), delegate(new CoverageDelegate(*this)),
       table(new CoverageTable(*this, this)), addField(new AddMomentField(this)),
@@ -215,13 +220,22 @@ CoverageView::~CoverageView() = default;
 
 void CoverageView::buildBar() {
     auto* bar = new QWidget(this);
-    auto* line = new QHBoxLayout(bar);
+    auto* lines = new QVBoxLayout(bar);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(6);
+    askLine_ = new QHBoxLayout;
+    askLine_->setContentsMargins(0, 0, 0, 0);
+    lines->addLayout(askLine_);
+    auto* line = new QHBoxLayout;
+    barLine_ = line;
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
+    lines->addLayout(line);
 
     auto* adder = new QHBoxLayout;
     adder->setSpacing(6);
-    adder->addWidget(plusSymbol(bar), 0, Qt::AlignVCenter);
+    plus_ = plusSymbol(bar);
+    adder->addWidget(plus_, 0, Qt::AlignVCenter);
     adder->addWidget(addField, 0, Qt::AlignVCenter);
     line->addLayout(adder);
     line->addWidget(editList, 0, Qt::AlignVCenter);
@@ -346,6 +360,30 @@ void CoverageView::updateSummary() {
     }
     static_cast<QGraphicsOpacityEffect*>(makeButton->graphicsEffect())->setOpacity(count > 0 ? 1.0 : 0.4);
     summary->setText(text);
+    placeAsk(width());
+}
+
+void CoverageView::placeAsk(int barWidth) {
+    // The question keeps its words: when the bar's line is short of room
+    // for them beside everything else, it takes a line of its own above.
+    const int spacing = barLine_->spacing();
+    int needed = plus_->sizeHint().width() + 6 + addField->sizeHint().width() + spacing + editList->sizeHint().width() +
+                 spacing + summary->sizeHint().width() + spacing + ask->sizeHint().width();
+    if (!makeButton->isHidden()) needed += spacing + makeButton->sizeHint().width();
+    const bool ownLine = needed > barWidth;
+    if (ownLine == (askLine_->indexOf(ask) >= 0)) return;
+    if (ownLine) {
+        barLine_->removeWidget(ask);
+        askLine_->addWidget(ask, 0, Qt::AlignRight | Qt::AlignVCenter);
+    } else {
+        askLine_->removeWidget(ask);
+        barLine_->insertWidget(barLine_->indexOf(makeButton), ask, 0, Qt::AlignVCenter);
+    }
+}
+
+void CoverageView::resizeEvent(QResizeEvent* event) {
+    placeAsk(event->size().width());
+    QWidget::resizeEvent(event);
 }
 
 void CoverageView::moveSelection(int step) {
@@ -567,6 +605,22 @@ bool CoverageView::clickedControl(int row, const QRect& rect, const QPoint& at) 
         return true;
     }
     return false;
+}
+
+std::optional<std::pair<QString, QRect>> CoverageView::partTip(int row, const QRect& rect, const QPoint& at) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return std::nullopt;
+    const auto* moment = std::get_if<MomentCoverage>(&rows[static_cast<std::size_t>(row)]);
+    if (!moment) return std::nullopt;
+    if (const QRect box = MomentCell::boxRect(rect).adjusted(-3, -3, 3, 3); box.contains(at))
+        return std::pair(QStringLiteral("Include in Make Stacks"), box);
+    if (const QRect mark = MomentCell::markRect(rect).adjusted(-2, -2, 2, 2); mark.contains(at))
+        return std::pair(MomentCell::markTooltip(moment->mark), mark);
+    if (unfolded != row) return std::nullopt;
+    const int buttons = std::min<int>(MomentCell::pickButtons, static_cast<int>(moment->picks.size()));
+    for (int index = 0; index < buttons; ++index)
+        if (const QRect pick = MomentCell::pickRect(rect, index); pick.contains(at))
+            return std::pair(QString::fromStdString(moment->picks[static_cast<std::size_t>(index)].why), pick);
+    return std::nullopt;
 }
 
 void CoverageView::addFieldChanged() {

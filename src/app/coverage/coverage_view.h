@@ -10,12 +10,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "domain/moment_coverage.h"
 #include "domain/reject_suggestions.h"
 
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -60,6 +62,8 @@ public:
     using Row = std::variant<Part, MomentCoverage, Suggested>;
     // None for a heading, the moment's key, or "suggested/<reason>".
     static std::optional<std::string> identity(const Row& row);
+    // A pick button's accessible name: its clip's file name and its why.
+    static QString pickName(const MomentPick& pick);
 
     using Pictures = std::vector<std::optional<QImage>>;
     // Answers a pick's picture, or none, by calling back on the GUI thread.
@@ -131,13 +135,27 @@ public:
     // A click on a row's check box or on a pick button of the unfolded
     // row; true when it was one.
     bool clickedControl(int row, const QRect& rect, const QPoint& at);
+    // The tooltip of the row's part under the point (its check box, its
+    // mark or a pick button) and where that part lies; none elsewhere,
+    // where the row's own tooltip shows.
+    std::optional<std::pair<QString, QRect>> partTip(int row, const QRect& rect, const QPoint& at) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildBar();
+    // Beside Make Stacks when the bar's line has room for the whole
+    // question, else on a line of its own.
+    void placeAsk(int barWidth);
     void loadThumbnails();
     void addFieldChanged();
     void addFieldReturn();
     void clearAddField();
+
+    QWidget* plus_ = nullptr;
+    QHBoxLayout* barLine_ = nullptr;
+    QHBoxLayout* askLine_ = nullptr;
 };
 
 } // namespace tarnix

@@ -243,6 +243,7 @@ void DrawerController::loadView() {
     };
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { tableSelectionChanged(); });
     KeymapCenter::shared().didChange.listen(*this, [this] { keymapChanged(); });
+    wireBlockMoves();
     refreshHints();
     refreshChrome();
 }

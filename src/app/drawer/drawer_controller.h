@@ -197,6 +197,16 @@ public:
     void tableSelectionChanged();
     void commitRename(const Stack& stack, const QString& name);
 
+    // Blocks dragged within or between lanes, shots dropped on a lane and
+    // the typed target of the current stack.
+    void moveBlocks(StackBlocksView::Position from, StackBlocksView::Position to, int slot);
+    void dropShot(const Stack& stack, ShotID shot, double in, double out, int slot, int count);
+    // The target field's editing ended (Return or the keyboard went
+    // elsewhere); Escape in it puts the shown target back.
+    void commitTarget();
+    void cancelTargetEdit();
+    void setTarget(const Stack& stack, std::optional<double> seconds);
+
     // Every reload, summaries refresh and thumbnail load ends; for tests and
     // benchmarks that wait on them.
     int reloadsRunning = 0;
@@ -210,6 +220,7 @@ private:
     struct ReloadNotes;
     struct ThumbnailLoad;
     void loadView();
+    void wireBlockMoves();
     void reloadStacks(std::shared_ptr<ReloadNotes> notes, std::vector<Stack> read);
     void reloadLanes(std::shared_ptr<ReloadNotes> notes, std::size_t lane);
     void finishReload(const std::shared_ptr<ReloadNotes>& notes);
@@ -223,6 +234,17 @@ private:
 
 // The texts of the drawer's time line and target field.
 QString drawerTimeText(double elapsed, double total, bool hasTarget);
+// What a typed target says, "target" (any case) and blanks set aside:
+// h:m:s, m:s or seconds, parts that are not numbers left out; four parts or
+// more count their first alone; none is no target. A part that is a number
+// but not a finite one of at least 0, or a sum too large to hold, refuses
+// the whole text.
+struct TypedTarget {
+    bool refused = false;
+    std::optional<double> seconds;
+    bool operator==(const TypedTarget&) const = default;
+};
+TypedTarget typedTarget(const QString& text);
 // A trim of one point of a select on a frame grid of f seconds, moved by
 // `move` seconds: snapped to the grid, an in held to 0 and one frame before
 // the out, an out held to the clip's end (when it has a duration) and one

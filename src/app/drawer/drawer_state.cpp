@@ -122,6 +122,8 @@ void DrawerController::refreshChrome() {
     targetField->setText(target ? QString("Target ") + formatDuration(*target).c_str() : QString());
     progress->target = target;
     progress->update();
+    // The strip follows the selects at once; their pictures follow the load.
+    refreshFilmstrip();
     loadLaneThumbnails();
 }
 
@@ -288,7 +290,9 @@ void DrawerController::refreshFilmstrip() {
     std::vector<std::optional<QImage>> pictures;
     if (const auto found = laneThumbnails.find(currentStack->id); found != laneThumbnails.end())
         pictures = found->second;
-    else if (const auto lane = laneItems.find(currentStack->id); lane != laneItems.end())
+    // One frame a select, also while the pictures of a reload are still on
+    // their way: a kept select's frame is there to flash at once.
+    if (const auto lane = laneItems.find(currentStack->id); lane != laneItems.end())
         pictures.resize(lane->second.size());
     int earlier = 0;
     if (pictures.size() > 5) {

@@ -71,7 +71,7 @@ void StackListModel::reset(std::vector<StackCell> cells, std::optional<StackID> 
 void StackListModel::setCurrent(std::optional<StackID> currentStack) {
     if (current == currentStack) return;
     current = currentStack;
-    if (!cells_.empty()) emit dataChanged(index(0), index(int(cells_.size()) - 1));
+    if (!cells_.empty()) Q_EMIT dataChanged(index(0), index(int(cells_.size()) - 1));
 }
 
 int StackListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(cells_.size()); }

@@ -1,15 +1,11 @@
 #include "app/library/library_page.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 #include <utility>
@@ -28,6 +24,7 @@
 #include "app/library/studio_files.h"
 #include "app/main_window/empty_state_view.h"
 #include "app/picture_image.h"
+#include "app/shell/file_manager.h"
 #include "app/shell/responder_chain.h"
 #include "app/shell/speech_language_menu.h"
 #include "app/shell/system_symbols.h"
@@ -587,10 +584,7 @@ void LibraryPage::openIndexing() {
 
 void LibraryPage::showDriveInFinder() {
     if (!shownDrive) return;
-    QDBusMessage reveal = QDBusMessage::createMethodCall(
-        "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems");
-    reveal << QStringList{QUrl::fromLocalFile(QString::fromStdString(shownDrive->mount)).toString()} << QString();
-    QDBusConnection::sessionBus().asyncCall(reveal);
+    FileManager::reveal(QString::fromStdString(shownDrive->mount));
 }
 
 void LibraryPage::ejectDrive() {
@@ -602,10 +596,7 @@ void LibraryPage::ejectDrive() {
 
 void LibraryPage::showStudioInFinder() {
     if (folder_.empty()) return;
-    QDBusMessage reveal = QDBusMessage::createMethodCall(
-        "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems");
-    reveal << QStringList{QUrl::fromLocalFile(QString::fromStdString(folder_.string())).toString()} << QString();
-    QDBusConnection::sessionBus().asyncCall(reveal);
+    FileManager::reveal(QString::fromStdString(folder_.string()));
 }
 
 } // namespace tarnix

@@ -79,7 +79,7 @@ public:
         beginResetModel();
         endResetModel();
     }
-    void changed(int row) { emit dataChanged(index(row), index(row)); }
+    void changed(int row) { Q_EMIT dataChanged(index(row), index(row)); }
 
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(list_.shown.size()); }
 

@@ -172,9 +172,36 @@ void remember(const fs::path& package) {
 
 void scheduleMove(const fs::path& folder) { userDefaults()->setValue(moveKey, entryFor(folder)); }
 
+std::shared_ptr<const VolumeSource>& volumeSource() {
+    static std::shared_ptr<const VolumeSource> source;
+    return source;
+}
+
+namespace {
+
+std::vector<MountedVolume> mountedNow() {
+    if (const std::shared_ptr<const VolumeSource> source = volumeSource()) return source->volumes();
+    return SystemVolumes().volumes();
+}
+
+} // namespace
+
+std::optional<bool> onNetworkVolume(const fs::path& folder) {
+    try {
+        return isExternalVolume(mountedNow(), folder);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string newStudioName(const fs::path& chosen) {
+    const fs::path name = standardized(chosen).filename();
+    return name.extension() == ".tarnixstudio" ? name.stem().string() : name.string();
+}
+
 fs::path prepareNewStudio(const std::string& name, const fs::path& folder) {
     const fs::path package = StudioLocation::packageURL(name, folder);
-    if (isExternalVolume(SystemVolumes().volumes(), folder)) throw StudioLocation::Refusal::network();
+    if (isExternalVolume(mountedNow(), folder)) throw StudioLocation::Refusal::network();
     if (existsQuietly(package)) throw StudioLocation::Refusal::exists(studioNameOf(package));
     fs::create_directories(package);
     return package;

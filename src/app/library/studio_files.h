@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 class QObject;
 
 namespace tarnix {
+
+class VolumeSource;
 
 // Where studio packages lie on disk, kept in the user defaults rather than
 // in any studio: the open package ("studioPackage"), the recently opened
@@ -84,6 +87,19 @@ void scheduleMove(const std::filesystem::path& folder);
 // Throws StudioLocation::Refusal (on a network drive, name taken) or the
 // error of creating the folder; nothing is recorded.
 std::filesystem::path prepareNewStudio(const std::string& name, const std::filesystem::path& folder);
+
+// The studio's name a save panel's chosen path gives: its last component
+// without a ".tarnixstudio" extension only, so "Smith Wedding 2.0" stays
+// whole.
+std::string newStudioName(const std::filesystem::path& chosen);
+
+// Whether the folder lies on a volume known not to be local; none when the
+// mounts cannot tell.
+std::optional<bool> onNetworkVolume(const std::filesystem::path& folder);
+
+// The mounts the network checks read: the computer's own but in tests,
+// which put a fixed table in its place and clear it.
+std::shared_ptr<const VolumeSource>& volumeSource();
 
 // Starts this program again with the arguments that make it wait for this
 // process, then quits through the event loop so that the termination runs.

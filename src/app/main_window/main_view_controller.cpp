@@ -15,10 +15,13 @@
 
 #include "app/areas_view_controller.h"
 #include "app/browse/browse_box.h"
+#include "app/browse/cull_pass.h"
 #include "app/browse/explore_flow.h"
 #include "app/coverage/coverage_flow.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/drawer_wiring.h"
+#include "app/drawer/keep_flow.h"
+#include "app/drawer/export_sheet.h"
 #include "app/keys/keymap_center.h"
 #include "app/keys/sheet_keys.h"
 #include "app/keys/shortcuts_editor_controller.h"
@@ -28,7 +31,9 @@
 #include "app/library/import_line.h"
 #include "app/main_window/action_proxy.h"
 #include "app/main_window/export_banner.h"
+#include "app/main_window/footage_flow.h"
 #include "app/main_window/hairline_split_view.h"
+#include "app/main_window/project_commands.h"
 #include "app/people/people_flow.h"
 #include "app/people/rules_flow.h"
 #include "app/search/completion_flow.h"
@@ -149,6 +154,15 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     wireProjects();
     wireChildren();
     wireKeys();
+    flowResponders.push_back(new ProjectCommands(*this));
+    // After the wiring above, whose drawer and key hooks they take over.
+    keep = std::make_unique<KeepFlow>(*this);
+    cullFlow = std::make_unique<CullPassFlow>(*this);
+    flowResponders.push_back(keep.get());
+    flowResponders.push_back(cullFlow.get());
+    flowResponders.push_back(new ExportSheet(*this));
+    flowResponders.push_back(footage = new FootageFlow(*this));
+    installIndexingBar();
 }
 
 MainViewController::~MainViewController() = default;
@@ -388,8 +402,8 @@ void MainViewController::placeElsewhereRow() {
 
 void MainViewController::viewDidAppear() {
     if (queryField) queryField->setFocus(Qt::OtherFocusReason);
-    // The watch of the indexer starts here once its flow is in the window.
     if (inMainWindow()) loadProjects();
+    watchIndexing();
     listenToStudio();
     if (saved) saved->reloadSavedSearches();
     installClickMonitor();
@@ -509,6 +523,7 @@ void MainViewController::typeIntoSearch(const QString& characters) {
 
 bool MainViewController::performAction(const std::string& actionID, const KeyChord& chord, const QKeyEvent& event) {
     if (chord.key != "return") returnAddsArmed = true;
+    if (cullFlow && cullFlow->handleCullPassAction(actionID, chord.key)) return true;
     if (isHeld(actionID)) {
         const auto held = heldActions_.find(actionID);
         if (held == heldActions_.end()) return false;
@@ -540,8 +555,9 @@ bool MainViewController::goBack() {
         shortcuts.hide();
         return true;
     }
-    // A voice note being dictated goes last.
-    return voiceNotes != nullptr && voiceNotes->discardVoiceNote();
+    if (voiceNotes != nullptr && voiceNotes->discardVoiceNote()) return true;
+    // Then an open look-alike group, back to the groups.
+    return explore != nullptr && explore->closeOpenGroup();
 }
 
 void MainViewController::setActionHandler(const std::string& actionID, ActionHandler handler) {
@@ -656,10 +672,17 @@ bool MainViewController::answers(std::string_view selector) const {
            selector == "widenScope" || selector == "toggleScope" || selector == "toggleDrawer" ||
            selector == "openLabels" || selector == "openPeople" || selector == "openRules" || selector == "delete" ||
            selector == "saveSearch" || selector == "showSavedSearches" || browseOf(selector).has_value() ||
-           (explore && explore->answers(selector));
+           (explore && explore->answers(selector)) || flowResponder(selector) != nullptr;
+}
+
+Responder* MainViewController::flowResponder(std::string_view selector) const {
+    for (Responder* flow : flowResponders)
+        if (flow->answers(selector)) return flow;
+    return nullptr;
 }
 
 bool MainViewController::validate(std::string_view selector, QAction& item) {
+    if (Responder* flow = flowResponder(selector)) return flow->validate(selector, item);
     if (selector == "toggleResultUnit")
         item.setText(resultUnit_ == ResultUnit::clips ? "Show Moments" : "Show Whole Clips");
     if (selector == "editShortcuts") return attachedSheet(*window()) == nullptr;
@@ -670,8 +693,10 @@ bool MainViewController::validate(std::string_view selector, QAction& item) {
     return true;
 }
 
-void MainViewController::perform(std::string_view selector, QAction&) {
-    if (selector == "toggleResultUnit")
+void MainViewController::perform(std::string_view selector, QAction& item) {
+    if (Responder* flow = flowResponder(selector))
+        flow->perform(selector, item);
+    else if (selector == "toggleResultUnit")
         setResultUnit(resultUnit_ == ResultUnit::clips ? ResultUnit::moments : ResultUnit::clips);
     else if (selector == "toggleShortcuts")
         toggleShortcuts();

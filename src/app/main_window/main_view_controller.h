@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,16 +46,20 @@ namespace tarnix {
 enum class Area;
 class ActionProxy;
 class CoverageFlow;
+class CullPassFlow;
 class DrawerController;
 class ElsewhereRow;
 class ExportBanner;
+class FootageFlow;
 class HairlineSplitView;
+class KeepFlow;
 class LabelsFlow;
 class NoteFlow;
 class VoiceNoteFlow;
 class PeopleFlow;
 class RulesFlow;
 class ImportLine;
+class IndexingBar;
 class QueryField;
 class ResultsGridController;
 class SearchFlow;
@@ -123,6 +128,11 @@ public:
     std::optional<Panel> maximized;
     bool restoreDrawerExpanded = false;
     std::optional<int> restoreDrawerHeight;
+    // Fills the window with the panel under the pointer, or restores the
+    // layout when a panel fills it already.
+    void toggleMaximized();
+    // Back to the normal layout; nothing when no panel fills the window.
+    void restoreFromMaximized();
 
     // The split of the browse box (results and the explore views) and the
     // viewer; the grid side takes changes of the window's width first.
@@ -246,6 +256,10 @@ public:
     std::unique_ptr<ExploreFlow> explore;
     // The story area's coverage sheet, its loads and its edits.
     std::unique_ptr<CoverageFlow> coverageFlow;
+    // Keeping shots into the drawer and the stack commands of the menus;
+    // the cull pass, asked first for every key action while it runs.
+    std::unique_ptr<KeepFlow> keep;
+    std::unique_ptr<CullPassFlow> cullFlow;
     // The viewer's notes and tags stored, and hold-to-dictate voice notes;
     // both children of this view, made with the viewer.
     NoteFlow* notes = nullptr;
@@ -308,6 +322,17 @@ public:
     void refreshStacked();
     // The indexer's last progress, which the scope menu shows.
     std::optional<IndexProgress> lastProgress;
+    // The indexing bar in the column and the watch of the indexer's events
+    // that drives it, the launcher and the status line: one thread per view
+    // reads the indexer's stream from the first showing on, and each event
+    // is handled to its end on the GUI thread before the next. The watch is
+    // a child of the view and stops with it.
+    IndexingBar* indexingBar = nullptr;
+    void installIndexingBar();
+    void watchIndexing();
+    // One event, handled to its end; `done` runs then (at once, or after
+    // what the event waits for).
+    void handleIndexEvent(const IndexEvent& event, std::function<void()> done);
     // Counts the shots of a scope; tests put their own in its place.
     std::function<std::int64_t(Studio&, const SearchScope&)> shotCounter;
 
@@ -357,6 +382,16 @@ public:
     void telemetryNoticeDue();
     void stacksChanged();
 
+    // The work area's flows that answer menu items of their own (adding
+    // footage, project commands, keeping shots), asked in this order after
+    // the view's own items. Each is owned by this view.
+    std::vector<Responder*> flowResponders;
+    // Adding footage: the open panel, files dropped or handed over by the
+    // system, and the archive page while one is open. A child of this view.
+    FootageFlow* footage = nullptr;
+    void addMedia(std::optional<ProjectID> project = std::nullopt);
+    void addMediaURLs(std::vector<std::filesystem::path> paths, std::optional<ProjectID> project = std::nullopt);
+
     bool answers(std::string_view selector) const override;
     bool validate(std::string_view selector, QAction& item) override;
     void perform(std::string_view selector, QAction& item) override;
@@ -368,6 +403,11 @@ protected:
 
 private:
     friend class ExploreFlow;
+    // Indexing: a failed clip's status line, the end of a run.
+    void indexFailed(ClipID clip, std::function<void()> done);
+    void indexWentIdle(std::function<void()> done);
+    void endIndexingProgress();
+    Responder* flowResponder(std::string_view selector) const;
     void buildViews();
     void wireSearch();
     // Looks up the matches of the results in other projects and shows them

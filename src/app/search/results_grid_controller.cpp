@@ -133,7 +133,7 @@ public:
         endResetModel();
     }
     void changedAll() {
-        if (!grid_.cells_.empty()) emit dataChanged(index(0), index(int(grid_.cells_.size()) - 1));
+        if (!grid_.cells_.empty()) Q_EMIT dataChanged(index(0), index(int(grid_.cells_.size()) - 1));
     }
 
 private:

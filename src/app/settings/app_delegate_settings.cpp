@@ -150,6 +150,8 @@ bool AppDelegate::answersSettings(std::string_view selector) const {
 }
 
 bool AppDelegate::validate(std::string_view selector, QAction& item) {
+    // The window and studio items are validated beside their actions.
+    if (answersWindows(selector)) return validateWindows(selector, item);
     if (selector == "toggleUsageStatistics" || selector == "toggleCrashReports") {
         item.setCheckable(true);
         item.setChecked(telemetry && (selector == "toggleUsageStatistics" ? telemetry->usage : telemetry->crashes));

@@ -5,7 +5,6 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,6 +21,7 @@
 #include <utility>
 
 #include "app/settings/report_view.h"
+#include "app/shell/file_panel.h"
 #include "app/shell/status_line.h"
 #include "app/theme.h"
 #include "core/diagnostics/diagnostics_gathering.h"
@@ -93,20 +93,15 @@ void writeAtomically(const std::filesystem::path& file, const std::string& text)
 
 void defaultChooseFile(QWidget& window, const QString& proposedName,
                        std::function<void(const std::optional<QString>&)> chosen) {
-    auto* dialog = new QFileDialog(&window, QString(), proposedName, "Plain text (*.txt)");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix("txt");
-    dialog->selectFile(proposedName);
-    dialog->setWindowModality(Qt::WindowModal);
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
-        const QStringList files = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !files.isEmpty())
-            chosen(files.front());
-        else
-            chosen(std::nullopt);
+    FilePanel panel;
+    panel.kind = FilePanel::Kind::save;
+    panel.proposedName = proposedName;
+    panel.nameFilters = {"Plain text (*.txt)"};
+    panel.defaultSuffix = "txt";
+    panel.window = &window;
+    FilePanel::run(panel, [chosen = std::move(chosen)](const std::optional<QStringList>& paths) {
+        chosen(paths ? std::optional<QString>(paths->front()) : std::nullopt);
     });
-    dialog->open();
 }
 
 } // namespace

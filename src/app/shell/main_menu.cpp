@@ -1,6 +1,7 @@
 #include "app/shell/main_menu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -8,9 +9,13 @@
 #include <initializer_list>
 
 #include "app/library/recent_studios_menu.h"
+#include "app/main_window_controller.h"
+#include "app/search/query_field.h"
 #include "app/shell/project_menu.h"
 #include "app/shell/responder_chain.h"
 #include "app/shell/stack_chooser_menu.h"
+#include "core/search/query_parser.h"
+#include "domain/search/result_order.h"
 
 namespace tarnix {
 
@@ -209,6 +214,61 @@ void eachMenu(QMenu& menu, const std::function<void(QMenu&)>& visit) {
         if (QMenu* submenu = item->menu()) eachMenu(*submenu, visit);
 }
 
+// The main view whose state the menus show as they open: the key
+// window's, else the application's main window's.
+MainViewController* shownMainView(const std::function<MainWindowController*()>& mainWindow) {
+    MainWindowController* controller = nullptr;
+    if (QWidget* key = QApplication::activeWindow())
+        controller = dynamic_cast<MainWindowController*>(ResponderChain::windowResponder(*key));
+    if (controller == nullptr && mainWindow) controller = mainWindow();
+    return controller != nullptr && controller->areas() != nullptr ? &controller->areas()->main : nullptr;
+}
+
+void forEachItem(QMenu& menu, std::string_view name, const std::function<void(QAction&)>& change) {
+    for (QAction* item : menu.actions())
+        if (selector(*item) == name) change(*item);
+}
+
+// Check marks and titles that follow the main view, set each time their
+// menu opens.
+void refreshOnOpening(QMenu& root, const std::function<MainWindowController*()>& mainWindow) {
+    eachMenu(root, [&](QMenu& menu) {
+        const QString title = menu.title();
+        if (title == "Sort Results")
+            QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, mainWindow] {
+                const MainViewController* view = shownMainView(mainWindow);
+                const ResultOrder order =
+                    view != nullptr && view->queryField != nullptr
+                        ? QueryParser::parse(view->queryField->text().toStdString()).order.value_or(ResultOrder::best)
+                        : ResultOrder::best;
+                forEachItem(menu, "sortResults", [order](QAction& item) {
+                    bool number = false;
+                    const int tag = item.data().toInt(&number);
+                    item.setChecked(number && tag >= 0 && tag < int(allResultOrders.size()) &&
+                                    allResultOrders[std::size_t(tag)] == order);
+                });
+            });
+        if (title == "Find")
+            QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, mainWindow] {
+                const MainViewController* view = shownMainView(mainWindow);
+                const bool everything = view != nullptr && view->focusSetting == SearchFocus::everything;
+                forEachItem(menu, "widenScope", [everything](QAction& item) {
+                    item.setText(everything ? "Search This Project" : "Search Everything");
+                });
+            });
+        if (title == "View")
+            QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, mainWindow] {
+                const MainViewController* view = shownMainView(mainWindow);
+                const bool expanded = view != nullptr && view->drawerExpanded();
+                const bool clips = view != nullptr && view->resultUnit() == ResultUnit::clips;
+                forEachItem(menu, "toggleDrawer",
+                            [expanded](QAction& item) { item.setText(expanded ? "Hide Stacks" : "Show Stacks"); });
+                forEachItem(menu, "toggleResultUnit",
+                            [clips](QAction& item) { item.setText(clips ? "Show Moments" : "Show Whole Clips"); });
+            });
+    });
+}
+
 } // namespace
 
 MainMenu::MainMenu(ResponderChain& chain, const QList<QMenu*>& loopMenus,
@@ -230,6 +290,7 @@ MainMenu::MainMenu(ResponderChain& chain, const QList<QMenu*>& loopMenus,
         }
     buildWindowMenu(addMenu(root, "Window"));
     buildHelpMenu(addMenu(root, "Help"));
+    refreshOnOpening(root, mainWindow);
     eachMenu(root, [&](QMenu& menu) {
         if (&menu != &root) chain.attach(menu);
     });

@@ -73,6 +73,13 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"person.crop.square", R"(<rect x="3" y="3" width="18" height="18" rx="3"/><circle cx="12" cy="10" r="3.2"/>)"
                            R"(<path d="M6.5 19.5c1-4 10-4 11 0"/>)"},
     {"plus", R"(<path d="M12 4v16M4 12h16"/>)"},
+    // The indexing page's stages (with "checkmark" above).
+    {"circle.dotted", R"(<circle cx="12" cy="12" r="8.5" stroke-dasharray="0.1 3.2"/>)"},
+    {"circle.lefthalf.filled",
+     R"(<circle cx="12" cy="12" r="8.5"/><path d="M12 3.5a8.5 8.5 0 0 0 0 17z" fill="black"/>)"},
+    // The mark is a hole in the triangle, so that the tint leaves it clear.
+    {"exclamationmark.triangle.fill", R"(<path fill-rule="evenodd" fill="black" stroke="none" )"
+                                      R"(d="M12 2.8 22.2 20.6H1.8z M10.9 8.8h2.2v6h-2.2z M10.9 16.4h2.2v2.1h-2.2z"/>)"},
 };
 
 // Symbols the organising pages draw small keep their strokes as wide in

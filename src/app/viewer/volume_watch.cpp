@@ -1,8 +1,6 @@
-// GLib's headers name a member "signals", which Qt's keywords would take.
-#include <gio/gio.h>
-#undef signals
-
 #include "app/viewer/volume_watch.h"
+
+#include <gio/gio.h>
 
 #include <algorithm>
 #include <iterator>

@@ -141,13 +141,15 @@ std::vector<MovementFrame> movementFrames(const Clip& clip, const ProxyLayout& l
         const double time = interval / 2 + interval * static_cast<double>(k);
         const std::optional<ProxyLayout::Location> place = layout.locate(time);
         if (!place) continue;
-        std::optional<Picture> picture;
+        // Decoded at a reduced scale straight to luma where the encoder can:
+        // a 1-hour clip's pictures read at full size and resampled took half
+        // a minute of one core.
+        std::optional<GrayPicture> luma;
         try {
-            picture = encoder.frame(place->index, layout.sequenceFile(clip.id, place->span));
+            luma = encoder.grayFrame(place->index, layout.sequenceFile(clip.id, place->span), CameraMotion::width);
         } catch (...) {}
-        if (!picture) continue;
-        GrayPicture luma = picture->gray(CameraMotion::width);
-        frames.push_back({time, std::move(luma.bytes), luma.width, luma.height});
+        if (!luma) continue;
+        frames.push_back({time, std::move(luma->bytes), luma->width, luma->height});
     }
     return frames;
 }

@@ -139,6 +139,10 @@ std::int64_t refreshAttributes(Studio& studio, std::optional<ProjectID> scope, b
                       [&] { return reloadAllAttributes(studio, forced); });
 }
 
+std::int64_t refreshProjectAttributes(Studio& studio, ProjectID project, bool force) {
+    return refreshAttributes(studio, project, force);
+}
+
 std::int64_t reloadProjectAttributes(Studio& studio, ProjectID project, bool forced) {
     return relabel(studio, {project}, forced);
 }

@@ -46,6 +46,9 @@ void setVocabulary(Studio& studio, const std::string& attribute, const std::stri
 // project's shots are all labelled again): gives the number of shots
 // labelled again.
 std::int64_t refreshAttributes(Studio& studio, std::optional<ProjectID> scope, bool forced = false);
+// "refresh_attributes" for one project: "force" labels every indexed shot
+// again, as the project menu's Relabel Shots asks; gives the count.
+std::int64_t refreshProjectAttributes(Studio& studio, ProjectID project, bool force);
 // Labels again the project's shots stamped with another vocabulary (all of
 // them when forced); when any were, the search index is marked stale and
 // the windows told.

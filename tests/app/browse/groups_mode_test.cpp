@@ -7,6 +7,7 @@
 #include "app/browse/explore_strips.h"
 #include "app/browse/groups_view.h"
 #include "app/drawer/drawer_controller.h"
+#include "app/keys/key_chord.h"
 #include "app/search/results_grid_controller.h"
 #include "app/shell/status_line.h"
 #include "browse_fixture.h"
@@ -129,6 +130,39 @@ TEST(GroupsMode, ReturnOpensTheCardAndRepeatsCanBeRejected) {
     QTest::mouseClick(header.back, Qt::LeftButton);
     EXPECT_FALSE(shown.explore.openGroup);
     EXPECT_TRUE(groups.isVisible());
+}
+
+// The back key ("general.back", Escape) closes an open group; with no group
+// open it leaves the groups alone and lets the key go on.
+TEST(GroupsMode, TheBackKeyClosesTheOpenGroup) {
+    testing::BrowseWindow shown;
+    shown.flow.commands.lookAlikes = [](Studio&, ProjectID) {
+        return std::vector<LookAlikeGroup>{group("Vows", {1, 2}), group("Cake", {3})};
+    };
+    shown.main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.main));
+    shown.main.setBrowse(Browse::groups);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !shown.explore.loading; }));
+    GroupsView& groups = *shown.explore.groups;
+    const auto back = [&] {
+        const QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        return shown.main.performAction("general.back", *KeyChord::parse("esc"), escape);
+    };
+    QTest::keyClick(groups.collection, Qt::Key_Return);
+    ASSERT_TRUE(shown.explore.openGroup);
+    EXPECT_EQ(shown.main.focus(), MainViewController::Focus::grid);
+
+    EXPECT_TRUE(back());
+    EXPECT_FALSE(shown.explore.openGroup);
+    EXPECT_TRUE(groups.isVisible());
+    EXPECT_FALSE(shown.explore.groupHeader->isVisible());
+    EXPECT_TRUE(groups.collection->hasFocus());
+    EXPECT_EQ(groups.selectedIndex(), 0);
+
+    EXPECT_FALSE(back());
+    EXPECT_FALSE(shown.explore.openGroup);
+    EXPECT_TRUE(groups.isVisible());
+    EXPECT_EQ(shown.main.browse(), Browse::groups);
 }
 
 TEST(GroupsMode, AGroupFoundUnderAnotherBestOpensAfresh) {

@@ -21,6 +21,7 @@
 #include "core/coverage/moment_rows.h"
 #include "core/coverage/project_moments.h"
 #include "core/coverage/shot_list_commands.h"
+#include "core/search/index_refresh.h"
 #include "core/selects/preparation.h"
 #include "coverage_sheets.h"
 #include "domain/make_stacks_report.h"
@@ -44,7 +45,7 @@ struct StoryArea {
     CoverageView& view = *flow.coverage;
     std::vector<Area> areas;
 
-    StoryArea() {
+    explicit StoryArea(StudioAdapters adapters = testing::plainAdapters()) : service(std::move(adapters)) {
         main.setProjects(service.thread.run([this] { return projects(*service.store); }));
         main.currentProject = main.projects().front();
         main.onWantsArea = [this](Area area) { areas.push_back(area); };
@@ -103,6 +104,28 @@ struct StoryArea {
             std::vector<NewShot> shots{{{0, 4}, 0, std::vector<float>(StudioStore::vectorValues, 0.0f)}};
             return replaceShots(store, clip, shots).front().id;
         });
+    }
+    // An indexed clip with a shot of one second per vector.
+    void indexedClip(const std::string& name, const std::vector<std::vector<float>>& vectors) {
+        service.thread.run([&] {
+            StudioStore& store = *service.store;
+            const ClipID clip =
+                addClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
+            updateClipProbe(store, clip, 100, 25, 1920, 1080, MediaKind::video, true, std::nullopt, std::nullopt);
+            std::vector<NewShot> shots;
+            for (std::size_t at = 0; at < vectors.size(); ++at)
+                shots.push_back({{double(at), at + 1.0}, double(at), vectors[at]});
+            replaceShots(store, clip, shots);
+            setIndexState(store, clip, IndexState::indexed, std::nullopt);
+            // The studio searches the clip from now on, as after indexing.
+            reloadIndex(*service.studio, {project});
+        });
+    }
+    int rowOf(const std::string& name) const {
+        for (std::size_t at = 0; at < view.rows.size(); ++at)
+            if (const auto* moment = std::get_if<MomentCoverage>(&view.rows[at]); moment && moment->moment.name == name)
+                return static_cast<int>(at);
+        return -1;
     }
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         view.table->setFocus();
@@ -255,6 +278,47 @@ TEST(CoverageFlow, KeysOnTheSheetRunTheirCommands) {
     EXPECT_FALSE(story.named("Vows"));
     EXPECT_TRUE(story.named("Toast"));
     EXPECT_FALSE(story.named("Rings"));
+}
+
+// With footage that the sheet picks from, Return on a moment makes its
+// stack, and the drawer turns to the first stack made.
+TEST(CoverageFlow, MakingStacksShowsTheFirstStackMadeInTheDrawer) {
+    StoryArea story;
+    story.indexedClip("A.mov", std::vector(3, std::vector<float>(StudioStore::vectorValues, 0.0f)));
+    // Words alone would be judged by a picture model the test studio lacks;
+    // a filter picks the footage's shots without one.
+    story.service.thread.run(
+        [&] { addMoment(*story.service.studio, story.project, "Beach", std::string("kind:video"), std::nullopt, {}); });
+    story.loadToEnd();
+    story.quiet();
+    const int row = story.rowOf("Beach");
+    ASSERT_GE(row, 0);
+    ASSERT_FALSE(std::get<MomentCoverage>(story.view.rows[std::size_t(row)]).picks.empty());
+    // The drawer shows the project, as the window's refresh has it.
+    story.main.drawer->project = story.project;
+    story.main.drawer->reload();
+    story.quiet();
+    ASSERT_TRUE(story.main.drawer->currentStack);
+    const StackID before = story.main.drawer->currentStack->id;
+
+    story.select({row});
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !story.main.queryField->text().isEmpty(); }));
+    story.quiet();
+    story.press(Qt::Key_Return);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return story.runs("make_stacks") == 1; }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !story.status().isEmpty(); }));
+    const std::vector<Stack> made =
+        story.service.thread.run([&] { return stacks(*story.service.store, story.project); });
+    // The moments of no part of the day go to the stack of selects.
+    const auto selects = std::find_if(made.begin(), made.end(), [](const Stack& stack) { return stack.chapter; });
+    ASSERT_NE(selects, made.end());
+    const auto picked = static_cast<std::int64_t>(
+        story.service.thread.run([&] { return ranges(*story.service.store, selects->id).size(); }));
+    EXPECT_GT(picked, 0);
+    EXPECT_EQ(story.status(), QString::fromStdString(MakeStacksReport::summary({*selects}, picked, 0)));
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return story.main.drawer->currentStack && story.main.drawer->currentStack->id == selects->id; }));
+    EXPECT_NE(selects->id, before);
 }
 
 TEST(CoverageFlow, RejectingSuggestionsSaysHowManyAndRefreshes) {

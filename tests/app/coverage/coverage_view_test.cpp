@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 #include "app/coverage/coverage_menu.h"
 #include "app/coverage/coverage_table.h"
@@ -305,6 +307,94 @@ TEST(CoverageSheet, TheSelectedMomentUnfoldsIntoItsPicks) {
     EXPECT_EQ(view.unfolded, 3);
     EXPECT_EQ(height(3), 40);
     Theme::setReduceMotion(false);
+}
+
+// The painted parts of a row have tooltips of their own; elsewhere the row
+// tells its query. The pick buttons' accessible names go with their row.
+TEST(CoverageSheet, TheBoxTheMarkAndThePicksTellWhatTheyAre) {
+    Theme::setReduceMotion(true);
+    ShownSheet shown;
+    CoverageView& view = shown.view;
+    view.unfoldsSelection = true;
+    MomentCoverage vows = row("a", "Vows", {1, 1, 1, 1, 1, 1});
+    vows.picks[5].why = "Vows · matched · best of 3 takes";
+    MomentCoverage toast = row("b", "Toast", {2});
+    toast.mark = MomentCoverage::Mark::thin;
+    view.setSheet(sheetOf(1, {vows, toast, row("c", "Rings")}));
+    view.table->selectOnly(1);
+    ASSERT_EQ(view.unfolded, 1);
+    const auto rect = [&](int at) { return view.table->visualRect(view.model->index(at)); };
+    const auto tip = [&](QPoint at) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, view.table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view.table->viewport(), &help);
+        return QToolTip::text();
+    };
+    struct Case {
+        QPoint at;
+        QString text;
+    };
+    const Case cases[] = {
+        {MomentCell::boxRect(rect(1)).center(), "Include in Make Stacks"},
+        {MomentCell::markRect(rect(1)).center(), "Covered"},
+        {MomentCell::markRect(rect(2)).center(), "Thin"},
+        {MomentCell::markRect(rect(3)).center(), "Missing"},
+        {MomentCell::pickRect(rect(1), 5).center(), "Vows · matched · best of 3 takes"},
+        {MomentCell::nameRect(rect(2)).center(), "Toast"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tip(c.at), c.text) << c.text.toStdString();
+    QToolTip::hideText();
+
+    // To assistive technology the unfolded row holds a button per pick.
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view.table);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->childCount(), 4);
+    QAccessibleInterface* unfolded = table->child(1);
+    EXPECT_TRUE(unfolded->text(QAccessible::Name).startsWith("Vows, found, "));
+    EXPECT_TRUE(unfolded->state().expanded);
+    ASSERT_EQ(unfolded->childCount(), 6);
+    QAccessibleInterface* sixth = unfolded->child(5);
+    EXPECT_EQ(sixth->role(), QAccessible::Button);
+    EXPECT_EQ(sixth->text(QAccessible::Name), "C6.mov, Vows · matched · best of 3 takes");
+    EXPECT_EQ(unfolded->child(0)->text(QAccessible::Name), "C1.mov, best take");
+    const QRect sixthRect = MomentCell::pickRect(rect(1), 5);
+    EXPECT_EQ(sixth->rect(), QRect(view.table->viewport()->mapToGlobal(sixthRect.topLeft()), sixthRect.size()));
+    EXPECT_EQ(unfolded->indexOfChild(sixth), 5);
+    EXPECT_EQ(table->child(2)->childCount(), 0) << "folded";
+    EXPECT_EQ(table->child(0)->role(), QAccessible::Heading);
+    // A new sheet takes the buttons of the old one away.
+    view.setSheet(sheetOf(1, {row("c", "Rings")}));
+    EXPECT_EQ(table->childCount(), 2);
+    EXPECT_EQ(table->child(1)->childCount(), 0);
+    Theme::setReduceMotion(false);
+}
+
+// The question about making stacks is read whole: beside Make Stacks when
+// the bar has room, on its own line above it when not.
+TEST(CoverageSheet, TheAskBarKeepsItsQuestionWholeAtEveryWidth) {
+    ShownSheet shown;
+    CoverageView& view = shown.view;
+    view.setSheet(sheetOf(1, {row("a", "Vows", {4.5})}));
+    view.ask->show();
+    const auto top = [&](QWidget* widget) { return widget->mapTo(&view, QPoint(0, 0)).y(); };
+    struct Case {
+        int width;
+        bool ownLine;
+    };
+    for (const Case c : {Case{1400, false}, Case{700, true}, Case{1400, false}}) {
+        view.resize(c.width, 500);
+        QApplication::processEvents();
+        EXPECT_EQ(view.askLabel->text(), "Make stacks when indexing finishes?") << c.width;
+        EXPECT_GE(view.askLabel->width(), view.askLabel->sizeHint().width()) << c.width;
+        const QRect ask(view.ask->mapTo(&view, QPoint(0, 0)), view.ask->size());
+        EXPECT_TRUE(view.rect().contains(ask)) << c.width;
+        if (c.ownLine)
+            EXPECT_LE(top(view.ask) + view.ask->height(), top(view.makeButton)) << c.width;
+        else
+            EXPECT_NEAR(top(view.ask) + view.ask->height() / 2, top(view.makeButton) + view.makeButton->height() / 2, 3)
+                << c.width;
+        EXPECT_TRUE(view.rect().contains(QRect(view.makeButton->mapTo(&view, QPoint(0, 0)), view.makeButton->size())));
+    }
 }
 
 TEST(CoverageSheet, TheCheckBoxTogglesOnlyMomentsWithPicks) {

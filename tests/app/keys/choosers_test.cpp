@@ -69,7 +69,7 @@ TEST(ProjectMenu, OffersTheShownProjectsActions) {
     MainMenu menus(chain, {}, [&] { return &shown.controller; });
     QMenu& project = *menus.menu(MainMenu::projectTitle);
 
-    emit project.aboutToShow();
+    Q_EMIT project.aboutToShow();
     ASSERT_EQ(project.actions().size(), 1);
     EXPECT_EQ(project.actions()[0]->text(), "No Project");
     EXPECT_FALSE(project.actions()[0]->isEnabled());
@@ -84,14 +84,14 @@ TEST(ProjectMenu, OffersTheShownProjectsActions) {
     };
     std::vector<std::string> renamed;
     main.onWantsRename = [&](const Project& chosen) { renamed.push_back(chosen.name); };
-    emit project.aboutToShow();
+    Q_EMIT project.aboutToShow();
     QStringList titles;
     for (const QAction* item : project.actions()) titles << (item->isSeparator() ? "-" : item->text());
     EXPECT_EQ(titles, QStringList({"Rename…", "-", "Open Harbour"}));
 
     // Chosen, the item runs once the menu has closed.
     QAction* rename = project.actions()[0];
-    emit project.aboutToHide();
+    Q_EMIT project.aboutToHide();
     QApplication::processEvents();
     rename->trigger();
     EXPECT_EQ(renamed, std::vector<std::string>{"Harbour"});

@@ -138,7 +138,7 @@ TEST(ShortcutsEditor, APresetThatDoesNotResolveLeavesTheKeymapAsItWas) {
     ASSERT_EQ(popup.count(), 2);
     EXPECT_EQ(popup.currentText(), "Tarnix");
     popup.setCurrentIndex(1);
-    emit popup.activated(1);
+    Q_EMIT popup.activated(1);
     EXPECT_EQ(editor.message().text(), "That preset isn't available.");
     EXPECT_EQ(popup.currentText(), "Tarnix");
     EXPECT_EQ(center.keymap().presetID, "tarnix");

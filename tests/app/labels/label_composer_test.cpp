@@ -43,7 +43,7 @@ struct Composer {
 
     void choose(const char* category) {
         composer.category->setCurrentIndex(composer.category->findText(category));
-        emit composer.category->activated(composer.category->currentIndex());
+        Q_EMIT composer.category->activated(composer.category->currentIndex());
     }
     void type(QLineEdit& field, const char* text) { QTest::keyClicks(&field, text); }
     QColor readoutColour() const { return composer.readout->palette().color(QPalette::WindowText); }

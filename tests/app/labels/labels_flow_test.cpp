@@ -173,7 +173,7 @@ TEST(LabelsFlow, InTheProjectScopeTheStudiosPacksStayAndTheProjectsAreReported) 
     window.service.thread.run([&] { setLabelPacks(*window.service.studio, {"wedding"}, std::nullopt); });
 
     page.scope->setCurrentIndex(1);
-    emit page.scope->activated(1);
+    Q_EMIT page.scope->activated(1);
     window.settle();
     EXPECT_TRUE(window.box("wedding")->isChecked());
     EXPECT_FALSE(window.box("wedding")->isEnabled());

@@ -383,7 +383,7 @@ TEST(LabelsPage, TheScopePopUpNamesTheProjectAndTheBoxesFollowTheScope) {
     EXPECT_EQ(items(), (QStringList{"All Projects", "Wedding Only"}));
     EXPECT_FALSE(page.scope->isHidden());
     page.scope->setCurrentIndex(1);
-    emit page.scope->activated(1);
+    Q_EMIT page.scope->activated(1);
     ASSERT_EQ(scopes.size(), 1U);
     EXPECT_EQ(scopes[0], ProjectID{7});
 
@@ -412,7 +412,7 @@ TEST(LabelsPage, TheScopePopUpNamesTheProjectAndTheBoxesFollowTheScope) {
     page.setProject(LabelsController::ProjectRef{ProjectID{7}, "Wedding"});
     EXPECT_EQ(page.scope->currentIndex(), 1);
     page.scope->setCurrentIndex(0);
-    emit page.scope->activated(0);
+    Q_EMIT page.scope->activated(0);
     EXPECT_EQ(scopes.back(), std::nullopt);
     page.update(inForce, {}, 0, LabelsController::Own{{"product"}, {}});
     EXPECT_TRUE(box("wedding")->isEnabled()) << "every box can be clicked for the studio";

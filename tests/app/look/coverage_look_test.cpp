@@ -124,6 +124,9 @@ TEST(Look, TheCoverageSheetInTheStoryArea) {
     const QImage screen = saveScreen("coverage-sheet");
     EXPECT_GT(colours(screen, onScreen(*view.table)), 20U);
     EXPECT_EQ(view.summary->text(), "17 selects · 1:47");
+    // The story area is too narrow for the question beside everything
+    // else: it keeps its words on a line of its own.
+    EXPECT_EQ(view.askLabel->text(), "Make stacks when indexing finishes?");
 }
 
 TEST(Look, TheShotListEditorInPlaceOfTheSheet) {

@@ -70,7 +70,7 @@ TEST(Look, TheFilterMenuOpenOnCamera) {
                               {"kind", "video", 1300},     {"subject", "boat", 40}, {"subject", "dog", 12}};
     QPushButton& more = *window.main.strip->more;
     QMenu& menu = *more.menu();
-    emit menu.aboutToShow();
+    Q_EMIT menu.aboutToShow();
     menu.popup(more.mapToGlobal(QPoint(0, more.height())));
     ASSERT_TRUE(processEventsUntil([&] { return menu.isVisible(); }));
     QAction* camera = menu.actions().front();

@@ -57,11 +57,7 @@ public:
 
 const auto* const shippedKeymap = ::testing::AddGlobalTestEnvironment(new ShippedKeymap);
 
-// Runs the GUI thread's events for a while, for what must not happen.
-void settle(int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using testing::settle;
 
 // Leaves no "currentProject" default behind for the next test.
 struct RememberedProject {

@@ -129,7 +129,7 @@ TEST(RulesPage, ANewRuleSavesOnceItIsCompleteAndKeepsOnlyConditions) {
 
     // Keeping out needs no value: the choice saves at once, value empty.
     row.action->setCurrentIndex(2);
-    emit row.action->activated(2);
+    Q_EMIT row.action->activated(2);
     EXPECT_FALSE(row.value->isVisible());
     ASSERT_EQ(window.saved.size(), 2U);
     EXPECT_EQ(window.saved[1].action, Rule::Action::exclude);

@@ -267,13 +267,13 @@ TEST(CompletionFlow, TheFilterMenuOffersTheLastAnswersValuesInTheFixedWordOrder)
     for (const Case& c : cases) {
         window.flow.lastFacets = c.facets;
         window.field.setText(c.query);
-        emit menu.aboutToShow();
+        Q_EMIT menu.aboutToShow();
         EXPECT_EQ(titles(menu), c.words) << c.name;
     }
 
     window.flow.lastFacets = mixed;
     window.field.setText("kind:video");
-    emit menu.aboutToShow();
+    Q_EMIT menu.aboutToShow();
     const QMenu* camera = submenu(menu, "camera");
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->title(), "camera");
@@ -283,7 +283,7 @@ TEST(CompletionFlow, TheFilterMenuOffersTheLastAnswersValuesInTheFixedWordOrder)
     std::vector<Facet> many = facetsOf("subject", 20);
     for (const Facet& f : facetsOf("tag", 20)) many.push_back(f);
     window.flow.lastFacets = many;
-    emit menu.aboutToShow();
+    Q_EMIT menu.aboutToShow();
     const QMenu* subject = submenu(menu, "subject");
     const QMenu* tag = submenu(menu, "tag");
     ASSERT_TRUE(subject && tag);
@@ -309,7 +309,7 @@ TEST(CompletionFlow, AFilterFromTheMenuGoesAtTheEndOfTheQueryAndRunsOnce) {
     ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("  beach "); }));
     const std::size_t asks = window.asks().size();
     QMenu& menu = *window.main.strip->more->menu();
-    emit menu.aboutToShow();
+    Q_EMIT menu.aboutToShow();
     const QMenu* camera = submenu(menu, "camera");
     ASSERT_NE(camera, nullptr);
     const QList<QAction*> values = camera->actions();

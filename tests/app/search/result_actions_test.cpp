@@ -191,6 +191,7 @@ TEST(ResultActions, KeepAddsTheShownRangeReloadsTheDrawerFlashesTheFilmstripAndM
     };
 
     // Without a current stack nothing happens.
+    drawer.currentStack = [] { return std::optional<Stack>(); };
     window.press(Qt::Key_E);
     QTest::qWait(50);
     EXPECT_EQ(window.grid.selectedIndex(), 0);

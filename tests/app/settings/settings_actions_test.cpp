@@ -60,9 +60,16 @@ struct Delegate {
     std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
     QtMainQueue gui;
     std::vector<QUrl> opened;
-    AppDelegate delegate{gui, AppHooks{[](const Alert&) { return -1; }, [](int) {},
-                                       [this](const QUrl& url) { opened.push_back(url); },
-                                       [] { return std::make_unique<Updates>(); }}};
+    AppDelegate delegate{gui, hooks()};
+
+    AppHooks hooks() {
+        AppHooks hooks;
+        hooks.alert = [](const Alert&) { return -1; };
+        hooks.terminate = [](int) {};
+        hooks.openURL = [this](const QUrl& url) { opened.push_back(url); };
+        hooks.makeUpdates = [] { return std::make_unique<Updates>(); };
+        return hooks;
+    }
 };
 
 TEST(SettingsActions, WithoutAStudioTheWindowActionsDoNothing) {

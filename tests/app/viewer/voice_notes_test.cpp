@@ -151,6 +151,34 @@ TEST(VoiceNotes, AQuickTapStopsTheDictationItStarted) {
     EXPECT_TRUE(processEventsUntil([&] { return !window.dictation->listening(); }));
 }
 
+// The last note's words show for 1.2 s; a note begun meanwhile keeps the
+// overlay, which that note's hide leaves alone.
+TEST(VoiceNotes, ANoteStartedWhileTheLastOneShowsKeepsTheOverlay) {
+    VoiceWindow window;
+    ASSERT_TRUE(window.show(window.result(1, 1.2)));
+    window.press();
+    ASSERT_TRUE(window.listening());
+    window.dictation->say("first take", true);
+    window.release();
+    ASSERT_TRUE(processEventsUntil([&] { return window.status() == "noted: first take"; }));
+    ASSERT_TRUE(window.hud.isVisible());
+
+    window.press();
+    EXPECT_EQ(window.hud.transcript->text(), "Listening…");
+    ASSERT_TRUE(window.listening());
+    QTest::qWait(1500);
+    EXPECT_TRUE(window.hud.isVisible());
+    EXPECT_EQ(window.hud.transcript->text(), "Listening…");
+    EXPECT_EQ(window.hud.hint->text(), "Hold V, release to save");
+    window.dictation->say("second take", true);
+    ASSERT_TRUE(processEventsUntil([&] { return window.hud.transcript->text() == "second take"; }));
+    window.release();
+    ASSERT_TRUE(processEventsUntil([&] { return window.status() == "noted: second take"; }));
+    EXPECT_EQ(window.notesOf(window.shots[1].id).size(), 2u);
+    EXPECT_FALSE(window.dictation->overlapped());
+    EXPECT_TRUE(processEventsUntil([&] { return !window.hud.isVisible(); }));
+}
+
 TEST(VoiceNotes, WithoutAShotOrAMicrophoneNothingListens) {
     VoiceWindow window;
     window.press();

@@ -1,0 +1,289 @@
+#include "app/browse/cull_pass.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "app/areas_view_controller.h"
+#include "app/browse/explore_flow.h"
+#include "app/browse/explore_strips.h"
+#include "app/browse/groups_view.h"
+#include "app/drawer/drawer_controller.h"
+#include "app/drawer/selects_filmstrip.h"
+#include "app/keys/menu_pieces.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/search/result_actions.h"
+#include "app/search/results_grid_controller.h"
+#include "app/search/search_flow.h"
+#include "app/viewer/viewer_controller.h"
+#include "app/viewer/viewer_controls.h"
+#include "core/search/reject_commands.h"
+
+namespace tarnix {
+
+namespace {
+
+// The chord the keymap binds to the action as a person reads it, else the
+// letter the hint stands on.
+QString chordText(std::string_view action, const QString& fallback) {
+    const std::optional<KeyChord> chord = boundChord(action, KeyContext::grid);
+    return chord ? chord->displayText() : fallback;
+}
+
+QString counted(std::int64_t number) { return QLocale().toString(qlonglong(number)); }
+
+QString plain(std::int64_t number) { return QString::number(number); }
+
+} // namespace
+
+CullPassFlow::CullPassFlow(MainViewController& main) : main(main) {
+    if (CullPassBar* passBar = bar()) passBar->onDone = [this] { endCullPass(); };
+    main.setActionHandler("cull.start", [this](const KeyChord&, const QKeyEvent&) {
+        startCullPass();
+        return true;
+    });
+    main.setActionHandler("shot.reject", [this](const KeyChord&, const QKeyEvent&) {
+        if (this->main.browse() == Browse::words)
+            toggleRejectShown();
+        else if (this->main.actions)
+            this->main.actions->rejectSelected();
+        return true;
+    });
+}
+
+CullPassFlow::~CullPassFlow() = default;
+
+CullPassBar* CullPassFlow::bar() const { return main.explore ? main.explore->explore.passBar : nullptr; }
+
+QString CullPassFlow::keepNeedsStack() const {
+    return "Keeping needs a stack: press " + chordText("stack.new", "Ctrl+N") + " to make one.";
+}
+
+void CullPassFlow::startCullPass() {
+    if (cullPass) return endCullPass();
+    if (main.storyMode() && main.onWantsArea) main.onWantsArea(Area::cull);
+    if (main.explore && main.browse() == Browse::groups && !main.explore->explore.openGroup)
+        if (const std::optional<LookAlikeGroup> group = main.explore->explore.groups->selectedGroup())
+            main.explore->openGroup(*group);
+    if (main.browse() == Browse::words) main.setBrowse(Browse::results);
+
+    ResultsGridController& grid = *main.grid;
+    if (grid.results().empty()) return main.showStatus("Nothing to cull here.");
+    if (!grid.selectedIndex()) grid.moveSelection(0);
+
+    const std::vector<ShotResult>& results = grid.results();
+    const auto count = std::int64_t(results.size());
+    const auto seen = std::int64_t(std::ranges::count_if(results, [](const ShotResult& r) { return r.seen; }));
+    const bool allSeen = seen == count;
+    int chosen = grid.selectedIndex().value_or(0);
+    if (results[std::size_t(chosen)].seen && !allSeen) {
+        for (int step = 1; step < int(count); ++step) {
+            const int index = (chosen + step) % int(count);
+            if (!results[std::size_t(index)].seen) {
+                grid.moveSelection(index - chosen);
+                chosen = index;
+                break;
+            }
+        }
+    }
+    if (allSeen) main.showStatus("Every shot here has been culled. Select one to go through them again.");
+    DrawerController* drawer = main.drawer;
+    if (drawer != nullptr && !drawer->currentStack) main.showStatus(keepNeedsStack());
+
+    // The viewer fills the window; the drawer shuts to its strip.
+    if (main.maximized) main.restoreFromMaximized();
+    if (drawer != nullptr) {
+        main.restoreDrawerExpanded = drawer->isExpanded;
+        main.restoreDrawerHeight = drawer->heightConstraint;
+        if (drawer->isExpanded) drawer->applyExpanded(false);
+        drawer->invalidateLayout();
+    }
+    main.browseBox->hide();
+    main.maximized = MainViewController::Panel::viewer;
+
+    const std::vector<ShotResult>& now = grid.results();
+    const int selected = grid.selectedIndex().value_or(0);
+    const auto unseenBefore =
+        std::int64_t(std::count_if(now.begin(), now.begin() + selected, [](const ShotResult& r) { return !r.seen; }));
+    CullPass pass;
+    pass.total = allSeen ? count : count - seen;
+    pass.at = 1 + unseenBefore;
+    pass.seenBefore = allSeen ? 0 : seen;
+    pass.wasLooping = main.viewer != nullptr && main.viewer->isLooping;
+    cullPass = pass;
+
+    if (CullPassBar* passBar = bar()) passBar->show();
+    refreshCullPassBar();
+    main.setFocus(MainViewController::Focus::viewer);
+    main.QWidget::setFocus(Qt::OtherFocusReason);
+    main.syncKeyboardFocus();
+    playCullShotSoon();
+}
+
+bool CullPassFlow::handleCullPassAction(std::string_view action, std::string_view key) {
+    if (!cullPass) return false;
+    if (action == "stack.add") {
+        answerCullShot(CullDecision::keep);
+    } else if (action == "shot.reject") {
+        answerCullShot(CullDecision::reject);
+    } else if (action == "list.move" && key == "down") {
+        answerCullShot(CullDecision::skip);
+    } else if (action == "list.move" && key == "up") {
+        goBackOne();
+    } else if (action == "general.back") {
+        endCullPass();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CullPassFlow::goBackOne() {
+    main.grid->moveSelection(-1);
+    cullPass->at = std::max<std::int64_t>(cullPass->at - 1, 1);
+    refreshCullPassBar();
+    playCullShotSoon();
+}
+
+void CullPassFlow::answerCullShot(CullDecision decision) {
+    ViewerController* viewer = main.viewer;
+    if (!cullPass || viewer == nullptr || !viewer->current) return;
+    const ShotResult shown = *viewer->current;
+    DrawerController* drawer = main.drawer;
+    const std::optional<Stack> stack = drawer != nullptr ? drawer->currentStack : std::nullopt;
+    std::optional<TimeRange> range;
+    if (decision == CullDecision::keep) {
+        if (!stack) return main.showStatus(keepNeedsStack());
+        range = viewer->markedRange();
+    }
+
+    ResultsGridController& grid = *main.grid;
+    std::vector<ShotID> takes;
+    const std::vector<ShotResult>& results = grid.results();
+    if (const auto found =
+            std::ranges::find_if(results, [&](const ShotResult& r) { return r.shot.id == shown.shot.id; });
+        found != results.end())
+        for (const ShotResult& take : found->takes) takes.push_back(take.shot.id);
+    const int chosen = grid.selectedIndex().value_or(0);
+    const bool atLast = chosen >= int(results.size()) - 1;
+
+    std::vector<ShotID> answered{shown.shot.id};
+    answered.insert(answered.end(), takes.begin(), takes.end());
+    if (decision == CullDecision::reject) {
+        for (const ShotID id : answered) main.search->pendingRejects[id] = 0;
+        grid.removeShots({answered.begin(), answered.end()});
+    } else if (!atLast) {
+        int offset = 1;
+        for (int index = chosen + 1; index < int(results.size()); ++index)
+            if (!results[std::size_t(index)].seen) {
+                offset = index - chosen;
+                break;
+            }
+        grid.moveSelection(offset);
+    }
+    if (decision == CullDecision::keep) ++cullPass->kept;
+    if (decision == CullDecision::reject) ++cullPass->rejected;
+    ++cullPass->at;
+    refreshCullPassBar();
+
+    const QPointer<DrawerController> alive(drawer);
+    main.studio.call(
+        receiver_,
+        [shot = shown.shot.id, decision, stack = stack ? std::optional<StackID>(stack->id) : std::nullopt, range,
+         takes](Studio& studio) { cullShot(studio, shot, decision, stack, range, takes); },
+        [this, decision, answered, alive] {
+            if (decision == CullDecision::keep && alive) {
+                alive->reload(std::nullopt, [alive] {
+                    if (alive && !alive->filmstrip->cells.empty()) flashBorder(*alive->filmstrip->cells.back());
+                });
+            } else if (decision == CullDecision::reject) {
+                for (const ShotID id : answered)
+                    if (const auto pending = main.search->pendingRejects.find(id);
+                        pending != main.search->pendingRejects.end() && pending->second == 0)
+                        pending->second = 1;
+            }
+        },
+        [this, decision, answered](const QString& sentence) {
+            // A reject that never happened must not hide the shots from
+            // every later search: only the marks this reject left go.
+            if (decision == CullDecision::reject)
+                for (const ShotID id : answered)
+                    if (const auto pending = main.search->pendingRejects.find(id);
+                        pending != main.search->pendingRejects.end() && pending->second == 0)
+                        main.search->pendingRejects.erase(pending);
+            main.showStatus(sentence);
+        });
+
+    if (atLast || grid.results().empty())
+        endCullPass();
+    else
+        playCullShotSoon();
+}
+
+void CullPassFlow::endCullPass() {
+    if (!cullPass) return;
+    const CullPass pass = *cullPass;
+    cullPass.reset();
+    if (ViewerController* viewer = main.viewer; viewer != nullptr && viewer->isLooping != pass.wasLooping) {
+        viewer->isLooping = pass.wasLooping;
+        viewer->loopToggle->isOn = pass.wasLooping;
+        viewer->loopToggle->refresh();
+    }
+    if (CullPassBar* passBar = bar()) passBar->hide();
+    main.restoreFromMaximized();
+    main.showStatus("Culled " + plain(pass.kept + pass.rejected) + " · " + plain(pass.kept) + " kept · " +
+                    plain(pass.rejected) + " rejected");
+    main.setFocus(MainViewController::Focus::grid);
+    main.QWidget::setFocus(Qt::OtherFocusReason);
+    main.syncKeyboardFocus();
+}
+
+void CullPassFlow::refreshCullPassBar() {
+    CullPassBar* passBar = bar();
+    if (!cullPass || passBar == nullptr) return;
+    const CullPass& pass = *cullPass;
+    QString progress = counted(std::min(pass.at, pass.total)) + " of " + counted(pass.total) + " · " +
+                       plain(pass.kept) + " kept · " + plain(pass.rejected) + " rejected";
+    if (pass.seenBefore > 0) progress += " · " + counted(pass.seenBefore) + " culled before";
+    passBar->progress->setText(progress);
+    passBar->keys->setText(cullPassHint());
+}
+
+QString CullPassFlow::cullPassHint() const {
+    QString hint = chordText("stack.add", "E") + " keep";
+    if (main.drawer != nullptr && main.drawer->currentStack)
+        hint += " to " + QString::fromStdString(main.drawer->currentStack->name);
+    return hint + " · " + chordText("shot.reject", "X") + " reject · ↓ skip · ↑ back";
+}
+
+void CullPassFlow::playCullShotSoon() {
+    // On the next turn, once the grid's choice has reached the viewer.
+    QTimer::singleShot(0, &receiver_, [this] {
+        if (cullPass && main.viewer != nullptr) main.viewer->toggleLoop();
+    });
+}
+
+void CullPassFlow::toggleRejectShown() {
+    ViewerController* viewer = main.viewer;
+    if (viewer == nullptr || !viewer->current) return;
+    const Shot shot = viewer->current->shot;
+    main.studio.call(
+        receiver_, [id = shot.id, reject = !shot.rejected](Studio& studio) { rejectShots(studio, {id}, reject); },
+        [this] {
+            if (main.explore) main.explore->reloadExplore(false);
+        },
+        [this](const QString& sentence) { main.showStatus(sentence); });
+}
+
+bool CullPassFlow::answers(std::string_view selector) const { return selector == "startCullPass"; }
+
+void CullPassFlow::perform(std::string_view selector, QAction&) {
+    if (selector == "startCullPass") startCullPass();
+}
+
+} // namespace tarnix

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "app/shell/responder_chain.h"
+#include "core/selects/cull.h"
+
+class QAction;
+
+namespace tarnix {
+
+class CullPassBar;
+class MainViewController;
+
+// One running cull pass: where it is among the shots it covers and what
+// was answered so far.
+struct CullPass {
+    // The results not yet seen by an earlier pass when it started (all of
+    // them when every one was seen), and the 1-based place of the shot
+    // being answered.
+    std::int64_t total = 0;
+    std::int64_t at = 1;
+    std::int64_t kept = 0;
+    std::int64_t rejected = 0;
+    // Results seen before the pass started; 0 when all of them were.
+    std::int64_t seenBefore = 0;
+    bool wasLooping = false;
+
+    bool operator==(const CullPass&) const = default;
+};
+
+// The cull pass of a work area: the viewer fills the window and loops each
+// shot of the grid in turn while one key keeps it in the current stack,
+// rejects it with its takes, skips it or goes back, each answer stored by
+// "cull_shot"; it ends with a one-line summary. Also the words mode's
+// reject of the viewer's shot. Owned by the main view, on the GUI thread;
+// the commands' answers are dropped once the flow is gone.
+class CullPassFlow final : public Responder {
+public:
+    explicit CullPassFlow(MainViewController& main);
+    CullPassFlow(const CullPassFlow&) = delete;
+    CullPassFlow& operator=(const CullPassFlow&) = delete;
+    ~CullPassFlow() override;
+
+    MainViewController& main;
+    std::optional<CullPass> cullPass;
+
+    // Starts a pass over what the grid holds, or ends the running one.
+    void startCullPass();
+    // Asked first for every key action while the pass runs, with the
+    // pressed chord's key name; true when the pass took it.
+    bool handleCullPassAction(std::string_view action, std::string_view key);
+    void answerCullShot(CullDecision decision);
+    void endCullPass();
+    void refreshCullPassBar();
+    QString cullPassHint() const;
+    // Loops the viewer's shot from its in point once the viewer shows it.
+    void playCullShotSoon();
+    // "shot.reject" in the words mode: flips the viewer's shot alone.
+    void toggleRejectShown();
+
+    bool answers(std::string_view selector) const override;
+    void perform(std::string_view selector, QAction& item) override;
+
+private:
+    CullPassBar* bar() const;
+    void goBackOne();
+    QString keepNeedsStack() const;
+
+    QObject receiver_;
+};
+
+} // namespace tarnix

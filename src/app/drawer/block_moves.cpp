@@ -1,0 +1,236 @@
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <cmath>
+
+#include "app/drawer/drawer_controller.h"
+#include "app/drawer/selects_filmstrip.h"
+#include "app/drawer/stack_list.h"
+#include "app/studio_link.h"
+#include "app/theme.h"
+#include "core/stacks/range_arrangement.h"
+#include "core/stacks/range_commands.h"
+#include "core/stacks/stack_commands.h"
+#include "domain/base/text.h"
+
+namespace tarnix {
+
+namespace {
+
+// Return in the target field stores it, Escape puts the shown target back.
+// Both are taken here: the line edit would pass them on to the work area,
+// where Return keeps a shot and Escape means "back".
+class TargetKeys final : public QObject {
+public:
+    TargetKeys(QLineEdit& field, DrawerController& drawer) : QObject(&field), drawer_(drawer) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const bool override = event->type() == QEvent::ShortcutOverride;
+        if (!override && event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool escape = key == Qt::Key_Escape;
+        if (!escape && key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        event->accept();
+        if (override) return true;
+        if (escape)
+            drawer_.cancelTargetEdit();
+        else
+            drawer_.commitTarget();
+        return true;
+    }
+
+private:
+    DrawerController& drawer_;
+};
+
+QString shownTarget(const std::optional<Stack>& stack) {
+    if (!stack || !stack->targetSeconds) return {};
+    return QString("Target ") + formatDuration(*stack->targetSeconds).c_str();
+}
+
+} // namespace
+
+TypedTarget typedTarget(const QString& text) {
+    QString rest = text;
+    rest.remove("target", Qt::CaseInsensitive);
+    const std::string trimmed(trimmedSpacesAndTabs(rest.toStdString()));
+    std::vector<double> numbers;
+    for (const QString& part : QString::fromStdString(trimmed).split(':', Qt::SkipEmptyParts)) {
+        const std::optional<double> number = numberFromText(part.toStdString());
+        if (!number) continue;
+        // "inf" or a negative length would be stored as a target no stack
+        // can meet.
+        if (!std::isfinite(*number) || *number < 0) return {true, std::nullopt};
+        numbers.push_back(*number);
+    }
+    double seconds = 0;
+    switch (numbers.size()) {
+    case 0:
+        return {};
+    case 1:
+        seconds = numbers[0];
+        break;
+    case 2:
+        seconds = numbers[0] * 60 + numbers[1];
+        break;
+    case 3:
+        seconds = numbers[0] * 3600 + numbers[1] * 60 + numbers[2];
+        break;
+    default:
+        seconds = numbers[0];
+        break;
+    }
+    if (!std::isfinite(seconds)) return {true, std::nullopt};
+    return {false, seconds};
+}
+
+void DrawerController::wireBlockMoves() {
+    const QPointer<DrawerController> self(this);
+    blocks->onMove = [self](StackBlocksView::Position from, StackBlocksView::Position to, int slot) {
+        if (self) self->moveBlocks(from, to, slot);
+    };
+    blocks->onDropShot = [self](int lane, int slot, ShotID shot, double in, double out) {
+        if (!self || lane < 0 || lane >= int(self->laneStacks.size())) return;
+        const Stack stack = self->laneStacks[std::size_t(lane)];
+        const auto found = self->laneItems.find(stack.id);
+        const int count = found != self->laneItems.end() ? int(found->second.size()) : 0;
+        self->dropShot(stack, shot, in, out, slot, count);
+    };
+    connect(targetField, &QLineEdit::editingFinished, this, [this] { commitTarget(); });
+    targetField->installEventFilter(new TargetKeys(*targetField, *this));
+}
+
+void DrawerController::moveBlocks(StackBlocksView::Position from, StackBlocksView::Position to, int slot) {
+    const int lanes = int(laneStacks.size());
+    if (from.lane < 0 || from.lane >= lanes || to.lane < 0 || to.lane >= lanes) return;
+    const Stack source = laneStacks[std::size_t(from.lane)];
+    const Stack target = laneStacks[std::size_t(to.lane)];
+    const auto sourceItems = laneItems.find(source.id);
+    if (sourceItems == laneItems.end() || from.index < 0 || from.index >= int(sourceItems->second.size())) return;
+
+    const bool movesSelection = currentStack && currentStack->id == source.id &&
+                                std::ranges::find(selectedIndices, from.index) != selectedIndices.end();
+    std::vector<RangeID> ids;
+    if (movesSelection)
+        for (const Item& select : selectedItems()) ids.push_back(select.range.id);
+    else
+        ids.push_back(sourceItems->second[std::size_t(from.index)].range.id);
+    const int n = int(ids.size());
+
+    const auto announce = [this] {
+        if (onSelectStack) onSelectStack(currentStack);
+        if (onSelectItem) onSelectItem(selectedIndex ? item(*selectedIndex) : std::nullopt);
+    };
+    const auto failed = [this](const QString& sentence) { status(sentence); };
+
+    if (source.id == target.id) {
+        const std::vector<int> counted = movesSelection ? selectedIndices : std::vector<int>{from.index};
+        const int before = int(std::ranges::count_if(counted, [slot](int index) { return index < slot; }));
+        const int position = std::max(slot - before, 0);
+        studio.call(
+            *this,
+            [ids, stack = source.id, position](Studio& service) { reorderRanges(service, ids, stack, position); },
+            [this, position, n, stack = source.id, announce] {
+                reload(std::nullopt, [this, position, n, stack, announce] {
+                    if (currentStack && currentStack->id == stack && !items.empty()) {
+                        const int first = std::min(position, int(items.size()) - 1);
+                        const int last = std::min(position + n - 1, int(items.size()) - 1);
+                        selectedIndices.clear();
+                        for (int index = first; index <= last; ++index) selectedIndices.push_back(index);
+                        selectedIndex = last;
+                        anchorIndex = first;
+                        refreshBlocks();
+                    }
+                    announce();
+                });
+            },
+            failed);
+        return;
+    }
+
+    studio.call(
+        *this, [ids, to = target.id, at = to.index](Studio& service) { moveRanges(service, ids, to, at); },
+        [this, target, at = to.index, n, announce] {
+            const auto chooseMoved = [this, at, n] {
+                selectedIndex = at;
+                selectedIndices.clear();
+                for (int index = at; index < at + n; ++index) selectedIndices.push_back(index);
+            };
+            currentStack = target;
+            chooseMoved();
+            status(n == 1 ? "moved to " + QString::fromStdString(target.name)
+                          : QString("moved %1 to %2").arg(n).arg(QString::fromStdString(target.name)));
+            reload(std::nullopt, [this, target, chooseMoved, announce] {
+                // The reload finds the selection by the ids the source stack
+                // had at these places; the moved selects are what is meant.
+                if (currentStack && currentStack->id == target.id) {
+                    chooseMoved();
+                    const int count = int(items.size());
+                    std::erase_if(selectedIndices, [count](int index) { return index >= count; });
+                    if (selectedIndex && *selectedIndex >= count)
+                        selectedIndex = count == 0 ? std::nullopt : std::optional<int>(count - 1);
+                    refreshBlocks();
+                }
+                announce();
+            });
+        },
+        failed);
+}
+
+void DrawerController::dropShot(const Stack& stack, ShotID shot, double in, double out, int slot, int count) {
+    const auto land = [this, stack, slot] {
+        currentStack = stack;
+        reload(stack.id, [this, slot] {
+            select(std::min(slot, std::max(int(items.size()) - 1, 0)));
+            if (onSelectItem) onSelectItem(selectedIndex ? item(*selectedIndex) : std::nullopt);
+            if (!filmstrip->cells.empty()) flashBorder(*filmstrip->cells.back());
+        });
+    };
+    const auto failed = [this](const QString& sentence) { status(sentence); };
+    studio.call(
+        *this,
+        [id = stack.id, shot, in, out](Studio& service) { return addRange(service, id, shot, in, out, std::nullopt); },
+        [this, stack, slot, count, land, failed](Range added) {
+            if (slot >= count) return land();
+            studio.call(
+                *this,
+                [range = added.id, id = stack.id, slot](Studio& service) { reorderRanges(service, {range}, id, slot); },
+                land, failed);
+        },
+        failed);
+}
+
+void DrawerController::commitTarget() {
+    if (!currentStack) return;
+    const QString shown = shownTarget(currentStack);
+    const TypedTarget typed = typedTarget(targetField->text());
+    // The shown text rounds the stored target down to whole seconds: left
+    // as it was, it must not store the rounded value.
+    const bool untouched = targetField->text() == shown;
+    if (!untouched && typed.refused)
+        targetField->setText(shown);
+    else if (!untouched && typed.seconds != currentStack->targetSeconds)
+        setTarget(*currentStack, typed.seconds);
+    // Giving the keyboard back ends the editing a second time.
+    const QSignalBlocker quiet(targetField);
+    refocusContent(*targetField);
+}
+
+void DrawerController::cancelTargetEdit() {
+    const QSignalBlocker quiet(targetField);
+    targetField->setText(shownTarget(currentStack));
+    refocusContent(*targetField);
+}
+
+void DrawerController::setTarget(const Stack& stack, std::optional<double> seconds) {
+    const auto after = [this] { reload(); };
+    studio.call(
+        *this, [id = stack.id, seconds](Studio& service) { setStackTarget(service, id, seconds); }, after,
+        [after](const QString&) { after(); });
+}
+
+} // namespace tarnix

@@ -1,0 +1,253 @@
+#include "app/drawer/export_sheet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <algorithm>
+#include <filesystem>
+
+#include "app/drawer/drawer_controller.h"
+#include "app/drawer/editor_applications.h"
+#include "app/main_window/action_proxy.h"
+#include "app/main_window/export_banner.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/shell/file_manager.h"
+#include "app/shell/file_panel.h"
+#include "app/shell/status_line.h"
+#include "app/studio_link.h"
+#include "app/theme.h"
+#include "app/user_defaults.h"
+#include "core/stacks/stack_export.h"
+
+namespace tarnix {
+
+namespace {
+
+// A stored Boolean; the file keeps it as text.
+std::optional<bool> storedBool(const QVariant& value) {
+    if (value.typeId() == QMetaType::Bool) return value.toBool();
+    if (value.typeId() == QMetaType::QString) {
+        if (value.toString() == "true") return true;
+        if (value.toString() == "false") return false;
+    }
+    return std::nullopt;
+}
+
+ExportFormat storedFormat(const QSettings& defaults) {
+    return exportFormatFromText(defaults.value("exportFormat").toString().toStdString())
+        .value_or(ExportFormat::finalCut);
+}
+
+int storedHandlesChoice(const QSettings& defaults) {
+    const QVariant value = defaults.value("exportHandles");
+    if (value.typeId() != QMetaType::QString) return 0;
+    const std::optional<ExportHandles> saved = ExportHandles::parse(value.toString().toStdString());
+    if (!saved) return 0;
+    const auto& choices = ExportHandles::choices();
+    const auto found = std::ranges::find_if(choices, [&](const auto& choice) { return choice.second == *saved; });
+    return found != choices.end() ? int(found - choices.begin()) : 0;
+}
+
+QLabel* choiceLabel(const QString& text, QWidget& parent) {
+    auto* label = new QLabel(text, &parent);
+    label->setFont(Theme::bodyFont());
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Theme::secondary().resolve());
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+ExportSheet::ExportSheet(StudioLink& studio, DrawerController& drawer, ExportBanner& banner, QWidget& host,
+                         std::unique_ptr<ActionProxy>& formatProxy, EditorApplications& editors, QObject* parent)
+    : QObject(parent), studio_(studio), drawer_(drawer), banner_(banner), host_(host), formatProxy_(formatProxy),
+      editors_(editors) {}
+
+ExportSheet::ExportSheet(MainViewController& main)
+    : ExportSheet(main.studio, *main.drawer, *main.exportBanner, main, main.exportFormatProxy,
+                  EditorApplications::installed(), &main) {
+    currentProject = [&main] { return main.currentProject; };
+    drawer_.onExport = [this] { exportStack(); };
+}
+
+bool ExportSheet::answers(std::string_view selector) const { return selector == "exportStack"; }
+
+bool ExportSheet::validate(std::string_view, QAction&) { return drawer_.currentStack.has_value(); }
+
+void ExportSheet::perform(std::string_view, QAction&) { exportStack(); }
+
+QString ExportSheet::fileName(ExportFormat format, bool allStacks) const {
+    QString name;
+    if (!allStacks) {
+        name = QString::fromStdString(sheet->stack.name);
+    } else {
+        const std::optional<Project> project = currentProject ? currentProject() : std::nullopt;
+        name = project ? QString::fromStdString(project->name) : QString("Selects");
+    }
+    // A file name cannot hold "/".
+    name.replace('/', '-');
+    return name + "." + QString::fromStdString(std::string(fileExtension(format)));
+}
+
+void ExportSheet::exportStack() {
+    if (!drawer_.currentStack || (sheet && sheet->accessory)) return;
+    const std::unique_ptr<QSettings> defaults = userDefaults();
+    Choices choices;
+    choices.stack = *drawer_.currentStack;
+
+    auto* row = new QWidget;
+    choices.accessory = row;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(8);
+
+    choices.format = new QComboBox(row);
+    for (const ExportFormat format : allExportFormats)
+        choices.format->addItem(QString::fromStdString(std::string(displayName(format))),
+                                QString::fromStdString(std::string(toText(format))));
+    choices.format->setCurrentIndex(
+        choices.format->findData(QString::fromStdString(std::string(toText(storedFormat(*defaults))))));
+
+    choices.scope = new QComboBox(row);
+    choices.scope->addItem("This Stack");
+    const std::size_t stackCount = drawer_.stacks.size();
+    if (stackCount >= 2) {
+        choices.scope->addItem(QString("All %1 Stacks").arg(stackCount));
+        if (storedBool(defaults->value("exportAllStacks")).value_or(false)) choices.scope->setCurrentIndex(1);
+    } else {
+        choices.scope->setEnabled(false);
+    }
+
+    choices.handles = new QComboBox(row);
+    for (const auto& [title, handles] : ExportHandles::choices())
+        choices.handles->addItem(QString::fromStdString(title));
+    choices.handles->setCurrentIndex(storedHandlesChoice(*defaults));
+
+    choices.multicam = new QCheckBox("Multicam", row);
+    choices.multicam->setChecked(storedBool(defaults->value("exportMulticam")).value_or(true));
+    choices.alternates = new QCheckBox("Other takes", row);
+    choices.alternates->setChecked(storedBool(defaults->value("exportAlternates")).value_or(false));
+
+    layout->addWidget(choiceLabel("Format", *row));
+    layout->addWidget(choices.format);
+    layout->addWidget(choiceLabel("Include", *row));
+    layout->addWidget(choices.scope);
+    layout->addWidget(choiceLabel("Handles", *row));
+    layout->addWidget(choices.handles);
+    layout->addWidget(choices.multicam);
+    layout->addWidget(choices.alternates);
+    layout->addStretch(1);
+
+    sheet = std::move(choices);
+    formatProxy_ = std::make_unique<ActionProxy>([this] { updateExportFileName(); });
+    ActionProxy* proxy = formatProxy_.get();
+    connect(sheet->format, &QComboBox::currentIndexChanged, proxy, &ActionProxy::fire);
+    connect(sheet->scope, &QComboBox::currentIndexChanged, proxy, &ActionProxy::fire);
+    sheet->proposedName = fileName(selectedExportFormat(), sheet->scope->currentIndex() == 1);
+
+    FilePanel panel;
+    panel.kind = FilePanel::Kind::save;
+    panel.title = "Export";
+    panel.prompt = "Export";
+    panel.proposedName = sheet->proposedName;
+    panel.nameFilters = {"XML (*.fcpxml *.xml)"};
+    panel.defaultSuffix = QString::fromStdString(std::string(fileExtension(selectedExportFormat())));
+    panel.accessory = row;
+    panel.window = host_.window();
+    const QPointer<ExportSheet> self(this);
+    FilePanel::run(panel, [self](const std::optional<QStringList>& paths) {
+        if (self) self->finishExportSheet(paths);
+    });
+}
+
+ExportFormat ExportSheet::selectedExportFormat() const {
+    if (!sheet || sheet->format == nullptr || !sheet->accessory || sheet->format->currentIndex() < 0)
+        return ExportFormat::finalCut;
+    return exportFormatFromText(sheet->format->currentData().toString().toStdString()).value_or(ExportFormat::finalCut);
+}
+
+void ExportSheet::updateExportFileName() {
+    if (!sheet || !sheet->accessory) return;
+    const ExportFormat format = selectedExportFormat();
+    sheet->proposedName = fileName(format, sheet->scope->currentIndex() == 1);
+    // The panel the choices sit in shows the name at once.
+    if (auto* dialog = qobject_cast<QFileDialog*>(sheet->accessory->window())) {
+        dialog->setDefaultSuffix(QString::fromStdString(std::string(fileExtension(format))));
+        dialog->selectFile(sheet->proposedName);
+    }
+}
+
+void ExportSheet::finishExportSheet(const std::optional<QStringList>& paths) {
+    std::optional<Choices> ended = std::move(sheet);
+    sheet.reset();
+    const auto close = [this, &ended] {
+        formatProxy_.reset();
+        // A panel of the desktop owns the row and frees it with itself.
+        if (ended && ended->accessory && ended->accessory->parent() == nullptr) ended->accessory->deleteLater();
+    };
+    if (!paths || paths->isEmpty() || !ended || !ended->accessory) return close();
+    const Choices& choices = *ended;
+    const std::unique_ptr<QSettings> defaults = userDefaults();
+
+    const ExportFormat format =
+        exportFormatFromText(choices.format->currentData().toString().toStdString()).value_or(ExportFormat::finalCut);
+    defaults->setValue("exportFormat", QString::fromStdString(std::string(toText(format))));
+    const auto& presets = ExportHandles::choices();
+    const std::size_t handlesChoice =
+        std::min(std::size_t(std::max(choices.handles->currentIndex(), 0)), presets.size() - 1);
+    const ExportHandles handles = presets[handlesChoice].second;
+    defaults->setValue("exportHandles", QString::fromStdString(handles.argument()));
+    const bool allStacks = choices.scope->currentIndex() == 1;
+    if (choices.scope->isEnabled()) defaults->setValue("exportAllStacks", allStacks);
+
+    std::vector<StackID> stacks;
+    if (allStacks)
+        for (const Stack& stack : drawer_.stacks) stacks.push_back(stack.id);
+    else
+        stacks.push_back(choices.stack.id);
+
+    ExportOptions options;
+    options.handles = handles;
+    options.timelineStart = "01:00:00:00";
+    options.multicam = choices.multicam->isChecked();
+    options.alternates = choices.alternates->isChecked();
+    defaults->setValue("exportMulticam", options.multicam);
+    defaults->setValue("exportAlternates", options.alternates);
+    defaults->sync();
+
+    runExport(std::move(stacks), paths->front(), format, std::move(options));
+    close();
+}
+
+void ExportSheet::runExport(std::vector<StackID> stacks, const QString& file, ExportFormat format,
+                            ExportOptions options) {
+    const std::size_t count = stacks.size();
+    studio_.call(
+        *this,
+        [stacks = std::move(stacks), path = std::filesystem::path(file.toStdString()), format,
+         options = std::move(options)](Studio& service) { exportStacks(service, stacks, path, format, options); },
+        [this, file, format, count] { showExportResult(file, format, count); },
+        [this](const QString& sentence) { drawer_.trailingLabel->setStatus(sentence); });
+}
+
+void ExportSheet::showExportResult(const QString& file, ExportFormat format, std::size_t stacks) {
+    const QString suffix = stacks == 1 ? QString() : QString(" (%1 stacks)").arg(stacks);
+    const QString name = QFileInfo(file).fileName();
+    drawer_.trailingLabel->setStatus("exported " + name + suffix);
+    const std::optional<EditorApplication> application = editors_.find(format);
+    EditorApplications& editors = editors_;
+    banner_.showExport(
+        "Exported " + name + suffix,
+        application ? std::optional<QString>("Open in " + application->name) : std::nullopt,
+        [&editors, application, file] {
+            if (application) editors.open(*application, file);
+        },
+        [file] { FileManager::reveal(file); });
+}
+
+} // namespace tarnix

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/shell/responder_chain.h"
+#include "domain/base/id.h"
+#include "domain/export_options.h"
+#include "domain/project.h"
+#include "domain/stack.h"
+
+class QCheckBox;
+class QComboBox;
+class QWidget;
+
+namespace tarnix {
+
+class ActionProxy;
+class DrawerController;
+class EditorApplications;
+class ExportBanner;
+class MainViewController;
+class StudioLink;
+
+// How a window hands stacks to an editing application as a file: a save
+// panel with the export choices under its file list, the choices kept in
+// the user defaults for next time, the export on the studio thread, then
+// "exported …" in the status line and the export banner, which opens the
+// file in the application or shows it in the file manager. Answers the
+// menu's "exportStack"; the drawer's Export button and the "stack.export"
+// key come here too. On the GUI thread.
+class ExportSheet final : public QObject, public Responder {
+public:
+    ExportSheet(StudioLink& studio, DrawerController& drawer, ExportBanner& banner, QWidget& host,
+                std::unique_ptr<ActionProxy>& formatProxy, EditorApplications& editors, QObject* parent = nullptr);
+    // The main view's, owned by it and wired to its drawer.
+    explicit ExportSheet(MainViewController& main);
+
+    // The project whose name a file of all stacks takes.
+    std::function<std::optional<Project>()> currentProject;
+
+    // The choices of the sheet that is up.
+    struct Choices {
+        QPointer<QWidget> accessory;
+        QComboBox* format = nullptr;
+        QComboBox* scope = nullptr;
+        QComboBox* handles = nullptr;
+        QCheckBox* multicam = nullptr;
+        QCheckBox* alternates = nullptr;
+        // The current stack when the sheet opened, and the name proposed now.
+        Stack stack;
+        QString proposedName;
+    };
+    std::optional<Choices> sheet;
+
+    // Opens the sheet; nothing without a current stack, or while one is up.
+    void exportStack();
+    ExportFormat selectedExportFormat() const;
+    // The proposed name follows the format and scope chosen.
+    void updateExportFileName();
+    // The panel's answer: the chosen path, or nothing for Cancel.
+    void finishExportSheet(const std::optional<QStringList>& paths);
+    void runExport(std::vector<StackID> stacks, const QString& file, ExportFormat format, ExportOptions options);
+    void showExportResult(const QString& file, ExportFormat format, std::size_t stacks);
+
+    bool answers(std::string_view selector) const override;
+    // Only a current stack can be exported.
+    bool validate(std::string_view selector, QAction& item) override;
+    void perform(std::string_view selector, QAction& item) override;
+
+private:
+    QString fileName(ExportFormat format, bool allStacks) const;
+
+    StudioLink& studio_;
+    DrawerController& drawer_;
+    ExportBanner& banner_;
+    QWidget& host_;
+    std::unique_ptr<ActionProxy>& formatProxy_;
+    EditorApplications& editors_;
+};
+
+} // namespace tarnix

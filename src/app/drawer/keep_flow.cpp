@@ -1,0 +1,229 @@
+#include "app/drawer/keep_flow.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QPointer>
+
+#include "app/coverage/coverage_flow.h"
+#include "app/coverage/coverage_view.h"
+#include "app/drawer/drawer_controller.h"
+#include "app/drawer/flying_picture.h"
+#include "app/drawer/selects_filmstrip.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/search/query_field.h"
+#include "app/search/result_actions.h"
+#include "app/search/results_grid_controller.h"
+#include "app/search/thumbnail_cache.h"
+#include "app/shell/status_line.h"
+#include "app/theme.h"
+#include "app/viewer/viewer_controller.h"
+#include "core/stacks/stack_commands.h"
+
+namespace tarnix {
+
+KeepFlow::KeepFlow(MainViewController& main) : main(main) { wire(); }
+
+KeepFlow::~KeepFlow() = default;
+
+void KeepFlow::wire() {
+    DrawerController* drawer = main.drawer;
+    if (drawer != nullptr) {
+        drawer->onToggleExpanded = [this] { toggleDrawer(); };
+        drawer->onReveal = [this](const StackItem& item) { showSourceShot(item); };
+    }
+    if (main.viewer != nullptr) main.viewer->onRevealSource = [this](const StackItem& item) { showSourceShot(item); };
+    main.onChooseStack = [this](int number) { chooseStack(number); };
+    main.onMoveToStack = [this](int number) { moveToStack(number); };
+    main.setActionHandler("drawer.toggle", [this](const KeyChord&, const QKeyEvent&) {
+        toggleDrawer();
+        return true;
+    });
+    if (!main.actions || drawer == nullptr) return;
+
+    ResultActions::Drawer& keep = main.actions->drawer;
+    const QPointer<DrawerController> alive(drawer);
+    keep.selectedIndex = [alive] { return alive ? alive->selectedIndex : std::nullopt; };
+    keep.currentStack = [alive] { return alive ? alive->currentStack : std::nullopt; };
+    keep.item = [alive](int index) -> std::optional<Shot> {
+        if (!alive) return std::nullopt;
+        const std::optional<StackItem> found = alive->item(index);
+        return found ? std::optional<Shot>(found->shot) : std::nullopt;
+    };
+    keep.reload = [alive](std::function<void()> done) {
+        if (alive) alive->reload(std::nullopt, std::move(done));
+    };
+    keep.landingRect = [this, alive]() -> std::optional<QRect> {
+        if (!alive) return std::nullopt;
+        const std::optional<QRect> landing = alive->keepLandingRect();
+        if (!landing) return std::nullopt;
+        return QRect(main.mapFrom(main.window(), landing->topLeft()), landing->size());
+    };
+    keep.lastFilmFrame = [alive]() -> QWidget* {
+        if (!alive || alive->filmstrip->cells.empty()) return nullptr;
+        return alive->filmstrip->cells.back();
+    };
+    keep.flashBorder = [](QWidget& frame) {
+        if (auto* film = dynamic_cast<FilmFrame*>(&frame)) tarnix::flashBorder(*film);
+    };
+    keep.makeFlyingLayer = [this](const ShotResult& shot) -> std::unique_ptr<QWidget> { return makeFlyingLayer(shot); };
+    keep.animateKeep = [this](std::unique_ptr<QWidget> layer, QRect target) {
+        if (auto* picture = dynamic_cast<FlyingPicture*>(layer.get())) {
+            layer.release();
+            animateKeep(std::unique_ptr<FlyingPicture>(picture), target);
+        }
+    };
+}
+
+void KeepFlow::toggleDrawer() {
+    if (main.queryField != nullptr && main.queryField->textView->hasFocus()) {
+        main.closeCompletions();
+        main.QWidget::setFocus(Qt::OtherFocusReason);
+    }
+    if (main.maximized) main.restoreFromMaximized();
+    const bool open = !main.drawerExpanded();
+    // Shutting also ends a stack preview that plays.
+    main.setDrawerExpanded(open);
+    main.setFocus(open ? MainViewController::Focus::stack : MainViewController::Focus::grid);
+}
+
+void KeepFlow::newStack() {
+    DrawerController* drawer = main.drawer;
+    if (drawer == nullptr) return;
+    if (!drawer->isExpanded) toggleDrawer();
+    if (drawer->project) drawer->newStack();
+}
+
+void KeepFlow::deleteStack() {
+    DrawerController* drawer = main.drawer;
+    if (drawer == nullptr || !drawer->currentStack) return;
+    const Stack stack = *drawer->currentStack;
+    const QPointer<DrawerController> alive(drawer);
+    const auto report = [alive](const QString& text) {
+        if (alive && alive->onStatus) alive->onStatus(text);
+    };
+    main.studio.call(
+        receiver_, [id = stack.id](Studio& studio) { tarnix::deleteStack(studio, id); },
+        [alive, report, name = QString::fromStdString(stack.name)] {
+            if (!alive) return;
+            alive->currentStack.reset();
+            alive->selectedIndex.reset();
+            alive->selectedIndices.clear();
+            alive->reload(std::nullopt, [report, name] { report("Deleted " + name); });
+        },
+        report);
+}
+
+void KeepFlow::makeStacksFromMenu() {
+    if (!main.coverageFlow) return;
+    CoverageView& coverage = *main.coverageFlow->coverage;
+    const std::vector<std::string> moments = coverage.includedMoments();
+    if (!moments.empty() && coverage.onMakeStacks) coverage.onMakeStacks(moments);
+}
+
+void KeepFlow::chooseStack(int number) {
+    DrawerController* drawer = main.drawer;
+    if (drawer == nullptr) return;
+    if (!drawer->isExpanded) toggleDrawer();
+    drawer->selectStack(number - 1);
+}
+
+void KeepFlow::moveToStack(int number) {
+    if (main.drawer != nullptr) main.drawer->moveToStack(number - 1);
+}
+
+void KeepFlow::deleteSelection() {
+    if (main.focus() == MainViewController::Focus::stack && main.drawerExpanded()) {
+        main.drawer->removeSelectedItems();
+    } else if (!main.storyMode()) {
+        if (main.actions) main.actions->rejectSelected();
+    } else if (main.coverageFlow) {
+        main.coverageFlow->coverage->deleteSelected();
+    }
+}
+
+bool KeepFlow::canDeleteSelection() const {
+    if (main.focus() == MainViewController::Focus::stack && main.drawerExpanded())
+        return !main.drawer->selectedIndices.empty();
+    if (!main.storyMode()) return main.grid != nullptr && main.grid->selectedResult().has_value();
+    return main.coverageFlow != nullptr;
+}
+
+void KeepFlow::showSourceShot(const StackItem& item) {
+    ViewerController* viewer = main.viewer;
+    if (viewer == nullptr) return;
+    viewer->endStackPreview();
+    main.setFocus(MainViewController::Focus::grid);
+    const bool held = main.grid != nullptr && main.grid->selectShot(item.shot.id);
+    const std::optional<ShotResult> chosen = held ? main.grid->selectedResult() : std::nullopt;
+    const ShotResult shown =
+        chosen ? *chosen : ShotResult(item.shot, item.clip, 0, item.range.range.start, std::nullopt, {}, {}, false, {});
+    viewer->showResult(shown, item.range.range);
+    main.showStatus(chosen ? "source shot" : "source shot (not in current results)");
+}
+
+QWidget* KeepFlow::flightHost() const {
+    QWidget* top = main.window();
+    if (top == nullptr) return nullptr;
+    if (auto* window = qobject_cast<QMainWindow*>(top); window != nullptr && window->centralWidget() != nullptr)
+        return window->centralWidget();
+    return top;
+}
+
+std::unique_ptr<FlyingPicture> KeepFlow::makeFlyingLayer(const ShotResult& shot) const {
+    if (Theme::reduceMotion() || flightHost() == nullptr || !main.isVisible()) return nullptr;
+    QImage picture;
+    QRect start;
+    if (main.viewer != nullptr)
+        if (std::optional<ViewerController::FrameImage> frame = main.viewer->currentFrameImage()) {
+            picture = std::move(frame->picture);
+            start = frame->rect;
+        }
+    if (picture.isNull()) {
+        const std::optional<QImage> cached =
+            main.thumbnails != nullptr ? main.thumbnails->cached(shot.shot.id) : std::nullopt;
+        if (!cached || cached->isNull() || main.viewer == nullptr) return nullptr;
+        picture = *cached;
+        start = QRect(main.viewer->mapTo(main.window(), QPoint(0, 0)), main.viewer->size());
+    }
+    const QRect fitted = fittedRect(picture.size(), start);
+    return std::make_unique<FlyingPicture>(std::move(picture), fitted);
+}
+
+void KeepFlow::animateKeep(std::unique_ptr<FlyingPicture> picture, QRect target) {
+    QWidget* host = flightHost();
+    if (!picture || host == nullptr) return;
+    FlyingPicture::fly(std::move(picture), *host, QRect(main.mapTo(main.window(), target.topLeft()), target.size()));
+}
+
+bool KeepFlow::answers(std::string_view selector) const {
+    return selector == "toggleDrawer" || selector == "newStack" || selector == "deleteStack" ||
+           selector == "makeStacksFromMenu" || selector == "chooseStack" || selector == "moveToStack" ||
+           selector == "delete";
+}
+
+bool KeepFlow::validate(std::string_view selector, QAction&) {
+    if (selector == "deleteStack") return main.drawer != nullptr && main.drawer->currentStack.has_value();
+    if (selector == "newStack") return main.drawer != nullptr && main.drawer->project.has_value();
+    if (selector == "delete") return canDeleteSelection();
+    return true;
+}
+
+void KeepFlow::perform(std::string_view selector, QAction& item) {
+    if (selector == "toggleDrawer")
+        toggleDrawer();
+    else if (selector == "newStack")
+        newStack();
+    else if (selector == "deleteStack")
+        deleteStack();
+    else if (selector == "makeStacksFromMenu")
+        makeStacksFromMenu();
+    else if (selector == "chooseStack")
+        chooseStack(item.data().toInt());
+    else if (selector == "moveToStack")
+        moveToStack(item.data().toInt());
+    else if (selector == "delete")
+        deleteSelection();
+}
+
+} // namespace tarnix

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <memory>
+#include <string_view>
+
+#include "app/shell/responder_chain.h"
+#include "core/stacks/stack_item.h"
+#include "domain/search/shot_result.h"
+
+class QAction;
+class QWidget;
+
+namespace tarnix {
+
+class FlyingPicture;
+class MainViewController;
+
+// Where the results grid, the viewer and the stack drawer of a work area
+// meet: opening and shutting the drawer, keeping the shown shot (the
+// picture that flies into the drawer around the studio's add_range), the
+// stack commands of the menus and the Delete item, and going from a select
+// back to its source shot. Owned by the main view, on the GUI thread;
+// every command goes through the studio link and its answer is dropped
+// once the flow is gone.
+class KeepFlow final : public Responder {
+public:
+    explicit KeepFlow(MainViewController& main);
+    KeepFlow(const KeepFlow&) = delete;
+    KeepFlow& operator=(const KeepFlow&) = delete;
+    ~KeepFlow() override;
+
+    MainViewController& main;
+
+    // "drawer.toggle": the query field gives the keys back first, a panel
+    // filling the window gives way, and the keys follow the drawer.
+    void toggleDrawer();
+    // The drawer opens first; then a new stack named by its number.
+    void newStack();
+    // No confirmation: the studio's undo puts the stack back.
+    void deleteStack();
+    void makeStacksFromMenu();
+    // By the stack's number from 1.
+    void chooseStack(int number);
+    void moveToStack(int number);
+    // The Delete item: the selects while the open drawer has the keys, else
+    // the chosen results outside the story area, else the coverage sheet's
+    // selection.
+    void deleteSelection();
+    bool canDeleteSelection() const;
+    // Shows the shot a select was cut from with the select's range, from
+    // the grid when it holds that shot.
+    void showSourceShot(const StackItem& item);
+
+    // The kept shot's picture: the frame on screen, else the grid's cached
+    // thumbnail over the viewer; none under Reduce Motion, outside a
+    // window, or without a picture at hand.
+    std::unique_ptr<FlyingPicture> makeFlyingLayer(const ShotResult& shot) const;
+    // Flies it to `target`, in the main view's coordinates.
+    void animateKeep(std::unique_ptr<FlyingPicture> picture, QRect target);
+    // The window's content, over which pictures fly.
+    QWidget* flightHost() const;
+
+    bool answers(std::string_view selector) const override;
+    bool validate(std::string_view selector, QAction& item) override;
+    void perform(std::string_view selector, QAction& item) override;
+
+private:
+    void wire();
+
+    QObject receiver_;
+};
+
+} // namespace tarnix

@@ -1,0 +1,223 @@
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <deque>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "app/library/library_destination.h"
+#include "app/main_window/indexing_bar.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/people/people_controller.h"
+#include "app/people/people_flow.h"
+#include "app/shell/dock_progress.h"
+#include "core/indexing/progress.h"
+#include "store/clips.h"
+
+namespace tarnix {
+
+namespace {
+
+// The studio's indexer as the studio thread hands it over, with the word
+// on whether the studio is still there.
+struct IndexerRef {
+    Indexer* indexer = nullptr;
+    std::weak_ptr<bool> studioAlive;
+};
+
+// Runs the view's next step once the refresh it was given to has applied
+// or been replaced by a later one (which drops its own `then`), so that an
+// idle event always ends. The step runs on the GUI thread, whichever thread
+// lets go of the refresh last, and not at all once the view is gone.
+struct AfterRefresh {
+    QPointer<MainViewController> view;
+    std::function<void()> next;
+    ~AfterRefresh() {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application == nullptr || !next) return;
+        QMetaObject::invokeMethod(
+            application,
+            [view = std::move(view), next = std::move(next)] {
+                if (view) next();
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+
+} // namespace
+
+// Reads the indexer's stream on a thread of its own and hands each event to
+// the view on the GUI thread, in order, one at a time: the next is taken
+// only once the one before was handled to its end.
+class IndexWatch final : public QObject {
+public:
+    explicit IndexWatch(MainViewController& view) : QObject(&view), view_(view) { setObjectName("indexWatch"); }
+
+    ~IndexWatch() override {
+        // Stop the reader before anything it posts to goes.
+        reader_ = {};
+        // Closing the stream unsubscribes it from the indexer. The studio is
+        // freed on its own thread only while the GUI thread waits for it, so
+        // it cannot go between this test and the close; once it has gone,
+        // the stream is left alone.
+        if (stream_ != nullptr && !studioAlive_.expired()) delete stream_;
+    }
+
+    void start() {
+        view_.studio.call(
+            *this, [](Studio& studio) { return IndexerRef{&studio.indexer, studio.lifetime()}; },
+            [this](const IndexerRef& ref) {
+                if (ref.studioAlive.expired()) return;
+                studioAlive_ = ref.studioAlive;
+                // Made here, so that a watch gone before the answer leaves
+                // no stream behind to fill up.
+                stream_ = new IndexEventStream(events(*ref.indexer));
+                reader_ = std::jthread([this, stream = stream_](std::stop_token stop) {
+                    while (std::optional<IndexEvent> event = stream->next(stop))
+                        QMetaObject::invokeMethod(
+                            this, [this, event = std::move(*event)] { receive(event); }, Qt::QueuedConnection);
+                });
+            });
+    }
+
+private:
+    void receive(const IndexEvent& event) {
+        pending_.push_back(event);
+        drain();
+    }
+
+    void drain() {
+        // A handler that ends at once comes back here: the loop goes on.
+        if (draining_) return;
+        draining_ = true;
+        while (!busy_ && !pending_.empty()) {
+            IndexEvent event = std::move(pending_.front());
+            pending_.pop_front();
+            busy_ = true;
+            view_.handleIndexEvent(event, [self = QPointer<IndexWatch>(this)] {
+                if (!self) return;
+                self->busy_ = false;
+                self->drain();
+            });
+        }
+        draining_ = false;
+    }
+
+    MainViewController& view_;
+    IndexEventStream* stream_ = nullptr;
+    std::weak_ptr<bool> studioAlive_;
+    std::deque<IndexEvent> pending_;
+    bool busy_ = false;
+    bool draining_ = false;
+    std::jthread reader_;
+};
+
+void MainViewController::installIndexingBar() {
+    if (indexingBar != nullptr) return;
+    indexingBar = new IndexingBar(this);
+    placeInColumn(ColumnRow::indexingBar, *indexingBar);
+    indexingBar->setToolTip("Show Indexing");
+    // The window shows the library on its indexing page.
+    indexingBar->onClick = [self = QPointer(this)] {
+        if (self && self->onWantsLibrary) self->onWantsLibrary(LibraryDestination::indexing());
+    };
+}
+
+void MainViewController::watchIndexing() {
+    if (findChild<QObject*>("indexWatch", Qt::FindDirectChildrenOnly) != nullptr) return;
+    (new IndexWatch(*this))->start();
+}
+
+void MainViewController::handleIndexEvent(const IndexEvent& event, std::function<void()> done) {
+    std::visit(Overloaded{
+                   [&](const IndexEvent::Progress& progress) {
+                       lastProgress = progress.progress;
+                       if (people) people->lastProgress = lastProgress;
+                       if (indexingBar) indexingBar->update(progress.progress);
+                       done();
+                   },
+                   [&](const IndexEvent::FacesFinished&) {
+                       // Nothing while the people page is not open.
+                       if (people) people->reloadPeople();
+                       done();
+                   },
+                   [&](const IndexEvent::Failed& failed) { indexFailed(failed.clip, std::move(done)); },
+                   [&](const IndexEvent::Idle&) { indexWentIdle(std::move(done)); },
+                   [&](const IndexEvent::ProxyIdle&) {
+                       lastProgress.reset();
+                       if (people) people->lastProgress.reset();
+                       endIndexingProgress();
+                       done();
+                   },
+                   [&](const auto&) { done(); },
+               },
+               event.value);
+}
+
+void MainViewController::indexFailed(ClipID clip, std::function<void()> done) {
+    static const QString general = "a clip couldn't be indexed";
+    if (!currentProject) {
+        showStatus(general);
+        return done();
+    }
+    studio.call(
+        *this,
+        [project = currentProject->id, clip](Studio& service) -> std::optional<std::string> {
+            for (const Clip& candidate : clipsIn(*service.store, project))
+                if (candidate.id == clip) return candidate.filename;
+            return std::nullopt;
+        },
+        [this, done](const std::optional<std::string>& name) {
+            showStatus(name ? "couldn't index " + QString::fromStdString(*name) : general);
+            done();
+        },
+        [this, done](const QString&) {
+            showStatus(general);
+            done();
+        });
+}
+
+void MainViewController::indexWentIdle(std::function<void()> done) {
+    auto finish = [self = QPointer(this), done] {
+        if (!self) return;
+        if (self->people && self->people->peopleController && self->people->peopleController->isVisible())
+            self->people->fillPeoplePage();
+        const std::optional<IndexProgress>& last = self->lastProgress;
+        if (last && last->proxyDone < last->proxyTotal) {
+            // The bar and the launcher stay on the offline copies until
+            // they are done too.
+            if (self->indexingBar) self->indexingBar->update(*last);
+        } else {
+            self->lastProgress.reset();
+            if (self->people) self->people->lastProgress.reset();
+            self->endIndexingProgress();
+        }
+        done();
+    };
+    // A work area standing alone reads no projects of its own.
+    if (!inMainWindow()) return finish();
+    auto after = std::make_shared<AfterRefresh>();
+    after->view = this;
+    after->next = std::move(finish);
+    refreshProjects([after] {});
+}
+
+void MainViewController::endIndexingProgress() {
+    if (indexingBar) {
+        indexingBar->hideBar();
+        if (indexingBar->dock) indexingBar->dock->clear();
+    } else {
+        DockProgress::shared().clear();
+    }
+}
+
+} // namespace tarnix

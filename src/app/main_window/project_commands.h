@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/alert.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/shell/responder_chain.h"
+#include "core/indexing/reindexing.h"
+#include "domain/base/date.h"
+#include "domain/base/id.h"
+#include "domain/project.h"
+
+namespace tarnix {
+
+class SpeechLanguageMenu;
+
+// What the work area does with a project and with the window's footage:
+// the project menu's commands (rename, merge, follow a folder, bring in a
+// package update, reindex, relabel, delete), New Project, relinking clips
+// that no longer open, publishing a project's package, showing the chosen
+// shot's file and moving the keys into the search field. It answers the
+// menu items "newProject", "relinkMedia", "revealInFinder", "focusSearch"
+// and "toggleMaximized", never disabling them. Results are one line on the
+// work area's status line. Owned by its work area; on the GUI thread.
+class ProjectCommands final : public QObject, public Responder {
+public:
+    explicit ProjectCommands(MainViewController& main);
+    ~ProjectCommands() override;
+
+    MainViewController& main;
+    // Asks the questions before a delete, a reindex and publishing over
+    // another's package; tests answer in its place.
+    AlertHook alert = runModalAlert;
+    // The day New Project is named after.
+    std::function<Date()> today = [] { return Date::now(); };
+    // Each project's "Speech Language" submenu, made when first asked for
+    // and kept for the window's life.
+    std::unordered_map<ProjectID, SpeechLanguageMenu*> speechLanguageMenus;
+
+    // A project named after today, made current and opened for renaming
+    // in the library.
+    void createProject();
+    void renameProject(ProjectID project, const QString& name);
+    // Merges the first project into the second.
+    void mergeProject(ProjectID from, ProjectID into);
+    void followFolder(ProjectID project, const std::string& folder, bool follow);
+    void updateFromPackage(ProjectID project);
+    SpeechLanguageMenu* speechLanguageMenu(ProjectID project);
+    void reindexProjectAudio(ProjectID project);
+    void relabelProjectShots(ProjectID project);
+    // Asks first; Return cancels.
+    void confirmDeleteProject(const Project& project);
+    void deleteProject(ProjectID project);
+
+    // Asks for the folders of clips that no longer open and tells how many
+    // read again.
+    void relinkMedia();
+    // Asks first; Return cancels.
+    void reindexProject(const Project& project);
+    // Says nothing unless an indexer kept some clips busy.
+    void showReindexSummary(const Reindexed& reindexed, const QString& label);
+
+    // Asks for the footage folder and publishes the project's package there.
+    void publishProject(ProjectID project);
+    void publishPackage(ProjectID project, const QString& folder, bool includingFaces, bool replacingOthers);
+    void revealInFinder();
+    void focusSearch();
+
+    bool answers(std::string_view selector) const override;
+    void perform(std::string_view selector, QAction& item) override;
+
+private:
+    void wireScope();
+    void installKeys();
+    // The loaded project of that id, if the window still has it.
+    std::optional<Project> withProject(ProjectID project) const;
+    // The window a sheet goes over; none while the work area stands alone.
+    QWidget* sheetWindow() const;
+    // The held status of results and errors.
+    void showResult(const QString& text, double seconds = 8);
+};
+
+// The panel that filling the window takes: the one under the pointer, else
+// the drawer while the stack has the keys, else the grid.
+MainViewController::Panel panelUnderPointer(const MainViewController& main);
+
+} // namespace tarnix

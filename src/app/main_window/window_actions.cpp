@@ -1,0 +1,242 @@
+// The work area's actions on footage and the window: relinking clips that
+// no longer open, publishing a project's package, showing the chosen shot's
+// file, moving the keys into the search field and finding the panel under
+// the pointer.
+
+#include <QCheckBox>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <filesystem>
+#include <vector>
+
+#include "app/drawer/drawer_controller.h"
+#include "app/library/library_readings.h"
+#include "app/main_window/project_commands.h"
+#include "app/search/query_field.h"
+#include "app/search/results_grid_controller.h"
+#include "app/search/search_flow.h"
+#include "app/shell/file_manager.h"
+#include "app/shell/file_panel.h"
+#include "app/shell/status_line.h"
+#include "core/footage/reachability.h"
+#include "core/packages/package_commands.h"
+#include "domain/package_error.h"
+#include "store/folders.h"
+
+namespace tarnix {
+
+namespace {
+
+QString number(std::int64_t count) { return QLocale().toString(qlonglong(count)); }
+
+QString pathText(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+// The relink panel's message and where it starts: at the folder of the
+// clips that do not open, the first of them named.
+void describeOffline(FilePanel& panel, const std::vector<UnreadableFolder>& offline) {
+    if (offline.empty()) {
+        panel.title = "Choose the folder your footage is in.";
+        return;
+    }
+    const auto others = static_cast<std::int64_t>(offline.size()) - 1;
+    const QString suffix =
+        others == 0 ? QString() : " and " + number(others) + " other folder" + (others == 1 ? "" : "s");
+    panel.title = "Choose " + pathText(offline.front().folder) + suffix + " to give Tarnix access again.";
+    panel.directory = pathText(offline.front().folder.parent_path());
+}
+
+QString relinkResult(const Relinked& total) {
+    if (total.scoped >= 1) return "relinked " + number(total.scoped) + " clip" + (total.scoped == 1 ? "" : "s");
+    if (total.found >= 1)
+        return "this computer didn't grant access to that folder: choose the folder itself, not its parent";
+    return "no footage from this studio is in that folder";
+}
+
+void relinkFolders(ProjectCommands& commands, const QStringList& chosen) {
+    std::vector<std::filesystem::path> folders;
+    for (const QString& folder : chosen) folders.emplace_back(folder.toStdString());
+    MainViewController& main = commands.main;
+    main.studio.call(
+        commands,
+        [folders](Studio& studio) {
+            Relinked total;
+            for (const std::filesystem::path& folder : folders) {
+                try {
+                    const Relinked relinked = relink(studio, folder);
+                    total.found += relinked.found;
+                    total.scoped += relinked.scoped;
+                } catch (const std::exception&) {
+                    // One folder that fails adds nothing; the others still count.
+                }
+            }
+            return total;
+        },
+        [&main](const Relinked& total) {
+            // Held like any result: the search run next would clear a
+            // plain status as soon as it answers.
+            if (main.search)
+                main.search->showStatus(relinkResult(total), 8);
+            else
+                main.showStatus(relinkResult(total));
+            main.runSearch(true);
+        });
+}
+
+// What publishing answered: the package written, or who published the one
+// already there.
+struct Published {
+    std::optional<std::filesystem::path> package;
+    std::string publisher;
+    std::string machine;
+};
+
+} // namespace
+
+void ProjectCommands::relinkMedia() {
+    const QPointer<ProjectCommands> self(this);
+    const auto ask = [self](const std::vector<UnreadableFolder>& offline) {
+        if (!self) return;
+        FilePanel panel;
+        panel.files = false;
+        panel.folders = true;
+        panel.multiple = true;
+        describeOffline(panel, offline);
+        // Modal to the application: no window is waiting on it.
+        FilePanel::run(panel, [self](const std::optional<QStringList>& chosen) {
+            if (self && chosen && !chosen->isEmpty()) relinkFolders(*self, *chosen);
+        });
+    };
+    // A failed look counts as no folders.
+    main.studio.call(
+        *this, [](Studio& studio) { return unreadableFolders(studio); }, ask, [ask](const QString&) { ask({}); });
+}
+
+void ProjectCommands::publishProject(ProjectID id) {
+    const std::optional<Project> project = withProject(id);
+    if (!project || sheetWindow() == nullptr) return;
+    const QPointer<ProjectCommands> self(this);
+    main.studio.call(
+        *this, [id](Studio& studio) { return emptyOnFailure([&] { return projectFolders(*studio.store, id); }); },
+        [self, project = *project](const std::vector<ProjectFolder>& folders) {
+            if (!self || self->sheetWindow() == nullptr) return;
+            FilePanel panel;
+            panel.files = false;
+            panel.folders = true;
+            panel.prompt = "Publish";
+            panel.title = "Choose " + QString::fromStdString(project.name) + "'s footage folder.";
+            if (!folders.empty()) panel.directory = QString::fromStdString(folders.front().path);
+            // The panel takes the box into its layout; a panel that never
+            // showed leaves it to be freed here.
+            QPointer<QCheckBox> faces = new QCheckBox("Include faces and names");
+            panel.accessory = faces.data();
+            panel.window = self->sheetWindow();
+            FilePanel::run(panel, [self, faces, id = project.id](const std::optional<QStringList>& chosen) {
+                const bool including = faces && faces->isChecked();
+                if (faces && faces->parent() == nullptr) delete faces.data();
+                if (!self || !chosen || chosen->isEmpty()) return;
+                self->publishPackage(id, chosen->front(), including, false);
+            });
+        });
+}
+
+void ProjectCommands::publishPackage(ProjectID project, const QString& folder, bool includingFaces,
+                                     bool replacingOthers) {
+    showResult("publishing…", 600);
+    // Seen before the command starts, however long it takes.
+    if (main.drawer != nullptr) main.drawer->trailingLabel->repaint();
+    const QPointer<ProjectCommands> self(this);
+    main.studio.call(
+        *this,
+        [project, path = std::filesystem::path(folder.toStdString()), includingFaces,
+         replacingOthers](Studio& studio) -> Published {
+            try {
+                return {tarnix::publishProject(studio, project, path, includingFaces, replacingOthers), {}, {}};
+            } catch (const PackageError& error) {
+                if (error.which() != PackageError::Case::publishedByOther) throw;
+                return {std::nullopt, error.publisher(), error.machine()};
+            }
+        },
+        [self, project, folder, includingFaces](const Published& published) {
+            if (!self) return;
+            if (published.package) {
+                self->showResult("published " + QString::fromStdString(published.package->stem().string()));
+                self->main.refreshProjects();
+                return;
+            }
+            self->showResult({});
+            QWidget* window = self->sheetWindow();
+            if (window == nullptr) return;
+            Alert question;
+            question.message =
+                QString::fromStdString(published.publisher) + " published this project. Publish over it?";
+            question.informative = "From " + QString::fromStdString(published.machine) + ".";
+            question.buttons = {"Publish Over It", "Cancel"};
+            question.window = window;
+            question.defaultButton = 1;
+            if (self->alert(question) == 0) self->publishPackage(project, folder, includingFaces, true);
+        },
+        [self](const QString& sentence) {
+            if (self) self->showResult(sentence);
+        });
+}
+
+void ProjectCommands::revealInFinder() {
+    std::optional<Clip> clip;
+    if (main.focus() == MainViewController::Focus::stack) {
+        if (main.drawer != nullptr && main.drawer->selectedIndex)
+            if (const std::optional<StackItem> item = main.drawer->item(*main.drawer->selectedIndex)) clip = item->clip;
+    } else if (main.grid != nullptr) {
+        if (const std::optional<ShotResult> result = main.grid->selectedResult()) clip = result->clip;
+    }
+    if (!clip) return;
+    struct Opened {
+        std::string path;
+        bool exists = false;
+    };
+    const QString name = QString::fromStdString(clip->filename);
+    main.studio.call(
+        *this,
+        [clip = *clip](Studio& studio) {
+            const ClipAccess::Scoped opened = studio.access->open(clip);
+            std::error_code error;
+            const bool exists = std::filesystem::exists(opened.url, error);
+            if (opened.scoped) opened.stop();
+            return Opened{opened.url.string(), exists};
+        },
+        [this, name](const Opened& opened) {
+            if (opened.exists)
+                FileManager::reveal(QString::fromStdString(opened.path));
+            else
+                main.showStatus(name + " is offline");
+        },
+        [this, name](const QString&) { main.showStatus("can't reach " + name); });
+}
+
+void ProjectCommands::focusSearch() {
+    main.closeCompletions();
+    if (main.queryField == nullptr) return;
+    main.queryField->textView->setFocus(Qt::ShortcutFocusReason);
+    main.queryField->resetScroll();
+    main.queryField->textView->selectAll();
+}
+
+MainViewController::Panel panelUnderPointer(const MainViewController& main) {
+    using Panel = MainViewController::Panel;
+    const Panel fallback = main.focus() == MainViewController::Focus::stack ? Panel::drawer : Panel::grid;
+    const QWidget* top = main.window();
+    if (top == nullptr) return fallback;
+    const QWidget* hit = top->childAt(top->mapFromGlobal(QCursor::pos()));
+    if (hit == nullptr) return fallback;
+    const auto inside = [hit](const QWidget* view) {
+        return view != nullptr && (view == hit || view->isAncestorOf(hit));
+    };
+    if (inside(main.drawerView)) return Panel::drawer;
+    if (inside(main.viewerView)) return Panel::viewer;
+    if (inside(main.browseBox)) return Panel::grid;
+    return fallback;
+}
+
+} // namespace tarnix

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/launch_fixture.h"
+#include "app/private_bus.h"
+#include "app/search/query_field.h"
+#include "app/shell/dock_progress.h"
+#include "app/shell/main_menu.h"
+
+namespace tarnix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The menu as it is when it opens: validated and refreshed.
+QMenu& opened(const MainMenu& menus, const char* title) {
+    QMenu* menu = menus.menu(title);
+    EXPECT_NE(menu, nullptr) << title;
+    Q_EMIT menu->aboutToShow();
+    return *menu;
+}
+
+QAction* itemTitled(QMenu& menu, const QString& title) {
+    for (QAction* item : menu.actions())
+        if (item->text() == title) return item;
+    return nullptr;
+}
+
+void makeKey(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+TEST(NewWindow, CascadesFromTheKeyWindowOnTheOtherWorkArea) {
+    testing::Launch launch;
+    launch.run();
+    AppDelegate& app = launch.delegate;
+    ASSERT_NE(app.mainWindowController, nullptr);
+    QMainWindow& main = app.mainWindowController->window();
+    makeKey(main);
+
+    // From the cull area: the new window opens on the story area.
+    ASSERT_TRUE(ResponderChain::sendAction("newWindow"));
+    ASSERT_EQ(app.extraWindows.size(), 1u);
+    MainWindowController& second = *app.extraWindows[0];
+    EXPECT_EQ(second.areas()->area(), Area::story);
+    EXPECT_EQ(second.window().pos(), main.pos() + QPoint(28, 28));
+    EXPECT_TRUE(second.window().isVisible());
+    EXPECT_EQ(second.window().windowTitle(), "Tarnix");
+
+    // From the story area: the next one opens on cull, cascading again.
+    makeKey(second.window());
+    app.newWindow();
+    ASSERT_EQ(app.extraWindows.size(), 2u);
+    MainWindowController& third = *app.extraWindows[1];
+    EXPECT_EQ(third.areas()->area(), Area::cull);
+    EXPECT_EQ(third.window().pos(), second.window().pos() + QPoint(28, 28));
+
+    // A closed extra window leaves the list at the next New Window.
+    second.window().close();
+    makeKey(main);
+    app.newWindow();
+    ASSERT_EQ(app.extraWindows.size(), 2u);
+    for (const auto& extra : app.extraWindows) EXPECT_TRUE(extra->window().isVisible());
+    EXPECT_EQ(app.extraWindows[0].get(), &third);
+}
+
+TEST(WindowMenus, ChecksAndTitlesFollowTheMainView) {
+    testing::Launch launch;
+    launch.run();
+    AppDelegate& app = launch.delegate;
+    ASSERT_NE(app.mainWindowController, nullptr);
+    makeKey(app.mainWindowController->window());
+    MainViewController& view = app.mainWindowController->areas()->main;
+    const MainMenu& menus = *app.mainMenu;
+
+    struct Case {
+        const char* query;
+        const char* checked;
+    };
+    const Case cases[] = {{"beach", "Best Match"}, {"beach sort:newest", "Newest First"}, {"", "Best Match"}};
+    for (const Case& each : cases) {
+        view.queryField->setText(each.query);
+        QMenu& sort = opened(menus, "Sort Results");
+        int checked = 0;
+        for (QAction* item : sort.actions()) checked += item->isChecked() ? 1 : 0;
+        EXPECT_EQ(checked, 1) << each.query;
+        ASSERT_NE(itemTitled(sort, each.checked), nullptr);
+        EXPECT_TRUE(itemTitled(sort, each.checked)->isChecked()) << each.query;
+    }
+
+    view.setResultUnit(ResultUnit::clips);
+    EXPECT_NE(itemTitled(opened(menus, "View"), "Show Moments"), nullptr);
+    view.setResultUnit(ResultUnit::moments);
+    EXPECT_NE(itemTitled(opened(menus, "View"), "Show Whole Clips"), nullptr);
+    EXPECT_NE(itemTitled(opened(menus, "View"), "Show Stacks"), nullptr);
+
+    // The main window's item is on while the window shows.
+    QAction* mainItem = menus.item("showMainWindow");
+    opened(menus, "Window");
+    EXPECT_TRUE(mainItem->isEnabled());
+    EXPECT_TRUE(mainItem->isChecked());
+    app.mainWindowController->window().hide();
+    opened(menus, "Window");
+    EXPECT_FALSE(mainItem->isChecked());
+    // Reopening with no window showing brings it back.
+    app.applicationShouldHandleReopen(false);
+    EXPECT_TRUE(app.mainWindowController->window().isVisible());
+}
+
+TEST(WindowMenus, WithoutAStudioNewWindowDoesNothingAndStudioItemsAreOff) {
+    testing::Launch launch;
+    // A studio from a newer version ends the launch with no studio open.
+    fs::create_directories(launch.database().parent_path());
+    { std::ofstream(launch.database()) << "not a studio"; }
+    launch.run();
+    AppDelegate& app = launch.delegate;
+    ASSERT_EQ(app.studio, nullptr);
+    ASSERT_NE(app.mainMenu, nullptr);
+    app.newWindow();
+    EXPECT_TRUE(app.extraWindows.empty());
+    const MainMenu& menus = *app.mainMenu;
+    opened(menus, "Tarnix");
+    opened(menus, "Help");
+    opened(menus, "Window");
+    EXPECT_FALSE(menus.item("showSettings")->isEnabled());
+    EXPECT_FALSE(menus.item("showDiagnostics")->isEnabled());
+    EXPECT_FALSE(menus.item("showMainWindow")->isEnabled());
+    EXPECT_TRUE(menus.item("openStudio")->isEnabled()) << "another studio can still be opened";
+}
+
+TEST(DockMenu, HoldsTheProgressLineOnlyWhileThereIsOne) {
+    testing::Launch launch;
+    DockProgress& dock = DockProgress::shared();
+    dock.clear();
+    EXPECT_EQ(launch.delegate.applicationDockMenu(), nullptr);
+    dock.show(QString("Indexing 3 of 10 clips"), 0.3);
+    const std::unique_ptr<QMenu> menu = launch.delegate.applicationDockMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Indexing 3 of 10 clips");
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());
+    dock.clear();
+    EXPECT_EQ(launch.delegate.applicationDockMenu(), nullptr);
+}
+
+TEST(PrepNotificationClick, RaisesTheMainWindow) {
+    testing::PrivateBus bus;
+    testing::FakeNotificationServer server(bus.connect("server"));
+    testing::Launch launch(bus.connect("tarnix"));
+    launch.run();
+    ASSERT_NE(launch.delegate.mainWindowController, nullptr);
+    QMainWindow& main = launch.delegate.mainWindowController->window();
+    main.hide();
+    PrepSummary summary;
+    summary.project = ProjectID{12};
+    summary.name = "Beach";
+    summary.clips = 5;
+    launch.delegate.prep().post(summary);
+    ASSERT_TRUE(testing::waitFor([&] { return server.shown.size() == 1; }));
+    EXPECT_EQ(server.shown[0].summary, "Prep ready");
+    server.click(server.shown[0].id);
+    EXPECT_TRUE(testing::waitFor([&] { return main.isVisible(); }));
+}
+
+} // namespace
+} // namespace tarnix

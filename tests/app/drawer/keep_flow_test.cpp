@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPropertyAnimation>
+#include <QVariantAnimation>
+
+#include "app/coverage/coverage_flow.h"
+#include "app/coverage/coverage_sheets.h"
+#include "app/coverage/coverage_table.h"
+#include "app/coverage/coverage_view.h"
+#include "app/drawer/flying_picture.h"
+#include "app/drawer/keep_flow.h"
+#include "app/drawer/selects_filmstrip.h"
+#include "app/search/completion_list.h"
+#include "app/theme.h"
+#include "app/viewer/mpv_player.h"
+#include "app/viewer/viewer_controller.h"
+#include "core/studio/studio_error.h"
+#include "core/studio/user_message.h"
+#include "keep_fixture.h"
+#include "store/feedback.h"
+
+namespace tarnix {
+namespace {
+
+using testing::KeepWindow;
+using testing::processEventsUntil;
+
+// Reduce Motion as the test asks, put back after it.
+struct Motion {
+    explicit Motion(bool reduced) : before(Theme::reduceMotion()) { Theme::setReduceMotion(reduced); }
+    ~Motion() { Theme::setReduceMotion(before); }
+    bool before;
+};
+
+// By dynamic_cast: the picture is no QObject subclass of its own to Qt.
+std::vector<FlyingPicture*> flying(KeepWindow& window) {
+    std::vector<FlyingPicture*> found;
+    for (QWidget* child : window.main.findChildren<QWidget*>())
+        if (auto* picture = dynamic_cast<FlyingPicture*>(child)) found.push_back(picture);
+    return found;
+}
+
+// Three clips of eight one-second shots, one hit each for "beach", and a
+// stack "Selects" already holding one select.
+struct KeepScene : KeepWindow {
+    Stack stack;
+    KeepScene() {
+        addClips(3, 8);
+        open();
+        searchBeach(3);
+        stack = makeStack("Selects");
+        service.thread.run([&] {
+            insertRange(*service.store, stack.id, clips[2][0], {0, 1}, std::nullopt, std::nullopt, std::nullopt);
+        });
+        main.drawer->reload();
+        settleDrawer();
+    }
+    void keep() { press(Qt::Key_E); }
+};
+
+TEST(KeepFlow, TheKeyKeepsTheMarkedRangeLastInTheStackFlashesTheFilmstripAndMovesOn) {
+    const Motion reduced(true);
+    KeepScene window;
+    const ShotResult shown = *window.main.viewer->current;
+    ASSERT_EQ(window.grid.selectedIndex(), 0);
+    window.main.viewer->inPoint = 2.0;
+    window.main.viewer->outPoint = 5.5;
+
+    window.keep();
+    ASSERT_TRUE(processEventsUntil([&] { return window.grid.selectedIndex() == 1; }));
+    const std::vector<Range> stored = window.rangesOf(window.stack.id);
+    ASSERT_EQ(stored.size(), 2U);
+    EXPECT_EQ(stored.back().shotID, shown.shot.id);
+    EXPECT_DOUBLE_EQ(stored.back().range.start, 2.0);
+    EXPECT_DOUBLE_EQ(stored.back().range.end, 5.5);
+    const auto feedback = window.service.thread.run([&] { return feedbackForQuery(*window.service.store, "beach"); });
+    EXPECT_EQ(feedback, (std::vector<std::pair<ShotID, bool>>{{shown.shot.id, true}})) << "the last query went along";
+
+    DrawerController& drawer = *window.main.drawer;
+    ASSERT_EQ(drawer.items.size(), 2U) << "reloaded before moving on";
+    EXPECT_EQ(drawer.items.back().range.id, stored.back().id) << "the new block is the lane's last";
+    ASSERT_EQ(drawer.filmstrip->cells.size(), 2U);
+    EXPECT_TRUE(drawer.filmstrip->cells.back()->flash) << "the last frame flashes";
+    EXPECT_FALSE(drawer.filmstrip->cells.front()->flash);
+    EXPECT_TRUE(flying(window).empty()) << "nothing flies under Reduce Motion";
+    EXPECT_EQ(window.main.viewer->current->shot.id, window.grid.results()[1].shot.id) << "the next one is shown";
+}
+
+TEST(KeepFlow, WithoutMarksTheHintPointsAreKept) {
+    const Motion reduced(true);
+    KeepScene window;
+    ViewerController& viewer = *window.main.viewer;
+    viewer.inPoint.reset();
+    viewer.outPoint.reset();
+    viewer.hintPoints = TimeRange{1.25, 3.75};
+    window.keep();
+    ASSERT_TRUE(processEventsUntil([&] { return window.rangesOf(window.stack.id).size() == 2; }));
+    const Range kept = window.rangesOf(window.stack.id).back();
+    EXPECT_DOUBLE_EQ(kept.range.start, 1.25);
+    EXPECT_DOUBLE_EQ(kept.range.end, 3.75);
+}
+
+TEST(KeepFlow, ARefusedKeepSaysWhyInTheStatusLineAndTheGridStays) {
+    const Motion moving(false);
+    KeepScene window;
+    // Beyond the end of the eight-second clip: nothing of it is left.
+    window.main.viewer->inPoint = 50;
+    window.main.viewer->outPoint = 60;
+    window.keep();
+    ASSERT_TRUE(processEventsUntil([&] { return !window.status().isEmpty(); }));
+    EXPECT_EQ(window.status().toStdString(),
+              userMessage(std::make_exception_ptr(StudioError(StudioError::Case::emptyRange))));
+    EXPECT_EQ(window.grid.selectedIndex(), 0);
+    EXPECT_EQ(window.rangesOf(window.stack.id).size(), 1U);
+    EXPECT_TRUE(flying(window).empty()) << "the picture is dropped unseen";
+}
+
+TEST(KeepFlow, WithMotionTheShotsPictureFliesFromTheViewerToTheNewBlockAndIsGoneAfter) {
+    const Motion moving(false);
+    KeepScene window;
+    window.main.toggleDrawer();
+    window.settleDrawer();
+    const ShotResult shown = *window.main.viewer->current;
+    QImage thumbnail(160, 90, QImage::Format_RGB32);
+    thumbnail.fill(Qt::darkCyan);
+    window.main.thumbnails->cache.insert(shown.shot.id, thumbnail, 1);
+
+    window.keep();
+    ASSERT_TRUE(processEventsUntil([&] { return !flying(window).empty(); }));
+    FlyingPicture& picture = *flying(window).front();
+    EXPECT_TRUE(picture.isVisible());
+    const QRect viewer(window.main.viewer->mapTo(&window.main, QPoint()), window.main.viewer->size());
+    EXPECT_TRUE(viewer.contains(picture.start())) << "it starts over the viewer";
+    EXPECT_NEAR(picture.start().width() * 90, picture.start().height() * 160, 160) << "fitted, its shape kept";
+    const auto* move = picture.findChild<QPropertyAnimation*>();
+    ASSERT_NE(move, nullptr);
+    const std::optional<QRect> landing = window.main.drawer->keepLandingRect();
+    ASSERT_TRUE(landing);
+    EXPECT_EQ(move->endValue().toRect(), *landing) << "it lands on the new block";
+
+    ASSERT_TRUE(processEventsUntil([&] { return flying(window).empty(); })) << "deleted at the end of its flight";
+    EXPECT_EQ(window.grid.selectedIndex(), 1);
+}
+
+TEST(KeepFlow, DrawerToggleOpensToItsHeightWithTheKeysOnTheStackAndShutsBackToTheGrid) {
+    KeepScene window;
+    DrawerController& drawer = *window.main.drawer;
+    window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(drawer.isExpanded);
+    EXPECT_EQ(drawer.heightConstraint, drawer.expandedHeight());
+    EXPECT_EQ(window.main.drawerView->height(), drawer.expandedHeight());
+    EXPECT_TRUE(drawer.body->isVisible());
+    EXPECT_FALSE(drawer.strip->isVisible());
+    EXPECT_EQ(window.main.focus(), MainViewController::Focus::stack);
+    EXPECT_EQ(drawer.selectedIndex, 0) << "the stack's first select takes the keys";
+
+    window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(drawer.isExpanded);
+    EXPECT_EQ(drawer.heightConstraint, 40);
+    EXPECT_EQ(window.main.focus(), MainViewController::Focus::grid);
+
+    // From the query field the menu item puts the completions away and
+    // takes the keys back for the panels.
+    window.main.queryField->textView->setFocus();
+    window.main.queryField->textView->insertPlainText(" b");
+    QApplication::processEvents();
+    QAction item;
+    window.main.perform("toggleDrawer", item);
+    EXPECT_TRUE(drawer.isExpanded);
+    EXPECT_FALSE(window.main.queryField->textView->hasFocus());
+    EXPECT_TRUE(window.main.completionList->isHidden());
+}
+
+TEST(KeepFlow, ShuttingTheDrawerDuringAStackPreviewEndsItAndPausesThePlayer) {
+    KeepScene window;
+    DrawerController& drawer = *window.main.drawer;
+    ViewerController& viewer = *window.main.viewer;
+    window.main.toggleDrawer();
+    drawer.previewFromSelection(0, false);
+    ASSERT_TRUE(viewer.isPreviewing);
+    ASSERT_TRUE(drawer.previewing);
+    window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(drawer.isExpanded);
+    EXPECT_FALSE(viewer.isPreviewing);
+    EXPECT_FALSE(drawer.previewing) << "the viewer told the drawer";
+    EXPECT_EQ(viewer.player->rate(), 0);
+}
+
+TEST(KeepFlow, DeleteFollowsTheFocusTheDrawerAndTheStoryArea) {
+    enum class Acts { rejectsResult, removesSelect, deletesCoverage };
+    struct Case {
+        const char* what;
+        MainViewController::Focus focus;
+        bool drawerOpen;
+        bool story;
+        Acts acts;
+    };
+    using F = MainViewController::Focus;
+    const Case cases[] = {
+        {"grid, drawer shut", F::grid, false, false, Acts::rejectsResult},
+        {"grid while the drawer is open", F::grid, true, false, Acts::rejectsResult},
+        {"stack while the drawer is shut", F::stack, false, false, Acts::rejectsResult},
+        {"stack in the open drawer", F::stack, true, false, Acts::removesSelect},
+        {"story, grid", F::grid, true, true, Acts::deletesCoverage},
+        {"story, stack while the drawer is shut", F::stack, false, true, Acts::deletesCoverage},
+    };
+    for (const Case& c : cases) {
+        KeepScene window;
+        MainViewController& main = window.main;
+        std::vector<Moment> removed;
+        if (c.story) {
+            main.setStoryMode(true);
+            window.settleDrawer();
+            ASSERT_TRUE(processEventsUntil([&] { return !main.coverageFlow->coverageLoading; }));
+            window.settleDrawer();
+            CoverageView& coverage = *main.coverageFlow->coverage;
+            coverage.setSheet(testing::sheetOf(window.project.raw, {testing::row("vows", "Vows", {4})}));
+            const auto vows = std::ranges::find_if(
+                coverage.rows, [](const CoverageView::Row& row) { return CoverageView::identity(row) == "vows"; });
+            ASSERT_NE(vows, coverage.rows.end());
+            coverage.table->selectionModel()->setCurrentIndex(coverage.model->index(int(vows - coverage.rows.begin())),
+                                                              QItemSelectionModel::ClearAndSelect);
+            coverage.onRemoveMoment = [&](const Moment& moment) { removed.push_back(moment); };
+        }
+        main.setDrawerExpanded(c.drawerOpen);
+        main.setFocus(c.focus);
+        main.drawer->select(0);
+        const ShotID chosen = window.grid.selectedResult()->shot.id;
+        QAction item;
+        ASSERT_TRUE(main.validate("delete", item)) << c.what;
+        main.perform("delete", item);
+        window.service.thread.run([] {});
+        window.settleDrawer();
+
+        const bool rejected = window.flow.pendingRejects.contains(chosen);
+        EXPECT_EQ(rejected, c.acts == Acts::rejectsResult) << c.what;
+        EXPECT_EQ(window.rangesOf(window.stack.id).empty(), c.acts == Acts::removesSelect) << c.what;
+        EXPECT_EQ(removed.size(), c.acts == Acts::deletesCoverage ? 1U : 0U) << c.what;
+    }
+}
+
+TEST(KeepFlow, DeletingTheCurrentStackSaysSoAndLeavesTheOthers) {
+    KeepScene window;
+    const Stack interviews = window.makeStack("Interviews");
+    QAction item;
+    ASSERT_TRUE(window.main.validate("deleteStack", item));
+    window.main.perform("deleteStack", item);
+    ASSERT_TRUE(processEventsUntil([&] { return window.status() == "Deleted Interviews"; }))
+        << window.status().toStdString();
+    const std::vector<Stack> left =
+        window.service.thread.run([&] { return stacks(*window.service.store, window.project); });
+    // The drawer's own first stack, "Stack 1", and "Selects" stay.
+    EXPECT_EQ(left.size(), 2U);
+    EXPECT_TRUE(std::ranges::none_of(left, [](const Stack& stack) { return stack.name == "Interviews"; }));
+    ASSERT_TRUE(window.main.drawer->currentStack);
+    EXPECT_NE(window.main.drawer->currentStack->id, interviews.id);
+}
+
+TEST(KeepFlow, LeavingTheFilledWindowClearsOnlyItsRestoreHint) {
+    struct Case {
+        QString status;
+        QString after;
+    };
+    const Case cases[] = {{"press ` to restore", ""}, {"kept 2 · press on", "kept 2 · press on"}};
+    for (const Case& c : cases) {
+        KeepScene window;
+        window.main.maximized = MainViewController::Panel::viewer;
+        window.main.showStatus(c.status);
+        window.main.restoreFromMaximized();
+        EXPECT_FALSE(window.main.maximized);
+        EXPECT_EQ(window.status(), c.after) << c.status.toStdString();
+    }
+}
+
+TEST(KeepFlow, TheSourceShotOfASelectShowsWithItsRangeFromTheGridOrOnItsOwn) {
+    struct Case {
+        bool inResults;
+        const char* status;
+    };
+    const Case cases[] = {{true, "source shot"}, {false, "source shot (not in current results)"}};
+    for (const Case& c : cases) {
+        KeepScene window;
+        const ShotResult second = window.grid.results()[1];
+        // A shot of the second clip the search did not answer with.
+        const ShotID shot =
+            c.inResults ? second.shot.id
+                        : *std::ranges::find_if(window.clips[1], [&](ShotID id) { return id != second.shot.id; });
+        window.service.thread.run([&] {
+            insertRange(*window.service.store, window.stack.id, shot, {1.5, 2.5}, std::nullopt, std::nullopt,
+                        std::nullopt);
+        });
+        window.main.drawer->reload();
+        window.settleDrawer();
+        window.main.toggleDrawer();
+        window.main.drawer->select(1);
+        window.main.drawer->goToSourceShot();
+
+        ViewerController& viewer = *window.main.viewer;
+        ASSERT_TRUE(viewer.current);
+        EXPECT_EQ(viewer.current->shot.id, shot);
+        EXPECT_EQ(viewer.inPoint, 1.5);
+        EXPECT_EQ(viewer.outPoint, 2.5);
+        EXPECT_EQ(window.status(), c.status);
+        EXPECT_EQ(window.main.focus(), MainViewController::Focus::grid);
+        EXPECT_EQ(window.grid.selectedIndex(), c.inResults ? std::optional<int>(1) : std::optional<int>(0));
+    }
+}
+
+} // namespace
+} // namespace tarnix

@@ -1,0 +1,390 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/library/indexing_page.h"
+#include "app/main_window/empty_state_view.h"
+#include "app/segmented_control.h"
+#include "app/shell/file_manager.h"
+#include "app/studio_on_thread.h"
+#include "app/theme.h"
+#include "core/footage/indexing_report.h"
+#include "store/clips.h"
+#include "store/projects.h"
+
+namespace tarnix {
+namespace {
+
+using testing::processEventsUntil;
+
+struct English {
+    English() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    ~English() { QLocale::setDefault(before); }
+    QLocale before;
+};
+
+IndexingClip row(std::int64_t id, const std::string& filename, IndexingGroup group, ProjectID project = ProjectID{1}) {
+    IndexingClip clip;
+    clip.clip = ClipID{id};
+    clip.filename = filename;
+    clip.project = project;
+    clip.group = group;
+    clip.duration = 90;
+    clip.pictures = group == IndexingGroup::indexed ? StageStatus::done : StageStatus::queued;
+    return clip;
+}
+
+IndexingDrive drive(const std::string& name, bool connected) { return {VolumeID{std::int64_t(name.size())}, name, connected}; }
+
+IndexingReport reportOf(std::vector<IndexingClip> clips) {
+    IndexingReport report;
+    report.clips = std::move(clips);
+    report.counts = IndexingQueue::counts(report.clips);
+    report.facesEnabled = true;
+    return report;
+}
+
+// The page over a real studio, in a shown window; most tests hand it their
+// own report, as a refresh would.
+struct IndexingPageTest : ::testing::Test {
+    IndexingPageTest() {
+        window.resize(1100, 700);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+        window.show();
+    }
+
+    QStringList shownRows() const {
+        QStringList texts;
+        for (int r = 0; r < page->model->rowCount(); ++r)
+            texts << page->model->index(r, 0).data(Qt::DisplayRole).toString();
+        return texts;
+    }
+    int rowOf(const QString& text) const { return int(shownRows().indexOf(text)); }
+    QVariant cell(int r, IndexingColumn column, int role) const {
+        return page->model->index(r, int(column)).data(role);
+    }
+    QStringList menuTitles(int r) {
+        QMenu menu;
+        page->fillMenu(menu, r);
+        QStringList titles;
+        for (QAction* item : menu.actions()) titles << (item->isSeparator() ? "-" : item->text());
+        return titles;
+    }
+    QAction* menuItem(QMenu& menu, const QString& title) {
+        for (QAction* item : menu.actions())
+            if (item->text() == title) return item;
+        return nullptr;
+    }
+
+    English english;
+    testing::StudioOnThread service;
+    QWidget window;
+    IndexingPage* page = new IndexingPage(*service.link);
+};
+
+TEST_F(IndexingPageTest, GroupsComeInOrderWithTheirCountsAndIndexedOpensOnAClick) {
+    IndexingClip offA = row(3, "off-a.mov", IndexingGroup::offline);
+    offA.drive = drive("A", false);
+    IndexingClip offB = row(4, "off-b.mov", IndexingGroup::offline);
+    offB.drive = drive("B", false);
+    IndexingClip loose = row(5, "loose.mov", IndexingGroup::offline);
+    IndexingClip failed = row(6, "bad.mov", IndexingGroup::failed);
+    failed.reason = "The file is damaged.";
+    page->apply(reportOf({row(1, "now.mov", IndexingGroup::now), row(2, "next.mov", IndexingGroup::next), offB, offA,
+                          loose, failed, row(7, "done1.mov", IndexingGroup::indexed),
+                          row(8, "done2.mov", IndexingGroup::indexed)}),
+                {});
+    EXPECT_EQ(shownRows(), (QStringList{"Now  1", "now.mov", "Up Next  1", "next.mov", "A  1", "off-a.mov", "B  1",
+                                        "off-b.mov", "Not connected  1", "loose.mov", "Failed  1", "bad.mov",
+                                        "\u25B8 Indexed  2"}));
+    const int header = rowOf("\u25B8 Indexed  2");
+    EXPECT_FALSE(page->model->flags(page->model->index(header, 0)) & Qt::ItemIsSelectable);
+    EXPECT_EQ(page->table->columnSpan(header, 0), indexingColumnCount);
+
+    // A real click on the header's row opens the group; on another header
+    // nothing happens.
+    page->table->scrollTo(page->model->index(header, 0));
+    QTest::mouseClick(page->table->viewport(), Qt::LeftButton, {},
+                      page->table->visualRect(page->model->index(header, 0)).center());
+    EXPECT_TRUE(page->showIndexed());
+    EXPECT_EQ(shownRows().mid(header), (QStringList{"\u25BE Indexed  2", "done1.mov", "done2.mov"}));
+    page->rowClicked(rowOf("Now  1"));
+    EXPECT_TRUE(page->showIndexed());
+    page->rowClicked(header);
+    EXPECT_EQ(shownRows().last(), "\u25B8 Indexed  2");
+
+    page->show->setSelectedSegment(1);
+    page->reload();
+    EXPECT_FALSE(shownRows().join("|").contains("Indexed")) << "Not Done leaves the indexed out";
+    page->show->setSelectedSegment(2);
+    page->reload();
+    EXPECT_EQ(shownRows(), (QStringList{"Failed  1", "bad.mov"}));
+}
+
+TEST_F(IndexingPageTest, SummaryButtonsAndBar) {
+    const struct Case {
+        const char* name;
+        std::int64_t clips, indexed;
+        double secondsLeft;
+        bool paused;
+        int previewsDone, previews;
+        QString summary;
+        bool pauseShown;
+        QString pauseTitle;
+        bool barShown;
+    } cases[] = {
+        {"work left", 12, 3, 240, false, 2, 12, "3 of 12 indexed \u00B7 about 5 min left \u00B7 offline copies 2 of 12",
+         true, "Pause", true},
+        {"paused", 12, 3, 240, true, 0, 0, "3 of 12 indexed \u00B7 Paused", true, "Resume", true},
+        {"no estimate", 12, 3, 0, false, 0, 0, "3 of 12 indexed", true, "Pause", true},
+        {"all done", 1200, 1200, 0, false, 3, 3, "All 1,200 clips indexed", false, "Pause", false},
+        {"paused with nothing left", 2, 2, 0, true, 0, 0, "All 2 clips indexed \u00B7 Paused", true, "Resume", false},
+        {"no clips, paused", 0, 0, 0, true, 0, 0, " \u00B7 Paused", true, "Resume", false},
+    };
+    for (const Case& c : cases) {
+        IndexingReport report;
+        for (std::int64_t k = 0; k < c.clips; ++k) {
+            IndexingClip clip = row(k + 1, "c.mov", k < c.indexed ? IndexingGroup::indexed : IndexingGroup::next);
+            if (k < c.previews) clip.preview = k < c.previewsDone ? StageStatus::done : StageStatus::queued;
+            report.clips.push_back(clip);
+        }
+        report.counts = IndexingQueue::counts(report.clips);
+        report.counts.secondsLeft = c.secondsLeft;
+        report.paused = c.paused;
+        page->apply(report, {});
+        EXPECT_EQ(page->summary->text(), c.summary) << c.name;
+        EXPECT_EQ(!page->pause->isHidden(), c.pauseShown) << c.name;
+        EXPECT_EQ(page->pause->text(), c.pauseTitle) << c.name;
+        EXPECT_EQ(!page->bar->isHidden(), c.barShown) << c.name;
+        EXPECT_TRUE(page->retry->isHidden()) << c.name;
+    }
+    IndexingClip failed = row(1, "bad.mov", IndexingGroup::failed);
+    failed.reason = "No video or audio track: bad.mov";
+    page->apply(reportOf({failed, row(2, "ok.mov", IndexingGroup::indexed)}), {});
+    EXPECT_FALSE(page->retry->isHidden());
+    EXPECT_EQ(page->bar->value(), 500);
+}
+
+TEST_F(IndexingPageTest, RemainingTime) {
+    const struct {
+        double seconds;
+        QString text;
+    } cases[] = {{45, "1 min"}, {60, "1 min"}, {75, "2 min"}, {120, "3 min"}, {3600, "1 h 0 min"}, {5430, "1 h 30 min"}};
+    for (const auto& c : cases) EXPECT_EQ(remainingTimeText(c.seconds), c.text) << c.seconds;
+}
+
+TEST_F(IndexingPageTest, CellsShowReasonsClaimsProgressAndStages) {
+    IndexingClip failed = row(1, "bad.mov", IndexingGroup::failed);
+    failed.reason = "The file is damaged.";
+    failed.pictures = StageStatus::failed;
+    IndexingClip elsewhere = row(2, "held.mov", IndexingGroup::now);
+    elsewhere.claim = IndexingClaim::otherProcess;
+    IndexingClip decoding = row(3, "going.mov", IndexingGroup::now);
+    decoding.decoded = 0.427;
+    decoding.checkpoint = 0.2;
+    decoding.pictures = StageStatus::working;
+    decoding.drive = drive("Card", false);
+    IndexingReport report = reportOf({elsewhere, decoding, failed});
+    page->apply(report, {{ProjectID{1}, "Shoot"}});
+
+    const int bad = rowOf("bad.mov");
+    EXPECT_EQ(cell(bad, IndexingColumn::status, Qt::DisplayRole).toString(), "The file is damaged.");
+    EXPECT_EQ(cell(bad, IndexingColumn::status, Qt::ToolTipRole).toString(), "The file is damaged.");
+    EXPECT_EQ(cell(bad, IndexingColumn::status, Qt::ForegroundRole).value<QColor>(), Theme::red().resolve());
+    EXPECT_EQ(cell(bad, IndexingColumn::pictures, Qt::ToolTipRole).toString(), "Pictures: failed");
+    EXPECT_EQ(cell(rowOf("held.mov"), IndexingColumn::status, Qt::DisplayRole).toString(),
+              "In another window or tarnix-cli");
+    const int going = rowOf("going.mov");
+    EXPECT_NEAR(cell(going, IndexingColumn::status, IndexingModel::progressRole).toDouble(), 0.427, 1e-12);
+    EXPECT_EQ(cell(going, IndexingColumn::status, Qt::AccessibleTextRole).toString(), "42 percent");
+    EXPECT_EQ(cell(going, IndexingColumn::pictures, Qt::AccessibleDescriptionRole).toString(),
+              "Pictures: in progress");
+    EXPECT_FALSE(cell(going, IndexingColumn::pictures, Qt::DecorationRole).value<QPixmap>().isNull());
+    EXPECT_FALSE(cell(going, IndexingColumn::speech, Qt::DecorationRole).isValid()) << "no speech stage";
+    EXPECT_EQ(cell(going, IndexingColumn::project, Qt::DisplayRole).toString(), "Shoot");
+    EXPECT_EQ(cell(going, IndexingColumn::drive, Qt::ForegroundRole).value<QColor>(), Theme::tertiary().resolve());
+    EXPECT_EQ(cell(going, IndexingColumn::length, Qt::DisplayRole).toString(), "1 m");
+
+    EXPECT_FALSE(page->table->isColumnHidden(int(IndexingColumn::faces)));
+    report.facesEnabled = false;
+    page->apply(report, {});
+    EXPECT_TRUE(page->table->isColumnHidden(int(IndexingColumn::faces)));
+    EXPECT_EQ(page->model->headerData(int(IndexingColumn::faces), Qt::Horizontal, Qt::DisplayRole).toString(),
+              "Faces");
+}
+
+TEST_F(IndexingPageTest, TheRowMenuIsBuiltForTheClickedClip) {
+    IndexingClip failed = row(1, "bad.mov", IndexingGroup::failed);
+    failed.reason = "The file is damaged.";
+    IndexingClip away = row(2, "Day 2 B.mov", IndexingGroup::indexed, ProjectID{2});
+    away.drive = drive("Card", false);
+    page->show->setSelectedSegment(0);
+    page->apply(reportOf({failed, away}), {{ProjectID{1}, "Day 10"}, {ProjectID{2}, "Day 2"}, {ProjectID{3}, "Day 9"}});
+    page->rowClicked(rowOf("\u25B8 Indexed  1"));
+
+    EXPECT_EQ(menuTitles(rowOf("bad.mov")),
+              (QStringList{"Try Again", "Relink Media\u2026", "-", "Show in Cull", "Show in File Manager", "-",
+                           "Move to Project"}));
+    EXPECT_TRUE(menuTitles(rowOf("Failed  1")).isEmpty()) << "a header has no menu";
+    EXPECT_TRUE(menuTitles(-1).isEmpty());
+
+    QMenu menu;
+    page->fillMenu(menu, rowOf("Day 2 B.mov"));
+    EXPECT_EQ(menu.actions().front()->text(), "Relink Media\u2026");
+    EXPECT_TRUE(menuItem(menu, "Show in Cull")->isEnabled());
+    EXPECT_FALSE(menuItem(menu, "Show in File Manager")->isEnabled()) << "its drive is away";
+    QStringList targets;
+    for (QAction* item : menuItem(menu, "Move to Project")->menu()->actions()) targets << item->text();
+    EXPECT_EQ(targets, (QStringList{"Day 9", "Day 10"})) << "numbers in order, its own project left out";
+
+    std::optional<std::pair<ProjectID, QString>> searched;
+    page->onSearch = [&](ProjectID project, const QString& query) { searched = {project, query}; };
+    menuItem(menu, "Show in Cull")->trigger();
+    ASSERT_TRUE(searched);
+    EXPECT_EQ(searched->first, ProjectID{2});
+    EXPECT_EQ(searched->second, "clip:\"Day 2 B\"");
+
+    // One project: nowhere to move to.
+    page->apply(reportOf({failed}), {{ProjectID{1}, "Day 10"}});
+    EXPECT_FALSE(menuTitles(rowOf("bad.mov")).contains("Move to Project"));
+}
+
+TEST_F(IndexingPageTest, ShowInCullIsOffForNamesTheQueryCannotWrite) {
+    const struct {
+        const char* filename;
+        std::optional<QString> query;
+    } cases[] = {
+        {"A001.mov", QString("clip:A001")},
+        {"Day 2 B.mov", QString("clip:\"Day 2 B\"")},
+        {"take.2.mov", QString("clip:take.2")},
+        {"Smith, John.mov", std::nullopt},
+        {"the \"best\" take.mov", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(showInCullQuery(c.filename), c.query) << c.filename;
+
+    page->apply(reportOf({row(1, "Smith, John.mov", IndexingGroup::indexed)}), {});
+    page->rowClicked(0);
+    QMenu menu;
+    page->fillMenu(menu, rowOf("Smith, John.mov"));
+    EXPECT_FALSE(menuItem(menu, "Show in Cull")->isEnabled());
+}
+
+TEST_F(IndexingPageTest, EmptyStates) {
+    page->apply(reportOf({}), {});
+    EXPECT_TRUE(std::holds_alternative<EmptyStateView::FirstRun>(page->empty->state()));
+    EXPECT_FALSE(page->empty->isHidden());
+    EXPECT_FALSE(page->tableOpaque());
+    EXPECT_EQ(page->summary->text(), "");
+    EXPECT_TRUE(page->bar->isHidden());
+    EXPECT_TRUE(page->retry->isHidden());
+    EXPECT_TRUE(page->pause->isHidden());
+
+    page->apply(reportOf({row(1, "a.mov", IndexingGroup::indexed)}), {});
+    EXPECT_TRUE(page->empty->isHidden()) << "All shows the closed Indexed header";
+    EXPECT_TRUE(page->tableOpaque());
+    page->show->setSelectedSegment(1);
+    page->reload();
+    EXPECT_EQ(page->empty->state(), EmptyStateView::State(EmptyStateView::Message{"Nothing waiting to index"}));
+    EXPECT_FALSE(page->empty->isHidden());
+    page->show->setSelectedSegment(2);
+    page->reload();
+    EXPECT_EQ(page->empty->state(), EmptyStateView::State(EmptyStateView::Message{"Nothing failed"}));
+}
+
+TEST_F(IndexingPageTest, TheSelectionFollowsThePositionAcrossReloads) {
+    page->apply(reportOf({row(1, "a.mov", IndexingGroup::next), row(2, "b.mov", IndexingGroup::next)}), {});
+    page->table->selectRow(2);
+    page->apply(reportOf({row(3, "c.mov", IndexingGroup::next), row(1, "a.mov", IndexingGroup::next)}), {});
+    const QModelIndexList selected = page->table->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front().row(), 2);
+    EXPECT_EQ(selected.front().data().toString(), "a.mov");
+}
+
+// A studio with one clip whose file is there.
+struct IndexingStudioTest : IndexingPageTest {
+    IndexingStudioTest() {
+        file = service.dir / "A001.mov";
+        std::ofstream(file) << "clip";
+        service.thread.run([&] {
+            const ProjectID shoot = createProject(*service.store, "Shoot", {}, true).id;
+            addClip(*service.store, shoot, file.string(), std::nullopt, MediaKind::video, std::nullopt);
+        });
+    }
+    std::filesystem::path file;
+};
+
+TEST_F(IndexingStudioTest, StartReadsTheStudioAndStopDropsAReadInFlight) {
+    page->start();
+    EXPECT_TRUE(page->started());
+    ASSERT_TRUE(processEventsUntil([&] { return page->report().has_value(); }));
+    EXPECT_EQ(page->report()->clips.size(), 1U);
+    EXPECT_EQ(page->names().size(), 1U);
+    EXPECT_TRUE(page->summary->text().startsWith("0 of 1 indexed")) << page->summary->text().toStdString();
+    const int clipRow = rowOf("A001.mov");
+    ASSERT_GE(clipRow, 0);
+    EXPECT_EQ(cell(clipRow, IndexingColumn::project, Qt::DisplayRole).toString(), "Shoot");
+
+    // A second clip arrives; a stop right after a refresh began drops it.
+    service.thread.run([&] {
+        addClip(*service.store, page->report()->clips.front().project, (service.dir / "A002.mov").string(),
+                std::nullopt, MediaKind::video, std::nullopt);
+    });
+    page->stop();
+    page->refresh();
+    page->stop();
+    EXPECT_FALSE(page->started());
+    service.thread.run([] {});
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(page->report()->clips.size(), 1U) << "the stopped read was dropped";
+
+    page->refresh();
+    EXPECT_TRUE(processEventsUntil([&] { return page->report()->clips.size() == 2; }));
+}
+
+TEST_F(IndexingStudioTest, ShowInFileManagerRevealsTheClipsFile) {
+    QStringList revealed;
+    FileManager::hook = [&](const QStringList& paths) { revealed = paths; };
+    page->start();
+    ASSERT_TRUE(processEventsUntil([&] { return page->report().has_value(); }));
+    page->stop();
+    const int clipRow = rowOf("A001.mov");
+    ASSERT_GE(clipRow, 0);
+    QMenu menu;
+    page->fillMenu(menu, clipRow);
+    menuItem(menu, "Show in File Manager")->trigger();
+    EXPECT_TRUE(processEventsUntil([&] { return !revealed.isEmpty(); }));
+    EXPECT_EQ(revealed, QStringList{QString::fromStdString(file.string())});
+    FileManager::hook = {};
+}
+
+TEST_F(IndexingStudioTest, PauseAndTryAgainRunTheirCommandsAndRefresh) {
+    page->start();
+    ASSERT_TRUE(processEventsUntil([&] { return page->report().has_value(); }));
+    page->stop();
+    EXPECT_FALSE(page->report()->paused);
+    page->togglePause();
+    ASSERT_TRUE(processEventsUntil([&] { return page->report()->paused; }));
+    EXPECT_EQ(page->pause->text(), "Resume");
+    EXPECT_TRUE(page->summary->text().endsWith(" \u00B7 Paused"));
+    page->togglePause();
+    EXPECT_TRUE(processEventsUntil([&] { return !page->report()->paused; }));
+    EXPECT_EQ(page->pause->text(), "Pause");
+}
+
+} // namespace
+} // namespace tarnix

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDrag>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <vector>
+
+#include "app/drawer/drawer_controller.h"
+#include "app/drawer/stack_blocks_view.h"
+#include "app/main_window/nle_drag.h"
+#include "search_look.h"
+#include "store/stacks.h"
+
+namespace tarnix {
+namespace {
+
+using testing::colours;
+using testing::onScreen;
+using testing::processEventsUntil;
+using testing::saveScreen;
+
+// A work area whose open drawer shows one stack of four selects, with a
+// second stack in its list.
+struct ExportWindow : testing::SearchWindow {
+    StackID interviews;
+    std::vector<ShotID> shots;
+
+    ExportWindow() {
+        shots = testing::addFootage(*this, {{"Harbour_A.mov", 40, 110, 190},
+                                            {"Dunes_B.mov", 200, 140, 70},
+                                            {"Forest_C.mov", 50, 150, 80},
+                                            {"Pier_D.mov", 170, 80, 150}});
+        service.thread.run([&] {
+            StudioStore& store = *service.store;
+            interviews = insertStack(store, project, "Interviews", std::nullopt).id;
+            insertStack(store, project, "B-roll", std::nullopt);
+            for (std::size_t index = 0; index < 4; ++index)
+                insertRange(store, interviews, shots[index], {0, 1.0 + double(index) * 0.5}, std::nullopt, std::nullopt,
+                            std::nullopt);
+        });
+        testing::showForLooks(*this);
+        loadProjects();
+        DrawerController& drawer = *main.drawer;
+        EXPECT_TRUE(processEventsUntil([&] { return drawer.reloadsRunning == 0 && drawer.stacks.size() == 2; }));
+        drawer.applyExpanded(true);
+        processEventsUntil([&] { return drawer.reloadsRunning == 0 && drawer.backgroundRunning == 0; });
+        QTest::qWait(300);
+    }
+    std::vector<Range> selects() {
+        return service.thread.run([&] { return ranges(*service.store, interviews); });
+    }
+};
+
+QFileDialog* openDialog() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog != nullptr && dialog->isVisible()) return dialog;
+    return nullptr;
+}
+
+TEST(Look, TheExportSheetWithItsChoices) {
+    ExportWindow window;
+    DrawerController& drawer = *window.main.drawer;
+    QTest::mouseClick(drawer.exportButton, Qt::LeftButton);
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (dialog = openDialog()) != nullptr; }));
+    dialog->resize(1000, 560);
+    QTest::qWait(400);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+
+    std::vector<QString> labels;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->isVisible()) labels.push_back(label->text());
+    for (const char* title : {"Format", "Include", "Handles"})
+        EXPECT_NE(std::ranges::find(labels, QString(title)), labels.end()) << title;
+    std::vector<QString> boxes;
+    for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+        if (box->isVisible()) boxes.push_back(box->text());
+    EXPECT_EQ(boxes, (std::vector<QString>{"Multicam", "Other takes"}));
+    QComboBox* format = nullptr;
+    for (QComboBox* combo : dialog->findChildren<QComboBox*>())
+        if (combo->findText("DaVinci Resolve") >= 0) format = combo;
+    ASSERT_NE(format, nullptr);
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), "Interviews.fcpxml");
+    // The open dialog takes the name along with the format chosen.
+    format->setFocus();
+    QTest::keyClick(format, Qt::Key_Down);
+    QTest::keyClick(format, Qt::Key_Down);
+    EXPECT_EQ(format->currentText(), "DaVinci Resolve");
+    EXPECT_EQ(name->text(), "Interviews.xml");
+    QTest::qWait(200);
+
+    const QImage screen = saveScreen("export-sheet");
+    EXPECT_GT(colours(screen, onScreen(*format->parentWidget())), 3U);
+    dialog->reject();
+    QTest::qWait(100);
+    EXPECT_EQ(openDialog(), nullptr);
+}
+
+// A drop only has a source in this process while a real drag runs, which
+// needs a display: shots dragged from this application land on a lane, and
+// what is not a whole shot is refused.
+TEST(Look, AShotDroppedOnALaneLandsAtItsSlot) {
+    ExportWindow window;
+    DrawerController& drawer = *window.main.drawer;
+    StackBlocksView& blocks = *drawer.blocks;
+    ASSERT_EQ(blocks.lanes.size(), 1u);
+    ASSERT_EQ(blocks.lanes.front().durations.size(), 4u);
+    const std::vector<QRectF> frames = blocks.blockFrames(0);
+    const QPointF slotOne(frames[1].left() + 2, frames[1].center().y());
+
+    const auto dragOver = [&](const QByteArray& json, bool look) {
+        QWidget source;
+        auto* drag = new QDrag(&source);
+        auto* data = new QMimeData;
+        data->setData(NLEDrag::shotType, json);
+        drag->setMimeData(data);
+        bool accepted = false;
+        QTimer::singleShot(50, [&] {
+            QDragEnterEvent enter(slotOne.toPoint(), Qt::CopyAction, data, Qt::LeftButton, {});
+            QApplication::sendEvent(&blocks, &enter);
+            if (look) {
+                EXPECT_EQ(blocks.dropTarget, (StackBlocksView::Position{0, 1}));
+                blocks.repaint();
+                QTest::qWait(100);
+                const QImage screen = saveScreen("drop-on-lane");
+                EXPECT_GT(colours(screen, onScreen(blocks)), 8U);
+            }
+            QDropEvent drop(slotOne, Qt::CopyAction, data, Qt::LeftButton, {});
+            QApplication::sendEvent(&blocks, &drop);
+            accepted = drop.isAccepted();
+            QDrag::cancel();
+        });
+        drag->exec(Qt::CopyAction);
+        return accepted;
+    };
+
+    for (const char* malformed : {R"({"shot":1,"in":0})", R"({"shot":"1","in":0,"out":2})", "[1,0,2]", "{shot"})
+        EXPECT_FALSE(dragOver(malformed, false)) << malformed;
+    QTest::qWait(200);
+    EXPECT_EQ(window.selects().size(), 4u);
+    EXPECT_FALSE(blocks.dropTarget);
+
+    const ShotID dropped = window.shots[3];
+    const QByteArray json = QString(R"({"shot":%1,"in":0.5,"out":2})").arg(dropped.raw).toUtf8();
+    EXPECT_TRUE(dragOver(json, true));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const std::vector<Range> now = window.selects();
+        return now.size() == 5 && now[1].shotID == dropped && drawer.reloadsRunning == 0 && drawer.selectedIndex == 1;
+    }));
+    EXPECT_EQ(window.selects()[1].range, (TimeRange{0.5, 2}));
+    EXPECT_EQ(drawer.selectedIndices, std::vector<int>{1});
+}
+
+} // namespace
+} // namespace tarnix

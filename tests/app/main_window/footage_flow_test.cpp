@@ -1,0 +1,540 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/areas_view_controller.h"
+#include "app/drawer/drawer_controller.h"
+#include "app/library/archive_page.h"
+#include "app/library/import_line.h"
+#include "app/library/library_page.h"
+#include "app/library/library_sidebar.h"
+#include "app/library_view_controller.h"
+#include "app/main_window/footage_flow.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/main_window_controller.h"
+#include "app/panel_answers.h"
+#include "app/shell/file_panel.h"
+#include "app/shell/main_menu.h"
+#include "app/shell/responder_chain.h"
+#include "app/shell/status_line.h"
+#include "app/studio_on_thread.h"
+#include "app/user_defaults.h"
+#include "core/studio/project_commands.h"
+#include "core/studio/user_message.h"
+#include "store/clips.h"
+#include "store/focus.h"
+#include "store/folders.h"
+#include "store/projects.h"
+
+namespace tarnix {
+namespace {
+
+using testing::processEventsUntil;
+using testing::settle;
+
+using testing::PanelAnswers;
+
+// No remembered project leaks between tests.
+struct NoRememberedProject {
+    NoRememberedProject() { userDefaults()->remove("currentProject"); }
+    ~NoRememberedProject() { userDefaults()->remove("currentProject"); }
+};
+
+// A work area on a real studio, shown, whose flow's add command a test
+// gives.
+struct WorkArea {
+    WorkArea() {
+        main.resize(1200, 800);
+        main.show();
+        QApplication::processEvents();
+    }
+
+    QString status() const { return main.drawer->trailingLabel->status(); }
+    std::vector<QString> buttonTitles() const {
+        std::vector<QString> titles;
+        for (const auto& [title, action] : main.importLine->actions) titles.push_back(title);
+        return titles;
+    }
+    QPushButton& button(const QString& title) const {
+        for (QPushButton* button : main.importLine->buttons->findChildren<QPushButton*>())
+            if (button->text() == title) return *button;
+        throw std::runtime_error("no button " + title.toStdString());
+    }
+
+    NoRememberedProject noneRemembered;
+    testing::StudioOnThread service;
+    MainViewController main{*service.link};
+    FootageFlow& flow = *main.footage;
+};
+
+// A project with `clips` clips made in the studio, as an import finds them.
+MediaImport importInto(Studio& studio, const std::string& name, int clips, const std::filesystem::path& folder) {
+    MediaImport result;
+    result.project = createProject(studio, name, {}, true);
+    for (int clip = 0; clip < clips; ++clip) {
+        const std::string path = (folder / ("C" + std::to_string(clip) + ".mov")).string();
+        result.added.push_back(*addClip(*studio.store, result.project->id, path, std::nullopt, MediaKind::video, 10));
+    }
+    return result;
+}
+
+TEST(FootageFlow, AddingAFolderReportsTheImportAndOffersItsFollowUps) {
+    WorkArea area;
+    const std::filesystem::path folder = area.service.dir / "A001";
+    std::filesystem::create_directories(folder);
+    PanelAnswers panel(QStringList{QString::fromStdString(folder.string())});
+    area.flow.addMediaCommand = [](Studio& studio, const FootageFlow::Paths& paths, std::optional<ProjectID>) {
+        MediaImport result = importInto(studio, "Harbour", 12, paths.front());
+        result.createdProject = true;
+        result.skipped = {{"xml", 2}};
+        result.folder = paths.front();
+        return result;
+    };
+    std::vector<std::string> renamed;
+    std::vector<LibraryDestination> wanted;
+    area.main.onWantsRename = [&](const Project& project) { renamed.push_back(project.name); };
+    area.main.onWantsLibrary = [&](const LibraryDestination& destination) { wanted.push_back(destination); };
+
+    // The File menu's item reaches the flow through the work area.
+    ASSERT_TRUE(area.main.answers("addMedia"));
+    QAction item;
+    area.main.perform("addMedia", item);
+    ASSERT_EQ(panel.asked.size(), 1U);
+    EXPECT_TRUE(panel.asked[0].files && panel.asked[0].folders && panel.asked[0].multiple);
+    EXPECT_EQ(panel.asked[0].title, "Choose a folder of footage.");
+
+    ASSERT_TRUE(processEventsUntil([&] { return area.main.importLine->isVisible(); }));
+    EXPECT_EQ(area.status(), "added 12 clips, skipped 2 XML files");
+    EXPECT_EQ(area.main.importLine->text->text(), "Harbour · 12 clips added · 2 XML files skipped");
+    EXPECT_EQ(area.buttonTitles(), (std::vector<QString>{"Choose Labels…", "Rename", "Follow Folder"}));
+    ASSERT_TRUE(area.main.currentProject);
+    EXPECT_EQ(area.main.currentProject->name, "Harbour");
+    const Project harbour = *area.main.currentProject;
+
+    QTest::mouseClick(&area.button("Rename"), Qt::LeftButton);
+    EXPECT_EQ(renamed, std::vector<std::string>{"Harbour"});
+    EXPECT_FALSE(area.main.importLine->isVisible());
+
+    MediaImport shown;
+    shown.project = harbour;
+    shown.added.resize(12);
+    shown.folder = folder;
+    area.flow.showImportResult(shown, true);
+    QTest::mouseClick(&area.button("Choose Labels…"), Qt::LeftButton);
+    ASSERT_EQ(wanted.size(), 1U);
+    EXPECT_EQ(wanted[0], LibraryDestination::labels());
+
+    area.flow.showImportResult(shown, true);
+    QTest::mouseClick(&area.button("Follow Folder"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return area.status() == "Harbour follows A001"; }))
+        << area.status().toStdString();
+    const std::vector<ProjectFolder> followed =
+        area.service.thread.run([&] { return projectFolders(*area.service.store, harbour.id); });
+    ASSERT_EQ(followed.size(), 1U);
+    EXPECT_EQ(followed[0].path, folder.string());
+    EXPECT_TRUE(followed[0].following);
+}
+
+TEST(FootageFlow, WhatCannotBeAddedIsToldAndTheImportLineStaysAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<MediaImport(Studio&)> command;
+        int paths;
+        QString status;
+    };
+    const std::vector<Case> cases{
+        {"unreadable folders",
+         [](Studio&) {
+             MediaImport result;
+             result.skipped = {{"thm", 1}, {"lrf", 4}};
+             return result;
+         },
+         2, "no footage Tarnix can read in 2 folders (4 LRF files, 1 THM file)"},
+        {"nothing new in a project",
+         [](Studio& studio) {
+             MediaImport result;
+             result.project = createProject(studio, "Day 2", {}, true);
+             return result;
+         },
+         1, "no new footage in A001"},
+        {"a failed command",
+         [](Studio&) -> MediaImport {
+             throw std::filesystem::filesystem_error("full", std::make_error_code(std::errc::no_space_on_device));
+         },
+         1,
+         QString::fromStdString(userMessage(std::make_exception_ptr(
+             std::filesystem::filesystem_error("full", std::make_error_code(std::errc::no_space_on_device)))))},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        WorkArea area;
+        area.main.importLine->show("Earlier · 1 clip added", {{"Rename", [] {}}}, 20);
+        area.flow.addMediaCommand = [&](Studio& studio, const FootageFlow::Paths&, std::optional<ProjectID>) {
+            return test.command(studio);
+        };
+        FootageFlow::Paths paths{area.service.dir / "A001", area.service.dir / "A002"};
+        paths.resize(std::size_t(test.paths));
+        area.main.addMediaURLs(paths);
+        ASSERT_TRUE(processEventsUntil([&] { return area.status() == test.status; })) << area.status().toStdString();
+        settle(50);
+        EXPECT_TRUE(area.main.importLine->isVisible());
+        EXPECT_EQ(area.main.importLine->text->text(), "Earlier · 1 clip added");
+        EXPECT_EQ(area.buttonTitles(), std::vector<QString>{"Rename"});
+    }
+}
+
+TEST(FootageFlow, NothingToAddStartsNothing) {
+    WorkArea area;
+    std::atomic<int> runs = 0;
+    area.flow.addMediaCommand = [&](Studio&, const FootageFlow::Paths&, std::optional<ProjectID>) {
+        ++runs;
+        return MediaImport{};
+    };
+    area.main.addMediaURLs({});
+    area.flow.addMediaURLs(QList<QUrl>{QUrl("https://example.com/A001.mov")});
+    PanelAnswers cancelled(std::nullopt);
+    QAction item;
+    area.main.perform("addMedia", item);
+    settle(100);
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(area.status().isEmpty());
+    EXPECT_FALSE(area.main.projectsLoaded);
+}
+
+TEST(FootageFlow, AddingBeforeTheFirstLoadLoadsTheProjectsFirst) {
+    WorkArea area;
+    const ProjectID old = area.service.thread.run([&] {
+        const ProjectID made = createProject(*area.service.studio, "Old", {}, true).id;
+        setCurrentProject(*area.service.store, made);
+        return made;
+    });
+    area.flow.addMediaCommand = [](Studio& studio, const FootageFlow::Paths& paths, std::optional<ProjectID>) {
+        return importInto(studio, "New", 2, paths.front());
+    };
+    ASSERT_FALSE(area.main.projectsLoaded);
+    area.main.addMediaURLs({area.service.dir / "A001"});
+    // The window's own first load, asked for while the import waits.
+    area.main.loadProjects();
+    ASSERT_TRUE(processEventsUntil([&] { return area.main.importLine->isVisible(); }));
+    settle(200);
+    EXPECT_TRUE(area.main.projectsLoaded);
+    ASSERT_EQ(area.main.projects().size(), 2U);
+    ASSERT_TRUE(area.main.currentProject);
+    EXPECT_EQ(area.main.currentProject->name, "New");
+    EXPECT_NE(area.main.currentProject->id, old);
+    EXPECT_EQ(area.status(), "added 2 clips");
+}
+
+// Records the texts the status line painted.
+struct PaintedTexts : QObject {
+    explicit PaintedTexts(StatusLine& line) : line(line) { line.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted.push_back(line.status());
+            if (line.status().endsWith("…")) busyPainted = true;
+        }
+        return false;
+    }
+    StatusLine& line;
+    std::vector<QString> painted;
+    std::atomic<bool> busyPainted = false;
+};
+
+TEST(FootageFlow, LongCommandsStartOnlyOnceTheirStatusIsPainted) {
+    WorkArea area;
+    area.main.setDrawerExpanded(false);
+    ASSERT_TRUE(area.main.drawer->trailingLabel->isVisible());
+    const std::filesystem::path folder = area.service.dir / "A001";
+    PanelAnswers panel(QStringList{QString::fromStdString(folder.string())});
+    PaintedTexts watch(*area.main.drawer->trailingLabel);
+    std::atomic<bool> addSawPaint = false;
+    std::atomic<bool> proposeSawPaint = false;
+    area.flow.addMediaCommand = [&](Studio&, const FootageFlow::Paths&, std::optional<ProjectID>) {
+        addSawPaint = watch.busyPainted.load();
+        return MediaImport{};
+    };
+    area.flow.proposeCommand = [&](Studio&, const std::filesystem::path& root) {
+        proposeSawPaint = watch.busyPainted.load();
+        ArchiveProposal proposal;
+        proposal.root = root;
+        return proposal;
+    };
+
+    area.main.addMediaURLs({folder});
+    ASSERT_TRUE(processEventsUntil([&] { return area.status() == "no new footage in A001"; }));
+    EXPECT_TRUE(addSawPaint);
+    EXPECT_NE(std::find(watch.painted.begin(), watch.painted.end(), "adding A001…"), watch.painted.end());
+
+    watch.busyPainted = false;
+    QAction item;
+    area.main.perform("addArchive", item);
+    ASSERT_TRUE(processEventsUntil([&] { return area.flow.archivePage() != nullptr; }));
+    EXPECT_TRUE(proposeSawPaint);
+    EXPECT_NE(std::find(watch.painted.begin(), watch.painted.end(), "looking at A001…"), watch.painted.end());
+    EXPECT_TRUE(area.status().isEmpty());
+}
+
+TEST(FootageFlow, TheMenuItemOpensTheArchiveInTheLibrary) {
+    NoRememberedProject none;
+    testing::StudioOnThread service;
+    MainWindowController controller(*service.link, std::nullopt);
+    AreasViewController& areas = *controller.areas();
+    controller.window().resize(1440, 860);
+    controller.window().show();
+    controller.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.window()));
+    const std::filesystem::path root = service.dir / "Shuttle 2";
+    PanelAnswers panel(QStringList{QString::fromStdString(root.string())});
+    areas.main.footage->proposeCommand = [](Studio&, const std::filesystem::path& chosen) {
+        ArchiveProposal proposal;
+        proposal.root = chosen;
+        proposal.shoots.push_back({"Harbour", {chosen / "a.mov"}, {std::nullopt}, {1'000'000}, std::nullopt});
+        return proposal;
+    };
+
+    struct Nobody final : Responder {
+        bool answers(std::string_view) const override { return false; }
+        void perform(std::string_view, QAction&) override {}
+    } nobody;
+    ResponderChain chain(nobody);
+    MainMenu menus(chain, {}, [&] { return &controller; });
+    QAction* addArchive = menus.item("addArchive");
+    ASSERT_NE(addArchive, nullptr);
+    EXPECT_EQ(addArchive->text(), "Add Archive…");
+    chain.trigger(*addArchive);
+
+    ASSERT_EQ(panel.asked.size(), 1U);
+    EXPECT_FALSE(panel.asked[0].files);
+    EXPECT_TRUE(panel.asked[0].folders);
+    EXPECT_FALSE(panel.asked[0].multiple);
+    EXPECT_EQ(panel.asked[0].prompt, "Look");
+    EXPECT_EQ(panel.asked[0].title, "Choose a drive or folder.");
+    LibraryViewController& library = areas.library;
+    ASSERT_TRUE(processEventsUntil([&] { return areas.main.footage->archivePage() != nullptr; }));
+    AddArchivePage* page = areas.main.footage->archivePage();
+    ASSERT_TRUE(processEventsUntil([&] { return library.page.hosted.data() == page && page->isVisible(); }));
+    EXPECT_EQ(areas.area(), Area::library);
+    EXPECT_EQ(library.destination, LibraryDestination::archive());
+    EXPECT_EQ(library.sidebar.archive, QString("Shuttle 2"));
+
+    // Done, the sidebar's entry goes and the projects come back.
+    QTest::mouseClick(page->cancelButton, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return areas.main.footage->archivePage() == nullptr; }));
+    EXPECT_FALSE(library.sidebar.archive);
+    EXPECT_EQ(library.destination, LibraryDestination::projects());
+}
+
+TEST(FootageFlow, AnArchivePageReplacedByANewerOneCannotCloseIt) {
+    WorkArea area;
+    std::vector<std::optional<QString>> archives;
+    area.main.onArchiveChanged = [&](const std::optional<QString>& archive) { archives.push_back(archive); };
+    ArchiveProposal first;
+    first.root = "/media/editor/Shuttle 1";
+    ArchiveProposal second;
+    second.root = "/media/editor/Shuttle 2/";
+    area.flow.showArchivePage(first);
+    QPointer<AddArchivePage> older = area.flow.archivePage();
+    area.flow.showArchivePage(second);
+    AddArchivePage* newer = area.flow.archivePage();
+    ASSERT_NE(newer, older.data());
+    ASSERT_TRUE(older);
+    older->cancel();
+    EXPECT_EQ(area.flow.archivePage(), newer);
+    EXPECT_EQ(archives, (std::vector<std::optional<QString>>{QString("Shuttle 1"), QString("Shuttle 2")}));
+
+    // Its own page's done closes it; what it added is counted.
+    newer->onAdded({Project{}, Project{}});
+    EXPECT_EQ(area.status(), "added 2 projects");
+    newer->onAdded({Project{}});
+    EXPECT_EQ(area.status(), "added 1 project");
+    newer->cancel();
+    EXPECT_EQ(area.flow.archivePage(), nullptr);
+    EXPECT_EQ(archives.back(), std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(older);
+}
+
+TEST(FootageFlow, NewProjectMovesAMatchedShootsClipsAndOffersItsName) {
+    WorkArea area;
+    const std::filesystem::path folder = area.service.dir / "A001";
+    area.flow.addMediaCommand = [](Studio& studio, const FootageFlow::Paths& paths, std::optional<ProjectID>) {
+        MediaImport result = importInto(studio, "Wedding", 3, paths.front());
+        result.matchedShoot = true;
+        return result;
+    };
+    std::vector<Project> renamed;
+    area.main.onWantsRename = [&](const Project& project) { renamed.push_back(project); };
+    area.main.addMediaURLs({folder});
+    ASSERT_TRUE(processEventsUntil([&] { return area.main.importLine->isVisible(); }));
+    EXPECT_EQ(area.buttonTitles(), (std::vector<QString>{"Choose Labels…", "Rename", "New Project"}));
+    const ProjectID wedding = area.main.currentProject->id;
+
+    QTest::mouseClick(&area.button("New Project"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !renamed.empty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return area.main.currentProject->id == renamed[0].id; }));
+    EXPECT_NE(renamed[0].id, wedding);
+    EXPECT_EQ(area.service.thread.run([&] { return clipsIn(*area.service.store, renamed[0].id).size(); }), 3U);
+    EXPECT_EQ(area.service.thread.run([&] { return clipsIn(*area.service.store, wedding).size(); }), 0U);
+}
+
+TEST(FootageFlow, FollowingAFolderThatCannotBeFollowedSaysWhy) {
+    WorkArea area;
+    MediaImport gone;
+    gone.project = Project{};
+    gone.project->id = ProjectID(999);
+    gone.project->name = "Gone";
+    gone.added.resize(1);
+    gone.folder = area.service.dir / "A001";
+    area.flow.showImportResult(gone, false);
+    QTest::mouseClick(&area.button("Follow Folder"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !area.status().isEmpty(); }));
+    EXPECT_NE(area.status(), "Gone follows A001");
+    EXPECT_TRUE(area.status().endsWith(".")) << area.status().toStdString();
+}
+
+TEST(ImportTexts, StatusAndImportLineSayWhatTheImportDid) {
+    Project day;
+    day.name = "Day 1";
+    const auto imported = [&](int added, std::int64_t relinked, std::int64_t found,
+                              std::map<std::string, std::int64_t> skipped, std::optional<std::string> package = {}) {
+        MediaImport result;
+        result.project = day;
+        result.added.resize(std::size_t(added));
+        result.relinked = relinked;
+        result.found = found;
+        result.skipped = std::move(skipped);
+        result.fromPackage = std::move(package);
+        return result;
+    };
+    struct Case {
+        MediaImport result;
+        std::vector<std::filesystem::path> paths;
+        QString status;
+        QString line;
+    };
+    const std::vector<Case> cases{
+        {imported(12, 0, 0, {{"xml", 2}}),
+         {"/m/A001"},
+         "added 12 clips, skipped 2 XML files",
+         "Day 1 · 12 clips added · 2 XML files skipped"},
+        {imported(0, 1, 3, {}),
+         {"/m/A001"},
+         "relinked 1 clip, found 3 clips on this drive",
+         "Day 1 · 3 clips found on this drive"},
+        {imported(0, 2, 0, {}), {"/m/A001/", "/m/x.mov"}, "relinked 2 clips", "Day 1 · 2 clips relinked"},
+        {imported(0, 0, 0, {}), {"/m/A001"}, "no new footage in A001", "Day 1 · 0 clips relinked"},
+        // Files read as folders when there are two of them.
+        {imported(0, 0, 0, {{"lrf", 4}, {"thm", 1}}),
+         {"/m/a.lrf", "/m/b.thm"},
+         "no footage Tarnix can read in 2 folders (4 LRF files, 1 THM file)",
+         "Day 1 · 0 clips relinked · 4 LRF files, 1 THM file skipped"},
+        {imported(1, 0, 0, {{"mov", 1}, {"braw", 3}}),
+         {"/m/A001"},
+         "added 1 clip, skipped 3 BRAW files, 1 MOV file",
+         "Day 1 · 1 clip added · 3 BRAW files, 1 MOV file skipped"},
+        {imported(1204, 0, 0, {}), {"/m/A001"}, "added 1204 clips", "Day 1 · 1,204 clips added"},
+        {imported(2, 0, 0, {}, "Harbour.tarnixproject"),
+         {"/m/Harbour"},
+         "added 2 clips",
+         "Day 1 · copied from Harbour.tarnixproject"},
+    };
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.status.toStdString());
+        EXPECT_EQ(importStatusText(test.result, test.paths), test.status);
+        EXPECT_EQ(importLineText(test.result), test.line);
+    }
+    QLocale::setDefault(before);
+}
+
+// The real dialog, files and folders chosen together.
+TEST(FilePanel, TakesFilesAndFoldersTogetherWithItsAccessoryRow) {
+    testing::TempDir dir;
+    std::filesystem::create_directories(dir / "A001");
+    std::ofstream(dir / "B001.mov") << "x";
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    // Rows of the folder as the view lists them: A001, then B001.mov. A
+    // file alone, or a file chosen first, is what a plain folder dialog
+    // refuses.
+    const std::vector<std::vector<int>> choices{{0, 1}, {1}, {1, 0}};
+    for (const std::vector<int>& rows : choices) {
+        SCOPED_TRACE(rows.size() == 1 ? "a file alone" : rows[0] == 0 ? "folder first" : "file first");
+        auto* accessory = new QCheckBox("Include faces and names");
+        FilePanel panel;
+        panel.files = true;
+        panel.folders = true;
+        panel.multiple = true;
+        panel.directory = QString::fromStdString(dir.path().string());
+        panel.accessory = accessory;
+        panel.window = &window;
+        std::optional<QStringList> chosen;
+        bool answered = false;
+        FilePanel::run(panel, [&](const std::optional<QStringList>& paths) {
+            chosen = paths;
+            answered = true;
+        });
+        QFileDialog* dialog = window.findChild<QFileDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(processEventsUntil([&] { return dialog->isVisible(); }));
+        EXPECT_TRUE(dialog->isAncestorOf(accessory));
+        EXPECT_TRUE(accessory->isVisible());
+
+        // Whichever view the dialog shows, chosen by clicks, the later
+        // ones with Ctrl held.
+        QAbstractItemView* view = dialog->findChild<QListView*>("listView");
+        if (!view->isVisible()) view = dialog->findChild<QTreeView*>("treeView");
+        ASSERT_TRUE(view->isVisible());
+        ASSERT_TRUE(processEventsUntil([&] { return view->model()->rowCount(view->rootIndex()) == 2; }));
+        for (const int row : rows) {
+            const QModelIndex item = view->model()->index(row, 0, view->rootIndex());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton,
+                              row == rows.front() ? Qt::KeyboardModifiers() : Qt::ControlModifier,
+                              view->visualRect(item).center());
+        }
+        settle(50);
+        auto* accept = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+        ASSERT_NE(accept, nullptr);
+        EXPECT_TRUE(accept->isEnabled());
+        QTest::mouseClick(accept, Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return answered; }));
+        ASSERT_TRUE(chosen);
+        QStringList names;
+        for (const QString& path : *chosen) names << QFileInfo(path).fileName();
+        names.sort();
+        QStringList expected;
+        for (const int row : rows) expected << (row == 0 ? "A001" : "B001.mov");
+        expected.sort();
+        EXPECT_EQ(names, expected);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(window.findChild<QFileDialog*>(), nullptr);
+    }
+}
+
+} // namespace
+} // namespace tarnix

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/launch_fixture.h"
+#include "app/library/studio_files.h"
+#include "app/panel_answers.h"
+#include "app/shell/file_manager.h"
+#include "app/shell/file_panel.h"
+#include "core/footage/volume_identity.h"
+
+namespace tarnix {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::PanelAnswers;
+
+// The folder "net" of the home is on a network mount; the rest is local.
+class NetworkFolder final : public VolumeSource {
+public:
+    explicit NetworkFolder(fs::path net) : net_(std::move(net)) {}
+    std::vector<MountedVolume> volumes() const override {
+        return {
+            MountedVolume{VolumeIdentity{"root", "Startup Disk", "/", std::nullopt, true}, false},
+            MountedVolume{VolumeIdentity{"mount:" + net_.string(), "net", net_.string(), std::nullopt, false}, false}};
+    }
+
+private:
+    fs::path net_;
+};
+
+struct NetworkMount {
+    explicit NetworkMount(const fs::path& folder) {
+        fs::create_directories(folder);
+        StudioFiles::volumeSource() = std::make_shared<NetworkFolder>(folder);
+    }
+    ~NetworkMount() { StudioFiles::volumeSource() = nullptr; }
+};
+
+fs::path touch(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "x";
+    return file;
+}
+
+TEST(OpenedDocuments, TheOpenStudioIsKeptAndTheFirstOtherPackageWins) {
+    testing::Launch launch;
+    launch.run();
+    ASSERT_NE(launch.delegate.mainWindowController, nullptr);
+    const fs::path open = launch.database().parent_path();
+    // The same package however it is spelled does nothing.
+    launch.delegate.openURLs({open / ""});
+    launch.delegate.openURLs({open.parent_path() / "." / open.filename()});
+    EXPECT_EQ(launch.relaunches, 0);
+
+    const fs::path first = launch.home / "Trip.tarnixstudio";
+    const fs::path second = launch.home / "Other.tarnixstudio";
+    const fs::path media = touch(launch.home / "clip.mov");
+    launch.delegate.openURLs({media, first, second});
+    EXPECT_EQ(launch.relaunches, 1);
+    EXPECT_EQ(StudioFiles::rememberedPackage(), first);
+    EXPECT_EQ(StudioFiles::recentStudios().front(), first);
+    EXPECT_TRUE(launch.imported.empty()) << "media beside a package are dropped";
+
+    // Media alone go to the main window's import at once.
+    launch.delegate.openURLs({media});
+    EXPECT_EQ(launch.imported, (std::vector<std::vector<fs::path>>{{media}}));
+}
+
+TEST(OpenedDocuments, MediaOpenedDuringLaunchAreImportedOnceTheWindowShows) {
+    testing::Launch launch;
+    const fs::path clip = touch(launch.home / "A001.mov");
+    const fs::path still = touch(launch.home / "A002.jpg");
+    // Before the studio is resolved, a package is compared with the default.
+    launch.delegate.openURLs({launch.database().parent_path()});
+    launch.delegate.openURLs({clip});
+    launch.delegate.openURLs({still});
+    EXPECT_EQ(launch.relaunches, 0);
+    EXPECT_EQ(launch.delegate.pendingURLs, (std::vector<fs::path>{clip, still}));
+    EXPECT_TRUE(launch.imported.empty());
+    launch.run();
+    ASSERT_NE(launch.delegate.mainWindowController, nullptr);
+    EXPECT_EQ(launch.imported, (std::vector<std::vector<fs::path>>{{clip, still}}));
+    EXPECT_TRUE(launch.delegate.pendingURLs.empty());
+}
+
+TEST(NewStudio, TheTypedNameLosesOnlyAStudioExtension) {
+    struct Case {
+        const char* chosen;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"/home/me/Smith Wedding 2.0", "Smith Wedding 2.0"},
+        {"/home/me/Trip.tarnixstudio", "Trip"},
+        {"/home/me/Trip.tarnixstudio/", "Trip"},
+        {"/home/me/notes.txt", "notes.txt"},
+        {"/home/me/.tarnixstudio", ".tarnixstudio"},
+    };
+    for (const Case& each : cases) EXPECT_EQ(StudioFiles::newStudioName(each.chosen), each.name) << each.chosen;
+}
+
+TEST(NewStudio, MakesThePackageRemembersItAndRelaunches) {
+    testing::Launch launch;
+    launch.run();
+    PanelAnswers panels;
+    panels.choose(launch.home / "Studios" / "Smith Wedding 2.0");
+    fs::create_directories(launch.home / "Studios");
+    ASSERT_TRUE(ResponderChain::sendAction("newStudio"));
+    ASSERT_EQ(panels.asked.size(), 1u);
+    EXPECT_EQ(panels.asked[0].kind, FilePanel::Kind::save);
+    EXPECT_EQ(panels.asked[0].prompt, "Create");
+    EXPECT_EQ(panels.asked[0].proposedName, "Studio");
+    const fs::path package = launch.home / "Studios" / "Smith Wedding 2.0.tarnixstudio";
+    EXPECT_TRUE(fs::is_directory(package));
+    EXPECT_EQ(StudioFiles::rememberedPackage(), package);
+    EXPECT_EQ(launch.relaunches, 1);
+    EXPECT_TRUE(launch.alerts.empty());
+}
+
+TEST(NewStudio, ANetworkFolderIsRefusedAndNothingChanges) {
+    testing::Launch launch;
+    launch.run();
+    const NetworkMount mount(launch.home / "net");
+    const std::optional<fs::path> before = StudioFiles::rememberedPackage();
+    PanelAnswers panels;
+    panels.choose(launch.home / "net" / "Wedding");
+    launch.delegate.newStudio();
+    ASSERT_EQ(launch.alerts.size(), 1u);
+    EXPECT_EQ(launch.alerts[0].message, "A studio can't be on a network drive. Footage can.");
+    EXPECT_FALSE(fs::exists(launch.home / "net" / "Wedding.tarnixstudio"));
+    EXPECT_EQ(StudioFiles::rememberedPackage(), before);
+    EXPECT_EQ(launch.relaunches, 0);
+}
+
+TEST(MoveStudio, AsksThenRecordsTheMoveAndRelaunches) {
+    testing::Launch launch;
+    launch.run();
+    ASSERT_NE(launch.delegate.studio, nullptr);
+    PanelAnswers panels;
+    const fs::path elsewhere = launch.home / "Elsewhere";
+    fs::create_directories(elsewhere);
+    panels.choose(elsewhere);
+
+    launch.answer = 1; // Cancel
+    ASSERT_TRUE(ResponderChain::sendAction("moveStudio"));
+    EXPECT_EQ(panels.asked.at(0).prompt, "Move Here");
+    ASSERT_EQ(launch.alerts.size(), 1u);
+    EXPECT_EQ(launch.alerts[0].message, "Move Default to Elsewhere?");
+    EXPECT_EQ(launch.alerts[0].informative, "Tarnix will quit and reopen.");
+    EXPECT_EQ(launch.alerts[0].buttons, (QStringList{"Move", "Cancel"}));
+    EXPECT_EQ(launch.relaunches, 0);
+    EXPECT_FALSE(StudioFiles::takePendingMove());
+
+    launch.answer = 0; // Move
+    launch.delegate.moveStudio();
+    EXPECT_EQ(launch.relaunches, 1);
+    EXPECT_EQ(StudioFiles::takePendingMove(), elsewhere);
+    EXPECT_TRUE(fs::exists(launch.database())) << "the next instance moves it";
+
+    // A network folder is refused before anything is asked.
+    const NetworkMount mount(launch.home / "net");
+    panels.choose(launch.home / "net");
+    launch.alerts.clear();
+    launch.delegate.moveStudio();
+    ASSERT_EQ(launch.alerts.size(), 1u);
+    EXPECT_EQ(launch.alerts[0].message, "A studio can't be on a network drive. Footage can.");
+    EXPECT_EQ(launch.alerts[0].buttons, QStringList{"OK"});
+    EXPECT_FALSE(StudioFiles::takePendingMove());
+    EXPECT_EQ(launch.relaunches, 1);
+}
+
+TEST(MoveStudio, AMoveThatFailsAtLaunchOpensTheStudioWhereItWas) {
+    testing::Launch launch;
+    // The destination already holds a studio of its name.
+    const fs::path elsewhere = launch.home / "Elsewhere";
+    fs::create_directories(elsewhere / "Default.tarnixstudio");
+    fs::create_directories(launch.database().parent_path());
+    StudioFiles::remember(launch.database().parent_path());
+    StudioFiles::scheduleMove(elsewhere);
+    launch.run();
+    ASSERT_NE(launch.delegate.mainWindowController, nullptr);
+    EXPECT_EQ(AppDelegate::studioDatabase, launch.database());
+    ASSERT_EQ(launch.alerts.size(), 1u);
+    EXPECT_EQ(launch.alerts[0].message, "The studio wasn't moved");
+    EXPECT_FALSE(launch.alerts[0].informative.isEmpty());
+    EXPECT_EQ(launch.alerts[0].buttons, QStringList{"OK"});
+    EXPECT_FALSE(StudioFiles::takePendingMove()) << "tried once";
+}
+
+TEST(BackUpStudio, RevealsTheCopyItWrote) {
+    testing::Launch launch;
+    launch.run();
+    PanelAnswers panels;
+    const fs::path folder = launch.home / "Backups here";
+    panels.choose(folder);
+    QStringList revealed;
+    FileManager::hook = [&](const QStringList& paths) { revealed = paths; };
+    launch.delegate.backUpStudio();
+    EXPECT_EQ(panels.asked.at(0).prompt, "Back Up");
+    QElapsedTimer waited;
+    waited.start();
+    while (revealed.isEmpty() && waited.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const bool shown = !revealed.isEmpty();
+    FileManager::hook = nullptr;
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(revealed.size(), 1);
+    const fs::path copy = revealed[0].toStdString();
+    EXPECT_EQ(copy.parent_path(), folder);
+    EXPECT_TRUE(QRegularExpression(R"(^Default \d{4}-\d\d-\d\d \d\d\.\d\d\.sqlite$)")
+                    .match(QString::fromStdString(copy.filename().string()))
+                    .hasMatch())
+        << copy;
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_TRUE(launch.alerts.empty());
+}
+
+TEST(MissingStudio, OpenAnotherRelaunchesIntoTheChosenStudio) {
+    testing::Launch launch;
+    StudioFiles::remember(launch.home / "Gone.tarnixstudio");
+    const fs::path other = launch.home / "Other.tarnixstudio";
+    fs::create_directories(other);
+    PanelAnswers panels;
+    panels.choose(other);
+    launch.run();
+    EXPECT_EQ(launch.delegate.studio, nullptr);
+    ASSERT_EQ(launch.alerts.size(), 1u);
+    EXPECT_EQ(launch.alerts[0].message, "Gone isn't where it was.");
+    EXPECT_EQ(launch.alerts[0].buttons, (QStringList{"Open Another…", "Quit"}));
+    ASSERT_EQ(panels.asked.size(), 1u);
+    EXPECT_EQ(launch.relaunches, 1);
+    EXPECT_EQ(StudioFiles::rememberedPackage(), other);
+    EXPECT_FALSE(launch.exitCode);
+}
+
+TEST(MissingStudio, QuitOrACancelledPanelEndsTheApplication) {
+    for (const int answer : {1, 0}) {
+        testing::Launch launch;
+        StudioFiles::remember(launch.home / "Gone.tarnixstudio");
+        launch.answer = answer;
+        PanelAnswers panels; // cancels
+        launch.run();
+        EXPECT_TRUE(launch.exitCode.has_value()) << answer;
+        EXPECT_EQ(panels.asked.size(), answer == 0 ? 1u : 0u);
+        EXPECT_EQ(launch.relaunches, 0);
+        EXPECT_EQ(StudioFiles::rememberedPackage(), launch.home / "Gone.tarnixstudio") << "nothing forgotten";
+    }
+}
+
+} // namespace
+} // namespace tarnix
