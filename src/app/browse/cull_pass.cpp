@@ -43,6 +43,12 @@ QString plain(std::int64_t number) { return QString::number(number); }
 
 CullPassFlow::CullPassFlow(MainViewController& main) : main(main) {
     if (CullPassBar* passBar = bar()) passBar->onDone = [this] { endCullPass(); };
+    if (main.viewer != nullptr)
+        main.viewer->onReady = [this](ShotID shot) {
+            if (!cullPass || waitingToPlay_ != shot) return;
+            waitingToPlay_.reset();
+            this->main.viewer->toggleLoop();
+        };
     main.setActionHandler("cull.start", [this](const KeyChord&, const QKeyEvent&) {
         startCullPass();
         return true;
@@ -262,9 +268,16 @@ QString CullPassFlow::cullPassHint() const {
 }
 
 void CullPassFlow::playCullShotSoon() {
-    // On the next turn, once the grid's choice has reached the viewer.
+    // On the next turn, once the grid's choice has reached the viewer; a
+    // shot still being staged loops when the viewer has it.
     QTimer::singleShot(0, &receiver_, [this] {
-        if (cullPass && main.viewer != nullptr) main.viewer->toggleLoop();
+        ViewerController* viewer = main.viewer;
+        waitingToPlay_.reset();
+        if (!cullPass || viewer == nullptr || !viewer->current) return;
+        if (viewer->readyShot == viewer->current->shot.id)
+            viewer->toggleLoop();
+        else
+            waitingToPlay_ = viewer->current->shot.id;
     });
 }
 

@@ -71,6 +71,8 @@ private:
     void goBackOne();
     QString keepNeedsStack() const;
 
+    // The shot to loop once the viewer has it in the player.
+    std::optional<ShotID> waitingToPlay_;
     QObject receiver_;
 };
 

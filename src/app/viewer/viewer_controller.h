@@ -212,6 +212,11 @@ public:
     std::optional<Clip> stagedClip;
     std::optional<Shot> stagedShot;
     std::optional<std::filesystem::path> stagedSource;
+    // The shown result's shot once its file is in the player (a new item
+    // starts paused, so a play asked for before then is lost), and who
+    // hears when one is.
+    std::optional<ShotID> readyShot;
+    std::function<void(ShotID)> onReady;
     bool isRestoringDivider = false;
     bool hasKeyboard = false;
     // The window's keyboard is on the viewer: the range bar shows it.

@@ -119,8 +119,11 @@ void ViewerController::showResult(const std::optional<ShotResult>& result, const
     stageClip(
         result->clip, result->shot, [self, shot] { return self && self->current && self->current->shot.id == shot; },
         start,
-        [self, start](StageOutcome outcome) {
-            if (self && outcome == StageOutcome::playing) self->transcript->reveal(start);
+        [self, start, shot](StageOutcome outcome) {
+            if (!self || outcome == StageOutcome::superseded) return;
+            if (outcome == StageOutcome::playing) self->transcript->reveal(start);
+            self->readyShot = shot;
+            if (self->onReady) self->onReady(shot);
         });
 }
 

@@ -84,6 +84,7 @@ bool ViewerController::canUseFile(const std::filesystem::path& file) const {
 void ViewerController::stageClip(const Clip& clip, const Shot& shot, std::function<bool()> stillWanted, double start,
                                  std::function<void(StageOutcome)> done) {
     releaseFile();
+    readyShot.reset();
     stagedClip = clip;
     stagedSource.reset();
     clearBackdrop();

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVariantAnimation>
+#include <cstdlib>
+#include <string>
 
 #include "app/browse/cull_pass.h"
 #include "app/browse/explore_flow.h"
@@ -11,6 +13,7 @@
 #include "app/drawer/keep_fixture.h"
 #include "app/drawer/selects_filmstrip.h"
 #include "app/search/result_actions.h"
+#include "app/viewer/mpv_player.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
 #include "core/studio/user_message.h"
@@ -146,6 +149,24 @@ TEST(CullPass, EKeepsXRejectsWithTheTakesDownSkipsPastSeenAndUpGoesBack) {
     EXPECT_EQ(window.progress(), "5 of 9 · 1 kept · 1 rejected · 1 culled before");
     window.answered(5);
     EXPECT_TRUE(window.cull().cullPass) << "still running";
+}
+
+// A new item starts paused in the player, so the next shot loops only once
+// the viewer has it there, however long its file takes to open.
+TEST(CullPass, TheNextShotLoopsOnceThePlayerHasIt) {
+    CullScene window;
+    const std::string file = (window.service.dir / "beach1.mov").string();
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -y -loglevel error -f lavfi -i color=c=gray:s=64x36:r=25:d=10 "
+                           "-c:v libx264 -pix_fmt yuv420p '" + file + "'").c_str()),
+              0);
+    window.start();
+    window.press(Qt::Key_Down);
+    ViewerController& viewer = *window.main.viewer;
+    EXPECT_TRUE(processEventsUntil([&] {
+        return viewer.current && viewer.readyShot == window.shownShot() && viewer.player->rate() > 0;
+    })) << "the shot after the answer plays";
+    EXPECT_EQ(window.shownShot(), window.shots[1]);
+    EXPECT_TRUE(viewer.isLooping);
 }
 
 TEST(CullPass, WithoutAStackKeepingOnlySaysHowToMakeOne) {
