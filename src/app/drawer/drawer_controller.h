@@ -89,6 +89,8 @@ public:
     QLabel* const hints;
     // The drawer's own height: 40 shut.
     int heightConstraint = 40;
+    // The height it keeps while it fills the window, whatever reloads.
+    std::optional<int> filledHeight;
     // The height of the lanes area.
     int blocksHeight = 104;
     DrawerGrip* const grip;

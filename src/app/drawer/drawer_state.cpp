@@ -142,7 +142,7 @@ void DrawerController::refreshBlocks() {
     blocks->setPlayheadLane(current);
     const int n = std::max(1, int(laneStacks.size()));
     if (isExpanded) {
-        heightConstraint = expandedHeight();
+        heightConstraint = filledHeight.value_or(expandedHeight());
         invalidateLayout();
     }
     if (const std::optional<double> stored = storedHeight())

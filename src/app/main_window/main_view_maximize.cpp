@@ -39,11 +39,9 @@ void MainViewController::toggleMaximized() {
         if (split != nullptr) split->hide();
         if (drawer != nullptr) {
             if (!drawer->isExpanded) drawer->applyExpanded(true);
-            drawer->refreshBlocks();
             const QWidget* top = window();
-            drawer->heightConstraint =
-                top != this ? top->frameGeometry().height() - roomAboveDrawer : heightWithoutWindow;
-            drawer->invalidateLayout();
+            drawer->filledHeight = top != this ? top->frameGeometry().height() - roomAboveDrawer : heightWithoutWindow;
+            drawer->refreshBlocks();
         }
         break;
     }
@@ -58,6 +56,7 @@ void MainViewController::restoreFromMaximized() {
     viewerView->show();
     if (split != nullptr) split->show();
     if (drawer != nullptr) {
+        drawer->filledHeight.reset();
         if (maximized == Panel::drawer && restoreDrawerHeight) {
             drawer->heightConstraint = *restoreDrawerHeight;
             drawer->invalidateLayout();

@@ -559,6 +559,9 @@ TEST(FillTheWindow, ThePanelUnderThePointerFillsItAndPressingAgainRestores) {
     EXPECT_TRUE(main.split->isHidden());
     EXPECT_TRUE(area.status().startsWith("press ")) << area.status().toStdString();
     EXPECT_TRUE(area.status().endsWith(" to restore"));
+    // A reload of the lanes, as any change of the stacks brings, keeps it.
+    drawer.refreshBlocks();
+    EXPECT_EQ(drawer.heightConstraint, area.window->frameGeometry().height() - 150);
 
     area.perform("toggleMaximized");
     EXPECT_EQ(main.maximized, std::nullopt);
