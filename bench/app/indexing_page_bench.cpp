@@ -42,8 +42,8 @@ IndexingReport hundredThousand(int round) {
         std::snprintf(drive, sizeof drive, "Shuttle %d", k % 6);
         clip.drive = IndexingDrive{VolumeID{k % 6 + 1}, drive, k % 6 != 5};
         clip.duration = 30 + k % 600;
-        clip.group = k < 4                 ? IndexingGroup::now
-                     : k < 8000            ? IndexingGroup::next
+        clip.group = k < 4                   ? IndexingGroup::now
+                     : k < 8000              ? IndexingGroup::next
                      : clip.drive->connected ? (k % 97 == 0 ? IndexingGroup::failed : IndexingGroup::indexed)
                                              : IndexingGroup::offline;
         clip.pictures = clip.group == IndexingGroup::indexed ? StageStatus::done : StageStatus::queued;

@@ -120,7 +120,8 @@ void AreasToolbar::makeItem(const std::string& identifier) {
         button->setToolTip("Add Media or an Archive");
         button->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(button);
-        QObject::connect(menu->addAction("Add Media…"), &QAction::triggered, [] { ResponderChain::sendAction("addMedia"); });
+        QObject::connect(menu->addAction("Add Media…"), &QAction::triggered,
+                         [] { ResponderChain::sendAction("addMedia"); });
         QObject::connect(menu->addAction("Add Archive…"), &QAction::triggered,
                          [] { ResponderChain::sendAction("addArchive"); });
         button->setMenu(menu);

@@ -281,8 +281,8 @@ void IndexingPage::reload() {
     }
 
     if (selectedRow >= 0 && selectedRow < model->rowCount())
-        table->selectionModel()->select(model->index(selectedRow, 0), QItemSelectionModel::ClearAndSelect |
-                                                                          QItemSelectionModel::Rows);
+        table->selectionModel()->select(model->index(selectedRow, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void IndexingPage::togglePause() {
@@ -294,8 +294,8 @@ void IndexingPage::togglePause() {
 
 void IndexingPage::tryAgain() {
     studio.call(
-        *this, [](Studio& service) { return retryFailed(service, std::nullopt); },
-        [this](std::int64_t) { refresh(); }, [this](const QString&) { refresh(); });
+        *this, [](Studio& service) { return retryFailed(service, std::nullopt); }, [this](std::int64_t) { refresh(); },
+        [this](const QString&) { refresh(); });
 }
 
 void IndexingPage::retryClip(ClipID clip) {

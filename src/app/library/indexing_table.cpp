@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLocale>
-#include <QStyle>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -71,8 +71,8 @@ const std::optional<StageStatus>& stageOf(const IndexingClip& clip, IndexingColu
 }
 
 bool isStage(IndexingColumn column) {
-    return column == IndexingColumn::pictures || column == IndexingColumn::speech ||
-           column == IndexingColumn::faces || column == IndexingColumn::preview;
+    return column == IndexingColumn::pictures || column == IndexingColumn::speech || column == IndexingColumn::faces ||
+           column == IndexingColumn::preview;
 }
 
 // The fraction the status cell draws, for a clip being worked on here.
@@ -208,7 +208,7 @@ Qt::ItemFlags IndexingModel::flags(const QModelIndex& index) const {
 }
 
 QVariant IndexingModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    static const char* const titles[] = {"Clip",   "Project", "Drive", "Length", "Pictures",
+    static const char* const titles[] = {"Clip",   "Project", "Drive",   "Length", "Pictures",
                                          "Speech", "Faces",   "Preview", ""};
     if (orientation != Qt::Horizontal || section < 0 || section >= indexingColumnCount) return {};
     if (role == Qt::DisplayRole) return QString(titles[section]);
@@ -342,9 +342,9 @@ void IndexingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->fillPath(whole, QColor(255, 255, 255, 40));
         if (value > 0) {
             QPainterPath done;
-            done.addRoundedRect(QRectF(track.topLeft(), QSizeF(std::max(track.width() * value, track.height()),
-                                                                track.height())),
-                                2.5, 2.5);
+            done.addRoundedRect(
+                QRectF(track.topLeft(), QSizeF(std::max(track.width() * value, track.height()), track.height())), 2.5,
+                2.5);
             painter->fillPath(done, Theme::accent().resolve());
         }
         painter->restore();

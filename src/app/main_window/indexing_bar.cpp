@@ -54,8 +54,8 @@ void setColour(QLabel& label, const ThemeColor& colour) {
 } // namespace
 
 IndexingBar::IndexingBar(QWidget* parent)
-    : QWidget(parent), text(new TailLabel(this)), eta(new TailLabel(this)),
-      bar(new QProgressBar(this)), dock(&DockProgress::shared()) {
+    : QWidget(parent), text(new TailLabel(this)), eta(new TailLabel(this)), bar(new QProgressBar(this)),
+      dock(&DockProgress::shared()) {
     applySurface(*this, Theme::raised(), Theme::hairline(), 6);
     text->setFont(Theme::bodyFont());
     setColour(*text, Theme::text());
@@ -97,8 +97,8 @@ QString IndexingBar::statusLine(const IndexProgress& p) {
         if (p.proxyTotal > 0 && p.proxyDone < p.proxyTotal) return "Making offline copies";
         return "Indexed " + grouped(p.clipsTotal) + " clips";
     }
-    QString line = "Indexing " + grouped(std::min(p.clipsDone + p.inFlight, p.clipsTotal)) + " of " +
-                   grouped(p.clipsTotal);
+    QString line =
+        "Indexing " + grouped(std::min(p.clipsDone + p.inFlight, p.clipsTotal)) + " of " + grouped(p.clipsTotal);
     if (p.current) line += " \u00B7 " + QString::fromStdString(p.current->filename);
     return line;
 }

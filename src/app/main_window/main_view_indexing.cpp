@@ -74,7 +74,10 @@ public:
 
     void start() {
         view_.studio.call(
-            *this, [](Studio& studio) { return IndexerRef{&studio.indexer, studio.lifetime()}; },
+            *this,
+            [](Studio& studio) {
+                return IndexerRef{&studio.indexer, studio.lifetime()};
+            },
             [this](const IndexerRef& ref) {
                 if (ref.studioAlive.expired()) return;
                 studioAlive_ = ref.studioAlive;

@@ -30,8 +30,8 @@ void drawIcon(QPainter& painter, const QRectF& bounds) {
         icon.paint(&painter, bounds.toRect());
         return;
     }
-    const QRectF inset = bounds.adjusted(bounds.width() * 0.06, bounds.height() * 0.06, -bounds.width() * 0.06,
-                                         -bounds.height() * 0.06);
+    const QRectF inset =
+        bounds.adjusted(bounds.width() * 0.06, bounds.height() * 0.06, -bounds.width() * 0.06, -bounds.height() * 0.06);
     fillRounded(painter, inset, inset.width() * 0.22, Theme::raised().resolve());
 }
 

@@ -16,8 +16,8 @@ void FileManager::reveal(const QStringList& paths) {
     }
     QStringList uris;
     for (const QString& path : paths) uris << QUrl::fromLocalFile(path).toString();
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems");
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                       "org.freedesktop.FileManager1", "ShowItems");
     call << uris << QString();
     QDBusConnection::sessionBus().asyncCall(call);
 }

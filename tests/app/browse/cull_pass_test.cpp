@@ -157,7 +157,9 @@ TEST(CullPass, TheNextShotLoopsOnceThePlayerHasIt) {
     CullScene window;
     const std::string file = (window.service.dir / "beach1.mov").string();
     ASSERT_EQ(std::system(("ffmpeg -nostdin -y -loglevel error -f lavfi -i color=c=gray:s=64x36:r=25:d=10 "
-                           "-c:v libx264 -pix_fmt yuv420p '" + file + "'").c_str()),
+                           "-c:v libx264 -pix_fmt yuv420p '" +
+                           file + "'")
+                              .c_str()),
               0);
     window.start();
     window.press(Qt::Key_Down);

@@ -45,7 +45,9 @@ IndexingClip row(std::int64_t id, const std::string& filename, IndexingGroup gro
     return clip;
 }
 
-IndexingDrive drive(const std::string& name, bool connected) { return {VolumeID{std::int64_t(name.size())}, name, connected}; }
+IndexingDrive drive(const std::string& name, bool connected) {
+    return {VolumeID{std::int64_t(name.size())}, name, connected};
+}
 
 IndexingReport reportOf(std::vector<IndexingClip> clips) {
     IndexingReport report;
@@ -103,13 +105,13 @@ TEST_F(IndexingPageTest, GroupsComeInOrderWithTheirCountsAndIndexedOpensOnAClick
     IndexingClip loose = row(5, "loose.mov", IndexingGroup::offline);
     IndexingClip failed = row(6, "bad.mov", IndexingGroup::failed);
     failed.reason = "The file is damaged.";
-    page->apply(reportOf({row(1, "now.mov", IndexingGroup::now), row(2, "next.mov", IndexingGroup::next), offB, offA,
-                          loose, failed, row(7, "done1.mov", IndexingGroup::indexed),
-                          row(8, "done2.mov", IndexingGroup::indexed)}),
-                {});
-    EXPECT_EQ(shownRows(), (QStringList{"Now  1", "now.mov", "Up Next  1", "next.mov", "A  1", "off-a.mov", "B  1",
-                                        "off-b.mov", "Not connected  1", "loose.mov", "Failed  1", "bad.mov",
-                                        "\u25B8 Indexed  2"}));
+    page->apply(
+        reportOf({row(1, "now.mov", IndexingGroup::now), row(2, "next.mov", IndexingGroup::next), offB, offA, loose,
+                  failed, row(7, "done1.mov", IndexingGroup::indexed), row(8, "done2.mov", IndexingGroup::indexed)}),
+        {});
+    EXPECT_EQ(shownRows(),
+              (QStringList{"Now  1", "now.mov", "Up Next  1", "next.mov", "A  1", "off-a.mov", "B  1", "off-b.mov",
+                           "Not connected  1", "loose.mov", "Failed  1", "bad.mov", "\u25B8 Indexed  2"}));
     const int header = rowOf("\u25B8 Indexed  2");
     EXPECT_FALSE(page->model->flags(page->model->index(header, 0)) & Qt::ItemIsSelectable);
     EXPECT_EQ(page->table->columnSpan(header, 0), indexingColumnCount);
@@ -182,7 +184,8 @@ TEST_F(IndexingPageTest, RemainingTime) {
     const struct {
         double seconds;
         QString text;
-    } cases[] = {{45, "1 min"}, {60, "1 min"}, {75, "2 min"}, {120, "3 min"}, {3600, "1 h 0 min"}, {5430, "1 h 30 min"}};
+    } cases[] = {{45, "1 min"},  {60, "1 min"},       {75, "2 min"},
+                 {120, "3 min"}, {3600, "1 h 0 min"}, {5430, "1 h 30 min"}};
     for (const auto& c : cases) EXPECT_EQ(remainingTimeText(c.seconds), c.text) << c.seconds;
 }
 
@@ -210,8 +213,7 @@ TEST_F(IndexingPageTest, CellsShowReasonsClaimsProgressAndStages) {
     const int going = rowOf("going.mov");
     EXPECT_NEAR(cell(going, IndexingColumn::status, IndexingModel::progressRole).toDouble(), 0.427, 1e-12);
     EXPECT_EQ(cell(going, IndexingColumn::status, Qt::AccessibleTextRole).toString(), "42 percent");
-    EXPECT_EQ(cell(going, IndexingColumn::pictures, Qt::AccessibleDescriptionRole).toString(),
-              "Pictures: in progress");
+    EXPECT_EQ(cell(going, IndexingColumn::pictures, Qt::AccessibleDescriptionRole).toString(), "Pictures: in progress");
     EXPECT_FALSE(cell(going, IndexingColumn::pictures, Qt::DecorationRole).value<QPixmap>().isNull());
     EXPECT_FALSE(cell(going, IndexingColumn::speech, Qt::DecorationRole).isValid()) << "no speech stage";
     EXPECT_EQ(cell(going, IndexingColumn::project, Qt::DisplayRole).toString(), "Shoot");
@@ -222,8 +224,7 @@ TEST_F(IndexingPageTest, CellsShowReasonsClaimsProgressAndStages) {
     report.facesEnabled = false;
     page->apply(report, {});
     EXPECT_TRUE(page->table->isColumnHidden(int(IndexingColumn::faces)));
-    EXPECT_EQ(page->model->headerData(int(IndexingColumn::faces), Qt::Horizontal, Qt::DisplayRole).toString(),
-              "Faces");
+    EXPECT_EQ(page->model->headerData(int(IndexingColumn::faces), Qt::Horizontal, Qt::DisplayRole).toString(), "Faces");
 }
 
 TEST_F(IndexingPageTest, TheRowMenuIsBuiltForTheClickedClip) {
@@ -235,9 +236,8 @@ TEST_F(IndexingPageTest, TheRowMenuIsBuiltForTheClickedClip) {
     page->apply(reportOf({failed, away}), {{ProjectID{1}, "Day 10"}, {ProjectID{2}, "Day 2"}, {ProjectID{3}, "Day 9"}});
     page->rowClicked(rowOf("\u25B8 Indexed  1"));
 
-    EXPECT_EQ(menuTitles(rowOf("bad.mov")),
-              (QStringList{"Try Again", "Relink Media\u2026", "-", "Show in Cull", "Show in File Manager", "-",
-                           "Move to Project"}));
+    EXPECT_EQ(menuTitles(rowOf("bad.mov")), (QStringList{"Try Again", "Relink Media\u2026", "-", "Show in Cull",
+                                                         "Show in File Manager", "-", "Move to Project"}));
     EXPECT_TRUE(menuTitles(rowOf("Failed  1")).isEmpty()) << "a header has no menu";
     EXPECT_TRUE(menuTitles(-1).isEmpty());
 
@@ -267,10 +267,8 @@ TEST_F(IndexingPageTest, ShowInCullIsOffForNamesTheQueryCannotWrite) {
         const char* filename;
         std::optional<QString> query;
     } cases[] = {
-        {"A001.mov", QString("clip:A001")},
-        {"Day 2 B.mov", QString("clip:\"Day 2 B\"")},
-        {"take.2.mov", QString("clip:take.2")},
-        {"Smith, John.mov", std::nullopt},
+        {"A001.mov", QString("clip:A001")},      {"Day 2 B.mov", QString("clip:\"Day 2 B\"")},
+        {"take.2.mov", QString("clip:take.2")},  {"Smith, John.mov", std::nullopt},
         {"the \"best\" take.mov", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(showInCullQuery(c.filename), c.query) << c.filename;

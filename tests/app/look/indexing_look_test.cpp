@@ -65,7 +65,8 @@ IndexingReport midRun() {
     held.claim = IndexingClaim::otherProcess;
     held.pictures = StageStatus::working;
     report.clips.push_back(held);
-    for (int k = 3; k <= 5; ++k) report.clips.push_back(queued(k, "A00" + std::to_string(k) + ".mov", IndexingGroup::next, 120.0 * k));
+    for (int k = 3; k <= 5; ++k)
+        report.clips.push_back(queued(k, "A00" + std::to_string(k) + ".mov", IndexingGroup::next, 120.0 * k));
     IndexingClip away = queued(6, "B001.mov", IndexingGroup::offline, 1840);
     away.drive = IndexingDrive{VolumeID{2}, "Card B", false};
     report.clips.push_back(away);
@@ -133,8 +134,7 @@ TEST(Look, IndexingInTheCullAreaAndOnItsPage) {
     page.apply(midRun(), {{ProjectID{1}, "Harbour"}});
     page.rowClicked(int(page.rows().size()) - 1);
     QTest::qWait(300);
-    EXPECT_EQ(page.summary->text(),
-              "5 of 12 indexed \u00B7 about 5 min left \u00B7 offline copies 2 of 12");
+    EXPECT_EQ(page.summary->text(), "5 of 12 indexed \u00B7 about 5 min left \u00B7 offline copies 2 of 12");
     const QImage listing = saveScreen("indexing-page");
     EXPECT_GT(colours(listing, onScreen(page)), 8U);
 }

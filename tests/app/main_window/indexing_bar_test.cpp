@@ -120,9 +120,8 @@ TEST(IndexingBar, ValueAndEstimate) {
     const struct {
         std::optional<double> eta;
         QString text;
-    } estimates[] = {{3, "~5 s"},      {9.99, "~5 s"},     {10, "~10 s"},       {27, "~25 s"},
-                     {59.9, "~55 s"},  {60, "~2 min"},     {119.99, "~2 min"},  {600, "~11 min"},
-                     {std::nullopt, ""}};
+    } estimates[] = {{3, "~5 s"},    {9.99, "~5 s"},     {10, "~10 s"},    {27, "~25 s"},     {59.9, "~55 s"},
+                     {60, "~2 min"}, {119.99, "~2 min"}, {600, "~11 min"}, {std::nullopt, ""}};
     for (const auto& c : estimates) EXPECT_EQ(IndexingBar::etaText(c.eta), c.text) << c.eta.value_or(-1);
 }
 
@@ -254,7 +253,8 @@ TEST(IndexingEvents, AFailedClipIsNamedOnlyWhenItIsTheCurrentProjects) {
     // A held status gives way at once.
     window.main().search->showStatus("Adding 3 clips\u2026", 600);
     window.emit(IndexEvent{IndexEvent::Failed{window.ids.first, "The file is damaged."}});
-    EXPECT_TRUE(processEventsUntil([&] { return window.status() == "couldn't index A001.mov"; })) << window.status().toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return window.status() == "couldn't index A001.mov"; }))
+        << window.status().toStdString();
 
     window.emit(IndexEvent{IndexEvent::Failed{window.ids.second, "The file is damaged."}});
     EXPECT_TRUE(processEventsUntil([&] { return window.status() == "a clip couldn't be indexed"; }));
