@@ -239,31 +239,27 @@ void MainViewController::openProject(ProjectID project, std::function<void()> th
         return;
     }
     const std::uint64_t opening = ++openings_;
+    // Looked up in whichever list the window has by then.
+    const auto open = [this, project, then] {
+        const auto found =
+            std::find_if(projects().begin(), projects().end(), [&](const Project& p) { return p.id == project; });
+        if (found == projects().end()) return;
+        setCurrentProject(*found);
+        refreshProjects([this, then] {
+            runSearch(true);
+            if (then) then();
+        });
+    };
     studio.call(
         *this, [](Studio& service) { return tarnix::projects(*service.store); },
-        [this, project, opening, then](std::vector<Project> read) {
+        [this, opening, open](std::vector<Project> read) {
             if (opening != openings_) return;
             setProjects(std::move(read));
-            const auto found =
-                std::find_if(projects().begin(), projects().end(), [&](const Project& p) { return p.id == project; });
-            if (found == projects().end()) return;
-            setCurrentProject(*found);
-            refreshProjects([this, then] {
-                runSearch(true);
-                if (then) then();
-            });
+            open();
         },
-        // The list the window has stays; the id is looked up in it.
-        [this, project, opening, then](const QString&) {
-            if (opening != openings_) return;
-            const auto found =
-                std::find_if(projects().begin(), projects().end(), [&](const Project& p) { return p.id == project; });
-            if (found == projects().end()) return;
-            setCurrentProject(*found);
-            refreshProjects([this, then] {
-                runSearch(true);
-                if (then) then();
-            });
+        // The list the window has stays.
+        [this, opening, open](const QString&) {
+            if (opening == openings_) open();
         });
 }
 
