@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/english_locale.h"
 #include "app/library/archive_page.h"
 #include "app/shell/status_line.h"
 #include "app/studio_on_thread.h"
@@ -31,12 +32,7 @@ enum Column { use, name, when, files, size, note };
 
 using testing::settle;
 
-// English digits and units whatever the machine's locale.
-struct EnglishLocale {
-    EnglishLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~EnglishLocale() { QLocale::setDefault(before); }
-    QLocale before;
-};
+using testing::English;
 
 Date day(int d, int hour = 10) { return Date{1'717'200'000.0 + d * 86'400.0 + hour * 3'600.0}; }
 
@@ -100,7 +96,7 @@ struct ShownPage {
         return names;
     }
 
-    EnglishLocale english;
+    English english;
     testing::StudioOnThread service;
     std::optional<AddArchivePage> page;
     std::vector<std::vector<Project>> added;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/english_locale.h"
 #include "app/library/indexing_page.h"
 #include "app/main_window/empty_state_view.h"
 #include "app/segmented_control.h"
@@ -28,11 +29,7 @@ namespace {
 
 using testing::processEventsUntil;
 
-struct English {
-    English() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~English() { QLocale::setDefault(before); }
-    QLocale before;
-};
+using testing::English;
 
 IndexingClip row(std::int64_t id, const std::string& filename, IndexingGroup group, ProjectID project = ProjectID{1}) {
     IndexingClip clip;

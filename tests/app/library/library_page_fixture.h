@@ -10,21 +10,13 @@
 #include <QWidget>
 #include <vector>
 
+#include "app/english_locale.h"
 #include "app/library/elided_label.h"
 #include "app/library/group_box.h"
 #include "app/library/library_page.h"
 #include "app/studio_on_thread.h"
-#include "support/default_locale.h"
 
 namespace tarnix::testing {
-
-// Texts in English with its digit grouping, whatever the machine's locale.
-struct English {
-    English() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~English() { QLocale::setDefault(before); }
-    QLocale before;
-    DefaultLocale icu{"en_US"};
-};
 
 // The label's whole text, as its tooltip and accessible name keep it.
 inline QString textOf(QWidget* view) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app_delegate.h"
+#include "app/english_locale.h"
 #include "app/library/recent_studios_menu.h"
 #include "app/library/studio_files.h"
 #include "app/studio_on_thread.h"
@@ -203,14 +204,12 @@ TEST_F(StudioFilesTest, ANewStudioIsOnlyMadeWhereNoneIsCalledThat) {
 }
 
 TEST_F(StudioFilesTest, DateTextNamesTodayAndYesterday) {
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const testing::English english;
     const QDateTime now(QDate(2026, 12, 14), QTime(11, 30));
     EXPECT_EQ(StudioFiles::dateText(QDateTime(QDate(2026, 12, 14), QTime(9, 41)), now), "Today 09:41");
     EXPECT_EQ(StudioFiles::dateText(QDateTime(QDate(2026, 12, 13), QTime(18, 5)), now), "Yesterday 18:05");
     EXPECT_EQ(StudioFiles::dateText(QDateTime(QDate(2026, 3, 3), QTime(8, 0)), now), "Mar 3");
     EXPECT_EQ(StudioFiles::dateText(QDateTime(QDate(2024, 3, 3), QTime(8, 0)), now), "Mar 3 2024");
-    QLocale::setDefault(before);
 }
 
 // Three studios remembered, the open one second.

@@ -51,12 +51,7 @@ struct StackedWindow : testing::SearchWindow {
         EXPECT_TRUE(processEventsUntil([&] { return drawer.reloadsRunning == 0 && drawer.stacks.size() == 2; }));
     }
 
-    void settle() {
-        DrawerController& drawer = *main.drawer;
-        processEventsUntil([&] { return drawer.reloadsRunning == 0 && drawer.backgroundRunning == 0; });
-        QTest::qWait(600);
-        processEventsUntil([&] { return main.thumbnails->framesInflight.empty(); });
-    }
+    void settle() { testing::settleDrawer(main); }
 };
 
 TEST(Look, TheOpenDrawerWithTwoLanesListAndProgress) {

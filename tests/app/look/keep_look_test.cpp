@@ -69,12 +69,7 @@ struct KeepLookWindow : Keymap, testing::SearchWindow {
     }
     ~KeepLookWindow() { KeymapCenter::shared().resetAll(); }
 
-    void settle() {
-        DrawerController& drawer = *main.drawer;
-        processEventsUntil([&] { return drawer.reloadsRunning == 0 && drawer.backgroundRunning == 0; });
-        QTest::qWait(600);
-        processEventsUntil([&] { return main.thumbnails->framesInflight.empty(); });
-    }
+    void settle() { testing::settleDrawer(main); }
 };
 
 TEST(Look, AKeptShotInFlightToTheOpenDrawer) {

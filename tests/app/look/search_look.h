@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/drawer/drawer_controller.h"
 #include "app/search/search_fixture.h"
 #include "look.h"
 
@@ -64,6 +66,15 @@ inline std::vector<ShotID> addFootage(SearchWindow& window, const std::vector<Fo
 inline void showForLooks(SearchWindow& window) {
     window.main.setWindowTitle("Tarnix");
     showWindow(window.main, QRect(20, 20, 1440, 860));
+}
+
+// Until the drawer's lanes and filmstrip are loaded and their pictures
+// drawn.
+inline void settleDrawer(MainViewController& main) {
+    DrawerController& drawer = *main.drawer;
+    processEventsUntil([&] { return drawer.reloadsRunning == 0 && drawer.backgroundRunning == 0; });
+    QTest::qWait(600);
+    processEventsUntil([&] { return main.thumbnails->framesInflight.empty(); });
 }
 
 } // namespace tarnix::testing

@@ -15,6 +15,7 @@
 
 #include "app/areas_view_controller.h"
 #include "app/drawer/drawer_controller.h"
+#include "app/english_locale.h"
 #include "app/library/indexing_page.h"
 #include "app/library/library_page.h"
 #include "app/main_window/indexing_bar.h"
@@ -29,19 +30,13 @@
 #include "core/indexing/progress.h"
 #include "store/clips.h"
 #include "store/projects.h"
-#include "support/default_locale.h"
 
 namespace tarnix {
 namespace {
 
 using testing::processEventsUntil;
 
-// Counts in English with its grouping, whatever the machine's locale.
-struct English {
-    English() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~English() { QLocale::setDefault(before); }
-    QLocale before;
-};
+using testing::English;
 
 using testing::settle;
 
