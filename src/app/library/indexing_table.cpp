@@ -254,6 +254,9 @@ QVariant IndexingModel::clipData(const IndexingClip& clip, IndexingColumn column
             return QString(stageName(column)) + ": " + lookOf(*status).word;
         return {};
     }
+    // Every text cell is a label in the system font; the length's digits
+    // keep their own font.
+    if (role == Qt::FontRole && column != IndexingColumn::length) return Theme::bodyFont();
     switch (column) {
     case IndexingColumn::clip:
         if (role == Qt::DisplayRole) return QString::fromStdString(clip.filename);

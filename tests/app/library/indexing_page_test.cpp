@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFont>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -216,6 +217,10 @@ TEST_F(IndexingPageTest, CellsShowReasonsClaimsProgressAndStages) {
     EXPECT_EQ(cell(going, IndexingColumn::project, Qt::DisplayRole).toString(), "Shoot");
     EXPECT_EQ(cell(going, IndexingColumn::drive, Qt::ForegroundRole).value<QColor>(), Theme::tertiary().resolve());
     EXPECT_EQ(cell(going, IndexingColumn::length, Qt::DisplayRole).toString(), "1 m");
+    // Names in the system font, the length's digits at their own size.
+    for (IndexingColumn column : {IndexingColumn::clip, IndexingColumn::project, IndexingColumn::drive})
+        EXPECT_EQ(cell(going, column, Qt::FontRole).value<QFont>(), Theme::bodyFont());
+    EXPECT_EQ(cell(going, IndexingColumn::length, Qt::FontRole).value<QFont>(), Theme::digitsFont());
 
     EXPECT_FALSE(page->table->isColumnHidden(int(IndexingColumn::faces)));
     report.facesEnabled = false;
