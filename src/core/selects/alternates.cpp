@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -72,21 +73,50 @@ std::string cameraKey(const Clip& clip) {
 std::string cameraName(const Clip& clip) { return clip.cameraLabel.value_or(clip.cameraModel.value_or(clip.filename)); }
 
 // The first shot of the clip, in index order, holding the time.
-std::optional<std::size_t> shotHolding(const SearchIndex& index, ClipID clip, double time) {
-    for (std::size_t i = 0; i < index.size(); ++i) {
-        const IndexEntry& entry = index.entry(i);
-        if (entry.clip.id == clip && entry.shot.range.start <= time && time < entry.shot.range.end) return i;
+std::optional<std::size_t> shotHolding(const AlternatesSource& source, ClipID clip, double time) {
+    const auto entries = source.clipEntries.find(clip);
+    if (entries == source.clipEntries.end()) return std::nullopt;
+    for (const std::size_t i : entries->second) {
+        const Shot& shot = source.index.entry(i).shot;
+        if (shot.range.start <= time && time < shot.range.end) return i;
     }
     return std::nullopt;
+}
+
+// In index order, the entries whose time lies within the window of the
+// time: one stretch of the time order, found by halving, as a rounded
+// difference of times grows with the distance. When the time or the window
+// is not finite that no longer holds, and every entry is given.
+std::vector<std::size_t> entriesNear(const AlternatesSource& source, double time, double window) {
+    std::vector<std::size_t> near;
+    if (!std::isfinite(time) || !std::isfinite(window)) {
+        near.resize(source.times.size());
+        std::iota(near.begin(), near.end(), std::size_t{0});
+        return near;
+    }
+    const auto within = [&](std::size_t i) { return std::abs(source.times[i] - time) <= window; };
+    const auto from = std::partition_point(source.byTime.begin(), source.byTime.end(),
+                                           [&](std::size_t i) { return source.times[i] < time && !within(i); });
+    const auto to = std::partition_point(from, source.byTime.end(),
+                                         [&](std::size_t i) { return source.times[i] < time || within(i); });
+    near.assign(from, to);
+    std::sort(near.begin(), near.end());
+    return near;
 }
 
 } // namespace
 
 AlternatesSource::AlternatesSource(const Studio& studio, ProjectID project)
     : index(studio.index), positions(entryIndexByShot(index)),
-      moments(std::make_shared<const SameMoments>(index, studio.syncByClip)) {
+      moments(std::make_shared<const SameMoments>(index, studio.syncByClip)), times(index.size()) {
     for (TranscriptSegment& segment : projectTranscripts(*studio.store, project))
         transcripts[segment.clipID].push_back(std::move(segment));
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        times[i] = shotTime(index, i);
+        if (!std::isnan(times[i])) byTime.push_back(i);
+        clipEntries[index.entry(i).clip.id].push_back(i);
+    }
+    std::stable_sort(byTime.begin(), byTime.end(), [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
 }
 
 std::vector<SameLine> sameLineSegments(const AlternatesSource& source, const Clip& clip, double in, double out) {
@@ -102,8 +132,8 @@ std::vector<SameLine> sameLineSegments(const AlternatesSource& source, const Cli
     const std::unordered_set<std::string> runs = LineTraits::wordTrigrams(words);
 
     std::unordered_set<ClipID> projectClips;
-    for (std::size_t i = 0; i < index.size(); ++i)
-        if (index.entry(i).clip.projectID == clip.projectID) projectClips.insert(index.entry(i).clip.id);
+    for (const auto& [other, entries] : source.clipEntries)
+        if (index.entry(entries.front()).clip.projectID == clip.projectID) projectClips.insert(other);
     // By clip id, so that equal scores rank the same way every time.
     std::set<std::int64_t> others;
     for (const auto& [other, segments] : source.transcripts)
@@ -146,14 +176,20 @@ std::vector<Alternate> alternatesIn(const AlternatesSource& source, const Shot& 
     };
 
     const std::unordered_set<ShotID> known(knownTakes.begin(), knownTakes.end());
-    const double time = shotTime(index, own);
+    const double time = source.times[own];
     const double length = out - in;
     const double lead = in - shot.range.start;
-    for (std::size_t i = 0; i < index.size(); ++i) {
+    // Only the known takes and the shots near in time can be takes.
+    std::vector<std::size_t> takes = entriesNear(source, time, options.takeWindow);
+    for (const ShotID take : knownTakes)
+        if (const auto position = source.positions.find(take); position != source.positions.end())
+            takes.insert(std::upper_bound(takes.begin(), takes.end(), position->second), position->second);
+    takes.erase(std::unique(takes.begin(), takes.end()), takes.end());
+    for (const std::size_t i : takes) {
         if (i == own) continue;
         const IndexEntry& entry = index.entry(i);
         if (entry.clip.projectID != clip.projectID) continue;
-        if (!known.contains(entry.shot.id) && !(std::abs(shotTime(index, i) - time) <= options.takeWindow &&
+        if (!known.contains(entry.shot.id) && !(std::abs(source.times[i] - time) <= options.takeWindow &&
                                                 meanSimilarity(index, i, own) >= options.takeSimilarity))
             continue;
         // The same stretch of the take, as long as it allows.
@@ -168,7 +204,7 @@ std::vector<Alternate> alternatesIn(const AlternatesSource& source, const Shot& 
         if (position != source.positions.end()) add(position->second, Alternate::Kind::angle, angle.range);
     }
     for (const SameLine& line : sameLineSegments(source, clip, in, out))
-        if (const std::optional<std::size_t> position = shotHolding(index, line.clip, line.range.start))
+        if (const std::optional<std::size_t> position = shotHolding(source, line.clip, line.range.start))
             add(*position, Alternate::Kind::line, line.range);
 
     std::vector<TakeTraits> traits;

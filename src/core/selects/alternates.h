@@ -42,6 +42,12 @@ struct AlternatesSource {
     std::shared_ptr<const SameMoments> moments;
     // The index keeps passages without their words; these have them.
     std::unordered_map<ClipID, std::vector<TranscriptSegment>> transcripts;
+    // Read off the records once, as they lie far apart: each entry's shot
+    // time, the entries whose time is a number in time order, and each
+    // clip's entries in index order.
+    std::vector<double> times;
+    std::vector<std::size_t> byTime;
+    std::unordered_map<ClipID, std::vector<std::size_t>> clipEntries;
 };
 
 // Every other version of the shot in its project, best first: its other
