@@ -6,8 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -116,15 +118,32 @@ private:
     std::vector<std::jthread> workers_;
 };
 
-// Frames of a scroll through 3,000 results, one 48-pixel step a frame.
-void scrollingResults(benchmark::State& state, bool warm) {
+// How the thumbnail cache stands when a scroll begins: every picture in
+// it; none; or 3,000 pictures offered to a cache that keeps 2,000, as this
+// benchmark had it at first. That last one is warm in name only: the first
+// 1,000 pictures leave at once, and a scroll from top to bottom through more
+// rows than the cache keeps misses on every row, each one loaded and faded in.
+enum class Cache { warm, cold, pastItsCountLimit };
+
+// Frames of a scroll through 3,000 results, one 48-pixel step a frame, each
+// frame painted at once. From a cold cache the scroll is then run again as a
+// person's would come, a step every 16 ms with the event loop free between
+// steps, and the longest the GUI thread went without running its events is
+// taken from a timer ticking on it every millisecond: a stall.
+void scrollingResults(benchmark::State& state, Cache start) {
     bench::application();
     testing::StudioOnThread service;
     ThumbnailCache cache(std::make_unique<WorkerSource>());
     QWidget window;
     ResultsGridController grid(*service.link, cache, &window);
     const std::vector<ShotResult> results = testing::resultsOf(1, 3000);
-    if (warm)
+    // Warm, the cache has room for every result, so that no row loads.
+    const auto emptyCache = [&cache, &results, start] {
+        const std::size_t count = start == Cache::warm ? results.size() : cache.cache.countLimit();
+        cache.cache = PictureLru<ShotID>(count, cache.cache.costLimit());
+    };
+    emptyCache();
+    if (start != Cache::cold)
         for (const ShotResult& result : results) {
             QImage picture(160, 90, QImage::Format_RGB32);
             picture.fill(QColor::fromHsv(int(result.shot.id.raw % 360), 120, 200));
@@ -138,20 +157,58 @@ void scrollingResults(benchmark::State& state, bool warm) {
     QScrollBar* bar = grid.collectionView->verticalScrollBar();
     std::vector<double> frames;
     double work = 0;
+    Clock::duration longestGap{};
+    // The most processor time the GUI thread spent between two ticks: on a
+    // loaded machine the longest gap also holds time the thread waited for
+    // a core, this only its own work.
+    double busiestGap = 0;
+    int busyStalls = 0;
     for (auto _ : state) {
+        if (start == Cache::cold) emptyCache();
         bar->setValue(0);
         QApplication::processEvents();
         for (int value = 0; value <= bar->maximum(); value += 48) {
-            const Clock::time_point start = Clock::now();
+            const Clock::time_point begin = Clock::now();
             const double startWork = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
             bar->setValue(value);
             QApplication::processEvents();
             grid.collectionView->viewport()->repaint();
-            const double took = milliseconds(Clock::now() - start);
+            const double took = milliseconds(Clock::now() - begin);
             work += cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - startWork;
             frames.push_back(took);
             state.SetIterationTime(took / 1000);
         }
+        if (start != Cache::cold) continue;
+        emptyCache();
+        bar->setValue(0);
+        QApplication::processEvents();
+        QEventLoop scrolling;
+        QTimer step;
+        step.setTimerType(Qt::PreciseTimer);
+        step.setInterval(16);
+        QObject::connect(&step, &QTimer::timeout, [&] {
+            if (bar->value() >= bar->maximum()) return scrolling.quit();
+            bar->setValue(bar->value() + 48);
+        });
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        Clock::time_point lastTick = Clock::now();
+        double lastWork = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
+            const double nowWork = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+            longestGap = std::max(longestGap, now - lastTick);
+            busiestGap = std::max(busiestGap, nowWork - lastWork);
+            if (nowWork - lastWork > 16) ++busyStalls;
+            lastTick = now;
+            lastWork = nowWork;
+        });
+        step.start();
+        tick.start();
+        lastTick = Clock::now();
+        lastWork = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+        scrolling.exec();
     }
     double total = 0;
     for (double frame : frames) total += frame;
@@ -159,9 +216,18 @@ void scrollingResults(benchmark::State& state, bool warm) {
     state.counters["frame_max_ms"] = percentile(frames, 1.0);
     state.counters["gui_cpu_ms_per_frame"] = frames.empty() ? 0 : work / double(frames.size());
     state.counters["fps"] = frames.empty() ? 0 : 1000.0 * double(frames.size()) / total;
+    if (start == Cache::cold) {
+        state.counters["gui_longest_stall_ms"] = milliseconds(longestGap);
+        state.counters["gui_longest_stall_cpu_ms"] = busiestGap;
+        state.counters["gui_stalls_over_16_cpu_ms"] = busyStalls;
+    }
 }
-BENCHMARK_CAPTURE(scrollingResults, warm, true)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(scrollingResults, cold, false)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scrollingResults, warm, Cache::warm)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scrollingResults, cold, Cache::cold)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scrollingResults, warm_past_its_count_limit, Cache::pastItsCountLimit)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tarnix

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <tuple>
 
 #include "app/theme.h"
 
@@ -71,6 +73,62 @@ void paintNoteMark(QPainter& painter, const QRectF& box) {
                      QPointF(box.right() - s * 0.25, box.top() + s * 0.34));
     painter.drawLine(QPointF(box.left() + s * 0.25, box.top() + s * 0.52),
                      QPointF(box.right() - s * 0.4, box.top() + s * 0.52));
+}
+
+// Text laid out once for drawing, never read as markup.
+QStaticText plainText(const QString& text) {
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    return laidOut;
+}
+
+// What every row's picture tile of a size shares: the black rounded tile,
+// its border alone, and the two together for a row without a picture. Kept
+// for the few sizes and borders of the moment; used on the GUI thread.
+struct TileParts {
+    QImage base;
+    QImage edge;
+    QImage bare;
+};
+
+const TileParts& tileParts(const QSizeF& size, qreal pixelRatio, QRgb border) {
+    static std::map<std::tuple<int, int, qreal, QRgb>, TileParts> made;
+    const QSize pixels = (size * pixelRatio).toSize();
+    const auto key = std::tuple(pixels.width(), pixels.height(), pixelRatio, border);
+    if (const auto found = made.find(key); found != made.end()) return found->second;
+    // A window resized through many widths leaves only its last ones.
+    if (made.size() >= 8) made.clear();
+    const auto blank = [&] {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(pixelRatio);
+        image.fill(Qt::transparent);
+        return image;
+    };
+    const QRectF bounds(QPointF(0, 0), size);
+    TileParts& parts = made[key];
+    parts.base = blank();
+    {
+        QPainter painter(&parts.base);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath corners;
+        corners.addRoundedRect(bounds, 6, 6);
+        painter.fillPath(corners, Qt::black);
+    }
+    parts.edge = blank();
+    {
+        QPainter painter(&parts.edge);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor::fromRgba(border), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+    parts.bare = parts.base.copy();
+    parts.bare.setDevicePixelRatio(pixelRatio);
+    {
+        QPainter painter(&parts.bare);
+        painter.drawImage(QPointF(0, 0), parts.edge);
+    }
+    return parts;
 }
 
 } // namespace
@@ -183,7 +241,7 @@ void ResultCell::prepareForReuse() {
     thumbnailTask.reset();
     keyframeImage = QImage();
     shown = QImage();
-    tile_ = QImage();
+    tile_ = {};
     skimFraction.reset();
     fadeStart.reset();
     isHovered = false;
@@ -204,49 +262,72 @@ QRect ResultCell::pictureRect(const QRect& row) {
     return QRect(row.left(), row.top(), row.width(), std::max(0, row.height() - captionHeight));
 }
 
-bool ResultCell::fading() const {
-    if (!fadeStart) return false;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - *fadeStart).count() < fadeSeconds();
+double ResultCell::fadeProgress() const {
+    if (!fadeStart) return 1;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - *fadeStart).count();
+    return std::clamp(elapsed / fadeSeconds(), 0.0, 1.0);
 }
 
-const QImage& ResultCell::tileImage(const QSizeF& tile, qreal pixelRatio, double opacity, QRgb border) const {
-    const QSize pixels = (tile * pixelRatio).toSize();
-    if (tileFrom_ == shown.cacheKey() && tileOpacity_ == opacity && tileBorder_ == border && tile_.size() == pixels &&
-        tile_.devicePixelRatio() == pixelRatio)
-        return tile_;
-    tile_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    tile_.setDevicePixelRatio(pixelRatio);
-    tile_.fill(Qt::transparent);
-    tileFrom_ = shown.cacheKey();
-    tileOpacity_ = opacity;
-    tileBorder_ = border;
-    QPainter painter(&tile_);
+bool ResultCell::fading() const { return fadeProgress() < 1; }
+
+const QImage& ResultCell::tileImage(const QSizeF& size, qreal pixelRatio, double opacity, QRgb border) const {
+    const QSize pixels = (size * pixelRatio).toSize();
+    if (tile_.from == shown.cacheKey() && tile_.opacity == opacity && tile_.border == border &&
+        tile_.image.size() == pixels && tile_.image.devicePixelRatio() == pixelRatio)
+        return tile_.image;
+    tile_.image = tileParts(size, pixelRatio, border).base.copy();
+    tile_.image.setDevicePixelRatio(pixelRatio);
+    tile_.from = shown.cacheKey();
+    tile_.opacity = opacity;
+    tile_.border = border;
+    QPainter painter(&tile_.image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF bounds(QPointF(0, 0), tile);
+    const QRectF bounds(QPointF(0, 0), size);
     QPainterPath corners;
     corners.addRoundedRect(bounds, 6, 6);
-    painter.fillPath(corners, Qt::black);
-    if (!shown.isNull() && opacity > 0) {
-        painter.save();
-        painter.setClipPath(corners);
-        painter.setOpacity(opacity);
-        const QSizeF size = QSizeF(shown.size()).scaled(tile, Qt::KeepAspectRatio);
-        painter.drawImage(QRectF(bounds.center().x() - size.width() / 2, bounds.center().y() - size.height() / 2,
-                                 size.width(), size.height()),
-                          shown);
-        painter.restore();
-    }
-    painter.setPen(QPen(QColor::fromRgba(border), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    return tile_;
+    painter.setClipPath(corners);
+    painter.setOpacity(opacity);
+    const QSizeF fitted = QSizeF(shown.size()).scaled(size, Qt::KeepAspectRatio);
+    painter.drawImage(QRectF(bounds.center().x() - fitted.width() / 2, bounds.center().y() - fitted.height() / 2,
+                             fitted.width(), fitted.height()),
+                      shown);
+    painter.setClipping(false);
+    painter.setOpacity(1);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QPointF(0, 0), tileParts(size, pixelRatio, border).edge);
+    return tile_.image;
+}
+
+const ResultCell::CaptionLine& ResultCell::captionLine(int width) const {
+    if (line_.width == width && line_.caption == caption && line_.facts == factsText && line_.badge == badgeText)
+        return line_;
+    line_.width = width;
+    line_.caption = caption;
+    line_.facts = factsText;
+    line_.badge = badgeText;
+    // The facts keep their width; the name gives way, cut in the middle.
+    const QFontMetrics captionMetrics(Theme::smallTitleFont());
+    const QFontMetrics factsMetrics(Theme::smallDigitsFont());
+    const int available = std::max(0, width - 2 - 4 - 2);
+    // Rounded up, so that a text measured whole is never cut for a fraction.
+    const int factsWide = std::min(factsMetrics.horizontalAdvance(factsText) + 1, available);
+    const int captionWide = std::min(captionMetrics.horizontalAdvance(caption) + 1, available - factsWide);
+    line_.shownCaption = plainText(captionMetrics.elidedText(caption, Qt::ElideMiddle, captionWide));
+    line_.shownFacts = plainText(factsMetrics.elidedText(factsText, Qt::ElideRight, factsWide));
+    line_.factsLeft = 2 + captionWide + 4;
+    line_.badgeWide = QFontMetrics(Theme::smallDigitsBoldFont()).horizontalAdvance(badgeText) + 10;
+    return line_;
 }
 
 void ResultCell::paint(QPainter& painter, const QRect& row) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The tiles are made at the device's pixels and drawn one to one: a
+    // smooth transform would only send each of them down the raster
+    // engine's general path, which hands its rows to the thread pool and
+    // waits for them.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QRectF picture = pictureRect(row);
 
     if (const QColor ring = ringColour(); ring.alpha() > 0) {
@@ -255,13 +336,18 @@ void ResultCell::paint(QPainter& painter, const QRect& row) const {
         painter.drawRoundedRect(picture.adjusted(-2, -2, 2, 2), 8, 8);
     }
 
-    double opacity = pictureAlpha;
-    if (fadeStart) {
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - *fadeStart).count();
-        opacity *= std::clamp(elapsed / fadeSeconds(), 0.0, 1.0);
+    // A picture fading in is laid over the bare tile at the fade's opacity,
+    // which gives what the tile made at that opacity would show.
+    const qreal pixelRatio = painter.device()->devicePixelRatioF();
+    const QRgb border = pictureBorder().rgba();
+    const double fadedIn = shown.isNull() ? 0 : fadeProgress();
+    if (fadedIn < 1) painter.drawImage(picture.topLeft(), tileParts(picture.size(), pixelRatio, border).bare);
+    if (fadedIn > 0) {
+        const qreal opacity = painter.opacity();
+        painter.setOpacity(opacity * fadedIn);
+        painter.drawImage(picture.topLeft(), tileImage(picture.size(), pixelRatio, pictureAlpha, border));
+        painter.setOpacity(opacity);
     }
-    painter.drawImage(picture.topLeft(), tileImage(picture.size(), painter.device()->devicePixelRatioF(), opacity,
-                                                   pictureBorder().rgba()));
     if (skimFraction) {
         const double f = std::clamp(*skimFraction, 0.0, 1.0);
         const QRectF head(picture.left() + f * (picture.width() - 2), picture.top(), 2, picture.height());
@@ -269,10 +355,10 @@ void ResultCell::paint(QPainter& painter, const QRect& row) const {
         painter.fillRect(head, Theme::text().resolve());
     }
 
+    const CaptionLine& line = captionLine(row.width());
     if (badgeShown) {
         const QFontMetrics metrics(Theme::smallDigitsBoldFont());
-        const QRectF badge(picture.left() + 8, picture.top() + 8, metrics.horizontalAdvance(badgeText) + 10,
-                           metrics.height() + 2);
+        const QRectF badge(picture.left() + 8, picture.top() + 8, line.badgeWide, metrics.height() + 2);
         QPainterPath back;
         back.addRoundedRect(badge, 4, 4);
         painter.fillPath(back, QColor(0, 0, 0, 158));
@@ -289,23 +375,19 @@ void ResultCell::paint(QPainter& painter, const QRect& row) const {
     }
     if (isStacked) paintStackMark(painter, QRectF(right - mark, picture.top() + 8, mark, mark));
 
-    // The facts keep their width; the name gives way, cut in the middle.
-    const QFontMetrics captionMetrics(Theme::smallTitleFont());
-    const QFontMetrics factsMetrics(Theme::smallDigitsFont());
-    const int available = std::max(0, row.width() - 2 - 4 - 2);
-    // Rounded up, so that a text measured whole is never cut for a fraction.
-    const int factsWide = std::min(factsMetrics.horizontalAdvance(factsText) + 1, available);
-    const int captionWide = std::min(captionMetrics.horizontalAdvance(caption) + 1, available - factsWide);
+    // Laid out text is placed by its top: the font's own ascent above the
+    // baseline puts it where text drawn at the baseline would lie.
     const int top = int(picture.bottom()) + 1 + 6;
-    const int baseline = top + captionMetrics.ascent();
+    const int baseline = top + QFontMetrics(Theme::smallTitleFont()).ascent();
     painter.setFont(Theme::smallTitleFont());
     painter.setPen(faded(Theme::text().resolve(), captionAlpha));
-    painter.drawText(QPoint(row.left() + 2, baseline),
-                     captionMetrics.elidedText(caption, Qt::ElideMiddle, captionWide));
+    painter.drawStaticText(QPointF(row.left() + 2, baseline - QFontMetricsF(Theme::smallTitleFont()).ascent()),
+                           line.shownCaption);
     painter.setFont(Theme::smallDigitsFont());
     painter.setPen(Theme::secondary().resolve());
-    painter.drawText(QPoint(row.left() + 2 + captionWide + 4, baseline),
-                     factsMetrics.elidedText(factsText, Qt::ElideRight, factsWide));
+    painter.drawStaticText(
+        QPointF(row.left() + line.factsLeft, baseline - QFontMetricsF(Theme::smallDigitsFont()).ascent()),
+        line.shownFacts);
     painter.restore();
 }
 

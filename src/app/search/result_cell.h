@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QStaticText>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -93,16 +94,39 @@ public:
     void paint(QPainter& painter, const QRect& row) const;
 
 private:
-    // The black rounded tile with the shown picture fitted into it at the
-    // opacity and the border around it, at the tile's size in device
-    // pixels, made again only when one of them changes: filling, clipping
-    // and stroking rounded paths and scaling smoothly on every paint cost
-    // more than a frame while a screenful of rows scrolls.
-    const QImage& tileImage(const QSizeF& tile, qreal pixelRatio, double opacity, QRgb border) const;
-    mutable QImage tile_;
-    mutable qint64 tileFrom_ = 0;
-    mutable double tileOpacity_ = -1;
-    mutable QRgb tileBorder_ = 0;
+    // The picture's tile and the caption line, made once and kept until
+    // what they show changes: filling, clipping and stroking rounded paths,
+    // scaling smoothly and laying text out on every paint cost more than a
+    // frame while a screenful of rows scrolls.
+    struct Tile {
+        QImage image;
+        qint64 from = 0;
+        double opacity = -1;
+        QRgb border = 0;
+    };
+    struct CaptionLine {
+        int width = -1;
+        QString caption;
+        QString facts;
+        QString badge;
+        // The texts cut to their room, where the facts begin, and the
+        // badge's width.
+        QStaticText shownCaption;
+        QStaticText shownFacts;
+        int factsLeft = 0;
+        int badgeWide = 0;
+    };
+
+    // How far the first thumbnail has faded in, from 0 to 1.
+    double fadeProgress() const;
+    // The tile with the shown picture fitted into it at the opacity, at the
+    // tile's size in device pixels.
+    const QImage& tileImage(const QSizeF& size, qreal pixelRatio, double opacity, QRgb border) const;
+    // The caption line laid out for a row that wide.
+    const CaptionLine& captionLine(int width) const;
+
+    mutable Tile tile_;
+    mutable CaptionLine line_;
 };
 
 } // namespace tarnix

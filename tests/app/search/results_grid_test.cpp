@@ -2,8 +2,11 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -244,6 +247,85 @@ TEST(ResultsGrid, RowsLoadTheirThumbnailsWhileInViewAndLetGoWhenTheyLeave) {
     bench.grid->collectionView->verticalScrollBar()->setValue(0);
     EXPECT_EQ(bench.grid->cell(0).keyframeImage.size(), QSize(64, 36)) << "from the cache, without a load";
     EXPECT_FALSE(bench.grid->cell(0).fadeStart.has_value());
+}
+
+// A row drawn into a picture of its own, as the grid draws it.
+QImage painted(const ResultCell& cell, QSize size = {300, 194}) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::darkGray);
+    QPainter painter(&image);
+    cell.paint(painter, QRect(QPoint(0, 0), size));
+    return image;
+}
+
+QImage filled(Qt::GlobalColor colour) {
+    QImage picture(160, 90, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+// Rows keep what they drew for the next paint; whatever changed since,
+// the row draws as a row made with the change would.
+TEST(ResultsGrid, ARowChangedSinceItsLastPaintLooksAsAFreshRowWould) {
+    const Clip harbour = clipOf(1, MediaKind::video, "Harbour_A.mov");
+    const Clip dunes = clipOf(2, MediaKind::photo, "Dunes_B_taken_from_the_far_end_of_the_beach.heic");
+    const ShotResult first = resultOf(shotOf(1, harbour), harbour);
+    const ShotResult second = resultOf(shotOf(2, dunes), dunes);
+    const auto fresh = [](const ShotResult& result, std::optional<QImage> picture, QSize size = {300, 194}) {
+        ResultCell cell;
+        cell.configure(result, picture, false, true, false);
+        return painted(cell, size);
+    };
+    struct Case {
+        const char* change;
+        std::function<void(ResultCell&)> apply;
+        QSize size;
+        QImage expected;
+    };
+    const Case cases[] = {
+        {"another result",
+         [&](ResultCell& cell) { cell.configure(second, filled(Qt::red), false, true, false); },
+         {300, 194},
+         fresh(second, filled(Qt::red))},
+        {"a new keyframe",
+         [](ResultCell& cell) { cell.setKeyframe(filled(Qt::red)); },
+         {300, 194},
+         fresh(first, filled(Qt::red))},
+        {"a wider row", [](ResultCell&) {}, {330, 212}, fresh(first, filled(Qt::blue), {330, 212})},
+        {"cleared and made again",
+         [&](ResultCell& cell) {
+             cell.prepareForReuse();
+             cell.configure(second, filled(Qt::red), false, true, false);
+         },
+         {300, 194},
+         fresh(second, filled(Qt::red))},
+        {"the first keyframe, faded in",
+         [](ResultCell& cell) {
+             cell.configure(cell.result.value(), std::nullopt, false, true, false);
+             painted(cell);
+             cell.setKeyframe(filled(Qt::blue));
+             cell.fadeStart = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+         },
+         {300, 194},
+         fresh(first, filled(Qt::blue))},
+    };
+    for (const Case& test : cases) {
+        ResultCell cell;
+        cell.configure(first, filled(Qt::blue), false, true, false);
+        painted(cell);
+        test.apply(cell);
+        EXPECT_EQ(painted(cell, test.size), test.expected) << test.change;
+    }
+
+    // Half way through its fade the picture shows through the black tile.
+    ResultCell fading;
+    fading.configure(first, std::nullopt, false, true, false);
+    fading.setKeyframe(filled(Qt::white));
+    ASSERT_TRUE(fading.fading());
+    fading.fadeStart = std::chrono::steady_clock::now() - std::chrono::milliseconds(100);
+    const int grey = qRed(painted(fading).pixel(150, 84));
+    EXPECT_GT(grey, 40);
+    EXPECT_LT(grey, 215);
 }
 
 TEST(ResultsGrid, TheSelectionRingFollowsTheKeyboard) {
