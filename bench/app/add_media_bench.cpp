@@ -28,30 +28,20 @@
 #include "bench_figures.h"
 #include "core/indexing/indexer.h"
 #include "media/composite_media_source.h"
+#include "media/media_source.h"
+#include "support/fake_media_source.h"
 
 namespace tarnix {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Reads .mov files by their name alone: no probing cost, so the figures
-// are the import's and the window's.
-class NameOnlyMediaSource final : public MediaSource {
-public:
-    std::set<std::string> supportedExtensions() const override { return {"mov"}; }
-    MediaKind kind(const fs::path&) const override { return MediaKind::video; }
-    ClipProbe probe(const fs::path&) const override { return {}; }
-    void frames(const fs::path&, const std::vector<double>&, std::int64_t, double, const FrameSink&) const override {}
-    Picture picture(const fs::path&, double, std::int64_t, std::stop_token) const override {
-        throw std::runtime_error("no pictures here");
-    }
-    bool extractAudio(const fs::path&, const fs::path&) const override { return false; }
-};
-
 StudioAdapters namesOnly() {
     StudioAdapters adapters = testing::plainAdapters();
     std::vector<std::unique_ptr<MediaSource>> sources;
-    sources.push_back(std::make_unique<NameOnlyMediaSource>());
+    // Reads .mov files by their name alone: no probing cost, so the figures
+    // are the import's and the window's.
+    sources.push_back(std::make_unique<testing::FakeMediaSource>());
     adapters.media = std::make_shared<CompositeMediaSource>(std::move(sources));
     return adapters;
 }

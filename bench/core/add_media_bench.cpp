@@ -12,6 +12,7 @@
 #include "core/studio/studio.h"
 #include "core/studio_fixture.h"
 #include "domain/base/text.h"
+#include "support/fake_media_source.h"
 
 namespace {
 
@@ -19,22 +20,9 @@ using namespace tarnix;
 
 // Reads mov files by name; adding media opens no file, so nothing more is
 // asked of it.
-class NameOnlySource final : public MediaSource {
-public:
-    std::set<std::string> supportedExtensions() const override { return {"mov"}; }
-    MediaKind kind(const std::filesystem::path&) const override { return MediaKind::video; }
-    ClipProbe probe(const std::filesystem::path&) const override { return {}; }
-    void frames(const std::filesystem::path&, const std::vector<double>&, std::int64_t, double,
-                const FrameSink&) const override {}
-    Picture picture(const std::filesystem::path&, double, std::int64_t, std::stop_token) const override {
-        throw std::runtime_error("no pictures");
-    }
-    bool extractAudio(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
-};
-
 StudioAdapters nameOnlyAdapters() {
     StudioAdapters adapters = testing::plainAdapters();
-    adapters.media = std::make_shared<NameOnlySource>();
+    adapters.media = std::make_shared<testing::FakeMediaSource>();
     return adapters;
 }
 

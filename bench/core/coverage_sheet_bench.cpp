@@ -10,6 +10,7 @@
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "store/sync.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/search/search_state.h"
 #include "core/stacks/stack_commands.h"
 #include "core/stacks/stack_export.h"
 #include "core/studio/warm_up.h"
@@ -15,6 +16,7 @@
 #include "store/projects.h"
 #include "store/shots.h"
 #include "store/stacks.h"
+#include "store/studio_store.h"
 #include "store/sync.h"
 
 namespace {
@@ -101,7 +103,7 @@ void ExportLargeStack(benchmark::State& state) {
         exportStacks(studio, {stack}, destination, ExportFormat::finalCut, options);
         service.queue.drain();
     }
-    state.counters["shots"] = static_cast<double>(studio.index.size());
+    state.counters["shots"] = static_cast<double>(studio.search.index.size());
     state.counters["warm_up_s"] = warmUpSeconds;
     state.counters["first_export_s"] = firstSeconds;
     state.counters["document_MiB"] = static_cast<double>(std::filesystem::file_size(destination)) / (1 << 20);

@@ -14,6 +14,7 @@
 #include "store/clips.h"
 #include "store/faces.h"
 #include "store/people.h"
+#include "store/studio_store.h"
 
 namespace {
 

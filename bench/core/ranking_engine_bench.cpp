@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "bench_figures.h"
-#include "core/search/parallel_ranges.h"
 #include "core/search/ranking_engine.h"
 #include "core/search/value_words.h"
+#include "domain/numeric/parallel_ranges.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "domain/base/text.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 
 namespace {
 

@@ -8,12 +8,14 @@
 
 #include "core/search/index_loader.h"
 #include "core/search/index_refresh.h"
+#include "core/search/search_state.h"
 #include "core/studio_fixture.h"
 #include "store/clips.h"
 #include "store/connection.h"
 #include "store/index_entries.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 
 namespace {
 
@@ -94,12 +96,12 @@ void ReloadAndFoldLargeIndex(benchmark::State& state) {
     const double foldSeconds = seconds(start);
 
     start = std::chrono::steady_clock::now();
-    const SearchIndex snapshot = studio.index;
+    const SearchIndex snapshot = studio.search.index;
     const double snapshotSeconds = seconds(start);
     benchmark::DoNotOptimize(snapshot.size());
 
     const double rawMiB = clipCount * (framesPerClip + shotsPerClip) * vectorBytes / (1 << 20);
-    state.counters["entries"] = static_cast<double>(studio.index.size());
+    state.counters["entries"] = static_cast<double>(studio.search.index.size());
     state.counters["reload_s"] = reloadSeconds;
     state.counters["store_read_s"] = readSeconds;
     benchmark::DoNotOptimize(read);

@@ -12,11 +12,14 @@
 #include <variant>
 #include <vector>
 
+#include "core/indexing/indexer.h"
 #include "core/indexing/progress.h"
-#include "core/indexing/work_group.h"
 #include "core/indexing/work_queues.h"
 #include "core/studio/studio.h"
+#include "domain/base/cores.h"
 #include "domain/base/main_queue.h"
+#include "media/audio_analyzer.h"
+#include "media/face_analyzer.h"
 #include "platform/inference_threads.h"
 #include "platform/platform_adapters.h"
 #include "store/clips.h"

@@ -14,12 +14,15 @@
 
 #include "bench_figures.h"
 #include "core/indexing/frame_pipeline.h"
+#include "core/indexing/indexer.h"
 #include "core/indexing/movement_backfill.h"
 #include "core/studio/studio.h"
 #include "domain/base/main_queue.h"
+#include "media/frame_encoder.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "support/logs.h"
 #include "visual_adapters.h"
 

@@ -8,12 +8,14 @@
 #include <variant>
 #include <vector>
 
+#include "core/indexing/indexer.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/work_queues.h"
 #include "core/studio/studio.h"
 #include "domain/base/main_queue.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 #include "support/logs.h"
 #include "visual_adapters.h"
 

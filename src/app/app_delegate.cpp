@@ -24,6 +24,7 @@
 #include "app/shell/dock_progress.h"
 #include "app/shell/file_manager.h"
 #include "app/shell/file_panel.h"
+#include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/this_machine.h"
 #include "core/diagnostics/usage_sending.h"
 #include "core/footage/followed_folders.h"
@@ -32,11 +33,22 @@
 #include "core/studio/studio_location.h"
 #include "core/studio/user_message.h"
 #include "core/studio/warm_up.h"
+#include "media/audio_analyzer.h"
 #include "media/composite_media_source.h"
+#include "media/embed/embedder.h"
 #include "media/embed/embedder_error.h"
+#include "media/embed/text_embedder.h"
+#include "media/face_analyzer.h"
+#include "media/frame_analyzer.h"
+#include "media/frame_encoder.h"
+#include "media/media_source.h"
+#include "media/report_poster.h"
+#include "media/speaker_analyzer.h"
+#include "media/voice_dictation.h"
 #include "platform/crash_capture.h"
 #include "platform/inference_threads.h"
 #include "platform/platform_adapters.h"
+#include "store/studio_store.h"
 #include "store/usage.h"
 
 namespace tarnix {
@@ -284,7 +296,7 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
 }
 
 void AppDelegate::startReporting(const TelemetryHost& host) {
-    studio->diagnosticsHost = thisMachine(host.app, "release");
+    studio->telemetry.diagnosticsHost = thisMachine(host.app, "release");
     startTelemetry(*studio, host);
 }
 

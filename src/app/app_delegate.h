@@ -25,6 +25,7 @@
 #include "app/shell/splash_window.h"
 #include "app/studio_link.h"
 #include "app/studio_thread.h"
+#include "core/diagnostics/telemetry_state.h"
 #include "core/studio/studio.h"
 #include "domain/base/log.h"
 #include "domain/base/main_queue.h"

@@ -31,6 +31,7 @@
 #include "store/clips.h"
 #include "store/focus.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

@@ -73,7 +73,7 @@ std::optional<Voice> voice(const std::vector<VoicedTurn>& turns, double start, d
     const VoicedTurn* best = nullptr;
     double bestOverlap = 0;
     for (const auto& turn : turns) {
-        const double overlap = std::min(turn.turn.range.end, end) - std::max(start, turn.turn.range.start);
+        const double overlap = turn.turn.range.overlap({start, end});
         if (overlap > 0 && overlap > bestOverlap) {
             best = &turn;
             bestOverlap = overlap;

@@ -1,5 +1,7 @@
 #include "domain/time_range.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "domain/base/json.h"
@@ -14,6 +16,10 @@ TimeRange TimeRange::clamped(const TimeRange& bounds) const {
     if (e < s) e = s;
     if (bounds.end < e) e = bounds.end;
     return {s, e};
+}
+
+double TimeRange::overlap(const TimeRange& other) const {
+    return std::min(end, other.end) - std::max(start, other.start);
 }
 
 void to_json(nlohmann::json& json, const TimeRange& range) {

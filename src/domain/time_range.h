@@ -17,6 +17,15 @@ struct TimeRange {
 
     double duration() const { return end - start; }
 
+    // Seconds the two share; when they share none, the gap between them as
+    // a negative number (0 for ranges that touch).
+    double overlap(const TimeRange& other) const;
+    // Whether each starts before the other ends: ranges that only touch do
+    // not overlap, a range of no length strictly inside another does.
+    bool overlaps(const TimeRange& other) const { return start < other.end && other.start < end; }
+    // Whether the moment falls inside, the start included and the end not.
+    bool contains(double seconds) const { return start <= seconds && seconds < end; }
+
     // This range moved inside bounds; never inverted unless bounds is.
     TimeRange clamped(const TimeRange& bounds) const;
 

@@ -7,6 +7,7 @@
 
 #include "domain/base/text.h"
 #include "domain/source_timecode.h"
+#include "domain/standard_rate.h"
 
 namespace tarnix::FCPXML {
 
@@ -28,27 +29,10 @@ std::string time(std::int64_t frames, FrameDuration frame) {
 }
 
 FrameDuration frameDuration(double fps) {
-    struct Standard {
-        double rate;
-        FrameDuration frame;
-    };
-    static constexpr std::array<Standard, 10> standards{{
-        {23.976, {1001, 24000}},
-        {24, {100, 2400}},
-        {25, {100, 2500}},
-        {29.97, {1001, 30000}},
-        {30, {100, 3000}},
-        {50, {100, 5000}},
-        {59.94, {1001, 60000}},
-        {60, {100, 6000}},
-        {119.88, {1001, 120000}},
-        {120, {100, 12000}},
-    }};
     if (!(fps > 0)) return {1001, 60000};
-    const Standard* kept = &standards[0];
-    for (const Standard& standard : standards)
-        if (std::abs(standard.rate - fps) < std::abs(kept->rate - fps)) kept = &standard;
-    if (std::abs(kept->rate - fps) < kept->rate * 0.02) return kept->frame;
+    if (const auto standard = nearestStandardRate(fps))
+        return standard->ntsc ? FrameDuration{1001, standard->timebase * 1000}
+                              : FrameDuration{100, standard->timebase * 100};
     return {100, nearest(fps * 100)};
 }
 

@@ -5,6 +5,7 @@
 
 #include "domain/base/file_url.h"
 #include "domain/base/text.h"
+#include "domain/standard_rate.h"
 #include "export/internal/fcpxml_markers.h"
 #include "export/internal/fcpxml_time.h"
 
@@ -34,11 +35,6 @@ std::string line(std::size_t indent, std::string_view element, std::string_view 
 
 std::string line(std::size_t indent, std::string_view element, std::int64_t number) {
     return line(indent, element, std::to_string(number));
-}
-
-std::string rateLine(std::size_t indent, Rate rate) {
-    return pad(indent) + "<rate><timebase>" + std::to_string(rate.timebase) + "</timebase><ntsc>" +
-           (rate.ntsc ? "TRUE" : "FALSE") + "</ntsc></rate>\n";
 }
 
 std::string withID(std::size_t indent, std::string_view element, std::string_view id) {
@@ -136,32 +132,16 @@ std::string binElement(const Folder& folder, std::size_t indent, DocumentState& 
 
 } // namespace
 
+std::string rateLine(std::size_t indent, Rate rate) {
+    return pad(indent) + "<rate><timebase>" + std::to_string(rate.timebase) + "</timebase><ntsc>" +
+           (rate.ntsc ? "TRUE" : "FALSE") + "</ntsc></rate>\n";
+}
+
 double Rate::fps() const { return ntsc ? static_cast<double>(timebase) * 1000 / 1001 : static_cast<double>(timebase); }
 
 Rate standardRate(double fps) {
-    struct Standard {
-        double rate;
-        Rate standard;
-    };
-    static constexpr std::array<Standard, 10> standards{{
-        {24, {24, false}},
-        {23.976, {24, true}},
-        {25, {25, false}},
-        {29.97, {30, true}},
-        {30, {30, false}},
-        {50, {50, false}},
-        {59.94, {60, true}},
-        {60, {60, false}},
-        {119.88, {120, true}},
-        {120, {120, false}},
-    }};
     if (!(fps > 0)) return {25, false};
-    const Standard* candidate = &standards[0];
-    // 23.976 wins a tie with 24; every later rate must be strictly nearer.
-    if (std::abs(fps - standards[1].rate) <= std::abs(fps - candidate->rate)) candidate = &standards[1];
-    for (std::size_t i = 2; i < standards.size(); ++i)
-        if (std::abs(fps - standards[i].rate) < std::abs(fps - candidate->rate)) candidate = &standards[i];
-    if (std::abs(fps - candidate->rate) < candidate->rate * 0.02) return candidate->standard;
+    if (const auto standard = nearestStandardRate(fps)) return {standard->timebase, standard->ntsc};
     return {FCPXML::nearest(fps), false};
 }
 

@@ -35,11 +35,6 @@ std::optional<bool> timecodeDrop(const Clip* clip) {
     return clip->timecode->dropFrame;
 }
 
-std::string rateLine(std::size_t indent, Rate rate) {
-    return std::string(indent, ' ') + "<rate><timebase>" + std::to_string(rate.timebase) + "</timebase><ntsc>" +
-           (rate.ntsc ? "TRUE" : "FALSE") + "</ntsc></rate>\n";
-}
-
 std::vector<std::int64_t> lanes(const std::vector<Cell>& cells, bool Cell::*media) {
     std::set<std::int64_t> found;
     for (const Cell& cell : cells)

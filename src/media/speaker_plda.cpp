@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/base/json.h"
+#include "domain/numeric/unit_vector.h"
 #include "media/whole_file.h"
 
 namespace tarnix {
@@ -53,13 +54,7 @@ nlohmann::json floatsJson(const std::vector<float>& values) {
 }
 
 // Scales v to length √n; a zero vector stays zero.
-void normalise(std::vector<double>& v) {
-    double sum = 0;
-    for (double x : v) sum += x * x;
-    if (!(sum > 0)) return;
-    const double scale = std::sqrt(static_cast<double>(v.size())) / std::sqrt(sum);
-    for (double& x : v) x *= scale;
-}
+void normalise(std::vector<double>& v) { scaleToLength(v, std::sqrt(static_cast<double>(v.size()))); }
 
 std::optional<SpeakerPLDA> loadFile(const std::filesystem::path& file) {
     try {

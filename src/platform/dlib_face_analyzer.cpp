@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "domain/numeric/unit_vector.h"
 #include "platform/dlib_face_finder.h"
 #include "platform/face_crop.h"
-#include "platform/unit_vector.h"
 
 namespace tarnix {
 

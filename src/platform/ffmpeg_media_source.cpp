@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/intreadwrite.h>
 }
 
+#include "domain/base/cores.h"
 #include "media/caf_writer.h"
 #include "media/media_error.h"
 #include "media/sample_choice.h"
@@ -643,11 +644,18 @@ void FFmpegMediaSource::decodeFrames(const std::filesystem::path& file, const st
     input.readOnly(stream);
     const FFmpegPacket packet;
     if (!readPacket(input, stream, packet.get())) return;
+    const int running = decoding_->fetch_add(1) + 1;
+    struct Leaving {
+        std::atomic<int>& decoding;
+        ~Leaving() { decoding.fetch_sub(1); }
+    } leaving{*decoding_};
+    const int threads =
+        decodeThreads_ > 0 ? decodeThreads_ : std::max(1, static_cast<int>(usableCores()) / std::max(1, running));
     if (packet->pts == AV_NOPTS_VALUE) {
-        decodeUntimed(input, stream, decodeThreads_, times, tolerance, maxSize, sink, packet.get(), stop);
+        decodeUntimed(input, stream, threads, times, tolerance, maxSize, sink, packet.get(), stop);
         return;
     }
-    FrameWalk(input, stream, decodeThreads_, times, tolerance, maxSize, sink).run(packet.get(), stop);
+    FrameWalk(input, stream, threads, times, tolerance, maxSize, sink).run(packet.get(), stop);
 }
 
 bool FFmpegMediaSource::extractAudio(const std::filesystem::path& file,

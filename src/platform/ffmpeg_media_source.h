@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+
 #include "media/media_source.h"
 
 namespace tarnix {
@@ -8,9 +11,11 @@ namespace tarnix {
 // at chosen times and audio extraction for analysis.
 class FFmpegMediaSource final : public MediaSource {
 public:
-    // decodeThreads is the thread count of each video decoder (0: one per
-    // core). The indexer decodes several clips at once, so one is the default.
-    explicit FFmpegMediaSource(int decodeThreads = 1);
+    // decodeThreads is the thread count of each video decoder. With 0, the
+    // default, the decodes running at once share the cores this process may
+    // use: a clip decoded alone gets them all, and each of the indexer's
+    // lanes its part.
+    explicit FFmpegMediaSource(int decodeThreads = 0);
 
     static const std::set<std::string>& videoExtensions();
     static const std::set<std::string>& audioExtensions();
@@ -37,6 +42,8 @@ private:
                       double tolerance, const FrameSink& sink, const std::stop_token& stop) const;
 
     int decodeThreads_;
+    // The video decodes running now, counted across copies.
+    std::shared_ptr<std::atomic<int>> decoding_ = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace tarnix

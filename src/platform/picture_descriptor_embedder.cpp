@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "domain/numeric/unit_vector.h"
 #include "media/embed/embedder_error.h"
-#include "platform/unit_vector.h"
 
 namespace tarnix {
 

@@ -1,10 +1,15 @@
 #include "platform/pocket_sphinx_audio_analyzer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
+#include <iterator>
 #include <numeric>
+#include <span>
 #include <utility>
 
+#include "domain/base/cores.h"
 #include "domain/base/log.h"
 #include "domain/base/text.h"
 #include "media/pcm_audio.h"
@@ -70,13 +75,58 @@ std::vector<TimeRange> voicedStretches(const PCMAudio& audio) {
     return stretches;
 }
 
-Pass transcribeFile(const PCMAudio& audio, ClipID clip, const SpeechModel& model) {
-    PocketSphinxDecoder decoder(model);
-    Pass pass;
+// Speech of at least this many voiced seconds is heard in two halves, each
+// by a recogniser of its own, so that the transcript does not depend on how
+// the halves were scheduled; the second recogniser starts from the model's
+// initial means rather than those of the first half, which a few seconds of
+// speech make up for. Shorter speech is heard in one piece.
+constexpr double halvedSpeech = 20;
+
+// The recognisers hearing now, across the process. A second half gets a
+// thread of its own, and the clip's speech about half the wall time, only
+// while they leave a core spare; otherwise it is heard after the first, so
+// that recognisers, and the memory each holds, never outnumber the cores.
+std::atomic<std::int64_t> hearing{0};
+
+// Counts a recogniser for as long as it hears, from a count reserved for it
+// ahead or from its start.
+struct Hearing {
+    explicit Hearing(bool reserved = false) {
+        if (!reserved) hearing.fetch_add(1);
+    }
+    ~Hearing() { hearing.fetch_sub(1); }
+    Hearing(const Hearing&) = delete;
+    Hearing& operator=(const Hearing&) = delete;
+};
+
+// The index of the first stretch of the second half: where the voiced time
+// before it first reaches half the whole; the end when the speech is too
+// short to halve.
+std::size_t secondHalf(const std::vector<TimeRange>& stretches) {
+    double voiced = 0;
+    for (const TimeRange& stretch : stretches) voiced += stretch.end - stretch.start;
+    if (voiced < halvedSpeech) return stretches.size();
+    double before = 0;
+    std::size_t at = 0;
+    while (at < stretches.size() && before < voiced / 2) {
+        before += stretches[at].end - stretches[at].start;
+        ++at;
+    }
+    return at;
+}
+
+// The segments a recogniser of its own hears in the stretches, in order, and
+// the confidence of every word it recognised.
+struct Heard {
+    std::vector<TranscriptSegment> segments;
     std::vector<double> confidences;
-    std::vector<std::string> texts;
+};
+
+Heard hear(const PCMAudio& audio, ClipID clip, const SpeechModel& model, std::span<const TimeRange> stretches) {
+    Heard heard;
+    PocketSphinxDecoder decoder(model);
     std::vector<std::int16_t> samples;
-    for (const TimeRange& stretch : voicedStretches(audio)) {
+    for (const TimeRange& stretch : stretches) {
         const auto first = static_cast<std::size_t>(stretch.start * PocketSphinxDecoder::sampleRate);
         const auto end =
             std::min(audio.samples.size(), static_cast<std::size_t>(stretch.end * PocketSphinxDecoder::sampleRate));
@@ -91,20 +141,45 @@ Pass transcribeFile(const PCMAudio& audio, ClipID clip, const SpeechModel& model
         TranscriptSegment segment{clip, {stretch.start, std::max(stretch.end, stretch.start + 0.5)}, {}, {}};
         std::vector<std::string> words;
         for (const RecognizedWord& word : recognized) {
-            confidences.push_back(word.confidence);
+            heard.confidences.push_back(word.confidence);
             const double start = stretch.start + word.start;
             segment.words.push_back({{start, std::max(stretch.start + word.end, start + 0.05)}, word.text});
             words.push_back(word.text);
         }
         segment.text = joinWords(words);
-        if (segment.text.empty()) continue;
-        texts.push_back(segment.text);
-        pass.segments.push_back(std::move(segment));
+        if (!segment.text.empty()) heard.segments.push_back(std::move(segment));
     }
-    for (const std::string& text : texts) pass.text += (pass.text.empty() ? "" : " ") + text;
-    if (!confidences.empty())
-        pass.confidence =
-            std::accumulate(confidences.begin(), confidences.end(), 0.0) / static_cast<double>(confidences.size());
+    return heard;
+}
+
+Pass transcribeFile(const PCMAudio& audio, ClipID clip, const SpeechModel& model) {
+    const std::vector<TimeRange> stretches = voicedStretches(audio);
+    const std::span<const TimeRange> all(stretches);
+    const std::size_t half = secondHalf(stretches);
+    const bool halved = half < stretches.size();
+    const Hearing self;
+    const bool aside = halved && hearing.fetch_add(1) < usableCores();
+    if (halved && !aside) hearing.fetch_sub(1);
+    // Its thread is joined when the future goes, however the first half ends.
+    std::future<Heard> later;
+    if (aside)
+        later = std::async(std::launch::async, [&] {
+            const Hearing counted(true);
+            return hear(audio, clip, model, all.subspan(half));
+        });
+    Heard heard = hear(audio, clip, model, all.first(half));
+    if (halved) {
+        Heard second = aside ? later.get() : hear(audio, clip, model, all.subspan(half));
+        std::ranges::move(second.segments, std::back_inserter(heard.segments));
+        heard.confidences.insert(heard.confidences.end(), second.confidences.begin(), second.confidences.end());
+    }
+
+    Pass pass;
+    for (const TranscriptSegment& segment : heard.segments) pass.text += (pass.text.empty() ? "" : " ") + segment.text;
+    if (!heard.confidences.empty())
+        pass.confidence = std::accumulate(heard.confidences.begin(), heard.confidences.end(), 0.0) /
+                          static_cast<double>(heard.confidences.size());
+    pass.segments = std::move(heard.segments);
     return pass;
 }
 

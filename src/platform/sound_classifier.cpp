@@ -10,7 +10,7 @@
 
 #include <fftw3.h>
 
-#include "domain/base/fft_planning.h"
+#include "domain/numeric/fft_planning.h"
 
 namespace tarnix {
 

@@ -1,10 +1,10 @@
 #include "platform/torch_face_analyzer.h"
 
 #include "domain/face_alignment.h"
+#include "domain/numeric/unit_vector.h"
 #include "media/embed/embedder_error.h"
 #include "platform/dlib_face_finder.h"
 #include "platform/face_crop.h"
-#include "platform/unit_vector.h"
 
 namespace tarnix {
 

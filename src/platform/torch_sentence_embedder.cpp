@@ -1,7 +1,7 @@
 #include "platform/torch_sentence_embedder.h"
 
+#include "domain/numeric/unit_vector.h"
 #include "media/embed/clip_tokenizer.h"
-#include "platform/unit_vector.h"
 
 namespace tarnix {
 

@@ -1,5 +1,6 @@
 #include "serve/mcp_tools.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -78,10 +79,15 @@ nlohmann::json call(std::string_view name, const nlohmann::json& arguments, Stud
 }
 
 bool owns(std::string_view name) {
+    const std::vector<std::string_view> names = handledNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::vector<std::string_view> handledNames() {
+    std::vector<std::string_view> names;
     for (Area area : areas())
-        for (const Tool& tool : area)
-            if (tool.name == name) return true;
-    return false;
+        for (const Tool& tool : area) names.push_back(tool.name);
+    return names;
 }
 
 nlohmann::json errorResult(std::string_view text) {

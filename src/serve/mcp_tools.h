@@ -9,11 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/studio/studio.h"
 #include "domain/search/search_scope.h"
 #include "serve/json_rpc.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The tool layer: the router that finds the area owning a tool name, the
 // readers of required arguments with their fixed refusal texts, and the
@@ -41,6 +42,8 @@ std::optional<nlohmann::json> dispatch(Area area, std::string_view name, const n
 nlohmann::json call(std::string_view name, const nlohmann::json& arguments, Studio& studio);
 // Whether some area has a handler for the name.
 bool owns(std::string_view name);
+// The name of every handler, area by area.
+std::vector<std::string_view> handledNames();
 
 nlohmann::json errorResult(std::string_view text);
 // The answer of a command that has no result of its own: {"ok": true}.

@@ -5,8 +5,10 @@
 #include <iterator>
 
 #include "core/footage/clip_pictures.h"
+#include "core/studio/studio.h"
 #include "domain/base/json.h"
 #include "domain/base/text.h"
+#include "media/frame_encoder.h"
 #include "serve/json_rpc.h"
 #include "serve/mcp_server.h"
 #include "serve/mcp_tools.h"

@@ -1,5 +1,6 @@
 #include "serve/tool_catalog.h"
 
+#include "core/studio/studio.h"
 #include "serve/mcp_tools.h"
 #include "serve/tools/explore_tools.h"
 

@@ -129,15 +129,17 @@ bool resetForReindex(StudioStore& store, ClipID id, Date now) {
 
 std::vector<FailedClip::Stage> resetFailed(StudioStore& store, ClipID id, bool resetAttempts, Date now) {
     StudioStore::Guard conn = store.connection();
-    std::vector<FailedClip::Stage> stages;
-    {
-        Statement statement = conn->prepare("SELECT index_state, audio_state, face_state FROM clip WHERE id = ? AND "
-                                            "(indexer IS NULL OR heartbeat < ?)");
-        statement.bind({id, liveBound(now)});
-        if (!statement.step()) return stages;
-        for (int column = 0; column < 3; ++column)
-            if (statement.text(column) == "failed") stages.push_back(allStages[column]);
-    }
+    std::vector<FailedClip::Stage> stages =
+        conn->row("SELECT index_state, audio_state, face_state FROM clip WHERE id = ? AND "
+                  "(indexer IS NULL OR heartbeat < ?)",
+                  {id, liveBound(now)},
+                  [](const Statement& row) {
+                      std::vector<FailedClip::Stage> failed;
+                      for (int column = 0; column < 3; ++column)
+                          if (row.text(column) == "failed") failed.push_back(allStages[column]);
+                      return failed;
+                  })
+            .value_or(std::vector<FailedClip::Stage>{});
     if (stages.empty()) return stages;
     conn->run("UPDATE clip SET\n"
               "  index_state = CASE WHEN index_state = 'failed' THEN 'pending' ELSE index_state END,\n"
@@ -199,10 +201,10 @@ std::vector<FailedClip> failedClips(StudioStore& store, std::optional<ProjectID>
 
 std::optional<ClipID> clipID(StudioStore& store, ProjectID project, const std::string& path) {
     StudioStore::Guard conn = store.connection();
-    const std::vector<std::int64_t> ids =
-        conn->firstColumnInts("SELECT id FROM clip WHERE project_id = ? AND path = ?", {project, path});
-    if (ids.empty()) return std::nullopt;
-    return ClipID(ids.front());
+    const std::optional<std::int64_t> id =
+        conn->value<std::int64_t>("SELECT id FROM clip WHERE project_id = ? AND path = ?", {project, path});
+    if (!id) return std::nullopt;
+    return ClipID(*id);
 }
 
 std::optional<ProjectID> projectHolding(StudioStore& store, const std::vector<std::string>& paths) {

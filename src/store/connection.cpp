@@ -276,15 +276,8 @@ std::vector<std::int64_t> Connection::firstColumnInts(const std::string& sql, co
     return column;
 }
 
-std::vector<bool> Connection::firstColumnBools(const std::string& sql, const std::vector<Value>& values) {
-    std::vector<bool> column;
-    for (std::int64_t value : firstColumnInts(sql, values)) column.push_back(value != 0);
-    return column;
-}
-
 std::int32_t Connection::userVersion() {
-    const std::vector<std::int64_t> version = firstColumnInts("PRAGMA user_version");
-    return version.empty() ? 0 : static_cast<std::int32_t>(version.front());
+    return static_cast<std::int32_t>(value<std::int64_t>("PRAGMA user_version").value_or(0));
 }
 
 void Connection::attachForReading(const std::filesystem::path& file, std::string_view schema) {

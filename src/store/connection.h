@@ -108,9 +108,39 @@ public:
         while (statement.step()) result.push_back(decode(std::as_const(statement)));
         return result;
     }
+    // The first row of a query made by decode; nothing when there is none.
+    template <class Decode>
+    auto row(const std::string& sql, const std::vector<Value>& values, Decode decode)
+        -> std::optional<std::invoke_result_t<Decode&, const Statement&>> {
+        Statement statement = prepare(sql);
+        statement.bind(values);
+        if (!statement.step()) return std::nullopt;
+        return decode(std::as_const(statement));
+    }
+    // Column 0 of the first row as a number, text or flag (not 0); nothing
+    // for no row and for NULL alike.
+    template <class T>
+    std::optional<T> value(const std::string& sql, const std::vector<Value>& values = {}) {
+        static_assert(std::is_same_v<T, std::int64_t> || std::is_same_v<T, double> || std::is_same_v<T, std::string> ||
+                      std::is_same_v<T, bool>);
+        const auto first = row(sql, values, [](const Statement& row) -> std::optional<T> {
+            if constexpr (std::is_same_v<T, std::string>) {
+                return row.optionalText(0);
+            } else if constexpr (std::is_same_v<T, double>) {
+                return row.optionalReal(0);
+            } else {
+                const std::optional<std::int64_t> number = row.optionalInt64(0);
+                if (!number) return std::nullopt;
+                if constexpr (std::is_same_v<T, bool>)
+                    return *number != 0;
+                else
+                    return *number;
+            }
+        });
+        return first ? *first : std::nullopt;
+    }
     // Column 0 of every row.
     std::vector<std::int64_t> firstColumnInts(const std::string& sql, const std::vector<Value>& values = {});
-    std::vector<bool> firstColumnBools(const std::string& sql, const std::vector<Value>& values = {});
     std::int32_t userVersion();
     // Attaches another database file under a schema name for reading only,
     // without memory mapping: the file may sit on a drive that is pulled

@@ -46,7 +46,7 @@ Place placeFromRow(const Statement& row) { return Place{row.real(0), row.real(1)
 // shot, none. The spans come in start order.
 std::optional<ShotID> shotAt(const std::vector<ShotSpan>& spans, double time) {
     for (const ShotSpan& span : spans)
-        if (span.range.start <= time && time < span.range.end) return span.shot;
+        if (span.range.contains(time)) return span.shot;
     for (auto span = spans.rbegin(); span != spans.rend(); ++span)
         if (span->range.start <= time) return span->shot;
     return std::nullopt;
@@ -155,10 +155,7 @@ std::vector<Face> faces(StudioStore& store, ClipID clip) {
 
 std::optional<Face> face(StudioStore& store, FaceID id) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(faceSelect + " WHERE id = ?");
-    statement.bind({id});
-    if (!statement.step()) return std::nullopt;
-    return faceFromRow(statement);
+    return conn->row(faceSelect + " WHERE id = ?", {id}, faceFromRow);
 }
 
 std::vector<StoredFace> storedFaces(StudioStore& store, const std::optional<std::string>& model) {

@@ -42,16 +42,14 @@ std::int64_t deleteAllFeedback(StudioStore& store) {
 
 std::int64_t feedbackCount(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    const std::vector<std::int64_t> count = conn->firstColumnInts("SELECT count(*) FROM feedback");
-    return count.empty() ? 0 : count.front();
+    return conn->value<std::int64_t>("SELECT count(*) FROM feedback").value_or(0);
 }
 
 std::optional<Adapter> adapter(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT dim, matrix, samples FROM adapter WHERE id = 1");
-    statement.bind({});
-    if (!statement.step()) return std::nullopt;
-    return Adapter{statement.int64(0), floatsFromBlob(statement.bytes(1)), statement.int64(2)};
+    return conn->row("SELECT dim, matrix, samples FROM adapter WHERE id = 1", {}, [](const Statement& row) {
+        return Adapter{row.int64(0), floatsFromBlob(row.bytes(1)), row.int64(2)};
+    });
 }
 
 void saveAdapter(StudioStore& store, std::int64_t dim, const std::optional<std::vector<float>>& matrix,

@@ -5,27 +5,18 @@
 
 namespace tarnix {
 
-namespace {
-
-std::int64_t firstCount(Connection& conn, const std::string& sql) {
-    const std::vector<std::int64_t> count = conn.firstColumnInts(sql);
-    return count.empty() ? 0 : count.front();
-}
-
-} // namespace
-
 ContentCounts contentCounts(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
     ContentCounts counts;
-    counts.projects = firstCount(*conn, "SELECT COUNT(*) FROM project");
-    counts.clips = firstCount(*conn, "SELECT COUNT(*) FROM clip");
-    counts.shots = firstCount(*conn, "SELECT COUNT(*) FROM shot");
-    counts.words = firstCount(*conn, "SELECT COUNT(*) FROM transcript_word");
-    counts.notes = firstCount(*conn, "SELECT COUNT(*) FROM annotation");
-    counts.stacks = firstCount(*conn, "SELECT COUNT(*) FROM stack");
-    counts.people = firstCount(*conn, "SELECT COUNT(*) FROM person");
-    counts.faces = firstCount(*conn, "SELECT COUNT(*) FROM face");
-    counts.footageBytes = firstCount(*conn, "SELECT COALESCE(SUM(bytes), 0) FROM clip");
+    counts.projects = conn->value<std::int64_t>("SELECT COUNT(*) FROM project").value_or(0);
+    counts.clips = conn->value<std::int64_t>("SELECT COUNT(*) FROM clip").value_or(0);
+    counts.shots = conn->value<std::int64_t>("SELECT COUNT(*) FROM shot").value_or(0);
+    counts.words = conn->value<std::int64_t>("SELECT COUNT(*) FROM transcript_word").value_or(0);
+    counts.notes = conn->value<std::int64_t>("SELECT COUNT(*) FROM annotation").value_or(0);
+    counts.stacks = conn->value<std::int64_t>("SELECT COUNT(*) FROM stack").value_or(0);
+    counts.people = conn->value<std::int64_t>("SELECT COUNT(*) FROM person").value_or(0);
+    counts.faces = conn->value<std::int64_t>("SELECT COUNT(*) FROM face").value_or(0);
+    counts.footageBytes = conn->value<std::int64_t>("SELECT COALESCE(SUM(bytes), 0) FROM clip").value_or(0);
     return counts;
 }
 
@@ -39,20 +30,16 @@ bool checkpoint(const std::filesystem::path& file) {
 
 std::int64_t clipCount(const std::filesystem::path& file) {
     Connection conn(file.string());
-    return firstCount(conn, "SELECT COUNT(*) FROM clip");
+    return conn.value<std::int64_t>("SELECT COUNT(*) FROM clip").value_or(0);
 }
 
 void verify(const std::filesystem::path& file, std::optional<std::int64_t> clips) {
     Connection conn(file.string());
-    std::string firstLine;
-    {
-        Statement check = conn.prepare("PRAGMA quick_check");
-        check.bind({});
-        if (check.step()) firstLine = check.text(0);
-    }
+    const std::string firstLine =
+        conn.row("PRAGMA quick_check", {}, [](const Statement& row) { return row.text(0); }).value_or("");
     if (firstLine != "ok") throw StudioMoveError::damaged(firstLine);
     if (!clips) return;
-    const std::int64_t found = firstCount(conn, "SELECT COUNT(*) FROM clip");
+    const std::int64_t found = conn.value<std::int64_t>("SELECT COUNT(*) FROM clip").value_or(0);
     if (found != *clips) throw StudioMoveError::incomplete(*clips, found);
 }
 

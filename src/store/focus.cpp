@@ -19,10 +19,10 @@ std::optional<ProjectID> currentProject(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
     // The join reads a deleted current project as none, so deleting a
     // project needs no clean-up of the setting.
-    const std::vector<std::int64_t> found =
-        conn->firstColumnInts("SELECT p.id FROM studio s JOIN project p ON p.id = s.current_project WHERE s.id = 1");
-    if (found.empty()) return std::nullopt;
-    return ProjectID(found.front());
+    const std::optional<std::int64_t> found = conn->value<std::int64_t>(
+        "SELECT p.id FROM studio s JOIN project p ON p.id = s.current_project WHERE s.id = 1");
+    if (!found) return std::nullopt;
+    return ProjectID(*found);
 }
 
 void setCurrentProject(StudioStore& store, std::optional<ProjectID> project) {
@@ -52,12 +52,12 @@ std::vector<ClipMove> moveClips(StudioStore& store, const std::vector<ClipID>& c
     if (clips.empty()) return moved;
     store.transaction([&] {
         for (ClipID clip : clips) {
-            const std::vector<std::int64_t> current =
-                conn->firstColumnInts("SELECT project_id FROM clip WHERE id = ?", {clip});
-            if (current.empty() || current.front() == to.raw) continue;
+            const std::optional<std::int64_t> current =
+                conn->value<std::int64_t>("SELECT project_id FROM clip WHERE id = ?", {clip});
+            if (!current || *current == to.raw) continue;
             // A clip whose path the target already holds stays where it is.
             if (conn->run("UPDATE OR IGNORE clip SET project_id = ? WHERE id = ?", {to, clip}) == 1)
-                moved.push_back(ClipMove{clip, ProjectID(current.front())});
+                moved.push_back(ClipMove{clip, ProjectID(*current)});
         }
     });
     return moved;

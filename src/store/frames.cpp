@@ -46,8 +46,7 @@ long elapsedMs(std::chrono::steady_clock::time_point start) {
 
 std::int64_t spanCount(StudioStore& store, ClipID id) {
     StudioStore::Guard conn = store.connection();
-    const auto count = conn->firstColumnInts("SELECT COUNT(*) FROM frame_span WHERE clip_id = ?", {id});
-    return count.empty() ? 0 : count.front();
+    return conn->value<std::int64_t>("SELECT COUNT(*) FROM frame_span WHERE clip_id = ?", {id}).value_or(0);
 }
 
 std::optional<std::size_t> frameSpanRows(ByteView times, ByteView crops, std::size_t vectorsSize) {
@@ -159,8 +158,7 @@ void replaceFramesFrom(StudioStore& store, ClipID id, const std::vector<Frame>& 
 
 void moveFramesIntoSpans(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    const std::vector<bool> any = conn->firstColumnBools("SELECT EXISTS (SELECT 1 FROM frame)");
-    if (any.empty() || !any.front()) return;
+    if (!conn->value<bool>("SELECT EXISTS (SELECT 1 FROM frame)").value_or(false)) return;
     const std::vector<std::int64_t> clips =
         conn->firstColumnInts("SELECT DISTINCT clip_id FROM frame WHERE clip_id IN (SELECT id FROM clip)");
     const auto start = std::chrono::steady_clock::now();
@@ -206,9 +204,9 @@ void rebuildPageSize(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
     std::int64_t pageSize = 0;
     try {
-        const std::vector<std::int64_t> size = conn->firstColumnInts("PRAGMA page_size");
-        if (size.empty()) return;
-        pageSize = size.front();
+        const std::optional<std::int64_t> size = conn->value<std::int64_t>("PRAGMA page_size");
+        if (!size) return;
+        pageSize = *size;
     } catch (const SQLiteError&) {
         return;
     }

@@ -190,28 +190,39 @@ std::vector<IndexEntry> entriesOfClipsWhere(StudioStore& store, const std::strin
     return load(*conn, conn->rows(clipSelect + filter, {list}, clipFromRow));
 }
 
-std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips) {
-    std::vector<IndexEntry> entries;
-    if (clips.empty()) return entries;
-    std::vector<Clip> sorted = clips;
-    std::sort(sorted.begin(), sorted.end(), [](const Clip& a, const Clip& b) { return a.id.raw < b.id.raw; });
-    std::unordered_map<std::int64_t, std::size_t> requested;
+// The clips a load asks for, in id order, and how it reads their rows.
+struct LoadPlan {
+    std::vector<Clip> sorted;
+    std::unordered_map<std::int64_t, std::size_t> requested; // raw id to place in sorted
     std::vector<std::int64_t> ids;
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        requested[sorted[i].id.raw] = i;
-        ids.push_back(sorted[i].id.raw);
-    }
-    const std::vector<std::int64_t> clipRows = conn.firstColumnInts("SELECT COUNT(*) FROM clip");
     // Reading three tables whole beats one statement per clip once the
     // clips asked for are half the studio.
-    const bool bulk = 2 * static_cast<std::int64_t>(sorted.size()) >= (clipRows.empty() ? 0 : clipRows.front());
+    bool bulk = false;
+};
 
+LoadPlan loadPlan(Connection& conn, const std::vector<Clip>& clips) {
+    LoadPlan plan;
+    plan.sorted = clips;
+    std::sort(plan.sorted.begin(), plan.sorted.end(), [](const Clip& a, const Clip& b) { return a.id.raw < b.id.raw; });
+    for (std::size_t i = 0; i < plan.sorted.size(); ++i) {
+        plan.requested[plan.sorted[i].id.raw] = i;
+        plan.ids.push_back(plan.sorted[i].id.raw);
+    }
+    const std::int64_t clipRows = conn.value<std::int64_t>("SELECT COUNT(*) FROM clip").value_or(0);
+    plan.bulk = 2 * static_cast<std::int64_t>(plan.sorted.size()) >= clipRows;
+    return plan;
+}
+
+// The shots of the clips with their vectors and file sizes, clip by clip,
+// by start, equal starts by id: the shot index's order. A shot whose vector
+// cannot be read is left out.
+std::vector<IndexEntry> readShots(Connection& conn, const LoadPlan& plan) {
     std::unordered_map<std::int64_t, std::optional<std::int64_t>> bytes;
     {
         Statement statement =
-            bulk ? conn.prepare("SELECT id, bytes FROM clip")
-                 : conn.prepare("SELECT id, bytes FROM clip WHERE id IN (SELECT value FROM json_each(?))");
-        statement.bind(bulk ? std::vector<Value>{} : std::vector<Value>{jsonList(ids)});
+            plan.bulk ? conn.prepare("SELECT id, bytes FROM clip")
+                      : conn.prepare("SELECT id, bytes FROM clip WHERE id IN (SELECT value FROM json_each(?))");
+        statement.bind(plan.bulk ? std::vector<Value>{} : std::vector<Value>{jsonList(plan.ids)});
         while (statement.step()) bytes[statement.int64(0)] = statement.optionalInt64(1);
     }
     const auto newEntry = [&](const Statement& row, const Clip& clip) -> std::optional<IndexEntry> {
@@ -226,42 +237,36 @@ std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips) {
         return entry;
     };
 
-    if (bulk) {
-        // The shot index's order is the entries' order: clip by clip, by
-        // start, equal starts by id.
-        const std::vector<std::int64_t> shotCount = conn.firstColumnInts("SELECT COUNT(*) FROM shot");
-        entries.reserve(static_cast<std::size_t>(shotCount.empty() ? 0 : shotCount.front()));
+    std::vector<IndexEntry> entries;
+    if (plan.bulk) {
+        entries.reserve(static_cast<std::size_t>(conn.value<std::int64_t>("SELECT COUNT(*) FROM shot").value_or(0)));
         Statement statement = conn.prepare(std::string(shotRows) + " ORDER BY clip_id, start, id");
         statement.bind({});
         while (statement.step()) {
-            const auto clip = requested.find(statement.int64(1));
-            if (clip == requested.end()) continue;
-            if (auto entry = newEntry(statement, sorted[clip->second])) entries.push_back(std::move(*entry));
+            const auto clip = plan.requested.find(statement.int64(1));
+            if (clip == plan.requested.end()) continue;
+            if (auto entry = newEntry(statement, plan.sorted[clip->second])) entries.push_back(std::move(*entry));
         }
     } else {
         Statement statement = conn.prepare(std::string(shotRows) + " WHERE clip_id = ? ORDER BY start, id");
-        for (const Clip& clip : sorted) {
+        for (const Clip& clip : plan.sorted) {
             statement.bind({clip.id});
             while (statement.step())
                 if (auto entry = newEntry(statement, clip)) entries.push_back(std::move(*entry));
             statement.reset();
         }
     }
+    return entries;
+}
 
-    const EntryPositions positions(entries);
-    const auto clipsWithEntries = [&] {
-        std::vector<std::int64_t> withEntries;
-        for (std::int64_t id : ids)
-            if (positions.ofClip.contains(id)) withEntries.push_back(id);
-        return withEntries;
-    }();
-
-    // Both modes read a clip's spans together and in span order, so its
-    // matrix is mostly in time order already. The statements read only the
-    // start of each span's row: every matrix takes its room then, and the
-    // system's pages for it are taken on other threads ahead of the reads
-    // of its vectors. The shots are read before, as the heap's growth for
-    // them would wait on those threads.
+// Each clip's frame vectors, handed to its shots. Both modes read a clip's
+// spans together and in span order, so its matrix is mostly in time order
+// already. The statements read only the start of each span's row: every
+// matrix takes its room then, and the system's pages for it are taken on
+// other threads ahead of the reads of its vectors. The shots are read
+// before, as the heap's growth for them would wait on those threads.
+void attachFrameSpans(Connection& conn, bool bulk, const std::vector<std::int64_t>& clipsWithEntries,
+                      const EntryPositions& positions, std::vector<IndexEntry>& entries) {
     std::vector<ClipFrames> clipFrames;
     const auto collectSpans = [&](Statement& statement) {
         while (statement.step()) {
@@ -284,70 +289,87 @@ std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips) {
             statement.reset();
         }
     }
-    {
-        std::vector<FramePagesAhead::Block> blocks;
-        for (ClipFrames& frames : clipFrames) {
-            frames.matrix = emptyMatrix(frames.spans);
-            blocks.push_back({frames.matrix, frames.matrix->values});
-        }
-        const FramePagesAhead ahead(std::move(blocks));
-        BlobReader vectors(conn, "frame_span", "vectors");
-        for (ClipFrames& frames : clipFrames) {
-            fillMatrix(vectors, frames.spans, *frames.matrix);
-            attachFrames(entries, positions.ofClip.at(frames.clip), inTimeOrder(std::move(frames.matrix)));
-        }
+    std::vector<FramePagesAhead::Block> blocks;
+    for (ClipFrames& frames : clipFrames) {
+        frames.matrix = emptyMatrix(frames.spans);
+        blocks.push_back({frames.matrix, frames.matrix->values});
     }
-
-    const std::vector<bool> anyRerank = conn.firstColumnBools("SELECT EXISTS (SELECT 1 FROM rerank_frame)");
-    if (!anyRerank.empty() && anyRerank.front()) {
-        Statement statement = conn.prepare("SELECT time, embedding FROM rerank_frame WHERE clip_id = ? ORDER BY time");
-        for (std::int64_t clip : clipsWithEntries) {
-            statement.bind({clip});
-            std::vector<double> times;
-            std::vector<std::vector<float>> vectors;
-            while (statement.step()) {
-                times.push_back(statement.real(0));
-                vectors.push_back(floatsFromBlob(statement.bytes(1)));
-            }
-            statement.reset();
-            handOutRuns(entries, positions.ofClip.at(clip), times,
-                        [&](std::size_t position, std::size_t first, std::size_t last) {
-                            entries[position].rerank.assign(
-                                std::make_move_iterator(vectors.begin() + static_cast<std::ptrdiff_t>(first)),
-                                std::make_move_iterator(vectors.begin() + static_cast<std::ptrdiff_t>(last)));
-                        });
-        }
+    const FramePagesAhead ahead(std::move(blocks));
+    BlobReader vectors(conn, "frame_span", "vectors");
+    for (ClipFrames& frames : clipFrames) {
+        fillMatrix(vectors, frames.spans, *frames.matrix);
+        attachFrames(entries, positions.ofClip.at(frames.clip), inTimeOrder(std::move(frames.matrix)));
     }
+}
 
-    {
-        Statement statement = conn.prepare("SELECT key, num, text FROM shot_attr WHERE shot_id = ?");
-        for (IndexEntry& entry : entries) {
-            statement.bind({entry.shot.id});
-            while (statement.step()) {
-                if (auto number = statement.optionalReal(1)) entry.numeric[statement.text(0)] = *number;
-                if (auto text = statement.optionalText(2)) entry.text[statement.text(0)] = std::move(*text);
-            }
-            statement.reset();
+// Each clip's rerank vectors, handed to its shots by time.
+void attachRerankFrames(Connection& conn, const std::vector<std::int64_t>& clipsWithEntries,
+                        const EntryPositions& positions, std::vector<IndexEntry>& entries) {
+    if (!conn.value<bool>("SELECT EXISTS (SELECT 1 FROM rerank_frame)").value_or(false)) return;
+    Statement statement = conn.prepare("SELECT time, embedding FROM rerank_frame WHERE clip_id = ? ORDER BY time");
+    for (std::int64_t clip : clipsWithEntries) {
+        statement.bind({clip});
+        std::vector<double> times;
+        std::vector<std::vector<float>> vectors;
+        while (statement.step()) {
+            times.push_back(statement.real(0));
+            vectors.push_back(floatsFromBlob(statement.bytes(1)));
         }
+        statement.reset();
+        handOutRuns(entries, positions.ofClip.at(clip), times,
+                    [&](std::size_t position, std::size_t first, std::size_t last) {
+                        entries[position].rerank.assign(
+                            std::make_move_iterator(vectors.begin() + static_cast<std::ptrdiff_t>(first)),
+                            std::make_move_iterator(vectors.begin() + static_cast<std::ptrdiff_t>(last)));
+                    });
     }
+}
 
+// Each shot's numbers and texts from its attributes.
+void attachShotAttributes(Connection& conn, std::vector<IndexEntry>& entries) {
+    Statement statement = conn.prepare("SELECT key, num, text FROM shot_attr WHERE shot_id = ?");
+    for (IndexEntry& entry : entries) {
+        statement.bind({entry.shot.id});
+        while (statement.step()) {
+            if (auto number = statement.optionalReal(1)) entry.numeric[statement.text(0)] = *number;
+            if (auto text = statement.optionalText(2)) entry.text[statement.text(0)] = std::move(*text);
+        }
+        statement.reset();
+    }
+}
+
+// Each clip's tags, in order, on every one of its shots.
+void attachClipTags(Connection& conn, const std::vector<std::int64_t>& ids, const EntryPositions& positions,
+                    std::vector<IndexEntry>& entries) {
+    Statement statement = conn.prepare("SELECT tag FROM clip_tag WHERE clip_id = ? ORDER BY tag");
+    for (std::int64_t clip : ids) {
+        statement.bind({clip});
+        std::vector<std::string> tags;
+        while (statement.step()) tags.push_back(statement.text(0));
+        statement.reset();
+        const auto run = positions.ofClip.find(clip);
+        if (tags.empty() || run == positions.ofClip.end()) continue;
+        for (std::size_t position = run->second.begin; position < run->second.end; ++position)
+            entries[position].tags = tags;
+    }
+}
+
+std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips) {
+    if (clips.empty()) return {};
+    const LoadPlan plan = loadPlan(conn, clips);
+    std::vector<IndexEntry> entries = readShots(conn, plan);
+    const EntryPositions positions(entries);
+    std::vector<std::int64_t> clipsWithEntries;
+    for (std::int64_t id : plan.ids)
+        if (positions.ofClip.contains(id)) clipsWithEntries.push_back(id);
+
+    attachFrameSpans(conn, plan.bulk, clipsWithEntries, positions, entries);
+    attachRerankFrames(conn, clipsWithEntries, positions, entries);
+    attachShotAttributes(conn, entries);
     setFlag(conn, "SELECT DISTINCT shot_id FROM range", entries, positions, &IndexEntry::unused, false);
     setFlag(conn, "SELECT DISTINCT shot_id FROM annotation", entries, positions, &IndexEntry::annotated, true);
     setFlag(conn, "SELECT shot_id FROM shot_seen", entries, positions, &IndexEntry::seen, true);
-
-    {
-        Statement statement = conn.prepare("SELECT tag FROM clip_tag WHERE clip_id = ? ORDER BY tag");
-        for (std::int64_t clip : ids) {
-            statement.bind({clip});
-            std::vector<std::string> tags;
-            while (statement.step()) tags.push_back(statement.text(0));
-            statement.reset();
-            const auto run = positions.ofClip.find(clip);
-            if (tags.empty() || run == positions.ofClip.end()) continue;
-            for (std::size_t position = run->second.begin; position < run->second.end; ++position)
-                entries[position].tags = tags;
-        }
-    }
+    attachClipTags(conn, plan.ids, positions, entries);
     return entries;
 }
 

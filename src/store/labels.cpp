@@ -113,11 +113,11 @@ void setPackLabelTuning(StudioStore& store, const std::string& attribute, const 
     // Held as one write so that another process cannot add the row between
     // the look-up and the insert.
     store.transaction([&] {
-        const std::vector<std::int64_t> found = conn->firstColumnInts(std::string("SELECT id FROM label WHERE ") +
-                                                                          inScope + " AND attribute = ? AND value = ?",
-                                                                      {project, attribute, normal});
-        if (!found.empty()) {
-            conn->run("UPDATE label SET threshold = ?, enabled = ? WHERE id = ?", {limit, enabled, found.front()});
+        const std::optional<std::int64_t> found = conn->value<std::int64_t>(
+            std::string("SELECT id FROM label WHERE ") + inScope + " AND attribute = ? AND value = ?",
+            {project, attribute, normal});
+        if (found) {
+            conn->run("UPDATE label SET threshold = ?, enabled = ? WHERE id = ?", {limit, enabled, *found});
             return;
         }
         conn->run("INSERT INTO label (project_id, attribute, value, prompt, threshold, enabled, created_at) "

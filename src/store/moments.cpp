@@ -77,9 +77,9 @@ void deleteMoment(StudioStore& store, std::int64_t id) {
 
 std::int64_t nextMomentPosition(StudioStore& store, ProjectID project) {
     StudioStore::Guard conn = store.connection();
-    const std::vector<std::int64_t> next =
-        conn->firstColumnInts("SELECT COALESCE(MAX(position), -1) + 1 FROM moment WHERE project_id = ?", {project});
-    return next.empty() ? 0 : next.front();
+    return conn
+        ->value<std::int64_t>("SELECT COALESCE(MAX(position), -1) + 1 FROM moment WHERE project_id = ?", {project})
+        .value_or(0);
 }
 
 std::vector<Range> momentRanges(StudioStore& store, ProjectID project) {

@@ -199,9 +199,9 @@ Offsets idOffsets(StudioStore& store, Connection& conn, const std::vector<const 
         std::int64_t offset = 0;
         for (const char* schema : {"main", "src"}) {
             if (tableColumns(store, schema, table->name).empty()) continue;
-            const std::vector<std::int64_t> largest =
-                conn.firstColumnInts("SELECT COALESCE(MAX(id), 0) FROM " + std::string(schema) + "." + table->name);
-            if (!largest.empty()) offset = std::max(offset, largest.front());
+            const std::optional<std::int64_t> largest =
+                conn.value<std::int64_t>("SELECT COALESCE(MAX(id), 0) FROM " + std::string(schema) + "." + table->name);
+            if (largest) offset = std::max(offset, *largest);
         }
         offsets[table->name] = offset;
     }
@@ -258,7 +258,7 @@ void requireMovableIds(Connection& conn, const std::string& table,
         movable += copy.link ? "(" + quoted + " IS NULL OR " + inRange + ")" : inRange;
     }
     if (movable.empty()) return;
-    if (conn.firstColumnBools("SELECT EXISTS (SELECT 1 FROM src." + table + " WHERE NOT (" + movable + "))").at(0))
+    if (conn.value<bool>("SELECT EXISTS (SELECT 1 FROM src." + table + " WHERE NOT (" + movable + "))").value_or(false))
         throw UnsafePackageError::unreadable();
 }
 
@@ -467,8 +467,7 @@ std::int64_t fill(StudioStore& store, const std::filesystem::path& studio, Proje
             conn->exec("UPDATE clip_tag SET rule_id = NULL");
             if (!withPeople) conn->exec("UPDATE clip SET face_state = 'pending', speaker_state = 'pending'");
         });
-        const std::vector<std::int64_t> count = conn->firstColumnInts("SELECT COUNT(*) FROM clip");
-        clips = count.empty() ? 0 : count.front();
+        clips = conn->value<std::int64_t>("SELECT COUNT(*) FROM clip").value_or(0);
     });
     return clips;
 }
@@ -485,7 +484,8 @@ PackageCopy copyPackage(StudioStore& store, const std::filesystem::path& package
     StudioStore::Guard conn = store.connection();
     // Copying into a project the studio does not hold is the caller's
     // mistake, not the package's.
-    if (!asNewProject && !conn->firstColumnBools("SELECT EXISTS (SELECT 1 FROM project WHERE id = ?)", {project}).at(0))
+    if (!asNewProject &&
+        !conn->value<bool>("SELECT EXISTS (SELECT 1 FROM project WHERE id = ?)", {project}).value_or(false))
         throw SQLiteError(SQLITE_CONSTRAINT, "FOREIGN KEY constraint failed");
     folder = withTrailingSlash(folder);
     PackageCopy copy;

@@ -47,10 +47,7 @@ std::vector<Project> projects(StudioStore& store) {
 
 std::optional<Project> project(StudioStore& store, ProjectID id) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(projectSelect + " WHERE id = ?");
-    statement.bind({id});
-    if (!statement.step()) return std::nullopt;
-    return projectFromRow(statement);
+    return conn->row(projectSelect + " WHERE id = ?", {id}, projectFromRow);
 }
 
 Project createProject(StudioStore& store, const std::string& name, const std::vector<std::string>& tags,

@@ -79,10 +79,7 @@ std::vector<Rule> rules(StudioStore& store) {
 
 std::optional<Rule> rule(StudioStore& store, RuleID id) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(std::string(ruleSelect) + " WHERE id = ?");
-    statement.bind({id});
-    if (!statement.step()) return std::nullopt;
-    return ruleFromRow(statement);
+    return conn->row(std::string(ruleSelect) + " WHERE id = ?", {id}, ruleFromRow);
 }
 
 Rule insertRule(StudioStore& store, Rule rule, std::optional<RuleID> id) {

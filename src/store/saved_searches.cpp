@@ -23,10 +23,7 @@ std::vector<SavedSearch> savedSearches(StudioStore& store) {
 
 std::optional<SavedSearch> savedSearch(StudioStore& store, SavedSearchID id) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(savedSearchSelect + " WHERE id = ?");
-    statement.bind({id});
-    if (!statement.step()) return std::nullopt;
-    return savedSearchFromRow(statement);
+    return conn->row(savedSearchSelect + " WHERE id = ?", {id}, savedSearchFromRow);
 }
 
 SavedSearch insertSavedSearch(StudioStore& store, const std::string& name, const std::string& query,

@@ -4,27 +4,6 @@ namespace tarnix {
 
 namespace {
 
-// The first column of the first row; none for no row and for NULL alike.
-std::optional<std::int64_t> firstInt(Connection& conn, const std::string& sql, const std::vector<Value>& values = {}) {
-    Statement statement = conn.prepare(sql);
-    statement.bind(values);
-    if (!statement.step()) return std::nullopt;
-    return statement.optionalInt64(0);
-}
-
-std::optional<std::string> firstText(Connection& conn, const std::string& sql, const std::vector<Value>& values = {}) {
-    Statement statement = conn.prepare(sql);
-    statement.bind(values);
-    if (!statement.step()) return std::nullopt;
-    return statement.optionalText(0);
-}
-
-std::optional<bool> firstFlag(Connection& conn, const std::string& sql) {
-    const std::optional<std::int64_t> value = firstInt(conn, sql);
-    if (!value) return std::nullopt;
-    return *value != 0;
-}
-
 std::optional<float> narrowed(const std::optional<double>& value) {
     if (!value) return std::nullopt;
     return static_cast<float>(*value);
@@ -40,7 +19,7 @@ Value widened(const std::optional<float>& value) {
 
 bool facesEnabled(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    return firstFlag(*conn, "SELECT faces_enabled FROM studio WHERE id = 1").value_or(false);
+    return conn->value<bool>("SELECT faces_enabled FROM studio WHERE id = 1").value_or(false);
 }
 
 void setFacesEnabled(StudioStore& store, bool enabled) {
@@ -50,8 +29,8 @@ void setFacesEnabled(StudioStore& store, bool enabled) {
 
 std::optional<std::string> speechLanguage(StudioStore& store, std::optional<ProjectID> project) {
     StudioStore::Guard conn = store.connection();
-    if (project) return firstText(*conn, "SELECT speech_language FROM project WHERE id = ?", {*project});
-    return firstText(*conn, "SELECT speech_language FROM studio WHERE id = 1");
+    if (project) return conn->value<std::string>("SELECT speech_language FROM project WHERE id = ?", {*project});
+    return conn->value<std::string>("SELECT speech_language FROM studio WHERE id = 1");
 }
 
 void setSpeechLanguage(StudioStore& store, const std::optional<std::string>& language,
@@ -82,7 +61,7 @@ std::set<std::string> speechLanguagesInUse(StudioStore& store) {
 
 std::optional<std::string> audioInput(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    return firstText(*conn, "SELECT audio_input FROM studio WHERE id = 1");
+    return conn->value<std::string>("SELECT audio_input FROM studio WHERE id = 1");
 }
 
 void setAudioInput(StudioStore& store, const std::optional<std::string>& input) {
@@ -92,10 +71,12 @@ void setAudioInput(StudioStore& store, const std::optional<std::string>& input) 
 
 FaceCuts faceCuts(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT face_cut, face_cluster_cut FROM studio WHERE id = 1");
-    statement.bind({});
-    if (!statement.step()) return {};
-    return FaceCuts{narrowed(statement.optionalReal(0)), narrowed(statement.optionalReal(1))};
+    return conn
+        ->row("SELECT face_cut, face_cluster_cut FROM studio WHERE id = 1", {},
+              [](const Statement& row) {
+                  return FaceCuts{narrowed(row.optionalReal(0)), narrowed(row.optionalReal(1))};
+              })
+        .value_or(FaceCuts{});
 }
 
 void setFaceCuts(StudioStore& store, const FaceCuts& cuts) {
@@ -108,7 +89,7 @@ void setFaceCuts(StudioStore& store, const FaceCuts& cuts) {
 
 std::optional<std::string> facesCheckedModel(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    return firstText(*conn, "SELECT faces_checked_model FROM studio WHERE id = 1");
+    return conn->value<std::string>("SELECT faces_checked_model FROM studio WHERE id = 1");
 }
 
 void setFacesCheckedModel(StudioStore& store, const std::string& model) {
@@ -118,7 +99,7 @@ void setFacesCheckedModel(StudioStore& store, const std::string& model) {
 
 bool askedPacks(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    return firstFlag(*conn, "SELECT asked_packs FROM studio WHERE id = 1").value_or(false);
+    return conn->value<bool>("SELECT asked_packs FROM studio WHERE id = 1").value_or(false);
 }
 
 void markAskedPacks(StudioStore& store) {
@@ -128,7 +109,7 @@ void markAskedPacks(StudioStore& store) {
 
 std::optional<bool> stacksOnIndex(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    return firstFlag(*conn, "SELECT stacks_on_index FROM studio WHERE id = 1");
+    return conn->value<bool>("SELECT stacks_on_index FROM studio WHERE id = 1");
 }
 
 void setStacksOnIndex(StudioStore& store, bool on) {
@@ -138,7 +119,7 @@ void setStacksOnIndex(StudioStore& store, bool on) {
 
 bool prepNotice(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    return firstFlag(*conn, "SELECT prep_notice FROM studio WHERE id = 1").value_or(true);
+    return conn->value<bool>("SELECT prep_notice FROM studio WHERE id = 1").value_or(true);
 }
 
 void setPrepNotice(StudioStore& store, bool on) {
@@ -148,7 +129,7 @@ void setPrepNotice(StudioStore& store, bool on) {
 
 bool indexingPaused(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    return firstFlag(*conn, "SELECT indexing_paused FROM studio WHERE id = 1").value_or(false);
+    return conn->value<bool>("SELECT indexing_paused FROM studio WHERE id = 1").value_or(false);
 }
 
 void setIndexingPaused(StudioStore& store, bool paused) {

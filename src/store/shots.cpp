@@ -10,8 +10,6 @@ namespace tarnix {
 
 namespace {
 
-constexpr const char* shotColumns = "SELECT id, clip_id, start, end, keyframe, rejected FROM shot";
-
 void insertRerankFrames(Connection& conn, ClipID clip, const std::string& model,
                         const std::vector<TimedEmbedding>& frames) {
     Statement insert = conn.prepare("INSERT INTO rerank_frame (clip_id, time, model, embedding) VALUES (?, ?, ?, ?)");
@@ -28,9 +26,9 @@ void checkShots(const std::vector<NewShot>& shots) {
 
 } // namespace
 
-Shot shotFromRow(const Statement& row) {
-    return Shot{ShotID(row.int64(0)), ClipID(row.int64(1)), TimeRange{row.real(2), row.real(3)}, row.real(4),
-                row.int64(5) != 0};
+Shot shotFromColumns(const Statement& row, int first) {
+    return Shot{ShotID(row.int64(first)), ClipID(row.int64(first + 1)),
+                TimeRange{row.real(first + 2), row.real(first + 3)}, row.real(first + 4), row.int64(first + 5) != 0};
 }
 
 std::vector<Shot> insertShots(StudioStore& store, ClipID clip, const std::vector<NewShot>& shots) {
@@ -119,10 +117,7 @@ void replaceRerankFrames(StudioStore& store, ClipID clip, const std::string& mod
 
 std::optional<Shot> shot(StudioStore& store, ShotID id) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(std::string(shotColumns) + " WHERE id = ?");
-    statement.bind({id});
-    if (!statement.step()) return std::nullopt;
-    return shotFromRow(statement);
+    return conn->row(std::string(shotColumns) + " WHERE id = ?", {id}, shotFromRow);
 }
 
 std::vector<Shot> shots(StudioStore& store, ClipID clip) {
@@ -154,10 +149,8 @@ std::set<std::int64_t> clipFrameCrops(StudioStore& store, ClipID clip) {
 
 std::optional<std::string> rerankModel(StudioStore& store, ClipID clip) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT model FROM rerank_frame WHERE clip_id = ? LIMIT 1");
-    statement.bind({clip});
-    if (!statement.step()) return std::nullopt;
-    return statement.text(0);
+    return conn->row("SELECT model FROM rerank_frame WHERE clip_id = ? LIMIT 1", {clip},
+                     [](const Statement& row) { return row.text(0); });
 }
 
 std::vector<Clip> clipsMissingRerank(StudioStore& store, ProjectID project, const std::string& model) {

@@ -29,8 +29,7 @@ struct PinnedTurn {
 // Strictly more than half the shorter of the two turns, so a turn of no
 // length never inherits a pin.
 bool overlapsMostly(const TimeRange& old, const TimeRange& turn) {
-    const double overlap = std::min(turn.end, old.end) - std::max(turn.start, old.start);
-    return overlap > std::min(turn.end - turn.start, old.end - old.start) / 2;
+    return turn.overlap(old) > std::min(turn.duration(), old.duration()) / 2;
 }
 
 std::vector<TurnAssignmentEntry> turnAssignmentsWhere(Connection& conn, const std::string& column, const Value& list) {
@@ -66,10 +65,9 @@ SpeakerTurn turnFromRow(const Statement& row) {
 
 std::optional<IndexState> speakerState(StudioStore& store, ClipID clip) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT speaker_state FROM clip WHERE id = ?");
-    statement.bind({clip});
-    if (!statement.step()) return std::nullopt;
-    return indexStateFromText(statement.text(0));
+    const auto text = conn->value<std::string>("SELECT speaker_state FROM clip WHERE id = ?", {clip});
+    if (!text) return std::nullopt;
+    return indexStateFromText(*text);
 }
 
 void updateSpeakerState(StudioStore& store, ClipID clip, IndexState state) {

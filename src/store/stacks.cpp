@@ -16,11 +16,6 @@ Stack stackFromRow(const Statement& row) {
                  row.int64(3),          row.optionalReal(4),     row.optionalText(5)};
 }
 
-std::int64_t firstInt(Connection& conn, const std::string& sql, const std::vector<Value>& values) {
-    const std::vector<std::int64_t> column = conn.firstColumnInts(sql, values);
-    return column.empty() ? 0 : column.front();
-}
-
 // Where a range given a position lands among a stack's n ranges: past the
 // end appends, and a negative position counts as the first place, so the
 // order stays dense.
@@ -30,7 +25,7 @@ std::int64_t placeAmong(std::int64_t count, std::optional<std::int64_t> position
 }
 
 std::int64_t rangeCount(Connection& conn, StackID stack) {
-    return firstInt(conn, "SELECT COUNT(*) FROM range WHERE stack_id = ?", {stack});
+    return conn.value<std::int64_t>("SELECT COUNT(*) FROM range WHERE stack_id = ?", {stack}).value_or(0);
 }
 
 std::vector<RangeID> rangeOrder(Connection& conn, StackID stack) {
@@ -62,8 +57,9 @@ Stack insertStack(StudioStore& store, ProjectID project, const std::string& name
     // One transaction, so that two processes cannot give their new stacks
     // one position.
     store.transaction([&] {
-        stack.position =
-            firstInt(*conn, "SELECT COALESCE(MAX(position), -1) + 1 FROM stack WHERE project_id = ?", {project});
+        stack.position = conn->value<std::int64_t>(
+                                 "SELECT COALESCE(MAX(position), -1) + 1 FROM stack WHERE project_id = ?", {project})
+                             .value_or(0);
         conn->run("INSERT INTO stack (project_id, name, position, chapter) VALUES (?, ?, ?, ?)",
                   {project, name, stack.position, chapter});
         stack.id = StackID(conn->lastInsertRowId());
@@ -88,10 +84,7 @@ void setStackChapter(StudioStore& store, StackID id, const std::optional<std::st
 
 std::optional<Stack> stack(StudioStore& store, StackID id) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(stackSelect + " WHERE id = ?");
-    statement.bind({id});
-    if (!statement.step()) return std::nullopt;
-    return stackFromRow(statement);
+    return conn->row(stackSelect + " WHERE id = ?", {id}, stackFromRow);
 }
 
 std::vector<Stack> stacks(StudioStore& store, ProjectID project) {
@@ -130,10 +123,7 @@ std::vector<Range> ranges(StudioStore& store, StackID stack) {
 
 std::optional<Range> range(StudioStore& store, RangeID id) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(rangeSelect + " WHERE id = ?");
-    statement.bind({id});
-    if (!statement.step()) return std::nullopt;
-    return rangeFromRow(statement);
+    return conn->row(rangeSelect + " WHERE id = ?", {id}, rangeFromRow);
 }
 
 Range insertRange(StudioStore& store, StackID stack, ShotID shot, TimeRange bounds,

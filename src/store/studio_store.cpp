@@ -45,7 +45,7 @@ StudioStore::StudioStore(const std::filesystem::path& location) : url_(location)
     keepShotTextInStep(writer_);
     // Read first: another process may hold the write lock for minutes, and
     // a studio opened before has its row.
-    if (!writer_.firstColumnBools("SELECT EXISTS (SELECT 1 FROM studio WHERE id = 1)").at(0))
+    if (!writer_.value<bool>("SELECT EXISTS (SELECT 1 FROM studio WHERE id = 1)").value_or(false))
         writer_.run("INSERT OR IGNORE INTO studio (id, name, created_at) VALUES (1, ?, ?)", {"Studio", Date::now()});
     reader_ = std::make_unique<Connection>(location.string(), Connection::Access::reading);
 }

@@ -1,10 +1,14 @@
 #include "store/sync.h"
 
+#include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
 #include "domain/base/json.h"
+#include "store/internal/rows.h"
+#include "store/internal/shots.h"
 #include "store/internal/sync.h"
 #include "store/json_list.h"
 
@@ -26,26 +30,64 @@ SyncState syncStateFromColumn(const Statement& row, int column) {
     return syncStateFromText(row.text(column)).value_or(SyncState::pending);
 }
 
+// How many columns one of our selects names: its names are plain columns.
+int columnsIn(std::string_view select) {
+    return 1 + static_cast<int>(std::count(select.begin(), select.begin() + select.find(" FROM "), ','));
+}
+
 } // namespace
 
-ClipSync syncFromRow(const Statement& row) {
+ClipSync syncFromColumns(const Statement& row, int first) {
     ClipSync sync;
-    sync.clipID = ClipID(row.int64(0));
-    sync.referenceID = ClipID(row.int64(1));
-    sync.offset = row.real(2);
-    sync.rate = row.real(3);
-    sync.confidence = row.real(4);
-    sync.assigned = row.text(5) == "user" ? ClipSync::Assigned::user : ClipSync::Assigned::automatic;
-    sync.basis = row.text(6) == "timecode" ? ClipSync::Basis::timecode : ClipSync::Basis::audio;
+    sync.clipID = ClipID(row.int64(first));
+    sync.referenceID = ClipID(row.int64(first + 1));
+    sync.offset = row.real(first + 2);
+    sync.rate = row.real(first + 3);
+    sync.confidence = row.real(first + 4);
+    sync.assigned = row.text(first + 5) == "user" ? ClipSync::Assigned::user : ClipSync::Assigned::automatic;
+    sync.basis = row.text(first + 6) == "timecode" ? ClipSync::Basis::timecode : ClipSync::Basis::audio;
     return sync;
+}
+
+std::optional<ShotSyncGroup> shotSyncGroup(StudioStore& store, ShotID shot) {
+    // Each part is its own select so that its columns keep the order its
+    // decoder reads: the member clip, its row, one of its shots (none for a
+    // clip without shots), then the shot asked for and its row.
+    const std::string sql = "SELECT c.*, m.*, s.*, a.*, o.* FROM (" + std::string(shotColumns) +
+                            ") a\n"
+                            "JOIN (" +
+                            syncSelect +
+                            ") o ON o.clip_id = a.clip_id\n"
+                            "JOIN (" +
+                            syncSelect +
+                            ") m ON m.ref_clip_id = o.ref_clip_id\n"
+                            "JOIN (" +
+                            clipSelect +
+                            ") c ON c.id = m.clip_id\n"
+                            "LEFT JOIN (" +
+                            shotColumns +
+                            ") s ON s.clip_id = c.id\n"
+                            "WHERE a.id = ? ORDER BY c.id, s.start, s.id";
+    const int memberRow = columnsIn(clipSelect), memberShot = memberRow + columnsIn(syncSelect);
+    const int askedShot = memberShot + columnsIn(shotColumns), askedRow = askedShot + columnsIn(shotColumns);
+    StudioStore::Guard conn = store.connection();
+    std::optional<ShotSyncGroup> group;
+    Statement statement = conn->prepare(sql);
+    statement.bind({shot});
+    while (statement.step()) {
+        if (!group)
+            group = ShotSyncGroup{shotFromColumns(statement, askedShot), syncFromColumns(statement, askedRow), {}};
+        std::vector<SyncMember>& members = group->members;
+        if (members.empty() || members.back().clip.id.raw != statement.int64(0))
+            members.push_back({clipFromRow(statement), syncFromColumns(statement, memberRow), {}});
+        if (!statement.isNull(memberShot)) members.back().shots.push_back(shotFromColumns(statement, memberShot));
+    }
+    return group;
 }
 
 std::optional<ClipSync> sync(StudioStore& store, ClipID clip) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(syncSelect + " WHERE clip_id = ?");
-    statement.bind({clip});
-    if (!statement.step()) return std::nullopt;
-    return syncFromRow(statement);
+    return conn->row(syncSelect + " WHERE clip_id = ?", {clip}, syncFromRow);
 }
 
 std::vector<ClipSync> syncGroup(StudioStore& store, ClipID clip) {
@@ -76,10 +118,8 @@ std::vector<ClipSync> syncsOf(StudioStore& store, const std::vector<ClipID>& cli
 
 std::optional<SyncState> syncState(StudioStore& store, ClipID clip) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT sync_state FROM clip WHERE id = ?");
-    statement.bind({clip});
-    if (!statement.step()) return std::nullopt;
-    return syncStateFromColumn(statement, 0);
+    return conn->row("SELECT sync_state FROM clip WHERE id = ?", {clip},
+                     [](const Statement& row) { return syncStateFromColumn(row, 0); });
 }
 
 std::unordered_map<ClipID, SyncState> syncStates(StudioStore& store, ProjectID project) {

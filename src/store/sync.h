@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "domain/base/id.h"
+#include "domain/clip.h"
 #include "domain/clip_sync.h"
+#include "domain/shot.h"
 #include "store/studio_store.h"
 #include "store/sync_state.h"
 
@@ -13,6 +15,23 @@ namespace tarnix {
 
 std::optional<ClipSync> sync(StudioStore& store, ClipID clip);
 std::vector<ClipSync> syncGroup(StudioStore& store, ClipID clip);
+
+// A clip of a sync group with its row and its shots in start order.
+struct SyncMember {
+    Clip clip;
+    ClipSync row;
+    std::vector<Shot> shots;
+};
+// A shot with its clip's row and every clip of the group, its own among
+// them, in clip id order.
+struct ShotSyncGroup {
+    Shot shot;
+    ClipSync row;
+    std::vector<SyncMember> members;
+};
+// Read in one query; nothing for a shot that is missing or whose clip has no
+// row.
+std::optional<ShotSyncGroup> shotSyncGroup(StudioStore& store, ShotID shot);
 std::vector<ClipSync> syncsReferencing(StudioStore& store, ClipID reference);
 std::vector<ClipSync> syncsIn(StudioStore& store, ProjectID project);
 std::vector<ClipSync> syncsOf(StudioStore& store, const std::vector<ClipID>& clips);

@@ -45,10 +45,7 @@ void setTelemetry(StudioStore& store, bool usage, bool crashes) {
 
 std::optional<std::string> telemetryPending(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT telemetry_pending FROM studio WHERE id = 1");
-    statement.bind({});
-    if (!statement.step()) return std::nullopt;
-    return statement.optionalText(0);
+    return conn->value<std::string>("SELECT telemetry_pending FROM studio WHERE id = 1");
 }
 
 void setTelemetryPending(StudioStore& store, const std::optional<std::string>& text) {
@@ -58,8 +55,7 @@ void setTelemetryPending(StudioStore& store, const std::optional<std::string>& t
 
 bool installReported(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    const std::vector<bool> reported = conn->firstColumnBools("SELECT install_reported FROM studio WHERE id = 1");
-    return !reported.empty() && reported.front();
+    return conn->value<bool>("SELECT install_reported FROM studio WHERE id = 1").value_or(false);
 }
 
 void setInstallReported(StudioStore& store) {

@@ -214,19 +214,20 @@ std::vector<ProjectID> searchProjectIDs(StudioStore& store) {
 
 std::int64_t projectShotCount(StudioStore& store, ProjectID project) {
     StudioStore::Guard conn = store.connection();
-    const std::vector<std::int64_t> count = conn->firstColumnInts(
-        "SELECT COUNT(*) FROM shot s JOIN clip c ON c.id = s.clip_id WHERE c.project_id = ?", {project});
-    return count.empty() ? 0 : count.front();
+    return conn
+        ->value<std::int64_t>("SELECT COUNT(*) FROM shot s JOIN clip c ON c.id = s.clip_id WHERE c.project_id = ?",
+                              {project})
+        .value_or(0);
 }
 
 std::int64_t shotCount(StudioStore& store, const std::vector<ProjectID>& projects) {
     StudioStore::Guard conn = store.connection();
     if (projects.empty()) return 0;
-    const std::vector<std::int64_t> count =
-        conn->firstColumnInts("SELECT COUNT(*) FROM shot s JOIN clip c ON c.id = s.clip_id WHERE c.project_id IN "
+    return conn
+        ->value<std::int64_t>("SELECT COUNT(*) FROM shot s JOIN clip c ON c.id = s.clip_id WHERE c.project_id IN "
                               "(SELECT value FROM json_each(?))",
-                              {jsonList(projects)});
-    return count.empty() ? 0 : count.front();
+                              {jsonList(projects)})
+        .value_or(0);
 }
 
 } // namespace tarnix

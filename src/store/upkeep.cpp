@@ -90,15 +90,15 @@ std::vector<IndexingRow> indexingRows(StudioStore& store, std::optional<ProjectI
 
 std::int64_t clipsHeldByOthers(StudioStore& store, const std::string& identity, Date now) {
     StudioStore::Guard conn = store.connection();
-    const std::vector<std::int64_t> count =
-        conn->firstColumnInts("SELECT COUNT(*) FROM clip\n"
+    return conn
+        ->value<std::int64_t>("SELECT COUNT(*) FROM clip\n"
                               " WHERE (index_state IN ('pending', 'indexing')\n"
                               "        OR (audio_state IN ('pending', 'indexing') AND index_state = 'indexed')\n"
                               "        OR (face_state IN ('pending', 'indexing') AND index_state = 'indexed'\n"
                               "            AND (SELECT faces_enabled FROM studio WHERE id = 1) = 1))\n"
                               "   AND indexer IS NOT NULL AND indexer <> ? AND heartbeat >= ?",
-                              {identity, liveBound(now)});
-    return count.empty() ? 0 : count.front();
+                              {identity, liveBound(now)})
+        .value_or(0);
 }
 
 bool resetAudioForReindex(StudioStore& store, ClipID id, Date now) {
@@ -109,10 +109,9 @@ bool resetAudioForReindex(StudioStore& store, ClipID id, Date now) {
 
 std::optional<VolumeTuning> volumeTuning(StudioStore& store, const std::string& key) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT lanes, rate FROM volume_tuning WHERE volume = ?");
-    statement.bind({key});
-    if (!statement.step()) return std::nullopt;
-    return VolumeTuning{statement.int64(0), statement.real(1)};
+    return conn->row("SELECT lanes, rate FROM volume_tuning WHERE volume = ?", {key}, [](const Statement& row) {
+        return VolumeTuning{row.int64(0), row.real(1)};
+    });
 }
 
 void setVolumeTuning(StudioStore& store, const std::string& key, std::int64_t lanes, double rate) {

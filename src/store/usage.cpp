@@ -109,8 +109,7 @@ std::int64_t rowCount(StudioStore& store, std::string_view table) {
 
 std::int64_t scalarCount(StudioStore& store, const std::string& sql) {
     StudioStore::Guard conn = store.connection();
-    const std::vector<std::int64_t> column = conn->firstColumnInts(sql);
-    return column.empty() ? 0 : column.front();
+    return conn->value<std::int64_t>(sql).value_or(0);
 }
 
 } // namespace tarnix

@@ -20,10 +20,10 @@ std::vector<std::string> vectorTables(VectorFamily family) {
 
 std::optional<VectorModel> vectorModel(StudioStore& store, VectorFamily family) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT model, dimension FROM vector_model WHERE family = ?");
-    statement.bind({toText(family)});
-    if (!statement.step()) return std::nullopt;
-    return VectorModel{statement.text(0), statement.int64(1)};
+    return conn->row("SELECT model, dimension FROM vector_model WHERE family = ?", {toText(family)},
+                     [](const Statement& row) {
+                         return VectorModel{row.text(0), row.int64(1)};
+                     });
 }
 
 std::optional<VectorModel> recordVectorModel(StudioStore& store, VectorFamily family, const std::string& name,
@@ -44,8 +44,7 @@ std::optional<VectorModel> testAndSetVectorModel(StudioStore& store, VectorFamil
     if (held == model) return std::nullopt;
     if (held) {
         for (const std::string& table : vectorTables(family)) {
-            const std::vector<bool> stored = conn->firstColumnBools("SELECT EXISTS (SELECT 1 FROM " + table + ")");
-            if (!stored.empty() && stored.front()) return held;
+            if (conn->value<bool>("SELECT EXISTS (SELECT 1 FROM " + table + ")").value_or(false)) return held;
         }
     }
     conn->run("INSERT OR REPLACE INTO vector_model (family, model, dimension) VALUES (?, ?, ?)",

@@ -84,10 +84,7 @@ std::vector<DriveClips> drives(StudioStore& store) {
 
 std::optional<Drive> volume(StudioStore& store, VolumeID id) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare(std::string(volumeSelect) + " WHERE id = ?");
-    statement.bind({id});
-    if (!statement.step()) return std::nullopt;
-    return driveFromRow(statement);
+    return conn->row(std::string(volumeSelect) + " WHERE id = ?", {id}, driveFromRow);
 }
 
 void setClipVolumes(StudioStore& store, const std::vector<ClipVolume>& pairs) {
@@ -136,16 +133,16 @@ std::vector<Clip> clipsWithBytes(StudioStore& store, std::int64_t bytes, const s
 std::optional<ClipLocation> repoint(StudioStore& store, ClipID id, const std::string& path,
                                     const std::optional<Bytes>& bookmark, std::optional<VolumeID> volume) {
     StudioStore::Guard conn = store.connection();
-    ClipLocation old;
-    {
-        Statement statement = conn->prepare("SELECT path, bookmark, volume_id FROM clip WHERE id = ?");
-        statement.bind({id});
-        if (!statement.step()) return std::nullopt;
-        old.path = statement.text(0);
-        // A zero-length BLOB is an empty bookmark, not a missing one.
-        if (!statement.isNull(1)) old.bookmark = statement.bytes(1);
-        if (auto stored = statement.optionalInt64(2)) old.volume = VolumeID(*stored);
-    }
+    const std::optional<ClipLocation> old =
+        conn->row("SELECT path, bookmark, volume_id FROM clip WHERE id = ?", {id}, [](const Statement& row) {
+            ClipLocation location;
+            location.path = row.text(0);
+            // A zero-length BLOB is an empty bookmark, not a missing one.
+            if (!row.isNull(1)) location.bookmark = row.bytes(1);
+            if (auto stored = row.optionalInt64(2)) location.volume = VolumeID(*stored);
+            return location;
+        });
+    if (!old) return std::nullopt;
     conn->run("UPDATE OR IGNORE clip SET path = ?, bookmark = COALESCE(?, bookmark), volume_id = ?, filename = ? "
               "WHERE id = ?",
               {path, bookmark, volume, std::filesystem::path(path).filename().string(), id});

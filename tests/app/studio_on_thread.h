@@ -8,6 +8,7 @@
 #include "app/studio_link.h"
 #include "app/studio_thread.h"
 #include "core/studio_fixture.h"
+#include "store/studio_store.h"
 
 namespace tarnix::testing {
 

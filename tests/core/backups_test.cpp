@@ -10,6 +10,7 @@
 #include "core/studio/backups.h"
 #include "core/studio/file_dates.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 #include "store/usage.h"
 #include "studio_fixture.h"
 

@@ -5,6 +5,7 @@
 
 #include "core/studio/command_runner.h"
 #include "domain/base/text.h"
+#include "store/studio_store.h"
 #include "store/usage.h"
 #include "studio_fixture.h"
 

@@ -9,6 +9,7 @@
 
 #include "core/coverage/found_groups.h"
 #include "core/coverage/shot_grouping.h"
+#include "core/search/search_state.h"
 #include "search_entries.h"
 #include "search_studio.h"
 #include "store/labels.h"
@@ -192,7 +193,7 @@ TEST(FoundGroupsTest, GroupsAreMadeOnceWhileTheIndexStaysTheSame) {
     EXPECT_EQ(s.groupings(), 1);
     EXPECT_EQ(loadFoundGroups(s.studio, s.project).size(), 2u);
     EXPECT_EQ(s.groupings(), 1);
-    ++s.studio.indexGeneration;
+    ++s.studio.search.indexGeneration;
     loadFoundGroups(s.studio, s.project);
     EXPECT_EQ(s.groupings(), 2);
 }
@@ -201,7 +202,7 @@ TEST(FoundGroupsTest, AGroupKeepsTheKeyAMomentRowNamesThroughAnyMember) {
     FoundStudio s;
     const std::vector<FoundMoment> before = loadFoundGroups(s.studio, s.project);
     ASSERT_FALSE(before.empty());
-    const ShotID last = s.studio.index.entry(before[0].group.members.back()).shot.id;
+    const ShotID last = s.studio.search.index.entry(before[0].group.members.back()).shot.id;
     MomentRow row;
     row.project = s.project;
     row.packKey = "found/" + std::to_string(last.raw);

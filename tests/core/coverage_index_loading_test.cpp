@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/search/index_loader.h"
+#include "core/search/search_state.h"
 #include "store/focus.h"
 #include "store/projects.h"
 #include "studio_fixture.h"

@@ -12,6 +12,7 @@
 #include "core/studio/studio_error.h"
 #include "store/moments.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 #include "store/usage.h"
 #include "studio_fixture.h"
 

@@ -10,6 +10,7 @@
 #include "domain/moment_pack.h"
 #include "store/moments.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 #include "store/usage.h"
 #include "studio_fixture.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/coverage/coverage_options.h"
+#include "core/coverage/coverage_state.h"
 #include "core/coverage/found_groups.h"
 #include "core/search/ranking_options.h"
 #include "core/studio/studio.h"
@@ -79,14 +80,14 @@ TEST(CoverageOptionsTest, ABadSettingNamesItselfAsWritten) {
 TEST(CoverageOptionsTest, OtherGroupingOptionsMakeEveryProjectsGroupsAgain) {
     testing::StudioService service;
     Studio& studio = service.studio;
-    studio.foundCache[ProjectID{1}] = {};
+    studio.coverage.foundCache[ProjectID{1}] = {};
     useGroupOptions(studio, CoverageOptions{}.grouping());
-    EXPECT_EQ(studio.foundCache.size(), 1u);
-    EXPECT_EQ(studio.foundOptions, GroupOptions{});
+    EXPECT_EQ(studio.coverage.foundCache.size(), 1u);
+    EXPECT_EQ(studio.coverage.foundOptions, GroupOptions{});
     const CoverageOptions noSplit = CoverageOptions::parse("split=off", {});
     useGroupOptions(studio, noSplit.grouping());
-    EXPECT_TRUE(studio.foundCache.empty());
-    EXPECT_FALSE(studio.foundOptions.splitShare);
+    EXPECT_TRUE(studio.coverage.foundCache.empty());
+    EXPECT_FALSE(studio.coverage.foundOptions.splitShare);
 }
 
 } // namespace

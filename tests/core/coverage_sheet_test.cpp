@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/coverage/coverage_sheet.h"
+#include "core/coverage/coverage_state.h"
 #include "core/coverage/moment_rows.h"
 #include "core/coverage/project_moments.h"
 #include "search_studio.h"
@@ -79,22 +80,22 @@ TEST_F(CoverageCommandTest, TheSheetHoldsARowAMomentAndKeepsTheDefaultBuild) {
         }
     }
     EXPECT_NE(std::find(keys.begin(), keys.end(), beach.key), keys.end());
-    ASSERT_TRUE(studio.lastSheet.contains(search.project));
-    EXPECT_EQ(studio.lastSheet.at(search.project).sheet, sheet);
-    EXPECT_EQ(studio.lastSheet.at(search.project).moments, coverageMoments(studio, search.project));
+    ASSERT_TRUE(studio.coverage.lastSheet.contains(search.project));
+    EXPECT_EQ(studio.coverage.lastSheet.at(search.project).sheet, sheet);
+    EXPECT_EQ(studio.coverage.lastSheet.at(search.project).moments, coverageMoments(studio, search.project));
     search.service.queue.drain();
     EXPECT_EQ(recentTimings(search.store, "coverage", 10).size(), 1u);
 
     // Other options build a sheet but keep none; other grouping options
     // make every project's found groups again.
-    studio.lastSheet.clear();
-    studio.foundCache[ProjectID{99}] = {};
+    studio.coverage.lastSheet.clear();
+    studio.coverage.foundCache[ProjectID{99}] = {};
     CoverageOptions other;
     other.depth = 40;
     other.groupSplit = 0.3;
     coverage(studio, search.project, other);
-    EXPECT_TRUE(studio.lastSheet.empty());
-    EXPECT_FALSE(studio.foundCache.contains(ProjectID{99}));
+    EXPECT_TRUE(studio.coverage.lastSheet.empty());
+    EXPECT_FALSE(studio.coverage.foundCache.contains(ProjectID{99}));
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 
 #include "core/diagnostics/diagnostics_gathering.h"
 #include "core/diagnostics/diagnostics_sending.h"
+#include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/this_machine.h"
 #include "core/diagnostics/usage_sending.h"
 #include "domain/base/json.h"
 #include "fake_report_poster.h"
+#include "media/report_poster.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/projects.h"
@@ -82,7 +84,7 @@ TEST_F(DiagnosticsTest, GathersARedactedSnapshot) {
 
     studio.telemetry.host = TelemetryHost{"", "2.0 (5)", "release"};
     EXPECT_EQ(diagnostics(studio, {}).app, "2.0 (5)");
-    studio.diagnosticsHost = thisMachine("2.1 (6)", "release");
+    studio.telemetry.diagnosticsHost = thisMachine("2.1 (6)", "release");
     const DiagnosticsReport hosted = diagnostics(studio, {});
     EXPECT_EQ(hosted.app, "2.1 (6)");
     EXPECT_TRUE(hosted.log.empty());

@@ -7,10 +7,13 @@
 
 #include "core/search/feedback_commands.h"
 #include "core/search/search_adapter.h"
+#include "core/search/search_state.h"
+#include "media/embed/embedder.h"
 #include "store/clips.h"
 #include "store/feedback.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "store/usage.h"
 #include "studio_fixture.h"
 
@@ -74,12 +77,12 @@ TEST_F(FeedbackCommandsTest, RecordingTrimsBlanksAndKeepsOneRowPerExactTextAndSh
 
 TEST_F(FeedbackCommandsTest, TrainingPutsTheAdapterInUseAndEmptiesTheQueryVectors) {
     recordFeedback(studio, "dog", indexedShot(), true);
-    ASSERT_EQ(studio.queryVectors.size(), 1u);
+    ASSERT_EQ(studio.search.queryVectors.size(), 1u);
 
     EXPECT_EQ(trainAdapter(studio, std::nullopt, 1), 1);
     ASSERT_TRUE(adapter(studio));
     EXPECT_EQ(adapter(studio), adapter(store)->matrix);
-    EXPECT_EQ(studio.queryVectors.size(), 0u);
+    EXPECT_EQ(studio.search.queryVectors.size(), 0u);
     const float half = 1 / std::sqrt(2.0f);
     Floats halfway = unit(0, half);
     halfway[5] = half;
@@ -106,7 +109,7 @@ TEST_F(FeedbackCommandsTest, TheAdapterIsReadOnceAndAStoreErrorKeepsTheOneInUse)
     // A service opened now cannot read it, and goes on without one.
     Studio reopened(service.store, wordAdapters(), service.queue);
     EXPECT_EQ(adapter(reopened), std::nullopt);
-    EXPECT_TRUE(reopened.adapterLoaded);
+    EXPECT_TRUE(reopened.search.adapterLoaded);
 }
 
 } // namespace

@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 
 #include "core/footage/add_media.h"
+#include "core/footage/footage_state.h"
 #include "core/footage/import_hints.h"
 #include "core/footage/media_walk.h"
 #include "core/footage/other_drive.h"
 #include "core/footage/reachability.h"
+#include "core/footage/volume_identity.h"
+#include "core/indexing/indexer.h"
+#include "core/search/search_state.h"
 #include "domain/base/text.h"
 #include "footage_fixture.h"
 #include "store/claims.h"
@@ -14,6 +18,7 @@
 #include "store/focus.h"
 #include "store/folders.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 #include "store/usage.h"
 #include "store/volumes.h"
 
@@ -221,7 +226,7 @@ TEST_F(AddMediaTest, OfflineClipsArePointedAtCopiesOfTheSameNameAndSize) {
         addClip(footage.store(), project, "/media/u/Gone/B.mov", std::nullopt, MediaKind::video, size + 1)->id;
     const VolumeID old = noteVolume(footage.store(), {"G", "Gone", "/media/u/Gone", std::nullopt, true}, Date{1}).id;
     setClipVolumes(footage.store(), {{gone, old}});
-    footage.studio().reachable[gone] = false;
+    footage.studio().footage.reachable[gone] = false;
 
     const std::int64_t found = relinkOfflineMatches(footage.studio(), findMediaFiles({dir / "Backup"}, {"mov"}).files);
 
@@ -232,7 +237,7 @@ TEST_F(AddMediaTest, OfflineClipsArePointedAtCopiesOfTheSameNameAndSize) {
     EXPECT_EQ(bookmark(footage.store(), gone), Bytes{7}); // kept: the copy brought none
     EXPECT_EQ(clip(footage.store(), alsoGone)->path, "/media/u/Gone2/A001.mov");
     EXPECT_EQ(clip(footage.store(), otherSize)->path, "/media/u/Gone/B.mov");
-    EXPECT_TRUE(footage.studio().reachable.empty());
+    EXPECT_TRUE(footage.studio().footage.reachable.empty());
 
     EXPECT_EQ(footage.studio().undoManager.undoActionName(), "Use This Drive");
     footage.studio().undoManager.undo();
@@ -266,12 +271,12 @@ TEST_F(AddMediaTest, RelinkFindsClipsUnderTheFolderByWholeCaseSensitiveNames) {
     // Remembered: the deleted file still counts as readable.
     EXPECT_TRUE(offlineClips(footage.studio(), {*clip(footage.store(), inA)}).empty());
     writeFile(here);
-    const std::int64_t generation = footage.studio().indexGeneration;
+    const std::int64_t generation = footage.studio().search.indexGeneration;
     const Relinked local = relink(footage.studio(), dir / "Card");
     EXPECT_EQ(local, (Relinked{1, 2}));
     EXPECT_FALSE(local.refused());
-    EXPECT_TRUE(footage.studio().reachable.empty());
-    EXPECT_EQ(footage.studio().indexGeneration, generation + 1);
+    EXPECT_TRUE(footage.studio().footage.reachable.empty());
+    EXPECT_EQ(footage.studio().search.indexGeneration, generation + 1);
     EXPECT_TRUE(relink(footage.studio(), dir / "Empty").isEmpty());
 }
 

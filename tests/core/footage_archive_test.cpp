@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "core/footage/archive_proposals.h"
+#include "core/indexing/indexer.h"
 #include "core/indexing/work_queues.h"
+#include "core/search/search_state.h"
 #include "core/studio/file_dates.h"
 #include "domain/shoot_naming.h"
 #include "footage_fixture.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 #include "store/usage.h"
 
 namespace tarnix::testing {
@@ -172,9 +175,9 @@ TEST_F(ArchiveTest, AddsEachShootWithFilesAsAProjectOutOfSearch) {
     footage.service.queue.drain();
     EXPECT_EQ(recentTimings(store, "add_media", 10).size(), 2u) << "add_media runs once per shoot";
 
-    const std::int64_t generation = studio.indexGeneration;
+    const std::int64_t generation = studio.search.indexGeneration;
     EXPECT_TRUE(addProjects(studio, {}).empty());
-    EXPECT_EQ(studio.indexGeneration, generation + 1);
+    EXPECT_EQ(studio.search.indexGeneration, generation + 1);
 }
 
 } // namespace

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "core/footage/clip_pictures.h"
+#include "core/footage/footage_state.h"
 #include "studio_fixture.h"
+#include "support/fake_frame_encoder.h"
+#include "support/fake_media_source.h"
 
 namespace tarnix {
 namespace {
@@ -19,45 +22,29 @@ using ::testing::ElementsAre;
 
 // Answers each frame read with a picture whose red value is the position,
 // for files that exist.
-class PositionEncoder final : public FrameEncoder {
+class PositionEncoder final : public testing::FakeFrameEncoder {
 public:
     mutable std::vector<std::pair<std::int64_t, std::string>> reads;
 
-    std::string sequenceExtension() const override { return "seq"; }
-    double quality() const override { return 0.5; }
-    std::int64_t encodeSequence(const std::vector<Picture>&, const std::filesystem::path&, double) const override {
-        return 0;
-    }
-    std::optional<std::int64_t> frameCount(const std::filesystem::path&) const override { return std::nullopt; }
     std::optional<Picture> frame(std::int64_t index, const std::filesystem::path& file) const override {
         reads.emplace_back(index, file.filename().string());
         if (!std::filesystem::exists(file)) return std::nullopt;
         return Picture(4, 4, static_cast<std::uint8_t>(index), 0, 0);
     }
-    bool writeAudioProxy(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
-    std::optional<std::vector<std::uint8_t>> encodeStill(const Picture&, StillFormat, double) const override {
-        return std::nullopt;
-    }
 };
 
 // Decodes a grey picture of the asked size; reports the loudness it is given.
-class StillSource final : public MediaSource {
+class StillSource final : public testing::FakeMediaSource {
 public:
     mutable std::vector<std::int64_t> sizes;
     std::function<void()> whileDecoding;
 
-    std::set<std::string> supportedExtensions() const override { return {"mov"}; }
-    MediaKind kind(const std::filesystem::path&) const override { return MediaKind::video; }
-    ClipProbe probe(const std::filesystem::path&) const override { return {}; }
-    void frames(const std::filesystem::path&, const std::vector<double>&, std::int64_t, double,
-                const FrameSink&) const override {}
     Picture picture(const std::filesystem::path& file, double, std::int64_t maxSize, std::stop_token) const override {
         if (whileDecoding) whileDecoding();
         if (!std::filesystem::exists(file)) throw std::runtime_error("gone");
         sizes.push_back(maxSize);
         return Picture(8, 8, 128, 128, 128);
     }
-    bool extractAudio(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
 };
 
 class LevelAudio final : public AudioAnalyzer {
@@ -148,7 +135,7 @@ TEST(ClipPictures, WithoutAProxyFrameThePictureIsDecodedSmall) {
 
 TEST(ClipPictures, ADecodeHoldsOneOfTheStudiosSlots) {
     PictureBench bench;
-    DecodeGate& gate = bench.service.studio.decodes;
+    DecodeGate& gate = bench.service.studio.footage.decodes;
     const Clip clip = bench.clipOf(MediaKind::video, 100, false);
     std::vector<std::int64_t> held;
     bench.source->whileDecoding = [&] { held.push_back(gate.live()); };

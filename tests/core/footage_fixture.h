@@ -14,20 +14,22 @@
 #include <gtest/gtest.h>
 
 #include "core/footage/volume_identity.h"
+#include "core/indexing/indexer.h"
 #include "media/media_source.h"
+#include "store/studio_store.h"
 #include "studio_fixture.h"
+#include "support/fake_media_source.h"
 
 namespace tarnix::testing {
 
 // Reads the files of its extensions by name alone: kind from the
 // extension, the recording date from a table, no pictures.
-class ExtensionMediaSource final : public MediaSource {
+class ExtensionMediaSource final : public testing::FakeMediaSource {
 public:
-    explicit ExtensionMediaSource(std::set<std::string> extensions) : extensions_(std::move(extensions)) {}
+    explicit ExtensionMediaSource(std::set<std::string> extensions) : FakeMediaSource(std::move(extensions)) {}
 
     std::map<std::filesystem::path, Date> recorded;
 
-    std::set<std::string> supportedExtensions() const override { return extensions_; }
     MediaKind kind(const std::filesystem::path& file) const override {
         return lowercasedExtension(file) == "wav" ? MediaKind::audio : MediaKind::video;
     }
@@ -36,15 +38,6 @@ public:
         if (auto found = recorded.find(file); found != recorded.end()) probe.recordedAt = found->second;
         return probe;
     }
-    void frames(const std::filesystem::path&, const std::vector<double>&, std::int64_t, double,
-                const FrameSink&) const override {}
-    Picture picture(const std::filesystem::path&, double, std::int64_t, std::stop_token) const override {
-        throw std::runtime_error("no pictures here");
-    }
-    bool extractAudio(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
-
-private:
-    std::set<std::string> extensions_;
 };
 
 // A fixed table of mounted volumes in place of this computer's.

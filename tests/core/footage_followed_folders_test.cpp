@@ -3,12 +3,16 @@
 #include <cmath>
 
 #include "core/footage/followed_folders.h"
+#include "core/footage/footage_state.h"
+#include "core/footage/volume_identity.h"
+#include "core/indexing/indexer.h"
 #include "core/studio/backups.h"
 #include "core/studio/file_dates.h"
 #include "footage_fixture.h"
 #include "store/clips.h"
 #include "store/folders.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 
 namespace tarnix::testing {
 namespace {
@@ -162,9 +166,9 @@ TEST(FollowTask, EveryMinuteOfTheStudioClockRunsOnePassAndTheBackupCheck) {
 
 TEST_F(FollowedFoldersTest, StartingTheFollowTaskTwiceKeepsOneTask) {
     startFolderFollowing(studio);
-    const std::thread::id first = studio.followTask->thread.get_id();
+    const std::thread::id first = studio.footage.followTask->thread.get_id();
     startFolderFollowing(studio);
-    EXPECT_EQ(studio.followTask->thread.get_id(), first);
+    EXPECT_EQ(studio.footage.followTask->thread.get_id(), first);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/footage/indexing_report.h"
+#include "core/indexing/indexer.h"
 #include "core/indexing/reindexing.h"
 #include "footage_fixture.h"
 #include "store/claims.h"
@@ -10,6 +11,7 @@
 #include "store/focus.h"
 #include "store/projects.h"
 #include "store/settings.h"
+#include "store/studio_store.h"
 #include "store/volumes.h"
 
 namespace tarnix {

@@ -12,6 +12,7 @@
 #include "store/focus.h"
 #include "store/projects.h"
 #include "store/stacks.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 namespace {

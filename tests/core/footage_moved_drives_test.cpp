@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/footage/footage_state.h"
 #include "core/footage/moved_drives.h"
+#include "core/search/search_state.h"
 #include "domain/base/text.h"
 #include "footage_fixture.h"
 #include "store/clips.h"
@@ -31,8 +33,8 @@ TEST_F(MovedDrivesTest, PathsFollowADriveMountedAtANewPlace) {
     const ClipID inside = clipAt("/media/u/CARD/A001.mov");
     const ClipID beside = clipAt("/media/u/CARDS/B.mov");
     setClipVolumes(footage.store(), {{inside, card}, {beside, card}});
-    footage.studio().reachable[inside] = false;
-    footage.studio().duplicatePreference.emplace();
+    footage.studio().footage.reachable[inside] = false;
+    footage.studio().search.searchCaches.duplicatePreference.emplace();
     const std::int64_t epoch = indexLoader(footage.studio()).epoch;
 
     footage.volumes->table.push_back(volumeAt("/media/u/CARD1", "CARD-UUID"));
@@ -42,8 +44,8 @@ TEST_F(MovedDrivesTest, PathsFollowADriveMountedAtANewPlace) {
     EXPECT_EQ(pathOf(beside), "/media/u/CARDS/B.mov");
     EXPECT_EQ(volume(footage.store(), card)->mount, "/media/u/CARD1");
     EXPECT_TRUE(testing::logged("drives moved: 1 paths follow their drive"));
-    EXPECT_TRUE(footage.studio().reachable.empty());
-    EXPECT_FALSE(footage.studio().duplicatePreference);
+    EXPECT_TRUE(footage.studio().footage.reachable.empty());
+    EXPECT_FALSE(footage.studio().search.searchCaches.duplicatePreference);
     EXPECT_EQ(indexLoader(footage.studio()).epoch, epoch + 1);
 }
 
@@ -69,7 +71,7 @@ TEST_F(MovedDrivesTest, NothingMovedNothingLoggedOrDropped) {
     const VolumeID card = noteVolume(footage.store(), {"U", "Card", "/media/u/Card/", std::nullopt, true}, Date{1}).id;
     const ClipID inside = clipAt("/media/u/Card/A.mov");
     setClipVolumes(footage.store(), {{inside, card}});
-    footage.studio().reachable[inside] = true;
+    footage.studio().footage.reachable[inside] = true;
 
     // Only a trailing slash apart: the row follows, no path changes.
     footage.volumes->table.push_back(volumeAt("/media/u/Card", "U"));
@@ -79,7 +81,7 @@ TEST_F(MovedDrivesTest, NothingMovedNothingLoggedOrDropped) {
     EXPECT_EQ(pathOf(inside), "/media/u/Card/A.mov");
     EXPECT_EQ(volume(footage.store(), card)->mount, "/media/u/Card");
     EXPECT_FALSE(testing::commandLoggedSince(logged, "drives moved"));
-    EXPECT_EQ(footage.studio().reachable.size(), 1u);
+    EXPECT_EQ(footage.studio().footage.reachable.size(), 1u);
 }
 
 TEST_F(MovedDrivesTest, ClipsGetTheVolumeTheirFilesLieOnOneRowPerMount) {
@@ -102,7 +104,7 @@ TEST_F(MovedDrivesTest, RecordingAVolumeMetAtANewMountMovesItsPaths) {
     const VolumeID card = noteVolume(footage.store(), {"U", "Card", "/media/u/Card", std::nullopt, true}, Date{1}).id;
     const ClipID old = clipAt("/media/u/Card/A.mov");
     setClipVolumes(footage.store(), {{old, card}});
-    footage.studio().reachable[old] = true;
+    footage.studio().footage.reachable[old] = true;
     const ClipID fresh = clipAt("/media/u/Card 1/B.mov");
 
     footage.volumes->table.push_back(volumeAt("/media/u/Card 1", "U"));
@@ -110,7 +112,7 @@ TEST_F(MovedDrivesTest, RecordingAVolumeMetAtANewMountMovesItsPaths) {
 
     EXPECT_EQ(pathOf(old), "/media/u/Card 1/A.mov");
     EXPECT_EQ(clip(footage.store(), fresh)->volumeID, card);
-    EXPECT_TRUE(footage.studio().reachable.empty());
+    EXPECT_TRUE(footage.studio().footage.reachable.empty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "footage_fixture.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 
 namespace tarnix::testing {
 namespace {

@@ -17,14 +17,17 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/footage/clip_access.h"
 #include "core/indexing/audio_stage.h"
 #include "core/indexing/face_stage.h"
+#include "core/indexing/indexer.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/proxy_stage.h"
 #include "core/indexing/speaker_stage.h"
 #include "core/indexing/speech_language_setting.h"
 #include "core/indexing/work_queues.h"
 #include "media/caf_writer.h"
+#include "media/media_source.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/faces.h"
@@ -33,8 +36,11 @@
 #include "store/shot_text.h"
 #include "store/shots.h"
 #include "store/speaker_turns.h"
+#include "store/studio_store.h"
 #include "store/transcripts.h"
 #include "studio_fixture.h"
+#include "support/fake_frame_encoder.h"
+#include "support/fake_media_source.h"
 #include "support/index_events.h"
 
 namespace tarnix {
@@ -46,14 +52,11 @@ using ::testing::StartsWith;
 
 // Footage whose sound decodes to two seconds of a quiet hum at the chosen
 // rate, or to nothing for a file without a sound track.
-class HummingSource final : public MediaSource {
+class HummingSource final : public testing::FakeMediaSource {
 public:
     std::optional<double> rate = 16000;
     mutable std::atomic<int> extractions = 0;
 
-    std::set<std::string> supportedExtensions() const override { return {"mov"}; }
-    MediaKind kind(const std::filesystem::path&) const override { return MediaKind::video; }
-    ClipProbe probe(const std::filesystem::path&) const override { return {}; }
     void frames(const std::filesystem::path&, const std::vector<double>& times, std::int64_t, double,
                 const FrameSink& sink) const override {
         for (double time : times)
@@ -147,7 +150,7 @@ public:
 
 // Copies the audio as the proxy, unless told the media has none, and
 // counts the pictures of every sequence file (ten bytes each).
-class CopyingEncoder final : public FrameEncoder {
+class CopyingEncoder final : public testing::FakeFrameEncoder {
 public:
     bool soundless = false;
 
@@ -156,23 +159,16 @@ public:
         return sequences_;
     }
 
-    std::string sequenceExtension() const override { return "seq"; }
-    double quality() const override { return 0.5; }
     std::int64_t encodeSequence(const std::vector<Picture>& pictures, const std::filesystem::path& file,
                                 double) const override {
         std::lock_guard lock(mutex_);
         sequences_[file.filename().string()] = pictures.size();
         return static_cast<std::int64_t>(pictures.size() * 10);
     }
-    std::optional<std::int64_t> frameCount(const std::filesystem::path&) const override { return std::nullopt; }
-    std::optional<Picture> frame(std::int64_t, const std::filesystem::path&) const override { return std::nullopt; }
     bool writeAudioProxy(const std::filesystem::path& media, const std::filesystem::path& destination) const override {
         if (soundless) return false;
         std::filesystem::copy_file(media, destination, std::filesystem::copy_options::overwrite_existing);
         return true;
-    }
-    std::optional<std::vector<std::uint8_t>> encodeStill(const Picture&, StillFormat, double) const override {
-        return std::nullopt;
     }
 
 private:

@@ -11,18 +11,25 @@
 #include <thread>
 #include <vector>
 
+#include "core/footage/clip_access.h"
 #include "core/indexing/heartbeat.h"
+#include "core/indexing/indexer.h"
 #include "core/indexing/lane_tuning.h"
 #include "core/indexing/pausing.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/work_queues.h"
+#include "media/embed/embedder.h"
+#include "media/face_analyzer.h"
+#include "media/frame_encoder.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/settings.h"
+#include "store/studio_store.h"
 #include "store/upkeep.h"
 #include "store/usage.h"
 #include "studio_fixture.h"
+#include "support/fake_frame_encoder.h"
 
 namespace tarnix {
 namespace {
@@ -93,7 +100,7 @@ TEST(Indexer, TheServiceBuildsItWithTheEnvironmentItReadOnce) {
     ScopedVariable linger("TARNIX_INFERENCE_LINGER_MS", "+20");
     testing::StudioService plain;
     StudioAdapters adapters = testing::plainAdapters(8);
-    adapters.reranker = std::make_shared<testing::BatchEmbedder>(1);
+    adapters.reranker = std::make_shared<testing::TwoAxisEmbedder>();
     Studio reranking(plain.store, adapters, plain.queue, IndexerOptions{.lanesOverride = 3});
 
     EXPECT_EQ(plain.studio.indexer.inference.threads(), 1);
@@ -225,25 +232,10 @@ public:
     void warmUp() const override {}
 };
 
-class SilentEncoder final : public FrameEncoder {
-public:
-    std::string sequenceExtension() const override { return "heics"; }
-    double quality() const override { return 0; }
-    std::int64_t encodeSequence(const std::vector<Picture>&, const std::filesystem::path&, double) const override {
-        return 0;
-    }
-    std::optional<std::int64_t> frameCount(const std::filesystem::path&) const override { return std::nullopt; }
-    std::optional<Picture> frame(std::int64_t, const std::filesystem::path&) const override { return std::nullopt; }
-    bool writeAudioProxy(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
-    std::optional<std::vector<std::uint8_t>> encodeStill(const Picture&, StillFormat, double) const override {
-        return std::nullopt;
-    }
-};
-
 StudioAdapters facesAndProxies() {
     StudioAdapters adapters = testing::plainAdapters();
     adapters.faces = std::make_shared<SilentFaces>();
-    adapters.encoder = std::make_shared<SilentEncoder>();
+    adapters.encoder = std::make_shared<testing::FakeFrameEncoder>("heics", 0);
     return adapters;
 }
 

@@ -8,16 +8,20 @@
 #include <thread>
 #include <vector>
 
+#include "core/indexing/indexing_state.h"
 #include "core/indexing/movement_backfill.h"
 #include "core/search/attribute_values.h"
 #include "core/search/index_loader.h"
+#include "core/search/search_state.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/index_entries.h"
 #include "store/projects.h"
 #include "store/settings.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "studio_fixture.h"
+#include "support/fake_frame_encoder.h"
 
 namespace tarnix {
 namespace {
@@ -26,7 +30,7 @@ using namespace std::chrono_literals;
 
 // The same speckled picture at every position of every sequence file that
 // exists: a camera that never moves.
-class StillCameraEncoder final : public FrameEncoder {
+class StillCameraEncoder final : public testing::FakeFrameEncoder {
 public:
     StillCameraEncoder() {
         std::mt19937 noise(7);
@@ -35,19 +39,9 @@ public:
         picture_ = Picture(160, 90, std::move(rgba));
     }
 
-    std::string sequenceExtension() const override { return "seq"; }
-    double quality() const override { return 0.5; }
-    std::int64_t encodeSequence(const std::vector<Picture>&, const std::filesystem::path&, double) const override {
-        return 0;
-    }
-    std::optional<std::int64_t> frameCount(const std::filesystem::path&) const override { return std::nullopt; }
     std::optional<Picture> frame(std::int64_t, const std::filesystem::path& file) const override {
         if (!std::filesystem::exists(file)) return std::nullopt;
         return picture_;
-    }
-    bool writeAudioProxy(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
-    std::optional<std::vector<std::uint8_t>> encodeStill(const Picture&, StillFormat, double) const override {
-        return std::nullopt;
     }
 
 private:
@@ -91,7 +85,7 @@ struct MovementBench {
     // The "move:" words the studio's search index holds for the clip's
     // first shot.
     std::vector<std::string> moveWords(ClipID id) {
-        for (const AttributeValues& values : studio.index.allValues())
+        for (const AttributeValues& values : studio.search.index.allValues())
             if (values.entry.clip.id == id) return valueNames("move", values);
         return {};
     }
@@ -134,8 +128,9 @@ TEST(Movement, TheBackfillQueuesProxiedClipsOnceAndWaitsForAQuietIndexer) {
     backfillMovement(bench.studio);
     enqueueMovement(bench.studio, {a});
     {
-        std::lock_guard lock(bench.studio.movement.mutex);
-        EXPECT_EQ(std::vector<ClipID>(bench.studio.movement.queue.begin(), bench.studio.movement.queue.end()),
+        std::lock_guard lock(bench.studio.indexing.movement.mutex);
+        EXPECT_EQ(std::vector<ClipID>(bench.studio.indexing.movement.queue.begin(),
+                                      bench.studio.indexing.movement.queue.end()),
                   (std::vector<ClipID>{a, b}));
     }
     EXPECT_TRUE(bench.attributesOf(a).empty()); // paused: nothing read yet
@@ -147,14 +142,14 @@ TEST(Movement, TheBackfillQueuesProxiedClipsOnceAndWaitsForAQuietIndexer) {
     // The pump looks again every five seconds; wait for its run to end.
     for (int tries = 0; tries < 200; ++tries) {
         {
-            std::lock_guard lock(bench.studio.movement.mutex);
-            if (!bench.studio.movement.running) break;
+            std::lock_guard lock(bench.studio.indexing.movement.mutex);
+            if (!bench.studio.indexing.movement.running) break;
         }
         std::this_thread::sleep_for(50ms);
     }
     {
-        std::lock_guard lock(bench.studio.movement.mutex);
-        EXPECT_FALSE(bench.studio.movement.running);
+        std::lock_guard lock(bench.studio.indexing.movement.mutex);
+        EXPECT_FALSE(bench.studio.indexing.movement.running);
     }
     EXPECT_TRUE(testing::logged("movement: read 2 clips"));
     // The search index takes the moves with a fold, without a reload.

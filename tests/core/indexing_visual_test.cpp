@@ -18,11 +18,15 @@
 #include <thread>
 #include <vector>
 
+#include "core/footage/clip_access.h"
 #include "core/indexing/frame_index.h"
+#include "core/indexing/indexer.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/shot_labelling.h"
 #include "core/indexing/visual_pump.h"
 #include "core/indexing/work_queues.h"
+#include "media/embed/embedder.h"
+#include "media/media_source.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/frames.h"
@@ -32,8 +36,11 @@
 #include "store/settings.h"
 #include "store/shot_text.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "store/vector_models.h"
 #include "studio_fixture.h"
+#include "support/fake_frame_encoder.h"
+#include "support/fake_media_source.h"
 #include "support/index_events.h"
 
 namespace tarnix {
@@ -43,7 +50,7 @@ using namespace std::chrono_literals;
 
 // Pictures painted by the clip time: the red value names the axis the
 // colour embedder points them at, so a change of colour is a cut.
-class PaintedSource final : public MediaSource {
+class PaintedSource final : public testing::FakeMediaSource {
 public:
     double duration = 70;
     MediaKind probedKind = MediaKind::video;
@@ -59,8 +66,6 @@ public:
         return decoded_;
     }
 
-    std::set<std::string> supportedExtensions() const override { return {"mov"}; }
-    MediaKind kind(const std::filesystem::path&) const override { return MediaKind::video; }
     ClipProbe probe(const std::filesystem::path& file) const override {
         if (!std::filesystem::exists(file))
             throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory));
@@ -91,7 +96,6 @@ public:
     Picture picture(const std::filesystem::path&, double time, std::int64_t, std::stop_token) const override {
         return Picture(64, 36, paint(time), 0, 0);
     }
-    bool extractAudio(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
 
 private:
     mutable std::mutex mutex_;
@@ -119,10 +123,8 @@ private:
 };
 
 // Proxy files kept in memory.
-class MemoryEncoder final : public FrameEncoder {
+class MemoryEncoder final : public testing::FakeFrameEncoder {
 public:
-    std::string sequenceExtension() const override { return "seq"; }
-    double quality() const override { return 0.5; }
     std::int64_t encodeSequence(const std::vector<Picture>& pictures, const std::filesystem::path& file,
                                 double) const override {
         std::lock_guard lock(mutex_);
@@ -140,10 +142,6 @@ public:
         if (found == files_.end() || index < 0 || index >= static_cast<std::int64_t>(found->second.size()))
             return std::nullopt;
         return found->second[static_cast<std::size_t>(index)];
-    }
-    bool writeAudioProxy(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
-    std::optional<std::vector<std::uint8_t>> encodeStill(const Picture&, StillFormat, double) const override {
-        return std::nullopt;
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "core/studio/project_commands.h"
 #include "store/clips.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "store/usage.h"
 #include "studio_fixture.h"
 

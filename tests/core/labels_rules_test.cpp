@@ -11,6 +11,7 @@
 #include "store/projects.h"
 #include "store/rule_state.h"
 #include "store/rules.h"
+#include "store/studio_store.h"
 #include "store/tags.h"
 #include "store/usage.h"
 

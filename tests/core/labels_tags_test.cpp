@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "core/labels/tag_commands.h"
+#include "core/search/search_state.h"
 #include "search_studio.h"
 #include "store/clips.h"
 #include "store/rules.h"
+#include "store/studio_store.h"
 #include "store/usage.h"
 
 namespace tarnix {
@@ -82,7 +84,7 @@ TEST_F(TagsTest, UndoAndRedoRestoreTheRowsWithTheirRules) {
     removeTags(studio, {"beach", "old"}, {first, second});
     EXPECT_EQ(studio.undoManager.undoActionName(), "Untag");
     EXPECT_TRUE(clipTags(store, {first, second}).empty());
-    EXPECT_EQ(studio.pendingClips, (std::unordered_set<ClipID>{first, second}));
+    EXPECT_EQ(studio.search.pendingClips, (std::unordered_set<ClipID>{first, second}));
 
     studio.undoManager.undo();
     const std::vector<ClipTag> before{{first, "beach", id}, {second, "old", std::nullopt}};
@@ -91,11 +93,11 @@ TEST_F(TagsTest, UndoAndRedoRestoreTheRowsWithTheirRules) {
     EXPECT_TRUE(clipTags(store, {first, second}).empty());
     // The fold comes a quarter second after the clips were noted.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!studio.pendingClips.empty() && std::chrono::steady_clock::now() < deadline) {
+    while (!studio.search.pendingClips.empty() && std::chrono::steady_clock::now() < deadline) {
         search.service.queue.drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_TRUE(studio.pendingClips.empty());
+    EXPECT_TRUE(studio.search.pendingClips.empty());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "store/clips.h"
 #include "store/labels.h"
 #include "store/shot_text.h"
+#include "store/studio_store.h"
 #include "store/usage.h"
 
 namespace tarnix {

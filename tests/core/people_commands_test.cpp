@@ -10,6 +10,7 @@
 #include "store/faces.h"
 #include "store/people.h"
 #include "store/projects.h"
+#include "support/fake_media_source.h"
 
 namespace tarnix {
 namespace {
@@ -172,15 +173,10 @@ TEST_F(PeopleCommandsTest, CoverFacesPreferConfirmedFaces) {
 
 // A 200 x 100 frame whose pixels tell their column and row, for any file
 // and time; it notes the time and size it was asked for.
-class GridPictures final : public MediaSource {
+class GridPictures final : public testing::FakeMediaSource {
 public:
     mutable std::vector<std::pair<double, std::int64_t>> asked;
 
-    std::set<std::string> supportedExtensions() const override { return {"mov"}; }
-    MediaKind kind(const std::filesystem::path&) const override { return MediaKind::video; }
-    ClipProbe probe(const std::filesystem::path&) const override { return {}; }
-    void frames(const std::filesystem::path&, const std::vector<double>&, std::int64_t, double,
-                const FrameSink&) const override {}
     Picture picture(const std::filesystem::path&, double time, std::int64_t maxSize, std::stop_token) const override {
         asked.emplace_back(time, maxSize);
         std::vector<std::uint8_t> rgba;
@@ -189,7 +185,6 @@ public:
                 rgba.insert(rgba.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0, 255});
         return Picture(200, 100, std::move(rgba));
     }
-    bool extractAudio(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
 };
 
 TEST(FaceImage, TheFaceWithAMarginAroundItFromItsFrame) {

@@ -4,6 +4,7 @@
 #include "core/people/people_commands.h"
 #include "core/people/voice_sweep.h"
 #include "core/search/index_loader.h"
+#include "core/search/search_state.h"
 #include "people_fixture.h"
 #include "store/claims.h"
 #include "store/clips.h"

@@ -2,12 +2,14 @@
 
 #include "core/footage/add_media.h"
 #include "core/labels/label_commands.h"
+#include "core/search/search_state.h"
 #include "core/studio/project_commands.h"
 #include "footage_fixture.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shot_text.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "store/upkeep.h"
 #include "store/usage.h"
 #include "studio_fixture.h"
@@ -75,7 +77,7 @@ TEST_F(ProjectCommandsTest, DeletingAProjectForgetsEveryEarlierStepAndTellsTheWi
     studio.onIndexChanged = [&] { ++indexCalls; };
     indexLoader(studio).stale = false;
     const std::int64_t epoch = indexLoader(studio).epoch;
-    const std::int64_t indexGeneration = studio.indexGeneration;
+    const std::int64_t indexGeneration = studio.search.indexGeneration;
     const std::int64_t stacksGeneration = studio.stacksGeneration;
 
     deleteProject(studio, gone.id);
@@ -84,7 +86,7 @@ TEST_F(ProjectCommandsTest, DeletingAProjectForgetsEveryEarlierStepAndTellsTheWi
     EXPECT_FALSE(studio.undoManager.canRedo());
     EXPECT_TRUE(indexLoader(studio).stale);
     EXPECT_EQ(indexLoader(studio).epoch, epoch + 1);
-    EXPECT_EQ(studio.indexGeneration, indexGeneration + 1);
+    EXPECT_EQ(studio.search.indexGeneration, indexGeneration + 1);
     EXPECT_EQ(studio.stacksGeneration, stacksGeneration + 1);
     EXPECT_EQ(indexCalls, 1);
     EXPECT_EQ(stacksCalls, 1);

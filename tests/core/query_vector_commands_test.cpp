@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "core/search/query_vector_commands.h"
+#include "core/search/search_state.h"
+#include "media/embed/embedder.h"
+#include "store/studio_store.h"
 #include "studio_fixture.h"
 
 namespace tarnix {
@@ -49,7 +52,7 @@ TEST_F(QueryVectorCommandsTest, CachedVectorsSpareTheModel) {
                 Pointwise(FloatNear(1e-6f), axes({{0, 1 / norm}, {1, -0.5f / norm}})));
     EXPECT_EQ(embedder->embedded, 12);
     EXPECT_EQ(studio.work.queryEncodes, 2);
-    EXPECT_EQ(studio.queryVectors.size(), 2u);
+    EXPECT_EQ(studio.search.queryVectors.size(), 2u);
 }
 
 TEST_F(QueryVectorCommandsTest, AFailedEncodingIsCountedButNotCached) {
@@ -62,13 +65,13 @@ TEST_F(QueryVectorCommandsTest, AFailedEncodingIsCountedButNotCached) {
         EXPECT_EQ(reranker->embedded, attempt);
     }
     EXPECT_EQ(studio.work.queryEncodes, 2);
-    EXPECT_EQ(studio.queryVectors.size() + studio.rerankQueryVectors.size(), 0u);
+    EXPECT_EQ(studio.search.queryVectors.size() + studio.search.rerankQueryVectors.size(), 0u);
 }
 
 TEST_F(QueryVectorCommandsTest, RerankVectorsComeFromTheRerankerAndAreCachedApart) {
     testing::StudioService without(adapters(false));
     EXPECT_EQ(rerankQueryVector(without.studio, "cat", "auto"), Floats{});
-    EXPECT_EQ(without.studio.rerankQueryVectors.size(), 0u);
+    EXPECT_EQ(without.studio.search.rerankQueryVectors.size(), 0u);
 
     testing::StudioService service(adapters(true));
     Studio& studio = service.studio;
@@ -77,8 +80,8 @@ TEST_F(QueryVectorCommandsTest, RerankVectorsComeFromTheRerankerAndAreCachedApar
     EXPECT_EQ(reranker->embedded, 4);
     EXPECT_EQ(embedder->embedded, 0);
     EXPECT_EQ(studio.work.queryEncodes, 0);
-    EXPECT_EQ(studio.queryVectors.size(), 0u);
-    EXPECT_EQ(studio.rerankQueryVectors.size(), 1u);
+    EXPECT_EQ(studio.search.queryVectors.size(), 0u);
+    EXPECT_EQ(studio.search.rerankQueryVectors.size(), 1u);
 }
 
 } // namespace

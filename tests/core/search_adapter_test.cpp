@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "core/search/lin_alg.h"
 #include "core/search/search_adapter.h"
+#include "domain/numeric/lin_alg.h"
 #include "store/feedback.h"
 #include "store/shots.h"
 #include "store/studio_fixture.h"

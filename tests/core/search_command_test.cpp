@@ -8,6 +8,7 @@
 
 #include "core/search/search_command.h"
 #include "core/search/search_pipeline.h"
+#include "core/search/search_state.h"
 #include "core/studio/user_message.h"
 #include "search_studio.h"
 #include "store/annotations.h"
@@ -130,9 +131,9 @@ TEST_F(SearchCommandTest, ClipsAreFoldedFromEnoughShots) {
 TEST_F(SearchCommandTest, FacetCountsAreKeptForTheSameFilters) {
     addClip("a.mov", {along(0), along(1)});
     search(studio, "beach", scope, {}, 60, 0, ResultUnit::moments);
-    ASSERT_TRUE(studio.searchCaches.facets);
+    ASSERT_TRUE(studio.search.searchCaches.facets);
     const std::vector<Facet> marked{{"camera", "kept", 7}};
-    studio.searchCaches.facets->second = marked;
+    studio.search.searchCaches.facets->second = marked;
     // Other words, same filters: the kept counts.
     EXPECT_EQ(search(studio, "dog", scope, {}, 60, 0, ResultUnit::moments).facets, marked);
     // Another filter: counted again.

@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "core/search/elsewhere.h"
+#include "core/search/search_state.h"
+#include "media/embed/embedder.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "studio_fixture.h"
 #include "support/default_locale.h"
 
@@ -106,7 +109,7 @@ TEST_F(ElsewhereTest, TheMatrixIsKeptForOneGenerationAndOneProject) {
     ASSERT_EQ(count("beach", page)->total, 1);
     shots(wedding, {0.9f});
     EXPECT_EQ(count("beach", page)->total, 1);
-    ++studio.indexGeneration;
+    ++studio.search.indexGeneration;
     EXPECT_EQ(count("beach", page)->total, 2);
 
     // Another current project rebuilds it.

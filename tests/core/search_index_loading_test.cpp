@@ -11,10 +11,12 @@
 
 #include "core/search/index_loader.h"
 #include "core/search/index_refresh.h"
+#include "core/search/search_state.h"
 #include "media/embed/text_embedder.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "store/usage.h"
 #include "store/vector_models.h"
 #include "studio_fixture.h"
@@ -189,7 +191,7 @@ struct IndexLoadingTest : ::testing::Test {
 
     // A flag change of the index, made as a command would make it.
     void rejectInIndex(ShotID shot, bool rejected) {
-        studio.index.setRejected({{shot, rejected}});
+        studio.search.index.setRejected({{shot, rejected}});
         dropSearchCaches(studio);
     }
 
@@ -210,7 +212,7 @@ struct IndexLoadingTest : ::testing::Test {
 
     std::vector<ShotID> indexedShots() const {
         std::vector<ShotID> ids;
-        for (const AttributeValues& values : studio.index.allValues()) ids.push_back(values.entry.shot.id);
+        for (const AttributeValues& values : studio.search.index.allValues()) ids.push_back(values.entry.shot.id);
         std::sort(ids.begin(), ids.end(), [](ShotID a, ShotID b) { return a.raw < b.raw; });
         return ids;
     }
@@ -232,8 +234,8 @@ TEST_F(IndexLoadingTest, ReloadAndFoldWriteTheirTimingRows) {
 
     clipFinished(studio, indexedClip("/m/b.mov", 3));
     fold();
-    EXPECT_EQ(studio.index.size(), 5u);
-    EXPECT_TRUE(studio.pendingClips.empty());
+    EXPECT_EQ(studio.search.index.size(), 5u);
+    EXPECT_TRUE(studio.search.pendingClips.empty());
     EXPECT_EQ(timings("fold_index"), std::vector<std::string>{"clips=1 shots=3"});
     EXPECT_EQ(studio.work.folds, 1);
     EXPECT_EQ(changes, 2);
@@ -242,7 +244,7 @@ TEST_F(IndexLoadingTest, ReloadAndFoldWriteTheirTimingRows) {
 
     // An empty list empties the index without counting a build.
     loadIndex(studio, Projects{});
-    EXPECT_TRUE(studio.index.empty());
+    EXPECT_TRUE(studio.search.index.empty());
     EXPECT_EQ(studio.work.indexBuilds, 1);
     EXPECT_EQ(timings("reload_index").size(), 1u);
 }
@@ -263,7 +265,7 @@ TEST_F(IndexLoadingTest, AReindexedClipNeverLeavesADeletedShotInTheIndex) {
     setIndexState(store, clip, IndexState::pending, std::nullopt);
     clipFinished(studio, clip);
     fold();
-    EXPECT_TRUE(studio.index.empty());
+    EXPECT_TRUE(studio.search.index.empty());
 }
 
 TEST_F(IndexLoadingTest, FoldsWaitForACurrentIndex) {
@@ -274,8 +276,8 @@ TEST_F(IndexLoadingTest, FoldsWaitForACurrentIndex) {
     clipFinished(studio, indexedClip("/m/b.mov", 1));
     fold();
     // Dropped, but the windows hear of it; the next load rebuilds anyway.
-    EXPECT_TRUE(studio.pendingClips.empty());
-    EXPECT_EQ(studio.index.size(), 1u);
+    EXPECT_TRUE(studio.search.pendingClips.empty());
+    EXPECT_EQ(studio.search.index.size(), 1u);
     EXPECT_EQ(changes, before + 1);
 
     // A clip of a project that is not loaded folds nothing.
@@ -285,7 +287,7 @@ TEST_F(IndexLoadingTest, FoldsWaitForACurrentIndex) {
     reindex(elsewhere, 2);
     clipFinished(studio, elsewhere);
     fold();
-    EXPECT_EQ(studio.index.size(), 2u);
+    EXPECT_EQ(studio.search.index.size(), 2u);
     EXPECT_TRUE(timings("fold_index").empty());
 }
 
@@ -296,8 +298,8 @@ TEST_F(IndexLoadingTest, StoredFrameVectorsOfAnotherModelEmptyTheIndexAndAreLogg
     for (int i = 0; i < 2; ++i) {
         markIndexStale(studio);
         loadIndex(studio, Projects{project});
-        EXPECT_TRUE(studio.index.empty());
-        EXPECT_TRUE(studio.vectorMismatch);
+        EXPECT_TRUE(studio.search.index.empty());
+        EXPECT_TRUE(studio.search.vectorMismatch);
     }
     const auto lines = testing::loggedIn("commands");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1);
@@ -306,14 +308,14 @@ TEST_F(IndexLoadingTest, StoredFrameVectorsOfAnotherModelEmptyTheIndexAndAreLogg
     // Folds are skipped while the models differ.
     clipFinished(studio, indexedClip("/m/b.mov", 1));
     fold();
-    EXPECT_TRUE(studio.index.empty());
+    EXPECT_TRUE(studio.search.index.empty());
 }
 
 TEST_F(IndexLoadingTest, AnIndexInPlaceCountsAsLoadedWhenItsTimingRowFails) {
     indexedClip("/m/a.mov", 2);
     store.connection()->run("DROP TABLE timing");
     EXPECT_TRUE(reloadIndex(studio, {project}));
-    EXPECT_EQ(studio.index.size(), 2u);
+    EXPECT_EQ(studio.search.index.size(), 2u);
     EXPECT_TRUE(testing::loggedStartingWith("index reload failed: "));
 }
 
@@ -349,7 +351,7 @@ TEST_F(IndexLoadingTest, AFoldReadsAgainWhenTheIndexChangesUnderItsReads) {
     ASSERT_TRUE(passGate(hasEnded));
     ASSERT_TRUE(ended);
     // The reload had read the clip already: the fold replaced its shots.
-    EXPECT_EQ(studio.index.size(), 3u);
+    EXPECT_EQ(studio.search.index.size(), 3u);
     EXPECT_EQ(timings("fold_index"), std::vector<std::string>{"clips=1 shots=2"});
     EXPECT_EQ(studio.work.indexBuilds, 2);
 
@@ -364,7 +366,7 @@ TEST_F(IndexLoadingTest, AFoldReadsAgainWhenTheIndexChangesUnderItsReads) {
         ASSERT_TRUE(passGate(hasEnded));
     }
     ASSERT_TRUE(ended);
-    EXPECT_EQ(studio.index.size(), 4u);
+    EXPECT_EQ(studio.search.index.size(), 4u);
     EXPECT_EQ(studio.work.indexBuilds, 3);
     EXPECT_EQ(timings("fold_index").size(), 1u);
     EXPECT_EQ(studio.work.folds, 1);
@@ -379,12 +381,12 @@ TEST_F(IndexLoadingTest, ClipsFinishingWhileAFoldReadsWaitForTheNextFold) {
     const ClipID later = indexedClip("/m/c.mov", 1);
     clipFinished(studio, later);
     std::optional<std::size_t> sizeAfter;
-    foldIndex(studio, [&] { sizeAfter = studio.index.size(); });
-    EXPECT_EQ(studio.pendingClips, std::unordered_set<ClipID>{later}) << "folds never overlap";
+    foldIndex(studio, [&] { sizeAfter = studio.search.index.size(); });
+    EXPECT_EQ(studio.search.pendingClips, std::unordered_set<ClipID>{later}) << "folds never overlap";
 
     // The first fold lands, and the next one follows at once.
     ASSERT_TRUE(passGate([] { return false; }));
-    EXPECT_EQ(studio.index.size(), 3u);
+    EXPECT_EQ(studio.search.index.size(), 3u);
     EXPECT_FALSE(sizeAfter) << "what waits for the later clip waits for its fold";
     ASSERT_TRUE(passGate([&] { return sizeAfter.has_value(); }));
     EXPECT_EQ(sizeAfter, 4u);
@@ -401,10 +403,10 @@ TEST_F(IndexLoadingTest, AFoldWhoseIndexWasEmptiedForAnotherFrameModelMeanwhileF
     recordVectorModel(store, VectorFamily::frame, "siglip", 768);
     markIndexStale(studio);
     loadIndex(studio, Projects{project});
-    ASSERT_TRUE(studio.vectorMismatch);
+    ASSERT_TRUE(studio.search.vectorMismatch);
     ASSERT_TRUE(passGate([&] { return ended; }));
     EXPECT_TRUE(ended) << "no attempt reads again";
-    EXPECT_TRUE(studio.index.empty());
+    EXPECT_TRUE(studio.search.index.empty());
     EXPECT_TRUE(timings("fold_index").empty());
 }
 

@@ -4,8 +4,10 @@
 #include <fstream>
 #include <vector>
 
+#include "core/people/people_state.h"
 #include "core/search/rank_inputs.h"
 #include "core/search/search_pipeline.h"
+#include "core/search/search_state.h"
 #include "people_fixture.h"
 #include "search_entries.h"
 #include "search_studio.h"
@@ -28,18 +30,18 @@ TEST(SearchPipelineTest, DuplicatePreferenceAvoidsUnreachableCopiesAndThoseWitho
     // Clips 1 and 2 are one file; clip 3 another.
     const SearchIndex index = testing::indexOf({copy(1, 500), copy(2, 500), copy(3, 700)});
     std::filesystem::create_directories(studio.proxy.proxyFolder(ClipID{1}));
-    studio.searchCaches.drop(3); // as the index's load does
+    studio.search.searchCaches.drop(3); // as the index's load does
     using Preferences = std::unordered_map<ClipID, std::int64_t>;
     EXPECT_EQ(loadDuplicatePreference(studio, index), (Preferences{{ClipID{1}, 0}, {ClipID{2}, 1}}));
 
     // Kept until the number of entries changes.
     std::filesystem::remove(index.entry(0).clip.path);
-    studio.searchCaches.drop(3);
+    studio.search.searchCaches.drop(3);
     EXPECT_EQ(loadDuplicatePreference(studio, index), (Preferences{{ClipID{1}, 0}, {ClipID{2}, 1}}));
-    studio.searchCaches.drop(2);
+    studio.search.searchCaches.drop(2);
     EXPECT_EQ(loadDuplicatePreference(studio, index), (Preferences{{ClipID{1}, 2}, {ClipID{2}, 1}}));
 
-    studio.searchCaches.drop(3);
+    studio.search.searchCaches.drop(3);
     EXPECT_TRUE(loadDuplicatePreference(studio, testing::indexOf({copy(1, 500), copy(3, 700)})).empty());
 }
 
@@ -61,15 +63,15 @@ struct SearchVoicesTest : testing::PeopleStudio {
 TEST_F(SearchVoicesTest, FiltersOnPeopleAndSpeakersSweepTheTurnsThatChangedSinceTheLastSweep) {
     addTurns(clip, {{{0, 1}, 0, testing::axis(0)}});
     EXPECT_EQ(found({}), shotsOf(clip));
-    EXPECT_EQ(studio.sweptTurns, std::nullopt) << "a search on other attributes swept the voices";
+    EXPECT_EQ(studio.people.sweptTurns, std::nullopt) << "a search on other attributes swept the voices";
 
     EXPECT_EQ(found({{"speaker", "voice 1"}}), std::vector<ShotID>{shotsOf(clip)[0]});
-    EXPECT_EQ(studio.sweptTurns, speakerTurnStamp(store));
+    EXPECT_EQ(studio.people.sweptTurns, speakerTurnStamp(store));
 
     // The clip diarized again: the voice now speaks over the second shot.
     addTurns(clip, {{{1, 2}, 0, testing::axis(0)}});
     found({{"person", FilterPredicate::Op::notEquals, {"nobody"}}});
-    EXPECT_EQ(studio.sweptTurns, speakerTurnStamp(store)) << "any operator on people sweeps";
+    EXPECT_EQ(studio.people.sweptTurns, speakerTurnStamp(store)) << "any operator on people sweeps";
     EXPECT_EQ(found({{"speaker", "voice 1"}}), std::vector<ShotID>{shotsOf(clip)[1]});
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/search/query_vector_cache.h"
 #include "core/search/query_vectors.h"
+#include "domain/numeric/unit_vector.h"
 #include "media/embed/embedder.h"
 #include "media/embed/embedder_error.h"
 
@@ -117,13 +118,6 @@ TEST(QueryVectors, EmbedderFailuresEndTheVector) {
     } catch (const EmbedderError& error) {
         EXPECT_STREQ(error.what(), "Bad model output: a text vector of 2 numbers, expected 3");
     }
-}
-
-TEST(QueryVectors, UnitLengthWithAFloor) {
-    EXPECT_THAT(l2Normalized({3, 4}), ElementsAre(0.6f, 0.8f));
-    EXPECT_THAT(l2Normalized({0, 0}), ElementsAre(0, 0));
-    EXPECT_TRUE(l2Normalized({}).empty());
-    EXPECT_THAT(l2Normalized({1e-7f}), ElementsAre(FloatNear(0.1f, 1e-6f)));
 }
 
 TEST(QueryVectors, QueriesSplitIntoConcepts) {

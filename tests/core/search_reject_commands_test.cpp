@@ -5,6 +5,7 @@
 
 #include "core/search/index_loader.h"
 #include "core/search/reject_commands.h"
+#include "core/search/search_state.h"
 #include "search_studio.h"
 #include "store/annotations.h"
 #include "store/shots.h"
@@ -30,7 +31,8 @@ struct RejectCommandsTest : ::testing::Test, testing::SearchStudio {
     }
     std::vector<bool> indexMarks() {
         std::vector<bool> marks;
-        for (std::size_t i = 0; i < studio.index.size(); ++i) marks.push_back(studio.index.entry(i).shot.rejected);
+        for (std::size_t i = 0; i < studio.search.index.size(); ++i)
+            marks.push_back(studio.search.index.entry(i).shot.rejected);
         return marks;
     }
 
@@ -40,10 +42,10 @@ struct RejectCommandsTest : ::testing::Test, testing::SearchStudio {
 TEST_F(RejectCommandsTest, UndoRestoresEachShotsOwnMark) {
     rejectShots(studio, {shots[0]}, true);
     EXPECT_EQ(studio.undoManager.undoActionName(), "Reject");
-    const std::int64_t generation = studio.indexGeneration;
+    const std::int64_t generation = studio.search.indexGeneration;
     rejectShots(studio, {shots[0], shots[1], ShotID{999}}, true);
     EXPECT_EQ(studio.undoManager.undoActionName(), "Reject 3 Shots");
-    EXPECT_EQ(studio.indexGeneration, generation + 1);
+    EXPECT_EQ(studio.search.indexGeneration, generation + 1);
     EXPECT_EQ(storedMarks(), (std::vector<bool>{true, true, false}));
     EXPECT_EQ(indexMarks(), storedMarks());
 
@@ -60,12 +62,12 @@ TEST_F(RejectCommandsTest, UndoRestoresEachShotsOwnMark) {
 }
 
 TEST_F(RejectCommandsTest, NoChangeRegistersNothing) {
-    const std::int64_t generation = studio.indexGeneration;
+    const std::int64_t generation = studio.search.indexGeneration;
     rejectShots(studio, {}, true);
     rejectShots(studio, {shots[2]}, false); // never rejected
     service.queue.drain();
     EXPECT_FALSE(studio.undoManager.canUndo());
-    EXPECT_EQ(studio.indexGeneration, generation);
+    EXPECT_EQ(studio.search.indexGeneration, generation);
     // The empty list is not even timed; the unchanged one is.
     EXPECT_EQ(recentTimings(store, "reject_shots", 10).size(), 0u);
     EXPECT_EQ(recentTimings(store, "unreject_shots", 10).size(), 1u);
@@ -74,9 +76,9 @@ TEST_F(RejectCommandsTest, NoChangeRegistersNothing) {
 TEST_F(RejectCommandsTest, FlagsFollowNotes) {
     insertAnnotation(store, shots[1], {0, 1}, "keep this");
     refreshShotFlags(studio, {shots[1]});
-    EXPECT_TRUE(studio.index.entry(1).annotated);
-    EXPECT_FALSE(studio.index.entry(0).annotated);
-    EXPECT_TRUE(studio.index.entry(1).unused);
+    EXPECT_TRUE(studio.search.index.entry(1).annotated);
+    EXPECT_FALSE(studio.search.index.entry(0).annotated);
+    EXPECT_TRUE(studio.search.index.entry(1).unused);
 }
 
 } // namespace

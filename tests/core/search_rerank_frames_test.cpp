@@ -6,9 +6,12 @@
 
 #include "core/search/index_loader.h"
 #include "core/search/rerank_frames.h"
+#include "core/search/search_state.h"
 #include "search_studio.h"
 #include "store/clips.h"
 #include "store/shots.h"
+#include "support/fake_embedder.h"
+#include "support/fake_media_source.h"
 
 namespace tarnix {
 namespace {
@@ -16,13 +19,10 @@ namespace {
 using testing::along;
 
 // Hands out a landscape frame for every time asked, recording the times.
-class FrameSource final : public MediaSource {
+class FrameSource final : public testing::FakeMediaSource {
 public:
     mutable std::vector<double> times;
 
-    std::set<std::string> supportedExtensions() const override { return {"mov"}; }
-    MediaKind kind(const std::filesystem::path&) const override { return MediaKind::video; }
-    ClipProbe probe(const std::filesystem::path&) const override { return {}; }
     void frames(const std::filesystem::path&, const std::vector<double>& asked, std::int64_t, double,
                 const FrameSink& sink) const override {
         for (const double time : asked) {
@@ -33,25 +33,16 @@ public:
     Picture picture(const std::filesystem::path&, double, std::int64_t, std::stop_token) const override {
         return Picture(1, 1, 0, 0, 0);
     }
-    bool extractAudio(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
 };
 
 // A picture tower that answers the picture's side, and is named as asked.
-class SideEmbedder final : public Embedder {
+class SideEmbedder final : public testing::TwoAxisEmbedder {
 public:
-    explicit SideEmbedder(std::string name) : name_(std::move(name)) {}
+    explicit SideEmbedder(std::string name) : TwoAxisEmbedder(std::move(name)) {}
 
-    std::int64_t dimension() const override { return 2; }
-    std::string name() const override { return name_; }
     std::vector<float> embedPicture(const Picture& picture) const override {
         return {static_cast<float>(picture.width()), static_cast<float>(picture.height())};
     }
-    std::int64_t batchSize() const override { return 1; }
-    std::vector<float> embedText(std::string_view) const override { return {1, 0}; }
-    void warmUp(EmbedderTower) const override {}
-
-private:
-    std::string name_;
 };
 
 TEST(RerankFramesTest, CentredSquaresOfEveryShape) {

@@ -8,9 +8,11 @@
 #include "core/studio/studio.h"
 #include "domain/search/search_response.h"
 #include "domain/search/search_scope.h"
+#include "media/embed/embedder.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "studio_fixture.h"
 
 namespace tarnix::testing {

@@ -9,6 +9,7 @@
 #include "core/selects/alternates.h"
 #include "search_studio.h"
 #include "store/stacks.h"
+#include "store/studio_store.h"
 #include "store/sync.h"
 #include "store/transcripts.h"
 

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "core/search/index_loader.h"
+#include "core/search/search_state.h"
 #include "core/selects/cull.h"
 #include "core/stacks/range_commands.h"
 #include "core/studio/studio_error.h"
@@ -27,8 +28,8 @@ struct CullTest : ::testing::Test, testing::StacksStudio {
     }
     std::unordered_set<ShotID> seenInIndex() {
         std::unordered_set<ShotID> seen;
-        for (std::size_t i = 0; i < studio.index.size(); ++i)
-            if (studio.index.entry(i).seen) seen.insert(studio.index.entry(i).shot.id);
+        for (std::size_t i = 0; i < studio.search.index.size(); ++i)
+            if (studio.search.index.entry(i).seen) seen.insert(studio.search.index.entry(i).shot.id);
         return seen;
     }
     std::unordered_set<ShotID> rejected() {
@@ -51,13 +52,13 @@ TEST(CullDecisionTest, OnlyTheThreeLowerCaseWordsAreDecisions) {
 }
 
 TEST_F(CullTest, MarkingSeenIsOneStepThatUndoRestoresShotByShot) {
-    ASSERT_EQ(studio.index.size(), 4u);
+    ASSERT_EQ(studio.search.index.size(), 4u);
     setSeen(studio, {video[1].id}, true);
-    const std::int64_t generation = studio.indexGeneration;
+    const std::int64_t generation = studio.search.indexGeneration;
 
     // Listed twice, and once already seen: undo leaves exactly video[1] seen.
     setSeen(studio, {video[0].id, video[1].id, video[0].id}, true);
-    EXPECT_EQ(studio.indexGeneration, generation + 1);
+    EXPECT_EQ(studio.search.indexGeneration, generation + 1);
     expectSeen({video[0].id, video[1].id}, "marked");
     EXPECT_EQ(studio.undoManager.undoActionName(), "Mark Seen");
     studio.undoManager.undo();
@@ -79,13 +80,13 @@ TEST_F(CullTest, MarkingWhatIsMarkedAlreadyIsTimedButNoStep) {
     setSeen(studio, {video[0].id}, true);
     studio.undoManager.undo();
     ASSERT_FALSE(studio.undoManager.canUndo());
-    const std::int64_t generation = studio.indexGeneration;
+    const std::int64_t generation = studio.search.indexGeneration;
 
     setSeen(studio, {video[0].id}, false);
     setSeen(studio, {video[1].id, video[2].id}, false);
     EXPECT_FALSE(studio.undoManager.canUndo());
     EXPECT_TRUE(studio.undoManager.canRedo()) << "no new step dropped the redo";
-    EXPECT_EQ(studio.indexGeneration, generation);
+    EXPECT_EQ(studio.search.indexGeneration, generation);
     EXPECT_EQ(timings("set_seen").size(), 3u);
 
     // A shot with no row writes nothing yet counts as a change.
@@ -100,7 +101,7 @@ TEST_F(CullTest, KeepingAddsTheWholeShotAndMarksItAndItsTakesSeenAsOneStep) {
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->range, video[1].range);
     EXPECT_EQ(ranges(store, stack), std::vector<Range>{*kept});
-    EXPECT_FALSE(studio.index.entry(1).unused);
+    EXPECT_FALSE(studio.search.index.entry(1).unused);
     expectSeen({video[1].id, video[2].id}, "kept");
     EXPECT_EQ(timings("cull_shot"), (std::vector<std::optional<std::string>>{"keep"}));
     EXPECT_EQ(timings("add_range").size(), 1u);

@@ -6,6 +6,7 @@
 #include "store/projects.h"
 #include "store/rules.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "studio_fixture.h"
 
 namespace tarnix::testing {

@@ -5,10 +5,13 @@
 #include <thread>
 
 #include "core/coverage/coverage_sheet.h"
+#include "core/indexing/indexer.h"
 #include "core/selects/make_stacks.h"
 #include "core/selects/preparation.h"
+#include "core/selects/selects_state.h"
 #include "stacks_fixture.h"
 #include "store/moments.h"
+#include "store/studio_store.h"
 #include "store/sync.h"
 
 namespace tarnix {
@@ -110,7 +113,7 @@ TEST_F(PreparationTest, StacksAreMadeOnlyWhenTheSettingIsOnAndSummariesComeEithe
         const ProjectID ready = readyProject(name);
         announced.clear();
         startPrep(studio, {ready});
-        runUntil([&] { return studio.preparing.empty() && studio.prepWaits.empty(); });
+        runUntil([&] { return studio.selects.preparing.empty() && studio.selects.prepWaits.empty(); });
         ASSERT_EQ(announcedProjects(), std::vector<std::int64_t>{ready.raw}) << name;
         EXPECT_TRUE(announced[0].ready()) << name;
         if (setting == true) ++runs;
@@ -122,17 +125,17 @@ TEST_F(PreparationTest, ProjectsAreTakenOnceAndAnnouncedInIdOrder) {
     const ProjectID first = readyProject("one");
     const ProjectID second = readyProject("two");
     const ProjectID third = readyProject("three");
-    studio.preparing.insert(first);
+    studio.selects.preparing.insert(first);
     startPrep(studio, {third, first, second});
-    runUntil([&] { return studio.prepWaits.empty(); });
+    runUntil([&] { return studio.selects.prepWaits.empty(); });
     EXPECT_EQ(announcedProjects(), (std::vector<std::int64_t>{second.raw, third.raw}));
-    EXPECT_EQ(studio.preparing, std::unordered_set<ProjectID>{first});
+    EXPECT_EQ(studio.selects.preparing, std::unordered_set<ProjectID>{first});
 
     // Off: nothing announced, the summary not even built.
     setPrepNotice(studio, false);
     const std::size_t summaries = timings("prep_summary").size();
     startPrep(studio, {second});
-    runUntil([&] { return studio.prepWaits.empty(); });
+    runUntil([&] { return studio.selects.prepWaits.empty(); });
     EXPECT_EQ(announced.size(), 2u);
     EXPECT_EQ(timings("prep_summary").size(), summaries);
 }
@@ -180,7 +183,7 @@ TEST(PreparationWait, GoesOnAfterAnHourOfIndexingThatDoesNotSettle) {
     studio.indexer.withState([](Indexer::State& state) { state.speakerRunning = true; });
 
     startPrep(studio, {project});
-    ASSERT_TRUE(testing::drainUntil(queue, [&] { return studio.prepWaits.empty(); }));
+    ASSERT_TRUE(testing::drainUntil(queue, [&] { return studio.selects.prepWaits.empty(); }));
     ASSERT_EQ(announced.size(), 1u);
     EXPECT_EQ(announced[0].project, project);
     EXPECT_GE(elapsed.load(), 3600);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/search/search_state.h"
 #include "core/stacks/stack_commands.h"
 #include "stacks_fixture.h"
 #include "store/outcomes.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/stacks/voice_note_state.h"
 #include "core/stacks/voice_notes.h"
 #include "fake_dictation.h"
 #include "stacks_fixture.h"
@@ -27,7 +28,9 @@ struct VoiceNotesTest : ::testing::Test, Dictating, testing::StacksStudio {
 
     ShotID shot = video[0].id;
 
-    bool idle() { return !isTakingVoiceNote(studio) && studio.voiceText.empty() && !studio.voiceUpdate; }
+    bool idle() {
+        return !isTakingVoiceNote(studio) && studio.voiceNote.voiceText.empty() && !studio.voiceNote.voiceUpdate;
+    }
 
     // Starts a note and waits until its dictation listens.
     std::shared_ptr<VoiceNoteStream> listen() {
@@ -54,7 +57,7 @@ TEST_F(VoiceNotesTest, OneNoteAtATime) {
     dictation->say("still here");
     service.queue.drain();
     EXPECT_TRUE(isTakingVoiceNote(studio));
-    EXPECT_EQ(studio.voiceText, "still here");
+    EXPECT_EQ(studio.voiceNote.voiceText, "still here");
     EXPECT_EQ(stream->next()->text, "still here");
     EXPECT_TRUE(dictation->languages.empty());
 }
@@ -99,9 +102,9 @@ TEST_F(VoiceNotesTest, WordsThatCannotBeStoredStayReadable) {
     dictation->say("keep me", true);
     EXPECT_ANY_THROW(finishVoiceNote(studio, ShotID(999), {0, 1}));
     EXPECT_FALSE(isTakingVoiceNote(studio));
-    EXPECT_EQ(studio.voiceText, "keep me");
-    ASSERT_TRUE(studio.voiceUpdate);
-    EXPECT_EQ(studio.voiceUpdate->text, "keep me");
+    EXPECT_EQ(studio.voiceNote.voiceText, "keep me");
+    ASSERT_TRUE(studio.voiceNote.voiceUpdate);
+    EXPECT_EQ(studio.voiceNote.voiceUpdate->text, "keep me");
 }
 
 TEST_F(VoiceNotesTest, ASlowReaderSeesTheNewestUpdates) {
@@ -109,7 +112,7 @@ TEST_F(VoiceNotesTest, ASlowReaderSeesTheNewestUpdates) {
     for (int k = 0; k < 10; ++k) dictation->say(std::to_string(k));
     service.queue.drain();
     EXPECT_EQ(stream->next()->text, "2");
-    EXPECT_EQ(studio.voiceUpdate->text, "9");
+    EXPECT_EQ(studio.voiceNote.voiceUpdate->text, "9");
     int left = 0;
     while (stream->next()) ++left;
     EXPECT_EQ(left, 7);
@@ -134,7 +137,7 @@ TEST_F(VoiceNotesTest, ADictationThatFailsEndsTheStreamAndWaitsForCancel) {
     EXPECT_TRUE(stream->ended());
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(isTakingVoiceNote(studio));
-    EXPECT_EQ(studio.voiceText, "half");
+    EXPECT_EQ(studio.voiceNote.voiceText, "half");
 }
 
 // The dictation's start loads its model, which takes long.

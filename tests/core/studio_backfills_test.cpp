@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "core/indexing/backfills.h"
+#include "core/indexing/indexer.h"
+#include "core/indexing/indexing_state.h"
 #include "core/indexing/progress.h"
 #include "footage_fixture.h"
+#include "media/frame_encoder.h"
+#include "media/media_source.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
+#include "support/fake_frame_encoder.h"
+#include "support/fake_media_source.h"
 
 namespace tarnix {
 namespace {
@@ -16,10 +23,8 @@ using namespace std::chrono_literals;
 
 // Probes "tc" files to a timecode, reports "sidecar" files as withheld and
 // everything else as read without one.
-class TimecodeSource final : public MediaSource {
+class TimecodeSource final : public testing::FakeMediaSource {
 public:
-    std::set<std::string> supportedExtensions() const override { return {"mov"}; }
-    MediaKind kind(const std::filesystem::path&) const override { return MediaKind::video; }
     ClipProbe probe(const std::filesystem::path& file) const override {
         ClipProbe probe;
         const std::string name = file.stem().string();
@@ -33,34 +38,13 @@ public:
         probe.timecodeWithheld = name.starts_with("sidecar");
         return probe;
     }
-    void frames(const std::filesystem::path&, const std::vector<double>&, std::int64_t, double,
-                const FrameSink&) const override {}
-    Picture picture(const std::filesystem::path&, double, std::int64_t, std::stop_token) const override {
-        throw std::runtime_error("no pictures here");
-    }
-    bool extractAudio(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
-};
-
-// Writes nothing; proxies count as present when their files are on disk.
-class NullEncoder final : public FrameEncoder {
-public:
-    std::string sequenceExtension() const override { return "seq"; }
-    double quality() const override { return 0.5; }
-    std::int64_t encodeSequence(const std::vector<Picture>&, const std::filesystem::path&, double) const override {
-        return 0;
-    }
-    std::optional<std::int64_t> frameCount(const std::filesystem::path&) const override { return std::nullopt; }
-    std::optional<Picture> frame(std::int64_t, const std::filesystem::path&) const override { return std::nullopt; }
-    bool writeAudioProxy(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
-    std::optional<std::vector<std::uint8_t>> encodeStill(const Picture&, StillFormat, double) const override {
-        return std::nullopt;
-    }
 };
 
 StudioAdapters backfillAdapters(bool withEncoder) {
     StudioAdapters adapters = testing::plainAdapters();
     adapters.media = std::make_shared<TimecodeSource>();
-    if (withEncoder) adapters.encoder = std::make_shared<NullEncoder>();
+    // Writes nothing; proxies count as present when their files are on disk.
+    if (withEncoder) adapters.encoder = std::make_shared<testing::FakeFrameEncoder>();
     return adapters;
 }
 
@@ -88,13 +72,13 @@ struct BackfillTest : ::testing::Test {
     }
 
     // Runs the main queue until the field is empty again.
-    void waitFor(std::optional<std::jthread> Studio::*field) {
+    void waitFor(std::optional<std::jthread> IndexingState::*field) {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (studio.*field && std::chrono::steady_clock::now() < deadline) {
+        while (studio.indexing.*field && std::chrono::steady_clock::now() < deadline) {
             service.queue.drain();
             std::this_thread::sleep_for(2ms);
         }
-        ASSERT_FALSE(studio.*field) << "the backfill did not end";
+        ASSERT_FALSE(studio.indexing.*field) << "the backfill did not end";
     }
 
     std::vector<std::string> linesSince(std::size_t skip, const std::string& prefix) {
@@ -116,7 +100,7 @@ TEST_F(BackfillTest, TimecodeBackfillReadsTheClipsItCanAndLogsHowMany) {
     const std::size_t lines = testing::loggedIn("commands").size();
 
     startTimecodeBackfill(studio);
-    waitFor(&Studio::timecodeBackfill);
+    waitFor(&IndexingState::timecodeBackfill);
     EXPECT_EQ(linesSince(lines, "timecode backfill"),
               std::vector<std::string>{"timecode backfill: read 7 of 10 clips"});
     EXPECT_EQ(timecodeRates(), (std::vector<std::int64_t>{25, 0, 0, 0, 0, 0, 0, -1, -1, -1}))
@@ -124,14 +108,14 @@ TEST_F(BackfillTest, TimecodeBackfillReadsTheClipsItCanAndLogsHowMany) {
     EXPECT_EQ(clip(store, ClipID(1))->reel, "A001");
 
     startTimecodeBackfill(studio);
-    waitFor(&Studio::timecodeBackfill);
+    waitFor(&IndexingState::timecodeBackfill);
     EXPECT_TRUE(linesSince(lines + 1, "timecode backfill").empty()) << "nothing read, nothing logged";
 }
 
 TEST_F(BackfillTest, AWithheldTimecodeStaysACandidate) {
     indexedClip("sidecar.mov");
     startTimecodeBackfill(studio);
-    waitFor(&Studio::timecodeBackfill);
+    waitFor(&IndexingState::timecodeBackfill);
     EXPECT_EQ(timecodeRates(), std::vector<std::int64_t>{-1});
     EXPECT_EQ(clipsWithoutTimecode(store).size(), 1u);
 }
@@ -141,13 +125,13 @@ TEST_F(BackfillTest, OneTaskRunsAtATime) {
     // The main queue is not run in between, so the first task cannot have
     // been cleared.
     startTimecodeBackfill(studio);
-    const std::jthread::id first = studio.timecodeBackfill->get_id();
+    const std::jthread::id first = studio.indexing.timecodeBackfill->get_id();
     startTimecodeBackfill(studio);
-    EXPECT_EQ(studio.timecodeBackfill->get_id(), first);
-    waitFor(&Studio::timecodeBackfill);
+    EXPECT_EQ(studio.indexing.timecodeBackfill->get_id(), first);
+    waitFor(&IndexingState::timecodeBackfill);
     startTimecodeBackfill(studio);
-    EXPECT_TRUE(studio.timecodeBackfill.has_value()) << "a start after the end runs again";
-    waitFor(&Studio::timecodeBackfill);
+    EXPECT_TRUE(studio.indexing.timecodeBackfill.has_value()) << "a start after the end runs again";
+    waitFor(&IndexingState::timecodeBackfill);
 }
 
 TEST_F(BackfillTest, SizeBackfillRecordsTheSizesOfFilesThatAreThere) {
@@ -155,7 +139,7 @@ TEST_F(BackfillTest, SizeBackfillRecordsTheSizesOfFilesThatAreThere) {
     const ClipID gone = indexedClip("gone.mov", false);
     const std::size_t lines = testing::loggedIn("commands").size();
     startBytesBackfill(studio);
-    waitFor(&Studio::bytesBackfill);
+    waitFor(&IndexingState::bytesBackfill);
     EXPECT_EQ(store.connection()->firstColumnInts("SELECT bytes FROM clip WHERE id = ?", {there}),
               std::vector<std::int64_t>{5});
     EXPECT_EQ(store.connection()->firstColumnInts("SELECT COUNT(*) FROM clip WHERE bytes IS NULL AND id = ?", {gone}),

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "core/indexing/indexer.h"
 #include "core/indexing/progress.h"
 #include "core/studio/failed_clips.h"
 #include "footage_fixture.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/settings.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 namespace {

@@ -13,37 +13,27 @@
 #include <utility>
 #include <vector>
 
+#include "core/indexing/indexer.h"
 #include "core/studio/studio.h"
 #include "domain/base/log.h"
 #include "domain/base/main_queue.h"
 #include "media/composite_media_source.h"
+#include "media/embed/embedder.h"
 #include "media/embed/embedder_error.h"
 #include "media/frame_analyzer.h"
+#include "media/media_source.h"
+#include "store/studio_store.h"
+#include "support/fake_embedder.h"
 #include "support/logs.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace tarnix::testing {
 
-// A tower-less embedder: the service only asks it for its batch size.
-class BatchEmbedder final : public Embedder {
-public:
-    explicit BatchEmbedder(std::int64_t batch) : batch_(batch) {}
-
-    std::int64_t dimension() const override { return 2; }
-    std::string name() const override { return "batch"; }
-    std::vector<float> embedPicture(const Picture&) const override { return {0, 1}; }
-    std::int64_t batchSize() const override { return batch_; }
-    std::vector<float> embedText(std::string_view) const override { return {1, 0}; }
-    void warmUp(EmbedderTower) const override {}
-
-private:
-    std::int64_t batch_;
-};
-
+// The service asks the tower-less embedder only for its batch size.
 inline StudioAdapters plainAdapters(std::int64_t batch = 1) {
     StudioAdapters adapters;
-    adapters.embedder = std::make_shared<BatchEmbedder>(batch);
+    adapters.embedder = std::make_shared<TwoAxisEmbedder>("batch", batch);
     adapters.media = std::make_shared<CompositeMediaSource>(std::vector<std::unique_ptr<MediaSource>>{});
     adapters.frames = std::make_shared<BasicFrameAnalyzer>();
     return adapters;

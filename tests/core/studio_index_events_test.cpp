@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include "core/indexing/indexer.h"
+#include "core/indexing/indexing_state.h"
 #include "core/indexing/progress.h"
 #include "core/search/index_loader.h"
+#include "core/search/search_state.h"
+#include "core/selects/selects_state.h"
 #include "core/studio/index_events.h"
+#include "media/embed/embedder.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "studio_fixture.h"
 
 namespace tarnix {
@@ -18,7 +24,7 @@ using namespace std::chrono_literals;
 
 StudioAdapters withReranker(bool reranker) {
     StudioAdapters adapters = testing::plainAdapters();
-    if (reranker) adapters.reranker = std::make_shared<testing::BatchEmbedder>(1);
+    if (reranker) adapters.reranker = std::make_shared<testing::TwoAxisEmbedder>();
     return adapters;
 }
 
@@ -26,8 +32,8 @@ struct IndexEventsTest : ::testing::Test {
     explicit IndexEventsTest(bool reranker = false) : service(withReranker(reranker)) {
         testing::quietLogs();
         // The movement queue is read, not worked.
-        std::lock_guard lock(studio.movement.mutex);
-        studio.movement.running = true;
+        std::lock_guard lock(studio.indexing.movement.mutex);
+        studio.indexing.movement.running = true;
     }
 
     testing::StudioService service;
@@ -56,26 +62,26 @@ TEST_F(IndexEventsTest, ClipsFinishingTogetherAreFoldedInOneGo) {
     const Clip heard = clipOf("c.mov");
     const Clip seen = clipOf("d.mov");
     emit(studio.indexer, IndexEvent{IndexEvent::Finished{first, 3, 10}});
-    runUntil([&] { return studio.pendingClips.contains(first.id); });
-    ASSERT_TRUE(studio.pendingFold);
-    const std::jthread::id waiting = studio.pendingFold->get_id();
+    runUntil([&] { return studio.search.pendingClips.contains(first.id); });
+    ASSERT_TRUE(studio.search.pendingFold);
+    const std::jthread::id waiting = studio.search.pendingFold->get_id();
 
     handleIndexEvent(studio, IndexEvent{IndexEvent::Finished{second, 1, 4}});
     handleIndexEvent(studio, IndexEvent{IndexEvent::AudioFinished{heard, 20, 2}});
     handleIndexEvent(studio, IndexEvent{IndexEvent::FacesFinished{seen, 5}});
-    EXPECT_EQ(studio.pendingFold->get_id(), waiting) << "one fold waits at a time";
-    EXPECT_EQ(studio.pendingClips, (std::unordered_set<ClipID>{first.id, second.id, heard.id, seen.id}));
+    EXPECT_EQ(studio.search.pendingFold->get_id(), waiting) << "one fold waits at a time";
+    EXPECT_EQ(studio.search.pendingClips, (std::unordered_set<ClipID>{first.id, second.id, heard.id, seen.id}));
     {
-        std::lock_guard lock(studio.movement.mutex);
-        EXPECT_EQ(studio.movement.queue, (std::deque<ClipID>{first.id, second.id}))
+        std::lock_guard lock(studio.indexing.movement.mutex);
+        EXPECT_EQ(studio.indexing.movement.queue, (std::deque<ClipID>{first.id, second.id}))
             << "only clips whose pictures were indexed have camera movement to read";
     }
 
-    runUntil([&] { return !studio.pendingFold; });
-    EXPECT_TRUE(studio.pendingClips.empty());
+    runUntil([&] { return !studio.search.pendingFold; });
+    EXPECT_TRUE(studio.search.pendingClips.empty());
     handleIndexEvent(studio, IndexEvent{IndexEvent::Finished{first, 3, 10}});
-    EXPECT_TRUE(studio.pendingFold) << "a clip finishing after the fold starts a new wait";
-    runUntil([&] { return !studio.pendingFold; });
+    EXPECT_TRUE(studio.search.pendingFold) << "a clip finishing after the fold starts a new wait";
+    runUntil([&] { return !studio.search.pendingFold; });
 }
 
 TEST_F(IndexEventsTest, IdleFoldsWhatWaitsAndReloadsAStaleIndexOfLoadedProjects) {
@@ -85,9 +91,9 @@ TEST_F(IndexEventsTest, IdleFoldsWhatWaitsAndReloadsAStaleIndexOfLoadedProjects)
     EXPECT_EQ(timed("reload_index"), 0);
 
     loader.loaded = {project};
-    studio.pendingClips.insert(clipOf("a.mov").id);
+    studio.search.pendingClips.insert(clipOf("a.mov").id);
     handleIndexEvent(studio, IndexEvent{IndexEvent::Idle{}});
-    EXPECT_TRUE(studio.pendingClips.empty());
+    EXPECT_TRUE(studio.search.pendingClips.empty());
     EXPECT_FALSE(loader.stale);
     EXPECT_EQ(timed("reload_index"), 1);
     EXPECT_EQ(timed("refresh_rerank"), 0) << "no reranker, no rerank frames";
@@ -98,14 +104,14 @@ TEST_F(IndexEventsTest, PreparationAfterIdleWaitsForTheFoldOfWhatFinished) {
     const Clip clip = clipOf("a.mov");
     replaceShots(store, clip.id, {{{0, 2}, 1, std::vector<float>(768, 0.01f)}});
     setIndexState(store, clip.id, IndexState::indexed, std::nullopt);
-    studio.pendingClips.insert(clip.id);
-    studio.indexedThisRun.insert(project);
+    studio.search.pendingClips.insert(clip.id);
+    studio.selects.indexedThisRun.insert(project);
 
     handleIndexEvent(studio, IndexEvent{IndexEvent::Idle{}});
-    EXPECT_FALSE(studio.preparing.contains(project)) << "the fold still reads";
-    runUntil([&] { return studio.preparing.contains(project); });
-    EXPECT_EQ(studio.index.size(), 1u);
-    EXPECT_TRUE(studio.indexedThisRun.empty());
+    EXPECT_FALSE(studio.selects.preparing.contains(project)) << "the fold still reads";
+    runUntil([&] { return studio.selects.preparing.contains(project); });
+    EXPECT_EQ(studio.search.index.size(), 1u);
+    EXPECT_TRUE(studio.selects.indexedThisRun.empty());
 }
 
 struct RerankEventsTest : IndexEventsTest {

@@ -9,6 +9,7 @@
 #include "store/clips.h"
 #include "store/files.h"
 #include "store/studio_move_error.h"
+#include "store/studio_store.h"
 #include "studio_fixture.h"
 #include "support/scoped_variable.h"
 

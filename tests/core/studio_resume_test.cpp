@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include "core/footage/footage_state.h"
+#include "core/indexing/indexer.h"
+#include "core/indexing/indexing_state.h"
 #include "core/indexing/progress.h"
+#include "core/search/search_state.h"
 #include "core/studio/resume_indexing.h"
 #include "footage_fixture.h"
 #include "store/clips.h"
 #include "store/focus.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 namespace {
@@ -98,7 +103,7 @@ TEST_F(ResumeTest, QueuesClaimableClipsTheCurrentProjectsFirst) {
     const IndexerQueues queued = queues(studio.indexer);
     EXPECT_EQ(queued.visual, (std::vector<ClipID>{ahead, first, mine}));
     EXPECT_EQ(queued.audio, std::vector<ClipID>{audio});
-    EXPECT_FALSE(studio.resumeRetry);
+    EXPECT_FALSE(studio.indexing.resumeRetry);
 }
 
 TEST_F(ResumeTest, AStudioWithNothingLeftQueuesNothingButStillStartsTheBackfills) {
@@ -106,10 +111,10 @@ TEST_F(ResumeTest, AStudioWithNothingLeftQueuesNothingButStillStartsTheBackfills
     store->connection()->run("UPDATE clip SET tc_rate_num = NULL, bytes = NULL");
     const Resumed resumed = resumeIndexing(studio);
     EXPECT_TRUE(resumed.isEmpty());
-    EXPECT_FALSE(studio.resumeRetry);
-    EXPECT_TRUE(studio.timecodeBackfill);
-    EXPECT_TRUE(studio.bytesBackfill);
-    runUntil([&] { return !studio.timecodeBackfill && !studio.bytesBackfill; });
+    EXPECT_FALSE(studio.indexing.resumeRetry);
+    EXPECT_TRUE(studio.indexing.timecodeBackfill);
+    EXPECT_TRUE(studio.indexing.bytesBackfill);
+    runUntil([&] { return !studio.indexing.timecodeBackfill && !studio.indexing.bytesBackfill; });
 }
 
 TEST_F(ResumeTest, ClipsOfALiveProcessAreLeftToItAndAskedForAgainAfter65Seconds) {
@@ -122,19 +127,19 @@ TEST_F(ResumeTest, ClipsOfALiveProcessAreLeftToItAndAskedForAgainAfter65Seconds)
     const Resumed resumed = resumeIndexing(studio);
     EXPECT_TRUE(resumed.queued.empty());
     EXPECT_EQ(resumed.heldByOthers, 5);
-    ASSERT_TRUE(studio.resumeRetry);
-    const std::jthread::id waiting = studio.resumeRetry->get_id();
+    ASSERT_TRUE(studio.indexing.resumeRetry);
+    const std::jthread::id waiting = studio.indexing.resumeRetry->get_id();
     runUntil([&] { return sleeps.sleepsAsked() == 1; });
 
     resumeIndexing(studio);
-    EXPECT_EQ(studio.resumeRetry->get_id(), waiting) << "one retry waits at a time";
+    EXPECT_EQ(studio.indexing.resumeRetry->get_id(), waiting) << "one retry waits at a time";
 
     // The other process is gone for good: its claims age out.
     store->connection()->run("UPDATE clip SET heartbeat = ?", {Date{Date::now().secondsSince1970 - 61}});
     sleeps.releaseOne();
     runUntil([&] { return !queues(studio.indexer).visual.empty(); });
     EXPECT_EQ(queues(studio.indexer).visual, held);
-    EXPECT_FALSE(studio.resumeRetry) << "nothing held any more, no further retry";
+    EXPECT_FALSE(studio.indexing.resumeRetry) << "nothing held any more, no further retry";
     EXPECT_EQ(sleeps.sleepsAsked(), 1);
 }
 
@@ -160,17 +165,17 @@ TEST_F(ResumeTest, ADriveChangeQueuesThePendingClipsThatCanBeReadNow) {
     clipWith("offline.mov", "pending", "pending", MediaKind::video, std::nullopt, false);
     int told = 0;
     studio.onIndexChanged = [&] { ++told; };
-    studio.reachable[there[0]] = false;
-    const std::int64_t generation = studio.indexGeneration;
+    studio.footage.reachable[there[0]] = false;
+    const std::int64_t generation = studio.search.indexGeneration;
     const std::size_t lines = testing::loggedIn("commands").size();
 
     volumesChanged(studio);
-    EXPECT_TRUE(studio.reachable.empty());
+    EXPECT_TRUE(studio.footage.reachable.empty());
     EXPECT_EQ(queues(studio.indexer).visual, (std::vector<ClipID>{there[0], there[1]}));
     EXPECT_EQ(queues(studio.indexer).audio, std::vector<ClipID>{there[2]});
     EXPECT_TRUE(testing::commandLoggedSince(lines, "volumes changed: 3 clips queued again"));
     EXPECT_EQ(told, 1);
-    EXPECT_EQ(studio.indexGeneration, generation + 1);
+    EXPECT_EQ(studio.search.indexGeneration, generation + 1);
 
     std::filesystem::remove_all(dir / "media");
     const std::size_t after = testing::loggedIn("commands").size();

@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/search/search_state.h"
 #include "core/studio/inference_settings.h"
 #include "studio_fixture.h"
 #include "support/scoped_variable.h"

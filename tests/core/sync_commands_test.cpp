@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "core/sync/sync_commands.h"
+#include "core/sync/syncing_state.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "store/sync.h"
 #include "studio_fixture.h"
 
@@ -181,11 +183,11 @@ TEST_F(SyncCommandsTest, SyncClipsPassesEachProjectOnce) {
 TEST_F(SyncCommandsTest, LoadSyncsReplacesOnlyTheLoadedRows) {
     const ClipID a = addCamera("A.mov", 10);
     const ClipID b = addCamera("B.mov", 10);
-    studio.syncByClip[ClipID(777)] = ClipSync::reference(ClipID(777));
+    studio.sync.syncByClip[ClipID(777)] = ClipSync::reference(ClipID(777));
     setSyncs(store, {ClipSync::reference(a), {b, a, 1, 1, 1, automatic, audio}});
     loadSyncs(studio, project);
-    EXPECT_EQ(studio.syncByClip.size(), 3u);
-    EXPECT_EQ(studio.syncByClip.at(b).offset, 1);
+    EXPECT_EQ(studio.sync.syncByClip.size(), 3u);
+    EXPECT_EQ(studio.sync.syncByClip.at(b).offset, 1);
 }
 
 } // namespace

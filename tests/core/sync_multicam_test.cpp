@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/sync/multicam_angles.h"
+#include "core/sync/syncing_state.h"
 #include "studio_fixture.h"
 
 namespace tarnix {
@@ -62,9 +63,9 @@ TEST(MulticamTest, OnlyTheClipsGroupFromTheLoadedRows) {
     const Clip a = camera(1, "A", 30);
     const Clip b = camera(2, "B", 30);
     const Clip elsewhere = camera(3, "C", 30);
-    studio.syncByClip[a.id] = ClipSync::reference(a.id);
-    studio.syncByClip[b.id] = member(b, 3).second;
-    studio.syncByClip[elsewhere.id] = ClipSync::reference(elsewhere.id);
+    studio.sync.syncByClip[a.id] = ClipSync::reference(a.id);
+    studio.sync.syncByClip[b.id] = member(b, 3).second;
+    studio.sync.syncByClip[elsewhere.id] = ClipSync::reference(elsewhere.id);
     EXPECT_EQ(angleNames(multicamAngles(studio, a.id, {a, b, elsewhere})), (std::vector<std::string>{"A", "B"}));
     EXPECT_FALSE(multicamAngles(studio, ClipID(9), {a, b}));
     EXPECT_FALSE(multicamAngles(studio, a.id, {b}));

@@ -11,6 +11,7 @@
 
 #include "core/sync/sync_commands.h"
 #include "core/sync/sync_stage.h"
+#include "core/sync/syncing_state.h"
 #include "media/caf_writer.h"
 #include "media/media_error.h"
 #include "store/claims.h"
@@ -19,6 +20,7 @@
 #include "store/sync.h"
 #include "store/usage.h"
 #include "studio_fixture.h"
+#include "support/fake_media_source.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 #include "sync_sound.h"
@@ -41,17 +43,15 @@ void writeCAF(const std::filesystem::path& file, const std::vector<float>& sampl
 
 // Converts audio proxies as the platform's source would, or fails, or finds
 // no audio track, as told.
-class ProxyAudioSource final : public MediaSource {
+class ProxyAudioSource final : public testing::FakeMediaSource {
 public:
     enum class Outcome { converts, noTrack, fails };
     Outcome outcome = Outcome::converts;
     mutable std::vector<std::filesystem::path> destinations;
 
-    std::set<std::string> supportedExtensions() const override { return {"m4a"}; }
+    ProxyAudioSource() : FakeMediaSource({"m4a"}) {}
+
     MediaKind kind(const std::filesystem::path&) const override { return MediaKind::audio; }
-    ClipProbe probe(const std::filesystem::path&) const override { return {}; }
-    void frames(const std::filesystem::path&, const std::vector<double>&, std::int64_t, double,
-                const FrameSink&) const override {}
     Picture picture(const std::filesystem::path&, double, std::int64_t, std::stop_token) const override {
         throw std::logic_error("no pictures");
     }
@@ -152,7 +152,7 @@ struct SyncProject : testing::StudioService {
 
 TEST(SyncPassTest, AnEmptyProjectRecordsItsTiming) {
     SyncProject shoot;
-    const SyncPass pass = shoot.studio.syncStage.pass(shoot.project);
+    const SyncPass pass = shoot.studio.sync.syncStage.pass(shoot.project);
     EXPECT_EQ(pass, (SyncPass{shoot.project, 0, 0, 0, 0, 0, 0, 0, 0, pass.seconds}));
     const std::vector<RecentTiming> timings = recentTimings(shoot.store, "index_sync", 5);
     ASSERT_EQ(timings.size(), 1u);
@@ -173,7 +173,7 @@ TEST(SyncPassTest, ClipsThatHeardTheSameSoundShareAClock) {
     // Another process works on the unrelated clip; it holds up nothing else.
     claim(shoot.store, other, IndexerID{"other", 1}, Date::now());
 
-    const SyncPass pass = shoot.studio.syncStage.pass(shoot.project);
+    const SyncPass pass = shoot.studio.sync.syncStage.pass(shoot.project);
     EXPECT_EQ(pass.clips, 3);
     EXPECT_EQ(pass.pairs, 1);
     EXPECT_EQ(pass.confident, 1);
@@ -204,10 +204,10 @@ TEST(SyncPassTest, AHandSetSyncOntoASilentCameraSurvivesABackgroundPass) {
     const std::vector<ClipSync> before = syncsIn(shoot.store, shoot.project);
     ASSERT_EQ(before.size(), 2u);
 
-    shoot.studio.syncStage.enqueue({shoot.project});
-    for (int i = 0; i < 500 && !shoot.studio.syncStage.isIdle(); ++i)
+    shoot.studio.sync.syncStage.enqueue({shoot.project});
+    for (int i = 0; i < 500 && !shoot.studio.sync.syncStage.isIdle(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(shoot.studio.syncStage.isIdle());
+    ASSERT_TRUE(shoot.studio.sync.syncStage.isIdle());
     EXPECT_EQ(syncsIn(shoot.store, shoot.project), before);
     EXPECT_EQ(recentTimings(shoot.store, "index_sync", 5).size(), 1u);
 }

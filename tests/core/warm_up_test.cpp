@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "core/search/index_loader.h"
+#include "core/search/search_state.h"
 #include "core/studio/warm_up.h"
+#include "media/embed/embedder.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "studio_fixture.h"
+#include "support/fake_embedder.h"
 #include "support/gate.h"
 
 namespace tarnix {
@@ -45,22 +49,17 @@ private:
 
 // A model pair whose towers only note their loads; one tower may refuse to
 // load.
-class TowerEmbedder final : public Embedder {
+class TowerEmbedder final : public testing::TwoAxisEmbedder {
 public:
     TowerEmbedder(std::string name, Loads& loads, std::optional<EmbedderTower> failing = std::nullopt)
-        : name_(std::move(name)), loads_(loads), failing_(failing) {}
+        : TwoAxisEmbedder(std::move(name)), loads_(loads), failing_(failing) {}
 
-    std::int64_t dimension() const override { return 2; }
-    std::string name() const override { return name_; }
-    std::vector<float> embedPicture(const Picture&) const override { return {0, 1}; }
-    std::vector<float> embedText(std::string_view) const override { return {1, 0}; }
     void warmUp(EmbedderTower tower) const override {
-        loads_.load(name_ + " " + std::string(toText(tower)));
+        loads_.load(name() + " " + std::string(toText(tower)));
         if (tower == failing_) throw std::runtime_error("tower refused");
     }
 
 private:
-    std::string name_;
     Loads& loads_;
     std::optional<EmbedderTower> failing_;
 };
@@ -164,10 +163,10 @@ TEST_F(WarmUpTest, TheIndexOfTheSearchScopeIsLoadedAhead) {
 
     warmUp(std::make_shared<TowerEmbedder>("E", loads));
     EXPECT_TRUE(testing::drainUntil(service.queue, [&] { return indexLoader(*studio).holds({project}); }));
-    EXPECT_EQ(studio->index.size(), 2u);
-    const std::int64_t changes = studio->indexChanges;
+    EXPECT_EQ(studio->search.index.size(), 2u);
+    const std::int64_t changes = studio->search.indexChanges;
     ensureIndexLoaded(*studio, project);
-    EXPECT_EQ(studio->indexChanges, changes);
+    EXPECT_EQ(studio->search.indexChanges, changes);
 }
 
 } // namespace

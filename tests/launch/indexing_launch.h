@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/indexing/indexer.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/work_queues.h"
 #include "core/studio/studio.h"

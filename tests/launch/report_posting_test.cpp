@@ -8,7 +8,9 @@
 #include "../core/studio_fixture.h"
 #include "core/diagnostics/diagnostics_sending.h"
 #include "core/diagnostics/report_requests.h"
+#include "core/diagnostics/telemetry_state.h"
 #include "domain/base/json.h"
+#include "media/report_poster.h"
 #include "platform/platform_adapters.h"
 #include "support/loopback_service.h"
 

@@ -44,6 +44,39 @@ TEST(PocketSphinxAudioAnalyzer, TranscribesSpeechWhereItIsSaid) {
     EXPECT_NEAR(segments.front().words.front().range.start, 3, 0.5);
 }
 
+// Long speech is heard in two halves at once: the transcript still runs
+// through the whole of it, in order, each word inside its segment.
+TEST(PocketSphinxAudioAnalyzer, HearsLongSpeechWholeAndInOrder) {
+    testing::DefaultLocale english("en_US");
+    testing::TempDir dir;
+    const auto file = dir / "long.caf";
+    const std::string sentence = "the light was good this morning so we started with the wide shot on the hill. "
+                                 "camera two stayed on the actors while the sound team recorded the room tone. ";
+    ASSERT_TRUE(testing::makeSpeech(file, sentence + sentence + sentence, 1));
+    const double duration = PCMAudio::read(file).duration();
+    ASSERT_GT(duration, 25);
+
+    const std::vector<TranscriptSegment> segments = defaultAnalyzer().transcribe(file, clip);
+    ASSERT_FALSE(segments.empty());
+    std::size_t early = 0, late = 0;
+    double previousEnd = 0;
+    for (const TranscriptSegment& segment : segments) {
+        EXPECT_GE(segment.range.start, previousEnd - 1e-9);
+        EXPECT_LE(segment.range.end, duration + 1e-9);
+        previousEnd = segment.range.end;
+        for (const TranscriptWord& word : segment.words) {
+            EXPECT_GE(word.range.start, segment.range.start - 1e-9) << word.text;
+            EXPECT_LE(word.range.end, segment.range.end + 1e-9) << word.text;
+            (word.range.start < duration / 2 ? early : late) += 1;
+        }
+    }
+    EXPECT_LT(segments.front().range.start, duration / 4);
+    EXPECT_GT(segments.back().range.end, duration * 3 / 4);
+    // About as many words in each half as the other: neither half is lost.
+    EXPECT_GT(early, (early + late) / 4);
+    EXPECT_GT(late, (early + late) / 4);
+}
+
 TEST(PocketSphinxDecoder, WordsCarryConfidences) {
     testing::TempDir dir;
     ASSERT_TRUE(testing::makeSpeech(dir / "speech.caf", "good morning everyone"));

@@ -349,10 +349,11 @@ std::vector<double> expectedTimes(const std::vector<SampleChoice::Sample>& table
 
 // Decoding only what the chosen pictures need, and jumping between windows,
 // must choose exactly what the whole table gives and decode each chosen
-// picture as a full decode by the ffmpeg command does.
+// picture as a full decode by the ffmpeg command does, on one decoding
+// thread as on several.
 TEST(FFmpegMediaSource, SamplingChoosesAsTheWholeTableDoes) {
     TempDir dir;
-    const FFmpegMediaSource source;
+    const FFmpegMediaSource sources[] = {FFmpegMediaSource(1), FFmpegMediaSource(4)};
     const std::string x264 = "-c:v libx264 -preset ultrafast -bf 3 -x264-params ";
     const auto phone = makeMedia(dir / "upright.mp4", tinyVideo + "-t 4 -c:v libx264 -preset ultrafast -bf 0 -g 30");
     struct Clip {
@@ -388,26 +389,27 @@ TEST(FFmpegMediaSource, SamplingChoosesAsTheWholeTableDoes) {
         // the whole clip and turns it upright.
         const std::string everything = commandOutput("ffmpeg -nostdin -loglevel error -i '" + file.string() +
                                                      "' -fps_mode passthrough -f rawvideo -pix_fmt rgba -");
-        for (const Request& request : requests) {
-            std::vector<double> delivered;
-            source.frames(file, request.times, 720, request.tolerance, [&](const SampledFrame& frame) {
-                delivered.push_back(frame.time);
-                const auto shown =
-                    std::find_if(table.begin(), table.end(), [&](const auto& s) { return s.time == frame.time; });
-                const std::size_t size = frame.image.rgba().size();
-                const std::size_t at = static_cast<std::size_t>(shown - table.begin()) * size;
-                if (at + size > everything.size()) return true;
-                double difference = 0;
-                for (std::size_t i = 0; i < size; ++i)
-                    difference += std::abs(frame.image.rgba()[i] - static_cast<std::uint8_t>(everything[at + i]));
-                // The same decoder and conversion give the same bytes; a
-                // reference skipped by mistake smears the picture.
-                EXPECT_LT(difference / static_cast<double>(size), 0.1) << clip.name << " at " << frame.time;
-                return true;
-            });
-            EXPECT_EQ(delivered, expectedTimes(table, request.times, request.tolerance))
-                << clip.name << ", tolerance " << request.tolerance;
-        }
+        for (const FFmpegMediaSource& source : sources)
+            for (const Request& request : requests) {
+                std::vector<double> delivered;
+                source.frames(file, request.times, 720, request.tolerance, [&](const SampledFrame& frame) {
+                    delivered.push_back(frame.time);
+                    const auto shown =
+                        std::find_if(table.begin(), table.end(), [&](const auto& s) { return s.time == frame.time; });
+                    const std::size_t size = frame.image.rgba().size();
+                    const std::size_t at = static_cast<std::size_t>(shown - table.begin()) * size;
+                    if (at + size > everything.size()) return true;
+                    double difference = 0;
+                    for (std::size_t i = 0; i < size; ++i)
+                        difference += std::abs(frame.image.rgba()[i] - static_cast<std::uint8_t>(everything[at + i]));
+                    // The same decoder and conversion give the same bytes; a
+                    // reference skipped by mistake smears the picture.
+                    EXPECT_LT(difference / static_cast<double>(size), 0.1) << clip.name << " at " << frame.time;
+                    return true;
+                });
+                EXPECT_EQ(delivered, expectedTimes(table, request.times, request.tolerance))
+                    << clip.name << ", tolerance " << request.tolerance;
+            }
     }
 }
 

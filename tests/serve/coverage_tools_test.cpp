@@ -9,6 +9,7 @@
 #include "store/projects.h"
 #include "store/settings.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 
 namespace tarnix::testing {
 namespace {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "core/stacks/stack_commands.h"
+#include "media/embed/embedder.h"
 #include "serve/mcp_tools.h"
 #include "serve_fixture.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "store/transcripts.h"
 
 namespace tarnix::testing {

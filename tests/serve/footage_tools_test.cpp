@@ -10,16 +10,17 @@
 #include "store/projects.h"
 #include "store/shots.h"
 #include "store/transcripts.h"
+#include "support/fake_media_source.h"
 
 namespace tarnix::testing {
 namespace {
 
 // Reads mp4 files as two seconds of one grey picture: the files are real,
 // made with the ffmpeg command, but decoding them belongs to the platform.
-class GreySource final : public MediaSource {
+class GreySource final : public testing::FakeMediaSource {
 public:
-    std::set<std::string> supportedExtensions() const override { return {"mp4"}; }
-    MediaKind kind(const std::filesystem::path&) const override { return MediaKind::video; }
+    GreySource() : FakeMediaSource({"mp4"}) {}
+
     ClipProbe probe(const std::filesystem::path& file) const override {
         if (!std::filesystem::exists(file))
             throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory));
@@ -33,7 +34,6 @@ public:
     Picture picture(const std::filesystem::path&, double, std::int64_t, std::stop_token) const override {
         return Picture(64, 36, 128, 128, 128);
     }
-    bool extractAudio(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
 };
 
 // Every picture and every text along the first axis.

@@ -8,39 +8,27 @@
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "support/fake_frame_encoder.h"
+#include "support/fake_media_source.h"
 
 namespace tarnix::testing {
 namespace {
 
 // A file that decodes to a 3000 x 1500 picture at any time, and says which
 // time it was asked for.
-class StillSource final : public MediaSource {
+class StillSource final : public testing::FakeMediaSource {
 public:
     mutable std::vector<double> asked;
 
-    std::set<std::string> supportedExtensions() const override { return {"mov"}; }
-    MediaKind kind(const std::filesystem::path&) const override { return MediaKind::video; }
-    ClipProbe probe(const std::filesystem::path&) const override { return {}; }
-    void frames(const std::filesystem::path&, const std::vector<double>&, std::int64_t, double,
-                const FrameSink&) const override {}
     Picture picture(const std::filesystem::path&, double time, std::int64_t, std::stop_token) const override {
         asked.push_back(time);
         return Picture(3000, 1500, 10, 20, 30);
     }
-    bool extractAudio(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
 };
 
 // "Encodes" a still as its size, so the answer shows how it was scaled.
-class SizeEncoder final : public FrameEncoder {
+class SizeEncoder final : public testing::FakeFrameEncoder {
 public:
-    std::string sequenceExtension() const override { return "seq"; }
-    double quality() const override { return 0.5; }
-    std::int64_t encodeSequence(const std::vector<Picture>&, const std::filesystem::path&, double) const override {
-        return 0;
-    }
-    std::optional<std::int64_t> frameCount(const std::filesystem::path&) const override { return std::nullopt; }
-    std::optional<Picture> frame(std::int64_t, const std::filesystem::path&) const override { return std::nullopt; }
-    bool writeAudioProxy(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
     std::optional<std::vector<std::uint8_t>> encodeStill(const Picture& picture, StillFormat format,
                                                          double quality) const override {
         if (format != StillFormat::jpeg || quality != 0.72) return std::nullopt;

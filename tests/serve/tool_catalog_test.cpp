@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "serve/mcp_tools.h"
 #include "serve/tool_catalog.h"
@@ -86,119 +89,19 @@ TEST(ToolCatalog, DeclaresRequiredInputsInOrder) {
               nlohmann::json::parse(R"({"type":"integer"})"));
 }
 
-TEST(ToolCatalog, ListsTheToolsThatHaveHandlersInCatalogueOrder) {
-    std::vector<std::string> names;
-    for (const auto& tool : toolCatalog()) names.push_back(tool["name"]);
-    EXPECT_EQ(names, (std::vector<std::string>{"search",
-                                               "complete",
-                                               "steering",
-                                               "saved_searches",
-                                               "save_search",
-                                               "rename_saved_search",
-                                               "remove_saved_search",
-                                               "reorder_saved_searches",
-                                               "projects",
-                                               "create_project",
-                                               "scope",
-                                               "set_scope",
-                                               "set_current_project",
-                                               "elsewhere",
-                                               "studio_summary",
-                                               "drives",
-                                               "back_up_studio",
-                                               "move_clips",
-                                               "merge_projects",
-                                               "propose_projects",
-                                               "add_projects",
-                                               "set_project_folder",
-                                               "publish_project",
-                                               "package_updates",
-                                               "update_project",
-                                               "set_project_in_search",
-                                               "add_media",
-                                               "failed_clips",
-                                               "retry_failed",
-                                               "indexing",
-                                               "indexing_paused",
-                                               "set_indexing_paused",
-                                               "clips",
-                                               "transcript",
-                                               "status",
-                                               "stacks",
-                                               "stack_items",
-                                               "create_stack",
-                                               "delete_stack",
-                                               "add_range",
-                                               "set_range",
-                                               "set_ranges",
-                                               "reorder_ranges",
-                                               "move_ranges",
-                                               "remove_ranges",
-                                               "coverage",
-                                               "chapters",
-                                               "add_moment",
-                                               "set_moment",
-                                               "remove_moment",
-                                               "shot_list",
-                                               "set_shot_list",
-                                               "set_moments",
-                                               "remove_moments",
-                                               "make_stacks",
-                                               "alternates",
-                                               "prep_summary",
-                                               "prep_notice",
-                                               "set_prep_notice",
-                                               "stacks_on_index",
-                                               "set_stacks_on_index",
-                                               "suggested_rejects",
-                                               "claim_ranges",
-                                               "set_rejected",
-                                               "add_tags",
-                                               "remove_tags",
-                                               "add_annotation",
-                                               "notes",
-                                               "set_annotation",
-                                               "remove_annotation",
-                                               "export_stacks",
-                                               "export_ranges",
-                                               "start_voice_note",
-                                               "voice_note_status",
-                                               "finish_voice_note",
-                                               "cancel_voice_note",
-                                               "speech_language",
-                                               "set_speech_language",
-                                               "usage_report",
-                                               "diagnostics",
-                                               "prep_outcomes",
-                                               "telemetry",
-                                               "set_telemetry",
-                                               "audio_inputs",
-                                               "set_audio_input",
-                                               "sync_clips",
-                                               "set_sync",
-                                               "remove_sync",
-                                               "syncs",
-                                               "angles",
-                                               "undo",
-                                               "redo",
-                                               "speakers",
-                                               "name_speaker",
-                                               "set_speaker_person",
-                                               "unnamed_voices",
-                                               "people",
-                                               "set_person",
-                                               "merge_people",
-                                               "remove_person",
-                                               "face_review",
-                                               "review_faces",
-                                               "add_brief",
-                                               "day",
-                                               "shots_between",
-                                               "spoken",
-                                               "look_alikes",
-                                               "best_of_day",
-                                               "cull_shot",
-                                               "set_seen"}));
+// A name is written twice, in the catalogue and in its area's handlers:
+// each defined tool has a handler and each handler a definition, so the
+// listed catalogue is the whole catalogue in its order.
+TEST(ToolCatalog, EveryDefinedToolHasAHandlerAndEveryHandlerADefinition) {
+    std::vector<std::string> defined;
+    for (const auto& tool : MCPTools::toolDefinitions()) defined.push_back(tool["name"]);
+    std::vector<std::string> listed;
+    for (const auto& tool : toolCatalog()) listed.push_back(tool["name"]);
+    EXPECT_EQ(listed, defined);
+
+    std::multiset<std::string> handled;
+    for (std::string_view name : MCPTools::handledNames()) handled.emplace(name);
+    EXPECT_EQ(handled, std::multiset<std::string>(defined.begin(), defined.end()));
 }
 
 } // namespace

@@ -28,6 +28,40 @@ struct ClipSyncTest : ::testing::Test {
     }
 };
 
+// The group of a shot comes in one read: every member clip, the shot's own
+// among them, with its row and its shots in start order, a clip without
+// shots included with none.
+TEST_F(ClipSyncTest, ShotSyncGroupReadsEveryMemberWithItsShots) {
+    const ClipID ref = clips[0];
+    const std::vector<ShotID> refShots = studio.addShots(ref, 3);
+    const std::vector<ShotID> ownShots = studio.addShots(clips[2], 2);
+    studio.addShots(clips[4], 1); // outside the group
+    setSyncs(store, {row(ref, ref, 0), row(clips[2], ref, 1.5), row(clips[3], ref, -2), row(clips[5], clips[4], 0)});
+
+    const std::optional<ShotSyncGroup> group = shotSyncGroup(store, ownShots[1]);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->shot.id, ownShots[1]);
+    EXPECT_EQ(group->shot.range, (TimeRange{1, 2}));
+    EXPECT_EQ(group->row, row(clips[2], ref, 1.5));
+    ASSERT_EQ(group->members.size(), 3u);
+    EXPECT_EQ(group->members[0].clip.id, ref);
+    EXPECT_EQ(group->members[0].clip.path, "/clip1.mov");
+    EXPECT_EQ(group->members[0].row, row(ref, ref, 0));
+    std::vector<ShotID> shotIDs;
+    for (const Shot& shot : group->members[0].shots) shotIDs.push_back(shot.id);
+    EXPECT_EQ(shotIDs, refShots);
+    EXPECT_EQ(group->members[1].clip.id, clips[2]);
+    EXPECT_EQ(group->members[1].shots.size(), 2u);
+    EXPECT_EQ(group->members[2].clip.id, clips[3]);
+    EXPECT_EQ(group->members[2].row, row(clips[3], ref, -2));
+    EXPECT_TRUE(group->members[2].shots.empty());
+
+    // A shot whose clip has no row, and one that is not there.
+    const std::vector<ShotID> unsynced = studio.addShots(clips[1], 1);
+    EXPECT_FALSE(shotSyncGroup(store, unsynced[0]));
+    EXPECT_FALSE(shotSyncGroup(store, ShotID(9999)));
+}
+
 TEST(SyncState, TextsAreExact) {
     for (SyncState state : allSyncStates) EXPECT_EQ(syncStateFromText(toText(state)), state);
     EXPECT_EQ(syncStateFromText("User"), std::nullopt);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "store/connection.h"
 #include "support/temp_dir.h"
@@ -161,6 +164,39 @@ TEST(Connection, AStatementRunAgainStartsAfresh) {
         EXPECT_EQ(conn.firstColumnInts("SELECT " + std::to_string(i)), std::vector<std::int64_t>{i});
     EXPECT_EQ(conn.firstColumnInts("SELECT x FROM n ORDER BY x"), std::vector<std::int64_t>({1, 2, 3}));
     EXPECT_EQ(conn.firstColumnInts("SELECT 0"), std::vector<std::int64_t>{0});
+}
+
+// A single-row read says "no row" and "NULL" alike as nothing, and stops
+// after its first row without spoiling the statement for the next read.
+TEST(Connection, FirstRowAndFirstValue) {
+    TempDir dir;
+    Connection conn((dir / "db.sqlite").string());
+    conn.exec("CREATE TABLE t (i, r, s, f); INSERT INTO t VALUES (7, 2.5, 'seven', 3), (NULL, NULL, NULL, NULL), (0, "
+              "0, '', 0);");
+
+    EXPECT_EQ(conn.value<std::int64_t>("SELECT i FROM t WHERE rowid = ?", {1}), 7);
+    EXPECT_EQ(conn.value<double>("SELECT r FROM t WHERE rowid = 1"), 2.5);
+    EXPECT_EQ(conn.value<std::string>("SELECT s FROM t WHERE rowid = 1"), "seven");
+    EXPECT_EQ(conn.value<bool>("SELECT f FROM t WHERE rowid = 1"), true);
+    EXPECT_EQ(conn.value<bool>("SELECT f FROM t WHERE rowid = 3"), false);
+    EXPECT_EQ(conn.value<std::int64_t>("SELECT i FROM t WHERE rowid = 3"), 0);
+    for (const char* column : {"i", "r", "s", "f"}) {
+        SCOPED_TRACE(column);
+        const std::string null = std::string("SELECT ") + column + " FROM t WHERE rowid = 2";
+        const std::string none = std::string("SELECT ") + column + " FROM t WHERE rowid = 4";
+        EXPECT_FALSE(conn.value<std::int64_t>(null));
+        EXPECT_FALSE(conn.value<std::string>(null));
+        EXPECT_FALSE(conn.value<bool>(none));
+        EXPECT_FALSE(conn.value<double>(none));
+    }
+
+    const auto firstPair = [&] {
+        return conn.row("SELECT i, s FROM t ORDER BY rowid", {},
+                        [](const Statement& row) { return std::make_pair(row.optionalInt64(0), row.text(1)); });
+    };
+    EXPECT_EQ(firstPair(), std::make_pair(std::optional<std::int64_t>(7), std::string("seven")));
+    EXPECT_EQ(firstPair(), firstPair());
+    EXPECT_FALSE(conn.row("SELECT i FROM t WHERE 0", {}, [](const Statement& row) { return row.int64(0); }));
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "core/coverage/shot_list_commands.h"
 #include "core/search/reject_candidates.h"
 #include "core/search/reject_commands.h"
+#include "core/search/search_state.h"
 #include "core/selects/make_stacks.h"
 #include "core/selects/preparation.h"
 #include "core/selects/set_range.h"
@@ -103,7 +104,7 @@ void CoverageFlow::load(ProjectID loading) {
         *this,
         [loading](Studio& studio) {
             SheetRead read;
-            read.generation = studio.indexGeneration;
+            read.generation = studio.search.indexGeneration;
             read.sheet = tarnix::coverage(studio, loading);
             read.suggestions = suggestedRejects(studio, loading);
             return read;

@@ -25,6 +25,7 @@
 #include "app/shell/file_manager.h"
 #include "app/shell/responder_chain.h"
 #include "app/theme.h"
+#include "core/footage/clip_access.h"
 #include "core/footage/move_clips.h"
 #include "core/studio/failed_clips.h"
 #include "store/clips.h"

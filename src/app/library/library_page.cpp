@@ -42,6 +42,7 @@
 #include "store/focus.h"
 #include "store/projects.h"
 #include "store/stacks.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

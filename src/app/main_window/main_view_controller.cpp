@@ -54,6 +54,7 @@
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_wiring.h"
 #include "app/viewer/voice_note_flow.h"
+#include "core/diagnostics/telemetry_state.h"
 #include "core/search/elsewhere.h"
 
 namespace tarnix {

@@ -15,6 +15,7 @@
 #include "app/people/people_controller.h"
 #include "app/people/people_flow.h"
 #include "app/shell/dock_progress.h"
+#include "core/indexing/indexer.h"
 #include "core/indexing/progress.h"
 #include "store/clips.h"
 

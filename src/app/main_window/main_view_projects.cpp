@@ -41,6 +41,7 @@
 #include "store/folders.h"
 #include "store/projects.h"
 #include "store/stacks.h"
+#include "store/studio_store.h"
 #include "store/telemetry.h"
 #include "store/transcripts.h"
 

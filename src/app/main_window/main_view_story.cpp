@@ -21,6 +21,7 @@
 #include "app/shell/responder_chain.h"
 #include "app/theme.h"
 #include "app/viewer/viewer_controller.h"
+#include "core/search/search_state.h"
 
 namespace tarnix {
 
@@ -143,7 +144,7 @@ void MainViewController::refreshStoryIfNeeded() {
         return;
     }
     studio.call(
-        *this, [](Studio& service) { return service.indexGeneration; },
+        *this, [](Studio& service) { return service.search.indexGeneration; },
         [this, project = currentProject->id](std::int64_t generation) {
             // A sheet already read for this project at this generation stays.
             if (!storyMode_ || !currentProject || currentProject->id != project) return;

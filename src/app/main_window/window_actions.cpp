@@ -21,6 +21,7 @@
 #include "app/shell/file_manager.h"
 #include "app/shell/file_panel.h"
 #include "app/shell/status_line.h"
+#include "core/footage/clip_access.h"
 #include "core/footage/reachability.h"
 #include "core/packages/package_commands.h"
 #include "domain/package_error.h"

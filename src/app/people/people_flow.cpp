@@ -20,6 +20,7 @@
 #include "store/faces.h"
 #include "store/people.h"
 #include "store/settings.h"
+#include "store/studio_store.h"
 
 #include <QLabel>
 

@@ -26,6 +26,7 @@
 #include "app/theme.h"
 #include "core/diagnostics/diagnostics_gathering.h"
 #include "core/diagnostics/diagnostics_sending.h"
+#include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/this_machine.h"
 #include "core/studio/user_message.h"
 #include "domain/base/log.h"

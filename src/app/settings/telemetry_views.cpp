@@ -16,6 +16,7 @@
 #include "app/theme.h"
 #include "app/user_defaults.h"
 #include "core/diagnostics/crash_reports.h"
+#include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/usage_sending.h"
 #include "platform/crash_capture.h"
 

@@ -20,8 +20,10 @@
 #include "app/viewer/video_geometry.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
+#include "core/footage/clip_access.h"
 #include "core/footage/clip_pictures.h"
 #include "core/studio/studio.h"
+#include "media/media_source.h"
 
 namespace tarnix {
 

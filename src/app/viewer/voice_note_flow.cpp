@@ -14,6 +14,7 @@
 #include "core/stacks/export_timeline.h"
 #include "core/stacks/voice_notes.h"
 #include "core/studio/user_message.h"
+#include "media/voice_dictation.h"
 
 namespace tarnix {
 

@@ -12,6 +12,7 @@
 #include "store/labels.h"
 #include "store/moments.h"
 #include "store/people.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

@@ -232,7 +232,7 @@ std::optional<Voice> mainVoice(ClipID clip, const ProjectVoices& voices, double 
     if (turns == voices.end()) return std::nullopt;
     std::map<std::string, std::pair<double, const Voice*>> heard;
     for (const VoicedTurn& voiced : turns->second) {
-        const double overlap = std::min(end, voiced.turn.range.end) - std::max(start, voiced.turn.range.start);
+        const double overlap = voiced.turn.range.overlap({start, end});
         if (!(overlap > 0)) continue;
         auto& [seconds, voice] = heard[voiced.voice.key];
         seconds += overlap;

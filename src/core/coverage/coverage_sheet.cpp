@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/coverage/coverage_picks.h"
+#include "core/coverage/coverage_state.h"
 #include "core/coverage/found_groups.h"
 #include "core/coverage/project_moments.h"
 #include "core/coverage/row_evaluation.h"
@@ -15,6 +16,7 @@
 #include "core/search/index_loader.h"
 #include "core/search/query_parser.h"
 #include "core/search/reject_candidates.h"
+#include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio.h"
 #include "core/sync/sync_commands.h"
@@ -63,8 +65,8 @@ Coverage buildCoverage(Studio& studio, ProjectID project, const CoverageOptions&
         const auto stored = byKey.find(found.moment.key);
         // A group whose query the user edited is searched like any row.
         if (stored != byKey.end() && stored->second->query == found.moment.query)
-            foundRows.insert_or_assign(found.moment.key,
-                                       foundGroupRow(studio.index, *stored->second, found.group.members, options));
+            foundRows.insert_or_assign(
+                found.moment.key, foundGroupRow(studio.search.index, *stored->second, found.group.members, options));
     }
 
     const auto searchedFor = [&](const Moment& moment) {
@@ -102,10 +104,11 @@ Coverage buildCoverage(Studio& studio, ProjectID project, const CoverageOptions&
 
     Coverage sheet;
     sheet.project = project;
-    if (const auto chapters = studio.index.chapters().find(project); chapters != studio.index.chapters().end())
+    if (const auto chapters = studio.search.index.chapters().find(project);
+        chapters != studio.search.index.chapters().end())
         sheet.chapters = chapters->second;
     sheet.rows = std::move(rows);
-    if (options == CoverageOptions{}) studio.lastSheet.insert_or_assign(project, LastSheet{sheet, moments});
+    if (options == CoverageOptions{}) studio.coverage.lastSheet.insert_or_assign(project, LastSheet{sheet, moments});
     return sheet;
 }
 
@@ -120,7 +123,7 @@ Coverage coverage(Studio& studio, ProjectID project, const CoverageOptions& opti
 }
 
 std::string momentQueryText(Studio& studio, const Moment& moment, ProjectID project) {
-    if (moment.chapter && projectHasChapter(studio.index, project, *moment.chapter))
+    if (moment.chapter && projectHasChapter(studio.search.index, project, *moment.chapter))
         return withChapter(moment.query, *moment.chapter);
     return moment.query;
 }

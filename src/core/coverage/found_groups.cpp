@@ -3,13 +3,16 @@
 #include <set>
 #include <unordered_set>
 
+#include "core/coverage/coverage_state.h"
 #include "core/search/index_loader.h"
 #include "core/search/reject_candidates.h"
+#include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio.h"
 #include "domain/base/text.h"
 #include "store/labels.h"
 #include "store/moments.h"
+#include "store/studio_store.h"
 #include "unicode/unistr.h"
 
 namespace tarnix {
@@ -66,12 +69,12 @@ std::vector<ShotID> usedShots(StudioStore& store, ProjectID project) {
 
 std::vector<FoundGroup> makeGroups(Studio& studio, ProjectID project) {
     runCommand(studio, "found_suggest", std::nullopt, [&] { rejectSuggestions(studio, {project}); });
-    GroupOptions options = studio.foundOptions;
+    GroupOptions options = studio.coverage.foundOptions;
     // Outside a wedding a couple is any two people, so it says nothing.
     if (options.coupleIsWedding && !activeLabels(*studio.store, project).packs.contains("wedding"))
         options.plain.insert("couple");
     return runCommand(studio, "found_cluster", "project=" + std::to_string(project.raw),
-                      [&] { return groupShots(project, options, studio.index); });
+                      [&] { return groupShots(project, options, studio.search.index); });
 }
 
 } // namespace
@@ -120,28 +123,28 @@ Moment foundGroupMoment(const SearchIndex& index, const FoundGroup& group, ShotI
 std::vector<FoundMoment> loadFoundGroups(Studio& studio, ProjectID project) {
     const std::vector<ShotID> used = usedShots(*studio.store, project);
     ensureIndexLoaded(studio, project);
-    const auto cached = studio.foundCache.find(project);
-    if (cached == studio.foundCache.end() || cached->second.generation != studio.indexGeneration ||
-        !holdsShots(studio.index, cached->second.groups, cached->second.shots)) {
+    const auto cached = studio.coverage.foundCache.find(project);
+    if (cached == studio.coverage.foundCache.end() || cached->second.generation != studio.search.indexGeneration ||
+        !holdsShots(studio.search.index, cached->second.groups, cached->second.shots)) {
         // Everything runs on the main thread, so the index cannot change
         // while the grouping runs: its groups always fit the index.
         std::vector<FoundGroup> groups = makeGroups(studio, project);
-        std::vector<std::vector<ShotID>> shots = shotsOf(studio.index, groups);
-        studio.foundCache[project] = {studio.indexGeneration, std::move(groups), std::move(shots)};
+        std::vector<std::vector<ShotID>> shots = shotsOf(studio.search.index, groups);
+        studio.coverage.foundCache[project] = {studio.search.indexGeneration, std::move(groups), std::move(shots)};
     }
-    const FoundGroupsCache& entry = studio.foundCache.at(project);
+    const FoundGroupsCache& entry = studio.coverage.foundCache.at(project);
     const std::vector<ShotID> keys = foundGroupKeyShots(entry.shots, used);
     std::map<std::string, std::int64_t> names;
     std::vector<FoundMoment> found;
     for (std::size_t i = 0; i < entry.groups.size(); ++i)
-        found.push_back({foundGroupMoment(studio.index, entry.groups[i], keys[i], names), entry.groups[i]});
+        found.push_back({foundGroupMoment(studio.search.index, entry.groups[i], keys[i], names), entry.groups[i]});
     return found;
 }
 
 void useGroupOptions(Studio& studio, const GroupOptions& options) {
-    if (options == studio.foundOptions) return;
-    studio.foundOptions = options;
-    studio.foundCache.clear();
+    if (options == studio.coverage.foundOptions) return;
+    studio.coverage.foundOptions = options;
+    studio.coverage.foundCache.clear();
 }
 
 std::unordered_map<ShotID, std::size_t> entryIndexByShot(const SearchIndex& index) {

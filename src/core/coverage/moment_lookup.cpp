@@ -9,6 +9,7 @@
 #include "core/studio/undo.h"
 #include "domain/moment_pack.h"
 #include "store/moments.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

@@ -14,6 +14,7 @@
 #include "domain/base/text.h"
 #include "domain/moment_pack.h"
 #include "store/moments.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

@@ -9,6 +9,7 @@
 
 #include "core/coverage/found_groups.h"
 #include "core/search/index_loader.h"
+#include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio.h"
 #include "domain/moment_pack.h"
@@ -20,8 +21,8 @@ namespace tarnix {
 std::vector<Chapter> projectChapters(Studio& studio, ProjectID project) {
     return runCommand(studio, "chapters", std::nullopt, [&] {
         ensureIndexLoaded(studio, project);
-        const auto found = studio.index.chapters().find(project);
-        return found == studio.index.chapters().end() ? std::vector<Chapter>{} : found->second;
+        const auto found = studio.search.index.chapters().find(project);
+        return found == studio.search.index.chapters().end() ? std::vector<Chapter>{} : found->second;
     });
 }
 

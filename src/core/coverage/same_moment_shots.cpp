@@ -1,6 +1,8 @@
 #include "core/coverage/same_moment_shots.h"
 
+#include "core/search/search_state.h"
 #include "core/studio/studio.h"
+#include "core/sync/syncing_state.h"
 
 namespace tarnix {
 
@@ -28,20 +30,14 @@ std::vector<Angle> SameMoments::of(ShotID shot, std::optional<TimeRange> range) 
     if (clock == clocks_.end()) return {};
     const TimeRange asked = range.value_or(source->second.shot.range);
     std::vector<Angle> found;
-    for (const auto& each : clock->second) {
-        const SyncedClip& synced = each.second;
-        if (synced.clip.id == source->second.shot.clipID) continue;
-        const std::optional<TimeRange> mapped =
-            source->second.row.mapRange(asked.start, asked.end, synced.row, synced.clip.duration);
-        if (!mapped) continue;
-        const std::optional<Shot> picked = rangeContainingMidpoint(synced.shots, *mapped);
-        if (picked) found.push_back({*picked, synced.clip, *mapped});
-    }
+    for (const auto& [raw, member] : clock->second)
+        if (auto angle = angleOn(member, source->second.shot.clipID, source->second.row, asked))
+            found.push_back(std::move(*angle));
     return found;
 }
 
 std::vector<Angle> sameMomentShots(const Studio& studio, ShotID shot, std::optional<TimeRange> range) {
-    return SameMoments(studio.index, studio.syncByClip).of(shot, range);
+    return SameMoments(studio.search.index, studio.sync.syncByClip).of(shot, range);
 }
 
 } // namespace tarnix

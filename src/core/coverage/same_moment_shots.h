@@ -34,19 +34,15 @@ public:
     std::vector<Angle> of(ShotID shot, std::optional<TimeRange> range = std::nullopt) const;
 
 private:
-    struct SyncedClip {
-        Clip clip;
-        ClipSync row;
-        std::vector<Shot> shots; // in index order
-    };
     struct Source {
         Shot shot;
         ClipSync row;
     };
 
     std::unordered_map<ShotID, Source> sources_;
-    // By reference clip, then raw clip id; audio-only clips left out.
-    std::unordered_map<ClipID, std::map<std::int64_t, SyncedClip>> clocks_;
+    // By reference clip, then raw clip id, the shots in index order;
+    // audio-only clips left out.
+    std::unordered_map<ClipID, std::map<std::int64_t, SyncMember>> clocks_;
 };
 
 // The same moment of a shot on the other cameras of its sync group, from the

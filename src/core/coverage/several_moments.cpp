@@ -8,6 +8,7 @@
 #include "core/studio/studio_error.h"
 #include "domain/base/text.h"
 #include "store/moments.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

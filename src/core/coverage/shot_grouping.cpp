@@ -10,6 +10,7 @@
 
 #include "core/search/attribute_values.h"
 #include "domain/card_signs.h"
+#include "domain/numeric/unit_vector.h"
 
 namespace tarnix {
 
@@ -28,18 +29,10 @@ const std::set<std::string>& builtInPlain() {
     return words;
 }
 
-float dot(const float* a, const float* b) { return cblas_sdot(dim, a, 1, b, 1); }
-
-void normalise(std::vector<float>& vector) {
-    const float length = std::max(cblas_snrm2(dim, vector.data(), 1), 1e-6f);
-    cblas_sscal(dim, 1.0f / length, vector.data(), 1);
-}
-
 std::vector<float> normalisedSum(const SearchIndex& index, const std::vector<std::size_t>& positions) {
     std::vector<float> sum(dim, 0.0f);
     for (std::size_t position : positions) cblas_saxpy(dim, 1.0f, index.meanRow(position), 1, sum.data(), 1);
-    normalise(sum);
-    return sum;
+    return l2Normalized(std::move(sum));
 }
 
 using Counts = std::map<std::string, std::map<std::string, std::size_t>>;
@@ -86,7 +79,7 @@ std::vector<FoundGroup> mergeAlikeGroups(const SearchIndex& index, const std::ve
             const std::set<std::string> keptWords(kept[k].words.begin(), kept[k].words.end());
             const bool nested = std::includes(words.begin(), words.end(), keptWords.begin(), keptWords.end()) ||
                                 std::includes(keptWords.begin(), keptWords.end(), words.begin(), words.end());
-            if (words == keptWords || (nested && dot(centroid.data(), centroids[k].data()) >= threshold)) {
+            if (words == keptWords || (nested && dot(centroid.data(), centroids[k].data(), dim) >= threshold)) {
                 kept[k].members.insert(kept[k].members.end(), group.members.begin(), group.members.end());
                 merged = true;
             }
@@ -132,7 +125,7 @@ std::vector<std::vector<std::size_t>> clusterShots(const SearchIndex& index, con
     std::size_t seed = 0;
     float bestToMean = -2;
     for (std::size_t i = 0; i < n; ++i)
-        if (const float score = dot(row(i), mean.data()); score > bestToMean) {
+        if (const float score = dot(row(i), mean.data(), dim); score > bestToMean) {
             bestToMean = score;
             seed = i;
         }
@@ -140,7 +133,7 @@ std::vector<std::vector<std::size_t>> clusterShots(const SearchIndex& index, con
     std::vector<float> nearest(n, -2.0f);
     for (std::size_t c = 0; c < seeds; ++c) {
         centres.insert(centres.end(), row(seed), row(seed) + dim);
-        for (std::size_t i = 0; i < n; ++i) nearest[i] = std::max(nearest[i], dot(row(i), row(seed)));
+        for (std::size_t i = 0; i < n; ++i) nearest[i] = std::max(nearest[i], dot(row(i), row(seed), dim));
         seed = static_cast<std::size_t>(std::min_element(nearest.begin(), nearest.end()) - nearest.begin());
     }
 
@@ -172,7 +165,7 @@ std::vector<std::vector<std::size_t>> clusterShots(const SearchIndex& index, con
             if (sizes[c] == 0) continue;
             std::vector<float> centre(sums.begin() + static_cast<std::ptrdiff_t>(c * dim),
                                       sums.begin() + static_cast<std::ptrdiff_t>((c + 1) * dim));
-            normalise(centre);
+            centre = l2Normalized(std::move(centre));
             std::copy(centre.begin(), centre.end(), centres.begin() + static_cast<std::ptrdiff_t>(c * dim));
         }
         if (!changed) break;
@@ -186,7 +179,7 @@ std::vector<std::vector<std::size_t>> clusterShots(const SearchIndex& index, con
     };
     for (std::size_t i = 0; i < seeds; ++i)
         for (std::size_t j = i + 1; j < seeds; ++j)
-            if (dot(centres.data() + i * dim, centres.data() + j * dim) >= threshold) parent[root(j)] = root(i);
+            if (dot(centres.data() + i * dim, centres.data() + j * dim, dim) >= threshold) parent[root(j)] = root(i);
 
     std::map<std::size_t, std::vector<std::size_t>> byRoot;
     for (std::size_t i = 0; i < n; ++i) byRoot[root(assigned[i])].push_back(positions[i]);
@@ -196,7 +189,7 @@ std::vector<std::vector<std::size_t>> clusterShots(const SearchIndex& index, con
         const std::vector<float> direction = normalisedSum(index, members);
         std::vector<std::pair<float, std::size_t>> ranked;
         for (std::size_t position : members)
-            ranked.emplace_back(dot(index.meanRow(position), direction.data()), position);
+            ranked.emplace_back(dot(index.meanRow(position), direction.data(), dim), position);
         std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first > b.first : a.second < b.second;
         });

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/coverage/coverage_sheet.h"
+#include "core/coverage/coverage_state.h"
 #include "core/coverage/moment_lookup.h"
 #include "core/coverage/project_moments.h"
 #include "core/studio/command_runner.h"
@@ -14,6 +15,7 @@
 #include "store/labels.h"
 #include "store/moments.h"
 #include "store/people.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 
@@ -73,8 +75,8 @@ void applyPlan(StudioStore& store, MomentLookup& lookup, const ShotList::Plan& p
 
 Coverage currentSheet(Studio& studio, ProjectID project) {
     const std::vector<Moment> moments = coverageMoments(studio, project);
-    if (const auto last = studio.lastSheet.find(project);
-        last != studio.lastSheet.end() && last->second.moments == moments)
+    if (const auto last = studio.coverage.lastSheet.find(project);
+        last != studio.coverage.lastSheet.end() && last->second.moments == moments)
         return last->second.sheet;
     return coverage(studio, project);
 }

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "core/diagnostics/report_requests.h"
+#include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/this_machine.h"
+#include "domain/base/dropped_failure.h"
 #include "domain/base/json.h"
 #include "domain/redaction.h"
 #include "store/telemetry.h"
@@ -19,9 +21,7 @@ constexpr JsonStyle bodyStyle{.escapeSlashes = true};
 
 // Kept for a later pass; a store that cannot keep it loses it.
 void hold(Studio& studio, const std::string& body) {
-    try {
-        holdCrash(*studio.store, Bytes(body.begin(), body.end()), Date::now());
-    } catch (...) {}
+    dropFailure("hold a crash report", [&] { holdCrash(*studio.store, Bytes(body.begin(), body.end()), Date::now()); });
 }
 
 nlohmann::json recentCommands(Studio& studio, Date reference) {
@@ -62,9 +62,7 @@ void sendOneCrashReport(Studio& studio, std::string payload, std::function<void(
 
     const Date reference = studio.telemetry.launch.value_or(Date::now());
     std::int64_t clips = 0;
-    try {
-        clips = footage(*studio.store).clips;
-    } catch (...) {}
+    dropFailure("count the footage", [&] { clips = footage(*studio.store).clips; });
     std::string body;
     try {
         body = writeJson({{"v", 1},
@@ -104,9 +102,7 @@ void postHeldCrashes(Studio& studio, std::shared_ptr<const std::vector<HeldCrash
     const Bytes& body = (*held)[next].body;
     postJSON(studio, std::string(body.begin(), body.end()), "api/crash", [held, next](Studio& alive, bool delivered) {
         if (!delivered) return;
-        try {
-            dropHeldCrash(*alive.store, (*held)[next].id);
-        } catch (...) {}
+        dropFailure("drop a held crash report", [&] { dropHeldCrash(*alive.store, (*held)[next].id); });
         postHeldCrashes(alive, held, next + 1);
     });
 }
@@ -124,11 +120,11 @@ void sendPendingEvent(Studio& studio, const TelemetryHost& host, const std::stri
     if (!body) return done(studio);
     postJSON(studio, std::move(*body), "api/usage", [pending, done = std::move(done)](Studio& alive, bool delivered) {
         if (delivered) {
-            try {
+            dropFailure("clear a sent event", [&] {
                 // "set_telemetry" may have stored a newer event meanwhile;
                 // that one stays for the next send.
                 if (telemetryPending(*alive.store) == pending) setTelemetryPending(*alive.store, std::nullopt);
-            } catch (...) {}
+            });
         }
         done(alive);
     });
@@ -181,15 +177,11 @@ void sendCrashReports(Studio& studio) {
     }
     if (!settings.shown) return;
     if (!settings.crashes) {
-        try {
-            dropHeldCrash(*studio.store, std::nullopt);
-        } catch (...) {}
+        dropFailure("drop a held crash report", [&] { dropHeldCrash(*studio.store, std::nullopt); });
         return;
     }
     std::vector<HeldCrash> held;
-    try {
-        held = heldCrashes(*studio.store);
-    } catch (...) {}
+    dropFailure("list held crash reports", [&] { held = heldCrashes(*studio.store); });
     postHeldCrashes(studio, std::make_shared<const std::vector<HeldCrash>>(std::move(held)), 0);
 }
 
@@ -209,18 +201,14 @@ void sendInstalledEvent(Studio& studio, std::function<void(Studio&)> then) {
         return done(studio);
     }
     bool reported = true;
-    try {
-        reported = installReported(*studio.store);
-    } catch (...) {}
+    dropFailure("read whether the install was reported", [&] { reported = installReported(*studio.store); });
     std::optional<std::string> installed;
     if (!reported && (!settings.shown || settings.usage)) installed = eventBody("installed", host, settings.install);
     if (!installed) return sendPendingEvent(studio, host, settings.install, std::move(done));
     postJSON(studio, std::move(*installed), "api/usage",
              [host, install = settings.install, done = std::move(done)](Studio& alive, bool delivered) {
                  if (delivered) {
-                     try {
-                         setInstallReported(*alive.store);
-                     } catch (...) {}
+                     dropFailure("note the install reported", [&] { setInstallReported(*alive.store); });
                  }
                  sendPendingEvent(alive, host, install, done);
              });

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/diagnostics/telemetry_state.h"
 #include "core/studio/studio.h"
 
 namespace tarnix {

@@ -13,6 +13,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/this_machine.h"
 #include "core/footage/clip_pictures.h"
 #include "core/studio/command_runner.h"
@@ -24,6 +25,7 @@
 #include "store/labels.h"
 #include "store/settings.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "store/telemetry.h"
 #include "store/usage.h"
 
@@ -211,7 +213,7 @@ DiagnosticsReport diagnostics(Studio& studio, const std::vector<DiagnosticsLogEn
         report.settings = gatherSettings(studio, telemetry);
         report.log = logLines(log, redaction);
         report.made = internetTime(Date::now());
-        const auto& diagnosticsHost = studio.diagnosticsHost;
+        const auto& diagnosticsHost = studio.telemetry.diagnosticsHost;
         const auto& telemetryHost = studio.telemetry.host;
         report.app = Redaction::paths(diagnosticsHost ? diagnosticsHost->app : telemetryHost ? telemetryHost->app : "");
         report.build = Redaction::paths(diagnosticsHost ? diagnosticsHost->build

@@ -3,9 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/diagnostics/report_requests.h"
+#include "core/diagnostics/telemetry_state.h"
 #include "core/studio/command_runner.h"
 #include "domain/base/json.h"
 #include "domain/base/text.h"
+#include "media/report_poster.h"
 
 namespace tarnix {
 

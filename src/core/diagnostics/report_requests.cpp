@@ -1,4 +1,6 @@
 #include "core/diagnostics/report_requests.h"
+#include "core/diagnostics/telemetry_state.h"
+#include "media/report_poster.h"
 
 #include <algorithm>
 

@@ -12,6 +12,7 @@
 
 #include "domain/base/date.h"
 #include "domain/base/main_queue.h"
+#include "domain/diagnostics_report.h"
 
 namespace tarnix {
 
@@ -47,6 +48,8 @@ private:
 // What the studio keeps for sending reports; read and written on the main
 // thread only.
 struct TelemetryState {
+    // Set once at launch by the application.
+    std::optional<DiagnosticsHost> diagnosticsHost;
     std::optional<TelemetryHost> host;
     std::optional<Date> launch;
     bool noticeFired = false;

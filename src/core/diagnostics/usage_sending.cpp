@@ -5,8 +5,11 @@
 
 #include "core/diagnostics/crash_reports.h"
 #include "core/diagnostics/report_requests.h"
+#include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/this_machine.h"
+#include "core/indexing/indexer.h"
 #include "core/studio/command_runner.h"
+#include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
 #include "store/outcomes.h"
 #include "store/telemetry.h"
@@ -61,10 +64,10 @@ void postUsageReport(Studio& studio, std::function<void(Studio&, bool)> then) {
     postJSON(studio, std::move(body), "api/usage",
              [days, bytes, then = std::move(then)](Studio& alive, bool delivered) {
                  if (delivered) {
-                     try {
+                     dropFailure("note usage sent", [&] {
                          const Date sent = alive.indexer.clock.wall();
                          setUsageSentThrough(*alive.store, Usage::day(sent, UserCalendar::current()));
-                     } catch (...) {}
+                     });
                      alive.log.notice(format("usage report: %ld days, %ld bytes", static_cast<long>(days),
                                              static_cast<long>(bytes)));
                  }

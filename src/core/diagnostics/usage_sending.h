@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/diagnostics/telemetry_state.h"
 #include "core/studio/studio.h"
 #include "domain/base/user_calendar.h"
 #include "domain/telemetry_settings.h"

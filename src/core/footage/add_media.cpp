@@ -4,27 +4,34 @@
 #include <unordered_set>
 
 #include "core/footage/caller_path.h"
+#include "core/footage/clip_access.h"
 #include "core/footage/import_hints.h"
 #include "core/footage/media_walk.h"
 #include "core/footage/moved_drives.h"
 #include "core/footage/other_drive.h"
 #include "core/footage/reachability.h"
+#include "core/footage/volume_identity.h"
 #include "core/indexing/backfills.h"
+#include "core/indexing/indexer.h"
 #include "core/indexing/work_queues.h"
 #include "core/packages/package_commands.h"
 #include "core/packages/project_package.h"
+#include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/failed_clips.h"
 #include "core/studio/project_commands.h"
+#include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
 #include "domain/base/user_calendar.h"
 #include "domain/shoot_match.h"
 #include "domain/shoot_naming.h"
+#include "media/media_source.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/focus.h"
 #include "store/folders.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 
@@ -104,9 +111,7 @@ void requeueExisting(Studio& studio, const std::vector<ClipID>& existing) {
     if (existing.empty()) return;
     requeueClips(studio, existing, true, false);
     UnfinishedWork work;
-    try {
-        work = unfinishedAndUnclaimed(*studio.store, existing, Date::now());
-    } catch (...) {}
+    dropFailure("read unfinished work", [&] { work = unfinishedAndUnclaimed(*studio.store, existing, Date::now()); });
     enqueue(studio.indexer, work.visual, false);
     enqueueAudio(studio.indexer, work.audio, false);
 }
@@ -170,9 +175,9 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
     requeueExisting(studio, existing);
     if (!answer.added.empty() && !gathered) startTimecodeBackfill(studio);
     if (answer.folder) {
-        try {
+        dropFailure("note a folder", [&] {
             noteFolder(store, target->id, answer.folder->string(), ClipAccess::makeBookmark(*answer.folder));
-        } catch (...) {}
+        });
     }
 
     std::vector<std::pair<ClipID, std::filesystem::path>> drives;
@@ -197,7 +202,7 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
                              static_cast<long long>(answer.found), static_cast<long long>(answer.unreadable()),
                              static_cast<long long>(walk.files.size())));
     if (gathered) return answer;
-    ++studio.indexGeneration;
+    ++studio.search.indexGeneration;
     if (studio.onIndexChanged) studio.onIndexChanged();
     return answer;
 }

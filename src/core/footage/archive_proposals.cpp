@@ -11,14 +11,18 @@
 #include "core/footage/media_walk.h"
 #include "core/footage/moved_drives.h"
 #include "core/indexing/backfills.h"
+#include "core/indexing/indexer.h"
 #include "core/indexing/work_queues.h"
+#include "core/search/search_state.h"
 #include "core/studio/backups.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/file_dates.h"
 #include "domain/shoot_naming.h"
 #include "domain/shoots.h"
+#include "media/media_source.h"
 #include "store/files.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 #include "store/volumes.h"
 
 namespace tarnix {
@@ -248,7 +252,7 @@ std::vector<Project> addProjects(
         });
         enqueue(studio.indexer, gathered.queued, false);
         if (!gathered.queued.empty()) startTimecodeBackfill(studio);
-        ++studio.indexGeneration;
+        ++studio.search.indexGeneration;
         if (studio.onIndexChanged) studio.onIndexChanged();
         return made;
     });

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/footage/clip_access.h"
+#include "core/footage/footage_state.h"
 #include "core/studio/studio.h"
+#include "domain/base/dropped_failure.h"
+#include "media/audio_analyzer.h"
+#include "media/frame_encoder.h"
+#include "media/media_source.h"
 #include "store/transcripts.h"
 
 namespace tarnix {
@@ -50,12 +56,11 @@ std::optional<Picture> proxyPicture(const Studio& studio, const Clip& clip, doub
 std::optional<Picture> picture(Studio& studio, const Clip& clip, double time, std::stop_token stop) {
     if (std::optional<Picture> stored = proxyPicture(studio, clip, time)) return stored;
     try {
-        return studio.decodes.withSlot(stop, [&] {
+        return studio.footage.decodes.withSlot(stop, [&] {
             const ClipAccess::Scoped opened = studio.access->open(clip);
             std::optional<Picture> decoded;
-            try {
-                decoded = studio.adapters.media->picture(opened.url, time, decodedPictureSize, stop);
-            } catch (...) {}
+            dropFailure("decode a picture",
+                        [&] { decoded = studio.adapters.media->picture(opened.url, time, decodedPictureSize, stop); });
             opened.stop();
             return decoded;
         });

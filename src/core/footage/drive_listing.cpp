@@ -9,6 +9,7 @@
 #include "core/footage/clip_pictures.h"
 #include "core/footage/volume_identity.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "store/volumes.h"
 
 namespace tarnix {

@@ -6,11 +6,14 @@
 #include "core/footage/caller_path.h"
 #include "core/footage/clip_access.h"
 #include "core/footage/folder_walk.h"
+#include "core/footage/footage_state.h"
 #include "core/footage/volume_identity.h"
+#include "core/indexing/indexer.h"
 #include "core/studio/backups.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/file_dates.h"
 #include "core/studio/project_commands.h"
+#include "domain/base/dropped_failure.h"
 #include "media/media_source.h"
 #include "store/claims.h"
 #include "store/folders.h"
@@ -34,14 +37,10 @@ void scanFolder(Studio& studio, const ProjectFolder& row, bool force, Date now,
     std::vector<std::filesystem::path> fresh;
     for (const std::filesystem::path& file : settled) {
         bool held = false;
-        try {
-            held = clipID(*studio.store, row.project, file.string()).has_value();
-        } catch (...) {}
+        dropFailure("look up a clip", [&] { held = clipID(*studio.store, row.project, file.string()).has_value(); });
         if (!held) fresh.push_back(file);
     }
-    try {
-        markScanned(*studio.store, row.project, row.path, now);
-    } catch (...) {}
+    dropFailure("mark a folder scanned", [&] { markScanned(*studio.store, row.project, row.path, now); });
     if (!fresh.empty()) {
         try {
             addMedia(studio, fresh, row.project, std::nullopt);
@@ -103,8 +102,8 @@ std::vector<ProjectFolder> projectFolders(Studio& studio, std::optional<ProjectI
 }
 
 void startFolderFollowing(Studio& studio) {
-    if (studio.followTask) return;
-    FollowTask& task = studio.followTask.emplace();
+    if (studio.footage.followTask) return;
+    FollowTask& task = studio.footage.followTask.emplace();
     // The minutes pass on the indexer's clock, the studio's one clock, which
     // tests step by hand; the indexer outlives this task.
     task.thread = std::jthread([&studio, &mainQueue = studio.mainQueue, &clock = studio.indexer.clock,

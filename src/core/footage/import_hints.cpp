@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <set>
 
+#include "core/footage/volume_identity.h"
 #include "core/studio/file_dates.h"
+#include "domain/base/dropped_failure.h"
+#include "media/media_source.h"
 
 namespace tarnix {
 
@@ -23,9 +26,7 @@ std::vector<Date> sampleDates(Studio& studio, const std::vector<std::filesystem:
     const std::size_t step = std::max<std::size_t>(files.size() / count, 1);
     for (std::size_t i = 0, taken = 0; i < files.size() && taken < count; i += step, ++taken) {
         std::optional<Date> date;
-        try {
-            date = studio.adapters.media->probe(files[i]).recordedAt;
-        } catch (...) {}
+        dropFailure("probe a file", [&] { date = studio.adapters.media->probe(files[i]).recordedAt; });
         if (!date) date = modificationDate(files[i]);
         if (date) dates.push_back(*date);
     }

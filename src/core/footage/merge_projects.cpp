@@ -14,6 +14,7 @@
 #include "store/focus.h"
 #include "store/projects.h"
 #include "store/snapshot.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "core/indexing/indexer.h"
 #include "core/indexing/shot_labelling.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
@@ -13,6 +14,7 @@
 #include "store/index_entries.h"
 #include "store/projects.h"
 #include "store/snapshot.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

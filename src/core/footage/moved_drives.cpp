@@ -3,8 +3,13 @@
 #include <map>
 #include <string>
 
+#include "core/footage/clip_access.h"
 #include "core/footage/reachability.h"
+#include "core/footage/volume_identity.h"
+#include "core/search/search_state.h"
+#include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
+#include "store/studio_store.h"
 #include "store/volumes.h"
 
 namespace tarnix {
@@ -13,21 +18,17 @@ void followMovedDrives(Studio& studio) {
     StudioStore& store = *studio.store;
     const std::map<std::string, std::string> mounted = mountedVolumes(*studio.adapters.volumes);
     std::vector<DriveClips> listed;
-    try {
-        listed = drives(store);
-    } catch (...) {}
+    dropFailure("list the drives", [&] { listed = drives(store); });
     std::int64_t moved = 0;
     for (const DriveClips& entry : listed) {
         const Drive& drive = entry.drive;
         const auto now = mounted.find(drive.uuid);
         if (now == mounted.end() || now->second == drive.mount) continue;
-        try {
-            moved += moveMount(store, drive.id, drive.mount, now->second);
-        } catch (...) {}
-        try {
+        dropFailure("move a drive's mount", [&] { moved += moveMount(store, drive.id, drive.mount, now->second); });
+        dropFailure("note a volume", [&] {
             noteVolume(store, VolumeIdentity{drive.uuid, drive.name, now->second, drive.capacity, drive.isLocal},
                        Date::now());
-        } catch (...) {}
+        });
     }
     if (moved > 0) {
         studio.log.notice(format("drives moved: %lld paths follow their drive", static_cast<long long>(moved)));
@@ -36,9 +37,7 @@ void followMovedDrives(Studio& studio) {
     }
 
     std::vector<Clip> volumeless;
-    try {
-        volumeless = clipsWithoutVolume(store);
-    } catch (...) {}
+    dropFailure("list clips without a volume", [&] { volumeless = clipsWithoutVolume(store); });
     std::vector<std::pair<ClipID, std::filesystem::path>> present;
     for (const Clip& clip : volumeless) {
         const ClipAccess::Scoped opened = studio.access->open(clip);
@@ -67,17 +66,14 @@ void recordVolumes(Studio& studio, const std::vector<std::pair<ClipID, std::file
             }
             known = byMount.emplace(identity.mount, noted.id).first;
             if (noted.previousMount) {
-                try {
-                    moveMount(store, noted.id, *noted.previousMount, identity.mount);
-                } catch (...) {}
+                dropFailure("move a drive's mount",
+                            [&] { moveMount(store, noted.id, *noted.previousMount, identity.mount); });
                 forgetReachability(studio);
             }
         }
         recorded.push_back({clip, known->second});
     }
-    try {
-        setClipVolumes(store, recorded);
-    } catch (...) {}
+    dropFailure("store clips' volumes", [&] { setClipVolumes(store, recorded); });
 }
 
 } // namespace tarnix

@@ -4,8 +4,11 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/footage/clip_access.h"
 #include "core/footage/reachability.h"
+#include "core/search/search_state.h"
 #include "core/studio/undo.h"
+#include "store/studio_store.h"
 #include "store/volumes.h"
 
 namespace tarnix {

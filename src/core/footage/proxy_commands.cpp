@@ -1,6 +1,7 @@
 #include "core/footage/proxy_commands.h"
 
 #include "core/footage/clip_pictures.h"
+#include "core/indexing/indexer.h"
 #include "core/indexing/proxy_stage.h"
 #include "core/studio/command_runner.h"
 #include "store/clips.h"

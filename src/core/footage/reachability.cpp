@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <map>
 
+#include "core/footage/clip_access.h"
+#include "core/footage/footage_state.h"
+#include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
 #include "store/clips.h"
@@ -27,8 +30,9 @@ bool isReadableFile(const std::filesystem::path& path) {
 std::unordered_set<ClipID> offlineClips(Studio& studio, const std::vector<Clip>& among) {
     std::unordered_set<ClipID> offline;
     for (const Clip& clip : among) {
-        auto known = studio.reachable.find(clip.id);
-        if (known == studio.reachable.end()) known = studio.reachable.emplace(clip.id, clipReads(studio, clip)).first;
+        auto known = studio.footage.reachable.find(clip.id);
+        if (known == studio.footage.reachable.end())
+            known = studio.footage.reachable.emplace(clip.id, clipReads(studio, clip)).first;
         if (!known->second) offline.insert(clip.id);
     }
     return offline;
@@ -66,8 +70,8 @@ Relinked relink(Studio& studio, const std::filesystem::path& folder) {
 }
 
 void forgetReachability(Studio& studio) {
-    studio.reachable.clear();
-    studio.duplicatePreference.reset();
+    studio.footage.reachable.clear();
+    studio.search.searchCaches.duplicatePreference.reset();
 }
 
 } // namespace tarnix

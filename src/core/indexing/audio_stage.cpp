@@ -20,6 +20,8 @@
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/indexing/work_group.h"
 #include "core/studio/user_message.h"
+#include "domain/base/cores.h"
+#include "domain/base/dropped_failure.h"
 #include "domain/vector_model.h"
 #include "store/claims.h"
 #include "store/clips.h"
@@ -39,6 +41,10 @@ namespace {
 // stage) waits before it is tried again.
 constexpr std::chrono::milliseconds sameProcessRetry{500};
 
+// Nice 6 against 0: about a quarter of a visual lane's weight when both
+// want a core.
+constexpr int audioNiceSteps = 6;
+
 void countClip(Indexer& indexer, const Clip& clip) {
     indexer.withState([&](Indexer::State& state) {
         state.run.audioDone += 1;
@@ -48,20 +54,16 @@ void countClip(Indexer& indexer, const Clip& clip) {
 
 void failAudio(Indexer& indexer, const Clip& clip, std::exception_ptr error) {
     if (indexer.access->isUnreachable(clip, error)) {
-        try {
-            setAudioState(*indexer.store, clip.id, IndexState::pending, std::nullopt);
-        } catch (...) {}
+        dropFailure("store the audio state",
+                    [&] { setAudioState(*indexer.store, clip.id, IndexState::pending, std::nullopt); });
         releaseClaim(indexer, clip.id);
         countClip(indexer, clip);
         emitProgress(indexer);
         return;
     }
-    try {
-        setAudioState(*indexer.store, clip.id, IndexState::failed, errorText(error));
-    } catch (...) {}
-    try {
-        countFailure(*indexer.store, clip.id);
-    } catch (...) {}
+    dropFailure("store the audio state",
+                [&] { setAudioState(*indexer.store, clip.id, IndexState::failed, errorText(error)); });
+    dropFailure("count a failure", [&] { countFailure(*indexer.store, clip.id); });
     releaseClaim(indexer, clip.id);
     countClip(indexer, clip);
     emit(indexer, IndexEvent{IndexEvent::Failed{clip.id, userMessage(error)}});
@@ -89,11 +91,11 @@ void finishAudio(Indexer& indexer, const Clip& clip, std::int64_t words, std::in
             state.audioRate = state.audioRate ? 0.4 * sample + 0.6 * *state.audioRate : sample;
         });
     }
-    try {
+    dropFailure("record a timing", [&] {
         recordTiming(*indexer.store, "index_audio", elapsed * 1000,
                      "dur=" + footageText(clip.duration) + " words=" + std::to_string(words) +
                          " sounds=" + std::to_string(sounds));
-    } catch (...) {}
+    });
     emit(indexer, IndexEvent{IndexEvent::AudioFinished{clip, words, sounds}});
     if (toSpeakers) enqueueSpeakers(indexer, {clip.id});
     emitProgress(indexer);
@@ -161,9 +163,7 @@ void indexClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) 
     if (!reuse) {
         std::filesystem::create_directories(audio.parent_path());
         if (!indexer.media->extractAudio(file, audio)) {
-            try {
-                setHasAudio(*indexer.store, clip.id, false);
-            } catch (...) {}
+            dropFailure("note a clip without sound", [&] { setHasAudio(*indexer.store, clip.id, false); });
             replaceTranscript(*indexer.store, clip.id, {}, {});
             setAudioState(*indexer.store, clip.id, IndexState::indexed, std::nullopt);
             releaseClaim(indexer, clip.id);
@@ -180,9 +180,8 @@ void indexClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) 
         problems.push_back("sounds: " + errorText(std::current_exception()));
     }
     std::string language{SpeechLanguage::autoLanguage};
-    try {
-        language = effectiveSpeechLanguage(*indexer.store, clip.projectID);
-    } catch (...) {}
+    dropFailure("read the speech language",
+                [&] { language = effectiveSpeechLanguage(*indexer.store, clip.projectID); });
     std::vector<TranscriptSegment> segments;
     std::exception_ptr speechFailure;
     try {
@@ -210,9 +209,7 @@ void indexClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) 
     }
     if (speechFailure) {
         setAudioState(*indexer.store, clip.id, IndexState::failed, "speech: " + errorText(speechFailure));
-        try {
-            countFailure(*indexer.store, clip.id);
-        } catch (...) {}
+        dropFailure("count a failure", [&] { countFailure(*indexer.store, clip.id); });
         releaseClaim(indexer, clip.id);
         countClip(indexer, clip);
         emit(indexer, IndexEvent{IndexEvent::Failed{clip.id, clip.filename + ": " + userMessage(speechFailure)}});
@@ -282,6 +279,9 @@ void runAudioLanes(Indexer& indexer, std::stop_token stop) {
             const std::optional<ClipID> id = takeAudioClip(indexer);
             if (!id) break;
             lanes.start([&indexer, id = *id] {
+                // Audio comes only out of finished visual lanes: those keep
+                // the cores they need, and the recognisers use the rest.
+                lowerThreadPriority(audioNiceSteps);
                 indexAudio(indexer, id);
                 leaveAudioStage(indexer, id);
             });
@@ -327,9 +327,8 @@ void indexAudio(Indexer& indexer, ClipID id) {
     if (!loaded) return;
     if (!claimQuietly(indexer, id)) {
         bool here = false;
-        try {
-            here = heldInThisProcess(*indexer.store, id, indexer.me, indexer.clock.wall());
-        } catch (...) {}
+        dropFailure("check a claim",
+                    [&] { here = heldInThisProcess(*indexer.store, id, indexer.me, indexer.clock.wall()); });
         if (here) {
             // The pump waits out the retry itself: the other claimant of this
             // process lets go soon, and nothing outlives the indexer.

@@ -12,6 +12,7 @@
 #include "core/indexing/stage_support.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/studio/user_message.h"
+#include "domain/base/dropped_failure.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/faces.h"
@@ -34,10 +35,10 @@ void countClip(Indexer& indexer) {
 void finishFaces(Indexer& indexer, const Clip& clip, std::int64_t faces, double seconds) {
     countClip(indexer);
     if (seconds > 0) {
-        try {
+        dropFailure("record a timing", [&] {
             recordTiming(*indexer.store, "index_faces", seconds * 1000,
                          "dur=" + footageText(clip.duration) + " faces=" + std::to_string(faces));
-        } catch (...) {}
+        });
     }
     emit(indexer, IndexEvent{IndexEvent::FacesFinished{clip, faces}});
     emitProgress(indexer);
@@ -45,13 +46,11 @@ void finishFaces(Indexer& indexer, const Clip& clip, std::int64_t faces, double 
 
 void failFaces(Indexer& indexer, const Clip& clip, std::exception_ptr error) {
     const bool unreachable = indexer.access->isUnreachable(clip, error);
-    try {
+    dropFailure("store the face state", [&] {
         setFaceState(*indexer.store, clip.id, unreachable ? IndexState::pending : IndexState::failed,
                      unreachable ? std::nullopt : std::optional<std::string>(errorText(error)));
-    } catch (...) {}
-    if (!unreachable) try {
-            countFailure(*indexer.store, clip.id);
-        } catch (...) {}
+    });
+    if (!unreachable) dropFailure("count a failure", [&] { countFailure(*indexer.store, clip.id); });
     releaseClaim(indexer, clip.id);
     countClip(indexer);
     if (!unreachable) emit(indexer, IndexEvent{IndexEvent::Failed{clip.id, userMessage(error)}});

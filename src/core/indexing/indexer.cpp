@@ -6,8 +6,8 @@
 #include <condition_variable>
 #include <utility>
 
-#include "core/indexing/work_group.h"
 #include "core/studio/studio.h"
+#include "domain/base/cores.h"
 #include "domain/base/random_uuid.h"
 
 namespace tarnix {

@@ -10,6 +10,7 @@
 #include "core/indexing/frame_pipeline.h"
 #include "core/indexing/stage_errors.h"
 #include "core/indexing/visual_bookkeeping.h"
+#include "domain/base/dropped_failure.h"
 #include "store/shot_text.h"
 
 namespace tarnix {
@@ -36,9 +37,7 @@ void featuresFromProxies(Indexer& indexer, ClipID id, const std::vector<double>&
         if (features.contains(time)) continue;
         const std::optional<Picture> picture = proxyPicture(indexer, id, time);
         if (!picture) continue;
-        try {
-            features[time] = analyzeFrame(indexer, *picture);
-        } catch (...) {}
+        dropFailure("analyze a frame", [&] { features[time] = analyzeFrame(indexer, *picture); });
     }
 }
 
@@ -57,9 +56,7 @@ void featuresFromSource(Indexer& indexer, ClipID id, const std::filesystem::path
             double nearest = wanted.front();
             for (double time : wanted)
                 if (std::abs(time - frame.time) < std::abs(nearest - frame.time)) nearest = time;
-            try {
-                features[nearest] = analyzeFrame(indexer, frame.image);
-            } catch (...) {}
+            dropFailure("analyze a frame", [&] { features[nearest] = analyzeFrame(indexer, frame.image); });
             return true;
         });
     } catch (...) {
@@ -99,7 +96,7 @@ void attributeShots(Indexer& indexer, ClipID id, const std::filesystem::path& fi
         if (labeler) {
             std::vector<std::span<const float>> frames;
             for (const TimedEmbedding& frame : centres)
-                if (frame.time >= range.start && frame.time < range.end) frames.emplace_back(frame.embedding);
+                if (range.contains(frame.time)) frames.emplace_back(frame.embedding);
             for (auto& [key, value] : labeler->label(segments[i].vector, frames)) text[key] = std::move(value);
         }
         writeShotAttributes(*indexer.store, shots[i].id, numeric, text);

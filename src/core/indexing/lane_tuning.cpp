@@ -6,6 +6,7 @@
 
 #include "core/footage/volume_identity.h"
 #include "core/indexing/stage_support.h"
+#include "domain/base/dropped_failure.h"
 #include "store/clips.h"
 #include "store/upkeep.h"
 #include "store/usage.h"
@@ -43,10 +44,10 @@ void tuneForVolume(Indexer& indexer) {
     if (!loaded) return;
     const std::string volume = tuningVolume(loaded->path);
     LaneTuner tuner;
-    try {
+    dropFailure("read the volume tuning", [&] {
         if (std::optional<VolumeTuning> stored = volumeTuning(*indexer.store, volume))
             tuner = LaneTuner::fixedAt(stored->lanes);
-    } catch (...) {}
+    });
     indexer.withState([&](Indexer::State& state) {
         state.volume = volume;
         state.tuner = tuner;

@@ -5,9 +5,14 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/indexing/indexer.h"
+#include "core/indexing/indexing_state.h"
 #include "core/indexing/pausing.h"
+#include "core/search/search_state.h"
 #include "core/studio/index_events.h"
 #include "core/studio/studio.h"
+#include "domain/base/dropped_failure.h"
+#include "media/frame_encoder.h"
 #include "store/clips.h"
 #include "store/shots.h"
 
@@ -59,7 +64,7 @@ void backfillMovement(Studio& studio) {
 }
 
 void enqueueMovement(Studio& studio, const std::vector<ClipID>& clips) {
-    MovementQueue& movement = studio.movement;
+    MovementQueue& movement = studio.indexing.movement;
     std::optional<std::jthread> ended;
     std::lock_guard lock(movement.mutex);
     bool added = false;
@@ -77,7 +82,7 @@ void enqueueMovement(Studio& studio, const std::vector<ClipID>& clips) {
 }
 
 void pumpMovement(Studio& studio, std::stop_token stop) {
-    MovementQueue& movement = studio.movement;
+    MovementQueue& movement = studio.indexing.movement;
     std::int64_t read = 0;
     while (true) {
         {
@@ -96,9 +101,7 @@ void pumpMovement(Studio& studio, std::stop_token stop) {
         const std::optional<ClipID> id = takeNext(movement);
         if (!id) continue;
         bool ok = false;
-        try {
-            ok = readMovement(studio, *id);
-        } catch (...) {}
+        dropFailure("read movement", [&] { ok = readMovement(studio, *id); });
         if (!ok) continue;
         ++read;
         // The search index holds the clip's shots as they were before: the
@@ -145,9 +148,9 @@ std::vector<MovementFrame> movementFrames(const Clip& clip, const ProxyLayout& l
         // a 1-hour clip's pictures read at full size and resampled took half
         // a minute of one core.
         std::optional<GrayPicture> luma;
-        try {
+        dropFailure("decode a gray frame", [&] {
             luma = encoder.grayFrame(place->index, layout.sequenceFile(clip.id, place->span), CameraMotion::width);
-        } catch (...) {}
+        });
         if (!luma) continue;
         frames.push_back({time, std::move(luma->bytes), luma->width, luma->height});
     }
@@ -157,7 +160,7 @@ std::vector<MovementFrame> movementFrames(const Clip& clip, const ProxyLayout& l
 ShotMovement shotMovement(const Shot& shot, const std::vector<MovementFrame>& frames, const ProxyLayout& layout) {
     std::vector<const MovementFrame*> inside;
     for (const MovementFrame& frame : frames)
-        if (frame.time >= shot.range.start && frame.time < shot.range.end) inside.push_back(&frame);
+        if (shot.range.contains(frame.time)) inside.push_back(&frame);
     std::vector<CameraMotion::Step> steps;
     for (std::size_t i = 1; i < inside.size(); ++i) {
         const MovementFrame& earlier = *inside[i - 1];

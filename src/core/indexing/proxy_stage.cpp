@@ -9,6 +9,7 @@
 #include "core/indexing/progress.h"
 #include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
+#include "domain/base/dropped_failure.h"
 #include "media/sample_grid.h"
 #include "store/clips.h"
 
@@ -61,9 +62,7 @@ std::int64_t writeAudio(Indexer& indexer, const Clip& clip, const std::filesyste
     try {
         std::filesystem::create_directories(destination.parent_path());
         if (!indexer.encoder->writeAudioProxy(fromDecoded ? decoded : file, destination)) {
-            try {
-                setHasAudio(*indexer.store, clip.id, false);
-            } catch (...) {}
+            dropFailure("note a clip without sound", [&] { setHasAudio(*indexer.store, clip.id, false); });
         } else if (fromDecoded) {
             std::filesystem::remove(decoded, ignored);
         }

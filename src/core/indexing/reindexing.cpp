@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/indexing/indexer.h"
 #include "core/indexing/work_queues.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio.h"

@@ -13,6 +13,7 @@
 #include "core/indexing/stage_support.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/people/diarizer.h"
+#include "domain/base/dropped_failure.h"
 #include "domain/base/random_uuid.h"
 #include "media/pcm_audio.h"
 #include "store/claims.h"
@@ -121,9 +122,7 @@ void speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& a
         updateSpeakerState(*indexer.store, clip.id, IndexState::indexing);
         const std::optional<std::vector<float>> samples = speakerAudio(indexer, clip);
         if (!samples) {
-            try {
-                setHasAudio(*indexer.store, clip.id, false);
-            } catch (...) {}
+            dropFailure("note a clip without sound", [&] { setHasAudio(*indexer.store, clip.id, false); });
             storeTurns(indexer, clip, analyzer, {});
             updateSpeakerState(*indexer.store, clip.id, IndexState::indexed);
             return;
@@ -137,19 +136,19 @@ void speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& a
         std::set<std::int64_t> voices;
         for (const DiarizedTurn& turn : turns) voices.insert(turn.speaker);
         const double elapsed = std::chrono::duration<double>(indexer.clock.now() - start).count();
-        try {
+        dropFailure("record a timing", [&] {
             recordTiming(*indexer.store, "index_speakers", elapsed * 1000,
                          "dur=" + footageText(clip.duration) + " turns=" + std::to_string(turns.size()) +
                              " voices=" + std::to_string(voices.size()));
-        } catch (...) {}
+        });
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         const bool unreachable = indexer.access->isUnreachable(clip, error);
         if (!unreachable)
             indexer.log.error("speakers for clip " + std::to_string(clip.id.raw) + ": " + errorText(error));
-        try {
+        dropFailure("store the speaker state", [&] {
             updateSpeakerState(*indexer.store, clip.id, unreachable ? IndexState::pending : IndexState::failed);
-        } catch (...) {}
+        });
     }
 }
 
@@ -165,9 +164,7 @@ std::optional<std::vector<float>> speakerAudio(Indexer& indexer, const Clip& cli
         }
     }
     std::optional<std::filesystem::path> source;
-    try {
-        source = indexer.access->open(clip).url;
-    } catch (...) {}
+    dropFailure("open a clip", [&] { source = indexer.access->open(clip).url; });
     if (source && readable(*source)) return decodeInto(indexer, *source, clip.id);
     const std::filesystem::path proxy = indexer.proxy.audioProxy(clip.id);
     if (std::filesystem::exists(proxy, ignored)) return decodeInto(indexer, proxy, clip.id);

@@ -5,6 +5,8 @@
 
 #include "core/studio/command_runner.h"
 #include "core/studio/studio.h"
+#include "domain/base/dropped_failure.h"
+#include "media/audio_analyzer.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/settings.h"
@@ -29,9 +31,7 @@ bool isOffered(const std::vector<SpeechLanguageOption>& options, const std::stri
 void prepareLater(Studio& studio, const std::string& language) {
     const std::set<std::string> keeping = speechLanguagesInUse(*studio.store);
     studio.mainQueue.post([audio = studio.adapters.audio, language, keeping] {
-        try {
-            audio->prepareLanguage(language, keeping);
-        } catch (...) {}
+        dropFailure("prepare a speech language", [&] { audio->prepareLanguage(language, keeping); });
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/indexing/pausing.h"
 #include "core/indexing/progress.h"
+#include "domain/base/dropped_failure.h"
 #include "store/claims.h"
 #include "store/clips.h"
 
@@ -73,9 +74,7 @@ bool claimQuietly(Indexer& indexer, ClipID id) {
 }
 
 void releaseClaim(Indexer& indexer, ClipID id) {
-    try {
-        release(*indexer.store, id, indexer.me);
-    } catch (...) {}
+    dropFailure("release a claim", [&] { release(*indexer.store, id, indexer.me); });
 }
 
 std::filesystem::path analysisAudio(const Indexer& indexer, ClipID id) { return indexer.proxy.audioCAF(id); }

@@ -16,6 +16,7 @@
 #include "core/indexing/visual_stage.h"
 #include "core/indexing/work_group.h"
 #include "core/indexing/work_queues.h"
+#include "domain/base/dropped_failure.h"
 #include "store/clips.h"
 #include "store/settings.h"
 #include "store/usage.h"
@@ -46,14 +47,12 @@ std::vector<ClipID> queuedNow(Indexer& indexer) {
 // A probe or timecode that cannot be stored is dropped: the stage still uses
 // the probe, and the clip's row learns it at its next probe.
 void storeProbe(Indexer& indexer, ClipID id, const ClipProbe& probe) {
-    try {
+    dropFailure("store a probe", [&] {
         updateClipProbe(*indexer.store, id, probe.duration, probe.fps, probe.width, probe.height, probe.kind,
                         probe.hasAudio, probe.cameraModel, probe.recordedAt);
-    } catch (...) {}
+    });
     if (!probe.timecodeRead()) return;
-    try {
-        setTimecode(*indexer.store, id, probe.timecode, probe.reel);
-    } catch (...) {}
+    dropFailure("store a timecode", [&] { setTimecode(*indexer.store, id, probe.timecode, probe.reel); });
 }
 
 std::optional<ClipID> takeNext(Indexer& indexer) {
@@ -259,13 +258,11 @@ void runLane(Indexer& indexer, ClipID id, std::stop_token stop) {
 // A lost row only leaves the next run's rate seeding a sample short.
 void recordRunTimings(StudioStore& store, double elapsedSeconds, double footage, std::int64_t lanes,
                       const std::string& stages) {
-    try {
+    dropFailure("record a timing", [&] {
         recordTiming(store, "index_visual", elapsedSeconds * 1000,
                      "dur=" + footageText(footage) + " lanes=" + std::to_string(lanes));
-    } catch (...) {}
-    try {
-        recordTiming(store, "index_stages", elapsedSeconds * 1000, stages);
-    } catch (...) {}
+    });
+    dropFailure("record a timing", [&] { recordTiming(store, "index_stages", elapsedSeconds * 1000, stages); });
 }
 
 } // namespace tarnix

@@ -1,7 +1,5 @@
 #include "core/indexing/work_group.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -49,12 +47,6 @@ bool WorkGroup::waitForOne(std::chrono::steady_clock::duration limit) {
     }
     join(done);
     return true;
-}
-
-std::int64_t usableCores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 } // namespace tarnix

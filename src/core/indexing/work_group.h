@@ -43,8 +43,4 @@ private:
     std::list<Member> members_;
 };
 
-// The cores this process may run on, which a container or a CPU mask may
-// make fewer than the machine has; at least 1.
-std::int64_t usableCores();
-
 } // namespace tarnix

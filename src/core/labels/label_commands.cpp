@@ -4,16 +4,21 @@
 #include <functional>
 #include <utility>
 
+#include "core/indexing/indexer.h"
 #include "core/indexing/shot_labelling.h"
+#include "core/labels/label_state.h"
 #include "core/search/index_loader.h"
+#include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio_error.h"
 #include "core/studio/undo.h"
 #include "domain/label_pack.h"
+#include "media/embed/embedder.h"
 #include "store/index_entries.h"
 #include "store/labels.h"
 #include "store/projects.h"
 #include "store/settings.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 
@@ -36,8 +41,8 @@ void changeVocabulary(Studio& studio, std::optional<ProjectID> scope, const std:
     change();
     LabelVocabulary after = ownVocabulary(*studio.store, scope);
     if (before == after) return;
-    studio.labelCaches.labelers.clear();
-    studio.labelCaches.entries.reset();
+    studio.labels.labelCaches.labelers.clear();
+    studio.labels.labelCaches.entries.reset();
     refreshAttributes(studio, scope);
     registerUndo(studio,
                  UndoStep{undoName,
@@ -53,7 +58,7 @@ std::int64_t relabel(Studio& studio, const std::vector<ProjectID>& projects, boo
     const std::int64_t count = relabelShots(studio.indexer, indexEntries(*studio.store, projects), forced);
     if (count > 0) {
         indexLoader(studio).markStale();
-        ++studio.indexGeneration;
+        ++studio.search.indexGeneration;
         if (studio.onIndexChanged) studio.onIndexChanged();
     }
     return count;
@@ -153,7 +158,7 @@ std::int64_t reloadAllAttributes(Studio& studio, bool forced) {
 
 std::shared_ptr<const ShotLabeler> labeler(Studio& studio, std::optional<ProjectID> scope) {
     const LabelVocabulary inForce = activeVocabulary(studio, scope);
-    std::shared_ptr<const ShotLabeler>& kept = studio.labelCaches.labelers[scope];
+    std::shared_ptr<const ShotLabeler>& kept = studio.labels.labelCaches.labelers[scope];
     if (kept && kept->vocabulary == inForce) return kept;
     // Built on the main thread: the commands that ask run there and wait
     // for the answer, and embedding a vocabulary's prompts takes a moment.
@@ -163,7 +168,7 @@ std::shared_ptr<const ShotLabeler> labeler(Studio& studio, std::optional<Project
 }
 
 const std::vector<IndexEntry>& allEntries(Studio& studio) {
-    std::optional<std::vector<IndexEntry>>& kept = studio.labelCaches.entries;
+    std::optional<std::vector<IndexEntry>>& kept = studio.labels.labelCaches.entries;
     if (!kept || indexLoader(studio).stale) kept = indexEntries(*studio.store, allProjectIDs(*studio.store));
     return *kept;
 }

@@ -10,9 +10,10 @@
 #include "core/labels/label_commands.h"
 #include "core/labels/label_scores.h"
 #include "core/search/index_loader.h"
-#include "core/search/lin_alg.h"
+#include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "domain/base/text.h"
+#include "domain/numeric/lin_alg.h"
 #include "store/projects.h"
 
 namespace tarnix {
@@ -44,7 +45,7 @@ const SearchIndex& usableIndex(Studio& studio) {
         for (const Project& project : projects(*studio.store)) all.push_back(project.id);
         loadIndex(studio, all);
     }
-    return studio.index;
+    return studio.search.index;
 }
 
 std::vector<std::string> unnamedContext(const SearchIndex& index, const std::vector<std::size_t>& members,

@@ -5,12 +5,14 @@
 
 #include "core/labels/rules_sweep.h"
 #include "core/search/index_loader.h"
+#include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/undo.h"
 #include "domain/base/text.h"
 #include "store/labels.h"
 #include "store/rule_facts.h"
 #include "store/rules.h"
+#include "store/studio_store.h"
 #include "store/tags.h"
 
 namespace tarnix {
@@ -18,7 +20,7 @@ namespace tarnix {
 namespace {
 
 void announceIndexChange(Studio& studio) {
-    ++studio.indexGeneration;
+    ++studio.search.indexGeneration;
     if (studio.onIndexChanged) studio.onIndexChanged();
 }
 

@@ -8,11 +8,13 @@
 
 #include "core/labels/rule_engine.h"
 #include "core/search/index_loader.h"
+#include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "store/labels.h"
 #include "store/projects.h"
 #include "store/rule_facts.h"
 #include "store/rules.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

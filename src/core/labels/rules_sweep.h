@@ -11,6 +11,7 @@
 #include "domain/clip.h"
 #include "domain/rule.h"
 #include "store/rule_state.h"
+#include "store/studio_store.h"
 #include "store/tags.h"
 
 namespace tarnix {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/search/lin_alg.h"
 #include "core/search/query_vectors.h"
+#include "domain/numeric/lin_alg.h"
 
 namespace tarnix {
 

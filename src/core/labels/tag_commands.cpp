@@ -8,6 +8,7 @@
 #include "core/studio/command_runner.h"
 #include "core/studio/index_events.h"
 #include "core/studio/undo.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

@@ -9,13 +9,16 @@
 #include "core/footage/moved_drives.h"
 #include "core/footage/reachability.h"
 #include "core/packages/project_package.h"
+#include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "domain/base/error.h"
 #include "domain/base/random_uuid.h"
 #include "domain/package_error.h"
+#include "media/embed/embedder.h"
 #include "store/clips.h"
 #include "store/folders.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 #include "store/vector_models.h"
 
 namespace tarnix {
@@ -110,7 +113,7 @@ void copyProxies(Studio& studio, const fs::path& package, const PackageCopy& cop
 void announceCopy(Studio& studio) {
     forgetReachability(studio);
     indexLoader(studio).markStale();
-    ++studio.indexGeneration;
+    ++studio.search.indexGeneration;
     if (studio.onIndexChanged) studio.onIndexChanged();
     ++studio.stacksGeneration;
     if (studio.onStacksChanged) studio.onStacksChanged();

@@ -7,7 +7,8 @@
 #include <numeric>
 #include <utility>
 
-#include "core/search/lin_alg.h"
+#include "domain/numeric/lin_alg.h"
+#include "domain/numeric/unit_vector.h"
 
 namespace tarnix {
 
@@ -18,24 +19,6 @@ constexpr double frameStep = SpeakerSegmentation::frameStep;
 // The centre of a segmentation frame, from its start.
 constexpr double frameCentre = SpeakerSegmentation::frameDuration / 2;
 constexpr std::int64_t localSpeakers = SpeakerSegmentation::speakersPerWindow;
-
-// Unchanged when its length is not positive.
-std::vector<float> unitLength(std::vector<float> vector) {
-    float squares = 0;
-    for (float value : vector) squares += value * value;
-    if (squares > 0) {
-        const float scale = 1.0f / std::sqrt(squares);
-        for (float& value : vector) value *= scale;
-    }
-    return vector;
-}
-
-float dot(const std::vector<float>& a, const std::vector<float>& b) {
-    const std::size_t count = std::min(a.size(), b.size());
-    float sum = 0;
-    for (std::size_t i = 0; i < count; ++i) sum += a[i] * b[i];
-    return sum;
-}
 
 bool allFinite(const std::vector<float>& vector) {
     return std::all_of(vector.begin(), vector.end(), [](float value) { return std::isfinite(value); });
@@ -350,61 +333,76 @@ std::vector<Diarizer::Turn> Diarizer::mergeTurns(std::vector<Turn> turns) const 
     return merged;
 }
 
-std::vector<DiarizedTurn> Diarizer::turns(const std::vector<Window>& windows, std::int64_t sampleCount) const {
-    const std::vector<Item> items = trainingSet(windows);
-    if (items.empty()) return {};
-    const std::optional<SpeakerPLDA> plda = analyzer->plda();
-    const std::vector<std::vector<float>> centres =
-        plda && items.size() >= 2 ? pldaCentroids(items, *plda) : centroids(items);
-    if (centres.empty()) return {};
+namespace {
 
-    std::vector<std::array<std::optional<std::int64_t>, 3>> assigned;
-    assigned.reserve(windows.size());
-    for (const Window& window : windows) assigned.push_back(assign(window, centres));
+// Each window's local speakers' clusters.
+using Assignments = std::vector<std::array<std::optional<std::int64_t>, 3>>;
 
-    const double duration = static_cast<double>(sampleCount) / sampleRate;
-    const auto gridFrames = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(duration / frameStep)));
-    const auto clusters = static_cast<std::int64_t>(centres.size());
-    std::vector<float> activation(static_cast<std::size_t>(gridFrames * clusters), 0.0f);
-    std::vector<float> speakers(static_cast<std::size_t>(gridFrames), 0.0f);
-    std::vector<float> coverage(static_cast<std::size_t>(gridFrames), 0.0f);
+// The clip's frame grid after every window has voted: per frame, how many
+// windows cover it, how many local speakers they hear, and per cluster how
+// many of those were assigned to it (frame after frame, cluster within).
+struct Votes {
+    std::int64_t frames = 0;
+    std::int64_t clusters = 0;
+    std::vector<float> activation;
+    std::vector<float> speakers;
+    std::vector<float> coverage;
+};
+
+Votes vote(const std::vector<Diarizer::Window>& windows, const Assignments& assigned, std::int64_t gridFrames,
+           std::int64_t clusters) {
+    Votes votes{gridFrames, clusters, std::vector<float>(static_cast<std::size_t>(gridFrames * clusters), 0.0f),
+                std::vector<float>(static_cast<std::size_t>(gridFrames), 0.0f),
+                std::vector<float>(static_cast<std::size_t>(gridFrames), 0.0f)};
     for (std::size_t w = 0; w < windows.size(); ++w) {
-        const Window& window = windows[w];
+        const Diarizer::Window& window = windows[w];
         const auto first =
             static_cast<std::int64_t>(std::round(static_cast<double>(window.start) / sampleRate / frameStep));
         const auto frames = static_cast<std::int64_t>(window.active.size()) / localSpeakers;
         for (std::int64_t l = 0; l < frames; ++l) {
             const std::int64_t g = first + l;
             if (g >= gridFrames) break;
-            coverage[g] += 1;
+            votes.coverage[g] += 1;
             for (std::int64_t j = 0; j < localSpeakers; ++j) {
                 if (!window.active[l * localSpeakers + j]) continue;
-                speakers[g] += 1;
-                if (assigned[w][j]) activation[g * clusters + *assigned[w][j]] += 1;
+                votes.speakers[g] += 1;
+                if (assigned[w][j]) votes.activation[g * clusters + *assigned[w][j]] += 1;
             }
         }
     }
+    return votes;
+}
 
-    std::vector<std::uint8_t> on(activation.size(), 0);
+// Which clusters speak in each frame: as many as the windows hear on
+// average there, the most voted first.
+std::vector<std::uint8_t> speaking(const Votes& votes) {
+    const std::int64_t clusters = votes.clusters;
+    std::vector<std::uint8_t> on(votes.activation.size(), 0);
     std::vector<std::int64_t> candidates;
-    for (std::int64_t g = 0; g < gridFrames; ++g) {
-        if (coverage[g] <= 0) continue;
-        const auto expected = static_cast<std::int64_t>(std::round(speakers[g] / coverage[g]));
+    for (std::int64_t g = 0; g < votes.frames; ++g) {
+        if (votes.coverage[g] <= 0) continue;
+        const auto expected = static_cast<std::int64_t>(std::round(votes.speakers[g] / votes.coverage[g]));
         if (expected < 1) continue;
         candidates.clear();
         for (std::int64_t c = 0; c < clusters; ++c)
-            if (activation[g * clusters + c] > 0) candidates.push_back(c);
+            if (votes.activation[g * clusters + c] > 0) candidates.push_back(c);
         std::stable_sort(candidates.begin(), candidates.end(), [&](std::int64_t a, std::int64_t b) {
-            return activation[g * clusters + a] > activation[g * clusters + b];
+            return votes.activation[g * clusters + a] > votes.activation[g * clusters + b];
         });
         const auto taken = std::min<std::size_t>(static_cast<std::size_t>(expected), candidates.size());
         for (std::size_t k = 0; k < taken; ++k) on[g * clusters + candidates[k]] = 1;
     }
+    return on;
+}
 
+// Each cluster's runs of speaking frames as turns, cluster by cluster, the
+// times at frame centres and never past the clip's end.
+std::vector<Diarizer::Turn> runsOf(const std::vector<std::uint8_t>& on, std::int64_t gridFrames, std::int64_t clusters,
+                                   double duration) {
     const auto frameTime = [&](std::int64_t frame) {
         return std::min(static_cast<double>(frame) * frameStep + frameCentre, duration);
     };
-    std::vector<Turn> runs;
+    std::vector<Diarizer::Turn> runs;
     for (std::int64_t c = 0; c < clusters; ++c) {
         for (std::int64_t g = 0; g < gridFrames;) {
             if (!on[g * clusters + c]) {
@@ -413,22 +411,27 @@ std::vector<DiarizedTurn> Diarizer::turns(const std::vector<Window>& windows, st
             }
             std::int64_t end = g;
             while (end < gridFrames && on[end * clusters + c]) ++end;
-            const Turn turn{frameTime(g), frameTime(end), c};
+            const Diarizer::Turn turn{frameTime(g), frameTime(end), c};
             if (turn.start < turn.end) runs.push_back(turn);
             g = end;
         }
     }
-    const std::vector<Turn> merged = mergeTurns(std::move(runs));
+    return runs;
+}
 
-    struct Piece {
-        double start;
-        double end;
-        std::int64_t cluster;
-        const std::vector<float>* vector;
-    };
+// One local speaker's voice in one window, from its first active frame to
+// past its last, with the cluster it was assigned to.
+struct Piece {
+    double start;
+    double end;
+    std::int64_t cluster;
+    const std::vector<float>* vector;
+};
+
+std::vector<Piece> piecesOf(const std::vector<Diarizer::Window>& windows, const Assignments& assigned) {
     std::vector<Piece> pieces;
     for (std::size_t w = 0; w < windows.size(); ++w) {
-        const Window& window = windows[w];
+        const Diarizer::Window& window = windows[w];
         const auto frames = static_cast<std::int64_t>(window.active.size()) / localSpeakers;
         const double offset = static_cast<double>(window.start) / sampleRate;
         for (std::int64_t j = 0; j < localSpeakers; ++j) {
@@ -446,12 +449,18 @@ std::vector<DiarizedTurn> Diarizer::turns(const std::vector<Window>& windows, st
                               &*window.vectors[j]});
         }
     }
+    return pieces;
+}
 
+// The turns with their speakers numbered by first appearance, each with the
+// unit sum of its cluster's pieces overlapping it, else its cluster's centre.
+std::vector<DiarizedTurn> numbered(const std::vector<Diarizer::Turn>& merged, const std::vector<Piece>& pieces,
+                                   const std::vector<std::vector<float>>& centres) {
     std::vector<std::optional<std::int64_t>> numbers(centres.size());
     std::int64_t nextNumber = 0;
     std::vector<DiarizedTurn> result;
     result.reserve(merged.size());
-    for (const Turn& turn : merged) {
+    for (const Diarizer::Turn& turn : merged) {
         std::optional<std::int64_t>& number = numbers[static_cast<std::size_t>(turn.cluster)];
         if (!number) number = nextNumber++;
         const std::vector<float>& centre = centres[static_cast<std::size_t>(turn.cluster)];
@@ -467,22 +476,47 @@ std::vector<DiarizedTurn> Diarizer::turns(const std::vector<Window>& windows, st
     return result;
 }
 
-std::vector<std::int64_t> agglomerate(const std::vector<std::vector<float>>& vectors, std::int64_t minClusterSize,
-                                      float threshold) {
-    const auto n = static_cast<std::int64_t>(vectors.size());
-    if (n == 0) return {};
-    if (n == 1) return {0};
-    const auto d = static_cast<std::int64_t>(vectors.front().size());
-    std::vector<float> matrix(static_cast<std::size_t>(n * d), 0.0f);
-    for (std::int64_t i = 0; i < n; ++i)
-        if (static_cast<std::int64_t>(vectors[i].size()) == d)
-            std::copy(vectors[i].begin(), vectors[i].end(), matrix.begin() + i * d);
+} // namespace
+
+std::vector<DiarizedTurn> Diarizer::turns(const std::vector<Window>& windows, std::int64_t sampleCount) const {
+    const std::vector<Item> items = trainingSet(windows);
+    if (items.empty()) return {};
+    const std::optional<SpeakerPLDA> plda = analyzer->plda();
+    const std::vector<std::vector<float>> centres =
+        plda && items.size() >= 2 ? pldaCentroids(items, *plda) : centroids(items);
+    if (centres.empty()) return {};
+
+    Assignments assigned;
+    assigned.reserve(windows.size());
+    for (const Window& window : windows) assigned.push_back(assign(window, centres));
+
+    const double duration = static_cast<double>(sampleCount) / sampleRate;
+    const auto gridFrames = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(duration / frameStep)));
+    const auto clusters = static_cast<std::int64_t>(centres.size());
+    const std::vector<std::uint8_t> on = speaking(vote(windows, assigned, gridFrames, clusters));
+    const std::vector<Turn> merged = mergeTurns(runsOf(on, gridFrames, clusters, duration));
+    return numbered(merged, piecesOf(windows, assigned), centres);
+}
+
+namespace {
+
+// Squared Euclidean distances between the vectors (n × n, 0 on the
+// diagonal) of the rows × d matrix; a row of another length reads as zeros.
+std::vector<float> squaredDistances(const std::vector<float>& matrix, std::int64_t n, std::int64_t d) {
     const std::vector<float> gram = LinAlg::gram(matrix, n, d);
     std::vector<float> distance(static_cast<std::size_t>(n * n), 0.0f);
     for (std::int64_t i = 0; i < n; ++i)
         for (std::int64_t j = 0; j < n; ++j)
             if (i != j) distance[i * n + j] = std::max(0.0f, gram[i * n + i] + gram[j * n + j] - 2 * gram[i * n + j]);
+    return distance;
+}
 
+// Centroid linkage (UPGMC) on squared Euclidean distances: the closest two
+// clusters merge while their squared distance is at most limit, the merged
+// one's distances following the Lance-Williams update for centroids, each
+// cluster's nearest neighbour kept so that a step scans n clusters, not n².
+// Answers each vector's cluster as the index of its root vector.
+std::vector<std::int64_t> mergeByCentroidLinkage(std::vector<float> distance, std::int64_t n, float limit) {
     constexpr float infinity = std::numeric_limits<float>::infinity();
     std::vector<bool> active(static_cast<std::size_t>(n), true);
     std::vector<float> size(static_cast<std::size_t>(n), 1.0f);
@@ -501,7 +535,6 @@ std::vector<std::int64_t> agglomerate(const std::vector<std::vector<float>>& vec
     };
     for (std::int64_t i = 0; i < n; ++i) findNeighbour(i);
 
-    const float limit = threshold * threshold;
     for (std::int64_t remaining = n; remaining >= 2; --remaining) {
         std::int64_t w = -1;
         for (std::int64_t i = 0; i < n; ++i)
@@ -538,6 +571,15 @@ std::vector<std::int64_t> agglomerate(const std::vector<std::vector<float>>& vec
         while (parent[r] != r) r = parent[r];
         root[i] = r;
     }
+    return root;
+}
+
+// Moves every vector of a group smaller than minClusterSize into the larger
+// group whose unit centroid is nearest by dot product. False, with nothing
+// moved, when no group is large enough.
+bool joinSmallGroups(std::vector<std::int64_t>& root, const std::vector<float>& matrix, std::int64_t d,
+                     std::int64_t minClusterSize) {
+    const auto n = static_cast<std::int64_t>(root.size());
     std::vector<std::int64_t> groupSize(static_cast<std::size_t>(n), 0);
     for (std::int64_t r : root) ++groupSize[r];
     std::vector<std::int64_t> large;
@@ -546,42 +588,64 @@ std::vector<std::int64_t> agglomerate(const std::vector<std::vector<float>>& vec
         if (groupSize[r] == 0) continue;
         (groupSize[r] >= minClusterSize ? large : small).push_back(r);
     }
-    if (large.empty()) return std::vector<std::int64_t>(static_cast<std::size_t>(n), 0);
-    if (!small.empty()) {
-        const auto centroid = [&](std::int64_t r) {
-            std::vector<float> sum(static_cast<std::size_t>(d), 0.0f);
-            for (std::int64_t i = 0; i < n; ++i)
-                if (root[i] == r)
-                    for (std::int64_t k = 0; k < d; ++k) sum[k] += matrix[i * d + k];
-            return unitLength(std::move(sum));
-        };
-        std::vector<std::vector<float>> largeCentres;
-        for (std::int64_t r : large) largeCentres.push_back(centroid(r));
-        std::vector<std::int64_t> joins(static_cast<std::size_t>(n), -1);
-        for (std::int64_t r : small) {
-            const std::vector<float> centre = centroid(r);
-            std::size_t best = 0;
-            float bestProduct = -infinity;
-            for (std::size_t k = 0; k < large.size(); ++k) {
-                const float product = dot(centre, largeCentres[k]);
-                if (product > bestProduct) {
-                    bestProduct = product;
-                    best = k;
-                }
+    if (large.empty()) return false;
+    if (small.empty()) return true;
+    const auto centroid = [&](std::int64_t r) {
+        std::vector<float> sum(static_cast<std::size_t>(d), 0.0f);
+        for (std::int64_t i = 0; i < n; ++i)
+            if (root[i] == r)
+                for (std::int64_t k = 0; k < d; ++k) sum[k] += matrix[i * d + k];
+        return unitLength(std::move(sum));
+    };
+    std::vector<std::vector<float>> largeCentres;
+    for (std::int64_t r : large) largeCentres.push_back(centroid(r));
+    std::vector<std::int64_t> joins(static_cast<std::size_t>(n), -1);
+    for (std::int64_t r : small) {
+        const std::vector<float> centre = centroid(r);
+        std::size_t best = 0;
+        float bestProduct = -std::numeric_limits<float>::infinity();
+        for (std::size_t k = 0; k < large.size(); ++k) {
+            const float product = dot(centre, largeCentres[k]);
+            if (product > bestProduct) {
+                bestProduct = product;
+                best = k;
             }
-            joins[r] = large[best];
         }
-        for (std::int64_t& r : root)
-            if (joins[r] >= 0) r = joins[r];
+        joins[r] = large[best];
     }
-    std::vector<std::int64_t> labels(static_cast<std::size_t>(n));
-    std::vector<std::int64_t> labelOf(static_cast<std::size_t>(n), -1);
+    for (std::int64_t& r : root)
+        if (joins[r] >= 0) r = joins[r];
+    return true;
+}
+
+// Labels 0, 1, ... in the order the groups first appear.
+std::vector<std::int64_t> labelsByFirstAppearance(const std::vector<std::int64_t>& root) {
+    std::vector<std::int64_t> labels(root.size());
+    std::vector<std::int64_t> labelOf(root.size(), -1);
     std::int64_t next = 0;
-    for (std::int64_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < root.size(); ++i) {
         if (labelOf[root[i]] < 0) labelOf[root[i]] = next++;
         labels[i] = labelOf[root[i]];
     }
     return labels;
+}
+
+} // namespace
+
+std::vector<std::int64_t> agglomerate(const std::vector<std::vector<float>>& vectors, std::int64_t minClusterSize,
+                                      float threshold) {
+    const auto n = static_cast<std::int64_t>(vectors.size());
+    if (n == 0) return {};
+    if (n == 1) return {0};
+    const auto d = static_cast<std::int64_t>(vectors.front().size());
+    std::vector<float> matrix(static_cast<std::size_t>(n * d), 0.0f);
+    for (std::int64_t i = 0; i < n; ++i)
+        if (static_cast<std::int64_t>(vectors[i].size()) == d)
+            std::copy(vectors[i].begin(), vectors[i].end(), matrix.begin() + i * d);
+    std::vector<std::int64_t> root = mergeByCentroidLinkage(squaredDistances(matrix, n, d), n, threshold * threshold);
+    if (!joinSmallGroups(root, matrix, d, minClusterSize))
+        return std::vector<std::int64_t>(static_cast<std::size_t>(n), 0);
+    return labelsByFirstAppearance(root);
 }
 
 } // namespace tarnix

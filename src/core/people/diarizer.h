@@ -100,10 +100,11 @@ private:
     static std::vector<std::vector<float>> pldaCentroids(const std::vector<Item>& items, const SpeakerPLDA& plda);
 };
 
-// Agglomerative clustering by centroid linkage: clusters merge while their
-// centroids lie at most threshold apart, then groups smaller than
-// minClusterSize join the nearest larger one (all become one when none is
-// larger). One label per vector, numbered by first appearance.
+// Agglomerative clustering by centroid linkage (UPGMC): the two clusters
+// whose centroids lie closest merge while they lie at most threshold apart
+// (Euclidean), then groups smaller than minClusterSize join the larger one
+// whose unit centroid is nearest by dot product (all become one when none
+// is larger). One label per vector, numbered by first appearance.
 std::vector<std::int64_t> agglomerate(const std::vector<std::vector<float>>& vectors, std::int64_t minClusterSize,
                                       float threshold);
 

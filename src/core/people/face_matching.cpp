@@ -5,7 +5,8 @@
 #include <numeric>
 #include <set>
 
-#include "core/search/parallel_ranges.h"
+#include "domain/numeric/parallel_ranges.h"
+#include "domain/numeric/unit_vector.h"
 
 namespace tarnix {
 
@@ -17,12 +18,6 @@ bool isConfirmed(const StoredFace& stored) {
 
 bool isFree(const StoredFace& stored) {
     return !stored.face.personID && stored.face.assignment != FaceAssignment::user && !stored.embedding.empty();
-}
-
-float dot(const std::vector<float>& a, const std::vector<float>& b) {
-    float sum = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) sum += a[i] * b[i];
-    return sum;
 }
 
 void addInto(std::vector<float>& sum, const std::vector<float>& vector) {
@@ -44,14 +39,6 @@ std::optional<std::vector<float>> prototypeOf(const std::vector<const StoredFace
 FaceOptions FaceOptions::defaults(const std::optional<std::string>& analyzer) {
     if (analyzer && analyzer->starts_with("sface")) return FaceOptions{0.55f, 0.55f, 3, 6000};
     return FaceOptions{};
-}
-
-std::vector<float> unitLength(std::vector<float> vector) {
-    const float squares = std::inner_product(vector.begin(), vector.end(), vector.begin(), 0.0f);
-    if (!(squares > 0)) return vector;
-    const float scale = 1.0f / std::sqrt(squares);
-    for (float& value : vector) value *= scale;
-    return vector;
 }
 
 float similarity(const std::vector<float>& a, const std::vector<float>& b) {

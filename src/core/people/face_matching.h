@@ -17,8 +17,6 @@
 
 namespace tarnix {
 
-// The vector scaled to unit length, unchanged when its sum of squares is 0.
-std::vector<float> unitLength(std::vector<float> vector);
 // The dot product; -1 when the lengths differ or both are empty.
 float similarity(const std::vector<float>& a, const std::vector<float>& b);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/indexing/indexer.h"
 #include "core/people/face_matching.h"
 #include "core/people/people_commands.h"
 #include "core/people/people_sweep.h"
@@ -11,6 +12,7 @@
 #include "media/embed/embedding_similarity.h"
 #include "store/faces.h"
 #include "store/people.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

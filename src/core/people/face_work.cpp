@@ -3,8 +3,10 @@
 #include <array>
 #include <charconv>
 
+#include "core/indexing/indexer.h"
 #include "core/indexing/work_queues.h"
 #include "core/people/face_matching.h"
+#include "core/people/people_state.h"
 #include "core/people/people_sweep.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
@@ -17,6 +19,7 @@
 #include "store/people.h"
 #include "store/projects.h"
 #include "store/settings.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 
@@ -95,7 +98,7 @@ void setFaceThresholds(Studio& studio, std::optional<float> assign, std::optiona
 
 void applyFaceCuts(Studio& studio, std::optional<float> assign, std::optional<float> cluster) {
     setFaceCuts(*studio.store, FaceCuts{assign, cluster});
-    studio.cachedFaceOptions.reset();
+    studio.people.cachedFaceOptions.reset();
     refreshVoices(studio);
 }
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/search/lin_alg.h"
+#include "domain/numeric/lin_alg.h"
 
 namespace tarnix {
 

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "core/footage/clip_access.h"
+#include "core/footage/footage_state.h"
+#include "core/indexing/indexer.h"
 #include "core/people/command_detail.h"
 #include "core/people/face_matching.h"
 #include "core/people/people_sweep.h"
@@ -11,12 +14,15 @@
 #include "core/studio/studio_error.h"
 #include "core/studio/undo.h"
 #include "domain/base/text.h"
+#include "domain/numeric/unit_vector.h"
 #include "media/embed/embedding_similarity.h"
+#include "media/media_source.h"
 #include "store/clips.h"
 #include "store/faces.h"
 #include "store/people.h"
 #include "store/people_changes.h"
 #include "store/speaker_turns.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 
@@ -211,7 +217,7 @@ std::optional<Picture> faceImage(Studio& studio, FaceID id) {
     if (!found) return std::nullopt;
     const std::optional<Clip> owner = clip(*studio.store, found->clipID);
     if (!owner) return std::nullopt;
-    const Picture frame = studio.decodes.withSlot({}, [&] {
+    const Picture frame = studio.footage.decodes.withSlot({}, [&] {
         const ClipAccess::Scoped file = studio.access->open(*owner);
         struct End {
             const ClipAccess::Scoped& file;

@@ -10,6 +10,7 @@
 #include "domain/base/id.h"
 #include "domain/person.h"
 #include "domain/picture.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

@@ -3,7 +3,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/indexing/indexer.h"
 #include "core/people/face_matching.h"
+#include "core/people/people_state.h"
 #include "core/people/voice_sweep.h"
 #include "core/studio/index_invalidation.h"
 #include "domain/search/attribute.h"
@@ -12,6 +14,7 @@
 #include "store/people_changes.h"
 #include "store/settings.h"
 #include "store/shot_text.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 
@@ -24,7 +27,7 @@ const std::string personKey{Attribute::person};
 std::vector<StoredFace>& currentFaces(Studio& studio, const std::string& model) {
     StudioStore& store = *studio.store;
     const std::string stamp = faceStamp(store, model);
-    std::optional<FaceCache>& cache = studio.faceCache;
+    std::optional<FaceCache>& cache = studio.people.faceCache;
     if (cache && cache->model == model && cache->stamp == stamp) {
         const std::vector<FaceAssignmentEntry> owners = faceAssignmentsOfModel(store, model);
         bool same = owners.size() == cache->faces.size();
@@ -99,13 +102,13 @@ bool writePersonRows(Studio& studio, const std::vector<ShotAttributes>& rows) {
 } // namespace
 
 FaceOptions faceOptions(Studio& studio) {
-    if (studio.cachedFaceOptions) return *studio.cachedFaceOptions;
+    if (studio.people.cachedFaceOptions) return *studio.people.cachedFaceOptions;
     const auto& analyzer = studio.indexer.faces;
     FaceOptions options = FaceOptions::defaults(analyzer ? std::optional(analyzer->name()) : std::nullopt);
     const FaceCuts cuts = faceCuts(*studio.store);
     if (cuts.match) options.assignThreshold = *cuts.match;
     if (cuts.grouping) options.clusterThreshold = *cuts.grouping;
-    studio.cachedFaceOptions = options;
+    studio.people.cachedFaceOptions = options;
     return options;
 }
 

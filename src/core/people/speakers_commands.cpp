@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/indexing/indexer.h"
 #include "core/people/command_detail.h"
 #include "core/people/people_commands.h"
+#include "core/people/people_state.h"
 #include "core/people/people_sweep.h"
 #include "core/people/voice_matcher.h"
 #include "core/people/voice_sweep.h"
@@ -12,6 +14,7 @@
 #include "store/clips.h"
 #include "store/people.h"
 #include "store/speaker_turns.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 
@@ -29,7 +32,7 @@ std::vector<ClipID> clipsInOrder(const ProjectVoices& voices) {
 } // namespace
 
 void ensureVoicesCurrent(Studio& studio) {
-    if (studio.sweptTurns == speakerTurnStamp(*studio.store)) return;
+    if (studio.people.sweptTurns == speakerTurnStamp(*studio.store)) return;
     refreshVoices(studio);
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/people/diarizer.h"
 #include "core/people/face_matching.h"
+#include "domain/numeric/unit_vector.h"
 
 namespace tarnix::VoiceMatcher {
 

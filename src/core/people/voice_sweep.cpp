@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "core/indexing/indexer.h"
 #include "core/indexing/speaker_stage.h"
+#include "core/people/people_state.h"
 #include "core/studio/index_invalidation.h"
 #include "domain/search/attribute.h"
 #include "store/clips.h"
@@ -11,6 +13,7 @@
 #include "store/projects.h"
 #include "store/settings.h"
 #include "store/shot_text.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 
@@ -80,7 +83,7 @@ std::int64_t speakerQueueSize(Studio& studio) {
 
 VoiceSweep sweepVoices(Studio& studio) {
     StudioStore& store = *studio.store;
-    studio.sweptTurns = speakerTurnStamp(store);
+    studio.people.sweptTurns = speakerTurnStamp(store);
     const std::optional<std::string> model = speakerModel(studio);
     std::vector<StoredTurn> turns = storedTurns(store, model, std::nullopt);
     if (turns.empty()) {

@@ -9,22 +9,16 @@
 
 #include "core/search/query_parser.h"
 #include "core/search/query_vector_commands.h"
+#include "core/search/search_state.h"
 #include "core/studio/studio.h"
 #include "domain/base/hashing.h"
 #include "domain/base/text.h"
+#include "domain/numeric/unit_vector.h"
 #include "domain/vector_model.h"
 #include "store/index_entries.h"
 #include "store/projects.h"
 
 namespace tarnix {
-
-namespace {
-
-float dot(const std::vector<float>& a, const std::vector<float>& b) {
-    return cblas_sdot(static_cast<int>(std::min(a.size(), b.size())), a.data(), 1, b.data(), 1);
-}
-
-} // namespace
 
 std::string Elsewhere::summary() const {
     std::string line = countText(shots) + " more in ";
@@ -44,11 +38,11 @@ bool Elsewhere::operator==(const Elsewhere& other) const {
 
 std::shared_ptr<const ElsewhereIndex> loadElsewhereIndex(Studio& studio, ProjectID project,
                                                          const std::vector<ProjectID>& others) {
-    if (studio.elsewhereIndex && studio.elsewhereIndex->generation == studio.indexGeneration &&
-        studio.elsewhereIndex->focus == project)
-        return studio.elsewhereIndex->index;
+    if (studio.search.elsewhereIndex && studio.search.elsewhereIndex->generation == studio.search.indexGeneration &&
+        studio.search.elsewhereIndex->focus == project)
+        return studio.search.elsewhereIndex->index;
     std::shared_ptr<const ElsewhereIndex> index = elsewhereIndexOf(shotVectors(*studio.store, others), studio.log);
-    studio.elsewhereIndex = Studio::ElsewhereCache{studio.indexGeneration, project, index};
+    studio.search.elsewhereIndex = ElsewhereCache{studio.search.indexGeneration, project, index};
     return index;
 }
 

@@ -4,9 +4,11 @@
 
 #include "core/search/query_vector_commands.h"
 #include "core/search/search_adapter.h"
+#include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "domain/base/text.h"
 #include "store/feedback.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 
@@ -23,24 +25,24 @@ void recordFeedback(Studio& studio, std::string_view query, ShotID shot, bool po
 std::int64_t trainAdapter(Studio& studio, const std::optional<std::string>& leavingOut, float lambda) {
     return runCommand(studio, "train_adapter", std::nullopt, [&] {
         TrainedAdapter trained = trainStoredAdapter(*studio.store, leavingOut, lambda);
-        if (trained.matrix) studio.queryVectors.clear();
-        studio.adapterMatrix = std::move(trained.matrix);
-        studio.adapterLoaded = true;
+        if (trained.matrix) studio.search.queryVectors.clear();
+        studio.search.adapterMatrix = std::move(trained.matrix);
+        studio.search.adapterLoaded = true;
         return trained.samples;
     });
 }
 
 const std::optional<std::vector<float>>& adapter(Studio& studio) {
-    if (studio.adapterLoaded) return studio.adapterMatrix;
+    if (studio.search.adapterLoaded) return studio.search.adapterMatrix;
     try {
         std::optional<Adapter> stored = adapter(*studio.store);
-        studio.adapterMatrix = stored ? std::optional(std::move(stored->matrix)) : std::nullopt;
+        studio.search.adapterMatrix = stored ? std::optional(std::move(stored->matrix)) : std::nullopt;
     } catch (const std::exception& error) {
         studio.log.error(std::string("reading the search adapter failed: ") + error.what());
-        studio.adapterMatrix = std::nullopt;
+        studio.search.adapterMatrix = std::nullopt;
     }
-    studio.adapterLoaded = true;
-    return studio.adapterMatrix;
+    studio.search.adapterLoaded = true;
+    return studio.search.adapterMatrix;
 }
 
 } // namespace tarnix

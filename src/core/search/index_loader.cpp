@@ -5,6 +5,7 @@
 #include "core/footage/search_scope.h"
 #include "core/search/index_refresh.h"
 #include "core/search/projects_in_scope.h"
+#include "core/search/search_state.h"
 #include "core/studio/studio.h"
 
 namespace tarnix {
@@ -43,7 +44,7 @@ void IndexLoader::run(const std::optional<std::vector<ProjectID>>& projects) {
 
 const SearchIndex& loadedIndex(Studio& studio, const std::vector<ProjectID>& projects) {
     indexLoader(studio).load(projects);
-    return studio.index;
+    return studio.search.index;
 }
 
 void ensureIndexLoaded(Studio& studio, ProjectID project) {

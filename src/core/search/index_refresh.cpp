@@ -15,12 +15,15 @@
 #include "core/indexing/stage_errors.h"
 #include "core/search/index_loader.h"
 #include "core/search/search_index.h"
+#include "core/search/search_state.h"
 #include "core/studio/studio.h"
 #include "domain/moment_pack.h"
+#include "media/embed/embedder.h"
 #include "media/embed/text_embedder.h"
 #include "store/index_entries.h"
 #include "store/labels.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 #include "store/transcript_vectors.h"
 #include "store/transcripts.h"
 #include "store/usage.h"
@@ -37,12 +40,12 @@ double millisecondsSince(Clock::time_point start) {
 }
 
 void announce(Studio& studio) {
-    ++studio.indexGeneration;
+    ++studio.search.indexGeneration;
     if (studio.onIndexChanged) studio.onIndexChanged();
 }
 
 void install(Studio& studio, SearchIndex index) {
-    studio.index = std::move(index);
+    studio.search.index = std::move(index);
     dropSearchCaches(studio);
     announce(studio);
 }
@@ -113,7 +116,7 @@ FoldScope foldScope(Studio& studio, const std::unordered_set<ClipID>& taken) {
     FoldScope scope{studio.store, studio.adapters.sentences, {taken.begin(), taken.end()}, {}, {}};
     const std::vector<ProjectID>& loaded = indexLoader(studio).loaded;
     scope.loaded.insert(loaded.begin(), loaded.end());
-    for (const AttributeValues& values : studio.index.allValues())
+    for (const AttributeValues& values : studio.search.index.allValues())
         if (taken.contains(values.entry.clip.id)) scope.indexed.insert(values.entry.clip.id);
     return scope;
 }
@@ -141,7 +144,7 @@ void applyFold(Studio& studio, FoldReads reads, Clock::time_point start) {
     }
     const std::size_t clips = reads.touched.size();
     const std::size_t shots = reads.update.entries.size();
-    const bool folded = studio.index.fold(std::move(reads.update), reads.touched);
+    const bool folded = studio.search.index.fold(std::move(reads.update), reads.touched);
     dropSearchCaches(studio);
     if (!folded) {
         reloadInstead(studio);
@@ -165,21 +168,21 @@ void runAll(std::vector<std::function<void()>>& calls) {
 void attemptFold(Studio& studio, std::unordered_set<ClipID> taken, Clock::time_point start, int attempt);
 
 void startFold(Studio& studio, std::vector<std::function<void()>> waiting) {
-    std::unordered_set<ClipID> taken = std::exchange(studio.pendingClips, {});
+    std::unordered_set<ClipID> taken = std::exchange(studio.search.pendingClips, {});
     if (taken.empty()) {
         runAll(waiting);
         return;
     }
-    studio.runningFold = std::move(waiting);
+    studio.search.runningFold = std::move(waiting);
     attemptFold(studio, std::move(taken), Clock::now(), 1);
 }
 
 void endFold(Studio& studio) {
-    std::vector<std::function<void()>> waiting = std::move(*studio.runningFold);
-    studio.runningFold.reset();
+    std::vector<std::function<void()>> waiting = std::move(*studio.search.runningFold);
+    studio.search.runningFold.reset();
     // Clips noted during the reads are folded now, unless nothing waits for
     // them and their own wait for a fold is still pending.
-    if (waiting.empty() && studio.pendingFold) return;
+    if (waiting.empty() && studio.search.pendingFold) return;
     startFold(studio, std::move(waiting));
 }
 
@@ -187,13 +190,13 @@ void attemptFold(Studio& studio, std::unordered_set<ClipID> taken, Clock::time_p
     const IndexLoader& loader = indexLoader(studio);
     // Asked again before every attempt: a reload between two may have left
     // the index empty for stored vectors of another model.
-    if (loader.stale || loader.loaded.empty() || studio.vectorMismatch) {
+    if (loader.stale || loader.loaded.empty() || studio.search.vectorMismatch) {
         // The clips are dropped, as the next load reads them anyway.
         announce(studio);
         endFold(studio);
         return;
     }
-    const std::int64_t changes = studio.indexChanges;
+    const std::int64_t changes = studio.search.indexChanges;
     FoldScope scope = foldScope(studio, taken);
     inBackground(
         studio, [scope = std::move(scope)](std::stop_token stop) { return readFold(scope, stop); },
@@ -207,7 +210,7 @@ void attemptFold(Studio& studio, std::unordered_set<ClipID> taken, Clock::time_p
                 endFold(studio);
                 return;
             }
-            if (studio.indexChanges == changes) {
+            if (studio.search.indexChanges == changes) {
                 applyFold(studio, std::move(*reads), start);
             } else if (attempt < foldAttempts) {
                 attemptFold(studio, std::move(taken), start, attempt + 1);
@@ -225,13 +228,13 @@ bool checkFrameVectorModel(Studio& studio) {
     const VectorModel running{studio.adapters.embedder->name(), studio.adapters.embedder->dimension()};
     const std::optional<VectorModel> stored = vectorModel(*studio.store, VectorFamily::frame);
     if (stored && !(*stored == running)) {
-        if (!studio.vectorMismatch)
+        if (!studio.search.vectorMismatch)
             studio.log.error("frame vectors held " + stored->description() + ", this build writes " +
                              running.description());
-        studio.vectorMismatch.emplace(VectorFamily::frame, *stored, running);
+        studio.search.vectorMismatch.emplace(VectorFamily::frame, *stored, running);
         return false;
     }
-    studio.vectorMismatch.reset();
+    studio.search.vectorMismatch.reset();
     return true;
 }
 
@@ -274,18 +277,18 @@ bool reloadIndex(Studio& studio, const std::vector<ProjectID>& projects) {
     // answer would only make every search build it again.
     try {
         recordTiming(*studio.store, "reload_index", millisecondsSince(start),
-                     "shots=" + std::to_string(studio.index.size()));
+                     "shots=" + std::to_string(studio.search.index.size()));
     } catch (...) {
         studio.log.error("index reload failed: " + failure(std::current_exception()));
     }
     return true;
 }
 
-void clipFinished(Studio& studio, ClipID clip) { studio.pendingClips.insert(clip); }
+void clipFinished(Studio& studio, ClipID clip) { studio.search.pendingClips.insert(clip); }
 
 void foldIndex(Studio& studio, std::function<void()> then) {
-    if (studio.runningFold) {
-        if (then) studio.runningFold->push_back(std::move(then));
+    if (studio.search.runningFold) {
+        if (then) studio.search.runningFold->push_back(std::move(then));
         return;
     }
     std::vector<std::function<void()>> waiting;
@@ -294,17 +297,17 @@ void foldIndex(Studio& studio, std::function<void()> then) {
 }
 
 void foldPendingNow(Studio& studio) {
-    if (studio.runningFold) {
+    if (studio.search.runningFold) {
         // Its clips are out of pendingClips and its reads not yet in: only
         // a reload is sure to hold them.
         reloadInstead(studio);
         return;
     }
-    if (studio.pendingClips.empty()) return;
+    if (studio.search.pendingClips.empty()) return;
     const IndexLoader& loader = indexLoader(studio);
     // A load to come reads the clips anyway.
-    if (loader.stale || loader.loaded.empty() || studio.vectorMismatch) return;
-    const std::unordered_set<ClipID> taken = std::exchange(studio.pendingClips, {});
+    if (loader.stale || loader.loaded.empty() || studio.search.vectorMismatch) return;
+    const std::unordered_set<ClipID> taken = std::exchange(studio.search.pendingClips, {});
     const Clock::time_point start = Clock::now();
     std::optional<FoldReads> reads;
     try {

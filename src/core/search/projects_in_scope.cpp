@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "store/projects.h"
+#include "store/studio_store.h"
 #include "store/transcripts.h"
 
 namespace tarnix {

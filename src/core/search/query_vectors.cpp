@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "domain/base/text.h"
+#include "domain/numeric/unit_vector.h"
 #include "media/embed/embedder.h"
 #include "media/embed/embedder_error.h"
 
@@ -69,14 +70,6 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& promptTempla
         {"raw", {"{}"}},
     };
     return table;
-}
-
-std::vector<float> l2Normalized(std::vector<float> vector) {
-    float sum = 0;
-    for (float value : vector) sum += value * value;
-    const float length = std::max(std::sqrt(sum), 1e-6f);
-    for (float& value : vector) value /= length;
-    return vector;
 }
 
 std::vector<float> templateVector(std::string_view text, const Embedder& embedder, std::string_view setName) {

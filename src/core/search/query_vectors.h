@@ -13,10 +13,6 @@ class Embedder;
 // text. A name not in the table means "generic".
 const std::map<std::string, std::vector<std::string>, std::less<>>& promptTemplateSets();
 
-// The vector scaled to unit length, the length floored at 1e-6 so that a
-// zero vector stays zero.
-std::vector<float> l2Normalized(std::vector<float> vector);
-
 // The unit direction of the mean of the text's embeddings under every
 // template of the set; "auto" takes the embedder's own set. Fails with the
 // embedder's error, or when it answers a vector shorter than its dimension.

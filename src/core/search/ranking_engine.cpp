@@ -10,9 +10,9 @@
 
 #include "core/search/attribute_values.h"
 #include "core/search/facets.h"
-#include "core/search/parallel_ranges.h"
 #include "core/search/shot_signals.h"
 #include "core/search/takes.h"
+#include "domain/numeric/parallel_ranges.h"
 
 namespace tarnix {
 

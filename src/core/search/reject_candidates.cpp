@@ -4,12 +4,12 @@
 #include <numeric>
 #include <unordered_map>
 
-#include <cblas.h>
-
 #include "core/search/index_loader.h"
 #include "core/search/search_index.h"
+#include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio.h"
+#include "domain/numeric/unit_vector.h"
 
 namespace tarnix {
 
@@ -76,9 +76,7 @@ SearchIndex::SuggestionAnswer SearchIndex::computeSuggestions(const std::unorder
                 if (startOf[order[k]] - startOf[order[i]] > options.takeWindow) break;
                 if (entry(order[i]).clip.kind != MediaKind::video || entry(order[k]).clip.kind != MediaKind::video)
                     continue;
-                if (cblas_sdot(static_cast<int>(dim), meanRow(order[i]), 1, meanRow(order[k]), 1) >=
-                    options.takeSimilarity)
-                    groups.join(i, k);
+                if (dot(meanRow(order[i]), meanRow(order[k]), dim) >= options.takeSimilarity) groups.join(i, k);
             }
         }
         std::map<std::size_t, std::vector<std::size_t>> byRoot;
@@ -133,10 +131,10 @@ std::vector<Suggestion> SearchIndex::suggestions(ProjectID project) const {
 }
 
 void rejectSuggestions(Studio& studio, const std::vector<ProjectID>& projects) {
-    const SearchIndex::SuggestionAnswer answer =
-        studio.index.computeSuggestions({projects.begin(), projects.end()}, RejectCuts{}, RankingOptions::production());
+    const SearchIndex::SuggestionAnswer answer = studio.search.index.computeSuggestions(
+        {projects.begin(), projects.end()}, RejectCuts{}, RankingOptions::production());
     if (answer.projects.empty()) return;
-    studio.index.applySuggestions(answer);
+    studio.search.index.applySuggestions(answer);
     dropSearchCaches(studio);
 }
 
@@ -144,12 +142,13 @@ std::vector<Suggestion> suggestedRejects(Studio& studio, ProjectID project, cons
     return runCommand(studio, "suggested_rejects", std::nullopt, [&] {
         ensureIndexLoaded(studio, project);
         const bool ownCuts = cuts != RejectCuts{};
-        if (ownCuts) studio.index.forgetSuggestions(project);
-        studio.index.applySuggestions(studio.index.computeSuggestions({project}, cuts, RankingOptions::production()));
+        if (ownCuts) studio.search.index.forgetSuggestions(project);
+        studio.search.index.applySuggestions(
+            studio.search.index.computeSuggestions({project}, cuts, RankingOptions::production()));
         dropSearchCaches(studio);
-        std::vector<Suggestion> list = studio.index.suggestions(project);
+        std::vector<Suggestion> list = studio.search.index.suggestions(project);
         if (ownCuts) {
-            studio.index.forgetSuggestions(project);
+            studio.search.index.forgetSuggestions(project);
             dropSearchCaches(studio);
         }
         return list;

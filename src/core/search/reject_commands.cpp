@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/search/index_loader.h"
+#include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/undo.h"
 #include "store/index_entries.h"
@@ -15,7 +16,7 @@ namespace tarnix {
 namespace {
 
 void markInIndex(Studio& studio, const std::unordered_map<ShotID, bool>& marks) {
-    studio.index.setRejected(marks);
+    studio.search.index.setRejected(marks);
     dropSearchCaches(studio);
 }
 
@@ -38,7 +39,7 @@ void rejectShots(Studio& studio, const std::vector<ShotID>& shots, bool rejected
                                  [&studio, previous] { markInIndex(studio, previous); },
                                  [&studio, marks] { markInIndex(studio, marks); },
                              });
-        ++studio.indexGeneration;
+        ++studio.search.indexGeneration;
         if (studio.onIndexChanged) studio.onIndexChanged();
     });
 }
@@ -47,7 +48,7 @@ void refreshShotFlags(Studio& studio, const std::vector<ShotID>& shots) {
     if (shots.empty()) return;
     try {
         const UsedShots used = usedShots(*studio.store, shots);
-        studio.index.setShotFlags({shots.begin(), shots.end()}, used.ranged, used.annotated);
+        studio.search.index.setShotFlags({shots.begin(), shots.end()}, used.ranged, used.annotated);
         dropSearchCaches(studio);
     } catch (const std::exception& error) {
         studio.log.error(std::string("shot flags unread, the search index will be rebuilt: ") + error.what());

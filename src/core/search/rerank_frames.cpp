@@ -5,6 +5,8 @@
 
 #include "core/search/index_loader.h"
 #include "core/studio/command_runner.h"
+#include "media/embed/embedder.h"
+#include "media/media_source.h"
 #include "store/shots.h"
 
 namespace tarnix {

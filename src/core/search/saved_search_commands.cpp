@@ -10,6 +10,7 @@
 #include "core/studio/studio_error.h"
 #include "core/studio/undo.h"
 #include "store/saved_searches.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

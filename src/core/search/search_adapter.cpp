@@ -2,8 +2,9 @@
 
 #include <unordered_map>
 
-#include "core/search/lin_alg.h"
 #include "core/search/query_vectors.h"
+#include "domain/numeric/lin_alg.h"
+#include "domain/numeric/unit_vector.h"
 #include "store/feedback.h"
 #include "store/index_entries.h"
 #include "store/projects.h"

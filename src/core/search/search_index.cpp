@@ -9,9 +9,10 @@
 
 #include <cblas.h>
 
-#include "core/search/parallel_ranges.h"
 #include "domain/base/log.h"
 #include "domain/base/text.h"
+#include "domain/numeric/parallel_ranges.h"
+#include "domain/numeric/unit_vector.h"
 
 namespace tarnix {
 
@@ -98,10 +99,6 @@ std::vector<float> ofIndexLength(const std::vector<float>& vector) {
     return row;
 }
 
-float dot(const std::vector<float>& a, const std::vector<float>& b) {
-    return cblas_sdot(static_cast<int>(a.size()), a.data(), 1, b.data(), 1);
-}
-
 float pooled(const std::vector<float>& scores, std::size_t peak, const RankingOptions& options) {
     switch (options.pooling) {
     case RankingOptions::Pooling::max:
@@ -147,7 +144,7 @@ bool SearchIndex::hasSpeech(const std::vector<TranscriptSegment>& segments, cons
     for (const SoundEvent& event : sounds)
         if (event.label == "speech" || event.label == "singing") voices.push_back(event);
     return std::any_of(segments.begin(), segments.end(), [&](const TranscriptSegment& segment) {
-        return start < segment.range.end && segment.range.start < end && segment.isSpeech(voices);
+        return segment.range.overlaps({start, end}) && segment.isSpeech(voices);
     });
 }
 
@@ -166,8 +163,7 @@ AttributeValues SearchIndex::entryValues(IndexEntry entry, const IndexInputs& in
     if (const auto tags = inputs.projectTags.find(clip.projectID); tags != inputs.projectTags.end())
         values.tags = tags->second;
     for (const SoundEvent& event : events)
-        if (event.range.end > entry.shot.range.start && event.range.start < entry.shot.range.end)
-            values.soundLabels.insert(event.label);
+        if (event.range.overlaps(entry.shot.range)) values.soundLabels.insert(event.label);
     values.hasSpeech = hasSpeech(spoken, events, entry.shot.range.start, entry.shot.range.end);
     if (const auto labels = inputs.clipLabels.find(clip.id); labels != inputs.clipLabels.end())
         values.ruleLabels = labels->second;
@@ -480,8 +476,7 @@ std::vector<float> SearchIndex::transcriptScores(const std::vector<float>& sente
         const auto vectors = transcriptVectors_.find(shot.clipID);
         if (vectors == transcriptVectors_.end()) continue;
         for (const TranscriptVector& vector : vectors->second)
-            if (vector.range.end > shot.range.start && vector.range.start < shot.range.end &&
-                vector.embedding.size() == sentence.size())
+            if (vector.range.overlaps(shot.range) && vector.embedding.size() == sentence.size())
                 scores[i] = std::max(scores[i], dot(vector.embedding, sentence));
     }
     return scores;

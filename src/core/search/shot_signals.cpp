@@ -44,14 +44,12 @@ std::optional<std::string> textOf(const IndexEntry& entry, const std::string& na
     return found->second;
 }
 
-bool overlaps(const TimeRange& a, const TimeRange& b) { return a.end > b.start && a.start < b.end; }
-
 // The first transcript segment of the clip that overlaps the shot.
 const TranscriptSegment* firstSegmentWithin(const SearchIndex& index, const Shot& shot) {
     const auto segments = index.transcripts().find(shot.clipID);
     if (segments == index.transcripts().end()) return nullptr;
     for (const TranscriptSegment& segment : segments->second)
-        if (overlaps(segment.range, shot.range)) return &segment;
+        if (segment.range.overlaps(shot.range)) return &segment;
     return nullptr;
 }
 
@@ -232,7 +230,7 @@ std::pair<Signal, HitInfo> SignalFiller::fill(std::size_t i, const SearchIndex::
     }
     if (const auto lines = spoken_.find(shot.clipID); lines != spoken_.end()) {
         const auto line = std::find_if(lines->second.begin(), lines->second.end(), [&](const TranscriptHit* hit) {
-            return overlaps(hit->segment.range, shot.range);
+            return hit->segment.range.overlaps(shot.range);
         });
         if (line != lines->second.end()) {
             const TranscriptSegment& segment = (*line)->segment;

@@ -8,9 +8,8 @@
 #include <optional>
 #include <string>
 
-#include <cblas.h>
-
-#include "core/search/parallel_ranges.h"
+#include "domain/numeric/parallel_ranges.h"
+#include "domain/numeric/unit_vector.h"
 
 namespace tarnix {
 
@@ -22,7 +21,7 @@ double shotTime(const SearchIndex& index, std::size_t position) {
 }
 
 float meanSimilarity(const SearchIndex& index, std::size_t a, std::size_t b) {
-    return cblas_sdot(static_cast<int>(SearchIndex::dim), index.meanRow(a), 1, index.meanRow(b), 1);
+    return dot(index.meanRow(a), index.meanRow(b), SearchIndex::dim);
 }
 
 std::vector<bool> takesMask(std::size_t target, const SearchIndex& index, const RankingOptions& options) {

@@ -10,9 +10,11 @@
 #include "core/coverage/found_groups.h"
 #include "core/coverage/same_moment_shots.h"
 #include "core/search/index_loader.h"
+#include "core/search/search_state.h"
 #include "core/search/takes.h"
 #include "core/studio/command_runner.h"
 #include "core/sync/sync_commands.h"
+#include "core/sync/syncing_state.h"
 #include "domain/base/text.h"
 #include "store/clips.h"
 #include "store/shots.h"
@@ -78,7 +80,7 @@ std::optional<std::size_t> shotHolding(const AlternatesSource& source, ClipID cl
     if (entries == source.clipEntries.end()) return std::nullopt;
     for (const std::size_t i : entries->second) {
         const Shot& shot = source.index.entry(i).shot;
-        if (shot.range.start <= time && time < shot.range.end) return i;
+        if (shot.range.contains(time)) return i;
     }
     return std::nullopt;
 }
@@ -107,8 +109,8 @@ std::vector<std::size_t> entriesNear(const AlternatesSource& source, double time
 } // namespace
 
 AlternatesSource::AlternatesSource(const Studio& studio, ProjectID project)
-    : index(studio.index), positions(entryIndexByShot(index)),
-      moments(std::make_shared<const SameMoments>(index, studio.syncByClip)), times(index.size()) {
+    : index(studio.search.index), positions(entryIndexByShot(index)),
+      moments(std::make_shared<const SameMoments>(index, studio.sync.syncByClip)), times(index.size()) {
     for (TranscriptSegment& segment : projectTranscripts(*studio.store, project))
         transcripts[segment.clipID].push_back(std::move(segment));
     for (std::size_t i = 0; i < index.size(); ++i) {
@@ -231,7 +233,7 @@ std::vector<Alternate> alternates(Studio& studio, ShotID shot, std::optional<Tim
         if (!found) return {};
         const std::optional<Clip> owner = clip(*studio.store, found->clipID);
         if (!owner) return {};
-        if (!entryIndexByShot(studio.index).contains(shot) || indexLoader(studio).stale)
+        if (!entryIndexByShot(studio.search.index).contains(shot) || indexLoader(studio).stale)
             ensureIndexLoaded(studio, owner->projectID);
         loadSyncs(studio, owner->projectID);
         return alternatesIn(AlternatesSource(studio, owner->projectID), *found, *owner, wanted, knownTakes, options);

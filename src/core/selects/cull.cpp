@@ -6,6 +6,7 @@
 
 #include "core/footage/existing_footage.h"
 #include "core/search/reject_commands.h"
+#include "core/search/search_state.h"
 #include "core/stacks/range_commands.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio_error.h"
@@ -18,7 +19,7 @@ namespace tarnix {
 namespace {
 
 void markInIndex(Studio& studio, const std::unordered_map<ShotID, bool>& marks) {
-    studio.index.setSeen(marks);
+    studio.search.index.setSeen(marks);
     dropSearchCaches(studio);
 }
 
@@ -88,7 +89,7 @@ void setSeen(Studio& studio, const std::vector<ShotID>& shots, bool seen) {
                                  [&studio, before] { markInIndex(studio, before); },
                                  [&studio, marks] { markInIndex(studio, marks); },
                              });
-        ++studio.indexGeneration;
+        ++studio.search.indexGeneration;
         if (studio.onIndexChanged) studio.onIndexChanged();
     });
 }

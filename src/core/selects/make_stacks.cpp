@@ -6,15 +6,18 @@
 #include "core/coverage/coverage_sheet.h"
 #include "core/coverage/found_groups.h"
 #include "core/search/reject_commands.h"
+#include "core/search/search_state.h"
 #include "core/selects/stack_plan.h"
 #include "core/stacks/range_commands.h"
 #include "core/stacks/select_outcomes.h"
 #include "core/stacks/stack_commands.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/undo.h"
+#include "core/sync/syncing_state.h"
 #include "domain/base/text.h"
 #include "store/moments.h"
 #include "store/stacks.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 
@@ -60,7 +63,7 @@ std::vector<Range> replaceableRanges(Studio& studio, const Coverage& sheet, cons
 }
 
 std::vector<CheckedStack> checkedPlan(Studio& studio, const Coverage& sheet, const RowSelection& selection) {
-    const RecordedClock clock(studio.index, sheet.project, studio.syncByClip);
+    const RecordedClock clock(studio.search.index, sheet.project, studio.sync.syncByClip);
     std::vector<CheckedStack> plan;
     for (PlannedStack& planned : planStacks(sheet.chapters, selection.rows)) {
         std::vector<StackCandidate> candidates = stackCandidates(planned);
@@ -79,7 +82,7 @@ std::vector<CheckedStack> checkedPlan(Studio& studio, const Coverage& sheet, con
 
 bool overlapsAny(const std::vector<Range>& ranges, const MomentPick& pick) {
     return std::any_of(ranges.begin(), ranges.end(), [&](const Range& range) {
-        return range.shotID == pick.shot.id && range.range.end > pick.range.start && range.range.start < pick.range.end;
+        return range.shotID == pick.shot.id && range.range.overlaps(pick.range);
     });
 }
 

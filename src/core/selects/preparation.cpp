@@ -6,14 +6,18 @@
 #include <utility>
 
 #include "core/coverage/coverage_sheet.h"
+#include "core/indexing/indexer.h"
 #include "core/indexing/progress.h"
 #include "core/selects/make_stacks.h"
+#include "core/selects/selects_state.h"
 #include "core/studio/command_runner.h"
+#include "core/sync/syncing_state.h"
 #include "store/clips.h"
 #include "store/moments.h"
 #include "store/projects.h"
 #include "store/settings.h"
 #include "store/stacks.h"
+#include "store/studio_store.h"
 #include "store/sync.h"
 
 namespace tarnix {
@@ -37,7 +41,7 @@ void waitForSyncIdle(Studio& studio, std::stop_token stop) {
     const IndexerClock& clock = studio.indexer.clock;
     const auto deadline = clock.now() + settleLimit;
     while (!stop.stop_requested() && clock.now() < deadline) {
-        const SyncStage::Snapshot sync = studio.syncStage.snapshot();
+        const SyncStage::Snapshot sync = studio.sync.syncStage.snapshot();
         if (sync.queue.empty() && !sync.running && !sync.passing && isIdle(studio.indexer)) return;
         clock.sleep(settleCheck, stop);
     }
@@ -61,7 +65,7 @@ bool isStillIndexing(const Clip& clip, bool hearsAudio) {
 
 void announceReady(Studio& studio, const std::vector<ProjectID>& projects) {
     for (const ProjectID project : projects) {
-        studio.preparing.erase(project);
+        studio.selects.preparing.erase(project);
         if (!studio.onPrepReady) continue;
         bool notice = true;
         try {
@@ -170,21 +174,21 @@ void makeStacksAfterIndexing(Studio& studio, const std::unordered_set<ProjectID>
 void startPrep(Studio& studio, const std::unordered_set<ProjectID>& projects) {
     std::unordered_set<ProjectID> taken;
     for (const ProjectID project : projects)
-        if (studio.preparing.insert(project).second) taken.insert(project);
+        if (studio.selects.preparing.insert(project).second) taken.insert(project);
     if (taken.empty()) return;
-    const std::int64_t number = studio.nextPrepWait++;
-    studio.prepWaits.emplace(number, std::jthread([&studio, taken = std::move(taken), number,
-                                                   lifetime = studio.lifetime()](std::stop_token stop) {
-                                 waitForSyncIdle(studio, stop);
-                                 if (stop.stop_requested()) return;
-                                 studio.mainQueue.post([&studio, taken, number, lifetime] {
-                                     if (lifetime.expired()) return;
-                                     // Its thread has posted this as its last act.
-                                     studio.prepWaits.erase(number);
-                                     makeStacksAfterIndexing(studio, taken);
-                                     announceReady(studio, inIdOrder(taken));
-                                 });
-                             }));
+    const std::int64_t number = studio.selects.nextPrepWait++;
+    studio.selects.prepWaits.emplace(number, std::jthread([&studio, taken = std::move(taken), number,
+                                                           lifetime = studio.lifetime()](std::stop_token stop) {
+                                         waitForSyncIdle(studio, stop);
+                                         if (stop.stop_requested()) return;
+                                         studio.mainQueue.post([&studio, taken, number, lifetime] {
+                                             if (lifetime.expired()) return;
+                                             // Its thread has posted this as its last act.
+                                             studio.selects.prepWaits.erase(number);
+                                             makeStacksAfterIndexing(studio, taken);
+                                             announceReady(studio, inIdOrder(taken));
+                                         });
+                                     }));
 }
 
 } // namespace tarnix

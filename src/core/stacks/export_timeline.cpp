@@ -11,18 +11,21 @@
 #include "core/coverage/same_moment_shots.h"
 #include "core/search/index_loader.h"
 #include "core/search/ranking_options.h"
+#include "core/search/search_state.h"
 #include "core/selects/alternates.h"
 #include "core/stacks/export_destination.h"
 #include "core/stacks/export_documents.h"
 #include "core/stacks/select_outcomes.h"
 #include "core/sync/multicam_angles.h"
 #include "core/sync/sync_commands.h"
+#include "core/sync/syncing_state.h"
 #include "domain/moment_pack.h"
 #include "store/annotations.h"
 #include "store/clips.h"
 #include "store/moments.h"
 #include "store/shots.h"
 #include "store/stacks.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 
@@ -70,12 +73,13 @@ ProjectContext projectContext(Studio& studio, ProjectID project, const std::vect
     if (options.alternates) context.alternates.emplace(studio, project);
     if (options.multicam) {
         context.clips = clipsIn(*studio.store, project);
-        context.sameMoments = context.alternates ? context.alternates->moments
-                                                 : std::make_shared<const SameMoments>(studio.index, studio.syncByClip);
+        context.sameMoments = context.alternates
+                                  ? context.alternates->moments
+                                  : std::make_shared<const SameMoments>(studio.search.index, studio.sync.syncByClip);
     }
     // Read now, while the index holds the project: a later project's load
     // may leave it out.
-    if (const auto found = studio.index.chapters().find(project); found != studio.index.chapters().end())
+    if (const auto found = studio.search.index.chapters().find(project); found != studio.search.index.chapters().end())
         context.chapters = found->second;
     return context;
 }

@@ -11,6 +11,7 @@
 #include "core/studio/command_runner.h"
 #include "core/studio/undo.h"
 #include "store/stacks.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

@@ -16,6 +16,7 @@
 #include "store/feedback.h"
 #include "store/shots.h"
 #include "store/stacks.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

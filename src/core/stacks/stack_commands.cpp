@@ -6,6 +6,7 @@
 #include "core/studio/project_commands.h"
 #include "core/studio/undo.h"
 #include "store/stacks.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

@@ -8,8 +8,10 @@
 #include <utility>
 
 #include "core/stacks/annotation_commands.h"
+#include "core/stacks/voice_note_state.h"
 #include "core/studio/command_runner.h"
 #include "domain/base/text.h"
+#include "media/voice_dictation.h"
 #include "store/settings.h"
 #include "store/usage.h"
 
@@ -105,8 +107,8 @@ void pump(const std::shared_ptr<DictationFeed>& feed, const std::shared_ptr<Voic
     const std::shared_ptr<VoiceNoteTask> owner = task.lock();
     for (const DictationUpdate& update : updates) {
         if (owner) {
-            owner->studio.voiceText = update.text;
-            owner->studio.voiceUpdate = update;
+            owner->studio.voiceNote.voiceText = update.text;
+            owner->studio.voiceNote.voiceUpdate = update;
         }
         stream->push(update);
     }
@@ -167,17 +169,17 @@ void VoiceNoteStream::changed() {
     if (const auto call = onChange) call(*this);
 }
 
-bool isTakingVoiceNote(const Studio& studio) { return studio.voiceTask != nullptr; }
+bool isTakingVoiceNote(const Studio& studio) { return studio.voiceNote.voiceTask != nullptr; }
 
 std::shared_ptr<VoiceNoteStream> startVoiceNote(Studio& studio, std::optional<ProjectID> project) {
     const std::shared_ptr<VoiceDictation>& dictation = studio.adapters.dictation;
     if (!dictation) throw DictationError(DictationError::Kind::unavailable);
-    if (studio.voiceTask) throw DictationError(DictationError::Kind::alreadyRunning);
-    studio.voiceText.clear();
-    studio.voiceUpdate.reset();
-    studio.voiceStarted = std::chrono::steady_clock::now();
+    if (studio.voiceNote.voiceTask) throw DictationError(DictationError::Kind::alreadyRunning);
+    studio.voiceNote.voiceText.clear();
+    studio.voiceNote.voiceUpdate.reset();
+    studio.voiceNote.voiceStarted = std::chrono::steady_clock::now();
     auto stream = std::make_shared<VoiceNoteStream>();
-    studio.voiceTask = std::make_shared<VoiceNoteTask>(studio, stream);
+    studio.voiceNote.voiceTask = std::make_shared<VoiceNoteTask>(studio, stream);
 
     if (project) {
         std::optional<std::string> language;
@@ -193,8 +195,8 @@ std::shared_ptr<VoiceNoteStream> startVoiceNote(Studio& studio, std::optional<Pr
     // ended.
     inBackground(
         studio,
-        [dictation, lane = studio.dictationLane, handOver = studio.voiceTask->handOver,
-         sink = sinkFor(studio.mainQueue, studio.voiceTask)](std::stop_token closing) {
+        [dictation, lane = studio.voiceNote.dictationLane, handOver = studio.voiceNote.voiceTask->handOver,
+         sink = sinkFor(studio.mainQueue, studio.voiceNote.voiceTask)](std::stop_token closing) {
             std::lock_guard oneCaller(*lane);
             if (handOver->noteEnded() || closing.stop_requested()) {
                 // Over before the dictation started: its updates end as
@@ -216,39 +218,40 @@ std::shared_ptr<VoiceNoteStream> startVoiceNote(Studio& studio, std::optional<Pr
 }
 
 std::optional<Annotation> finishVoiceNote(Studio& studio, ShotID shot, TimeRange range) {
-    if (!studio.adapters.dictation || !studio.voiceTask) return std::nullopt;
-    studio.voiceTask->stopListening();
+    if (!studio.adapters.dictation || !studio.voiceNote.voiceTask) return std::nullopt;
+    studio.voiceNote.voiceTask->stopListening();
     // The dictation delivered its last words before stop returned; they may
     // still wait for the main queue.
-    const std::shared_ptr<VoiceNoteTask> task = std::exchange(studio.voiceTask, nullptr);
+    const std::shared_ptr<VoiceNoteTask> task = std::exchange(studio.voiceNote.voiceTask, nullptr);
     pump(task->feed, task->stream, task);
 
-    const std::string text(trimmedWhitespace(studio.voiceText));
-    if (studio.voiceStarted) {
+    const std::string text(trimmedWhitespace(studio.voiceNote.voiceText));
+    if (studio.voiceNote.voiceStarted) {
         const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *studio.voiceStarted).count();
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *studio.voiceNote.voiceStarted)
+                .count();
         try {
             recordTiming(*studio.store, "voice_note", ms, "chars=" + std::to_string(characterCount(text)));
         } catch (...) {
             // Diagnostics only.
         }
-        studio.voiceStarted.reset();
+        studio.voiceNote.voiceStarted.reset();
     }
     std::optional<Annotation> note;
     if (!text.empty()) note = addAnnotation(studio, shot, range, text);
     // Only now: when the note could not be stored, the words stay readable.
-    studio.voiceText.clear();
-    studio.voiceUpdate.reset();
+    studio.voiceNote.voiceText.clear();
+    studio.voiceNote.voiceUpdate.reset();
     return note;
 }
 
 void cancelVoiceNote(Studio& studio) {
-    if (!studio.voiceTask) return;
+    if (!studio.voiceNote.voiceTask) return;
     // Its end stops the dictation.
-    studio.voiceTask.reset();
-    studio.voiceText.clear();
-    studio.voiceUpdate.reset();
-    studio.voiceStarted.reset();
+    studio.voiceNote.voiceTask.reset();
+    studio.voiceNote.voiceText.clear();
+    studio.voiceNote.voiceUpdate.reset();
+    studio.voiceNote.voiceStarted.reset();
 }
 
 AudioInputChoice audioInputs(Studio& studio) {

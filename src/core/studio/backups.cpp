@@ -17,6 +17,7 @@
 #include "domain/studio_package.h"
 #include "store/files.h"
 #include "store/settings.h"
+#include "store/studio_store.h"
 #include "store/volumes.h"
 
 namespace tarnix {

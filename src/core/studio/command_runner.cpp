@@ -1,6 +1,9 @@
 #include "core/studio/command_runner.h"
 
+#include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/usage_sending.h"
+#include "core/indexing/indexer.h"
+#include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
 #include "domain/usage_report.h"
 #include "store/usage.h"
@@ -35,9 +38,7 @@ void finishCommand(Studio& studio, std::chrono::steady_clock::time_point start, 
         studio.mainQueue.post([store = studio.store, action = std::string(name), ms, detail = kept,
                                at = studio.indexer.clock.wall(), alive = std::weak_ptr<bool>(studio.telemetry.alive),
                                owner = &studio] {
-            try {
-                recordTiming(*store, action, ms, detail, at);
-            } catch (...) {}
+            dropFailure("record a timing", [&] { recordTiming(*store, action, ms, detail, at); });
             if (Usage::isCounted(action) && alive.lock()) sendTelemetrySoon(*owner);
         });
     } catch (...) {

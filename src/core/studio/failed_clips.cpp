@@ -5,8 +5,10 @@
 #include <unordered_set>
 
 #include "core/footage/reachability.h"
+#include "core/indexing/indexer.h"
 #include "core/indexing/work_queues.h"
 #include "core/studio/command_runner.h"
+#include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
 #include "store/settings.h"
 
@@ -70,9 +72,7 @@ std::int64_t retryFailed(Studio& studio, const std::optional<std::vector<ClipID>
 std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID>>& clips, bool resetAttempts,
                           bool queueNow) {
     std::vector<FailedClip> failed;
-    try {
-        failed = failedClips(*studio.store, std::nullopt);
-    } catch (...) {}
+    dropFailure("list failed clips", [&] { failed = failedClips(*studio.store, std::nullopt); });
     const std::optional<std::unordered_set<ClipID>> wanted =
         clips ? std::optional(std::unordered_set<ClipID>(clips->begin(), clips->end())) : std::nullopt;
 
@@ -86,9 +86,8 @@ std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID
             continue;
         }
         std::vector<FailedClip::Stage> reset;
-        try {
-            reset = resetFailed(*studio.store, record.clip.id, resetAttempts, Date::now());
-        } catch (...) {}
+        dropFailure("reset a failed clip",
+                    [&] { reset = resetFailed(*studio.store, record.clip.id, resetAttempts, Date::now()); });
         const auto has = [&reset](FailedClip::Stage stage) {
             return std::find(reset.begin(), reset.end(), stage) != reset.end();
         };
@@ -108,9 +107,7 @@ std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID
     }
     if (!faces.empty()) {
         bool enabled = false;
-        try {
-            enabled = facesEnabled(*studio.store);
-        } catch (...) {}
+        dropFailure("read whether faces are on", [&] { enabled = facesEnabled(*studio.store); });
         if (enabled) enqueueFaces(studio.indexer, faces);
     }
 

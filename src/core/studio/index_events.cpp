@@ -4,14 +4,19 @@
 #include <utility>
 #include <variant>
 
+#include "core/indexing/indexer.h"
 #include "core/indexing/movement_backfill.h"
 #include "core/labels/rules_sweep.h"
 #include "core/people/people_sweep.h"
 #include "core/search/index_loader.h"
 #include "core/search/index_refresh.h"
 #include "core/search/rerank_frames.h"
+#include "core/search/search_state.h"
 #include "core/selects/preparation.h"
+#include "core/selects/selects_state.h"
 #include "core/sync/sync_commands.h"
+#include "domain/base/dropped_failure.h"
+#include "media/embed/embedder.h"
 #include "store/projects.h"
 
 namespace tarnix {
@@ -27,21 +32,17 @@ constexpr auto foldDelay = 250ms;
 // A finished clip's camera name, tags, exclusion and weight follow the
 // rules; a failed sweep has logged itself and leaves the clip as indexed.
 void applyRulesTo(Studio& studio, ClipID clip) {
-    try {
-        applyRules(studio, std::vector{clip}, false);
-    } catch (...) {}
+    dropFailure("apply rules", [&] { applyRules(studio, std::vector{clip}, false); });
 }
 
 void idlePass(Studio& studio) {
-    try {
+    dropFailure("refresh voices", [&] {
         // Speakers heard since the last sweep join their voices.
         refreshVoices(studio);
-    } catch (...) {}
+    });
     if (studio.adapters.reranker) {
         std::vector<Project> all;
-        try {
-            all = projects(*studio.store);
-        } catch (...) {}
+        dropFailure("list the projects", [&] { all = projects(*studio.store); });
         for (const Project& project : all) {
             try {
                 refreshRerank(studio, project.id);
@@ -52,7 +53,7 @@ void idlePass(Studio& studio) {
     }
     // What finished before the indexer fell idle is folded in first, so that
     // preparation reads it.
-    foldIndex(studio, [&studio, indexed = std::exchange(studio.indexedThisRun, {})] {
+    foldIndex(studio, [&studio, indexed = std::exchange(studio.selects.indexedThisRun, {})] {
         IndexLoader& loader = indexLoader(studio);
         // Before any search has loaded projects there is nothing to bring up
         // to date: the first search loads its own.
@@ -65,15 +66,15 @@ void idlePass(Studio& studio) {
 
 void scheduleFold(Studio& studio, ClipID clip) {
     clipFinished(studio, clip);
-    if (studio.pendingFold) return;
-    studio.pendingFold = std::jthread([&studio, lifetime = studio.lifetime()](std::stop_token stop) {
+    if (studio.search.pendingFold) return;
+    studio.search.pendingFold = std::jthread([&studio, lifetime = studio.lifetime()](std::stop_token stop) {
         studio.indexer.clock.sleep(foldDelay, stop);
         if (stop.stop_requested()) return;
         studio.mainQueue.post([&studio, lifetime] {
             if (lifetime.expired()) return;
             // Emptied first, so that a clip finishing during the fold waits
             // for a fold of its own.
-            studio.pendingFold.reset();
+            studio.search.pendingFold.reset();
             foldIndex(studio);
         });
     });
@@ -89,7 +90,7 @@ bool followsIndexEvent(const IndexEvent& event) {
 
 void handleIndexEvent(Studio& studio, const IndexEvent& event) {
     if (const auto* finished = std::get_if<IndexEvent::Finished>(&event.value)) {
-        studio.indexedThisRun.insert(finished->clip.projectID);
+        studio.selects.indexedThisRun.insert(finished->clip.projectID);
         enqueueMovement(studio, {finished->clip.id});
         queueClipSync(studio, finished->clip.id);
         applyRulesTo(studio, finished->clip.id);

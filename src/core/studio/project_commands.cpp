@@ -7,6 +7,7 @@
 #include "core/studio/undo.h"
 #include "domain/base/error.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

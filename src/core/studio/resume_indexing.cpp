@@ -10,15 +10,20 @@
 #include "core/footage/moved_drives.h"
 #include "core/footage/reachability.h"
 #include "core/indexing/backfills.h"
+#include "core/indexing/indexer.h"
+#include "core/indexing/indexing_state.h"
 #include "core/indexing/movement_backfill.h"
 #include "core/indexing/work_queues.h"
 #include "core/people/face_work.h"
+#include "core/search/search_state.h"
 #include "core/studio/failed_clips.h"
 #include "core/sync/sync_commands.h"
+#include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/focus.h"
+#include "store/studio_store.h"
 #include "store/upkeep.h"
 
 namespace tarnix {
@@ -35,10 +40,10 @@ std::vector<Clip> claimable(Studio& studio, std::vector<Clip> (*read)(StudioStor
                             Date now) {
     std::vector<Clip> clips;
     for (IndexState state : {IndexState::pending, IndexState::indexing}) {
-        try {
+        dropFailure("list clips to resume", [&] {
             std::vector<Clip> found = read(*studio.store, state, studio.indexer.me, now);
             clips.insert(clips.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-        } catch (...) {}
+        });
     }
     return clips;
 }
@@ -54,10 +59,10 @@ std::vector<ClipID> idsOf(const std::vector<Clip>& clips) {
 std::vector<ClipID> readable(Studio& studio, const std::vector<ClipID>& ids) {
     std::vector<ClipID> kept;
     for (ClipID id : ids) {
-        try {
+        dropFailure("read a clip", [&] {
             const std::optional<Clip> row = clip(*studio.store, id);
             if (row && clipReads(studio, *row)) kept.push_back(id);
-        } catch (...) {}
+        });
     }
     return kept;
 }
@@ -66,17 +71,13 @@ std::vector<ClipID> readable(Studio& studio, const std::vector<ClipID>& ids) {
 
 Resumed resumeIndexing(Studio& studio) {
     const IndexerID& me = studio.indexer.me;
-    try {
-        clearDeadClaims(*studio.store, me);
-    } catch (...) {}
+    dropFailure("clear dead claims", [&] { clearDeadClaims(*studio.store, me); });
     requeueClips(studio, std::nullopt, false, false);
 
     const Date now = Date::now();
     std::vector<Clip> visual = claimable(studio, clipsWithState, now);
     std::optional<ProjectID> current;
-    try {
-        current = currentProject(*studio.store);
-    } catch (...) {}
+    dropFailure("read the current project", [&] { current = currentProject(*studio.store); });
     visual = IndexingQueue::ordered(std::move(visual), current);
     enqueue(studio.indexer, idsOf(visual));
 
@@ -89,9 +90,8 @@ Resumed resumeIndexing(Studio& studio) {
     enqueueAudio(studio.indexer, idsOf(audio));
 
     Resumed resumed;
-    try {
-        resumed.heldByOthers = clipsHeldByOthers(*studio.store, me.token, now);
-    } catch (...) {}
+    dropFailure("count clips held by others",
+                [&] { resumed.heldByOthers = clipsHeldByOthers(*studio.store, me.token, now); });
     if (resumed.heldByOthers > 0) startResumeRetry(studio);
 
     backfillProxies(studio);
@@ -100,12 +100,8 @@ Resumed resumeIndexing(Studio& studio) {
     startBytesBackfill(studio);
     // Faces, speakers and sync keep their own queues; each reads what is
     // left from the store.
-    try {
-        resumeFaceWork(studio);
-    } catch (...) {}
-    try {
-        syncPendingProjects(studio);
-    } catch (...) {}
+    dropFailure("resume face work", [&] { resumeFaceWork(studio); });
+    dropFailure("queue pending syncs", [&] { syncPendingProjects(studio); });
     studio.mainQueue.post([&studio, lifetime = studio.lifetime()] {
         if (!lifetime.expired()) followMovedDrives(studio);
     });
@@ -117,13 +113,13 @@ Resumed resumeIndexing(Studio& studio) {
 }
 
 void startResumeRetry(Studio& studio) {
-    if (studio.resumeRetry) return;
-    studio.resumeRetry = std::jthread([&studio, lifetime = studio.lifetime()](std::stop_token stop) {
+    if (studio.indexing.resumeRetry) return;
+    studio.indexing.resumeRetry = std::jthread([&studio, lifetime = studio.lifetime()](std::stop_token stop) {
         studio.indexer.clock.sleep(retryDelay, stop);
         if (stop.stop_requested()) return;
         studio.mainQueue.post([&studio, lifetime] {
             if (lifetime.expired()) return;
-            studio.resumeRetry.reset();
+            studio.indexing.resumeRetry.reset();
             resumeIndexing(studio);
         });
     });
@@ -146,7 +142,7 @@ void volumesChanged(Studio& studio) {
     enqueueAudio(studio.indexer, audio);
     if (const std::size_t kept = visual.size() + audio.size(); kept > 0)
         studio.log.notice(format("volumes changed: %lld clips queued again", static_cast<long long>(kept)));
-    ++studio.indexGeneration;
+    ++studio.search.indexGeneration;
     if (studio.onIndexChanged) studio.onIndexChanged();
 }
 

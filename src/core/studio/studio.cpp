@@ -4,12 +4,53 @@
 #include <string>
 #include <utility>
 
+#include "core/coverage/coverage_state.h"
+#include "core/diagnostics/telemetry_state.h"
+#include "core/footage/clip_access.h"
+#include "core/footage/footage_state.h"
+#include "core/footage/volume_identity.h"
+#include "core/indexing/indexer.h"
+#include "core/indexing/indexing_state.h"
 #include "core/indexing/progress.h"
-#include "core/search/index_refresh.h"
+#include "core/labels/label_state.h"
+#include "core/people/people_state.h"
+#include "core/search/search_state.h"
+#include "core/selects/selects_state.h"
+#include "core/stacks/voice_note_state.h"
 #include "core/studio/index_events.h"
+#include "core/sync/syncing_state.h"
+#include "media/embed/embedder.h"
+#include "media/frame_encoder.h"
+#include "media/media_source.h"
+#include "media/voice_dictation.h"
 #include "store/settings.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
+
+// The indexer and the areas' states, freed in the reverse order of these
+// members: each goes before what its threads use. The indexing state's pump
+// and passes watch the indexer's state and sleep on its clock; the search's
+// fold wait sleeps on that clock too; the sync stage syncs while the
+// indexer is idle; the preparation waits watch the indexer and the sync
+// stage.
+struct Studio::Parts {
+    Parts(Studio& studio, IndexerOptions options)
+        : indexer(studio.store, studio.adapters, studio.proxy, studio.access, studio.inference, std::move(options)),
+          sync(studio.store, studio.adapters.media, studio.proxy, busyWhileIndexing(indexer)) {}
+
+    Indexer indexer;
+    IndexingState indexing;
+    FootageState footage;
+    SearchState search;
+    PeopleState people;
+    LabelState labels;
+    SyncingState sync;
+    CoverageState coverage;
+    SelectsState selects;
+    VoiceNoteState voiceNote;
+    TelemetryState telemetry;
+};
 
 namespace {
 
@@ -27,12 +68,18 @@ StudioAdapters completed(StudioAdapters adapters) {
 
 } // namespace
 
+Studio::Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, MainQueue& mainQueue)
+    : Studio(std::move(store), std::move(adapters), mainQueue, IndexerOptions{}) {}
+
 Studio::Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, MainQueue& mainQueue,
-               IndexerOptions indexing)
+               IndexerOptions indexerOptions)
     : store(std::move(store)), adapters(completed(std::move(adapters))), mainQueue(mainQueue),
       proxy(this->store->url().parent_path(), sequenceExtension(this->adapters), proxySpan, proxyInterval),
-      inference(inferenceSettings(this->adapters.embedder->batchSize())),
-      indexer(this->store, this->adapters, proxy, access, inference, std::move(indexing)) {
+      inference(inferenceSettings(this->adapters.embedder->batchSize())), access(std::make_shared<ClipAccess>()),
+      parts_(std::make_unique<Parts>(*this, std::move(indexerOptions))), indexer(parts_->indexer),
+      indexing(parts_->indexing), footage(parts_->footage), search(parts_->search), people(parts_->people),
+      labels(parts_->labels), sync(parts_->sync), coverage(parts_->coverage), selects(parts_->selects),
+      voiceNote(parts_->voiceNote), telemetry(parts_->telemetry) {
     if (this->adapters.dictation) {
         // Nobody waits for the saved microphone: a failing read leaves the
         // system's default input.
@@ -53,20 +100,6 @@ Studio::Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, Main
         });
 }
 
-IndexLoader& indexLoader(Studio& studio) {
-    if (!studio.indexLoader_) {
-        studio.indexLoader_ = std::make_unique<IndexLoader>();
-        // The loader lives and dies with the studio, so it may hold it.
-        studio.indexLoader_->build = [&studio](const std::vector<ProjectID>& projects) {
-            return reloadIndex(studio, projects);
-        };
-    }
-    return *studio.indexLoader_;
-}
-
-void dropSearchCaches(Studio& studio) {
-    studio.searchCaches.drop(static_cast<std::int64_t>(studio.index.size()));
-    ++studio.indexChanges;
-}
+Studio::~Studio() = default;
 
 } // namespace tarnix

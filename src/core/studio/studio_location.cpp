@@ -14,6 +14,7 @@
 #include "domain/base/random_uuid.h"
 #include "domain/studio_package.h"
 #include "store/files.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/search/search_state.h"
 #include "store/outcomes.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 
@@ -60,7 +62,7 @@ void performUndo(Studio& studio, const UndoStep& step) {
         indexLoader(studio).markStale();
     ++studio.stacksGeneration;
     if (studio.onStacksChanged) studio.onStacksChanged();
-    ++studio.indexGeneration;
+    ++studio.search.indexGeneration;
     if (studio.onIndexChanged) studio.onIndexChanged();
 }
 

@@ -13,6 +13,7 @@
 #include "core/search/index_loader.h"
 #include "core/search/projects_in_scope.h"
 #include "core/studio/command_runner.h"
+#include "media/embed/embedder.h"
 
 namespace tarnix {
 

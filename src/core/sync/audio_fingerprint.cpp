@@ -5,8 +5,8 @@
 #include <numbers>
 #include <optional>
 
-#include "core/search/lin_alg.h"
 #include "core/sync/audio_sync.h"
+#include "domain/numeric/lin_alg.h"
 
 namespace tarnix {
 

@@ -3,8 +3,8 @@
 #include <complex>
 #include <optional>
 
-#include "core/search/lin_alg.h"
 #include "core/sync/audio_sync.h"
+#include "domain/numeric/lin_alg.h"
 
 namespace tarnix {
 

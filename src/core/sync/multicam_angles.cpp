@@ -1,4 +1,5 @@
 #include "core/sync/multicam_angles.h"
+#include "core/sync/syncing_state.h"
 
 #include <algorithm>
 #include <map>
@@ -19,12 +20,12 @@ bool earlier(const FCPXML::Multicam::Placed& x, const FCPXML::Multicam::Placed& 
 } // namespace
 
 std::optional<FCPXML::Multicam> multicamAngles(Studio& studio, ClipID clip, const std::vector<Clip>& candidates) {
-    const auto own = studio.syncByClip.find(clip);
-    if (own == studio.syncByClip.end()) return std::nullopt;
+    const auto own = studio.sync.syncByClip.find(clip);
+    if (own == studio.sync.syncByClip.end()) return std::nullopt;
     std::vector<std::pair<Clip, ClipSync>> members;
     for (const Clip& candidate : candidates) {
-        const auto row = studio.syncByClip.find(candidate.id);
-        if (row != studio.syncByClip.end() && row->second.referenceID == own->second.referenceID)
+        const auto row = studio.sync.syncByClip.find(candidate.id);
+        if (row != studio.sync.syncByClip.end() && row->second.referenceID == own->second.referenceID)
             members.emplace_back(candidate, row->second);
     }
     return buildMulticam(members);

@@ -6,11 +6,15 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/undo.h"
+#include "core/sync/syncing_state.h"
+#include "domain/base/dropped_failure.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 #include "store/sync.h"
 
 namespace tarnix {
@@ -73,7 +77,7 @@ std::vector<SyncPass> syncClips(Studio& studio, const std::optional<std::vector<
             }
         }
         std::vector<SyncPass> passes;
-        for (ProjectID project : projects) passes.push_back(studio.syncStage.pass(project));
+        for (ProjectID project : projects) passes.push_back(studio.sync.syncStage.pass(project));
         return passes;
     });
 }
@@ -215,22 +219,12 @@ std::vector<Angle> angles(Studio& studio, ShotID shot) {
 }
 
 std::vector<Angle> anglesOfShot(Studio& studio, ShotID shotID) {
-    const std::optional<Shot> asked = shot(*studio.store, shotID);
-    if (!asked) return {};
-    const std::optional<ClipSync> own = sync(*studio.store, asked->clipID);
-    if (!own) return {};
+    const std::optional<ShotSyncGroup> group = shotSyncGroup(*studio.store, shotID);
+    if (!group) return {};
     std::vector<Angle> found;
-    for (const ClipSync& member : syncsReferencing(*studio.store, own->referenceID)) {
-        if (member.clipID == asked->clipID) continue;
-        const std::optional<Clip> other = clip(*studio.store, member.clipID);
-        if (!other || other->kind == MediaKind::audio) continue;
-        const std::optional<TimeRange> mapped =
-            own->mapRange(asked->range.start, asked->range.end, member, other->duration);
-        if (!mapped) continue;
-        const std::optional<Shot> picked = rangeContainingMidpoint(shots(*studio.store, other->id), *mapped);
-        if (!picked) continue;
-        found.push_back({*picked, *other, *mapped});
-    }
+    for (const SyncMember& member : group->members)
+        if (auto angle = angleOn(member, group->shot.clipID, group->row, group->shot.range))
+            found.push_back(std::move(*angle));
     return found;
 }
 
@@ -248,10 +242,8 @@ void queueClipSync(Studio& studio, ClipID clipID) {
 }
 
 void markSyncPending(Studio& studio, const Clip& clip) {
-    try {
-        requestSync(*studio.store, {clip.id});
-    } catch (...) {}
-    studio.syncStage.enqueue({clip.projectID});
+    dropFailure("request a sync", [&] { requestSync(*studio.store, {clip.id}); });
+    studio.sync.syncStage.enqueue({clip.projectID});
 }
 
 void syncPendingProjects(Studio& studio) {
@@ -261,17 +253,17 @@ void syncPendingProjects(Studio& studio) {
     } catch (...) {
         return;
     }
-    if (!projects.empty()) studio.syncStage.enqueue(projects);
+    if (!projects.empty()) studio.sync.syncStage.enqueue(projects);
 }
 
 std::optional<Shot> rangeContainingMidpoint(const std::vector<Shot>& shots, TimeRange range) {
     const double midpoint = (range.start + range.end) * 0.5;
     for (const Shot& each : shots)
-        if (each.range.start <= midpoint && midpoint < each.range.end) return each;
+        if (each.range.contains(midpoint)) return each;
     const Shot* best = nullptr;
     double bestOverlap = 0;
     for (const Shot& each : shots) {
-        const double overlap = std::min(range.end, each.range.end) - std::max(range.start, each.range.start);
+        const double overlap = range.overlap(each.range);
         if (!best || overlap > bestOverlap) {
             best = &each;
             bestOverlap = overlap;
@@ -279,6 +271,16 @@ std::optional<Shot> rangeContainingMidpoint(const std::vector<Shot>& shots, Time
     }
     if (!best || !(bestOverlap > 0)) return std::nullopt;
     return *best;
+}
+
+std::optional<Angle> angleOn(const SyncMember& member, ClipID sourceClip, const ClipSync& sourceRow, TimeRange range) {
+    if (member.clip.id == sourceClip || member.clip.kind == MediaKind::audio) return std::nullopt;
+    const std::optional<TimeRange> mapped =
+        sourceRow.mapRange(range.start, range.end, member.row, member.clip.duration);
+    if (!mapped) return std::nullopt;
+    const std::optional<Shot> picked = rangeContainingMidpoint(member.shots, *mapped);
+    if (!picked) return std::nullopt;
+    return Angle{*picked, member.clip, *mapped};
 }
 
 void loadSyncs(Studio& studio, ProjectID project) {
@@ -291,10 +293,10 @@ void loadSyncs(Studio& studio, ProjectID project) {
         }
     });
     if (!rows) return;
-    for (std::size_t i = 0; i < studio.index.size(); ++i)
-        if (const IndexEntry& entry = studio.index.entry(i); entry.clip.projectID == project)
-            studio.syncByClip.erase(entry.clip.id);
-    for (const ClipSync& row : *rows) studio.syncByClip[row.clipID] = row;
+    for (std::size_t i = 0; i < studio.search.index.size(); ++i)
+        if (const IndexEntry& entry = studio.search.index.entry(i); entry.clip.projectID == project)
+            studio.sync.syncByClip.erase(entry.clip.id);
+    for (const ClipSync& row : *rows) studio.sync.syncByClip[row.clipID] = row;
 }
 
 } // namespace tarnix

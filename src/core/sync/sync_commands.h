@@ -13,6 +13,7 @@
 #include "domain/clip_sync.h"
 #include "domain/shot.h"
 #include "domain/time_range.h"
+#include "store/sync.h"
 #include "store/sync_state.h"
 
 namespace tarnix {
@@ -81,6 +82,13 @@ void syncPendingProjects(Studio& studio);
 // The first shot holding the range's midpoint, else the one overlapping it
 // most; nothing when none overlaps.
 std::optional<Shot> rangeContainingMidpoint(const std::vector<Shot>& shots, TimeRange range);
+// The same-moment rule: what one clip of a group shows of a range on the
+// source clip, whose row is sourceRow. The range is carried onto the clip
+// (clamped to it, not cut to a shot) and its shot is the one holding the
+// carried range's midpoint. Nothing for the source clip itself, a clip
+// without pictures, a range that misses the clip, or a clip with no shot
+// there.
+std::optional<Angle> angleOn(const SyncMember& member, ClipID sourceClip, const ClipSync& sourceRow, TimeRange range);
 
 // Reads the project's rows into syncByClip, replacing the entries of its
 // clips in the loaded search index; a failed read keeps the table as it was.

@@ -5,6 +5,7 @@
 #include "core/sync/sync_groups.h"
 #include "core/sync/sync_stage.h"
 #include "core/sync/timecode_sync.h"
+#include "domain/base/dropped_failure.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/sync.h"
@@ -15,95 +16,90 @@ namespace tarnix {
 namespace {
 
 constexpr double minimumConfidence = 0.4;
-constexpr auto otherPassCheck = std::chrono::milliseconds(50);
 
 template <class T>
 bool contains(const std::vector<T>& list, const T& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-} // namespace
+using Groups = std::vector<std::vector<ClipSync>>;
 
-SyncPass SyncStage::pass(ProjectID project) {
-    for (;;) {
-        {
-            std::lock_guard lock(mutex_);
-            if (!passing_) {
-                passing_ = true;
-                break;
-            }
-        }
-        std::this_thread::sleep_for(otherPassCheck);
-    }
-    struct Done {
-        SyncStage& stage;
-        ~Done() {
-            std::lock_guard lock(stage.mutex_);
-            stage.passing_ = false;
-        }
-    } done{*this};
-    return passing(project);
-}
-
-SyncPass SyncStage::passing(ProjectID project) {
-    const auto start = std::chrono::steady_clock::now();
-    const std::vector<Clip> clips = clipsIn(*store, project);
-    const std::unordered_map<ClipID, SyncState> states = syncStates(*store, project);
+// The project's clips as a pass sorts them: those whose sound is to be
+// fingerprinted, those without sound, and the rows a person set.
+struct PassClips {
+    std::vector<Clip> clips;
+    std::unordered_map<ClipID, Clip> byID;
     std::vector<ClipSync> userRows;
-    for (const ClipSync& row : syncsIn(*store, project))
-        if (row.assigned == ClipSync::Assigned::user) userRows.push_back(row);
-    std::unordered_set<ClipID> userClips;
-    for (const ClipSync& row : userRows) userClips.insert(row.clipID);
-
     std::vector<Clip> candidates;
     std::vector<ClipID> noAudio;
-    for (const Clip& clip : clips) {
+};
+
+PassClips passClips(StudioStore& store, ProjectID project) {
+    PassClips sorted;
+    sorted.clips = clipsIn(store, project);
+    for (const Clip& clip : sorted.clips) sorted.byID.emplace(clip.id, clip);
+    const std::unordered_map<ClipID, SyncState> states = syncStates(store, project);
+    for (const ClipSync& row : syncsIn(store, project))
+        if (row.assigned == ClipSync::Assigned::user) sorted.userRows.push_back(row);
+    std::unordered_set<ClipID> userClips;
+    for (const ClipSync& row : sorted.userRows) userClips.insert(row.clipID);
+
+    for (const Clip& clip : sorted.clips) {
         const auto state = states.find(clip.id);
         // A person took this clip out of syncing.
         if (state != states.end() && state->second == SyncState::user && !userClips.contains(clip.id)) continue;
         if (!clip.hasAudio || clip.kind == MediaKind::photo) {
-            noAudio.push_back(clip.id);
+            sorted.noAudio.push_back(clip.id);
         } else if (clip.indexState == IndexState::indexed && clip.audioState == IndexState::indexed) {
-            candidates.push_back(clip);
+            sorted.candidates.push_back(clip);
         }
     }
+    return sorted;
+}
 
+// What listening gave: a fingerprint of every clip whose sound was read,
+// the clips whose sound could not be, and the samples kept for measuring.
+struct Heard {
     SampleCache cache;
     std::vector<std::pair<ClipID, AudioSync::Fingerprint>> prints;
     std::vector<ClipID> silent;
+};
+
+// A clip's sound; nothing when it has none or it cannot be read.
+std::optional<std::vector<float>> soundOf(const SyncStage& stage, const Clip& clip) {
+    std::optional<std::vector<float>> samples;
+    dropFailure("read a clip's sound", [&] { samples = stage.audio(clip); });
+    return samples;
+}
+
+Heard listen(const SyncStage& stage, const std::vector<Clip>& candidates) {
+    Heard heard;
     for (const Clip& clip : candidates) {
-        std::optional<std::vector<float>> samples;
-        try {
-            samples = audio(clip);
-        } catch (...) {}
+        const std::optional<std::vector<float>> samples = soundOf(stage, clip);
         if (!samples) {
-            silent.push_back(clip.id);
+            heard.silent.push_back(clip.id);
             continue;
         }
-        prints.emplace_back(clip.id, AudioSync::fingerprint(*samples));
-        cache.insert(clip.id, *samples);
+        heard.prints.emplace_back(clip.id, AudioSync::fingerprint(*samples));
+        heard.cache.insert(clip.id, *samples);
     }
+    return heard;
+}
 
-    std::unordered_map<ClipID, Clip> byID;
-    for (const Clip& clip : clips) byID.emplace(clip.id, clip);
-
+// The offset of every pair the fingerprints propose, measured on the
+// samples; counts the pairs measured and the confident ones.
+std::vector<SyncEdge> measurePairs(const SyncStage& stage, const PassClips& sorted, Heard& heard, SyncPass& result) {
     const std::vector<AudioSync::Pair> found =
-        AudioSync::coarsePairs(prints, [&](ClipID a, ClipID b) { return prior(a, b, byID); });
-
-    SyncPass result;
-    result.project = project;
+        AudioSync::coarsePairs(heard.prints, [&](ClipID a, ClipID b) { return SyncStage::prior(a, b, sorted.byID); });
     // A clip's samples from the cache, else read again; nothing when the
     // read gives nothing. The cache may drop them on the next insert, so a
     // copy is handed out.
     const auto samplesOf = [&](ClipID clip) -> std::optional<std::vector<float>> {
-        if (const auto kept = cache.entries.find(clip); kept != cache.entries.end()) return kept->second;
-        const auto known = byID.find(clip);
-        if (known == byID.end()) return std::nullopt;
-        std::optional<std::vector<float>> samples;
-        try {
-            samples = audio(known->second);
-        } catch (...) {}
-        if (samples) cache.insert(clip, *samples);
+        if (const auto kept = heard.cache.entries.find(clip); kept != heard.cache.entries.end()) return kept->second;
+        const auto known = sorted.byID.find(clip);
+        if (known == sorted.byID.end()) return std::nullopt;
+        std::optional<std::vector<float>> samples = soundOf(stage, known->second);
+        if (samples) heard.cache.insert(clip, *samples);
         return samples;
     };
     std::vector<SyncEdge> edges;
@@ -118,57 +114,75 @@ SyncPass SyncStage::passing(ProjectID project) {
         edges.push_back({pair.a, pair.b, measured->offset, measured->rate, measured->confidence});
         if (measured->confidence >= minimumConfidence) ++result.confident;
     }
+    return edges;
+}
 
-    // The longest clip becomes the clock of a group no hand-set sync
-    // decides. Both ends of a hand-set sync are weighed: its reference may be
-    // a camera without usable audio, which would otherwise drop out of the
-    // group and lose its own row.
+// The groups the measured offsets and the hand-set rows make. The longest
+// clip becomes the clock of a group no hand-set sync decides. Both ends of a
+// hand-set sync are weighed: its reference may be a camera without usable
+// audio, which would otherwise drop out of the group and lose its own row.
+Groups soundGroups(const PassClips& sorted, const Heard& heard, const std::vector<SyncEdge>& edges) {
     std::unordered_map<ClipID, double> weights;
-    for (const auto& [clip, print] : prints) {
-        const auto known = byID.find(clip);
-        weights[clip] = known != byID.end() ? known->second.duration : print.duration;
+    for (const auto& [clip, print] : heard.prints) {
+        const auto known = sorted.byID.find(clip);
+        weights[clip] = known != sorted.byID.end() ? known->second.duration : print.duration;
     }
-    for (const ClipSync& row : userRows)
+    for (const ClipSync& row : sorted.userRows)
         for (ClipID clip : {row.clipID, row.referenceID})
-            if (const auto known = byID.find(clip); known != byID.end() && !weights.contains(clip))
+            if (const auto known = sorted.byID.find(clip); known != sorted.byID.end() && !weights.contains(clip))
                 weights[clip] = known->second.duration;
-    std::vector<std::vector<ClipSync>> groups = SyncGroups::groups(weights, edges, userRows, minimumConfidence);
+    return SyncGroups::groups(weights, edges, sorted.userRows, minimumConfidence);
+}
 
+// The groups with the clips that sound cannot place joined by timecode:
+// those without sound, those whose sound could not be read and those whose
+// fingerprint is weak.
+Groups withTimecodes(Groups groups, const PassClips& sorted, const Heard& heard) {
     std::unordered_map<ClipID, TimecodeSync::Clip> timed;
-    for (const Clip& clip : clips)
+    for (const Clip& clip : sorted.clips)
         if (clip.kind != MediaKind::photo && clip.timecode)
             timed.emplace(clip.id, TimecodeSync::Clip{clip.id, *clip.timecode, clip.duration, clip.recordedAt});
     std::vector<ClipID> timecodeCandidates;
     const auto offerTimecode = [&](ClipID clip) {
-        const auto known = byID.find(clip);
-        if (known != byID.end() && known->second.indexState == IndexState::indexed) timecodeCandidates.push_back(clip);
+        const auto known = sorted.byID.find(clip);
+        if (known != sorted.byID.end() && known->second.indexState == IndexState::indexed)
+            timecodeCandidates.push_back(clip);
     };
-    for (ClipID clip : noAudio) offerTimecode(clip);
-    for (ClipID clip : silent) offerTimecode(clip);
-    for (const auto& [clip, print] : prints)
+    for (ClipID clip : sorted.noAudio) offerTimecode(clip);
+    for (ClipID clip : heard.silent) offerTimecode(clip);
+    for (const auto& [clip, print] : heard.prints)
         if (print.isWeak()) offerTimecode(clip);
-    groups = TimecodeSync::attach(std::move(groups), timed, timecodeCandidates);
+    return TimecodeSync::attach(std::move(groups), timed, timecodeCandidates);
+}
 
-    std::vector<ClipID> involved;
-    for (const auto& [clip, print] : prints) involved.push_back(clip);
-    involved.insert(involved.end(), noAudio.begin(), noAudio.end());
-    std::vector<ClipID> all = involved;
-    all.insert(all.end(), silent.begin(), silent.end());
+// What the pass may write once it has claimed the clips it looked at.
+struct Writable {
     std::vector<ClipID> claimed;
-    for (ClipID clip : all) {
-        try {
-            if (claim(*store, clip, me, Date::now())) claimed.push_back(clip);
-        } catch (...) {}
-    }
+    std::vector<ClipSync> rows;
+    std::vector<ClipID> doneClips;
+    std::vector<ClipID> failedClips;
+    std::int64_t groups = 0;
+    std::int64_t busy = 0;
+};
+
+// Claims every clip the pass looked at. A group with a member another
+// process works on waits for a later pass as a whole.
+Writable claimGroups(SyncStage& stage, const PassClips& sorted, const Heard& heard, const Groups& groups) {
+    std::vector<ClipID> involved;
+    for (const auto& [clip, print] : heard.prints) involved.push_back(clip);
+    involved.insert(involved.end(), sorted.noAudio.begin(), sorted.noAudio.end());
+    std::vector<ClipID> all = involved;
+    all.insert(all.end(), heard.silent.begin(), heard.silent.end());
+    Writable writable;
+    for (ClipID clip : all)
+        dropFailure("claim a clip", [&] {
+            if (claim(*stage.store, clip, stage.me, Date::now())) writable.claimed.push_back(clip);
+        });
     std::unordered_set<ClipID> skip;
     for (ClipID clip : all)
-        if (!contains(claimed, clip)) skip.insert(clip);
-    result.busy = static_cast<std::int64_t>(skip.size());
+        if (!contains(writable.claimed, clip)) skip.insert(clip);
+    writable.busy = static_cast<std::int64_t>(skip.size());
 
-    // A group with a member another process works on waits for a later
-    // pass as a whole.
-    std::vector<ClipSync> rows;
-    std::int64_t written = 0;
     for (const auto& group : groups) {
         const bool held =
             std::any_of(group.begin(), group.end(), [&](const ClipSync& row) { return skip.contains(row.clipID); });
@@ -176,43 +190,77 @@ SyncPass SyncStage::passing(ProjectID project) {
             for (const ClipSync& row : group) skip.insert(row.clipID);
             continue;
         }
-        ++written;
-        rows.insert(rows.end(), group.begin(), group.end());
+        ++writable.groups;
+        writable.rows.insert(writable.rows.end(), group.begin(), group.end());
     }
-    std::vector<ClipID> doneClips;
     for (ClipID clip : involved)
-        if (!skip.contains(clip)) doneClips.push_back(clip);
-    std::vector<ClipID> failedClips;
-    for (ClipID clip : silent)
-        if (!skip.contains(clip)) failedClips.push_back(clip);
+        if (!skip.contains(clip)) writable.doneClips.push_back(clip);
+    for (ClipID clip : heard.silent)
+        if (!skip.contains(clip)) writable.failedClips.push_back(clip);
+    return writable;
+}
 
+// Writes the pass and releases its claims, whether the write succeeds or
+// throws.
+void writeAndRelease(SyncStage& stage, const Writable& writable) {
     const auto releaseAll = [&] {
-        for (ClipID clip : claimed) {
-            try {
-                release(*store, clip, me);
-            } catch (...) {}
-        }
+        for (ClipID clip : writable.claimed)
+            dropFailure("release a claim", [&] { release(*stage.store, clip, stage.me); });
     };
     try {
-        writeSyncPass(*store, doneClips, failedClips, rows);
+        writeSyncPass(*stage.store, writable.doneClips, writable.failedClips, writable.rows);
     } catch (...) {
         releaseAll();
         throw;
     }
     releaseAll();
+}
 
-    result.clips = static_cast<std::int64_t>(prints.size());
-    result.groups = written;
-    result.synced = static_cast<std::int64_t>(rows.size());
-    result.byTimecode = std::count_if(rows.begin(), rows.end(),
+} // namespace
+
+SyncPass SyncStage::pass(ProjectID project) {
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !passing_; });
+        passing_ = true;
+    }
+    struct Done {
+        SyncStage& stage;
+        ~Done() {
+            {
+                std::lock_guard lock(stage.mutex_);
+                stage.passing_ = false;
+            }
+            stage.wake_.notify_all();
+        }
+    } done{*this};
+    return passing(project);
+}
+
+SyncPass SyncStage::passing(ProjectID project) {
+    const auto start = std::chrono::steady_clock::now();
+    const PassClips sorted = passClips(*store, project);
+    Heard heard = listen(*this, sorted.candidates);
+    SyncPass result;
+    result.project = project;
+    const std::vector<SyncEdge> edges = measurePairs(*this, sorted, heard, result);
+    const Groups groups = withTimecodes(soundGroups(sorted, heard, edges), sorted, heard);
+    const Writable writable = claimGroups(*this, sorted, heard, groups);
+    writeAndRelease(*this, writable);
+
+    result.clips = static_cast<std::int64_t>(heard.prints.size());
+    result.groups = writable.groups;
+    result.synced = static_cast<std::int64_t>(writable.rows.size());
+    result.byTimecode = std::count_if(writable.rows.begin(), writable.rows.end(),
                                       [](const ClipSync& row) { return row.basis == ClipSync::Basis::timecode; });
-    result.failed = static_cast<std::int64_t>(silent.size());
+    result.failed = static_cast<std::int64_t>(heard.silent.size());
+    result.busy = writable.busy;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    try {
+    dropFailure("record a timing", [&] {
         recordTiming(*store, "index_sync", result.seconds * 1000,
                      "clips=" + std::to_string(result.clips) + " pairs=" + std::to_string(result.pairs) +
                          " groups=" + std::to_string(result.groups) + " synced=" + std::to_string(result.synced));
-    } catch (...) {}
+    });
     return result;
 }
 

@@ -111,6 +111,8 @@ private:
     const std::function<bool()> busy_;
     const std::chrono::milliseconds idleCheck_;
     std::mutex mutex_;
+    // Wakes a pass waiting for the one under way; the draining thread
+    // waits on it for its idle check or its stop.
     std::condition_variable_any wake_;
     std::vector<ProjectID> queue_;
     bool running_ = false;

@@ -24,6 +24,8 @@ struct Rate {
 // The standard rate within 2 % of fps (23.976 is 24 with NTSC), else fps
 // rounded; 25 for a rate that is not above 0.
 Rate standardRate(double fps);
+// The rate element on a line of its own at the indent.
+std::string rateLine(std::size_t indent, Rate rate);
 // Seconds as whole frames, halves away from zero, never below 0.
 std::int64_t frames(Rate rate, double seconds);
 // A video clip counts its frames at its own standard rate, every other clip

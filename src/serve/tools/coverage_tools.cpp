@@ -13,6 +13,7 @@
 #include "core/selects/alternates.h"
 #include "core/selects/make_stacks.h"
 #include "core/selects/preparation.h"
+#include "core/studio/studio.h"
 #include "serve/tool_encoders.h"
 #include "store/settings.h"
 

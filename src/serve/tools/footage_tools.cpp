@@ -7,10 +7,14 @@
 #include "core/footage/add_media.h"
 #include "core/footage/indexing_report.h"
 #include "core/footage/reachability.h"
+#include "core/indexing/indexer.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/speech_language_setting.h"
+#include "core/search/search_state.h"
 #include "core/stacks/voice_notes.h"
 #include "core/studio/failed_clips.h"
+#include "core/studio/studio.h"
+#include "media/voice_dictation.h"
 #include "serve/mcp_tools.h"
 #include "store/clips.h"
 #include "store/projects.h"
@@ -133,7 +137,7 @@ nlohmann::json statusJSON(Studio& studio) {
           {"stage", pending == 0 ? std::string_view("idle") : stageName(snapshot.stage)},
           {"etaSeconds", orNull(snapshot.eta)},
           {"failed", failed}}},
-        {"generation", {{"index", studio.indexGeneration}, {"stacks", studio.stacksGeneration}}},
+        {"generation", {{"index", studio.search.indexGeneration}, {"stacks", studio.stacksGeneration}}},
         {"undo",
          {{"canUndo", undo.canUndo()},
           {"undoName", undo.undoActionName()},

@@ -6,6 +6,7 @@
 #include "core/people/face_review.h"
 #include "core/people/people_commands.h"
 #include "core/people/speakers_commands.h"
+#include "core/studio/studio.h"
 #include "store/people.h"
 #include "store/settings.h"
 

@@ -9,9 +9,11 @@
 #include "core/footage/search_scope.h"
 #include "core/studio/backups.h"
 #include "core/studio/project_commands.h"
+#include "core/studio/studio.h"
 #include "serve/mcp_tools.h"
 #include "store/focus.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 
 namespace tarnix::MCPTools {
 

@@ -7,6 +7,7 @@
 #include "core/search/query_parser.h"
 #include "core/search/saved_search_commands.h"
 #include "core/search/search_command.h"
+#include "core/studio/studio.h"
 #include "domain/search/steering.h"
 #include "serve/mcp_tools.h"
 #include "serve/tool_encoders.h"

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/diagnostics_gathering.h"
 #include "core/diagnostics/usage_sending.h"
+#include "core/studio/studio.h"
 #include "domain/base/json.h"
 #include "domain/prep_outcome.h"
 #include "store/outcomes.h"

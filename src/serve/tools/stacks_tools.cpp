@@ -5,6 +5,7 @@
 #include "core/stacks/range_arrangement.h"
 #include "core/stacks/range_commands.h"
 #include "core/stacks/stack_commands.h"
+#include "core/studio/studio.h"
 #include "store/stacks.h"
 
 namespace tarnix::MCPTools {

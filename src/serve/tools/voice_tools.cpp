@@ -1,6 +1,8 @@
 #include "serve/tools/voice_tools.h"
 
+#include "core/stacks/voice_note_state.h"
 #include "core/stacks/voice_notes.h"
+#include "core/studio/studio.h"
 #include "serve/mcp_tools.h"
 
 namespace tarnix::MCPTools {
@@ -25,7 +27,7 @@ nlohmann::json startVoiceNoteTool(const nlohmann::json& arguments, Studio& studi
 }
 
 nlohmann::json voiceNoteStatusTool(const nlohmann::json&, Studio& studio) {
-    const std::optional<DictationUpdate>& update = studio.voiceUpdate;
+    const std::optional<DictationUpdate>& update = studio.voiceNote.voiceUpdate;
     return {{"listening", isTakingVoiceNote(studio)},
             {"text", update ? update->text : ""},
             {"isFinal", update && update->isFinal},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "domain/base/id.h"
@@ -10,8 +11,12 @@
 
 namespace tarnix {
 
-// A shot from the columns id, clip_id, start, end, keyframe, rejected.
-Shot shotFromRow(const Statement& row);
+inline constexpr const char* shotColumns = "SELECT id, clip_id, start, end, keyframe, rejected FROM shot";
+
+// A shot from the columns of shotColumns, the first of them at column first:
+// a row joining several tables holds them after the other tables' columns.
+Shot shotFromColumns(const Statement& row, int first);
+inline Shot shotFromRow(const Statement& row) { return shotFromColumns(row, 0); }
 std::vector<Shot> insertShots(StudioStore& store, ClipID clip, const std::vector<NewShot>& shots);
 
 } // namespace tarnix

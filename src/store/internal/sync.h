@@ -11,6 +11,8 @@ namespace tarnix {
 inline const std::string syncSelect =
     "SELECT clip_id, ref_clip_id, offset, rate, confidence, assigned, basis FROM clip_sync";
 
-ClipSync syncFromRow(const Statement& row);
+// A row from the columns of syncSelect, the first of them at column first.
+ClipSync syncFromColumns(const Statement& row, int first);
+inline ClipSync syncFromRow(const Statement& row) { return syncFromColumns(row, 0); }
 
 } // namespace tarnix

@@ -28,6 +28,7 @@
 #include "labels_fixture.h"
 #include "store/projects.h"
 #include "store/settings.h"
+#include "store/studio_store.h"
 #include "store/usage.h"
 
 namespace tarnix {

@@ -23,6 +23,7 @@
 #include "store/settings.h"
 #include "store/shots.h"
 #include "store/stacks.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 namespace {

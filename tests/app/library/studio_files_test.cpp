@@ -21,6 +21,7 @@
 #include "app/studio_on_thread.h"
 #include "app/user_defaults.h"
 #include "core/studio/studio_location.h"
+#include "store/studio_store.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 

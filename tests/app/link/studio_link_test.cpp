@@ -14,6 +14,8 @@
 #include "app/studio_on_thread.h"
 #include "app/tick_meter.h"
 #include "core/search/query_vector_commands.h"
+#include "media/embed/embedder.h"
+#include "support/fake_embedder.h"
 
 namespace tarnix {
 namespace {
@@ -22,16 +24,14 @@ using Clock = std::chrono::steady_clock;
 
 // An image/text embedder whose text tower takes two seconds for its first
 // text (a query embeds several templates).
-class SlowTextEmbedder final : public Embedder {
+class SlowTextEmbedder final : public testing::TwoAxisEmbedder {
 public:
-    std::int64_t dimension() const override { return 2; }
-    std::string name() const override { return "slow"; }
-    std::vector<float> embedPicture(const Picture&) const override { return {0, 1}; }
+    SlowTextEmbedder() : TwoAxisEmbedder("slow") {}
+
     std::vector<float> embedText(std::string_view) const override {
         if (!slept_.exchange(true)) std::this_thread::sleep_for(std::chrono::seconds(2));
         return {1, 0};
     }
-    void warmUp(EmbedderTower) const override {}
 
 private:
     mutable std::atomic<bool> slept_ = false;

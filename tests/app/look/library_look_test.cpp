@@ -23,6 +23,7 @@
 #include "core/footage/add_media.h"
 #include "look_windows.h"
 #include "media/composite_media_source.h"
+#include "media/media_source.h"
 #include "platform/platform_adapters.h"
 #include "store/projects.h"
 #include "store/stacks.h"

@@ -16,6 +16,7 @@
 #include "app/settings/telemetry_views.h"
 #include "app/studio_on_thread.h"
 #include "app/user_defaults.h"
+#include "core/diagnostics/telemetry_state.h"
 #include "core/footage/add_media.h"
 #include "look_windows.h"
 #include "media/composite_media_source.h"
@@ -42,7 +43,8 @@ struct ReportingStudio {
             const ProjectID project = createProject(*service.store, "Harbour", {}, true).id;
             addMedia(*service.studio, {clip}, project);
             service.studio->telemetry.host = TelemetryHost{reports.url(), "2.1 (57)", "release"};
-            service.studio->diagnosticsHost = DiagnosticsHost{"2.1 (57)", "release", "Look CPU", "Look Board"};
+            service.studio->telemetry.diagnosticsHost =
+                DiagnosticsHost{"2.1 (57)", "release", "Look CPU", "Look Board"};
         });
         // The clip is in the studio once its file has been read.
         EXPECT_TRUE(

@@ -45,6 +45,7 @@
 #include "store/shots.h"
 #include "store/sqlite_error.h"
 #include "store/stacks.h"
+#include "store/studio_store.h"
 #include "store/usage.h"
 #include "support/scoped_variable.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/studio_on_thread.h"
+#include "core/diagnostics/telemetry_state.h"
 
 namespace tarnix {
 namespace {

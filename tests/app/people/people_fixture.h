@@ -15,6 +15,7 @@
 #include "app/people/people_flow.h"
 #include "app/people/rules_flow.h"
 #include "app/studio_on_thread.h"
+#include "core/indexing/indexer.h"
 #include "core/people_fixture.h"
 #include "store/clips.h"
 #include "store/faces.h"
@@ -22,6 +23,7 @@
 #include "store/settings.h"
 #include "store/shots.h"
 #include "store/speaker_turns.h"
+#include "store/studio_store.h"
 
 namespace tarnix::testing {
 

@@ -21,6 +21,7 @@
 #include "people_fixture.h"
 #include "store/labels.h"
 #include "store/people.h"
+#include "store/studio_store.h"
 #include "support/default_locale.h"
 
 namespace tarnix {

@@ -13,6 +13,7 @@
 #include "core/labels/rule_commands.h"
 #include "people_fixture.h"
 #include "store/rules.h"
+#include "store/studio_store.h"
 #include "store/tags.h"
 
 namespace tarnix {

@@ -12,6 +12,7 @@
 #include "store/feedback.h"
 #include "store/sqlite_error.h"
 #include "store/stacks.h"
+#include "store/studio_store.h"
 #include "store/usage.h"
 #include "support/gate.h"
 

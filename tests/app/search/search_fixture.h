@@ -20,10 +20,13 @@
 #include "app/search/thumbnail_cache.h"
 #include "app/studio_on_thread.h"
 #include "core/studio_fixture.h"
+#include "media/embed/embedder.h"
+#include "media/frame_encoder.h"
 #include "platform/jpeg_sequence_encoder.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "store/studio_store.h"
 
 namespace tarnix::testing {
 

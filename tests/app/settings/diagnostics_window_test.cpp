@@ -18,6 +18,7 @@
 #include "app/shell/status_line.h"
 #include "app/studio_on_thread.h"
 #include "core/diagnostics/diagnostics_sending.h"
+#include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/this_machine.h"
 #include "platform/platform_adapters.h"
 #include "settings_fixture.h"

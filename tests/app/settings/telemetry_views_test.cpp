@@ -19,6 +19,7 @@
 #include "app/main_window_controller.h"
 #include "app/settings/telemetry_views.h"
 #include "app/studio_on_thread.h"
+#include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/usage_sending.h"
 #include "core/fake_report_poster.h"
 #include "settings_fixture.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/search/lin_alg.h"
+#include "domain/numeric/lin_alg.h"
 
 namespace tarnix {
 namespace {

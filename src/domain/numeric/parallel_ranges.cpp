@@ -1,4 +1,4 @@
-#include "core/search/parallel_ranges.h"
+#include "domain/numeric/parallel_ranges.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/search/parallel_ranges.h"
+#include "domain/numeric/parallel_ranges.h"
 
 namespace tarnix {
 namespace {

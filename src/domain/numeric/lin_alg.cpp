@@ -1,4 +1,4 @@
-#include "core/search/lin_alg.h"
+#include "domain/numeric/lin_alg.h"
 
 #include <bit>
 #include <cassert>
@@ -10,7 +10,7 @@
 #include <cblas.h>
 #include <fftw3.h>
 
-#include "domain/base/fft_planning.h"
+#include "domain/numeric/fft_planning.h"
 
 namespace tarnix {
 

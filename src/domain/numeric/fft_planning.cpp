@@ -1,4 +1,4 @@
-#include "domain/base/fft_planning.h"
+#include "domain/numeric/fft_planning.h"
 
 namespace tarnix {
 
