@@ -202,41 +202,48 @@ std::optional<std::int64_t> availableDiskBytes(const Studio& studio) {
     return std::nullopt;
 }
 
-DiagnosticsReport diagnostics(Studio& studio, const std::vector<DiagnosticsLogEntry>& log) {
-    return runCommand(studio, "diagnostics", std::nullopt, [&] {
-        StudioStore& store = *studio.store;
-        const Redaction redaction(redactionStrings(store, redactedSearches));
-        const TelemetrySettings telemetry = tarnix::telemetry(store);
-        const Date windowStart{Date::now().secondsSince1970 - windowSeconds};
+namespace {
 
-        DiagnosticsReport report;
-        report.settings = gatherSettings(studio, telemetry);
-        report.log = logLines(log, redaction);
-        report.made = internetTime(Date::now());
-        const auto& diagnosticsHost = studio.telemetry.diagnosticsHost;
-        const auto& telemetryHost = studio.telemetry.host;
-        report.app = Redaction::paths(diagnosticsHost ? diagnosticsHost->app : telemetryHost ? telemetryHost->app : "");
-        report.build = Redaction::paths(diagnosticsHost ? diagnosticsHost->build
-                                        : telemetryHost ? telemetryHost->build
-                                                        : "");
-        report.platform = platformName;
-        report.os = Redaction::paths(operatingSystemVersion());
-        report.machine.chip = Redaction::paths(diagnosticsHost ? diagnosticsHost->chip : "");
-        report.machine.model = Redaction::paths(diagnosticsHost ? diagnosticsHost->model : "");
-        report.machine.cores = std::max<long>(1, ::sysconf(_SC_NPROCESSORS_ONLN));
-        report.machine.memoryBytes =
-            static_cast<std::int64_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
-        report.machine.freeDiskBytes = availableDiskBytes(studio);
-        report.install = telemetry.install;
-        report.schema = schemaVersion(store);
-        report.footage = footage(store);
-        report.stages = stageCounts(store);
-        report.failures = failureGroups(studio, redaction);
-        report.latency = latencyRows(diagnosticTimings(store, windowStart));
-        report.indexing = indexingThroughput(recentTimings(store, "index_clip", DiagnosticsReport::throughputRows));
-        report.proxy = measureProxyCoverage(studio);
-        return report;
-    });
+// The command's body: the steps of gathering, on the main thread.
+DiagnosticsReport diagnosticsReport(Studio& studio, const std::vector<DiagnosticsLogEntry>& log) {
+    StudioStore& store = *studio.store;
+    const Redaction redaction(redactionStrings(store, redactedSearches));
+    const TelemetrySettings telemetry = tarnix::telemetry(store);
+    const Date windowStart{Date::now().secondsSince1970 - windowSeconds};
+
+    DiagnosticsReport report;
+    report.settings = gatherSettings(studio, telemetry);
+    report.log = logLines(log, redaction);
+    report.made = internetTime(Date::now());
+    const auto& diagnosticsHost = studio.telemetry.diagnosticsHost;
+    const auto& telemetryHost = studio.telemetry.host;
+    report.app = Redaction::paths(diagnosticsHost ? diagnosticsHost->app : telemetryHost ? telemetryHost->app : "");
+    report.build = Redaction::paths(diagnosticsHost ? diagnosticsHost->build
+                                    : telemetryHost ? telemetryHost->build
+                                                    : "");
+    report.platform = platformName;
+    report.os = Redaction::paths(operatingSystemVersion());
+    report.machine.chip = Redaction::paths(diagnosticsHost ? diagnosticsHost->chip : "");
+    report.machine.model = Redaction::paths(diagnosticsHost ? diagnosticsHost->model : "");
+    report.machine.cores = std::max<long>(1, ::sysconf(_SC_NPROCESSORS_ONLN));
+    report.machine.memoryBytes =
+        static_cast<std::int64_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
+    report.machine.freeDiskBytes = availableDiskBytes(studio);
+    report.install = telemetry.install;
+    report.schema = schemaVersion(store);
+    report.footage = footage(store);
+    report.stages = stageCounts(store);
+    report.failures = failureGroups(studio, redaction);
+    report.latency = latencyRows(diagnosticTimings(store, windowStart));
+    report.indexing = indexingThroughput(recentTimings(store, "index_clip", DiagnosticsReport::throughputRows));
+    report.proxy = measureProxyCoverage(studio);
+    return report;
+}
+
+} // namespace
+
+DiagnosticsReport diagnostics(Studio& studio, const std::vector<DiagnosticsLogEntry>& log) {
+    return runCommand(studio, "diagnostics", std::nullopt, [&] { return diagnosticsReport(studio, log); });
 }
 
 } // namespace tarnix
