@@ -1,8 +1,8 @@
 // The search area as a person drives it: a query typed at 60 ms a key over a
 // synthetic studio (each key's paint, and the answer's arrival after the
 // last key), and the results grid scrolled frame by frame over 3,000
-// results with warm thumbnails and with a cold cache whose pictures decode
-// on worker threads.
+// results with warm thumbnails and with a cold cache whose pictures load
+// from the studio's offline copies as the application loads them.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,11 +12,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
+#include <cmath>
 #include <ctime>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <filesystem>
 
 #include "app/search/search_fixture.h"
 #include "bench_application.h"
@@ -67,56 +65,28 @@ void typingAQuery(benchmark::State& state) {
 }
 BENCHMARK(typingAQuery)->Arg(10000)->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Pictures made on a few worker threads, a few milliseconds each, as
-// decoding does.
-class WorkerSource final : public ThumbnailSource {
-public:
-    WorkerSource() {
-        for (int k = 0; k < 4; ++k)
-            workers_.emplace_back([this](std::stop_token quit) {
-                while (true) {
-                    std::function<void()> work;
-                    {
-                        std::unique_lock lock(mutex_);
-                        ready_.wait(lock, quit, [this] { return !queue_.empty(); });
-                        if (quit.stop_requested()) return;
-                        work = std::move(queue_.front());
-                        queue_.pop_front();
-                    }
-                    work();
-                }
-            });
-    }
-    ~WorkerSource() override {
-        for (std::jthread& worker : workers_) worker.request_stop();
-    }
-
-    void picture(const Clip& clip, double, std::stop_token stop,
-                 std::function<void(std::optional<Picture>)> done) override {
-        post([stop, done, shade = std::uint8_t(clip.id.raw * 37)] {
-            if (stop.stop_requested()) return done(std::nullopt);
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
-            done(Picture(320, 180, shade, 90, 160));
-        });
-    }
-    void levels(const Shot&, const Clip&, std::int64_t, std::stop_token,
-                std::function<void(std::vector<float>)> done) override {
-        post([done] { done({}); });
-    }
-
-private:
-    void post(std::function<void()> work) {
-        {
-            const std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(work));
+// The studio's own pictures, loaded as a window loads them: every clip of
+// the results has an offline copy of 640 × 360 frames, a few colours
+// shared among them.
+void writeOfflineCopies(testing::StudioOnThread& service, const std::vector<ShotResult>& results) {
+    const double longest =
+        std::ranges::max_element(results, {}, [](const ShotResult& r) { return r.shot.keyframe; })->shot.keyframe;
+    const std::size_t frames = std::size_t(std::ceil(longest / service.studio->proxy.interval)) + 2;
+    std::vector<std::filesystem::path> made;
+    for (const ShotResult& result : results) {
+        const std::filesystem::path file = service.studio->proxy.sequenceFile(result.clip.id, 0);
+        if (std::filesystem::exists(file)) continue;
+        std::filesystem::create_directories(file.parent_path());
+        if (made.size() < 8) {
+            const auto shade = std::uint8_t(made.size() * 30);
+            JpegSequenceEncoder().encodeSequence(std::vector<Picture>(frames, Picture(640, 360, shade, 90, 160)), file,
+                                                 0.8);
+            made.push_back(file);
+        } else {
+            std::filesystem::copy_file(made[std::size_t(result.clip.id.raw) % made.size()], file);
         }
-        ready_.notify_one();
     }
-    std::mutex mutex_;
-    std::condition_variable_any ready_;
-    std::deque<std::function<void()>> queue_;
-    std::vector<std::jthread> workers_;
-};
+}
 
 // How the thumbnail cache stands when a scroll begins: every picture in
 // it; none; or 3,000 pictures offered to a cache that keeps 2,000, as this
@@ -132,11 +102,12 @@ enum class Cache { warm, cold, pastItsCountLimit };
 // taken from a timer ticking on it every millisecond: a stall.
 void scrollingResults(benchmark::State& state, Cache start) {
     bench::application();
-    testing::StudioOnThread service;
-    ThumbnailCache cache(std::make_unique<WorkerSource>());
+    testing::StudioOnThread service{testing::searchAdapters()};
+    ThumbnailCache cache(*service.link);
     QWidget window;
     ResultsGridController grid(*service.link, cache, &window);
     const std::vector<ShotResult> results = testing::resultsOf(1, 3000);
+    writeOfflineCopies(service, results);
     // Warm, the cache has room for every result, so that no row loads.
     const auto emptyCache = [&cache, &results, start] {
         const std::size_t count = start == Cache::warm ? results.size() : cache.cache.countLimit();

@@ -306,16 +306,17 @@ const ResultCell::CaptionLine& ResultCell::captionLine(int width) const {
     line_.caption = caption;
     line_.facts = factsText;
     line_.badge = badgeText;
-    // The facts keep their width; the name gives way, cut in the middle.
-    const QFontMetrics captionMetrics(Theme::smallTitleFont());
-    const QFontMetrics factsMetrics(Theme::smallDigitsFont());
-    const int available = std::max(0, width - 2 - 4 - 2);
-    // Rounded up, so that a text measured whole is never cut for a fraction.
-    const int factsWide = std::min(factsMetrics.horizontalAdvance(factsText) + 1, available);
-    const int captionWide = std::min(captionMetrics.horizontalAdvance(caption) + 1, available - factsWide);
-    line_.shownCaption = plainText(captionMetrics.elidedText(caption, Qt::ElideMiddle, captionWide));
+    // The facts keep their width; the name gives way, cut in the middle,
+    // and the facts follow the name as it shows. Widths are measured
+    // unrounded, so that a text that fits is never cut for a fraction.
+    const QFontMetricsF captionMetrics(Theme::smallTitleFont());
+    const QFontMetricsF factsMetrics(Theme::smallDigitsFont());
+    const qreal available = std::max(0, width - 2 - 4 - 2);
+    const qreal factsWide = std::min(factsMetrics.horizontalAdvance(factsText), available);
+    const QString shownCaption = captionMetrics.elidedText(caption, Qt::ElideMiddle, available - factsWide);
+    line_.shownCaption = plainText(shownCaption);
     line_.shownFacts = plainText(factsMetrics.elidedText(factsText, Qt::ElideRight, factsWide));
-    line_.factsLeft = 2 + captionWide + 4;
+    line_.factsLeft = 2 + captionMetrics.horizontalAdvance(shownCaption) + 4;
     line_.badgeWide = QFontMetrics(Theme::smallDigitsBoldFont()).horizontalAdvance(badgeText) + 10;
     return line_;
 }

@@ -93,6 +93,22 @@ public:
     bool fading() const;
     void paint(QPainter& painter, const QRect& row) const;
 
+    // The caption line as a row that wide lays it out, kept until what it
+    // shows changes.
+    struct CaptionLine {
+        int width = -1;
+        QString caption;
+        QString facts;
+        QString badge;
+        // The texts cut to their room, where the facts begin from the row's
+        // left, and the badge's width.
+        QStaticText shownCaption;
+        QStaticText shownFacts;
+        qreal factsLeft = 0;
+        int badgeWide = 0;
+    };
+    const CaptionLine& captionLine(int width) const;
+
 private:
     // The picture's tile and the caption line, made once and kept until
     // what they show changes: filling, clipping and stroking rounded paths,
@@ -104,26 +120,12 @@ private:
         double opacity = -1;
         QRgb border = 0;
     };
-    struct CaptionLine {
-        int width = -1;
-        QString caption;
-        QString facts;
-        QString badge;
-        // The texts cut to their room, where the facts begin, and the
-        // badge's width.
-        QStaticText shownCaption;
-        QStaticText shownFacts;
-        int factsLeft = 0;
-        int badgeWide = 0;
-    };
 
     // How far the first thumbnail has faded in, from 0 to 1.
     double fadeProgress() const;
     // The tile with the shown picture fitted into it at the opacity, at the
     // tile's size in device pixels.
     const QImage& tileImage(const QSizeF& size, qreal pixelRatio, double opacity, QRgb border) const;
-    // The caption line laid out for a row that wide.
-    const CaptionLine& captionLine(int width) const;
 
     mutable Tile tile_;
     mutable CaptionLine line_;

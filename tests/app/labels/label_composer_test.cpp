@@ -4,12 +4,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <vector>
 
+#include "app/english_locale.h"
 #include "app/labels/label_composer.h"
 #include "app/theme.h"
 #include "labels_fixture.h"
@@ -123,7 +123,7 @@ TEST(LabelComposer, ReturnSavesACompleteLabelAndBeepsAtABlankPrompt) {
 }
 
 TEST(LabelComposer, PreviewAnswersReadAsShotsOfTheTotal) {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const testing::English english;
     Composer c;
     c.type(*c.composer.prompt, "a lighthouse");
     c.type(*c.composer.name, "lighthouse");
@@ -147,7 +147,6 @@ TEST(LabelComposer, PreviewAnswersReadAsShotsOfTheTotal) {
     now.threshold = 0.2f;
     c.composer.showPreview(now, 7, 1200);
     EXPECT_EQ(c.composer.readout->text(), "7 of 1,200 shots");
-    QLocale::setDefault(QLocale::c());
 }
 
 TEST(LabelComposer, ASuggestedStrictnessIsOfferedAndTaken) {

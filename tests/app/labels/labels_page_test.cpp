@@ -8,13 +8,13 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <vector>
 
+#include "app/english_locale.h"
 #include "app/labels/banner.h"
 #include "app/labels/label_composer.h"
 #include "app/labels/label_rows.h"
@@ -163,7 +163,7 @@ TEST(LabelsPage, GroupHeadingsCountTheirLabelsNotTheirGaps) {
 }
 
 TEST(LabelsPage, LabelRowsOfAFiveHundredShotStudio) {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const testing::English english;
     struct Case {
         bool enabled;
         std::int64_t count;
@@ -233,7 +233,6 @@ TEST(LabelsPage, LabelRowsOfAFiveHundredShotStudio) {
     EXPECT_TRUE(dancing.note.shown);
     EXPECT_EQ(dancing.count.text, "350");
     EXPECT_EQ(page.labelRow(*page.nodeAt(labelIndex(page, "subject", "dog"))).note.text, "matches nothing");
-    QLocale::setDefault(QLocale::c());
 }
 
 TEST(LabelsPage, AClickOnTheSwitchTogglesAndOnThePromptSelects) {
@@ -423,7 +422,7 @@ TEST(LabelsPage, TheScopePopUpNamesTheProjectAndTheBoxesFollowTheScope) {
 }
 
 TEST(LabelsPage, GapRowsDescribeTheirClusterAndOfferItsShotsAndAName) {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const testing::English english;
     struct Case {
         const char* attribute;
         UnnamedGroup group;
@@ -466,7 +465,6 @@ TEST(LabelsPage, GapRowsDescribeTheirClusterAndOfferItsShotsAndAName) {
     shown.click(placed.show.center());
     ASSERT_EQ(asked.size(), 1U);
     EXPECT_EQ(asked[0], ShotID{44});
-    QLocale::setDefault(QLocale::c());
 }
 
 TEST(LabelsPage, TheBannerShowsItsTitleAndOnlyADetailItHas) {

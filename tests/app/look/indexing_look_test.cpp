@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QTest>
 #include <filesystem>
@@ -30,12 +29,6 @@ namespace {
 using testing::colours;
 using testing::onScreen;
 using testing::saveScreen;
-
-struct English {
-    English() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~English() { QLocale::setDefault(before); }
-    QLocale before;
-};
 
 IndexingClip queued(std::int64_t id, const std::string& name, IndexingGroup group, double duration) {
     IndexingClip clip;
@@ -88,7 +81,6 @@ IndexingReport midRun() {
 }
 
 TEST(Look, IndexingInTheCullAreaAndOnItsPage) {
-    English english;
     userDefaults()->remove("currentProject");
     testing::StudioOnThread service;
     const std::filesystem::path clip = service.dir / "A001.mov";

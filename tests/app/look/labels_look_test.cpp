@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
@@ -36,7 +35,6 @@ LabelDefinition own(std::int64_t id, const char* attribute, const char* value, c
 // pack chosen for the studio, the user's own labels, one switched off,
 // labels on nothing and on nearly everything, and a gap of settings.
 TEST(Look, TheLabelsPage) {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     LabelsController page;
     QWidget& view = page.view();
     view.setWindowTitle("Labels");
@@ -75,7 +73,6 @@ TEST(Look, TheLabelsPage) {
     page.outline->verticalScrollBar()->setValue(page.outline->verticalScrollBar()->value() + 40);
     const QImage gaps = saveScreen("labels-page-gaps");
     EXPECT_GT(colours(gaps, onScreen(*page.outline)), 6U);
-    QLocale::setDefault(QLocale::c());
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/english_locale.h"
 #include "app/theme.h"
 #include "support/logs.h"
 #include "support/temp_dir.h"
 
-// A real X display, the application's style and palette, and user defaults
-// and resources of the run's own.
+// A real X display, the application's style and palette, user defaults and
+// resources of the run's own, and English numbers and dates whatever the
+// machine's locale: no picture may change it.
 int main(int argc, char** argv) {
     if (std::getenv("DISPLAY") == nullptr) {
         std::fprintf(stderr, "no X display: run under xvfb-run\n");
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setStyle("Fusion");
     QApplication::setPalette(tarnix::Theme::darkPalette());
+    const tarnix::testing::English english;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

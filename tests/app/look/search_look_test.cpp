@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
+#include <QTextDocument>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
 
+#include "app/search/steering_strip.h"
 #include "search_look.h"
 
 namespace tarnix {
@@ -58,6 +61,10 @@ TEST(Look, SearchResultsWithPillsChipsAndBadges) {
     EXPECT_GT(colours(screen, onScreen(window.field)), 4U) << "pills in colour";
     EXPECT_GT(colours(screen, onScreen(*window.grid.collectionView)), 20U) << "pictures";
     EXPECT_EQ(window.grid.cell(offlineRow).badgeText, "Offline");
+    // Grouped in English, whatever the pictures before this one did.
+    QTextDocument count;
+    count.setHtml(window.main.strip->chipViews().front()->text->text());
+    EXPECT_EQ(count.toPlainText(), "no on-screen text  1,234");
 
     window.field.setText("camera:Nobody");
     window.flow.runSearch(true);

@@ -27,6 +27,7 @@
 
 #include "app/areas_view_controller.h"
 #include "app/drawer/drawer_controller.h"
+#include "app/english_locale.h"
 #include "app/library/archive_page.h"
 #include "app/library/import_line.h"
 #include "app/library/library_page.h"
@@ -461,14 +462,12 @@ TEST(ImportTexts, StatusAndImportLineSayWhatTheImportDid) {
          "added 2 clips",
          "Day 1 · copied from Harbour.tarnixproject"},
     };
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const testing::English english;
     for (const Case& test : cases) {
         SCOPED_TRACE(test.status.toStdString());
         EXPECT_EQ(importStatusText(test.result, test.paths), test.status);
         EXPECT_EQ(importLineText(test.result), test.line);
     }
-    QLocale::setDefault(before);
 }
 
 // The real dialog, files and folders chosen together.

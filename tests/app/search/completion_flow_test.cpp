@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -9,6 +8,7 @@
 #include <map>
 
 #include "actions_fixture.h"
+#include "app/english_locale.h"
 #include "app/search/completion_flow.h"
 #include "app/search/completion_list.h"
 #include "app/search/saved_search_flow.h"
@@ -238,8 +238,7 @@ const QMenu* submenu(const QMenu& menu, const QString& title) {
 }
 
 TEST(CompletionFlow, TheFilterMenuOffersTheLastAnswersValuesInTheFixedWordOrder) {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const testing::English english;
     SearchWindow window;
     QMenu& menu = *window.main.strip->more->menu();
 
@@ -296,7 +295,6 @@ TEST(CompletionFlow, TheFilterMenuOffersTheLastAnswersValuesInTheFixedWordOrder)
     window.main.onWantsLibrary = [&](const LibraryDestination& destination) { wanted = destination; };
     subject->actions().back()->trigger();
     EXPECT_EQ(wanted, LibraryDestination::labels()) << "the labels page";
-    QLocale::setDefault(saved);
 }
 
 TEST(CompletionFlow, AFilterFromTheMenuGoesAtTheEndOfTheQueryAndRunsOnce) {

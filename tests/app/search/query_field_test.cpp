@@ -58,6 +58,7 @@ QColor at18(QColor colour) {
 TEST(QueryField, TypedTokensShowAsPillsWithRoomBetweenThem) {
     FieldBench bench;
     EXPECT_FALSE(bench.field->placeholder->isHidden());
+    EXPECT_EQ(bench.field->placeholder->text(), "Search");
     QTest::keyClicks(bench.field->textView, "sunset camera:A -rain");
     EXPECT_EQ(bench.field->text(), "sunset camera:A -rain");
     EXPECT_EQ(bench.changes, 21) << "every key tells";

@@ -2,10 +2,12 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -226,6 +228,44 @@ TEST(ResultsGrid, FactsAndDescriptionsFollowTheResult) {
     EXPECT_EQ(cell.factsText, "· 1:05 · 60.0 s · 3 moments · 2 takes");
     EXPECT_EQ(ResultCell::facts(resultOf(shotOf(3, clip, {9, 8}), clip, 3725)),
               (std::vector<std::string>{"1:02:05", "0.0 s"}));
+}
+
+// The name gives way to the facts, and only as far as it must: whole when
+// both fit to the pixel, cut in the middle otherwise, and the facts follow
+// the name as it shows, 4 points after it, whole within the row's inset.
+TEST(ResultsGrid, TheCaptionIsCutOnlyWhereTheNameAndFactsDoNotFitAndTheFactsFollowIt) {
+    const Clip harbour = clipOf(1, MediaKind::video, "Harbour_A.mov");
+    ShotResult takes = resultOf(shotOf(1, harbour, {0, 1}), harbour, 0);
+    takes.takes = {resultOf(shotOf(2, harbour), harbour), resultOf(shotOf(3, harbour), harbour)};
+    ResultCell cell;
+    cell.configure(takes, std::nullopt, false, true, false);
+    ASSERT_EQ(cell.factsText, "· 0:00 · 1.0 s · 3 takes");
+    const QFontMetricsF name(Theme::smallTitleFont());
+    const QFontMetricsF facts(Theme::smallDigitsFont());
+    // The narrowest row that holds both whole: insets of 2 and a gap of 4.
+    const int both =
+        int(std::ceil(2 + name.horizontalAdvance("Harbour_A") + 4 + facts.horizontalAdvance(cell.factsText) + 2));
+    struct Case {
+        int width;
+        bool wholeName;
+        bool wholeFacts;
+    };
+    for (const Case& test : std::vector<Case>{{both + 40, true, true},
+                                              {both, true, true},
+                                              {both - 20, false, true},
+                                              {int(facts.horizontalAdvance(cell.factsText)), false, false}}) {
+        const ResultCell::CaptionLine& line = cell.captionLine(test.width);
+        const QString shown = line.shownCaption.text();
+        EXPECT_EQ(shown == "Harbour_A", test.wholeName) << test.width << ": " << shown.toStdString();
+        if (!test.wholeName && !shown.isEmpty()) {
+            EXPECT_TRUE(shown.startsWith("H") && shown.endsWith("_A") && shown.contains(u'…')) << shown.toStdString();
+        }
+        EXPECT_EQ(line.shownFacts.text() == cell.factsText, test.wholeFacts) << test.width;
+        EXPECT_DOUBLE_EQ(line.factsLeft, 2 + name.horizontalAdvance(shown) + 4) << test.width << ": no gap";
+        if (test.wholeFacts) {
+            EXPECT_LE(line.factsLeft + facts.horizontalAdvance(line.shownFacts.text()), test.width - 2) << test.width;
+        }
+    }
 }
 
 TEST(ResultsGrid, RowsLoadTheirThumbnailsWhileInViewAndLetGoWhenTheyLeave) {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLocale>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <chrono>
 
+#include "app/english_locale.h"
 #include "core/studio/user_message.h"
 #include "search_fixture.h"
 #include "store/sqlite_error.h"
@@ -169,8 +169,7 @@ TEST(SearchFlow, RejectedShotsStayHiddenUntilAnAnswerReflectsTheReject) {
 }
 
 TEST(SearchFlow, AChipPressedAndReleasedInsideAddsItsTokenAndSearchesOnce) {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const testing::English english;
     SearchWindow window;
     window.addClip("beach.mov", 4);
     window.loadProjects();
@@ -203,7 +202,6 @@ TEST(SearchFlow, AChipPressedAndReleasedInsideAddsItsTokenAndSearchesOnce) {
     QTest::qWait(200);
     EXPECT_EQ(window.asks().size(), asks + 1);
     EXPECT_EQ(window.asks().back().text, "beach text:no ");
-    QLocale::setDefault(saved);
 }
 
 TEST(SearchFlow, TheStripSummarisesTheAnswerAndHidesItsSummaryForAnEmptyQuery) {

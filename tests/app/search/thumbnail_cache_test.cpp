@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -206,6 +211,21 @@ TEST(ThumbnailCache, TheStudiosPicturesComeFromItsOfflineCopies) {
     ASSERT_FALSE(answer.picture.isNull());
     EXPECT_EQ(answer.picture.size(), QSize(160, 90));
     EXPECT_GT(answer.picture.pixelColor(80, 45).red(), 150);
+}
+
+// Loads yield to the GUI thread, which paints what they make, on a machine
+// short of cores.
+TEST(ThumbnailCache, TheStudiosPicturesAreMadeBelowTheCallersPriority) {
+    const auto niceness = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
+    const int gui = niceness();
+    if (gui >= 19) GTEST_SKIP() << "the tests run at the lowest priority already";
+    testing::StudioOnThread service;
+    const std::unique_ptr<ThumbnailSource> source = studioPictures(*service.link);
+    std::promise<int> made;
+    source->picture(clipOf(1), 0, {}, [&](std::optional<Picture>) { made.set_value(niceness()); });
+    std::future<int> loaded = made.get_future();
+    ASSERT_EQ(loaded.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_GT(loaded.get(), gui);
 }
 
 } // namespace
