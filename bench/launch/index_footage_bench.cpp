@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -65,11 +67,29 @@ double timingSeconds(StudioStore& store, const std::string& action) {
     return ms.empty() ? 0 : ms.front() / 1000;
 }
 
+// The seconds of each visual step the runs of the pump logged ("decode=12.5
+// embed=0.7 ..."), summed over the runs; the counts of pictures and
+// batches are left out.
+std::map<std::string, double> visualSteps(StudioStore& store) {
+    StudioStore::Guard conn = store.connection();
+    const std::vector<std::string> details = conn->rows("SELECT detail FROM timing WHERE action = 'index_stages'", {},
+                                                        [](const Statement& row) { return row.text(0); });
+    std::map<std::string, double> steps;
+    for (const std::string& detail : details) {
+        std::istringstream words(detail);
+        for (std::string word; words >> word;)
+            if (const auto equals = word.find('='); equals != std::string::npos && word.find('.') != std::string::npos)
+                steps[word.substr(0, equals)] += std::stod(word.substr(equals + 1));
+    }
+    return steps;
+}
+
 // Every stage of the footage, with the adapters the application composes
 // when no model files are installed (the built-in picture descriptor, the
 // FFmpeg source, tesseract and dlib for frames, pocketsphinx for speech), in
-// a fresh studio, from queuing to the indexer's going idle.
-void IndexFootage(benchmark::State& state) {
+// a fresh studio, from queuing to the indexer's going idle. Without the face
+// and audio analyzers only the visual stage runs, for its own profile.
+void indexFootage(benchmark::State& state, bool allStages) {
     testing::quietLogs();
     const std::vector<fs::path> files = footage();
     if (files.empty()) {
@@ -77,6 +97,7 @@ void IndexFootage(benchmark::State& state) {
         return;
     }
     double footageSeconds = 0, wall = 0, visual = 0, audio = 0, cpu = 0;
+    std::map<std::string, double> steps;
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path folder = fs::temp_directory_path() / ("tarnix-bench-index-" + std::to_string(::getpid()));
@@ -85,8 +106,10 @@ void IndexFootage(benchmark::State& state) {
         {
             auto store = std::make_shared<StudioStore>(folder / "Bench.tarnixstudio" / "Studio.sqlite");
             StudioAdapters adapters = bench::visualAdapters(folder / "models");
-            adapters.faces = Platform::faceAnalyzer(std::nullopt, std::nullopt);
-            adapters.audio = Platform::audioAnalyzer();
+            if (allStages) {
+                adapters.faces = Platform::faceAnalyzer(std::nullopt, std::nullopt);
+                adapters.audio = Platform::audioAnalyzer();
+            }
             LoopMainQueue queue;
             Studio studio(store, std::move(adapters), queue);
             setInferenceThreads(studio.inference.modelThreads());
@@ -115,6 +138,7 @@ void IndexFootage(benchmark::State& state) {
             footageSeconds += progress(studio.indexer).secondsTotal;
             visual += timingSeconds(*store, "index_visual");
             audio += timingSeconds(*store, "index_audio");
+            for (const auto& [step, seconds] : visualSteps(*store)) steps[step] += seconds;
         }
         fs::remove_all(folder);
         state.ResumeTiming();
@@ -130,9 +154,14 @@ void IndexFootage(benchmark::State& state) {
     state.counters["audio_clip_s"] = audio / runs;
     state.counters["cores_busy"] = cpu / wall;
     state.counters["cores"] = static_cast<double>(usableCores());
+    // Summed over the lanes, so the clocks of parallel lanes add up.
+    for (const auto& [step, seconds] : steps) state.counters[step + "_s"] = seconds / runs;
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
+void IndexFootage(benchmark::State& state) { indexFootage(state, true); }
+void FootageVisualStage(benchmark::State& state) { indexFootage(state, false); }
 BENCHMARK(IndexFootage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(FootageVisualStage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 } // namespace tarnix

@@ -33,9 +33,13 @@ const dlib::shape_predictor& landmarks() {
     return *predictor;
 }
 
-// The detector keeps scratch space, so each thread has its own.
+// The detector keeps scratch space, so each thread has its own. dlib
+// unpacks it from compressed text, about a second of work, so that is done
+// once and each thread copies the result: lanes and stages run on threads
+// of their own per clip.
 dlib::frontal_face_detector& detector() {
-    thread_local dlib::frontal_face_detector instance = dlib::get_frontal_face_detector();
+    static const dlib::frontal_face_detector unpacked = dlib::get_frontal_face_detector();
+    thread_local dlib::frontal_face_detector instance = unpacked;
     return instance;
 }
 

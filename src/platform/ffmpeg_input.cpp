@@ -186,7 +186,8 @@ AVCodecContext* openDecoder(const FFmpegInput& input, int stream, int threads, s
 } // namespace
 
 FFmpegVideoDecoder::FFmpegVideoDecoder(const FFmpegInput& input, int stream, int threads, std::int64_t maxPixels)
-    : input_(input), quarterTurns_(quarterTurns(input.context()->streams[stream])),
+    : input_(input), stream_(stream), threads_(threads), maxPixels_(maxPixels),
+      quarterTurns_(quarterTurns(input.context()->streams[stream])),
       codec_(openDecoder(input, stream, threads, maxPixels)), frame_(av_frame_alloc()) {
     if (!frame_) {
         avcodec_free_context(&codec_);
@@ -213,7 +214,19 @@ bool FFmpegVideoDecoder::decode(const AVPacket* packet, const std::function<bool
     return true;
 }
 
-void FFmpegVideoDecoder::flush() { avcodec_flush_buffers(codec_); }
+void FFmpegVideoDecoder::restart(int threads) {
+    const AVCodecParameters* parameters = input_.context()->streams[stream_]->codecpar;
+    const AVCodecDescriptor* codec = avcodec_descriptor_get(parameters->codec_id);
+    const bool selfContained = parameters->extradata_size > 0 || (codec && (codec->props & AV_CODEC_PROP_INTRA_ONLY));
+    if (threads == threads_ || !selfContained) {
+        avcodec_flush_buffers(codec_);
+        return;
+    }
+    AVCodecContext* fresh = openDecoder(input_, stream_, threads, maxPixels_);
+    avcodec_free_context(&codec_);
+    codec_ = fresh;
+    threads_ = threads;
+}
 
 Picture FFmpegVideoDecoder::picture(const AVFrame& frame, std::int64_t maxSize) {
     const std::int64_t longer = std::max(frame.width, frame.height);

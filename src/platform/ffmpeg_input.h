@@ -84,12 +84,18 @@ public:
     // Corrupt packets are passed over. The picture of an unwanted packet is
     // not decoded at all when no other picture refers to it.
     bool decode(const AVPacket* packet, const std::function<bool(AVFrame&)>& sink, bool wanted = true);
-    // Forgets buffered pictures after a seek.
-    void flush();
+    // Forgets buffered pictures after a drain or a seek. With another thread
+    // count than the decoder runs on, it starts afresh on that many where a
+    // fresh decoder can take up the stream at its next key picture: its
+    // parameter sets lie in the header, or every picture stands alone.
+    void restart(int threads);
     Picture picture(const AVFrame& frame, std::int64_t maxSize);
 
 private:
     const FFmpegInput& input_;
+    int stream_;
+    int threads_;
+    std::int64_t maxPixels_;
     int quarterTurns_ = 0; // clockwise
     AVCodecContext* codec_ = nullptr;
     AVFrame* frame_ = nullptr; // reused for every picture

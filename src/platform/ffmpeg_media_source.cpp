@@ -272,11 +272,12 @@ std::vector<std::int64_t> indexedKeys(AVStream* stream) {
 // two windows to the key picture before the next window.
 class FrameWalk {
 public:
-    FrameWalk(const FFmpegInput& input, int stream, int threads, const std::vector<double>& times, double tolerance,
-              std::int64_t maxSize, const FrameSink& sink)
-        : input_(input), stream_(stream), decoder_(input, stream, threads), times_(times), tolerance_(tolerance),
-          maxSize_(maxSize), sink_(sink), unit_(av_q2d(input.context()->streams[stream]->time_base)),
-          origin_(timelineOrigin(input.context())), keys_(indexedKeys(input.context()->streams[stream])) {}
+    FrameWalk(const FFmpegInput& input, int stream, const std::function<int()>& share, const std::vector<double>& times,
+              double tolerance, std::int64_t maxSize, const FrameSink& sink)
+        : input_(input), stream_(stream), share_(share), decoder_(input, stream, share()), times_(times),
+          tolerance_(tolerance), maxSize_(maxSize), sink_(sink),
+          unit_(av_q2d(input.context()->streams[stream]->time_base)), origin_(timelineOrigin(input.context())),
+          keys_(indexedKeys(input.context()->streams[stream])) {}
 
     // Starts with the first packet of the stream, already read.
     void run(AVPacket* packet, const std::stop_token& stop) {
@@ -424,11 +425,14 @@ private:
 
     // Delivers the chosen pictures still inside the decoder and makes it
     // forget the others, so that the next picture it takes may be a key
-    // picture whose predecessors it never saw.
+    // picture whose predecessors it never saw. Between the two the decoder
+    // holds nothing, so it takes up its share of the cores anew: a clip
+    // opened while many decodes ran gets the cores they leave.
     void restartDecoder() {
         if (!restarted_) {
             decoder_.decode(nullptr, [&](AVFrame& frame) { return deliver(frame); });
-            decoder_.flush();
+            if (stopped_) return;
+            decoder_.restart(share_());
             restarted_ = true;
         }
         // Chosen pictures not yet read stay; the others did not decode.
@@ -488,6 +492,7 @@ private:
 
     const FFmpegInput& input_;
     int stream_;
+    const std::function<int()>& share_;
     FFmpegVideoDecoder decoder_;
     const std::vector<double>& times_;
     double tolerance_;
@@ -644,18 +649,20 @@ void FFmpegMediaSource::decodeFrames(const std::filesystem::path& file, const st
     input.readOnly(stream);
     const FFmpegPacket packet;
     if (!readPacket(input, stream, packet.get())) return;
-    const int running = decoding_->fetch_add(1) + 1;
+    decoding_->fetch_add(1);
     struct Leaving {
         std::atomic<int>& decoding;
         ~Leaving() { decoding.fetch_sub(1); }
     } leaving{*decoding_};
-    const int threads =
-        decodeThreads_ > 0 ? decodeThreads_ : std::max(1, static_cast<int>(usableCores()) / std::max(1, running));
+    const std::function<int()> share = [&] {
+        return decodeThreads_ > 0 ? decodeThreads_
+                                  : std::max(1, static_cast<int>(usableCores()) / std::max(1, decoding_->load()));
+    };
     if (packet->pts == AV_NOPTS_VALUE) {
-        decodeUntimed(input, stream, threads, times, tolerance, maxSize, sink, packet.get(), stop);
+        decodeUntimed(input, stream, share(), times, tolerance, maxSize, sink, packet.get(), stop);
         return;
     }
-    FrameWalk(input, stream, threads, times, tolerance, maxSize, sink).run(packet.get(), stop);
+    FrameWalk(input, stream, share, times, tolerance, maxSize, sink).run(packet.get(), stop);
 }
 
 bool FFmpegMediaSource::extractAudio(const std::filesystem::path& file,

@@ -14,7 +14,8 @@ public:
     // decodeThreads is the thread count of each video decoder. With 0, the
     // default, the decodes running at once share the cores this process may
     // use: a clip decoded alone gets them all, and each of the indexer's
-    // lanes its part.
+    // lanes its part, taken up anew at each group of pictures as decodes
+    // start and end.
     explicit FFmpegMediaSource(int decodeThreads = 0);
 
     static const std::set<std::string>& videoExtensions();

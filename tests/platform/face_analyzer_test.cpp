@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "media/embed/embedder_error.h"
 #include "media/embed/embedding_similarity.h"
 #include "model_fixtures.h"
 #include "platform/dlib_face_analyzer.h"
+#include "platform/dlib_face_finder.h"
 #include "platform/torch_face_analyzer.h"
 
 namespace tarnix {
@@ -59,6 +63,27 @@ TEST(DlibFaceAnalyzer, FindsTheFacesOfAGroupPhoto) {
     EXPECT_TRUE(DlibFaceAnalyzer(0.5, 0.25, 160, 1.6).faces(groupPhoto()).empty())
         << "all faces are lower than half the picture";
     EXPECT_TRUE(analyzer.faces(Picture(320, 240, 90, 120, 200)).empty());
+}
+
+// Each thread detects with its own copy of the one detector dlib unpacks: a
+// copy sharing its scratch space, or a thread left without weights, would
+// find other faces or none.
+TEST(DlibFaceFinder, ThreadsOfTheirOwnFindTheSameFaces) {
+    if (!fs::exists(photo)) GTEST_SKIP() << "libdlib19.1's example photos are not installed";
+    const auto found = [] {
+        std::vector<std::array<double, 4>> boxes;
+        for (const FoundFace& face : DlibFaceFinder::boxes(groupPhoto()))
+            boxes.push_back({face.left, face.top, face.width, face.height});
+        return boxes;
+    };
+    const std::vector<std::array<double, 4>> here = found();
+    ASSERT_EQ(here.size(), std::size(marked));
+    std::vector<std::array<double, 4>> there[3];
+    {
+        std::vector<std::jthread> threads;
+        for (auto& boxes : there) threads.emplace_back([&boxes, &found] { boxes = found(); });
+    }
+    for (const auto& boxes : there) EXPECT_EQ(boxes, here);
 }
 
 TEST(TorchFaceAnalyzer, EmbedsAlignedCropsAtUnitLength) {

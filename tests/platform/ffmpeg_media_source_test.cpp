@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <latch>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -347,6 +349,22 @@ std::vector<double> expectedTimes(const std::vector<SampleChoice::Sample>& table
     return chosen;
 }
 
+// The picture's bytes against those of its picture in the ffmpeg command's
+// whole decode (every picture in presentation order, as RGBA).
+void expectDecodedAsTheCommand(const SampledFrame& frame, const std::vector<SampleChoice::Sample>& table,
+                               const std::string& everything, const std::string& name) {
+    const auto shown = std::find_if(table.begin(), table.end(), [&](const auto& s) { return s.time == frame.time; });
+    const std::size_t size = frame.image.rgba().size();
+    const std::size_t at = static_cast<std::size_t>(shown - table.begin()) * size;
+    if (at + size > everything.size()) return;
+    double difference = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        difference += std::abs(frame.image.rgba()[i] - static_cast<std::uint8_t>(everything[at + i]));
+    // The same decoder and conversion give the same bytes; a reference
+    // skipped by mistake smears the picture.
+    EXPECT_LT(difference / static_cast<double>(size), 0.1) << name << " at " << frame.time;
+}
+
 // Decoding only what the chosen pictures need, and jumping between windows,
 // must choose exactly what the whole table gives and decode each chosen
 // picture as a full decode by the ffmpeg command does, on one decoding
@@ -394,23 +412,47 @@ TEST(FFmpegMediaSource, SamplingChoosesAsTheWholeTableDoes) {
                 std::vector<double> delivered;
                 source.frames(file, request.times, 720, request.tolerance, [&](const SampledFrame& frame) {
                     delivered.push_back(frame.time);
-                    const auto shown =
-                        std::find_if(table.begin(), table.end(), [&](const auto& s) { return s.time == frame.time; });
-                    const std::size_t size = frame.image.rgba().size();
-                    const std::size_t at = static_cast<std::size_t>(shown - table.begin()) * size;
-                    if (at + size > everything.size()) return true;
-                    double difference = 0;
-                    for (std::size_t i = 0; i < size; ++i)
-                        difference += std::abs(frame.image.rgba()[i] - static_cast<std::uint8_t>(everything[at + i]));
-                    // The same decoder and conversion give the same bytes; a
-                    // reference skipped by mistake smears the picture.
-                    EXPECT_LT(difference / static_cast<double>(size), 0.1) << clip.name << " at " << frame.time;
+                    expectDecodedAsTheCommand(frame, table, everything, clip.name);
                     return true;
                 });
                 EXPECT_EQ(delivered, expectedTimes(table, request.times, request.tolerance))
                     << clip.name << ", tolerance " << request.tolerance;
             }
     }
+}
+
+// A decode opened beside another gets half the cores, and takes up all of
+// them at its next group of pictures once the other has ended: a decoder
+// started afresh there must go on with the same pictures.
+TEST(FFmpegMediaSource, SamplingKeepsItsPicturesAsItsShareOfTheCoresChanges) {
+    TempDir dir;
+    const auto file = makeMedia(dir / "groups.mp4", tinyVideo + "-t 4 -c:v libx264 -preset ultrafast -bf 3 -g 12");
+    const auto table = packetTable(file);
+    const std::string everything = commandOutput("ffmpeg -nostdin -loglevel error -i '" + file.string() +
+                                                 "' -fps_mode passthrough -f rawvideo -pix_fmt rgba -");
+    std::vector<double> grid;
+    for (double t = 0.25; t < 4; t += 0.5) grid.push_back(t);
+    const FFmpegMediaSource source;
+    std::latch otherOpen(1), firstPicture(1);
+    std::jthread other([&] {
+        source.frames(file, {0.25}, 720, 0.25, [&](const SampledFrame&) {
+            otherOpen.count_down();
+            firstPicture.wait();
+            return false;
+        });
+    });
+    otherOpen.wait();
+    std::vector<double> delivered;
+    source.frames(file, grid, 720, 0.25, [&](const SampledFrame& frame) {
+        if (delivered.empty()) {
+            firstPicture.count_down();
+            other.join();
+        }
+        delivered.push_back(frame.time);
+        expectDecodedAsTheCommand(frame, table, everything, "groups.mp4");
+        return true;
+    });
+    EXPECT_EQ(delivered, expectedTimes(table, grid, 0.25));
 }
 
 TEST(FFmpegMediaSource, PicturesAreUprightAndFitted) {
