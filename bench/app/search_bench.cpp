@@ -79,8 +79,8 @@ void writeOfflineCopies(testing::StudioOnThread& service, const std::vector<Shot
         std::filesystem::create_directories(file.parent_path());
         if (made.size() < 8) {
             const auto shade = std::uint8_t(made.size() * 30);
-            JpegSequenceEncoder().encodeSequence(std::vector<Picture>(frames, Picture(640, 360, shade, 90, 160)), file,
-                                                 0.8);
+            JpegSequenceEncoder().writeSequence(std::vector<Picture>(frames, Picture(640, 360, shade, 90, 160)), file,
+                                                0.8);
             made.push_back(file);
         } else {
             std::filesystem::copy_file(made[std::size_t(result.clip.id.raw) % made.size()], file);

@@ -21,13 +21,13 @@
 #include "app/viewer/voice_note_flow.h"
 #include "bench_application.h"
 #include "bench_figures.h"
-#include "core/fake_dictation.h"
 #include "core/stacks/voice_notes.h"
 #include "platform/pocket_sphinx_decoder.h"
 #include "platform/speech_locales.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "support/fake_dictation.h"
 
 namespace tarnix {
 namespace {

@@ -10,9 +10,9 @@
 #include "core/footage/add_media.h"
 #include "core/footage/archive_proposals.h"
 #include "core/studio/studio.h"
-#include "core/studio_fixture.h"
 #include "domain/base/text.h"
 #include "support/fake_media_source.h"
+#include "support/studio_fixture.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include "core/coverage/coverage_sheet.h"
 #include "core/coverage/moment_rows.h"
-#include "core/studio_fixture.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
 #include "store/studio_store.h"
 #include "store/sync.h"
+#include "support/studio_fixture.h"
 
 namespace {
 

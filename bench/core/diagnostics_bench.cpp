@@ -2,13 +2,13 @@
 
 #include "core/diagnostics/diagnostics_gathering.h"
 #include "core/studio/studio.h"
-#include "core/studio_fixture.h"
 #include "domain/base/text.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/saved_searches.h"
 #include "store/usage.h"
+#include "support/studio_fixture.h"
 
 namespace {
 

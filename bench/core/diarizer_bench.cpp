@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "core/people/diarizer.h"
-#include "core/people/fbank.h"
+#include "core/indexing/diarizer.h"
+#include "core/indexing/fbank.h"
 
 namespace {
 

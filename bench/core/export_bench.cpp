@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "core/search/search_state.h"
+#include "core/search/warm_up.h"
 #include "core/stacks/stack_commands.h"
 #include "core/stacks/stack_export.h"
-#include "core/studio/warm_up.h"
-#include "core/studio_fixture.h"
 #include "store/clips.h"
 #include "store/connection.h"
 #include "store/projects.h"
@@ -18,6 +17,7 @@
 #include "store/stacks.h"
 #include "store/studio_store.h"
 #include "store/sync.h"
+#include "support/studio_fixture.h"
 
 namespace {
 

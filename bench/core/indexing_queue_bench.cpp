@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/footage/indexing_queue.h"
+#include "core/indexing/indexing_queue.h"
 
 namespace {
 

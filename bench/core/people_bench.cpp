@@ -9,12 +9,12 @@
 #include "core/people/people_commands.h"
 #include "core/people/people_sweep.h"
 #include "core/studio/studio.h"
-#include "core/studio_fixture.h"
 #include "media/face_analyzer.h"
 #include "store/clips.h"
 #include "store/faces.h"
 #include "store/people.h"
 #include "store/studio_store.h"
+#include "support/studio_fixture.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "core/labels/rule_commands.h"
 #include "core/studio/studio.h"
-#include "core/studio_fixture.h"
 #include "domain/base/text.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/studio_store.h"
+#include "support/studio_fixture.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "core/search/index_loader.h"
 #include "core/search/index_refresh.h"
 #include "core/search/search_state.h"
-#include "core/studio_fixture.h"
 #include "store/clips.h"
 #include "store/connection.h"
 #include "store/index_entries.h"
 #include "store/projects.h"
 #include "store/shots.h"
 #include "store/studio_store.h"
+#include "support/studio_fixture.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "core/diagnostics/usage_sending.h"
 #include "core/search/search_command.h"
-#include "core/search_studio.h"
 #include "domain/base/text.h"
 #include "store/transcripts.h"
 #include "store/usage.h"
+#include "support/search_studio.h"
 
 namespace {
 

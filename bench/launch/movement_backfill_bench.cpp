@@ -73,7 +73,7 @@ void MovementBackfill(benchmark::State& state) {
 
         // The proxies as the visual stage writes them: pictures of the
         // sampled size on the proxy grid, one file per span.
-        const std::int64_t width = sampledFrameSize, height = sampledFrameSize * 9 / 16;
+        const std::int64_t width = sampleSide, height = sampleSide * 9 / 16;
         const ProxyLayout& layout = studio.proxy;
         const auto spans = static_cast<std::int64_t>(std::ceil(clipSeconds / layout.span));
         const auto perSpan = static_cast<std::int64_t>(std::llround(layout.span / layout.interval));
@@ -82,7 +82,7 @@ void MovementBackfill(benchmark::State& state) {
             std::vector<Picture> pictures;
             for (std::int64_t k = 0; k < perSpan; ++k)
                 pictures.push_back(panned(width, height, layout.interval / 2 + layout.interval * (span * perSpan + k)));
-            adapters.encoder->encodeSequence(pictures, layout.sequenceFile(id, span), adapters.encoder->quality());
+            adapters.encoder->writeSequence(pictures, layout.sequenceFile(id, span), adapters.encoder->quality());
         }
         std::vector<NewShot> cut;
         for (double start = 0; start < clipSeconds; start += shotSeconds)

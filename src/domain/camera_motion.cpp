@@ -33,7 +33,7 @@ struct Picture {
     }
 };
 
-std::vector<std::uint8_t> halved(const Picture& picture) {
+std::vector<std::uint8_t> halve(const Picture& picture) {
     const int w = picture.width / 2;
     const int h = picture.height / 2;
     std::vector<std::uint8_t> half(static_cast<std::size_t>(w) * h);
@@ -187,8 +187,8 @@ std::optional<Step> measure(const std::vector<std::uint8_t>& earlier, const std:
     const int h = static_cast<int>(height);
     const Picture before{earlier.data(), w, h};
     const Picture after{later.data(), w, h};
-    const std::vector<std::uint8_t> beforeHalfPixels = halved(before);
-    const std::vector<std::uint8_t> afterHalfPixels = halved(after);
+    const std::vector<std::uint8_t> beforeHalfPixels = halve(before);
+    const std::vector<std::uint8_t> afterHalfPixels = halve(after);
     const Picture beforeHalf{beforeHalfPixels.data(), w / 2, h / 2};
     const Picture afterHalf{afterHalfPixels.data(), w / 2, h / 2};
 

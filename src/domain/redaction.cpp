@@ -27,12 +27,12 @@ Pattern compile(std::u16string_view source, std::uint32_t flags = 0) {
 }
 
 struct Rules {
-    Pattern path = compile(uR"((?:file://|~)?/[^\s"'<>]+|\b[A-Za-z]:\\[^\s"'<>]+)");
-    Pattern fileName = compile(uR"([\w\-]*[A-Za-z][\w\-]*\.[A-Za-z][A-Za-z0-9]{1,5}\b)");
-    Pattern quoted = compile(u"\"[^\"]*\"|\u201C[^\u201D]*\u201D|\u2018[^\u2019]*\u2019|"
-                             uR"((?<![\p{L}\p{N}])'[^']*'(?![\p{L}\p{N}]))");
-    Pattern logLine = compile(uR"(^([a-z][a-z0-9_]*) (\d+(?:\.\d+)?ms)\b.*$)");
-    Pattern code = compile(uR"((?<![\w.])-\d{3,6}\b|\bE[A-Z]{3,12}\b)");
+    Pattern pathPattern = compile(uR"((?:file://|~)?/[^\s"'<>]+|\b[A-Za-z]:\\[^\s"'<>]+)");
+    Pattern fileNamePattern = compile(uR"([\w\-]*[A-Za-z][\w\-]*\.[A-Za-z][A-Za-z0-9]{1,5}\b)");
+    Pattern quotedPattern = compile(u"\"[^\"]*\"|\u201C[^\u201D]*\u201D|\u2018[^\u2019]*\u2019|"
+                                    uR"((?<![\p{L}\p{N}])'[^']*'(?![\p{L}\p{N}]))");
+    Pattern logLinePattern = compile(uR"(^([a-z][a-z0-9_]*) (\d+(?:\.\d+)?ms)\b.*$)");
+    Pattern codePattern = compile(uR"((?<![\w.])-\d{3,6}\b|\bE[A-Z]{3,12}\b)");
 };
 
 // Compiled once and only read afterwards; a compiled pattern may be shared
@@ -40,7 +40,8 @@ struct Rules {
 const Rules& rules() {
     static const Rules compiled = [] {
         Rules made;
-        if (!made.path || !made.fileName || !made.quoted || !made.logLine || !made.code)
+        if (!made.pathPattern || !made.fileNamePattern || !made.quotedPattern || !made.logLinePattern ||
+            !made.codePattern)
             throw std::logic_error("a redaction pattern does not compile");
         return made;
     }();
@@ -132,7 +133,7 @@ Redaction::Redaction(const std::vector<std::string>& candidates) {
 std::string Redaction::apply(std::string_view text) const {
     const Rules& patterns = rules();
     icu::UnicodeString working = unicode(text);
-    replaceAll(working, *patterns.path, u"<path>");
+    replaceAll(working, *patterns.pathPattern, u"<path>");
     icu::UnicodeString folded = icu::UnicodeString(working).foldCase();
     for (const auto& known : compiled_->known) {
         if (folded.indexOf(known->folded) < 0) continue;
@@ -142,8 +143,8 @@ std::string Redaction::apply(std::string_view text) const {
         replaceAll(working, *pattern, u"<text>");
         if (working != before) folded = icu::UnicodeString(working).foldCase();
     }
-    replaceAll(working, *patterns.fileName, u"<file>");
-    replaceAll(working, *patterns.quoted, u"<text>");
+    replaceAll(working, *patterns.fileNamePattern, u"<file>");
+    replaceAll(working, *patterns.quotedPattern, u"<text>");
     std::string out = utf8(working);
     const auto boundaries = graphemeBoundaries(out);
     if (boundaries.size() - 1 > longest) out = out.substr(0, boundaries[longest]) + "\u2026";
@@ -152,20 +153,20 @@ std::string Redaction::apply(std::string_view text) const {
 
 std::string Redaction::logLine(std::string_view message) const {
     icu::UnicodeString working = unicode(trimmedWhitespace(message));
-    replaceAll(working, *rules().logLine, u"$1 $2");
+    replaceAll(working, *rules().logLinePattern, u"$1 $2");
     return apply(utf8(working));
 }
 
 std::string Redaction::paths(std::string_view text) {
     icu::UnicodeString working = unicode(text);
-    replaceAll(working, *rules().path, u"<path>");
+    replaceAll(working, *rules().pathPattern, u"<path>");
     return utf8(working);
 }
 
 std::vector<std::string> Redaction::codes(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString input = unicode(text);
-    const std::unique_ptr<icu::RegexMatcher> matcher(rules().code->matcher(input, status));
+    const std::unique_ptr<icu::RegexMatcher> matcher(rules().codePattern->matcher(input, status));
     std::vector<std::string> found;
     if (U_FAILURE(status)) return found;
     while (matcher->find(status) && U_SUCCESS(status)) {

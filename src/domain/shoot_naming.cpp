@@ -65,7 +65,7 @@ struct GenericNames {
     }
 };
 
-const GenericNames& genericNames() {
+const GenericNames& genericPatterns() {
     static const GenericNames generic;
     return generic;
 }
@@ -96,7 +96,7 @@ std::string monthAndDay(Date date, const UserCalendar& calendar) {
 bool isGeneric(std::string_view folder) {
     const std::string name = lowercased(trimmedSpacesAndTabs(folder));
     if (name.empty()) return true;
-    const GenericNames& generic = genericNames();
+    const GenericNames& generic = genericPatterns();
     return generic.names.contains(name) || generic.matchesPattern(name);
 }
 

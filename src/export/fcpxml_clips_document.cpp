@@ -66,17 +66,7 @@ std::string clip(const Item& item, const std::optional<std::string>& event, cons
     }
     }
 
-    std::string body;
-    const std::vector<std::string> keywords = item.keywords();
-    if (!keywords.empty()) {
-        body += "    <keyword";
-        addAttribute(body, "start", time(start, frame));
-        addAttribute(body, "duration", time(length, frame));
-        addAttribute(body, "value", escape(joined(keywords, ", ")));
-        body += "/>\n";
-    }
-    body += markerLines(marks(item, start, length, offset, frame), frame, "    ");
-    return clipElement(element, attributes, body);
+    return clipElement(element, attributes, annotationLines(item, start, length, offset, frame, "    "));
 }
 
 } // namespace

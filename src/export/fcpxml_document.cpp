@@ -171,15 +171,7 @@ std::string spineElement(const Placed& placed, const std::optional<Written>& wri
     }
     if (writer.options.alternates)
         children += alternateLines(item, writer.resources, sequence, startText, durationText, seconds);
-    const std::vector<std::string> keywords = item.keywords();
-    if (!keywords.empty()) {
-        children += "              <keyword";
-        addAttribute(children, "start", time(start, frame));
-        addAttribute(children, "duration", time(keywordLength, frame));
-        addAttribute(children, "value", escape(joined(keywords, ", ")));
-        children += "/>\n";
-    }
-    children += markerLines(marks(item, start, keywordLength, offset, frame), frame, "              ");
+    children += annotationLines(item, start, keywordLength, offset, frame, "              ");
     return element(name, head, children);
 }
 

@@ -79,6 +79,20 @@ std::string FCPXML::markerLines(const std::vector<Mark>& marks, FrameDuration fr
     return lines;
 }
 
+std::string FCPXML::annotationLines(const Item& item, std::int64_t start, std::int64_t length, std::int64_t offset,
+                                    FrameDuration frame, std::string_view indent) {
+    std::string lines;
+    if (const std::vector<std::string> keywords = item.keywords(); !keywords.empty()) {
+        lines += indent;
+        lines += "<keyword";
+        addAttribute(lines, "start", time(start, frame));
+        addAttribute(lines, "duration", time(length, frame));
+        addAttribute(lines, "value", escape(joined(keywords, ", ")));
+        lines += "/>\n";
+    }
+    return lines + markerLines(marks(item, start, length, offset, frame), frame, indent);
+}
+
 std::vector<Mark> XMEML::marks(const Item& item, std::int64_t start, std::int64_t length, std::int64_t timebase,
                                bool ntsc) {
     const double rate = ntsc ? static_cast<double>(timebase) * 1000 / 1001 : static_cast<double>(timebase);

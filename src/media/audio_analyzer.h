@@ -27,7 +27,7 @@ public:
     virtual std::vector<TranscriptSegment> transcribeIn(const std::filesystem::path& audio, ClipID clip,
                                                         const std::optional<std::string>& language) const = 0;
     // The languages this computer offers, with their status, sorted by name.
-    virtual std::vector<SpeechLanguageOption> languageOptions() const = 0;
+    virtual std::vector<SpeechLanguageOption> speechLanguages() const = 0;
     // Makes a language usable; "auto" does nothing. The languages in keeping
     // (compared by base language) must stay usable: when none of the others
     // may make room, throws SpeechLanguageError::noRoomForLanguage.

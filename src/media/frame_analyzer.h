@@ -28,7 +28,7 @@ public:
 
     virtual FrameFeatures analyze(const Picture& picture) const = 0;
     // The size in pixels of the pictures the caller should hand in.
-    virtual std::int64_t workingSize() const { return 640; }
+    virtual std::int64_t preferredSide() const { return 640; }
 };
 
 // Text read in a picture.
@@ -61,7 +61,7 @@ public:
     explicit ReadingFrameAnalyzer(std::unique_ptr<TextReader> reader) : reader_(std::move(reader)) {}
 
     FrameFeatures analyze(const Picture& picture) const override;
-    std::int64_t workingSize() const override { return 1280; }
+    std::int64_t preferredSide() const override { return 1280; }
 
 private:
     std::unique_ptr<TextReader> reader_;

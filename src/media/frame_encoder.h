@@ -22,14 +22,14 @@ public:
 
     // The extension of the sequence files it writes, without the dot.
     virtual std::string sequenceExtension() const = 0;
-    // The lossy quality, 0 to 1, callers pass to encodeSequence.
+    // The lossy quality, 0 to 1, callers pass to writeSequence.
     virtual double quality() const = 0;
     // Writes the pictures in order (index i is the i-th picture), creating
     // the folder; returns the file's size in bytes (0 when it cannot be
     // read), or 0 without writing anything for an empty list. Afterwards
     // frameCount and frame see the new file.
-    virtual std::int64_t encodeSequence(const std::vector<Picture>& pictures, const std::filesystem::path& file,
-                                        double quality) const = 0;
+    virtual std::int64_t writeSequence(const std::vector<Picture>& pictures, const std::filesystem::path& file,
+                                       double quality) const = 0;
     // Nothing when the file cannot be opened.
     virtual std::optional<std::int64_t> frameCount(const std::filesystem::path& file) const = 0;
     // Nothing for an index outside the file or a file that cannot be read.

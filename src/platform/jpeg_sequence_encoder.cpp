@@ -175,8 +175,8 @@ JpegSequenceEncoder::JpegSequenceEncoder() : sources_(std::make_shared<SequenceC
 
 JpegSequenceEncoder::~JpegSequenceEncoder() = default;
 
-std::int64_t JpegSequenceEncoder::encodeSequence(const std::vector<Picture>& pictures,
-                                                 const std::filesystem::path& file, double quality) const {
+std::int64_t JpegSequenceEncoder::writeSequence(const std::vector<Picture>& pictures, const std::filesystem::path& file,
+                                                double quality) const {
     if (pictures.empty()) return 0;
     std::vector<std::vector<std::uint8_t>> encoded;
     for (const Picture& picture : pictures) {

@@ -23,8 +23,8 @@ public:
     std::string sequenceExtension() const override { return "jseq"; }
     double quality() const override { return 0.7; }
     // Pictures without pixels are skipped and leave no gap.
-    std::int64_t encodeSequence(const std::vector<Picture>& pictures, const std::filesystem::path& file,
-                                double quality) const override;
+    std::int64_t writeSequence(const std::vector<Picture>& pictures, const std::filesystem::path& file,
+                               double quality) const override;
     std::optional<std::int64_t> frameCount(const std::filesystem::path& file) const override;
     std::optional<Picture> frame(std::int64_t index, const std::filesystem::path& file) const override;
     // Decoded straight to luma at a quarter, half or whatever scale of the

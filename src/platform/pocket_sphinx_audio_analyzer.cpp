@@ -260,8 +260,8 @@ std::vector<TranscriptSegment> PocketSphinxAudioAnalyzer::transcribeIn(
     return transcribeFile(speechAudio(file), clip, *model).segments;
 }
 
-std::vector<SpeechLanguageOption> PocketSphinxAudioAnalyzer::languageOptions() const {
-    return locales_.languageOptions();
+std::vector<SpeechLanguageOption> PocketSphinxAudioAnalyzer::speechLanguages() const {
+    return locales_.speechLanguages();
 }
 
 void PocketSphinxAudioAnalyzer::prepareLanguage(const std::string& language,

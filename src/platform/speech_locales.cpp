@@ -187,7 +187,7 @@ std::optional<SpeechModel> SpeechLocales::model(const std::string& locale) const
     return std::nullopt;
 }
 
-std::vector<SpeechLanguageOption> SpeechLocales::languageOptions() const {
+std::vector<SpeechLanguageOption> SpeechLocales::speechLanguages() const {
     std::vector<SpeechLanguageOption> options;
     for (const std::string& locale : supportedLocales()) {
         options.push_back({locale, SpeechLanguage::displayName(locale),

@@ -55,7 +55,7 @@ public:
 
     // The supported locales with their names in the current locale and their
     // status, sorted by name; one without files is unsupported here.
-    std::vector<SpeechLanguageOption> languageOptions() const;
+    std::vector<SpeechLanguageOption> speechLanguages() const;
     // The analyzer's prepareLanguage.
     void prepareLanguage(const std::string& language, std::set<std::string> keeping) const;
 

@@ -563,7 +563,7 @@ nlohmann::json MCPTools::toolDefinitions() {
             inputs.push_back({std::string(input.key), schemaOf(tool, input), input.required});
         definitions.push_back(definition(tool.name, tool.description, inputs));
     }
-    for (auto& tool : exploreDefinitions()) definitions.push_back(std::move(tool));
+    for (auto& tool : exploreCatalog()) definitions.push_back(std::move(tool));
     return definitions;
 }
 

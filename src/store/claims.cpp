@@ -49,11 +49,13 @@ bool claim(StudioStore& store, ClipID id, const IndexerID& holder, Date now) {
 
 bool heldInThisProcess(StudioStore& store, ClipID id, const IndexerID& holder, Date now) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT indexer, indexer_pid, heartbeat FROM clip WHERE id = ?");
-    statement.bind({id});
-    if (!statement.step() || statement.isNull(0)) return false;
-    return statement.text(0) != holder.token && !statement.isNull(1) && statement.int64(1) == holder.pid &&
-           liveBound(now).secondsSince1970 <= statement.real(2);
+    return conn
+        ->row("SELECT indexer, indexer_pid, heartbeat FROM clip WHERE id = ?", {id},
+              [&](const Statement& row) {
+                  return !row.isNull(0) && row.text(0) != holder.token && !row.isNull(1) &&
+                         row.int64(1) == holder.pid && liveBound(now).secondsSince1970 <= row.real(2);
+              })
+        .value_or(false);
 }
 
 void release(StudioStore& store, ClipID id, const IndexerID& holder) {

@@ -39,11 +39,11 @@ std::optional<Clip> addClip(StudioStore& store, ProjectID project, const std::st
 
 std::optional<Bytes> bookmark(StudioStore& store, ClipID id) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT bookmark FROM clip WHERE id = ?");
-    statement.bind({id});
     // A zero-length BLOB is an empty bookmark, not a missing one.
-    if (!statement.step() || statement.isNull(0)) return std::nullopt;
-    return statement.bytes(0);
+    return conn
+        ->row("SELECT bookmark FROM clip WHERE id = ?", {id},
+              [](const Statement& row) { return row.isNull(0) ? std::nullopt : std::optional<Bytes>(row.bytes(0)); })
+        .value_or(std::nullopt);
 }
 
 bool refreshBookmark(StudioStore& store, ProjectID project, const std::string& path,

@@ -268,7 +268,7 @@ std::int64_t Connection::run(const std::string& sql, const std::vector<Value>& v
     return sqlite3_changes64(db_);
 }
 
-std::vector<std::int64_t> Connection::firstColumnInts(const std::string& sql, const std::vector<Value>& values) {
+std::vector<std::int64_t> Connection::int64Column(const std::string& sql, const std::vector<Value>& values) {
     Statement statement = prepare(sql);
     statement.bind(values);
     std::vector<std::int64_t> column;

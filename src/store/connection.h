@@ -140,7 +140,7 @@ public:
         return first ? *first : std::nullopt;
     }
     // Column 0 of every row.
-    std::vector<std::int64_t> firstColumnInts(const std::string& sql, const std::vector<Value>& values = {});
+    std::vector<std::int64_t> int64Column(const std::string& sql, const std::vector<Value>& values = {});
     std::int32_t userVersion();
     // Attaches another database file under a schema name for reading only,
     // without memory mapping: the file may sit on a drive that is pulled

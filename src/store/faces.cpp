@@ -97,7 +97,7 @@ std::int64_t resetFaceStates(StudioStore& store, Date now) {
 std::vector<ClipID> clipsWithOtherFaceModel(StudioStore& store, const std::string& model) {
     StudioStore::Guard conn = store.connection();
     std::vector<ClipID> clips;
-    for (std::int64_t id : conn->firstColumnInts("SELECT DISTINCT clip_id FROM face WHERE model <> ?", {model}))
+    for (std::int64_t id : conn->int64Column("SELECT DISTINCT clip_id FROM face WHERE model <> ?", {model}))
         clips.emplace_back(id);
     return clips;
 }

@@ -4,10 +4,9 @@ namespace tarnix {
 
 SearchFocus focus(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    Statement statement = conn->prepare("SELECT focus FROM studio WHERE id = 1");
-    statement.bind({});
-    if (!statement.step() || statement.isNull(0)) return SearchFocus::project;
-    return searchFocusFromText(statement.text(0)).value_or(SearchFocus::project);
+    const std::optional<std::string> text = conn->value<std::string>("SELECT focus FROM studio WHERE id = 1");
+    if (!text) return SearchFocus::project;
+    return searchFocusFromText(*text).value_or(SearchFocus::project);
 }
 
 void setFocus(StudioStore& store, SearchFocus focus) {
@@ -74,7 +73,7 @@ void moveStacks(StudioStore& store, const std::vector<StackID>& stacks, ProjectI
 std::vector<StackID> stackIDs(StudioStore& store, ProjectID project) {
     StudioStore::Guard conn = store.connection();
     std::vector<StackID> ids;
-    for (std::int64_t id : conn->firstColumnInts("SELECT id FROM stack WHERE project_id = ? ORDER BY id", {project}))
+    for (std::int64_t id : conn->int64Column("SELECT id FROM stack WHERE project_id = ? ORDER BY id", {project}))
         ids.emplace_back(id);
     return ids;
 }

@@ -160,7 +160,7 @@ void moveFramesIntoSpans(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
     if (!conn->value<bool>("SELECT EXISTS (SELECT 1 FROM frame)").value_or(false)) return;
     const std::vector<std::int64_t> clips =
-        conn->firstColumnInts("SELECT DISTINCT clip_id FROM frame WHERE clip_id IN (SELECT id FROM clip)");
+        conn->int64Column("SELECT DISTINCT clip_id FROM frame WHERE clip_id IN (SELECT id FROM clip)");
     const auto start = std::chrono::steady_clock::now();
     // Committing every few hundred clips lets other processes sharing the
     // studio in between.

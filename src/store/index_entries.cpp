@@ -174,7 +174,7 @@ void attachFrames(std::vector<IndexEntry>& entries, EntryRun clip, std::shared_p
 
 void setFlag(Connection& conn, const std::string& sql, std::vector<IndexEntry>& entries,
              const EntryPositions& positions, bool IndexEntry::*flag, bool value) {
-    for (std::int64_t shot : conn.firstColumnInts(sql)) {
+    for (std::int64_t shot : conn.int64Column(sql)) {
         const auto position = positions.ofShot.find(shot);
         if (position != positions.ofShot.end()) entries[position->second].*flag = value;
     }
@@ -414,10 +414,10 @@ UsedShots usedShots(StudioStore& store, const std::vector<ShotID>& shots) {
     UsedShots used;
     if (shots.empty()) return used;
     const Value ids = jsonList(shots);
-    for (std::int64_t id : conn->firstColumnInts(
+    for (std::int64_t id : conn->int64Column(
              "SELECT DISTINCT shot_id FROM range WHERE shot_id IN (SELECT value FROM json_each(?))", {ids}))
         used.ranged.insert(ShotID(id));
-    for (std::int64_t id : conn->firstColumnInts(
+    for (std::int64_t id : conn->int64Column(
              "SELECT DISTINCT shot_id FROM annotation WHERE shot_id IN (SELECT value FROM json_each(?))", {ids}))
         used.annotated.insert(ShotID(id));
     return used;

@@ -146,11 +146,7 @@ void checkPackageFile(const std::filesystem::path& file) {
     const std::int32_t version = conn.userVersion();
     if (version < 1) throw UnsafePackageError::unreadable();
     if (version > static_cast<std::int32_t>(studioMigrations().size())) throw UnsafePackageError::newer();
-    {
-        Statement check = conn.prepare("PRAGMA quick_check");
-        check.bind({});
-        if (!check.step() || check.text(0) != "ok") throw UnsafePackageError::unreadable();
-    }
+    if (conn.value<std::string>("PRAGMA quick_check") != "ok") throw UnsafePackageError::unreadable();
     // A table an older version did not have passes here; the copy leaves it
     // out.
     Statement plain =

@@ -35,7 +35,7 @@ std::optional<Person> person(StudioStore& store, PersonID id) {
 std::optional<Person> personNamed(StudioStore& store, const std::string& name) {
     StudioStore::Guard conn = store.connection();
     const std::vector<std::int64_t> ids =
-        conn->firstColumnInts("SELECT id FROM person WHERE key = ?", {Person::clean(name)});
+        conn->int64Column("SELECT id FROM person WHERE key = ?", {Person::clean(name)});
     if (ids.empty()) return std::nullopt;
     return person(store, PersonID(ids.front()));
 }

@@ -84,7 +84,7 @@ void deleteProject(StudioStore& store, ProjectID id) {
 std::unordered_map<ProjectID, ProjectSummary> projectSummaries(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
     std::unordered_map<ProjectID, ProjectSummary> summaries;
-    for (std::int64_t id : conn->firstColumnInts("SELECT id FROM project")) summaries[ProjectID(id)] = ProjectSummary{};
+    for (std::int64_t id : conn->int64Column("SELECT id FROM project")) summaries[ProjectID(id)] = ProjectSummary{};
 
     Statement clips = conn->prepare("SELECT project_id, index_state, audio_state, COUNT(*), COALESCE(SUM(duration), 0) "
                                     "FROM clip GROUP BY project_id, index_state, audio_state");

@@ -14,7 +14,7 @@ namespace tarnix {
 std::vector<ClipID> allClipIDs(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
     std::vector<ClipID> clips;
-    for (std::int64_t id : conn->firstColumnInts("SELECT id FROM clip ORDER BY id")) clips.push_back(ClipID(id));
+    for (std::int64_t id : conn->int64Column("SELECT id FROM clip ORDER BY id")) clips.push_back(ClipID(id));
     return clips;
 }
 

@@ -136,7 +136,7 @@ void setExcluded(StudioStore& store, bool excluded, std::optional<RuleID> rule, 
 std::vector<ClipID> clipsExcludedByRule(StudioStore& store, RuleID rule) {
     StudioStore::Guard conn = store.connection();
     std::vector<ClipID> clips;
-    for (std::int64_t id : conn->firstColumnInts("SELECT id FROM clip WHERE exclude_rule = ?", {rule}))
+    for (std::int64_t id : conn->int64Column("SELECT id FROM clip WHERE exclude_rule = ?", {rule}))
         clips.push_back(ClipID(id));
     return clips;
 }

@@ -120,18 +120,18 @@ std::map<std::string, std::unordered_map<ShotID, std::string>> shotTexts(StudioS
 std::vector<ShotID> allShotIDs(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
     std::vector<ShotID> ids;
-    for (std::int64_t id : conn->firstColumnInts("SELECT id FROM shot")) ids.emplace_back(id);
+    for (std::int64_t id : conn->int64Column("SELECT id FROM shot")) ids.emplace_back(id);
     return ids;
 }
 
 std::vector<ClipID> videoClipsNotMoved(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
     std::vector<ClipID> ids;
-    for (std::int64_t id : conn->firstColumnInts(
-             "SELECT DISTINCT s.clip_id FROM shot s JOIN clip c ON c.id = s.clip_id\n"
-             "WHERE c.index_state = 'indexed' AND c.kind = 'video'\n"
-             "  AND NOT EXISTS (SELECT 1 FROM shot_attr a WHERE a.shot_id = s.id AND a.key = 'moved')\n"
-             "ORDER BY s.clip_id"))
+    for (std::int64_t id :
+         conn->int64Column("SELECT DISTINCT s.clip_id FROM shot s JOIN clip c ON c.id = s.clip_id\n"
+                           "WHERE c.index_state = 'indexed' AND c.kind = 'video'\n"
+                           "  AND NOT EXISTS (SELECT 1 FROM shot_attr a WHERE a.shot_id = s.id AND a.key = 'moved')\n"
+                           "ORDER BY s.clip_id"))
         ids.emplace_back(id);
     return ids;
 }
@@ -154,7 +154,7 @@ std::unordered_set<ShotID> shotTextMatches(StudioStore& store, std::string_view 
     const std::string expression = matchExpression(text);
     if (expression.empty()) return shots;
     for (std::int64_t id :
-         conn->firstColumnInts("SELECT rowid FROM shot_text_fts WHERE shot_text_fts MATCH ?", {expression}))
+         conn->int64Column("SELECT rowid FROM shot_text_fts WHERE shot_text_fts MATCH ?", {expression}))
         shots.insert(ShotID(id));
     return shots;
 }

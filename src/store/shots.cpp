@@ -128,7 +128,7 @@ std::vector<Shot> shots(StudioStore& store, ClipID clip) {
 std::unordered_set<ClipID> clipsWithShots(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
     std::unordered_set<ClipID> clips;
-    for (std::int64_t id : conn->firstColumnInts("SELECT DISTINCT clip_id FROM shot")) clips.insert(ClipID(id));
+    for (std::int64_t id : conn->int64Column("SELECT DISTINCT clip_id FROM shot")) clips.insert(ClipID(id));
     return clips;
 }
 

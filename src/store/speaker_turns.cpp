@@ -77,7 +77,7 @@ void updateSpeakerState(StudioStore& store, ClipID clip, IndexState state) {
 
 std::vector<ClipID> clipsPendingSpeakers(StudioStore& store, IndexState state, const IndexerID& indexer, Date now) {
     StudioStore::Guard conn = store.connection();
-    return clipIDs(conn->firstColumnInts(
+    return clipIDs(conn->int64Column(
         std::string(
             "SELECT id FROM clip\n WHERE speaker_state = ? AND index_state = 'indexed' AND audio_state = 'indexed' "
             "AND kind <> 'photo'\n  ") +
@@ -87,7 +87,7 @@ std::vector<ClipID> clipsPendingSpeakers(StudioStore& store, IndexState state, c
 
 std::vector<ClipID> clipsWithOtherSpeakerModel(StudioStore& store, const std::string& model) {
     StudioStore::Guard conn = store.connection();
-    return clipIDs(conn->firstColumnInts("SELECT DISTINCT clip_id FROM speaker_turn WHERE model <> ?", {model}));
+    return clipIDs(conn->int64Column("SELECT DISTINCT clip_id FROM speaker_turn WHERE model <> ?", {model}));
 }
 
 std::int64_t replaceSpeakerTurns(StudioStore& store, ClipID clip, const std::string& model,
@@ -168,18 +168,22 @@ std::int64_t speakerTurnCount(StudioStore& store) {
 
 std::string speakerTurnStamp(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
-    // The summed times catch turns written under ids that were freed, which
-    // would leave count, highest id and id sum as they were.
-    Statement statement = conn->prepare("SELECT COUNT(*), COALESCE(MAX(id), 0), COALESCE(SUM(id), 0), TOTAL(start), "
-                                        "TOTAL(\"end\") FROM speaker_turn");
-    if (!statement.step()) return "";
     const auto shortest = [](double value) {
         std::array<char, 32> text{};
         const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
         return std::string(text.data(), end);
     };
-    return std::to_string(statement.int64(0)) + ":" + std::to_string(statement.int64(1)) + ":" +
-           std::to_string(statement.int64(2)) + ":" + shortest(statement.real(3)) + ":" + shortest(statement.real(4));
+    // The summed times catch turns written under ids that were freed, which
+    // would leave count, highest id and id sum as they were.
+    return conn
+        ->row("SELECT COUNT(*), COALESCE(MAX(id), 0), COALESCE(SUM(id), 0), TOTAL(start), TOTAL(\"end\") "
+              "FROM speaker_turn",
+              {},
+              [&](const Statement& row) {
+                  return std::to_string(row.int64(0)) + ":" + std::to_string(row.int64(1)) + ":" +
+                         std::to_string(row.int64(2)) + ":" + shortest(row.real(3)) + ":" + shortest(row.real(4));
+              })
+        .value_or("");
 }
 
 std::unordered_map<PersonID, TurnCounts> turnCountsByPerson(StudioStore& store) {

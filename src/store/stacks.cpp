@@ -30,7 +30,7 @@ std::int64_t rangeCount(Connection& conn, StackID stack) {
 
 std::vector<RangeID> rangeOrder(Connection& conn, StackID stack) {
     std::vector<RangeID> order;
-    for (std::int64_t id : conn.firstColumnInts("SELECT id FROM range WHERE stack_id = ? ORDER BY position", {stack}))
+    for (std::int64_t id : conn.int64Column("SELECT id FROM range WHERE stack_id = ? ORDER BY position", {stack}))
         order.emplace_back(id);
     return order;
 }

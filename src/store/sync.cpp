@@ -134,12 +134,12 @@ std::unordered_map<ClipID, SyncState> syncStates(StudioStore& store, ProjectID p
 std::vector<ProjectID> projectsAwaitingSync(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
     std::vector<ProjectID> projects;
-    for (std::int64_t id : conn->firstColumnInts(
-             "SELECT DISTINCT project_id FROM clip\n"
-             " WHERE sync_state = 'pending' AND kind <> 'photo'\n"
-             "   AND ((audio_state = 'indexed' AND has_audio = 1 AND index_state = 'indexed')\n"
-             "        OR (has_audio = 0 AND index_state = 'indexed' AND tc_start_frames IS NOT NULL))\n"
-             " ORDER BY project_id"))
+    for (std::int64_t id :
+         conn->int64Column("SELECT DISTINCT project_id FROM clip\n"
+                           " WHERE sync_state = 'pending' AND kind <> 'photo'\n"
+                           "   AND ((audio_state = 'indexed' AND has_audio = 1 AND index_state = 'indexed')\n"
+                           "        OR (has_audio = 0 AND index_state = 'indexed' AND tc_start_frames IS NOT NULL))\n"
+                           " ORDER BY project_id"))
         projects.emplace_back(id);
     return projects;
 }

@@ -1,5 +1,8 @@
 #include "store/telemetry.h"
 
+#include <tuple>
+#include <utility>
+
 #include "domain/base/random_uuid.h"
 
 namespace tarnix {
@@ -11,18 +14,17 @@ TelemetrySettings telemetry(StudioStore& store) {
     settings.usage = true;
     settings.crashes = true;
     std::optional<std::string> install;
-    {
-        Statement statement = conn->prepare("SELECT install_id, share_usage, share_crashes, telemetry_shown, "
-                                            "usage_sent_through FROM studio WHERE id = 1");
-        statement.bind({});
-        if (statement.step()) {
-            install = statement.optionalText(0);
-            settings.usage = statement.int64(1) != 0;
-            settings.crashes = statement.int64(2) != 0;
-            settings.shown = statement.int64(3) != 0;
-            settings.sentThrough = statement.optionalText(4);
-        }
-    }
+    auto stored = conn->row("SELECT install_id, share_usage, share_crashes, telemetry_shown, usage_sent_through "
+                            "FROM studio WHERE id = 1",
+                            {}, [](const Statement& row) {
+                                TelemetrySettings read;
+                                read.usage = row.int64(1) != 0;
+                                read.crashes = row.int64(2) != 0;
+                                read.shown = row.int64(3) != 0;
+                                read.sentThrough = row.optionalText(4);
+                                return std::pair{row.optionalText(0), read};
+                            });
+    if (stored) std::tie(install, settings) = std::move(*stored);
     if (install) {
         settings.install = *install;
         return settings;
@@ -31,9 +33,9 @@ TelemetrySettings telemetry(StudioStore& store) {
     // Only a still-empty column is filled: an identifier another process
     // stored meanwhile wins, and it is the one read back.
     conn->run("UPDATE studio SET install_id = ? WHERE id = 1 AND install_id IS NULL", {made});
-    Statement statement = conn->prepare("SELECT install_id FROM studio WHERE id = 1");
-    statement.bind({});
-    settings.install = statement.step() ? statement.text(0) : made;
+    settings.install =
+        conn->row("SELECT install_id FROM studio WHERE id = 1", {}, [](const Statement& row) { return row.text(0); })
+            .value_or(made);
     return settings;
 }
 

@@ -207,7 +207,7 @@ std::vector<Clip> clipsInAudioState(StudioStore& store, IndexState state) {
 std::vector<ProjectID> searchProjectIDs(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
     std::vector<ProjectID> ids;
-    for (std::int64_t id : conn->firstColumnInts("SELECT id FROM project WHERE in_search = 1 ORDER BY created_at"))
+    for (std::int64_t id : conn->int64Column("SELECT id FROM project WHERE in_search = 1 ORDER BY created_at"))
         ids.emplace_back(id);
     return ids;
 }

@@ -1,6 +1,7 @@
 #include "store/volumes.h"
 
 #include <unordered_set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -39,12 +40,13 @@ NotedVolume noteVolume(StudioStore& store, const VolumeIdentity& identity, Date 
     StudioStore::Guard conn = store.connection();
     NotedVolume noted;
     store.transaction([&] {
-        Statement known = conn->prepare("SELECT id, mount FROM volume WHERE uuid = ?");
-        known.bind({identity.uuid});
-        if (known.step()) {
-            noted.id = VolumeID(known.int64(0));
-            const std::string storedMount = known.text(1);
-            if (storedMount != identity.mount) noted.previousMount = storedMount;
+        const auto known =
+            conn->row("SELECT id, mount FROM volume WHERE uuid = ?", {identity.uuid}, [](const Statement& row) {
+                return std::pair{VolumeID(row.int64(0)), row.text(1)};
+            });
+        if (known) {
+            noted.id = known->first;
+            if (known->second != identity.mount) noted.previousMount = known->second;
             conn->run(
                 "UPDATE volume SET name = ?, mount = ?, capacity = COALESCE(?, capacity), is_local = ?, last_seen = ? "
                 "WHERE id = ?",

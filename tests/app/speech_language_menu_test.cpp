@@ -28,7 +28,7 @@ public:
                                                 const std::optional<std::string>&) const override {
         return {};
     }
-    std::vector<SpeechLanguageOption> languageOptions() const override {
+    std::vector<SpeechLanguageOption> speechLanguages() const override {
         return {{"en-US", "English", Status::installed},
                 {"fr-FR", "French", Status::download},
                 {"ja-JP", "Japanese", Status::unsupported}};

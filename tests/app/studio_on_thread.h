@@ -7,8 +7,8 @@
 #include "app/qt_main_queue.h"
 #include "app/studio_link.h"
 #include "app/studio_thread.h"
-#include "core/studio_fixture.h"
 #include "store/studio_store.h"
+#include "support/studio_fixture.h"
 
 namespace tarnix::testing {
 

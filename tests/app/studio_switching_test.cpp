@@ -15,7 +15,7 @@
 #include "app/panel_answers.h"
 #include "app/shell/file_manager.h"
 #include "app/shell/file_panel.h"
-#include "core/footage/volume_identity.h"
+#include "core/studio/volume_identity.h"
 
 namespace tarnix {
 namespace {

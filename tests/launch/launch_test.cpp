@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/studio/warm_up.h"
-#include "core/studio_fixture.h"
+#include "core/search/warm_up.h"
 #include "domain/base/log.h"
 #include "media/composite_media_source.h"
 #include "platform/model_fixtures.h"
@@ -13,6 +12,7 @@
 #include "store/studio_store.h"
 #include "support/logs.h"
 #include "support/scoped_variable.h"
+#include "support/studio_fixture.h"
 #include "support/temp_dir.h"
 
 namespace tarnix {

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../core/studio_fixture.h"
 #include "core/diagnostics/diagnostics_sending.h"
 #include "core/diagnostics/report_requests.h"
 #include "core/diagnostics/telemetry_state.h"
@@ -13,6 +12,7 @@
 #include "media/report_poster.h"
 #include "platform/platform_adapters.h"
 #include "support/loopback_service.h"
+#include "support/studio_fixture.h"
 
 namespace tarnix {
 namespace {

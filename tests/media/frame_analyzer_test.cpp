@@ -56,11 +56,11 @@ TEST(FrameAnalyzers, BasicMeasuresOnlyAndReadingAddsTheText) {
     const Picture grey(320, 180, 51, 51, 51);
     const FrameFeatures basic = BasicFrameAnalyzer().analyze(grey);
     EXPECT_EQ(basic, (FrameFeatures{0, 0, "", 0.2, 0}));
-    EXPECT_EQ(BasicFrameAnalyzer().workingSize(), 640);
+    EXPECT_EQ(BasicFrameAnalyzer().preferredSide(), 640);
 
     const ReadingFrameAnalyzer reading(std::make_unique<FixedReader>());
     EXPECT_EQ(reading.analyze(grey), (FrameFeatures{0, 0, "EXIT 12", 0.2, 0}));
-    EXPECT_EQ(reading.workingSize(), 1280);
+    EXPECT_EQ(reading.preferredSide(), 1280);
     EXPECT_THROW(ReadingFrameAnalyzer(std::make_unique<FailingReader>()).analyze(grey), std::runtime_error);
 }
 

@@ -27,7 +27,7 @@ TEST(JpegSequenceEncoder, KeepsPicturesInOrderAndSkipsEmptyOnes) {
     const JpegSequenceEncoder encoder;
     const auto file = dir / "Proxy" / "42" / "0.jseq";
     const std::vector<Picture> pictures{Picture(16, 8, 250, 0, 0), Picture(0, 0, {}), Picture(16, 8, 10, 0, 200)};
-    EXPECT_GT(encoder.encodeSequence(pictures, file, encoder.quality()), 0);
+    EXPECT_GT(encoder.writeSequence(pictures, file, encoder.quality()), 0);
     EXPECT_EQ(encoder.frameCount(file), 2);
     ASSERT_TRUE(encoder.frame(0, file));
     EXPECT_GT(middleRed(*encoder.frame(0, file)), 200);
@@ -38,9 +38,9 @@ TEST(JpegSequenceEncoder, KeepsPicturesInOrderAndSkipsEmptyOnes) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
 
     // An empty list leaves the file alone; a rewrite is seen at once.
-    EXPECT_EQ(encoder.encodeSequence({}, file, 0.5), 0);
+    EXPECT_EQ(encoder.writeSequence({}, file, 0.5), 0);
     EXPECT_EQ(encoder.frameCount(file), 2);
-    encoder.encodeSequence({Picture(16, 8, 10, 0, 200)}, file, 0.5);
+    encoder.writeSequence({Picture(16, 8, 10, 0, 200)}, file, 0.5);
     EXPECT_EQ(encoder.frameCount(file), 1);
     EXPECT_LT(middleRed(*encoder.frame(0, file)), 50);
 }
@@ -106,7 +106,7 @@ TEST(JpegSequenceEncoder, GrayFramesAreTheFullPictureReducedAndMeasureTheSameMot
         std::vector<Picture> pictures;
         for (int k = 0; k < 4; ++k) pictures.push_back(shiftedScene(c.width, c.height, shiftPerStep * k));
         const auto file = dir / (std::to_string(c.width) + "x" + std::to_string(c.height) + ".jseq");
-        encoder.encodeSequence(pictures, file, encoder.quality());
+        encoder.writeSequence(pictures, file, encoder.quality());
 
         std::vector<GrayPicture> reduced, full;
         for (int k = 0; k < 4; ++k) {
@@ -144,7 +144,7 @@ TEST(JpegSequenceEncoder, GrayFramesKeepTheLumaWeightsAndRefuseWhatFrameRefuses)
     TempDir dir;
     const JpegSequenceEncoder encoder;
     const auto file = dir / "colours.jseq";
-    encoder.encodeSequence({Picture(640, 360, 255, 0, 0), Picture(640, 360, 255, 255, 255)}, file, encoder.quality());
+    encoder.writeSequence({Picture(640, 360, 255, 0, 0), Picture(640, 360, 255, 255, 255)}, file, encoder.quality());
     const auto red = encoder.grayFrame(0, file, 64);
     ASSERT_TRUE(red);
     EXPECT_EQ(red->width, 64);

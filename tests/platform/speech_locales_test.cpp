@@ -119,7 +119,7 @@ TEST_F(SpeechLocalesTest, BelowTheLimitAMissingLanguageIsUnknown) {
 TEST_F(SpeechLocalesTest, OptionsAreSortedByNameWithTheirStatus) {
     installModel(dir.path(), "en-us");
     installModel(dir.path(), "zz-zz");
-    const std::vector<SpeechLanguageOption> options = SpeechLocales({dir.path()}).languageOptions();
+    const std::vector<SpeechLanguageOption> options = SpeechLocales({dir.path()}).speechLanguages();
     ASSERT_EQ(options.size(), 11u);
     for (std::size_t i = 1; i < options.size(); ++i) EXPECT_LT(options[i - 1].name, options[i].name);
     const auto find = [&](const std::string& id) {

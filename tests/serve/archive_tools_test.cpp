@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "../core/footage_fixture.h"
 #include "serve/mcp_tools.h"
 #include "serve_fixture.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/volumes.h"
+#include "support/footage_fixture.h"
 
 namespace tarnix::testing {
 namespace {

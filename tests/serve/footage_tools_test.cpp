@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "../core/footage_fixture.h"
 #include "assistant_fixture.h"
 #include "serve/mcp_tools.h"
 #include "serve_fixture.h"
@@ -11,6 +10,7 @@
 #include "store/shots.h"
 #include "store/transcripts.h"
 #include "support/fake_media_source.h"
+#include "support/footage_fixture.h"
 
 namespace tarnix::testing {
 namespace {

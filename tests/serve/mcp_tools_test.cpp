@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "../core/studio_fixture.h"
 #include "serve/mcp_tools.h"
 #include "store/focus.h"
 #include "store/projects.h"
+#include "support/studio_fixture.h"
 
 namespace tarnix::testing {
 namespace {

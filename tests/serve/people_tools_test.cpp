@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "../core/people_fixture.h"
 #include "core/people/people_commands.h"
 #include "serve/mcp_tools.h"
 #include "store/people.h"
 #include "store/settings.h"
+#include "support/people_fixture.h"
 
 namespace tarnix::testing {
 namespace {

@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../core/studio_fixture.h"
 #include "serve/tarnix_server.h"
+#include "support/studio_fixture.h"
 
 namespace tarnix::testing {
 

@@ -6,12 +6,12 @@
 
 #include <sys/stat.h>
 
-#include "../core/footage_fixture.h"
 #include "serve/mcp_tools.h"
 #include "serve_fixture.h"
 #include "store/clips.h"
 #include "store/folders.h"
 #include "store/projects.h"
+#include "support/footage_fixture.h"
 
 namespace tarnix::testing {
 namespace {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "../core/fake_dictation.h"
 #include "core/stacks/voice_notes.h"
 #include "serve/mcp_tools.h"
 #include "serve_fixture.h"
@@ -9,6 +8,7 @@
 #include "store/projects.h"
 #include "store/settings.h"
 #include "store/shots.h"
+#include "support/fake_dictation.h"
 
 namespace tarnix::testing {
 namespace {

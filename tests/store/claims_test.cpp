@@ -125,9 +125,8 @@ TEST_F(ClaimsTest, RacingProcessesNeverShareAClip) {
     close(ready[1]);
     EXPECT_EQ(total, 200);
     Connection conn(studio.path.string());
-    EXPECT_EQ(conn.firstColumnInts("SELECT COUNT(*) FROM clip WHERE indexer = 'left'"),
-              std::vector<std::int64_t>{wins[0]});
-    EXPECT_EQ(conn.firstColumnInts("SELECT COUNT(*) FROM clip WHERE indexer = 'right'"),
+    EXPECT_EQ(conn.int64Column("SELECT COUNT(*) FROM clip WHERE indexer = 'left'"), std::vector<std::int64_t>{wins[0]});
+    EXPECT_EQ(conn.int64Column("SELECT COUNT(*) FROM clip WHERE indexer = 'right'"),
               std::vector<std::int64_t>{wins[1]});
 }
 

@@ -62,7 +62,7 @@ TEST(Connection, EmptyBlobStaysZeroLengthNotNull) {
     conn.exec("CREATE TABLE t (b BLOB)");
     conn.run("INSERT INTO t VALUES (?)", {Bytes{}});
     conn.run("INSERT INTO t VALUES (?)", {Bytes{1, 2, 3}});
-    EXPECT_EQ(conn.firstColumnInts("SELECT length(b) FROM t WHERE b IS NOT NULL"), (std::vector<std::int64_t>{0, 3}));
+    EXPECT_EQ(conn.int64Column("SELECT length(b) FROM t WHERE b IS NOT NULL"), (std::vector<std::int64_t>{0, 3}));
     Statement statement = conn.prepare("SELECT b FROM t ORDER BY rowid");
     statement.bind({});
     ASSERT_TRUE(statement.step());
@@ -107,7 +107,7 @@ TEST(Connection, FailuresCarryCodeAndMessage) {
     // A shorter list leaves the rest NULL, and the connection still works.
     conn.exec("CREATE TABLE pair (a, b)");
     EXPECT_EQ(conn.run("INSERT INTO pair VALUES (?, ?)", {1}), 1);
-    EXPECT_EQ(conn.firstColumnInts("SELECT b IS NULL FROM pair"), std::vector<std::int64_t>{1});
+    EXPECT_EQ(conn.int64Column("SELECT b IS NULL FROM pair"), std::vector<std::int64_t>{1});
 }
 
 TEST(Connection, AttachedFileIsReadOnlyUnmappedAndNamedExactly) {
@@ -161,9 +161,9 @@ TEST(Connection, AStatementRunAgainStartsAfresh) {
     EXPECT_EQ(columns(), std::vector<int>({2, 2, 2}));
     // Many more texts than are kept: the first is prepared again, as good.
     for (int i = 0; i < 600; ++i)
-        EXPECT_EQ(conn.firstColumnInts("SELECT " + std::to_string(i)), std::vector<std::int64_t>{i});
-    EXPECT_EQ(conn.firstColumnInts("SELECT x FROM n ORDER BY x"), std::vector<std::int64_t>({1, 2, 3}));
-    EXPECT_EQ(conn.firstColumnInts("SELECT 0"), std::vector<std::int64_t>{0});
+        EXPECT_EQ(conn.int64Column("SELECT " + std::to_string(i)), std::vector<std::int64_t>{i});
+    EXPECT_EQ(conn.int64Column("SELECT x FROM n ORDER BY x"), std::vector<std::int64_t>({1, 2, 3}));
+    EXPECT_EQ(conn.int64Column("SELECT 0"), std::vector<std::int64_t>{0});
 }
 
 // A single-row read says "no row" and "NULL" alike as nothing, and stops

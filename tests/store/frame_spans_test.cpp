@@ -28,7 +28,7 @@ struct FrameSpansTest : ::testing::Test {
     ClipID clip = studio.addClip(project, "/m/a.mov");
 
     std::vector<std::int64_t> spans() {
-        return studio.sql->firstColumnInts("SELECT span FROM frame_span WHERE clip_id = ? ORDER BY span", {clip});
+        return studio.sql->int64Column("SELECT span FROM frame_span WHERE clip_id = ? ORDER BY span", {clip});
     }
 };
 
@@ -95,7 +95,7 @@ TEST_F(FrameSpansTest, LegacyFrameRowsMoveIntoSpans) {
     EXPECT_EQ(keys(frameSpans(store, clip)), (std::vector<std::pair<double, std::int64_t>>{{1, 2}, {40, 2}}));
     EXPECT_TRUE(testing::loggedStartingWith("moved the frames of 1 clips into spans in "));
     Connection conn(studio.path.string());
-    EXPECT_EQ(conn.firstColumnInts("SELECT length(embedding) FROM frame"), std::vector<std::int64_t>{2048});
+    EXPECT_EQ(conn.int64Column("SELECT length(embedding) FROM frame"), std::vector<std::int64_t>{2048});
 }
 
 TEST(FrameStore, SmallPageStudioIsRebuiltAndBackInWal) {
@@ -105,12 +105,12 @@ TEST(FrameStore, SmallPageStudioIsRebuiltAndBackInWal) {
     {
         Connection conn(studio.path.string());
         conn.exec("PRAGMA journal_mode=DELETE; PRAGMA page_size=4096; VACUUM;");
-        EXPECT_EQ(conn.firstColumnInts("PRAGMA page_size"), std::vector<std::int64_t>{4096});
+        EXPECT_EQ(conn.int64Column("PRAGMA page_size"), std::vector<std::int64_t>{4096});
     }
     StudioStore store(studio.path);
     EXPECT_TRUE(testing::loggedStartingWith("rebuilt the studio at 64 KB pages in "));
     Connection conn(studio.path.string());
-    EXPECT_EQ(conn.firstColumnInts("PRAGMA page_size"), std::vector<std::int64_t>{65536});
+    EXPECT_EQ(conn.int64Column("PRAGMA page_size"), std::vector<std::int64_t>{65536});
     Statement mode = conn.prepare("PRAGMA journal_mode");
     mode.bind({});
     ASSERT_TRUE(mode.step());

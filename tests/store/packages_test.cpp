@@ -196,7 +196,7 @@ struct StudioState {
         for (const std::string& table : sql.rows("SELECT name FROM sqlite_schema WHERE type = 'table' AND sql NOT LIKE "
                                                  "'CREATE VIRTUAL%'",
                                                  {}, [](const Statement& row) { return row.text(0); }))
-            counts[table] = sql.firstColumnInts("SELECT COUNT(*) FROM " + quotedName(table)).at(0);
+            counts[table] = sql.int64Column("SELECT COUNT(*) FROM " + quotedName(table)).at(0);
         integrity = firstText(sql, "PRAGMA integrity_check");
     }
 

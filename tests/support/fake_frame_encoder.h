@@ -21,7 +21,7 @@ public:
 
     std::string sequenceExtension() const override { return extension_; }
     double quality() const override { return quality_; }
-    std::int64_t encodeSequence(const std::vector<Picture>&, const std::filesystem::path&, double) const override {
+    std::int64_t writeSequence(const std::vector<Picture>&, const std::filesystem::path&, double) const override {
         return 0;
     }
     std::optional<std::int64_t> frameCount(const std::filesystem::path&) const override { return std::nullopt; }

@@ -25,4 +25,13 @@ inline std::vector<IndexEvent> gatherUntilIdle(IndexEventStream& stream, std::ch
     return gathered;
 }
 
+// The events of one kind among the gathered, in their order.
+template <typename Event>
+std::vector<Event> eventsOf(const std::vector<IndexEvent>& events) {
+    std::vector<Event> found;
+    for (const IndexEvent& event : events)
+        if (const Event* match = std::get_if<Event>(&event.value)) found.push_back(*match);
+    return found;
+}
+
 } // namespace tarnix::testing

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/shell/responder_chain.h"
-#include "core/selects/cull.h"
+#include "core/stacks/cull.h"
 
 class QAction;
 

@@ -23,9 +23,9 @@
 #include "core/search/reject_candidates.h"
 #include "core/search/reject_commands.h"
 #include "core/search/search_state.h"
-#include "core/selects/make_stacks.h"
-#include "core/selects/preparation.h"
-#include "core/selects/set_range.h"
+#include "core/stacks/make_stacks.h"
+#include "core/stacks/preparation.h"
+#include "core/stacks/set_range.h"
 
 namespace tarnix {
 

@@ -27,7 +27,7 @@
 #include "app/theme.h"
 #include "core/footage/clip_access.h"
 #include "core/footage/move_clips.h"
-#include "core/studio/failed_clips.h"
+#include "core/indexing/failed_clips.h"
 #include "store/clips.h"
 #include "store/focus.h"
 #include "store/projects.h"

@@ -10,7 +10,7 @@
 
 #include "app/library/indexing_table.h"
 #include "app/studio_link.h"
-#include "core/footage/indexing_report.h"
+#include "core/indexing/indexing_report.h"
 #include "domain/base/id.h"
 
 class QLabel;

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/footage/indexing_report.h"
+#include "core/indexing/indexing_report.h"
 #include "domain/base/id.h"
 
 namespace tarnix {

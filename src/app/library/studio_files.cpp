@@ -17,9 +17,9 @@
 #include <utility>
 
 #include "app/user_defaults.h"
-#include "core/footage/volume_identity.h"
 #include "core/studio/studio_location.h"
 #include "core/studio/user_message.h"
+#include "core/studio/volume_identity.h"
 
 namespace tarnix {
 namespace StudioFiles {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/search/project_status.h"
+#include "core/indexing/failed_clips.h"
 #include "core/indexing/index_event.h"
 #include "core/packages/package_commands.h"
-#include "core/studio/failed_clips.h"
 #include "domain/base/id.h"
 #include "domain/drive.h"
 #include "domain/package_record.h"

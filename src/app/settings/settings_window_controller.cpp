@@ -21,7 +21,7 @@
 #include "app/shell/system_symbols.h"
 #include "app/theme.h"
 #include "app/user_defaults.h"
-#include "core/selects/preparation.h"
+#include "core/stacks/preparation.h"
 #include "core/stacks/voice_notes.h"
 #include "store/settings.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/viewer_controller.h"
-#include "core/footage/mount_table.h"
+#include "core/studio/mount_table.h"
 
 namespace tarnix {
 

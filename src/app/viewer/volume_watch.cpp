@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "app/mount_watcher.h"
-#include "core/footage/mount_table.h"
+#include "core/studio/mount_table.h"
 
 namespace tarnix {
 

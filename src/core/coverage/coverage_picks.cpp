@@ -12,6 +12,7 @@
 #include "core/search/attribute_values.h"
 #include "core/search/ranking_options.h"
 #include "domain/base/text.h"
+#include "domain/numeric/unit_vector.h"
 
 namespace tarnix {
 
@@ -34,11 +35,7 @@ double recordedTime(const IndexEntry& entry) {
 }
 
 float similarity(const SearchIndex& index, std::size_t a, std::size_t b) {
-    const float* x = index.meanRow(a);
-    const float* y = index.meanRow(b);
-    float dot = 0;
-    for (std::int64_t i = 0; i < SearchIndex::dim; ++i) dot += x[i] * y[i];
-    return dot;
+    return dot(index.meanRow(a), index.meanRow(b), SearchIndex::dim);
 }
 
 // Whether member m takes the place of pick p, a take of the same setup.
@@ -101,7 +98,7 @@ TimeRange keyframeWindow(const Shot& shot, double longest) {
     return {in, std::max(in + window, in)};
 }
 
-MomentCoverage foundGroupRow(const SearchIndex& index, const Moment& moment, const std::vector<std::size_t>& members,
+MomentCoverage coveragePicks(const SearchIndex& index, const Moment& moment, const std::vector<std::size_t>& members,
                              const CoverageOptions& options) {
     const RankingOptions ranking;
     std::vector<std::size_t> picks;

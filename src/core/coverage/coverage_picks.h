@@ -49,7 +49,7 @@ TimeRange keyframeWindow(const Shot& shot, double longest);
 // The row of a found group, made from its members (positions in the index,
 // in the group's order) without a search: one pick a setup, the longer and
 // sharper take of a setup standing for it.
-MomentCoverage foundGroupRow(const SearchIndex& index, const Moment& moment, const std::vector<std::size_t>& members,
+MomentCoverage coveragePicks(const SearchIndex& index, const Moment& moment, const std::vector<std::size_t>& members,
                              const CoverageOptions& options);
 
 // The in and out of a pick from its shot's centre frames: clear of whip

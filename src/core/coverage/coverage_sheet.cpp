@@ -66,7 +66,7 @@ Coverage buildCoverage(Studio& studio, ProjectID project, const CoverageOptions&
         // A group whose query the user edited is searched like any row.
         if (stored != byKey.end() && stored->second->query == found.moment.query)
             foundRows.insert_or_assign(
-                found.moment.key, foundGroupRow(studio.search.index, *stored->second, found.group.members, options));
+                found.moment.key, coveragePicks(studio.search.index, *stored->second, found.group.members, options));
     }
 
     const auto searchedFor = [&](const Moment& moment) {

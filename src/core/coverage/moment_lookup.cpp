@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "core/coverage/project_moments.h"
-#include "core/stacks/stack_commands.h"
+#include "core/studio/stack_changes.h"
 #include "core/studio/studio.h"
 #include "core/studio/undo.h"
 #include "domain/moment_pack.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/coverage/project_moments.h"
-#include "core/stacks/stack_commands.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/project_commands.h"
+#include "core/studio/stack_changes.h"
 #include "core/studio/studio.h"
 #include "core/studio/studio_error.h"
 #include "core/studio/undo.h"

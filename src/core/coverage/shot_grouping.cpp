@@ -339,9 +339,7 @@ float centreFrameMatch(const SearchIndex& index, std::size_t position, const std
     float best = -1;
     bool any = false;
     for (std::span<const float> frame : index.entry(position).centreEmbeddings()) {
-        const std::size_t length = std::min(frame.size(), vector.size());
-        float score = 0;
-        for (std::size_t i = 0; i < length; ++i) score += frame[i] * vector[i];
+        const float score = dot(frame.data(), vector.data(), std::min(frame.size(), vector.size()));
         best = any ? std::max(best, score) : score;
         any = true;
     }

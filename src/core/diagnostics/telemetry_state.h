@@ -45,6 +45,8 @@ private:
     std::jthread waiting_;
 };
 
+class Studio;
+
 // What the studio keeps for sending reports; read and written on the main
 // thread only.
 struct TelemetryState {
@@ -84,6 +86,10 @@ struct TelemetryState {
     // Work posted for the telemetry holds this weakly, so that it finds the
     // studio gone rather than touching it.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    // What the command runner does after a counted command: set where the
+    // studio is put together (core/service/studio_parts.cpp) to
+    // sendTelemetrySoon.
+    std::function<void(Studio&)> afterCountedCommand;
 };
 
 } // namespace tarnix

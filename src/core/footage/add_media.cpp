@@ -3,23 +3,20 @@
 #include <numeric>
 #include <unordered_set>
 
-#include "core/footage/caller_path.h"
 #include "core/footage/clip_access.h"
+#include "core/footage/footage_state.h"
 #include "core/footage/import_hints.h"
 #include "core/footage/media_walk.h"
 #include "core/footage/moved_drives.h"
 #include "core/footage/other_drive.h"
 #include "core/footage/reachability.h"
-#include "core/footage/volume_identity.h"
-#include "core/indexing/backfills.h"
-#include "core/indexing/indexer.h"
-#include "core/indexing/work_queues.h"
 #include "core/packages/package_commands.h"
 #include "core/packages/project_package.h"
 #include "core/search/search_state.h"
+#include "core/studio/caller_path.h"
 #include "core/studio/command_runner.h"
-#include "core/studio/failed_clips.h"
 #include "core/studio/project_commands.h"
+#include "core/studio/volume_identity.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
 #include "domain/base/user_calendar.h"
@@ -105,17 +102,6 @@ std::optional<Project> settleProject(Studio& studio, const std::vector<std::file
     return createProject(studio, named, {}, false);
 }
 
-// Clears the failed stages of clips that were already there and queues
-// again, at the back, those with work left that no live indexer holds.
-void requeueExisting(Studio& studio, const std::vector<ClipID>& existing) {
-    if (existing.empty()) return;
-    requeueClips(studio, existing, true, false);
-    UnfinishedWork work;
-    dropFailure("read unfinished work", [&] { work = unfinishedAndUnclaimed(*studio.store, existing, Date::now()); });
-    enqueue(studio.indexer, work.visual, false);
-    enqueueAudio(studio.indexer, work.audio, false);
-}
-
 bool isCurrent(Studio& studio, ProjectID project) {
     try {
         return currentProject(*studio.store) == project;
@@ -170,10 +156,10 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
     if (gathered)
         gathered->queued.insert(gathered->queued.end(), queued.begin(), queued.end());
     else
-        enqueue(studio.indexer, queued, !project || isCurrent(studio, target->id));
+        studio.footage.enqueue(studio, queued, !project || isCurrent(studio, target->id));
     if (answer.relinked > 0) forgetReachability(studio);
-    requeueExisting(studio, existing);
-    if (!answer.added.empty() && !gathered) startTimecodeBackfill(studio);
+    studio.footage.requeueExisting(studio, existing);
+    if (!answer.added.empty() && !gathered) studio.footage.startTimecodeBackfill(studio);
     if (answer.folder) {
         dropFailure("note a folder", [&] {
             noteFolder(store, target->id, answer.folder->string(), ClipAccess::makeBookmark(*answer.folder));

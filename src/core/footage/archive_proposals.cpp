@@ -6,15 +6,13 @@
 #include <unordered_map>
 
 #include "core/footage/add_media.h"
-#include "core/footage/caller_path.h"
 #include "core/footage/folder_walk.h"
+#include "core/footage/footage_state.h"
 #include "core/footage/media_walk.h"
 #include "core/footage/moved_drives.h"
-#include "core/indexing/backfills.h"
-#include "core/indexing/indexer.h"
-#include "core/indexing/work_queues.h"
 #include "core/search/search_state.h"
 #include "core/studio/backups.h"
+#include "core/studio/caller_path.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/file_dates.h"
 #include "domain/shoot_naming.h"
@@ -77,7 +75,7 @@ ArchiveWalk archiveFiles(const std::filesystem::path& root, const std::set<std::
     for (const std::filesystem::path& item : folderItems(root)) {
         const std::string extension = lowercasedExtension(item);
         if (!readable.contains(extension)) {
-            if (knownMediaExtensions().contains(extension)) ++walk.skipped[extension];
+            if (cameraMediaExtensions().contains(extension)) ++walk.skipped[extension];
             continue;
         }
         std::error_code error;
@@ -250,8 +248,8 @@ std::vector<Project> addProjects(
             }
             recordVolumes(studio, gathered.drives);
         });
-        enqueue(studio.indexer, gathered.queued, false);
-        if (!gathered.queued.empty()) startTimecodeBackfill(studio);
+        studio.footage.enqueue(studio, gathered.queued, false);
+        if (!gathered.queued.empty()) studio.footage.startTimecodeBackfill(studio);
         ++studio.search.indexGeneration;
         if (studio.onIndexChanged) studio.onIndexChanged();
         return made;

@@ -42,7 +42,7 @@ std::optional<Bytes> ClipAccess::makeBookmark(const std::filesystem::path&) { re
 
 ClipAccess::Scoped ClipAccess::open(const Clip& clip) const { return Scoped{clip.path, false}; }
 
-bool ClipAccess::isUnreachable(const Clip& clip, std::exception_ptr error) const {
+bool ClipAccess::clipIsUnreachable(const Clip& clip, std::exception_ptr error) const {
     if (isMissingFileError(error)) return true;
     try {
         const Scoped opened = open(clip);

@@ -40,7 +40,7 @@ public:
     // now (gone, unplugged, unreadable); the indexer leaves such a clip for
     // later instead of marking it failed. Never throws: whatever goes wrong
     // while looking counts as out of reach.
-    bool isUnreachable(const Clip& clip, std::exception_ptr error) const;
+    bool clipIsUnreachable(const Clip& clip, std::exception_ptr error) const;
 
     // A stored path (and bookmark) that must exist on disk, as followed
     // folders open theirs; nothing when nothing is there.

@@ -3,16 +3,16 @@
 #include <future>
 
 #include "core/footage/add_media.h"
-#include "core/footage/caller_path.h"
 #include "core/footage/clip_access.h"
 #include "core/footage/folder_walk.h"
 #include "core/footage/footage_state.h"
-#include "core/footage/volume_identity.h"
-#include "core/indexing/indexer.h"
 #include "core/studio/backups.h"
+#include "core/studio/caller_path.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/file_dates.h"
 #include "core/studio/project_commands.h"
+#include "core/studio/studio_clock.h"
+#include "core/studio/volume_identity.h"
 #include "domain/base/dropped_failure.h"
 #include "media/media_source.h"
 #include "store/claims.h"
@@ -93,7 +93,7 @@ void setProjectFolder(Studio& studio, ProjectID project, const std::filesystem::
         const std::string path = folder.string();
         noteFolder(*studio.store, project, path, ClipAccess::makeBookmark(folder));
         setFollowing(*studio.store, project, path, following);
-        if (following) scanFollowedFolders(studio, true, studio.indexer.clock.wall());
+        if (following) scanFollowedFolders(studio, true, wallClock(studio));
     });
 }
 
@@ -106,18 +106,18 @@ void startFolderFollowing(Studio& studio) {
     FollowTask& task = studio.footage.followTask.emplace();
     // The minutes pass on the indexer's clock, the studio's one clock, which
     // tests step by hand; the indexer outlives this task.
-    task.thread = std::jthread([&studio, &mainQueue = studio.mainQueue, &clock = studio.indexer.clock,
-                                alive = std::weak_ptr<bool>(task.alive), shared = task.shared](std::stop_token stop) {
+    task.thread = std::jthread([&studio, &mainQueue = studio.mainQueue, alive = std::weak_ptr<bool>(task.alive),
+                                shared = task.shared](std::stop_token stop) {
         for (;;) {
-            clock.sleep(followPeriod, stop);
+            sleepOnClock(studio, followPeriod, stop);
             if (stop.stop_requested()) return;
             std::unique_lock lock(shared->mutex);
             shared->passRunning = true;
             lock.unlock();
             mainQueue.post([&studio, alive, shared] {
                 if (alive.lock()) {
-                    scanFollowedFolders(studio, false, studio.indexer.clock.wall());
-                    dailyBackup(studio, studio.indexer.clock.wall());
+                    scanFollowedFolders(studio, false, wallClock(studio));
+                    dailyBackup(studio, wallClock(studio));
                 }
                 std::lock_guard done(shared->mutex);
                 shared->passRunning = false;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <set>
 
-#include "core/footage/volume_identity.h"
 #include "core/studio/file_dates.h"
+#include "core/studio/volume_identity.h"
 #include "domain/base/dropped_failure.h"
 #include "media/media_source.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/footage/volume_identity.h"
 #include "core/studio/studio.h"
+#include "core/studio/volume_identity.h"
 #include "domain/base/date.h"
 
 namespace tarnix {

@@ -22,17 +22,17 @@ bool isFileOrFolder(const std::filesystem::path& item) {
 void judge(const std::filesystem::path& file, const std::set<std::string>& extensions,
            std::vector<std::filesystem::path>& taken, std::map<std::string, std::int64_t>& skipped) {
     const std::string extension = lowercasedExtension(file);
-    if (extension.empty() || (!knownMediaExtensions().contains(extension) && !extensions.contains(extension))) return;
+    if (extension.empty() || (!cameraMediaExtensions().contains(extension) && !extensions.contains(extension))) return;
     if (!isFileOrFolder(file)) return;
     if (extensions.contains(extension))
         taken.push_back(file);
-    else if (knownMediaExtensions().contains(extension))
+    else if (cameraMediaExtensions().contains(extension))
         ++skipped[extension];
 }
 
 } // namespace
 
-const std::set<std::string>& knownMediaExtensions() {
+const std::set<std::string>& cameraMediaExtensions() {
     static const std::set<std::string> known{
         "mp4",  "mov", "m4v",  "mxf", "mts",  "m2ts", "avi",  "mkv",  "webm", "wmv",  "flv", "3gp", "mpg",
         "mpeg", "vob", "insv", "lrv", "braw", "r3d",  "crm",  "ari",  "arx",  "dng",  "mlv", "nev", "cine",

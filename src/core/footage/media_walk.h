@@ -32,7 +32,7 @@ struct MediaWalk {
 
 // The extensions of camera, audio and still files, whether or not a source
 // of this computer reads them.
-const std::set<std::string>& knownMediaExtensions();
+const std::set<std::string>& cameraMediaExtensions();
 
 // The media files among the files and folders given, folders walked to any
 // depth. Hidden entries inside a folder are passed over, and project and

@@ -4,8 +4,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "core/indexing/indexer.h"
-#include "core/indexing/shot_labelling.h"
+#include "core/footage/footage_state.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
 #include "core/studio/project_commands.h"
@@ -41,7 +40,7 @@ std::unordered_set<ProjectID> touchedProjects(const std::vector<ClipMove>& moved
 
 void reloadProjectAttributes(Studio& studio, ProjectID project) {
     const std::vector<IndexEntry> entries = indexEntries(*studio.store, {project});
-    if (relabelShots(studio.indexer, entries, true) > 0) invalidateIndex(studio);
+    if (studio.footage.relabelShots(studio, entries) > 0) invalidateIndex(studio);
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 
 #include "core/footage/clip_access.h"
 #include "core/footage/reachability.h"
-#include "core/footage/volume_identity.h"
 #include "core/search/search_state.h"
+#include "core/studio/volume_identity.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
 #include "store/studio_store.h"

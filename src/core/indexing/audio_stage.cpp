@@ -53,7 +53,7 @@ void countClip(Indexer& indexer, const Clip& clip) {
 }
 
 void failAudio(Indexer& indexer, const Clip& clip, std::exception_ptr error) {
-    if (indexer.access->isUnreachable(clip, error)) {
+    if (indexer.access->clipIsUnreachable(clip, error)) {
         dropFailure("store the audio state",
                     [&] { setAudioState(*indexer.store, clip.id, IndexState::pending, std::nullopt); });
         releaseClaim(indexer, clip.id);
@@ -120,7 +120,7 @@ void writeSoundShots(Indexer& indexer, const Clip& clip, const std::vector<Trans
                      const std::vector<SoundEvent>& sounds) {
     if (!shots(*indexer.store, clip.id).empty()) return;
     std::vector<NewShot> cut;
-    for (const TimeRange& range : soundShots(segments, sounds, clip.duration))
+    for (const TimeRange& range : audioShots(segments, sounds, clip.duration))
         cut.push_back({range, range.start, std::vector<float>(StudioStore::vectorValues, 0.0f)});
     replaceShots(*indexer.store, clip.id, cut);
 }

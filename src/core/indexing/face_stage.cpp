@@ -45,7 +45,7 @@ void finishFaces(Indexer& indexer, const Clip& clip, std::int64_t faces, double 
 }
 
 void failFaces(Indexer& indexer, const Clip& clip, std::exception_ptr error) {
-    const bool unreachable = indexer.access->isUnreachable(clip, error);
+    const bool unreachable = indexer.access->clipIsUnreachable(clip, error);
     dropFailure("store the face state", [&] {
         setFaceState(*indexer.store, clip.id, unreachable ? IndexState::pending : IndexState::failed,
                      unreachable ? std::nullopt : std::optional<std::string>(errorText(error)));

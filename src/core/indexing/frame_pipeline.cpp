@@ -21,8 +21,8 @@ double secondsSince(Indexer& indexer, LaneTuner::Instant start) {
 std::int64_t writeProxySpan(Indexer& indexer, const std::vector<Picture>& pictures, ClipID clip, std::int64_t span) {
     if (!indexer.encoder || pictures.empty()) return 0;
     try {
-        return indexer.encoder->encodeSequence(pictures, indexer.proxy.sequenceFile(clip, span),
-                                               indexer.encoder->quality());
+        return indexer.encoder->writeSequence(pictures, indexer.proxy.sequenceFile(clip, span),
+                                              indexer.encoder->quality());
     } catch (const std::exception& error) {
         indexer.log.error("proxy span " + std::to_string(span) + " of clip " + std::to_string(clip.raw) + ": " +
                           error.what());
@@ -62,43 +62,42 @@ void runFramePipeline(Indexer& indexer, ClipID id, const std::filesystem::path& 
     // the stream and is thrown once the source has returned.
     std::exception_ptr failure;
     LaneTuner::Instant decodeStart = indexer.clock.now();
-    indexer.media->sampledFrames(
-        file, duration, sampleInterval, sampledFrameSize, resumeFrom, [&](const SampledFrame& frame) {
-            try {
-                decode += secondsSince(indexer, decodeStart);
-                throwIfStopped(stop);
-                const double mark = SampleGrid::snap(frame.time, sampleInterval);
-                if (proxies) {
-                    if (const std::int64_t at = indexer.proxy.spanIndex(mark).value_or(span); at != span) {
-                        writeSpan();
-                        span = at;
-                    }
+    indexer.media->sampledFrames(file, duration, frameInterval, sampleSide, resumeFrom, [&](const SampledFrame& frame) {
+        try {
+            decode += secondsSince(indexer, decodeStart);
+            throwIfStopped(stop);
+            const double mark = SampleGrid::snap(frame.time, frameInterval);
+            if (proxies) {
+                if (const std::int64_t at = indexer.proxy.spanIndex(mark).value_or(span); at != span) {
+                    writeSpan();
+                    span = at;
                 }
-                PendingFrame next{frame, mark, {}, std::nullopt};
-                for (std::int64_t code : indexer.cropSet)
-                    if (std::optional<CropVector> crop = cropTask(code, frame.image, indexer.inference))
-                        next.crops.push_back(std::move(*crop));
-                if (std::any_of(next.crops.begin(), next.crops.end(), [](const CropVector& c) { return c.crop == 1; }))
-                    ++centreCount;
-                // Every fourth centre frame, counted across a resume, gets a
-                // rerank vector.
-                if (indexer.rerankInference && centreCount % 4 == 1)
-                    if (std::optional<Picture> centre = squareCrop(frame.image, 1))
-                        next.rerank = indexer.rerankInference->embed(std::move(*centre));
-                if (proxies) spanPictures.push_back(frame.image);
-                pending.push_back(std::move(next));
-                while (pending.size() >= window) {
-                    PendingFrame oldest = std::move(pending.front());
-                    pending.pop_front();
-                    collect(indexer, oldest, buffers, id, duration);
-                }
-                decodeStart = indexer.clock.now();
-                return true;
-            } catch (...) {
-                failure = std::current_exception();
-                return false;
             }
-        });
+            PendingFrame next{frame, mark, {}, std::nullopt};
+            for (std::int64_t code : indexer.cropSet)
+                if (std::optional<CropVector> crop = cropTask(code, frame.image, indexer.inference))
+                    next.crops.push_back(std::move(*crop));
+            if (std::any_of(next.crops.begin(), next.crops.end(), [](const CropVector& c) { return c.crop == 1; }))
+                ++centreCount;
+            // Every fourth centre frame, counted across a resume, gets a
+            // rerank vector.
+            if (indexer.rerankInference && centreCount % 4 == 1)
+                if (std::optional<Picture> centre = squareCrop(frame.image, 1))
+                    next.rerank = indexer.rerankInference->embed(std::move(*centre));
+            if (proxies) spanPictures.push_back(frame.image);
+            pending.push_back(std::move(next));
+            while (pending.size() >= window) {
+                PendingFrame oldest = std::move(pending.front());
+                pending.pop_front();
+                collect(indexer, oldest, buffers, id, duration);
+            }
+            decodeStart = indexer.clock.now();
+            return true;
+        } catch (...) {
+            failure = std::current_exception();
+            return false;
+        }
+    });
     if (failure) std::rethrow_exception(failure);
     while (!pending.empty()) {
         throwIfStopped(stop);

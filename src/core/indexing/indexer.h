@@ -18,7 +18,7 @@
 #include "core/indexing/index_event.h"
 #include "core/indexing/inference_queue.h"
 #include "core/indexing/lane_tuner.h"
-#include "core/labels/shot_labeler.h"
+#include "core/indexing/shot_labeler.h"
 #include "core/studio/inference_settings.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"

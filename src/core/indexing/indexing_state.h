@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <thread>
 
 #include "core/indexing/movement_backfill.h"
+#include "domain/base/id.h"
 
 namespace tarnix {
 
@@ -18,6 +20,11 @@ struct IndexingState {
     std::optional<std::jthread> resumeRetry;
     std::optional<std::jthread> timecodeBackfill;
     std::optional<std::jthread> bytesBackfill;
+    // What the movement pump does on the main thread after it read a clip's
+    // movement: set where the studio is put together
+    // (core/service/studio_parts.cpp) to fold the clip into the search
+    // index, which holds its shots as they were before.
+    std::function<void(Studio&, ClipID)> afterMovementRead;
 };
 
 } // namespace tarnix

@@ -48,7 +48,7 @@ void featuresFromSource(Indexer& indexer, ClipID id, const std::filesystem::path
     for (double time : keyframes)
         if (!features.contains(time)) wanted.push_back(time);
     if (wanted.empty()) return;
-    const std::int64_t size = std::max<std::int64_t>(640, indexer.frames->workingSize());
+    const std::int64_t size = std::max<std::int64_t>(640, indexer.frames->preferredSide());
     bool stopped = false;
     try {
         indexer.media->frames(file, wanted, size, 0.5, [&](const SampledFrame& frame) {
@@ -75,7 +75,7 @@ void attributeShots(Indexer& indexer, ClipID id, const std::filesystem::path& fi
     std::vector<double> keyframes;
     for (const Shot& shot : shots) keyframes.push_back(shot.keyframe);
     std::map<double, FrameFeatures> features;
-    const bool proxySize = indexer.frames->workingSize() <= sampledFrameSize;
+    const bool proxySize = indexer.frames->preferredSide() <= sampleSide;
     if (proxySize) featuresFromProxies(indexer, id, keyframes, features);
     featuresFromSource(indexer, id, file, keyframes, features, stop);
     if (!proxySize) featuresFromProxies(indexer, id, keyframes, features);

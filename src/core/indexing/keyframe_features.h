@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/indexing/indexer.h"
+#include "core/indexing/shot_labeler.h"
 #include "core/indexing/shot_segmentation.h"
-#include "core/labels/shot_labeler.h"
 #include "domain/shot.h"
 
 namespace tarnix {

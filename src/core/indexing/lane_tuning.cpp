@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/footage/volume_identity.h"
 #include "core/indexing/stage_support.h"
+#include "core/studio/volume_identity.h"
 #include "domain/base/dropped_failure.h"
 #include "store/clips.h"
 #include "store/upkeep.h"

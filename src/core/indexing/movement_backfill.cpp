@@ -9,7 +9,6 @@
 #include "core/indexing/indexing_state.h"
 #include "core/indexing/pausing.h"
 #include "core/search/search_state.h"
-#include "core/studio/index_events.h"
 #include "core/studio/studio.h"
 #include "domain/base/dropped_failure.h"
 #include "media/frame_encoder.h"
@@ -104,10 +103,8 @@ void pumpMovement(Studio& studio, std::stop_token stop) {
         dropFailure("read movement", [&] { ok = readMovement(studio, *id); });
         if (!ok) continue;
         ++read;
-        // The search index holds the clip's shots as they were before: the
-        // moves reach its searches with the next fold.
         studio.mainQueue.post([&studio, lifetime = studio.lifetime(), clip = *id] {
-            if (!lifetime.expired()) scheduleFold(studio, clip);
+            if (!lifetime.expired()) studio.indexing.afterMovementRead(studio, clip);
         });
     }
     if (read > 0) studio.log.notice("movement: read " + std::to_string(read) + " clips");

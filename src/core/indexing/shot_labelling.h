@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/indexing/indexer.h"
-#include "core/labels/shot_labeler.h"
+#include "core/indexing/shot_labeler.h"
 #include "store/index_entry.h"
 
 namespace tarnix {

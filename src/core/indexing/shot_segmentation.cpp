@@ -1,10 +1,10 @@
 #include "core/indexing/shot_segmentation.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <limits>
 
+#include "domain/numeric/unit_vector.h"
 #include "domain/vector_model.h"
 
 namespace tarnix {
@@ -12,12 +12,7 @@ namespace tarnix {
 namespace {
 
 // Over the shorter length, so that an empty vector is alike to nothing.
-float similarity(const std::vector<float>& a, const std::vector<float>& b) {
-    const std::size_t count = std::min(a.size(), b.size());
-    float sum = 0;
-    for (std::size_t i = 0; i < count; ++i) sum += a[i] * b[i];
-    return sum;
-}
+float similarity(const std::vector<float>& a, const std::vector<float>& b) { return dot(a, b); }
 
 // The frames [first, last) summed over the first one's length, to unit
 // length.
@@ -27,11 +22,7 @@ std::vector<float> normalisedSum(const std::vector<TimedEmbedding>& frames, std:
     std::vector<float> sum(std::min(width, frames[first].embedding.size()), 0.0f);
     for (std::size_t f = first; f < last; ++f)
         for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += frames[f].embedding[i];
-    float norm = 0;
-    for (float value : sum) norm += value * value;
-    const float divisor = std::max(std::sqrt(norm), 0.000001f);
-    for (float& value : sum) value /= divisor;
-    return sum;
+    return l2Normalized(std::move(sum));
 }
 
 bool isCut(const std::vector<TimedEmbedding>& frames, std::size_t j, const Segmentation& segmentation) {

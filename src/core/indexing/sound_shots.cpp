@@ -75,7 +75,7 @@ std::vector<TimeRange> splitPassage(const Group& group) {
     return pieces;
 }
 
-std::vector<TimeRange> soundShots(const std::vector<TranscriptSegment>& segments, const std::vector<SoundEvent>& events,
+std::vector<TimeRange> audioShots(const std::vector<TranscriptSegment>& segments, const std::vector<SoundEvent>& events,
                                   double duration) {
     if (!(duration > 0)) return {};
     std::vector<TimeRange> speech, sounds;
@@ -89,7 +89,7 @@ std::vector<TimeRange> soundShots(const std::vector<TranscriptSegment>& segments
     for (const TimeRange& range : clampedByStart(sounds, duration)) {
         if (!(range.start < range.end)) continue;
         const bool spoken = std::any_of(speechGroups.begin(), speechGroups.end(), [&](const Group& group) {
-            return range.start < group.back().end && range.end > group.front().start;
+            return range.overlaps({group.front().start, group.back().end});
         });
         if (!spoken) gather(soundGroups, range);
     }

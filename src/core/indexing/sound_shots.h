@@ -11,7 +11,7 @@ namespace tarnix {
 // sound that is not speech, become shots of at most a minute, split at their
 // longest pauses; the stretches between them become shots of at most 30
 // seconds; slivers under 1.5 seconds join a neighbour. In time order.
-std::vector<TimeRange> soundShots(const std::vector<TranscriptSegment>& segments, const std::vector<SoundEvent>& events,
+std::vector<TimeRange> audioShots(const std::vector<TranscriptSegment>& segments, const std::vector<SoundEvent>& events,
                                   double duration);
 
 // A group of ranges in order of start, cut into pieces of at most a minute

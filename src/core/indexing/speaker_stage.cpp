@@ -8,11 +8,11 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "core/indexing/diarizer.h"
 #include "core/indexing/heartbeat.h"
 #include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
 #include "core/indexing/visual_bookkeeping.h"
-#include "core/people/diarizer.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/random_uuid.h"
 #include "media/pcm_audio.h"
@@ -143,7 +143,7 @@ void speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& a
         });
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        const bool unreachable = indexer.access->isUnreachable(clip, error);
+        const bool unreachable = indexer.access->clipIsUnreachable(clip, error);
         if (!unreachable)
             indexer.log.error("speakers for clip " + std::to_string(clip.id.raw) + ": " + errorText(error));
         dropFailure("store the speaker state", [&] {

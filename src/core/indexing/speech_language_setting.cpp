@@ -18,7 +18,7 @@ namespace {
 const std::string autoLanguage{SpeechLanguage::autoLanguage};
 
 std::vector<SpeechLanguageOption> offered(const Studio& studio) {
-    return studio.adapters.audio ? studio.adapters.audio->languageOptions() : std::vector<SpeechLanguageOption>{};
+    return studio.adapters.audio ? studio.adapters.audio->speechLanguages() : std::vector<SpeechLanguageOption>{};
 }
 
 bool isOffered(const std::vector<SpeechLanguageOption>& options, const std::string& language) {

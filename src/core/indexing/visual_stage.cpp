@@ -177,7 +177,7 @@ bool handleFailure(Indexer& indexer, const Clip& asLoaded, std::exception_ptr er
         indexer.withState([&](Indexer::State& state) { state.run.inFlight.erase(id); });
         return false;
     }
-    const bool unreachable = indexer.access->isUnreachable(asLoaded, error);
+    const bool unreachable = indexer.access->clipIsUnreachable(asLoaded, error);
     if (unreachable) {
         indexer.log.notice("clip " + std::to_string(id.raw) +
                            " offline mid-index, left for a resume: " + errorText(error));

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/labels/shot_labeler.h"
+#include "core/indexing/shot_labeler.h"
 #include "domain/base/id.h"
 #include "store/index_entry.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/labels/shot_labeler.h"
+#include "core/indexing/shot_labeler.h"
 #include "core/studio/studio.h"
 #include "domain/label_definition.h"
 #include "domain/label_vocabulary.h"

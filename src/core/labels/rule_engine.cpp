@@ -41,9 +41,8 @@ bool ruleMatches(const Rule& rule, const std::vector<AttributeValues>& subjects)
     });
 }
 
-RuleVerdict evaluateRules(
-    const std::vector<Rule>& rules, const Clip& clip, const std::vector<AttributeValues>& subjects,
-    const std::function<std::vector<AttributeValues>(const std::optional<std::string>&)>& relabel) {
+RuleVerdict evaluate(const std::vector<Rule>& rules, const Clip& clip, const std::vector<AttributeValues>& subjects,
+                     const std::function<std::vector<AttributeValues>(const std::optional<std::string>&)>& relabel) {
     RuleVerdict verdict;
     if (subjects.empty()) return verdict;
     for (const Rule& rule : rules) {

@@ -49,9 +49,8 @@ bool ruleMatches(const Rule& rule, const std::vector<AttributeValues>& subjects)
 // camera name the clip has; every other rule sees the one the camera rules
 // give it, through `relabel`, called at most once and only when the name
 // changes.
-RuleVerdict evaluateRules(
-    const std::vector<Rule>& rules, const Clip& clip, const std::vector<AttributeValues>& subjects,
-    const std::function<std::vector<AttributeValues>(const std::optional<std::string>&)>& relabel);
+RuleVerdict evaluate(const std::vector<Rule>& rules, const Clip& clip, const std::vector<AttributeValues>& subjects,
+                     const std::function<std::vector<AttributeValues>(const std::optional<std::string>&)>& relabel);
 
 // The subjects as they would be with another camera name (none: the camera
 // model stands in).

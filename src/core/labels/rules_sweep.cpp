@@ -180,7 +180,7 @@ RuleSweep sweepRules(Studio& studio, const std::optional<std::vector<ClipID>>& c
                 const Clip& clip = pair.first;
                 const std::vector<AttributeValues>& subjects = pair.second;
                 const RuleVerdict verdict =
-                    evaluateRules(kept, clip, subjects, [&](const std::optional<std::string>& camera) {
+                    evaluate(kept, clip, subjects, [&](const std::optional<std::string>& camera) {
                         return subjectsWithCamera(camera, subjects, clip);
                     });
                 changed += writeVerdict(store, clip, verdict, before);

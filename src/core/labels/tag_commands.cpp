@@ -6,7 +6,6 @@
 #include "core/footage/existing_footage.h"
 #include "core/search/index_refresh.h"
 #include "core/studio/command_runner.h"
-#include "core/studio/index_events.h"
 #include "core/studio/undo.h"
 #include "store/studio_store.h"
 

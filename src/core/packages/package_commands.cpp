@@ -4,12 +4,12 @@
 #include <fstream>
 #include <utility>
 
-#include "core/footage/caller_path.h"
 #include "core/footage/clip_access.h"
 #include "core/footage/moved_drives.h"
 #include "core/footage/reachability.h"
 #include "core/packages/project_package.h"
 #include "core/search/search_state.h"
+#include "core/studio/caller_path.h"
 #include "core/studio/command_runner.h"
 #include "domain/base/error.h"
 #include "domain/base/random_uuid.h"

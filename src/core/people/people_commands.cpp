@@ -201,10 +201,7 @@ std::vector<FaceID> coherentFaces(Studio& studio, const std::vector<FaceID>& fac
     for (const StoredFace& stored : kept)
         if (stored.embedding.size() == centre.size())
             for (std::size_t i = 0; i < centre.size(); ++i) centre[i] += stored.embedding[i];
-    float squares = 0;
-    for (float value : centre) squares += value * value;
-    if (!(squares > 0)) return faces;
-    centre = unitLength(std::move(centre));
+    if (!normalizeToUnitLength(centre)) return faces;
     const float threshold = faceOptions(studio).assignThreshold;
     std::vector<FaceID> retained;
     for (const StoredFace& stored : kept)

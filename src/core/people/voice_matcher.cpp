@@ -5,7 +5,7 @@
 #include <set>
 #include <tuple>
 
-#include "core/people/diarizer.h"
+#include "core/indexing/diarizer.h"
 #include "core/people/face_matching.h"
 #include "domain/numeric/unit_vector.h"
 
@@ -165,8 +165,7 @@ std::vector<ShotAttributes> shotSpeakers(const std::vector<StoredTurn>& turns,
             std::set<std::string> keys;
             if (clipTurns != byClip.end())
                 for (const StoredTurn* stored : clipTurns->second) {
-                    const double overlap = std::min(span.range.end, stored->turn.range.end) -
-                                           std::max(span.range.start, stored->turn.range.start);
+                    const double overlap = span.range.overlap(stored->turn.range);
                     if (overlap < required || !(overlap > 0)) continue;
                     const auto voice = voices.find(stored->turn.id);
                     if (voice == voices.end()) continue;

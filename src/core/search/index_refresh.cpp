@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/indexing/indexer.h"
 #include "core/indexing/stage_errors.h"
 #include "core/search/index_loader.h"
 #include "core/search/search_index.h"
@@ -34,6 +35,11 @@ namespace tarnix {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Long enough to take the clips a burst of lanes finishes together into
+// one fold.
+constexpr auto foldDelay = 250ms;
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -318,6 +324,22 @@ void foldPendingNow(Studio& studio) {
         return;
     }
     applyFold(studio, std::move(*reads), start);
+}
+
+void scheduleFold(Studio& studio, ClipID clip) {
+    clipFinished(studio, clip);
+    if (studio.search.pendingFold) return;
+    studio.search.pendingFold = std::jthread([&studio, lifetime = studio.lifetime()](std::stop_token stop) {
+        studio.indexer.clock.sleep(foldDelay, stop);
+        if (stop.stop_requested()) return;
+        studio.mainQueue.post([&studio, lifetime] {
+            if (lifetime.expired()) return;
+            // Emptied first, so that a clip finishing during the fold waits
+            // for a fold of its own.
+            studio.search.pendingFold.reset();
+            foldIndex(studio);
+        });
+    });
 }
 
 } // namespace tarnix

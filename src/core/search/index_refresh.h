@@ -27,6 +27,10 @@ bool reloadIndex(Studio& studio, const std::vector<ProjectID>& projects);
 // Notes a clip the indexer finished, for the next fold.
 void clipFinished(Studio& studio, ClipID clip);
 
+// Notes the clip for the next fold into the search index and makes sure
+// one comes within a quarter second; clips noted meanwhile join it.
+void scheduleFold(Studio& studio, ClipID clip);
+
 // Folds the clips in pendingClips into the index. Their store reads run off
 // the main thread; the fold into the index, the announcement, the timing
 // row and any fallback come back to it. Folds never overlap: clips noted

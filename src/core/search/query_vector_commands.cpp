@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/indexing/prompt_templates.h"
 #include "core/search/query_vectors.h"
 #include "core/search/search_state.h"
 #include "media/embed/embedder.h"

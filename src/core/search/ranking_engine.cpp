@@ -154,6 +154,139 @@ void giveReasons(RunState& run, const RankedList& results, const TakeGroups& gro
 
 std::size_t pageSize(std::int64_t value) { return static_cast<std::size_t>(std::max<std::int64_t>(value, 0)); }
 
+// The inputs' predicate masks, worked out here when the caller did not.
+PredicateMasks predicateMasks(const RankInputs& inputs) {
+    if (inputs.masks.size() == inputs.predicates.size()) return inputs.masks;
+    PredicateMasks masks;
+    for (const FilterPredicate& predicate : inputs.predicates)
+        masks.push_back(std::make_shared<const std::vector<bool>>(predicateMask(predicate, *inputs.index)));
+    return masks;
+}
+
+// The entries every predicate lets through, narrowed to the takes of the
+// query's shot and to the preferred copy of each media file.
+std::vector<bool> candidateMask(const RankInputs& inputs, const PredicateMasks& masks) {
+    const SearchIndex& index = *inputs.index;
+    const std::size_t count = index.size();
+    std::vector<bool> isCandidate(count, true);
+    for (const auto& mask : masks)
+        for (std::size_t i = 0; i < count; ++i) isCandidate[i] = isCandidate[i] && (*mask)[i];
+    if (inputs.parsed.takesShot) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (index.entry(i).shot.id != *inputs.parsed.takesShot) continue;
+            const std::vector<bool> takes = takesMask(i, index, inputs.options);
+            for (std::size_t k = 0; k < count; ++k) isCandidate[k] = isCandidate[k] && takes[k];
+            break;
+        }
+    }
+    if (inputs.options.foldDuplicates) foldDuplicateClips(index, isCandidate, inputs.duplicatePreference);
+    return isCandidate;
+}
+
+constexpr char positiveExample = 1;
+constexpr char negativeExample = 2;
+
+// Each entry's part in the feedback examples, found in one pass over the
+// records; without any examples the pass is not made and the list is empty.
+std::vector<char> exampleRoles(const RankInputs& inputs) {
+    const SearchIndex& index = *inputs.index;
+    const SearchFeedback& feedback = inputs.feedback;
+    if (!(inputs.options.feedbackWeight > 0) || (feedback.positives.empty() && feedback.negatives.empty())) return {};
+    const std::unordered_set<ShotID> positives(feedback.positives.begin(), feedback.positives.end());
+    const std::unordered_set<ShotID> negatives(feedback.negatives.begin(), feedback.negatives.end());
+    std::vector<char> roles(index.size());
+    forEachRange(index.size(), 1024, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const ShotID shot = index.entry(i).shot.id;
+            roles[i] = static_cast<char>((positives.contains(shot) ? positiveExample : 0) |
+                                         (negatives.contains(shot) ? negativeExample : 0));
+        }
+    });
+    return roles;
+}
+
+// The times a sought person was seen within the person window of each
+// candidate shot.
+SearchIndex::PersonTimes personTimesNear(const RankInputs& inputs, const std::vector<std::size_t>& candidates) {
+    SearchIndex::PersonTimes personTimes;
+    for (const std::size_t i : candidates) {
+        const Shot& shot = inputs.index->entry(i).shot;
+        const auto times = inputs.seen.find(shot.clipID);
+        if (times == inputs.seen.end()) continue;
+        std::vector<double> kept;
+        for (const double t : times->second)
+            if (t >= shot.range.start - inputs.options.personWindow && t < shot.range.end + inputs.options.personWindow)
+                kept.push_back(t);
+        if (!kept.empty()) personTimes.emplace(i, std::move(kept));
+    }
+    return personTimes;
+}
+
+// The list with the takes of each leader folded under it, when the run
+// groups takes.
+std::pair<RankedList, TakeGroups> groupedTakes(const RankInputs& inputs, const RankedList& list,
+                                               std::function<bool(std::size_t)> hasMatchingNote) {
+    if (!inputs.options.takes || inputs.parsed.takesShot || inputs.parsed.likeShot || list.size() < 2)
+        return {list, {}};
+    const SearchIndex& index = *inputs.index;
+    const TakeMeasures measures{
+        [&](std::size_t i) { return shotTime(index, i); },
+        [&](std::size_t i) { return index.entry(i).shot.range.duration(); },
+        [&](std::size_t i) {
+            const auto& numeric = index.entry(i).numeric;
+            const auto found = numeric.find("sharpness");
+            return found == numeric.end() ? -1.0 : found->second;
+        },
+        std::move(hasMatchingNote),
+        [&](std::size_t a, std::size_t b) { return meanSimilarity(index, a, b); },
+    };
+    return groupTakes(list, inputs.options.takeSimilarity, inputs.options.takeWindow, measures);
+}
+
+// The window moved by the cross-encoder's scores, standardised over the
+// shots it scored; fewer than two scored leave it as it is.
+void rerankWindow(const RankInputs& inputs, RankedList& window) {
+    if (inputs.rerankQuery.empty() || window.empty()) return;
+    const auto rerank = inputs.index->rerankScores(inputs.rerankQuery, positionsOf(window, window.size()));
+    std::vector<float> present;
+    for (const auto& value : rerank)
+        if (value) present.push_back(*value);
+    if (present.size() < 2) return;
+    const auto [m, d] = maskedMeanAndDeviation(present, std::vector<bool>(present.size(), true));
+    for (std::size_t k = 0; k < window.size(); ++k)
+        if (rerank[k]) window[k].second += (*rerank[k] - m) * inputs.options.rerankWeight / d;
+    sortByScore(window);
+}
+
+// After the page, up to `beyond` more: the grouped window's shots that are
+// neither on the page nor folded under it, then the scored ones past the
+// window.
+void addBeyond(RankedList& results, const std::vector<std::size_t>& page, const RankedList& grouped,
+               const TakeGroups& groups, const RankedList& scored, std::size_t windowSize, std::size_t beyond) {
+    if (beyond == 0) return;
+    std::unordered_set<std::size_t> excluded(page.begin(), page.end());
+    for (const std::size_t i : page)
+        if (const auto group = groups.find(i); group != groups.end())
+            for (const auto& take : group->second) excluded.insert(take.first);
+    std::size_t taken = 0;
+    for (const auto& element : grouped) {
+        if (taken == beyond) break;
+        if (excluded.insert(element.first).second) {
+            results.push_back(element);
+            ++taken;
+        }
+    }
+    for (std::size_t k = windowSize; k < scored.size() && taken < beyond; ++k, ++taken) results.push_back(scored[k]);
+}
+
+// The shots a response shows, the takes folded under them, and the
+// positions whose values steer the next query.
+struct RankedPage {
+    RankedList results;
+    TakeGroups groups;
+    std::vector<std::size_t> steering;
+};
+
 // One ranking run, held between its passes over the index's rows so that
 // runs over one index make those passes together.
 class RankRun {
@@ -175,6 +308,24 @@ public:
     const SearchIndex& index() const { return *inputs_.index; }
 
 private:
+    // The query, then the mean of each kind of example there is, then the
+    // concepts.
+    void gatherMeanVectors();
+    RunState& startRunState();
+    // The query's frame scores over the candidates; entries without
+    // pictures take the pictured candidates' mean, and concepts pull every
+    // score towards the least alike of them.
+    std::vector<float> baseScores(const RunState& run, const std::vector<std::vector<SearchIndex::ShotScore>>& scores);
+    void fillSignals(RunState& run, const SignalFiller& filler, const std::vector<SearchIndex::ShotScore>& found) const;
+    // The candidates with their fused scores, less those under the match
+    // floor that no text speaks for.
+    RankedList scoredCandidates(const RunState& run, bool feedback);
+    // A page in the query's order (newest, oldest ...) among the matches.
+    RankedPage pageInOrder(RankedList scored) const;
+    // A page of the best: a window of the top scores reranked, its takes
+    // grouped, then diversified.
+    RankedPage pageOfBest(const RunState& run, RankedList scored) const;
+
     const RankInputs& inputs_;
     std::shared_ptr<const ValueWords> words_;
     std::vector<bool> isCandidate_;
@@ -194,89 +345,42 @@ private:
 
 RankRun::RankRun(const RankInputs& inputs)
     : inputs_(inputs), words_(inputs.words ? inputs.words : ValueWords::of(*inputs.index)) {
-    const SearchIndex& index = *inputs.index;
-    const RankingOptions& options = inputs.options;
-    const ParsedQuery& parsed = inputs.parsed;
-    const std::size_t count = index.size();
-
-    PredicateMasks masks = inputs.masks;
-    if (masks.size() != inputs.predicates.size()) {
-        masks.clear();
-        for (const FilterPredicate& predicate : inputs.predicates)
-            masks.push_back(std::make_shared<const std::vector<bool>>(predicateMask(predicate, index)));
-    }
-    std::vector<bool>& isCandidate = isCandidate_;
-    isCandidate.assign(count, true);
-    for (const auto& mask : masks)
-        for (std::size_t i = 0; i < count; ++i) isCandidate[i] = isCandidate[i] && (*mask)[i];
-    if (parsed.takesShot) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (index.entry(i).shot.id != *parsed.takesShot) continue;
-            const std::vector<bool> takes = takesMask(i, index, options);
-            for (std::size_t k = 0; k < count; ++k) isCandidate[k] = isCandidate[k] && takes[k];
-            break;
-        }
-    }
-    if (options.foldDuplicates) foldDuplicateClips(index, isCandidate, inputs.duplicatePreference);
-
+    const PredicateMasks masks = predicateMasks(inputs);
+    isCandidate_ = candidateMask(inputs, masks);
     facets_ = inputs.facets ? *inputs.facets : countFacets(*words_, inputs.predicates, masks);
-    for (std::size_t i = 0; i < count; ++i)
-        if (isCandidate[i]) candidates_.push_back(i);
+    for (std::size_t i = 0; i < isCandidate_.size(); ++i)
+        if (isCandidate_[i]) candidates_.push_back(i);
     matching_ = static_cast<std::int64_t>(candidates_.size());
 
     if (!inputs.q) {
-        std::vector<ShotResult> results =
-            browseResults(sortByResultOrder(candidates_, parsed.order.value_or(ResultOrder::oldest), index), index);
+        const SearchIndex& index = *inputs.index;
+        std::vector<ShotResult> results = browseResults(
+            sortByResultOrder(candidates_, inputs.parsed.order.value_or(ResultOrder::oldest), index), index);
         browsed.emplace(std::move(results), facets_, matching_, facets_, matching_);
         return;
     }
+    if (!inputs.seen.empty()) personTimes_ = personTimesNear(inputs, candidates_);
+    gatherMeanVectors();
+}
 
-    // The feedback examples are found in one pass over the records; without
-    // any the pass is not made.
-    const bool examples =
-        options.feedbackWeight > 0 && !(inputs.feedback.positives.empty() && inputs.feedback.negatives.empty());
-    const std::unordered_set<ShotID> positives(inputs.feedback.positives.begin(), inputs.feedback.positives.end());
-    const std::unordered_set<ShotID> negatives(inputs.feedback.negatives.begin(), inputs.feedback.negatives.end());
-    constexpr char positive = 1;
-    constexpr char negative = 2;
-    std::vector<char> exampleRoles(examples ? count : 0);
-    if (examples)
-        forEachRange(count, 1024, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                const ShotID shot = index.entry(i).shot.id;
-                exampleRoles[i] = static_cast<char>((positives.contains(shot) ? positive : 0) |
-                                                    (negatives.contains(shot) ? negative : 0));
-            }
-        });
-
-    if (!inputs.seen.empty()) {
-        for (const std::size_t i : candidates_) {
-            const Shot& shot = index.entry(i).shot;
-            const auto times = inputs.seen.find(shot.clipID);
-            if (times == inputs.seen.end()) continue;
-            std::vector<double> kept;
-            for (const double t : times->second)
-                if (t >= shot.range.start - options.personWindow && t < shot.range.end + options.personWindow)
-                    kept.push_back(t);
-            if (!kept.empty()) personTimes_.emplace(i, std::move(kept));
-        }
-    }
-    // The example means and the concepts are read off the mean rows in the
-    // query's pass over them.
+void RankRun::gatherMeanVectors() {
+    // The example means are read off the mean rows in the query's pass
+    // over them, as are the concepts.
+    const std::vector<char> roles = exampleRoles(inputs_);
     const auto exampleMean = [&](char role) {
         std::vector<std::size_t> positions;
-        for (std::size_t i = 0; i < exampleRoles.size(); ++i)
-            if (exampleRoles[i] & role) positions.push_back(i);
-        return index.exampleMean(positions);
+        for (std::size_t i = 0; i < roles.size(); ++i)
+            if (roles[i] & role) positions.push_back(i);
+        return inputs_.index->exampleMean(positions);
     };
-    vectors_.push_back(*inputs.q);
+    vectors_.push_back(*inputs_.q);
     for (const auto& [role, present] :
-         {std::pair{positive, &positiveExamples_}, std::pair{negative, &negativeExamples_}})
+         {std::pair{positiveExample, &positiveExamples_}, std::pair{negativeExample, &negativeExamples_}})
         if (std::vector<float> mean = exampleMean(role); !mean.empty()) {
             vectors_.push_back(std::move(mean));
             *present = true;
         }
-    vectors_.insert(vectors_.end(), inputs.decomposed.begin(), inputs.decomposed.end());
+    vectors_.insert(vectors_.end(), inputs_.decomposed.begin(), inputs_.decomposed.end());
 }
 
 void RankRun::takeMeans(std::vector<std::vector<float>> similarities) {
@@ -296,29 +400,20 @@ std::vector<SearchIndex::FrameQuery> RankRun::frameQueries() const {
     return queries;
 }
 
-SearchResponse RankRun::finish(std::vector<std::vector<SearchIndex::ShotScore>> scores) {
+RunState& RankRun::startRunState() {
     const SearchIndex& index = *inputs_.index;
-    const RankInputs& inputs = inputs_;
-    const RankingOptions& options = inputs.options;
-    const ParsedQuery& parsed = inputs.parsed;
     const std::size_t count = index.size();
-    const std::vector<std::size_t>& candidates = candidates_;
-    const std::vector<bool>& isCandidate = isCandidate_;
-    const std::vector<Facet>& facets = facets_;
-    std::int64_t matching = matching_;
-    const std::shared_ptr<const ValueWords>& words = words_;
     // Made here rather than with the run: it holds several values for every
     // entry of the index, and runs ranked together finish one at a time.
-    run_.emplace(RunState{inputs,
-                          *words_,
-                          {},
-                          std::vector<char>(count),
-                          std::vector<Signal>(count),
-                          std::vector<std::optional<HitInfo>>(count),
-                          {inputs.feedback.positives.begin(), inputs.feedback.positives.end()},
-                          std::vector<ShotID>(count),
-                          std::vector<float>(count)});
-    RunState& run = *run_;
+    RunState& run = run_.emplace(RunState{inputs_,
+                                          *words_,
+                                          {},
+                                          std::vector<char>(count),
+                                          std::vector<Signal>(count),
+                                          std::vector<std::optional<HitInfo>>(count),
+                                          {inputs_.feedback.positives.begin(), inputs_.feedback.positives.end()},
+                                          std::vector<ShotID>(count),
+                                          std::vector<float>(count)});
     forEachRange(count, 1024, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const IndexEntry& entry = index.entry(i);
@@ -327,147 +422,129 @@ SearchResponse RankRun::finish(std::vector<std::vector<SearchIndex::ShotScore>> 
             run.visual[i] = entry.clip.hasPicture();
         }
     });
+    return run;
+}
+
+std::vector<float> RankRun::baseScores(const RunState& run,
+                                       const std::vector<std::vector<SearchIndex::ShotScore>>& scores) {
+    const std::size_t count = run.visual.size();
+    const std::vector<std::size_t>& candidates = candidates_;
     // The frame scores are of the candidates alone, in their order; any other
     // entry keeps its mean similarity.
-    const std::vector<SearchIndex::ShotScore>& found = scores.front();
-    const auto frameScoreOf = [&](std::size_t i) -> const SearchIndex::ShotScore& {
-        return found[static_cast<std::size_t>(std::lower_bound(candidates.begin(), candidates.end(), i) -
-                                              candidates.begin())];
-    };
-
-    run.base = queryMeans_;
-    for (std::size_t k = 0; k < candidates.size(); ++k) run.base[candidates[k]] = found[k].score;
+    std::vector<float> base = std::move(queryMeans_);
+    for (std::size_t k = 0; k < candidates.size(); ++k) base[candidates[k]] = scores.front()[k].score;
     if (std::find(run.visual.begin(), run.visual.end(), false) != run.visual.end()) {
         double sum = 0;
         std::size_t visualCandidates = 0;
         for (const std::size_t i : candidates)
             if (run.visual[i]) {
-                sum += run.base[i];
+                sum += base[i];
                 ++visualCandidates;
             }
         if (visualCandidates > 0) {
             const auto mean = static_cast<float>(sum / static_cast<double>(visualCandidates));
             for (std::size_t i = 0; i < count; ++i)
-                if (!run.visual[i]) run.base[i] = mean;
+                if (!run.visual[i]) base[i] = mean;
         }
     }
-    if (!inputs.decomposed.empty()) {
+    if (!inputs_.decomposed.empty()) {
         std::vector<float> least(count, std::numeric_limits<float>::max());
-        for (std::size_t c = 0; c < inputs.decomposed.size(); ++c) {
+        for (std::size_t c = 0; c < inputs_.decomposed.size(); ++c) {
             std::vector<float> conceptScores = std::move(conceptMeans_[c]);
             for (std::size_t k = 0; k < candidates.size(); ++k) conceptScores[candidates[k]] = scores[c + 1][k].score;
             for (std::size_t i = 0; i < count; ++i) least[i] = std::min(least[i], conceptScores[i]);
         }
-        for (std::size_t i = 0; i < count; ++i)
-            run.base[i] = (1 - options.conceptWeight) * run.base[i] + options.conceptWeight * least[i];
+        const float weight = inputs_.options.conceptWeight;
+        for (std::size_t i = 0; i < count; ++i) base[i] = (1 - weight) * base[i] + weight * least[i];
     }
+    return base;
+}
 
-    const bool feedback = !positiveMeans_.empty() || !negativeMeans_.empty();
-    const SignalFiller filler(run, std::move(positiveMeans_), std::move(negativeMeans_));
-    forEachRange(candidates.size(), 2048, [&](std::size_t begin, std::size_t end) {
+void RankRun::fillSignals(RunState& run, const SignalFiller& filler,
+                          const std::vector<SearchIndex::ShotScore>& found) const {
+    forEachRange(candidates_.size(), 2048, [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
-            const std::size_t i = candidates[k];
+            const std::size_t i = candidates_[k];
             auto [signal, hit] = filler.fill(i, found[k], false);
             run.signals[i] = signal;
             run.hits[i] = std::move(hit);
         }
     });
+}
 
-    const std::vector<float> fused = fusedScores(run, candidates, isCandidate, feedback);
+RankedList RankRun::scoredCandidates(const RunState& run, bool feedback) {
+    const std::vector<float> fused = fusedScores(run, candidates_, isCandidate_, feedback);
     RankedList scored;
-    scored.reserve(candidates.size());
-    for (const std::size_t i : candidates) scored.emplace_back(i, fused[i]);
-
+    scored.reserve(candidates_.size());
+    for (const std::size_t i : candidates_) scored.emplace_back(i, fused[i]);
+    const RankingOptions& options = inputs_.options;
+    const ParsedQuery& parsed = inputs_.parsed;
     if (options.matchFloor > 0 && !parsed.text.empty() && !parsed.likeShot) {
         std::erase_if(scored, [&](const auto& element) {
             const std::size_t i = element.first;
             return !run.signals[i].hasTextEvidence() && !run.positives.contains(run.shots[i]) &&
                    (!run.visual[i] || run.base[i] < options.matchFloor);
         });
-        matching = static_cast<std::int64_t>(scored.size());
+        matching_ = static_cast<std::int64_t>(scored.size());
     }
+    return scored;
+}
 
-    const std::size_t limit = pageSize(inputs.limit);
-    const std::size_t beyond = pageSize(inputs.beyond);
-    const bool grouping = options.takes && !parsed.takesShot && !parsed.likeShot;
-    const auto measures = [&](std::function<bool(std::size_t)> hasMatchingNote) {
-        return TakeMeasures{
-            [&](std::size_t i) { return shotTime(index, i); },
-            [&](std::size_t i) { return index.entry(i).shot.range.duration(); },
-            [&](std::size_t i) {
-                const auto& numeric = index.entry(i).numeric;
-                const auto found = numeric.find("sharpness");
-                return found == numeric.end() ? -1.0 : found->second;
-            },
-            std::move(hasMatchingNote),
-            [&](std::size_t a, std::size_t b) { return meanSimilarity(index, a, b); },
-        };
-    };
+RankedPage RankRun::pageInOrder(RankedList scored) const {
+    const SearchIndex& index = *inputs_.index;
+    const std::size_t limit = pageSize(inputs_.limit);
+    sortByScore(scored);
+    auto [grouped, groups] = groupedTakes(inputs_, scored, [](std::size_t) { return false; });
+    std::unordered_map<std::size_t, float> scoreOf;
+    for (const auto& [i, score] : grouped) scoreOf.emplace(i, score);
+    const std::vector<std::size_t> sorted =
+        sortByResultOrder(positionsOf(grouped, grouped.size()), *inputs_.parsed.order, index);
+    RankedList results;
+    for (std::size_t k = 0; k < std::min(limit + pageSize(inputs_.beyond), sorted.size()); ++k)
+        results.emplace_back(sorted[k], scoreOf[sorted[k]]);
+    std::vector<std::size_t> steering = positionsOf(results, limit);
+    return {std::move(results), std::move(groups), std::move(steering)};
+}
 
-    if (parsed.order && *parsed.order != ResultOrder::best) {
-        sortByScore(scored);
-        auto [grouped, groups] = grouping && scored.size() > 1
-                                     ? groupTakes(scored, options.takeSimilarity, options.takeWindow,
-                                                  measures([](std::size_t) { return false; }))
-                                     : std::pair<RankedList, TakeGroups>{scored, {}};
-        std::unordered_map<std::size_t, float> scoreOf;
-        for (const auto& [i, score] : grouped) scoreOf.emplace(i, score);
-        const std::vector<std::size_t> sorted =
-            sortByResultOrder(positionsOf(grouped, grouped.size()), *parsed.order, index);
-        RankedList results;
-        for (std::size_t k = 0; k < std::min(limit + beyond, sorted.size()); ++k)
-            results.emplace_back(sorted[k], scoreOf[sorted[k]]);
-        auto [steering, base] = steeringFacetsOf(positionsOf(results, limit), *words);
-        giveReasons(run, results, groups, filler, frameScoreOf);
-        return SearchResponse(buildResults(results, groups, run), facets, matching, steering, base);
-    }
-
+RankedPage RankRun::pageOfBest(const RunState& run, RankedList scored) const {
+    const RankingOptions& options = inputs_.options;
+    const std::size_t limit = pageSize(inputs_.limit);
+    const std::size_t beyond = pageSize(inputs_.beyond);
     const std::size_t depth = static_cast<std::size_t>(std::max<std::int64_t>(options.rerankDepth, 1));
     const std::size_t windowSize = std::min(std::max(depth * limit, std::size_t{30}), scored.size());
     // Only the window and what may follow it are ever read in order.
     sortByScore(scored, std::min(scored.size(), windowSize + beyond));
     RankedList window(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(windowSize));
-    if (!inputs.rerankQuery.empty() && !window.empty()) {
-        const auto rerank = index.rerankScores(inputs.rerankQuery, positionsOf(window, window.size()));
-        std::vector<float> present;
-        for (const auto& value : rerank)
-            if (value) present.push_back(*value);
-        if (present.size() >= 2) {
-            const auto [m, d] = maskedMeanAndDeviation(present, std::vector<bool>(present.size(), true));
-            for (std::size_t k = 0; k < window.size(); ++k)
-                if (rerank[k]) window[k].second += (*rerank[k] - m) * options.rerankWeight / d;
-            sortByScore(window);
-        }
-    }
-    auto [grouped, groups] = grouping && window.size() > 1
-                                 ? groupTakes(window, options.takeSimilarity, options.takeWindow,
-                                              measures([&](std::size_t i) { return run.signals[i].note > 0; }))
-                                 : std::pair<RankedList, TakeGroups>{window, {}};
+    rerankWindow(inputs_, window);
+    auto [grouped, groups] = groupedTakes(inputs_, window, [&](std::size_t i) { return run.signals[i].note > 0; });
     RankedList results =
-        !parsed.likeShot && options.lambda < 1
-            ? diversify(grouped, limit, index, options.lambda)
+        !inputs_.parsed.likeShot && options.lambda < 1
+            ? diversify(grouped, limit, *inputs_.index, options.lambda)
             : RankedList(grouped.begin(),
                          grouped.begin() + static_cast<std::ptrdiff_t>(std::min(limit, grouped.size())));
-    const std::vector<std::size_t> page = positionsOf(results, results.size());
-    if (beyond >= 1) {
-        std::unordered_set<std::size_t> excluded(page.begin(), page.end());
-        for (const std::size_t i : page)
-            if (const auto group = groups.find(i); group != groups.end())
-                for (const auto& take : group->second) excluded.insert(take.first);
-        std::size_t taken = 0;
-        for (const auto& element : grouped) {
-            if (taken == beyond) break;
-            if (excluded.insert(element.first).second) {
-                results.push_back(element);
-                ++taken;
-            }
-        }
-        for (std::size_t k = windowSize; k < scored.size() && taken < beyond; ++k, ++taken)
-            results.push_back(scored[k]);
-    }
-    auto [steering, base] = steeringFacetsOf(page, *words);
-    giveReasons(run, results, groups, filler, frameScoreOf);
-    return SearchResponse(buildResults(results, groups, run), facets, matching, steering, base);
+    std::vector<std::size_t> page = positionsOf(results, results.size());
+    addBeyond(results, page, grouped, groups, scored, windowSize, beyond);
+    return {std::move(results), std::move(groups), std::move(page)};
+}
+
+SearchResponse RankRun::finish(std::vector<std::vector<SearchIndex::ShotScore>> scores) {
+    RunState& run = startRunState();
+    run.base = baseScores(run, scores);
+    const std::vector<SearchIndex::ShotScore>& found = scores.front();
+    const bool feedback = !positiveMeans_.empty() || !negativeMeans_.empty();
+    const SignalFiller filler(run, std::move(positiveMeans_), std::move(negativeMeans_));
+    fillSignals(run, filler, found);
+    RankedList scored = scoredCandidates(run, feedback);
+    const std::optional<ResultOrder>& order = inputs_.parsed.order;
+    const RankedPage page =
+        order && *order != ResultOrder::best ? pageInOrder(std::move(scored)) : pageOfBest(run, std::move(scored));
+    auto [steering, base] = steeringFacetsOf(page.steering, *words_);
+    const auto frameScoreOf = [&](std::size_t i) -> const SearchIndex::ShotScore& {
+        return found[static_cast<std::size_t>(std::lower_bound(candidates_.begin(), candidates_.end(), i) -
+                                              candidates_.begin())];
+    };
+    giveReasons(run, page.results, page.groups, filler, frameScoreOf);
+    return SearchResponse(buildResults(page.results, page.groups, run), facets_, matching_, steering, base);
 }
 
 } // namespace
@@ -517,52 +594,64 @@ std::vector<float> reciprocalRankFusion(const std::vector<std::pair<std::vector<
 
 SearchResponse rankShots(const RankInputs& inputs) { return rankShotsTogether({&inputs}).front(); }
 
+namespace {
+
+using RankRuns = std::vector<std::unique_ptr<RankRun>>;
+
+// One pass over the index's mean rows for the vectors of all the runs.
+void takeMeansTogether(const SearchIndex& index, RankRuns& runs, const std::vector<std::size_t>& together) {
+    std::vector<std::vector<float>> vectors;
+    for (const std::size_t r : together)
+        vectors.insert(vectors.end(), runs[r]->meanVectors().begin(), runs[r]->meanVectors().end());
+    std::vector<std::vector<float>> similarities = index.meanSimilarities(vectors);
+    auto similarity = similarities.begin();
+    for (const std::size_t r : together) {
+        const auto taken = static_cast<std::ptrdiff_t>(runs[r]->meanVectors().size());
+        runs[r]->takeMeans({std::make_move_iterator(similarity), std::make_move_iterator(similarity + taken)});
+        similarity += taken;
+    }
+}
+
+// One pass over the candidates' frame rows for the queries of all the runs,
+// each run finished and let go as soon as its scores are in.
+void finishTogether(const SearchIndex& index, RankRuns& runs, const std::vector<std::size_t>& together,
+                    std::vector<std::optional<SearchResponse>>& responses) {
+    std::vector<SearchIndex::FrameQuery> queries;
+    std::vector<std::size_t> firstQuery;
+    for (const std::size_t r : together) {
+        firstQuery.push_back(queries.size());
+        for (const SearchIndex::FrameQuery& query : runs[r]->frameQueries()) queries.push_back(query);
+    }
+    firstQuery.push_back(queries.size());
+    std::vector<std::vector<SearchIndex::ShotScore>> scores = index.scoredShots(queries);
+    for (std::size_t n = 0; n < together.size(); ++n) {
+        const std::size_t r = together[n];
+        responses[r] =
+            runs[r]->finish({std::make_move_iterator(scores.begin() + static_cast<std::ptrdiff_t>(firstQuery[n])),
+                             std::make_move_iterator(scores.begin() + static_cast<std::ptrdiff_t>(firstQuery[n + 1]))});
+        runs[r].reset();
+    }
+}
+
+} // namespace
+
 std::vector<SearchResponse> rankShotsTogether(const std::vector<const RankInputs*>& inputs) {
-    std::vector<std::unique_ptr<RankRun>> runs;
+    RankRuns runs;
     runs.reserve(inputs.size());
     for (const RankInputs* each : inputs) runs.push_back(std::make_unique<RankRun>(*each));
     std::vector<std::optional<SearchResponse>> responses(runs.size());
-    std::vector<bool> done(runs.size(), false);
     for (std::size_t r = 0; r < runs.size(); ++r)
-        if (runs[r]->browsed) {
-            responses[r] = std::move(runs[r]->browsed);
-            done[r] = true;
-        }
+        if (runs[r]->browsed) responses[r] = std::move(runs[r]->browsed);
     // The runs over one index share its passes: one over the mean rows for
     // every run's vectors, then one over the candidates' frame rows.
     for (std::size_t first = 0; first < runs.size(); ++first) {
-        if (done[first]) continue;
+        if (responses[first]) continue;
         const SearchIndex& index = runs[first]->index();
         std::vector<std::size_t> together;
         for (std::size_t r = first; r < runs.size(); ++r)
-            if (!done[r] && &runs[r]->index() == &index) together.push_back(r);
-        std::vector<std::vector<float>> vectors;
-        for (const std::size_t r : together)
-            vectors.insert(vectors.end(), runs[r]->meanVectors().begin(), runs[r]->meanVectors().end());
-        std::vector<std::vector<float>> similarities = index.meanSimilarities(vectors);
-        auto similarity = similarities.begin();
-        for (const std::size_t r : together) {
-            const auto taken = static_cast<std::ptrdiff_t>(runs[r]->meanVectors().size());
-            runs[r]->takeMeans({std::make_move_iterator(similarity), std::make_move_iterator(similarity + taken)});
-            similarity += taken;
-        }
-        similarities.clear();
-        std::vector<SearchIndex::FrameQuery> queries;
-        std::vector<std::size_t> firstQuery;
-        for (const std::size_t r : together) {
-            firstQuery.push_back(queries.size());
-            for (const SearchIndex::FrameQuery& query : runs[r]->frameQueries()) queries.push_back(query);
-        }
-        firstQuery.push_back(queries.size());
-        std::vector<std::vector<SearchIndex::ShotScore>> scores = index.scoredShots(queries);
-        for (std::size_t n = 0; n < together.size(); ++n) {
-            const std::size_t r = together[n];
-            responses[r] = runs[r]->finish(
-                {std::make_move_iterator(scores.begin() + static_cast<std::ptrdiff_t>(firstQuery[n])),
-                 std::make_move_iterator(scores.begin() + static_cast<std::ptrdiff_t>(firstQuery[n + 1]))});
-            runs[r].reset();
-            done[r] = true;
-        }
+            if (!responses[r] && &runs[r]->index() == &index) together.push_back(r);
+        takeMeansTogether(index, runs, together);
+        finishTogether(index, runs, together, responses);
     }
     std::vector<SearchResponse> answers;
     answers.reserve(responses.size());

@@ -36,7 +36,7 @@ std::int64_t encodeRerankFrames(Studio& studio, ProjectID project, const Embedde
     return static_cast<std::int64_t>(clips.size());
 }
 
-std::int64_t refreshRerank(Studio& studio, ProjectID project) {
+std::int64_t refreshRerankVariant(Studio& studio, ProjectID project) {
     if (!studio.adapters.reranker) return 0;
     const std::shared_ptr<const Embedder> reranker = studio.adapters.reranker;
     return runCommand(studio, "refresh_rerank", std::string(),

@@ -20,7 +20,7 @@ std::int64_t encodeRerankFrames(Studio& studio, ProjectID project, const Embedde
 
 // The command "refresh_rerank": encodeRerankFrames with the studio's
 // reranker; 0 at once without one.
-std::int64_t refreshRerank(Studio& studio, ProjectID project);
+std::int64_t refreshRerankVariant(Studio& studio, ProjectID project);
 
 // The centred square of side min(width, height); the picture itself when it
 // is square.

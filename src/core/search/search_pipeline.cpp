@@ -8,7 +8,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "core/people/speakers_commands.h"
 #include "core/search/default_filters.h"
 #include "core/search/facets.h"
 #include "core/search/feedback_commands.h"
@@ -208,7 +207,7 @@ std::vector<SearchResponse> runSearches(Studio& studio, const std::optional<std:
     };
     // Who speaks comes from the last sweep of the speaker turns; one that is
     // behind them would filter on voices matched before the latest turns.
-    if (anyFiltersOn({Attribute::speaker, Attribute::person})) ensureVoicesCurrent(studio);
+    if (anyFiltersOn({Attribute::speaker, Attribute::person})) studio.search.ensureVoicesCurrent(studio);
     const SearchIndex& index = loadedIndex(studio, searched);
     if (anyFiltersOn({Attribute::suggested})) rejectSuggestions(studio, searched);
     if (index.empty()) return std::vector<SearchResponse>(queries.size(), SearchResponse({}, {}, 0));

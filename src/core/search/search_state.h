@@ -65,6 +65,11 @@ struct SearchState {
 
     // Made by indexLoader on first use.
     std::unique_ptr<IndexLoader> loader;
+
+    // Set where the studio is put together (core/service/studio_parts.cpp):
+    // runs the people sweep when the speaker turns changed since the last
+    // one, before a search that filters by speaker or person.
+    std::function<void(Studio&)> ensureVoicesCurrent;
 };
 
 // Made on first use; later calls give the same loader, whose build is the

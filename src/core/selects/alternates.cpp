@@ -57,8 +57,7 @@ TakeTraits candidateTraits(const AlternatesSource& source, const Candidate& cand
     if (const auto segments = source.transcripts.find(entry.clip.id); segments != source.transcripts.end())
         for (const TranscriptSegment& segment : segments->second)
             for (const TranscriptWord& word : segment.words)
-                if (word.range.start < candidate.range.end && word.range.end > candidate.range.start)
-                    words.push_back(word);
+                if (word.range.overlaps(candidate.range)) words.push_back(word);
     if (!words.empty()) {
         traits.cutOff = LineTraits::cutsOff(words, candidate.range.start, candidate.range.end, cutMargin);
         traits.restarts = LineTraits::restarts(words);

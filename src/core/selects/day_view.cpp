@@ -11,7 +11,7 @@
 
 namespace tarnix {
 
-std::string dayLaneName(const Clip& clip) {
+std::string laneName(const Clip& clip) {
     if (clip.cameraLabel) return *clip.cameraLabel;
     if (clip.cameraModel) return *clip.cameraModel;
     return clip.kind == MediaKind::audio ? "Sound" : "Camera";
@@ -36,7 +36,7 @@ std::optional<DaySheet> day(Studio& studio, ProjectID project, std::optional<Dat
         const auto parts = index.chapters().find(project);
         return DayLayout::sheet(clips, shots, syncsIn(*studio.store, project),
                                 parts == index.chapters().end() ? std::vector<Chapter>{} : parts->second, asked,
-                                dayLaneName, UserCalendar::current());
+                                laneName, UserCalendar::current());
     });
 }
 

@@ -17,6 +17,6 @@ std::optional<DaySheet> day(Studio& studio, ProjectID project, std::optional<Dat
 
 // The lane a clip goes to: its camera label, else its camera model, else
 // "Sound" or "Camera" by its kind.
-std::string dayLaneName(const Clip& clip);
+std::string laneName(const Clip& clip);
 
 } // namespace tarnix

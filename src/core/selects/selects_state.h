@@ -9,7 +9,7 @@
 
 namespace tarnix {
 
-// Preparation after indexing (core/selects/preparation.h): the projects
+// Preparation after indexing (core/stacks/preparation.h): the projects
 // being prepared, those whose clips finished indexing since the indexer last
 // fell idle, and the waits for a project to be ready. The studio frees it
 // before the indexer and the sync stage, which the waits watch, so that they

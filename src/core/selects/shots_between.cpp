@@ -38,7 +38,7 @@ std::vector<std::size_t> positionsBetween(const SearchIndex& index, ProjectID pr
         if (clip.projectID != project || entry.shot.rejected || clip.excluded || clip.kind == MediaKind::photo ||
             !clip.recordedAt)
             continue;
-        if (camera && dayLaneName(clip) != *camera) continue;
+        if (camera && laneName(clip) != *camera) continue;
         const double begins = clip.recordedAt->secondsSince1970 + entry.shot.range.start;
         const double ends = clip.recordedAt->secondsSince1970 + entry.shot.range.end;
         if (ends >= opens && begins <= closes) met.emplace_back(i, begins);

@@ -4,6 +4,7 @@
 #include "core/stacks/select_outcomes.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/project_commands.h"
+#include "core/studio/stack_changes.h"
 #include "core/studio/undo.h"
 #include "store/stacks.h"
 #include "store/studio_store.h"
@@ -84,11 +85,6 @@ void deleteStack(Studio& studio, StackID stack) {
                                       {}});
         stacksChanged(studio);
     });
-}
-
-void stacksChanged(Studio& studio) {
-    ++studio.stacksGeneration;
-    if (studio.onStacksChanged) studio.onStacksChanged();
 }
 
 } // namespace tarnix

@@ -36,8 +36,4 @@ void setStackTarget(Studio& studio, StackID stack, std::optional<double> seconds
 // positions, so a project's positions may have gaps.
 void deleteStack(Studio& studio, StackID stack);
 
-// After a command changed stacks or selects: raises the stacks generation,
-// then tells the windows.
-void stacksChanged(Studio& studio);
-
 } // namespace tarnix

@@ -10,7 +10,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
-#include "core/footage/caller_path.h"
+#include "core/studio/caller_path.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/file_dates.h"
 #include "core/studio/studio_location.h"

@@ -1,8 +1,7 @@
 #include "core/studio/command_runner.h"
 
 #include "core/diagnostics/telemetry_state.h"
-#include "core/diagnostics/usage_sending.h"
-#include "core/indexing/indexer.h"
+#include "core/studio/studio_clock.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
 #include "domain/usage_report.h"
@@ -36,10 +35,10 @@ void finishCommand(Studio& studio, std::chrono::steady_clock::time_point start, 
         // send, if the studio is still there. The row is stamped now, on the
         // studio's clock, by which the usage days are counted.
         studio.mainQueue.post([store = studio.store, action = std::string(name), ms, detail = kept,
-                               at = studio.indexer.clock.wall(), alive = std::weak_ptr<bool>(studio.telemetry.alive),
+                               at = wallClock(studio), alive = std::weak_ptr<bool>(studio.telemetry.alive),
                                owner = &studio] {
             dropFailure("record a timing", [&] { recordTiming(*store, action, ms, detail, at); });
-            if (Usage::isCounted(action) && alive.lock()) sendTelemetrySoon(*owner);
+            if (Usage::isCounted(action) && alive.lock()) owner->telemetry.afterCountedCommand(*owner);
         });
     } catch (...) {
         // Out of memory while logging: the run's result matters more than

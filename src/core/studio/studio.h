@@ -79,9 +79,9 @@ struct StudioAdapters {
 // undo.h, ...); an area's operations include the state headers they use.
 class Studio {
 public:
-    // Cannot fail. The store is open and migrated; embedder, media and
-    // frames are required. Reads the inference settings from the
-    // environment now and builds the indexer with them.
+    // Cannot fail (core/service/studio_parts.cpp). The store is open and
+    // migrated; embedder, media and frames are required. Reads the inference
+    // settings from the environment now and builds the indexer with them.
     Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, MainQueue& mainQueue);
     Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, MainQueue& mainQueue,
            IndexerOptions indexerOptions);
@@ -103,9 +103,9 @@ public:
     const std::shared_ptr<ClipAccess> access;
 
 private:
-    // The indexer and the areas' states, made in studio.cpp. They are built
-    // in one piece in the order their threads depend on each other and freed
-    // in the reverse order (studio.cpp says which stops before what), after
+    // The indexer and the areas' states, made in studio_parts.cpp. They are
+    // built in one piece in the order their threads depend on each other and
+    // freed in reverse (studio_parts.cpp says which stops before what), after
     // everything declared below: the background work, the index follower
     // and the callbacks go first.
     struct Parts;
@@ -135,7 +135,7 @@ public:
     std::int64_t stacksGeneration = 0;
 
     // The application's callback for a project whose preparation after
-    // indexing is ready (core/selects/preparation.h), called on the main
+    // indexing is ready (core/stacks/preparation.h), called on the main
     // thread only when set.
     std::function<void(const PrepSummary&)> onPrepReady;
     // Set by the windows; called on the main thread after the change, only

@@ -10,7 +10,7 @@
 #include <optional>
 #include <system_error>
 
-#include "core/footage/volume_identity.h"
+#include "core/studio/volume_identity.h"
 #include "domain/base/random_uuid.h"
 #include "domain/studio_package.h"
 #include "store/files.h"

@@ -20,6 +20,12 @@ std::vector<Mark> marks(const Item& item, std::int64_t start, std::int64_t lengt
 // One marker or chapter-marker element a line, each one frame long.
 std::string markerLines(const std::vector<Mark>& marks, FrameDuration frame, std::string_view indent);
 
+// What an element showing the item over those frames holds of the select's
+// notes: a keyword element with its keywords, when it has any, then its
+// marks, a line each at the indent.
+std::string annotationLines(const Item& item, std::int64_t start, std::int64_t length, std::int64_t offset,
+                            FrameDuration frame, std::string_view indent);
+
 } // namespace tarnix::FCPXML
 
 namespace tarnix::XMEML {

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "core/selects/best_of_day.h"
-#include "core/selects/cull.h"
 #include "core/selects/day_view.h"
 #include "core/selects/look_alikes.h"
 #include "core/selects/shots_between.h"
 #include "core/selects/spoken_passages.h"
+#include "core/stacks/cull.h"
 #include "serve/tool_catalog.h"
 #include "serve/tool_encoders.h"
 
@@ -202,7 +202,7 @@ Area exploreTools() {
     return tools;
 }
 
-nlohmann::json exploreDefinitions() {
+nlohmann::json exploreCatalog() {
     const auto project = Input{"project", property("integer", "Project id."), true};
     const auto ids = [](std::string_view description) { return arraySchema(description, {{"type", "integer"}}); };
     return {

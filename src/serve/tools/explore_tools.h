@@ -13,6 +13,6 @@ Area exploreTools();
 
 // The area's own tool definitions, which the catalogue appends after all
 // the others.
-nlohmann::json exploreDefinitions();
+nlohmann::json exploreCatalog();
 
 } // namespace tarnix::MCPTools

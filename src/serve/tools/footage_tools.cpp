@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "core/footage/add_media.h"
-#include "core/footage/indexing_report.h"
 #include "core/footage/reachability.h"
+#include "core/indexing/failed_clips.h"
 #include "core/indexing/indexer.h"
+#include "core/indexing/indexing_report.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/speech_language_setting.h"
 #include "core/search/search_state.h"
 #include "core/stacks/voice_notes.h"
-#include "core/studio/failed_clips.h"
 #include "core/studio/studio.h"
 #include "media/voice_dictation.h"
 #include "serve/mcp_tools.h"

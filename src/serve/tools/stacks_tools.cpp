@@ -1,9 +1,9 @@
 #include "serve/tools/stacks_tools.h"
 
-#include "core/selects/set_range.h"
 #include "core/stacks/export_timeline.h"
 #include "core/stacks/range_arrangement.h"
 #include "core/stacks/range_commands.h"
+#include "core/stacks/set_range.h"
 #include "core/stacks/stack_commands.h"
 #include "core/studio/studio.h"
 #include "store/stacks.h"

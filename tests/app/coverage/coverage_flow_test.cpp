@@ -22,7 +22,7 @@
 #include "core/coverage/project_moments.h"
 #include "core/coverage/shot_list_commands.h"
 #include "core/search/index_refresh.h"
-#include "core/selects/preparation.h"
+#include "core/stacks/preparation.h"
 #include "coverage_sheets.h"
 #include "domain/make_stacks_report.h"
 #include "store/clips.h"

@@ -21,7 +21,7 @@
 #include "app/shell/file_manager.h"
 #include "app/studio_on_thread.h"
 #include "app/theme.h"
-#include "core/footage/indexing_report.h"
+#include "core/indexing/indexing_report.h"
 #include "store/clips.h"
 #include "store/projects.h"
 

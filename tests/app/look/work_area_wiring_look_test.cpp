@@ -51,7 +51,7 @@ void addFootage(testing::StudioOnThread& service, ProjectID project, const std::
             bytes[pixel + 3] = 255;
         }
         std::vector<Picture> frames(8, Picture(320, 180, bytes));
-        JpegSequenceEncoder().encodeSequence(frames, service.studio->proxy.sequenceFile(clip, 0), 0.9);
+        JpegSequenceEncoder().writeSequence(frames, service.studio->proxy.sequenceFile(clip, 0), 0.9);
     });
 }
 

@@ -16,7 +16,6 @@
 #include "app/people/rules_flow.h"
 #include "app/studio_on_thread.h"
 #include "core/indexing/indexer.h"
-#include "core/people_fixture.h"
 #include "store/clips.h"
 #include "store/faces.h"
 #include "store/projects.h"
@@ -24,6 +23,7 @@
 #include "store/shots.h"
 #include "store/speaker_turns.h"
 #include "store/studio_store.h"
+#include "support/people_fixture.h"
 
 namespace tarnix::testing {
 

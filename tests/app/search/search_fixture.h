@@ -19,7 +19,6 @@
 #include "app/search/steering_strip.h"
 #include "app/search/thumbnail_cache.h"
 #include "app/studio_on_thread.h"
-#include "core/studio_fixture.h"
 #include "media/embed/embedder.h"
 #include "media/frame_encoder.h"
 #include "platform/jpeg_sequence_encoder.h"
@@ -27,6 +26,7 @@
 #include "store/projects.h"
 #include "store/shots.h"
 #include "store/studio_store.h"
+#include "support/studio_fixture.h"
 
 namespace tarnix::testing {
 

@@ -202,7 +202,7 @@ TEST(ThumbnailCache, TheStudiosPicturesComeFromItsOfflineCopies) {
         const Clip found = tarnix::clipsIn(*window.service.store, window.project).front();
         std::vector<Picture> frames;
         for (int k = 0; k < 6; ++k) frames.emplace_back(160, 90, 200, 40, 40);
-        JpegSequenceEncoder().encodeSequence(frames, window.service.studio->proxy.sequenceFile(found.id, 0), 0.9);
+        JpegSequenceEncoder().writeSequence(frames, window.service.studio->proxy.sequenceFile(found.id, 0), 0.9);
         return std::pair{found, *tarnix::shot(*window.service.store, shots[1])};
     });
     Answer answer;

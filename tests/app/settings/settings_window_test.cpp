@@ -17,10 +17,10 @@
 #include "app/settings/settings_window_controller.h"
 #include "app/studio_on_thread.h"
 #include "app/user_defaults.h"
-#include "core/fake_dictation.h"
 #include "core/stacks/voice_notes.h"
 #include "settings_fixture.h"
 #include "store/settings.h"
+#include "support/fake_dictation.h"
 
 namespace tarnix {
 namespace {

@@ -18,9 +18,9 @@
 #include "app/viewer/notes_bar.h"
 #include "app/viewer/voice_hud.h"
 #include "app/viewer/voice_note_flow.h"
-#include "core/fake_dictation.h"
 #include "core/stacks/annotation_commands.h"
 #include "core/studio/undo_manager.h"
+#include "support/fake_dictation.h"
 #include "support/scoped_variable.h"
 #include "viewer_fixture.h"
 

@@ -145,7 +145,7 @@ struct LumaStudio {
         std::vector<Picture> pictures;
         for (int index = 0; index < 8; ++index)
             pictures.emplace_back(160, 90, static_cast<std::uint8_t>(20 + 30 * index), 0, 0);
-        JpegSequenceEncoder().encodeSequence(pictures, layout.sequenceFile(clip.id, 0), 0.95);
+        JpegSequenceEncoder().writeSequence(pictures, layout.sequenceFile(clip.id, 0), 0.95);
         std::filesystem::create_directories(layout.audioProxy(clip.id).parent_path());
         run("ffmpeg -nostdin -y -f lavfi -i sine=f=220:d=4 -c:a aac '" + layout.audioProxy(clip.id).string() + "'");
     }

@@ -1,0 +1,131 @@
+#include "core/indexing/failed_clips.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
+#include "core/footage/reachability.h"
+#include "core/indexing/indexer.h"
+#include "core/indexing/work_queues.h"
+#include "core/studio/command_runner.h"
+#include "domain/base/dropped_failure.h"
+#include "domain/base/text.h"
+#include "store/settings.h"
+
+namespace tarnix {
+
+namespace {
+
+// A clip that has failed this often is retried only when the user asks.
+constexpr std::int64_t automaticAttempts = 3;
+
+bool containsAny(std::string_view text, std::initializer_list<std::string_view> needles) {
+    return std::any_of(needles.begin(), needles.end(),
+                       [text](std::string_view needle) { return text.find(needle) != std::string_view::npos; });
+}
+
+bool onlyStage(const FailedClip& failed, FailedClip::Stage stage) {
+    return failed.stages == std::vector<FailedClip::Stage>{stage};
+}
+
+} // namespace
+
+std::string failureSentence(const FailedClip& failed) {
+    std::string errors;
+    for (FailedClip::Stage stage : failed.stages) {
+        const auto error = failed.errors.find(stage);
+        if (error == failed.errors.end()) continue;
+        if (!errors.empty()) errors += ' ';
+        errors += error->second;
+    }
+    const std::string& name = failed.clip.filename;
+    // The negative numbers are the codes media frameworks give for a format
+    // they do not know, a file they cannot parse and a missing decoder or
+    // encoder; the format wins over a full disk reported by another stage.
+    if (lowercased(errors).find("unsupported") != std::string::npos ||
+        containsAny(errors, {"-11828", "-11829", "-11833", "-11834", "No video or audio track"}))
+        return "Tarnix can't read " + name + ". The format isn't supported.";
+    if (containsAny(errors, {"database or disk is full", "ENOSPC", "No space left"}))
+        return "The disk is full. Free some space and try again.";
+    if (errors.starts_with("speech:"))
+        return name + " couldn't be transcribed. Try again when this computer is online.";
+    if (onlyStage(failed, FailedClip::Stage::faces)) return "Tarnix couldn't look for faces in " + name + ".";
+    if (onlyStage(failed, FailedClip::Stage::audio)) return "Tarnix couldn't read the audio in " + name + ".";
+    return "Tarnix couldn't read " + name + ".";
+}
+
+std::vector<ClipFailure> failedClips(Studio& studio, std::optional<ProjectID> project) {
+    std::vector<ClipFailure> failures;
+    for (FailedClip& failed : failedClips(*studio.store, project)) {
+        std::string reason = failureSentence(failed);
+        failures.push_back(ClipFailure{std::move(failed.clip), std::move(failed.stages), std::move(reason)});
+    }
+    return failures;
+}
+
+std::int64_t retryFailed(Studio& studio, const std::optional<std::vector<ClipID>>& clips) {
+    const std::optional<std::string> detail =
+        clips ? std::optional(std::to_string(clips->size()) + " clips") : std::nullopt;
+    return runCommand(studio, "retry_failed", detail, [&] { return requeueClips(studio, clips, true, true); });
+}
+
+std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID>>& clips, bool resetAttempts,
+                          bool queueNow) {
+    std::vector<FailedClip> failed;
+    dropFailure("list failed clips", [&] { failed = failedClips(*studio.store, std::nullopt); });
+    const std::optional<std::unordered_set<ClipID>> wanted =
+        clips ? std::optional(std::unordered_set<ClipID>(clips->begin(), clips->end())) : std::nullopt;
+
+    std::vector<ClipID> visual, audio, faces;
+    for (const FailedClip& record : failed) {
+        if (wanted && !wanted->contains(record.clip.id)) continue;
+        if (!resetAttempts && record.attempts >= automaticAttempts) continue;
+        try {
+            if (!clipReads(studio, record.clip)) continue;
+        } catch (...) {
+            continue;
+        }
+        std::vector<FailedClip::Stage> reset;
+        dropFailure("reset a failed clip",
+                    [&] { reset = resetFailed(*studio.store, record.clip.id, resetAttempts, Date::now()); });
+        const auto has = [&reset](FailedClip::Stage stage) {
+            return std::find(reset.begin(), reset.end(), stage) != reset.end();
+        };
+        // The indexer queues a clip's audio and face work itself once its
+        // visual stage is done.
+        if (has(FailedClip::Stage::visual)) {
+            visual.push_back(record.clip.id);
+            continue;
+        }
+        if (has(FailedClip::Stage::audio) && record.clip.kind != MediaKind::photo) audio.push_back(record.clip.id);
+        if (has(FailedClip::Stage::faces)) faces.push_back(record.clip.id);
+    }
+
+    if (queueNow) {
+        enqueue(studio.indexer, visual);
+        enqueueAudio(studio.indexer, audio);
+    }
+    if (!faces.empty()) {
+        bool enabled = false;
+        dropFailure("read whether faces are on", [&] { enabled = facesEnabled(*studio.store); });
+        if (enabled) enqueueFaces(studio.indexer, faces);
+    }
+
+    std::unordered_set<ClipID> distinct(visual.begin(), visual.end());
+    distinct.insert(audio.begin(), audio.end());
+    distinct.insert(faces.begin(), faces.end());
+    const auto count = static_cast<std::int64_t>(distinct.size());
+    if (count > 0) studio.log.notice(format("retry_failed: %lld clips queued again", static_cast<long long>(count)));
+    return count;
+}
+
+void requeueExisting(Studio& studio, const std::vector<ClipID>& existing) {
+    if (existing.empty()) return;
+    requeueClips(studio, existing, true, false);
+    UnfinishedWork work;
+    dropFailure("read unfinished work", [&] { work = unfinishedAndUnclaimed(*studio.store, existing, Date::now()); });
+    enqueue(studio.indexer, work.visual, false);
+    enqueueAudio(studio.indexer, work.audio, false);
+}
+
+} // namespace tarnix

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/studio/studio.h"
+#include "domain/base/id.h"
+#include "domain/clip.h"
+#include "store/claims.h"
+
+namespace tarnix {
+
+// A failed clip as the library window and the tools show it.
+struct ClipFailure {
+    Clip clip;
+    std::vector<FailedClip::Stage> stages;
+    // The one sentence telling the user what went wrong.
+    std::string reason;
+
+    bool operator==(const ClipFailure&) const = default;
+};
+
+// The failed clips of the project (of every project without one) in
+// ascending id, each with its sentence. A plain read: no command, no timing
+// row. Throws the store's error.
+std::vector<ClipFailure> failedClips(Studio& studio, std::optional<ProjectID> project);
+
+// The sentence for a failed clip, from the stored error texts of its failed
+// stages joined in stage order.
+std::string failureSentence(const FailedClip& failed);
+
+// The command "retry_failed" (detail: "<n> clips" when a list is given):
+// puts the failed clips of the list (every failed clip without one) back in
+// the indexing queues, whatever their attempts, and answers how many.
+// Never throws.
+std::int64_t retryFailed(Studio& studio, const std::optional<std::vector<ClipID>>& clips);
+
+// Sets the failed stages of readable failed clips back to pending and
+// answers how many distinct clips that were. Without `resetAttempts` a clip
+// that failed 3 times or more is left alone; without `queueNow` only face
+// work is queued here, for callers that queue pending clips themselves.
+// A clip a live indexer holds, or whose file cannot be read, stays failed.
+// Never throws.
+std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID>>& clips, bool resetAttempts,
+                          bool queueNow);
+
+// For clips added again: clears the failed stages of those that were
+// already there and queues again, at the back, those with work left that no
+// live indexer holds.
+void requeueExisting(Studio& studio, const std::vector<ClipID>& existing);
+
+} // namespace tarnix

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/indexing/index_event.h"
+#include "core/indexing/indexing_queue.h"
+#include "core/studio/studio.h"
+
+namespace tarnix {
+
+// What indexing is doing in the studio, read afresh on every call.
+struct IndexingReport {
+    // The queue rows; for one project only its rows, with the order and
+    // positions they hold in the whole studio's queue.
+    std::vector<IndexingClip> clips;
+    // Of exactly those rows.
+    IndexingCounts counts;
+    // The indexer's progress, its paused flag the stored one.
+    IndexProgress progress;
+    bool paused = false;
+    bool facesEnabled = false;
+
+    bool operator==(const IndexingReport&) const = default;
+};
+
+// Not a command: no timing row and no undo. The first store error ends it.
+IndexingReport indexing(Studio& studio, std::optional<ProjectID> project);
+
+// The stored flag, which every indexing process of the studio obeys.
+bool indexingPaused(Studio& studio);
+// The command "set_indexing_paused": stores the flag, then makes this
+// process's indexer read it at once. A failed write leaves the indexer as
+// it was.
+void setIndexingPaused(Studio& studio, bool paused);
+
+} // namespace tarnix

@@ -1,0 +1,149 @@
+#include "core/service/resume_indexing.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <unordered_set>
+#include <utility>
+
+#include "core/footage/moved_drives.h"
+#include "core/footage/reachability.h"
+#include "core/indexing/backfills.h"
+#include "core/indexing/failed_clips.h"
+#include "core/indexing/indexer.h"
+#include "core/indexing/indexing_queue.h"
+#include "core/indexing/indexing_state.h"
+#include "core/indexing/movement_backfill.h"
+#include "core/indexing/work_queues.h"
+#include "core/people/face_work.h"
+#include "core/search/search_state.h"
+#include "core/sync/sync_commands.h"
+#include "domain/base/dropped_failure.h"
+#include "domain/base/text.h"
+#include "store/claims.h"
+#include "store/clips.h"
+#include "store/focus.h"
+#include "store/studio_store.h"
+#include "store/upkeep.h"
+
+namespace tarnix {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto retryDelay = 65s;
+
+// Both lists of clips in the state that this indexer may claim, pending
+// first; a failing read gives nothing for its state.
+std::vector<Clip> claimable(Studio& studio, std::vector<Clip> (*read)(StudioStore&, IndexState, const IndexerID&, Date),
+                            Date now) {
+    std::vector<Clip> clips;
+    for (IndexState state : {IndexState::pending, IndexState::indexing}) {
+        dropFailure("list clips to resume", [&] {
+            std::vector<Clip> found = read(*studio.store, state, studio.indexer.me, now);
+            clips.insert(clips.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        });
+    }
+    return clips;
+}
+
+std::vector<ClipID> idsOf(const std::vector<Clip>& clips) {
+    std::vector<ClipID> ids;
+    ids.reserve(clips.size());
+    for (const Clip& clip : clips) ids.push_back(clip.id);
+    return ids;
+}
+
+// The ids whose clip rows still exist and whose files can be read now.
+std::vector<ClipID> readable(Studio& studio, const std::vector<ClipID>& ids) {
+    std::vector<ClipID> kept;
+    for (ClipID id : ids) {
+        dropFailure("read a clip", [&] {
+            const std::optional<Clip> row = clip(*studio.store, id);
+            if (row && clipReads(studio, *row)) kept.push_back(id);
+        });
+    }
+    return kept;
+}
+
+} // namespace
+
+Resumed resumeIndexing(Studio& studio) {
+    const IndexerID& me = studio.indexer.me;
+    dropFailure("clear dead claims", [&] { clearDeadClaims(*studio.store, me); });
+    requeueClips(studio, std::nullopt, false, false);
+
+    const Date now = Date::now();
+    std::vector<Clip> visual = claimable(studio, clipsWithState, now);
+    std::optional<ProjectID> current;
+    dropFailure("read the current project", [&] { current = currentProject(*studio.store); });
+    visual = IndexingQueue::ordered(std::move(visual), current);
+    enqueue(studio.indexer, idsOf(visual));
+
+    const std::vector<ClipID> visualIDs = idsOf(visual);
+    std::vector<Clip> audio = claimable(studio, clipsWithAudioState, now);
+    std::erase_if(audio, [&visualIDs](const Clip& clip) {
+        return clip.kind == MediaKind::photo ||
+               std::find(visualIDs.begin(), visualIDs.end(), clip.id) != visualIDs.end();
+    });
+    enqueueAudio(studio.indexer, idsOf(audio));
+
+    Resumed resumed;
+    dropFailure("count clips held by others",
+                [&] { resumed.heldByOthers = clipsHeldByOthers(*studio.store, me.token, now); });
+    if (resumed.heldByOthers > 0) startResumeRetry(studio);
+
+    backfillProxies(studio);
+    backfillMovement(studio);
+    startTimecodeBackfill(studio);
+    startBytesBackfill(studio);
+    // Faces, speakers and sync keep their own queues; each reads what is
+    // left from the store.
+    dropFailure("resume face work", [&] { resumeFaceWork(studio); });
+    dropFailure("queue pending syncs", [&] { syncPendingProjects(studio); });
+    studio.mainQueue.post([&studio, lifetime = studio.lifetime()] {
+        if (!lifetime.expired()) followMovedDrives(studio);
+    });
+
+    resumed.queued = std::move(visual);
+    resumed.queued.insert(resumed.queued.end(), std::make_move_iterator(audio.begin()),
+                          std::make_move_iterator(audio.end()));
+    return resumed;
+}
+
+void startResumeRetry(Studio& studio) {
+    if (studio.indexing.resumeRetry) return;
+    studio.indexing.resumeRetry = std::jthread([&studio, lifetime = studio.lifetime()](std::stop_token stop) {
+        studio.indexer.clock.sleep(retryDelay, stop);
+        if (stop.stop_requested()) return;
+        studio.mainQueue.post([&studio, lifetime] {
+            if (lifetime.expired()) return;
+            studio.indexing.resumeRetry.reset();
+            resumeIndexing(studio);
+        });
+    });
+}
+
+void volumesChanged(Studio& studio) {
+    forgetReachability(studio);
+    followMovedDrives(studio);
+    requeueClips(studio, std::nullopt, false, false);
+
+    UnfinishedWork work;
+    try {
+        work = unfinishedAndUnclaimed(*studio.store, std::nullopt, Date::now());
+    } catch (...) {
+        return;
+    }
+    const std::vector<ClipID> visual = readable(studio, work.visual);
+    const std::vector<ClipID> audio = readable(studio, work.audio);
+    enqueue(studio.indexer, visual);
+    enqueueAudio(studio.indexer, audio);
+    if (const std::size_t kept = visual.size() + audio.size(); kept > 0)
+        studio.log.notice(format("volumes changed: %lld clips queued again", static_cast<long long>(kept)));
+    ++studio.search.indexGeneration;
+    if (studio.onIndexChanged) studio.onIndexChanged();
+}
+
+} // namespace tarnix

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/studio/studio.h"
+
+namespace tarnix {
+
+// After a command changed stacks or selects: raises the stacks generation,
+// then tells the windows.
+void stacksChanged(Studio& studio);
+
+} // namespace tarnix

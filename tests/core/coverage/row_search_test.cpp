@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/coverage/row_search.h"
+#include "store/usage.h"
+#include "support/search_entries.h"
+#include "support/search_studio.h"
+
+namespace tarnix {
+namespace {
+
+using testing::along;
+
+Moment momentOf(const std::string& query, MomentPolicy policy = {}) {
+    Moment moment;
+    moment.key = "own/1";
+    moment.name = "Vows";
+    moment.query = query;
+    moment.policy = policy;
+    return moment;
+}
+
+ShotResult scored(std::int64_t shot, float score) {
+    Shot hit;
+    hit.id = ShotID{shot};
+    return {hit, Clip{}, score, std::nullopt, std::nullopt, {}, {}, false, {}};
+}
+
+TEST(CoverageRowSearchTest, HitsCountOnlyWithinTheBandOfTheBestAndAboveTheCut) {
+    struct Case {
+        std::vector<float> scores;
+        std::vector<float> kept;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{4.0f, 3.2f, 2.9f, 1.6f}, {4.0f, 3.2f}},
+             {{2.0f, 1.6f, 1.4f}, {2.0f, 1.6f}},
+             {{1.2f, 1.0f}, {}},
+             {{}, {}},
+         }) {
+        std::vector<ShotResult> results;
+        for (std::size_t i = 0; i < c.scores.size(); ++i)
+            results.push_back(scored(static_cast<std::int64_t>(i), c.scores[i]));
+        std::vector<float> kept;
+        for (const ShotResult& result : scoreCut(results, 1.5f, 1.0f)) kept.push_back(result.score);
+        EXPECT_EQ(kept, c.kept) << c.scores.size();
+    }
+}
+
+TEST(CoverageRowSearchTest, PeopleAskedForButNeverHeardAreUnheardByTheirShownNames) {
+    const std::unordered_map<std::string, std::string> names{{"anna", "Anna"}, {"ben", "Ben"}};
+    MomentPolicy spoken;
+    spoken.utterance = true;
+    struct Case {
+        std::string query;
+        MomentPolicy policy;
+        std::set<std::string> heard;
+        std::vector<std::string> unheard;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"speaker:anna", {}, {"ben"}, {"Anna"}},
+             {"speaker:anna", {}, {}, {}},
+             {"speaker:anna speaker:ben", {}, {"anna"}, {"Ben"}},
+             {"speaker:carl", {}, {"ben"}, {"carl"}},
+             {"person:anna", {}, {"ben"}, {}},
+             {"person:anna", spoken, {"ben"}, {"Anna"}},
+             {"speaker:\"voice 3\"", {}, {"ben"}, {}},
+             {"vows speaker:anna,ben", {}, {"ben"}, {}},
+         }) {
+        EXPECT_EQ(unheardNames(momentOf(c.query, c.policy), c.heard, names), c.unheard) << c.query;
+    }
+}
+
+TEST(CoverageRowSearchTest, AMomentNamingOnlyLabelsIsRankedByWhatTheLabelsMean) {
+    ActiveLabels labels;
+    LabelDefinition cake;
+    cake.attribute = "subject";
+    cake.value = "cake";
+    cake.prompt = "a photo of a wedding cake";
+    labels.labels.push_back(cake);
+    const SearchIndex index;
+    struct Case {
+        std::string query;
+        std::string text;
+        bool asks;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"subject:cake", "subject:cake a photo of a wedding cake", true},
+             {"subject:dress", "subject:dress", true},
+             {"cutting subject:cake", "cutting subject:cake", true},
+             {"speaker:anna", "speaker:anna", true},
+             {"first dance", "first dance", false},
+         }) {
+        Moment moment = momentOf(c.query);
+        // A part of the day the project does not have adds no predicate.
+        moment.chapter = "ceremony";
+        const MomentQuery query = parseMomentQuery(index, moment, ProjectID{7}, labels);
+        EXPECT_EQ(query.text, c.text) << c.query;
+        EXPECT_EQ(query.asksForPeopleOrLabels, c.asks) << c.query;
+        EXPECT_EQ(query.predicates, (std::vector<FilterPredicate>{{"project", "7"}})) << c.query;
+    }
+}
+
+TEST(CoverageRowSearchTest, ShotsSuggestedForRejectionNeverCountAndShotsGoneFromTheIndexDo) {
+    SearchIndex index =
+        testing::indexOf({testing::shotEntry(1, 1, {2, 12}, along(0)), testing::shotEntry(1, 2, {12, 22}, along(0))});
+    SearchIndex::SuggestionAnswer answer;
+    answer.projects = {ProjectID{1}};
+    answer.members = {0, 1};
+    answer.shots = {ShotID{1}, ShotID{2}};
+    answer.reasons = {{1, RejectReason::soft}};
+    ASSERT_TRUE(index.applySuggestions(answer));
+    const std::unordered_map<ShotID, std::size_t> positions{{ShotID{1}, 0}, {ShotID{2}, 1}, {ShotID{3}, 7}};
+    CoverageOptions options;
+    options.noCards = false;
+    EXPECT_TRUE(isUsableHit(index, scored(1, 1), positions, options));
+    EXPECT_FALSE(isUsableHit(index, scored(2, 1), positions, options));
+    EXPECT_TRUE(isUsableHit(index, scored(3, 1), positions, options));
+    EXPECT_TRUE(isUsableHit(index, scored(4, 1), positions, options));
+}
+
+struct CoverageSearchTest : ::testing::Test {
+    void SetUp() override { testing::quietLogs(); }
+
+    testing::SearchStudio search;
+    SheetInputs inputs = [] {
+        SheetInputs plain;
+        plain.options.cut = -std::numeric_limits<float>::infinity();
+        plain.options.band = std::numeric_limits<float>::infinity();
+        plain.options.answer.reset();
+        plain.options.edges.reset();
+        return plain;
+    }();
+
+    std::size_t timedSearches() {
+        search.service.queue.drain();
+        return recentTimings(search.store, "coverage_search", 10).size();
+    }
+};
+
+TEST_F(CoverageSearchTest, AMomentAskingForSomeoneNeverHeardIsMissingWithoutASearch) {
+    search.addClip("a.mov", {along(0)});
+    VoicedTurn voiced;
+    voiced.turn.range = {0, 1};
+    voiced.voice.key = "ben";
+    inputs.voices[ClipID{1}] = {voiced};
+    const MomentCoverage row = coverageSearch(search.studio, momentOf("speaker:anna"), search.project, inputs);
+    EXPECT_EQ(row.mark, MomentCoverage::Mark::missing);
+    EXPECT_EQ(row.unheard, std::vector<std::string>{"anna"});
+    EXPECT_EQ(row.shots, 0);
+    EXPECT_EQ(row.takes, 0);
+    EXPECT_TRUE(row.picks.empty());
+    EXPECT_EQ(timedSearches(), 0u);
+}
+
+TEST_F(CoverageSearchTest, AMomentIsSearchedOnceAndItsHitsEvaluated) {
+    search.addClip("a.mov", {along(0), along(1)});
+    const MomentCoverage row = coverageSearch(search.studio, momentOf("beach"), search.project, inputs);
+    EXPECT_GE(row.shots, 1);
+    ASSERT_FALSE(row.picks.empty());
+    EXPECT_TRUE(row.unheard.empty());
+    EXPECT_EQ(timedSearches(), 1u);
+
+    // Words the pictures do not answer leave the row without hits, and the
+    // row carries the match it was judged on.
+    inputs.options.answer = 2.0f;
+    const MomentCoverage unanswered = coverageSearch(search.studio, momentOf("beach"), search.project, inputs);
+    EXPECT_EQ(unanswered.mark, MomentCoverage::Mark::missing);
+    ASSERT_TRUE(unanswered.answer);
+    EXPECT_LT(*unanswered.answer, 2.0f);
+}
+
+// A sheet's moments searched together make the rows each makes alone, with
+// one timed step for all their searches.
+TEST_F(CoverageSearchTest, MomentsSearchedTogetherMakeTheRowsEachMakesAlone) {
+    search.addClip("a.mov", {along(0), along(1), along(2)}, "Cam A");
+    search.addClip("b.mov", {along(1), along(0)}, "Cam B");
+    search.addClip("c.mov", {along(2), along(2), along(0)});
+    VoicedTurn voiced;
+    voiced.turn.range = {0, 1};
+    voiced.voice.key = "ben";
+    inputs.voices[ClipID{1}] = {voiced};
+    std::vector<Moment> moments;
+    for (const std::string query : {"beach", "dog", "speaker:anna", "camera:cam-b", "beach camera:cam-a", "sunset"}) {
+        moments.push_back(momentOf(query));
+        moments.back().key = "own/" + std::to_string(moments.size());
+    }
+    const std::size_t before = timedSearches();
+    const std::vector<MomentCoverage> together = coverageSearches(search.studio, moments, search.project, inputs);
+    EXPECT_EQ(timedSearches(), before + 1);
+    ASSERT_EQ(together.size(), moments.size());
+    for (std::size_t m = 0; m < moments.size(); ++m) {
+        SCOPED_TRACE(moments[m].query);
+        const MomentCoverage alone = coverageSearch(search.studio, moments[m], search.project, inputs);
+        EXPECT_EQ(together[m], alone);
+        EXPECT_EQ(together[m].moment.key, moments[m].key);
+    }
+    EXPECT_FALSE(together[0].picks.empty());
+    EXPECT_EQ(together[2].unheard, std::vector<std::string>{"anna"});
+    EXPECT_TRUE(coverageSearches(search.studio, {}, search.project, inputs).empty());
+}
+
+} // namespace
+} // namespace tarnix

@@ -1,0 +1,149 @@
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/indexing/indexer.h"
+#include "core/indexing/indexing_state.h"
+#include "core/indexing/progress.h"
+#include "core/search/index_loader.h"
+#include "core/search/search_state.h"
+#include "core/selects/selects_state.h"
+#include "core/service/index_events.h"
+#include "media/embed/embedder.h"
+#include "store/clips.h"
+#include "store/projects.h"
+#include "store/shots.h"
+#include "store/studio_store.h"
+#include "support/studio_fixture.h"
+
+namespace tarnix {
+namespace {
+
+using namespace std::chrono_literals;
+
+StudioAdapters withReranker(bool reranker) {
+    StudioAdapters adapters = testing::plainAdapters();
+    if (reranker) adapters.reranker = std::make_shared<testing::TwoAxisEmbedder>();
+    return adapters;
+}
+
+struct IndexEventsTest : ::testing::Test {
+    explicit IndexEventsTest(bool reranker = false) : service(withReranker(reranker)) {
+        testing::quietLogs();
+        // The movement queue is read, not worked.
+        std::lock_guard lock(studio.indexing.movement.mutex);
+        studio.indexing.movement.running = true;
+    }
+
+    testing::StudioService service;
+    Studio& studio = service.studio;
+    StudioStore& store = *service.store;
+    ProjectID project = createProject(store, "Shoot", {}, true).id;
+
+    Clip clipOf(const std::string& name) {
+        return *addClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt);
+    }
+
+    template <class Condition>
+    void runUntil(Condition condition) {
+        ASSERT_TRUE(testing::drainUntil(service.queue, condition));
+    }
+
+    std::int64_t timed(const std::string& action) {
+        service.queue.drain();
+        return store.connection()->int64Column("SELECT COUNT(*) FROM timing WHERE action = ?", {action}).front();
+    }
+};
+
+TEST_F(IndexEventsTest, ClipsFinishingTogetherAreFoldedInOneGo) {
+    const Clip first = clipOf("a.mov");
+    const Clip second = clipOf("b.mov");
+    const Clip heard = clipOf("c.mov");
+    const Clip seen = clipOf("d.mov");
+    emit(studio.indexer, IndexEvent{IndexEvent::Finished{first, 3, 10}});
+    runUntil([&] { return studio.search.pendingClips.contains(first.id); });
+    ASSERT_TRUE(studio.search.pendingFold);
+    const std::jthread::id waiting = studio.search.pendingFold->get_id();
+
+    handleIndexEvent(studio, IndexEvent{IndexEvent::Finished{second, 1, 4}});
+    handleIndexEvent(studio, IndexEvent{IndexEvent::AudioFinished{heard, 20, 2}});
+    handleIndexEvent(studio, IndexEvent{IndexEvent::FacesFinished{seen, 5}});
+    EXPECT_EQ(studio.search.pendingFold->get_id(), waiting) << "one fold waits at a time";
+    EXPECT_EQ(studio.search.pendingClips, (std::unordered_set<ClipID>{first.id, second.id, heard.id, seen.id}));
+    {
+        std::lock_guard lock(studio.indexing.movement.mutex);
+        EXPECT_EQ(studio.indexing.movement.queue, (std::deque<ClipID>{first.id, second.id}))
+            << "only clips whose pictures were indexed have camera movement to read";
+    }
+
+    runUntil([&] { return !studio.search.pendingFold; });
+    EXPECT_TRUE(studio.search.pendingClips.empty());
+    handleIndexEvent(studio, IndexEvent{IndexEvent::Finished{first, 3, 10}});
+    EXPECT_TRUE(studio.search.pendingFold) << "a clip finishing after the fold starts a new wait";
+    runUntil([&] { return !studio.search.pendingFold; });
+}
+
+TEST_F(IndexEventsTest, IdleFoldsWhatWaitsAndReloadsAStaleIndexOfLoadedProjects) {
+    IndexLoader& loader = indexLoader(studio);
+    handleIndexEvent(studio, IndexEvent{IndexEvent::Idle{}});
+    EXPECT_TRUE(loader.stale) << "nothing loaded, nothing to reload";
+    EXPECT_EQ(timed("reload_index"), 0);
+
+    loader.loaded = {project};
+    studio.search.pendingClips.insert(clipOf("a.mov").id);
+    handleIndexEvent(studio, IndexEvent{IndexEvent::Idle{}});
+    EXPECT_TRUE(studio.search.pendingClips.empty());
+    EXPECT_FALSE(loader.stale);
+    EXPECT_EQ(timed("reload_index"), 1);
+    EXPECT_EQ(timed("refresh_rerank"), 0) << "no reranker, no rerank frames";
+}
+
+TEST_F(IndexEventsTest, PreparationAfterIdleWaitsForTheFoldOfWhatFinished) {
+    loadIndex(studio, std::vector<ProjectID>{project});
+    const Clip clip = clipOf("a.mov");
+    replaceShots(store, clip.id, {{{0, 2}, 1, std::vector<float>(768, 0.01f)}});
+    setIndexState(store, clip.id, IndexState::indexed, std::nullopt);
+    studio.search.pendingClips.insert(clip.id);
+    studio.selects.indexedThisRun.insert(project);
+
+    handleIndexEvent(studio, IndexEvent{IndexEvent::Idle{}});
+    EXPECT_FALSE(studio.selects.preparing.contains(project)) << "the fold still reads";
+    runUntil([&] { return studio.selects.preparing.contains(project); });
+    EXPECT_EQ(studio.search.index.size(), 1u);
+    EXPECT_TRUE(studio.selects.indexedThisRun.empty());
+}
+
+struct RerankEventsTest : IndexEventsTest {
+    RerankEventsTest() : IndexEventsTest(true) {}
+};
+
+TEST_F(RerankEventsTest, EveryIdleBringsEachProjectsRerankFramesUpToDate) {
+    createProject(store, "Second", {}, true);
+    createProject(store, "Third", {}, true);
+    handleIndexEvent(studio, IndexEvent{IndexEvent::Idle{}});
+    EXPECT_EQ(timed("refresh_rerank"), 3);
+}
+
+TEST_F(IndexEventsTest, OnlyFinishedWorkAndIdlenessAreFollowed) {
+    const Clip clip = clipOf("a.mov");
+    struct Case {
+        IndexEvent event;
+        bool followed;
+    } cases[] = {
+        {IndexEvent{IndexEvent::Started{clip}}, false},
+        {IndexEvent{IndexEvent::Progress{}}, false},
+        {IndexEvent{IndexEvent::AudioStarted{clip}}, false},
+        {IndexEvent{IndexEvent::FacesStarted{clip}}, false},
+        {IndexEvent{IndexEvent::Failed{clip.id, "no"}}, false},
+        {IndexEvent{IndexEvent::Finished{clip, 1, 1}}, true},
+        {IndexEvent{IndexEvent::AudioFinished{clip, 1, 1}}, true},
+        {IndexEvent{IndexEvent::FacesFinished{clip, 1}}, true},
+        {IndexEvent{IndexEvent::Idle{}}, true},
+        {IndexEvent{IndexEvent::ProxyIdle{}}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(followsIndexEvent(c.event), c.followed) << c.event.value.index();
+}
+
+} // namespace
+} // namespace tarnix

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "core/studio/background_work.h"
+#include "support/studio_fixture.h"
+
+namespace tarnix {
+namespace {
+
+TEST(BackgroundWork, TheOutcomeComesBackOnTheQueueAndOnlyWhileItsOwnerLives) {
+    LoopMainQueue queue;
+    auto owner = std::make_shared<bool>(true);
+    std::thread::id ranOn;
+    std::string value;
+    std::string error;
+    bool gone = false;
+    {
+        BackgroundWork background;
+        runInBackground(
+            background, queue, owner,
+            [&](std::stop_token) {
+                ranOn = std::this_thread::get_id();
+                return std::string("done");
+            },
+            [&](std::future<std::string> outcome) { value = outcome.get(); });
+        runInBackground(
+            background, queue, owner, [](std::stop_token) -> int { throw std::runtime_error("no answer"); },
+            [&](std::future<int> outcome) {
+                try {
+                    outcome.get();
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+            });
+        std::weak_ptr<bool> expired = std::make_shared<bool>(true);
+        runInBackground(
+            background, queue, expired, [](std::stop_token) {}, [&](std::future<void>) { gone = true; });
+        EXPECT_TRUE(testing::drainUntil(queue, [&] { return !value.empty() && !error.empty(); }));
+    }
+    queue.drain();
+    EXPECT_EQ(value, "done");
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(error, "no answer");
+    EXPECT_FALSE(gone);
+}
+
+TEST(BackgroundWork, FreeingItStopsAndAwaitsWhatRuns) {
+    LoopMainQueue queue;
+    auto owner = std::make_shared<bool>(true);
+    bool stopped = false;
+    {
+        BackgroundWork background;
+        std::promise<void> started;
+        background.start([&](std::stop_token stop) {
+            started.set_value();
+            while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            stopped = true;
+        });
+        started.get_future().wait();
+    }
+    EXPECT_TRUE(stopped);
+}
+
+} // namespace
+} // namespace tarnix

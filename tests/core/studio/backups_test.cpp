@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <regex>
+
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include "core/studio/backups.h"
+#include "core/studio/file_dates.h"
+#include "store/projects.h"
+#include "store/studio_store.h"
+#include "store/usage.h"
+#include "support/studio_fixture.h"
+
+namespace tarnix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::loggedIn;
+using testing::StudioService;
+using testing::TempDir;
+
+constexpr double day = 86'400;
+
+// Sets ICU's default zone for the life of the object.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* id) : saved_(icu::TimeZone::createDefault()) {
+        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
+    }
+    ~ZoneScope() { icu::TimeZone::adoptDefault(saved_.release()); }
+
+private:
+    std::unique_ptr<icu::TimeZone> saved_;
+};
+
+struct BackupsTest : ::testing::Test {
+    void SetUp() override { testing::quietLogs(); }
+
+    StudioService service;
+    Studio& studio = service.studio;
+    const Date now{1'738'332'300}; // 2025-01-31 14:05 UTC
+    ZoneScope utc{"UTC"};
+
+    fs::path olderBackup(const std::string& name, double age) {
+        const fs::path file = backupsFolder(studio) / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "old";
+        EXPECT_TRUE(setModificationDate(file, Date{now.secondsSince1970 - age}));
+        return file;
+    }
+
+    std::vector<std::string> backupNames() {
+        std::vector<std::string> names;
+        for (const Backup& backup : backups(studio)) names.push_back(backup.file.filename().string());
+        return names;
+    }
+};
+
+TEST_F(BackupsTest, TheDailyBackupIsAReadableCopyWrittenOnceADay) {
+    const Project made = createProject(*service.store, "Day 1", {}, true);
+    EXPECT_TRUE(dailyBackup(studio, now));
+    EXPECT_FALSE(dailyBackup(studio, Date{now.secondsSince1970 + 60}));
+
+    const std::vector<Backup> written = backups(studio);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].file, service.dir / "Test.tarnixstudio" / "Backups" / "Studio 2025-01-31 14.05.sqlite");
+    EXPECT_EQ(written[0].modified, now);
+    StudioStore copy(written[0].file);
+    EXPECT_EQ(projects(copy), std::vector<Project>{made});
+}
+
+TEST_F(BackupsTest, TheNewestBackupDecidesWhetherADayHasPassed) {
+    const struct {
+        const char* name;
+        double age;
+        bool writes;
+    } cases[] = {
+        {"a minute short of a day", day - 60, false},
+        {"exactly a day", day, true},
+        {"a second past a day", day + 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(backupsFolder(studio));
+        olderBackup("Studio 2025-01-30 14.06.sqlite", c.age);
+        olderBackup("Studio 2025-01-20 09.00.sqlite", 11 * day);
+        EXPECT_EQ(dailyBackup(studio, now), c.writes);
+    }
+}
+
+TEST_F(BackupsTest, ADailyBackupKeepsOnlyTheTwoNewestAndLeavesPartialCopies) {
+    olderBackup("Studio 2025-01-28 10.00.sqlite", 3 * day);
+    olderBackup("Manual 2025-01-27 10.00.sqlite", 4 * day);
+    olderBackup("Studio 2025-01-26 10.00.sqlite", 5 * day);
+    olderBackup("Studio 2025-01-20 10.00.sqlite.partial", 11 * day);
+
+    ASSERT_TRUE(dailyBackup(studio, now));
+    EXPECT_EQ(backupNames(),
+              (std::vector<std::string>{"Studio 2025-01-31 14.05.sqlite", "Studio 2025-01-28 10.00.sqlite"}));
+    EXPECT_TRUE(fs::exists(backupsFolder(studio) / "Studio 2025-01-20 10.00.sqlite.partial"));
+}
+
+TEST_F(BackupsTest, AFailedDailyCopyIsLoggedAndReportedAsNone) {
+    // A file where the folder should be stops the copy.
+    std::ofstream(backupsFolder(studio)) << "in the way";
+    EXPECT_FALSE(dailyBackup(studio, now));
+    const std::vector<std::string> lines = loggedIn("commands");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().starts_with("daily backup failed: ")) << lines.back();
+}
+
+TEST_F(BackupsTest, AManualBackupIsNamedForTheStudioAndCountsForTheDailyRule) {
+    const fs::path copy = backUpStudio(studio, backupsFolder(studio), now);
+    EXPECT_EQ(copy, backupsFolder(studio) / "Test 2025-01-31 14.05.sqlite");
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_FALSE(dailyBackup(studio, now));
+
+    const fs::path elsewhere = service.dir / "Chosen" / "Nested";
+    EXPECT_EQ(backUpStudio(studio, elsewhere, now).parent_path(), elsewhere);
+    service.queue.drain();
+    EXPECT_EQ(recentTimings(*service.store, "back_up_studio", 10).size(), 2u);
+}
+
+TEST(BackupStamp, IsTheMinuteInThisComputersZone) {
+    const struct {
+        const char* zone;
+        std::string stamp;
+    } cases[] = {
+        {"UTC", "2025-01-31 14.05"},
+        {"Asia/Kolkata", "2025-01-31 19.35"},
+        {"America/Los_Angeles", "2025-01-31 06.05"},
+    };
+    for (const auto& c : cases) {
+        ZoneScope zone(c.zone);
+        EXPECT_EQ(backupStamp(Date{1'738'332'300.9}), c.stamp) << c.zone;
+    }
+}
+
+TEST(DiskSize, CountsRegularFilesBelowAFolderAndNothingElse) {
+    TempDir dir;
+    fs::create_directories(dir / "empty");
+    fs::create_directories(dir / "full" / "deeper");
+    std::ofstream(dir / "full" / ".hidden") << "12345";
+    std::ofstream(dir / "full" / "deeper" / "clip.mov") << "678";
+    std::ofstream(dir / "outside.bin") << std::string(1000, 'x');
+    fs::create_symlink(dir / "outside.bin", dir / "full" / "link.bin");
+
+    const struct {
+        const char* name;
+        fs::path path;
+        std::int64_t bytes;
+    } cases[] = {
+        {"missing", dir / "missing", 0},
+        {"empty folder", dir / "empty", 0},
+        {"folder with a hidden file and a link", dir / "full", 8},
+        {"file", dir / "outside.bin", 1000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(diskSize(c.path), c.bytes) << c.name;
+}
+
+TEST_F(BackupsTest, TheSummaryCountsTheStudioAndMeasuresItsFiles) {
+    createProject(*service.store, "Day 1", {}, true);
+    createProject(*service.store, "Day 2", {}, false);
+    ASSERT_TRUE(dailyBackup(studio, now));
+    const fs::path package = service.dir / "Test.tarnixstudio";
+
+    StudioSummary summary = studioSummary(studio);
+    EXPECT_EQ(summary.name, "Test");
+    EXPECT_EQ(summary.location, package.string());
+    EXPECT_GT(summary.databaseBytes, 0);
+    EXPECT_EQ(summary.previewBytes, 0);
+    EXPECT_EQ(summary.footageBytes, 0);
+    EXPECT_EQ(summary.projects, 2);
+    EXPECT_EQ(summary.clips, 0);
+    EXPECT_EQ(summary.backups, std::vector<Date>{now});
+
+    fs::create_directories(package / "Proxy" / "1");
+    std::ofstream(package / "Proxy" / "1" / "0.jpgs") << "frames";
+    fs::create_directories(package / "Audio");
+    std::ofstream(package / "Audio" / "1.m4a") << "aac";
+    EXPECT_EQ(studioSummary(studio).previewBytes, 9);
+}
+
+} // namespace
+} // namespace tarnix

@@ -1,0 +1,188 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/footage/footage_state.h"
+#include "core/indexing/indexer.h"
+#include "core/indexing/indexing_state.h"
+#include "core/indexing/progress.h"
+#include "core/search/search_state.h"
+#include "core/service/resume_indexing.h"
+#include "store/clips.h"
+#include "store/focus.h"
+#include "store/projects.h"
+#include "store/studio_store.h"
+#include "support/footage_fixture.h"
+
+namespace tarnix {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A process id no process has: a child that has ended and been reaped.
+std::int32_t deadProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return static_cast<std::int32_t>(child);
+}
+
+IndexerOptions optionsWith(IndexerClock clock) {
+    IndexerOptions options;
+    options.clock = std::move(clock);
+    return options;
+}
+
+struct ResumeTest : ::testing::Test {
+    ResumeTest() {
+        testing::quietLogs();
+        // What resuming queues stays in the queues to be read.
+        studio.indexer.withState([](Indexer::State& state) {
+            state.visualRunning = state.audioRunning = state.faceRunning = state.proxyRunning = true;
+        });
+    }
+
+    testing::HeldSleeps sleeps{65s};
+    testing::TempDir dir;
+    LoopMainQueue queue;
+    std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
+    Studio studio{store, testing::plainAdapters(), queue, optionsWith(sleeps.clock())};
+    ProjectID project = createProject(*store, "Shoot", {}, true).id;
+
+    // A clip in the given states whose file is there unless `present` is
+    // false.
+    ClipID clipWith(const std::string& name, const std::string& visual, const std::string& audio = "pending",
+                    MediaKind kind = MediaKind::video, std::optional<ProjectID> in = std::nullopt,
+                    bool present = true) {
+        const std::filesystem::path file = dir / "media" / name;
+        if (present) testing::writeFile(file);
+        const ClipID id = addClip(*store, in.value_or(project), file.string(), std::nullopt, kind, std::nullopt)->id;
+        store->connection()->run("UPDATE clip SET index_state = ?, audio_state = ?, face_state = 'indexed', "
+                                 "tc_rate_num = 0, bytes = 1 WHERE id = ?",
+                                 {visual, audio, id});
+        return id;
+    }
+
+    void holdBy(ClipID id, const std::string& token, std::int32_t pid, Date heartbeat = Date::now()) {
+        store->connection()->run("UPDATE clip SET indexer = ?, indexer_pid = ?, heartbeat = ? WHERE id = ?",
+                                 {token, pid, heartbeat, id});
+    }
+
+    static std::vector<ClipID> idsOf(const std::vector<Clip>& clips) {
+        std::vector<ClipID> ids;
+        for (const Clip& clip : clips) ids.push_back(clip.id);
+        return ids;
+    }
+
+    // Runs the main queue until the condition holds.
+    template <class Condition>
+    void runUntil(Condition condition) {
+        ASSERT_TRUE(testing::drainUntil(queue, condition));
+    }
+};
+
+TEST_F(ResumeTest, QueuesClaimableClipsTheCurrentProjectsFirst) {
+    const ProjectID current = createProject(*store, "Current", {}, true).id;
+    const ClipID first = clipWith("a.mov", "pending");
+    const ClipID mine = clipWith("b.mov", "indexing");
+    holdBy(mine, studio.indexer.me.token, studio.indexer.me.pid);
+    const ClipID ahead = clipWith("c.mov", "pending", "pending", MediaKind::video, current);
+    const ClipID audio = clipWith("d.mov", "indexed", "pending");
+    clipWith("still.jpg", "indexed", "pending", MediaKind::photo);
+    clipWith("done.mov", "indexed", "indexed");
+    setCurrentProject(*store, current);
+
+    const Resumed resumed = resumeIndexing(studio);
+    EXPECT_EQ(idsOf(resumed.queued), (std::vector<ClipID>{ahead, first, mine, audio}))
+        << "a clip pending for both stages is queued once, for its visual stage; a photo has no audio work";
+    EXPECT_EQ(resumed.heldByOthers, 0);
+    const IndexerQueues queued = queues(studio.indexer);
+    EXPECT_EQ(queued.visual, (std::vector<ClipID>{ahead, first, mine}));
+    EXPECT_EQ(queued.audio, std::vector<ClipID>{audio});
+    EXPECT_FALSE(studio.indexing.resumeRetry);
+}
+
+TEST_F(ResumeTest, AStudioWithNothingLeftQueuesNothingButStillStartsTheBackfills) {
+    clipWith("done.mov", "indexed", "indexed");
+    store->connection()->run("UPDATE clip SET tc_rate_num = NULL, bytes = NULL");
+    const Resumed resumed = resumeIndexing(studio);
+    EXPECT_TRUE(resumed.isEmpty());
+    EXPECT_FALSE(studio.indexing.resumeRetry);
+    EXPECT_TRUE(studio.indexing.timecodeBackfill);
+    EXPECT_TRUE(studio.indexing.bytesBackfill);
+    runUntil([&] { return !studio.indexing.timecodeBackfill && !studio.indexing.bytesBackfill; });
+}
+
+TEST_F(ResumeTest, ClipsOfALiveProcessAreLeftToItAndAskedForAgainAfter65Seconds) {
+    std::vector<ClipID> held;
+    for (int i = 0; i < 5; ++i) {
+        held.push_back(clipWith("held" + std::to_string(i) + ".mov", "indexing"));
+        holdBy(held.back(), "other", static_cast<std::int32_t>(::getpid()));
+    }
+
+    const Resumed resumed = resumeIndexing(studio);
+    EXPECT_TRUE(resumed.queued.empty());
+    EXPECT_EQ(resumed.heldByOthers, 5);
+    ASSERT_TRUE(studio.indexing.resumeRetry);
+    const std::jthread::id waiting = studio.indexing.resumeRetry->get_id();
+    runUntil([&] { return sleeps.sleepsAsked() == 1; });
+
+    resumeIndexing(studio);
+    EXPECT_EQ(studio.indexing.resumeRetry->get_id(), waiting) << "one retry waits at a time";
+
+    // The other process is gone for good: its claims age out.
+    store->connection()->run("UPDATE clip SET heartbeat = ?", {Date{Date::now().secondsSince1970 - 61}});
+    sleeps.releaseOne();
+    runUntil([&] { return !queues(studio.indexer).visual.empty(); });
+    EXPECT_EQ(queues(studio.indexer).visual, held);
+    EXPECT_FALSE(studio.indexing.resumeRetry) << "nothing held any more, no further retry";
+    EXPECT_EQ(sleeps.sleepsAsked(), 1);
+}
+
+TEST_F(ResumeTest, ClaimsOfADeadProcessAreFreedAndTakenInTheSameRun) {
+    const ClipID orphan = clipWith("orphan.mov", "indexing");
+    holdBy(orphan, "dead", deadProcess());
+    const Resumed resumed = resumeIndexing(studio);
+    EXPECT_EQ(idsOf(resumed.queued), std::vector<ClipID>{orphan});
+    EXPECT_EQ(resumed.heldByOthers, 0);
+}
+
+TEST_F(ResumeTest, FailedClipsUnderThreeAttemptsComeBack) {
+    const ClipID retried = clipWith("retried.mov", "failed");
+    const ClipID given = clipWith("given.mov", "failed");
+    store->connection()->run("UPDATE clip SET failed_attempts = 3 WHERE id = ?", {given});
+    const Resumed resumed = resumeIndexing(studio);
+    EXPECT_EQ(idsOf(resumed.queued), std::vector<ClipID>{retried});
+}
+
+TEST_F(ResumeTest, ADriveChangeQueuesThePendingClipsThatCanBeReadNow) {
+    const std::vector<ClipID> there{clipWith("a.mov", "pending"), clipWith("b.mov", "indexing"),
+                                    clipWith("c.mov", "indexed", "pending")};
+    clipWith("offline.mov", "pending", "pending", MediaKind::video, std::nullopt, false);
+    int told = 0;
+    studio.onIndexChanged = [&] { ++told; };
+    studio.footage.reachable[there[0]] = false;
+    const std::int64_t generation = studio.search.indexGeneration;
+    const std::size_t lines = testing::loggedIn("commands").size();
+
+    volumesChanged(studio);
+    EXPECT_TRUE(studio.footage.reachable.empty());
+    EXPECT_EQ(queues(studio.indexer).visual, (std::vector<ClipID>{there[0], there[1]}));
+    EXPECT_EQ(queues(studio.indexer).audio, std::vector<ClipID>{there[2]});
+    EXPECT_TRUE(testing::commandLoggedSince(lines, "volumes changed: 3 clips queued again"));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(studio.search.indexGeneration, generation + 1);
+
+    std::filesystem::remove_all(dir / "media");
+    const std::size_t after = testing::loggedIn("commands").size();
+    volumesChanged(studio);
+    EXPECT_FALSE(testing::commandLoggedSince(after, "volumes changed"));
+    EXPECT_EQ(told, 2) << "the windows hear of every drive change";
+}
+
+} // namespace
+} // namespace tarnix

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "core/search/search_state.h"
+#include "core/studio/command_runner.h"
+#include "core/studio/undo.h"
+#include "store/outcomes.h"
+#include "store/studio_store.h"
+#include "support/studio_fixture.h"
+
+namespace tarnix {
+namespace {
+
+using testing::loggedIn;
+using testing::StudioService;
+
+struct UndoTest : ::testing::Test {
+    void SetUp() override { testing::quietLogs(); }
+
+    StudioService service;
+    Studio& studio = service.studio;
+
+    std::vector<OutcomeRow> storedOutcomes() {
+        StudioStore::Guard conn = service.store->connection();
+        return conn->rows("SELECT id, range_id, outcome, at FROM select_outcome ORDER BY id", {},
+                          [](const Statement& row) {
+                              return OutcomeRow{row.int64(0), row.int64(1), row.text(2), row.real(3)};
+                          });
+    }
+
+    // What the outcome recorder of a command does: every row but "kept"
+    // goes with the command's undo step.
+    void recordOutcome(PrepOutcome outcome, RangeID range) {
+        for (const OutcomeRow& row : recordOutcomes(*service.store, outcome, {range}, Date{100}))
+            if (row.outcome != "kept") studio.outcomesThisCommand.push_back(row);
+    }
+};
+
+TEST_F(UndoTest, OutcomesOfACommandGoAndComeBackWithItsUndoAndRedo) {
+    int undone = 0;
+    int redone = 0;
+    runCommand(studio, "remove_range", std::nullopt, [&] {
+        recordOutcome(PrepOutcome::kept, RangeID(1));
+        recordOutcome(PrepOutcome::trimmed, RangeID(2));
+        recordOutcome(PrepOutcome::moved, RangeID(3));
+        registerUndo(studio, {"Remove from Stack", [&] { ++undone; }, [&] { ++redone; }, {}, {}});
+    });
+    const std::vector<OutcomeRow> all = storedOutcomes();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_TRUE(studio.outcomesThisCommand.empty());
+    EXPECT_EQ(studio.undoManager.undoActionName(), "Remove from Stack");
+
+    studio.undoManager.undo();
+    EXPECT_EQ(undone, 1);
+    // The kept outcome was never collected, so it stays.
+    EXPECT_EQ(storedOutcomes(), (std::vector<OutcomeRow>{all[0]}));
+    EXPECT_EQ(studio.undoManager.redoActionName(), "Remove from Stack");
+
+    studio.undoManager.redo();
+    EXPECT_EQ(redone, 1);
+    EXPECT_EQ(storedOutcomes(), all);
+
+    studio.undoManager.undo();
+    EXPECT_EQ(undone, 2);
+    EXPECT_EQ(storedOutcomes(), (std::vector<OutcomeRow>{all[0]}));
+    EXPECT_TRUE(studio.undoManager.canRedo());
+}
+
+TEST_F(UndoTest, EveryUndoAndRedoTellsTheWindowsAndMarksTheIndexStale) {
+    int stacksCalls = 0;
+    int indexCalls = 0;
+    studio.onStacksChanged = [&] { ++stacksCalls; };
+    studio.onIndexChanged = [&] {
+        ++indexCalls;
+        EXPECT_EQ(studio.stacksGeneration, stacksCalls) << "stacks are told first";
+    };
+    registerUndo(studio, {"New Stack", [] {}, [] {}, {}, {}});
+    indexLoader(studio).stale = false;
+    const std::int64_t epoch = indexLoader(studio).epoch;
+
+    studio.undoManager.undo();
+    EXPECT_EQ(studio.stacksGeneration, 1);
+    EXPECT_EQ(studio.search.indexGeneration, 1);
+    EXPECT_EQ(stacksCalls, 1);
+    EXPECT_EQ(indexCalls, 1);
+    EXPECT_TRUE(indexLoader(studio).stale);
+    EXPECT_EQ(indexLoader(studio).epoch, epoch + 1);
+}
+
+TEST_F(UndoTest, AnAfterClosureReplacesTheStaleMark) {
+    std::vector<std::string> after;
+    registerUndo(studio,
+                 {"Reject Shots", [] {}, [] {}, [&] { after.push_back("undo"); }, [&] { after.push_back("redo"); }});
+    indexLoader(studio).stale = false;
+
+    studio.undoManager.undo();
+    studio.undoManager.redo();
+    EXPECT_EQ(after, (std::vector<std::string>{"undo", "redo"}));
+    EXPECT_FALSE(indexLoader(studio).stale);
+    EXPECT_EQ(studio.search.indexGeneration, 2);
+}
+
+TEST_F(UndoTest, AFailingUndoIsLoggedAndItsRedoStillOffered) {
+    int redone = 0;
+    registerUndo(studio, {"Rename Project", [] { throw std::runtime_error("disk gone"); }, [&] { ++redone; }, {}, {}});
+
+    studio.undoManager.undo();
+    EXPECT_EQ(loggedIn("commands").back(), "undo Rename Project failed: disk gone");
+    EXPECT_EQ(studio.stacksGeneration, 1);
+    EXPECT_EQ(studio.undoManager.redoActionName(), "Rename Project");
+    studio.undoManager.redo();
+    EXPECT_EQ(redone, 1);
+}
+
+TEST_F(UndoTest, ANewStepDropsTheRedoStackAndEachStepKeepsItsName) {
+    registerUndo(studio, {"New Project", [] {}, [] {}, {}, {}});
+    registerUndo(studio, {"Rename Project", [] {}, [] {}, {}, {}});
+    studio.undoManager.undo();
+    EXPECT_EQ(studio.undoManager.undoActionName(), "New Project");
+    EXPECT_EQ(studio.undoManager.redoActionName(), "Rename Project");
+
+    registerUndo(studio, {"Add Rule", [] {}, [] {}, {}, {}});
+    EXPECT_FALSE(studio.undoManager.canRedo());
+    studio.undoManager.undo();
+    studio.undoManager.undo();
+    EXPECT_FALSE(studio.undoManager.canUndo());
+    EXPECT_EQ(studio.undoManager.redoActionName(), "New Project");
+}
+
+TEST(UndoManager, AGroupIsOneStepUndoneLastHandlerFirst) {
+    UndoManager manager;
+    std::vector<int> order;
+    manager.beginGroup();
+    manager.registerHandler([&] { order.push_back(1); });
+    manager.beginGroup();
+    manager.registerHandler([&] { order.push_back(2); });
+    manager.endGroup();
+    manager.setActionName("Merge People");
+    manager.endGroup();
+    // A group that got nothing leaves no step.
+    manager.beginGroup();
+    manager.endGroup();
+
+    EXPECT_EQ(manager.undoActionName(), "Merge People");
+    manager.undo();
+    EXPECT_EQ(order, (std::vector<int>{2, 1}));
+    EXPECT_FALSE(manager.canUndo());
+    // Nothing registered its inverse, so there is nothing to redo.
+    EXPECT_FALSE(manager.canRedo());
+}
+
+} // namespace
+} // namespace tarnix
