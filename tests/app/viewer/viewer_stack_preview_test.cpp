@@ -17,13 +17,15 @@ using testing::ViewerBench;
 struct PreviewBench : ViewerBench {
     int ends = 0;
     std::vector<std::pair<double, int>> progress;
-    // The proxy frame painted last when the preview ended.
+    // The proxy frame painted last, and where the player stood, when the preview ended.
     std::optional<std::int64_t> paintedAtEnd;
+    double playerAtEnd = -1;
 
     PreviewBench() {
         viewer->onPreviewEnd = [this] {
             ++ends;
             paintedAtEnd = viewer->paintedPoint;
+            playerAtEnd = viewer->player->currentTime();
         };
         viewer->onPreviewProgress = [this](double elapsed, int index) { progress.emplace_back(elapsed, index); };
     }
@@ -63,7 +65,10 @@ TEST(StackPreview, AStartPastTheEndDoesNothingAndTheLastSelectPlaysOnce) {
         EXPECT_GE(elapsed, 0.4 - 1e-9);
         EXPECT_LE(elapsed, 0.81);
     }
-    EXPECT_GT(bench.furthest(1), 0.7);
+    // It played to half a frame before its out point, however late the last
+    // report before that came on a busy machine.
+    EXPECT_GT(bench.furthest(1), 0.4);
+    EXPECT_GE(bench.playerAtEnd, 1.6 - 0.5 * viewer.frameDuration - 1e-6);
 }
 
 TEST(StackPreview, SelectsOfOneClipOnlySeekAndATooShortOneIsPassedAtOnce) {
@@ -75,8 +80,9 @@ TEST(StackPreview, SelectsOfOneClipOnlySeekAndATooShortOneIsPassedAtOnce) {
     EXPECT_EQ(viewer.stagedShot->id, bench.shots[0].id);
     // The 2.00–2.01 select ends before it starts, half a frame early.
     EXPECT_LE(bench.furthest(1), 0.31);
-    EXPECT_GT(bench.furthest(2), 0.5);
+    EXPECT_GT(bench.furthest(2), 0.3);
     EXPECT_LE(bench.furthest(2), 0.61);
+    EXPECT_GE(bench.playerAtEnd, 3.3 - 0.5 * viewer.frameDuration - 1e-6);
 }
 
 TEST(StackPreview, ASelectThatCanOnlyBeShownIsHeldForItsLength) {
