@@ -287,13 +287,15 @@ const QImage& ResultCell::tileImage(const QSizeF& size, qreal pixelRatio, double
     QPainterPath corners;
     corners.addRoundedRect(bounds, 6, 6);
     painter.setClipPath(corners);
-    painter.setOpacity(opacity);
     const QSizeF fitted = QSizeF(shown.size()).scaled(size, Qt::KeepAspectRatio);
     painter.drawImage(QRectF(bounds.center().x() - fitted.width() / 2, bounds.center().y() - fitted.height() / 2,
                              fitted.width(), fitted.height()),
                       shown);
+    // A faint picture over the black base is the picture darkened: black
+    // laid over it, which costs a plain fill where scaling at an opacity
+    // under the rounded clip takes the painter's slow path.
+    if (opacity < 1) painter.fillRect(bounds, QColor(0, 0, 0, qRound((1 - opacity) * 255)));
     painter.setClipping(false);
-    painter.setOpacity(1);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(QPointF(0, 0), tileParts(size, pixelRatio, border).edge);
     return tile_.image;

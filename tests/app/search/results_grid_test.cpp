@@ -304,6 +304,25 @@ QImage filled(Qt::GlobalColor colour) {
     return picture;
 }
 
+// A faint match's picture shows at 45 % over the tile's black, up to its
+// rounded corners and no further.
+TEST(ResultsGrid, AFaintPictureIsDarkenedWithinTheTile) {
+    const Clip clip = clipOf(1, MediaKind::video, "Harbour_A.mov");
+    ShotResult faint = resultOf(shotOf(1, clip), clip);
+    faint.weak = true;
+    QImage picture(160, 90, QImage::Format_RGB32);
+    picture.fill(QColor(200, 100, 60));
+    ResultCell cell;
+    cell.configure(faint, picture, false, true, false);
+    const QImage image = painted(cell);
+    const QRect tile = ResultCell::pictureRect(QRect(0, 0, 300, 194));
+    const QColor middle = image.pixelColor(tile.center());
+    EXPECT_NEAR(middle.red(), 90, 2);
+    EXPECT_NEAR(middle.green(), 45, 2);
+    EXPECT_NEAR(middle.blue(), 27, 2);
+    EXPECT_EQ(image.pixelColor(tile.topLeft()), QColor(Qt::darkGray)) << "the corner stays outside the tile";
+}
+
 // Rows keep what they drew for the next paint; whatever changed since,
 // the row draws as a row made with the change would.
 TEST(ResultsGrid, ARowChangedSinceItsLastPaintLooksAsAFreshRowWould) {
