@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include <pocketsphinx.h>
+#include <sphinxbase/err.h>
 
 #include "domain/base/text.h"
 
@@ -37,15 +38,25 @@ struct PocketSphinxDecoder::Decoder {
 };
 
 PocketSphinxDecoder::PocketSphinxDecoder(const SpeechModel& model) : decoder_(std::make_unique<Decoder>()) {
-    // Building the configuration parses global tables that are not safe to
-    // build from two threads at once.
-    static std::mutex configuring;
-    std::lock_guard lock(configuring);
-    // Silence stays in the features so that word times count from the start
-    // of the audio fed; the log would otherwise go to stderr.
-    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel.c_str(), "-lm",
-                                   model.languageModel.c_str(), "-dict", model.dictionary.c_str(), "-logfn",
-                                   "/dev/null", "-remove_silence", "no", "-bestpath", "yes", nullptr);
+    // The library's log is one file for the whole process, which a decoder
+    // naming a log of its own closes under another thread writing to it:
+    // it is turned off once, and no decoder names one.
+    static std::once_flag silenced;
+    std::call_once(silenced, [] { err_set_logfp(nullptr); });
+    cmd_ln_t* config = nullptr;
+    {
+        // Parsing the arguments builds global tables that are not safe to
+        // build from two threads at once. Loading the models, which takes
+        // a second or more, is each decoder's own and runs unlocked, so
+        // that recognisers starting together do not queue behind it.
+        static std::mutex configuring;
+        std::lock_guard lock(configuring);
+        // Silence stays in the features so that word times count from the
+        // start of the audio fed.
+        config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel.c_str(), "-lm",
+                             model.languageModel.c_str(), "-dict", model.dictionary.c_str(), "-remove_silence", "no",
+                             "-bestpath", "yes", nullptr);
+    }
     if (config != nullptr) decoder_->decoder = ps_init(config);
     if (config != nullptr) cmd_ln_free_r(config);
     if (decoder_->decoder == nullptr)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 #include "media/pcm_audio.h"
 #include "platform/audio_fixture.h"
@@ -102,6 +103,31 @@ TEST(PocketSphinxDecoder, WordsCarryConfidences) {
         // A second utterance of the same decoder counts from its own start.
         EXPECT_LT(words.front().start, 1.0);
     }
+}
+
+// Recognisers load their models at the same time on several threads, as
+// the audio lanes start them, and each hears what one made alone hears.
+TEST(PocketSphinxDecoder, RecognisersMadeTogetherHearAsOneMadeAlone) {
+    testing::TempDir dir;
+    ASSERT_TRUE(testing::makeSpeech(dir / "speech.caf", "good morning everyone"));
+    const PCMAudio audio = PCMAudio::read(dir / "speech.caf");
+    std::vector<std::int16_t> samples;
+    for (float sample : audio.samples) samples.push_back(static_cast<std::int16_t>(sample * 32768));
+    const std::optional<SpeechModel> model = SpeechLocales(SpeechLocales::defaultModelFolders()).model("en-US");
+    ASSERT_TRUE(model);
+    const auto heard = [&] {
+        PocketSphinxDecoder decoder(*model);
+        decoder.startUtterance();
+        decoder.feed(samples);
+        std::vector<std::string> words;
+        for (const RecognizedWord& word : decoder.endUtterance()) words.push_back(word.text);
+        return words;
+    };
+    const std::vector<std::string> alone = heard();
+    ASSERT_FALSE(alone.empty());
+    std::vector<std::future<std::vector<std::string>>> together;
+    for (int thread = 0; thread < 4; ++thread) together.push_back(std::async(std::launch::async, heard));
+    for (auto& words : together) EXPECT_EQ(words.get(), alone);
 }
 
 TEST(PocketSphinxAudioAnalyzer, SilenceHasNoTranscript) {
