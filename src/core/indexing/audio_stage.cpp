@@ -22,6 +22,7 @@
 #include "core/studio/user_message.h"
 #include "domain/base/cores.h"
 #include "domain/base/dropped_failure.h"
+#include "domain/base/freed_memory.h"
 #include "domain/vector_model.h"
 #include "store/claims.h"
 #include "store/clips.h"
@@ -284,6 +285,8 @@ void runAudioLanes(Indexer& indexer, std::stop_token stop) {
                 lowerThreadPriority(audioNiceSteps);
                 indexAudio(indexer, id);
                 leaveAudioStage(indexer, id);
+                // The clip's recognisers and samples are gone.
+                releaseFreedMemory();
             });
         }
         if (lanes.busy() > 0) lanes.waitForOne(std::chrono::seconds(1));

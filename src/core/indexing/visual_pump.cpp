@@ -17,6 +17,7 @@
 #include "core/indexing/work_group.h"
 #include "core/indexing/work_queues.h"
 #include "domain/base/dropped_failure.h"
+#include "domain/base/freed_memory.h"
 #include "store/clips.h"
 #include "store/settings.h"
 #include "store/usage.h"
@@ -92,7 +93,11 @@ void runLanes(Indexer& indexer, std::stop_token stop) {
             if (refreshPaused(indexer)) break;
             const std::optional<ClipID> id = takeNext(indexer);
             if (!id) break;
-            lanes.start([&indexer, id = *id, stop] { runLane(indexer, id, stop); });
+            lanes.start([&indexer, id = *id, stop] {
+                runLane(indexer, id, stop);
+                // The clip's pictures and decoders are gone.
+                releaseFreedMemory();
+            });
         }
         if (lanes.busy() > 0) lanes.waitForOne();
     }

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace tarnix {
+
+// Gives the pages of memory the process's threads have freed back to the
+// system. The allocator keeps an arena for each thread that allocates and
+// holds on to what is freed in it; indexing runs a thread per clip and
+// stage, each recogniser alone frees about 100 MB as it ends, so over a
+// day of footage much of what the process held was free memory of threads
+// long gone. Call it when a large piece of work has ended.
+void releaseFreedMemory();
+
+} // namespace tarnix
