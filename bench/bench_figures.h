@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <vector>
 
 // The figures benchmarks report beside Google Benchmark's own: times in
-// milliseconds and percentiles of the times a run gathered.
+// milliseconds and seconds, percentiles of the times a run gathered, and the
+// process's memory.
 namespace tarnix::bench {
 
 using Clock = std::chrono::steady_clock;
@@ -14,6 +17,8 @@ using Clock = std::chrono::steady_clock;
 inline double milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
+
+inline double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The processor time of a clock (CLOCK_THREAD_CPUTIME_ID, CLOCK_PROCESS_CPUTIME_ID):
 // on a loaded machine wall time holds waits for other threads, this only the work.
@@ -30,5 +35,17 @@ inline double percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, std::size_t(std::max(0.0, fraction) * double(values.size())))];
 }
+
+// A memory line of /proc/self/status ("VmRSS" resident now, "VmHWM" its
+// peak) in MiB; 0 when the line is missing.
+inline double statusMiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field + ":")) return std::stod(line.substr(field.size() + 1)) / 1024;
+    return 0;
+}
+
+// Starts the peak of resident memory afresh from what is resident now.
+inline void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 } // namespace tarnix::bench

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_figures.h"
 #include "core/search/search_state.h"
 #include "core/search/warm_up.h"
 #include "core/stacks/stack_commands.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using namespace tarnix;
+using bench::seconds;
 
 // Clips of 1000 seconds cut into 100 shots of 10 seconds, one frame a shot:
 // 1000 clips make the studio of 100k shots. The clips are filmed by three
@@ -30,10 +32,6 @@ using namespace tarnix;
 constexpr int clipCount = 1000;
 constexpr int shotsPerClip = 100;
 constexpr int selectCount = 300;
-
-double seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 ClipID cameraClip(StudioStore& store, ProjectID project, const std::filesystem::path& folder, int number) {
     static const char* cameras[] = {"CamA", "CamB", "CamC"};

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "bench_figures.h"
 #include "core/search/index_loader.h"
 #include "core/search/index_refresh.h"
 #include "core/search/search_state.h"
+#include "large_studio.h"
 #include "store/clips.h"
 #include "store/connection.h"
 #include "store/index_entries.h"
@@ -20,38 +22,12 @@
 namespace {
 
 using namespace tarnix;
-
-// Clips of 1000 seconds, cut into 100 shots of 10 seconds and sampled every
-// half second: 1000 clips make the studio of 100k shots and 2M frames
-// (about 7 GB), 100 clips a tenth of it.
-constexpr int shotsPerClip = 100;
-constexpr int framesPerClip = 2000;
-constexpr double vectorBytes = StudioStore::vectorValues * sizeof(float);
-
-double statusMiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(field + ":")) return std::stod(line.substr(field.size() + 1)) / 1024;
-    return 0;
-}
-
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using namespace tarnix::bench;
 
 ClipID indexedClip(StudioStore& store, ProjectID project, int number) {
-    std::vector<Frame> frames(framesPerClip);
-    for (int i = 0; i < framesPerClip; ++i)
-        frames[i] =
-            Frame{i * 0.5 + 0.25, 1, std::vector<float>(StudioStore::vectorValues, static_cast<float>(number % 7) / 7)};
-    std::vector<NewShot> shots;
-    for (int i = 0; i < shotsPerClip; ++i)
-        shots.push_back({{i * 10.0, i * 10.0 + 10}, i * 10.0 + 5, std::vector<float>(StudioStore::vectorValues, 0.5f)});
     const ClipID clip =
         addClip(store, project, "/bench/" + std::to_string(number), std::nullopt, MediaKind::video, 1000)->id;
-    replaceShotsAndFrames(store, clip, frames, shots);
+    replaceShotsAndFrames(store, clip, clipFrames(static_cast<float>(number % 7) / 7), clipShots());
     updateClipProbe(store, clip, 1000, 25, 1920, 1080, MediaKind::video, false, std::nullopt,
                     Date{1714694400.0 + number * 1200.0});
     setIndexState(store, clip, IndexState::indexed, std::nullopt);

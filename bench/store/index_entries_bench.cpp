@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_figures.h"
+#include "large_studio.h"
 #include "store/clips.h"
 #include "store/index_entries.h"
 #include "store/shots.h"
@@ -21,20 +23,7 @@
 namespace {
 
 using namespace tarnix;
-
-// Clips of 1000 seconds, cut into 100 shots of 10 seconds and sampled every
-// half second: 1000 clips make the studio of 100k shots and 2M frames
-// (about 7 GB), 100 clips a tenth of it.
-constexpr int shotsPerClip = 100;
-constexpr int framesPerClip = 2000;
-constexpr double vectorBytes = StudioStore::vectorValues * sizeof(float);
-
-double statusMiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(field + ":")) return std::stod(line.substr(field.size() + 1)) / 1024;
-    return 0;
-}
+using namespace tarnix::bench;
 
 // A counter of the whole system's memory management, from /proc/vmstat.
 double systemCount(const std::string& name) {
@@ -42,13 +31,6 @@ double systemCount(const std::string& name) {
     for (std::string key, value; vmstat >> key >> value;)
         if (key == name) return std::stod(value);
     return 0;
-}
-
-// Starts the peak of resident memory afresh from what is resident now.
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The anchor: how fast this machine reads the studio file front to back
@@ -72,20 +54,6 @@ struct Faults {
         return {usage.ru_minflt, usage.ru_majflt};
     }
 };
-
-std::vector<Frame> clipFrames(float value) {
-    std::vector<Frame> frames(framesPerClip);
-    for (int i = 0; i < framesPerClip; ++i)
-        frames[i] = Frame{i * 0.5 + 0.25, 1, std::vector<float>(StudioStore::vectorValues, value)};
-    return frames;
-}
-
-std::vector<NewShot> clipShots() {
-    std::vector<NewShot> shots;
-    for (int i = 0; i < shotsPerClip; ++i)
-        shots.push_back({{i * 10.0, i * 10.0 + 10}, i * 10.0 + 5, std::vector<float>(StudioStore::vectorValues, 0.5f)});
-    return shots;
-}
 
 // The studio of `clipCount` clips, made in `file` unless it is there
 // already; the clip of another project that a writer rewrites during a load.

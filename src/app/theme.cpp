@@ -14,6 +14,8 @@
 #include <limits>
 #include <utility>
 
+#include "app/style_colours.h"
+
 namespace tarnix {
 
 ThemeColor::ThemeColor(std::string name, std::function<QColor()> provider)
@@ -42,14 +44,6 @@ struct SurfaceColors {
 std::map<QWidget*, SurfaceColors>& surfaceRegistry() {
     static std::map<QWidget*, SurfaceColors> registry;
     return registry;
-}
-
-QString cssColor(const QColor& colour) {
-    return QString("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alphaF(), 0, 'f', 3);
 }
 
 void paintSurface(QWidget& view, const SurfaceColors& colours) {

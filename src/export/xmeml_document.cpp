@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "domain/source_timecode.h"
 #include "export/internal/fcpxml_keyword_clips.h"
@@ -30,9 +31,23 @@ struct Sequence {
     std::optional<bool> dropFrame; // of the reference clip's own timecode
 };
 
-std::optional<bool> timecodeDrop(const Clip* clip) {
-    if (!clip || !clip->timecode) return std::nullopt;
-    return clip->timecode->dropFrame;
+// A sequence without cells: its rate and timecode those of `rateClip`, its
+// size that of `sizeClip`, and the defaults where either is missing.
+Sequence emptySequence(std::string name, std::string id, std::int64_t index, const Clip* rateClip,
+                       const Clip* sizeClip) {
+    Sequence sequence;
+    sequence.name = std::move(name);
+    sequence.id = std::move(id);
+    sequence.index = index;
+    if (rateClip) {
+        sequence.rate = standardRate(rateClip->fps);
+        if (rateClip->timecode) sequence.dropFrame = rateClip->timecode->dropFrame;
+    }
+    if (sizeClip) {
+        sequence.width = sizeClip->width;
+        sequence.height = sizeClip->height;
+    }
+    return sequence;
 }
 
 std::vector<std::int64_t> lanes(const std::vector<Cell>& cells, bool Cell::*media) {
@@ -207,16 +222,8 @@ void alternateCells(const Item& item, std::int64_t slotStart, std::int64_t slotE
 Sequence timelineSequence(const FCPXML::Timeline& timeline, std::int64_t index, const ExportOptions& options) {
     const Clip* rateClip = firstOfKind(timeline.items, MediaKind::video);
     const Clip* sizeClip = rateClip ? rateClip : firstOfKind(timeline.items, MediaKind::photo);
-    Sequence sequence;
-    sequence.name = timeline.name;
-    sequence.id = FCPXML::numbered(timeline.name + "-", index + 1);
-    sequence.index = index;
-    sequence.rate = rateClip ? standardRate(rateClip->fps) : Rate{};
-    if (sizeClip) {
-        sequence.width = sizeClip->width;
-        sequence.height = sizeClip->height;
-    }
-    sequence.dropFrame = timecodeDrop(rateClip);
+    Sequence sequence =
+        emptySequence(timeline.name, FCPXML::numbered(timeline.name + "-", index + 1), index, rateClip, sizeClip);
     const double r = sequence.rate.fps();
 
     struct Placement {
@@ -261,16 +268,8 @@ Sequence multicamSequence(const FCPXML::Multicam& group, std::int64_t index) {
         for (const FCPXML::Multicam::Placed& placed : angle.clips)
             if (placed.clip.kind == MediaKind::video && (!reference || placed.clip.id.raw < reference->id.raw))
                 reference = &placed.clip;
-    Sequence sequence;
-    sequence.name = group.name;
-    sequence.id = FCPXML::numbered("multicam-", index + 1);
-    sequence.index = index;
-    sequence.rate = reference ? standardRate(reference->fps) : Rate{};
-    if (reference) {
-        sequence.width = reference->width;
-        sequence.height = reference->height;
-    }
-    sequence.dropFrame = timecodeDrop(reference);
+    Sequence sequence =
+        emptySequence(group.name, FCPXML::numbered("multicam-", index + 1), index, reference, reference);
     const double r = sequence.rate.fps();
 
     for (std::size_t k = 0; k < group.angles.size(); ++k) {

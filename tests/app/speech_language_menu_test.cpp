@@ -14,6 +14,7 @@
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "support/fake_audio_analyzer.h"
 
 namespace tarnix {
 namespace {
@@ -21,20 +22,13 @@ namespace {
 using Status = SpeechLanguageOption::Status;
 
 // A recogniser offering one language of each status; it never transcribes.
-class OfferingAnalyzer final : public AudioAnalyzer {
+class OfferingAnalyzer final : public testing::QuietAudio {
 public:
-    std::vector<TranscriptSegment> transcribe(const std::filesystem::path&, ClipID) const override { return {}; }
-    std::vector<TranscriptSegment> transcribeIn(const std::filesystem::path&, ClipID,
-                                                const std::optional<std::string>&) const override {
-        return {};
-    }
     std::vector<SpeechLanguageOption> speechLanguages() const override {
         return {{"en-US", "English", Status::installed},
                 {"fr-FR", "French", Status::download},
                 {"ja-JP", "Japanese", Status::unsupported}};
     }
-    void prepareLanguage(const std::string&, const std::set<std::string>&) const override {}
-    std::vector<SoundEvent> classifySounds(const std::filesystem::path&, ClipID) const override { return {}; }
     std::vector<double> levels(const std::filesystem::path&, const std::vector<TimeRange>& ranges) const override {
         return std::vector<double>(ranges.size(), -30);
     }

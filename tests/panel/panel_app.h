@@ -1,10 +1,5 @@
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/launch_fixture.h"
+#include "serve/serve_fixture.h"
 
 namespace tarnix::testing {
 
@@ -23,33 +19,12 @@ namespace tarnix::testing {
 // the answer's JSON, null when the server did not answer.
 inline nlohmann::json callTool(std::uint16_t port, const std::string& token, const std::string& tool,
                                const nlohmann::json& arguments) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    const std::string body = arguments.dump();
-    std::string request = "POST /call/";
-    request += tool;
-    request += " HTTP/1.1\r\nhost: 127.0.0.1\r\nauthorization: Bearer ";
-    request += token;
-    request += "\r\ncontent-type: application/json\r\ncontent-length: ";
-    request += std::to_string(body.size());
-    request += "\r\nconnection: close\r\n\r\n";
-    request += body;
-    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    std::string answer;
-    char chunk[65536];
-    for (ssize_t got; (got = ::recv(fd, chunk, sizeof chunk, 0)) > 0;)
-        answer.append(chunk, static_cast<std::size_t>(got));
-    ::close(fd);
-    const auto start = answer.find("\r\n\r\n");
-    if (start == std::string::npos) return nullptr;
-    return nlohmann::json::parse(answer.substr(start + 4), nullptr, false);
+    const Answer answer = roundTrip(port, requestText("POST", "/call/" + tool, arguments.dump(),
+                                                      {{"authorization", "Bearer " + token},
+                                                       {"content-type", "application/json"},
+                                                       {"connection", "close"}}));
+    if (answer.status == 0) return nullptr;
+    return nlohmann::json::parse(answer.body, nullptr, false);
 }
 
 // The launched application's studio with one short clip, indexed, in the

@@ -10,21 +10,13 @@
 namespace tarnix::testing {
 namespace {
 
-struct ArchiveToolsTest : ::testing::Test {
+struct ArchiveToolsTest : ::testing::Test, ToolCalls<ArchiveToolsTest> {
     void SetUp() override { quietLogs(); }
 
     FootageService footage;
     Studio& studio = footage.studio();
     StudioStore& store = footage.store();
     ProjectID project = createProject(store, "Shoot", {}, false).id;
-
-    nlohmann::json call(std::string_view name, nlohmann::json arguments = nlohmann::json::object()) {
-        return MCPTools::call(name, arguments, studio);
-    }
-
-    std::string refusal(std::string_view name, nlohmann::json arguments) {
-        return failureOf([&] { call(name, std::move(arguments)); });
-    }
 
     // A drive holding failed clips only, which never need it again.
     void driveOfReadyClips(const std::string& uuid, const std::string& name, const std::string& mount,

@@ -15,7 +15,7 @@ namespace tarnix::testing {
 namespace {
 
 // A project's Coverage read and edited through the tools.
-struct CoverageToolsTest : ::testing::Test {
+struct CoverageToolsTest : ::testing::Test, ToolCalls<CoverageToolsTest> {
     void SetUp() override { quietLogs(); }
 
     ServerFixture server;
@@ -25,11 +25,7 @@ struct CoverageToolsTest : ::testing::Test {
 
     nlohmann::json call(std::string_view name, nlohmann::json arguments) {
         arguments["project"] = project.raw;
-        return MCPTools::call(name, arguments, studio);
-    }
-
-    std::string refusal(std::string_view name, nlohmann::json arguments) {
-        return failureOf([&] { call(name, std::move(arguments)); });
+        return ToolCalls::call(name, std::move(arguments));
     }
 
     nlohmann::json listed(const std::string& key) {

@@ -22,7 +22,7 @@ StudioAdapters wordAdapters() {
 }
 
 // A project explored through the tools.
-struct ExploreToolsTest : ::testing::Test {
+struct ExploreToolsTest : ::testing::Test, ToolCalls<ExploreToolsTest> {
     void SetUp() override { quietLogs(); }
 
     StudioService service{wordAdapters()};
@@ -44,14 +44,6 @@ struct ExploreToolsTest : ::testing::Test {
         auto written = replaceShots(store, clip, {{{0, 5}, 0, vector}, {{5, 10}, 5, vector}});
         setIndexState(store, clip, IndexState::indexed, std::nullopt);
         return written;
-    }
-
-    nlohmann::json call(std::string_view name, nlohmann::json arguments) {
-        return MCPTools::call(name, arguments, studio);
-    }
-
-    std::string refusal(std::string_view name, nlohmann::json arguments) {
-        return failureOf([&] { call(name, std::move(arguments)); });
     }
 };
 

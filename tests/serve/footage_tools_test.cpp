@@ -140,20 +140,13 @@ TEST(AssistantRoad, RefusesArgumentsItCannotUse) {
 }
 
 // The tools called in-process, over a studio whose pumps stay still.
-struct FootageToolsTest : ::testing::Test {
+struct FootageToolsTest : ::testing::Test, ToolCalls<FootageToolsTest> {
     void SetUp() override { quietLogs(); }
 
     FootageService footage;
     Studio& studio = footage.studio();
     StudioStore& store = footage.store();
     const Project shoot = createProject(store, "Shoot", {}, true);
-
-    nlohmann::json call(std::string_view name, nlohmann::json arguments = nlohmann::json::object()) {
-        return MCPTools::call(name, arguments, studio);
-    }
-    std::string refusal(std::string_view name, nlohmann::json arguments) {
-        return failureOf([&] { call(name, std::move(arguments)); });
-    }
 };
 
 TEST_F(FootageToolsTest, AnIndexingClipHasEveryMemberWithNullsWhereAbsent) {

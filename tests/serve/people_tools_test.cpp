@@ -2,6 +2,7 @@
 
 #include "core/people/people_commands.h"
 #include "serve/mcp_tools.h"
+#include "serve_fixture.h"
 #include "store/people.h"
 #include "store/settings.h"
 #include "support/people_fixture.h"
@@ -9,13 +10,9 @@
 namespace tarnix::testing {
 namespace {
 
-struct PeopleToolsTest : PeopleStudio {
+struct PeopleToolsTest : PeopleStudio, ToolCalls<PeopleToolsTest> {
     ClipID clip = addClip("/m/a.mov");
     ClipID later = addClip("/m/b.mov");
-
-    nlohmann::json call(std::string_view name, nlohmann::json arguments) {
-        return MCPTools::call(name, arguments, studio);
-    }
 
     std::string refusal(std::string_view name, nlohmann::json arguments) {
         try {

@@ -9,19 +9,13 @@
 namespace tarnix::testing {
 namespace {
 
-struct ProjectsToolsTest : ::testing::Test {
+struct ProjectsToolsTest : ::testing::Test, ToolCalls<ProjectsToolsTest> {
     void SetUp() override { quietLogs(); }
 
     StudioService service;
     Studio& studio = service.studio;
     StudioStore& store = *service.store;
 
-    nlohmann::json call(std::string_view name, nlohmann::json arguments = nlohmann::json::object()) {
-        return MCPTools::call(name, arguments, studio);
-    }
-    std::string refusal(std::string_view name, nlohmann::json arguments) {
-        return failureOf([&] { call(name, std::move(arguments)); });
-    }
     ClipID addAt(ProjectID project, const std::string& path) {
         return tarnix::addClip(store, project, path, std::nullopt, MediaKind::video, std::nullopt)->id;
     }

@@ -25,7 +25,7 @@ StudioAdapters wordAdapters() {
 }
 
 // A project of indexed clips, one second a shot, searched through the tools.
-struct SearchToolsTest : ::testing::Test {
+struct SearchToolsTest : ::testing::Test, ToolCalls<SearchToolsTest> {
     void SetUp() override { quietLogs(); }
 
     ServerFixture server{wordAdapters()};
@@ -42,14 +42,6 @@ struct SearchToolsTest : ::testing::Test {
         auto written = replaceShots(store, clip, shots);
         setIndexState(store, clip, IndexState::indexed, std::nullopt);
         return written;
-    }
-
-    nlohmann::json call(std::string_view name, nlohmann::json arguments) {
-        return MCPTools::call(name, arguments, studio);
-    }
-
-    std::string refusal(std::string_view name, nlohmann::json arguments) {
-        return failureOf([&] { call(name, std::move(arguments)); });
     }
 };
 

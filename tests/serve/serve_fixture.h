@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "serve/mcp_tools.h"
 #include "serve/tarnix_server.h"
 #include "support/studio_fixture.h"
 
@@ -29,6 +30,21 @@ std::string failureOf(Attempt&& attempt) {
         return error.what();
     }
 }
+
+// The tools called in-process on the fixture's `studio`, as the server calls
+// them. A fixture that adds to every call's arguments defines its own `call`;
+// `refusal` goes through it.
+template <class Fixture>
+struct ToolCalls {
+    nlohmann::json call(std::string_view name, nlohmann::json arguments = nlohmann::json::object()) {
+        return MCPTools::call(name, arguments, static_cast<Fixture&>(*this).studio);
+    }
+
+    // The sentence the tool fails with, or "" when it answers.
+    std::string refusal(std::string_view name, nlohmann::json arguments) {
+        return failureOf([&] { static_cast<Fixture&>(*this).call(name, std::move(arguments)); });
+    }
+};
 
 // What came back on one connection, read until the server closed it.
 struct Answer {

@@ -9,15 +9,12 @@
 namespace tarnix::testing {
 namespace {
 
-struct SettingsToolsTest : ::testing::Test {
+struct SettingsToolsTest : ::testing::Test, ToolCalls<SettingsToolsTest> {
     void SetUp() override { quietLogs(); }
 
     StudioService service;
     Studio& studio = service.studio;
 
-    nlohmann::json call(std::string_view name, nlohmann::json arguments = nlohmann::json::object()) {
-        return MCPTools::call(name, arguments, studio);
-    }
     std::string refusal(std::string_view name, nlohmann::json arguments) {
         try {
             call(name, std::move(arguments));

@@ -20,7 +20,7 @@ namespace tarnix::testing {
 // A project with a 10-second clip cut into four shots of 2.5 seconds, for
 // the tools on stacks, selects, notes and exports. The clips' files are
 // there, so exports find their media online.
-struct StacksToolsTest : ::testing::Test {
+struct StacksToolsTest : ::testing::Test, ToolCalls<StacksToolsTest> {
     void SetUp() override { quietLogs(); }
 
     ServerFixture server;
@@ -40,15 +40,6 @@ struct StacksToolsTest : ::testing::Test {
         const double length = duration / count;
         for (int k = 0; k < count; ++k) made.push_back({{k * length, (k + 1) * length}, k * length, vector});
         return replaceShots(store, clip, made);
-    }
-
-    nlohmann::json call(std::string_view name, nlohmann::json arguments) {
-        return MCPTools::call(name, arguments, studio);
-    }
-
-    // The failure's sentence, or "" when the tool answered.
-    std::string refusal(std::string_view name, nlohmann::json arguments) {
-        return failureOf([&] { call(name, std::move(arguments)); });
     }
 
     std::string undoName() const { return studio.undoManager.undoActionName(); }

@@ -12,7 +12,7 @@ namespace tarnix::testing {
 namespace {
 
 // Clips of one project, synced and read through the tools.
-struct SyncToolsTest : ::testing::Test {
+struct SyncToolsTest : ::testing::Test, ToolCalls<SyncToolsTest> {
     void SetUp() override { quietLogs(); }
 
     ServerFixture server;
@@ -24,14 +24,6 @@ struct SyncToolsTest : ::testing::Test {
         const ClipID id = tarnix::addClip(store, project, "/shoot/" + name, std::nullopt, MediaKind::video, 1)->id;
         updateClipProbe(store, id, 60, 25, 1920, 1080, MediaKind::video, false, std::nullopt, std::nullopt);
         return id;
-    }
-
-    nlohmann::json call(std::string_view name, nlohmann::json arguments) {
-        return MCPTools::call(name, arguments, studio);
-    }
-
-    std::string refusal(std::string_view name, nlohmann::json arguments) {
-        return failureOf([&] { call(name, std::move(arguments)); });
     }
 
     std::optional<std::string> lastSyncClipsDetail() {

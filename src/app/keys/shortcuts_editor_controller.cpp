@@ -231,19 +231,11 @@ void ShortcutsEditorController::record(const KeyChord& chord, const std::string&
         message_->setText(chord.displayText() + " is taken by this computer");
         return;
     }
-    std::vector<KeyConflict> conflicts;
-    try {
-        conflicts = center_.bind({KeyBinding{chord, std::nullopt}}, actionID);
-    } catch (const std::exception& error) {
-        message_->setText(QString::fromStdString(sentenceOf(error, "That key can't be used.")));
-        return;
-    }
-    if (conflicts.empty()) {
-        message_->clear();
-        reloadRows();
-        return;
-    }
-    const std::vector<std::string>& actions = conflicts.front().actions;
+    const std::optional<KeyConflict> conflict = firstConflictOf([&] {
+        return center_.bind({KeyBinding{chord, std::nullopt}}, actionID);
+    });
+    if (!conflict) return;
+    const std::vector<std::string>& actions = conflict->actions;
     std::string other = actionID;
     for (const std::string& id : actions)
         if (id != actionID) {
@@ -254,25 +246,31 @@ void ShortcutsEditorController::record(const KeyChord& chord, const std::string&
     message_->setText(chord.displayText() + " is already " + QString::fromStdString(holder ? holder->title : other));
 }
 
-void ShortcutsEditorController::resetOne(const std::string& actionID) {
+std::optional<KeyConflict> ShortcutsEditorController::firstConflictOf(
+    const std::function<std::vector<KeyConflict>()>& change) {
     std::vector<KeyConflict> conflicts;
     try {
-        conflicts = center_.resetAction(actionID);
+        conflicts = change();
     } catch (const std::exception& error) {
         message_->setText(QString::fromStdString(sentenceOf(error, "That key can't be used.")));
-        return;
+        return std::nullopt;
     }
     if (conflicts.empty()) {
         message_->clear();
         reloadRows();
-        return;
+        return std::nullopt;
     }
-    const KeyConflict& conflict = conflicts.front();
+    return conflicts.front();
+}
+
+void ShortcutsEditorController::resetOne(const std::string& actionID) {
+    const std::optional<KeyConflict> conflict = firstConflictOf([&] { return center_.resetAction(actionID); });
+    if (!conflict) return;
     QStringList titles;
-    for (const std::string& id : conflict.actions)
+    for (const std::string& id : conflict->actions)
         if (id != actionID)
             if (const KeyAction* holder = KeyAction::byID(id)) titles << QString::fromStdString(holder->title);
-    message_->setText(conflict.binding.chord.displayText() + " is now " + titles.join(", "));
+    message_->setText(conflict->binding.chord.displayText() + " is now " + titles.join(", "));
 }
 
 void ShortcutsEditorController::choosePreset() {

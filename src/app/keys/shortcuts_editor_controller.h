@@ -3,7 +3,9 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/keys/key_chord.h"
 #include "app/keys/sheet_keys.h"
@@ -18,6 +20,7 @@ namespace tarnix {
 
 class KeyRecorderButton;
 class KeymapCenter;
+struct KeyConflict;
 
 // The keyboard shortcuts sheet: the keymap preset and, for every action of
 // the table by group, a recorder of one chord and a way back to the
@@ -60,6 +63,10 @@ private:
     QWidget* makeRow(const KeyAction& action);
     void startRecording(KeyRecorderButton& recorder);
     void resetOne(const std::string& actionID);
+    // Makes a change of keys and shows how it went: why it failed, or, when
+    // it left no conflict, no message and the rows anew. The first conflict
+    // it left, else none.
+    std::optional<KeyConflict> firstConflictOf(const std::function<std::vector<KeyConflict>()>& change);
     void choosePreset();
     void resetEverything();
     void done();

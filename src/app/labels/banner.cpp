@@ -3,19 +3,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/style_colours.h"
 #include "app/theme.h"
 
 namespace tarnix {
-
-namespace {
-
-void colourLabel(QLabel& label, const ThemeColor& colour) {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, colour.resolve());
-    label.setPalette(palette);
-}
-
-} // namespace
 
 Banner::Banner(QWidget* parent) : QWidget(parent), title(new QLabel(this)), detail(new QLabel(this)) {
     title->setFont(Theme::emphasisFont());

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/labels/labels_controller.h"
+#include "app/style_colours.h"
 #include "app/theme.h"
 #include "domain/base/text.h"
 
@@ -21,12 +22,6 @@ namespace tarnix {
 namespace {
 
 constexpr int previewPause = 350;
-
-void colourLabel(QLabel& label, const ThemeColor& colour) {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, colour.resolve());
-    label.setPalette(palette);
-}
 
 QLabel* fixedLabel(const char* text, QWidget& parent) {
     auto* label = new QLabel(text, &parent);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/labels/labels_controller.h"
+#include "app/style_colours.h"
 #include "app/theme.h"
 
 namespace tarnix {
@@ -36,12 +37,6 @@ QString joined(const std::vector<std::string>& words, const QString& separator) 
     QStringList list;
     for (const std::string& word : words) list << QString::fromStdString(word);
     return list.join(separator);
-}
-
-void colourLabel(QLabel& label, const ThemeColor& colour) {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, colour.resolve());
-    label.setPalette(palette);
 }
 
 } // namespace

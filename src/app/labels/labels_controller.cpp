@@ -14,6 +14,7 @@
 #include "app/labels/banner.h"
 #include "app/labels/label_composer.h"
 #include "app/labels/labels_outline.h"
+#include "app/style_colours.h"
 #include "app/theme.h"
 #include "domain/base/text.h"
 #include "domain/label_pack.h"
@@ -21,12 +22,6 @@
 namespace tarnix {
 
 namespace {
-
-void colourLabel(QLabel& label, const ThemeColor& colour) {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, colour.resolve());
-    label.setPalette(palette);
-}
 
 bool blank(const std::string& text) { return trimmedSpacesAndTabs(text).empty(); }
 

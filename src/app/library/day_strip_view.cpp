@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/style_colours.h"
 #include "app/theme.h"
 
 namespace tarnix {
@@ -121,7 +122,7 @@ void DayStripView::rebuild() {
         for (double mark = firstHourMark(first).secondsSince1970; mark < last.secondsSince1970; mark += step) {
             auto* hour = new QLabel(locale.toString(dateTime(Date{mark}), "h AP"), this);
             hour->setFont(font);
-            hour->setStyleSheet(QString("color: %1;").arg(Theme::secondary().resolve().name(QColor::HexArgb)));
+            hour->setStyleSheet(colourStyle(Theme::secondary().resolve()));
             hour->setProperty("time", mark);
             hour->show();
             hours.push_back(hour);

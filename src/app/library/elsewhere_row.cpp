@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 
 #include "app/shell/accessible_role.h"
+#include "app/style_colours.h"
 #include "app/theme.h"
 #include "core/search/elsewhere.h"
 
@@ -15,12 +16,7 @@ namespace {
 QLabel* line(QWidget& parent, const QFont& font, const ThemeColor& colour) {
     auto* label = new QLabel(&parent);
     label->setFont(font);
-    const QColor resolved = colour.resolve();
-    label->setStyleSheet(QString("color: rgba(%1, %2, %3, %4); background: transparent;")
-                             .arg(resolved.red())
-                             .arg(resolved.green())
-                             .arg(resolved.blue())
-                             .arg(resolved.alphaF(), 0, 'f', 3));
+    label->setStyleSheet(labelStyle(colour.resolve()));
     label->setTextFormat(Qt::PlainText);
     return label;
 }

@@ -4,21 +4,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/style_colours.h"
 #include "app/theme.h"
 
 namespace tarnix {
-
-namespace {
-
-QString colourStyle(const QColor& colour) {
-    return QString("color: rgba(%1, %2, %3, %4);")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alphaF(), 0, 'f', 3);
-}
-
-} // namespace
 
 ImportLine::ImportLine(TaskClock& clock, QWidget* parent)
     : QWidget(parent), text(new QLabel(this)), buttons(new QWidget(this)), hideTask(clock),

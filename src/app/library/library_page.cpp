@@ -28,6 +28,7 @@
 #include "app/shell/responder_chain.h"
 #include "app/shell/speech_language_menu.h"
 #include "app/shell/system_symbols.h"
+#include "app/style_colours.h"
 #include "app/theme.h"
 #include "core/coverage/project_moments.h"
 #include "core/footage/clip_pictures.h"
@@ -48,19 +49,10 @@ namespace tarnix {
 
 namespace {
 
-QString colourStyle(const ThemeColor& colour) {
-    const QColor resolved = colour.resolve();
-    return QString("color: rgba(%1, %2, %3, %4);")
-        .arg(resolved.red())
-        .arg(resolved.green())
-        .arg(resolved.blue())
-        .arg(resolved.alphaF(), 0, 'f', 3);
-}
-
 QLabel* valueLabel(const QString& text) {
     auto* label = new ElidedLabel(text, Qt::ElideMiddle);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setStyleSheet(colourStyle(Theme::secondary()));
+    label->setStyleSheet(colourStyle(Theme::secondary().resolve()));
     return label;
 }
 
@@ -79,7 +71,7 @@ QLabel* secondaryLine(const QString& text) {
     auto* line = new QLabel(text);
     line->setTextFormat(Qt::PlainText);
     line->setWordWrap(true);
-    line->setStyleSheet(colourStyle(Theme::secondary()));
+    line->setStyleSheet(colourStyle(Theme::secondary().resolve()));
     return line;
 }
 
@@ -111,7 +103,7 @@ QPushButton* linkButton(const QString& title, std::function<void()> action) {
     button->setIconSize(QSize(12, 12));
     // The chevron follows the title.
     button->setLayoutDirection(Qt::RightToLeft);
-    button->setStyleSheet(colourStyle(Theme::secondary()) + " border: none; padding: 0;");
+    button->setStyleSheet(colourStyle(Theme::secondary().resolve()) + " border: none; padding: 0;");
     if (title.isEmpty()) button->setAccessibleName("Open");
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
     return button;
@@ -283,7 +275,7 @@ void LibraryPage::buildOverview(const StudioSummary& summary, const std::filesys
     auto* path = new ElidedLabel(QString::fromStdString(folder.string()), Qt::ElideMiddle);
     path->setObjectName("studioFolder");
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    path->setStyleSheet(colourStyle(Theme::secondary()));
+    path->setStyleSheet(colourStyle(Theme::secondary().resolve()));
     append(path);
     stack->setAlignment(path, Qt::AlignLeft);
 
@@ -314,7 +306,7 @@ void LibraryPage::buildOverview(const StudioSummary& summary, const std::filesys
     counts->setObjectName("studioCounts");
     counts->setTextFormat(Qt::PlainText);
     counts->setWordWrap(true);
-    counts->setStyleSheet(colourStyle(Theme::secondary()));
+    counts->setStyleSheet(colourStyle(Theme::secondary().resolve()));
     append(counts);
 }
 

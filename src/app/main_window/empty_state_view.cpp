@@ -11,6 +11,7 @@
 #include "app/shell/accessible_role.h"
 #include "app/shell/primary_button.h"
 #include "app/shell/system_symbols.h"
+#include "app/style_colours.h"
 #include "app/theme.h"
 
 namespace tarnix {
@@ -22,19 +23,10 @@ std::optional<QString> shortcut(std::string_view actionID) {
     return std::nullopt;
 }
 
-QString colourStyle(const ThemeColor& colour) {
-    const QColor resolved = colour.resolve();
-    return QString("color: rgba(%1, %2, %3, %4);")
-        .arg(resolved.red())
-        .arg(resolved.green())
-        .arg(resolved.blue())
-        .arg(resolved.alphaF(), 0, 'f', 3);
-}
-
 QLabel* label(QWidget& parent, const QFont& font, const ThemeColor& colour) {
     auto* line = new QLabel(&parent);
     line->setFont(font);
-    line->setStyleSheet(colourStyle(colour));
+    line->setStyleSheet(colourStyle(colour.resolve()));
     line->setAlignment(Qt::AlignHCenter);
     line->setTextFormat(Qt::PlainText);
     return line;

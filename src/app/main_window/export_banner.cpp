@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <utility>
 
+#include "app/style_colours.h"
 #include "app/theme.h"
 
 namespace tarnix {
@@ -26,12 +27,7 @@ ExportBanner::ExportBanner(TaskClock& clock, QWidget* parent)
       revealButton(smallButton("Show in File Manager", *this)), hideTask(clock) {
     applySurface(*this, Theme::raised(), Theme::border(), 6);
     title->setFont(Theme::bodyFont());
-    const QColor text = Theme::text().resolve();
-    title->setStyleSheet(QString("color: rgba(%1, %2, %3, %4);")
-                             .arg(text.red())
-                             .arg(text.green())
-                             .arg(text.blue())
-                             .arg(text.alphaF(), 0, 'f', 3));
+    title->setStyleSheet(colourStyle(Theme::text().resolve()));
     title->setTextFormat(Qt::PlainText);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 8, 8);

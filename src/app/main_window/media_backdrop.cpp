@@ -7,19 +7,12 @@
 
 #include "app/shell/accessible_role.h"
 #include "app/shell/system_symbols.h"
+#include "app/style_colours.h"
 #include "app/theme.h"
 
 namespace tarnix {
 
 namespace {
-
-QString colourStyle(const QColor& colour) {
-    return QString("color: rgba(%1, %2, %3, %4); background: transparent;")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alphaF(), 0, 'f', 3);
-}
 
 QLabel* lowPriority(QLabel* label) {
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
@@ -76,14 +69,14 @@ MediaBackdrop::MediaBackdrop(QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     image->setAlignment(Qt::AlignCenter);
     caption->setFont(Theme::smallDigitsFont());
-    caption->setStyleSheet(colourStyle(Theme::secondary().resolve()));
+    caption->setStyleSheet(labelStyle(Theme::secondary().resolve()));
     caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     caption->setTextFormat(Qt::PlainText);
     const QColor tertiary = Theme::tertiary().resolve();
     missingGlyph->setPixmap(systemSymbol("externaldrive.badge.xmark", 28, tertiary, SymbolWeight::light));
     missingGlyph->setAlignment(Qt::AlignCenter);
     missingLine->setFont(Theme::bodyFont());
-    missingLine->setStyleSheet(colourStyle(tertiary));
+    missingLine->setStyleSheet(labelStyle(tertiary));
     missingLine->setAlignment(Qt::AlignCenter);
     auto* stack = new QVBoxLayout(missing);
     stack->setContentsMargins(0, 0, 0, 0);

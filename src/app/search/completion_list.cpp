@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/accessible_role.h"
+#include "app/style_colours.h"
 
 namespace tarnix {
 
@@ -19,10 +20,6 @@ constexpr int listInset = 4;
 constexpr int rowInset = 12;
 constexpr int dotSide = 6;
 constexpr int spacing = 8;
-
-QString labelStyle(const QColor& colour) {
-    return QString("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb));
-}
 
 } // namespace
 

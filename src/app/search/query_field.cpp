@@ -17,6 +17,7 @@
 
 #include "app/shell/accessible_role.h"
 #include "app/shell/system_symbols.h"
+#include "app/style_colours.h"
 #include "app/theme.h"
 #include "core/search/query_parser.h"
 #include "domain/search/completion.h"
@@ -373,8 +374,7 @@ QueryField::QueryField(QWidget* parent)
         if (onMagnifier) onMagnifier();
     };
     placeholder->setFont(Theme::largeBodyFont());
-    placeholder->setStyleSheet(
-        QString("color: %1; background: transparent;").arg(Theme::tertiary().resolve().name(QColor::HexArgb)));
+    placeholder->setStyleSheet(labelStyle(Theme::tertiary().resolve()));
     placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     placeholder->setTextFormat(Qt::PlainText);
     setFixedHeight(fieldHeight);

@@ -8,15 +8,12 @@
 
 #include "app/keys/key_chord.h"
 #include "app/keys/keymap_center.h"
+#include "app/style_colours.h"
 #include "app/theme.h"
 
 namespace tarnix {
 
 namespace {
-
-QString labelStyle(const QColor& colour) {
-    return QString("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb));
-}
 
 // The name field: Return and Escape are the namer's, everything else edits.
 class NameField final : public QLineEdit {

@@ -8,6 +8,7 @@
 #include "app/shell/accessible_role.h"
 #include "app/shell/surface_fill.h"
 #include "app/shell/system_symbols.h"
+#include "app/style_colours.h"
 
 namespace tarnix {
 
@@ -21,14 +22,6 @@ ThemeColor withAlpha(const ThemeColor& colour, double alpha) {
         resolved.setAlphaF(float(alpha));
         return resolved;
     });
-}
-
-QString labelStyle(const QColor& colour) {
-    return QString("color: rgba(%1, %2, %3, %4); background: transparent;")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alphaF(), 0, 'f', 3);
 }
 
 QFont labelFont(bool accented, bool plain, QFont given) {

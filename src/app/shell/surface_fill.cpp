@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <cmath>
 
+#include "app/style_colours.h"
+
 namespace tarnix {
 
 namespace {
@@ -14,12 +16,8 @@ constexpr char animationName[] = "surface-fill";
 // becoming the colour the theme repaints it with.
 void showFill(QWidget& view, const QColor& fill, double radius) {
     if (view.objectName().isEmpty()) applySurface(view, ThemeColor(fill), std::nullopt, radius);
-    view.setStyleSheet(QString("#%1 { background-color: rgba(%2, %3, %4, %5); border: none; border-radius: %6px; }")
-                           .arg(view.objectName())
-                           .arg(fill.red())
-                           .arg(fill.green())
-                           .arg(fill.blue())
-                           .arg(fill.alphaF(), 0, 'f', 3)
+    view.setStyleSheet(QString("#%1 { background-color: %2; border: none; border-radius: %3px; }")
+                           .arg(view.objectName(), cssColor(fill))
                            .arg(radius));
 }
 

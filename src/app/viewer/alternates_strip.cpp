@@ -11,6 +11,7 @@
 
 #include "app/shell/accessible_role.h"
 #include "app/shell/status_line.h"
+#include "app/style_colours.h"
 #include "app/theme.h"
 
 namespace tarnix {
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int cellWidth = 52;
 constexpr QRect pictureRect(2, 2, 48, 27);
-
-QString colourStyle(const QColor& colour) { return QString("color: %1;").arg(colour.name(QColor::HexArgb)); }
 
 QString trimmed(const std::optional<std::string>& text) {
     return text ? QString::fromStdString(*text).trimmed() : QString();

@@ -23,6 +23,7 @@
 
 #include "app/drawer/edge_fade_scroll_view.h"
 #include "app/shell/status_line.h"
+#include "app/style_colours.h"
 #include "app/theme.h"
 #include "media/word_joining.h"
 
@@ -262,7 +263,7 @@ TranscriptView::TranscriptView(QWidget* parent)
     text->document()->rootFrame()->setFrameFormat(frame);
 
     empty->setFont(Theme::smallFont());
-    empty->setStyleSheet(QString("color: %1;").arg(Theme::tertiary().resolve().name(QColor::HexArgb)));
+    empty->setStyleSheet(colourStyle(Theme::tertiary().resolve()));
     empty->setAlignment(Qt::AlignCenter);
     setMinimumHeight(0);
 

@@ -1,4 +1,5 @@
 #include "app/viewer/viewer_controller.h"
+#include "app/style_colours.h"
 #include "core/stacks/export_timeline.h"
 
 #include <QEvent>
@@ -31,8 +32,6 @@
 namespace tarnix {
 
 namespace {
-
-QString colourStyle(const QColor& colour) { return QString("color: %1;").arg(colour.name(QColor::HexArgb)); }
 
 // Places the stage's column whenever the stage changes size.
 class StageLayout final : public QObject {

@@ -127,9 +127,7 @@ std::optional<TimeRange> ViewerController::markedRange() const {
 }
 
 void ViewerController::goToIn() {
-    const std::optional<TimeRange> range = current     ? markedRange()
-                                           : shownItem ? std::optional(shownItem->range.range)
-                                                       : std::nullopt;
+    const std::optional<TimeRange> range = loopRange();
     if (!range) return;
     stopWalking();
     player->pause();
@@ -137,9 +135,7 @@ void ViewerController::goToIn() {
 }
 
 void ViewerController::goToOut() {
-    const std::optional<TimeRange> range = current     ? markedRange()
-                                           : shownItem ? std::optional(shownItem->range.range)
-                                                       : std::nullopt;
+    const std::optional<TimeRange> range = loopRange();
     if (!range) return;
     stopWalking();
     player->pause();

@@ -11,17 +11,10 @@
 
 #include "app/keys/menu_pieces.h"
 #include "app/shell/accessible_role.h"
+#include "app/style_colours.h"
 #include "app/theme.h"
 
 namespace tarnix {
-
-namespace {
-
-QString colourStyle(const QColor& colour) {
-    return QString("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb));
-}
-
-} // namespace
 
 LevelMeter::LevelMeter(QWidget* parent) : QWidget(parent) {
     setFixedSize(120, 6);
@@ -60,13 +53,13 @@ VoiceHUD::VoiceHUD(QWidget* parent)
     transcript->setWordWrap(true);
     transcript->setAlignment(Qt::AlignCenter);
     transcript->setTextFormat(Qt::PlainText);
-    transcript->setStyleSheet(colourStyle(Theme::text().resolve()));
+    transcript->setStyleSheet(labelStyle(Theme::text().resolve()));
     // Three lines at most.
     transcript->setMaximumHeight(QFontMetrics(words).lineSpacing() * 3);
     hint->setFont(Theme::smallFont());
     hint->setAlignment(Qt::AlignCenter);
     hint->setTextFormat(Qt::PlainText);
-    hint->setStyleSheet(colourStyle(Theme::tertiary().resolve()));
+    hint->setStyleSheet(labelStyle(Theme::tertiary().resolve()));
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(24, 12, 24, 12);
@@ -104,7 +97,7 @@ void VoiceHUD::showListening() {
     pendingHide.reset();
     setAccessibleName("Listening");
     transcript->setText("Listening…");
-    transcript->setStyleSheet(colourStyle(Theme::tertiary().resolve()));
+    transcript->setStyleSheet(labelStyle(Theme::tertiary().resolve()));
     const std::optional<KeyChord> chord = boundChord("note.voice", KeyContext::any);
     hint->setText("Hold " + (chord ? chord->displayText() : QString("the voice note key")) + ", release to save");
     meter->report(0);
@@ -116,18 +109,18 @@ void VoiceHUD::update(const QString& text, bool isFinal, float level) {
     if (!text.isEmpty()) {
         setAccessibleName(text);
         transcript->setText(text);
-        transcript->setStyleSheet(colourStyle((isFinal ? Theme::text() : Theme::secondary()).resolve()));
+        transcript->setStyleSheet(labelStyle((isFinal ? Theme::text() : Theme::secondary()).resolve()));
     } else {
         setAccessibleName("Listening");
         transcript->setText("Listening…");
-        transcript->setStyleSheet(colourStyle(Theme::tertiary().resolve()));
+        transcript->setStyleSheet(labelStyle(Theme::tertiary().resolve()));
     }
     meter->report(level);
 }
 
 void VoiceHUD::finish(const QString& text) {
     transcript->setText(text);
-    transcript->setStyleSheet(colourStyle(Theme::text().resolve()));
+    transcript->setStyleSheet(labelStyle(Theme::text().resolve()));
     hint->clear();
     meter->report(0);
     const QUuid token = QUuid::createUuid();

@@ -283,10 +283,11 @@ void runAudioLanes(Indexer& indexer, std::stop_token stop) {
                 // Audio comes only out of finished visual lanes: those keep
                 // the cores they need, and the recognisers use the rest.
                 lowerThreadPriority(audioNiceSteps);
+                // What clips heard before freed, recognisers above all, goes
+                // back to the system; done here, it never holds up an ending.
+                releaseFreedMemory();
                 indexAudio(indexer, id);
                 leaveAudioStage(indexer, id);
-                // The clip's recognisers and samples are gone.
-                releaseFreedMemory();
             });
         }
         if (lanes.busy() > 0) lanes.waitForOne(std::chrono::seconds(1));

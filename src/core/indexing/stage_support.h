@@ -10,7 +10,7 @@
 
 namespace tarnix {
 
-// What the audio, face, speaker and proxy stages share.
+// What the visual, audio, face, speaker and proxy stages share.
 
 // Starts a pump on a thread of its own unless its flag says one runs; the
 // running pump takes clips queued meanwhile. The flag goes up here, under

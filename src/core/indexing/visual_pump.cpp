@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "core/indexing/lane_tuning.h"
 #include "core/indexing/pausing.h"
 #include "core/indexing/progress.h"
+#include "core/indexing/stage_support.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/indexing/visual_stage.h"
 #include "core/indexing/work_group.h"
@@ -94,9 +94,10 @@ void runLanes(Indexer& indexer, std::stop_token stop) {
             const std::optional<ClipID> id = takeNext(indexer);
             if (!id) break;
             lanes.start([&indexer, id = *id, stop] {
-                runLane(indexer, id, stop);
-                // The clip's pictures and decoders are gone.
+                // What lanes before freed goes back to the system; done
+                // here, it never holds up the pump's ending.
                 releaseFreedMemory();
+                runLane(indexer, id, stop);
             });
         }
         if (lanes.busy() > 0) lanes.waitForOne();
@@ -115,15 +116,7 @@ std::string stagesText(const IndexerStages& stages, const InferenceQueue::Cost& 
 } // namespace
 
 void startVisualPump(Indexer& indexer) {
-    std::optional<std::jthread> ended;
-    indexer.withState([&](Indexer::State& state) {
-        if (state.visualRunning) return;
-        state.visualRunning = true;
-        ended = std::exchange(state.visualPump, std::nullopt);
-        state.visualPump.emplace([&indexer](std::stop_token stop) { pumpVisual(indexer, stop); });
-    });
-    // The pump that ran before has lowered its flag, its last touch of the
-    // state; it is joined outside the lock it may still be leaving.
+    startPump(indexer, &Indexer::State::visualRunning, &Indexer::State::visualPump, pumpVisual);
 }
 
 namespace {
@@ -165,24 +158,13 @@ void drainVisualQueue(Indexer& indexer, std::stop_token stop) {
     }
 }
 
-// Clips queued after the lanes found the queue empty, while the flag still
-// said a pump ran, started no pump: this one takes them, unless a new pump
-// has started meanwhile.
-bool resumedAfterEnding(Indexer& indexer, std::stop_token stop) {
-    return indexer.withState([&](Indexer::State& state) {
-        if (stop.stop_requested() || state.visualRunning || state.queue.empty()) return false;
-        state.visualRunning = true;
-        return true;
-    });
-}
-
 } // namespace
 
 void pumpVisual(Indexer& indexer, std::stop_token stop) {
     do {
         drainVisualQueue(indexer, stop);
         endPump(indexer, &Indexer::State::visualRunning);
-    } while (resumedAfterEnding(indexer, stop));
+    } while (resumedAfterEnding(indexer, &Indexer::State::visualRunning, &Indexer::State::queue, stop));
 }
 
 std::optional<ClipProbe> probeClip(Indexer& indexer, const Clip& clip) {

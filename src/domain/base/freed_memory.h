@@ -7,7 +7,7 @@ namespace tarnix {
 // holds on to what is freed in it; indexing runs a thread per clip and
 // stage, each recogniser alone frees about 100 MB as it ends, so over a
 // day of footage much of what the process held was free memory of threads
-// long gone. Call it when a large piece of work has ended.
+// long gone. Call it before a large piece of work starts.
 void releaseFreedMemory();
 
 } // namespace tarnix

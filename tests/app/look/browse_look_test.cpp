@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cstdlib>
 
 #include "app/browse/day_lanes_view.h"
 #include "app/browse/explore_strips.h"
@@ -25,19 +24,7 @@ namespace {
 using testing::colours;
 using testing::onScreen;
 using testing::saveScreen;
-
-// Stills of the ffmpeg command's test sources, one per clip in turn.
-std::vector<QImage> stills(const testing::TempDir& dir) {
-    std::vector<QImage> pictures;
-    for (const char* source : {"testsrc2", "smptehdbars", "mandelbrot", "rgbtestsrc", "testsrc", "cellauto"}) {
-        const std::string file = (dir / (std::string(source) + ".png")).string();
-        const std::string command =
-            "ffmpeg -loglevel error -y -f lavfi -i " + std::string(source) + "=size=320x180 -frames:v 1 '" + file + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0) << source;
-        pictures.emplace_back(QString::fromStdString(file));
-    }
-    return pictures;
-}
+using testing::testStills;
 
 Picture pictureOf(const QImage& image) {
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
@@ -91,7 +78,7 @@ QWidget& darkWindow(QWidget& window, const char* title) {
 
 TEST(Look, TheDayInCameraLanes) {
     const testing::TempDir dir;
-    ThumbnailCache cache(std::make_unique<StillSource>(stills(dir)));
+    ThumbnailCache cache(std::make_unique<StillSource>(testStills(dir.path())));
     QWidget window;
     darkWindow(window, "Day");
     auto* column = new QVBoxLayout(&window);
@@ -146,7 +133,7 @@ TEST(Look, TheDayInCameraLanes) {
 
 TEST(Look, TheLookAlikeGroups) {
     const testing::TempDir dir;
-    ThumbnailCache cache(std::make_unique<StillSource>(stills(dir)));
+    ThumbnailCache cache(std::make_unique<StillSource>(testStills(dir.path())));
     QWidget window;
     darkWindow(window, "Groups");
     auto* view = new GroupsView(&window);
@@ -179,7 +166,7 @@ TEST(Look, TheLookAlikeGroups) {
 
 TEST(Look, TheWordsTranscriptAndThePeopleStrip) {
     const testing::TempDir dir;
-    const std::vector<QImage> faces = stills(dir);
+    const std::vector<QImage> faces = testStills(dir.path());
     QWidget window;
     darkWindow(window, "Words");
     auto* column = new QVBoxLayout(&window);

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QTest>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,20 +24,6 @@ namespace {
 using testing::colours;
 using testing::onScreen;
 using testing::saveScreen;
-
-// Frames of the ffmpeg command's test sources, one picture per pick.
-std::vector<QImage> frames(const testing::TempDir& dir) {
-    std::vector<QImage> pictures;
-    const char* sources[] = {"testsrc2", "smptehdbars", "mandelbrot", "rgbtestsrc", "testsrc", "cellauto"};
-    for (const char* source : sources) {
-        const std::string file = (dir / (std::string(source) + ".png")).string();
-        const std::string command =
-            "ffmpeg -loglevel error -y -f lavfi -i " + std::string(source) + "=size=320x180 -frames:v 1 '" + file + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0) << source;
-        pictures.emplace_back(QString::fromStdString(file));
-    }
-    return pictures;
-}
 
 MomentCoverage moment(const std::string& key, const std::string& name, MomentCoverage::Mark mark, int picks,
                       const std::string& chapter) {
@@ -68,7 +53,7 @@ MomentCoverage moment(const std::string& key, const std::string& name, MomentCov
 // The work area in its story area, the sheet of a wedding in its slot.
 TEST(Look, TheCoverageSheetInTheStoryArea) {
     const testing::TempDir dir;
-    const std::vector<QImage> pictures = frames(dir);
+    const std::vector<QImage> pictures = testing::testStills(dir.path());
     testing::StudioOnThread service;
     MainViewController main(*service.link);
     main.currentProject = service.thread.run([&] { return createProject(*service.store, "Wedding", {}, true); });

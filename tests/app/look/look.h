@@ -4,7 +4,9 @@
 #include <QRect>
 #include <QWidget>
 #include <cstddef>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tarnix::testing {
 
@@ -14,6 +16,10 @@ QImage saveScreen(const std::string& name);
 
 // Colours of the area, sampled: a blank or black picture has one or two.
 std::size_t colours(const QImage& image, const QRect& area);
+
+// Stills of the ffmpeg command's test sources, six unlike pictures of
+// 320x180, written into the folder.
+std::vector<QImage> testStills(const std::filesystem::path& folder);
 
 // Where the widget lies on the screen.
 QRect onScreen(const QWidget& widget);

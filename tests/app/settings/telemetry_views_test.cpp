@@ -109,15 +109,29 @@ TEST(WhatsSent, CopyAfterAFailedReloadCopiesTheSentence) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), sentence);
 }
 
+// A studio with crash and usage reports on, posting them to a fake.
+struct ReportingStudio {
+    std::shared_ptr<testing::FakeReportPoster> poster = std::make_shared<testing::FakeReportPoster>();
+    testing::StudioOnThread service{adapters()};
+
+    ReportingStudio() {
+        service.thread.run([&] {
+            service.studio->telemetry.host = TelemetryHost{"https://reports.example", "2.1 (57)", "release"};
+            setTelemetry(*service.studio, true, true);
+        });
+    }
+
+    StudioAdapters adapters() const {
+        StudioAdapters chosen = testing::plainAdapters();
+        chosen.poster = poster;
+        return chosen;
+    }
+};
+
 TEST(CrashReports, PayloadsArePostedInOrderEachAfterTheLast) {
-    auto poster = std::make_shared<testing::FakeReportPoster>();
-    StudioAdapters adapters = testing::plainAdapters();
-    adapters.poster = poster;
-    testing::StudioOnThread service(std::move(adapters));
-    service.thread.run([&] {
-        service.studio->telemetry.host = TelemetryHost{"https://reports.example", "2.1 (57)", "release"};
-        setTelemetry(*service.studio, true, true);
-    });
+    ReportingStudio reporting;
+    const std::shared_ptr<testing::FakeReportPoster>& poster = reporting.poster;
+    testing::StudioOnThread& service = reporting.service;
     poster->hold();
     testing::TempDir crashes;
     CrashReports reports(*service.link, service.gui, crashes.path());
@@ -139,14 +153,9 @@ TEST(CrashReports, PayloadsArePostedInOrderEachAfterTheLast) {
 }
 
 TEST(CrashReports, WhatEarlierRunsLeftIsHandedOver) {
-    auto poster = std::make_shared<testing::FakeReportPoster>();
-    StudioAdapters adapters = testing::plainAdapters();
-    adapters.poster = poster;
-    testing::StudioOnThread service(std::move(adapters));
-    service.thread.run([&] {
-        service.studio->telemetry.host = TelemetryHost{"https://reports.example", "2.1 (57)", "release"};
-        setTelemetry(*service.studio, true, true);
-    });
+    ReportingStudio reporting;
+    const std::shared_ptr<testing::FakeReportPoster>& poster = reporting.poster;
+    testing::StudioOnThread& service = reporting.service;
     testing::TempDir crashes;
     std::ofstream(crashes / "crash-1-2.json") << R"({"signal": "SIGSEGV"})";
     CrashReports reports(*service.link, service.gui, crashes.path());

@@ -11,6 +11,7 @@
 
 #include "core/footage/clip_pictures.h"
 #include "core/footage/footage_state.h"
+#include "support/fake_audio_analyzer.h"
 #include "support/fake_frame_encoder.h"
 #include "support/fake_media_source.h"
 #include "support/studio_fixture.h"
@@ -47,19 +48,11 @@ public:
     }
 };
 
-class LevelAudio final : public AudioAnalyzer {
+class LevelAudio final : public testing::QuietAudio {
 public:
     std::vector<double> answer;
     mutable std::vector<TimeRange> asked;
 
-    std::vector<TranscriptSegment> transcribe(const std::filesystem::path&, ClipID) const override { return {}; }
-    std::vector<TranscriptSegment> transcribeIn(const std::filesystem::path&, ClipID,
-                                                const std::optional<std::string>&) const override {
-        return {};
-    }
-    std::vector<SpeechLanguageOption> speechLanguages() const override { return {}; }
-    void prepareLanguage(const std::string&, const std::set<std::string>&) const override {}
-    std::vector<SoundEvent> classifySounds(const std::filesystem::path&, ClipID) const override { return {}; }
     std::vector<double> levels(const std::filesystem::path&, const std::vector<TimeRange>& ranges) const override {
         asked = ranges;
         return answer;

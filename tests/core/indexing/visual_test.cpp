@@ -38,6 +38,7 @@
 #include "store/shots.h"
 #include "store/studio_store.h"
 #include "store/vector_models.h"
+#include "support/fake_audio_analyzer.h"
 #include "support/fake_frame_encoder.h"
 #include "support/fake_media_source.h"
 #include "support/index_events.h"
@@ -161,23 +162,6 @@ public:
 
 private:
     std::int64_t size_;
-};
-
-// Present, so that finished clips are queued for audio and faces; no pump
-// of theirs runs here.
-class QuietAudio final : public AudioAnalyzer {
-public:
-    std::vector<TranscriptSegment> transcribe(const std::filesystem::path&, ClipID) const override { return {}; }
-    std::vector<TranscriptSegment> transcribeIn(const std::filesystem::path&, ClipID,
-                                                const std::optional<std::string>&) const override {
-        return {};
-    }
-    std::vector<SpeechLanguageOption> speechLanguages() const override { return {}; }
-    void prepareLanguage(const std::string&, const std::set<std::string>&) const override {}
-    std::vector<SoundEvent> classifySounds(const std::filesystem::path&, ClipID) const override { return {}; }
-    std::vector<double> levels(const std::filesystem::path&, const std::vector<TimeRange>&) const override {
-        return {};
-    }
 };
 
 class NoFaces final : public FaceAnalyzer {
@@ -437,7 +421,9 @@ TEST(ShotLabelling, OnlyShotsLabelledUnderAnotherVocabularyAreLabelledAgain) {
 TEST(VisualPump, FinishedClipsGoOnToAudioAndToFacesWhenTheStudioWantsThem) {
     for (const bool facesOn : {false, true}) {
         VisualBench bench([](StudioAdapters& chosen) {
-            chosen.audio = std::make_shared<QuietAudio>();
+            // Present, so that finished clips are queued for audio and faces; no
+            // pump of theirs runs here.
+            chosen.audio = std::make_shared<testing::QuietAudio>();
             chosen.faces = std::make_shared<NoFaces>();
         });
         setFacesEnabled(*bench.store, facesOn);

@@ -43,6 +43,19 @@ struct ClosedStudio {
         std::sort(names.begin(), names.end());
         return names;
     }
+
+    // The file system's own operations, except that the database cannot be
+    // renamed, as across file systems, and so is copied.
+    StudioLocation::MoveOperations databaseAcrossFileSystems() const {
+        StudioLocation::MoveOperations operations = StudioLocation::fileSystemOperations();
+        operations.moveItem = [database = database, rename = operations.moveItem](const fs::path& from,
+                                                                                  const fs::path& to) {
+            if (from == database)
+                throw fs::filesystem_error("rename", from, to, std::make_error_code(std::errc::cross_device_link));
+            rename(from, to);
+        };
+        return operations;
+    }
 };
 
 std::string refusal(const std::function<void()>& attempt) {
@@ -80,15 +93,8 @@ TEST(StudioLocation, RefusalsComeBeforeAnythingMoves) {
 
 TEST(StudioLocation, AnIncompleteCopyRollsEverythingBack) {
     ClosedStudio studio;
-    StudioLocation::MoveOperations operations = StudioLocation::fileSystemOperations();
-    const auto rename = operations.moveItem;
-    // The database cannot be renamed (as across file systems), and its copy
-    // comes out without the clips.
-    operations.moveItem = [&](const fs::path& from, const fs::path& to) {
-        if (from == studio.database)
-            throw fs::filesystem_error("rename", from, to, std::make_error_code(std::errc::cross_device_link));
-        rename(from, to);
-    };
+    // The database's copy comes out without the clips.
+    StudioLocation::MoveOperations operations = studio.databaseAcrossFileSystems();
     operations.copyItem = [](const fs::path&, const fs::path& to) { StudioStore empty(to); };
 
     const fs::path target = studio.dir / "Elsewhere" / "Shoot.tarnixstudio";
@@ -108,14 +114,8 @@ TEST(StudioLocation, AnIncompleteCopyRollsEverythingBack) {
 
 TEST(StudioLocation, ACopiedDatabaseIsCheckedAndItsSourceRemoved) {
     ClosedStudio studio;
-    StudioLocation::MoveOperations operations = StudioLocation::fileSystemOperations();
-    const auto rename = operations.moveItem;
-    operations.moveItem = [&](const fs::path& from, const fs::path& to) {
-        if (from == studio.database)
-            throw fs::filesystem_error("rename", from, to, std::make_error_code(std::errc::cross_device_link));
-        rename(from, to);
-    };
-    const fs::path moved = StudioLocation::move(studio.database, studio.dir / "Copy.tarnixstudio", operations);
+    const fs::path moved =
+        StudioLocation::move(studio.database, studio.dir / "Copy.tarnixstudio", studio.databaseAcrossFileSystems());
     EXPECT_EQ(clipCount(moved), 2);
     EXPECT_FALSE(fs::exists(studio.database));
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QColor;
+class QLabel;
+
+namespace tarnix {
+
+class ThemeColor;
+
+// A colour as style sheets write it, alpha included.
+QString cssColor(const QColor& colour);
+
+// The style sheet of text in the colour.
+QString colourStyle(const QColor& colour);
+
+// The style sheet of a label's text in the colour over whatever lies behind
+// the label, which paints no background of its own.
+QString labelStyle(const QColor& colour);
+
+// Draws the label's text in the theme colour through its palette, so the
+// label keeps any style sheet of its own.
+void colourLabel(QLabel& label, const ThemeColor& colour);
+
+} // namespace tarnix
