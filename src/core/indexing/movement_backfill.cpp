@@ -75,12 +75,13 @@ void enqueueMovement(Studio& studio, const std::vector<ClipID>& clips) {
     if (!added || movement.running) return;
     movement.running = true;
     ended = std::exchange(movement.pump, std::nullopt);
-    movement.pump.emplace([&studio](std::stop_token stop) { pumpMovement(studio, stop); });
+    movement.pump.emplace(
+        [&studio, lifetime = studio.lifetime()](std::stop_token stop) { pumpMovement(studio, lifetime, stop); });
     // The pump that ran before lowered its flag as its last step; it is
     // joined once the lock is let go.
 }
 
-void pumpMovement(Studio& studio, std::stop_token stop) {
+void pumpMovement(Studio& studio, const std::weak_ptr<bool>& lifetime, std::stop_token stop) {
     MovementQueue& movement = studio.indexing.movement;
     std::int64_t read = 0;
     while (true) {
@@ -103,7 +104,7 @@ void pumpMovement(Studio& studio, std::stop_token stop) {
         dropFailure("read movement", [&] { ok = readMovement(studio, *id); });
         if (!ok) continue;
         ++read;
-        studio.mainQueue.post([&studio, lifetime = studio.lifetime(), clip = *id] {
+        studio.mainQueue.post([&studio, lifetime, clip = *id] {
             if (!lifetime.expired()) studio.indexing.afterMovementRead(studio, clip);
         });
     }

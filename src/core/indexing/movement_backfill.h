@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -48,8 +49,10 @@ void backfillMovement(Studio& studio);
 // Appends the clips not waiting already and starts the pump unless it runs.
 void enqueueMovement(Studio& studio, const std::vector<ClipID>& clips);
 // Waits while the indexer has visual, face or proxy work or is paused, then
-// reads one clip after another until the queue is empty.
-void pumpMovement(Studio& studio, std::stop_token stop);
+// reads one clip after another until the queue is empty. `lifetime` is the
+// studio's, taken when the pump started: a read may end while the studio is
+// being freed, when its own handle on it is already gone.
+void pumpMovement(Studio& studio, const std::weak_ptr<bool>& lifetime, std::stop_token stop);
 
 // Reads and stores one clip's movement; false when the clip, the frame
 // encoder or its proxy pictures are missing. Store errors are thrown.

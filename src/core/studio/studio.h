@@ -101,6 +101,9 @@ public:
     const InferenceSettings inference;
     // Shared with the indexer's threads, which reach clip files through it.
     const std::shared_ptr<ClipAccess> access;
+    // Before the parts: the threads of the indexer and the areas may log
+    // through it while they stop.
+    const Logger log{"commands"};
 
 private:
     // The indexer and the areas' states, made in studio_parts.cpp. They are
@@ -145,8 +148,6 @@ public:
     std::function<void(ShotID)> onAnnotationsChanged;
     std::function<void()> onSavedSearchesChanged;
     std::function<void()> onTelemetryNoticeDue;
-
-    const Logger log{"commands"};
 
     // Expires when the service goes: work posted to the main queue holds it
     // in place of the studio, and does nothing once it has expired.

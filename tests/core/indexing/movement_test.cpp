@@ -21,6 +21,7 @@
 #include "store/shots.h"
 #include "store/studio_store.h"
 #include "support/fake_frame_encoder.h"
+#include "support/gate.h"
 #include "support/studio_fixture.h"
 
 namespace tarnix {
@@ -29,10 +30,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // The same speckled picture at every position of every sequence file that
-// exists: a camera that never moves.
+// exists: a camera that never moves. Each picture passes the gate, when
+// there is one, before it is read.
 class StillCameraEncoder final : public testing::FakeFrameEncoder {
 public:
-    StillCameraEncoder() {
+    explicit StillCameraEncoder(testing::Gate* gate) : gate_(gate) {
         std::mt19937 noise(7);
         std::vector<std::uint8_t> rgba(160 * 90 * 4, 255);
         for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = noise() % 256;
@@ -40,20 +42,22 @@ public:
     }
 
     std::optional<Picture> frame(std::int64_t, const std::filesystem::path& file) const override {
+        if (gate_ != nullptr) gate_->pass();
         if (!std::filesystem::exists(file)) return std::nullopt;
         return picture_;
     }
 
 private:
+    testing::Gate* gate_;
     Picture picture_{1, 1, 0, 0, 0};
 };
 
 struct MovementBench {
-    MovementBench() : service(adapters()) { testing::quietLogs(); }
+    explicit MovementBench(testing::Gate* reads = nullptr) : service(adapters(reads)) { testing::quietLogs(); }
 
-    static StudioAdapters adapters() {
+    static StudioAdapters adapters(testing::Gate* reads) {
         StudioAdapters chosen = testing::plainAdapters();
-        chosen.encoder = std::make_shared<StillCameraEncoder>();
+        chosen.encoder = std::make_shared<StillCameraEncoder>(reads);
         return chosen;
     }
 
@@ -167,6 +171,26 @@ TEST(Movement, FillingReadsEveryReadyClipAndMarksTheSearchIndexStale) {
     EXPECT_EQ(fillMovement(bench.studio), 2);
     EXPECT_TRUE(indexLoader(bench.studio).stale);
     EXPECT_EQ(fillMovement(bench.studio), 0); // every shot has been read
+}
+
+// Releases the gate when it goes.
+struct ReleasedOnDestruction {
+    testing::Gate& gate;
+    ~ReleasedOnDestruction() { gate.release(); }
+};
+
+TEST(Movement, AReadEndingWhileTheStudioIsFreedFindsWhatThePumpUses) {
+    testing::Gate reads;
+    reads.hold();
+    auto bench = std::make_unique<MovementBench>(&reads);
+    const ClipID clip = bench->indexedClip("a.mov", 3, {{0, 3}});
+    enqueueMovement(bench->studio, {clip});
+    ASSERT_TRUE(reads.awaitArrivals(1));
+    // The read goes on once the studio is being freed: its callbacks and its
+    // handle on its lifetime are gone, its parts, the pump among them, not yet.
+    bench->studio.onStacksChanged = [released = std::make_shared<ReleasedOnDestruction>(reads)] {};
+    bench.reset();
+    EXPECT_TRUE(testing::logged("movement: read 1 clips"));
 }
 
 } // namespace
