@@ -21,6 +21,8 @@ namespace {
 class Connection;
 
 constexpr std::chrono::milliseconds acceptRetryPause{100};
+// How long an answered connection waits for the client to close.
+constexpr std::chrono::milliseconds lingering{1'000};
 
 } // namespace
 
@@ -75,8 +77,9 @@ public:
         auto self = shared_from_this();
         asio::async_write(socket_, asio::buffer(*bytes), [self, bytes](const asio::error_code&, std::size_t) {
             asio::error_code ignored;
-            self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-            self->close();
+            self->socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+            self->closeAt(std::chrono::steady_clock::now() + lingering);
+            self->drain();
             std::lock_guard lock(self->engine_.waitingMutex);
             self->engine_.waiting.erase(self);
         });
@@ -129,6 +132,19 @@ private:
             asio::post(live->io, [weak, response = std::move(response)]() mutable {
                 if (auto connection = weak.lock()) connection->write(std::move(response));
             });
+        });
+    }
+
+    // A request refused before it was read whole leaves bytes unread, and
+    // closing over unread bytes resets the connection, which can throw away
+    // the answer before the client reads it. So once the answer is sent,
+    // what the client still sends is read and dropped until it closes, for
+    // at most `lingering`.
+    void drain() {
+        auto self = shared_from_this();
+        socket_.async_read_some(asio::buffer(chunk_), [self](const asio::error_code& error, std::size_t) {
+            if (error) return self->close();
+            self->drain();
         });
     }
 
