@@ -78,15 +78,25 @@ TEST(PocketSphinxAudioAnalyzer, HearsLongSpeechWholeAndInOrder) {
     EXPECT_GT(late, (early + late) / 4);
 }
 
-TEST(PocketSphinxDecoder, WordsCarryConfidences) {
+// A short spoken phrase as the decoder takes it, and the English model.
+struct SpokenPhrase : ::testing::Test {
     testing::TempDir dir;
-    ASSERT_TRUE(testing::makeSpeech(dir / "speech.caf", "good morning everyone"));
-    const PCMAudio audio = PCMAudio::read(dir / "speech.caf");
+    PCMAudio audio;
     std::vector<std::int16_t> samples;
-    for (float sample : audio.samples) samples.push_back(static_cast<std::int16_t>(sample * 32768));
+    std::optional<SpeechModel> model;
 
-    const std::optional<SpeechModel> model = SpeechLocales(SpeechLocales::defaultModelFolders()).model("en-US");
-    ASSERT_TRUE(model);
+    void SetUp() override {
+        ASSERT_TRUE(testing::makeSpeech(dir / "speech.caf", "good morning everyone"));
+        audio = PCMAudio::read(dir / "speech.caf");
+        for (float sample : audio.samples) samples.push_back(static_cast<std::int16_t>(sample * 32768));
+        model = SpeechLocales(SpeechLocales::defaultModelFolders()).model("en-US");
+        ASSERT_TRUE(model);
+    }
+};
+
+using PocketSphinxDecoderTest = SpokenPhrase;
+
+TEST_F(PocketSphinxDecoderTest, WordsCarryConfidences) {
     PocketSphinxDecoder decoder(*model);
     for (int utterance = 0; utterance < 2; ++utterance) {
         decoder.startUtterance();
@@ -107,14 +117,7 @@ TEST(PocketSphinxDecoder, WordsCarryConfidences) {
 
 // Recognisers load their models at the same time on several threads, as
 // the audio lanes start them, and each hears what one made alone hears.
-TEST(PocketSphinxDecoder, RecognisersMadeTogetherHearAsOneMadeAlone) {
-    testing::TempDir dir;
-    ASSERT_TRUE(testing::makeSpeech(dir / "speech.caf", "good morning everyone"));
-    const PCMAudio audio = PCMAudio::read(dir / "speech.caf");
-    std::vector<std::int16_t> samples;
-    for (float sample : audio.samples) samples.push_back(static_cast<std::int16_t>(sample * 32768));
-    const std::optional<SpeechModel> model = SpeechLocales(SpeechLocales::defaultModelFolders()).model("en-US");
-    ASSERT_TRUE(model);
+TEST_F(PocketSphinxDecoderTest, RecognisersMadeTogetherHearAsOneMadeAlone) {
     const auto heard = [&] {
         PocketSphinxDecoder decoder(*model);
         decoder.startUtterance();
