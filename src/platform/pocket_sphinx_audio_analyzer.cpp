@@ -1,11 +1,13 @@
 #include "platform/pocket_sphinx_audio_analyzer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -38,10 +40,12 @@ const Logger& speechLog() {
 constexpr double activityFrameSeconds = 0.01;
 constexpr double longestPause = 0.5;
 constexpr double padding = 0.25;
-constexpr double longestUtterance = 30;
+constexpr double longestUtterance = 15;
 
 // The stretches of the audio that are louder than its quiet background, so
-// that each becomes one utterance with a known start.
+// that each becomes one utterance with a known start. A stretch that would
+// run longer than an utterance may is cut at its quietest moment past its
+// middle, most likely between two words.
 std::vector<TimeRange> voicedStretches(const PCMAudio& audio) {
     const auto frameLength = static_cast<std::size_t>(activityFrameSeconds * PocketSphinxDecoder::sampleRate);
     std::vector<double> decibels;
@@ -59,60 +63,96 @@ std::vector<TimeRange> voicedStretches(const PCMAudio& audio) {
     const double threshold = std::max(-45.0, background + 10);
 
     std::vector<TimeRange> stretches;
+    std::size_t first = 0; // the first frame of the last stretch
     for (std::size_t i = 0; i < decibels.size(); ++i) {
         if (decibels[i] < threshold) continue;
         const double start = static_cast<double>(i) * activityFrameSeconds;
         const double end = start + activityFrameSeconds;
-        if (!stretches.empty() && start - stretches.back().end <= longestPause &&
-            end - stretches.back().start <= longestUtterance)
-            stretches.back().end = end;
-        else
+        if (stretches.empty() || start - stretches.back().end > longestPause) {
             stretches.push_back({start, end});
+            first = i;
+        } else if (end - stretches.back().start <= longestUtterance) {
+            stretches.back().end = end;
+        } else {
+            const auto from = decibels.begin() + static_cast<std::ptrdiff_t>(first + (i - first) / 2);
+            const auto quietest = static_cast<std::size_t>(
+                std::min_element(from, decibels.begin() + static_cast<std::ptrdiff_t>(i)) - decibels.begin());
+            stretches.back().end = static_cast<double>(quietest) * activityFrameSeconds;
+            first = quietest + 1;
+            stretches.push_back({static_cast<double>(first) * activityFrameSeconds, end});
+        }
     }
+    // Padded on each side by at most half the gap to the next, so that no
+    // sound is heard in two utterances.
     const double duration = audio.duration();
-    for (TimeRange& stretch : stretches)
-        stretch = {std::max(0.0, stretch.start - padding), std::min(duration, stretch.end + padding)};
-    return stretches;
+    std::vector<TimeRange> padded;
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const double before = i == 0 ? padding : (stretches[i].start - stretches[i - 1].end) / 2;
+        const double after = i + 1 == stretches.size() ? padding : (stretches[i + 1].start - stretches[i].end) / 2;
+        padded.push_back({std::max(0.0, stretches[i].start - std::min(padding, before)),
+                          std::min(duration, stretches[i].end + std::min(padding, after))});
+    }
+    return padded;
 }
 
-// Speech of at least this many voiced seconds is heard in two halves, each
-// by a recogniser of its own, so that the transcript does not depend on how
-// the halves were scheduled; the second recogniser starts from the model's
-// initial means rather than those of the first half, which a few seconds of
-// speech make up for. Shorter speech is heard in one piece.
-constexpr double halvedSpeech = 20;
+// Speech of at least twice this many voiced seconds is heard in pieces of
+// about this much or more, each by a recogniser of its own, so that the
+// transcript does not depend on how the pieces were scheduled; each
+// recogniser starts from the model's initial means rather than those of the
+// piece before, which a few seconds of speech make up for. Shorter speech is
+// heard in one piece.
+constexpr double pieceSpeech = 12;
 
-// The recognisers hearing now, across the process. A second half gets a
-// thread of its own, and the clip's speech about half the wall time, only
-// while they leave a core spare; otherwise it is heard after the first, so
-// that recognisers, and the memory each holds, never outnumber the cores.
-std::atomic<std::int64_t> hearing{0};
+// The recognisers hearing now, across the process, and a signal each time
+// one of them ends. A piece of a clip's speech gets a thread of its own only
+// while they leave a core spare, so that recognisers, and the memory each
+// holds, never outnumber the cores.
+struct Recognisers {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::int64_t hearing = 0;
+};
+
+Recognisers& recognisers() {
+    static Recognisers shared;
+    return shared;
+}
 
 // Counts a recogniser for as long as it hears, from a count reserved for it
 // ahead or from its start.
 struct Hearing {
     explicit Hearing(bool reserved = false) {
-        if (!reserved) hearing.fetch_add(1);
+        if (reserved) return;
+        const std::lock_guard lock(recognisers().mutex);
+        recognisers().hearing += 1;
     }
-    ~Hearing() { hearing.fetch_sub(1); }
+    ~Hearing() {
+        {
+            const std::lock_guard lock(recognisers().mutex);
+            recognisers().hearing -= 1;
+        }
+        recognisers().ended.notify_all();
+    }
     Hearing(const Hearing&) = delete;
     Hearing& operator=(const Hearing&) = delete;
 };
 
-// The index of the first stretch of the second half: where the voiced time
-// before it first reaches half the whole; the end when the speech is too
-// short to halve.
-std::size_t secondHalf(const std::vector<TimeRange>& stretches) {
-    double voiced = 0;
-    for (const TimeRange& stretch : stretches) voiced += stretch.end - stretch.start;
-    if (voiced < halvedSpeech) return stretches.size();
-    double before = 0;
-    std::size_t at = 0;
-    while (at < stretches.size() && before < voiced / 2) {
-        before += stretches[at].end - stretches[at].start;
-        ++at;
+// The index of the first stretch of each piece: the stretch edges nearest
+// to equal shares of the voiced time, as many shares as whole pieces of
+// pieceSpeech fit in it.
+std::vector<std::size_t> pieceStarts(const std::vector<TimeRange>& stretches) {
+    std::vector<double> before{0}; // the voiced time before each stretch edge
+    for (const TimeRange& stretch : stretches) before.push_back(before.back() + stretch.end - stretch.start);
+    const double voiced = before.back();
+    const auto count = std::max<std::size_t>(1, static_cast<std::size_t>(voiced / pieceSpeech));
+    std::vector<std::size_t> starts{0};
+    for (std::size_t piece = 1; piece < count; ++piece) {
+        const double share = voiced * static_cast<double>(piece) / static_cast<double>(count);
+        auto at = static_cast<std::size_t>(std::ranges::lower_bound(before, share) - before.begin());
+        if (at > 0 && share - before[at - 1] < before[at] - share) --at;
+        if (at > starts.back() && at < stretches.size()) starts.push_back(at);
     }
-    return at;
+    return starts;
 }
 
 // The segments a recogniser of its own hears in the stretches, in order, and
@@ -152,27 +192,97 @@ Heard hear(const PCMAudio& audio, ClipID clip, const SpeechModel& model, std::sp
     return heard;
 }
 
+// Helpers hear at the lowest priority: they are there for cores nobody else
+// wants, such as those the visual lanes leave as they end; beside busy cores
+// they would only slow what runs there, the clip's own thread included.
+constexpr int helperNiceSteps = 19;
+
+// The pieces of one clip's speech, each taken once: the clip's own thread
+// takes them in order, and helper threads take them beside it whenever the
+// recognisers hearing leave a core spare, at the start or as soon as another
+// recogniser ends.
+class PieceQueue {
+public:
+    explicit PieceQueue(std::size_t count) : count_(count) {}
+
+    // The next piece for the clip's own thread, which counts as hearing
+    // already; none when every piece is taken.
+    std::optional<std::size_t> takeHere() {
+        std::optional<std::size_t> piece;
+        bool last = false;
+        {
+            const std::lock_guard lock(recognisers().mutex);
+            if (next_ < count_) piece = next_++;
+            last = next_ == count_;
+        }
+        // The helpers still waiting for a core have nothing left to take.
+        if (last) recognisers().ended.notify_all();
+        return piece;
+    }
+
+    // Waits for a spare core and the next piece, and counts a recogniser
+    // for it; none when every piece is taken.
+    std::optional<std::size_t> takeAside() {
+        Recognisers& shared = recognisers();
+        std::unique_lock lock(shared.mutex);
+        shared.ended.wait(lock, [&] { return next_ == count_ || shared.hearing < usableCores(); });
+        if (next_ == count_) return std::nullopt;
+        shared.hearing += 1;
+        return next_++;
+    }
+
+    // No piece is taken after this.
+    void close() {
+        {
+            const std::lock_guard lock(recognisers().mutex);
+            next_ = count_;
+        }
+        recognisers().ended.notify_all();
+    }
+
+private:
+    const std::size_t count_;
+    std::size_t next_ = 0; // guarded by the recognisers' mutex
+};
+
+Heard hearInPieces(const PCMAudio& audio, ClipID clip, const SpeechModel& model, std::span<const TimeRange> all,
+                   const std::vector<std::size_t>& starts) {
+    const auto piece = [&](std::size_t index) {
+        const std::size_t end = index + 1 < starts.size() ? starts[index + 1] : all.size();
+        return all.subspan(starts[index], end - starts[index]);
+    };
+    std::vector<Heard> pieces(starts.size());
+    PieceQueue queue(starts.size());
+    // Their threads are joined when the futures go, however this one ends.
+    std::vector<std::future<void>> helpers;
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        helpers.push_back(std::async(std::launch::async, [&] {
+            lowerThreadPriority(helperNiceSteps);
+            while (const std::optional<std::size_t> index = queue.takeAside()) {
+                const Hearing counted(true);
+                pieces[*index] = hear(audio, clip, model, piece(*index));
+            }
+        }));
+    try {
+        while (const std::optional<std::size_t> index = queue.takeHere())
+            pieces[*index] = hear(audio, clip, model, piece(*index));
+    } catch (...) {
+        queue.close();
+        throw;
+    }
+    for (std::future<void>& helper : helpers) helper.get();
+    Heard heard;
+    for (Heard& one : pieces) {
+        std::ranges::move(one.segments, std::back_inserter(heard.segments));
+        heard.confidences.insert(heard.confidences.end(), one.confidences.begin(), one.confidences.end());
+    }
+    return heard;
+}
+
 Pass transcribeFile(const PCMAudio& audio, ClipID clip, const SpeechModel& model) {
     const std::vector<TimeRange> stretches = voicedStretches(audio);
-    const std::span<const TimeRange> all(stretches);
-    const std::size_t half = secondHalf(stretches);
-    const bool halved = half < stretches.size();
     const Hearing self;
-    const bool aside = halved && hearing.fetch_add(1) < usableCores();
-    if (halved && !aside) hearing.fetch_sub(1);
-    // Its thread is joined when the future goes, however the first half ends.
-    std::future<Heard> later;
-    if (aside)
-        later = std::async(std::launch::async, [&] {
-            const Hearing counted(true);
-            return hear(audio, clip, model, all.subspan(half));
-        });
-    Heard heard = hear(audio, clip, model, all.first(half));
-    if (halved) {
-        Heard second = aside ? later.get() : hear(audio, clip, model, all.subspan(half));
-        std::ranges::move(second.segments, std::back_inserter(heard.segments));
-        heard.confidences.insert(heard.confidences.end(), second.confidences.begin(), second.confidences.end());
-    }
+    Heard heard = hearInPieces(audio, clip, model, stretches, pieceStarts(stretches));
 
     Pass pass;
     for (const TranscriptSegment& segment : heard.segments) pass.text += (pass.text.empty() ? "" : " ") + segment.text;

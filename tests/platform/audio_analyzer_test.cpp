@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <fstream>
 #include <future>
 
+#include "domain/base/text.h"
 #include "media/pcm_audio.h"
 #include "platform/audio_fixture.h"
 #include "platform/pocket_sphinx_audio_analyzer.h"
@@ -45,18 +48,25 @@ TEST(PocketSphinxAudioAnalyzer, TranscribesSpeechWhereItIsSaid) {
     EXPECT_NEAR(segments.front().words.front().range.start, 3, 0.5);
 }
 
-// Long speech is heard in two halves at once: the transcript still runs
-// through the whole of it, in order, each word inside its segment.
-TEST(PocketSphinxAudioAnalyzer, HearsLongSpeechWholeAndInOrder) {
-    testing::DefaultLocale english("en_US");
+// Speech long enough to be heard in two pieces, with the English model.
+struct LongSpeech : ::testing::Test {
+    testing::DefaultLocale english{"en_US"};
     testing::TempDir dir;
-    const auto file = dir / "long.caf";
-    const std::string sentence = "the light was good this morning so we started with the wide shot on the hill. "
-                                 "camera two stayed on the actors while the sound team recorded the room tone. ";
-    ASSERT_TRUE(testing::makeSpeech(file, sentence + sentence + sentence, 1));
-    const double duration = PCMAudio::read(file).duration();
-    ASSERT_GT(duration, 25);
+    std::filesystem::path file = dir / "long.caf";
+    double duration = 0;
 
+    void SetUp() override {
+        const std::string sentence = "the light was good this morning so we started with the wide shot on the hill. "
+                                     "camera two stayed on the actors while the sound team recorded the room tone. ";
+        ASSERT_TRUE(testing::makeSpeech(file, sentence + sentence + sentence, 1));
+        duration = PCMAudio::read(file).duration();
+        ASSERT_GT(duration, 25);
+    }
+};
+
+// The transcript runs through the whole of it, in order, each word inside
+// its segment, and no two segments overlap where a long stretch was cut.
+TEST_F(LongSpeech, IsHeardWholeAndInOrder) {
     const std::vector<TranscriptSegment> segments = defaultAnalyzer().transcribe(file, clip);
     ASSERT_FALSE(segments.empty());
     std::size_t early = 0, late = 0;
@@ -76,6 +86,56 @@ TEST(PocketSphinxAudioAnalyzer, HearsLongSpeechWholeAndInOrder) {
     // About as many words in each half as the other: neither half is lost.
     EXPECT_GT(early, (early + late) / 4);
     EXPECT_GT(late, (early + late) / 4);
+}
+
+// Runs the calling thread, and the threads it starts, on its first `cores`
+// cores for as long as it lives.
+class OnCores {
+public:
+    explicit OnCores(int cores) {
+        sched_getaffinity(0, sizeof before_, &before_);
+        cpu_set_t fewer;
+        CPU_ZERO(&fewer);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < cores; ++cpu)
+            if (CPU_ISSET(cpu, &before_)) {
+                CPU_SET(cpu, &fewer);
+                ++kept;
+            }
+        sched_setaffinity(0, sizeof fewer, &fewer);
+    }
+    ~OnCores() { sched_setaffinity(0, sizeof before_, &before_); }
+    OnCores(const OnCores&) = delete;
+    OnCores& operator=(const OnCores&) = delete;
+
+private:
+    cpu_set_t before_{};
+};
+
+std::vector<std::string> wordsOf(const std::vector<TranscriptSegment>& segments) {
+    std::vector<std::string> words;
+    for (const TranscriptSegment& segment : segments)
+        for (const TranscriptWord& word : segment.words)
+            words.push_back(format("%s %.2f-%.2f", word.text.c_str(), word.range.start, word.range.end));
+    return words;
+}
+
+// Its pieces are heard side by side when cores are spare from the start,
+// one after the other when none comes free, and side by side from the
+// moment another recogniser ends: the same words at the same times each way.
+TEST_F(LongSpeech, IsHeardTheSameHoweverItsPiecesAreScheduled) {
+    const std::vector<std::string> spare = wordsOf(defaultAnalyzer().transcribe(file, clip));
+    ASSERT_FALSE(spare.empty());
+    {
+        const OnCores one(1);
+        EXPECT_EQ(wordsOf(defaultAnalyzer().transcribe(file, clip)), spare);
+    }
+    const OnCores two(2);
+    const auto phrase = dir / "phrase.caf";
+    ASSERT_TRUE(testing::makeSpeech(phrase, "good morning everyone"));
+    std::future<std::vector<TranscriptSegment>> meanwhile =
+        std::async(std::launch::async, [&] { return defaultAnalyzer().transcribe(phrase, clip); });
+    EXPECT_EQ(wordsOf(defaultAnalyzer().transcribe(file, clip)), spare);
+    EXPECT_FALSE(meanwhile.get().empty());
 }
 
 // A short spoken phrase as the decoder takes it, and the English model.
