@@ -649,14 +649,31 @@ void FFmpegMediaSource::decodeFrames(const std::filesystem::path& file, const st
     input.readOnly(stream);
     const FFmpegPacket packet;
     if (!readPacket(input, stream, packet.get())) return;
-    decoding_->fetch_add(1);
+    // Each decode takes the share of the cores its file's bytes are of all
+    // the files decoding: the longest or densest file, the one the others
+    // wait for, gets the most threads, and a file decoding alone all of them.
+    std::error_code unknown;
+    const auto bytes = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::filesystem::file_size(file, unknown)));
+    Decoding& decoding = *decoding_;
+    {
+        const std::lock_guard lock(decoding.mutex);
+        decoding.files += 1;
+        decoding.bytes += bytes;
+    }
     struct Leaving {
-        std::atomic<int>& decoding;
-        ~Leaving() { decoding.fetch_sub(1); }
-    } leaving{*decoding_};
+        Decoding& decoding;
+        std::int64_t bytes;
+        ~Leaving() {
+            const std::lock_guard lock(decoding.mutex);
+            decoding.files -= 1;
+            decoding.bytes -= bytes;
+        }
+    } leaving{decoding, bytes};
     const std::function<int()> share = [&] {
-        return decodeThreads_ > 0 ? decodeThreads_
-                                  : std::max(1, static_cast<int>(usableCores()) / std::max(1, decoding_->load()));
+        if (decodeThreads_ > 0) return decodeThreads_;
+        const std::lock_guard lock(decoding.mutex);
+        const double part = static_cast<double>(bytes) / static_cast<double>(decoding.bytes);
+        return std::max(1, static_cast<int>(std::lround(static_cast<double>(usableCores()) * part)));
     };
     if (packet->pts == AV_NOPTS_VALUE) {
         decodeUntimed(input, stream, share(), times, tolerance, maxSize, sink, packet.get(), stop);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "media/media_source.h"
 
@@ -42,9 +43,16 @@ private:
     void decodeFrames(const std::filesystem::path& file, const std::vector<double>& times, std::int64_t maxSize,
                       double tolerance, const FrameSink& sink, const std::stop_token& stop) const;
 
+    // The video decodes running now across copies, and the bytes of their
+    // files, by which they share the cores.
+    struct Decoding {
+        std::mutex mutex;
+        std::int64_t files = 0;
+        std::int64_t bytes = 0;
+    };
+
     int decodeThreads_;
-    // The video decodes running now, counted across copies.
-    std::shared_ptr<std::atomic<int>> decoding_ = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<Decoding> decoding_ = std::make_shared<Decoding>();
 };
 
 } // namespace tarnix
