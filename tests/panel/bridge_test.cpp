@@ -76,7 +76,10 @@ TEST(PanelBridge, ArmsADragWithItsRequestsUnderWay) {
     EXPECT_EQ(answer.result, nlohmann::json({{"armed", true}}));
     EXPECT_EQ(panel.controller->webView()->armed->name, "Harbour.mov");
     ASSERT_TRUE(panel.controller->webView()->armed->picture);
+    // Its document and picture are fetched at once: both answered, the
+    // server has seen three requests.
     panel.controller->webView()->armed->picture->wait();
+    EXPECT_EQ(panel.controller->webView()->armed->document->wait(), "<fcpxml/>");
     EXPECT_EQ(server.requests().size(), 3U);
 }
 
