@@ -657,7 +657,6 @@ void FFmpegMediaSource::decodeFrames(const std::filesystem::path& file, const st
     Decoding& decoding = *decoding_;
     {
         const std::lock_guard lock(decoding.mutex);
-        decoding.files += 1;
         decoding.bytes += bytes;
     }
     struct Leaving {
@@ -665,7 +664,6 @@ void FFmpegMediaSource::decodeFrames(const std::filesystem::path& file, const st
         std::int64_t bytes;
         ~Leaving() {
             const std::lock_guard lock(decoding.mutex);
-            decoding.files -= 1;
             decoding.bytes -= bytes;
         }
     } leaving{decoding, bytes};

@@ -47,7 +47,6 @@ private:
     // files, by which they share the cores.
     struct Decoding {
         std::mutex mutex;
-        std::int64_t files = 0;
         std::int64_t bytes = 0;
     };
 
