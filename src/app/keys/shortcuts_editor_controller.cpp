@@ -73,6 +73,15 @@ ShortcutsEditorController::ShortcutsEditorController(KeymapCenter& center, QWidg
     buildView();
 }
 
+// Closing the sheet takes the focus from a recorder, which cancels its
+// recording and would call back into a sheet that is no longer whole.
+ShortcutsEditorController::~ShortcutsEditorController() {
+    for (const auto& [id, recorder] : recorders_) {
+        recorder->onChord = nullptr;
+        recorder->onCancel = nullptr;
+    }
+}
+
 void ShortcutsEditorController::buildView() {
     auto* title = label("Keyboard Shortcuts", Theme::largeTitleFont(), Theme::text());
 

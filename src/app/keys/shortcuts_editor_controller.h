@@ -36,6 +36,7 @@ public:
     explicit ShortcutsEditorController(QWidget* parent = nullptr);
     // On a center of its own (the application's one otherwise).
     ShortcutsEditorController(KeymapCenter& center, QWidget* parent);
+    ~ShortcutsEditorController() override;
 
     // Set by the opener: ends the sheet.
     std::function<void()> onClose;

@@ -69,8 +69,9 @@ public:
         // Closing the stream unsubscribes it from the indexer. The studio is
         // freed on its own thread only while the GUI thread waits for it, so
         // it cannot go between this test and the close; once it has gone,
-        // the stream is left alone.
-        if (stream_ != nullptr && !studioAlive_.expired()) delete stream_;
+        // the stream forgets it and only frees its own buffer.
+        if (stream_ && studioAlive_.expired()) stream_->abandon();
+        stream_.reset();
     }
 
     void start() {
@@ -84,8 +85,8 @@ public:
                 studioAlive_ = ref.studioAlive;
                 // Made here, so that a watch gone before the answer leaves
                 // no stream behind to fill up.
-                stream_ = new IndexEventStream(events(*ref.indexer));
-                reader_ = std::jthread([this, stream = stream_](std::stop_token stop) {
+                stream_ = std::make_unique<IndexEventStream>(events(*ref.indexer));
+                reader_ = std::jthread([this, stream = stream_.get()](std::stop_token stop) {
                     while (std::optional<IndexEvent> event = stream->next(stop))
                         QMetaObject::invokeMethod(
                             this, [this, event = std::move(*event)] { receive(event); }, Qt::QueuedConnection);
@@ -117,7 +118,7 @@ private:
     }
 
     MainViewController& view_;
-    IndexEventStream* stream_ = nullptr;
+    std::unique_ptr<IndexEventStream> stream_;
     std::weak_ptr<bool> studioAlive_;
     std::deque<IndexEvent> pending_;
     bool busy_ = false;

@@ -12,6 +12,7 @@
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_flow.h"
 #include "app/shell/chip.h"
+#include "app/shell/typed_children.h"
 #include "app/studio_link.h"
 #include "app/user_defaults.h"
 #include "core/search/saved_search_commands.h"
@@ -118,7 +119,7 @@ std::optional<SavedSearch> SavedSearchFlow::savedSearchMatchingQuery() const {
 }
 
 void SavedSearchFlow::updateSavedChip() {
-    for (Chip* chip : savedChip_.findChildren<Chip*>(Qt::FindDirectChildrenOnly)) {
+    for (Chip* chip : childrenOfType<Chip>(savedChip_, {}, Qt::FindDirectChildrenOnly)) {
         chip->hide();
         chip->deleteLater();
     }
@@ -133,7 +134,7 @@ void SavedSearchFlow::updateSavedChip() {
 }
 
 Chip* SavedSearchFlow::savedChipView() const {
-    for (Chip* chip : savedChip_.findChildren<Chip*>(Qt::FindDirectChildrenOnly))
+    for (Chip* chip : childrenOfType<Chip>(savedChip_, {}, Qt::FindDirectChildrenOnly))
         if (!chip->isHidden()) return chip;
     return nullptr;
 }

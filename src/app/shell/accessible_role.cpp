@@ -1,4 +1,5 @@
 #include "app/shell/accessible_role.h"
+#include "app/shell/typed_children.h"
 
 #include <QAccessibleWidget>
 #include <QObject>
@@ -41,7 +42,7 @@ public:
     }
 
 private:
-    Press* press() const { return widget()->findChild<Press*>(pressName, Qt::FindDirectChildrenOnly); }
+    Press* press() const { return childOfType<Press>(*widget(), pressName, Qt::FindDirectChildrenOnly); }
 };
 
 QAccessibleInterface* roledInterface(const QString&, QObject* object) {
@@ -65,7 +66,7 @@ void setAccessibleRole(QWidget& widget, QAccessible::Role role, std::function<vo
     if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&widget))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     widget.setProperty(roleProperty, int(role));
-    delete widget.findChild<Press*>(pressName, Qt::FindDirectChildrenOnly);
+    delete childOfType<Press>(widget, pressName, Qt::FindDirectChildrenOnly);
     if (press) new Press(widget, std::move(press));
 }
 

@@ -1,4 +1,5 @@
 #include "app/shell/responder_chain.h"
+#include "app/shell/typed_children.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,7 +121,7 @@ ResponderChain::~ResponderChain() {
 }
 
 Responder* ResponderChain::windowResponder(const QWidget& window) {
-    auto* link = window.findChild<WindowResponder*>("tarnix.windowResponder", Qt::FindDirectChildrenOnly);
+    auto* link = childOfType<WindowResponder>(window, "tarnix.windowResponder", Qt::FindDirectChildrenOnly);
     return link != nullptr ? &link->responder : nullptr;
 }
 
@@ -135,7 +136,7 @@ bool ResponderChain::sendAction(std::string_view selector) {
 }
 
 void ResponderChain::setWindowResponder(QWidget& window, Responder& responder) {
-    delete window.findChild<WindowResponder*>("tarnix.windowResponder", Qt::FindDirectChildrenOnly);
+    delete childOfType<WindowResponder>(window, "tarnix.windowResponder", Qt::FindDirectChildrenOnly);
     new WindowResponder(window, responder);
 }
 
@@ -149,7 +150,7 @@ Responder* ResponderChain::target(std::string_view selector) const {
         if (Responder* found = answering(dynamic_cast<Responder*>(widget), selector)) return found;
     }
     if (window != nullptr)
-        if (auto* link = window->findChild<WindowResponder*>("tarnix.windowResponder", Qt::FindDirectChildrenOnly))
+        if (auto* link = childOfType<WindowResponder>(*window, "tarnix.windowResponder", Qt::FindDirectChildrenOnly))
             if (Responder* found = answering(&link->responder, selector)) return found;
     window_->window = window;
     if (Responder* found = answering(window_.get(), selector)) return found;

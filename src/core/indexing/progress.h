@@ -38,6 +38,10 @@ public:
     // Waits for the next event; nothing once the stop is requested.
     std::optional<IndexEvent> next(std::stop_token stop = {});
 
+    // Forgets an indexer that is gone already, whose subscribers the
+    // stream's end then leaves alone.
+    void abandon() { indexer_ = nullptr; }
+
 private:
     Indexer* indexer_;
     std::string key_;

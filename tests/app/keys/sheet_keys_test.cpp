@@ -10,6 +10,7 @@
 #include "app/keys/sheet_keys.h"
 #include "app/keys/shortcuts_editor_controller.h"
 #include "app/shell/responder_chain.h"
+#include "app/shell/typed_children.h"
 #include "keys_fixture.h"
 
 namespace tarnix {
@@ -93,7 +94,7 @@ TEST(SheetKeys, TheEditorOpensAsOneSheetOfTheWindow) {
     main.editShortcuts();
     EXPECT_EQ(main.shortcutsWindow, &sheet);
 
-    auto* editor = sheet.findChild<ShortcutsEditorController*>();
+    auto* editor = childOfType<ShortcutsEditorController>(sheet);
     ASSERT_NE(editor, nullptr);
     QTest::mouseClick(&editor->close(), Qt::LeftButton);
     QApplication::processEvents();

@@ -6,6 +6,7 @@
 
 #include "app/keys/shortcuts_overlay.h"
 #include "app/library/elided_label.h"
+#include "app/shell/typed_children.h"
 #include "keys_fixture.h"
 
 namespace tarnix {
@@ -78,7 +79,7 @@ TEST(ShortcutsOverlay, ASmallWindowScrollsTheMapFromTheTop) {
     // Descriptions too long for a narrow column end in an ellipsis, whole in
     // their tool tips; none is cut off mid-letter.
     const auto descriptions = [&] {
-        QList<ElidedLabel*> shown = overlay.findChildren<ElidedLabel*>();
+        QList<ElidedLabel*> shown = childrenOfType<ElidedLabel>(overlay);
         shown.removeIf([](const ElidedLabel* what) { return !what->isVisible(); });
         return shown;
     };

@@ -12,6 +12,7 @@
 #include "app/keys/shortcuts_overlay.h"
 #include "app/main_window_controller.h"
 #include "app/shell/main_menu.h"
+#include "app/shell/typed_children.h"
 #include "app/studio_on_thread.h"
 #include "look_windows.h"
 
@@ -82,7 +83,7 @@ TEST(Look, TheShortcutsEditorRecordingWithAMessage) {
     ASSERT_TRUE(main.shortcutsWindow);
     QDialog& sheet = *main.shortcutsWindow;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    auto& editor = *sheet.findChild<ShortcutsEditorController*>();
+    auto& editor = *childOfType<ShortcutsEditorController>(sheet);
     // A chord another action holds, then a recorder listening.
     KeyRecorderButton& markIn = *editor.recorders().at("mark.in");
     QTest::mouseClick(&markIn, Qt::LeftButton);

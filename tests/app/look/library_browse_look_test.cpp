@@ -19,6 +19,7 @@
 #include "app/library_view_controller.h"
 #include "app/main_window_controller.h"
 #include "app/picture_image.h"
+#include "app/shell/typed_children.h"
 #include "app/studio_on_thread.h"
 #include "app/user_defaults.h"
 #include "core/footage/clip_pictures.h"
@@ -129,7 +130,7 @@ TEST(Look, BrowsingTheLibraryProjectsAndADrive) {
     library.filterProjects("harb");
     library.filterProjects("");
     ASSERT_TRUE(testing::processEventsUntil([&] { return library.page.findChild<QLabel*>("storyStacks") != nullptr; }));
-    DayStripView* strip = library.page.findChild<DayStripView*>();
+    DayStripView* strip = childOfType<DayStripView>(library.page);
     ASSERT_NE(strip, nullptr);
     if (!testing::processEventsUntil([&] { return strip->isVisible(); })) {
         // Without a planned day of its own, the strip shows the three parts

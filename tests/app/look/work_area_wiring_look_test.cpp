@@ -14,6 +14,7 @@
 #include "app/main_window_controller.h"
 #include "app/search/search_fixture.h"
 #include "app/shell/chip.h"
+#include "app/shell/typed_children.h"
 #include "app/user_defaults.h"
 #include "look.h"
 
@@ -80,7 +81,7 @@ TEST(Look, TwoWindowsOnOneProjectWithScopeTargetAndElsewhere) {
     // hears of the matches elsewhere.
     one.applyFocus(SearchFocus::everything);
     ASSERT_TRUE(processEventsUntil([&] {
-        const Chip* chip = one.scopeChip->findChild<Chip*>();
+        const Chip* chip = childOfType<Chip>(*one.scopeChip);
         return chip != nullptr && chip->text->text() == "Everything";
     }));
     ASSERT_TRUE(processEventsUntil([&] { return !one.targetName.isEmpty(); })) << "the drawer names its stack";
@@ -94,8 +95,8 @@ TEST(Look, TwoWindowsOnOneProjectWithScopeTargetAndElsewhere) {
     EXPECT_TRUE(second.window().windowTitle().contains("Wedding")) << second.window().windowTitle().toStdString();
     EXPECT_TRUE(two.elsewhereRow->text->text().contains(" more in ")) << two.elsewhereRow->text->text().toStdString();
     EXPECT_GT(colours(screen, onScreen(*two.elsewhereRow)), 2U);
-    const Chip* scope = one.scopeChip->findChild<Chip*>();
-    const Chip* target = two.targetChip->findChild<Chip*>();
+    const Chip* scope = childOfType<Chip>(*one.scopeChip);
+    const Chip* target = childOfType<Chip>(*two.targetChip);
     ASSERT_NE(target, nullptr);
     EXPECT_LT(onScreen(*scope).right(), onScreen(*one.queryField).left()) << "the scope chip leads the query";
     EXPECT_GT(onScreen(*target).left(), onScreen(*two.queryField).right()) << "the target chip ends the row";

@@ -27,6 +27,7 @@
 #include "app/settings/telemetry_views.h"
 #include "app/shell/chip.h"
 #include "app/shell/status_line.h"
+#include "app/shell/typed_children.h"
 #include "app/studio_on_thread.h"
 #include "app/user_defaults.h"
 #include "app/viewer/viewer_controller.h"
@@ -71,7 +72,7 @@ struct RememberedProject {
 };
 
 QString chipText(const QWidget& row) {
-    const Chip* chip = row.findChild<Chip*>();
+    const Chip* chip = childOfType<Chip>(row);
     return chip != nullptr ? chip->text->text() : QString();
 }
 
@@ -196,7 +197,7 @@ TEST(WorkAreaProjects, TheTitleRowTellsTheProjectAndTheShotsInScope) {
     EXPECT_EQ(main.scopeLabel->text(), "add media to start (⌘O)");
     EXPECT_EQ(main.shotCountLabel->text(), "");
     EXPECT_EQ(area.titles.back(), std::make_pair(QString(), QString()));
-    EXPECT_EQ(main.targetChip->findChild<Chip*>(), nullptr);
+    EXPECT_EQ(childOfType<Chip>(*main.targetChip), nullptr);
     EXPECT_EQ(main.drawer->project, std::nullopt);
 
     const Project shoot = area.create("Shoot", true);
@@ -298,10 +299,10 @@ TEST(WorkAreaScope, TheChipFollowsTheFocusAndThePicks) {
     main.applyFocus(SearchFocus::picked);
     ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.scopeChip) == "3 projects"; }))
         << chipText(*main.scopeChip).toStdString();
-    EXPECT_TRUE(main.scopeChip->findChild<Chip*>()->toolTip().startsWith("Search Alpha only"));
+    EXPECT_TRUE(childOfType<Chip>(*main.scopeChip)->toolTip().startsWith("Search Alpha only"));
     // Widening is a flip: from picked back to the project.
     main.widenScope();
-    ASSERT_TRUE(processEventsUntil([&] { return main.scopeChip->findChild<Chip*>() == nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return childOfType<Chip>(*main.scopeChip) == nullptr; }));
     EXPECT_EQ(main.focusSetting, SearchFocus::project);
     main.widenScope();
     ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.scopeChip) == "Everything"; }));
@@ -315,7 +316,7 @@ TEST(WorkAreaScope, TheChipFollowsTheFocusAndThePicks) {
     EXPECT_EQ(main.focusSetting, SearchFocus::picked);
     main.setProjectInSearch(alpha.id, false);
     ASSERT_TRUE(processEventsUntil([&] { return main.focusSetting == SearchFocus::project; }));
-    EXPECT_TRUE(processEventsUntil([&] { return main.scopeChip->findChild<Chip*>() == nullptr; }));
+    EXPECT_TRUE(processEventsUntil([&] { return childOfType<Chip>(*main.scopeChip) == nullptr; }));
     EXPECT_EQ(area.service.thread.run([&] { return focus(*area.service.store); }), SearchFocus::project);
 }
 
@@ -327,24 +328,24 @@ TEST(WorkAreaScope, TheTargetChipAndTheElsewhereRow) {
     ASSERT_TRUE(keys.bind({}, "drawer.toggle").empty());
     main.targetName = "Selects";
     main.rebuildTargetChip();
-    const Chip* chip = main.targetChip->findChild<Chip*>();
+    const Chip* chip = childOfType<Chip>(*main.targetChip);
     ASSERT_NE(chip, nullptr);
     EXPECT_EQ(chip->toolTip(), "Target stack. Click to open the stacks.");
     EXPECT_EQ(chip->accessibleName(), "Selects");
     keys.resetAll();
     main.rebuildTargetChip();
-    EXPECT_TRUE(main.targetChip->findChild<Chip*>()->toolTip().startsWith("Target stack. Click to open the stacks ("));
+    EXPECT_TRUE(childOfType<Chip>(*main.targetChip)->toolTip().startsWith("Target stack. Click to open the stacks ("));
     main.targetName = QString(300, 'x');
     main.rebuildTargetChip();
-    EXPECT_TRUE(main.targetChip->findChild<Chip*>()->text->text().endsWith("…")) << "cut at the tail";
+    EXPECT_TRUE(childOfType<Chip>(*main.targetChip)->text->text().endsWith("…")) << "cut at the tail";
     main.targetName.clear();
     main.rebuildTargetChip();
-    EXPECT_EQ(main.targetChip->findChild<Chip*>(), nullptr);
+    EXPECT_EQ(childOfType<Chip>(*main.targetChip), nullptr);
 
     // Clicking the chip opens and shuts the drawer.
     main.targetName = "Selects";
     main.rebuildTargetChip();
-    QTest::mouseClick(main.targetChip->findChild<Chip*>(), Qt::LeftButton);
+    QTest::mouseClick(childOfType<Chip>(*main.targetChip), Qt::LeftButton);
     EXPECT_TRUE(main.drawerExpanded());
 
     const Clip clip{};

@@ -11,6 +11,7 @@
 #include "app/people/face_review_strip.h"
 #include "app/people/face_thumbnail.h"
 #include "app/segmented_control.h"
+#include "app/shell/typed_children.h"
 #include "app/studio_on_thread.h"
 
 namespace tarnix {
@@ -50,7 +51,7 @@ struct StripWindow {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&strip));
     }
     FaceThumbnail& thumbnail(std::size_t tile) {
-        return *strip.tiles->itemAt(int(tile))->widget()->findChild<FaceThumbnail*>();
+        return *childOfType<FaceThumbnail>(*strip.tiles->itemAt(int(tile))->widget());
     }
 };
 
