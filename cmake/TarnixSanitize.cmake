@@ -16,4 +16,11 @@ if(TARNIX_SANITIZE)
   # size and link time of full debug information.
   add_compile_options(-fsanitize=${TARNIX_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=${TARNIX_SANITIZE})
+  # QtWebEngine (Chromium) frees some of its own objects with another size
+  # than they were made with (under ~WebContentsAdapter), a report ASan's
+  # suppression files cannot name: the tests of programs that load it run
+  # without that one check.
+  if(TARNIX_SANITIZE MATCHES "address")
+    set(TARNIX_WEBENGINE_TEST_ENV ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
+  endif()
 endif()
