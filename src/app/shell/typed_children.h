@@ -23,9 +23,8 @@ QList<T*> childrenOfType(const QObject& parent, const QString& name = {},
 template <class T>
 T* childOfType(const QObject& parent, const QString& name = {},
                Qt::FindChildOptions options = Qt::FindChildrenRecursively) {
-    for (QObject* child : parent.findChildren<QObject*>(name, options))
-        if (auto* typed = dynamic_cast<T*>(child)) return typed;
-    return nullptr;
+    const QList<T*> found = childrenOfType<T>(parent, name, options);
+    return found.isEmpty() ? nullptr : found.front();
 }
 
 } // namespace tarnix
