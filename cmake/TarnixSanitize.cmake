@@ -16,6 +16,11 @@ if(TARNIX_SANITIZE)
   # size and link time of full debug information.
   add_compile_options(-fsanitize=${TARNIX_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=${TARNIX_SANITIZE})
+  # asio recycles its handlers' memory behind std::atomic_thread_fence,
+  # which ThreadSanitizer does not model; GCC warns of each such fence.
+  if(TARNIX_SANITIZE STREQUAL "thread")
+    add_compile_options(-Wno-tsan)
+  endif()
   # QtWebEngine (Chromium) frees some of its own objects with another size
   # than they were made with (under ~WebContentsAdapter), a report ASan's
   # suppression files cannot name: the tests of programs that load it run

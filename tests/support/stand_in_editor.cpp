@@ -103,8 +103,12 @@ struct StandInEditor::State {
     std::vector<StandInEditor::Clip> clips;
     std::vector<std::string> pressed;
     std::vector<std::string> dropped;
+    // While it serves, the editor's object on the bus holds this state and
+    // the state holds the object: stopServing breaks the loop.
     std::optional<QDBusConnection> bus;
     QString busName;
+    QString busPath;
+    std::unique_ptr<QDBusVirtualObject> busObject;
 };
 
 namespace {
@@ -443,18 +447,30 @@ bool StandInEditor::serve() {
     if (!bus.isConnected()) return false;
     QString path = "/" + QString::fromStdString(bundleIdentifier);
     path.replace('.', '/');
-    if (!bus.registerVirtualObject(path, new BusObject(state_), QDBusConnection::SubPath)) return false;
-    if (!bus.registerService(QString::fromStdString(bundleIdentifier))) return false;
+    auto object = std::make_unique<BusObject>(state_);
+    if (!bus.registerVirtualObject(path, object.get(), QDBusConnection::SubPath)) {
+        QDBusConnection::disconnectFromBus(bus.name());
+        return false;
+    }
     state_->bus = bus;
+    state_->busPath = path;
+    state_->busObject = std::move(object);
+    if (!bus.registerService(QString::fromStdString(bundleIdentifier))) {
+        stopServing();
+        return false;
+    }
     state_->busName = QString::fromStdString(bundleIdentifier);
     return true;
 }
 
 void StandInEditor::stopServing() {
     if (!state_->bus) return;
-    state_->bus->unregisterService(state_->busName);
+    if (!state_->busName.isEmpty()) state_->bus->unregisterService(state_->busName);
+    state_->bus->unregisterObject(state_->busPath, QDBusConnection::UnregisterTree);
     QDBusConnection::disconnectFromBus(state_->bus->name());
     state_->bus.reset();
+    state_->busName.clear();
+    state_->busObject.reset();
 }
 
 std::vector<std::vector<std::string>> StandInEditor::opened() const {

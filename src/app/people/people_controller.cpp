@@ -23,6 +23,17 @@ namespace tarnix {
 
 namespace {
 
+// The page as a row's callback holds it: false once the page is going.
+class PageReach {
+public:
+    explicit PageReach(std::weak_ptr<PeopleController* const> page) : page_(std::move(page)) {}
+    explicit operator bool() const { return !page_.expired(); }
+    PeopleController* operator->() const { return *page_.lock(); }
+
+private:
+    std::weak_ptr<PeopleController* const> page_;
+};
+
 constexpr int rowThumbSide = 44;
 const char* const namingHint = "Type a name that already exists to join that person.";
 
@@ -283,7 +294,7 @@ void PeopleController::rebuild(bool facesOn) {
     empty->setVisible(people.empty() && !listsShown);
     placeEmpty();
 
-    const QPointer<PeopleController> self(this);
+    const PageReach self(reach_);
     const FaceImageRequest imageOf = [self](FaceID face, FaceImageDone done) {
         if (self) self->thumbnail(face, std::move(done));
     };
@@ -361,7 +372,7 @@ void PeopleController::showReview(const Person& person, const std::vector<FaceRe
     if (review && review->strip) review->strip->deleteLater();
     auto* strip = new FaceReviewStrip(qt(person.name), rows);
     strip->hide();
-    const QPointer<PeopleController> self(this);
+    const PageReach self(reach_);
     strip->onThumbnail = [self](FaceID face, FaceImageDone done) {
         if (self) self->thumbnail(face, std::move(done));
     };

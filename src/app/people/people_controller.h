@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -170,6 +171,11 @@ protected:
 private:
     void placeEmpty();
     QWidget* sectionHeader(const QString& text);
+
+    // How the rows' callbacks reach the page: it goes with the page's
+    // fields, before the child widgets do (a row being typed in still
+    // commits its name as the focus leaves it then).
+    const std::shared_ptr<PeopleController* const> reach_ = std::make_shared<PeopleController* const>(this);
 };
 
 } // namespace tarnix

@@ -45,9 +45,12 @@ private:
     Press* press() const { return childOfType<Press>(*widget(), pressName, Qt::FindDirectChildrenOnly); }
 };
 
+// Qt asks every factory about every object, QtWebEngine's own among them,
+// whose classes have no type information for a cast to read: only widgets
+// are looked at, known as such without a cast.
 QAccessibleInterface* roledInterface(const QString&, QObject* object) {
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (widget == nullptr) return nullptr;
+    if (object == nullptr || !object->isWidgetType()) return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
     const QVariant role = widget->property(roleProperty);
     if (!role.isValid()) return nullptr;
     return new RoledWidget(widget, QAccessible::Role(role.toInt()));

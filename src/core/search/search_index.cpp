@@ -75,7 +75,9 @@ template <std::size_t block>
 // it gets alone over the same rows. The next four
 // rows are asked of memory while these are summed: left to the processor's
 // own guess, one core ranking 10k shots took 45 ms where it takes 36 ms so.
-#if defined(__x86_64__)
+// (Not under ThreadSanitizer: the loader runs the clones' chooser before
+// the sanitizer's runtime has started, and its instrumented entry crashes.)
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
 void rowScores(const float* matrix, std::size_t rows, const float* const* vectors, std::size_t count, float* scores) {

@@ -120,7 +120,12 @@ TEST(Look, IndexingInTheCullAreaAndOnItsPage) {
     areas.setArea(Area::library);
     areas.library.showIndexing();
     IndexingPage& page = areas.library.page.indexing;
-    ASSERT_TRUE(testing::processEventsUntil([&] { return page.report().has_value(); }));
+    // The library reads its projects as it shows and, when they come, shows
+    // the page again, which reads the studio's run anew: that is let pass
+    // before the page stops to take a run of the test's own.
+    ASSERT_TRUE(
+        testing::processEventsUntil([&] { return page.report().has_value() && areas.library.list.all.size() == 1; }));
+    testing::settle(300);
     // The picture shows a run of its own making, not the studio's one clip.
     page.stop();
     page.apply(midRun(), {{ProjectID{1}, "Harbour"}});
