@@ -148,7 +148,15 @@ ThumbnailCache::ThumbnailCache(std::unique_ptr<ThumbnailSource> source) : source
 
 ThumbnailCache::~ThumbnailCache() {
     alive_.reset();
-    for (auto& [shot, load] : inflight_) load->stop.request_stop();
+    // The callers still waiting are counted out and their `ready` freed: a
+    // `ready` that holds its own waiter would otherwise keep both for good.
+    for (auto& [shot, load] : inflight_) {
+        load->stop.request_stop();
+        for (const std::shared_ptr<Waiter::Ticket>& ticket : load->tickets) {
+            ticket->spent = true;
+            ticket->ready = nullptr;
+        }
+    }
 }
 
 std::int64_t ThumbnailCache::waiting(ShotID shot) const {

@@ -46,9 +46,10 @@ private:
 };
 
 // Qt asks every factory about every object, QtWebEngine's own among them,
-// whose classes have no type information for a cast to read: only widgets
-// are looked at, known as such without a cast.
-QAccessibleInterface* roledInterface(const QString&, QObject* object) {
+// whose classes are built without type information: only widgets are
+// looked at, and the sanitizer's check of the object's type is left out
+// here, where it cannot read it.
+__attribute__((no_sanitize("vptr"))) QAccessibleInterface* roledInterface(const QString&, QObject* object) {
     if (object == nullptr || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
     const QVariant role = widget->property(roleProperty);

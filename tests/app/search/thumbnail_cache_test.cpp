@@ -93,6 +93,24 @@ TEST(ThumbnailCache, ACallerArrivingAfterTheLastOneLeftGetsAFreshLoadNotTheStopp
     EXPECT_FALSE(gone.arrived);
 }
 
+// A caller may keep its waiter in its own `ready` until the picture comes,
+// as the coverage sheet does; when the cache goes first, both are freed.
+TEST(ThumbnailCache, AWaiterHeldByItsOwnReadyGoesWithTheCache) {
+    const Clip clip = clipOf(3);
+    const Shot shot = shotOf(7, clip);
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> kept = held;
+    {
+        HandCache hand;
+        auto waiter = std::make_shared<std::unique_ptr<ThumbnailCache::Waiter>>();
+        *waiter = hand.cache.thumbnail(shot, clip, [waiter, held](const QImage&) { waiter->reset(); });
+        held.reset();
+        ASSERT_NE(*waiter, nullptr);
+        EXPECT_FALSE(kept.expired());
+    }
+    EXPECT_TRUE(kept.expired());
+}
+
 TEST(ThumbnailCache, ALoadYieldingNothingCachesNothingAndTheNextAskTriesAgain) {
     HandCache hand;
     const Clip clip = clipOf(3);
