@@ -52,13 +52,7 @@ public:
                 return engine;
             }
         }
-        auto engine = std::make_unique<tesseract::TessBaseAPI>();
-        if (engine->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
-            throw EmbedderError::modelNotFound("eng.traineddata");
-        // Text in frames lies anywhere, in small pieces.
-        engine->SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
-        engine->SetVariable("debug_file", "/dev/null");
-        return engine;
+        return make();
     }
 
     void giveBack(Engine engine) {
@@ -68,8 +62,28 @@ public:
     }
 
 private:
+    // Some of Tesseract's parameters are the process's, not an engine's,
+    // and an engine's start writes them: engines start one at a time, and
+    // the process's debug output is turned off once, before any engine
+    // reads it.
+    Engine make() {
+        const std::lock_guard making(making_);
+        auto engine = std::make_unique<tesseract::TessBaseAPI>();
+        if (engine->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+            throw EmbedderError::modelNotFound("eng.traineddata");
+        // Text in frames lies anywhere, in small pieces.
+        engine->SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
+        if (!quiet_) {
+            engine->SetVariable("debug_file", "/dev/null");
+            quiet_ = true;
+        }
+        return engine;
+    }
+
     std::mutex lock_;
     std::vector<Engine> idle_;
+    std::mutex making_;
+    bool quiet_ = false;
 };
 
 EnginePool& engines() {

@@ -63,14 +63,15 @@ TEST(KeptDecoder, TheModelIsLoadedOnceAndLentFromDictationToDictation) {
     EXPECT_EQ(loads, 1);
 
     // Another language's model is another decoder, and takes the place.
+    // (The loads tell; a new decoder may lie where a freed one lay.)
     SpeechModel other = english;
     other.locale = "en-GB";
     kept.keep(english, std::move(again));
     std::unique_ptr<PocketSphinxDecoder> british = kept.take(other);
-    EXPECT_NE(british.get(), lent);
+    EXPECT_TRUE(british);
     EXPECT_EQ(loads, 2);
     kept.keep(other, std::move(british));
-    EXPECT_NE(kept.take(english).get(), lent);
+    EXPECT_TRUE(kept.take(english));
     EXPECT_EQ(loads, 3);
 
     // Going while a load runs waits for it.

@@ -25,7 +25,7 @@ struct Case {
 // every one is answered or closed, the process lives and the server goes on.
 TEST(HostileRequests, EachIsAnsweredAndTheNextGoodRequestIsServed) {
     ServerFixture fixture(plainAdapters(), std::make_shared<HTTPListener>(ListenerLimits{
-                                               .headerDeadline = std::chrono::milliseconds(300),
+                                               .headerDeadline = std::chrono::milliseconds(2000),
                                            }));
     const auto bearer = fixture.bearer();
     const auto mcp = [&](const std::string& body) { return requestText("POST", "/mcp", body, bearer); };

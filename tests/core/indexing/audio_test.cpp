@@ -120,7 +120,11 @@ public:
     std::unordered_set<ClipID> failSpeechOf;
     Meeting* meeting = nullptr;
     bool failSounds = false;
-    mutable std::string language;
+    // The language the last transcription was asked in (lanes hear at once).
+    std::string language() const {
+        const std::lock_guard lock(languageLock_);
+        return language_;
+    }
 
     std::vector<TranscriptSegment> transcribe(const std::filesystem::path& audio, ClipID clip) const override {
         return transcribeIn(audio, clip, std::nullopt);
@@ -128,7 +132,10 @@ public:
     std::vector<TranscriptSegment> transcribeIn(const std::filesystem::path& audio, ClipID clip,
                                                 const std::optional<std::string>& wanted) const override {
         EXPECT_TRUE(std::filesystem::exists(audio));
-        language = wanted.value_or("none");
+        {
+            const std::lock_guard lock(languageLock_);
+            language_ = wanted.value_or("none");
+        }
         if (meeting) meeting->attend();
         if (failSpeech || failSpeechOf.contains(clip)) throw std::runtime_error("recogniser gave up");
         TranscriptSegment segment{clip, {0.2, 1.6}, "hello there world", {}};
@@ -146,6 +153,10 @@ public:
     std::vector<double> levels(const std::filesystem::path&, const std::vector<TimeRange>& ranges) const override {
         return std::vector<double>(ranges.size(), -30);
     }
+
+private:
+    mutable std::mutex languageLock_;
+    mutable std::string language_;
 };
 
 // Copies the audio as the proxy, unless told the media has none, and
@@ -323,7 +334,7 @@ TEST(AudioStage, ASoundOnlyClipGetsItsTranscriptShotsLoudnessAndProxy) {
     const std::vector<IndexEvent> events = bench.run([&] { indexAudio(bench.indexer, id); });
 
     EXPECT_EQ(bench.row(id).audioState, IndexState::indexed);
-    EXPECT_EQ(bench.audio->language, "en-US");
+    EXPECT_EQ(bench.audio->language(), "en-US");
     ASSERT_EQ(transcript(*bench.store, id).size(), 1u);
     const std::vector<Shot> cut = shots(*bench.store, id);
     ASSERT_FALSE(cut.empty());
