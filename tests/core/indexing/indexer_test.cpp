@@ -37,22 +37,42 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ScopedVariable;
 
-// Time that moves only when the test or a sleep moves it.
+// Time that moves only when the test or a sleep moves it; the indexer's
+// threads read it at once.
 struct SteppedTime {
-    LaneTuner::Instant now{};
-    int sleeps = 0;
     std::function<void(std::stop_source&)> onSleep;
     std::stop_source stopper;
 
+    LaneTuner::Instant now() const {
+        const std::lock_guard lock(lock_);
+        return now_;
+    }
+    void advance(std::chrono::steady_clock::duration duration) {
+        const std::lock_guard lock(lock_);
+        now_ += duration;
+    }
+    int sleeps() const {
+        const std::lock_guard lock(lock_);
+        return sleeps_;
+    }
+
     IndexerClock clock() {
-        return {[this] { return now; },
+        return {[this] { return now(); },
                 [this](std::chrono::steady_clock::duration duration, std::stop_token) {
-                    now += duration;
-                    ++sleeps;
+                    {
+                        const std::lock_guard lock(lock_);
+                        now_ += duration;
+                        ++sleeps_;
+                    }
                     if (onSleep) onSleep(stopper);
                 },
-                [this] { return Date{std::chrono::duration<double>(now.time_since_epoch()).count()}; }};
+                [this] { return Date{std::chrono::duration<double>(now().time_since_epoch()).count()}; }};
     }
+
+private:
+    mutable std::mutex lock_;
+    LaneTuner::Instant now_{};
+    int sleeps_ = 0;
 };
 
 // An indexer over a real studio, on stepped time.
@@ -81,7 +101,7 @@ struct IndexerBench {
     void measure(double rate) {
         const std::int64_t generation = indexer.withState([](Indexer::State& state) { return state.tuner.generation; });
         recordLaneSample(indexer, generation, 0);
-        time.now += 100s;
+        time.advance(100s);
         recordLaneSample(indexer, generation, rate * 100);
     }
 
@@ -147,7 +167,7 @@ TEST(LaneTuning, ALaneOverrideNeverMovesWhileTheRateFollowsTheRun) {
     bench.queueClip();
     tuneForVolume(bench.indexer);
     bench.indexer.withState([&](Indexer::State& state) {
-        state.run.workingSince = bench.time.now;
+        state.run.workingSince = bench.time.now();
         state.run.footageDecoded = 300;
     });
     bench.measure(10);
@@ -202,13 +222,13 @@ TEST(Pausing, TheWaitLastsAsLongAsThePauseOrUntilStopped) {
     {
         IndexerBench bench;
         EXPECT_EQ(waitWhilePaused(bench.indexer, {}), 0s);
-        EXPECT_EQ(bench.time.sleeps, 0);
+        EXPECT_EQ(bench.time.sleeps(), 0);
     }
     {
         IndexerBench bench;
         setIndexingPaused(*bench.store, true);
         bench.time.onSleep = [&](std::stop_source&) {
-            if (bench.time.sleeps == 20) setIndexingPaused(*bench.store, false);
+            if (bench.time.sleeps() == 20) setIndexingPaused(*bench.store, false);
         };
         EXPECT_EQ(waitWhilePaused(bench.indexer, {}), 10s);
         EXPECT_FALSE(bench.indexer.withState([](Indexer::State& state) { return state.paused; }));
@@ -216,7 +236,7 @@ TEST(Pausing, TheWaitLastsAsLongAsThePauseOrUntilStopped) {
     IndexerBench bench;
     setIndexingPaused(*bench.store, true);
     bench.time.onSleep = [&](std::stop_source& stopper) {
-        if (bench.time.sleeps == 3) stopper.request_stop();
+        if (bench.time.sleeps() == 3) stopper.request_stop();
     };
     EXPECT_EQ(waitWhilePaused(bench.indexer, bench.time.stopper.get_token()), 1500ms);
 }
