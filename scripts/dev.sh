@@ -11,8 +11,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TARNIX_BUILD_DIR:-$root/build}
 jobs=${TARNIX_JOBS:-$(nproc)}
 # Paths inside the tree reach ccache relative to it, so another clone of
-# the same code (CI's) finds what this machine compiled before.
+# the same code (CI's) finds what this machine compiled before. The
+# sanitizer builds carry line tables, which ccache would otherwise key by
+# the build folder's own path.
 export CCACHE_BASEDIR=$root
+export CCACHE_NOHASHDIR=1
 
 sanitizers=
 case "${1:-}" in
