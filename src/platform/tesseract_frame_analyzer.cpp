@@ -64,8 +64,8 @@ public:
 private:
     // Some of Tesseract's parameters are the process's, not an engine's,
     // and an engine's start writes them: engines start one at a time, and
-    // the process's debug output is turned off once, before any engine
-    // reads it.
+    // the process's debug output is turned off once, by the first engine,
+    // before a second one exists.
     Engine make() {
         const std::lock_guard making(making_);
         auto engine = std::make_unique<tesseract::TessBaseAPI>();
