@@ -173,8 +173,8 @@ private:
     QWidget* sectionHeader(const QString& text);
 
     // How the rows' callbacks reach the page: it goes with the page's
-    // fields, before the child widgets do (a row being typed in still
-    // commits its name as the focus leaves it then).
+    // fields, before the child widgets do, so a row being typed in, which
+    // commits its name as the focus leaves it then, reaches nothing.
     const std::shared_ptr<PeopleController* const> reach_ = std::make_shared<PeopleController* const>(this);
 };
 
