@@ -66,8 +66,7 @@ QLabel* titleLabel(QWidget& parent) {
 void addItem(QMenu& menu, const QString& title, bool enabled, std::function<void()> run) {
     QAction* item = menu.addAction(title);
     item->setEnabled(enabled);
-    auto* action = new BlockAction(*item, std::move(run));
-    QObject::connect(item, &QAction::triggered, action, [action] { action->fire(); });
+    new BlockAction(*item, std::move(run));
 }
 
 } // namespace

@@ -253,8 +253,13 @@ TEST_F(IndexingPageTest, TheRowMenuIsBuiltForTheClickedClip) {
     EXPECT_EQ(targets, (QStringList{"Day 9", "Day 10"})) << "numbers in order, its own project left out";
 
     std::optional<std::pair<ProjectID, QString>> searched;
-    page->onSearch = [&](ProjectID project, const QString& query) { searched = {project, query}; };
+    int searches = 0;
+    page->onSearch = [&](ProjectID project, const QString& query) {
+        searched = {project, query};
+        ++searches;
+    };
     menuItem(menu, "Show in Cull")->trigger();
+    EXPECT_EQ(searches, 1) << "one click runs its item once";
     ASSERT_TRUE(searched);
     EXPECT_EQ(searched->first, ProjectID{2});
     EXPECT_EQ(searched->second, "clip:\"Day 2 B\"");
