@@ -24,13 +24,16 @@ QString withoutExtension(const std::string& filename) {
 
 } // namespace
 
+bool allTakesRejected(const ShotResult& result) {
+    return result.shot.rejected &&
+           std::ranges::all_of(result.takes, [](const ShotResult& take) { return take.shot.rejected; });
+}
+
 std::unique_ptr<QMenu> ResultsGridController::itemMenu(int row) {
     if (row < 0 || row >= int(results_.size())) return nullptr;
     const ShotResult& result = results_[std::size_t(row)];
     const std::int64_t takes = result.takeCount();
-    const bool allRejected = result.shot.rejected && std::ranges::all_of(result.takes, [](const ShotResult& take) {
-                                 return take.shot.rejected;
-                             });
+    const bool allRejected = allTakesRejected(result);
 
     auto menu = std::make_unique<QMenu>(this);
     const QPointer<ResultsGridController> self(this);

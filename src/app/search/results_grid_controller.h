@@ -27,6 +27,10 @@ class ResultsGridController;
 class StudioLink;
 class ThumbnailCache;
 
+// The hit and every take folded under it are rejected: what it offers is
+// to unreject them.
+bool allTakesRejected(const ShotResult& result);
+
 // The grid's item view: three columns of painted result rows, 12 apart
 // inside an inset of 3 (12 at the foot), with an overlay scroller. It never
 // takes the keyboard: a click selects, and the keys stay where the window

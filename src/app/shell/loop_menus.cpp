@@ -7,6 +7,7 @@
 #include "app/keys/keymap_center.h"
 #include "app/keys/sheet_keys.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/search/results_grid_controller.h"
 
 namespace tarnix {
 
@@ -128,14 +129,20 @@ void LoopMenus::refresh(QMenu& menu) {
     for (QAction* item : menu.actions()) {
         const std::string action = actionOf(*item);
         if (action.empty()) continue;
-        // Unreject needs the grid's selection, which the search row brings.
-        if (action == "shot.reject") item->setText("Reject");
+        if (action == "shot.reject") item->setText(offersUnreject() ? "Unreject" : "Reject");
         if (action == "transport.stepBackLarge") item->setText(stepTitle(keymap.largeStep, "Back"));
         if (action == "transport.stepForwardLarge") item->setText(stepTitle(keymap.largeStep, "Forward"));
         const std::optional<KeyChord> chord = menuChord(action);
         const std::optional<QKeySequence> keys = chord ? chord->menuKeyEquivalent() : std::nullopt;
         item->setShortcut(keys.value_or(QKeySequence()));
     }
+}
+
+bool LoopMenus::offersUnreject() const {
+    const MainViewController* view = mainView ? mainView() : nullptr;
+    if (view == nullptr || view->grid == nullptr) return false;
+    const std::optional<ShotResult> selected = view->grid->selectedResult();
+    return selected && allTakesRejected(*selected);
 }
 
 void LoopMenus::refreshAll() {

@@ -69,6 +69,9 @@ public:
     static bool enabledIn(KeyContext action, KeyContext current);
 
 private:
+    // The grid's chosen hit and all its takes are rejected.
+    bool offersUnreject() const;
+
     std::vector<QMenu*> menus_;
 };
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QMenu>
 
+#include "app/search/results_grid_controller.h"
 #include "app/shell/loop_menus.h"
 #include "keys_fixture.h"
 
@@ -128,6 +129,47 @@ TEST(LoopMenus, AnItemPerformsItsActionThroughItsChord) {
     EXPECT_TRUE(setIn.shortcut().isEmpty());
     setIn.trigger();
     EXPECT_EQ(performed.size(), 2U);
+}
+
+TEST(LoopMenus, TheShotMenuOffersUnrejectOnlyWhenTheHitAndAllItsTakesAreRejected) {
+    testing::ShownMainWindow shown;
+    MainViewController& main = shown.main();
+    LoopMenus loops([&] { return &main; });
+    loops.makeMenus();
+    QMenu& shot = *loops.menus()[1];
+    const auto rejectTitle = [&] {
+        Q_EMIT shot.aboutToShow();
+        return shot.actions()[1]->text();
+    };
+    // Rejected flags of the hit, then of each folded take.
+    const auto hitWith = [](std::vector<bool> rejected) {
+        Clip clip;
+        clip.id = ClipID{1};
+        clip.filename = "A001.mov";
+        clip.duration = 60;
+        const auto resultOf = [&](std::int64_t id, bool isRejected) {
+            return ShotResult(Shot{ShotID{id}, clip.id, {0, 5}, 2, isRejected}, clip, 1, 2, std::nullopt, {}, {}, false,
+                              {});
+        };
+        ShotResult hit = resultOf(1, rejected[0]);
+        for (std::size_t take = 1; take < rejected.size(); ++take)
+            hit.takes.push_back(resultOf(std::int64_t(take) + 1, rejected[take]));
+        return hit;
+    };
+    EXPECT_EQ(rejectTitle(), "Reject") << "nothing chosen";
+    const struct {
+        std::vector<bool> rejected;
+        const char* title;
+    } cases[] = {
+        {{false}, "Reject"},
+        {{true}, "Unreject"},
+        {{true, false, true}, "Reject"},
+        {{true, true, true}, "Unreject"},
+    };
+    for (const auto& each : cases) {
+        main.grid->setResults({hitWith(each.rejected)}, EmptyStateView::NoMatch{}, true);
+        EXPECT_EQ(rejectTitle(), each.title) << each.rejected.size() << " shots";
+    }
 }
 
 } // namespace
