@@ -203,6 +203,9 @@ public:
     // The support mail in the user's mail application.
     void contactSupport();
     void checkForUpdates();
+    // From whichever window is in front: the main window comes forward with
+    // its shortcuts editor open.
+    void editShortcuts();
 
     bool answers(std::string_view selector) const override;
     bool validate(std::string_view selector, QAction& item) override;

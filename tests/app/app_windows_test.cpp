@@ -10,8 +10,10 @@
 #include "app/launch_fixture.h"
 #include "app/private_bus.h"
 #include "app/search/query_field.h"
+#include "app/settings/settings_window_controller.h"
 #include "app/shell/dock_progress.h"
 #include "app/shell/main_menu.h"
+#include "app/studio_on_thread.h"
 
 namespace tarnix {
 namespace {
@@ -114,6 +116,35 @@ TEST(WindowMenus, ChecksAndTitlesFollowTheMainView) {
     // Reopening with no window showing brings it back.
     app.applicationShouldHandleReopen(false);
     EXPECT_TRUE(app.mainWindowController->window().isVisible());
+}
+
+TEST(WindowMenus, TheShortcutsEditorAnswersFromTheSettingsWindowByItsItemAndItsChord) {
+    testing::Launch launch;
+    launch.run();
+    AppDelegate& app = launch.delegate;
+    ASSERT_NE(app.mainWindowController, nullptr);
+    MainViewController& view = app.mainWindowController->areas()->main;
+    app.showSettingsPane();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return app.settings && app.settings->window().isVisible(); }));
+    QWidget& settings = app.settings->window();
+    QAction& item = *app.mainMenu->item("editShortcuts");
+    EXPECT_EQ(item.shortcut().toString(QKeySequence::NativeText), "Ctrl+Alt+K");
+
+    for (const bool byChord : {false, true}) {
+        makeKey(settings);
+        opened(*app.mainMenu, "Tarnix");
+        EXPECT_TRUE(item.isEnabled()) << byChord;
+        if (byChord)
+            QTest::keyClick(&settings, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        else
+            item.trigger();
+        ASSERT_TRUE(testing::processEventsUntil([&] {
+            return view.shortcutsWindow && view.shortcutsWindow->isVisible();
+        })) << byChord;
+        EXPECT_EQ(view.shortcutsWindow->parentWidget(), &app.mainWindowController->window());
+        view.shortcutsWindow->close();
+        ASSERT_TRUE(testing::processEventsUntil([&] { return !view.shortcutsWindow; }));
+    }
 }
 
 TEST(WindowMenus, WithoutAStudioNewWindowDoesNothingAndStudioItemsAreOff) {

@@ -19,9 +19,9 @@ namespace tarnix {
 
 namespace {
 
-constexpr std::string_view settingsSelectors[] = {"showSettings",   "toggleUsageStatistics", "toggleCrashReports",
-                                                  "showWhatsSent",  "showDiagnostics",       "contactSupport",
-                                                  "checkForUpdates"};
+constexpr std::string_view settingsSelectors[] = {"showSettings",    "toggleUsageStatistics", "toggleCrashReports",
+                                                  "showWhatsSent",   "showDiagnostics",       "contactSupport",
+                                                  "checkForUpdates", "editShortcuts"};
 
 void bringToFront(QWidget& window) {
     window.show();
@@ -69,11 +69,7 @@ void AppDelegate::makeSettingsWindow() {
     // it weakly.
     settings->onTelemetry = [this](bool usage, bool crashes) { applyTelemetryChoice(usage, crashes); };
     settings->onShowWhatsSent = [this] { presentWhatsSent(); };
-    settings->onEditShortcuts = [this] {
-        if (!mainWindowController) return;
-        bringToFront(mainWindowController->window());
-        if (AreasViewController* areas = mainWindowController->areas()) areas->main.editShortcuts();
-    };
+    settings->onEditShortcuts = [this] { editShortcuts(); };
     settings->onSearch = [this] {
         if (!mainWindowController) return;
         bringToFront(mainWindowController->window());
@@ -143,6 +139,12 @@ void AppDelegate::contactSupport() {
 
 void AppDelegate::checkForUpdates() { updates().checkForUpdates(); }
 
+void AppDelegate::editShortcuts() {
+    if (!mainWindowController) return;
+    bringToFront(mainWindowController->window());
+    if (AreasViewController* areas = mainWindowController->areas()) areas->main.editShortcuts();
+}
+
 bool AppDelegate::answersSettings(std::string_view selector) const {
     for (std::string_view known : settingsSelectors)
         if (known == selector) return true;
@@ -163,6 +165,7 @@ bool AppDelegate::validate(std::string_view selector, QAction& item) {
     }
     if (selector == "showWhatsSent" || selector == "showSettings" || selector == "showDiagnostics")
         return link != nullptr;
+    if (selector == "editShortcuts") return mainWindowController != nullptr;
     return true;
 }
 
@@ -172,6 +175,7 @@ void AppDelegate::performSettings(std::string_view selector, QAction&) {
     if (selector == "showDiagnostics") showDiagnostics();
     if (selector == "contactSupport") contactSupport();
     if (selector == "checkForUpdates") checkForUpdates();
+    if (selector == "editShortcuts") editShortcuts();
     if (!telemetry || !link) return;
     if (selector == "toggleUsageStatistics") applyTelemetryChoice(!telemetry->usage, telemetry->crashes);
     if (selector == "toggleCrashReports") applyTelemetryChoice(telemetry->usage, !telemetry->crashes);

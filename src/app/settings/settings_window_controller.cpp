@@ -146,9 +146,19 @@ SettingsWindowController::SettingsWindowController(StudioLink& studio)
         if (controller && controller->onSearch) controller->onSearch();
     };
     buildPanes();
+    ResponderChain::setWindowResponder(*window_, *this);
 }
 
 SettingsWindowController::~SettingsWindowController() = default;
+
+bool SettingsWindowController::answers(std::string_view selector) const {
+    return selector == "editShortcuts" || selector == "focusSearch";
+}
+
+void SettingsWindowController::perform(std::string_view selector, QAction&) {
+    const std::function<void()>& wanted = selector == "editShortcuts" ? onEditShortcuts : onSearch;
+    if (wanted) wanted();
+}
 
 void SettingsWindowController::buildPanes() {
     voiceInput->setMinimumWidth(240);

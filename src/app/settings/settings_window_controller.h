@@ -7,8 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/shell/responder_chain.h"
 #include "app/studio_link.h"
 #include "domain/telemetry_settings.h"
 
@@ -61,7 +63,7 @@ private:
 // microphone, the prep-ready notice, the keyboard preset (with the way into
 // the shortcuts editor) and what may be sent. Every control writes at once
 // and then shows what was stored; nothing here shows a failure.
-class SettingsWindowController final : public QObject {
+class SettingsWindowController final : public QObject, public Responder {
 public:
     explicit SettingsWindowController(StudioLink& studio);
     ~SettingsWindowController() override;
@@ -101,6 +103,11 @@ public:
     // The pane of rows: a grid, 8 apart, labels at the trailing edge of the
     // first column, spacer rows 4 high.
     static QWidget* makePane(const std::vector<std::vector<QWidget*>>& rows, const std::vector<int>& spacerRows);
+
+    // While the window is in front it answers the shortcuts editor's and
+    // Find's items, which go to the main window.
+    bool answers(std::string_view selector) const override;
+    void perform(std::string_view selector, QAction& item) override;
 
 private:
     void buildPanes();
