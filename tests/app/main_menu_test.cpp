@@ -100,8 +100,8 @@ TEST(MainMenu, ShortcutsComeFromTheKeymap) {
     // Items of keyboard actions show the preset's chords; the others keep
     // their own; a chord without Ctrl or Super is never shown.
     EXPECT_EQ(bar.keysOf("newProject"), "Ctrl+Shift+N");
-    EXPECT_EQ(bar.keysOf("showStory"), "Ctrl+Shift+3");
-    EXPECT_EQ(bar.keysOf("toggleShortcuts"), "Ctrl+?");
+    EXPECT_EQ(bar.keysOf("showStory"), "Ctrl+Alt+Shift+3");
+    EXPECT_EQ(bar.keysOf("toggleShortcuts"), "Ctrl+/");
     EXPECT_EQ(bar.keysOf("toggleMaximized"), "");
     EXPECT_EQ(bar.keysOf("showDayView"), "");
     EXPECT_EQ(bar.keysOf("performClose"), "Ctrl+W");

@@ -42,7 +42,7 @@ TEST(MainWindow, OpensInTheCullAreaAtItsSize) {
     EXPECT_FALSE(window.areas.library.isVisible());
     EXPECT_EQ(window.toolbar.segments->selectedSegment(), 1);
     // The area and browse segments name the keymap's chords.
-    EXPECT_EQ(window.toolbar.segments->segment(2).toolTip(), "Story (Ctrl+Shift+3)");
+    EXPECT_EQ(window.toolbar.segments->segment(2).toolTip(), "Story (Ctrl+Alt+Shift+3)");
     EXPECT_EQ(window.toolbar.browseControl->segment(1).toolTip(), "Day (Alt+2)");
 }
 

@@ -54,14 +54,18 @@ const std::vector<std::string>& ShortcutsEditorController::offeredPresets() {
 }
 
 bool ShortcutsEditorController::isReserved(const KeyChord& chord) {
-    // The Mac's own chords, as this desktop reads them, and the window
-    // manager's: Alt+Tab, Alt+F4 and every Super chord.
+    // The Mac's own chords, as this desktop reads them, and the ones Linux
+    // desktops take before any window sees them: Alt+Tab, Alt+F2, Alt+F4,
+    // Alt+Space, Ctrl+Alt+T (a terminal), Ctrl+Alt+L (the lock), Ctrl+Alt+
+    // Delete (logging out), Ctrl+Alt and an arrow (workspaces) and every
+    // Super chord.
     static const std::set<std::string, std::less<>> texts{
-        "cmd+q",       "cmd+w",       "cmd+h",       "opt+cmd+h",      "cmd+m",     "cmd+c",
-        "cmd+v",       "cmd+x",       "cmd+a",       "cmd+tab",        "cmd+space", "ctrl+space",
-        "cmd+?",       "cmd+,",       "ctrl+cmd+f",  "opt+cmd+m",      "opt+cmd+w", "ctrl+cmd+q",
-        "shift+cmd+3", "shift+cmd+4", "shift+cmd+5", "ctrl+cmd+space", "opt+cmd+d", "opt+cmd+esc",
-        "cmd+`",       "shift+cmd+`", "opt+tab",     "shift+opt+tab",  "opt+f4"};
+        "cmd+q",          "cmd+w",      "cmd+h",       "opt+cmd+h",  "cmd+m",       "cmd+c",          "cmd+v",
+        "cmd+x",          "cmd+a",      "cmd+tab",     "cmd+space",  "ctrl+space",  "cmd+?",          "cmd+,",
+        "ctrl+cmd+f",     "opt+cmd+m",  "opt+cmd+w",   "ctrl+cmd+q", "shift+cmd+3", "shift+cmd+4",    "shift+cmd+5",
+        "ctrl+cmd+space", "opt+cmd+d",  "opt+cmd+esc", "cmd+`",      "shift+cmd+`", "opt+tab",        "shift+opt+tab",
+        "opt+f2",         "opt+f4",     "opt+space",   "opt+cmd+t",  "opt+cmd+l",   "opt+cmd+delete", "opt+cmd+left",
+        "opt+cmd+right",  "opt+cmd+up", "opt+cmd+down"};
     return texts.contains(chord.text()) || chord.modifiers.has(KeyChord::Modifiers::ctrl);
 }
 

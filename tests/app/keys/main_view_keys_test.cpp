@@ -149,7 +149,7 @@ TEST(MainViewKeys, TheMapLetsOnlyItsWayOutAndTheSearchThrough) {
     int rejects = 0;
     main.setActionHandler("shot.reject", [&](const KeyChord&, const QKeyEvent&) { return ++rejects > 0; });
 
-    QTest::keyClick(&main, '?', Qt::ControlModifier);
+    QTest::keyClick(&main, '/', Qt::ControlModifier);
     ASSERT_FALSE(main.shortcuts.isHidden());
     EXPECT_EQ(main.shortcuts.parentWidget(), shown.controller.window().centralWidget());
     QTest::keyClick(&main, 'x');
@@ -158,11 +158,11 @@ TEST(MainViewKeys, TheMapLetsOnlyItsWayOutAndTheSearchThrough) {
     QTest::keyClick(&main, Qt::Key_Escape);
     EXPECT_TRUE(main.shortcuts.isHidden());
 
-    QTest::keyClick(&main, '?', Qt::ControlModifier);
-    QTest::keyClick(&main, '?', Qt::ControlModifier);
+    QTest::keyClick(&main, '/', Qt::ControlModifier);
+    QTest::keyClick(&main, '/', Qt::ControlModifier);
     EXPECT_TRUE(main.shortcuts.isHidden());
 
-    QTest::keyClick(&main, '?', Qt::ControlModifier);
+    QTest::keyClick(&main, '/', Qt::ControlModifier);
     QTest::keyClick(&main, '/');
     EXPECT_TRUE(main.shortcuts.isHidden());
 

@@ -50,11 +50,23 @@ TEST(ShortcutsEditor, RefusesChordsTakenByTheComputerOrAnotherAction) {
     EXPECT_EQ(shown.editor.message().text(), "Ctrl+Q is taken by this computer");
     shown.record("mark.in", Qt::Key_Tab, Qt::AltModifier);
     EXPECT_EQ(shown.editor.message().text(), "Alt+Tab is taken by this computer");
+    shown.record("mark.in", Qt::Key_T, Qt::ControlModifier | Qt::AltModifier, "t");
+    EXPECT_EQ(shown.editor.message().text(), "Ctrl+Alt+T is taken by this computer");
     shown.record("mark.in", Qt::Key_X, Qt::NoModifier, "x");
     EXPECT_EQ(shown.editor.message().text(), "X is already Reject or unreject the shot and its takes");
     EXPECT_EQ(shown.keymap.center().keysText("mark.in"), "I");
     EXPECT_TRUE(shown.keymap.center().overrides().empty());
     EXPECT_FALSE(shown.editor.isRecording());
+}
+
+TEST(ShortcutsEditor, NoShippedPresetBindsAChordTheEditorRefuses) {
+    const KeymapCenter shipped(TARNIX_SOURCE_RESOURCES);
+    ASSERT_EQ(shipped.presets().size(), 4U);
+    for (const auto& [id, preset] : shipped.presets())
+        for (const auto& [action, bindings] : Keymap::resolve(id, shipped.presets(), {}).bindings)
+            for (const KeyBinding& binding : bindings)
+                EXPECT_FALSE(ShortcutsEditorController::isReserved(binding.chord))
+                    << id << ": " << action << " " << binding.chord.text();
 }
 
 TEST(ShortcutsEditor, AFreeChordReplacesTheActionsKeysAndReKeysTheMenu) {

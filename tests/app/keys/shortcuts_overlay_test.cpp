@@ -54,7 +54,7 @@ TEST(ShortcutsOverlay, NamesThePresetAndHowToClose) {
     testing::TarnixKeymap keymap;
     ShortcutsOverlay overlay;
     EXPECT_EQ(overlay.presetName().text(), "Tarnix");
-    EXPECT_EQ(overlay.hint().text(), "Ctrl+? or Esc to close");
+    EXPECT_EQ(overlay.hint().text(), "Ctrl+/ or Esc to close");
     keymap.bind("shortcuts.show", {});
     overlay.reload();
     EXPECT_EQ(overlay.hint().text(), "Esc or Esc to close");
