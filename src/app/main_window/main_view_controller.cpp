@@ -50,6 +50,7 @@
 #include "app/shell/status_line.h"
 #include "app/theme.h"
 #include "app/user_defaults.h"
+#include "app/viewer/player_view.h"
 #include "app/viewer/transport_keys.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_wiring.h"
@@ -132,7 +133,7 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     applySurface(*this, Theme::background(), std::nullopt, 0);
     shortcuts.setParent(this);
     shortcuts.hide();
-    shortcuts.onDismiss = [this] { shortcuts.hide(); };
+    shortcuts.onDismiss = [this] { hideShortcuts(); };
     onKey = [this](const QKeyEvent& key) { return keyDown(key); };
     onKeyUp = [this](const QKeyEvent& key) { return releaseHeldKey(key); };
     onKeyEquivalent = [this](const QKeyEvent& key) { return keyEquivalent(key); };
@@ -508,7 +509,7 @@ bool MainViewController::act(const KeyRoute& route, const KeyChord& chord, const
     case KeyRoute::Kind::perform:
         break;
     }
-    if (route.action == "search.focus" && !shortcuts.isHidden()) shortcuts.hide();
+    if (route.action == "search.focus" && !shortcuts.isHidden()) hideShortcuts();
     // The story area's own keys on the grid go by key, not by action, so
     // they are taken from real key presses only: a menu item run through
     // its chord does what the item says.
@@ -553,12 +554,37 @@ bool MainViewController::releaseHeldKey(const QKeyEvent& event) {
 
 bool MainViewController::goBack() {
     if (!shortcuts.isHidden()) {
-        shortcuts.hide();
+        hideShortcuts();
+        return true;
+    }
+    if (exportBanner->dismiss()) return true;
+    if (maximized) {
+        restoreFromMaximized();
         return true;
     }
     if (voiceNotes != nullptr && voiceNotes->discardVoiceNote()) return true;
-    // Then an open look-alike group, back to the groups.
-    return explore != nullptr && explore->closeOpenGroup();
+    if (viewer != nullptr && viewer->isPreviewing) {
+        viewer->endStackPreview();
+        return true;
+    }
+    if (explore != nullptr && explore->closeOpenGroup()) return true;
+    // A shut drawer leaves the keys with the grid.
+    if ((focus_ == Focus::grid || (focus_ == Focus::stack && !drawerExpanded())) && dropShotToken()) return true;
+    if (!drawerExpanded()) return false;
+    if (keep)
+        keep->toggleDrawer();
+    else
+        setDrawerExpanded(false);
+    return true;
+}
+
+bool MainViewController::dropShotToken() {
+    if (queryField == nullptr) return false;
+    const std::optional<QString> rest = ResultActions::withoutLastShotWord(queryField->text());
+    if (!rest) return false;
+    queryField->setText(*rest);
+    QTimer::singleShot(0, this, [this] { runSearch(true); });
+    return true;
 }
 
 void MainViewController::setActionHandler(const std::string& actionID, ActionHandler handler) {
@@ -628,12 +654,15 @@ void MainViewController::toggleShortcuts() {
         pinEdges(shortcuts, *content, {});
     }
     shortcuts.raise();
-    if (shortcuts.isHidden()) {
-        shortcuts.reload();
-        shortcuts.show();
-    } else {
-        shortcuts.hide();
-    }
+    if (!shortcuts.isHidden()) return hideShortcuts();
+    shortcuts.reload();
+    shortcuts.show();
+    if (viewer != nullptr && viewer->playerView != nullptr) viewer->playerView->hide();
+}
+
+void MainViewController::hideShortcuts() {
+    shortcuts.hide();
+    if (viewer != nullptr && viewer->playerView != nullptr) viewer->playerView->show();
 }
 
 void MainViewController::editShortcuts() {

@@ -217,9 +217,15 @@ public:
     // Runs the action for the chord; false when it did not apply. The menus
     // that run actions call it with a key event made for the chord.
     bool performAction(const std::string& actionID, const KeyChord& chord, const QKeyEvent& event);
-    // "general.back": closes the keyboard map and whatever else is open,
-    // the latest first; false when nothing was.
+    // "general.back": the first of these that applies, false when none
+    // does: closes the keyboard map, hides the export banner, restores a
+    // panel filling the window, discards a voice note being dictated, ends
+    // a stack preview, closes an open look-alike group, drops the query's
+    // last shot word while the grid has the keys, shuts the drawer.
     bool goBack();
+    // Drops the query's last "like:" or "takes:" word and searches again;
+    // false when it has none.
+    bool dropShotToken();
 
     // What an action does here, by its id; the window's panels install
     // theirs as they come. An action without one does nothing (false).
@@ -283,7 +289,9 @@ public:
     // while it is open.
     ShortcutsOverlay& shortcuts;
     QPointer<QDialog> shortcutsWindow;
+    // The viewer's picture hides while the map shows.
     void toggleShortcuts();
+    void hideShortcuts();
     void editShortcuts();
 
     // The project shown, its actions (the scope's menu until the search

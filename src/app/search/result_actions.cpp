@@ -47,6 +47,17 @@ QString ResultActions::queryAround(const QString& text, std::string_view word, S
     return parts.join(' ');
 }
 
+std::optional<QString> ResultActions::withoutLastShotWord(const QString& text) {
+    const std::vector<QueryToken> tokens = QueryParser::tokenize(text.toStdString());
+    const auto last = std::find_if(tokens.rbegin(), tokens.rend(), [](const QueryToken& token) {
+        return std::holds_alternative<TokenRole::Like>(token.role.value) ||
+               std::holds_alternative<TokenRole::Takes>(token.role.value);
+    });
+    if (last == tokens.rend()) return std::nullopt;
+    const QString rest = text.left(qsizetype(last->start)) + " " + text.mid(qsizetype(last->end));
+    return rest.split(' ', Qt::SkipEmptyParts).join(' ');
+}
+
 bool ResultActions::drawerExpanded() const { return drawer.isExpanded && drawer.isExpanded(); }
 
 void ResultActions::rewriteAround(std::string_view word, ShotID shot) {
@@ -73,20 +84,13 @@ void ResultActions::showTakes() {
     if (selected && selected->takeCount() >= 2) rewriteAround("takes:", selected->shot.id);
 }
 
-bool ResultActions::allSelectedRejected() const {
-    const std::optional<ShotResult> selected = main_.grid->selectedResult();
-    if (!selected) return false;
-    return selected->shot.rejected &&
-           std::ranges::all_of(selected->takes, [](const ShotResult& take) { return take.shot.rejected; });
-}
-
 void ResultActions::rejectSelected() {
     if (main_.focus() == MainViewController::Focus::stack && drawerExpanded()) return;
     const std::optional<ShotResult> selected = main_.grid->selectedResult();
     if (!selected) return;
     std::vector<ShotID> ids{selected->shot.id};
     for (const ShotResult& take : selected->takes) ids.push_back(take.shot.id);
-    const bool reject = !allSelectedRejected();
+    const bool reject = !allTakesRejected(*selected);
     SearchFlow& flow = *main_.search;
     for (const ShotID id : ids) flow.pendingRejects[id] = 0;
     // The shots leave before the command is sent, so that no answer

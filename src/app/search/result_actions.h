@@ -65,12 +65,14 @@ public:
     // When all of the selected result and its takes are rejected this
     // unrejects them all.
     void rejectSelected();
-    bool allSelectedRejected() const;
     void addShownRangeToStack();
 
     // The query kept but for its sort word and shot references, with the
     // word ("like:" or "takes:") and the shot at its end.
     static QString queryAround(const QString& text, std::string_view word, ShotID shot);
+    // The query without its last "like:" or "takes:" word, the rest joined
+    // by single spaces; nothing when it has none.
+    static std::optional<QString> withoutLastShotWord(const QString& text);
     // What a hit dragged out of the grid carries: the marks of the viewer
     // when it shows that shot with marks, else the hit's range, else its
     // shot's.

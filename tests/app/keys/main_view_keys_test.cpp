@@ -5,10 +5,13 @@
 #include <QToolButton>
 
 #include "app/keys/shortcuts_overlay.h"
+#include "app/main_window/export_banner.h"
 #include "app/search/query_field.h"
 #include "app/shell/loop_menus.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/responder_chain.h"
+#include "app/viewer/player_view.h"
+#include "app/viewer/viewer_controller.h"
 #include "keys_fixture.h"
 
 namespace tarnix {
@@ -169,6 +172,66 @@ TEST(MainViewKeys, TheMapLetsOnlyItsWayOutAndTheSearchThrough) {
     // With nothing open, Esc is not the work area's.
     const QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     EXPECT_FALSE(main.handleKeyDown(escape, false));
+}
+
+TEST(MainViewKeys, EscapeTakesTheFirstStepThatAppliesAndNothingElse) {
+    testing::ShownMainWindow shown;
+    MainViewController& main = shown.main();
+    ASSERT_NE(main.viewer, nullptr);
+    ASSERT_NE(main.viewer->playerView, nullptr);
+    const QWidget& picture = *main.viewer->playerView;
+    const auto escape = [&] { QTest::keyClick(&main, Qt::Key_Escape); };
+    main.setDrawerExpanded(true);
+
+    // The map over a banner: the map goes, and the picture it hid comes back.
+    main.exportBanner->showExport("Exported Day 1.fcpxml", std::nullopt, {}, {});
+    QTest::keyClick(&main, '/', Qt::ControlModifier);
+    ASSERT_FALSE(main.shortcuts.isHidden());
+    EXPECT_TRUE(picture.isHidden()) << "nothing of the viewer shows over the map";
+    escape();
+    EXPECT_TRUE(main.shortcuts.isHidden());
+    EXPECT_FALSE(picture.isHidden());
+    EXPECT_FALSE(main.exportBanner->isHidden());
+
+    // The banner over a panel filling the window.
+    main.toggleMaximized();
+    ASSERT_TRUE(main.maximized);
+    escape();
+    EXPECT_TRUE(main.exportBanner->isHidden());
+    EXPECT_TRUE(main.maximized);
+    escape();
+    EXPECT_FALSE(main.maximized);
+    EXPECT_TRUE(main.drawerExpanded()) << "the layout as it was";
+
+    // A stack preview playing.
+    int previewsEnded = 0;
+    main.viewer->onPreviewEnd = [&] { ++previewsEnded; };
+    main.viewer->isPreviewing = true;
+    escape();
+    EXPECT_FALSE(main.viewer->isPreviewing);
+    EXPECT_EQ(previewsEnded, 1);
+    EXPECT_TRUE(main.drawerExpanded());
+
+    // The query's shot words, the last first, while the grid has the keys;
+    // with the stack holding them the drawer shuts instead.
+    main.queryField->setText("dusk like:12 harbour takes:7");
+    main.setFocus(Focus::grid);
+    escape();
+    EXPECT_EQ(main.queryField->text(), "dusk like:12 harbour");
+    escape();
+    EXPECT_EQ(main.queryField->text(), "dusk harbour");
+    EXPECT_TRUE(main.drawerExpanded());
+    main.queryField->setText("like:12");
+    main.setFocus(Focus::stack);
+    escape();
+    EXPECT_FALSE(main.drawerExpanded());
+    EXPECT_EQ(main.queryField->text(), "like:12");
+
+    // A shut drawer leaves the keys with the grid.
+    escape();
+    EXPECT_EQ(main.queryField->text(), "");
+    const QKeyEvent nothingLeft(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(main.handleKeyDown(nothingLeft, false)) << "nothing open: not the work area's";
 }
 
 TEST(MainViewKeys, AMenuItemRunsItsActionNotTheStoryAreasKey) {

@@ -70,7 +70,7 @@ TEST(ResultActions, RejectTakesTheResultAndItsTakesOutBeforeTheCommandAndTheSame
     // The same group shown rejected: the key brings all three back.
     window.flow.pendingRejects.clear();
     showWithSecondChosen(window, withTakes(found, true));
-    ASSERT_TRUE(window.actions.allSelectedRejected());
+    ASSERT_TRUE(allTakesRejected(*window.grid.selectedResult()));
     window.press(Qt::Key_X);
     ASSERT_TRUE(processEventsUntil([&] { return timings(window, "unreject_shots").size() == 1; }));
     for (const ShotID shot : group) EXPECT_FALSE(window.rejectedInStore(shot));
