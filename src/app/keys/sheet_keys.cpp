@@ -19,7 +19,7 @@ QDialog* attachedSheet(const QWidget& window) {
     return nullptr;
 }
 
-bool handleSheetKeyEquivalent(const QKeyEvent& event, QWidget& view, const std::function<void()>& close) {
+bool isSearchChord(const QKeyEvent& event, const QWidget& view) {
     if (event.type() != QEvent::KeyPress && event.type() != QEvent::ShortcutOverride) return false;
     const bool typing = editsText(view.window()->focusWidget());
     const std::optional<KeyChord> chord = KeyChord::fromEvent(event);
@@ -29,10 +29,12 @@ bool handleSheetKeyEquivalent(const QKeyEvent& event, QWidget& view, const std::
     if (bound == keymap.bindings.end()) return false;
     const bool commandChord =
         chord->modifiers.has(KeyChord::Modifiers::cmd) || chord->modifiers.has(KeyChord::Modifiers::ctrl);
-    const bool matches = std::any_of(bound->second.begin(), bound->second.end(), [&](const KeyBinding& binding) {
-        return binding.chord == *chord && (!typing || commandChord);
-    });
-    if (!matches) return false;
+    return std::any_of(bound->second.begin(), bound->second.end(),
+                       [&](const KeyBinding& binding) { return binding.chord == *chord && (!typing || commandChord); });
+}
+
+bool handleSheetKeyEquivalent(const QKeyEvent& event, QWidget& view, const std::function<void()>& close) {
+    if (!isSearchChord(event, view)) return false;
     if (close) close();
     // The sheet is gone by then, and the main window has the keyboard again.
     QTimer::singleShot(0, qApp, [] { ResponderChain::sendAction("focusSearch"); });

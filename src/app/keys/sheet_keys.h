@@ -20,6 +20,10 @@ public:
 // The sheet shown on the window (a window-modal dialog), if any.
 QDialog* attachedSheet(const QWidget& window);
 
+// The key press (or its shortcut override) is one of the chords of
+// "search.focus" as a sheet or an overlay inside the view takes them.
+bool isSearchChord(const QKeyEvent& event, const QWidget& view);
+
 // The search chord inside a sheet or an overlay: a key press (or its
 // shortcut override) that is one of the chords of "search.focus" runs close
 // and, on the next turn of the event loop, sends focusSearch along the

@@ -6,8 +6,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/keys/key_chord.h"
-#include "app/keys/keymap_center.h"
 #include "app/style_colours.h"
 #include "app/theme.h"
 
@@ -43,8 +41,8 @@ private:
 } // namespace
 
 SavedSearchNamer::SavedSearchNamer(QString headingText, QString initial, QWidget* parent)
-    : QWidget(parent), headingText(std::move(headingText)), initial(std::move(initial)), heading(new QLabel(this)),
-      field(new NameField(*this, this->initial)), message(new QLabel(this)) {
+    : OverlayRootView(parent), headingText(std::move(headingText)), initial(std::move(initial)),
+      heading(new QLabel(this)), field(new NameField(*this, this->initial)), message(new QLabel(this)) {
     heading->setText(this->headingText);
     heading->setFont(Theme::emphasisFont());
     heading->setStyleSheet(labelStyle(Theme::text().resolve()));
@@ -56,8 +54,8 @@ SavedSearchNamer::SavedSearchNamer(QString headingText, QString initial, QWidget
     message->setStyleSheet(labelStyle(Theme::secondary().resolve()));
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(false);
-    message->setMaximumWidth(260);
     message->hide();
+    onClose = [this] { close(); };
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(12, 12, 12, 12);
@@ -80,9 +78,9 @@ void SavedSearchNamer::commit() {
     onCommit(field->text(), [namer](std::optional<QString> error) {
         if (!namer) return;
         if (error) {
-            namer->message->setText(namer->message->fontMetrics().elidedText(*error, Qt::ElideRight, 260));
-            namer->message->setToolTip(*error);
+            namer->message->setText(*error);
             namer->message->show();
+            if (QWidget* holder = namer->parentWidget()) holder->adjustSize();
         } else if (namer->onDone) {
             namer->onDone();
         }
@@ -99,18 +97,6 @@ void SavedSearchNamer::showEvent(QShowEvent* event) {
     // Typing replaces the name offered.
     field->setFocus(Qt::PopupFocusReason);
     field->selectAll();
-}
-
-void SavedSearchNamer::keyPressEvent(QKeyEvent* event) {
-    // The search-focus chord closes every overlay, this one too.
-    if (const std::optional<KeyChord> chord = KeyChord::fromEvent(*event)) {
-        if (KeymapCenter::shared().actionID(*chord, KeyContext::any) == std::optional<std::string>("search.focus")) {
-            event->accept();
-            close();
-            return;
-        }
-    }
-    QWidget::keyPressEvent(event);
 }
 
 NamerPopover::NamerPopover(SavedSearchNamer* namer, QWidget* parent)

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/keys/overlay_root_view.h"
+
 class QLabel;
 class QLineEdit;
 
@@ -14,8 +16,9 @@ namespace tarnix {
 // Asks for the name of a saved search: a heading, one name field and a
 // line for the studio's refusal. Return commits (once, however often it is
 // pressed while the commit runs); a refusal shows under the field and the
-// name stays editable; success and Escape end it.
-class SavedSearchNamer final : public QWidget {
+// name stays editable; success, Escape and the search chord end it. The
+// heading and the refusal show whole: the pop-over grows to hold them.
+class SavedSearchNamer final : public OverlayRootView {
 public:
     // Hands the name over; answer gets the refusal's sentence, or nothing
     // once the name is stored. It may answer later, on the GUI thread.
@@ -40,7 +43,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The namer's pop-over under the query field: a frameless pop-up in the

@@ -103,7 +103,10 @@ TEST(SavedSearches, TheNamerProposesTheQuerysStartAndShowsTheStudiosRefusalUnder
     QTest::keyClicks(namer.field, "dusk");
     QTest::keyClick(namer.field, Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return namer.message->isVisible(); }));
-    EXPECT_EQ(namer.message->toolTip().toStdString(), refusal);
+    EXPECT_EQ(namer.message->text().toStdString(), refusal);
+    EXPECT_GE(namer.message->width(), namer.message->fontMetrics().horizontalAdvance(namer.message->text()))
+        << "the whole sentence shows";
+    EXPECT_LE(namer.message->geometry().right(), namer.rect().right()) << "inside the pop-over";
     EXPECT_TRUE(window.saved.namerPopover->isVisible()) << "it stays open";
     EXPECT_EQ(namer.field->text(), "dusk");
     EXPECT_FALSE(namer.committing);
@@ -136,23 +139,28 @@ TEST(SavedSearches, TheNamerProposesTheQuerysStartAndShowsTheStudiosRefusalUnder
     EXPECT_EQ(window.saved.savedChipView()->height(), 22);
 }
 
-TEST(SavedSearches, EscapeAndAClickOutsideCloseTheNamerWithoutCommitting) {
+TEST(SavedSearches, EscapeTheSearchChordAndAClickOutsideCloseTheNamerWithoutCommitting) {
     SavingWindow window;
     window.main.activateWindow();
     window.field.setText("camera:A");
-    for (const bool outside : {false, true}) {
+    enum class Way { escape, searchChord, clickOutside };
+    for (const Way way : {Way::escape, Way::searchChord, Way::clickOutside}) {
         window.saved.saveSearch();
         SavedSearchNamer& namer = *window.saved.namer;
         ASSERT_TRUE(processEventsUntil([&] { return namer.isVisible(); }));
+        ASSERT_NE(dynamic_cast<OverlayRootView*>(&namer), nullptr) << "an overlay's root";
         bool committed = false;
         namer.onCommit = [&](const QString&, auto) { committed = true; };
-        if (outside)
+        if (way == Way::clickOutside)
             QTest::mouseClick(window.main.strip, Qt::LeftButton, {}, QPoint(5, 5));
+        else if (way == Way::searchChord)
+            QTest::keyClick(namer.field, Qt::Key_F, Qt::ControlModifier);
         else
             QTest::keyClick(namer.field, Qt::Key_Escape);
-        ASSERT_TRUE(processEventsUntil([&] { return window.saved.namerPopover == nullptr; })) << outside;
+        ASSERT_TRUE(processEventsUntil([&] { return window.saved.namerPopover == nullptr; })) << int(way);
         EXPECT_FALSE(committed);
-        EXPECT_TRUE(processEventsUntil([&] { return window.field.textView->hasFocus(); })) << outside;
+        EXPECT_TRUE(processEventsUntil([&] { return window.field.textView->hasFocus(); })) << int(way);
+        EXPECT_EQ(window.field.text(), "camera:A") << "the chord types nothing";
     }
     EXPECT_TRUE(window.stored().empty());
 }
