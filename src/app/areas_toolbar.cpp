@@ -10,6 +10,8 @@
 
 #include "app/keys/keymap_center.h"
 #include "app/shell/responder_chain.h"
+#include "app/shell/system_symbols.h"
+#include "app/theme.h"
 
 namespace tarnix {
 
@@ -28,6 +30,10 @@ void addFlexibleSpace(QToolBar& toolbar) {
     space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar.addWidget(space);
 }
+
+// Desktops lend no icon theme to count on: the toolbar's symbols are the
+// application's own, in the text colour.
+QIcon toolbarSymbol(std::string_view name) { return QIcon(systemSymbol(name, 16, Theme::text().resolve())); }
 
 template <typename Case, std::size_t count>
 int indexOf(const std::array<Case, count>& cases, Case value) {
@@ -114,7 +120,8 @@ void AreasToolbar::makeItem(const std::string& identifier) {
         item = toolbar->addWidget(browseControl);
     } else if (identifier == "tarnix.add") {
         auto* button = new QToolButton(toolbar);
-        button->setIcon(QIcon::fromTheme("list-add"));
+        button->setIcon(toolbarSymbol("plus"));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setText("Add");
         button->setAccessibleName("Add");
         button->setToolTip("Add Media or an Archive");
@@ -138,8 +145,7 @@ void AreasToolbar::makeItem(const std::string& identifier) {
         item = toolbar->addWidget(field);
     } else if (identifier == "toggleSidebar") {
         // The library's sidebar shows and hides from the toolbar's start.
-        item = toolbar->addAction(QIcon::fromTheme("sidebar-show-symbolic"), "Toggle Sidebar");
-        item->setToolTip("Show or hide the sidebar");
+        item = toolbar->addAction(toolbarSymbol("sidebar.left"), "Toggle Sidebar");
         QObject::connect(item, &QAction::triggered, toolbar, [this] {
             if (areas) areas->library.setSidebarCollapsed(!areas->library.sidebarCollapsed());
         });

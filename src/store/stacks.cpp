@@ -94,6 +94,16 @@ std::vector<Stack> stacks(StudioStore& store, ProjectID project) {
     return conn->rows(stackSelect + " WHERE project_id = ? ORDER BY position, id", {project}, stackFromRow);
 }
 
+std::optional<StackID> latestStack(StudioStore& store, ProjectID project) {
+    StudioStore::Guard conn = store.connection();
+    std::optional<std::int64_t> id = conn->value<std::int64_t>(
+        "SELECT r.stack_id FROM range r JOIN stack s ON s.id = r.stack_id WHERE s.project_id = ?\n"
+        "ORDER BY r.id DESC LIMIT 1",
+        {project});
+    if (!id) id = conn->value<std::int64_t>("SELECT MAX(id) FROM stack WHERE project_id = ?", {project});
+    return id ? std::optional<StackID>(StackID(*id)) : std::nullopt;
+}
+
 void deleteStack(StudioStore& store, StackID id) {
     StudioStore::Guard conn = store.connection();
     conn->run("DELETE FROM stack WHERE id = ?", {id});

@@ -21,6 +21,10 @@ void setStackChapter(StudioStore& store, StackID id, const std::optional<std::st
 std::optional<Stack> stack(StudioStore& store, StackID id);
 std::vector<Stack> stacks(StudioStore& store, ProjectID project);
 void deleteStack(StudioStore& store, StackID id);
+// The project's stack that took the newest select, else its newest stack;
+// none for a project without stacks. A new row's id is above every id
+// present, so the highest id is the newest row.
+std::optional<StackID> latestStack(StudioStore& store, ProjectID project);
 
 // Writes the stack and its ranges back under their ids and positions.
 void restoreStack(StudioStore& store, const Stack& stack, const std::vector<Range>& ranges);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
 #include <map>
 #include <string>
@@ -105,6 +106,33 @@ TEST(MainWindow, TheToolbarFollowsTheAreaChosen) {
     }
     // With no coverage moment included there is nothing to make stacks of.
     EXPECT_FALSE(window.toolbar.items.at("tarnix.makeStacks")->isEnabled());
+}
+
+// Symbols, not words: what the buttons are called is their tooltip.
+TEST(MainWindow, TheLibraryToolbarShowsItsButtonsAsSymbols) {
+    Window window;
+    window.controller.window().show();
+    window.areas.setArea(Area::library);
+    QToolBar& bar = *window.toolbar.toolbar;
+    const auto drawn = [](const QIcon& icon) {
+        const QImage picture = icon.pixmap(16, 16).toImage();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixelColor(x, y).alpha() > 128) return true;
+        return false;
+    };
+    auto* sidebar = qobject_cast<QToolButton*>(bar.widgetForAction(window.toolbar.items.at("toggleSidebar")));
+    auto* add = qobject_cast<QToolButton*>(bar.widgetForAction(window.toolbar.items.at("tarnix.add")));
+    ASSERT_NE(sidebar, nullptr);
+    ASSERT_NE(add, nullptr);
+    for (QToolButton* button : {sidebar, add}) {
+        EXPECT_TRUE(drawn(button->icon())) << button->text().toStdString();
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << button->text().toStdString();
+        EXPECT_LT(button->sizeHint().width(), 60) << button->text().toStdString() << " is drawn as its words";
+    }
+    EXPECT_EQ(sidebar->toolTip(), "Toggle Sidebar");
+    EXPECT_EQ(add->toolTip(), "Add Media or an Archive");
+    EXPECT_EQ(add->accessibleName(), "Add");
 }
 
 TEST(MainWindow, TheTitleFollowsTheAreaAndTheProject) {

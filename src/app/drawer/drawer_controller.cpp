@@ -95,7 +95,7 @@ void DrawerController::loadView() {
     root->setSpacing(0);
 
     strip = new QWidget(this);
-    auto* stripRow = new QHBoxLayout(strip);
+    auto* stripRow = stripRow_ = new QHBoxLayout(strip);
     stripRow->setContentsMargins(12, 9, 12, 9);
     stripRow->setSpacing(0);
     stripRow->addWidget(stripLabel, 0, Qt::AlignVCenter);
@@ -114,7 +114,7 @@ void DrawerController::loadView() {
     bodyStack->setContentsMargins(12, 12, 12, 12);
     bodyStack->setSpacing(12);
 
-    auto* header = new QHBoxLayout;
+    auto* header = headerRow_ = new QHBoxLayout;
     header->setSpacing(12);
     header->addWidget(titleLabel, 0, Qt::AlignVCenter);
     header->addStretch(1);
@@ -253,9 +253,10 @@ void DrawerController::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath glass;
     glass.addRoundedRect(QRectF(rect()), 16, 16);
-    QColor tint = Theme::panel().resolve();
-    tint.setAlphaF(0.72f);
-    painter.fillPath(glass, tint);
+    // The drawer lies over the grid, and a widget cannot blur what is under
+    // it: a see-through tint would leave the cards' captions under the
+    // stack's name, so the panel colour is laid down whole.
+    painter.fillPath(glass, Theme::panel().resolve());
 }
 
 void DrawerController::resizeEvent(QResizeEvent* event) {
@@ -302,6 +303,16 @@ void DrawerController::applyExpanded(bool expanded) {
     heightConstraint = expanded ? expandedHeight() : closedHeight;
     body->setVisible(expanded);
     strip->setVisible(!expanded);
+    // The status line stays in sight: the strip that holds it is hidden
+    // while the drawer is open (and fills the window when maximized, which
+    // is when it tells how to go back).
+    stripRow_->removeWidget(trailingLabel);
+    headerRow_->removeWidget(trailingLabel);
+    if (expanded)
+        headerRow_->insertWidget(headerRow_->indexOf(modeControl), trailingLabel, 1, Qt::AlignVCenter);
+    else
+        stripRow_->addWidget(trailingLabel, 1, Qt::AlignVCenter);
+    trailingLabel->show();
     if (expanded) refreshBlocks();
     invalidateLayout();
 }

@@ -21,6 +21,7 @@
 #include "domain/base/id.h"
 #include "domain/stack.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -232,6 +233,10 @@ private:
     void trim(bool out, bool later, const std::optional<StepSize>& step);
 
     std::vector<std::shared_ptr<ThumbnailLoad>> thumbnailLoads_;
+    // The rows the status line moves between: the closed strip and the
+    // open drawer's header.
+    QHBoxLayout* stripRow_ = nullptr;
+    QHBoxLayout* headerRow_ = nullptr;
 };
 
 // The texts of the drawer's time line and target field.

@@ -2,6 +2,7 @@
 #include <unordered_map>
 
 #include "app/drawer/drawer_controller.h"
+#include "app/library/library_readings.h"
 #include "app/studio_link.h"
 #include "core/stacks/export_timeline.h"
 #include "core/stacks/stack_commands.h"
@@ -11,6 +12,8 @@ namespace tarnix {
 // What a reload notes at its start, and the lanes it reads.
 struct DrawerController::ReloadNotes {
     std::optional<StackID> selecting;
+    // Where a drawer without a stack of this project takes up.
+    std::optional<StackID> latest;
     std::optional<StackID> previous;
     std::vector<RangeID> selected;
     std::optional<RangeID> lead;
@@ -38,10 +41,25 @@ void DrawerController::reload(std::optional<StackID> selecting, std::function<vo
         if (notes->done) notes->done();
         return;
     }
+    struct Read {
+        std::vector<Stack> stacks;
+        std::optional<StackID> latest;
+    };
+    // Without a stack of this project yet (the first reload after a launch,
+    // or another project), the first stack in the list would be one the
+    // editor may not have worked in since: keeps would go where they did
+    // not choose. The stack they last kept into is where they left off.
+    const bool takingUp = !selecting && !(currentStack && currentStack->projectID == *project);
     studio.call(
-        *this, [project = *project](Studio& service) { return tarnix::stacks(service, project); },
-        [this, notes, project = *project](std::vector<Stack> read) {
-            stacks = std::move(read);
+        *this,
+        [project = *project, takingUp](Studio& service) {
+            Read read{tarnix::stacks(service, project), std::nullopt};
+            if (takingUp) read.latest = emptyOnFailure([&] { return latestStack(service, project); });
+            return read;
+        },
+        [this, notes, project = *project](Read read) {
+            stacks = std::move(read.stacks);
+            notes->latest = read.latest;
             if (!stacks.empty()) return reloadStacks(notes, stacks);
             // Only a project that really has no stack gets its first.
             studio.call(
@@ -58,8 +76,11 @@ void DrawerController::reload(std::optional<StackID> selecting, std::function<vo
 }
 
 void DrawerController::reloadStacks(std::shared_ptr<ReloadNotes> notes, std::vector<Stack> read) {
-    const std::optional<StackID> wanted =
-        notes->selecting ? notes->selecting : (currentStack ? std::optional<StackID>(currentStack->id) : std::nullopt);
+    std::optional<StackID> wanted = notes->latest;
+    if (notes->selecting)
+        wanted = notes->selecting;
+    else if (currentStack && !notes->latest)
+        wanted = currentStack->id;
     const auto chosen = std::ranges::find_if(read, [&](const Stack& stack) { return stack.id == wanted; });
     currentStack = chosen != read.end() ? std::optional<Stack>(*chosen)
                                         : (read.empty() ? std::nullopt : std::optional<Stack>(read.front()));

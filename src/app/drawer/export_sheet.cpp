@@ -11,6 +11,7 @@
 
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/editor_applications.h"
+#include "app/library/elided_label.h"
 #include "app/main_window/action_proxy.h"
 #include "app/main_window/export_banner.h"
 #include "app/main_window/main_view_controller.h"
@@ -52,9 +53,8 @@ int storedHandlesChoice(const QSettings& defaults) {
 }
 
 QLabel* choiceLabel(const QString& text, QWidget& parent) {
-    auto* label = new QLabel(text, &parent);
+    auto* label = new ElidedLabel(text, Qt::ElideRight, &parent);
     label->setFont(Theme::bodyFont());
-    label->setTextFormat(Qt::PlainText);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Theme::secondary().resolve());
     label->setPalette(palette);

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/labels/labels_controller.h"
+#include "app/library/elided_label.h"
 #include "app/style_colours.h"
 #include "app/theme.h"
 #include "domain/base/text.h"
@@ -40,11 +41,14 @@ QPushButton* roundedButton(const char* text, QWidget& parent) {
 } // namespace
 
 LabelComposer::LabelComposer(QWidget* parent)
-    : QWidget(parent), title(new QLabel("New label", this)), category(new QComboBox(this)), name(new QLineEdit(this)),
-      prompt(new QLineEdit(this)), strictness(new QSlider(Qt::Horizontal, this)), readout(new QLabel(this)),
-      save(roundedButton("Add", *this)), cancel(roundedButton("Cancel", *this)), suggestion(new QPushButton(this)),
-      beep([] { QApplication::beep(); }) {
+    : QWidget(parent), title(new ElidedLabel("New label", Qt::ElideRight, this)), category(new QComboBox(this)),
+      name(new QLineEdit(this)), prompt(new QLineEdit(this)), strictness(new QSlider(Qt::Horizontal, this)),
+      readout(new QLabel(this)), save(roundedButton("Add", *this)), cancel(roundedButton("Cancel", *this)),
+      suggestion(new QPushButton(this)), beep([] { QApplication::beep(); }) {
     title->setFont(Theme::titleFont());
+    // As wide as the composer whatever it says, so a new title is cut to the
+    // room there is at once.
+    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     colourLabel(*title, Theme::text());
     category->setFont(Theme::bodyFont());
     name->setFont(Theme::bodyFont());
@@ -197,7 +201,7 @@ void LabelComposer::reset() {
     prompt->clear();
     setThreshold(selectedCategory().threshold);
     readout->clear();
-    title->setText("New label");
+    title->setFullText("New label");
     save->setText("Add");
     save->setEnabled(false);
     cancel->hide();
@@ -235,7 +239,8 @@ void LabelComposer::edit(const LabelDefinition& definition, bool fromPack) {
     category->setEnabled(!fromPack);
     name->setEnabled(!fromPack);
     prompt->setEnabled(!fromPack);
-    title->setText(QString::fromUtf8("Editing “") + QString::fromStdString(definition.value) + QString::fromUtf8("”"));
+    title->setFullText(QString::fromUtf8("Editing “") + QString::fromStdString(definition.value) +
+                       QString::fromUtf8("”"));
     save->setText("Save");
     cancel->show();
     if (isVisible()) {
@@ -250,7 +255,7 @@ void LabelComposer::edit(const LabelDefinition& definition, bool fromPack) {
 void LabelComposer::startNaming(std::int64_t count, const LabelCategory& chosen) {
     reset();
     selectCategory(QString::fromStdString(chosen.name));
-    title->setText("Naming " + LabelsController::countText(count) + " shots");
+    title->setFullText("Naming " + LabelsController::countText(count) + " shots");
     setThreshold(chosen.threshold);
     if (isVisible()) name->setFocus(Qt::OtherFocusReason);
     edited();

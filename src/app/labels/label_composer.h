@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/library/elided_label.h"
 #include "core/labels/label_suggestions.h"
 #include "domain/label_category.h"
 #include "domain/label_definition.h"
@@ -30,7 +31,7 @@ class LabelComposer final : public QWidget {
 public:
     explicit LabelComposer(QWidget* parent = nullptr);
 
-    QLabel* const title;
+    ElidedLabel* const title;
     QComboBox* const category;
     QLineEdit* const name;
     QLineEdit* const prompt;

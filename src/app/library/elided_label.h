@@ -13,6 +13,8 @@ public:
     ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent = nullptr);
 
     const QString& fullText() const { return full_; }
+    // A new whole text, elided to the width the label has once it has one.
+    void setFullText(const QString& text);
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
@@ -25,6 +27,7 @@ private:
 
     QString full_;
     Qt::TextElideMode mode_;
+    bool laidOut_ = false;
 };
 
 } // namespace tarnix

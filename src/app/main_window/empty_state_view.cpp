@@ -8,6 +8,7 @@
 
 #include "app/keys/key_chord.h"
 #include "app/keys/menu_pieces.h"
+#include "app/library/elided_label.h"
 #include "app/shell/accessible_role.h"
 #include "app/shell/primary_button.h"
 #include "app/shell/system_symbols.h"
@@ -23,12 +24,19 @@ std::optional<QString> shortcut(std::string_view actionID) {
     return std::nullopt;
 }
 
-QLabel* label(QWidget& parent, const QFont& font, const ThemeColor& colour) {
-    auto* line = new QLabel(&parent);
+template <class Label>
+Label* label(Label* line, const QFont& font, const ThemeColor& colour) {
     line->setFont(font);
     line->setStyleSheet(colourStyle(colour.resolve()));
     line->setAlignment(Qt::AlignHCenter);
     line->setTextFormat(Qt::PlainText);
+    return line;
+}
+
+// A line that is cut at its tail where the panel is too narrow.
+ElidedLabel* oneLine(QWidget& parent) {
+    auto* line = new ElidedLabel({}, Qt::ElideRight, &parent);
+    line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return line;
 }
 
@@ -42,9 +50,10 @@ QFont systemFont(double points, QFont::Weight weight) {
 } // namespace
 
 EmptyStateView::EmptyStateView(QWidget* parent)
-    : FileDropView(parent), glyph(new QLabel(this)), title(label(*this, systemFont(20, QFont::Medium), Theme::text())),
-      detail(label(*this, Theme::bodyFont(), Theme::secondary())), action(new PrimaryButton({}, this)),
-      hint(label(*this, Theme::smallFont(), Theme::tertiary())), column(new QWidget(this)) {
+    : FileDropView(parent), glyph(new QLabel(this)),
+      title(label(oneLine(*this), systemFont(20, QFont::Medium), Theme::text())),
+      detail(label(new QLabel(this), Theme::bodyFont(), Theme::secondary())), action(new PrimaryButton({}, this)),
+      hint(label(oneLine(*this), Theme::smallFont(), Theme::tertiary())), column(new QWidget(this)) {
     glyph->setAlignment(Qt::AlignCenter);
     detail->setWordWrap(true);
     // Two lines at most.
@@ -103,12 +112,12 @@ void EmptyStateView::setState(State state) {
         glyph->hide();
     else
         setGlyph(look.symbol);
-    title->setText(look.title);
+    title->setFullText(look.title);
     detail->setText(look.detail);
     detail->setVisible(!look.detail.isEmpty());
     action->setText(look.action);
     action->setVisible(!look.action.isEmpty());
-    hint->setText(look.hint);
+    hint->setFullText(look.hint);
     hint->setVisible(!look.hint.isEmpty());
     QStringList spoken;
     for (const QString& part : {look.title, look.detail})

@@ -4,6 +4,7 @@
 #include <functional>
 #include <variant>
 
+#include "app/library/elided_label.h"
 #include "app/main_window/file_drop_view.h"
 
 class QLabel;
@@ -42,10 +43,10 @@ public:
     std::function<void()> onOpenScope;
 
     QLabel* const glyph;
-    QLabel* const title;
+    ElidedLabel* const title;
     QLabel* const detail;
     PrimaryButton* const action;
-    QLabel* const hint;
+    ElidedLabel* const hint;
     QWidget* const column;
 
     const State& state() const { return state_; }

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QStringList>
-#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -91,11 +90,8 @@ FootageFlow::FootageFlow(MainViewController& main)
           return tarnix::addMedia(studio, paths, project);
       }),
       proposeCommand([](Studio& studio, const std::filesystem::path& root) { return proposeProjects(studio, root); }),
-      main_(main), loadWatch_(new QTimer(this)) {
-    loadWatch_->setInterval(10);
-    QObject::connect(loadWatch_, &QTimer::timeout, this, [this] {
-        if (!main_.projectsLoaded) return;
-        loadWatch_->stop();
+      main_(main) {
+    main.didLoadProjects.listen(*this, [this] {
         const std::vector<std::function<void()>> waiting = std::move(afterLoad_);
         afterLoad_.clear();
         for (const std::function<void()>& then : waiting) then();
@@ -177,9 +173,6 @@ void FootageFlow::afterFirstLoad(std::function<void()> then) {
     afterLoad_.push_back(std::move(then));
     if (afterLoad_.size() > 1) return;
     main_.loadProjects();
-    // The first load ends where the view keeps its projects; it says so to
-    // no one, so the flow looks.
-    loadWatch_->start();
 }
 
 void FootageFlow::runAdd(Paths paths, std::optional<ProjectID> project) {

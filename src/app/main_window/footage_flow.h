@@ -19,8 +19,6 @@
 #include "core/footage/archive_proposals.h"
 #include "domain/base/id.h"
 
-class QTimer;
-
 namespace tarnix {
 
 class AddArchivePage;
@@ -78,7 +76,6 @@ private:
 
     MainViewController& main_;
     QPointer<AddArchivePage> archivePage_;
-    QTimer* const loadWatch_;
     std::vector<std::function<void()>> afterLoad_;
 };
 

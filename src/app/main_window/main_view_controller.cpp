@@ -254,8 +254,11 @@ void MainViewController::placeInColumn(ColumnRow row, QWidget& view) {
 
 void MainViewController::setProjects(std::vector<Project> projects) {
     projects_ = std::move(projects);
+    ++projectsAssigned_;
+    const bool first = !projectsLoaded;
     projectsLoaded = true;
     drawerFollowsProject(*this);
+    if (first) didLoadProjects();
 }
 
 bool MainViewController::drawerExpanded() const { return drawer != nullptr && drawer->isExpanded; }

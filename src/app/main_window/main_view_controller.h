@@ -280,6 +280,8 @@ public:
     // The projects have been read once; what a search covers without a
     // project named.
     bool projectsLoaded = false;
+    // Told once, when the projects are first assigned.
+    StudioEvent<> didLoadProjects;
     SearchFocus focusSetting = SearchFocus::project;
     // The story area's coverage keys on the grid, once the coverage sheet
     // is there: true when it took the chord.

@@ -134,12 +134,15 @@ void MainViewController::loadProjects() {
             return read;
         },
         [this, assigned](Read read) {
-            // Projects handed to the window meanwhile are newer than these.
-            if (assigned != projectsAssigned_) return;
-            const std::optional<Project> chosen = firstCurrent(read.projects, read.current);
-            setProjects(std::move(read.projects));
+            // Projects handed to the window meanwhile (an earlier load, a
+            // project opened) are no older than these, and a project made
+            // current with them stays. Without one, the first choice is
+            // still this load's to make.
+            const bool handedMeanwhile = assigned != projectsAssigned_;
+            if (handedMeanwhile && currentProject) return;
+            if (!handedMeanwhile) setProjects(std::move(read.projects));
             focusSetting = read.focus;
-            setCurrentProject(chosen);
+            setCurrentProject(firstCurrent(projects(), read.current));
             refreshProjects([this] { runSearch(true); });
         });
 }
@@ -361,8 +364,9 @@ void MainViewController::rebuildTargetChip() {
 }
 
 void MainViewController::indexChanged() {
-    // The search flow keeps its rejects on their way by the run that
-    // carries them, and lets them go itself.
+    // A stored reject is in the index now, which keeps the shot out of
+    // every answer; only rejects still on their way stay held back.
+    if (search) std::erase_if(search->pendingRejects, [](const auto& entry) { return entry.second != 0; });
     if (viewer != nullptr) {
         if (viewer->current)
             viewer->loadTags(viewer->current->clip.id);

@@ -73,6 +73,10 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"person.crop.square", R"(<rect x="3" y="3" width="18" height="18" rx="3"/><circle cx="12" cy="10" r="3.2"/>)"
                            R"(<path d="M6.5 19.5c1-4 10-4 11 0"/>)"},
     {"plus", R"(<path d="M12 4v16M4 12h16"/>)"},
+    {"sidebar.left",
+     R"(<rect x="2.5" y="4" width="19" height="16" rx="2.5"/><path d="M9 4v16M5 8h1.5M5 11h1.5M5 14h1.5"/>)"},
+    {"xmark", R"(<path d="M6 6l12 12M18 6 6 18"/>)"},
+    {"arrow.right", R"(<path d="M4 12h15M13 6l6 6-6 6"/>)"},
     // The indexing page's stages (with "checkmark" above).
     {"circle.dotted", R"(<circle cx="12" cy="12" r="8.5" stroke-dasharray="0.1 3.2"/>)"},
     {"circle.lefthalf.filled",

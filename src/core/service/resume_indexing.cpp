@@ -16,6 +16,7 @@
 #include "core/indexing/movement_backfill.h"
 #include "core/indexing/work_queues.h"
 #include "core/people/face_work.h"
+#include "core/people/voice_sweep.h"
 #include "core/search/search_state.h"
 #include "core/sync/sync_commands.h"
 #include "domain/base/dropped_failure.h"
@@ -23,6 +24,7 @@
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/focus.h"
+#include "store/settings.h"
 #include "store/studio_store.h"
 #include "store/upkeep.h"
 
@@ -99,8 +101,17 @@ Resumed resumeIndexing(Studio& studio) {
     startTimecodeBackfill(studio);
     startBytesBackfill(studio);
     // Faces, speakers and sync keep their own queues; each reads what is
-    // left from the store.
-    dropFailure("resume face work", [&] { resumeFaceWork(studio); });
+    // left from the store. Faces switched off leave their clips pending,
+    // which is no work to do: queued, they would be analysed against the
+    // setting and counted at every launch.
+    bool facesOn = false;
+    dropFailure("read whether faces are on", [&] { facesOn = facesEnabled(*studio.store); });
+    dropFailure("resume face work", [&] {
+        if (facesOn)
+            resumeFaceWork(studio);
+        else
+            queueSpeakerWork(studio);
+    });
     dropFailure("queue pending syncs", [&] { syncPendingProjects(studio); });
     studio.mainQueue.post([&studio, lifetime = studio.lifetime()] {
         if (!lifetime.expired()) followMovedDrives(studio);

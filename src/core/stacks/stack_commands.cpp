@@ -34,6 +34,8 @@ Stack createStack(Studio& studio, ProjectID project, const std::string& name) {
 
 std::vector<Stack> stacks(Studio& studio, ProjectID project) { return stacks(*studio.store, project); }
 
+std::optional<StackID> latestStack(Studio& studio, ProjectID project) { return latestStack(*studio.store, project); }
+
 std::vector<Range> ranges(Studio& studio, StackID stack) { return ranges(*studio.store, stack); }
 
 void renameStack(Studio& studio, StackID stack, const std::string& name) {

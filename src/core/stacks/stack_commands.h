@@ -25,6 +25,9 @@ Stack existingStack(Studio& studio, StackID id);
 Stack createStack(Studio& studio, ProjectID project, const std::string& name);
 // The project's stacks by position; not a command.
 std::vector<Stack> stacks(Studio& studio, ProjectID project);
+// The stack the project's newest select went into, else its newest stack;
+// not a command.
+std::optional<StackID> latestStack(Studio& studio, ProjectID project);
 // The stack's selects by position; not a command.
 std::vector<Range> ranges(Studio& studio, StackID stack);
 // "rename_stack", undone as "Rename Stack".

@@ -8,6 +8,7 @@
 #include "app/drawer/selects_filmstrip.h"
 #include "app/segmented_control.h"
 #include "app/shell/status_line.h"
+#include "app/theme.h"
 #include "drawer_fixture.h"
 
 namespace tarnix {
@@ -28,6 +29,35 @@ TEST(DrawerController, StartsAsAClosedStripWithProportionalBlocks) {
     EXPECT_TRUE(drawer.stripCount->text().isEmpty());
     EXPECT_TRUE(drawer.trailingLabel->status().isEmpty());
     EXPECT_EQ(drawer.exportButton->focusPolicy(), Qt::NoFocus);
+}
+
+// The drawer lies over the grid; nothing under it may show through.
+TEST(DrawerController, PaintsItsPanelOverWhatLiesUnderIt) {
+    DrawerStudio studio;
+    QPalette under = studio.slot->palette();
+    under.setColor(QPalette::Window, Qt::red);
+    studio.slot->setPalette(under);
+    studio.slot->setAutoFillBackground(true);
+    const QImage shown = studio.window.grab(studio.slot->geometry()).toImage();
+    const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    EXPECT_EQ(middle.name(), Theme::panel().resolve().name());
+    // Only the rounded corners leave the ground under them.
+    EXPECT_EQ(shown.pixelColor(0, 0).name(), QColor(Qt::red).name());
+}
+
+// The status line is read open or shut: the hint how to leave a filled
+// window is written while the drawer is open.
+TEST(DrawerController, TheStatusLineShowsWhetherTheDrawerIsOpenOrShut) {
+    DrawerStudio studio;
+    DrawerController& drawer = *studio.drawer;
+    drawer.trailingLabel->setStatus("press Ctrl+Shift+F to restore");
+    EXPECT_TRUE(drawer.trailingLabel->isVisible());
+    studio.open();
+    EXPECT_TRUE(drawer.trailingLabel->isVisible()) << "open";
+    EXPECT_GT(drawer.trailingLabel->width(), 100);
+    drawer.applyExpanded(false);
+    EXPECT_TRUE(drawer.trailingLabel->isVisible()) << "shut again";
+    EXPECT_TRUE(drawer.strip->isAncestorOf(drawer.trailingLabel));
 }
 
 TEST(DrawerController, OpenHeightFollowsLanesOrTheStoredHeight) {

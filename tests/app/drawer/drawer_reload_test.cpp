@@ -34,6 +34,44 @@ TEST(DrawerReload, AProjectWithoutStacksGetsStackOneWithTheKeepHint) {
     EXPECT_EQ(studio.stacksNow().size(), 1u);
 }
 
+// A relaunch, or another project, takes up where the editor last kept a
+// shot: the first stack of the list may be one they left long ago.
+TEST(DrawerReload, WithoutAStackOfItsProjectTheDrawerTakesUpTheLastKept) {
+    DrawerStudio studio;
+    DrawerController& drawer = *studio.drawer;
+    const StackID first = studio.stack("Stack 1");
+    const StackID keeper = studio.stack("Keeper");
+    const StackID spare = studio.stack("Spare");
+    const ShotID shot = studio.shot("A001.mov", 10);
+    studio.select(first, shot, 0, 1);
+    studio.select(keeper, shot, 1, 2);
+    studio.select(first, shot, 2, 3);
+    studio.select(keeper, shot, 3, 4);
+    studio.reload();
+    ASSERT_TRUE(drawer.currentStack);
+    EXPECT_EQ(drawer.currentStack->id, keeper);
+    ASSERT_EQ(drawer.laneStacks.size(), 1u);
+    EXPECT_EQ(drawer.laneStacks.front().id, keeper);
+    EXPECT_EQ(drawer.items.size(), 2u);
+    // Once a stack is current, a reload keeps it whatever is kept elsewhere.
+    studio.select(spare, shot, 4, 5);
+    studio.reload();
+    EXPECT_EQ(drawer.currentStack->id, keeper);
+
+    // Another project with stacks but no selects opens on its newest stack.
+    const ProjectID other =
+        studio.service.thread.run([&] { return createProject(*studio.service.store, "Other", {}, true).id; });
+    const StackID older =
+        studio.service.thread.run([&] { return insertStack(*studio.service.store, other, "Old", std::nullopt).id; });
+    const StackID newer =
+        studio.service.thread.run([&] { return insertStack(*studio.service.store, other, "New", std::nullopt).id; });
+    studio.project = other;
+    studio.reload();
+    ASSERT_TRUE(drawer.currentStack);
+    EXPECT_NE(drawer.currentStack->id, older);
+    EXPECT_EQ(drawer.currentStack->id, newer);
+}
+
 TEST(DrawerReload, EmptyHintWithoutAKeepChordAndEmptyLanesAmongSeveral) {
     DrawerStudio studio;
     ASSERT_TRUE(KeymapCenter::shared().bind({}, "stack.add").empty());

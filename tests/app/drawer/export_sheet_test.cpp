@@ -101,6 +101,7 @@ struct ExportDesk : DrawerStudio {
         sheet.exportStack();
         ASSERT_TRUE(panel);
         ASSERT_TRUE(panel->accessory);
+        panel->accessory->resize(panel->accessory->sizeHint());
         panel->accessory->show();
     }
     QComboBox& popUp(int which) const { return *panel->accessory->findChildren<QComboBox*>()[which]; }
@@ -157,12 +158,28 @@ TEST(ExportSheet, OneStackOffersItAloneUnderItsOwnName) {
     EXPECT_FALSE(desk.proxy);
 }
 
+// Short of room, the row's labels are cut at their tails, never clipped.
+TEST(ExportSheet, ANarrowRowCutsItsLabelsAtTheTail) {
+    ExportDesk desk;
+    desk.reload();
+    desk.openSheet();
+    desk.panel->accessory->resize(desk.panel->accessory->sizeHint().width() - 60, 40);
+    QApplication::processEvents();
+    int cut = 0;
+    for (QLabel* label : desk.panel->accessory->findChildren<QLabel*>()) {
+        if (label->text().endsWith(QString::fromUtf8("…"))) ++cut;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+            << label->text().toStdString();
+    }
+    EXPECT_GT(cut, 0);
+}
+
 TEST(ExportSheet, AllStacksTakeTheProjectsNameOrSelectsAndTheFormatsExtension) {
     ExportDesk desk;
-    desk.stack("Ceremony");
+    const StackID ceremony = desk.stack("Ceremony");
     desk.stack("Speeches");
     desk.stack("Party");
-    desk.reload();
+    desk.reload(ceremony);
     ExportDesk::remember("exportAllStacks", true);
     desk.openSheet();
     ASSERT_EQ(desk.scope().count(), 2);

@@ -31,8 +31,12 @@ TEST(StackList, RowsNumberTheFirstNineAndHintTheirChords) {
 
 TEST(StackList, ChosenRowsBecomeLanesAndTheFirstIsCurrent) {
     DrawerStudio studio;
-    for (const char* name : {"One", "Two", "Three", "Four"}) studio.fill(studio.stack(name), 2, 3, name);
-    studio.reload();
+    std::vector<StackID> made;
+    for (const char* name : {"One", "Two", "Three", "Four"}) {
+        made.push_back(studio.stack(name));
+        studio.fill(made.back(), 2, 3, name);
+    }
+    studio.reload(made.front());
     studio.open();
     DrawerController& drawer = *studio.drawer;
     StackListView& list = *drawer.table;

@@ -11,6 +11,7 @@
 
 #include "app/english_locale.h"
 #include "app/labels/label_composer.h"
+#include "app/library/elided_label.h"
 #include "app/theme.h"
 #include "labels_fixture.h"
 
@@ -62,6 +63,21 @@ TEST(LabelComposer, StartsAtTheSubjectStrictnessAndKeepsItAcrossCategories) {
     c.composer.setVocabulary({});
     EXPECT_EQ(c.composer.category->currentText(), "Setting");
     EXPECT_EQ(c.composer.strictness->value(), 300);
+}
+
+TEST(LabelComposer, ALongTitleIsCutAtItsTail) {
+    Composer c;
+    c.composer.resize(220, 90);
+    QApplication::processEvents();
+    const QString word = "a bride and groom walking down the aisle together";
+    c.composer.edit(ownLabel(2, "subject", word.toStdString(), "a bride walking"), false);
+    QApplication::processEvents();
+    const QString whole = QString::fromUtf8("Editing “") + word + QString::fromUtf8("”");
+    EXPECT_EQ(c.composer.title->fullText(), whole);
+    EXPECT_TRUE(c.composer.title->text().startsWith("Editing “a bride")) << c.composer.title->text().toStdString();
+    EXPECT_TRUE(c.composer.title->text().endsWith(QString::fromUtf8("…")));
+    EXPECT_LE(c.composer.title->fontMetrics().horizontalAdvance(c.composer.title->text()),
+              c.composer.title->contentsRect().width());
 }
 
 TEST(LabelComposer, RefusesAWordItsCategoryHasAndPreviewsOnceAfterThePause) {

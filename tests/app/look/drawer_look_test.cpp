@@ -10,6 +10,7 @@
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/selects_filmstrip.h"
 #include "app/drawer/stack_list.h"
+#include "app/theme.h"
 #include "search_look.h"
 #include "store/stacks.h"
 
@@ -37,13 +38,14 @@ struct StackedWindow : testing::SearchWindow {
             setStackTarget(store, interviews, 6.0);
             broll = insertStack(store, project, "B-roll", std::nullopt).id;
             const std::vector<std::pair<double, double>> spans{{0, 2.5}, {0.5, 1.5}, {0, 3}, {1, 2}, {0, 1.2}};
+            for (std::size_t index = 0; index < 3; ++index)
+                insertRange(store, broll, shots[(index + 1) % shots.size()], {0, 1.0 + double(index)}, std::nullopt,
+                            std::nullopt, std::nullopt);
+            // Kept into last, so the drawer opens on it.
             for (std::size_t index = 0; index < spans.size(); ++index)
                 insertRange(store, interviews, shots[index % shots.size()], {spans[index].first, spans[index].second},
                             std::nullopt, index == 2 ? std::optional<std::string>("wedding/vows") : std::nullopt,
                             std::nullopt);
-            for (std::size_t index = 0; index < 3; ++index)
-                insertRange(store, broll, shots[(index + 1) % shots.size()], {0, 1.0 + double(index)}, std::nullopt,
-                            std::nullopt, std::nullopt);
         });
         testing::showForLooks(*this);
         loadProjects();
@@ -82,14 +84,24 @@ TEST(Look, TheOpenDrawerWithTwoLanesListAndProgress) {
     EXPECT_EQ(drawer.timeLabel->text(), "0:00 / 0:08 ·");
 }
 
+// The closed strip lies over a grid of results; nothing of them shows
+// through it.
 TEST(Look, TheClosedStripWithFilmstripAndStatus) {
     StackedWindow window;
     MainViewController& main = window.main;
     DrawerController& drawer = *main.drawer;
+    window.flow.runSearch(true);
+    ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() >= 4; }));
     main.showStatus("moved 3 to Interviews");
     window.settle();
     ASSERT_TRUE(processEventsUntil([&] { return drawer.filmstrip->cells.size() == 5; }));
+    QTest::qWait(300);
     const QImage screen = saveScreen("drawer-closed");
+    const QRect strip = onScreen(drawer);
+    const QRect film = onScreen(*drawer.filmstrip);
+    // Between the filmstrip and the status: the panel alone.
+    const QPoint between((film.right() + onScreen(*drawer.trailingLabel).left()) / 2, strip.center().y());
+    EXPECT_EQ(screen.pixelColor(between).name(), Theme::panel().resolve().name());
     EXPECT_EQ(drawer.height(), 40);
     EXPECT_GT(colours(screen, onScreen(*drawer.filmstrip)), 4U);
     EXPECT_EQ(drawer.stripCount->text(), "5 · 0:08");

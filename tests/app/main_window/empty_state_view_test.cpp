@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QTest>
 
 #include "app/keys/keymap_center.h"
+#include "app/library/elided_label.h"
 #include "app/main_window/empty_state_view.h"
 #include "app/shell/primary_button.h"
 #include "app/theme.h"
@@ -87,6 +89,23 @@ TEST(EmptyStateView, EachStateShowsItsPieces) {
         EXPECT_NEAR(view.column->geometry().center().y(), 420 / 2 - 20, 1) << title;
         EXPECT_NEAR(view.column->geometry().center().x(), 640 / 2, 1) << title;
     }
+}
+
+// A narrow panel cuts its one-line title and hint at their tails.
+TEST(EmptyStateView, ANarrowPanelCutsItsTitleAndHintAtTheTail) {
+    Panel panel;
+    KeymapCenter::shared().resetAll();
+    panel.view.resize(150, 420);
+    panel.view.setState(EmptyStateView::FirstRun{});
+    QApplication::processEvents();
+    for (ElidedLabel* line : {panel.view.title, panel.view.hint}) {
+        const QString whole = line->fullText();
+        SCOPED_TRACE(whole.toStdString());
+        EXPECT_TRUE(line->text().endsWith(QString::fromUtf8("…")));
+        EXPECT_TRUE(whole.startsWith(line->text().chopped(1)));
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width());
+    }
+    EXPECT_EQ(panel.view.title->fullText(), "No footage yet");
 }
 
 TEST(EmptyStateView, TheHintsShowTheChordsBoundNow) {

@@ -249,6 +249,26 @@ TEST(FootageFlow, AddingBeforeTheFirstLoadLoadsTheProjectsFirst) {
     EXPECT_EQ(area.status(), "added 2 clips");
 }
 
+// The import waiting for the first load starts as the projects arrive,
+// not at some later look.
+TEST(FootageFlow, AnImportWaitingForTheFirstLoadStartsWithItsAnswer) {
+    WorkArea area;
+    auto started = std::make_shared<std::atomic<int>>(0);
+    area.flow.addMediaCommand = [started](Studio& studio, const FootageFlow::Paths& paths, std::optional<ProjectID>) {
+        ++*started;
+        return importInto(studio, "New", 1, paths.front());
+    };
+    area.main.addMediaURLs({area.service.dir / "A001"});
+    // The load has read; its answer waits on this thread, and only posted
+    // answers are taken, no timers.
+    area.service.thread.run([] {});
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(area.main.projectsLoaded);
+    area.service.thread.run([] {});
+    EXPECT_EQ(started->load(), 1);
+    ASSERT_TRUE(processEventsUntil([&] { return area.main.importLine->isVisible(); }));
+}
+
 // Records the texts the status line painted.
 struct PaintedTexts : QObject {
     explicit PaintedTexts(StatusLine& line) : line(line) { line.installEventFilter(this); }

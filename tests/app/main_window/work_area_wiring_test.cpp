@@ -233,6 +233,36 @@ TEST(WorkAreaProjects, ABurstOfIndexChangesCostsOneRefreshHalfASecondAfterTheLas
     EXPECT_GE(area.refreshedAt.back() - last, std::chrono::milliseconds(490));
 }
 
+// A stored reject is in the index once it changes; one still on its way
+// stays held back from the answers.
+TEST(WorkAreaProjects, AnIndexChangeLetsGoOfTheStoredRejectsOnly) {
+    WorkArea area;
+    area.show();
+    auto& pending = area.main().search->pendingRejects;
+    pending = {{ShotID{1}, 0}, {ShotID{2}, 1}, {ShotID{3}, 2}};
+    StudioFanout::fire(area.service.link->fanout().index);
+    EXPECT_EQ(pending.size(), 1U);
+    EXPECT_TRUE(pending.contains(ShotID{1}));
+}
+
+// The first load's answer comes after a project was opened meanwhile (as
+// another window's switch opens it): the opened project stays current.
+TEST(WorkAreaProjects, AProjectOpenedWhileTheFirstLoadReadsStaysCurrent) {
+    Project beta;
+    WorkArea area([&](StudioStore& store) {
+        const Project alpha = createProject(store, "Alpha", {}, true);
+        beta = createProject(store, "Beta", {}, true);
+        setCurrentProject(store, alpha.id);
+    });
+    area.main().loadProjects();
+    std::vector<Project> read = area.service.thread.run([&] { return projects(*area.service.store); });
+    area.main().setCurrentProject(beta);
+    area.main().setProjects(std::move(read));
+    settle(300);
+    ASSERT_TRUE(area.main().currentProject);
+    EXPECT_EQ(area.main().currentProject->name, "Beta");
+}
+
 TEST(WorkAreaProjects, TheFirstLoadFallsBackFromTheStoredProject) {
     struct Case {
         const char* name;

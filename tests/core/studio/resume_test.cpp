@@ -15,8 +15,10 @@
 #include "store/clips.h"
 #include "store/focus.h"
 #include "store/projects.h"
+#include "store/settings.h"
 #include "store/studio_store.h"
 #include "support/footage_fixture.h"
+#include "support/people_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -50,7 +52,7 @@ struct ResumeTest : ::testing::Test {
     testing::TempDir dir;
     LoopMainQueue queue;
     std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
-    Studio studio{store, testing::plainAdapters(), queue, optionsWith(sleeps.clock())};
+    Studio studio{store, testing::peopleAdapters("faces-v1"), queue, optionsWith(sleeps.clock())};
     ProjectID project = createProject(*store, "Shoot", {}, true).id;
 
     // A clip in the given states whose file is there unless `present` is
@@ -115,6 +117,20 @@ TEST_F(ResumeTest, AStudioWithNothingLeftQueuesNothingButStillStartsTheBackfills
     EXPECT_TRUE(studio.indexing.timecodeBackfill);
     EXPECT_TRUE(studio.indexing.bytesBackfill);
     runUntil([&] { return !studio.indexing.timecodeBackfill && !studio.indexing.bytesBackfill; });
+}
+
+// Faces left pending while they were switched off are no work to do: a
+// launch neither queues nor counts them.
+TEST_F(ResumeTest, PendingFacesAreTakenUpOnlyWhileFacesAreOn) {
+    const ClipID clip = clipWith("a.mov", "indexed", "indexed");
+    store->connection()->run("UPDATE clip SET face_state = 'pending' WHERE id = ?", {clip});
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        setFacesEnabled(*store, on);
+        EXPECT_TRUE(resumeIndexing(studio).isEmpty());
+        EXPECT_EQ(queues(studio.indexer).faces, on ? std::vector<ClipID>{clip} : std::vector<ClipID>{});
+        EXPECT_EQ(progress(studio.indexer).facesTotal, on ? 1 : 0);
+    }
 }
 
 TEST_F(ResumeTest, ClipsOfALiveProcessAreLeftToItAndAskedForAgainAfter65Seconds) {
