@@ -21,6 +21,9 @@ namespace tarnix {
 
 namespace {
 
+static_assert(InsertExchange::helperBudget + std::chrono::milliseconds(500) <= Insert::polls * Insert::pollInterval,
+              "the helper finishes well inside the panel's wait");
+
 constexpr const char* didNotInsert = "Final Cut did not insert it. Open a project in the timeline and try again.";
 constexpr const char* didNotOpen = "Tarnix Insert did not open. Reinstall Tarnix.";
 
