@@ -42,7 +42,7 @@ std::optional<MediaTime> known(const std::optional<MediaTime>& time) {
 std::string failureFor(const std::optional<std::string>& word, bool connect) {
     if (!word) return didNotInsert;
     if (*word == "not-allowed")
-        return "Allow Tarnix Insert in System Settings \u203a Privacy & Security \u203a Accessibility, then try again.";
+        return "Turn on the desktop's assistive technologies in its Accessibility settings, then try again.";
     if (*word == "final-cut-not-open") return "Final Cut Pro is not open.";
     if (*word == "inserted" && connect) return "Final Cut inserted it instead of connecting it.";
     if (*word == "connected" && !connect) return "Final Cut connected it instead of inserting it.";
