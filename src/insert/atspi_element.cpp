@@ -4,12 +4,36 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <deque>
 #include <utility>
 
 namespace tarnix {
 
 namespace {
+
+// libatspi gives an application 0.8 s a call, less than a busy editor may
+// take to answer; a stuck one is waited for as long as the Mac's
+// accessibility interface would.
+constexpr std::chrono::milliseconds longestAnswer{6000};
+constexpr std::chrono::milliseconds startupAnswer{15000};
+
+std::optional<std::chrono::steady_clock::time_point>& deadline() {
+    static std::optional<std::chrono::steady_clock::time_point> by;
+    return by;
+}
+
+// Whether a call to the other application may start now; if so, it is
+// given at most what is left before the deadline.
+bool mayCall() {
+    if (!deadline()) return true;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*deadline() - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    atspi_set_timeout(static_cast<gint>(std::min(left, longestAnswer).count()),
+                      static_cast<gint>(std::min(left, startupAnswer).count()));
+    return true;
+}
 
 // Errors of the calls only say the other side could not answer, which the
 // caller reads as an unreadable attribute.
@@ -45,6 +69,7 @@ public:
         if (name == "AXMenuBar") return isApplication_ ? AXValue(menuBar()) : AXValue();
         if (name == "AXChildren") return children();
         if (name == "AXEnabled") {
+            if (!mayCall()) return {};
             AtspiStateSet* states = atspi_accessible_get_state_set(accessible_);
             if (states == nullptr) return {};
             const bool enabled = atspi_state_set_contains(states, ATSPI_STATE_ENABLED);
@@ -65,7 +90,7 @@ public:
     bool performAction(const std::string& action) override {
         if (action != "AXPress") return false;
         const int index = pressIndex();
-        if (index < 0) return false;
+        if (index < 0 || !mayCall()) return false;
         AtspiAction* actions = atspi_accessible_get_action_iface(accessible_);
         ErrorSink error;
         const bool done = atspi_action_do_action(actions, index, &error) && !error.failed();
@@ -76,9 +101,10 @@ public:
 private:
     std::vector<ElementRef> children() const {
         std::vector<ElementRef> list;
+        if (!mayCall()) return list;
         ErrorSink error;
         const gint count = atspi_accessible_get_child_count(accessible_, &error);
-        for (gint i = 0; i < count; ++i) {
+        for (gint i = 0; i < count && mayCall(); ++i) {
             error.clear();
             if (AtspiAccessible* child = atspi_accessible_get_child_at_index(accessible_, i, &error))
                 list.push_back(std::make_shared<AtspiElement>(child, false));
@@ -96,6 +122,7 @@ private:
             auto [element, depth] = std::move(work.front());
             work.pop_front();
             auto* atspi = static_cast<AtspiElement*>(element.get());
+            if (!mayCall()) return nullptr;
             ErrorSink error;
             if (atspi_accessible_get_role(atspi->accessible_, &error) == ATSPI_ROLE_MENU_BAR) return element;
             if (depth < deepest)
@@ -110,8 +137,8 @@ private:
         if (actions == nullptr) return -1;
         int found = -1;
         ErrorSink error;
-        const gint count = atspi_action_get_n_actions(actions, &error);
-        for (gint i = 0; i < count && found < 0; ++i) {
+        const gint count = mayCall() ? atspi_action_get_n_actions(actions, &error) : 0;
+        for (gint i = 0; i < count && found < 0 && mayCall(); ++i) {
             error.clear();
             gchar* name = atspi_action_get_action_name(actions, i, &error);
             if (name != nullptr && std::string(name) == "Press") found = i;
@@ -124,7 +151,7 @@ private:
     const KeyEquivalent& equivalent() const {
         if (equivalent_) return *equivalent_;
         std::string binding;
-        if (const int index = pressIndex(); index >= 0) {
+        if (const int index = pressIndex(); index >= 0 && mayCall()) {
             AtspiAction* actions = atspi_accessible_get_action_iface(accessible_);
             ErrorSink error;
             gchar* text = atspi_action_get_key_binding(actions, index, &error);
@@ -177,26 +204,26 @@ KeyEquivalent keyEquivalent(const std::string& binding) {
     return equivalent;
 }
 
+void answerBy(std::optional<std::chrono::steady_clock::time_point> by) { deadline() = by; }
+
 ElementRef applicationElement(int pid) {
     static const bool ready = [] {
         if (atspi_init() < 0) return false;
-        // libatspi gives an application 0.8 s a call, less than a busy
-        // editor may take to answer; a stuck one is waited for as long as
-        // the Mac's accessibility interface would.
-        atspi_set_timeout(6000, 15000);
+        atspi_set_timeout(static_cast<gint>(longestAnswer.count()), static_cast<gint>(startupAnswer.count()));
         return true;
     }();
     AtspiAccessible* found = nullptr;
     if (ready) {
         AtspiAccessible* desktop = atspi_get_desktop(0);
         ErrorSink error;
-        const gint count = desktop != nullptr ? atspi_accessible_get_child_count(desktop, &error) : 0;
-        for (gint i = 0; i < count && found == nullptr; ++i) {
+        const gint count = desktop != nullptr && mayCall() ? atspi_accessible_get_child_count(desktop, &error) : 0;
+        for (gint i = 0; i < count && found == nullptr && mayCall(); ++i) {
             error.clear();
             AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, i, &error);
             if (application == nullptr) continue;
             error.clear();
-            if (static_cast<int>(atspi_accessible_get_process_id(application, &error)) == pid && !error.failed())
+            if (mayCall() && static_cast<int>(atspi_accessible_get_process_id(application, &error)) == pid &&
+                !error.failed())
                 found = application;
             else
                 g_object_unref(application);

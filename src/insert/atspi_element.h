@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include "insert/accessible_element.h"
 
 namespace tarnix {
@@ -10,6 +13,11 @@ namespace tarnix {
 // "AXPress" does that action. An application that shows nothing on the
 // accessibility bus gives an element with no menu bar.
 ElementRef applicationElement(int pid);
+
+// From now on a call to another application waits only until the deadline,
+// and none starts after it: such a call reads as unanswered. None lifts
+// it.
+void answerBy(std::optional<std::chrono::steady_clock::time_point> deadline);
 
 // Reads a key binding as the key equivalent it stands for: the key in
 // lower case and the mask, 1 Shift, 2 Alt, 4 Meta, 8 when Ctrl is not held

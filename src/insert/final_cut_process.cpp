@@ -23,13 +23,14 @@ std::optional<int> findFinalCut() {
     return std::nullopt;
 }
 
-bool accessibilityEnabled() {
+bool accessibilityEnabled(std::chrono::milliseconds within) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     QDBusMessage get =
         QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get");
     get << QString("org.a11y.Status") << QString("IsEnabled");
-    const QDBusReply<QDBusVariant> enabled = bus.call(get);
+    if (within.count() <= 0) return false;
+    const QDBusReply<QDBusVariant> enabled = bus.call(get, QDBus::Block, static_cast<int>(within.count()));
     return enabled.isValid() && enabled.value().variant().toBool();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 namespace tarnix {
@@ -10,8 +11,8 @@ namespace tarnix {
 std::optional<int> findFinalCut();
 
 // Whether the desktop has accessibility switched on (org.a11y.Status
-// IsEnabled); false when that cannot be read. Only read, never set: the
-// user switches it on.
-bool accessibilityEnabled();
+// IsEnabled); false when that cannot be read within the time given. Only
+// read, never set: the user switches it on.
+bool accessibilityEnabled(std::chrono::milliseconds within);
 
 } // namespace tarnix

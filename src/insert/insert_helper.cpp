@@ -2,6 +2,7 @@
 
 #include <syslog.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -71,13 +72,20 @@ void finishWithOutcome(Outcome outcome) {
 }
 
 void insertHelperMain(const std::vector<std::string>& arguments) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + InsertExchange::helperBudget;
+    const auto left = [deadline] {
+        return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
+                        std::chrono::milliseconds(0));
+    };
+    answerBy(deadline);
     const std::optional<int> finalCut = findFinalCut();
     if (!finalCut) finishWithOutcome(Outcome::finalCutNotOpen);
-    if (!accessibilityEnabled()) finishWithOutcome(Outcome::notAllowed);
+    if (!accessibilityEnabled(left())) finishWithOutcome(Outcome::notAllowed);
     const ElementRef application = applicationElement(*finalCut);
 
     pressIfEnabled(findMenuItem(*application, viewKey, viewMask));
-    std::this_thread::sleep_for(settle);
+    std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(settle, left()));
 
     const std::optional<std::string> asked = modeOnPasteboard();
     bool connect = asked == "connect";
@@ -90,6 +98,7 @@ void insertHelperMain(const std::vector<std::string>& arguments) {
 
     if (pressIfEnabled(findMenuItem(*application, pasteKey, connect ? connectMask : insertMask)))
         finishWithOutcome(connect ? Outcome::connected : Outcome::inserted);
+    if (left().count() == 0) insertLog("the editor did not answer in time");
     finishWithOutcome(Outcome::noPaste);
 }
 

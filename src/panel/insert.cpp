@@ -21,6 +21,9 @@ namespace tarnix {
 
 namespace {
 
+static_assert(InsertExchange::helperBudget + std::chrono::milliseconds(500) <= Insert::polls * Insert::pollInterval,
+              "the helper finishes well inside the panel's wait");
+
 constexpr const char* didNotInsert = "Final Cut did not insert it. Open a project in the timeline and try again.";
 constexpr const char* didNotOpen = "Tarnix Insert did not open. Reinstall Tarnix.";
 
@@ -39,7 +42,7 @@ std::optional<MediaTime> known(const std::optional<MediaTime>& time) {
 std::string failureFor(const std::optional<std::string>& word, bool connect) {
     if (!word) return didNotInsert;
     if (*word == "not-allowed")
-        return "Allow Tarnix Insert in System Settings \u203a Privacy & Security \u203a Accessibility, then try again.";
+        return "Turn on the desktop's assistive technologies in its Accessibility settings, then try again.";
     if (*word == "final-cut-not-open") return "Final Cut Pro is not open.";
     if (*word == "inserted" && connect) return "Final Cut inserted it instead of connecting it.";
     if (*word == "connected" && !connect) return "Final Cut connected it instead of inserting it.";

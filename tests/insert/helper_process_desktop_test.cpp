@@ -5,13 +5,18 @@
 #include <QDBusVariant>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accessibility_ready.h"
 #include "insert/insert_exchange.h"
 #include "insert/named_pasteboard.h"
 #include "page_script.h"
+#include "panel/insert.h"
 #include "support/stand_in_editor.h"
 
 namespace tarnix {
@@ -135,6 +140,30 @@ TEST_F(TarnixInsert, FindsNoPasteWhenOnlyPasteEffectsHasTheKey) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(editor.pressed().empty());
     EXPECT_EQ(run.types, std::vector<std::string>{InsertExchange::outcomeType});
+}
+
+TEST_F(TarnixInsert, GivesUpInsideThePanelsWaitOnASlowEditorAndNeverPastesLate) {
+    ASSERT_TRUE(editor.serve());
+    editor.fillMenus(3, 6);
+    // The editor's every answer waits behind 200 ms of other work, as a
+    // busy editor's does.
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+    busy.start(0);
+    askFor("insert");
+    const auto started = std::chrono::steady_clock::now();
+    const HelperRun run = runHelper();
+    const auto took = std::chrono::steady_clock::now() - started;
+    // Whatever the editor still had to answer, it answers now.
+    QTest::qWait(3000);
+    busy.stop();
+
+    EXPECT_LT(took, Insert::polls * Insert::pollInterval);
+    EXPECT_EQ(run.outcome, "no-paste");
+    EXPECT_NE(run.log.find("the editor did not answer in time"), std::string::npos) << run.log;
+    const std::vector<std::string> pressed = editor.pressed();
+    EXPECT_EQ(std::find(pressed.begin(), pressed.end(), "Ctrl+V"), pressed.end());
+    EXPECT_TRUE(editor.clips().empty());
 }
 
 } // namespace

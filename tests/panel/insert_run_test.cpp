@@ -123,7 +123,7 @@ TEST(InsertRun, FailsWithTheSentenceOfTheHelpersWord) {
         {true, "inserted", true, "Final Cut inserted it instead of connecting it."},
         {false, "connected", true, "Final Cut connected it instead of inserting it."},
         {false, "not-allowed", false,
-         "Allow Tarnix Insert in System Settings \u203a Privacy & Security \u203a Accessibility, then try again."},
+         "Turn on the desktop's assistive technologies in its Accessibility settings, then try again."},
         {true, "final-cut-not-open", false, "Final Cut Pro is not open."},
         {false, "surprise", true, "Final Cut did not insert it. Open a project in the timeline and try again."},
     };

@@ -467,7 +467,7 @@ std::unique_ptr<QMimeData> ExploreFlow::dragOut(const LookAlikeGroup& group) {
     std::vector<NLEDrag::Pick> picks;
     for (const ShotResult& result : group.results)
         picks.push_back({result.shot.id, result.hitRange.value_or(result.shot.range)});
-    return NLEDrag::pasteboardItem(picks, main_.studio);
+    return NLEDrag::pasteboardItem(picks, main_.studio, receiver_);
 }
 
 // People mode.

@@ -361,7 +361,7 @@ std::optional<DragItem> DrawerController::dragItems(const std::vector<StackBlock
         const Item& select = found->second[std::size_t(index)];
         picks.push_back({select.shot.id, select.range.range});
     }
-    std::unique_ptr<NLEDrag> data = NLEDrag::pasteboardItem(picks, studio);
+    std::unique_ptr<NLEDrag> data = NLEDrag::pasteboardItem(picks, studio, *this);
     if (!data) return std::nullopt;
     return DragItem{std::move(data), blockFrame(positions.front().lane, positions.front().index, 0.5)};
 }

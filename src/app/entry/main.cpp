@@ -1,14 +1,14 @@
 #include <QApplication>
 
 #include "app/app_delegate.h"
+#include "app/application_identity.h"
 #include "app/qt_main_queue.h"
 #include "app/termination_signals.h"
 #include "app/theme.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setOrganizationName("tarnix");
-    QApplication::setApplicationName("Tarnix");
+    tarnix::nameApplication();
     QApplication::setStyle("Fusion");
     QApplication::setPalette(tarnix::Theme::darkPalette());
     tarnix::QtMainQueue mainQueue;

@@ -1,6 +1,5 @@
 #include "app/main_window/nle_drag.h"
 
-#include <QCoreApplication>
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QTimer>
@@ -37,10 +36,6 @@ std::vector<ShotRange> ranges(const std::vector<NLEDrag::Pick>& picks) {
     return pairs;
 }
 
-// Answers of the exports come back here rather than to the item, which
-// the drag may free before they arrive: the file is written all the same.
-QObject& exportReceiver() { return *QCoreApplication::instance(); }
-
 } // namespace
 
 const QString NLEDrag::shotType = shotPasteboardType;
@@ -50,10 +45,10 @@ const QString NLEDrag::fileURLType = "text/uri-list";
 
 NLEDrag::NLEDrag(std::vector<Pick> picks) : picks(std::move(picks)) {}
 
-std::unique_ptr<NLEDrag> NLEDrag::pasteboardItem(const std::vector<Pick>& picks, StudioLink& studio) {
+std::unique_ptr<NLEDrag> NLEDrag::pasteboardItem(const std::vector<Pick>& picks, StudioLink& studio, QObject& source) {
     if (picks.empty()) return nullptr;
     std::unique_ptr<NLEDrag> item(new NLEDrag(picks));
-    item->startExport(studio);
+    item->startExport(studio, source);
     const Pick& first = picks.front();
     // A range that is no number has no JSON form: the item goes without the
     // type, and the documents still carry the picks.
@@ -64,11 +59,16 @@ std::unique_ptr<NLEDrag> NLEDrag::pasteboardItem(const std::vector<Pick>& picks,
     return item;
 }
 
-void NLEDrag::startExport(StudioLink& studio) {
+void NLEDrag::startExport(StudioLink& studio, QObject& source) {
     QPointer<NLEDrag> item(this);
     const std::vector<ShotRange> pairs = ranges(picks);
+    // The turn and the answers go to the window rather than to the item,
+    // which the drag may free before they arrive (the file is written all
+    // the same): the link is known to be there only while a window is,
+    // so a window closed meanwhile ends the export.
+    QObject* receiver = &source;
     // Out of the drag source's code, which goes on to start the drag.
-    QTimer::singleShot(0, &exportReceiver(), [item, pairs, link = &studio] {
+    QTimer::singleShot(0, receiver, [item, pairs, link = &studio, receiver] {
         const auto finish = [item] {
             if (item) item->done = true;
         };
@@ -77,12 +77,11 @@ void NLEDrag::startExport(StudioLink& studio) {
             finish();
         };
         link->call(
-            exportReceiver(),
-            [pairs](Studio& studio) { return exportRanges(studio, pairs, ExportFormat::finalCut, {}, {}); },
-            [item, pairs, link, finish, fail](std::string document) {
+            *receiver, [pairs](Studio& studio) { return exportRanges(studio, pairs, ExportFormat::finalCut, {}, {}); },
+            [item, pairs, link, receiver, finish, fail](std::string document) {
                 if (item) item->finalCut = QByteArray::fromStdString(document);
                 link->call(
-                    exportReceiver(),
+                    *receiver,
                     [pairs](Studio& studio) {
                         const std::string xmeml = exportRanges(studio, pairs, ExportFormat::premiere, {}, {});
                         const std::filesystem::path path = HandOff::newFile("xml", HandOff::folder(), Date::now());

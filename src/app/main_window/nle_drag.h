@@ -24,7 +24,7 @@ class StudioLink;
 // Both documents are exported as soon as the item is made and handed over
 // only when a receiver asks; a receiver that asks early waits up to 8
 // seconds while the GUI thread goes on. The drag that owns the item keeps
-// it alive; the export outlives it.
+// it alive; the export outlives it, but not the window it came from.
 class NLEDrag final : public QMimeData {
 public:
     struct Pick {
@@ -39,8 +39,10 @@ public:
     static const QString finalCutLegacyType;
     static const QString fileURLType;
 
-    // Nothing for no picks. Starts the export on the GUI thread's next turn.
-    static std::unique_ptr<NLEDrag> pasteboardItem(const std::vector<Pick>& picks, StudioLink& studio);
+    // Nothing for no picks. Starts the export on the GUI thread's next turn,
+    // for as long as `source`, the window the drag starts from, is open:
+    // like every window's command, it holds the link only through it.
+    static std::unique_ptr<NLEDrag> pasteboardItem(const std::vector<Pick>& picks, StudioLink& studio, QObject& source);
 
     // The pick a drop carries, for drop targets of this application: only
     // from a drag made in this process, with all three members, a finite
@@ -64,7 +66,7 @@ protected:
 private:
     explicit NLEDrag(std::vector<Pick> picks);
 
-    void startExport(StudioLink& studio);
+    void startExport(StudioLink& studio, QObject& source);
     // Turns the GUI loop in 20 ms slices until done, for 8 seconds at most.
     void waitForExport() const;
 };

@@ -66,7 +66,7 @@ std::unique_ptr<NLEDrag> ResultsGridController::pasteboardWriter(int row) {
     if (row < 0 || row >= int(results_.size())) return nullptr;
     const ShotResult& result = results_[std::size_t(row)];
     const TimeRange range = dragRange ? dragRange(result) : result.hitRange.value_or(result.shot.range);
-    return NLEDrag::pasteboardItem({{result.shot.id, range}}, studio);
+    return NLEDrag::pasteboardItem({{result.shot.id, range}}, studio, *this);
 }
 
 } // namespace tarnix

@@ -9,6 +9,7 @@
 
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
 #include "core/stacks/export_timeline.h"
@@ -39,6 +40,7 @@ void ViewerController::syncRangeBar() {
 }
 
 void ViewerController::markIn() {
+    transcript->select(std::nullopt);
     const double point = markPoint(false);
     if (shownItem) {
         const double out = shownItem->range.range.end;
@@ -53,6 +55,7 @@ void ViewerController::markIn() {
 }
 
 void ViewerController::markOut() {
+    transcript->select(std::nullopt);
     const double point = markPoint(true);
     if (shownItem) {
         const double in = shownItem->range.range.start;
@@ -69,6 +72,7 @@ void ViewerController::markOut() {
 
 void ViewerController::markShot() {
     if (!current) return;
+    transcript->select(std::nullopt);
     inPoint = current->shot.range.start;
     outPoint = current->shot.range.end;
     syncRangeBar();
@@ -77,6 +81,7 @@ void ViewerController::markShot() {
 
 void ViewerController::clearMarks() {
     if (!current) return;
+    transcript->select(std::nullopt);
     inPoint.reset();
     outPoint.reset();
     syncRangeBar();
@@ -93,6 +98,7 @@ void ViewerController::setMarks(double in, double out, bool commit) {
     in = std::max(frameStart(in), 0.0);
     out = std::min(std::max(frameStart(out), in + frameDuration), clip->duration);
     if (current) {
+        transcript->select(std::nullopt);
         inPoint = in;
         outPoint = out;
         // While a bracket is dragged the bar draws its own brackets.

@@ -49,6 +49,10 @@ void ViewerController::showResult(const std::optional<ShotResult>& result, const
     sourceChip->hide();
 
     const bool same = sameShot(current, result);
+    // The same shot in a new answer that found it at another moment, as a
+    // search after the unfiltered grid does: shown at that moment, as a new
+    // shot would be. The same answer again leaves playback alone.
+    const bool movedHit = same && !range && current->hitTime != result->hitTime;
     if (!same) rememberMarks();
     current = result;
     if (!result) updateReadout(true, 0);
@@ -70,9 +74,18 @@ void ViewerController::showResult(const std::optional<ShotResult>& result, const
             hintPoints = result->hitRange;
     }
 
+    if (movedHit) hintPoints = result->moments.empty() ? result->hitRange : std::optional(result->shot.range);
     if (same) {
         refreshRangeBar(result->clip.duration, result->shot);
         if (range) seekExactly(range->start);
+        if (movedHit) {
+            rangeBar->setHit(result->hitTime);
+            rangeBar->setMoments(result->moments);
+            player->pause();
+            seekExactly(result->hitTime);
+            updateReadout(true, result->hitTime);
+            transcript->reveal(result->hitTime);
+        }
         return;
     }
 

@@ -35,7 +35,7 @@ void installViewer(MainViewController& main) {
         main.syncKeyboardFocus();
     };
     viewer->dragItem = [&main](ShotID shot, TimeRange range) -> std::optional<DragItem> {
-        std::unique_ptr<NLEDrag> item = NLEDrag::pasteboardItem({{shot, range}}, main.studio);
+        std::unique_ptr<NLEDrag> item = NLEDrag::pasteboardItem({{shot, range}}, main.studio, main);
         if (!item) return std::nullopt;
         return DragItem{std::move(item), std::nullopt};
     };

@@ -45,6 +45,9 @@ struct DragStudio {
         return replaceShots(store, clip, made);
     });
 
+    // The window the drags start from.
+    QObject window;
+
     std::vector<Pick> threePicks() const {
         return {{shots[0].id, {1.5, 2.75}}, {shots[1].id, {3.25, 4.5}}, {shots[2].id, {6.5, 8}}};
     }
@@ -52,16 +55,22 @@ struct DragStudio {
 
 QByteArray lazy(NLEDrag& item, const QString& type) { return item.data(type); }
 
+// An XMEML file was written for a drag.
+bool handedOff() {
+    std::error_code ignored;
+    return std::filesystem::exists(HandOff::folder(), ignored) && !std::filesystem::is_empty(HandOff::folder());
+}
+
 TEST(NLEDrag, NoPicksGiveNoItem) {
     DragStudio studio;
-    EXPECT_EQ(NLEDrag::pasteboardItem({}, *studio.service.link), nullptr);
+    EXPECT_EQ(NLEDrag::pasteboardItem({}, *studio.service.link, studio.window), nullptr);
 }
 
 TEST(NLEDrag, TheItemCarriesTheFirstPickAtOnceAndTheDocumentsOnRequest) {
     DragStudio studio;
     std::vector<Pick> picks{{ShotID{42}, {1.5, 4.25}}};
     // The JSON is there before anything is exported, for whatever shot.
-    const std::unique_ptr<NLEDrag> early = NLEDrag::pasteboardItem(picks, *studio.service.link);
+    const std::unique_ptr<NLEDrag> early = NLEDrag::pasteboardItem(picks, *studio.service.link, studio.window);
     ASSERT_NE(early, nullptr);
     EXPECT_EQ(nlohmann::json::parse(early->data(NLEDrag::shotType).toStdString()),
               nlohmann::json::parse(R"({"shot":42,"in":1.5,"out":4.25})"));
@@ -69,7 +78,7 @@ TEST(NLEDrag, TheItemCarriesTheFirstPickAtOnceAndTheDocumentsOnRequest) {
                                              NLEDrag::fileURLType}));
 
     picks = studio.threePicks();
-    const std::unique_ptr<NLEDrag> item = NLEDrag::pasteboardItem(picks, *studio.service.link);
+    const std::unique_ptr<NLEDrag> item = NLEDrag::pasteboardItem(picks, *studio.service.link, studio.window);
     const nlohmann::json shot = nlohmann::json::parse(item->data(NLEDrag::shotType).toStdString());
     EXPECT_EQ(shot, nlohmann::json({{"shot", picks[0].shot.raw}, {"in", 1.5}, {"out", 2.75}}));
     // Asked at once: the request waits for the export.
@@ -98,8 +107,8 @@ TEST(NLEDrag, TheItemCarriesTheFirstPickAtOnceAndTheDocumentsOnRequest) {
 TEST(NLEDrag, AShotGoneLogsOnceAndAnswersNothing) {
     DragStudio studio;
     const std::size_t before = testing::loggedIn("drag").size();
-    const std::unique_ptr<NLEDrag> item =
-        NLEDrag::pasteboardItem({{ShotID{999'999}, {1, 2}}, {studio.shots[0].id, {0, 1}}}, *studio.service.link);
+    const std::unique_ptr<NLEDrag> item = NLEDrag::pasteboardItem(
+        {{ShotID{999'999}, {1, 2}}, {studio.shots[0].id, {0, 1}}}, *studio.service.link, studio.window);
     for (const QString& type : {NLEDrag::finalCutType, NLEDrag::finalCutLegacyType, NLEDrag::fileURLType})
         EXPECT_TRUE(lazy(*item, type).isEmpty()) << type.toStdString();
     EXPECT_TRUE(item->urls().isEmpty());
@@ -110,11 +119,36 @@ TEST(NLEDrag, AShotGoneLogsOnceAndAnswersNothing) {
 
 TEST(NLEDrag, TheExportEndsAfterTheDragHasGone) {
     DragStudio studio;
-    NLEDrag::pasteboardItem(studio.threePicks(), *studio.service.link).reset();
-    ASSERT_TRUE(testing::processEventsUntil([&] {
-        std::error_code ignored;
-        return std::filesystem::exists(HandOff::folder(), ignored) && !std::filesystem::is_empty(HandOff::folder());
-    }));
+    NLEDrag::pasteboardItem(studio.threePicks(), *studio.service.link, studio.window).reset();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return handedOff(); }));
+}
+
+TEST(NLEDrag, AWindowClosedMidDragEndsTheExportAndLeavesTheLinkAlone) {
+    DragStudio studio;
+    struct Case {
+        const char* name;
+        // Left for the GUI loop before the window closes: none, or the
+        // export's first turn, when it waits for the studio's answer.
+        bool started;
+    };
+    for (const Case& row : {Case{"before the export's turn", false}, Case{"while the studio exports", true}}) {
+        auto window = std::make_unique<QObject>();
+        const std::unique_ptr<NLEDrag> item =
+            NLEDrag::pasteboardItem(studio.threePicks(), *studio.service.link, *window);
+        if (row.started) QApplication::processEvents();
+        window.reset();
+        testing::settle(500);
+        EXPECT_FALSE(item->done) << row.name;
+        EXPECT_FALSE(handedOff()) << row.name;
+    }
+    // The link goes the way it goes when its studio closes after its
+    // windows: nothing of the drags may reach it any more.
+    auto window = std::make_unique<QObject>();
+    const std::unique_ptr<NLEDrag> item = NLEDrag::pasteboardItem(studio.threePicks(), *studio.service.link, *window);
+    window.reset();
+    studio.service.link.reset();
+    testing::settle(500);
+    EXPECT_FALSE(handedOff());
 }
 
 // Drop targets take the shot only from drags made here, with a sound range.

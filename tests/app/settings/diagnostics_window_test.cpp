@@ -14,7 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/application_identity.h"
 #include "app/settings/diagnostics_window.h"
+#include "app/settings/updates.h"
 #include "app/shell/status_line.h"
 #include "app/studio_on_thread.h"
 #include "core/diagnostics/diagnostics_sending.h"
@@ -220,6 +222,32 @@ TEST(DiagnosticsWindow, TheSupportMailNamesTheVersionAndThisComputer) {
         EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded).toStdString(),
                   "\n\nTarnix 2.1 (57), release\n" + operatingSystemVersion() + "\n" + test.lastLine);
     }
+}
+
+TEST(DiagnosticsWindow, TheApplicationReportsTheVersionItWasBuiltAs) {
+    const QString organisation = QCoreApplication::organizationName();
+    const QString name = QCoreApplication::applicationName();
+    const QString version = QCoreApplication::applicationVersion();
+    const QVariant build = QCoreApplication::instance()->property("buildVersion");
+    nameApplication();
+    const QString running = QCoreApplication::applicationVersion();
+    const std::string text = appVersionText();
+    const std::optional<QUrl> mail = supportMailURL();
+    QCoreApplication::setOrganizationName(organisation);
+    QCoreApplication::setApplicationName(name);
+    QCoreApplication::setApplicationVersion(version);
+    QCoreApplication::instance()->setProperty("buildVersion", build);
+
+    EXPECT_EQ(running, TARNIX_PROJECT_VERSION);
+    EXPECT_TRUE(text.starts_with(TARNIX_PROJECT_VERSION " (")) << text;
+    EXPECT_EQ(text.find('?'), std::string::npos) << text;
+    ASSERT_TRUE(mail);
+    EXPECT_NE(QUrlQuery(*mail).queryItemValue("body", QUrl::FullyDecoded).toStdString().find("Tarnix " + text + ", "),
+              std::string::npos);
+    // The update check offers only what is later than this build.
+    EXPECT_FALSE(FeedUpdater::isNewer(running, running));
+    EXPECT_FALSE(FeedUpdater::isNewer("0.0.9", running));
+    EXPECT_TRUE(FeedUpdater::isNewer(running + ".1", running));
 }
 
 } // namespace

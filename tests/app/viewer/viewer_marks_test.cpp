@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <functional>
 
 #include "app/viewer/range_bar.h"
+#include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controls.h"
 #include "viewer_fixture.h"
 
@@ -34,6 +36,38 @@ TEST(Marks, AnOutOnTheInPointsFrameKeepsItAndAnEarlierOneClearsIt) {
     viewer.clearMarks();
     EXPECT_FALSE(viewer.outPoint);
     EXPECT_EQ(viewer.readout->text(), "00:00:01:23");
+}
+
+TEST(Marks, EveryMarkButTheWordsOwnLetsGoOfTheWordSelection) {
+    ViewerBench bench;
+    ViewerController& viewer = *bench.viewer;
+    ASSERT_TRUE(bench.show(bench.result(1, 2)));
+    struct Case {
+        const char* name;
+        std::function<void()> mark;
+    };
+    const Case cases[] = {
+        {"mark in", [&] { viewer.markIn(); }},
+        {"mark out", [&] { viewer.markOut(); }},
+        {"mark the shot", [&] { viewer.markShot(); }},
+        {"clear the marks", [&] { viewer.clearMarks(); }},
+        {"a bracket dragged", [&] { viewer.setMarks(1.2, 1.6, false); }},
+        {"a bracket let go", [&] { viewer.setMarks(1.2, 1.6, true); }},
+    };
+    for (const Case& row : cases) {
+        viewer.transcript->select(TranscriptView::Selection{2, 3});
+        row.mark();
+        EXPECT_FALSE(viewer.transcript->selection) << row.name;
+    }
+    // A select's trim by mark in lets go of it too.
+    Range select;
+    select.id = RangeID{4};
+    select.shotID = bench.shots[1].id;
+    select.range = {1, 1.8};
+    viewer.showStackItem(select, bench.clip, bench.shots[1]);
+    viewer.transcript->select(TranscriptView::Selection{0, 1});
+    viewer.markIn();
+    EXPECT_FALSE(viewer.transcript->selection);
 }
 
 TEST(Marks, TheMarkedRangeNeverSwapsItsPoints) {

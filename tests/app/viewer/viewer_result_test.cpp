@@ -46,6 +46,25 @@ TEST(ShowingAResult, TheHitOfAShotIsShownWithItsTitleReadoutAndHint) {
     EXPECT_EQ(viewer.stagedSource, bench.file);
 }
 
+TEST(ShowingAResult, TheSameShotFoundAtAnotherMomentIsShownThere) {
+    ViewerBench bench;
+    ViewerController& viewer = *bench.viewer;
+    // Unfiltered, the shot stands at its keyframe; marks are set on it.
+    ASSERT_TRUE(bench.show(bench.result(1, 2)));
+    viewer.markIn();
+    const std::optional<std::filesystem::path> staged = viewer.stagedSource;
+
+    // A search finds it at 1.24 s: the viewer goes there, hit and hint with it.
+    viewer.showResult(bench.result(1, 1.24, TimeRange{1.2, 1.6}));
+    ASSERT_TRUE(bench.settlesOn(31)) << bench.frame();
+    ASSERT_TRUE(processEventsUntil([&] { return viewer.readout->text() == "00:00:01:06  [00:00:02:00–]"; }))
+        << viewer.readout->text().toStdString();
+    EXPECT_EQ(viewer.rangeBar->hit(), 1.24);
+    EXPECT_EQ(viewer.hintPoints, (TimeRange{1.2, 1.6}));
+    EXPECT_EQ(viewer.inPoint, 2);
+    EXPECT_EQ(viewer.stagedSource, staged);
+}
+
 TEST(ShowingAResult, TheTitleLeavesOutWhatIsMissing) {
     ViewerBench bench;
     struct Case {
