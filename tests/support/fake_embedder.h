@@ -30,4 +30,27 @@ private:
     std::int64_t batch_;
 };
 
+// The picture tower of a studio without an image and text model: pictures
+// of `dimension` numbers, and every text the zero vector, as it knows no
+// words.
+class WordlessEmbedder final : public Embedder {
+public:
+    explicit WordlessEmbedder(std::int64_t dimension) : dimension_(dimension) {}
+
+    std::int64_t dimension() const override { return dimension_; }
+    std::string name() const override { return "wordless"; }
+    std::vector<float> embedPicture(const Picture&) const override {
+        std::vector<float> vector(static_cast<std::size_t>(dimension_), 0.0f);
+        vector.front() = 1;
+        return vector;
+    }
+    std::vector<float> embedText(std::string_view) const override {
+        return std::vector<float>(static_cast<std::size_t>(dimension_), 0.0f);
+    }
+    void warmUp(EmbedderTower) const override {}
+
+private:
+    std::int64_t dimension_;
+};
+
 } // namespace tarnix::testing

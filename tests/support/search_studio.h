@@ -27,7 +27,7 @@ inline std::vector<float> along(std::size_t axis, float length = 1) {
 // A studio whose text tower embeds "beach", "dog" and "hello" on axes 0 to 2,
 // with one project in search.
 struct SearchStudio {
-    static StudioAdapters adapters(std::shared_ptr<WordEmbedder> embedder) {
+    static StudioAdapters adapters(std::shared_ptr<Embedder> embedder) {
         StudioAdapters adapters = testing::plainAdapters();
         adapters.embedder = std::move(embedder);
         return adapters;
@@ -37,6 +37,11 @@ struct SearchStudio {
     std::shared_ptr<WordEmbedder> words =
         std::make_shared<WordEmbedder>(std::vector<std::string>{"beach", "dog", "hello"});
     StudioService service{adapters(words)};
+
+    SearchStudio() = default;
+    // The same studio with another picture tower.
+    explicit SearchStudio(std::shared_ptr<Embedder> tower) : service{adapters(std::move(tower))} {}
+
     Studio& studio = service.studio;
     StudioStore& store = *service.store;
     ProjectID project = createProject(store, "Shoot", {}, true).id;

@@ -178,18 +178,10 @@ void CoverageFlow::wireCoverage(ThumbnailCache& thumbnails) {
     // sheet's own, unless its list is being edited as text.
     main.storyKeys = [self](const KeyChord& chord) {
         if (!self || !self->coverage->editor->isHidden()) return false;
-        CoverageView& sheet = *self->coverage;
-        if (chord.key == "up" || chord.key == "down")
-            sheet.moveSelection(chord.key == "up" ? -1 : 1);
-        else if (chord.key == "space")
-            sheet.toggleSelected();
-        else if (chord.key == "return" || chord.key == "enter")
-            sheet.openSelected();
-        else if (chord.key == "delete" || chord.key == "forwarddelete")
-            sheet.deleteSelected();
-        else
-            return false;
-        return true;
+        const std::string name = chord.key == "enter"           ? std::string("return")
+                                 : chord.key == "forwarddelete" ? std::string("delete")
+                                                                : chord.key;
+        return self->coverage->sheetKey(name);
     };
     main.setActionHandler("alternates.swap", [self](const KeyChord&, const QKeyEvent&) {
         if (self) self->swapAlternate();

@@ -357,6 +357,19 @@ bool CoverageTable::viewportEvent(QEvent* event) {
     return QListView::viewportEvent(event);
 }
 
+void CoverageTable::takeFocusFromField() {
+    onPurpose_ = false;
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CoverageTable::focusInEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+        reason == Qt::ShortcutFocusReason)
+        onPurpose_ = true;
+    QListView::focusInEvent(event);
+}
+
 void CoverageTable::keyPressEvent(QKeyEvent* event) {
     std::string name;
     switch (event->key()) {
@@ -371,6 +384,13 @@ void CoverageTable::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Delete:
         name = "delete";
         break;
+    // The arrows skip headings; the view moves the selection itself.
+    case Qt::Key_Up:
+        if (!(event->modifiers() & Qt::ShiftModifier)) name = "up";
+        break;
+    case Qt::Key_Down:
+        if (!(event->modifiers() & Qt::ShiftModifier)) name = "down";
+        break;
     default:
         break;
     }
@@ -379,17 +399,11 @@ void CoverageTable::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    // The arrows skip headings; the view moves the selection itself.
-    if (!commanded && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) &&
-        !(event->modifiers() & Qt::ShiftModifier)) {
-        view_.moveSelection(event->key() == Qt::Key_Up ? -1 : 1);
-        event->accept();
-        return;
-    }
     QListView::keyPressEvent(event);
 }
 
 void CoverageTable::mousePressEvent(QMouseEvent* event) {
+    onPurpose_ = true;
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index.isValid() &&
         view_.clickedControl(index.row(), visualRect(index), event->position().toPoint())) {

@@ -51,9 +51,10 @@ private:
 
 class CoverageTableAccessible;
 
-// A one-column table of the sheet. Return or Enter, Space, and Backspace or
-// Delete are offered to onKey by name ("return", "space", "delete") unless
-// Ctrl, Alt or Meta is held; what it declines goes the list's usual way.
+// A one-column table of the sheet. Return or Enter, Space, Backspace or
+// Delete, and Up and Down without Shift are offered to onKey by name
+// ("return", "space", "delete", "up", "down") unless Ctrl, Alt or Meta is
+// held; what it declines goes the list's usual way.
 // Clicks on a row's check box or on a pick button of the unfolded row go
 // to the view and leave the selection alone; hovering them shows their own
 // tooltips.
@@ -72,9 +73,17 @@ public:
     int selectedRow() const;
     std::vector<int> selectedRows() const;
     void selectOnly(int row);
+    // Takes the keyboard from a field of the sheet, not from the person.
+    void takeFocusFromField();
+    // Whether the person came to the table themselves (a click, Tab, or a
+    // key of the sheet's own other than Return) since a field handed it the
+    // keyboard.
+    bool cameOnPurpose() const { return onPurpose_; }
+    void cameNow() { onPurpose_ = true; }
 
 protected:
     bool viewportEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -84,6 +93,7 @@ private:
     void dropAccessibleParts();
 
     CoverageView& view_;
+    bool onPurpose_ = true;
     // What assistive technology was handed, by row and pick button (-1 for
     // the row itself).
     mutable std::map<std::pair<int, int>, unsigned> accessibleParts_;

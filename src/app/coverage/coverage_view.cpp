@@ -181,18 +181,7 @@ CoverageView::CoverageView(QWidget* parent)
     table->setModel(model);
     table->setItemDelegate(delegate);
     const QPointer<CoverageView> self(this);
-    table->onKey = [self](const std::string& name) {
-        if (!self) return false;
-        if (name == "space")
-            self->toggleSelected();
-        else if (name == "return")
-            self->openSelected();
-        else if (name == "delete")
-            self->deleteSelected();
-        else
-            return false;
-        return true;
-    };
+    table->onKey = [self](const std::string& name) { return self && self->sheetKey(name); };
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
     connect(table, &QAbstractItemView::doubleClicked, this, [this] { openSelected(); });
 
@@ -442,6 +431,25 @@ void CoverageView::deleteSelected() {
     }
 }
 
+bool CoverageView::sheetKey(const std::string& name) {
+    if (name == "return") {
+        // Making stacks from a key wants a table the person chose: a Return
+        // that followed the field's keyboard over is dropped.
+        if (table->hasFocus() && table->cameOnPurpose()) openSelected();
+        return true;
+    }
+    if (name == "up" || name == "down")
+        moveSelection(name == "up" ? -1 : 1);
+    else if (name == "space")
+        toggleSelected();
+    else if (name == "delete")
+        deleteSelected();
+    else
+        return false;
+    table->cameNow();
+    return true;
+}
+
 void CoverageView::toggleMoment(const std::string& key) {
     if (!unchecked.erase(key)) unchecked.insert(key);
     for (std::size_t index = 0; index < rows.size(); ++index) {
@@ -632,20 +640,28 @@ void CoverageView::addFieldChanged() {
 
 void CoverageView::addFieldReturn() {
     const QString text = addField->toPlainText();
+    const QString name = text.trimmed();
     if (Brief::hasSeveralLines(text.toStdString())) {
         if (onAddBrief) onAddBrief(text);
-    } else if (const QString name = text.trimmed(); !name.isEmpty() && onAddMoment) {
+    } else if (!name.isEmpty() && onAddMoment) {
         onAddMoment(name);
     }
-    clearAddField();
+    // Moments are typed one after another: the field keeps the keyboard
+    // for the next, so its letters never reach the sheet as commands.
+    if (name.isEmpty())
+        clearAddField();
+    else
+        emptyAddField();
+}
+
+void CoverageView::emptyAddField() {
+    const QSignalBlocker quiet(addField);
+    addField->clear();
 }
 
 void CoverageView::clearAddField() {
-    {
-        const QSignalBlocker quiet(addField);
-        addField->clear();
-    }
-    table->setFocus(Qt::OtherFocusReason);
+    emptyAddField();
+    table->takeFocusFromField();
 }
 
 } // namespace tarnix

@@ -120,6 +120,9 @@ public:
     void openSelected();
     void deleteSelected();
     void toggleMoment(const std::string& key);
+    // A key of the sheet's own by name ("up", "down", "space", "return",
+    // "delete"), from the table or the window; false for any other name.
+    bool sheetKey(const std::string& name);
     std::vector<MomentCoverage> selectedMoments() const;
     void closeEditor();
     // Hides the table and the bar and puts the list into the editor.
@@ -151,7 +154,9 @@ private:
     void loadThumbnails();
     void addFieldChanged();
     void addFieldReturn();
+    // Empties the field and gives the table the keyboard.
     void clearAddField();
+    void emptyAddField();
 
     QWidget* plus_ = nullptr;
     QHBoxLayout* barLine_ = nullptr;

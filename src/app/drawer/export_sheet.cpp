@@ -52,6 +52,13 @@ int storedHandlesChoice(const QSettings& defaults) {
     return found != choices.end() ? int(found - choices.begin()) : 0;
 }
 
+// The panel lists and names only files of the format chosen.
+QString nameFilter(ExportFormat format) {
+    const QString extension = QString::fromStdString(std::string(fileExtension(format)));
+    const QString kind = format == ExportFormat::finalCut ? "Final Cut Pro XML" : "XML";
+    return kind + " (*." + extension + ")";
+}
+
 QLabel* choiceLabel(const QString& text, QWidget& parent) {
     auto* label = new ElidedLabel(text, Qt::ElideRight, &parent);
     label->setFont(Theme::bodyFont());
@@ -155,8 +162,10 @@ void ExportSheet::exportStack() {
     panel.title = "Export";
     panel.prompt = "Export";
     panel.proposedName = sheet->proposedName;
-    panel.nameFilters = {"XML (*.fcpxml *.xml)"};
+    panel.nameFilters = {nameFilter(selectedExportFormat())};
     panel.defaultSuffix = QString::fromStdString(std::string(fileExtension(selectedExportFormat())));
+    panel.remembers = "exportFolder";
+    panel.nearVideos = true;
     panel.accessory = row;
     panel.window = host_.window();
     const QPointer<ExportSheet> self(this);
@@ -177,6 +186,7 @@ void ExportSheet::updateExportFileName() {
     sheet->proposedName = fileName(format, sheet->scope->currentIndex() == 1);
     // The panel the choices sit in shows the name at once.
     if (auto* dialog = qobject_cast<QFileDialog*>(sheet->accessory->window())) {
+        dialog->setNameFilter(nameFilter(format));
         dialog->setDefaultSuffix(QString::fromStdString(std::string(fileExtension(format))));
         dialog->selectFile(sheet->proposedName);
     }

@@ -144,6 +144,8 @@ void FootageFlow::addMedia(std::optional<ProjectID> project) {
     FilePanel panel;
     panel.kind = FilePanel::Kind::open;
     panel.title = "Choose a folder of footage.";
+    panel.remembers = "footageFolder";
+    panel.nearVideos = true;
     panel.files = true;
     panel.folders = true;
     panel.multiple = true;
@@ -267,6 +269,7 @@ void FootageFlow::addArchive() {
     panel.kind = FilePanel::Kind::open;
     panel.title = "Choose a drive or folder.";
     panel.prompt = "Look";
+    panel.nearVideos = true;
     panel.files = false;
     panel.folders = true;
     panel.multiple = false;

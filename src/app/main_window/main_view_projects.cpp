@@ -3,6 +3,7 @@
 // projects ends in, the search scope and the query row's chips, and the
 // studio's changes as the fan-out tells them.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include "app/app_delegate.h"
@@ -22,6 +24,7 @@
 #include "app/labels/labels_flow.h"
 #include "app/library/elsewhere_row.h"
 #include "app/library/library_readings.h"
+#include "app/main_window/hairline_split_view.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/scope_controller.h"
@@ -386,6 +389,52 @@ void MainViewController::projectAnnounced(const std::optional<ProjectID>& projec
     openProject(*project);
 }
 
+namespace {
+
+// Runs `calm` once, as soon as no mouse button is held and the pointer is
+// not over `area`: at once when that is so already, else at the first move,
+// release or leave that makes it so. Gone with `area`.
+class WhenPointerLeaves final : public QObject {
+public:
+    static void run(QWidget& area, std::function<void()> calm) {
+        auto* watcher = new WhenPointerLeaves(area, std::move(calm));
+        if (!watcher->ranIfCalm()) qApp->installEventFilter(watcher);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Leave:
+        case QEvent::WindowDeactivate:
+            ranIfCalm();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    WhenPointerLeaves(QWidget& area, std::function<void()> calm)
+        : QObject(&area), area_(area), calm_(std::move(calm)) {}
+
+    bool ranIfCalm() {
+        if (!calm_ || QApplication::mouseButtons() != Qt::NoButton || area_.underMouse()) return false;
+        const std::function<void()> calm = std::move(calm_);
+        calm_ = nullptr;
+        deleteLater();
+        calm();
+        return true;
+    }
+
+    QWidget& area_;
+    std::function<void()> calm_;
+};
+
+} // namespace
+
 void MainViewController::telemetryNoticeDue() {
     studio.call(
         *this, [](Studio& service) { return telemetry(*service.store); },
@@ -393,8 +442,14 @@ void MainViewController::telemetryNoticeDue() {
             if (settings.shown) return;
             telemetryNotice->usage->setChecked(settings.usage);
             telemetryNotice->crashes->setChecked(settings.crashes);
-            placeInColumn(ColumnRow::telemetryNotice, *telemetryNotice);
-            telemetryNotice->show();
+            // The notice pushes the results and the viewer down: it waits
+            // while the person works there (a keep, a drag, a pointer on a
+            // shot), so nothing moves under their hand.
+            WhenPointerLeaves::run(*split, [self = QPointer(this)] {
+                if (!self || !self->telemetryNotice->isHidden()) return;
+                self->placeInColumn(ColumnRow::telemetryNotice, *self->telemetryNotice);
+                self->telemetryNotice->show();
+            });
         },
         // Asked again the next time the studio says it is due.
         [](const QString&) {});

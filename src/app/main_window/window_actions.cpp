@@ -38,6 +38,7 @@ QString pathText(const std::filesystem::path& path) { return QString::fromStdStr
 // The relink panel's message and where it starts: at the folder of the
 // clips that do not open, the first of them named.
 void describeOffline(FilePanel& panel, const std::vector<UnreadableFolder>& offline) {
+    panel.nearVideos = true;
     if (offline.empty()) {
         panel.title = "Choose the folder your footage is in.";
         return;

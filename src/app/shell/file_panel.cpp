@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -9,9 +10,15 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "app/user_defaults.h"
 
 namespace tarnix {
 
@@ -64,7 +71,32 @@ private:
 
 } // namespace
 
-void FilePanel::run(const FilePanel& panel, Chosen chosen) {
+QString FilePanel::startFolder(const FilePanel& panel) {
+    if (!panel.directory.isEmpty()) return panel.directory;
+    if (!panel.remembers.isEmpty())
+        if (const QString last = userDefaults()->value(panel.remembers).toString();
+            !last.isEmpty() && QFileInfo(last).isDir())
+            return last;
+    std::vector<QStandardPaths::StandardLocation> places{QStandardPaths::DocumentsLocation};
+    if (panel.nearVideos) places.insert(places.begin(), QStandardPaths::MoviesLocation);
+    for (const QStandardPaths::StandardLocation place : places)
+        if (const QString folder = QStandardPaths::writableLocation(place);
+            !folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return QDir::homePath();
+}
+
+void FilePanel::run(const FilePanel& asked, Chosen answer) {
+    FilePanel panel = asked;
+    panel.directory = startFolder(asked);
+    Chosen chosen = [key = asked.remembers, answer = std::move(answer)](const std::optional<QStringList>& paths) {
+        if (paths && !paths->isEmpty() && !key.isEmpty()) {
+            const std::unique_ptr<QSettings> defaults = userDefaults();
+            defaults->setValue(key, QFileInfo(paths->front()).absolutePath());
+            defaults->sync();
+        }
+        answer(paths);
+    };
     if (hook) {
         hook(panel, chosen);
         return;

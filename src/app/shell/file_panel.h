@@ -21,7 +21,13 @@ struct FilePanel {
     QString title;
     // The button that accepts ("Add", "Export"); empty for the dialog's own.
     QString prompt;
+    // Where the panel opens; when empty, startFolder says.
     QString directory;
+    // The user default that keeps the folder of the last path chosen in a
+    // panel of this kind, for the next one to open in; empty: none kept.
+    QString remembers;
+    // Opens near the user's videos rather than the documents.
+    bool nearVideos = false;
     // The name a save panel proposes.
     QString proposedName;
     QStringList nameFilters;
@@ -34,7 +40,13 @@ struct FilePanel {
     QPointer<QWidget> accessory;
     QPointer<QWidget> window;
 
+    // Shows the panel in its start folder; a path chosen is remembered
+    // before `chosen` hears it.
     static void run(const FilePanel& panel, Chosen chosen);
+    // The panel's own folder, else the folder it last chose in, else the
+    // user's videos folder (when near them) or documents folder, else the
+    // home folder: never the folder the process was started from.
+    static QString startFolder(const FilePanel& panel);
     // What `run` does instead while set; tests set it and clear it.
     static Hook hook;
 };

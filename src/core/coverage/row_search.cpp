@@ -44,6 +44,10 @@ std::optional<float> answerOf(Studio& studio, const ParsedQuery& parsed, const s
     } catch (const std::exception&) {
         return std::nullopt;
     }
+    // A picture tower that knows no words gives every text the zero vector:
+    // the pictures were not measured against the words at all, so there is
+    // nothing to judge them by, as when the words cannot be embedded.
+    if (std::all_of(vector.begin(), vector.end(), [](float value) { return value == 0; })) return std::nullopt;
     std::optional<float> best;
     for (std::size_t i = 0; i < std::min(hits.size(), answerSample); ++i) {
         const auto position = positions.find(hits[i].shot.id);

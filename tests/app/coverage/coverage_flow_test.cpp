@@ -235,6 +235,39 @@ TEST(CoverageFlow, TheFieldAddsMomentsAndPastedLists) {
     }));
 }
 
+// Moments typed one after another, each with Return, as a person types
+// them: each is added, and no Return or letter reaches the sheet's table.
+TEST(CoverageFlow, MomentsTypedInARowAreAddedAndMakeNoStacks) {
+    StoryArea story;
+    story.indexedClip("A.mov", std::vector(2, std::vector<float>(StudioStore::vectorValues, 0.0f)));
+    story.service.thread.run(
+        [&] { addMoment(*story.service.studio, story.project, "Beach", std::string("kind:video"), std::nullopt, {}); });
+    story.loadToEnd();
+    story.quiet();
+    ASSERT_FALSE(story.view.includedMoments().empty()) << "a Return on the table would make stacks";
+    const std::int64_t added = story.runs("add_moment");
+
+    QTest::mouseClick(story.view.addField, Qt::LeftButton);
+    ASSERT_TRUE(story.view.addField->hasFocus());
+    for (const char* moment : {"ring", "toast"}) {
+        QTest::keyClicks(QApplication::focusWidget(), moment);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(testing::processEventsUntil([&] { return story.runs("add_moment") == added + 2; }));
+    story.quiet();
+    EXPECT_TRUE(story.named("ring"));
+    EXPECT_TRUE(story.named("toast"));
+    EXPECT_EQ(QApplication::focusWidget(), story.view.addField);
+
+    // An empty Return leaves the field for the table; the Return after it
+    // was still meant for the field.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), story.view.table);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    story.quiet();
+    EXPECT_EQ(story.runs("make_stacks"), 0);
+}
+
 TEST(CoverageFlow, KeysOnTheSheetRunTheirCommands) {
     StoryArea story;
     const Moment vows = story.own("Vows");

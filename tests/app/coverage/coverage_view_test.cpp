@@ -245,13 +245,35 @@ TEST(CoverageSheet, TheFieldAddsAMomentOnReturnAndAPastedListAtOnce) {
     view.onAddBrief = [&](const QString& text) { briefs.push_back(text); };
     view.setSheet(sheetOf(1, {row("a", "Vows", {3})}));
 
-    view.addField->setFocus();
+    std::vector<std::vector<std::string>> made;
+    view.onMakeStacks = [&](const std::vector<std::string>& keys) { made.push_back(keys); };
+    QTest::mouseClick(view.addField, Qt::LeftButton);
+    ASSERT_TRUE(view.addField->hasFocus());
     QTest::keyClicks(view.addField, "  first kiss ");
     EXPECT_TRUE(added.empty()) << "one line waits for Return";
     QTest::keyClick(view.addField, Qt::Key_Return);
     EXPECT_EQ(added, std::vector<QString>{"first kiss"});
     EXPECT_EQ(view.addField->toPlainText(), "");
-    EXPECT_TRUE(view.table->hasFocus());
+    // The next moment is typed straight away; its Return is the field's.
+    EXPECT_TRUE(view.addField->hasFocus());
+    QTest::keyClicks(view.addField, "toast");
+    QTest::keyClick(view.addField, Qt::Key_Return);
+    EXPECT_EQ(added, (std::vector<QString>{"first kiss", "toast"}));
+    EXPECT_TRUE(view.addField->hasFocus());
+    EXPECT_TRUE(made.empty());
+
+    // An empty Return hands the keyboard to the table, where a second
+    // Return meant for the field makes nothing; once the person moves in
+    // the table, Return makes stacks.
+    QTest::keyClick(view.addField, Qt::Key_Return);
+    ASSERT_TRUE(view.table->hasFocus());
+    QTest::keyClick(view.table, Qt::Key_Return);
+    EXPECT_TRUE(made.empty());
+    QTest::keyClick(view.table, Qt::Key_Down);
+    QTest::keyClick(view.table, Qt::Key_Return);
+    EXPECT_EQ(made, (std::vector<std::vector<std::string>>{{"a"}}));
+    EXPECT_EQ(added.size(), 2U);
+    added.erase(added.begin() + 1);
 
     view.addField->setFocus();
     view.addField->insertPlainText("Vows\nFirst dance");

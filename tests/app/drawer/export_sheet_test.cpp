@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include "app/shell/file_panel.h"
 #include "app/shell/status_line.h"
 #include "drawer_fixture.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace tarnix {
@@ -26,8 +30,8 @@ namespace {
 
 using testing::DrawerStudio;
 
-const char* const exportKeys[] = {"exportFormat", "exportAllStacks", "exportHandles", "exportMulticam",
-                                  "exportAlternates"};
+const char* const exportKeys[] = {"exportFormat",   "exportAllStacks",  "exportHandles",
+                                  "exportMulticam", "exportAlternates", "exportFolder"};
 
 // Resolve installed or not; Final Cut Pro and Premiere Pro never are.
 class FakeEditors final : public EditorApplications {
@@ -315,6 +319,63 @@ TEST(ExportSheet, AnExportWritesTheFileRemembersTheChoicesAndSaysSo) {
     EXPECT_TRUE(desk.banner->isVisible());
     desk.clock.advance(0.1);
     EXPECT_FALSE(desk.banner->isVisible());
+}
+
+// The panel opens in the folder of the last export, else in the videos or
+// the documents folder, whatever folder the program was started from; it
+// lists and names files of the format chosen.
+TEST(ExportSheet, ThePanelOpensWhereExportsGoAndListsTheFormatsFiles) {
+    const testing::TempDir home;
+    const std::filesystem::path videos = home.path() / "Videos";
+    for (const std::filesystem::path& place : {videos, home.path() / "Documents"})
+        std::filesystem::create_directory(place);
+    const testing::ScopedVariable homeVariable("HOME", home.path().string());
+    const auto text = [](const std::filesystem::path& path) { return QString::fromStdString(path.string()); };
+    ExportDesk desk;
+    const StackID selects = desk.stack("Selects");
+    desk.selects(selects, 1, "A001.mov");
+    desk.reload(selects);
+
+    desk.openSheet();
+    EXPECT_EQ(desk.panel->directory, text(videos));
+    EXPECT_EQ(desk.panel->nameFilters, QStringList{"Final Cut Pro XML (*.fcpxml)"});
+    desk.chosen(std::nullopt);
+    std::filesystem::remove(videos);
+    desk.openSheet();
+    EXPECT_EQ(desk.panel->directory, text(home.path() / "Documents"));
+    desk.confirm("Selects.fcpxml");
+    desk.openSheet();
+    EXPECT_EQ(desk.panel->directory, text(desk.folder.path()));
+    desk.chosen(std::nullopt);
+    ExportDesk::remember("exportFormat", "premiere");
+    desk.openSheet();
+    EXPECT_EQ(desk.panel->nameFilters, QStringList{"XML (*.xml)"});
+    desk.chosen(std::nullopt);
+
+    // The panel itself, as a person meets it.
+    FilePanel::hook = nullptr;
+    ExportDesk::remember("exportFormat", "finalCut");
+    desk.sheet.exportStack();
+    QFileDialog* dialog = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<QFileDialog*>(top); found != nullptr && found->isVisible()) dialog = found;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), text(desk.folder.path()));
+    EXPECT_EQ(dialog->selectedNameFilter(), "Final Cut Pro XML (*.fcpxml)");
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), "Selects.fcpxml");
+    QComboBox* format = nullptr;
+    for (QComboBox* combo : dialog->findChildren<QComboBox*>())
+        if (combo->findText("Premiere Pro") >= 0) format = combo;
+    ASSERT_NE(format, nullptr);
+    format->setFocus();
+    QTest::keyClick(format, Qt::Key_Down);
+    EXPECT_EQ(format->currentText(), "Premiere Pro");
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"XML (*.xml)"});
+    EXPECT_EQ(name->text(), "Selects.xml");
+    dialog->reject();
+    QApplication::processEvents();
 }
 
 TEST(ExportSheet, AFailedExportSaysWhyAndLeavesTheBanner) {

@@ -196,6 +196,11 @@ TEST(LabelsPage, LabelRowsOfAFiveHundredShotStudio) {
         EXPECT_EQ(row.note.text.toStdString(), c.note) << where;
         EXPECT_EQ(row.note.tooltip.toStdString(), c.noteTip) << where;
         EXPECT_EQ(row.count.text.toStdString(), c.countText) << where;
+        // A warning, in the warning colour also when no label can match for
+        // want of a picture model.
+        if (c.noteShown) {
+            EXPECT_EQ(row.note.colour, QColor::fromRgbF(1.0f, 0.42f, 0.37f)) << where;
+        }
         const QColor dim = Theme::tertiary().resolve();
         EXPECT_EQ(row.count.colour == dim, !c.enabled) << where;
         EXPECT_EQ(row.check.colour == dim, !c.enabled) << where;

@@ -4,18 +4,27 @@
 #include <QImage>
 #include <QLabel>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/coverage/coverage_flow.h"
 #include "app/coverage/coverage_table.h"
 #include "app/coverage/coverage_view.h"
+#include "app/coverage/moment_cell.h"
 #include "app/coverage/shot_list_editor.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/studio_on_thread.h"
 #include "app/theme.h"
 #include "look.h"
+#include "search_look.h"
+#include "store/clips.h"
 #include "store/projects.h"
+#include "store/shot_text.h"
+#include "store/shots.h"
+#include "store/transcripts.h"
+#include "support/fake_embedder.h"
 #include "support/temp_dir.h"
 
 namespace tarnix {
@@ -112,6 +121,73 @@ TEST(Look, TheCoverageSheetInTheStoryArea) {
     // The story area is too narrow for the question beside everything
     // else: it keeps its words on a line of its own.
     EXPECT_EQ(view.askLabel->text(), "Make stacks when indexing finishes?");
+}
+
+// Clips of a word on a colour, the word read on screen and said, in a
+// studio without a picture model (its tower knows no words); two moments
+// typed one after the other, Return after each: the one its words find is
+// found, the other says it found nothing.
+TEST(Look, TypedMomentsFindWhatTheirWordsFind) {
+    StudioAdapters adapters = testing::plainAdapters();
+    adapters.embedder = std::make_shared<testing::WordlessEmbedder>(StudioStore::vectorValues);
+    adapters.encoder = std::make_shared<JpegSequenceEncoder>();
+    testing::StudioOnThread service(std::move(adapters));
+    const Project wedding = service.thread.run([&] { return createProject(*service.store, "Wedding", {}, true); });
+    const std::vector<testing::Footage> footage{
+        {"C001_RING.mov", 200, 60, 60}, {"C002_CAKE.mov", 60, 160, 80}, {"C003_TOAST.mov", 70, 90, 200}};
+    service.thread.run([&] {
+        StudioStore& store = *service.store;
+        for (std::size_t at = 0; at < footage.size(); ++at) {
+            const std::string name = footage[at].name;
+            const std::filesystem::path file = service.dir / name;
+            std::ofstream(file) << "footage";
+            const ClipID clip =
+                addClip(store, wedding.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+            updateClipProbe(store, clip, 4, 25, 1920, 1080, MediaKind::video, false, std::string("A"), std::nullopt);
+            std::vector<float> look(StudioStore::vectorValues, 0.0f);
+            look[at] = 1;
+            const ShotID shot = replaceShots(store, clip, {{{0, 4}, 1, look}}).front().id;
+            const std::string word = name.substr(5, name.find('.') - 5);
+            writeShotAttributes(store, shot, {}, {{"text", word}});
+            replaceTranscript(store, clip,
+                              {{clip, {0.5, 1.5}, QString::fromStdString(word).toLower().toStdString(), {}}}, {});
+            setIndexState(store, clip, IndexState::indexed, std::nullopt);
+            JpegSequenceEncoder().writeSequence(std::vector<Picture>(8, testing::sceneOf(footage[at], {})),
+                                                service.studio->proxy.sequenceFile(clip, 0), 0.9);
+        }
+    });
+    MainViewController main(*service.link);
+    main.currentProject = wedding;
+    main.setWindowTitle("Story");
+    testing::showWindow(main, QRect(20, 20, 1560, 960));
+    main.setStoryMode(true);
+    CoverageFlow& flow = *main.coverageFlow;
+    ASSERT_TRUE(testing::processEventsUntil([&] { return flow.loadsStarted >= 1 && !flow.coverageLoading; }));
+    CoverageView& view = *flow.coverage;
+    const auto rowNamed = [&](const std::string& name) -> const MomentCoverage* {
+        for (const CoverageView::Row& row : view.rows)
+            if (const auto* moment = std::get_if<MomentCoverage>(&row); moment && moment->moment.name == name)
+                return moment;
+        return nullptr;
+    };
+
+    QTest::mouseClick(view.addField, Qt::LeftButton);
+    for (const char* moment : {"ring", "unicorn"}) {
+        QTest::keyClicks(QApplication::focusWidget(), moment);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return rowNamed("ring") != nullptr && rowNamed("unicorn") != nullptr && !flow.coverageLoading; }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return view.thumbnails.contains(rowNamed("ring")->moment.key); }));
+    QTest::qWait(300);
+    const QImage screen = saveScreen("coverage-typed-moments");
+    EXPECT_GT(colours(screen, onScreen(*view.table)), 3U);
+    const MomentCoverage& ring = *rowNamed("ring");
+    EXPECT_EQ(ring.shots, 1);
+    ASSERT_EQ(ring.picks.size(), 1U);
+    EXPECT_EQ(ring.picks.front().clip.filename, "C001_RING.mov");
+    EXPECT_EQ(MomentCell::factsText(*rowNamed("unicorn")), "nothing found");
+    EXPECT_EQ(QApplication::focusWidget(), view.addField);
 }
 
 TEST(Look, TheShotListEditorInPlaceOfTheSheet) {

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "app/drawer/drawer_controller.h"
@@ -19,6 +21,8 @@
 #include "app/main_window/nle_drag.h"
 #include "search_look.h"
 #include "store/stacks.h"
+#include "support/scoped_variable.h"
+#include "support/temp_dir.h"
 
 namespace tarnix {
 namespace {
@@ -67,6 +71,13 @@ QFileDialog* openDialog() {
 }
 
 TEST(Look, TheExportSheetWithItsChoices) {
+    // The panel opens in the person's videos folder, never in the folder
+    // the program was started from.
+    const testing::TempDir home;
+    const std::filesystem::path videos = home.path() / "Videos";
+    std::filesystem::create_directory(videos);
+    for (const char* earlier : {"Earlier cut.fcpxml", "Earlier cut.xml"}) std::ofstream(videos / earlier) << "";
+    const testing::ScopedVariable homeVariable("HOME", home.path().string());
     ExportWindow window;
     DrawerController& drawer = *window.main.drawer;
     QTest::mouseClick(drawer.exportButton, Qt::LeftButton);
@@ -76,6 +87,8 @@ TEST(Look, TheExportSheetWithItsChoices) {
     QTest::qWait(400);
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->directory().absolutePath(), QString::fromStdString(videos.string()));
+    EXPECT_EQ(dialog->selectedNameFilter(), "Final Cut Pro XML (*.fcpxml)");
 
     std::vector<QString> labels;
     for (QLabel* label : dialog->findChildren<QLabel*>())
@@ -99,6 +112,7 @@ TEST(Look, TheExportSheetWithItsChoices) {
     QTest::keyClick(format, Qt::Key_Down);
     EXPECT_EQ(format->currentText(), "DaVinci Resolve");
     EXPECT_EQ(name->text(), "Interviews.xml");
+    EXPECT_EQ(dialog->selectedNameFilter(), "XML (*.xml)");
     QTest::qWait(200);
 
     const QImage screen = saveScreen("export-sheet");

@@ -458,7 +458,7 @@ TEST(ProjectCommands, PublishingOverAnothersPackageAsksAndPublishesAgainReplacin
         const FilePanel& asked = panels.asked.front();
         EXPECT_EQ(asked.title, "Choose Day 1's footage folder.");
         EXPECT_EQ(asked.prompt, "Publish");
-        EXPECT_EQ(asked.directory, "") << "no folders: the panel's own place";
+        EXPECT_EQ(asked.directory, FilePanel::startFolder(FilePanel{})) << "no folders: where panels start";
         EXPECT_EQ(asked.window, area.window.get());
         EXPECT_TRUE(facesOffAtFirst);
         const Alert& question = area.questions.front();

@@ -18,6 +18,7 @@
 #include "app/drawer/stack_progress_view.h"
 #include "app/keys/keymap_center.h"
 #include "app/library/elsewhere_row.h"
+#include "app/main_window/hairline_split_view.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
 #include "app/search/completion_list.h"
@@ -187,6 +188,29 @@ TEST(WorkAreaProjects, TwoWindowsFollowOneProjectAndOnlyTheOldestShowsTheNotice)
     settle(300);
     EXPECT_TRUE(one.telemetryNotice->isHidden());
     EXPECT_TRUE(two.telemetryNotice->isHidden());
+}
+
+// The usage notice comes due while the pointer rests on the results: it
+// waits there, so the grid does not move under the pointer, and comes up
+// once the pointer leaves the results.
+TEST(WorkAreaProjects, TheUsageNoticeWaitsUntilThePointerLeavesTheResults) {
+    WorkArea area;
+    area.show();
+    MainViewController& main = area.main();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(area.window.get()));
+    QTest::mouseMove(main.split, main.split->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return main.split->underMouse(); }));
+    const QRect before = main.split->geometry();
+
+    area.service.link->fanout().fireTelemetry();
+    settle(300);
+    EXPECT_TRUE(main.telemetryNotice->isHidden());
+    EXPECT_EQ(main.split->geometry(), before);
+
+    QTest::mouseMove(main.queryField, main.queryField->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return !main.telemetryNotice->isHidden(); }));
+    EXPECT_EQ(main.telemetryNotice->parentWidget(), main.split->parentWidget()) << "in the column, over the results";
+    EXPECT_TRUE(processEventsUntil([&] { return main.telemetryNotice->geometry().bottom() < main.split->y(); }));
 }
 
 TEST(WorkAreaProjects, TheTitleRowTellsTheProjectAndTheShotsInScope) {

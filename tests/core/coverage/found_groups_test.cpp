@@ -121,6 +121,26 @@ TEST(ShotGroupingTest, PlainWordsNameNoGroupAndNestedAlikeGroupsMerge) {
     EXPECT_EQ(groupShots(ProjectID{1}, apart, indexOf(twoLooks("dress"))).size(), 2u);
 }
 
+// Six clips of people talking, each ending on a moment of quiet, and six
+// clips of nothing heard at all: only the quiet ones are a silent group.
+TEST(ShotGroupingTest, ShotsInWhichSomethingIsHeardAreNeverSilent) {
+    IndexInputs inputs;
+    inputs.entries = twoLooks("");
+    for (IndexEntry& entry : inputs.entries) {
+        entry.text.clear();
+        const ClipID clip = entry.clip.id;
+        if (clip.raw <= 6) inputs.soundEvents.push_back({clip, {10, 11.5}, "speech", 0.9});
+        inputs.soundEvents.push_back({clip, {11.25, 12}, "silence", 0.9});
+    }
+    const SearchIndex index = SearchIndex::build(std::move(inputs));
+    ASSERT_EQ(valueNames("sound", index.values(0)), (std::vector<std::string>{"silence", "speech"}));
+    const std::vector<FoundGroup> groups = groupShots(ProjectID{1}, {}, index);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].words, std::vector<std::string>{"silence"});
+    EXPECT_EQ(std::set<std::size_t>(groups[0].members.begin(), groups[0].members.end()),
+              (std::set<std::size_t>{6, 7, 8, 9, 10, 11}));
+}
+
 TEST(ShotGroupingTest, CentreFrameMatchWithoutCentreFramesIsMinusOne) {
     const SearchIndex index = indexOf(twoLooks());
     EXPECT_EQ(centreFrameMatch(index, 0, atAngle(0)), -1.0f);

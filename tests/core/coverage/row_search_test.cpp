@@ -7,7 +7,12 @@
 #include <vector>
 
 #include "core/coverage/row_search.h"
+#include "core/search/query_parser.h"
+#include "core/search/search_pipeline.h"
+#include "store/shot_text.h"
+#include "store/transcripts.h"
 #include "store/usage.h"
+#include "support/fake_embedder.h"
 #include "support/search_entries.h"
 #include "support/search_studio.h"
 
@@ -172,6 +177,32 @@ TEST_F(CoverageSearchTest, AMomentIsSearchedOnceAndItsHitsEvaluated) {
     EXPECT_EQ(unanswered.mark, MomentCoverage::Mark::missing);
     ASSERT_TRUE(unanswered.answer);
     EXPECT_LT(*unanswered.answer, 2.0f);
+}
+
+// Pictures of words on a colour, with a picture tower that knows no words
+// (every text embeds as the zero vector): the words read on screen and
+// heard are what find the clip, in search and in its row alike.
+TEST(CoverageRowSearchTest, AMomentFindsTheClipSearchFindsByItsReadAndSpokenWords) {
+    testing::quietLogs();
+    testing::SearchStudio search{std::make_shared<testing::WordlessEmbedder>(StudioStore::vectorValues)};
+    const ShotID ring = search.addClip("C001_RING.mov", {along(5)}).front();
+    const ShotID cake = search.addClip("C002_CAKE.mov", {along(6)}).front();
+    writeShotAttributes(search.store, ring, {}, {{"text", "RING"}});
+    writeShotAttributes(search.store, cake, {}, {{"text", "CAKE"}});
+    replaceTranscript(search.store, ClipID{1}, {{ClipID{1}, {0.1, 0.8}, "ring", {}}}, {});
+    const SheetInputs defaults;
+    ASSERT_EQ(defaults.options, CoverageOptions{});
+
+    const SearchResponse searched = runSearch(search.studio, std::nullopt, search.scope, QueryParser::parse("ring"),
+                                              RankingOptions::production(), {}, 10, 0, ResultUnit::moments);
+    ASSERT_FALSE(searched.results.empty());
+    ASSERT_EQ(searched.results.front().shot.id, ring);
+
+    const MomentCoverage row = coverageSearch(search.studio, momentOf("ring"), search.project, defaults);
+    EXPECT_NE(row.mark, MomentCoverage::Mark::missing);
+    ASSERT_EQ(row.picks.size(), 1u);
+    EXPECT_EQ(row.picks.front().shot.id, ring);
+    EXPECT_FALSE(row.answer) << "no measure of pictures the words never reached";
 }
 
 // A sheet's moments searched together make the rows each makes alone, with
