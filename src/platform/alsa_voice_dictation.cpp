@@ -1,12 +1,16 @@
 #include "platform/alsa_voice_dictation.h"
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <utility>
 
 #include <alsa/asoundlib.h>
 
+#include "domain/base/log.h"
 #include "domain/base/text.h"
 #include "media/word_joining.h"
 #include "platform/dictation_transcript.h"
@@ -16,11 +20,15 @@ namespace tarnix {
 
 namespace {
 
-constexpr snd_pcm_uframes_t bufferFrames = 4096;
-// A buffer below -40 dBFS is quiet; two of them in a row after speech, about
-// half a second, end the utterance.
+// A read below -40 dBFS is quiet; half a second of them after speech ends the
+// utterance.
 constexpr float quietLevel = (-40.0f + 50.0f) / 44.0f;
-constexpr int quietBuffersToEnd = 2;
+constexpr std::size_t quietFramesToEnd = PocketSphinxDecoder::sampleRate / 2;
+
+const Logger& logger() {
+    static const Logger log("dictation");
+    return log;
+}
 
 struct PcmCloser {
     void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
@@ -35,6 +43,14 @@ using Ctl = std::unique_ptr<snd_ctl_t, CtlCloser>;
 bool hasSoundCard() {
     int card = -1;
     return snd_card_next(&card) == 0 && card >= 0;
+}
+
+// Without waiting for a device another program holds.
+bool captureOpens(const std::string& device) {
+    snd_pcm_t* raw = nullptr;
+    if (snd_pcm_open(&raw, device.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0) return false;
+    Pcm(raw).reset();
+    return true;
 }
 
 // The card behind the "default" control, when it is a card.
@@ -62,55 +78,76 @@ Pcm openCapture(const std::string& device) {
     return pcm;
 }
 
-// Reads the device until stopped, turning what it hears into updates.
 // True on a listening thread: stop() called from the sink must not wait
 // for the thread it runs on.
 thread_local bool onListeningThread = false;
 
+// Reads the device until stopped, turning what it hears into updates.
 void listen(std::stop_token stopping, Pcm pcm, std::unique_ptr<PocketSphinxDecoder> decoder, DictationSink sink,
             std::atomic<bool>& listening, KeptDecoder& kept, const SpeechModel& model) {
     onListeningThread = true;
+    // ALSA's file plugin writes what it hears to its file, which may be a
+    // pipe: a reader of it that goes away ends this dictation, not the
+    // application.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     std::exception_ptr failure;
     try {
         DictationTranscript transcript;
-        std::vector<std::int16_t> buffer(bufferFrames);
-        float level = 0;
+        std::vector<std::int16_t> buffer(AlsaVoiceDictation::framesPerRead);
+        DictationUpdate last;
         bool heardSpeech = false;
-        int quietBuffers = 0;
+        std::size_t quietFrames = 0;
         std::string partial;
         bool reading = true;
+        const auto deliver = [&](DictationUpdate update) {
+            last = std::move(update);
+            return sink.update(last);
+        };
         decoder->startUtterance();
-        const auto endUtterance = [&] {
+        const auto endUtterance = [&](float level) {
             std::vector<std::string> words;
             for (const RecognizedWord& word : decoder->endUtterance()) words.push_back(word.text);
             heardSpeech = false;
-            quietBuffers = 0;
+            quietFrames = 0;
             partial.clear();
-            return sink.update(transcript.result(joinWords(words), true, level));
+            return deliver(transcript.result(joinWords(words), true, level));
         };
+        float level = 0;
         while (reading && !stopping.stop_requested()) {
-            snd_pcm_sframes_t frames = snd_pcm_readi(pcm.get(), buffer.data(), bufferFrames);
+            snd_pcm_sframes_t frames = snd_pcm_readi(pcm.get(), buffer.data(), buffer.size());
             if (frames == -EAGAIN) continue;
             if (frames < 0) frames = snd_pcm_recover(pcm.get(), static_cast<int>(frames), 1);
-            if (frames < 0) throw Error(format("The microphone stopped: %s", snd_strerror(static_cast<int>(frames))));
+            if (frames < 0) {
+                // Unplugged, or its sound server gone: what was heard stays.
+                logger().notice(format("the microphone stopped: %s", snd_strerror(static_cast<int>(frames))));
+                break;
+            }
             const std::span<const std::int16_t> heard(buffer.data(), static_cast<std::size_t>(frames));
             level = AlsaVoiceDictation::inputLevel(heard);
             decoder->feed(heard);
+            bool delivered = false;
             if (level >= quietLevel) {
                 heardSpeech = true;
-                quietBuffers = 0;
+                quietFrames = 0;
                 std::string now = decoder->partialText();
                 if (now != partial) {
                     partial = std::move(now);
-                    reading = sink.update(transcript.result(partial, false, level));
+                    reading = deliver(transcript.result(partial, false, level));
+                    delivered = true;
                 }
-            } else if (heardSpeech && ++quietBuffers >= quietBuffersToEnd) {
-                reading = endUtterance();
+            } else if (heardSpeech && (quietFrames += heard.size()) >= quietFramesToEnd) {
+                reading = endUtterance(level);
+                delivered = true;
                 decoder->startUtterance();
             }
+            // The meter follows the sound at every read, also in silence.
+            if (reading && !delivered) reading = deliver({last.text, last.isFinal, level});
         }
         if (reading) {
-            if (heardSpeech) reading = endUtterance();
+            if (heardSpeech) reading = endUtterance(level);
             if (reading) sink.update(transcript.end());
         }
     } catch (...) {
@@ -139,7 +176,7 @@ AlsaVoiceDictation::AlsaVoiceDictation(SpeechLocales locales) : locales_(std::mo
 AlsaVoiceDictation::~AlsaVoiceDictation() { stop(); }
 
 bool AlsaVoiceDictation::isAvailable() const {
-    return hasSoundCard() && locales_.isInstalled(locales_.defaultLocale());
+    return locales_.isInstalled(locales_.defaultLocale()) && (hasSoundCard() || captureOpens("default"));
 }
 
 void AlsaVoiceDictation::start(DictationSink sink) {
@@ -147,7 +184,9 @@ void AlsaVoiceDictation::start(DictationSink sink) {
     if (listening_) throw DictationError(DictationError::Kind::alreadyRunning);
     // A dictation that ended by itself leaves its finished thread behind.
     if (listener_.joinable()) listener_.join();
-    if (!isAvailable()) throw DictationError(DictationError::Kind::unavailable);
+    // The device is found out by opening it below: a second opening here
+    // would cost a start its time.
+    if (!locales_.isInstalled(locales_.defaultLocale())) throw DictationError(DictationError::Kind::unavailable);
 
     std::optional<std::string> language, input;
     {

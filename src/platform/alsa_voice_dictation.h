@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -17,16 +18,24 @@ namespace tarnix {
 
 // Dictation from an ALSA capture device into pocketsphinx, one at a time.
 // The device is read and the speech recognised on a listening thread of its
-// own, which also calls the sink; an utterance ends at half a second of quiet
-// and its words are then final. The recogniser stays loaded from one
+// own, which also calls the sink: an update at every read, for the words so
+// far and the level of the read; an utterance ends at half a second of quiet and its words are
+// then final. A device that goes away while listened to ends the dictation
+// with the words heard until then. The recogniser stays loaded from one
 // dictation to the next, the default language's from the start on, so that a
 // start only opens the device.
 class AlsaVoiceDictation : public VoiceDictation {
 public:
+    // Asked of the device at each read: 64 ms of sound, a pace for the meter
+    // and for a stop, which waits for the read under way.
+    static constexpr std::size_t framesPerRead = 1024;
+
     explicit AlsaVoiceDictation(SpeechLocales locales);
     ~AlsaVoiceDictation() override;
 
-    // A sound card and the recogniser's model for the default language.
+    // The recogniser's model for the default language, and something to
+    // listen to: a sound card, or a default capture device that opens, as
+    // ALSA's configuration may make one of a sound server or a file.
     bool isAvailable() const override;
     void start(DictationSink sink) override;
     void stop() override;

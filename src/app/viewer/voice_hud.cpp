@@ -34,13 +34,17 @@ double LevelMeter::fill() const {
 }
 
 void LevelMeter::paintEvent(QPaintEvent*) {
-    const double wide = width() * fill();
-    if (wide <= 1) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    const double round = height() / 2.0;
+    // The track shows even in silence, so an empty meter still reads as one.
+    painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.12f));
+    painter.drawRoundedRect(QRectF(rect()), round, round);
+    const double wide = width() * fill();
+    if (wide <= 1) return;
     painter.setBrush(Theme::accent().resolve());
-    painter.drawRoundedRect(QRectF(0, 0, wide, height()), height() / 2.0, height() / 2.0);
+    painter.drawRoundedRect(QRectF(0, 0, wide, height()), round, round);
 }
 
 VoiceHUD::VoiceHUD(QWidget* parent)

@@ -8,8 +8,8 @@ class QLabel;
 
 namespace tarnix {
 
-// The microphone's level as a bar, smoothed so that it eases rather than
-// jumps: each report moves the drawn level 40 % of the way.
+// The microphone's level as a bar over its track, smoothed so that it eases
+// rather than jumps: each report moves the drawn level 40 % of the way.
 class LevelMeter final : public QWidget {
 public:
     explicit LevelMeter(QWidget* parent = nullptr);

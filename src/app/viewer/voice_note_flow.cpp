@@ -93,7 +93,7 @@ void VoiceNoteFlow::startVoiceNote() {
         else
             main_.showStatus(text);
     };
-    if (canDictate == false) return say("dictation isn't available on this Mac");
+    if (canDictate == false) return say("dictation isn't available on this computer");
     const ViewerController* viewer = main_.viewer;
     std::optional<Target> target;
     std::optional<ProjectID> project;

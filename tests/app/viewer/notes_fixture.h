@@ -35,9 +35,11 @@ inline void useShippedKeymap() {
 // Made before the studio, which takes it as its dictation.
 struct WithDictation {
     std::shared_ptr<FakeDictation> dictation = std::make_shared<FakeDictation>();
+    // Taken in place of the fake when given.
+    std::shared_ptr<VoiceDictation> real;
     StudioAdapters adapters(bool dictating) const {
         StudioAdapters made = encodingAdapters();
-        if (dictating) made.dictation = dictation;
+        if (dictating) made.dictation = real ? real : dictation;
         return made;
     }
 };
@@ -50,8 +52,13 @@ struct NotesWindow : WithDictation, LumaStudio {
     // Counts the searches run.
     std::atomic<int> searches = 0;
 
-    explicit NotesWindow(bool dictating = true)
-        : LumaStudio((useShippedKeymap(), adapters(dictating))), main(*service.link), viewer(*main.viewer) {
+    explicit NotesWindow(bool dictating = true) : NotesWindow(dictating, nullptr) {}
+    // Dictating with that dictation.
+    explicit NotesWindow(std::shared_ptr<VoiceDictation> real) : NotesWindow(true, std::move(real)) {}
+
+    NotesWindow(bool dictating, std::shared_ptr<VoiceDictation> real)
+        : WithDictation{std::make_shared<FakeDictation>(), std::move(real)},
+          LumaStudio((useShippedKeymap(), adapters(dictating))), main(*service.link), viewer(*main.viewer) {
         main.resize(1440, 860);
         main.show();
         QApplication::setActiveWindow(&main);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
+
+#include "app/theme.h"
 
 #include "core/stacks/voice_notes.h"
 #include "notes_fixture.h"
@@ -205,7 +208,7 @@ TEST(VoiceNotes, AStudioWithoutDictationSaysSoBeforeAnything) {
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
     EXPECT_EQ(window.main.voiceNotes->canDictate, false);
     EXPECT_TRUE(window.perform("note.voice"));
-    EXPECT_EQ(window.status(), "dictation isn't available on this Mac");
+    EXPECT_EQ(window.status(), "dictation isn't available on this computer");
     EXPECT_FALSE(window.main.voiceNotes->voiceHUD->isVisible());
 }
 
@@ -220,6 +223,28 @@ TEST(LevelMeter, EachReportMovesTheDrawnLevelFortyPerCentOfTheWay) {
         meter.report(c.level);
         EXPECT_NEAR(meter.fill(), c.drawn, 1e-6) << "after " << c.level;
     }
+}
+
+// A silent microphone still shows its meter: a faint white track, rounded at
+// its ends, which the level fills from the left in the accent colour.
+TEST(LevelMeter, DrawsItsTrackAlsoInSilence) {
+    LevelMeter meter;
+    const auto drawn = [&] {
+        QImage image(meter.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        meter.render(&image);
+        return image;
+    };
+    const QImage silent = drawn();
+    const QColor track = silent.pixelColor(60, 3);
+    EXPECT_NEAR(track.alphaF(), 0.12, 0.01);
+    EXPECT_EQ(track.rgb() & 0xffffff, 0xffffffu);
+    EXPECT_LT(silent.pixelColor(0, 0).alphaF(), 0.06) << "rounded ends";
+
+    meter.report(1);
+    const QImage heard = drawn();
+    EXPECT_EQ(heard.pixelColor(24, 3).rgb(), Theme::accent().resolve().rgb());
+    EXPECT_NEAR(heard.pixelColor(100, 3).alphaF(), 0.12, 0.01) << "the track beyond the level";
 }
 
 } // namespace
