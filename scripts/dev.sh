@@ -75,16 +75,8 @@ install_desktop_entry() {
 
 case "${1:-}" in
   start)
-    # Without a display the windows are drawn off screen, so the local
-    # server still serves assistant programs on 127.0.0.1:7749.
-    if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
-      echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): starting Tarnix with its windows off screen; assistant programs reach it on http://127.0.0.1:7749/mcp."
-      export QT_QPA_PLATFORM=offscreen
-    fi
-    # Run from the build tree, it reads what ships beside the program (the
-    # keymap presets, and model files put in resources/models/) from the
-    # source tree's resources/ folder.
-    export TARNIX_RESOURCES=${TARNIX_RESOURCES:-$root/resources}
+    # The program itself finds the source tree's resources/ and, without a
+    # display, draws its windows off screen.
     install_desktop_entry
     shift
     # Further arguments are documents, as the desktop hands them over.

@@ -17,6 +17,7 @@
 #include "app/keys/keymap_center.h"
 #include "app/library/studio_files.h"
 #include "app/main_window/footage_flow.h"
+#include "app/running_copy.h"
 #include "app/settings/diagnostics_window.h"
 #include "app/settings/settings_window_controller.h"
 #include "app/settings/telemetry_views.h"
@@ -37,6 +38,7 @@
 #include "media/composite_media_source.h"
 #include "media/embed/embedder.h"
 #include "media/embed/embedder_error.h"
+#include "media/embed/resource_bundle.h"
 #include "media/embed/text_embedder.h"
 #include "media/face_analyzer.h"
 #include "media/frame_analyzer.h"
@@ -111,10 +113,15 @@ void AppDelegate::applicationDidFinishLaunching() {
     KeymapCenter& keys = KeymapCenter::shared();
     keys.applyToMenu(mainMenu->root());
     keys.setMainMenu(&mainMenu->root());
+    if (keys.presets().empty()) sayKeymapsMissing();
     // Closing the last window leaves the studio open, and the server with it.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // The desktop's launcher and notifications know the application by it.
     QGuiApplication::setDesktopFileName("tarnix");
+    runningCopy_ = std::make_unique<RunningCopy>([this](std::vector<std::filesystem::path> files) {
+        if (mainWindowController) bringForward(*mainWindowController);
+        if (!files.empty()) openURLs(files);
+    });
     splash = std::make_unique<SplashWindowController>(hooks_.clock ? *hooks_.clock : TaskClock::continuous());
     splash->scheduleShow();
     const auto started = std::chrono::steady_clock::now();
@@ -136,6 +143,11 @@ void AppDelegate::applicationDidFinishLaunching() {
         [this](std::exception_ptr error) { reportLaunchFailure(error); });
 }
 
+bool AppDelegate::handedOver(const QStringList& arguments) {
+    if (arguments.contains(StudioFiles::afterPIDArgument)) return false;
+    return RunningCopy::handOver(documentArguments(arguments));
+}
+
 std::vector<std::filesystem::path> AppDelegate::documentArguments(const QStringList& arguments) {
     std::vector<std::filesystem::path> documents;
     for (qsizetype at = 1; at < arguments.size(); ++at) {
@@ -154,6 +166,8 @@ std::vector<std::filesystem::path> AppDelegate::documentArguments(const QStringL
 void AppDelegate::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
+    // A launch from now on runs as the first copy.
+    runningCopy_.reset();
     // What the launch still does reaches the studio thread first, so that
     // the quit below finds it done.
     launching_ = {};
@@ -404,6 +418,18 @@ void AppDelegate::perform(std::string_view selector, QAction& item) {
     }
 }
 
+void AppDelegate::sayKeymapsMissing() {
+    const QString folder = QString::fromStdString((resourceBundle() / "Keymaps").string());
+    // After the launch has gone on: the studio opens all the same.
+    QTimer::singleShot(0, &context_, [this, folder] {
+        hooks_.alert({"Tarnix can't find its keyboard shortcuts.",
+                      "No keymap presets were found in \u201c" + folder +
+                          "\u201d, so keys do nothing but type. Install Tarnix again, or set TARNIX_RESOURCES to the "
+                          "folder that holds \u201cKeymaps\u201d.",
+                      {}});
+    });
+}
+
 void AppDelegate::volumesChanged() {
     log_.info("drives changed");
     studioThread.queue().post([this] {
@@ -568,6 +594,7 @@ void AppDelegate::backUpStudio() {
 
 void AppDelegate::bringForward(MainWindowController& controller) {
     QMainWindow& window = controller.window();
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
     window.activateWindow();

@@ -43,6 +43,7 @@ namespace tarnix {
 
 class CrashReports;
 class DiagnosticsWindowController;
+class RunningCopy;
 class SettingsWindowController;
 class Updates;
 class WhatsSentWindowController;
@@ -111,6 +112,10 @@ public:
     // returns at once, the launch finishing on the studio thread's loop and
     // then the GUI thread's.
     void applicationDidFinishLaunching();
+    // A launch while a copy of Tarnix runs for this user: its files go to
+    // that copy, which comes to the front; true once it has taken them. A
+    // relaunch that replaces the running copy hands nothing over.
+    static bool handedOver(const QStringList& arguments);
     // In order: stops the server, sends the last usage report, closes the
     // studio, stops the studio thread, then closes the windows. Once.
     void applicationWillTerminate();
@@ -222,6 +227,8 @@ private:
     // The selectors of the windows and studio switching.
     bool answersWindows(std::string_view selector) const;
     void installTray();
+    // A window says that the keys are lost: no keymap presets were found.
+    void sayKeymapsMissing();
     void bringForward(MainWindowController& controller);
     // On the studio thread: the studio service and its folder following;
     // throws what stops the launch.
@@ -259,6 +266,8 @@ private:
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<MountWatcher> mounts_;
     std::unique_ptr<Updates> updates_;
+    // Takes the files of later launches while this copy runs.
+    std::unique_ptr<RunningCopy> runningCopy_;
     bool terminated_ = false;
     // Results for the GUI thread come back through it; freeing it drops any
     // that have not run.

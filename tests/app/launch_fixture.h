@@ -26,6 +26,13 @@ struct UserDefaultsIn {
     ~UserDefaultsIn() { userDefaults()->clear(); }
 };
 
+// A folder only its owner may enter, made when missing.
+inline std::filesystem::path privateFolder(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    return folder;
+}
+
 // The environment of a launch in a home of its own, without model files.
 struct LaunchHome {
     TempDir home;
@@ -34,6 +41,8 @@ struct LaunchHome {
     ScopedVariable data{"XDG_DATA_HOME", (home / "data").string()};
     ScopedVariable config{"XDG_CONFIG_HOME", (home / "config").string()};
     ScopedVariable resources{"TARNIX_RESOURCES", (home / "resources").string()};
+    // The one running copy is one per runtime folder: each home has its own.
+    ScopedVariable runtime{"XDG_RUNTIME_DIR", privateFolder(home / "runtime").string()};
     // Qt keeps the first user settings folder it finds for the process:
     // each home gets its own defaults, and leaves none behind.
     UserDefaultsIn defaults{home / "config"};

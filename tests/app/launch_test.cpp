@@ -5,12 +5,14 @@
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/launch_fixture.h"
 #include "app/running_app.h"
+#include "app/studio_on_thread.h"
 #include "store/connection.h"
 #include "store/usage.h"
 #include "support/logs.h"
@@ -82,6 +84,57 @@ TEST(Launch, ClosingEveryWindowLeavesTheApplicationRunning) {
     QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QApplication::exec(), 7);
     EXPECT_FALSE(launch.delegate.mainWindowController->window().isVisible());
+}
+
+TEST(Launch, TheBuiltProgramInAnEmptyEnvironmentFindsItsKeymapAndSaysInAWindowWhenThereIsNone) {
+    {
+        testing::LaunchHome home;
+        testing::RunningApp app(home, {}, std::vector<std::string>{});
+        ASSERT_TRUE(app.logged("launched in "));
+        EXPECT_EQ(app.log().find("no keymap presets"), std::string::npos) << app.log();
+        EXPECT_EQ(app.log().find("keyboard shortcuts"), std::string::npos) << app.log();
+        EXPECT_EQ(app.terminate(), 0);
+    }
+    testing::LaunchHome home;
+    testing::RunningApp app(home, {}, std::vector<std::string>{"TARNIX_RESOURCES=" + (home.home / "nowhere").string()});
+    EXPECT_TRUE(app.logged("alert with nobody to answer it: Tarnix can't find its keyboard shortcuts. No keymap "
+                           "presets were found in \u201c" +
+                           (home.home / "nowhere" / "Keymaps").string() + "\u201d"));
+    EXPECT_TRUE(app.logged("launched in ")) << "the studio opens all the same";
+    EXPECT_EQ(app.terminate(), 0);
+}
+
+TEST(Launch, ALaterLaunchHandsItsFilesToTheRunningCopyAndEnds) {
+    testing::Launch first;
+    first.run();
+    ASSERT_NE(first.delegate.mainWindowController, nullptr);
+    const fs::path clip = first.home / "A001.mov";
+    std::ofstream(clip) << "footage";
+    const fs::path openStudio = first.database().parent_path();
+    const fs::path otherStudio = first.home / "Other.tarnixstudio";
+    fs::create_directories(otherStudio);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::vector<fs::path>> imported;
+        int relaunches;
+    };
+    const Case cases[] = {
+        {{clip.string()}, {{clip}}, 0},
+        {{}, {}, 0},
+        {{openStudio.string()}, {}, 0},
+        {{otherStudio.string()}, {}, 1},
+    };
+    for (const Case& each : cases) {
+        first.imported.clear();
+        first.relaunches = 0;
+        first.delegate.mainWindowController->window().showMinimized();
+        testing::RunningApp second(first, each.arguments);
+        EXPECT_EQ(first.serving([&] { return second.ended(); }), 0) << each.arguments.size();
+        EXPECT_TRUE(testing::processEventsUntil([&] { return first.imported == each.imported; }));
+        EXPECT_EQ(first.relaunches, each.relaunches);
+        EXPECT_FALSE(first.delegate.mainWindowController->window().isMinimized()) << "brought to the front";
+    }
+    EXPECT_FALSE(first.exitCode);
 }
 
 } // namespace

@@ -37,25 +37,37 @@ inline bool eventually(Check check) {
 }
 
 // The built application, run as the user runs it with no display, its log
-// in a file.
+// in a file, with these arguments after the program's name.
 class RunningApp {
 public:
-    explicit RunningApp(const LaunchHome& home) : log_(home.home / "tarnix.log") {
-        // The test's own environment, which holds the home's XDG folders,
-        // with the home and no display.
-        std::vector<std::string> variables{"HOME=" + home.home.path().string(), "QT_QPA_PLATFORM=offscreen"};
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            const std::string entry = *variable;
-            if (!entry.starts_with("HOME=") && !entry.starts_with("QT_QPA_PLATFORM=")) variables.push_back(entry);
+    // The test's own environment, which holds the home's XDG folders, with
+    // the home and no display; or, bare, only the home, its runtime folder
+    // and the variables given.
+    explicit RunningApp(const LaunchHome& home, std::vector<std::string> arguments = {},
+                        std::optional<std::vector<std::string>> bare = std::nullopt)
+        : log_(home.home / "tarnix.log") {
+        std::vector<std::string> variables{"HOME=" + home.home.path().string()};
+        if (bare) {
+            variables.push_back("XDG_RUNTIME_DIR=" + (home.home / "runtime").string());
+            variables.insert(variables.end(), bare->begin(), bare->end());
+        } else {
+            variables.emplace_back("QT_QPA_PLATFORM=offscreen");
+            for (char** variable = environ; *variable != nullptr; ++variable) {
+                const std::string entry = *variable;
+                if (!entry.starts_with("HOME=") && !entry.starts_with("QT_QPA_PLATFORM=")) variables.push_back(entry);
+            }
         }
         std::vector<char*> environment;
         for (std::string& entry : variables) environment.push_back(entry.data());
         environment.push_back(nullptr);
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        char* arguments[] = {const_cast<char*>(TARNIX_APP), nullptr};
-        spawned_ = posix_spawn(&pid_, TARNIX_APP, &files, nullptr, arguments, environment.data()) == 0;
+        posix_spawn_file_actions_addopen(&files, 2, log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        arguments.insert(arguments.begin(), TARNIX_APP);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        spawned_ = posix_spawn(&pid_, TARNIX_APP, &files, nullptr, argv.data(), environment.data()) == 0;
         posix_spawn_file_actions_destroy(&files);
     }
     ~RunningApp() {
@@ -87,6 +99,8 @@ public:
     bool logged(const std::string& text) const {
         return eventually([&] { return contents(log_).find(text) != std::string::npos; });
     }
+    // The log so far.
+    std::string log() const { return contents(log_); }
 
 private:
     std::filesystem::path log_;

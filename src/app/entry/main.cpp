@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/app_delegate.h"
 #include "app/application_identity.h"
@@ -7,10 +9,21 @@
 #include "app/theme.h"
 
 int main(int argc, char** argv) {
+    // Without a display the windows are drawn off screen, so that the local
+    // server still serves assistant programs.
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        std::fputs("No display (neither DISPLAY nor WAYLAND_DISPLAY is set): starting Tarnix with its windows off "
+                   "screen; assistant programs reach it on http://127.0.0.1:7749/mcp.\n",
+                   stderr);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     QApplication application(argc, argv);
     tarnix::nameApplication();
     QApplication::setStyle("Fusion");
     QApplication::setPalette(tarnix::Theme::darkPalette());
+    // Opened again while it runs: the running copy takes the files.
+    if (tarnix::AppDelegate::handedOver(QApplication::arguments())) return 0;
     tarnix::QtMainQueue mainQueue;
     tarnix::AppDelegate delegate(mainQueue);
     const tarnix::TerminationSignals terminated([] { QApplication::quit(); });

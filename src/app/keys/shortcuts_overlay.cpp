@@ -85,7 +85,6 @@ ShortcutsOverlay::ShortcutsOverlay() {
     applySurface(*panel_, Theme::panel(), Theme::border(), 6);
 
     content_ = new QWidget;
-    content_->setAutoFillBackground(false);
     columns_ = new QHBoxLayout(content_);
     columns_->setContentsMargins(0, 0, 0, 0);
     columns_->setSpacing(28);
@@ -96,9 +95,14 @@ ShortcutsOverlay::ShortcutsOverlay() {
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setWidget(content_);
-    scroll_->viewport()->setAutoFillBackground(false);
-    content_->setAttribute(Qt::WA_TranslucentBackground);
-    scroll_->setStyleSheet("QScrollArea { background: transparent; }");
+    // The columns paint the panel's own fill: a see-through layer there let
+    // the window's widgets repaint over the map.
+    for (QWidget* layer : {static_cast<QWidget*>(scroll_), scroll_->viewport(), content_}) {
+        QPalette fill = layer->palette();
+        fill.setColor(QPalette::Window, Theme::panel().resolve());
+        layer->setPalette(fill);
+        layer->setAutoFillBackground(true);
+    }
 
     auto* stack = new QVBoxLayout(panel_);
     stack->setContentsMargins(panelInsetX, panelInsetY, panelInsetX, panelInsetY);

@@ -4,17 +4,27 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScrollArea>
 #include <QTest>
+#include <chrono>
+#include <string>
+#include <vector>
 
+#include "../viewer/viewer_fixture.h"
 #include "app/keys/key_recorder_button.h"
 #include "app/keys/shortcuts_editor_controller.h"
 #include "app/keys/shortcuts_overlay.h"
+#include "app/main_window/export_banner.h"
 #include "app/main_window_controller.h"
+#include "app/search/results_grid_controller.h"
+#include "app/settings/telemetry_views.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/typed_children.h"
 #include "app/studio_on_thread.h"
+#include "app/viewer/viewer_controller.h"
 #include "look_windows.h"
+#include "support/temp_dir.h"
 
 // Last: Xlib defines macros (None, Status, Bool) that other headers use as names.
 #include <X11/Xlib.h>
@@ -47,6 +57,47 @@ TEST(Look, TheKeyboardMapOverTheMainWindow) {
     EXPECT_GT(colours(screen, onScreen(main.shortcuts.panel())), 6U);
 }
 
+// The map over a window busy with everything that draws: a grid of
+// pictures, a viewer playing, the usage notice and the export banner.
+TEST(Look, TheKeyboardMapOverABusyWindowShowsOnlyTheMap) {
+    testing::LumaStudio studio;
+    testing::LookMainWindow shown{*studio.service.link};
+    MainViewController& main = shown.main;
+    auto* notice = new TelemetryNotice;
+    main.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
+    notice->show();
+    shown.showWorkArea(QPoint(20, 20), QSize(1440, 860));
+    std::vector<ShotResult> results;
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t shot = 0; shot < studio.shots.size(); ++shot)
+            results.push_back(studio.result(shot, 0.5 + double(shot)));
+    main.grid->setResults(results, EmptyStateView::NoMatch{}, true);
+    QTest::qWait(500);
+    main.viewer->showResult(studio.result(1, 1.48));
+    QTest::qWait(500);
+    main.viewer->togglePlay();
+    main.exportBanner->showExport("Exported Day 1.fcpxml", QString("Open in Final Cut Pro"), {}, {});
+    QTest::qWait(500);
+
+    main.toggleShortcuts();
+    QTest::qWait(300);
+    const QImage screen = saveScreen("keys-map-busy");
+    const QRect map = onScreen(main.shortcuts);
+    const QRect panel = onScreen(main.shortcuts.panel());
+    // Under the Window column's rows, where the export banner and the
+    // viewer lie: the panel's fill alone.
+    const QRect emptyColumn(panel.left() + panel.width() * 3 / 4, panel.center().y(), panel.width() / 4 - 40,
+                            panel.height() / 2 - 40);
+    EXPECT_EQ(colours(screen, emptyColumn), 1U);
+    // The dark layer beside the panel lets through no more than its 6 %.
+    for (const QRect& beside : {QRect(map.left() + 4, panel.top(), panel.left() - map.left() - 8, panel.height()),
+                                QRect(panel.right() + 4, panel.top(), map.right() - panel.right() - 8, panel.height())})
+        for (int y = beside.top(); y <= beside.bottom(); y += 3)
+            for (int x = beside.left(); x <= beside.right(); x += 3)
+                ASSERT_LE(qGray(screen.pixel(x, y)), 28) << x << "," << y;
+    EXPECT_GT(colours(screen, panel), 6U);
+}
+
 // Keys pressed on the X server's own keyboard, as a person types them.
 void typeOnTheXServer(const std::vector<KeySym>& held, KeySym key) {
     Display* display = XOpenDisplay(nullptr);
@@ -74,6 +125,68 @@ TEST(Look, TheLibraryChordTypedOnTheKeyboardShowsTheLibrary) {
     EXPECT_TRUE(testing::processEventsUntil([&] { return shown.controller.areas()->area() == Area::library; }));
     typeOnTheXServer({XK_Control_L, XK_Shift_L}, XK_2);
     EXPECT_TRUE(testing::processEventsUntil([&] { return shown.controller.areas()->area() == Area::cull; }));
+}
+
+// The top-level windows of the display with that title.
+std::vector<Window> windowsTitled(Display* display, const std::string& title) {
+    std::vector<Window> found;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return found;
+    for (unsigned index = 0; index < count; ++index) {
+        char* name = nullptr;
+        XWindowAttributes attributes;
+        const bool shown =
+            XGetWindowAttributes(display, children[index], &attributes) != 0 && attributes.map_state == IsViewable;
+        if (shown && XFetchName(display, children[index], &name) != 0 && name != nullptr && title == name)
+            found.push_back(children[index]);
+        if (name != nullptr) XFree(name);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+// The program built beside these tests, started from a shell that has only
+// a home and the display: no resources folder named, as a person starts it
+// from the build folder. Ctrl+Alt+K, typed on the keyboard into its main
+// window, opens the shortcuts editor.
+TEST(Look, TheBuiltProgramStartedBareAnswersItsChords) {
+    const testing::TempDir home;
+    std::filesystem::create_directories(home / "runtime");
+    std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+    std::vector<std::string> variables{"HOME=" + home.path().string(), "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
+                                       std::string("DISPLAY=") + std::getenv("DISPLAY")};
+    if (const char* authority = std::getenv("XAUTHORITY")) variables.push_back(std::string("XAUTHORITY=") + authority);
+    QProcess app;
+    QStringList environment;
+    for (const std::string& variable : variables) environment << QString::fromStdString(variable);
+    app.setEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(TARNIX_APP, {});
+    ASSERT_TRUE(app.waitForStarted());
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    bool opened = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!opened && std::chrono::steady_clock::now() < deadline) {
+        QTest::qWait(500);
+        const std::vector<Window> main = windowsTitled(display, "Tarnix");
+        if (main.empty()) continue;
+        XRaiseWindow(display, main.front());
+        XSetInputFocus(display, main.front(), RevertToParent, CurrentTime);
+        XSync(display, False);
+        QTest::qWait(200);
+        typeOnTheXServer({XK_Control_L, XK_Alt_L}, XK_k);
+        QTest::qWait(500);
+        opened = !windowsTitled(display, "Keyboard Shortcuts").empty();
+    }
+    if (opened) saveScreen("keys-built-program-editor");
+    XCloseDisplay(display);
+    app.terminate();
+    app.waitForFinished(10000);
+    EXPECT_TRUE(opened) << "the chord found no key map";
 }
 
 TEST(Look, TheShortcutsEditorRecordingWithAMessage) {
