@@ -1,17 +1,18 @@
-// A voice note's start: from the key going down to the overlay painted, and
-// to the dictation listening (asked at 100 ms or less with en-us on a
-// machine with a sound card). Machines without one run the dictation that
-// tests speak into, whose start costs nothing, so the model load is
-// measured apart: pocketsphinx loading en-us, which the dictation now does
-// once at launch (bench/platform/dictation_start_bench.cpp times a start
-// with the kept decoder).
+// A voice note through the real dictation (ALSA capture, pocketsphinx en-us)
+// from a microphone made of ALSA's file plugin, which speaks a phrase at the
+// pace of a sound card (tests/platform/capture_device.h):
+// - the key going down to the overlay painted with the dictation's start
+//   included (its device opened), asked at 100 ms or less; the first start
+//   after launch, which may still wait for the recogniser's model, apart;
+// - the key going up right after the last word to the note stored, asked at
+//   300 ms or less.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
 
 #include "app/keys/keymap_center.h"
 #include "app/main_window/main_view_controller.h"
@@ -21,13 +22,11 @@
 #include "app/viewer/voice_note_flow.h"
 #include "bench_application.h"
 #include "bench_figures.h"
-#include "core/stacks/voice_notes.h"
-#include "platform/pocket_sphinx_decoder.h"
-#include "platform/speech_locales.h"
+#include "platform/alsa_voice_dictation.h"
+#include "platform/capture_device.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
-#include "support/fake_dictation.h"
 
 namespace tarnix {
 namespace {
@@ -35,6 +34,7 @@ namespace {
 using bench::Clock;
 using bench::milliseconds;
 using bench::percentile;
+using testing::CaptureDevice;
 
 // Counts the paints of the overlay.
 class Paints final : public QObject {
@@ -49,21 +49,22 @@ protected:
 };
 
 // A work area of 1440 × 860 over a studio of one clip, its viewer showing
-// the clip's shot.
+// the clip's shot, dictating from the microphone given: made first, as the
+// dictation looks for its device when it is made, as at launch.
 struct VoiceArea {
     QApplication& app = bench::application();
     // The voice note key is the shipped keymap's.
     const bool shippedKeys = (::setenv("TARNIX_RESOURCES", TARNIX_SOURCE_RESOURCES, 0), KeymapCenter::shared(), true);
-    std::shared_ptr<testing::FakeDictation> dictation = std::make_shared<testing::FakeDictation>();
-    testing::StudioOnThread service{[this] {
+    testing::StudioOnThread service{[] {
         StudioAdapters adapters = testing::plainAdapters();
-        adapters.dictation = dictation;
+        adapters.dictation = std::make_shared<AlsaVoiceDictation>(SpeechLocales(SpeechLocales::defaultModelFolders()));
         return adapters;
     }()};
     MainViewController main{*service.link};
+    VoiceHUD& hud = *main.voiceNotes->voiceHUD;
     Paints paints;
 
-    VoiceArea() {
+    explicit VoiceArea(const CaptureDevice&) {
         const ShotResult result = service.thread.run([this] {
             StudioStore& store = *service.store;
             const ProjectID project = createProject(store, "Shoot", {}, true).id;
@@ -77,7 +78,7 @@ struct VoiceArea {
         main.resize(1440, 860);
         main.show();
         main.viewer->showResult(result);
-        main.voiceNotes->voiceHUD->installEventFilter(&paints);
+        hud.installEventFilter(&paints);
         testing::processEventsUntil([&] { return main.voiceNotes->canDictate.has_value(); });
         // The keys go to the work area, not into the query field.
         QApplication::setActiveWindow(&main);
@@ -88,54 +89,108 @@ struct VoiceArea {
         QKeyEvent event(type, Qt::Key_V, Qt::NoModifier, "v");
         QApplication::sendEvent(&main, &event);
     }
+
+    // The key down until the overlay is painted and the device opened: each
+    // time from the key, in milliseconds.
+    std::pair<double, double> start(const CaptureDevice& device) {
+        const int before = paints.count;
+        const Clock::time_point down = Clock::now();
+        key(QEvent::KeyPress);
+        testing::processEventsUntil([&] { return paints.count > before; });
+        const double painted = milliseconds(Clock::now() - down);
+        testing::processEventsUntil([&] { return device.opened() && *device.opened() > down; });
+        return {painted, device.opened() > down ? milliseconds(*device.opened() - down) : -1};
+    }
+
+    // The key up, and the overlay idle again.
+    void release() {
+        key(QEvent::KeyRelease);
+        testing::processEventsUntil([&] { return hud.isHidden(); });
+    }
 };
 
-void BM_VoiceKeyToOverlayPainted(benchmark::State& state) {
-    VoiceArea area;
+void startFigures(benchmark::State& state, const std::vector<double>& painted, const std::vector<double>& opened) {
+    std::vector<double> started;
+    for (std::size_t at = 0; at < painted.size(); ++at) started.push_back(std::max(painted[at], opened[at]));
+    state.counters["painted_p50_ms"] = percentile(painted, 0.5);
+    state.counters["opened_p50_ms"] = percentile(opened, 0.5);
+    state.counters["started_p50_ms"] = percentile(started, 0.5);
+    state.counters["started_p95_ms"] = percentile(started, 0.95);
+}
+
+void BM_VoiceKeyToOverlayPaintedAndListening(benchmark::State& state) {
+    const CaptureDevice device(testing::spokenPhrase);
+    VoiceArea area(device);
+    if (area.main.voiceNotes->canDictate != true) return state.SkipWithError("the dictation finds no device");
+    // Not the first start after launch, which the next benchmark times.
+    area.start(device);
+    area.release();
     std::vector<double> painted;
-    std::vector<double> listening;
+    std::vector<double> opened;
     for (auto _ : state) {
-        const int before = area.paints.count;
-        const Clock::time_point down = Clock::now();
-        area.key(QEvent::KeyPress);
-        testing::processEventsUntil([&] { return area.paints.count > before; });
-        painted.push_back(milliseconds(Clock::now() - down));
-        testing::processEventsUntil([&] { return area.dictation->listening(); });
-        listening.push_back(milliseconds(Clock::now() - down));
+        const auto [paint, open] = area.start(device);
+        painted.push_back(paint);
+        opened.push_back(open);
         state.PauseTiming();
-        area.key(QEvent::KeyRelease);
-        testing::processEventsUntil([&] { return !area.dictation->listening(); });
-        // The next note starts from the idle overlay.
-        testing::processEventsUntil([&] { return area.main.voiceNotes->voiceHUD->isHidden(); });
+        area.release();
         state.ResumeTiming();
     }
-    state.counters["painted_p50_ms"] = percentile(painted, 0.5);
-    state.counters["painted_p95_ms"] = percentile(painted, 0.95);
-    state.counters["listening_p50_ms"] = percentile(listening, 0.5);
-    state.counters["listening_p95_ms"] = percentile(listening, 0.95);
+    startFigures(state, painted, opened);
 }
-BENCHMARK(BM_VoiceKeyToOverlayPainted)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_VoiceKeyToOverlayPaintedAndListening)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// What a start cost on the dictation's side before the decoder was kept
-// loaded between dictations: the recogniser's model for en-us loaded.
-void BM_PocketSphinxStart(benchmark::State& state) {
-    const SpeechLocales locales(SpeechLocales::defaultModelFolders());
-    const std::optional<SpeechModel> model = locales.model("en-US");
-    if (!model) {
-        state.SkipWithError("no en-us model (pocketsphinx-en-us)");
-        return;
-    }
-    std::vector<double> loads;
+// The key held as soon as the window is up: the recogniser's model, loading
+// since the dictation was made, may not be ready.
+void BM_FirstVoiceKeyAfterLaunch(benchmark::State& state) {
+    std::vector<double> painted;
+    std::vector<double> opened;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        PocketSphinxDecoder decoder(*model);
-        decoder.startUtterance();
-        loads.push_back(milliseconds(Clock::now() - start));
+        state.PauseTiming();
+        const CaptureDevice device(testing::spokenPhrase);
+        VoiceArea area(device);
+        state.ResumeTiming();
+        const auto [paint, open] = area.start(device);
+        painted.push_back(paint);
+        opened.push_back(open);
+        state.PauseTiming();
+        area.release();
+        state.ResumeTiming();
     }
-    state.counters["p50_ms"] = percentile(loads, 0.5);
-    state.counters["p95_ms"] = percentile(loads, 0.95);
+    startFigures(state, painted, opened);
 }
-BENCHMARK(BM_PocketSphinxStart)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstVoiceKeyAfterLaunch)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The phrase spoken with the key held, the key going up as its last word
+// ends: until the overlay shows the note stored.
+void BM_VoiceKeyUpToNoteStored(benchmark::State& state) {
+    const CaptureDevice device(testing::spokenPhrase);
+    VoiceArea area(device);
+    if (area.main.voiceNotes->canDictate != true) return state.SkipWithError("the dictation finds no device");
+    std::vector<double> stored;
+    int heardNothing = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Clock::time_point down = Clock::now();
+        area.start(device);
+        testing::processEventsUntil([&] {
+            const auto lastWord = device.lastWordGiven(down);
+            return lastWord && Clock::now() >= *lastWord;
+        });
+        state.ResumeTiming();
+        const Clock::time_point up = Clock::now();
+        area.key(QEvent::KeyRelease);
+        testing::processEventsUntil([&] { return area.hud.hint->text().isEmpty(); });
+        stored.push_back(milliseconds(Clock::now() - up));
+        state.PauseTiming();
+        if (area.hud.transcript->text() == "nothing heard") ++heardNothing;
+        testing::processEventsUntil([&] { return area.hud.isHidden(); });
+        state.ResumeTiming();
+    }
+    state.counters["stored_p50_ms"] = percentile(stored, 0.5);
+    state.counters["stored_p95_ms"] = percentile(stored, 0.95);
+    state.counters["heard_nothing"] = heardNothing;
+}
+BENCHMARK(BM_VoiceKeyUpToNoteStored)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 } // namespace tarnix

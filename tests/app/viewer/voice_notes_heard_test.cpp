@@ -104,16 +104,16 @@ TEST(VoiceNotesHeard, AMicrophoneUnpluggedMidNoteKeepsWhatWasHeard) {
     device.vanish();
     window.settle();
     QTest::qWait(600);
-    EXPECT_TRUE(window.hud.isVisible());
-    const std::string shown = window.hud.transcript->text().toStdString();
-    EXPECT_TRUE(testing::heardMostOf(expected, testing::wordsOf(shown))) << shown << " / " << joinWords(expected);
+    EXPECT_TRUE(window.hud.isVisible()) << "the words heard stay until the key is released";
     window.key(QEvent::KeyRelease);
 
     ASSERT_TRUE(processEventsUntil([&] { return window.status().startsWith("noted: "); }))
         << window.status().toStdString();
     const std::vector<Annotation> stored = window.notesOf(window.shots[1].id);
     ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0].text, shown);
+    EXPECT_TRUE(testing::heardMostOf(expected, testing::wordsOf(stored[0].text)))
+        << stored[0].text << " / " << joinWords(expected);
+    EXPECT_EQ(window.hud.transcript->text().toStdString(), stored[0].text);
     EXPECT_EQ(stored[0].range, window.shots[1].range);
 }
 

@@ -232,7 +232,7 @@ TEST(LevelMeter, DrawsItsTrackAlsoInSilence) {
     const auto drawn = [&] {
         QImage image(meter.size(), QImage::Format_ARGB32);
         image.fill(Qt::transparent);
-        meter.render(&image);
+        meter.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         return image;
     };
     const QImage silent = drawn();
