@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QWebEngineView>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,7 +62,11 @@ TEST(PanelWithTheApp, FindsTheStudioPairsAndOpensAnExport) {
     evaluateIn(*page, "document.getElementById('pair').click()");
     EXPECT_TRUE(processUntil([&] { return textIn(*page, "#status") == "Not allowed in Tarnix."; }))
         << textIn(*page, "#status").toStdString();
-    EXPECT_EQ(launch.alerts.size(), 2U);
+    // The launch's home ships no keymap presets, which is an alert of its
+    // own: only the pairing questions are counted.
+    EXPECT_EQ(std::count_if(launch.alerts.begin(), launch.alerts.end(),
+                            [](const Alert& alert) { return alert.message.startsWith("Allow "); }),
+              2);
 
     // Open writes the shot's document and the editor imports that file.
     evaluateIn(*page, "document.querySelector('.result .actions button').click()");
