@@ -153,6 +153,11 @@ TEST(SearchFlow, RejectedShotsStayHiddenUntilAnAnswerReflectsTheReject) {
     SearchWindow window;
     const std::vector<ShotID> shots = window.addClip("beach.mov", 4);
     window.loadProjects();
+    // The first search loads the index, and an index change lets go of
+    // every reject already handed to a search: the rejects below start
+    // after it.
+    window.flow.runSearch(true);
+    ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 4; }));
     window.flow.pendingRejects[shots[1]] = 1;
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 3; }));
