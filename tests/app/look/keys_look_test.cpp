@@ -27,6 +27,7 @@
 #include "support/temp_dir.h"
 
 // Last: Xlib defines macros (None, Status, Bool) that other headers use as names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -128,7 +129,27 @@ TEST(Look, TheLibraryChordTypedOnTheKeyboardShowsTheLibrary) {
 }
 
 // The top-level windows of the display with that title.
-std::vector<Window> windowsTitled(Display* display, const std::string& title) {
+// The process that drew a window, as Qt records it on the window.
+long windowProcess(Display* display, Window window) {
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    if (property == None) return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    long process = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data != nullptr && items == 1 && format == 32)
+        process = *reinterpret_cast<long*>(data);
+    if (data != nullptr) XFree(data);
+    return process;
+}
+
+// The shown windows of that title drawn by the given process: the tests
+// before share the X server, and their own windows may bear the same title.
+std::vector<Window> windowsTitled(Display* display, const std::string& title, long process) {
     std::vector<Window> found;
     Window root = 0;
     Window parent = 0;
@@ -140,7 +161,8 @@ std::vector<Window> windowsTitled(Display* display, const std::string& title) {
         XWindowAttributes attributes;
         const bool shown =
             XGetWindowAttributes(display, children[index], &attributes) != 0 && attributes.map_state == IsViewable;
-        if (shown && XFetchName(display, children[index], &name) != 0 && name != nullptr && title == name)
+        if (shown && XFetchName(display, children[index], &name) != 0 && name != nullptr && title == name &&
+            windowProcess(display, children[index]) == process)
             found.push_back(children[index]);
         if (name != nullptr) XFree(name);
     }
@@ -172,7 +194,7 @@ TEST(Look, TheBuiltProgramStartedBareAnswersItsChords) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!opened && std::chrono::steady_clock::now() < deadline) {
         QTest::qWait(500);
-        const std::vector<Window> main = windowsTitled(display, "Tarnix");
+        const std::vector<Window> main = windowsTitled(display, "Tarnix", long(app.processId()));
         if (main.empty()) continue;
         XRaiseWindow(display, main.front());
         XSetInputFocus(display, main.front(), RevertToParent, CurrentTime);
@@ -180,7 +202,7 @@ TEST(Look, TheBuiltProgramStartedBareAnswersItsChords) {
         QTest::qWait(200);
         typeOnTheXServer({XK_Control_L, XK_Alt_L}, XK_k);
         QTest::qWait(500);
-        opened = !windowsTitled(display, "Keyboard Shortcuts").empty();
+        opened = !windowsTitled(display, "Keyboard Shortcuts", long(app.processId())).empty();
     }
     if (opened) saveScreen("keys-built-program-editor");
     XCloseDisplay(display);
