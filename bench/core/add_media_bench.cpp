@@ -72,4 +72,26 @@ void AddProjectsOfManyShoots(benchmark::State& state) {
 }
 BENCHMARK(AddProjectsOfManyShoots)->Arg(1'000)->Arg(5'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// An archive proposal whose shoots all name the same file, as a caller may
+// send: into a fresh studio each time.
+void AddProjectsOfShootsNamingOneFile(benchmark::State& state) {
+    testing::quietLogs();
+    const testing::TempDir dir;
+    const std::int64_t count = state.range(0);
+    const std::filesystem::path file = dir / "One.mov";
+    std::ofstream(file) << "tiny";
+    std::vector<std::pair<std::string, std::vector<std::filesystem::path>>> shoots;
+    for (std::int64_t i = 0; i < count; ++i)
+        shoots.push_back({format("Shoot %lld", static_cast<long long>(i)), {file}});
+    for (auto _ : state) {
+        state.PauseTiming();
+        testing::StudioService service(nameOnlyAdapters());
+        state.ResumeTiming();
+        if (static_cast<std::int64_t>(addProjects(service.studio, shoots).size()) != count)
+            state.SkipWithError("shoots were missed");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(AddProjectsOfShootsNamingOneFile)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace

@@ -10,6 +10,17 @@
 
 namespace tarnix {
 
+namespace {
+
+constexpr const char* indexProperty = "alertButton";
+
+} // namespace
+
+int alertAnswer(const QMessageBox& box) {
+    const QAbstractButton* clicked = box.clickedButton();
+    return clicked ? clicked->property(indexProperty).toInt() : -1;
+}
+
 int runModalAlert(const Alert& alert) {
     // Windows drawn off screen have nobody to answer them: the alert goes
     // to the log and counts as closed without a choice.
@@ -19,19 +30,28 @@ int runModalAlert(const Alert& alert) {
                    alert.informative.toStdString());
         return -1;
     }
-    QMessageBox box(alert.window);
-    if (alert.window) box.setWindowModality(Qt::WindowModal);
-    box.setText(alert.message);
-    box.setInformativeText(alert.informative);
+    const std::unique_ptr<QMessageBox> box = alertBox(alert);
+    if (alert.onShown) alert.onShown([&box] { box->done(-1); });
+    box->exec();
+    return alertAnswer(*box);
+}
+
+std::unique_ptr<QMessageBox> alertBox(const Alert& alert) {
+    auto box = std::make_unique<QMessageBox>(alert.window);
+    if (alert.window) box->setWindowModality(Qt::WindowModal);
+    box->setText(alert.message);
+    box->setInformativeText(alert.informative);
     const QStringList titles = alert.buttons.isEmpty() ? QStringList{"OK"} : alert.buttons;
-    std::vector<QAbstractButton*> buttons;
-    for (const QString& title : titles) buttons.push_back(box.addButton(title, QMessageBox::AcceptRole));
+    std::vector<QPushButton*> buttons;
+    for (const QString& title : titles) {
+        buttons.push_back(box->addButton(title, QMessageBox::AcceptRole));
+        buttons.back()->setProperty(indexProperty, int(buttons.size() - 1));
+    }
     const std::size_t chosen = std::size_t(alert.defaultButton) < buttons.size() ? std::size_t(alert.defaultButton) : 0;
-    box.setDefaultButton(static_cast<QPushButton*>(buttons[chosen]));
-    box.exec();
-    for (std::size_t index = 0; index < buttons.size(); ++index)
-        if (box.clickedButton() == buttons[index]) return int(index);
-    return -1;
+    box->setDefaultButton(buttons[chosen]);
+    if (alert.escapeButton && std::size_t(*alert.escapeButton) < buttons.size())
+        box->setEscapeButton(buttons[std::size_t(*alert.escapeButton)]);
+    return box;
 }
 
 } // namespace tarnix

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace tarnix {
 
@@ -20,7 +23,21 @@ struct Alert {
     // The button Return presses: a question before a destructive step
     // points it at "Cancel".
     int defaultButton = 0;
+    // The button Escape presses; none leaves it to Qt, which presses none
+    // where every button accepts.
+    std::optional<int> escapeButton = std::nullopt;
+    // Called once the alert is up, with what closes it unanswered (-1) from
+    // outside: for a question that can stop mattering before anyone
+    // answers it. What it is given must not be called once the alert has
+    // returned.
+    std::function<void(std::function<void()> close)> onShown = nullptr;
 };
+
+// The alert's box, its buttons in order and its default and Escape buttons
+// set, not yet shown.
+std::unique_ptr<QMessageBox> alertBox(const Alert& alert);
+// The index of the button that closed the box, or -1.
+int alertAnswer(const QMessageBox& box);
 
 // Shows the alert and answers the index of the button pressed, or -1 when
 // it was closed any other way. The application runs it modally; tests put

@@ -350,12 +350,18 @@ void AppDelegate::startServer() {
     }
     // The server asks on the studio thread and hears the answer there; the
     // user is asked on the GUI thread.
-    starting->setApprove([this](const std::string& client, std::function<void(bool)> answer) {
-        onGUI([this, client, answer] {
-            const bool allowed = approveClient(client);
-            studioThread.queue().post([answer, allowed] { answer(allowed); });
+    starting->setApprove(
+        [this](const std::string& client, std::function<void(bool)> answer) {
+            onGUI([this, client, answer] {
+                const bool allowed = approveClient(client);
+                studioThread.queue().post([answer, allowed] { answer(allowed); });
+            });
+        },
+        [this] {
+            onGUI([this] {
+                if (closePairingQuestion_) closePairingQuestion_();
+            });
         });
-    });
     server = std::move(starting);
     log_.info("serving the command layer on " + address.url());
 }
@@ -367,10 +373,28 @@ bool AppDelegate::approveClient(const std::string& client) {
         window.raise();
         window.activateWindow();
     }
-    const Alert alert{"Allow " + QString::fromStdString(client) + " to Use Tarnix?",
-                      "It will be able to search, change stacks and export in this studio.",
-                      {"Allow", "Don't Allow"}};
-    return hooks_.alert(alert) == 0;
+    Alert alert{"Allow " + QString::fromStdString(client) + " to Use Tarnix?",
+                "It will be able to search, change stacks and export in this studio.",
+                {"Allow", "Don't Allow"}};
+    // Any page can ask, so a Return pressed by habit must not hand the
+    // studio over: the safe answer is the default, and Escape gives it too.
+    alert.defaultButton = 1;
+    alert.escapeButton = 1;
+    if (!pairingTimer_) {
+        pairingTimer_ = std::make_unique<QTimer>();
+        pairingTimer_->setSingleShot(true);
+        QObject::connect(pairingTimer_.get(), &QTimer::timeout, [this] {
+            if (closePairingQuestion_) closePairingQuestion_();
+        });
+    }
+    alert.onShown = [this](std::function<void()> close) {
+        closePairingQuestion_ = std::move(close);
+        pairingTimer_->start(pairingPatience);
+    };
+    const int chosen = hooks_.alert(alert);
+    pairingTimer_->stop();
+    closePairingQuestion_ = nullptr;
+    return chosen == 0;
 }
 
 void AppDelegate::copyPanelToken() { withServerAddress(false); }

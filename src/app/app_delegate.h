@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <QUrl>
 #include <chrono>
 #include <cstdint>
@@ -173,7 +174,10 @@ public:
     static constexpr std::uint16_t serverPort = 7749;
 
     // Asks the user whether the named program may pair; true for allow.
+    // The question closes unanswered after pairingPatience, or when the
+    // program hangs up.
     bool approveClient(const std::string& client);
+    static constexpr std::chrono::seconds pairingPatience{60};
     // Puts the server's URL and token on the clipboard for pasting into a
     // panel by hand, once the studio thread has answered them.
     void copyPanelToken();
@@ -256,6 +260,10 @@ private:
 
     MainQueue& guiQueue_;
     AppHooks hooks_;
+    // While a pairing question is up: what closes it unanswered, and the
+    // timer that does so when nobody answers.
+    std::function<void()> closePairingQuestion_;
+    std::unique_ptr<QTimer> pairingTimer_;
     // Before the menus, which send their items along it.
     ResponderChain responders_{*this};
     const Logger log_{"serve", "com.tarnix.Tarnix"};

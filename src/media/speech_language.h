@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "domain/base/error.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 
@@ -47,13 +48,13 @@ public:
 
     static SpeechLanguageError unknownLanguage(const std::string& identifier) {
         return SpeechLanguageError(Kind::unknownLanguage, identifier,
-                                   identifier + " is not a language this computer can transcribe");
+                                   excerpt(identifier) + " is not a language this computer can transcribe");
     }
     static SpeechLanguageError noRoomForLanguage(const std::string& identifier) {
         return SpeechLanguageError(Kind::noRoomForLanguage, identifier,
                                    "Five speech languages are in use; choose one of them, or set a project back to "
                                    "its default, before adding " +
-                                       SpeechLanguage::displayName(identifier));
+                                       excerpt(SpeechLanguage::displayName(identifier)));
     }
 
     Kind kind() const { return kind_; }

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <asio.hpp>
 
@@ -45,9 +48,15 @@ struct HTTPListener::Engine : std::enable_shared_from_this<HTTPListener::Engine>
     // Waits out a failed accept: the failure (no descriptors left, say)
     // usually lasts, and retrying at once would spin.
     asio::steady_timer acceptPause{io};
+    // Connections that have sent nothing yet, oldest first; touched on the
+    // context's thread only. Entries that have since spoken or closed are
+    // passed over and pruned.
+    std::deque<std::weak_ptr<Connection>> silent;
     std::thread thread;
 
     void accept();
+    // Closes the connection silent longest; false when none is.
+    bool closeOldestSilent();
 };
 
 namespace {
@@ -65,6 +74,16 @@ public:
         read();
     }
 
+    // Whether no byte has come yet on a connection still open.
+    bool silent() const { return !heard_ && socket_.is_open(); }
+
+    void close() {
+        asio::error_code ignored;
+        quiet_.cancel();
+        deadline_.cancel();
+        socket_.close(ignored);
+    }
+
     // Answers and closes without reading the request.
     void refuse(HTTPResponse response) { write(std::move(response)); }
 
@@ -79,7 +98,7 @@ public:
             asio::error_code ignored;
             self->socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
             self->closeAt(std::chrono::steady_clock::now() + lingering);
-            self->drain();
+            if (!self->reading_) self->drain();
             std::lock_guard lock(self->engine_.waitingMutex);
             self->engine_.waiting.erase(self);
         });
@@ -100,6 +119,7 @@ private:
     }
 
     void received(std::size_t count) {
+        heard_ = true;
         buffer_.append(chunk_.data(), count);
         if (buffer_.size() > maximumRequestBytes) return write(HTTPResponse::text("request too large", 413));
         if (!headerIn_ && HTTPWire::hasHeaderBlock(buffer_)) {
@@ -126,13 +146,29 @@ private:
         // context and the connection weakly, and a late answer goes nowhere.
         std::weak_ptr<Connection> weak = self;
         std::weak_ptr<HTTPListener::Engine> engine = engine_.weak_from_this();
-        engine_.handler(std::move(request), [weak, engine](HTTPResponse response) {
-            auto live = engine.lock();
-            if (!live) return;
-            asio::post(live->io, [weak, response = std::move(response)]() mutable {
-                if (auto connection = weak.lock()) connection->write(std::move(response));
+        HTTPReply reply(
+            [weak, engine](HTTPResponse response) {
+                auto live = engine.lock();
+                if (!live) return;
+                asio::post(live->io, [weak, response = std::move(response)]() mutable {
+                    if (auto connection = weak.lock()) connection->write(std::move(response));
+                });
+            },
+            [weak, engine](std::function<void()> then) {
+                auto live = engine.lock();
+                if (!live) return;
+                asio::post(live->io, [weak, then = std::move(then)]() mutable {
+                    if (auto connection = weak.lock()) connection->onHangUp(std::move(then));
+                });
             });
-        });
+        watch();
+        engine_.handler(std::move(request), std::move(reply));
+    }
+
+    void onHangUp(std::function<void()> then) {
+        if (answered_) return;
+        if (hungUp_) return then();
+        hangUps_.push_back(std::move(then));
     }
 
     // A request refused before it was read whole leaves bytes unread, and
@@ -141,10 +177,28 @@ private:
     // what the client still sends is read and dropped until it closes, for
     // at most `lingering`.
     void drain() {
+        reading_ = true;
         auto self = shared_from_this();
         socket_.async_read_some(asio::buffer(chunk_), [self](const asio::error_code& error, std::size_t) {
+            self->reading_ = false;
             if (error) return self->close();
             self->drain();
+        });
+    }
+
+    // While the handler works on the request, what the client still sends
+    // is dropped, and its end of the connection is noticed: those waiting
+    // on a hang-up hear of it. A client that only shut down its sending
+    // side still gets its answer.
+    void watch() {
+        reading_ = true;
+        auto self = shared_from_this();
+        socket_.async_read_some(asio::buffer(chunk_), [self](const asio::error_code& error, std::size_t) {
+            self->reading_ = false;
+            if (self->answered_) return error ? self->close() : self->drain();
+            if (!error) return self->watch();
+            self->hungUp_ = true;
+            for (auto& then : std::exchange(self->hangUps_, {})) then();
         });
     }
 
@@ -157,13 +211,6 @@ private:
         });
     }
 
-    void close() {
-        asio::error_code ignored;
-        quiet_.cancel();
-        deadline_.cancel();
-        socket_.close(ignored);
-    }
-
     HTTPListener::Engine& engine_;
     asio::ip::tcp::socket socket_;
     asio::steady_timer quiet_;
@@ -171,6 +218,10 @@ private:
     const std::chrono::steady_clock::time_point opened_ = std::chrono::steady_clock::now();
     std::array<char, 65'536> chunk_{};
     std::string buffer_;
+    std::vector<std::function<void()>> hangUps_;
+    bool heard_ = false;
+    bool hungUp_ = false;
+    bool reading_ = false;
     bool headerIn_ = false;
     bool answered_ = false;
 };
@@ -188,14 +239,39 @@ void HTTPListener::Engine::accept() {
             });
             return;
         }
-        const bool full = open >= limits.maximumConnections;
+        // At the cap a newcomer takes the place of the connection that has
+        // sent nothing for longest: clients that connect, say nothing and
+        // connect again as soon as they are closed would otherwise hold
+        // every place while anyone with a request waits behind them. A
+        // closed connection counts itself out a moment later, so the count
+        // may pass the cap by those few.
+        const bool full = open >= limits.maximumConnections && !closeOldestSilent();
         auto connection = std::make_shared<Connection>(*this, std::move(socket));
-        if (full)
+        if (full) {
             connection->refuse(HTTPResponse::text("too many connections", 503));
-        else
+        } else {
             connection->start();
+            if (silent.size() >= 2 * limits.maximumConnections)
+                std::erase_if(silent, [](const std::weak_ptr<Connection>& entry) {
+                    const auto live = entry.lock();
+                    return !live || !live->silent();
+                });
+            silent.push_back(connection);
+        }
         accept();
     });
+}
+
+bool HTTPListener::Engine::closeOldestSilent() {
+    while (!silent.empty()) {
+        const std::shared_ptr<Connection> oldest = silent.front().lock();
+        silent.pop_front();
+        if (oldest && oldest->silent()) {
+            oldest->close();
+            return true;
+        }
+    }
+    return false;
 }
 
 HTTPListener::HTTPListener(ListenerLimits limits) : engine_(std::make_shared<Engine>(limits)) {}

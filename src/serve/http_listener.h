@@ -5,13 +5,37 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "serve/http_message.h"
 
 namespace tarnix {
 
-// Sends the one answer of a connection; callable from any thread, once.
-using HTTPReply = std::function<void(HTTPResponse)>;
+// The answer side of one connection, handed to the handler with its request.
+class HTTPReply {
+public:
+    using Send = std::function<void(HTTPResponse)>;
+    using Watch = std::function<void(std::function<void()>)>;
+
+    HTTPReply() = default;
+    HTTPReply(Send send, Watch watch) : send_(std::move(send)), watch_(std::move(watch)) {}
+
+    // Sends the one answer of the connection; callable from any thread, once.
+    void operator()(HTTPResponse response) const {
+        if (send_) send_(std::move(response));
+    }
+    // Calls `then` once, on the listener's thread, when the client closes
+    // its side of the connection before the answer is sent (at once when
+    // it already has): for a handler whose answer waits on something the
+    // client may stop waiting for. Callable from any thread.
+    void onHangUp(std::function<void()> then) const {
+        if (watch_) watch_(std::move(then));
+    }
+
+private:
+    Send send_;
+    Watch watch_;
+};
 // Called on the listener's thread for each whole, well-formed request; it
 // must return quickly and answer through the reply, now or later.
 using HTTPHandler = std::function<void(HTTPRequest, HTTPReply)>;
@@ -29,7 +53,9 @@ struct ListenerLimits {
     // it opened is closed the same way, so clients that send nothing, or
     // trickle, cannot hold every connection for long.
     std::chrono::milliseconds headerDeadline{3'000};
-    // Connections open at once; one more is answered 503 and closed.
+    // Connections open at once. One more closes the open connection that
+    // has sent nothing for longest in its favour, or is answered 503 and
+    // closed when every open one has sent something.
     std::size_t maximumConnections = 64;
 };
 

@@ -4,6 +4,7 @@
 
 #include "core/studio/user_message.h"
 #include "domain/base/log.h"
+#include "domain/base/text.h"
 #include "media/embed/embedder_error.h"
 #include "media/media_error.h"
 #include "serve/mcp_tools.h"
@@ -43,7 +44,7 @@ std::string toolFailureText(std::string_view tool, std::exception_ptr error) {
     const auto sentenceOf = [&](const std::exception& raw) {
         std::string sentence = userMessage(error);
         // The raw text may name the caller's files, so it stays below info.
-        Logger("mcp").debug(std::string(tool) + " failed: " + raw.what());
+        Logger("mcp").debug(excerpt(tool) + " failed: " + cleanedText(raw.what()));
         return sentence;
     };
     try {
@@ -102,7 +103,7 @@ std::optional<Bytes> MCPServer::handle(const JSONRPC::Message& message) {
             checkVersion(message);
             result = callTool(message);
         } else {
-            throw JSONRPC::Failure(JSONRPC::methodNotFound, "no method " + message.method);
+            throw JSONRPC::Failure(JSONRPC::methodNotFound, "no method " + excerpt(message.method));
         }
         return JSONRPC::encodeResult(result, message.id);
     } catch (const JSONRPC::Failure& failure) {

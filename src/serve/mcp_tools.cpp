@@ -5,7 +5,12 @@
 #include <cmath>
 #include <limits>
 
+#include "core/footage/existing_footage.h"
 #include "core/footage/search_scope.h"
+#include "core/people/people_commands.h"
+#include "core/stacks/stack_commands.h"
+#include "core/studio/project_commands.h"
+#include "domain/base/text.h"
 #include "serve/tools/archive_tools.h"
 #include "serve/tools/coverage_tools.h"
 #include "serve/tools/explore_tools.h"
@@ -18,6 +23,10 @@
 #include "serve/tools/stacks_tools.h"
 #include "serve/tools/sync_tools.h"
 #include "serve/tools/voice_tools.h"
+#include "store/annotations.h"
+#include "store/saved_searches.h"
+#include "store/speaker_turns.h"
+#include "store/stacks.h"
 
 namespace tarnix::MCPTools {
 
@@ -40,11 +49,16 @@ const nlohmann::json* present(const nlohmann::json& arguments, std::string_view 
 
 bool isNumeric(const nlohmann::json& value) { return value.is_number() || value.is_boolean(); }
 
+// A whole number inside the 64-bit range; a boolean reads as 1 or 0.
 bool isWhole(const nlohmann::json& value) {
-    if (value.is_number_integer() || value.is_number_unsigned()) return true;
+    // Unsigned asked first: it is an integer too, and may lie past the range.
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    if (value.is_boolean() || value.is_number_integer()) return true;
     if (!value.is_number_float()) return false;
     const double number = value.get<double>();
-    return std::isfinite(number) && std::trunc(number) == number;
+    return std::isfinite(number) && std::trunc(number) == number && number > -9.2233720368547758e18 &&
+           number < 9.2233720368547758e18;
 }
 
 } // namespace
@@ -75,7 +89,7 @@ std::optional<nlohmann::json> dispatch(Area area, std::string_view name, const n
 nlohmann::json call(std::string_view name, const nlohmann::json& arguments, Studio& studio) {
     for (Area area : areas())
         if (auto answer = dispatch(area, name, arguments, studio)) return std::move(*answer);
-    throw JSONRPC::Failure(JSONRPC::invalidParams, "no tool named " + std::string(name));
+    throw JSONRPC::Failure(JSONRPC::invalidParams, "no tool named " + excerpt(name));
 }
 
 bool owns(std::string_view name) {
@@ -110,31 +124,41 @@ std::string requiredString(const nlohmann::json& arguments, std::string_view key
 
 std::int64_t requiredInt(const nlohmann::json& arguments, std::string_view key) {
     const auto* value = present(arguments, key);
-    if (!value || !isNumeric(*value)) throw invalidArgument(key, "an integer");
+    if (!value || !isWhole(*value)) throw invalidArgument(key, "an integer");
     return truncatedInt(*value);
 }
 
 double requiredNumber(const nlohmann::json& arguments, std::string_view key) {
     const auto* value = present(arguments, key);
     if (!value || !isNumeric(*value)) throw invalidArgument(key, "a number");
-    return value->is_boolean() ? (value->get<bool>() ? 1.0 : 0.0) : value->get<double>();
+    const double number = value->is_boolean() ? (value->get<bool>() ? 1.0 : 0.0) : value->get<double>();
+    if (!std::isfinite(number)) throw invalidArgument(key, "a number");
+    return number;
 }
 
-std::vector<std::int64_t> requiredInts(const nlohmann::json& arguments, std::string_view key) {
+Error tooMany(std::string_view verb, std::size_t most, std::string_view key) {
+    return Error(std::string(verb) + " at most " + std::to_string(most) + " " + std::string(key) + " in one call.");
+}
+
+std::vector<std::int64_t> requiredInts(const nlohmann::json& arguments, std::string_view key, std::string_view verb) {
     const auto* value = present(arguments, key);
     if (!value || !value->is_array()) throw invalidArgument(key, "an array of integers");
+    if (value->size() > mostListed) throw tooMany(verb, mostListed, key);
     std::vector<std::int64_t> ids;
+    ids.reserve(value->size());
     for (const auto& element : *value) {
-        if (!isNumeric(element)) throw invalidArgument(key, "a non-empty array of integers");
+        if (!isWhole(element)) throw invalidArgument(key, "a non-empty array of integers");
         ids.push_back(truncatedInt(element));
     }
     if (ids.empty()) throw invalidArgument(key, "a non-empty array of integers");
     return ids;
 }
 
-std::vector<std::string> requiredStrings(const nlohmann::json& arguments, std::string_view key) {
+std::vector<std::string> requiredStrings(const nlohmann::json& arguments, std::string_view key, std::string_view verb,
+                                         std::size_t most) {
     const auto* value = present(arguments, key);
     if (!value || !value->is_array()) throw invalidArgument(key, "an array of strings");
+    if (value->size() > most) throw tooMany(verb, most, key);
     std::vector<std::string> texts;
     for (const auto& element : *value)
         if (element.is_string() && !element.get_ref<const std::string&>().empty())
@@ -153,15 +177,49 @@ const nlohmann::json& requiredObjects(const nlohmann::json& arguments, std::stri
                                       std::string_view expectation) {
     const auto* value = present(arguments, key);
     if (!value || !value->is_array() || value->empty()) throw invalidArgument(key, expectation);
+    if (value->size() > mostListed) throw tooMany("Give", mostListed, key);
     for (const auto& element : *value)
         if (!element.is_object()) throw invalidArgument(key, expectation);
     return *value;
 }
 
+void requireRow(Studio& studio, ProjectID id) { existingProject(studio, id); }
+void requireRow(Studio& studio, ClipID id) { existingClip(studio, id); }
+void requireRow(Studio& studio, ShotID id) { existingShot(studio, id); }
+void requireRow(Studio& studio, StackID id) { existingStack(studio, id); }
+void requireRow(Studio& studio, PersonID id) { existingPerson(studio, id); }
+void requireRow(Studio& studio, FaceID id) { requireFaces(studio, {id}); }
+
+void requireRow(Studio& studio, RangeID id) {
+    if (!range(*studio.store, id)) throw noSuchRow("range", id.raw);
+}
+
+void requireRow(Studio& studio, AnnotationID id) {
+    if (!annotation(*studio.store, id)) throw noSuchRow("note", id.raw);
+}
+
+void requireRow(Studio& studio, SpeakerTurnID id) {
+    if (speakerTurnsWithIDs(*studio.store, {id}).empty()) throw noSuchRow("speaker turn", id.raw);
+}
+
+void requireRow(Studio& studio, SavedSearchID id) {
+    if (!savedSearch(*studio.store, id)) throw noSuchRow("saved search", id.raw);
+}
+
+std::optional<std::int64_t> optionalWhole(const nlohmann::json& arguments, std::string_view key) {
+    if (!present(arguments, key)) return std::nullopt;
+    return requiredInt(arguments, key);
+}
+
 std::optional<std::int64_t> optionalInt(const nlohmann::json& arguments, std::string_view key) {
     const auto* value = present(arguments, key);
-    if (!value || !isWhole(*value)) return std::nullopt;
+    if (!value || !isWhole(*value) || value->is_boolean()) return std::nullopt;
     return truncatedInt(*value);
+}
+
+std::int64_t optionalCount(const nlohmann::json& arguments, std::string_view key, std::int64_t fallback,
+                           std::int64_t least, std::int64_t most) {
+    return std::clamp(optionalInt(arguments, key).value_or(fallback), least, most);
 }
 
 std::optional<std::string> optionalString(const nlohmann::json& arguments, std::string_view key) {
@@ -176,20 +234,11 @@ std::optional<bool> optionalBool(const nlohmann::json& arguments, std::string_vi
     return value->get<bool>();
 }
 
-std::optional<std::vector<std::int64_t>> optionalNumbers(const nlohmann::json& arguments, std::string_view key) {
-    const auto* value = present(arguments, key);
-    if (!value || !value->is_array()) return std::nullopt;
-    std::vector<std::int64_t> numbers;
-    // Past the 64-bit range a cast would be undefined; the cut holds it.
-    for (const nlohmann::json& element : *value)
-        if (element.is_number()) numbers.push_back(truncatedInt(element));
-    return numbers;
-}
-
 SearchScope studioScope(Studio& studio) { return searchScope(studio); }
 
 SearchScope projectScope(const nlohmann::json& arguments, Studio& studio) {
-    if (auto project = optionalInt(arguments, "project")) return SearchScope{SearchScope::Project{ProjectID{*project}}};
+    if (auto project = optionalID<ProjectID>(arguments, "project", studio))
+        return SearchScope{SearchScope::Project{*project}};
     return studioScope(studio);
 }
 

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "domain/base/error.h"
+#include "domain/base/id.h"
 #include "domain/search/search_scope.h"
 #include "serve/json_rpc.h"
 
@@ -52,50 +54,105 @@ nlohmann::json ok();
 // The -32602 failure "<key> is required and must be <expectation>".
 JSONRPC::Failure invalidArgument(std::string_view key, std::string_view expectation);
 
+// The most elements a list argument may hold: enough for a whole archive
+// or a day's selects, and few enough that one call holds the studio thread
+// for about a second at most. One more is refused with "<verb> at most <n>
+// <key> in one call.".
+inline constexpr std::size_t mostListed = 10'000;
+// The most texts a list of names or words may hold.
+inline constexpr std::size_t mostWords = 1'000;
+
 // Readers of required arguments; a JSON null counts as missing.
 std::string requiredString(const nlohmann::json& arguments, std::string_view key);
+// A whole number within the 64-bit range (true and false read as 1 and 0);
+// a fraction is refused with "an integer", never cut.
 std::int64_t requiredInt(const nlohmann::json& arguments, std::string_view key);
+// A finite number (true and false read as 1 and 0): the commands bound
+// times and offsets to their clips, each with its own sentence.
 double requiredNumber(const nlohmann::json& arguments, std::string_view key);
-std::vector<std::int64_t> requiredInts(const nlohmann::json& arguments, std::string_view key);
-std::vector<std::string> requiredStrings(const nlohmann::json& arguments, std::string_view key);
+std::vector<std::int64_t> requiredInts(const nlohmann::json& arguments, std::string_view key,
+                                       std::string_view verb = "Give");
+std::vector<std::string> requiredStrings(const nlohmann::json& arguments, std::string_view key,
+                                         std::string_view verb = "Give", std::size_t most = mostWords);
 // A JSON boolean; anything else fails with "a boolean".
 bool requiredBool(const nlohmann::json& arguments, std::string_view key);
-// A non-empty array of JSON objects; anything else fails with the
-// expectation given.
+// A non-empty array of JSON objects, at most mostListed; anything else
+// fails with the expectation given.
 const nlohmann::json& requiredObjects(const nlohmann::json& arguments, std::string_view key,
                                       std::string_view expectation);
+
+// The refusal of a list longer than `most`: "<verb> at most <most> <key>
+// in one call.".
+Error tooMany(std::string_view verb, std::size_t most, std::string_view key);
 
 // A JSON number (or boolean) cut toward zero and held to the 64-bit range:
 // no number a caller sends is cast past it.
 std::int64_t truncatedInt(const nlohmann::json& value);
 
-// Raw ids, typed.
+// Refuse an id that names no row of its kind with the kind's sentence
+// ("There is no project 999."), before any command runs, so a call naming
+// nothing changes nothing.
+void requireRow(Studio& studio, ProjectID id);
+void requireRow(Studio& studio, ClipID id);
+void requireRow(Studio& studio, ShotID id);
+void requireRow(Studio& studio, RangeID id);
+void requireRow(Studio& studio, StackID id);
+void requireRow(Studio& studio, AnnotationID id);
+void requireRow(Studio& studio, PersonID id);
+void requireRow(Studio& studio, FaceID id);
+void requireRow(Studio& studio, SpeakerTurnID id);
+void requireRow(Studio& studio, SavedSearchID id);
+
+// The id of a row the studio holds, read as requiredInt.
 template <typename ID>
-std::vector<ID> typedIDs(const std::vector<std::int64_t>& raws) {
-    return std::vector<ID>(raws.begin(), raws.end());
+ID requiredID(const nlohmann::json& arguments, std::string_view key, Studio& studio) {
+    const ID id{requiredInt(arguments, key)};
+    requireRow(studio, id);
+    return id;
 }
 
-// The ids of requiredInts, typed.
+// The ids of rows the studio holds, read as requiredInts.
 template <typename ID>
-std::vector<ID> requiredIDs(const nlohmann::json& arguments, std::string_view key) {
-    return typedIDs<ID>(requiredInts(arguments, key));
+std::vector<ID> requiredIDs(const nlohmann::json& arguments, std::string_view key, Studio& studio,
+                            std::string_view verb = "Give") {
+    const std::vector<std::int64_t> raws = requiredInts(arguments, key, verb);
+    std::vector<ID> ids(raws.begin(), raws.end());
+    for (ID id : ids) requireRow(studio, id);
+    return ids;
+}
+
+// An optional id: nothing when absent or null; a row the studio holds when
+// a whole number; anything else is refused as requiredInt refuses it.
+std::optional<std::int64_t> optionalWhole(const nlohmann::json& arguments, std::string_view key);
+template <typename ID>
+std::optional<ID> optionalID(const nlohmann::json& arguments, std::string_view key, Studio& studio) {
+    const std::optional<std::int64_t> raw = optionalWhole(arguments, key);
+    if (!raw) return std::nullopt;
+    const ID id{*raw};
+    requireRow(studio, id);
+    return id;
+}
+
+// An optional list of ids: nothing when absent or null, else read as
+// requiredIDs reads it, except that an empty list is taken.
+template <typename ID>
+std::optional<std::vector<ID>> optionalIDs(const nlohmann::json& arguments, std::string_view key, Studio& studio) {
+    if (!arguments.is_object()) return std::nullopt;
+    const auto found = arguments.find(key);
+    if (found == arguments.end() || found->is_null()) return std::nullopt;
+    if (found->is_array() && found->empty()) return std::vector<ID>{};
+    return requiredIDs<ID>(arguments, key, studio);
 }
 
 // Optional arguments by a plain type test: a value of another type (a
 // fractional number for an integer) counts as absent.
 std::optional<std::int64_t> optionalInt(const nlohmann::json& arguments, std::string_view key);
+// The same, then held to [least, most]: a count or limit past what it can
+// mean is the largest it can mean.
+std::int64_t optionalCount(const nlohmann::json& arguments, std::string_view key, std::int64_t fallback,
+                           std::int64_t least, std::int64_t most);
 std::optional<std::string> optionalString(const nlohmann::json& arguments, std::string_view key);
 std::optional<bool> optionalBool(const nlohmann::json& arguments, std::string_view key);
-// The numbers of an array, fractions cut toward zero; anything else in it is
-// dropped. Nothing when the key holds no array.
-std::optional<std::vector<std::int64_t>> optionalNumbers(const nlohmann::json& arguments, std::string_view key);
-
-template <typename ID>
-std::optional<std::vector<ID>> optionalIDs(const nlohmann::json& arguments, std::string_view key) {
-    const std::optional<std::vector<std::int64_t>> numbers = optionalNumbers(arguments, key);
-    if (!numbers) return std::nullopt;
-    return typedIDs<ID>(*numbers);
-}
 
 // The studio's own scope: its search focus and current project.
 SearchScope studioScope(Studio& studio);

@@ -135,7 +135,7 @@ HTTPResponse route(const HTTPRequest& request, Studio& studio) {
     if (method == "GET" && path == "/tools") return jsonAnswer({{"tools", toolCatalog()}});
     if (method == "GET" && path == "/thumb") return thumb(request, studio);
     if (method == "GET" && path == "/audio") return audio(request, studio);
-    return jsonAnswer({{"error", "no route for " + method + " " + path}}, 404);
+    return jsonAnswer({{"error", "no route for " + excerpt(method) + " " + excerpt(path)}}, 404);
 }
 
 } // namespace tarnix

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <openssl/rand.h>
 
 #include "domain/base/json.h"
+#include "domain/base/log.h"
 #include "domain/base/text.h"
 #include "serve/internal/server_routes.h"
 #include "serve/json_rpc.h"
@@ -22,6 +24,7 @@ namespace tarnix {
 namespace {
 
 constexpr std::size_t panelNameLimit = 60;
+constexpr std::chrono::seconds refusalNotePause{10};
 
 std::string hexOf(const unsigned char* bytes, std::size_t count) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -178,7 +181,7 @@ std::optional<HTTPResponse> checkOrigin(const HTTPRequest& request) {
     auto host = originHost(*origin);
     if (!host) return jsonAnswer({{"error", "bad origin"}}, 403);
     if (*host == "127.0.0.1" || *host == "localhost" || *host == "::1" || *host == "[::1]") return std::nullopt;
-    return jsonAnswer({{"error", "origin " + *origin + " not allowed"}}, 403);
+    return jsonAnswer({{"error", "origin " + excerpt(*origin) + " not allowed"}}, 403);
 }
 
 // Only an origin that passed the check (a loopback page, or "null") is
@@ -211,7 +214,10 @@ std::string panelName(const HTTPRequest& request) {
         return "A panel";
     }
     if (!body.is_object() || !body.contains("name") || !body["name"].is_string()) return "A panel";
-    const std::string name(trimmedWhitespace(body["name"].get<std::string>()));
+    // Shown in a question and written to the log: what could forge a log
+    // line or turn the question around is left out first.
+    const std::string cleaned = cleanedText(body["name"].get<std::string>());
+    const std::string name(trimmedWhitespace(cleaned));
     if (name.empty()) return "A panel";
     auto boundaries = graphemeBoundaries(name);
     if (boundaries.size() <= panelNameLimit + 1) return name;
@@ -245,7 +251,17 @@ struct TarnixServer::State : std::enable_shared_from_this<TarnixServer::State> {
     std::optional<ServerAddress> address;
     std::string token;
     Approve approve;
-    bool asking = false;
+    std::function<void()> withdraw;
+    // The pairing being asked about, if any: each has its own number, so a
+    // late answer to one withdrawn cannot settle the next.
+    std::optional<std::uint64_t> asking;
+    std::uint64_t questions = 0;
+    // Refusals for want of a good token: counted, and noted in the log at
+    // most once a refusalNotePause, so a caller guessing cannot flood it.
+    std::int64_t refusalsUnnoted = 0;
+    std::optional<std::chrono::steady_clock::time_point> refusalNoted;
+
+    void noteRefusal(const HTTPRequest& request);
 
     void respond(const HTTPRequest& request, const HTTPReply& reply);
     void pair(const HTTPRequest& request, const HTTPReply& reply);
@@ -258,7 +274,21 @@ void TarnixServer::State::respond(const HTTPRequest& request, const HTTPReply& r
     if (request.path == "/health") return answer(jsonAnswer({{"name", "tarnix"}, {"ok", true}}));
     if (request.method == "POST" && request.path == "/pair") return pair(request, reply);
     if (authorized(request, token)) return answer(route(request, studio));
+    noteRefusal(request);
     answer(jsonAnswer({{"error", "bad or missing token"}}, 401));
+}
+
+// What was sent as a token is never written: a near miss would give most
+// of the real one away.
+void TarnixServer::State::noteRefusal(const HTTPRequest& request) {
+    ++refusalsUnnoted;
+    const auto now = std::chrono::steady_clock::now();
+    if (refusalNoted && now - *refusalNoted < refusalNotePause) return;
+    Logger("server").notice("refused " + countedNoun(refusalsUnnoted, "request", "requests") +
+                            " without a good token, the latest " + excerpt(request.method) + " " +
+                            excerpt(request.path));
+    refusalsUnnoted = 0;
+    refusalNoted = now;
 }
 
 void TarnixServer::State::pair(const HTTPRequest& request, const HTTPReply& reply) {
@@ -267,13 +297,30 @@ void TarnixServer::State::pair(const HTTPRequest& request, const HTTPReply& repl
         return answer(jsonAnswer(
             {{"error", "Pairing needs the Tarnix app. Paste the token from Tarnix \u203a Copy Panel Token."}}, 403));
     if (asking) return answer(jsonAnswer({{"error", "Tarnix is already asking about another panel."}}, 409));
-    asking = true;
+    const std::uint64_t question = ++questions;
+    asking = question;
     // The user may take a while; other requests go on being served meanwhile.
     std::weak_ptr<State> weak = weak_from_this();
-    approve(panelName(request), [weak, answer](bool allowed) {
+    // A panel that goes away takes its question with it, so the question
+    // cannot hold off every later pairing until someone answers it.
+    reply.onHangUp([weak, question, queue = &mainQueue] {
+        // As with requests: the queue is only known to be there while the
+        // server is.
+        if (weak.expired()) return;
+        queue->post([weak, question] {
+            auto server = weak.lock();
+            if (!server || server->asking != question) return;
+            server->asking.reset();
+            if (server->withdraw) server->withdraw();
+        });
+    });
+    const std::string panel = panelName(request);
+    Logger("server").notice("asking whether " + panel + " may pair");
+    approve(panel, [weak, answer, question](bool allowed) {
         auto server = weak.lock();
         if (!server) return answer(gone());
-        server->asking = false;
+        if (server->asking != question) return answer(jsonAnswer({{"error", "Not allowed in Tarnix."}}, 403));
+        server->asking.reset();
         if (allowed && server->address)
             return answer(jsonAnswer({{"token", server->address->token}, {"url", server->address->url()}}));
         answer(jsonAnswer({{"error", "Not allowed in Tarnix."}}, 403));
@@ -326,6 +373,9 @@ std::optional<ServerAddress> TarnixServer::address() const { return state_->addr
 
 std::filesystem::path TarnixServer::discoveryPath() const { return state_->discovery; }
 
-void TarnixServer::setApprove(Approve approve) { state_->approve = std::move(approve); }
+void TarnixServer::setApprove(Approve approve, std::function<void()> withdraw) {
+    state_->approve = std::move(approve);
+    state_->withdraw = std::move(withdraw);
+}
 
 } // namespace tarnix

@@ -62,8 +62,11 @@ public:
     // Set while serving.
     std::optional<ServerAddress> address() const;
     std::filesystem::path discoveryPath() const;
-    // Pairing is refused until the application sets this.
-    void setApprove(Approve approve);
+    // Pairing is refused until the application sets this. `withdraw` is
+    // called on the main thread when the panel asked about hangs up before
+    // the user answers: the question is over, and the answer it still gets
+    // is not heeded.
+    void setApprove(Approve approve, std::function<void()> withdraw = nullptr);
 
     struct State;
 

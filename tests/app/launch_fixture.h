@@ -66,8 +66,10 @@ struct Launch : LaunchHome {
     QtMainQueue queue;
     std::vector<Alert> alerts;
     std::optional<int> exitCode;
-    // Which button each alert is answered with.
+    // Which button each alert is answered with, unless `answering` is set
+    // and answers it.
     int answer = 0;
+    std::function<int(const Alert&)> answering;
     // The relaunches asked for, in place of starting the program again.
     int relaunches = 0;
     // What reached the main window's import, one list a hand-over.
@@ -85,7 +87,7 @@ struct Launch : LaunchHome {
         AppHooks made;
         made.alert = [this](const Alert& alert) {
             alerts.push_back(alert);
-            return answer;
+            return answering ? answering(alert) : answer;
         };
         made.terminate = [this](int code) { exitCode = code; };
         made.addMediaURLs = [this](const std::vector<std::filesystem::path>& urls) { imported.push_back(urls); };

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -182,6 +186,56 @@ TEST(ServerHosting, APanelPairsOnlyWhenTheUserAllows) {
         EXPECT_EQ(launch.alerts[0].informative, "It will be able to search, change stacks and export in this studio.");
         EXPECT_EQ(launch.alerts[0].buttons, (QStringList{"Allow", "Don't Allow"}));
     }
+}
+
+// Any page can ask to pair, so a key pressed by habit must not hand the
+// studio over: Return and Escape both answer "Don't Allow".
+TEST(ServerHosting, KeysOnThePairingQuestionDoNotAllow) {
+    testing::Launch launch;
+    launch.run();
+    launch.answer = 1;
+    launch.serving([] {
+        return testing::roundTrip(AppDelegate::serverPort,
+                                  testing::requestText("POST", "/pair", R"({"name": "Cutting Room"})"));
+    });
+    ASSERT_EQ(launch.alerts.size(), 1u);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        const std::unique_ptr<QMessageBox> box = alertBox(launch.alerts[0]);
+        box->show();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(box.get(), &press);
+        EXPECT_EQ(alertAnswer(*box), 1) << key;
+    }
+}
+
+// A page that goes away while the user is asked about it closes the
+// question unanswered, and the next page to ask is asked.
+TEST(ServerHosting, APanelThatHangsUpEndsItsQuestion) {
+    testing::Launch launch;
+    launch.run();
+    std::atomic<bool> shown = false;
+    bool closedFromOutside = false;
+    launch.answering = [&](const Alert& alert) {
+        if (launch.alerts.size() > 1) return 1;
+        if (alert.onShown) alert.onShown([&] { closedFromOutside = true; });
+        shown = true;
+        testing::processEventsUntil([&] { return closedFromOutside; });
+        return -1;
+    };
+    const testing::Answer next = launch.serving([&] {
+        const int leaving = testing::connectTo(AppDelegate::serverPort);
+        testing::sendAll(leaving, testing::requestText("POST", "/pair", R"({"name": "Cutting Room"})"));
+        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!shown && std::chrono::steady_clock::now() < patience)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::close(leaving);
+        return testing::roundTrip(AppDelegate::serverPort,
+                                  testing::requestText("POST", "/pair", R"({"name": "Grading"})"));
+    });
+    EXPECT_TRUE(closedFromOutside);
+    EXPECT_EQ(next.status, 403);
+    ASSERT_EQ(launch.alerts.size(), 2u);
+    EXPECT_EQ(launch.alerts[1].message, "Allow Grading to Use Tarnix?");
 }
 
 } // namespace

@@ -20,6 +20,28 @@ TEST(Text, WordRunsByUnicodeProperties) {
               (Words{"a", "b"})); // a byte that is not UTF-8 separates
 }
 
+// What another program sends is shown and logged without what could forge a
+// line or turn the text around.
+TEST(Text, ExcerptsOfForeignTextAreCleanAndShort) {
+    struct Case {
+        std::string text;
+        std::string excerpt;
+    };
+    const Case cases[] = {
+        {"Cutting Room", "Cutting Room"},
+        {"line\nbreak\r\tand\x1b[31m", "linebreakand[31m"},
+        {std::string("a\0b", 3), "ab"},
+        {"evil\u202Egnp.exe\u2066\u200F", "evilgnp.exe"}, // bidirectional overrides and marks
+        {"para\u2029graph\u2028", "paragraph"}, // Unicode's own line breaks
+        {"caf\xC3\xA9 \xFF", "caf\xC3\xA9 \uFFFD"}, // kept letters, a stray byte marked
+        {std::string(50, 'x'), std::string(40, 'x') + "\u2026"},
+        {std::string(40, 'x') + "\n\n", std::string(40, 'x')}, // only hidden characters after: not cut
+    };
+    for (const Case& c : cases) EXPECT_EQ(excerpt(c.text), c.excerpt) << c.text;
+    EXPECT_EQ(excerpt(std::string(1'000'000, 'y'), 5), "yyyyy\u2026");
+    EXPECT_EQ(cleanedText("a\u202Eb\nc"), "abc");
+}
+
 TEST(Text, TypedNumbers) {
     EXPECT_EQ(numberFromText("2.5"), 2.5);
     EXPECT_EQ(numberFromText("0x10"), 16);
@@ -31,7 +53,8 @@ TEST(Text, TypedNumbers) {
 
     EXPECT_EQ(wholeNumberFromText("-42"), -42);
     EXPECT_EQ(wholeNumberFromText("9223372036854775807"), INT64_MAX);
-    for (const char* text : {"", "+", "9223372036854775808", "1.0", " 1"})
+    EXPECT_EQ(wholeNumberFromText("-9223372036854775808"), INT64_MIN);
+    for (const char* text : {"", "+", "9223372036854775808", "-9223372036854775809", "1.0", " 1"})
         EXPECT_FALSE(wholeNumberFromText(text)) << text;
 
     EXPECT_EQ(lowercased("\xC3\x89T\xC3\x89 ABC"), "\xC3\xA9t\xC3\xA9 abc");

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <fstream>
+
+#include "domain/base/text.h"
 #include "serve/mcp_tools.h"
 #include "serve_fixture.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/volumes.h"
 #include "support/footage_fixture.h"
+#include "support/temp_dir.h"
 
 namespace tarnix::testing {
 namespace {
@@ -116,6 +121,36 @@ TEST_F(ArchiveToolsTest, ProposesAddsAndPublishesThroughTheTools) {
     EXPECT_EQ(call("update_project", {{"project", trip}}), (nlohmann::json{{"added", 0}}));
     EXPECT_EQ(call("set_project_folder", {{"following", false}, {"project", trip}, {"path", drive.path().string()}}),
               MCPTools::ok());
+}
+
+// Shoots that all name one file cost no more than as many shoots of files
+// of their own: the file's namesakes on other drives are looked for once,
+// not once a shoot, which made the cost grow with the square of the shoots.
+// Processor time of this thread, where the tool runs, so other work on the
+// machine does not count.
+TEST_F(ArchiveToolsTest, ShootsNamingOneFileCostNoMoreThanShootsOfFilesOfTheirOwn) {
+    constexpr int count = 3'000;
+    const TempDir dir;
+    const auto processorSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
+    const auto adding = [&](bool oneFile) {
+        nlohmann::json shoots = nlohmann::json::array();
+        for (int i = 0; i < count; ++i) {
+            const std::filesystem::path file = dir.path() / (oneFile ? std::string("One.mov") : format("C%d.mov", i));
+            if (!std::filesystem::exists(file)) std::ofstream(file) << "tiny";
+            shoots.push_back({{"name", format("Shoot %d", i)}, {"paths", {file.string()}}});
+        }
+        const double start = processorSeconds();
+        EXPECT_EQ(call("add_projects", {{"shoots", shoots}})["projects"].size(), std::size_t(count));
+        return processorSeconds() - start;
+    };
+    const double ownFiles = adding(false);
+    const double oneFile = adding(true);
+    EXPECT_LT(oneFile, 3 * ownFiles) << oneFile << " s against " << ownFiles << " s";
+    EXPECT_EQ(clipsIn(store, ProjectID{2 * count + 1}).size(), 1u);
 }
 
 } // namespace

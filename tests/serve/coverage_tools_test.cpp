@@ -143,18 +143,17 @@ TEST_F(CoverageToolsTest, AlternatesTakeASelectOnlyByAWholeRangeNumber) {
     const ShotID shot = replaceShots(store, clip, {{{0, 5}, 0, vector}}).front().id;
     setIndexState(store, clip, IndexState::indexed, std::nullopt);
 
-    // A lone shot is its own one alternate; a "range" with a fraction is
-    // passed over for the shot.
-    for (const nlohmann::json& range : {nlohmann::json(nullptr), nlohmann::json(2.5), nlohmann::json("7")}) {
-        const nlohmann::json answer = call("alternates", {{"shot", shot.raw}, {"range", range}});
-        ASSERT_EQ(answer["alternates"].size(), 1u) << range;
-        EXPECT_EQ(answer["alternates"][0]["shot"], shot.raw);
-        EXPECT_EQ(answer["alternates"][0]["current"], true);
-    }
-    EXPECT_EQ(call("alternates", {{"shot", shot.raw}, {"range", 999}}),
-              (nlohmann::json{{"alternates", nlohmann::json::array()}}));
-    EXPECT_EQ(call("alternates", {{"shot", shot.raw}, {"range", 999.0}}),
-              (nlohmann::json{{"alternates", nlohmann::json::array()}}));
+    // A lone shot is its own one alternate; a "range" that is no id is
+    // refused, as is one naming nothing.
+    const nlohmann::json answer = call("alternates", {{"shot", shot.raw}, {"range", nullptr}});
+    ASSERT_EQ(answer["alternates"].size(), 1u);
+    EXPECT_EQ(answer["alternates"][0]["shot"], shot.raw);
+    EXPECT_EQ(answer["alternates"][0]["current"], true);
+    for (const nlohmann::json& range : {nlohmann::json(2.5), nlohmann::json("7")})
+        EXPECT_EQ(refusal("alternates", {{"shot", shot.raw}, {"range", range}}),
+                  "range is required and must be an integer")
+            << range;
+    EXPECT_EQ(refusal("alternates", {{"shot", shot.raw}, {"range", 999}}), "There is no range 999.");
 }
 
 TEST_F(CoverageToolsTest, MakeStacksReadsItsKeysAndTheSwitchesTakeOnlyBooleans) {
@@ -186,7 +185,7 @@ TEST_F(CoverageToolsTest, PrepSummaryOfAProject) {
     EXPECT_EQ(summary["clips"], 0);
     EXPECT_EQ(summary.size(), 17u);
     project = ProjectID{999};
-    EXPECT_EQ(refusal("prep_summary", {}), "no project 999");
+    EXPECT_EQ(refusal("prep_summary", {}), "There is no project 999.");
 }
 
 } // namespace

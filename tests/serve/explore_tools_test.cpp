@@ -161,10 +161,14 @@ TEST_F(ExploreToolsTest, CullShotReadsItsDecisionRangeStackAndTakes) {
     EXPECT_TRUE(kept["range"].is_number_integer());
     EXPECT_EQ(kept["in"], 1);
     EXPECT_EQ(kept["out"], 2.5);
-    EXPECT_EQ(call("cull_shot", {{"shot", shot}, {"decision", "skip"}, {"stack", 2.5}}),
-              nlohmann::json::parse(R"({"ok": true})"));
+    EXPECT_EQ(refusal("cull_shot", {{"shot", shot}, {"decision", "skip"}, {"stack", 2.5}}),
+              "stack is required and must be an integer");
+    EXPECT_EQ(refusal("cull_shot", {{"shot", shot},
+                                    {"decision", "reject"},
+                                    {"takes", {static_cast<double>(first[1].id.raw) + 0.9, second[1].id.raw}}}),
+              "takes is required and must be a non-empty array of integers");
 
-    const nlohmann::json takes = {static_cast<double>(first[1].id.raw) + 0.9, "x", second[1].id.raw};
+    const nlohmann::json takes = {first[1].id.raw, second[1].id.raw};
     EXPECT_EQ(call("cull_shot", {{"shot", shot}, {"decision", "reject"}, {"takes", takes}}),
               nlohmann::json::parse(R"({"ok": true})"));
     EXPECT_TRUE(tarnix::shot(store, first[0].id)->rejected);

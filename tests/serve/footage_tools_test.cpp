@@ -132,11 +132,11 @@ TEST(AssistantRoad, RefusesArgumentsItCannotUse) {
     const Case cases[] = {
         {"create_project", {{"name", ""}}, "name is required and must be a non-empty string"},
         {"add_media", {{"paths", {"/footage"}}}, "project is required and must be an integer"},
-        {"add_media", {{"project", 1}, {"paths", {""}}}, "paths is required and must be a non-empty array of strings"},
+        {"add_media", {{"project", 1}, {"paths", {""}}}, "There is no project 1."},
         {"clips", nlohmann::json::object(), "project is required and must be an integer"},
     };
     for (const Case& c : cases) EXPECT_EQ(assistant.tool(c.tool, c.arguments), c.refusal) << c.tool;
-    EXPECT_EQ(assistant.tool("clips", {{"project", 999}}), (nlohmann::json{{"clips", nlohmann::json::array()}}));
+    EXPECT_EQ(assistant.tool("clips", {{"project", 999}}), "There is no project 999.");
 }
 
 // The tools called in-process, over a studio whose pumps stay still.
@@ -181,8 +181,9 @@ TEST_F(FootageToolsTest, AnIndexingClipHasEveryMemberWithNullsWhereAbsent) {
     EXPECT_TRUE(report["progress"]["eta"].is_null());
     EXPECT_EQ(report["paused"], false);
     EXPECT_EQ(report["facesEnabled"], false);
-    EXPECT_EQ(call("indexing", {{"project", "1"}}), report) << "a project given as text is no project";
-    EXPECT_EQ(call("indexing", {{"project", shoot.id.raw + 1}})["clips"], nlohmann::json::array());
+    EXPECT_EQ(refusal("indexing", {{"project", "1"}}), "project is required and must be an integer");
+    EXPECT_EQ(refusal("indexing", {{"project", shoot.id.raw + 1}}),
+              "There is no project " + std::to_string(shoot.id.raw + 1) + ".");
 }
 
 TEST_F(FootageToolsTest, AnIdleStudioSaysSoAndPausingIsStored) {
@@ -223,15 +224,17 @@ TEST_F(FootageToolsTest, FailedClipsAreListedAndRetriedByTheNumbersGiven) {
                                                   {"path", (files / "a.mov").string()},
                                                   {"stages", {"visual", "audio"}},
                                                   {"reason", "Tarnix couldn't read a.mov."}}));
-    EXPECT_EQ(call("failed_clips", {{"project", "1"}}), listed) << "a project given as text is the whole studio";
-    EXPECT_EQ(call("failed_clips", {{"project", shoot.id.raw + 1}})["clips"], nlohmann::json::array());
+    EXPECT_EQ(refusal("failed_clips", {{"project", "1"}}), "project is required and must be an integer");
+    EXPECT_EQ(refusal("failed_clips", {{"project", shoot.id.raw + 1}}),
+              "There is no project " + std::to_string(shoot.id.raw + 1) + ".");
 
     EXPECT_EQ(call("retry_failed", {{"clips", nlohmann::json::array()}}), (nlohmann::json{{"queued", 0}}));
-    EXPECT_EQ(call("retry_failed", {{"clips", {"a.mov", static_cast<double>(second.raw) + 0.7}}}),
-              (nlohmann::json{{"queued", 1}}))
-        << "only the numbers count, fractions cut";
+    for (const nlohmann::json& clips : {nlohmann::json{"a.mov", second.raw},
+                                        nlohmann::json{static_cast<double>(second.raw) + 0.7}, nlohmann::json("all")})
+        EXPECT_NE(refusal("retry_failed", {{"clips", clips}}), "") << clips;
+    EXPECT_EQ(call("retry_failed", {{"clips", {second.raw}}}), (nlohmann::json{{"queued", 1}}));
     EXPECT_EQ(call("failed_clips")["clips"].size(), 1u);
-    EXPECT_EQ(call("retry_failed", {{"clips", "all"}}), (nlohmann::json{{"queued", 1}})) << "no array is every clip";
+    EXPECT_EQ(call("retry_failed"), (nlohmann::json{{"queued", 1}})) << "no list is every clip";
     EXPECT_EQ(call("failed_clips")["clips"], nlohmann::json::array());
 }
 
@@ -254,11 +257,11 @@ TEST_F(FootageToolsTest, ATranscriptIsReadByClipOrByOneOfItsShots) {
            {"words",
             {{{"start", 0.5}, {"end", 1.0}, {"text", "hello"}}, {{"start", 1.0}, {"end", 1.5}, {"text", "there"}}}}}}}};
     EXPECT_EQ(call("transcript", {{"clip", id.raw}}), expected);
-    EXPECT_EQ(call("transcript", {{"clip", "A"}, {"shot", shot.id.raw}}), expected);
-    EXPECT_EQ(call("transcript", {{"clip", 999}}),
-              (nlohmann::json{{"clip", 999}, {"segments", nlohmann::json::array()}}));
-    for (const nlohmann::json& arguments : {nlohmann::json::object(), nlohmann::json{{"shot", 999}}})
-        EXPECT_EQ(refusal("transcript", arguments), "clip is required and must be a clip id, or shot a shot id");
+    EXPECT_EQ(call("transcript", {{"shot", shot.id.raw}}), expected);
+    EXPECT_EQ(refusal("transcript", {{"clip", 999}}), "There is no clip 999.");
+    EXPECT_EQ(refusal("transcript", {{"shot", 999}}), "the studio has no such shot");
+    EXPECT_EQ(refusal("transcript", nlohmann::json::object()),
+              "clip is required and must be a clip id, or shot a shot id");
 }
 
 TEST_F(FootageToolsTest, SpeechLanguageCountsRetranscribingOnlyWhenALanguageIsNamed) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 #include <sys/resource.h>
 #include <thread>
 
 #include "serve/http_listener.h"
 #include "serve_fixture.h"
+#include "support/silent_flood.h"
 
 namespace tarnix::testing {
 namespace {
@@ -175,21 +177,77 @@ TEST(HTTPListener, WaitsOutAFailingAcceptInsteadOfSpinning) {
     EXPECT_LT(threadTime(client) - before, std::chrono::milliseconds(150));
 }
 
-TEST(HTTPListener, RefusesConnectionsBeyondItsCap) {
+// At its cap a newcomer takes the place of the connection that has sent
+// nothing for longest; only when every open one has sent something is it
+// refused.
+TEST(HTTPListener, AtItsCapClosesTheLongestSilentConnectionOrRefuses) {
     EchoListener echo(ListenerLimits{.readTimeout = std::chrono::milliseconds(2000),
                                      .requestDeadline = std::chrono::milliseconds(2000),
                                      .maximumConnections = 2});
-    int first = connectTo(echo.port);
-    int second = connectTo(echo.port);
+    int silent = connectTo(echo.port);
+    int speaking = connectTo(echo.port);
+    sendAll(speaking, "GET /spea");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto refused = roundTrip(echo.port, requestText("GET", "/third"));
+    EXPECT_EQ(roundTrip(echo.port, requestText("GET", "/third")).body, "GET /third ");
+    EXPECT_EQ(readAnswer(silent).status, 0);
+
+    int alsoSpeaking = connectTo(echo.port);
+    sendAll(alsoSpeaking, "GET /also");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto refused = roundTrip(echo.port, requestText("GET", "/fourth"));
     EXPECT_EQ(refused.statusLine, "HTTP/1.1 503 Service Unavailable");
     EXPECT_EQ(refused.body, "too many connections");
-    sendAll(first, requestText("GET", "/first"));
-    EXPECT_EQ(readAnswer(first).body, "GET /first ");
-    ::close(second);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(roundTrip(echo.port, requestText("GET", "/again")).status, 200);
+    sendAll(speaking, "k HTTP/1.1\r\ncontent-length: 0\r\n\r\n");
+    EXPECT_EQ(readAnswer(speaking).body, "GET /speak ");
+    ::close(alsoSpeaking);
+}
+
+// Clients that connect, say nothing and come back as soon as they are
+// closed keep every place taken; good requests are served all the same.
+TEST(HTTPListener, ServesGoodRequestsDuringAFloodOfSilentReconnectingClients) {
+    EchoListener echo;
+    SilentFlood flood(echo.port, 100);
+    const auto filled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (flood.connections() < 300 && std::chrono::steady_clock::now() < filled)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int servedInTime = 0;
+    for (int i = 0; i < 10; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const Answer answer = roundTrip(echo.port, requestText("GET", "/good"));
+        if (answer.body == "GET /good " && std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
+            ++servedInTime;
+    }
+    EXPECT_GE(servedInTime, 9);
+}
+
+// A client that goes away while its request is with the handler is heard
+// of, so an answer that waits on someone can stop waiting; one that only
+// stops sending still gets its answer.
+TEST(HTTPListener, TellsTheHandlerWhenTheClientHangsUp) {
+    std::promise<void> hungUp;
+    HTTPReply held;
+    std::promise<void> handed;
+    HTTPListener listener;
+    const auto port = listener.start(0, [&](HTTPRequest request, HTTPReply reply) {
+        if (request.path == "/wait") {
+            reply.onHangUp([&] { hungUp.set_value(); });
+            held = std::move(reply);
+            handed.set_value();
+            return;
+        }
+        reply(HTTPResponse::text("half"));
+    });
+    int waiting = connectTo(port);
+    sendAll(waiting, requestText("GET", "/wait"));
+    handed.get_future().wait();
+    ::close(waiting);
+    EXPECT_EQ(hungUp.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    held(HTTPResponse::text("late"));
+
+    int half = connectTo(port);
+    sendAll(half, requestText("GET", "/half"));
+    ::shutdown(half, SHUT_WR);
+    EXPECT_EQ(readAnswer(half).body, "half");
 }
 
 TEST(HTTPListener, StopRefusesNewConnectionsButAnswersAcceptedOnes) {

@@ -19,24 +19,23 @@ std::string refusal(const std::function<void()>& read) {
         EXPECT_EQ(failure.code, JSONRPC::invalidParams);
         EXPECT_FALSE(failure.data);
         return failure.what();
+    } catch (const std::exception& error) {
+        return error.what();
     }
 }
 
 TEST(MCPTools, ReadsRequiredArgumentsWithExactRefusals) {
     const auto args = nlohmann::json::parse(R"({
         "int": 12, "float": 12.0, "fraction": 12.7, "negative": -12.7, "digits": "12", "yes": true, "nothing": null,
-        "empty": "", "space": " ", "ids": [1, 2.9], "mixed": [1, "2"], "none": [], "five": 5,
+        "empty": "", "space": " ", "ids": [1, 2.9], "whole": [1, 2.0], "huge": 1e19, "mixed": [1, "2"], "none": [], "five": 5,
         "texts": ["a", "", 3, "b"], "blank": ["", 4]
     })");
     EXPECT_EQ(MCPTools::requiredInt(args, "int"), 12);
     EXPECT_EQ(MCPTools::requiredInt(args, "float"), 12);
-    EXPECT_EQ(MCPTools::requiredInt(args, "fraction"), 12);
-    EXPECT_EQ(MCPTools::requiredInt(nlohmann::json{{"project", 12.7}}, "project"), 12);
-    EXPECT_EQ(MCPTools::requiredInt(args, "negative"), -12);
     EXPECT_EQ(MCPTools::requiredInt(args, "yes"), 1);
     EXPECT_EQ(MCPTools::requiredNumber(args, "int"), 12.0);
     EXPECT_EQ(MCPTools::requiredString(args, "space"), " ");
-    EXPECT_EQ(MCPTools::requiredInts(args, "ids"), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(MCPTools::requiredInts(args, "whole"), (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(MCPTools::requiredStrings(args, "texts"), (std::vector<std::string>{"a", "b"}));
 
     struct Case {
@@ -49,6 +48,12 @@ TEST(MCPTools, ReadsRequiredArgumentsWithExactRefusals) {
          },
          "project is required and must be an integer"},
         {[&] { MCPTools::requiredInt(args, "digits"); }, "digits is required and must be an integer"},
+        // An id is a whole number: a fraction names no row, and is not cut
+        // to one that does.
+        {[&] { MCPTools::requiredInt(args, "fraction"); }, "fraction is required and must be an integer"},
+        {[&] { MCPTools::requiredInt(args, "negative"); }, "negative is required and must be an integer"},
+        {[&] { MCPTools::requiredInt(args, "huge"); }, "huge is required and must be an integer"},
+        {[&] { MCPTools::requiredInts(args, "ids"); }, "ids is required and must be a non-empty array of integers"},
         {[&] { MCPTools::requiredInt(args, "nothing"); }, "nothing is required and must be an integer"},
         {[&] { MCPTools::requiredInt(args, "Project"); }, "Project is required and must be an integer"},
         {[&] { MCPTools::requiredNumber(args, "digits"); }, "digits is required and must be a number"},
@@ -92,10 +97,21 @@ TEST(MCPTools, ScopesToTheProjectArgumentOrTheStudiosFocus) {
     setFocus(*service.store, SearchFocus::project);
     setCurrentProject(*service.store, project.id);
     const SearchScope own{SearchScope::Project{project.id}};
-    EXPECT_EQ(MCPTools::projectScope(nlohmann::json{{"project", 4}}, service.studio),
-              (SearchScope{SearchScope::Project{ProjectID{4}}}));
-    EXPECT_EQ(MCPTools::projectScope(nlohmann::json{{"project", "4"}}, service.studio), own);
-    EXPECT_EQ(MCPTools::projectScope(nlohmann::json{{"project", 4.5}}, service.studio), own);
+    const Project other = createProject(*service.store, "Trip", {}, true);
+    EXPECT_EQ(MCPTools::projectScope(nlohmann::json{{"project", other.id.raw}}, service.studio),
+              (SearchScope{SearchScope::Project{other.id}}));
+    EXPECT_EQ(MCPTools::projectScope(nlohmann::json{{"project", nullptr}}, service.studio), own);
+    // A project that is not there, or no id at all, is refused rather than
+    // searched as nothing or as the studio's scope.
+    EXPECT_EQ(refusal([&] {
+                  MCPTools::projectScope(nlohmann::json{{"project", 4}}, service.studio);
+              }),
+              "There is no project 4.");
+    for (const nlohmann::json& given : {nlohmann::json("4"), nlohmann::json(4.5)})
+        EXPECT_EQ(refusal([&] {
+                      MCPTools::projectScope(nlohmann::json{{"project", given}}, service.studio);
+                  }),
+                  "project is required and must be an integer");
     setFocus(*service.store, SearchFocus::everything);
     EXPECT_EQ(MCPTools::projectScope(nlohmann::json::object(), service.studio), SearchScope{SearchScope::Everything{}});
 }

@@ -78,7 +78,7 @@ TEST_F(StacksToolsTest, NotesAreListedByStartEditedAndDeleted) {
     EXPECT_EQ(call("remove_annotation", {{"annotation", later["id"]}}), MCPTools::ok());
     EXPECT_EQ(undoName(), "Delete Note");
     EXPECT_EQ(call("notes", {{"shot", on}}), (nlohmann::json{{"notes", nlohmann::json::array()}}));
-    EXPECT_EQ(call("notes", {{"shot", 999}}), (nlohmann::json{{"notes", nlohmann::json::array()}}));
+    EXPECT_EQ(refusal("notes", {{"shot", 999}}), "the studio has no such shot");
     EXPECT_EQ(refusal("add_annotation", {{"shot", on}, {"start", 1}, {"end", 2}, {"text", ""}}),
               "text is required and must be a non-empty string");
 }

@@ -30,7 +30,7 @@ TEST_F(PeopleToolsTest, SpeakersAnswersAClipOrTheWholeProject) {
     setFacesEnabled(store, true);
     addTurns(later, {{{0, 1}, 0, axis(0)}});
     const std::vector<SpeakerTurnID> first = addTurns(clip, {{{1, 2}, 1, axis(1)}, {{0, 1}, 0, axis(0)}});
-    const nlohmann::json whole = call("speakers", {{"clip", "a"}, {"project", project.raw}});
+    const nlohmann::json whole = call("speakers", {{"project", project.raw}});
     EXPECT_EQ(whole["enabled"], true);
     ASSERT_EQ(whole["turns"].size(), 3u);
     EXPECT_EQ(whole["turns"][0], (nlohmann::json{{"id", first[0].raw},
@@ -45,9 +45,10 @@ TEST_F(PeopleToolsTest, SpeakersAnswersAClipOrTheWholeProject) {
     EXPECT_EQ(whole["turns"][2]["clip"], later.raw);
 
     EXPECT_EQ(call("speakers", {{"clip", later.raw}, {"project", project.raw}})["turns"].size(), 1u);
-    EXPECT_EQ(call("speakers", {{"clip", 999}})["turns"], nlohmann::json::array());
-    EXPECT_EQ(refusal("speakers", {{"clip", "a"}}), "-32602 clip is required and must be a clip id, or project a "
-                                                    "project id");
+    EXPECT_EQ(refusal("speakers", {{"clip", 999}}), "There is no clip 999.");
+    EXPECT_EQ(refusal("speakers", {{"clip", "a"}}), "-32602 clip is required and must be an integer");
+    EXPECT_EQ(refusal("speakers", nlohmann::json::object()), "-32602 clip is required and must be a clip id, or "
+                                                             "project a project id");
 }
 
 TEST_F(PeopleToolsTest, NameSpeakerFindsTurnsOneOfThreeWays) {
@@ -87,7 +88,7 @@ TEST_F(PeopleToolsTest, FaceReviewAsksForSixUnlessTold) {
     EXPECT_EQ(two["faces"][0]["matched"], true);
 
     EXPECT_EQ(call("review_faces", {{"person", ann.id.raw}}), MCPTools::ok());
-    EXPECT_EQ(call("review_faces", {{"person", ann.id.raw}, {"no", {ids[1].raw, "x"}}}), MCPTools::ok());
+    EXPECT_EQ(call("review_faces", {{"person", ann.id.raw}, {"no", {ids[1].raw}}}), MCPTools::ok());
     EXPECT_EQ(face(store, ids[1])->personID, std::nullopt);
     const nlohmann::json listed = call("people", nlohmann::json::object());
     ASSERT_EQ(listed["people"].size(), 1u);

@@ -66,7 +66,9 @@ TEST_F(ProjectsToolsTest, MovingAndMergingAnswerWhatTheyDid) {
     const Project b = createProject(store, "B", {}, false);
     const ClipID one = addAt(a.id, "/card/1.mov");
     const ClipID two = addAt(a.id, "/card/2.mov");
-    EXPECT_EQ(call("move_clips", {{"clips", {one.raw, two.raw, 999}}, {"project", b.id.raw}}),
+    EXPECT_EQ(refusal("move_clips", {{"clips", {one.raw, two.raw, 999}}, {"project", b.id.raw}}),
+              "There is no clip 999.");
+    EXPECT_EQ(call("move_clips", {{"clips", {one.raw, two.raw}}, {"project", b.id.raw}}),
               (nlohmann::json{{"moved", 2}}));
     EXPECT_EQ(call("merge_projects", {{"projects", {b.id.raw}}, {"into", a.id.raw}}), MCPTools::ok());
     EXPECT_EQ(clip(store, one)->projectID, a.id);
@@ -87,7 +89,7 @@ TEST_F(ProjectsToolsTest, RefusesArgumentsBeforeAnythingRuns) {
         {"move_clips",
          {{"clips", nlohmann::json::array()}},
          "clips is required and must be a non-empty array of integers"},
-        {"merge_projects", {{"projects", {1}}}, "into is required and must be an integer"},
+        {"merge_projects", {{"projects", {1}}}, "There is no project 1."},
         {"set_current_project", nlohmann::json::object(), "project is required and must be an integer"},
     };
     for (const Case& c : cases) EXPECT_EQ(refusal(c.tool, c.arguments), c.refusal) << c.tool;

@@ -106,7 +106,9 @@ TEST_F(SearchToolsTest, ScopesToTheStudioWithoutAWholeProjectNumber) {
     const ProjectID other = createProject(store, "Other", {}, true).id;
     setFocus(store, SearchFocus::project);
     setCurrentProject(store, other);
-    EXPECT_EQ(call("search", {{"query", ""}, {"project", std::to_string(project.raw)}})["matching"], 0);
+    EXPECT_EQ(refusal("search", {{"query", ""}, {"project", std::to_string(project.raw)}}),
+              "project is required and must be an integer");
+    EXPECT_EQ(call("search", {{"query", ""}})["matching"], 0);
     EXPECT_EQ(call("search", {{"query", ""}, {"project", project.raw}})["matching"], 1);
 }
 

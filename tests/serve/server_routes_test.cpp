@@ -113,6 +113,10 @@ TEST(ServerRoutes, ServesAClipsSoundWithRanges) {
     auto missing = fixture.authorizedCall("GET", target);
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.json()["error"], "no sound for clip " + std::to_string(clip.raw));
+    // The ends of the 64-bit range are ids too, naming nothing.
+    for (const char* end : {"-9223372036854775808", "9223372036854775807"})
+        EXPECT_EQ(fixture.authorizedCall("GET", std::string("/audio?clip=") + end).json()["error"],
+                  std::string("no sound for clip ") + end);
 
     std::filesystem::create_directories(layout.audioCAF(clip).parent_path());
     std::ofstream(layout.audioCAF(clip)) << "caf-bytes";

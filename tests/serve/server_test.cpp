@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <regex>
 #include <sys/stat.h>
 
 #include "serve_fixture.h"
+#include "support/logs.h"
 
 namespace tarnix::testing {
 namespace {
@@ -195,6 +197,63 @@ TEST(TarnixServer, PairsAPanelOnlyWithTheUsersApproval) {
     auto answer = fixture.serving([&] { return declined.get(); });
     EXPECT_EQ(answer.status, 403);
     EXPECT_EQ(answer.json()["error"], "Not allowed in Tarnix.");
+}
+
+// Any page can ask to pair, so its name is shown and logged without what
+// could forge a log line or turn the question around, and a page that
+// goes away takes its question with it: the next one is asked.
+TEST(TarnixServer, APanelThatHangsUpEndsItsQuestionAndItsNameIsShownClean) {
+    ServerFixture fixture;
+    quietLogs();
+    std::vector<std::string> asked;
+    std::function<void(bool)> pending;
+    int withdrawn = 0;
+    fixture.server.setApprove(
+        [&](const std::string& panel, std::function<void(bool)> answer) {
+            asked.push_back(panel);
+            pending = std::move(answer);
+        },
+        [&] { ++withdrawn; });
+    const std::uint16_t port = fixture.address.port;
+    const int leaving = connectTo(port);
+    sendAll(leaving, requestText("POST", "/pair", R"({"name":"Cut\nRoom\u202Egnp.exe\u2066\r\n"})"));
+    while (!pending) fixture.service.queue.drain();
+    EXPECT_EQ(asked, std::vector<std::string>{"CutRoomgnp.exe"});
+    EXPECT_TRUE(logged("asking whether CutRoomgnp.exe may pair"));
+    for (const std::string& line : loggedIn("server")) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+
+    ::close(leaving);
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (withdrawn == 0 && std::chrono::steady_clock::now() < patience) fixture.service.queue.drain();
+    EXPECT_EQ(withdrawn, 1);
+    auto stale = std::exchange(pending, nullptr);
+
+    auto next = std::async(std::launch::async,
+                           [port] { return roundTrip(port, requestText("POST", "/pair", R"({"name":"Grading"})")); });
+    while (!pending) fixture.service.queue.drain();
+    EXPECT_EQ(asked.back(), "Grading");
+    // The withdrawn question's answer, coming late, settles nothing.
+    stale(true);
+    std::exchange(pending, nullptr)(true);
+    EXPECT_EQ(fixture.serving([&] { return next.get(); }).status, 200);
+}
+
+// Wrong tokens are noted in the log, never with what was sent, and at most
+// once in a while however many come.
+TEST(TarnixServer, LogsRefusedTokensSparinglyAndWithoutThem) {
+    ServerFixture fixture;
+    quietLogs();
+    const std::size_t earlier = loggedIn("server").size();
+    const std::string guess = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(fixture.call("GET", "/tools?token=" + guess, "", {{"authorization", "Bearer " + guess}}).status, 401);
+    std::vector<std::string> notes;
+    const std::vector<std::string> lines = loggedIn("server");
+    for (std::size_t i = earlier; i < lines.size(); ++i)
+        if (lines[i].starts_with("refused ")) notes.push_back(lines[i]);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "refused 1 request without a good token, the latest GET /tools");
+    for (const LogLine& line : recentLogLines()) EXPECT_EQ(line.message.find(guess), std::string::npos);
 }
 
 TEST(TarnixServer, AListenerThatOutlivesItsServerAnswersGone) {

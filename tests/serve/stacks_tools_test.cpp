@@ -30,7 +30,7 @@ TEST_F(StacksToolsTest, CreatesStacksAddsSelectsAndCountsThem) {
     EXPECT_EQ(listed[0], (nlohmann::json{{"id", selects}, {"name", "Selects"}, {"position", 0}, {"items", 2}}));
     EXPECT_EQ(listed[1]["name"], "Empty");
     EXPECT_EQ(listed[1]["items"], 0);
-    EXPECT_EQ(call("stacks", {{"project", 999}}), (nlohmann::json{{"stacks", nlohmann::json::array()}}));
+    EXPECT_EQ(refusal("stacks", {{"project", 999}}), "There is no project 999.");
 
     EXPECT_EQ(refusal("create_stack", {{"project", project.raw}, {"name", ""}}),
               "name is required and must be a non-empty string");
@@ -123,14 +123,17 @@ TEST_F(StacksToolsTest, StackItemsAnswerEachSelectWithItsShotAndClip) {
     EXPECT_EQ(items[1]["range"], own.id.raw);
     EXPECT_EQ(items[1]["moment"], nullptr);
     EXPECT_EQ(items[1]["why"], nullptr);
-    EXPECT_EQ(call("stack_items", {{"stack", 999}}), (nlohmann::json{{"items", nlohmann::json::array()}}));
+    EXPECT_EQ(refusal("stack_items", {{"stack", 999}}), "There is no stack 999.");
 }
 
 TEST_F(StacksToolsTest, SetRangeSwapsOnlyForAWholeShotNumber) {
     const StackID stack = insertStack(store, project, "Selects", std::nullopt).id;
     const Range select = insertRange(store, stack, shots[0].id, {0, 2.5}, std::nullopt, std::nullopt, std::nullopt);
 
-    EXPECT_EQ(call("set_range", {{"shot", 12.5}, {"range", select.id.raw}, {"in", 1}, {"out", 2}}), MCPTools::ok());
+    EXPECT_EQ(refusal("set_range", {{"shot", 12.5}, {"range", select.id.raw}, {"in", 1}, {"out", 2}}),
+              "shot is required and must be an integer");
+    EXPECT_EQ(ranges(store, stack)[0].range, (TimeRange{0, 2.5}));
+    call("set_range", {{"range", select.id.raw}, {"in", 1}, {"out", 2}});
     EXPECT_EQ(undoName(), "Trim");
     EXPECT_EQ(ranges(store, stack)[0].shotID, shots[0].id);
     EXPECT_EQ(ranges(store, stack)[0].range, (TimeRange{1, 2}));

@@ -44,8 +44,8 @@ TEST_F(SyncToolsTest, SyncClipsReadsTheClipListLeniently) {
     const Case cases[] = {
         {nlohmann::json::object(), std::nullopt, 1},
         {{{"clips", nlohmann::json::array()}}, "clips=0", 0},
-        {{{"clips", {a.raw, "x", a.raw + 0.7}}}, "clips=2", 1},
-        {{{"clips", a.raw}}, std::nullopt, 1},
+        {{{"clips", {a.raw, a.raw}}}, "clips=2", 1},
+        {{{"clips", nullptr}}, std::nullopt, 1},
     };
     for (const Case& c : cases) {
         const nlohmann::json answer = call("sync_clips", c.arguments);
@@ -66,7 +66,7 @@ TEST_F(SyncToolsTest, SyncClipsPassesClipsThreeAndFour) {
     for (const char* name : {"A.mov", "B.mov"})
         tarnix::addClip(store, other, std::string("/other/") + name, std::nullopt, MediaKind::video, 1);
     for (const char* name : {"C.mov", "D.mov"}) addCamera(name);
-    const nlohmann::json passes = call("sync_clips", {{"clips", {3, "x", 4.7}}})["projects"];
+    const nlohmann::json passes = call("sync_clips", {{"clips", {3, 4}}})["projects"];
     ASSERT_EQ(passes.size(), 1u);
     EXPECT_EQ(passes[0]["project"], project.raw);
     EXPECT_EQ(lastSyncClipsDetail(), "clips=2");
@@ -115,7 +115,7 @@ TEST_F(SyncToolsTest, AnglesAnswerTheOtherCamerasStretch) {
                   {"angles",
                    {{{"shot", other.raw}, {"clipID", close.raw}, {"clip", "C.mov"}, {"in", 10.0}, {"out", 20.0}}}}}));
     EXPECT_EQ(call("syncs", {{"project", project.raw}})["syncs"][1]["basis"], "timecode");
-    EXPECT_EQ(call("angles", {{"shot", 999}}), (nlohmann::json{{"angles", nlohmann::json::array()}}));
+    EXPECT_EQ(refusal("angles", {{"shot", 999}}), "the studio has no such shot");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <limits>
 #include <regex>
+#include <set>
 
 #include "core/studio/studio_error.h"
 #include "serve/mcp_server.h"
@@ -12,6 +13,7 @@
 #include "store/connection.h"
 #include "store/people.h"
 #include "store/saved_searches.h"
+#include "support/logs.h"
 
 namespace tarnix::testing {
 namespace {
@@ -111,50 +113,252 @@ TEST_F(ToolArgumentsTest, EveryToolAnswersHostileArgumentsWithoutALibrarysWords)
     }
 }
 
-// Ids that name nothing: a sentence naming what is missing and nothing
-// changed, except where the tool's own rule is that nothing happens
-// (expected "").
+// Every id argument of every tool, named by a case whose other arguments
+// are good: 777 names nothing, and -1 and 1.5 are no row either.
+struct IdCase {
+    const char* tool;
+    const char* arguments; // with 777 where the missing id goes
+    const char* sentence;
+};
+
+const IdCase idCases[] = {
+    {"search", R"({"query":"boats","project":777})", "There is no project 777."},
+    {"complete", R"({"text":"bo","project":777})", "There is no project 777."},
+    {"steering", R"({"query":"boats","project":777})", "There is no project 777."},
+    {"rename_saved_search", R"({"search":777,"name":"Dusk"})", "There is no saved search 777."},
+    {"remove_saved_search", R"({"search":777})", "There is no saved search 777."},
+    {"reorder_saved_searches", R"({"searches":[1,777],"position":0})", "There is no saved search 777."},
+    {"set_current_project", R"({"project":777})", "There is no project 777."},
+    {"move_clips", R"({"clips":[777],"project":1})", "There is no clip 777."},
+    {"move_clips", R"({"clips":[1],"project":777})", "There is no project 777."},
+    {"merge_projects", R"({"projects":[777],"into":1})", "There is no project 777."},
+    {"merge_projects", R"({"projects":[1],"into":777})", "There is no project 777."},
+    {"set_project_folder", R"({"project":777,"path":"/nowhere","following":false})", "There is no project 777."},
+    {"publish_project", R"({"project":777,"folder":"/nowhere"})", "There is no project 777."},
+    {"update_project", R"({"project":777})", "There is no project 777."},
+    {"set_project_in_search", R"({"project":777,"inSearch":true})", "There is no project 777."},
+    {"add_media", R"({"project":777,"paths":["/nowhere"]})", "There is no project 777."},
+    {"failed_clips", R"({"project":777})", "There is no project 777."},
+    {"retry_failed", R"({"clips":[777]})", "There is no clip 777."},
+    {"indexing", R"({"project":777})", "There is no project 777."},
+    {"clips", R"({"project":777})", "There is no project 777."},
+    {"transcript", R"({"clip":777})", "There is no clip 777."},
+    {"transcript", R"({"shot":777})", "the studio has no such shot"},
+    {"speech_language", R"({"project":777})", "There is no project 777."},
+    {"set_speech_language", R"({"project":777,"reindexAudio":false})", "There is no project 777."},
+    {"start_voice_note", R"({"project":777})", "There is no project 777."},
+    {"finish_voice_note", R"({"shot":777,"start":0,"end":1})", "the studio has no such shot"},
+    {"stacks", R"({"project":777})", "There is no project 777."},
+    {"stack_items", R"({"stack":777})", "There is no stack 777."},
+    {"create_stack", R"({"project":777,"name":"Selects"})", "There is no project 777."},
+    {"add_range", R"({"stack":777,"shot":1,"in":0,"out":1})", "There is no stack 777."},
+    {"add_range", R"({"stack":1,"shot":777,"in":0,"out":1})", "the studio has no such shot"},
+    {"set_range", R"({"range":777,"in":0,"out":1})", "There is no range 777."},
+    {"set_range", R"({"range":1,"shot":777,"in":0,"out":1})", "the studio has no such shot"},
+    {"reorder_ranges", R"({"ranges":[777],"stack":1,"position":0})", "There is no range 777."},
+    {"reorder_ranges", R"({"ranges":[1],"stack":777,"position":0})", "There is no stack 777."},
+    {"move_ranges", R"({"ranges":[777],"stack":1})", "There is no range 777."},
+    {"move_ranges", R"({"ranges":[1],"stack":777})", "There is no stack 777."},
+    {"set_ranges", R"({"changes":[{"range":777,"in":0,"out":1}]})", "There is no range 777."},
+    {"delete_stack", R"({"stack":777})", "There is no stack 777."},
+    {"remove_ranges", R"({"ranges":[777]})", "There is no range 777."},
+    {"claim_ranges", R"({"ranges":[777]})", "There is no range 777."},
+    {"set_rejected", R"({"shots":[777],"rejected":true})", "the studio has no such shot"},
+    {"add_tags", R"({"clips":[1,777],"tags":["harbour"]})", "There is no clip 777."},
+    {"remove_tags", R"({"clips":[777],"tags":["harbour"]})", "There is no clip 777."},
+    {"add_annotation", R"({"shot":777,"start":0,"end":1,"text":"Gulls"})", "the studio has no such shot"},
+    {"notes", R"({"shot":777})", "the studio has no such shot"},
+    {"set_annotation", R"({"annotation":777,"text":"Terns"})", "There is no note 777."},
+    {"remove_annotation", R"({"annotation":777})", "There is no note 777."},
+    {"export_stacks", R"({"stacks":[777],"format":"finalCut"})", "There is no stack 777."},
+    {"export_ranges", R"({"format":"finalCut","ranges":[{"shot":777,"in":0,"out":1}]})", "the studio has no such shot"},
+    {"suggested_rejects", R"({"project":777})", "There is no project 777."},
+    {"coverage", R"({"project":777})", "There is no project 777."},
+    {"chapters", R"({"project":777})", "There is no project 777."},
+    {"add_moment", R"({"project":777,"name":"Arrival"})", "There is no project 777."},
+    {"set_moment", R"({"project":777,"moment":"arrival"})", "There is no project 777."},
+    {"remove_moment", R"({"project":777,"moment":"arrival"})", "There is no project 777."},
+    {"shot_list", R"({"project":777})", "There is no project 777."},
+    {"set_shot_list", R"({"project":777,"text":"Arrival"})", "There is no project 777."},
+    {"set_moments", R"({"project":777,"moments":["arrival"]})", "There is no project 777."},
+    {"remove_moments", R"({"project":777,"moments":["arrival"]})", "There is no project 777."},
+    {"make_stacks", R"({"project":777})", "There is no project 777."},
+    {"alternates", R"({"shot":777})", "the studio has no such shot"},
+    {"alternates", R"({"range":777})", "There is no range 777."},
+    {"prep_summary", R"({"project":777})", "There is no project 777."},
+    {"add_brief", R"({"project":777,"text":"Arrival at the harbour"})", "There is no project 777."},
+    {"speakers", R"({"clip":777})", "There is no clip 777."},
+    {"speakers", R"({"project":777})", "There is no project 777."},
+    {"name_speaker", R"({"name":"Bea","turns":[777]})", "There is no speaker turn 777."},
+    {"name_speaker", R"({"name":"Bea","clip":777,"speaker":0})", "There is no clip 777."},
+    {"name_speaker", R"({"name":"Bea","project":777,"voice":"v1"})", "There is no project 777."},
+    {"set_speaker_person", R"({"turns":[777],"person":777})", "There is no speaker turn 777."},
+    {"unnamed_voices", R"({"project":777})", "There is no project 777."},
+    {"set_person", R"({"person":777,"name":"Bea"})", "There is no person 777."},
+    {"merge_people", R"({"people":[777],"into":1})", "There is no person 777."},
+    {"merge_people", R"({"people":[1],"into":777})", "There is no person 777."},
+    {"remove_person", R"({"person":777})", "There is no person 777."},
+    {"face_review", R"({"person":777})", "There is no person 777."},
+    {"review_faces", R"({"person":777})", "There is no person 777."},
+    {"review_faces", R"({"person":1,"yes":[777]})", "There is no face 777."},
+    {"review_faces", R"({"person":1,"no":[777]})", "There is no face 777."},
+    {"sync_clips", R"({"clips":[777]})", "There is no clip 777."},
+    {"set_sync", R"({"clip":777,"reference":1,"offset":0})", "There is no clip 777."},
+    {"set_sync", R"({"clip":1,"reference":777,"offset":0})", "There is no clip 777."},
+    {"remove_sync", R"({"clips":[777]})", "There is no clip 777."},
+    {"syncs", R"({"project":777})", "There is no project 777."},
+    {"angles", R"({"shot":777})", "the studio has no such shot"},
+    {"day", R"({"project":777})", "There is no project 777."},
+    {"shots_between", R"({"project":777,"from":"2026-07-24T00:00:00Z","to":"2026-07-25T00:00:00Z"})",
+     "There is no project 777."},
+    {"spoken", R"({"project":777})", "There is no project 777."},
+    {"look_alikes", R"({"project":777})", "There is no project 777."},
+    {"best_of_day", R"({"project":777})", "There is no project 777."},
+    {"cull_shot", R"({"shot":777,"decision":"keep"})", "the studio has no such shot"},
+    {"cull_shot", R"({"shot":1,"decision":"keep","stack":777})", "There is no stack 777."},
+    {"cull_shot", R"({"shot":1,"decision":"keep","takes":[777]})", "the studio has no such shot"},
+    {"set_seen", R"({"shots":[777],"seen":true})", "the studio has no such shot"},
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// An id that names nothing is refused with the sentence of its kind, a
+// negative one alike, and one with a fraction as malformed; the studio's
+// rows are as they were.
 TEST_F(ToolArgumentsTest, IdsThatNameNothingAreRefusedWithASentenceAndChangeNothing) {
+    for (const IdCase& c : idCases) {
+        const struct {
+            std::string arguments;
+            std::string sentence;
+        } variants[] = {
+            {c.arguments, c.sentence},
+            {replaced(c.arguments, "777", "-1"), replaced(c.sentence, "777", "-1")},
+            {replaced(c.arguments, "777", "1.5"), "must be"},
+        };
+        for (const auto& variant : variants) {
+            const std::string before = studioRows();
+            const std::string text = failureText(c.tool, variant.arguments);
+            if (variant.sentence == "must be")
+                EXPECT_NE(text.find(" is required and must be "), std::string::npos)
+                    << c.tool << " " << variant.arguments << ": " << text;
+            else
+                EXPECT_EQ(text, variant.sentence) << c.tool << " " << variant.arguments;
+            EXPECT_EQ(studioRows(), before) << c.tool << " " << variant.arguments;
+        }
+    }
+}
+
+// The table above covers every argument of the catalogue that holds ids.
+TEST(ToolIds, EveryIdArgumentOfTheCatalogueHasItsCase) {
+    const std::set<std::string> counts{"limit", "offset", "count", "position", "speaker", "handleFrames"};
+    for (const nlohmann::json& tool : toolCatalog()) {
+        const nlohmann::json properties = tool["inputSchema"].value("properties", nlohmann::json::object());
+        for (auto it = properties.begin(); it != properties.end(); ++it) {
+            const std::string type = it->value("type", "");
+            const bool ids = (type == "integer" && !counts.contains(it.key())) ||
+                             (type == "array" && (*it)["items"].value("type", "") == "integer");
+            if (!ids) continue;
+            const bool covered = std::any_of(std::begin(idCases), std::end(idCases), [&](const IdCase& c) {
+                return c.tool == tool["name"] &&
+                       std::string(c.arguments).find("\"" + it.key() + "\":") != std::string::npos;
+            });
+            EXPECT_TRUE(covered) << tool["name"] << " " << it.key();
+        }
+    }
+}
+
+// Every list a tool takes is bounded, in the words the other limits use;
+// one past the bound is refused before anything is done.
+TEST_F(ToolArgumentsTest, ListsPastTheirBoundAreRefusedWithASentence) {
+    const auto ones = [](std::size_t count) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < count; ++i) list += i ? ",1" : "1";
+        return list + "]";
+    };
+    const auto words = [](std::size_t count) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < count; ++i) list += (i ? ",\"t" : "\"t") + std::to_string(i) + "\"";
+        return list + "]";
+    };
     struct Case {
-        const char* tool;
-        const char* arguments;
-        const char* sentence;
+        std::string tool;
+        std::string arguments;
+        std::string sentence;
     };
     const Case cases[] = {
-        {"merge_projects", R"({"projects":[1],"into":777})", "There is no project 777."},
-        {"set_current_project", R"({"project":777})", "There is no project 777."},
-        {"create_stack", R"({"project":777,"name":"Selects"})", "There is no project 777."},
-        {"add_moment", R"({"project":777,"name":"Arrival"})", "There is no project 777."},
-        {"set_shot_list", R"({"project":777,"text":"Arrival"})", "There is no project 777."},
-        {"add_brief", R"({"project":777,"text":"Arrival at the harbour"})", "There is no project 777."},
-        {"add_range", R"({"stack":777,"shot":1,"in":0,"out":1})", "There is no stack 777."},
-        {"add_range", R"({"stack":1,"shot":777,"in":0,"out":1})", "the studio has no such shot"},
-        {"move_ranges", R"({"ranges":[1],"stack":777})", "There is no stack 777."},
-        {"add_annotation", R"({"shot":777,"start":0,"end":1,"text":"Gulls"})", "the studio has no such shot"},
-        {"add_tags", R"({"clips":[1,777],"tags":["harbour"]})", "There is no clip 777."},
-        {"review_faces", R"({"person":777,"yes":[777]})", "There is no person 777."},
-        {"review_faces", R"({"person":1,"no":[777]})", "There is no face 777."},
-        {"set_speaker_person", R"({"turns":[777],"person":777})", "There is no person 777."},
-        {"merge_people", R"({"people":[1],"into":777})", "There is no person 777."},
-        // Where nothing happening is the rule.
-        {"set_person", R"({"person":777,"name":"Bea"})", ""},
-        {"remove_person", R"({"person":777})", ""},
-        {"merge_people", R"({"people":[777],"into":1})", ""},
-        {"rename_saved_search", R"({"search":777,"name":"Dusk"})", ""},
-        {"remove_saved_search", R"({"search":777})", ""},
-        {"delete_stack", R"({"stack":777})", ""},
-        {"set_range", R"({"range":777,"in":0,"out":1})", ""},
-        {"remove_ranges", R"({"ranges":[777]})", ""},
-        {"move_ranges", R"({"ranges":[777],"stack":778})", ""},
-        {"set_annotation", R"({"annotation":777,"text":"Terns"})", ""},
-        {"remove_annotation", R"({"annotation":777})", ""},
-        {"remove_tags", R"({"clips":[777],"tags":["harbour"]})", ""},
-        {"merge_projects", R"({"projects":[777],"into":1})", ""},
+        {"add_tags", R"({"clips":[1],"tags":)" + words(101) + "}", "Add at most 100 tags in one call."},
+        {"add_tags", R"({"tags":["harbour"],"clips":)" + ones(10'001) + "}", "Add at most 10000 clips in one call."},
+        {"remove_tags", R"({"clips":[1],"tags":)" + words(101) + "}", "Give at most 100 tags in one call."},
+        {"set_seen", R"({"seen":true,"shots":)" + ones(10'001) + "}", "Give at most 10000 shots in one call."},
+        {"remove_moments", R"({"project":1,"moments":)" + words(1'001) + "}", "Give at most 1000 moments in one call."},
+        {"add_media", R"({"project":1,"paths":)" + words(10'001) + "}", "Add at most 10000 paths in one call."},
+    };
+    for (const Case& c : cases) {
+        const std::string before = studioRows();
+        EXPECT_EQ(failureText(c.tool, c.arguments), c.sentence) << c.tool;
+        EXPECT_EQ(studioRows(), before) << c.tool;
+    }
+    EXPECT_EQ(failureText("add_tags", R"({"clips":[1],"tags":)" + words(100) + "}"), "");
+}
+
+// Numbers past what they can mean are refused with a sentence, or held to
+// the most they can mean.
+TEST_F(ToolArgumentsTest, NumbersPastWhatTheyCanMeanAreRefusedOrHeld) {
+    const std::string handles = "handles can be at most 3600 seconds, or 86400 frames";
+    struct Case {
+        std::string tool;
+        std::string arguments;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {"export_stacks", R"({"stacks":[1],"format":"finalCut","handles":1e308})", handles},
+        {"export_stacks", R"({"stacks":[1],"format":"finalCut","handles":9223372036854775808})", handles},
+        {"export_stacks", R"({"stacks":[1],"format":"finalCut","handles":"1e308s"})", handles},
+        {"export_stacks", R"({"stacks":[1],"format":"finalCut","handles":3601})", handles},
+        {"export_stacks", R"({"stacks":[1],"format":"finalCut","handleFrames":86401})", handles},
     };
     for (const Case& c : cases) {
         const std::string before = studioRows();
         EXPECT_EQ(failureText(c.tool, c.arguments), c.sentence) << c.tool << " " << c.arguments;
         EXPECT_EQ(studioRows(), before) << c.tool << " " << c.arguments;
+    }
+    // Counts and pages past any studio answer as the most they can mean.
+    for (const char* arguments : {R"({"query":"","limit":1e18,"offset":1e18})", R"({"query":"","limit":-5})"})
+        EXPECT_EQ(failureText("search", arguments), "") << arguments;
+}
+
+// What a caller sends comes back, and reaches the log, as a short cleaned
+// excerpt at most.
+TEST_F(ToolArgumentsTest, AnswersAndLogsQuoteACallerOnlyInShort) {
+    quietLogs();
+    const std::string huge(1'000'000, 'x');
+    const std::string hostile = "a\\u0000b\\n\\u202Ec" + huge;
+    const std::string texts[] = {
+        failureText(huge, "{}"),
+        failureText("set_moment", R"({"project":1,"moment":")" + hostile + R"("})"),
+        failureText("set_speech_language", R"({"reindexAudio":false,"language":")" + hostile + R"("})"),
+        failureText("remove_moment", R"({"project":1,"moment":")" + hostile + R"("})"),
+    };
+    for (const std::string& text : texts) {
+        EXPECT_LT(text.size(), 200u) << text.substr(0, 200);
+        EXPECT_EQ(text.find('\n'), std::string::npos) << text.substr(0, 200);
+        EXPECT_EQ(text.find("\u202E"), std::string::npos) << text.substr(0, 200);
+    }
+    EXPECT_EQ(texts[0], "no tool named " + std::string(40, 'x') + "\u2026");
+    EXPECT_EQ(texts[1], "no moment abc" + std::string(37, 'x') + "\u2026 in this project");
+
+    MCPServer endpoint(studio);
+    const std::optional<Bytes> answer =
+        endpoint.handle(JSONRPC::parse(R"({"jsonrpc":"2.0","id":1,"method":")" + hostile + R"("})"));
+    ASSERT_TRUE(answer);
+    EXPECT_LT(answer->size(), 400u);
+    for (const LogLine& line : recentLogLines()) {
+        EXPECT_LT(line.message.size(), 2'000u) << line.message.substr(0, 200);
+        EXPECT_EQ(line.message.find('\n'), std::string::npos) << line.message.substr(0, 200);
     }
 }
 
@@ -240,8 +444,6 @@ TEST(ToolNumbers, NumbersPastTheIntegerRangeAreHeldToIt) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MCPTools::truncatedInt(nlohmann::json::parse(c.json)), c.held) << c.json;
-        const nlohmann::json arguments = nlohmann::json::parse(std::string(R"({"ids":[)") + c.json + "]}");
-        EXPECT_EQ(MCPTools::optionalNumbers(arguments, "ids"), std::vector<std::int64_t>{c.held}) << c.json;
     }
     EXPECT_EQ(MCPTools::truncatedInt(true), 1);
 }

@@ -62,7 +62,8 @@ const nlohmann::json idle = {{"listening", false}, {"text", ""}, {"isFinal", fal
 TEST_F(VoiceToolsTest, ANoteIsHeardPolledAndKept) {
     const ShotID on = shot();
     EXPECT_EQ(tool("voice_note_status"), idle);
-    EXPECT_EQ(tool("start_voice_note", {{"project", 1.5}}), MCPTools::ok());
+    EXPECT_EQ(tool("start_voice_note", {{"project", 1.5}}), "project is required and must be an integer");
+    EXPECT_EQ(tool("start_voice_note"), MCPTools::ok());
     EXPECT_EQ(tool("start_voice_note"), "Already listening.");
     awaitListening();
     dictation->say(" hello there ", true, 0.25f);
@@ -79,10 +80,11 @@ TEST_F(VoiceToolsTest, ANoteIsHeardPolledAndKept) {
 }
 
 TEST_F(VoiceToolsTest, NothingSaidOrCancelledKeepsNoNote) {
-    EXPECT_EQ(tool("finish_voice_note", {{"shot", 1}, {"start", 0}, {"end", 1}}),
+    const std::int64_t on = shot().raw;
+    EXPECT_EQ(tool("finish_voice_note", {{"shot", on}, {"start", 0}, {"end", 1}}),
               (nlohmann::json{{"annotation", nullptr}, {"text", ""}}));
     tool("start_voice_note");
-    EXPECT_EQ(tool("finish_voice_note", {{"shot", 1}, {"start", 0}, {"end", 1}}),
+    EXPECT_EQ(tool("finish_voice_note", {{"shot", on}, {"start", 0}, {"end", 1}}),
               (nlohmann::json{{"annotation", nullptr}, {"text", ""}}));
 
     tool("start_voice_note");
@@ -91,7 +93,7 @@ TEST_F(VoiceToolsTest, NothingSaidOrCancelledKeepsNoNote) {
     EXPECT_EQ(tool("cancel_voice_note"), MCPTools::ok());
     EXPECT_EQ(tool("voice_note_status"), idle);
     EXPECT_EQ(tool("cancel_voice_note"), MCPTools::ok());
-    EXPECT_EQ(tool("finish_voice_note", {{"shot", 1}}), "start is required and must be a number");
+    EXPECT_EQ(tool("finish_voice_note", {{"shot", on}}), "start is required and must be a number");
 }
 
 TEST_F(VoiceToolsTest, AFailedDictationEndsTheNote) {

@@ -110,6 +110,13 @@ bool isCurrent(Studio& studio, ProjectID project) {
     }
 }
 
+std::vector<FoundFile> notLookedFor(const std::vector<FoundFile>& files, GatheredImports& gathered) {
+    std::vector<FoundFile> fresh;
+    for (const FoundFile& file : files)
+        if (gathered.lookedFor.insert(file.url.string()).second) fresh.push_back(file);
+    return fresh;
+}
+
 // One run over paths already checked. With `gathered`, the new clips and
 // their drives are handed to the caller, and the timecode backfill and the
 // index change are left to it: a caller that runs many does each once.
@@ -120,7 +127,7 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
     MediaImport answer;
     const MediaWalk walk = findMediaFiles(urls, studio.adapters.media->supportedExtensions());
     answer.skipped = walk.skipped;
-    answer.found = relinkOfflineMatches(studio, walk.files);
+    answer.found = relinkOfflineMatches(studio, gathered ? notLookedFor(walk.files, *gathered) : walk.files);
 
     const std::optional<Project> target =
         project ? tarnix::project(store, *project) : settleProject(studio, urls, walk.files, name, answer);

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/studio/studio.h"
@@ -51,6 +52,10 @@ std::vector<Clip> addMedia(Studio& studio, const std::vector<std::filesystem::pa
 struct GatheredImports {
     std::vector<ClipID> queued; // the new clips, to queue
     std::vector<std::pair<ClipID, std::filesystem::path>> drives; // clips whose drive is to be recorded
+    // The files whose offline namesakes have been looked for: once a run
+    // has made a file a clip, later runs naming it would only find that
+    // clip, so each file is looked for once however many runs name it.
+    std::unordered_set<std::string> lookedFor;
 };
 
 // add_media into an existing project for a caller that runs it for many

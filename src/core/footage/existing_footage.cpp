@@ -11,7 +11,7 @@ namespace tarnix {
 
 Clip existingClip(Studio& studio, ClipID id) {
     std::optional<Clip> found = clip(*studio.store, id);
-    if (!found) throw Error("There is no clip " + std::to_string(id.raw) + ".");
+    if (!found) throw noSuchRow("clip", id.raw);
     return std::move(*found);
 }
 

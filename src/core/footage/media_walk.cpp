@@ -13,17 +13,23 @@ namespace {
 // A FIFO, socket or device (or a link to one) is no footage: opening it
 // may wait for ever or never end. A folder named like a clip is judged by
 // its name, as any item.
-bool isFileOrFolder(const std::filesystem::path& item) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(item, error);
-    return std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status);
+bool isSpecial(const std::filesystem::file_status& status) {
+    return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+           !std::filesystem::is_directory(status);
 }
 
 void judge(const std::filesystem::path& file, const std::set<std::string>& extensions,
            std::vector<std::filesystem::path>& taken, std::map<std::string, std::int64_t>& skipped) {
     const std::string extension = lowercasedExtension(file);
     if (extension.empty() || (!cameraMediaExtensions().contains(extension) && !extensions.contains(extension))) return;
-    if (!isFileOrFolder(file)) return;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    // Named like media but unreadable as media: left out, and said so.
+    if (isSpecial(status)) {
+        ++skipped[extension];
+        return;
+    }
+    if (!std::filesystem::exists(status)) return;
     if (extensions.contains(extension))
         taken.push_back(file);
     else if (cameraMediaExtensions().contains(extension))

@@ -38,8 +38,9 @@ const std::set<std::string>& cameraMediaExtensions();
 // depth. Hidden entries inside a folder are passed over, and project and
 // studio packages met inside one are neither entered nor taken; what is
 // given directly is judged by its extension alone. What is neither a
-// regular file nor a folder (a FIFO, a device, a link to one) is neither
-// taken nor counted. Never fails: whatever cannot be read is left out.
+// regular file nor a folder (a FIFO, a device, a link to one) is not
+// taken, and counted in `skipped` when named like media. Never fails:
+// whatever cannot be read is left out.
 MediaWalk findMediaFiles(const std::vector<std::filesystem::path>& urls, const std::set<std::string>& extensions);
 
 } // namespace tarnix

@@ -118,13 +118,13 @@ Person assignToNamedPerson(Studio& studio, const std::string& name, const std::s
 
 Person existingPerson(Studio& studio, PersonID id) {
     std::optional<Person> found = person(*studio.store, id);
-    if (!found) throw Error("There is no person " + std::to_string(id.raw) + ".");
+    if (!found) throw noSuchRow("person", id.raw);
     return std::move(*found);
 }
 
 void requireFaces(Studio& studio, const std::vector<FaceID>& faces) {
     for (FaceID id : faces)
-        if (!face(*studio.store, id)) throw Error("There is no face " + std::to_string(id.raw) + ".");
+        if (!face(*studio.store, id)) throw noSuchRow("face", id.raw);
 }
 
 void setPerson(Studio& studio, PersonID id, const std::string& name) {

@@ -13,7 +13,7 @@ namespace tarnix {
 
 Stack existingStack(Studio& studio, StackID id) {
     std::optional<Stack> found = stack(*studio.store, id);
-    if (!found) throw Error("There is no stack " + std::to_string(id.raw) + ".");
+    if (!found) throw noSuchRow("stack", id.raw);
     return std::move(*found);
 }
 

@@ -10,12 +10,14 @@
 namespace tarnix {
 
 std::string commandDetailExcerpt(std::string_view detail) {
-    if (detail.size() <= commandDetailBytes) return std::string(detail);
+    // Cleaned: a detail may quote a caller, and a line break in it would
+    // forge a line of the log.
+    if (detail.size() <= commandDetailBytes) return cleanedText(detail);
     constexpr std::string_view ellipsis = "\u2026";
     std::size_t cut = commandDetailBytes - ellipsis.size();
     // Back to the start of the character that would be cut in half.
     while (cut > 0 && (static_cast<unsigned char>(detail[cut]) & 0xC0) == 0x80) --cut;
-    return validUTF8(detail.substr(0, cut)) + std::string(ellipsis);
+    return cleanedText(detail.substr(0, cut)) + std::string(ellipsis);
 }
 
 void finishCommand(Studio& studio, std::chrono::steady_clock::time_point start, std::string_view name,

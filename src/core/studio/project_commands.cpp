@@ -13,7 +13,7 @@ namespace tarnix {
 
 Project existingProject(Studio& studio, ProjectID id) {
     std::optional<Project> found = project(*studio.store, id);
-    if (!found) throw Error("There is no project " + std::to_string(id.raw) + ".");
+    if (!found) throw noSuchRow("project", id.raw);
     return std::move(*found);
 }
 

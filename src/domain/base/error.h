@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tarnix {
 
@@ -11,5 +13,11 @@ class Error : public std::runtime_error {
 public:
     explicit Error(const std::string& sentence) : std::runtime_error(sentence) {}
 };
+
+// "There is no <kind> <id>.": the refusal of a command given an id that
+// names no row, raised before anything is written.
+inline Error noSuchRow(std::string_view kind, std::int64_t id) {
+    return Error("There is no " + std::string(kind) + " " + std::to_string(id) + ".");
+}
 
 } // namespace tarnix

@@ -5,6 +5,7 @@
 #include <climits>
 #include <clocale>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -181,14 +182,17 @@ std::optional<std::int64_t> wholeNumberFromText(std::string_view text) {
         i = 1;
     }
     if (i == text.size()) return std::nullopt;
+    // Counted toward the sign: the most negative number has no positive
+    // twin to negate.
+    const int sign = negative ? -1 : 1;
     std::int64_t value = 0;
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (c < '0' || c > '9') return std::nullopt;
-        if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value))
+        if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, sign * (c - '0'), &value))
             return std::nullopt;
     }
-    return negative ? -value : value;
+    return value;
 }
 
 std::vector<std::string> wordRuns(std::string_view text, WordCharacters characters) {
@@ -222,6 +226,54 @@ std::string validUTF8(std::string_view text) {
     const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
     std::string out;
     icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), length)).toUTF8String(out);
+    return out;
+}
+
+namespace {
+
+bool hidden(UChar32 c) {
+    switch (u_charType(c)) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The cleaned text, stopping after `most` characters kept; answers whether
+// any were left.
+bool appendCleaned(std::string_view text, std::size_t most, std::string& out) {
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    std::size_t kept = 0;
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, length, c);
+        if (c < 0) c = 0xFFFD;
+        if (hidden(c)) continue;
+        if (kept == most) return true;
+        ++kept;
+        char bytes[U8_MAX_LENGTH];
+        int32_t count = 0;
+        U8_APPEND_UNSAFE(bytes, count, c);
+        out.append(bytes, static_cast<std::size_t>(count));
+    }
+    return false;
+}
+
+} // namespace
+
+std::string cleanedText(std::string_view text) {
+    std::string out;
+    appendCleaned(text, SIZE_MAX, out);
+    return out;
+}
+
+std::string excerpt(std::string_view text, std::size_t characters) {
+    std::string out;
+    if (appendCleaned(text, characters, out)) out += "\u2026";
     return out;
 }
 

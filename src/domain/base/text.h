@@ -64,6 +64,16 @@ std::vector<std::string> wordRuns(std::string_view text, WordCharacters characte
 
 // The text with every byte that is not UTF-8 replaced by U+FFFD.
 std::string validUTF8(std::string_view text);
+// The text as it may be shown or logged when someone else chose it: every
+// control character, invisible format character (the bidirectional marks
+// among them) and line or paragraph separator left out, and bytes that are
+// not UTF-8 replaced by U+FFFD, so it cannot break a log line or make a
+// dialog read backwards.
+std::string cleanedText(std::string_view text);
+// At most `characters` characters of the cleaned text, with "…" after
+// them when the text went on: how an answer or a log quotes what a caller
+// sent. Reads no further than it needs.
+std::string excerpt(std::string_view text, std::size_t characters = 40);
 // Byte offsets of the extended grapheme cluster boundaries (the characters
 // a reader sees) of valid UTF-8, from 0 to text.size(); n clusters give
 // n + 1 offsets.

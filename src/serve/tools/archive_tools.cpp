@@ -68,16 +68,15 @@ nlohmann::json addProjectsTool(const nlohmann::json& arguments, Studio& studio) 
                           std::all_of(shootsArgument->begin(), shootsArgument->end(),
                                       [](const nlohmann::json& shoot) { return shoot.is_object(); });
     if (!readable) throw invalidArgument("shoots", "a non-empty array of {name, paths}");
-    if (shootsArgument->size() > maxShoots)
-        throw Error("Add at most " + std::to_string(maxShoots) + " shoots in one call.");
+    if (shootsArgument->size() > maxShoots) throw tooMany("Add", maxShoots, "shoots");
     std::vector<std::pair<std::string, std::vector<std::filesystem::path>>> shoots;
     std::size_t paths = 0;
     for (const nlohmann::json& shoot : *shootsArgument) {
         std::string name = requiredString(shoot, "name");
         std::vector<std::filesystem::path> files;
-        for (std::string& path : requiredStrings(shoot, "paths")) files.emplace_back(std::move(path));
+        for (std::string& path : requiredStrings(shoot, "paths", "Add", maxPaths)) files.emplace_back(std::move(path));
         paths += files.size();
-        if (paths > maxPaths) throw Error("Add at most " + std::to_string(maxPaths) + " files in one call.");
+        if (paths > maxPaths) throw tooMany("Add", maxPaths, "files");
         shoots.emplace_back(std::move(name), std::move(files));
     }
     nlohmann::json projects = nlohmann::json::array();
@@ -88,14 +87,14 @@ nlohmann::json addProjectsTool(const nlohmann::json& arguments, Studio& studio) 
 
 nlohmann::json setProjectFolderTool(const nlohmann::json& arguments, Studio& studio) {
     const bool following = requiredBool(arguments, "following");
-    const ProjectID project{requiredInt(arguments, "project")};
+    const ProjectID project = requiredID<ProjectID>(arguments, "project", studio);
     const std::string path = requiredString(arguments, "path");
     setProjectFolder(studio, project, path, following);
     return ok();
 }
 
 nlohmann::json publishProjectTool(const nlohmann::json& arguments, Studio& studio) {
-    const ProjectID project{requiredInt(arguments, "project")};
+    const ProjectID project = requiredID<ProjectID>(arguments, "project", studio);
     const std::string folder = requiredString(arguments, "folder");
     const std::filesystem::path package =
         publishProject(studio, project, folder, optionalBool(arguments, "includingFaces").value_or(false),
@@ -117,7 +116,7 @@ nlohmann::json packageUpdatesTool(const nlohmann::json&, Studio& studio) {
 }
 
 nlohmann::json updateProjectTool(const nlohmann::json& arguments, Studio& studio) {
-    return {{"added", updateProject(studio, ProjectID{requiredInt(arguments, "project")})}};
+    return {{"added", updateProject(studio, requiredID<ProjectID>(arguments, "project", studio))}};
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "core/stacks/make_stacks.h"
 #include "core/stacks/preparation.h"
 #include "core/studio/studio.h"
+#include "domain/base/text.h"
 #include "serve/tool_encoders.h"
 #include "store/settings.h"
 
@@ -21,13 +22,15 @@ namespace tarnix::MCPTools {
 
 namespace {
 
-ProjectID project(const nlohmann::json& arguments) { return ProjectID(requiredInt(arguments, "project")); }
+ProjectID project(const nlohmann::json& arguments, Studio& studio) {
+    return requiredID<ProjectID>(arguments, "project", studio);
+}
 
 // A limit below 2 makes one select.
 std::optional<std::int64_t> limit(const nlohmann::json& arguments) {
     const std::optional<std::int64_t> given = optionalInt(arguments, "limit");
     if (!given) return std::nullopt;
-    return std::max<std::int64_t>(1, *given);
+    return std::clamp<std::int64_t>(*given, 1, mostListed);
 }
 
 // The empty text takes the row out of every part of the day.
@@ -49,7 +52,7 @@ nlohmann::json momentsJSON(const std::vector<Moment>& moments) {
 }
 
 nlohmann::json coverageTool(const nlohmann::json& arguments, Studio& studio) {
-    const Coverage sheet = coverage(studio, project(arguments), CoverageOptions{});
+    const Coverage sheet = coverage(studio, project(arguments, studio), CoverageOptions{});
     nlohmann::json chapters = nlohmann::json::array();
     for (const Chapter& chapter : sheet.chapters) chapters.push_back(chapterJSON(chapter));
     nlohmann::json rows = nlohmann::json::array();
@@ -59,25 +62,27 @@ nlohmann::json coverageTool(const nlohmann::json& arguments, Studio& studio) {
 
 nlohmann::json chaptersTool(const nlohmann::json& arguments, Studio& studio) {
     nlohmann::json chapters = nlohmann::json::array();
-    for (const Chapter& chapter : projectChapters(studio, project(arguments))) chapters.push_back(chapterJSON(chapter));
+    for (const Chapter& chapter : projectChapters(studio, project(arguments, studio)))
+        chapters.push_back(chapterJSON(chapter));
     return {{"chapters", chapters}};
 }
 
 nlohmann::json addMomentTool(const nlohmann::json& arguments, Studio& studio) {
     MomentPolicy policy;
     policy.limit = limit(arguments).value_or(policy.limit);
-    const ProjectID id = project(arguments);
+    const ProjectID id = project(arguments, studio);
     const std::string name = requiredString(arguments, "name");
     return momentJSON(
         addMoment(studio, id, name, optionalString(arguments, "query"), optionalString(arguments, "chapter"), policy));
 }
 
 nlohmann::json setMomentTool(const nlohmann::json& arguments, Studio& studio) {
-    const ProjectID id = project(arguments);
+    const ProjectID id = project(arguments, studio);
     const std::string key = requiredString(arguments, "moment");
     const std::vector<Moment> listed = coverageMoments(studio, id);
     const auto found = std::find_if(listed.begin(), listed.end(), [&](const Moment& row) { return row.key == key; });
-    if (found == listed.end()) throw JSONRPC::Failure(JSONRPC::invalidParams, "no moment " + key + " in this project");
+    if (found == listed.end())
+        throw JSONRPC::Failure(JSONRPC::invalidParams, "no moment " + excerpt(key) + " in this project");
     Moment moment = *found;
     if (std::optional<std::string> name = optionalString(arguments, "name")) moment.name = std::move(*name);
     if (std::optional<std::string> query = optionalString(arguments, "query")) moment.query = std::move(*query);
@@ -88,17 +93,17 @@ nlohmann::json setMomentTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json removeMomentTool(const nlohmann::json& arguments, Studio& studio) {
-    const ProjectID id = project(arguments);
+    const ProjectID id = project(arguments, studio);
     removeMoment(studio, id, requiredString(arguments, "moment"));
     return ok();
 }
 
 nlohmann::json shotListTool(const nlohmann::json& arguments, Studio& studio) {
-    return {{"text", shotList(studio, project(arguments))}};
+    return {{"text", shotList(studio, project(arguments, studio))}};
 }
 
 nlohmann::json setShotListTool(const nlohmann::json& arguments, Studio& studio) {
-    const ProjectID id = project(arguments);
+    const ProjectID id = project(arguments, studio);
     const ShotList::Plan plan = setShotList(studio, id, requiredString(arguments, "text"));
     nlohmann::json added = nlohmann::json::array();
     for (const BriefLine& line : plan.adds) added.push_back(line.name);
@@ -108,7 +113,7 @@ nlohmann::json setShotListTool(const nlohmann::json& arguments, Studio& studio) 
 }
 
 nlohmann::json setMomentsTool(const nlohmann::json& arguments, Studio& studio) {
-    const ProjectID id = project(arguments);
+    const ProjectID id = project(arguments, studio);
     const std::vector<std::string> given = requiredStrings(arguments, "moments");
     const std::set<std::string> keys(given.begin(), given.end());
     std::vector<Moment> selected;
@@ -127,7 +132,7 @@ nlohmann::json setMomentsTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json removeMomentsTool(const nlohmann::json& arguments, Studio& studio) {
-    const ProjectID id = project(arguments);
+    const ProjectID id = project(arguments, studio);
     removeMoments(studio, id, requiredStrings(arguments, "moments"));
     return ok();
 }
@@ -137,11 +142,12 @@ nlohmann::json removeMomentsTool(const nlohmann::json& arguments, Studio& studio
 nlohmann::json makeStacksTool(const nlohmann::json& arguments, Studio& studio) {
     std::optional<std::vector<std::string>> keys;
     if (const auto moments = arguments.find("moments"); moments != arguments.end() && moments->is_array()) {
+        if (moments->size() > mostWords) throw tooMany("Give", mostWords, "moments");
         keys.emplace();
         for (const nlohmann::json& element : *moments)
             if (element.is_string()) keys->push_back(element.get<std::string>());
     }
-    const MakeStacksReport report = makeStacks(studio, project(arguments), keys, CoverageOptions{});
+    const MakeStacksReport report = makeStacks(studio, project(arguments, studio), keys, CoverageOptions{});
     nlohmann::json stacks = nlohmann::json::array();
     for (const Stack& stack : report.stacks)
         stacks.push_back({{"id", stack.id.raw},
@@ -153,17 +159,12 @@ nlohmann::json makeStacksTool(const nlohmann::json& arguments, Studio& studio) {
             {"summary", MakeStacksReport::summary(report.stacks, report.added, report.kept)}};
 }
 
-// A "range" that is a whole JSON number asks for a select's alternates;
-// any other "range" is passed over and the shot is asked for.
+// A "range" asks for a select's alternates; without one the shot is asked
+// for.
 nlohmann::json alternatesTool(const nlohmann::json& arguments, Studio& studio) {
-    std::optional<RangeID> select;
-    if (const auto range = arguments.find("range"); range != arguments.end()) {
-        if (range->is_number_integer() ||
-            (range->is_number_float() && std::trunc(range->get<double>()) == range->get<double>()))
-            select = RangeID(truncatedInt(*range));
-    }
+    const std::optional<RangeID> select = optionalID<RangeID>(arguments, "range", studio);
     const std::vector<Alternate> found = select ? rangeAlternates(studio, *select)
-                                                : alternates(studio, ShotID(requiredInt(arguments, "shot")),
+                                                : alternates(studio, requiredID<ShotID>(arguments, "shot", studio),
                                                              std::nullopt, {}, RankingOptions::production());
     nlohmann::json list = nlohmann::json::array();
     for (const Alternate& alternate : found) list.push_back(alternateJSON(alternate));
@@ -171,7 +172,7 @@ nlohmann::json alternatesTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json prepSummaryTool(const nlohmann::json& arguments, Studio& studio) {
-    return prepSummaryJSON(prepSummary(studio, project(arguments)));
+    return prepSummaryJSON(prepSummary(studio, project(arguments, studio)));
 }
 
 nlohmann::json prepNoticeTool(const nlohmann::json&, Studio& studio) {
@@ -194,7 +195,7 @@ nlohmann::json setStacksOnIndexTool(const nlohmann::json& arguments, Studio& stu
 }
 
 nlohmann::json addBriefTool(const nlohmann::json& arguments, Studio& studio) {
-    const ProjectID id = project(arguments);
+    const ProjectID id = project(arguments, studio);
     return momentsJSON(addBrief(studio, id, requiredString(arguments, "text")));
 }
 

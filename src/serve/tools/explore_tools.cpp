@@ -63,7 +63,7 @@ nlohmann::json laneJSON(const DayLane& lane) {
 }
 
 nlohmann::json dayTool(const nlohmann::json& arguments, Studio& studio) {
-    const ProjectID project(requiredInt(arguments, "project"));
+    const ProjectID project = requiredID<ProjectID>(arguments, "project", studio);
     std::optional<Date> asked;
     if (const std::optional<std::string> text = optionalString(arguments, "day")) asked = parsedDate(*text, "day");
     const std::optional<DaySheet> sheet = day(studio, project, asked);
@@ -86,7 +86,7 @@ nlohmann::json dayTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json shotsBetweenTool(const nlohmann::json& arguments, Studio& studio) {
-    const ProjectID project(requiredInt(arguments, "project"));
+    const ProjectID project = requiredID<ProjectID>(arguments, "project", studio);
     const std::string from = requiredString(arguments, "from");
     const std::string to = requiredString(arguments, "to");
     const Date opens = parsedDate(from, "from");
@@ -115,7 +115,7 @@ nlohmann::json lineJSON(const SpokenLine& line) {
 
 nlohmann::json spokenTool(const nlohmann::json& arguments, Studio& studio) {
     nlohmann::json passages = nlohmann::json::array();
-    for (const SpokenPassage& passage : spoken(studio, ProjectID(requiredInt(arguments, "project")))) {
+    for (const SpokenPassage& passage : spoken(studio, requiredID<ProjectID>(arguments, "project", studio))) {
         nlohmann::json lines = nlohmann::json::array();
         for (const SpokenLine& line : passage.lines) lines.push_back(lineJSON(line));
         passages.push_back({{"start", dateJSON(passage.start)},
@@ -128,7 +128,7 @@ nlohmann::json spokenTool(const nlohmann::json& arguments, Studio& studio) {
 
 nlohmann::json lookAlikesTool(const nlohmann::json& arguments, Studio& studio) {
     nlohmann::json groups = nlohmann::json::array();
-    for (const LookAlikeGroup& group : lookAlikes(studio, ProjectID(requiredInt(arguments, "project")))) {
+    for (const LookAlikeGroup& group : lookAlikes(studio, requiredID<ProjectID>(arguments, "project", studio))) {
         nlohmann::json repeats = nlohmann::json::array();
         for (const ShotID shot : group.repeats) repeats.push_back(shot.raw);
         groups.push_back({{"name", group.name},
@@ -142,8 +142,8 @@ nlohmann::json lookAlikesTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json bestOfDayTool(const nlohmann::json& arguments, Studio& studio) {
-    const ProjectID project(requiredInt(arguments, "project"));
-    const std::int64_t count = optionalInt(arguments, "count").value_or(5);
+    const ProjectID project = requiredID<ProjectID>(arguments, "project", studio);
+    const std::int64_t count = optionalCount(arguments, "count", 5, 0, mostListed);
     nlohmann::json parts = nlohmann::json::array();
     for (const BestPart& part : bestOfDay(studio, project, count, BestOfDay::Weights{1.0, 0.5, 0.4, 0.4, 0.0})) {
         parts.push_back({{"chapter", part.chapter.key},
@@ -157,7 +157,7 @@ nlohmann::json bestOfDayTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json cullShotTool(const nlohmann::json& arguments, Studio& studio) {
-    const ShotID shot(requiredInt(arguments, "shot"));
+    const ShotID shot = requiredID<ShotID>(arguments, "shot", studio);
     const std::optional<CullDecision> decision = cullDecisionFromText(requiredString(arguments, "decision"));
     if (!decision) throw JSONRPC::Failure(JSONRPC::invalidParams, "decision is keep, reject or skip");
     std::optional<TimeRange> range;
@@ -165,10 +165,9 @@ nlohmann::json cullShotTool(const nlohmann::json& arguments, Studio& studio) {
         const double in = requiredNumber(arguments, "in");
         range = TimeRange{in, requiredNumber(arguments, "out")};
     }
-    const std::optional<std::int64_t> stack = optionalInt(arguments, "stack");
-    const std::vector<ShotID> takes = optionalIDs<ShotID>(arguments, "takes").value_or(std::vector<ShotID>{});
-    const std::optional<Range> kept =
-        cullShot(studio, shot, *decision, stack ? std::optional<StackID>(StackID{*stack}) : std::nullopt, range, takes);
+    const std::optional<StackID> stack = optionalID<StackID>(arguments, "stack", studio);
+    const std::vector<ShotID> takes = optionalIDs<ShotID>(arguments, "takes", studio).value_or(std::vector<ShotID>{});
+    const std::optional<Range> kept = cullShot(studio, shot, *decision, stack, range, takes);
     nlohmann::json answer = ok();
     if (kept) {
         answer["range"] = kept->id.raw;
@@ -179,7 +178,7 @@ nlohmann::json cullShotTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json setSeenTool(const nlohmann::json& arguments, Studio& studio) {
-    const std::vector<ShotID> shots = requiredIDs<ShotID>(arguments, "shots");
+    const std::vector<ShotID> shots = requiredIDs<ShotID>(arguments, "shots", studio);
     const auto seen = arguments.find("seen");
     if (seen == arguments.end() || !seen->is_boolean())
         throw JSONRPC::Failure(JSONRPC::invalidParams, "seen must be a boolean");

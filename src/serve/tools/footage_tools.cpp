@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/footage/add_media.h"
+#include "core/footage/existing_footage.h"
 #include "core/footage/reachability.h"
 #include "core/indexing/failed_clips.h"
 #include "core/indexing/indexer.h"
@@ -146,9 +147,8 @@ nlohmann::json statusJSON(Studio& studio) {
         {"dictation", {{"available", studio.adapters.dictation != nullptr}, {"listening", isTakingVoiceNote(studio)}}}};
 }
 
-std::optional<ProjectID> optionalProject(const nlohmann::json& arguments) {
-    if (auto id = optionalInt(arguments, "project")) return ProjectID{*id};
-    return std::nullopt;
+std::optional<ProjectID> optionalProject(const nlohmann::json& arguments, Studio& studio) {
+    return optionalID<ProjectID>(arguments, "project", studio);
 }
 
 // A language of this level's own: a non-empty string; anything else means
@@ -160,9 +160,9 @@ std::optional<std::string> optionalLanguage(const nlohmann::json& arguments) {
 }
 
 nlohmann::json addMediaTool(const nlohmann::json& arguments, Studio& studio) {
-    const ProjectID project{requiredInt(arguments, "project")};
+    const ProjectID project = requiredID<ProjectID>(arguments, "project", studio);
     std::vector<std::filesystem::path> paths;
-    for (const std::string& path : requiredStrings(arguments, "paths")) paths.emplace_back(path);
+    for (const std::string& path : requiredStrings(arguments, "paths", "Add", mostListed)) paths.emplace_back(path);
     const MediaImport import = addMedia(studio, paths, std::optional<ProjectID>(project));
     nlohmann::json clips = nlohmann::json::array();
     for (const Clip& clip : import.added) clips.push_back(clip.id.raw);
@@ -183,17 +183,17 @@ nlohmann::json failedClipJSON(const ClipFailure& failure) {
 
 nlohmann::json failedClipsTool(const nlohmann::json& arguments, Studio& studio) {
     nlohmann::json clips = nlohmann::json::array();
-    for (const ClipFailure& failure : failedClips(studio, optionalProject(arguments)))
+    for (const ClipFailure& failure : failedClips(studio, optionalProject(arguments, studio)))
         clips.push_back(failedClipJSON(failure));
     return {{"clips", clips}};
 }
 
 nlohmann::json retryFailedTool(const nlohmann::json& arguments, Studio& studio) {
-    return {{"queued", retryFailed(studio, optionalIDs<ClipID>(arguments, "clips"))}};
+    return {{"queued", retryFailed(studio, optionalIDs<ClipID>(arguments, "clips", studio))}};
 }
 
 nlohmann::json indexingTool(const nlohmann::json& arguments, Studio& studio) {
-    return indexingJSON(indexing(studio, optionalProject(arguments)));
+    return indexingJSON(indexing(studio, optionalProject(arguments, studio)));
 }
 
 nlohmann::json indexingPausedTool(const nlohmann::json&, Studio& studio) {
@@ -206,7 +206,7 @@ nlohmann::json setIndexingPausedTool(const nlohmann::json& arguments, Studio& st
 }
 
 nlohmann::json clipsTool(const nlohmann::json& arguments, Studio& studio) {
-    const std::vector<Clip> clips = clipsIn(*studio.store, ProjectID{requiredInt(arguments, "project")});
+    const std::vector<Clip> clips = clipsIn(*studio.store, requiredID<ProjectID>(arguments, "project", studio));
     const std::unordered_set<ClipID> offline = offlineClips(studio, clips);
     nlohmann::json answer = nlohmann::json::array();
     for (const Clip& clip : clips) answer.push_back(clipJSON(clip, offline));
@@ -214,11 +214,10 @@ nlohmann::json clipsTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json transcriptTool(const nlohmann::json& arguments, Studio& studio) {
-    std::optional<ClipID> id;
-    if (auto clip = optionalInt(arguments, "clip"))
-        id = ClipID{*clip};
-    else if (auto shotID = optionalInt(arguments, "shot"))
-        if (auto found = shot(*studio.store, ShotID{*shotID})) id = found->clipID;
+    std::optional<ClipID> id = optionalID<ClipID>(arguments, "clip", studio);
+    if (!id)
+        if (const auto shotID = optionalID<ShotID>(arguments, "shot", studio))
+            id = existingShot(studio, *shotID).clipID;
     if (!id) throw invalidArgument("clip", "a clip id, or shot a shot id");
     nlohmann::json segments = nlohmann::json::array();
     for (const TranscriptSegment& segment : transcript(*studio.store, *id)) {
@@ -234,7 +233,7 @@ nlohmann::json transcriptTool(const nlohmann::json& arguments, Studio& studio) {
 nlohmann::json statusTool(const nlohmann::json&, Studio& studio) { return statusJSON(studio); }
 
 nlohmann::json speechLanguageTool(const nlohmann::json& arguments, Studio& studio) {
-    const std::optional<ProjectID> project = optionalProject(arguments);
+    const std::optional<ProjectID> project = optionalProject(arguments, studio);
     const SpeechLanguageSetting setting = speechLanguage(studio, project);
     nlohmann::json languages = nlohmann::json::array();
     for (const SpeechLanguageOption& option : setting.options)
@@ -250,7 +249,7 @@ nlohmann::json speechLanguageTool(const nlohmann::json& arguments, Studio& studi
 nlohmann::json setSpeechLanguageTool(const nlohmann::json& arguments, Studio& studio) {
     const bool reindexAudio = requiredBool(arguments, "reindexAudio");
     const Reindexed reindexed =
-        setSpeechLanguage(studio, optionalProject(arguments), optionalLanguage(arguments), reindexAudio);
+        setSpeechLanguage(studio, optionalProject(arguments, studio), optionalLanguage(arguments), reindexAudio);
     return {{"ok", true}, {"queued", reindexed.queued}, {"busy", reindexed.busy}};
 }
 

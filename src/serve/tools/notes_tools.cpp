@@ -34,27 +34,31 @@ nlohmann::json suggestionJSON(const Suggestion& suggestion) {
 }
 
 nlohmann::json setRejectedTool(const nlohmann::json& arguments, Studio& studio) {
-    const auto shots = requiredIDs<ShotID>(arguments, "shots");
+    const auto shots = requiredIDs<ShotID>(arguments, "shots", studio);
     const auto rejected = optionalBool(arguments, "rejected");
     if (!rejected) throw JSONRPC::Failure(JSONRPC::invalidParams, "rejected must be a boolean");
     rejectShots(studio, shots, *rejected);
     return {{"ok", true}, {"shots", shots.size()}};
 }
 
+// Every tag is written for every clip: with at most mostListed clips, a
+// call writes at most a million rows.
+constexpr std::size_t mostTags = 100;
+
 nlohmann::json addTagsTool(const nlohmann::json& arguments, Studio& studio) {
-    const auto words = requiredStrings(arguments, "tags");
-    addTags(studio, words, requiredIDs<ClipID>(arguments, "clips"));
+    const auto words = requiredStrings(arguments, "tags", "Add", mostTags);
+    addTags(studio, words, requiredIDs<ClipID>(arguments, "clips", studio, "Add"));
     return ok();
 }
 
 nlohmann::json removeTagsTool(const nlohmann::json& arguments, Studio& studio) {
-    const auto words = requiredStrings(arguments, "tags");
-    removeTags(studio, words, requiredIDs<ClipID>(arguments, "clips"));
+    const auto words = requiredStrings(arguments, "tags", "Give", mostTags);
+    removeTags(studio, words, requiredIDs<ClipID>(arguments, "clips", studio));
     return ok();
 }
 
 nlohmann::json addAnnotationTool(const nlohmann::json& arguments, Studio& studio) {
-    const ShotID shot(requiredInt(arguments, "shot"));
+    const ShotID shot = requiredID<ShotID>(arguments, "shot", studio);
     const double start = requiredNumber(arguments, "start");
     const double end = requiredNumber(arguments, "end");
     const std::string text = requiredString(arguments, "text");
@@ -64,7 +68,7 @@ nlohmann::json addAnnotationTool(const nlohmann::json& arguments, Studio& studio
 
 nlohmann::json notesTool(const nlohmann::json& arguments, Studio& studio) {
     nlohmann::json notes = nlohmann::json::array();
-    for (const Annotation& note : annotations(studio, ShotID(requiredInt(arguments, "shot"))))
+    for (const Annotation& note : annotations(studio, requiredID<ShotID>(arguments, "shot", studio)))
         notes.push_back(noteJSON(note));
     return {{"notes", notes}};
 }
@@ -73,18 +77,18 @@ nlohmann::json setAnnotationTool(const nlohmann::json& arguments, Studio& studio
     // Read by hand: the empty text is the way to delete the note.
     const auto text = optionalString(arguments, "text");
     if (!text) throw invalidArgument("text", "a string, empty to delete the note");
-    setAnnotation(studio, AnnotationID(requiredInt(arguments, "annotation")), *text);
+    setAnnotation(studio, requiredID<AnnotationID>(arguments, "annotation", studio), *text);
     return ok();
 }
 
 nlohmann::json removeAnnotationTool(const nlohmann::json& arguments, Studio& studio) {
-    removeAnnotation(studio, AnnotationID(requiredInt(arguments, "annotation")));
+    removeAnnotation(studio, requiredID<AnnotationID>(arguments, "annotation", studio));
     return ok();
 }
 
 nlohmann::json suggestedRejectsTool(const nlohmann::json& arguments, Studio& studio) {
     // Always the default cuts, so the answer matches suggested:reject in search.
-    const std::vector<Suggestion> found = suggestedRejects(studio, ProjectID(requiredInt(arguments, "project")));
+    const std::vector<Suggestion> found = suggestedRejects(studio, requiredID<ProjectID>(arguments, "project", studio));
     nlohmann::json suggestions = nlohmann::json::array();
     for (const Suggestion& suggestion : found) suggestions.push_back(suggestionJSON(suggestion));
     return {{"suggestions", suggestions}, {"summary", RejectSuggestions::arrange(found)}};
@@ -115,18 +119,31 @@ std::optional<std::string> libraryPath(const nlohmann::json& arguments) {
     return text;
 }
 
+// Longer handles than an hour of footage either side mean nothing to an
+// editor, and past them the number is a caller's mistake.
+constexpr double mostHandleSeconds = 3'600;
+constexpr std::int64_t mostHandleFrames = 86'400;
+
+ExportHandles boundedHandles(ExportHandles handles) {
+    const auto* frames = std::get_if<ExportHandles::Frames>(&handles.value);
+    const auto* seconds = std::get_if<ExportHandles::Seconds>(&handles.value);
+    if ((frames && frames->count > mostHandleFrames) || (seconds && !(seconds->value <= mostHandleSeconds)))
+        throw JSONRPC::Failure(JSONRPC::invalidParams, "handles can be at most 3600 seconds, or 86400 frames");
+    return handles;
+}
+
 // Whole frames win over "handles" whenever they are given, 0 included.
 ExportHandles exportHandles(const nlohmann::json& arguments) {
     if (const auto frames = optionalInt(arguments, "handleFrames"))
-        return *frames > 0 ? ExportHandles{ExportHandles::Frames{*frames}} : ExportHandles{};
+        return boundedHandles(*frames > 0 ? ExportHandles{ExportHandles::Frames{*frames}} : ExportHandles{});
     const auto given = arguments.find("handles");
     if (given == arguments.end()) return {};
     if (given->is_number()) {
         const double seconds = given->get<double>();
-        return seconds > 0 ? ExportHandles{ExportHandles::Seconds{seconds}} : ExportHandles{};
+        return boundedHandles(seconds > 0 ? ExportHandles{ExportHandles::Seconds{seconds}} : ExportHandles{});
     }
     if (!given->is_string()) return {};
-    if (const auto parsed = ExportHandles::parse(given->get_ref<const std::string&>())) return *parsed;
+    if (const auto parsed = ExportHandles::parse(given->get_ref<const std::string&>())) return boundedHandles(*parsed);
     throw JSONRPC::Failure(JSONRPC::invalidParams, "handles is seconds, or frames written like 12f");
 }
 
@@ -137,7 +154,7 @@ std::filesystem::path handOffFile(ExportFormat format) {
 
 nlohmann::json exportStacksTool(const nlohmann::json& arguments, Studio& studio) {
     const ExportFormat format = exportFormat(arguments);
-    const auto stacks = requiredIDs<StackID>(arguments, "stacks");
+    const auto stacks = requiredIDs<StackID>(arguments, "stacks", studio);
     const auto destination = optionalString(arguments, "destination");
     ExportOptions options;
     options.handles = exportHandles(arguments);
@@ -157,7 +174,7 @@ nlohmann::json exportRangesTool(const nlohmann::json& arguments, Studio& studio)
     const ExportFormat format = exportFormat(arguments);
     std::vector<ShotRange> selects;
     for (const nlohmann::json& item : requiredObjects(arguments, "ranges", "a non-empty array of {shot, in, out}")) {
-        const ShotID shot(requiredInt(item, "shot"));
+        const ShotID shot = requiredID<ShotID>(item, "shot", studio);
         const double in = requiredNumber(item, "in");
         const double out = requiredNumber(item, "out");
         selects.push_back({shot, {in, out}});

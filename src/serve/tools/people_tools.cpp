@@ -16,20 +16,10 @@ namespace {
 
 // The faces a review asks for when the caller names no limit.
 constexpr std::int64_t reviewFaceCount = 6;
+// More than a review page could show.
+constexpr std::int64_t mostReviewedFaces = 1'000;
 // Voices heard for less in all are not offered for naming.
 constexpr double unnamedVoiceSeconds = 3.0;
-
-// A list of ids that may be missing or empty; what is not an integer in it
-// is left out.
-std::vector<std::int64_t> optionalInts(const nlohmann::json& arguments, std::string_view key) {
-    std::vector<std::int64_t> values;
-    if (!arguments.is_object()) return values;
-    const auto found = arguments.find(key);
-    if (found == arguments.end() || !found->is_array()) return values;
-    for (const nlohmann::json& element : *found)
-        if (auto value = optionalInt(nlohmann::json{{"value", element}}, "value")) values.push_back(*value);
-    return values;
-}
 
 nlohmann::json turnJSON(const VoicedTurn& voiced) {
     const SpeakerTurn& turn = voiced.turn;
@@ -68,11 +58,10 @@ nlohmann::json personJSON(const Person& person) {
 
 nlohmann::json speakersTool(const nlohmann::json& arguments, Studio& studio) {
     std::vector<VoicedTurn> turns;
-    if (const auto clip = optionalInt(arguments, "clip")) {
-        turns = speakers(studio, ClipID(*clip));
-    } else if (const auto project = optionalInt(arguments, "project")) {
-        for (auto& [clip, voiced] : voices(studio, ProjectID(*project)))
-            turns.insert(turns.end(), voiced.begin(), voiced.end());
+    if (const auto clip = optionalID<ClipID>(arguments, "clip", studio)) {
+        turns = speakers(studio, *clip);
+    } else if (const auto project = optionalID<ProjectID>(arguments, "project", studio)) {
+        for (auto& [clip, voiced] : voices(studio, *project)) turns.insert(turns.end(), voiced.begin(), voiced.end());
         std::sort(turns.begin(), turns.end(), [](const VoicedTurn& a, const VoicedTurn& b) {
             if (a.turn.clipID != b.turn.clipID) return a.turn.clipID.raw < b.turn.clipID.raw;
             return a.turn.range.start < b.turn.range.start;
@@ -89,16 +78,16 @@ nlohmann::json nameSpeakerTool(const nlohmann::json& arguments, Studio& studio) 
     const std::string name = requiredString(arguments, "name");
     std::vector<SpeakerTurnID> turns;
     if (arguments.contains("turns")) {
-        turns = requiredIDs<SpeakerTurnID>(arguments, "turns");
+        turns = requiredIDs<SpeakerTurnID>(arguments, "turns", studio);
     } else {
-        const auto clip = optionalInt(arguments, "clip");
+        const auto clip = optionalID<ClipID>(arguments, "clip", studio);
         const auto speaker = optionalInt(arguments, "speaker");
-        const auto project = optionalInt(arguments, "project");
+        const auto project = optionalID<ProjectID>(arguments, "project", studio);
         const auto voice = optionalString(arguments, "voice");
         if (clip && speaker)
-            turns = turnsOfSpeaker(studio, ClipID(*clip), *speaker);
+            turns = turnsOfSpeaker(studio, *clip, *speaker);
         else if (project && voice)
-            turns = turnsOfVoice(studio, ProjectID(*project), *voice);
+            turns = turnsOfVoice(studio, *project, *voice);
         else
             throw invalidArgument("turns", "turn ids, or clip with speaker, or project with voice");
         if (turns.empty()) throw JSONRPC::Failure(JSONRPC::invalidParams, "no turns match");
@@ -108,17 +97,14 @@ nlohmann::json nameSpeakerTool(const nlohmann::json& arguments, Studio& studio) 
 }
 
 nlohmann::json setSpeakerPersonTool(const nlohmann::json& arguments, Studio& studio) {
-    const std::vector<SpeakerTurnID> turns = requiredIDs<SpeakerTurnID>(arguments, "turns");
-    std::optional<PersonID> person;
-    if (arguments.is_object())
-        if (const auto found = arguments.find("person"); found != arguments.end() && found->is_number())
-            person = PersonID(truncatedInt(*found));
+    const std::vector<SpeakerTurnID> turns = requiredIDs<SpeakerTurnID>(arguments, "turns", studio);
+    const std::optional<PersonID> person = optionalID<PersonID>(arguments, "person", studio);
     setSpeakerPerson(studio, turns, person);
     return {{"ok", true}, {"turns", turns.size()}};
 }
 
 nlohmann::json unnamedVoicesTool(const nlohmann::json& arguments, Studio& studio) {
-    const ProjectID project(requiredInt(arguments, "project"));
+    const ProjectID project = requiredID<ProjectID>(arguments, "project", studio);
     nlohmann::json voices = nlohmann::json::array();
     for (const UnnamedVoice& voice : unnamedVoices(studio, project, unnamedVoiceSeconds))
         voices.push_back(unnamedVoiceJSON(voice));
@@ -132,27 +118,27 @@ nlohmann::json peopleTool(const nlohmann::json&, Studio& studio) {
 }
 
 nlohmann::json setPersonTool(const nlohmann::json& arguments, Studio& studio) {
-    const PersonID person(requiredInt(arguments, "person"));
+    const PersonID person = requiredID<PersonID>(arguments, "person", studio);
     const std::string name = requiredString(arguments, "name");
     setPerson(studio, person, name);
     return ok();
 }
 
 nlohmann::json mergePeopleTool(const nlohmann::json& arguments, Studio& studio) {
-    const std::vector<PersonID> people = requiredIDs<PersonID>(arguments, "people");
-    const PersonID into(requiredInt(arguments, "into"));
+    const std::vector<PersonID> people = requiredIDs<PersonID>(arguments, "people", studio);
+    const PersonID into = requiredID<PersonID>(arguments, "into", studio);
     mergePeople(studio, people, into);
     return ok();
 }
 
 nlohmann::json removePersonTool(const nlohmann::json& arguments, Studio& studio) {
-    removePerson(studio, PersonID(requiredInt(arguments, "person")));
+    removePerson(studio, requiredID<PersonID>(arguments, "person", studio));
     return ok();
 }
 
 nlohmann::json faceReviewTool(const nlohmann::json& arguments, Studio& studio) {
-    const PersonID person(requiredInt(arguments, "person"));
-    const std::int64_t limit = optionalInt(arguments, "limit").value_or(reviewFaceCount);
+    const PersonID person = requiredID<PersonID>(arguments, "person", studio);
+    const std::int64_t limit = optionalCount(arguments, "limit", reviewFaceCount, 0, mostReviewedFaces);
     nlohmann::json faces = nlohmann::json::array();
     for (const FaceReviewItem& item : faceReviewItems(studio, person, limit))
         faces.push_back({{"face", item.face.id.raw},
@@ -164,9 +150,9 @@ nlohmann::json faceReviewTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json reviewFacesTool(const nlohmann::json& arguments, Studio& studio) {
-    const PersonID person(requiredInt(arguments, "person"));
-    reviewFaces(studio, person, typedIDs<FaceID>(optionalInts(arguments, "yes")),
-                typedIDs<FaceID>(optionalInts(arguments, "no")));
+    const PersonID person = requiredID<PersonID>(arguments, "person", studio);
+    reviewFaces(studio, person, optionalIDs<FaceID>(arguments, "yes", studio).value_or(std::vector<FaceID>{}),
+                optionalIDs<FaceID>(arguments, "no", studio).value_or(std::vector<FaceID>{}));
     return ok();
 }
 

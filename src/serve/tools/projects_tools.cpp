@@ -67,7 +67,7 @@ nlohmann::json setScopeTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json setCurrentProjectTool(const nlohmann::json& arguments, Studio& studio) {
-    setCurrentProject(studio, ProjectID{requiredInt(arguments, "project")});
+    setCurrentProject(studio, requiredID<ProjectID>(arguments, "project", studio));
     return ok();
 }
 
@@ -99,22 +99,20 @@ nlohmann::json backUpStudioTool(const nlohmann::json& arguments, Studio& studio)
 }
 
 nlohmann::json moveClipsTool(const nlohmann::json& arguments, Studio& studio) {
-    std::vector<ClipID> clips;
-    for (std::int64_t id : requiredInts(arguments, "clips")) clips.emplace_back(id);
-    const ProjectID project{requiredInt(arguments, "project")};
+    const std::vector<ClipID> clips = requiredIDs<ClipID>(arguments, "clips", studio);
+    const ProjectID project = requiredID<ProjectID>(arguments, "project", studio);
     return {{"moved", moveClips(studio, clips, project)}};
 }
 
 nlohmann::json mergeProjectsTool(const nlohmann::json& arguments, Studio& studio) {
-    std::vector<ProjectID> projects;
-    for (std::int64_t id : requiredInts(arguments, "projects")) projects.emplace_back(id);
-    mergeProjects(studio, projects, ProjectID{requiredInt(arguments, "into")});
+    const std::vector<ProjectID> projects = requiredIDs<ProjectID>(arguments, "projects", studio);
+    mergeProjects(studio, projects, requiredID<ProjectID>(arguments, "into", studio));
     return ok();
 }
 
 nlohmann::json setProjectInSearchTool(const nlohmann::json& arguments, Studio& studio) {
     const bool inSearch = requiredBool(arguments, "inSearch");
-    setProjectInSearch(studio, ProjectID{requiredInt(arguments, "project")}, inSearch);
+    setProjectInSearch(studio, requiredID<ProjectID>(arguments, "project", studio), inSearch);
     return ok();
 }
 

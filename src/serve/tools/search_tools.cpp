@@ -23,13 +23,15 @@ constexpr std::int64_t lookAhead = 60;
 constexpr std::size_t firstPage = 12;
 // How many lines of the summary's "mostly" phrase steering shows.
 constexpr std::int64_t summaryPhrases = 3;
+// Past any studio's count of shots: a later page is empty anyway.
+constexpr std::int64_t mostOffset = 1'000'000'000;
 
 nlohmann::json searchTool(const nlohmann::json& arguments, Studio& studio) {
     // An empty query browses, so "query" is read by hand: a string, any.
     const auto query = optionalString(arguments, "query");
     if (!query) throw invalidArgument("query", "a string, empty to browse");
-    const std::int64_t limit = std::max<std::int64_t>(1, optionalInt(arguments, "limit").value_or(20));
-    const std::int64_t offset = std::max<std::int64_t>(0, optionalInt(arguments, "offset").value_or(0));
+    const std::int64_t limit = optionalCount(arguments, "limit", 20, 1, mostListed);
+    const std::int64_t offset = optionalCount(arguments, "offset", 0, 0, mostOffset);
     const SearchScope scope = projectScope(arguments, studio);
     const ResultUnit unit = optionalString(arguments, "unit") == "clips" ? ResultUnit::clips : ResultUnit::moments;
 
@@ -67,7 +69,7 @@ std::string_view kindName(Completion::Kind kind) {
 nlohmann::json completeTool(const nlohmann::json& arguments, Studio& studio) {
     const SearchScope scope = projectScope(arguments, studio);
     const std::string text = requiredString(arguments, "text");
-    const std::int64_t limit = optionalInt(arguments, "limit").value_or(8);
+    const std::int64_t limit = optionalCount(arguments, "limit", 8, 0, mostListed);
     nlohmann::json completions = nlohmann::json::array();
     for (const Completion& completion : complete(studio, text, scope, {}, std::nullopt, limit))
         completions.push_back({{"kind", kindName(completion.kind)},
@@ -83,7 +85,7 @@ nlohmann::json steeringTool(const nlohmann::json& arguments, Studio& studio) {
     const SearchScope scope = projectScope(arguments, studio);
     const std::string query = requiredString(arguments, "query");
     const SearchResponse response = search(studio, query, scope, {}, lookAhead, 0, ResultUnit::moments);
-    const std::int64_t limit = optionalInt(arguments, "limit").value_or(6);
+    const std::int64_t limit = optionalCount(arguments, "limit", 6, 0, mostListed);
     const auto predicates = QueryParser::parse(query).predicates;
     nlohmann::json refinements = nlohmann::json::array();
     for (const Steer& steer : Steering::offer(response.steeringFacets, response.steeringBase, predicates, limit))
@@ -107,20 +109,19 @@ nlohmann::json saveSearchTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json renameSavedSearchTool(const nlohmann::json& arguments, Studio& studio) {
-    const SavedSearchID id{requiredInt(arguments, "search")};
+    const SavedSearchID id = requiredID<SavedSearchID>(arguments, "search", studio);
     const std::string name = requiredString(arguments, "name");
     renameSavedSearch(studio, id, name);
     return ok();
 }
 
 nlohmann::json removeSavedSearchTool(const nlohmann::json& arguments, Studio& studio) {
-    removeSavedSearch(studio, SavedSearchID{requiredInt(arguments, "search")});
+    removeSavedSearch(studio, requiredID<SavedSearchID>(arguments, "search", studio));
     return ok();
 }
 
 nlohmann::json reorderSavedSearchesTool(const nlohmann::json& arguments, Studio& studio) {
-    std::vector<SavedSearchID> ids;
-    for (auto raw : requiredInts(arguments, "searches")) ids.push_back(SavedSearchID{raw});
+    const std::vector<SavedSearchID> ids = requiredIDs<SavedSearchID>(arguments, "searches", studio);
     const std::int64_t position = requiredInt(arguments, "position");
     reorderSavedSearches(studio, ids, position);
     return ok();

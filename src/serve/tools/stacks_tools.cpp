@@ -14,7 +14,7 @@ namespace {
 
 nlohmann::json stacksTool(const nlohmann::json& arguments, Studio& studio) {
     nlohmann::json listed = nlohmann::json::array();
-    for (const Stack& stack : stacks(studio, ProjectID(requiredInt(arguments, "project"))))
+    for (const Stack& stack : stacks(studio, requiredID<ProjectID>(arguments, "project", studio)))
         listed.push_back({{"id", stack.id.raw},
                           {"name", stack.name},
                           {"position", stack.position},
@@ -41,21 +41,21 @@ nlohmann::json stackItemJSON(const StackItem& item) {
 
 nlohmann::json stackItemsTool(const nlohmann::json& arguments, Studio& studio) {
     nlohmann::json listed = nlohmann::json::array();
-    for (const StackItem& item : items(studio, StackID(requiredInt(arguments, "stack"))))
+    for (const StackItem& item : items(studio, requiredID<StackID>(arguments, "stack", studio)))
         listed.push_back(stackItemJSON(item));
     return {{"items", listed}};
 }
 
 nlohmann::json createStackTool(const nlohmann::json& arguments, Studio& studio) {
-    const ProjectID project(requiredInt(arguments, "project"));
+    const ProjectID project = requiredID<ProjectID>(arguments, "project", studio);
     const std::string name = requiredString(arguments, "name");
     const Stack stack = createStack(studio, project, name);
     return {{"id", stack.id.raw}, {"name", stack.name}};
 }
 
 nlohmann::json addRangeTool(const nlohmann::json& arguments, Studio& studio) {
-    const StackID stack(requiredInt(arguments, "stack"));
-    const ShotID shot(requiredInt(arguments, "shot"));
+    const StackID stack = requiredID<StackID>(arguments, "stack", studio);
+    const ShotID shot = requiredID<ShotID>(arguments, "shot", studio);
     const double in = requiredNumber(arguments, "in");
     const double out = requiredNumber(arguments, "out");
     // No query: a select added by an assistant says nothing about a search.
@@ -64,29 +64,29 @@ nlohmann::json addRangeTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json setRangeTool(const nlohmann::json& arguments, Studio& studio) {
-    // Read first, and only a whole number swaps: 12.5 is no shot.
-    const auto shot = optionalInt(arguments, "shot");
-    const RangeID range(requiredInt(arguments, "range"));
+    // Read first: a shot given swaps the select's shot.
+    const std::optional<ShotID> shot = optionalID<ShotID>(arguments, "shot", studio);
+    const RangeID range = requiredID<RangeID>(arguments, "range", studio);
     const double in = requiredNumber(arguments, "in");
     const double out = requiredNumber(arguments, "out");
     if (shot)
-        setRange(studio, range, ShotID(*shot), in, out);
+        setRange(studio, range, *shot, in, out);
     else
         setRange(studio, range, in, out);
     return ok();
 }
 
 nlohmann::json reorderRangesTool(const nlohmann::json& arguments, Studio& studio) {
-    const auto selects = requiredIDs<RangeID>(arguments, "ranges");
-    const StackID stack(requiredInt(arguments, "stack"));
+    const auto selects = requiredIDs<RangeID>(arguments, "ranges", studio);
+    const StackID stack = requiredID<StackID>(arguments, "stack", studio);
     const std::int64_t position = requiredInt(arguments, "position");
     reorderRanges(studio, selects, stack, position);
     return ok();
 }
 
 nlohmann::json moveRangesTool(const nlohmann::json& arguments, Studio& studio) {
-    const auto selects = requiredIDs<RangeID>(arguments, "ranges");
-    const StackID target(requiredInt(arguments, "stack"));
+    const auto selects = requiredIDs<RangeID>(arguments, "ranges", studio);
+    const StackID target = requiredID<StackID>(arguments, "stack", studio);
     moveRanges(studio, selects, target, optionalInt(arguments, "position"));
     return ok();
 }
@@ -95,7 +95,7 @@ nlohmann::json setRangesTool(const nlohmann::json& arguments, Studio& studio) {
     const nlohmann::json& given = requiredObjects(arguments, "changes", "a non-empty array of {range, in, out}");
     std::vector<RangeChange> changes;
     for (const nlohmann::json& change : given) {
-        const RangeID range(requiredInt(change, "range"));
+        const RangeID range = requiredID<RangeID>(change, "range", studio);
         const double in = requiredNumber(change, "in");
         const double out = requiredNumber(change, "out");
         changes.push_back({range, in, out});
@@ -105,17 +105,17 @@ nlohmann::json setRangesTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json deleteStackTool(const nlohmann::json& arguments, Studio& studio) {
-    deleteStack(studio, StackID(requiredInt(arguments, "stack")));
+    deleteStack(studio, requiredID<StackID>(arguments, "stack", studio));
     return ok();
 }
 
 nlohmann::json removeRangesTool(const nlohmann::json& arguments, Studio& studio) {
-    removeRanges(studio, requiredIDs<RangeID>(arguments, "ranges"));
+    removeRanges(studio, requiredIDs<RangeID>(arguments, "ranges", studio));
     return ok();
 }
 
 nlohmann::json claimRangesTool(const nlohmann::json& arguments, Studio& studio) {
-    const auto selects = requiredIDs<RangeID>(arguments, "ranges");
+    const auto selects = requiredIDs<RangeID>(arguments, "ranges", studio);
     claimRanges(studio, selects);
     return {{"ok", true}, {"ranges", selects.size()}};
 }

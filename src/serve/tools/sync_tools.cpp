@@ -7,17 +7,6 @@ namespace tarnix::MCPTools {
 
 namespace {
 
-// The numbers of the array, fractions cut toward zero and booleans as 1
-// and 0; anything else in it is skipped. Nothing when the key holds no array.
-std::optional<std::vector<ClipID>> clipIDs(const nlohmann::json& arguments, std::string_view key) {
-    const auto found = arguments.find(key);
-    if (found == arguments.end() || !found->is_array()) return std::nullopt;
-    std::vector<ClipID> ids;
-    for (const nlohmann::json& element : *found)
-        if (element.is_boolean() || element.is_number()) ids.emplace_back(truncatedInt(element));
-    return ids;
-}
-
 nlohmann::json syncPassJSON(const SyncPass& pass) {
     return nlohmann::json{{"project", pass.project.raw}, {"clips", pass.clips},           {"groups", pass.groups},
                           {"synced", pass.synced},       {"byTimecode", pass.byTimecode}, {"failed", pass.failed},
@@ -26,13 +15,14 @@ nlohmann::json syncPassJSON(const SyncPass& pass) {
 
 nlohmann::json syncClipsTool(const nlohmann::json& arguments, Studio& studio) {
     nlohmann::json projects = nlohmann::json::array();
-    for (const SyncPass& pass : syncClips(studio, clipIDs(arguments, "clips"))) projects.push_back(syncPassJSON(pass));
+    for (const SyncPass& pass : syncClips(studio, optionalIDs<ClipID>(arguments, "clips", studio)))
+        projects.push_back(syncPassJSON(pass));
     return {{"projects", projects}};
 }
 
 nlohmann::json setSyncTool(const nlohmann::json& arguments, Studio& studio) {
-    const ClipID clip(requiredInt(arguments, "clip"));
-    const ClipID reference(requiredInt(arguments, "reference"));
+    const ClipID clip = requiredID<ClipID>(arguments, "clip", studio);
+    const ClipID reference = requiredID<ClipID>(arguments, "reference", studio);
     const double offset = requiredNumber(arguments, "offset");
     double rate = 1;
     if (const auto given = arguments.find("rate"); given != arguments.end()) {
@@ -45,20 +35,20 @@ nlohmann::json setSyncTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json removeSyncTool(const nlohmann::json& arguments, Studio& studio) {
-    removeSync(studio, requiredIDs<ClipID>(arguments, "clips"));
+    removeSync(studio, requiredIDs<ClipID>(arguments, "clips", studio));
     return ok();
 }
 
 nlohmann::json syncsTool(const nlohmann::json& arguments, Studio& studio) {
     nlohmann::json rows = nlohmann::json::array();
-    for (const ClipSync& row : syncs(studio, ProjectID(requiredInt(arguments, "project"))))
+    for (const ClipSync& row : syncs(studio, requiredID<ProjectID>(arguments, "project", studio)))
         rows.push_back(syncJSON(row));
     return {{"syncs", rows}};
 }
 
 nlohmann::json anglesTool(const nlohmann::json& arguments, Studio& studio) {
     nlohmann::json found = nlohmann::json::array();
-    for (const Angle& angle : angles(studio, ShotID(requiredInt(arguments, "shot"))))
+    for (const Angle& angle : angles(studio, requiredID<ShotID>(arguments, "shot", studio)))
         found.push_back(nlohmann::json{{"shot", angle.shot.id.raw},
                                        {"clipID", angle.clip.id.raw},
                                        {"clip", angle.clip.filename},

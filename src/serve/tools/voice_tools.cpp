@@ -17,9 +17,8 @@ void drainVoiceNote(VoiceNoteStream& stream, Studio& studio) {
 }
 
 nlohmann::json startVoiceNoteTool(const nlohmann::json& arguments, Studio& studio) {
-    const std::optional<std::int64_t> project = optionalInt(arguments, "project");
     const std::shared_ptr<VoiceNoteStream> stream =
-        startVoiceNote(studio, project ? std::optional(ProjectID(*project)) : std::nullopt);
+        startVoiceNote(studio, optionalID<ProjectID>(arguments, "project", studio));
     // The note's task owns the stream's calls and clears them when the note
     // ends, so holding the studio here is safe.
     stream->onChange = [&studio](VoiceNoteStream& changed) { drainVoiceNote(changed, studio); };
@@ -35,10 +34,10 @@ nlohmann::json voiceNoteStatusTool(const nlohmann::json&, Studio& studio) {
 }
 
 nlohmann::json finishVoiceNoteTool(const nlohmann::json& arguments, Studio& studio) {
-    const std::int64_t shot = requiredInt(arguments, "shot");
+    const ShotID shot = requiredID<ShotID>(arguments, "shot", studio);
     const double start = requiredNumber(arguments, "start");
     const double end = requiredNumber(arguments, "end");
-    const std::optional<Annotation> note = finishVoiceNote(studio, ShotID(shot), TimeRange{start, end});
+    const std::optional<Annotation> note = finishVoiceNote(studio, shot, TimeRange{start, end});
     if (!note) return {{"annotation", nullptr}, {"text", ""}};
     return {{"annotation", note->id.raw}, {"text", note->text}};
 }

@@ -183,7 +183,9 @@ TEST_F(AddMediaTest, WithoutAProjectTheHolderOrTheMatchingShootIsChosen) {
 }
 
 // Opening a FIFO waits for a writer and a device never ends: taking one
-// would hold indexing for good. A link to a file is that file.
+// would hold indexing for good, so they are left out, and the answer says
+// so as it says of any file named like media that cannot be taken. A link
+// to a file is that file.
 TEST_F(AddMediaTest, OnlyRegularFilesAndFoldersAreTaken) {
     const ProjectID project = createProject(footage.store(), "Shoot", {}, false).id;
     const std::filesystem::path card = dir / "Card";
@@ -196,7 +198,7 @@ TEST_F(AddMediaTest, OnlyRegularFilesAndFoldersAreTaken) {
 
     const MediaImport imported = addMedia(footage.studio(), {card}, std::optional(project));
     EXPECT_EQ(filenames(imported.added), (std::vector<std::string>{"A001.mov", "linked.mov"}));
-    EXPECT_TRUE(imported.skipped.empty());
+    EXPECT_EQ(imported.skipped, (std::map<std::string, std::int64_t>{{"braw", 1}, {"mov", 2}, {"mp4", 1}}));
 }
 
 TEST_F(AddMediaTest, EarlyAnswers) {
