@@ -36,6 +36,12 @@ function(tarnix_view target)
   target_include_directories(${target} PRIVATE ${view})
 endfunction()
 
+# Tests, their support and their helpers are compiled at -O1: half the time
+# of -O3, and what they exercise is the engine's libraries, built at -O3.
+function(tarnix_test_optimisation target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+endfunction()
+
 # tarnix_library(<name> FOLDERS dirs... SEES layers... [LINK libs...]
 # [PRIVATE_LINK libs...]): a static library of every .cpp in the folders,
 # seeing the layers named (see tarnix_view).
@@ -59,6 +65,7 @@ function(tarnix_tests name label)
   add_executable(${name} ${sources})
   tarnix_view(${name} ${ARG_SEES})
   target_compile_options(${name} PRIVATE ${TARNIX_WARNINGS})
+  tarnix_test_optimisation(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} tarnix_test_support GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES LABELS ${label} ${ARG_PROPERTIES} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -4,7 +4,9 @@
 # kept inputs included; "sanitize" and "sanitize-thread" build everything
 # under AddressSanitizer with UndefinedBehaviorSanitizer, or under
 # ThreadSanitizer, each in a build folder of its own, and run the tests there
-# (further arguments go to ctest, e.g. -LE slow or -R 'Indexer|Claims').
+# (further arguments go to ctest, e.g. -LE slow or -R 'Indexer|Claims');
+# "clang" builds the whole tree with clang, unoptimised, in build-clang/: a
+# check that it compiles there too, whose warnings are not g++'s.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -36,7 +38,8 @@ if [[ -n $sanitizers ]]; then
   export UBSAN_OPTIONS=suppressions=$supp/ubsan.supp:print_stacktrace=1:halt_on_error=1
   export TSAN_OPTIONS=suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1
 fi
-cmake --build "$build" -j "$jobs"
+# The clang check builds a folder of its own, not this one.
+[[ ${1:-} == clang ]] || cmake --build "$build" -j "$jobs"
 
 # The fuzz programs, built with clang in a folder of their own, each read
 # their seeds and the crash inputs kept so far once: they stay buildable, and
@@ -73,6 +76,16 @@ install_desktop_entry() {
   fi
 }
 
+# The whole tree, every program and test included, built by clang without
+# optimisation (nothing runs it), through the same ccache.
+clang_build() {
+  local clang=$root/build-clang
+  [[ -f $clang/build.ninja ]] || cmake -S "$root" -B "$clang" -G Ninja -DCMAKE_BUILD_TYPE=None \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER_LAUNCHER=ccache \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DTARNIX_SQLITE_DIR="$build/deps/sqlite3" >/dev/null
+  cmake --build "$clang" -j "$jobs"
+}
+
 case "${1:-}" in
   start)
     # The program itself finds the source tree's resources/ and, without a
@@ -86,12 +99,15 @@ case "${1:-}" in
     fuzz_corpora
     exec ctest --test-dir "$build" --output-on-failure -j "$jobs"
     ;;
+  clang)
+    clang_build
+    ;;
   sanitize | sanitize-thread)
     shift
     exec ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
     ;;
   *)
-    echo "usage: scripts/dev.sh start|test|sanitize|sanitize-thread [ctest arguments]" >&2
+    echo "usage: scripts/dev.sh start|test|clang|sanitize|sanitize-thread [ctest arguments]" >&2
     exit 2
     ;;
 esac
