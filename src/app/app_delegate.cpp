@@ -260,7 +260,9 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
     link = std::make_unique<StudioLink>(*studio, studioThread.queue(), guiQueue_);
     mainWindowController = std::make_unique<MainWindowController>(*link, std::nullopt);
     if (mainMenu) mainWindowController->showMenus(*mainMenu);
-    mainWindowController->window().show();
+    // The first window takes the keyboard, even on a display without a
+    // window manager to give it.
+    bringForward(*mainWindowController);
     if (splash)
         splash->dismiss([this] {
             // Not inside the card's own fade.

@@ -77,7 +77,13 @@ void MainWindowController::updateTitle() {
         return;
     }
     const auto& [title, subtitle] = projectTitle_;
-    // A title bar here has one line, which carries both.
+    // A title bar here has one line, which carries both. The desktop's window
+    // list names a window by its title alone, so a studio without a project
+    // keeps the application's name rather than a nameless window.
+    if (title.isEmpty() && subtitle.isEmpty()) {
+        window_->setWindowTitle("Tarnix");
+        return;
+    }
     window_->setWindowTitle(subtitle.isEmpty() ? title : title + " — " + subtitle);
 }
 

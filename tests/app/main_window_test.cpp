@@ -156,6 +156,9 @@ TEST(MainWindow, TheTitleFollowsTheAreaAndTheProject) {
     window.areas.setArea(Area::story);
     EXPECT_EQ(window.controller.window().windowTitle(), "Harbour — 1,205 shots");
     EXPECT_EQ(switches, 2);
+    // Without a project the window keeps a name the desktop's window list can show.
+    window.areas.main.onTitle("", "");
+    EXPECT_EQ(window.controller.window().windowTitle(), "Tarnix");
 
     MainWindowController story(*window.service.link, Area::story);
     EXPECT_EQ(story.areas()->area(), Area::story);

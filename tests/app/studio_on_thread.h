@@ -32,11 +32,11 @@ struct StudioOnThread {
     std::unique_ptr<StudioLink> link;
 };
 
-// Runs the GUI thread's events until the condition holds or 20 s have
-// passed, and answers whether it holds.
+// Runs the GUI thread's events until the condition holds or the time (20 s
+// unless given) has passed, and answers whether it holds.
 template <class Condition>
-bool processEventsUntil(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+bool processEventsUntil(Condition condition, std::chrono::steady_clock::duration within = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
     while (!condition() && std::chrono::steady_clock::now() < deadline)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     return condition();

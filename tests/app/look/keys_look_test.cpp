@@ -172,12 +172,10 @@ std::vector<Window> windowsTitled(Display* display, const std::string& title, lo
 
 // The program built beside these tests, started from a shell that has only
 // a home and the display: no resources folder named, as a person starts it
-// from the build folder. Ctrl+Alt+K, typed on the keyboard into its main
-// window, opens the shortcuts editor.
-// Off for now: inside the whole suite, with every core busy, the chord never
-// reaches the started program (two runs of three), while the look program
-// alone passes; the cause is not found yet.
-TEST(Look, DISABLED_TheBuiltProgramStartedBareAnswersItsChords) {
+// from the build folder. Nothing gives its window the keyboard (the server
+// runs no window manager): the program takes it itself as it opens, and
+// Ctrl+Alt+K typed on the keyboard then opens the shortcuts editor.
+TEST(Look, TheBuiltProgramStartedBareAnswersItsChords) {
     const testing::TempDir home;
     std::filesystem::create_directories(home / "runtime");
     std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
@@ -193,24 +191,28 @@ TEST(Look, DISABLED_TheBuiltProgramStartedBareAnswersItsChords) {
     ASSERT_TRUE(app.waitForStarted());
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
+    const long process = long(app.processId());
+    // Its main window, named, holding the keyboard.
+    const bool focused = testing::processEventsUntil(
+        [&] {
+            const std::vector<Window> main = windowsTitled(display, "Tarnix", process);
+            Window focus = None;
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            return !main.empty() && focus == main.front();
+        },
+        std::chrono::seconds(60));
     bool opened = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!opened && std::chrono::steady_clock::now() < deadline) {
-        QTest::qWait(500);
-        const std::vector<Window> main = windowsTitled(display, "Tarnix", long(app.processId()));
-        if (main.empty()) continue;
-        XRaiseWindow(display, main.front());
-        XSetInputFocus(display, main.front(), RevertToParent, CurrentTime);
-        XSync(display, False);
-        QTest::qWait(200);
+    if (focused) {
         typeOnTheXServer({XK_Control_L, XK_Alt_L}, XK_k);
-        QTest::qWait(500);
-        opened = !windowsTitled(display, "Keyboard Shortcuts", long(app.processId())).empty();
+        opened = testing::processEventsUntil(
+            [&] { return !windowsTitled(display, "Keyboard Shortcuts", process).empty(); }, std::chrono::seconds(60));
     }
     if (opened) saveScreen("keys-built-program-editor");
     XCloseDisplay(display);
     app.terminate();
     app.waitForFinished(10000);
+    EXPECT_TRUE(focused) << "the started program's window never took the keyboard";
     EXPECT_TRUE(opened) << "the chord found no key map";
 }
 
