@@ -220,13 +220,27 @@ void reapplySurfaces() {
 } // namespace Theme
 
 void applySurface(QWidget& view, const ThemeColor& fill, const std::optional<ThemeColor>& stroke, double radius) {
-    if (view.objectName().isEmpty())
-        view.setObjectName(QString("surface%1").arg(reinterpret_cast<quintptr>(&view), 0, 16));
+    const auto nameOf = [](const QWidget& named) {
+        return QString("surface%1").arg(reinterpret_cast<quintptr>(&named), 0, 16);
+    };
+    if (view.objectName().isEmpty()) view.setObjectName(nameOf(view));
     // Plain widgets paint no style-sheet background without it.
     view.setAttribute(Qt::WA_StyledBackground, true);
     auto& registry = surfaceRegistry();
     const auto [entry, added] = registry.insert_or_assign(&view, SurfaceColors{fill, stroke, radius});
-    if (added) QObject::connect(&view, &QObject::destroyed, [key = &view] { surfaceRegistry().erase(key); });
+    if (added) {
+        QObject::connect(&view, &QObject::destroyed, [key = &view] { surfaceRegistry().erase(key); });
+        // The style sheet selects the view by its name: an owner that names
+        // the view after painting it would otherwise leave it unpainted.
+        QObject::connect(&view, &QObject::objectNameChanged, [key = &view, nameOf] {
+            if (key->objectName().isEmpty()) {
+                key->setObjectName(nameOf(*key));
+                return;
+            }
+            const auto found = surfaceRegistry().find(key);
+            if (found != surfaceRegistry().end()) paintSurface(*key, found->second);
+        });
+    }
     paintSurface(view, entry->second);
 }
 

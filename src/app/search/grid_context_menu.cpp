@@ -57,7 +57,7 @@ std::unique_ptr<QMenu> ResultsGridController::itemMenu(int row) {
     add((allRejected ? "Unreject" : "Reject") + all, "shot.reject", &ResultsGridController::onReject);
     if (takes >= 2) add("Show " + QString::number(takes) + " Takes", "shot.takes", &ResultsGridController::onShowTakes);
     menu->addSeparator();
-    add("Show " + withoutExtension(result.clip.filename) + " in Finder", "clip.reveal",
+    add("Show " + withoutExtension(result.clip.filename) + " in File Manager", "clip.reveal",
         &ResultsGridController::onRevealInFinder);
     return menu;
 }

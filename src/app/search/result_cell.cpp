@@ -308,14 +308,20 @@ const ResultCell::CaptionLine& ResultCell::captionLine(int width) const {
     line_.caption = caption;
     line_.facts = factsText;
     line_.badge = badgeText;
-    // The facts keep their width; the name gives way, cut in the middle,
-    // and the facts follow the name as it shows. Widths are measured
-    // unrounded, so that a text that fits is never cut for a fraction.
+    // The name gives way to the facts, cut in the middle, but only down to
+    // three fifths of the row (or its own width when shorter): past that
+    // the facts are cut at their tail, so that long facts, such as a
+    // group's moments and takes, never leave a cell without the name that
+    // tells it; the tooltip keeps them whole. The facts follow the name as
+    // it shows. Widths are measured unrounded, so that a text that fits is
+    // never cut for a fraction.
     const QFontMetricsF captionMetrics(Theme::smallTitleFont());
     const QFontMetricsF factsMetrics(Theme::smallDigitsFont());
     const qreal available = std::max(0, width - 2 - 4 - 2);
-    const qreal factsWide = std::min(factsMetrics.horizontalAdvance(factsText), available);
-    const QString shownCaption = captionMetrics.elidedText(caption, Qt::ElideMiddle, available - factsWide);
+    const qreal nameFloor = std::min(captionMetrics.horizontalAdvance(caption), available * 3 / 5);
+    const qreal nameWide = std::max(nameFloor, available - factsMetrics.horizontalAdvance(factsText));
+    const qreal factsWide = available - nameWide;
+    const QString shownCaption = captionMetrics.elidedText(caption, Qt::ElideMiddle, nameWide);
     line_.shownCaption = plainText(shownCaption);
     line_.shownFacts = plainText(factsMetrics.elidedText(factsText, Qt::ElideRight, factsWide));
     line_.factsLeft = 2 + captionMetrics.horizontalAdvance(shownCaption) + 4;

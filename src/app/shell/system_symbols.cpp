@@ -67,6 +67,9 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"checkmark", R"(<path d="M4.5 12.5l5 5L19.5 6.5"/>)"},
     {"chevron.right", R"(<path d="M9 5l7 7-7 7"/>)"},
     {"bookmark.fill", R"(<path d="M6.5 3.5h11v17l-5.5-4.2-5.5 4.2z" fill="black"/>)"},
+    // The viewer's notes.
+    {"text.bubble", R"(<path d="M5.5 4h13A1.5 1.5 0 0 1 20 5.5v9a1.5 1.5 0 0 1-1.5 1.5H11l-4.5 4v-4h-1A1.5 1.5 0 0 1 )"
+                    R"(4 14.5v-9A1.5 1.5 0 0 1 5.5 4z"/><path d="M8 8.5h8M8 12h5"/>)"},
     // The organising pages' buttons and placeholders.
     {"trash", R"(<path d="M4 6.5h16M9.5 6.5V4h5v2.5M6 6.5 7 20h10l1-13.5M10 10v6.5M14 10v6.5"/>)"},
     {"waveform", R"(<path d="M3 10v4M6 7v10M9 4v16M12 8v8M15 6v12M18 9v6M21 10.5v3"/>)"},

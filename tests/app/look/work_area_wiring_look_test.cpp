@@ -12,11 +12,15 @@
 #include "app/library/elsewhere_row.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
+#include "app/search/completion_list.h"
+#include "app/search/results_grid_controller.h"
 #include "app/search/search_fixture.h"
 #include "app/shell/chip.h"
 #include "app/shell/typed_children.h"
 #include "app/user_defaults.h"
 #include "look.h"
+#include "store/saved_searches.h"
+#include "store/stacks.h"
 
 namespace tarnix {
 namespace {
@@ -100,6 +104,76 @@ TEST(Look, TwoWindowsOnOneProjectWithScopeTargetAndElsewhere) {
     ASSERT_NE(target, nullptr);
     EXPECT_LT(onScreen(*scope).right(), onScreen(*one.queryField).left()) << "the scope chip leads the query";
     EXPECT_GT(onScreen(*target).left(), onScreen(*two.queryField).right()) << "the target chip ends the row";
+}
+
+// The query row with all three chips on their fills (the scope's with its
+// close symbol) over a grid folded by clip, whose group of takes keeps its
+// clip's name beside the long facts.
+TEST(Look, TheQueryRowChipsAndATakeGroupCell) {
+    userDefaults()->remove("currentProject");
+    userDefaults()->setValue("resultUnit", "clips");
+    struct ForgetUnit {
+        ~ForgetUnit() { userDefaults()->remove("resultUnit"); }
+    } forget;
+    testing::StudioOnThread service{testing::searchAdapters()};
+    const Project wedding = service.thread.run([&] {
+        createProject(*service.store, "Reception", {}, false);
+        const Project project = createProject(*service.store, "Wedding", {}, false);
+        insertStack(*service.store, project.id, "Interviews", std::nullopt);
+        insertSavedSearch(*service.store, "Beach days", "beach", std::nullopt, std::nullopt, Date{});
+        return project;
+    });
+    int made = 0;
+    addFootage(service, wedding.id, "Interview_03_Groom.mov", 3, 150, 110, 90, made);
+    addFootage(service, wedding.id, "Ceremony_A.mov", 4, 60, 120, 190, made);
+    addFootage(service, wedding.id, "Vows_B.mov", 3, 190, 140, 80, made);
+
+    MainWindowController window(*service.link, std::nullopt);
+    MainViewController& main = window.areas()->main;
+    testing::showWindow(window.window(), QRect(20, 20, 1440, 860));
+    ASSERT_TRUE(processEventsUntil([&] { return main.currentProject && main.currentProject->id == wedding.id; }));
+    ASSERT_TRUE(processEventsUntil([&] { return main.targetName == "Interviews"; })) << main.targetName.toStdString();
+    main.applyFocus(SearchFocus::everything);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const Chip* chip = childOfType<Chip>(*main.scopeChip);
+        return chip != nullptr && chip->text->text() == "Everything";
+    }));
+    main.queryField->setText("beach");
+    main.runSearch(true);
+    ResultsGridController& grid = *main.grid;
+    const auto groupRow = [&] {
+        for (int row = 0; row < int(grid.results().size()); ++row) {
+            const ShotResult& result = grid.results()[std::size_t(row)];
+            if (result.clip.filename == "Interview_03_Groom.mov" && result.takeCount() > 1) return row;
+        }
+        return -1;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return groupRow() >= 0 && childOfType<Chip>(*main.savedChip) != nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (int row = 0; row < grid.rowCount(); ++row)
+            if (grid.cell(row).result && grid.cell(row).keyframeImage.isNull()) return false;
+        return true;
+    }));
+    // The saved search offered under the field would hide the first row.
+    processEventsUntil([&] { return main.completionList->isVisible(); });
+    main.completionList->clear();
+    main.setFocus(MainViewController::Focus::grid);
+    QTest::qWait(300);
+
+    const QImage screen = saveScreen("work-area-query-chips-and-takes");
+    for (QWidget* row : {main.scopeChip, main.savedChip, main.targetChip}) {
+        const Chip* chip = childOfType<Chip>(*row);
+        ASSERT_NE(chip, nullptr);
+        EXPECT_GT(colours(screen, onScreen(*chip)), 3U) << chip->text->text().toStdString() << ": fill and text";
+    }
+    const ResultCell& cell = grid.cell(groupRow());
+    const QAbstractItemView& view = *grid.collectionView;
+    const int width = view.visualRect(view.model()->index(groupRow(), 0)).width();
+    // Cut in the middle, the name still tells the clip; the facts give way.
+    const ResultCell::CaptionLine& line = cell.captionLine(width);
+    const std::string shown = line.shownCaption.text().toStdString();
+    EXPECT_TRUE(shown.starts_with("Interv") && shown.ends_with("_Groom")) << shown;
+    EXPECT_TRUE(line.shownFacts.text().startsWith("· 0:00")) << line.shownFacts.text().toStdString();
 }
 
 TEST(Look, TheStoryAreaWithTheDrawerOpen) {

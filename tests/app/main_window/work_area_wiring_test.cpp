@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@
 #include "app/shell/status_line.h"
 #include "app/shell/typed_children.h"
 #include "app/studio_on_thread.h"
+#include "app/theme.h"
 #include "app/user_defaults.h"
 #include "app/viewer/viewer_controller.h"
 #include "store/clips.h"
@@ -411,6 +413,45 @@ TEST(WorkAreaScope, TheTargetChipAndTheElsewhereRow) {
         main.search->showElsewhere("beach", wide, results);
         settle(100);
         EXPECT_TRUE(main.elsewhereRow->isHidden());
+    }
+}
+
+// The query row's chips stand on fills of their own, the symbol before
+// their text, where a bare label would show the work area's background.
+TEST(WorkAreaScope, TheQueryRowChipsAreDrawnOnTheirFillsWithTheirSymbols) {
+    WorkArea area;
+    area.show();
+    MainViewController& main = area.main();
+    main.applyFocus(SearchFocus::everything);
+    ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.scopeChip) == "Everything"; }));
+    main.targetName = "Interviews";
+    main.rebuildTargetChip();
+    settle(50);
+    const QColor background = Theme::background().resolve();
+    struct Case {
+        const char* name;
+        const Chip* chip;
+        QColor fill;
+    };
+    const QColor accent = Theme::accent().resolve();
+    const auto over = [&](const QColor& top, double alpha) {
+        return QColor::fromRgbF(float(top.redF() * alpha + background.redF() * (1 - alpha)),
+                                float(top.greenF() * alpha + background.greenF() * (1 - alpha)),
+                                float(top.blueF() * alpha + background.blueF() * (1 - alpha)));
+    };
+    for (const Case& test : {Case{"scope", childOfType<Chip>(*main.scopeChip), over(accent, 0.18)},
+                             Case{"target", childOfType<Chip>(*main.targetChip), Theme::raised().resolve()}}) {
+        ASSERT_NE(test.chip, nullptr) << test.name;
+        EXPECT_FALSE(test.chip->icon->isHidden()) << test.name;
+        const QImage drawn = main.grab().toImage();
+        // Between the rounded end and the symbol.
+        const QColor inside = drawn.pixelColor(test.chip->mapTo(&main, QPoint(5, test.chip->height() / 2)));
+        EXPECT_NE(inside.rgb(), background.rgb()) << test.name << ": the work area shows through";
+        const bool near = std::abs(inside.red() - test.fill.red()) <= 2 &&
+                          std::abs(inside.green() - test.fill.green()) <= 2 &&
+                          std::abs(inside.blue() - test.fill.blue()) <= 2;
+        EXPECT_TRUE(near) << test.name << ": " << inside.name().toStdString() << " for "
+                          << test.fill.name().toStdString();
     }
 }
 

@@ -99,19 +99,19 @@ TEST(GridContextMenu, ItemsFollowTheTakesTheirRejectsAndTheClipsName) {
         {"A001_C002_0412.mov",
          {false},
          {"Add to Stack  E", "More Like This  Ctrl+Shift+M", "Reject  X", "-",
-          "Show A001_C002_0412 in Finder  Ctrl+R"}},
+          "Show A001_C002_0412 in File Manager  Ctrl+R"}},
         {"A001_C002_0412.mov",
          {true, true, true},
          {"Add to Stack  E", "More Like This  Ctrl+Shift+M", "Unreject All 3  X", "Show 3 Takes  T", "-",
-          "Show A001_C002_0412 in Finder  Ctrl+R"}},
+          "Show A001_C002_0412 in File Manager  Ctrl+R"}},
         {"A001_C002_0412.mov",
          {true, false, true},
          {"Add to Stack  E", "More Like This  Ctrl+Shift+M", "Reject All 3  X", "Show 3 Takes  T", "-",
-          "Show A001_C002_0412 in Finder  Ctrl+R"}},
+          "Show A001_C002_0412 in File Manager  Ctrl+R"}},
         {"A001_C002_0412",
          {false},
          {"Add to Stack  E", "More Like This  Ctrl+Shift+M", "Reject  X", "-",
-          "Show A001_C002_0412 in Finder  Ctrl+R"}},
+          "Show A001_C002_0412 in File Manager  Ctrl+R"}},
     };
     for (const Case& c : cases) {
         window.grid.setResults({resultWithTakes(c.filename, c.rejected)}, EmptyStateView::NoMatch{}, true);
@@ -132,7 +132,7 @@ TEST(GridContextMenu, ChordsFollowTheKeymapInForceWhenTheMenuIsBuilt) {
     ASSERT_TRUE(keys.bind({*KeyBinding::parse("q@viewer")}, "stack.add").empty());
     EXPECT_EQ(itemsOf(*window.grid.itemMenu(0)),
               (std::vector<std::string>{"Add to Stack", "More Like This  Ctrl+Shift+M", "Reject All 2  Ctrl+K",
-                                        "Show 2 Takes", "-", "Show A001 in Finder  Ctrl+R"}));
+                                        "Show 2 Takes", "-", "Show A001 in File Manager  Ctrl+R"}));
 }
 
 TEST(GridContextMenu, ChoosingAnItemActsOnTheClickedResult) {

@@ -230,42 +230,77 @@ TEST(ResultsGrid, FactsAndDescriptionsFollowTheResult) {
               (std::vector<std::string>{"1:02:05", "0.0 s"}));
 }
 
-// The name gives way to the facts, and only as far as it must: whole when
-// both fit to the pixel, cut in the middle otherwise, and the facts follow
-// the name as it shows, 4 points after it, whole within the row's inset.
-TEST(ResultsGrid, TheCaptionIsCutOnlyWhereTheNameAndFactsDoNotFitAndTheFactsFollowIt) {
-    const Clip harbour = clipOf(1, MediaKind::video, "Harbour_A.mov");
-    ShotResult takes = resultOf(shotOf(1, harbour, {0, 1}), harbour, 0);
-    takes.takes = {resultOf(shotOf(2, harbour), harbour), resultOf(shotOf(3, harbour), harbour)};
-    ResultCell cell;
-    cell.configure(takes, std::nullopt, false, true, false);
-    ASSERT_EQ(cell.factsText, "· 0:00 · 1.0 s · 3 takes");
+// The name gives way to the facts, cut in the middle, and only as far as
+// it must and never below three fifths of the row; past that the facts are
+// cut at their tail. Both are whole when they fit to the pixel, and the facts
+// follow the name as it shows, 4 points after it, within the row's inset.
+TEST(ResultsGrid, TheCaptionCutsTheNameDownToThreeFifthsOfTheRowAndThenTheFacts) {
     const QFontMetricsF name(Theme::smallTitleFont());
     const QFontMetricsF facts(Theme::smallDigitsFont());
-    // The narrowest row that holds both whole: insets of 2 and a gap of 4.
-    const int both =
-        int(std::ceil(2 + name.horizontalAdvance("Harbour_A") + 4 + facts.horizontalAdvance(cell.factsText) + 2));
     struct Case {
-        int width;
+        const char* file;
+        bool takes;
+        // The row's width from the narrowest that holds both whole and the
+        // facts' whole width.
+        std::function<int(int both, qreal facts)> width;
         bool wholeName;
         bool wholeFacts;
     };
-    for (const Case& test : std::vector<Case>{{both + 40, true, true},
-                                              {both, true, true},
-                                              {both - 20, false, true},
-                                              {int(facts.horizontalAdvance(cell.factsText)), false, false}}) {
-        const ResultCell::CaptionLine& line = cell.captionLine(test.width);
+    for (const Case& test : std::vector<Case>{
+             {"Harbour_A.mov", true, [](int both, qreal) { return both + 40; }, true, true},
+             {"Harbour_A.mov", true, [](int both, qreal) { return both; }, true, true},
+             // A short name keeps its width; the facts give way.
+             {"Harbour_A.mov", true, [](int both, qreal) { return both - 20; }, true, false},
+             // A long name gives way first, down to three fifths of the row.
+             {"Harbour_A_Sunset_Wide_Take_Twelve.mov", false, [](int both, qreal) { return both - 20; }, false, true},
+             {"Harbour_A_Sunset_Wide_Take_Twelve.mov", false, [](int, qreal facts) { return int(facts) * 2; }, false,
+              false},
+         }) {
+        const Clip harbour = clipOf(1, MediaKind::video, test.file);
+        ShotResult result = resultOf(shotOf(1, harbour, {0, 1}), harbour, 0);
+        if (test.takes) result.takes = {resultOf(shotOf(2, harbour), harbour), resultOf(shotOf(3, harbour), harbour)};
+        ResultCell cell;
+        cell.configure(result, std::nullopt, false, true, false);
+        ASSERT_EQ(cell.factsText, test.takes ? "· 0:00 · 1.0 s · 3 takes" : "· 0:00 · 1.0 s");
+        // Insets of 2 and a gap of 4.
+        const int both =
+            int(std::ceil(2 + name.horizontalAdvance(cell.caption) + 4 + facts.horizontalAdvance(cell.factsText) + 2));
+        const int width = test.width(both, facts.horizontalAdvance(cell.factsText));
+        const qreal nameFloor = (width - 8) * 3 / 5.0;
+        const ResultCell::CaptionLine& line = cell.captionLine(width);
         const QString shown = line.shownCaption.text();
-        EXPECT_EQ(shown == "Harbour_A", test.wholeName) << test.width << ": " << shown.toStdString();
-        if (!test.wholeName && !shown.isEmpty()) {
-            EXPECT_TRUE(shown.startsWith("H") && shown.endsWith("_A") && shown.contains(u'…')) << shown.toStdString();
+        const std::string where = std::string(test.file) + " at " + std::to_string(width) + ": " + shown.toStdString();
+        EXPECT_EQ(shown == cell.caption, test.wholeName) << where;
+        if (!test.wholeName) {
+            EXPECT_TRUE(shown.startsWith("H") && shown.endsWith("e") && shown.contains(u'…')) << where;
+            EXPECT_GT(name.horizontalAdvance(shown), nameFloor - 2 * name.maxWidth()) << where << ": three fifths";
         }
-        EXPECT_EQ(line.shownFacts.text() == cell.factsText, test.wholeFacts) << test.width;
-        EXPECT_DOUBLE_EQ(line.factsLeft, 2 + name.horizontalAdvance(shown) + 4) << test.width << ": no gap";
-        if (test.wholeFacts) {
-            EXPECT_LE(line.factsLeft + facts.horizontalAdvance(line.shownFacts.text()), test.width - 2) << test.width;
+        const QString shownFacts = line.shownFacts.text();
+        EXPECT_EQ(shownFacts == cell.factsText, test.wholeFacts) << where;
+        if (!test.wholeFacts) {
+            EXPECT_TRUE(shownFacts.startsWith("· 0:") && shownFacts.endsWith(u'…')) << where;
         }
+        EXPECT_DOUBLE_EQ(line.factsLeft, 2 + name.horizontalAdvance(shown) + 4) << where << ": no gap";
+        EXPECT_LE(line.factsLeft + facts.horizontalAdvance(shownFacts), width - 2) << where;
     }
+}
+
+// A clip's group of takes, folded by clip, carries the longest facts; in
+// the work area at the size a new window opens at, its cell still shows
+// the clip's name whole.
+TEST(ResultsGrid, ATakeGroupCellShowsItsClipNameAtTheWorkAreasOwnWidth) {
+    testing::SearchWindow window;
+    const Clip clip = clipOf(2, MediaKind::video, "Interview_03.mov");
+    ShotResult group = resultOf(shotOf(1, clip, {5, 7}), clip, 65);
+    group.moments = {65, 12, 30};
+    group.takes = {resultOf(shotOf(2, clip), clip), resultOf(shotOf(3, clip), clip)};
+    window.grid.setResults({group}, EmptyStateView::NoMatch{}, true);
+    ASSERT_TRUE(processEventsUntil([&] { return window.grid.cell(0).result.has_value(); }));
+    const ResultCell& cell = window.grid.cell(0);
+    ASSERT_EQ(cell.factsText, "· 1:05 · 60.0 s · 3 moments · 3 takes");
+    const QAbstractItemView& view = *window.grid.collectionView;
+    const int width = view.visualRect(view.model()->index(0, 0)).width();
+    EXPECT_EQ(cell.captionLine(width).shownCaption.text().toStdString(), "Interview_03") << "at " << width;
 }
 
 TEST(ResultsGrid, RowsLoadTheirThumbnailsWhileInViewAndLetGoWhenTheyLeave) {

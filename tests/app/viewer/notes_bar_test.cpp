@@ -53,8 +53,10 @@ TEST(NotesBar, AChipShowsTheStartUnlessTheNoteCoversTheWholeShot) {
         shot);
     EXPECT_EQ(bench.chipTexts(), (QStringList{"whole", "0:10  from just after", "1:11  over a minute in"}));
     EXPECT_EQ(bench.bar->chipViews()[1]->toolTip(), "from just after");
-    for (const Chip* chip : bench.bar->chipViews())
+    for (const Chip* chip : bench.bar->chipViews()) {
         EXPECT_TRUE(chip->isVisible() && chip->visibleRegion().boundingRect().width() > 20) << "on show in the row";
+        EXPECT_TRUE(chip->icon->isVisible()) << "the note's symbol leads";
+    }
 
     // Without a usable shot no note covers it.
     bench.bar->setNotes({note(1, 10, 14, "whole")}, std::nullopt);
