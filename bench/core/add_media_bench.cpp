@@ -49,16 +49,17 @@ void AddMediaOfAFolderTree(benchmark::State& state) {
 }
 BENCHMARK(AddMediaOfAFolderTree)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// An archive proposal taken whole: one file per shoot, each shoot a new
-// project, into a fresh studio each time.
-void AddProjectsOfManyShoots(benchmark::State& state) {
+// Adds `count` shoots of one tiny file each into a fresh studio each time;
+// with `sameFile` every shoot names the same file, as a caller may send.
+void addProjectsOfShoots(benchmark::State& state, bool sameFile) {
     testing::quietLogs();
     const testing::TempDir dir;
     const std::int64_t count = state.range(0);
     std::vector<std::pair<std::string, std::vector<std::filesystem::path>>> shoots;
     for (std::int64_t i = 0; i < count; ++i) {
-        const std::filesystem::path file = dir / format("C%05lld.mov", static_cast<long long>(i));
-        std::ofstream(file) << "tiny";
+        const std::filesystem::path file =
+            dir / (sameFile ? std::string("One.mov") : format("C%05lld.mov", static_cast<long long>(i)));
+        if (!sameFile || i == 0) std::ofstream(file) << "tiny";
         shoots.push_back({format("Shoot %lld", static_cast<long long>(i)), {file}});
     }
     for (auto _ : state) {
@@ -70,28 +71,13 @@ void AddProjectsOfManyShoots(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
+
+// An archive proposal taken whole: one file per shoot, each shoot a new
+// project.
+void AddProjectsOfManyShoots(benchmark::State& state) { addProjectsOfShoots(state, false); }
 BENCHMARK(AddProjectsOfManyShoots)->Arg(1'000)->Arg(5'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// An archive proposal whose shoots all name the same file, as a caller may
-// send: into a fresh studio each time.
-void AddProjectsOfShootsNamingOneFile(benchmark::State& state) {
-    testing::quietLogs();
-    const testing::TempDir dir;
-    const std::int64_t count = state.range(0);
-    const std::filesystem::path file = dir / "One.mov";
-    std::ofstream(file) << "tiny";
-    std::vector<std::pair<std::string, std::vector<std::filesystem::path>>> shoots;
-    for (std::int64_t i = 0; i < count; ++i)
-        shoots.push_back({format("Shoot %lld", static_cast<long long>(i)), {file}});
-    for (auto _ : state) {
-        state.PauseTiming();
-        testing::StudioService service(nameOnlyAdapters());
-        state.ResumeTiming();
-        if (static_cast<std::int64_t>(addProjects(service.studio, shoots).size()) != count)
-            state.SkipWithError("shoots were missed");
-    }
-    state.SetItemsProcessed(state.iterations() * count);
-}
+void AddProjectsOfShootsNamingOneFile(benchmark::State& state) { addProjectsOfShoots(state, true); }
 BENCHMARK(AddProjectsOfShootsNamingOneFile)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

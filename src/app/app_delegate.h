@@ -177,7 +177,7 @@ public:
     // The question closes unanswered after pairingPatience, or when the
     // program hangs up.
     bool approveClient(const std::string& client);
-    static constexpr std::chrono::seconds pairingPatience{60};
+    std::chrono::milliseconds pairingPatience = std::chrono::seconds(60);
     // Puts the server's URL and token on the clipboard for pasting into a
     // panel by hand, once the studio thread has answered them.
     void copyPanelToken();

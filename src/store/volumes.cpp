@@ -1,5 +1,6 @@
 #include "store/volumes.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -92,9 +93,16 @@ std::optional<Drive> volume(StudioStore& store, VolumeID id) {
 void setClipVolumes(StudioStore& store, const std::vector<ClipVolume>& pairs) {
     StudioStore::Guard conn = store.connection();
     if (pairs.empty()) return;
+    // One statement a drive: inside a caller's transaction, a statement per
+    // clip would journal the pages it touches again for each of thousands.
+    std::unordered_map<ClipID, VolumeID> last;
+    for (const ClipVolume& pair : pairs) last[pair.clip] = pair.volume;
+    std::unordered_map<VolumeID, std::vector<ClipID>> clipsOf;
+    for (const auto& [clip, volume] : last) clipsOf[volume].push_back(clip);
     store.transaction([&] {
-        for (const ClipVolume& pair : pairs)
-            conn->run("UPDATE clip SET volume_id = ? WHERE id = ?", {pair.volume, pair.clip});
+        for (const auto& [volume, clips] : clipsOf)
+            conn->run("UPDATE clip SET volume_id = ? WHERE id IN (SELECT value FROM json_each(?))",
+                      {volume, jsonList(clips)});
     });
 }
 

@@ -208,34 +208,52 @@ TEST(ServerHosting, KeysOnThePairingQuestionDoNotAllow) {
     }
 }
 
-// A page that goes away while the user is asked about it closes the
-// question unanswered, and the next page to ask is asked.
-TEST(ServerHosting, APanelThatHangsUpEndsItsQuestion) {
-    testing::Launch launch;
-    launch.run();
-    std::atomic<bool> shown = false;
-    bool closedFromOutside = false;
-    launch.answering = [&](const Alert& alert) {
-        if (launch.alerts.size() > 1) return 1;
-        if (alert.onShown) alert.onShown([&] { closedFromOutside = true; });
-        shown = true;
-        testing::processEventsUntil([&] { return closedFromOutside; });
-        return -1;
+// A question closes unanswered, as "Don't Allow", when the page that asked
+// goes away or when nobody answers it in time; either way the next page to
+// ask is asked.
+TEST(ServerHosting, APairingQuestionEndsWhenItsPageHangsUpOrNobodyAnswers) {
+    struct Case {
+        bool hangsUp;
+        std::chrono::milliseconds patience;
     };
-    const testing::Answer next = launch.serving([&] {
-        const int leaving = testing::connectTo(AppDelegate::serverPort);
-        testing::sendAll(leaving, testing::requestText("POST", "/pair", R"({"name": "Cutting Room"})"));
-        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!shown && std::chrono::steady_clock::now() < patience)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ::close(leaving);
-        return testing::roundTrip(AppDelegate::serverPort,
-                                  testing::requestText("POST", "/pair", R"({"name": "Grading"})"));
-    });
-    EXPECT_TRUE(closedFromOutside);
-    EXPECT_EQ(next.status, 403);
-    ASSERT_EQ(launch.alerts.size(), 2u);
-    EXPECT_EQ(launch.alerts[1].message, "Allow Grading to Use Tarnix?");
+    // Hanging up ends the question long before its patience runs out.
+    for (const Case c : {Case{true, std::chrono::minutes(10)}, Case{false, std::chrono::milliseconds(200)}}) {
+        testing::Launch launch;
+        launch.run();
+        launch.delegate.pairingPatience = c.patience;
+        std::atomic<bool> shown = false;
+        bool closedFromOutside = false;
+        launch.answering = [&](const Alert& alert) {
+            if (launch.alerts.size() > 1) return 1;
+            if (alert.onShown) alert.onShown([&] { closedFromOutside = true; });
+            shown = true;
+            testing::processEventsUntil([&] { return closedFromOutside; });
+            return -1;
+        };
+        const auto [first, next] = launch.serving([&] {
+            const int asking = testing::connectTo(AppDelegate::serverPort);
+            testing::sendAll(asking, testing::requestText("POST", "/pair", R"({"name": "Cutting Room"})"));
+            std::optional<int> answered;
+            if (c.hangsUp) {
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!shown && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ::close(asking);
+            } else {
+                answered = testing::readAnswer(asking).status;
+            }
+            return std::pair(answered,
+                             testing::roundTrip(AppDelegate::serverPort,
+                                                testing::requestText("POST", "/pair", R"({"name": "Grading"})")));
+        });
+        EXPECT_TRUE(closedFromOutside) << c.hangsUp;
+        if (!c.hangsUp) {
+            EXPECT_EQ(first, 403);
+        }
+        EXPECT_EQ(next.status, 403) << c.hangsUp;
+        ASSERT_EQ(launch.alerts.size(), 2u) << c.hangsUp;
+        EXPECT_EQ(launch.alerts[1].message, "Allow Grading to Use Tarnix?");
+    }
 }
 
 } // namespace

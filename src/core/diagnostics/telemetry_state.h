@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "domain/base/date.h"
 #include "domain/base/main_queue.h"
@@ -86,6 +87,17 @@ struct TelemetryState {
     // Work posted for the telemetry holds this weakly, so that it finds the
     // studio gone rather than touching it.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    // Timing rows of command runs that have ended and are not written yet.
+    // The first of them posts the one task that writes them all, so that a
+    // command made of thousands of runs queues one write, not thousands for
+    // whatever is asked of the main thread next to wait behind.
+    struct UnwrittenTiming {
+        std::string action;
+        double ms = 0;
+        std::optional<std::string> detail;
+        Date at;
+    };
+    std::shared_ptr<std::vector<UnwrittenTiming>> unwrittenTimings = std::make_shared<std::vector<UnwrittenTiming>>();
     // What the command runner does after a counted command: set where the
     // studio is put together (core/service/studio_parts.cpp) to
     // sendTelemetrySoon.

@@ -142,10 +142,7 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
     if (urls.size() == 1 && isFolder(urls.front())) answer.folder = urls.front();
 
     std::vector<ClipID> existing;
-    // One transaction: a commit per clip costs ten times the inserts on
-    // a card of thousands of files. A failing insert therefore leaves
-    // none of this run's clips.
-    store.transaction([&] {
+    const auto insertClips = [&] {
         for (const FoundFile& file : walk.files) {
             const std::string path = file.url.string();
             if (std::optional<Clip> added = addClip(store, target->id, path, file.bookmark,
@@ -156,7 +153,16 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
             if (std::optional<ClipID> known = clipID(store, target->id, path)) existing.push_back(*known);
             if (refreshBookmark(store, target->id, path, file.bookmark)) ++answer.relinked;
         }
-    });
+    };
+    // One transaction: a commit per clip costs ten times the inserts on
+    // a card of thousands of files. A failing insert therefore leaves
+    // none of this run's clips. A gathering caller holds a transaction of
+    // its own that a failure rolls back whole; a savepoint per run inside
+    // it would copy every page the run touches once more.
+    if (gathered)
+        insertClips();
+    else
+        store.transaction(insertClips);
 
     std::vector<ClipID> queued;
     for (const Clip& clip : answer.added) queued.push_back(clip.id);
@@ -210,9 +216,19 @@ std::int64_t MediaImport::unreadable() const {
 }
 
 std::vector<std::filesystem::path> mediaPaths(const std::vector<std::filesystem::path>& given) {
+    std::map<std::filesystem::path, std::filesystem::path> checked;
+    return mediaPaths(given, checked);
+}
+
+std::vector<std::filesystem::path> mediaPaths(const std::vector<std::filesystem::path>& given,
+                                              std::map<std::filesystem::path, std::filesystem::path>& checked) {
     std::vector<std::filesystem::path> paths;
     paths.reserve(given.size());
-    for (const std::filesystem::path& path : given) paths.push_back(callerPath(path, PathUse::media));
+    for (const std::filesystem::path& path : given) {
+        auto known = checked.find(path);
+        if (known == checked.end()) known = checked.emplace(path, callerPath(path, PathUse::media)).first;
+        paths.push_back(known->second);
+    }
     return paths;
 }
 

@@ -68,5 +68,9 @@ MediaImport addMediaGathering(Studio& studio, const std::vector<std::filesystem:
 // The files and folders a caller gave, each checked and resolved as media
 // to add (callerPath); refuses the whole list at the first path refused.
 std::vector<std::filesystem::path> mediaPaths(const std::vector<std::filesystem::path>& given);
+// The same for one of many lists that may share paths: a path in `checked`
+// is not checked again, and a path checked now is kept there.
+std::vector<std::filesystem::path> mediaPaths(const std::vector<std::filesystem::path>& given,
+                                              std::map<std::filesystem::path, std::filesystem::path>& checked);
 
 } // namespace tarnix

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <map>
 #include <numeric>
 #include <unordered_map>
 
@@ -233,7 +234,8 @@ std::vector<Project> addProjects(
         // Every path is checked before the first project is made.
         std::vector<std::vector<std::filesystem::path>> files;
         files.reserve(shoots.size());
-        for (const auto& shoot : shoots) files.push_back(mediaPaths(shoot.second));
+        std::map<std::filesystem::path, std::filesystem::path> checked;
+        for (const auto& shoot : shoots) files.push_back(mediaPaths(shoot.second, checked));
         std::vector<Project> made;
         GatheredImports gathered;
         // One transaction, one look at the drives and one queuing for the

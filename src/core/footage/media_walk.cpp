@@ -18,12 +18,19 @@ bool isSpecial(const std::filesystem::file_status& status) {
            !std::filesystem::is_directory(status);
 }
 
+std::filesystem::file_status statusOf(const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::status(file, error);
+}
+
+// Only a file named like media is asked for its status, which the caller
+// may know already.
 void judge(const std::filesystem::path& file, const std::set<std::string>& extensions,
-           std::vector<std::filesystem::path>& taken, std::map<std::string, std::int64_t>& skipped) {
+           std::vector<std::filesystem::path>& taken, std::map<std::string, std::int64_t>& skipped,
+           std::optional<std::filesystem::file_status> known = std::nullopt) {
     const std::string extension = lowercasedExtension(file);
     if (extension.empty() || (!cameraMediaExtensions().contains(extension) && !extensions.contains(extension))) return;
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    const std::filesystem::file_status status = known ? *known : statusOf(file);
     // Named like media but unreadable as media: left out, and said so.
     if (isSpecial(status)) {
         ++skipped[extension];
@@ -52,11 +59,10 @@ MediaWalk findMediaFiles(const std::vector<std::filesystem::path>& urls, const s
     MediaWalk walk;
     std::vector<std::filesystem::path> taken;
     for (const std::filesystem::path& url : urls) {
-        std::error_code error;
-        const std::filesystem::file_status status = std::filesystem::status(url, error);
+        const std::filesystem::file_status status = statusOf(url);
         if (!std::filesystem::exists(status)) continue;
         if (!std::filesystem::is_directory(status)) {
-            judge(url, extensions, taken, walk.skipped);
+            judge(url, extensions, taken, walk.skipped, status);
             continue;
         }
         for (const std::filesystem::path& entry : folderItems(url)) judge(entry, extensions, taken, walk.skipped);

@@ -31,17 +31,30 @@ void finishCommand(Studio& studio, std::chrono::steady_clock::time_point start, 
         // Posted rather than written here so the command returns without
         // waiting for the database; the main queue keeps the rows of nested
         // and successive runs in the order the runs ended, and the task holds
-        // only the store, so it outlives the service safely. A failing write
-        // is dropped: the row is diagnostics, never the command's result.
-        // A counted command then restarts the wait before the next usage
-        // send, if the studio is still there. The row is stamped now, on the
-        // studio's clock, by which the usage days are counted.
-        studio.mainQueue.post([store = studio.store, action = std::string(name), ms, detail = kept,
-                               at = wallClock(studio), alive = std::weak_ptr<bool>(studio.telemetry.alive),
-                               owner = &studio] {
-            dropFailure("record a timing", [&] { recordTiming(*store, action, ms, detail, at); });
-            if (Usage::isCounted(action) && alive.lock()) owner->telemetry.afterCountedCommand(*owner);
-        });
+        // only the store and the rows, so it outlives the service safely. A
+        // failing write is dropped: the row is diagnostics, never the
+        // command's result. A counted command then restarts the wait before
+        // the next usage send, if the studio is still there. The row is
+        // stamped now, on the studio's clock, by which the usage days are
+        // counted.
+        const auto unwritten = studio.telemetry.unwrittenTimings;
+        unwritten->push_back({std::string(name), ms, kept, wallClock(studio)});
+        if (unwritten->size() > 1) return;
+        studio.mainQueue.post(
+            [store = studio.store, unwritten, alive = std::weak_ptr<bool>(studio.telemetry.alive), owner = &studio] {
+                const std::vector<TelemetryState::UnwrittenTiming> rows = std::exchange(*unwritten, {});
+                // One transaction: a commit a row made thousands of rows cost
+                // seconds.
+                dropFailure("record timings", [&] {
+                    store->transaction([&] {
+                        for (const auto& row : rows)
+                            dropFailure("record a timing",
+                                        [&] { recordTiming(*store, row.action, row.ms, row.detail, row.at); });
+                    });
+                });
+                for (const auto& row : rows)
+                    if (Usage::isCounted(row.action) && alive.lock()) owner->telemetry.afterCountedCommand(*owner);
+            });
     } catch (...) {
         // Out of memory while logging: the run's result matters more than
         // its record.

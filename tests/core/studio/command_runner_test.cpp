@@ -72,6 +72,21 @@ TEST_F(CommandRunnerTest, NestedRunsEachGetARowTheInnerOneFirst) {
     EXPECT_EQ(timedActions(), (std::vector<std::string>{"copy_package", "add_media", "complete"}));
 }
 
+// A command made of thousands of runs leaves one write behind it, so that
+// what is asked next does not wait behind a task a row.
+TEST_F(CommandRunnerTest, RunsEndedTogetherQueueOneWriteOfAllTheirRows) {
+    service.queue.drain();
+    runCommand(service.studio, "add_projects", std::string("3 shoots"), [&] {
+        for (int i = 0; i < 3; ++i) runCommand(service.studio, "add_media", std::string("1 urls"), [] {});
+    });
+    EXPECT_EQ(service.queue.drain(), 1);
+    EXPECT_EQ(timedActions(), (std::vector<std::string>{"add_media", "add_media", "add_media", "add_projects"}));
+    // Once written, the next run queues a write of its own.
+    runCommand(service.studio, "complete", std::nullopt, [] {});
+    EXPECT_EQ(service.queue.drain(), 1);
+    EXPECT_EQ(timedActions().back(), "complete");
+}
+
 TEST_F(CommandRunnerTest, ARowStillLandsWhenTheServiceIsGone) {
     auto queue = std::make_unique<LoopMainQueue>();
     auto studio = std::make_unique<Studio>(service.store, testing::plainAdapters(), *queue);
