@@ -16,6 +16,7 @@
 
 #include "app/keys/keymap_center.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/one_shot_clip.h"
 #include "app/studio_on_thread.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/voice_hud.h"
@@ -24,9 +25,6 @@
 #include "bench_figures.h"
 #include "platform/alsa_voice_dictation.h"
 #include "platform/capture_device.h"
-#include "store/clips.h"
-#include "store/projects.h"
-#include "store/shots.h"
 
 namespace tarnix {
 namespace {
@@ -65,16 +63,7 @@ struct VoiceArea {
     Paints paints;
 
     explicit VoiceArea(const CaptureDevice&) {
-        const ShotResult result = service.thread.run([this] {
-            StudioStore& store = *service.store;
-            const ProjectID project = createProject(store, "Shoot", {}, true).id;
-            const ClipID id =
-                addClip(store, project, "/nowhere/A001.mp4", std::nullopt, MediaKind::video, std::nullopt)->id;
-            updateClipProbe(store, id, 4, 25, 160, 90, MediaKind::video, true, std::nullopt, std::nullopt);
-            const std::vector<Shot> shots =
-                replaceShots(store, id, {{{0, 4}, 2, std::vector<float>(StudioStore::vectorValues, 0.0f)}});
-            return ShotResult(shots[0], *clip(store, id), 1, 2, std::nullopt, {}, {}, false, {});
-        });
+        const ShotResult result = service.thread.run([this] { return testing::oneShotClip(*service.store); });
         main.resize(1440, 860);
         main.show();
         main.viewer->showResult(result);
@@ -109,14 +98,31 @@ struct VoiceArea {
     }
 };
 
-void startFigures(benchmark::State& state, const std::vector<double>& painted, const std::vector<double>& opened) {
-    std::vector<double> started;
-    for (std::size_t at = 0; at < painted.size(); ++at) started.push_back(std::max(painted[at], opened[at]));
-    state.counters["painted_p50_ms"] = percentile(painted, 0.5);
-    state.counters["opened_p50_ms"] = percentile(opened, 0.5);
-    state.counters["started_p50_ms"] = percentile(started, 0.5);
-    state.counters["started_p95_ms"] = percentile(started, 0.95);
-}
+// The starts timed: the overlay painted, the device opened, each from the
+// key going down.
+struct StartTimes {
+    std::vector<double> painted;
+    std::vector<double> opened;
+
+    // One start; the key goes up again untimed.
+    void time(benchmark::State& state, VoiceArea& area, const CaptureDevice& device) {
+        const auto [paint, open] = area.start(device);
+        painted.push_back(paint);
+        opened.push_back(open);
+        state.PauseTiming();
+        area.release();
+        state.ResumeTiming();
+    }
+
+    void report(benchmark::State& state) const {
+        std::vector<double> started;
+        for (std::size_t at = 0; at < painted.size(); ++at) started.push_back(std::max(painted[at], opened[at]));
+        state.counters["painted_p50_ms"] = percentile(painted, 0.5);
+        state.counters["opened_p50_ms"] = percentile(opened, 0.5);
+        state.counters["started_p50_ms"] = percentile(started, 0.5);
+        state.counters["started_p95_ms"] = percentile(started, 0.95);
+    }
+};
 
 void BM_VoiceKeyToOverlayPaintedAndListening(benchmark::State& state) {
     const CaptureDevice device(testing::spokenPhrase);
@@ -125,38 +131,24 @@ void BM_VoiceKeyToOverlayPaintedAndListening(benchmark::State& state) {
     // Not the first start after launch, which the next benchmark times.
     area.start(device);
     area.release();
-    std::vector<double> painted;
-    std::vector<double> opened;
-    for (auto _ : state) {
-        const auto [paint, open] = area.start(device);
-        painted.push_back(paint);
-        opened.push_back(open);
-        state.PauseTiming();
-        area.release();
-        state.ResumeTiming();
-    }
-    startFigures(state, painted, opened);
+    StartTimes times;
+    for (auto _ : state) times.time(state, area, device);
+    times.report(state);
 }
 BENCHMARK(BM_VoiceKeyToOverlayPaintedAndListening)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The key held as soon as the window is up: the recogniser's model, loading
 // since the dictation was made, may not be ready.
 void BM_FirstVoiceKeyAfterLaunch(benchmark::State& state) {
-    std::vector<double> painted;
-    std::vector<double> opened;
+    StartTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         const CaptureDevice device(testing::spokenPhrase);
         VoiceArea area(device);
         state.ResumeTiming();
-        const auto [paint, open] = area.start(device);
-        painted.push_back(paint);
-        opened.push_back(open);
-        state.PauseTiming();
-        area.release();
-        state.ResumeTiming();
+        times.time(state, area, device);
     }
-    startFigures(state, painted, opened);
+    times.report(state);
 }
 BENCHMARK(BM_FirstVoiceKeyAfterLaunch)->Unit(benchmark::kMillisecond)->Iterations(5);
 

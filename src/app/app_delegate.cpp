@@ -14,6 +14,7 @@
 #include <future>
 #include <utility>
 
+#include "app/keys/key_repeat.h"
 #include "app/keys/keymap_center.h"
 #include "app/library/studio_files.h"
 #include "app/main_window/footage_flow.h"
@@ -114,6 +115,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     keys.applyToMenu(mainMenu->root());
     keys.setMainMenu(&mainMenu->root());
     if (keys.presets().empty()) sayKeymapsMissing();
+    // Held keys act until they come up: their repeats must not look like
+    // the key going up.
+    sendKeyRepeatsAsPresses();
     // Closing the last window leaves the studio open, and the server with it.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // The desktop's launcher and notifications know the application by it.

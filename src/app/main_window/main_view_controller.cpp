@@ -532,8 +532,9 @@ bool MainViewController::performAction(const std::string& actionID, const KeyCho
     if (isHeld(actionID)) {
         const auto held = heldActions_.find(actionID);
         if (held == heldActions_.end()) return false;
-        // Each repeat of a held key arrives as a press of its own.
-        if (event.isAutoRepeat()) return true;
+        // Each repeat of a held key arrives as a press of its own: flagged,
+        // or a plain press where the X server sends repeats without releases.
+        if (event.isAutoRepeat() || heldKeys_.contains(chord.key)) return true;
         heldKeys_[chord.key] = actionID;
         if (held->second.press) held->second.press();
         return true;
@@ -547,7 +548,8 @@ bool MainViewController::releaseHeldKey(const QKeyEvent& event) {
     if (!chord) return false;
     const auto found = heldKeys_.find(chord->key);
     if (found == heldKeys_.end()) return false;
-    // X11 sends a release before each repeated press: the key is still down.
+    // An X server that sends a release before each repeated press: the key
+    // is still down.
     if (event.isAutoRepeat()) return true;
     const std::string action = found->second;
     heldKeys_.erase(found);

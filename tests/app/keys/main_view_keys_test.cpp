@@ -102,18 +102,24 @@ TEST(MainViewKeys, AHeldActionIsPressedOnceAndReleasedOnce) {
                                               ++releases;
                                               return true;
                                           }});
-    press(main, Qt::Key_K, Qt::NoModifier, "k");
-    // X11's auto-repeat: a release before every repeated press.
-    for (int repeat = 0; repeat < 5; ++repeat) {
-        release(main, Qt::Key_K, true);
-        press(main, Qt::Key_K, Qt::NoModifier, "k", true);
+    // X11's repeats: by default a release before every repeated press, both
+    // flagged; told to, the server sends the presses alone, and Qt flags
+    // none of them.
+    for (const bool releaseBeforeEach : {true, false}) {
+        SCOPED_TRACE(releaseBeforeEach ? "a release before each repeat" : "repeats as presses alone");
+        presses = releases = 0;
+        press(main, Qt::Key_K, Qt::NoModifier, "k");
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            if (releaseBeforeEach) release(main, Qt::Key_K, true);
+            press(main, Qt::Key_K, Qt::NoModifier, "k", releaseBeforeEach);
+        }
+        EXPECT_EQ(presses, 1);
+        EXPECT_EQ(releases, 0);
+        EXPECT_EQ(main.heldKeys().size(), 1U);
+        release(main, Qt::Key_K);
+        EXPECT_EQ(releases, 1);
+        EXPECT_TRUE(main.heldKeys().empty());
     }
-    EXPECT_EQ(presses, 1);
-    EXPECT_EQ(releases, 0);
-    EXPECT_EQ(main.heldKeys().size(), 1U);
-    release(main, Qt::Key_K);
-    EXPECT_EQ(releases, 1);
-    EXPECT_TRUE(main.heldKeys().empty());
     // A release with nothing held is not the work area's.
     const QKeyEvent stray(QEvent::KeyRelease, Qt::Key_K, Qt::NoModifier);
     EXPECT_FALSE(main.releaseHeldKey(stray));

@@ -14,6 +14,7 @@
 #include "app/launch_fixture.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
+#include "app/one_shot_clip.h"
 #include "app/search/results_grid_controller.h"
 #include "app/shell/status_line.h"
 #include "app/studio_on_thread.h"
@@ -23,14 +24,12 @@
 #include "media/word_joining.h"
 #include "platform/capture_device.h"
 #include "serve/serve_fixture.h"
-#include "store/clips.h"
-#include "store/projects.h"
-#include "store/shots.h"
 #include "support/logs.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 // Last: Xlib defines macros (None, Status, Bool) that other headers use as names.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -50,18 +49,28 @@ void keyOnTheXServer(KeySym key, bool down) {
     XCloseDisplay(display);
 }
 
-// The X server's repeat of held keys turned off while this lives.
-struct AutoRepeatOff {
-    AutoRepeatOff() { set(false); }
-    ~AutoRepeatOff() { set(true); }
-    static void set(bool on) {
+// The X server repeating held keys fast while this lives, as it was after.
+struct FastKeyRepeat {
+    unsigned delay = 0;
+    unsigned interval = 0;
+    bool wasOn = false;
+
+    FastKeyRepeat() {
         Display* display = XOpenDisplay(nullptr);
         if (display == nullptr) return;
-        if (on)
-            XAutoRepeatOn(display);
-        else
-            XAutoRepeatOff(display);
-        XFlush(display);
+        XKeyboardState state;
+        XGetKeyboardControl(display, &state);
+        wasOn = state.global_auto_repeat == AutoRepeatModeOn;
+        XkbGetAutoRepeatRate(display, XkbUseCoreKbd, &delay, &interval);
+        XAutoRepeatOn(display);
+        XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 100, 5);
+        XCloseDisplay(display);
+    }
+    ~FastKeyRepeat() {
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr) return;
+        XkbSetAutoRepeatRate(display, XkbUseCoreKbd, delay, interval);
+        if (!wasOn) XAutoRepeatOff(display);
         XCloseDisplay(display);
     }
 };
@@ -92,16 +101,8 @@ TEST(VoiceRoad, TheKeyHeldOnTheKeyboardKeepsTheWordsSpokenAsANoteTheAssistantRea
     ASSERT_NE(launch.delegate.server, nullptr) << "port 7749 is taken";
 
     // A clip with one shot, shown in the viewer.
-    const ShotResult result = launch.delegate.studioThread.run([&] {
-        StudioStore& store = *launch.delegate.studio->store;
-        const ProjectID project = createProject(store, "Harbour", {}, true).id;
-        const ClipID id =
-            addClip(store, project, "/nowhere/A001.mp4", std::nullopt, MediaKind::video, std::nullopt)->id;
-        updateClipProbe(store, id, 4, 25, 160, 90, MediaKind::video, true, std::nullopt, std::nullopt);
-        const std::vector<Shot> shots =
-            replaceShots(store, id, {{{0, 4}, 2, std::vector<float>(StudioStore::vectorValues, 0.0f)}});
-        return ShotResult(shots[0], *clip(store, id), 1, 2, std::nullopt, {}, {}, false, {});
-    });
+    const ShotResult result =
+        launch.delegate.studioThread.run([&] { return testing::oneShotClip(*launch.delegate.studio->store); });
     QMainWindow& window = launch.delegate.mainWindowController->window();
     MainViewController& main = launch.delegate.mainWindowController->areas()->main;
     // The shot shown is the test's: the answers of the searches the window
@@ -116,11 +117,10 @@ TEST(VoiceRoad, TheKeyHeldOnTheKeyboardKeepsTheWordsSpokenAsANoteTheAssistantRea
     ASSERT_EQ(main.voiceNotes->canDictate, true);
     ASSERT_TRUE(main.viewer->current);
 
-    // Held for the whole phrase. The server's repeat of a held key is off:
-    // Qt flags a repeat's release and press only when both have arrived
-    // together, which a busy machine splits, and each unflagged pair ends
-    // the note and starts another.
-    const AutoRepeatOff noRepeat;
+    // Held for the whole phrase while the server repeats the key some
+    // hundred times: a repeat that looked like the key going up and down
+    // again would end the note and start another.
+    const FastKeyRepeat repeating;
     const CaptureDevice::Clock::time_point pressed = CaptureDevice::Clock::now();
     keyOnTheXServer(XK_v, true);
     ASSERT_TRUE(processEventsUntil([&] { return main.voiceNotes->voiceHUD->isVisible(); }));
