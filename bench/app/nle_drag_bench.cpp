@@ -41,8 +41,9 @@ void DragItemOf200Picks(benchmark::State& state) {
     });
     std::vector<NLEDrag::Pick> picks;
     for (const Shot& shot : shots) picks.push_back({shot.id, {shot.range.start + 0.5, shot.range.end - 0.5}});
+    QObject window;
     for (auto _ : state) {
-        std::unique_ptr<NLEDrag> item = NLEDrag::pasteboardItem(picks, *service.link);
+        std::unique_ptr<NLEDrag> item = NLEDrag::pasteboardItem(picks, *service.link, window);
         benchmark::DoNotOptimize(item.get());
         state.PauseTiming();
         testing::processEventsUntil([&] { return item->done; });
