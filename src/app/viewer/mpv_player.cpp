@@ -46,6 +46,9 @@ MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
         // Every seek lands on its frame, keyframe or not.
         {"hr-seek", "yes"},
         {"audio-fallback-to-null", "yes"},
+        // Pictures are handed over at their time rather than early with a
+        // wait inside the drawing, which is on the GUI thread.
+        {"video-timing-offset", "0"},
     };
     for (const auto& [name, value] : options) mpv_set_option_string(handle_, name, value);
     mpv_set_option_string(handle_, "ao", audioOutputs.c_str());
