@@ -71,12 +71,12 @@ class IdleClock final : public QObject {
 public:
     IdleClock() {
         QCoreApplication::instance()->installEventFilter(this);
-        blocking_ = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-                            [this] {
-                                if (idle_) return;
-                                idle_ = true;
-                                since_ = Clock::now();
-                            });
+        blocking_ =
+            connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+                if (idle_) return;
+                idle_ = true;
+                since_ = Clock::now();
+            });
     }
     ~IdleClock() override { disconnect(blocking_); }
     IdleClock(const IdleClock&) = delete;
@@ -112,10 +112,7 @@ struct Viewer {
     ViewerController* viewer;
 
     explicit Viewer(bool openGL) {
-        if (openGL)
-            ::unsetenv("TARNIX_VIEWER_DRAWING");
-        else
-            ::setenv("TARNIX_VIEWER_DRAWING", "software", 1);
+        ::setenv("TARNIX_VIEWER_DRAWING", openGL ? "opengl" : "software", 1);
         MpvPlayer::audioOutputs = "null";
         viewer = new ViewerController(*service.link, &window);
         window.resize(1440, 860);
@@ -184,12 +181,7 @@ void BM_PlaybackOnTheGuiThread(benchmark::State& state) {
     state.counters["cpu_ms_per_s"] = cpuPerSecond / runs;
     state.counters["pictures_per_s"] = picturesPerSecond / runs;
 }
-BENCHMARK(BM_PlaybackOnTheGuiThread)
-    ->ArgName("opengl")
-    ->Arg(1)
-    ->Arg(0)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaybackOnTheGuiThread)->ArgName("opengl")->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tarnix

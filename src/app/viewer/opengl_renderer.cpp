@@ -24,6 +24,12 @@ namespace {
 // when the view changes window, while the core needs its drawing before the
 // first item loads and keeps it for good. Its texture is shared with the
 // view, which draws it turned upright.
+bool drawsOnTheProcessor(QOpenGLContext& context) {
+    const auto* named = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QString renderer = QString::fromLatin1(named == nullptr ? "" : named).toLower();
+    return renderer.contains("llvmpipe") || renderer.contains("softpipe") || renderer.contains("swrast");
+}
+
 class OpenGLRenderer final : public PictureRenderer {
 public:
     // Makes the core's context current for as long as it lives, and gives
@@ -31,10 +37,8 @@ public:
     class Current {
     public:
         explicit Current(OpenGLRenderer& renderer)
-            : context_(QOpenGLContext::currentContext()),
-              surface_(context_ != nullptr ? context_->surface() : nullptr),
-              made_(renderer.gl_.makeCurrent(&renderer.surface_)),
-              renderer_(renderer) {}
+            : context_(QOpenGLContext::currentContext()), surface_(context_ != nullptr ? context_->surface() : nullptr),
+              made_(renderer.gl_.makeCurrent(&renderer.surface_)), renderer_(renderer) {}
         ~Current() {
             if (context_ != nullptr && surface_ != nullptr)
                 context_->makeCurrent(surface_);
@@ -63,6 +67,10 @@ public:
         if (!surface_.isValid()) return false;
         const Current current(*this);
         if (!current) return false;
+        // A rasteriser that draws on the processor (Mesa's, on a display
+        // without a graphics card) costs the GUI thread several times what
+        // drawing in software does, unless OpenGL is asked for by name.
+        if (drawsOnTheProcessor(gl_) && qEnvironmentVariable("TARNIX_VIEWER_DRAWING") != "opengl") return false;
         mpv_opengl_init_params init{[](void* context, const char* name) -> void* {
                                         return reinterpret_cast<void*>(
                                             static_cast<QOpenGLContext*>(context)->getProcAddress(name));
@@ -121,9 +129,8 @@ private:
         // Unflipped, the top row lies first as in a QImage: read back as it
         // lies, and blitted top row first.
         int flip = 0;
-        mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
-                                     {MPV_RENDER_PARAM_FLIP_Y, &flip},
-                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_OPENGL_FBO, &fbo}, {MPV_RENDER_PARAM_FLIP_Y, &flip}, {MPV_RENDER_PARAM_INVALID, nullptr}};
         return mpv_render_context_render(context_, params) >= 0;
     }
 

@@ -20,7 +20,8 @@ class PlayerView;
 class PictureRenderer {
 public:
     // OpenGL unless TARNIX_VIEWER_DRAWING is "software", software where
-    // OpenGL cannot be had. The context is null when the core refused both.
+    // OpenGL cannot be had or is drawn on the processor (unless the variable
+    // is "opengl"). The context is null when the core refused both.
     static std::unique_ptr<PictureRenderer> make(mpv_handle* core);
 
     virtual ~PictureRenderer() = default;

@@ -29,14 +29,16 @@ using testing::saveScreen;
 
 struct Drawing {
     const char* name;
-    // What TARNIX_VIEWER_DRAWING says; none leaves the choice to the player.
+    // What TARNIX_VIEWER_DRAWING says: under Xvfb OpenGL is drawn on the
+    // processor, which the player takes only when asked by name.
     std::optional<std::string> asked;
     bool openGL;
 };
 
 void PrintTo(const Drawing& drawing, std::ostream* out) { *out << drawing.name; }
 
-const Drawing drawings[] = {{"opengl", std::nullopt, true}, {"software", "software", false}};
+const Drawing drawings[] = {
+    {"opengl", "opengl", true}, {"software", "software", false}, {"chosen", std::nullopt, false}};
 
 // The drawing asked for, for the players made while it lives.
 struct AskedDrawing {
