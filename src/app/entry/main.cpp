@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
                    stderr);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    // The viewer's player draws in an OpenGL context of its own whose
+    // pictures the windows show; without sharing it draws in software.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     tarnix::nameApplication();
     QApplication::setStyle("Fusion");

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/viewer/picture_renderer.h"
+
 namespace tarnix {
 
 namespace {
@@ -37,13 +39,16 @@ MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
         // Pictures are drawn by us through the render API.
         {"vo", "libmpv"},
         // The software renderer aborts on turned pictures; the view turns
-        // them as it paints.
+        // them as it shows them, whichever drawing it is.
         {"video-rotate", "no"},
         // At the end of an item the player pauses on its last frame.
         {"keep-open", "yes"},
         // Every seek lands on its frame, keyframe or not.
         {"hr-seek", "yes"},
         {"audio-fallback-to-null", "yes"},
+        // Pictures are handed over at their time rather than early with a
+        // wait inside the drawing, which is on the GUI thread.
+        {"video-timing-offset", "0"},
     };
     for (const auto& [name, value] : options) mpv_set_option_string(handle_, name, value);
     mpv_set_option_string(handle_, "ao", audioOutputs.c_str());
@@ -51,9 +56,9 @@ MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
         mpv_terminate_destroy(handle_);
         throw std::runtime_error("The player could not be started.");
     }
-    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
-                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_create(&render_, handle_, params) < 0) render_ = nullptr;
+    // The drawing is there before the first item loads: an item loaded
+    // without one plays no video.
+    drawing_ = PictureRenderer::make(handle_);
 
     mpv_observe_property(handle_, 0, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(handle_, 0, "pause", MPV_FORMAT_FLAG);
@@ -75,9 +80,9 @@ MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
                 player, [player] { player->drainEvents(); }, Qt::QueuedConnection);
         },
         this);
-    if (render_ != nullptr)
+    if (drawing_->context() != nullptr)
         mpv_render_context_set_update_callback(
-            render_,
+            drawing_->context(),
             [](void* context) {
                 auto* player = static_cast<MpvPlayer*>(context);
                 if (player->framePosted_.exchange(true)) return;
@@ -90,10 +95,8 @@ MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
 MpvPlayer::~MpvPlayer() {
     // Once these return no callback runs or is running.
     mpv_set_wakeup_callback(handle_, nullptr, nullptr);
-    if (render_ != nullptr) {
-        mpv_render_context_set_update_callback(render_, nullptr, nullptr);
-        mpv_render_context_free(render_);
-    }
+    if (drawing_->context() != nullptr) mpv_render_context_set_update_callback(drawing_->context(), nullptr, nullptr);
+    drawing_.reset();
     mpv_terminate_destroy(handle_);
 }
 
@@ -133,7 +136,7 @@ void MpvPlayer::removeItem() {
     loadingGeneration_ = 0;
     hasVideo_ = false;
     videoSize_ = {};
-    picture_ = {};
+    drawing_->drawPicture({});
     timePos_ = 0;
     duration_ = 0;
     paused_ = true;
@@ -301,42 +304,28 @@ void MpvPlayer::drainEvents() {
 
 void MpvPlayer::frameWoken() {
     framePosted_ = false;
-    if (render_ == nullptr) return;
+    if (drawing_->context() == nullptr) return;
     // The picture's size may be waiting among the events.
     drainEvents();
     // A new frame is always drawn, watched or not: the core waits for it.
-    if ((mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) == 0) return;
+    if ((mpv_render_context_update(drawing_->context()) & MPV_RENDER_UPDATE_FRAME) == 0) return;
     redraw();
 }
 
 void MpvPlayer::redraw() {
-    picture_ = render(renderSize.isEmpty() ? videoSize_ : renderSize);
+    drawing_->drawPicture(item_ ? (renderSize.isEmpty() ? videoSize_ : renderSize) : QSize());
     if (onFrame) onFrame();
 }
 
+QImage MpvPlayer::picture() const { return drawing_->picture(); }
+
 QImage MpvPlayer::grabFrame() {
-    if (!hasVideo_) return {};
-    QImage frame = render(videoSize_);
+    if (!hasVideo_ || !item_) return {};
+    QImage frame = drawing_->drawImage(videoSize_);
     // Drawing may have taken a frame the core had waiting: the picture on
     // screen is drawn from the same one.
     if (!frame.isNull()) redraw();
     return frame;
-}
-
-QImage MpvPlayer::render(QSize size) {
-    if (render_ == nullptr || !item_ || size.isEmpty()) return {};
-    QImage image(size, QImage::Format_RGB32);
-    int dimensions[2] = {size.width(), size.height()};
-    std::size_t stride = static_cast<std::size_t>(image.bytesPerLine());
-    // Format_RGB32 lies in memory as blue, green, red and a spare byte.
-    char format[] = "bgr0";
-    mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, dimensions},
-                                 {MPV_RENDER_PARAM_SW_FORMAT, format},
-                                 {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-                                 {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
-                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_render(render_, params) < 0) return {};
-    return image;
 }
 
 } // namespace tarnix

@@ -8,19 +8,22 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 struct mpv_handle;
-struct mpv_render_context;
 
 namespace tarnix {
 
-// The viewer's one player: an mpv core that decodes into memory, driven
+class PictureRenderer;
+
+// The viewer's one player: an mpv core, driven
 // from the GUI thread only. Every command is sent without waiting, and what
 // the core reports (time, pause, end of item, new pictures) comes back as
 // events on the GUI thread, so that the thread that draws the pictures never
-// waits on the core. Seeks are exact; a seek's completion runs once the core
+// waits on the core. Its pictures are drawn by the drawing chosen when it
+// starts, OpenGL or software, which the view shows. Seeks are exact; a seek's completion runs once the core
 // has shown the frame it landed on. At the end of an item the player pauses
 // on its last frame.
 class MpvPlayer final : public QObject {
@@ -88,8 +91,11 @@ public:
     // The size pictures are drawn at (letterboxed, black around); the
     // item's own picture size when empty.
     QSize renderSize;
-    // The item's present picture as last drawn; null without one.
-    const QImage& picture() const { return picture_; }
+    // How pictures are drawn; the view's widget is the drawing's.
+    PictureRenderer& drawing() const { return *drawing_; }
+    // The item's present picture as last drawn, read into memory; null
+    // without one.
+    QImage picture() const;
     // Draws the present picture again, at the render size of now.
     void redraw();
     // The present frame drawn anew at the item's own picture size,
@@ -114,10 +120,9 @@ private:
     void drainEvents();
     void frameWoken();
     void settleSeeks();
-    QImage render(QSize size);
 
     mpv_handle* handle_ = nullptr;
-    mpv_render_context* render_ = nullptr;
+    std::unique_ptr<PictureRenderer> drawing_;
     std::optional<std::filesystem::path> item_;
     // Bumped by each replacement, so a late report of an old item is known.
     std::uint64_t itemGeneration_ = 0;
@@ -134,7 +139,6 @@ private:
     bool muted_ = false;
     bool hasVideo_ = false;
     QSize videoSize_;
-    QImage picture_;
     std::uint64_t nextReply_ = 1;
     std::deque<PendingSeek> seeks_;
     // Set by the core's threads, cleared by the GUI thread: at most one

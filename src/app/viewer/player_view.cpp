@@ -4,13 +4,16 @@
 #include <QPainterPath>
 
 #include "app/viewer/mpv_player.h"
+#include "app/viewer/picture_renderer.h"
 #include "app/viewer/video_geometry.h"
 
 namespace tarnix {
 
-PlayerView::PlayerView(MpvPlayer& player, QWidget* parent) : QWidget(parent), player(player) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    player.onFrame = [this] { update(); };
+PlayerView::PlayerView(MpvPlayer& player, QWidget* parent)
+    : QWidget(parent), player(player), surface_(player.drawing().makeSurface(*this)) {
+    surface_->setParent(this);
+    surface_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    player.onFrame = [this] { surface_->update(); };
 }
 
 void PlayerView::setVideoTransform(const QTransform& transform) {
@@ -22,6 +25,7 @@ void PlayerView::setVideoTransform(const QTransform& transform) {
 
 void PlayerView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    surface_->setGeometry(rect());
     updateRenderSize();
     player.redraw();
 }
@@ -32,26 +36,23 @@ void PlayerView::updateRenderSize() {
 }
 
 QImage PlayerView::shownPicture() const {
-    const QImage& picture = player.picture();
+    const QImage picture = player.picture();
     return transform_.isIdentity() || picture.isNull() ? picture : picture.transformed(transform_);
 }
 
-void PlayerView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+QRect PlayerView::pictureRect(QSize stored) const {
+    const QSize upright = quarterTurns(transform_) % 2 == 1 ? stored.transposed() : stored;
+    const QSize fitted = upright.scaled(size(), Qt::KeepAspectRatio);
+    return {QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted};
+}
+
+void PlayerView::paintCorners(QPainter& painter) const {
+    QPainterPath outside;
+    outside.addRect(QRectF(rect()));
+    QPainterPath inside;
+    inside.addRoundedRect(QRectF(rect()), 6, 6);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath corners;
-    corners.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
-    painter.setClipPath(corners);
-    painter.fillRect(rect(), Qt::black);
-    const QImage picture = shownPicture();
-    if (picture.isNull()) return;
-    // The picture is letterboxed to the view already; a view resized since
-    // draws the last one fitted until the next arrives.
-    const QSize fitted = picture.size().scaled(size(), Qt::KeepAspectRatio);
-    const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, picture);
+    painter.fillPath(outside.subtracted(inside), palette().color(QPalette::Window));
 }
 
 } // namespace tarnix

@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
     ::setenv("TARNIX_RESOURCES", TARNIX_SOURCE_RESOURCES, 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     tarnix::testing::quietLogs();
+    // As the application does: the viewer draws through OpenGL.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setStyle("Fusion");
     QApplication::setPalette(tarnix::Theme::darkPalette());
