@@ -51,8 +51,6 @@
 #include "platform/crash_capture.h"
 #include "platform/inference_threads.h"
 #include "platform/platform_adapters.h"
-#include "store/studio_store.h"
-#include "store/usage.h"
 
 namespace tarnix {
 
@@ -209,7 +207,7 @@ void AppDelegate::launch(std::chrono::steady_clock::time_point started, std::fil
     // this computer.
     const TelemetryHost host = makeTelemetryHost();
     launching_ = std::jthread([this, database, started, host] {
-        auto opening = std::async(std::launch::async, [database] { return std::make_shared<StudioStore>(database); });
+        auto opening = std::async(std::launch::async, [database] { return openStudioStore(database); });
         auto loading = std::async(std::launch::async, &AppDelegate::loadModels);
         std::shared_ptr<StudioStore> store;
         Models models;
@@ -280,7 +278,7 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
     // models and picks up the indexing the last run left.
     studioThread.queue().post([this, ms] {
         try {
-            recordTiming(*studio->store, "launch", ms, std::nullopt);
+            recordTiming(*studio, "launch", ms);
         } catch (...) {
             // A launch that cannot be timed is still a launch.
         }

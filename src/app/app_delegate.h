@@ -35,7 +35,6 @@
 #include "media/face_analyzer.h"
 #include "media/speaker_analyzer.h"
 #include "serve/tarnix_server.h"
-#include "store/studio_store.h"
 
 class QMenu;
 class QSystemTrayIcon;

@@ -25,13 +25,12 @@
 #include "app/user_defaults.h"
 #include "core/footage/clip_pictures.h"
 #include "core/footage/drive_listing.h"
+#include "core/footage/existing_footage.h"
+#include "core/footage/search_scope.h"
 #include "core/indexing/failed_clips.h"
 #include "core/studio/backups.h"
+#include "core/studio/project_commands.h"
 #include "domain/studio_summary.h"
-#include "store/clips.h"
-#include "store/focus.h"
-#include "store/projects.h"
-#include "store/studio_store.h"
 
 namespace tarnix {
 
@@ -160,11 +159,10 @@ void LibraryViewController::reload() {
     studio.call(
         *this,
         [](Studio& studio) {
-            StudioStore& store = *studio.store;
-            return Projects{emptyOnFailure([&] { return projects(store); }),
-                            emptyOnFailure([&] { return shootSpans(store); }),
-                            emptyOnFailure([&] { return projectSummaries(store); }),
-                            emptyOnFailure([&] { return currentProject(store); })};
+            return Projects{emptyOnFailure([&] { return projects(studio); }),
+                            emptyOnFailure([&] { return shootSpans(studio); }),
+                            emptyOnFailure([&] { return projectSummaries(studio); }),
+                            emptyOnFailure([&] { return currentProject(studio); })};
         },
         [this](Projects read) {
             list.reload(read.projects, read.spans, read.summaries, read.current);
@@ -281,7 +279,7 @@ void LibraryViewController::projectPoster(ProjectID project, ProjectListControll
     studio.call(
         *this,
         [project](Studio& studio) -> std::optional<QImage> {
-            const std::optional<Clip> clip = posterClip(clipsIn(*studio.store, project));
+            const std::optional<Clip> clip = posterClip(clipsIn(studio, project));
             if (!clip) return std::nullopt;
             const std::optional<Picture> frame = picture(studio, *clip, clip->duration / 3);
             return frame ? std::optional<QImage>(imageOf(*frame)) : std::nullopt;

@@ -20,6 +20,7 @@
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_flow.h"
 #include "app/viewer/viewer_controller.h"
+#include "core/footage/existing_footage.h"
 #include "core/people/face_work.h"
 #include "core/people/people_commands.h"
 #include "core/search/query_parser.h"
@@ -32,9 +33,6 @@
 #include "core/selects/spoken_passages.h"
 #include "domain/search/attribute.h"
 #include "domain/transcript_selection.h"
-#include "store/clips.h"
-#include "store/people.h"
-#include "store/settings.h"
 
 namespace tarnix {
 
@@ -45,20 +43,20 @@ using Load = std::shared_ptr<ExploreViews::Load>;
 ExploreFlow::Commands studioCommands() {
     ExploreFlow::Commands made;
     made.day = [](Studio& studio, ProjectID project, std::optional<Date> asked) { return day(studio, project, asked); };
-    made.clips = [](Studio& studio, ProjectID project) { return clipsIn(*studio.store, project); };
+    made.clips = [](Studio& studio, ProjectID project) { return clipsIn(studio, project); };
     made.shotsBetween = [](Studio& studio, ProjectID project, Date from, Date to) {
         return shotsBetween(studio, project, from, to, std::nullopt);
     };
     made.lookAlikes = [](Studio& studio, ProjectID project) { return lookAlikes(studio, project); };
     made.people = [](Studio& studio, ProjectID project) {
-        PeopleFacts facts{people(*studio.store), coverFaces(studio), {}};
+        PeopleFacts facts{people(studio), coverFaces(studio), {}};
         const SearchResponse answer = search(studio, "", SearchScope{SearchScope::Project{project}}, {}, 60, 0,
                                              ResultUnit::moments, RankingOptions::production(), {}, {}, "search");
         for (const Facet& facet : answer.facets)
             if (facet.attribute == Attribute::person) facts.counts[facet.value] = facet.count;
         return facts;
     };
-    made.facesEnabled = [](Studio& studio) { return facesEnabled(*studio.store); };
+    made.facesEnabled = [](Studio& studio) { return facesEnabled(studio); };
     made.spoken = [](Studio& studio, ProjectID project) { return spoken(studio, project); };
     made.bestOfDay = [](Studio& studio, ProjectID project, std::int64_t count) {
         return bestOfDay(studio, project, count, BestOfDay::Weights{1.0, 0.5, 0.4, 0.4, 0});

@@ -17,10 +17,10 @@
 #include "app/library/library_page.h"
 #include "app/shell/status_line.h"
 #include "app/theme.h"
+#include "core/studio/project_commands.h"
 #include "core/studio/user_message.h"
 #include "domain/base/user_calendar.h"
 #include "domain/shoot_naming.h"
-#include "store/projects.h"
 
 namespace tarnix {
 
@@ -428,7 +428,7 @@ void AddArchivePage::addChosen() {
             std::optional<std::unordered_set<ProjectID>> before;
             try {
                 before.emplace();
-                for (const Project& project : projects(*service.store)) before->insert(project.id);
+                for (const Project& project : projects(service)) before->insert(project.id);
             } catch (const std::exception&) {
                 // Then the projects made cannot be told from the others.
                 before.reset();
@@ -441,7 +441,7 @@ void AddArchivePage::addChosen() {
                 // projects are the page's to report, not to make again.
                 try {
                     if (before)
-                        for (Project& project : projects(*service.store))
+                        for (Project& project : projects(service))
                             if (!before->contains(project.id)) outcome.made.push_back(std::move(project));
                 } catch (const std::exception&) {
                     outcome.made.clear();
@@ -490,7 +490,7 @@ void AddArchivePage::loadProjectNames() {
         [](Studio& service) {
             std::unordered_map<ProjectID, std::string> read;
             try {
-                for (const Project& project : projects(*service.store)) read[project.id] = project.name;
+                for (const Project& project : projects(service)) read[project.id] = project.name;
             } catch (const std::exception&) {
                 read.clear();
             }

@@ -26,11 +26,10 @@
 #include "app/shell/responder_chain.h"
 #include "app/theme.h"
 #include "core/footage/clip_access.h"
+#include "core/footage/existing_footage.h"
 #include "core/footage/move_clips.h"
 #include "core/indexing/failed_clips.h"
-#include "store/clips.h"
-#include "store/focus.h"
-#include "store/projects.h"
+#include "core/studio/project_commands.h"
 
 namespace tarnix {
 
@@ -209,8 +208,8 @@ void IndexingPage::refresh() {
         *this,
         [](Studio& service) {
             Reading read{indexing(service, std::nullopt), {}, {}};
-            read.projects = emptyOnFailure([&] { return projects(*service.store); });
-            read.spans = emptyOnFailure([&] { return shootSpans(*service.store); });
+            read.projects = emptyOnFailure([&] { return projects(service); });
+            read.spans = emptyOnFailure([&] { return shootSpans(service); });
             return read;
         },
         [this, generation](Reading read) {
@@ -319,7 +318,7 @@ void IndexingPage::showInFileManager(const IndexingClip& clip) {
     studio.call(
         *this,
         [project = clip.project, id = clip.clip](Studio& service) -> std::optional<QString> {
-            for (const Clip& candidate : clipsIn(*service.store, project)) {
+            for (const Clip& candidate : clipsIn(service, project)) {
                 if (candidate.id != id) continue;
                 const ClipAccess::Scoped opened = service.access->open(candidate);
                 std::error_code error;

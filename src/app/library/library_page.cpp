@@ -33,17 +33,15 @@
 #include "core/coverage/project_moments.h"
 #include "core/footage/clip_pictures.h"
 #include "core/footage/drive_listing.h"
+#include "core/footage/existing_footage.h"
+#include "core/stacks/stack_commands.h"
 #include "core/studio/backups.h"
+#include "core/studio/project_commands.h"
 #include "core/studio/studio_location.h"
 #include "domain/base/user_calendar.h"
 #include "domain/day_plan.h"
 #include "domain/studio_summary.h"
 #include "media/speech_language.h"
-#include "store/clips.h"
-#include "store/focus.h"
-#include "store/projects.h"
-#include "store/stacks.h"
-#include "store/studio_store.h"
 
 namespace tarnix {
 
@@ -342,13 +340,12 @@ void LibraryPage::showProject(ProjectID project) {
     studio.call(
         *reading_,
         [project](Studio& studio) {
-            StudioStore& store = *studio.store;
             ProjectRead read;
-            read.projects = emptyOnFailure([&] { return projects(store); });
-            read.spans = emptyOnFailure([&] { return shootSpans(store); });
-            read.summaries = emptyOnFailure([&] { return projectSummaries(store); });
+            read.projects = emptyOnFailure([&] { return projects(studio); });
+            read.spans = emptyOnFailure([&] { return shootSpans(studio); });
+            read.summaries = emptyOnFailure([&] { return projectSummaries(studio); });
             read.drives = emptyOnFailure([&] { return drives(studio, false); });
-            read.stacks = emptyOnFailure([&] { return stacks(store, project); });
+            read.stacks = emptyOnFailure([&] { return stacks(studio, project); });
             read.speech =
                 emptyOnFailure([&] { return std::optional<SpeechLanguageSetting>(speechLanguage(studio, project)); });
             return read;
@@ -441,7 +438,7 @@ void LibraryPage::buildProject(const ProjectRead& read, ProjectID id) {
         [stackIDs](Studio& studio) {
             Story story;
             for (StackID stack : stackIDs)
-                for (const Range& range : emptyOnFailure([&] { return ranges(*studio.store, stack); })) {
+                for (const Range& range : emptyOnFailure([&] { return ranges(studio, stack); })) {
                     ++story.selects;
                     story.seconds += range.range.end - range.range.start;
                 }
@@ -464,7 +461,7 @@ void LibraryPage::fillDay(ProjectID project, DayStripView& strip, QLabel* note) 
         *this,
         [project](Studio& studio) -> std::optional<std::vector<DayStripView::Part>> {
             const std::vector<Chapter> chapters = projectChapters(studio, project);
-            const std::vector<Clip> clips = clipsIn(*studio.store, project);
+            const std::vector<Clip> clips = clipsIn(studio, project);
             const std::optional<std::vector<DayPlan::Part>> plan =
                 DayPlan::plan(chapters, clips, 4, UserCalendar::current());
             if (!plan) return std::nullopt;
@@ -515,7 +512,7 @@ void LibraryPage::showDrive(VolumeID volume) {
         *reading_,
         [](Studio& studio) {
             return Read{emptyOnFailure([&] { return drives(studio, true); }),
-                        emptyOnFailure([&] { return projects(*studio.store); })};
+                        emptyOnFailure([&] { return projects(studio); })};
         },
         [this, volume](Read read) {
             const auto drive = std::find_if(read.drives.begin(), read.drives.end(),

@@ -15,9 +15,9 @@
 #include "app/people/people_controller.h"
 #include "app/people/people_flow.h"
 #include "app/shell/dock_progress.h"
+#include "core/footage/existing_footage.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/progress.h"
-#include "store/clips.h"
 
 namespace tarnix {
 
@@ -177,7 +177,7 @@ void MainViewController::indexFailed(ClipID clip, std::function<void()> done) {
     studio.call(
         *this,
         [project = currentProject->id, clip](Studio& service) -> std::optional<std::string> {
-            for (const Clip& candidate : clipsIn(*service.store, project))
+            for (const Clip& candidate : clipsIn(service, project))
                 if (candidate.id == clip) return candidate.filename;
             return std::nullopt;
         },

@@ -33,20 +33,15 @@
 #include "app/shell/chip.h"
 #include "app/user_defaults.h"
 #include "app/viewer/viewer_controller.h"
+#include "core/diagnostics/usage_sending.h"
 #include "core/footage/drive_listing.h"
 #include "core/footage/followed_folders.h"
 #include "core/footage/search_scope.h"
 #include "core/packages/package_commands.h"
 #include "core/search/projects_in_scope.h"
+#include "core/stacks/stack_commands.h"
 #include "core/stacks/stack_item.h"
 #include "core/studio/project_commands.h"
-#include "store/focus.h"
-#include "store/folders.h"
-#include "store/projects.h"
-#include "store/stacks.h"
-#include "store/studio_store.h"
-#include "store/telemetry.h"
-#include "store/transcripts.h"
 
 namespace tarnix {
 
@@ -125,15 +120,14 @@ void MainViewController::loadProjects() {
     studio.call(
         *this,
         [](Studio& service) {
-            StudioStore& store = *service.store;
             Read read;
-            read.projects = emptyOnFailure([&] { return tarnix::projects(store); });
+            read.projects = emptyOnFailure([&] { return tarnix::projects(service); });
             try {
-                read.focus = tarnix::focus(store);
+                read.focus = tarnix::focus(service);
             } catch (const std::exception&) {
                 read.focus = SearchFocus::project;
             }
-            read.current = emptyOnFailure([&] { return tarnix::currentProject(store); });
+            read.current = emptyOnFailure([&] { return tarnix::currentProject(service); });
             return read;
         },
         [this, assigned](Read read) {
@@ -169,17 +163,16 @@ void MainViewController::refreshProjects(std::function<void()> then) {
     studio.call(
         *this,
         [current, focusNow, cachedDrives, counter](Studio& service) {
-            StudioStore& store = *service.store;
             Read read;
-            read.projects = emptyOnFailure([&] { return tarnix::projects(store); });
+            read.projects = emptyOnFailure([&] { return tarnix::projects(service); });
             if (current) {
                 const auto found = std::find_if(read.projects.begin(), read.projects.end(),
                                                 [&](const Project& p) { return p.id == *current; });
                 if (found != read.projects.end()) read.current = *found;
             }
-            read.summaries = emptyOnFailure([&] { return projectSummaries(store); });
+            read.summaries = emptyOnFailure([&] { return projectSummaries(service); });
             ScopeController::Facts& facts = read.facts;
-            facts.spans = emptyOnFailure([&] { return shootSpans(store); });
+            facts.spans = emptyOnFailure([&] { return shootSpans(service); });
             std::vector<Drive> drives =
                 cachedDrives ? *cachedDrives : emptyOnFailure([&] { return tarnix::drives(service, false); });
             if (!cachedDrives) read.drivesRead = drives;
@@ -187,13 +180,13 @@ void MainViewController::refreshProjects(std::function<void()> then) {
                 for (ProjectID project : drive.projects) facts.drives[project].push_back(drive);
             for (PackageUpdate& update : emptyOnFailure([&] { return packageUpdates(service); }))
                 facts.updates[update.project] = std::move(update);
-            for (ProjectFolder& folder : emptyOnFailure([&] { return projectFolders(store, std::nullopt); }))
+            for (ProjectFolder& folder : emptyOnFailure([&] { return projectFolders(service, std::nullopt); }))
                 facts.folders[folder.project].push_back(std::move(folder));
-            for (PackageRecord& record : emptyOnFailure([&] { return packages(store); }))
+            for (PackageRecord& record : emptyOnFailure([&] { return packages(service); }))
                 facts.packages[record.project] = std::move(record);
             const SearchScope scope = countedScope(focusNow, idOf(read.current));
             try {
-                read.shots = counter ? counter(service, scope) : shotCount(store, projectsInScope(store, scope));
+                read.shots = counter ? counter(service, scope) : shotCount(service, scope);
             } catch (const std::exception&) {
                 read.shots = 0;
             }
@@ -258,7 +251,7 @@ void MainViewController::openProject(ProjectID project, std::function<void()> th
         });
     };
     studio.call(
-        *this, [](Studio& service) { return tarnix::projects(*service.store); },
+        *this, [](Studio& service) { return tarnix::projects(service); },
         [this, opening, open](std::vector<Project> read) {
             if (opening != openings_) return;
             setProjects(std::move(read));
@@ -283,7 +276,7 @@ void MainViewController::refreshStacked() {
         [stacks](Studio& service) {
             std::unordered_set<ShotID> shots;
             for (StackID stack : stacks)
-                for (const Range& range : emptyOnFailure([&] { return ranges(*service.store, stack); }))
+                for (const Range& range : emptyOnFailure([&] { return ranges(service, stack); }))
                     shots.insert(range.shotID);
             return shots;
         },
@@ -314,7 +307,7 @@ void MainViewController::setProjectInSearch(ProjectID project, bool inSearch) {
             } catch (const std::exception&) {
                 // Not reported: the projects read next show what was stored.
             }
-            return emptyOnFailure([&] { return tarnix::projects(*service.store); });
+            return emptyOnFailure([&] { return tarnix::projects(service); });
         },
         [this](std::vector<Project> read) {
             const bool anyPicked = std::any_of(read.begin(), read.end(), [](const Project& p) { return p.inSearch; });
@@ -437,7 +430,7 @@ private:
 
 void MainViewController::telemetryNoticeDue() {
     studio.call(
-        *this, [](Studio& service) { return telemetry(*service.store); },
+        *this, [](Studio& service) { return telemetry(service); },
         [this](const TelemetrySettings& settings) {
             if (settings.shown) return;
             telemetryNotice->usage->setChecked(settings.usage);

@@ -20,7 +20,6 @@
 #include "core/studio/project_commands.h"
 #include "domain/base/user_calendar.h"
 #include "domain/shoot_naming.h"
-#include "store/projects.h"
 
 namespace tarnix {
 
@@ -277,7 +276,7 @@ void ProjectCommands::deleteProject(ProjectID project) {
         *this,
         [project](Studio& studio) {
             tarnix::deleteProject(studio, project);
-            return emptyOnFailure([&] { return projects(*studio.store); });
+            return emptyOnFailure([&] { return projects(studio); });
         },
         [this, project](std::vector<Project> read) {
             std::optional<Project> current = main.currentProject;

@@ -22,10 +22,10 @@
 #include "app/shell/file_panel.h"
 #include "app/shell/status_line.h"
 #include "core/footage/clip_access.h"
+#include "core/footage/followed_folders.h"
 #include "core/footage/reachability.h"
 #include "core/packages/package_commands.h"
 #include "domain/package_error.h"
-#include "store/folders.h"
 
 namespace tarnix {
 
@@ -121,7 +121,7 @@ void ProjectCommands::publishProject(ProjectID id) {
     if (!project || sheetWindow() == nullptr) return;
     const QPointer<ProjectCommands> self(this);
     main.studio.call(
-        *this, [id](Studio& studio) { return emptyOnFailure([&] { return projectFolders(*studio.store, id); }); },
+        *this, [id](Studio& studio) { return emptyOnFailure([&] { return projectFolders(studio, id); }); },
         [self, project = *project](const std::vector<ProjectFolder>& folders) {
             if (!self || self->sheetWindow() == nullptr) return;
             FilePanel panel;

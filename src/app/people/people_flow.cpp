@@ -17,10 +17,6 @@
 #include "core/people/speakers_commands.h"
 #include "core/search/query_parser.h"
 #include "domain/base/text.h"
-#include "store/faces.h"
-#include "store/people.h"
-#include "store/settings.h"
-#include "store/studio_store.h"
 
 #include <QLabel>
 
@@ -52,15 +48,14 @@ struct PeopleReading {
 
 PeopleReading readPeople(Studio& studio, std::optional<ProjectID> project) {
     PeopleReading reading;
-    StudioStore& store = *studio.store;
-    reading.facesOn = emptyOnFailure([&] { return facesEnabled(store); });
-    reading.people = emptyOnFailure([&] { return people(store); });
+    reading.facesOn = emptyOnFailure([&] { return facesEnabled(studio); });
+    reading.people = emptyOnFailure([&] { return people(studio); });
     reading.counts = emptyOnFailure([&] { return faceCounts(studio); });
     // Groups still change shape while faces wait to be scanned.
     if (reading.facesOn && reading.counts.waiting == 0)
         reading.clusters = emptyOnFailure([&] { return faceClusters(studio); });
     reading.representatives = emptyOnFailure([&] { return coverFaces(studio); });
-    reading.faceCount = emptyOnFailure([&] { return faceCount(store); });
+    reading.faceCount = emptyOnFailure([&] { return faceCount(studio); });
     if (reading.facesOn && reading.counts.waiting == 0 && project)
         reading.voices = emptyOnFailure([&] { return unnamedVoices(studio, *project, voiceMinimumSeconds); });
     return reading;
@@ -201,7 +196,7 @@ void PeopleFlow::reloadPeople() {
     if (!peopleController) return;
     const std::optional<IndexProgress> progress = lastProgress;
     main.studio.call(
-        *this, [](Studio& studio) { return emptyOnFailure([&] { return faceCount(*studio.store); }); },
+        *this, [](Studio& studio) { return emptyOnFailure([&] { return faceCount(studio); }); },
         [this, progress](std::int64_t faces) {
             PeopleController* page = peopleController.data();
             if (page == nullptr) return;
@@ -249,7 +244,7 @@ void PeopleFlow::showInSearch(const FilterPredicate& predicate) {
 
 void PeopleFlow::confirmFacesOff() {
     main.studio.call(
-        *this, [](Studio& studio) { return emptyOnFailure([&] { return faceCount(*studio.store); }); },
+        *this, [](Studio& studio) { return emptyOnFailure([&] { return faceCount(studio); }); },
         [this](std::int64_t faces) {
             QWidget* window = alertWindow();
             if (window == nullptr) return;
@@ -278,7 +273,7 @@ void PeopleFlow::confirmFacesOff() {
 
 void PeopleFlow::confirmForgetPerson(PersonID person) {
     main.studio.call(
-        *this, [](Studio& studio) { return people(*studio.store); },
+        *this, [](Studio& studio) { return people(studio); },
         [this, person](const std::vector<Person>& everyone) {
             const auto found =
                 std::find_if(everyone.begin(), everyone.end(), [&](const Person& one) { return one.id == person; });
@@ -316,7 +311,7 @@ void PeopleFlow::answerFaceReview(PersonID person, const std::vector<FaceID>& ye
             return;
         }
         main.studio.call(
-            *this, [](Studio& studio) { return emptyOnFailure([&] { return people(*studio.store); }); },
+            *this, [](Studio& studio) { return emptyOnFailure([&] { return people(studio); }); },
             [this, person](const std::vector<Person>& everyone) {
                 const auto found =
                     std::find_if(everyone.begin(), everyone.end(), [&](const Person& one) { return one.id == person; });

@@ -16,7 +16,6 @@
 #include "app/studio_link.h"
 #include "app/user_defaults.h"
 #include "core/search/saved_search_commands.h"
-#include "store/saved_searches.h"
 
 namespace tarnix {
 
@@ -141,7 +140,7 @@ Chip* SavedSearchFlow::savedChipView() const {
 
 void SavedSearchFlow::reloadSavedSearches() {
     studio_.call(
-        receiver_, [](Studio& studio) { return tarnix::savedSearches(*studio.store); },
+        receiver_, [](Studio& studio) { return tarnix::savedSearches(studio); },
         [this](std::vector<SavedSearch> list) {
             savedSearches = std::move(list);
             updateSavedChip();

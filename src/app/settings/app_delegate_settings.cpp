@@ -13,7 +13,6 @@
 #include "app/settings/telemetry_views.h"
 #include "app/settings/updates.h"
 #include "core/diagnostics/usage_sending.h"
-#include "store/telemetry.h"
 
 namespace tarnix {
 
@@ -44,7 +43,7 @@ void AppDelegate::readTelemetry() {
         if (Updater* updater = updates().controller.get()) updater->automaticallyChecksForUpdates = true;
     };
     link->call(
-        context_, [](Studio& studio) { return tarnix::telemetry(*studio.store); },
+        context_, [](Studio& studio) { return tarnix::telemetry(studio); },
         [this, checksOn](const TelemetrySettings& read) {
             telemetry = read;
             checksOn();
@@ -91,7 +90,7 @@ void AppDelegate::applyTelemetryChoice(bool usage, bool crashes) {
         context_,
         [usage, crashes](Studio& studio) {
             setTelemetry(studio, usage, crashes);
-            return tarnix::telemetry(*studio.store);
+            return tarnix::telemetry(studio);
         },
         [this, wasConsenting](const TelemetrySettings& read) {
             telemetry = read;

@@ -23,7 +23,6 @@
 #include "app/user_defaults.h"
 #include "core/stacks/preparation.h"
 #include "core/stacks/voice_notes.h"
-#include "store/settings.h"
 
 namespace tarnix {
 
@@ -243,7 +242,7 @@ void SettingsWindowController::refresh(const std::optional<TelemetrySettings>& t
     showTelemetry(telemetry);
     reloadVoiceInputs([this, then] {
         studio.call(
-            *this, [](Studio& studio) { return tarnix::prepNotice(*studio.store); },
+            *this, [](Studio& studio) { return tarnix::prepNotice(studio); },
             [this, then](bool on) {
                 prepNotice->setChecked(on);
                 showKeymapName();
@@ -317,7 +316,7 @@ void SettingsWindowController::prepNoticeChanged() {
             } catch (...) {
                 // Dropped: the box shows what the store holds either way.
             }
-            return tarnix::prepNotice(*studio.store);
+            return tarnix::prepNotice(studio);
         },
         [this](bool on) { prepNotice->setChecked(on); }, [this](const QString&) { prepNotice->setChecked(true); });
 }

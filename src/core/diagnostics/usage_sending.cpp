@@ -158,6 +158,12 @@ void startTelemetry(Studio& studio, TelemetryHost host) {
     studio.mainQueue.post(whileAlive(studio, sendCrashReports));
 }
 
+TelemetrySettings telemetry(Studio& studio) { return telemetry(*studio.store); }
+
+void recordTiming(Studio& studio, std::string_view action, double ms) {
+    recordTiming(*studio.store, action, ms, std::nullopt);
+}
+
 void setTelemetry(Studio& studio, bool usage, bool crashes) {
     const std::string detail =
         std::string("usage=") + (usage ? "true" : "false") + " crashes=" + (crashes ? "true" : "false");

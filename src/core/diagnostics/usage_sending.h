@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/diagnostics/telemetry_state.h"
 #include "core/studio/studio.h"
@@ -42,6 +43,14 @@ UsageReport usageReport(Studio& studio, const std::optional<std::string>& since)
 // The report the next send would post: from the day before the last day
 // sent on.
 UsageReport nextUsageReport(Studio& studio);
+
+// The stored sharing choices and whether the notice was answered; not a
+// command.
+TelemetrySettings telemetry(Studio& studio);
+
+// A timing row, stamped now, for work timed outside any command (the
+// launch), beside the rows the commands leave.
+void recordTiming(Studio& studio, std::string_view action, double ms);
 
 // The "set_telemetry" command: stores both choices, marks the notice
 // answered, records an opted_in or opted_out event when usage changed after

@@ -19,6 +19,8 @@ void requireClips(Studio& studio, const std::vector<ClipID>& clips) {
     for (ClipID id : clips) existingClip(studio, id);
 }
 
+std::vector<Clip> clipsIn(Studio& studio, ProjectID project) { return clipsIn(*studio.store, project); }
+
 Shot existingShot(Studio& studio, ShotID id) {
     std::optional<Shot> found = shot(*studio.store, id);
     if (!found) throw StudioError(StudioError::Case::unknownShot);

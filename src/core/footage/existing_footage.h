@@ -17,4 +17,7 @@ Clip existingClip(Studio& studio, ClipID id);
 void requireClips(Studio& studio, const std::vector<ClipID>& clips);
 Shot existingShot(Studio& studio, ShotID id);
 
+// The project's clips by recording time, then file name; not a command.
+std::vector<Clip> clipsIn(Studio& studio, ProjectID project);
+
 } // namespace tarnix

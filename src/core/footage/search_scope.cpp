@@ -9,6 +9,10 @@
 
 namespace tarnix {
 
+SearchFocus focus(Studio& studio) { return focus(*studio.store); }
+
+std::optional<ProjectID> currentProject(Studio& studio) { return currentProject(*studio.store); }
+
 SearchScope searchScope(Studio& studio) {
     const SearchFocus stored = focus(*studio.store);
     return SearchScope::focused(stored, currentProject(*studio.store));

@@ -13,6 +13,10 @@ namespace tarnix {
 // its current project, read as one scope. Not a command.
 SearchScope searchScope(Studio& studio);
 
+// The stored focus and current project; neither is a command.
+SearchFocus focus(Studio& studio);
+std::optional<ProjectID> currentProject(Studio& studio);
+
 // The command "set_scope" (detail: the focus's text). The focus it already
 // has changes nothing; another one is stored and the search index marked
 // changed.

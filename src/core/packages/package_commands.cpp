@@ -221,6 +221,8 @@ std::int64_t updateProject(Studio& studio, ProjectID project) {
     return 0;
 }
 
+std::vector<PackageRecord> packages(Studio& studio) { return packages(*studio.store); }
+
 std::vector<PackageUpdate> packageUpdates(Studio& studio) {
     std::vector<PackageUpdate> updates;
     for (const PackageRecord& record : packages(*studio.store)) {

@@ -8,6 +8,7 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
+#include "domain/package_record.h"
 #include "store/packages.h"
 
 namespace tarnix {
@@ -49,5 +50,9 @@ std::int64_t updateProject(Studio& studio, ProjectID project);
 // the order of the package records. Packages that are gone or do not read
 // are passed over; store errors pass to the caller.
 std::vector<PackageUpdate> packageUpdates(Studio& studio);
+
+// The packages this studio's projects were published to or copied from;
+// not a command.
+std::vector<PackageRecord> packages(Studio& studio);
 
 } // namespace tarnix

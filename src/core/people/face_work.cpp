@@ -111,6 +111,10 @@ std::vector<FaceCluster> faceClusters(Studio& studio) {
     });
 }
 
+bool facesEnabled(Studio& studio) { return facesEnabled(*studio.store); }
+
+std::int64_t faceCount(Studio& studio) { return faceCount(*studio.store); }
+
 StageCounts faceCounts(Studio& studio) {
     StageCounts counts;
     for (const Project& project : projects(*studio.store))

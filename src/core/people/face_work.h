@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,11 @@ namespace tarnix {
 
 // Switching face analysis on and off, handing face work to the indexer, the
 // matching thresholds, and what the people page shows of faces.
+
+// Whether face analysis is on; not a command.
+bool facesEnabled(Studio& studio);
+// Every face found, of any model; not a command.
+std::int64_t faceCount(Studio& studio);
 
 // With discard, every face, speaker turn and person goes with the people
 // attributes of every shot and the whole undo history; otherwise a change

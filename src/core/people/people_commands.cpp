@@ -116,6 +116,8 @@ Person assignToNamedPerson(Studio& studio, const std::string& name, const std::s
     return person;
 }
 
+std::vector<Person> people(Studio& studio) { return people(*studio.store); }
+
 Person existingPerson(Studio& studio, PersonID id) {
     std::optional<Person> found = person(*studio.store, id);
     if (!found) throw noSuchRow("person", id.raw);

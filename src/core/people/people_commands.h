@@ -19,6 +19,10 @@ namespace tarnix {
 // people sweep after its change, as do its undo and redo. A name without
 // words throws StudioError invalidPersonName before anything is timed.
 
+// Everyone named, by name, with their faces and voices counted by who
+// assigned them; not a command.
+std::vector<Person> people(Studio& studio);
+
 // Names a group of faces, joining the person who has that name already;
 // with 3 faces or more, those unlike the group's centre are left out.
 // Throws the studio's invalid-name error for a name no person may have.

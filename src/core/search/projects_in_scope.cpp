@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/studio/studio.h"
 #include "store/projects.h"
 #include "store/studio_store.h"
 #include "store/transcripts.h"
@@ -19,6 +20,10 @@ std::vector<ProjectID> projectsInScope(StudioStore& store, const SearchScope& sc
     if (const auto* studio = std::get_if<SearchScope::Studio>(&scope.value))
         if (std::find(ids.begin(), ids.end(), studio->current) == ids.end()) ids.push_back(studio->current);
     return ids;
+}
+
+std::int64_t shotCount(Studio& studio, const SearchScope& scope) {
+    return shotCount(*studio.store, projectsInScope(*studio.store, scope));
 }
 
 } // namespace tarnix

@@ -50,6 +50,8 @@ void restore(StudioStore& store, const SavedSearch& search) {
 
 } // namespace
 
+std::vector<SavedSearch> savedSearches(Studio& studio) { return savedSearches(*studio.store); }
+
 SavedSearch saveSearch(Studio& studio, std::string_view name, const std::string& query) {
     const std::string trimmed = checkedName(name);
     checkNameIsFree(studio, trimmed, std::nullopt);

@@ -15,7 +15,10 @@ namespace tarnix {
 // through the command runner, registers at most one undo step, and calls
 // onSavedSearchesChanged after every change, those of undo and redo too.
 // Refusals throw StudioError before anything runs; store errors are thrown
-// as they come. The list itself is read from the store (savedSearches).
+// as they come.
+
+// The list in its order; not a command.
+std::vector<SavedSearch> savedSearches(Studio& studio);
 
 // Adds the query, kept exactly as typed, under the trimmed name at the end
 // of the list. Refused for a blank name, a name the list already has

@@ -6,10 +6,19 @@
 #include "core/studio/index_invalidation.h"
 #include "core/studio/undo.h"
 #include "domain/base/error.h"
+#include "store/focus.h"
 #include "store/projects.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
+
+std::vector<Project> projects(Studio& studio) { return projects(*studio.store); }
+
+std::unordered_map<ProjectID, ProjectSummary> projectSummaries(Studio& studio) {
+    return projectSummaries(*studio.store);
+}
+
+std::unordered_map<ProjectID, ShootSpan> shootSpans(Studio& studio) { return shootSpans(*studio.store); }
 
 Project existingProject(Studio& studio, ProjectID id) {
     std::optional<Project> found = project(*studio.store, id);

@@ -2,20 +2,30 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/project.h"
+#include "domain/shoot_span.h"
 #include "store/snapshot.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
 
 // The commands that make, rename, delete and take projects in and out of
-// search. The plain reads (projects, project, projectSummaries) are the
-// store's own. Refreshing the label attributes of a project's indexed shots
+// search, and the reads of the project list. Refreshing the label attributes of a project's indexed shots
 // comes with the indexer, which relabels them.
+
+// Every project in creation order; not a command.
+std::vector<Project> projects(Studio& studio);
+// Per project its clip counts by indexing state, shots and length; not a
+// command.
+std::unordered_map<ProjectID, ProjectSummary> projectSummaries(Studio& studio);
+// Per project the span its footage was recorded in, for the projects with
+// dated footage; not a command.
+std::unordered_map<ProjectID, ShootSpan> shootSpans(Studio& studio);
 
 // The command "create_project", undone as "New Project"; redo brings the
 // project back under its id, with whatever it held when it was undone.

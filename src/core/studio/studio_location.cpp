@@ -194,6 +194,10 @@ fs::path move(const fs::path& database, const fs::path& package, const MoveOpera
 
 } // namespace StudioLocation
 
+std::shared_ptr<StudioStore> openStudioStore(const std::filesystem::path& database) {
+    return std::make_shared<StudioStore>(database);
+}
+
 std::filesystem::path folder(const Studio& studio) {
     const std::filesystem::path& database = studio.store->url();
     return StudioPackage::containingPackage(database).value_or(database.parent_path());

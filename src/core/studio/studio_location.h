@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,6 +81,11 @@ std::filesystem::path move(const std::filesystem::path& database, const std::fil
                            const MoveOperations& operations = fileSystemOperations());
 
 } // namespace StudioLocation
+
+// The store a Studio is made of: opens the database at the path, creating
+// its folder and file, migrating an older one (backed up first). Throws the
+// store's errors, each with its sentence.
+std::shared_ptr<StudioStore> openStudioStore(const std::filesystem::path& database);
 
 // The package of the open studio, else the folder holding its database.
 std::filesystem::path folder(const Studio& studio);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/search/projects_in_scope.h"
 #include "core/search/saved_search_list.h"
 #include "store/projects.h"
 #include "store/studio_fixture.h"
+#include "support/studio_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -82,6 +85,43 @@ TEST(ProjectsInScope, ScopesListTheirProjectsInCreationOrder) {
     for (ProjectID id : {three, five, seven}) setProjectInSearch(*studio.store, id, false);
     EXPECT_TRUE(projectsInScope(*studio.store, {SearchScope::Enabled{}}).empty());
     EXPECT_EQ(projectsInScope(*studio.store, {SearchScope::Studio{five}}), std::vector<ProjectID>{five});
+}
+
+TEST(ProjectsInScope, ShotCountCountsTheShotsOfTheScopesProjectsOnly) {
+    testing::quietLogs();
+    testing::StudioService service;
+    StudioStore& store = *service.store;
+    const auto projectWithShots = [&](const std::string& name, bool inSearch, std::size_t count) {
+        const ProjectID project = createProject(store, name, {}, inSearch).id;
+        const ClipID clip =
+            addClip(store, project, "/footage/" + name + ".mov", std::nullopt, MediaKind::video, std::nullopt)
+                .value()
+                .id;
+        std::vector<NewShot> shots;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto start = static_cast<double>(i);
+            shots.push_back({{start, start + 1}, start, std::vector<float>(StudioStore::vectorValues)});
+        }
+        replaceShots(store, clip, shots);
+        return project;
+    };
+    projectWithShots("picked", true, 2);
+    const ProjectID other = projectWithShots("other", false, 3);
+    const ProjectID empty = projectWithShots("empty", false, 0);
+
+    struct Case {
+        std::string name;
+        SearchScope scope;
+        std::int64_t shots;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"one project", {SearchScope::Project{other}}, 3},
+             {"a project without shots", {SearchScope::Project{empty}}, 0},
+             {"the projects in search", {SearchScope::Enabled{}}, 2},
+             {"those and the current one", {SearchScope::Studio{other}}, 5},
+             {"every project", {SearchScope::Everything{}}, 5},
+         })
+        EXPECT_EQ(shotCount(service.studio, c.scope), c.shots) << c.name;
 }
 
 } // namespace
