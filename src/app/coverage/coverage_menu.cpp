@@ -131,9 +131,10 @@ void fillCoverageRowMenu(QMenu& menu, const std::vector<MomentCoverage>& rows, c
         for (const auto& [name, pick] :
              {std::pair{best, MomentPolicy::Pick::best}, std::pair{all, MomentPolicy::Pick::all}}) {
             QAction* item =
-                addItem(*submenu, name, setAll([field, pick](Moment& moment) { moment.policy.*field = pick; }));
-            showState(*item,
-                      stateOf(rows, [&](const MomentCoverage& row) { return row.moment.policy.*field == pick; }));
+                addItem(*submenu, name, setAll([field, pick = pick](Moment& moment) { moment.policy.*field = pick; }));
+            showState(*item, stateOf(rows, [&, pick = pick](const MomentCoverage& row) {
+                return row.moment.policy.*field == pick;
+            }));
         }
     };
     addPicks(QStringLiteral("Takes"), QStringLiteral("Best Take"), QStringLiteral("Every Take"), &MomentPolicy::takes);

@@ -12,6 +12,7 @@
 #include "app/library/library_destination.h"
 #include "app/main_window/indexing_bar.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/overloaded.h"
 #include "app/people/people_controller.h"
 #include "app/people/people_flow.h"
 #include "app/shell/dock_progress.h"
@@ -47,11 +48,6 @@ struct AfterRefresh {
             },
             Qt::QueuedConnection);
     }
-};
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
 };
 
 } // namespace

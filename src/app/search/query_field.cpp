@@ -15,6 +15,7 @@
 #include <QUndoStack>
 #include <variant>
 
+#include "app/overloaded.h"
 #include "app/shell/accessible_role.h"
 #include "app/shell/system_symbols.h"
 #include "app/style_colours.h"
@@ -34,14 +35,6 @@ QColor withAlpha(QColor colour, double alpha) {
     colour.setAlphaF(float(alpha));
     return colour;
 }
-
-template <class... Cases>
-struct Overloaded : Cases... {
-    using Cases::operator()...;
-};
-// Spelled out for compilers without deduction for aggregates.
-template <class... Cases>
-Overloaded(Cases...) -> Overloaded<Cases...>;
 
 // One edit of a query's text, kept as the whole text before and after, so
 // that undoing it never depends on what the pills did to the formats.

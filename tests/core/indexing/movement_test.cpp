@@ -175,8 +175,11 @@ TEST(Movement, FillingReadsEveryReadyClipAndMarksTheSearchIndexStale) {
 
 // Releases the gate when it goes.
 struct ReleasedOnDestruction {
-    testing::Gate& gate;
+    explicit ReleasedOnDestruction(testing::Gate& gate) : gate(gate) {}
+    ReleasedOnDestruction(const ReleasedOnDestruction&) = delete;
+    ReleasedOnDestruction& operator=(const ReleasedOnDestruction&) = delete;
     ~ReleasedOnDestruction() { gate.release(); }
+    testing::Gate& gate;
 };
 
 TEST(Movement, AReadEndingWhileTheStudioIsFreedFindsWhatThePumpUses) {
