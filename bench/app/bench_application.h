@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
 
 #include "support/temp_dir.h"
 
@@ -21,6 +24,18 @@ inline QApplication& application() {
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     static QApplication* const app = new QApplication(argc, argv);
     return *app;
+}
+
+// A moving test picture of that many seconds, 1920 by 1080 at 25 frames a
+// second with a keyframe every 50 frames, made by ffmpeg into the folder.
+inline std::filesystem::path fullHdClip(const std::filesystem::path& folder, int seconds) {
+    const std::filesystem::path made = folder / ("full-hd-" + std::to_string(seconds) + ".mp4");
+    const std::string command =
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=" +
+        std::to_string(seconds) +
+        " -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 -keyint_min 50 -sc_threshold 0 '" + made.string() + "'";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg failed");
+    return made;
 }
 
 } // namespace tarnix::bench

@@ -37,15 +37,7 @@ using bench::percentile;
 // every 50 frames.
 const fs::path& heavyClip() {
     static const testing::TempDir folder;
-    static const fs::path file = [] {
-        const fs::path made = folder / "heavy.mp4";
-        const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i "
-                                    "testsrc2=size=1920x1080:rate=25:duration=10 -c:v libx264 -preset veryfast "
-                                    "-pix_fmt yuv420p -g 50 -keyint_min 50 -sc_threshold 0 '" +
-                                    made.string() + "'";
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg failed");
-        return made;
-    }();
+    static const fs::path file = bench::fullHdClip(folder.path(), 10);
     return file;
 }
 

@@ -43,15 +43,7 @@ using bench::milliseconds;
 // second.
 const fs::path& fullHdClip() {
     static const testing::TempDir folder;
-    static const fs::path file = [] {
-        const fs::path made = folder / "full-hd.mp4";
-        const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i "
-                                    "testsrc2=size=1920x1080:rate=25:duration=20 -c:v libx264 -preset veryfast "
-                                    "-pix_fmt yuv420p -g 50 '" +
-                                    made.string() + "'";
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg failed");
-        return made;
-    }();
+    static const fs::path file = bench::fullHdClip(folder.path(), 20);
     return file;
 }
 
