@@ -7,7 +7,7 @@ namespace tarnix {
 KeptDecoder::KeptDecoder(Loader load) : load_(std::move(load)) {}
 
 std::unique_ptr<PocketSphinxDecoder> KeptDecoder::loadDecoder(const SpeechModel& model) {
-    return std::make_unique<PocketSphinxDecoder>(model);
+    return std::make_unique<PocketSphinxDecoder>(model, PocketSphinxDecoder::Decoding::live);
 }
 
 void KeptDecoder::prepare(const SpeechModel& model) {

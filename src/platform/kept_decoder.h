@@ -27,6 +27,7 @@ public:
     KeptDecoder(const KeptDecoder&) = delete;
     KeptDecoder& operator=(const KeptDecoder&) = delete;
 
+    // A decoder for dictation: decoding live.
     static std::unique_ptr<PocketSphinxDecoder> loadDecoder(const SpeechModel& model);
 
     // Loads the model's decoder on a thread of its own, unless it is kept or

@@ -29,8 +29,17 @@ class PocketSphinxDecoder {
 public:
     static constexpr int sampleRate = 16000;
 
+    // How an utterance's end is decoded. `thorough` runs pocketsphinx's
+    // second, flat-lexicon pass over the whole utterance, which takes a
+    // fifth of a second and more when it ends; `live`, for someone waiting
+    // on the words as they stop speaking, keeps the first pass's lattice
+    // and its best path, which ends in a few tens of milliseconds and hears
+    // spoken notes as well (the flat pass trades one wrong word for another
+    // as often as it mends one).
+    enum class Decoding { thorough, live };
+
     // Throws Error when the model files do not load.
-    explicit PocketSphinxDecoder(const SpeechModel& model);
+    explicit PocketSphinxDecoder(const SpeechModel& model, Decoding decoding = Decoding::thorough);
     ~PocketSphinxDecoder();
     PocketSphinxDecoder(const PocketSphinxDecoder&) = delete;
     PocketSphinxDecoder& operator=(const PocketSphinxDecoder&) = delete;

@@ -165,7 +165,7 @@ void CaptureDevice::drain() {
 }
 
 std::vector<std::string> heardInOneGo(const SpeechModel& model, const CaptureDevice& device) {
-    PocketSphinxDecoder decoder(model);
+    PocketSphinxDecoder decoder(model, PocketSphinxDecoder::Decoding::live);
     decoder.startUtterance();
     decoder.feed(device.speech());
     std::vector<std::string> words;
