@@ -32,7 +32,7 @@ void SearchOfTheLongestQuery(benchmark::State& state) {
     std::string query;
     for (int i = 0; i < 500; ++i) query += format("harbour%024d ", i);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(search(s.studio, query, s.scope, {}, 60, 0, ResultUnit::moments));
+        benchmark::DoNotOptimize(search(s.studio, {.query = query, .scope = s.scope}));
         s.service.queue.drain();
     }
 }
@@ -51,7 +51,7 @@ void SearchWithTheNoticeUnanswered(benchmark::State& state) {
     s.service.queue.drain();
     int i = 0;
     for (auto _ : state) {
-        search(s.studio, format("beach %d", i++), s.scope, {}, 60, 0, ResultUnit::moments);
+        search(s.studio, {.query = format("beach %d", i++), .scope = s.scope});
         s.service.queue.drain();
     }
 }

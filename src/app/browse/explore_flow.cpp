@@ -50,8 +50,7 @@ ExploreFlow::Commands studioCommands() {
     made.lookAlikes = [](Studio& studio, ProjectID project) { return lookAlikes(studio, project); };
     made.people = [](Studio& studio, ProjectID project) {
         PeopleFacts facts{people(studio), coverFaces(studio), {}};
-        const SearchResponse answer = search(studio, "", SearchScope{SearchScope::Project{project}}, {}, 60, 0,
-                                             ResultUnit::moments, RankingOptions::production(), {}, {}, "search");
+        const SearchResponse answer = search(studio, {.scope = SearchScope{SearchScope::Project{project}}}).response;
         for (const Facet& facet : answer.facets)
             if (facet.attribute == Attribute::person) facts.counts[facet.value] = facet.count;
         return facts;

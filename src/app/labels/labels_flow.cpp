@@ -55,7 +55,7 @@ PageData loadPage(Studio& studio, std::optional<ProjectID> scope, const SearchSc
     // One result is enough: only the facets count.
     data.counts = orElse(std::map<std::string, std::int64_t>(), [&] {
         std::map<std::string, std::int64_t> counts;
-        const SearchResponse response = search(studio, "", searchScope, {}, 1, 0, ResultUnit::moments);
+        const SearchResponse response = search(studio, {.scope = searchScope, .limit = 1}).response;
         for (const Facet& facet : response.facets)
             if (LabelCategory::named(facet.attribute)) counts[labelKey(facet.attribute, facet.value)] = facet.count;
         return counts;

@@ -99,7 +99,7 @@ void CompletionFlow::refreshCompletions() {
     const QString rest = QString(text).remove(qsizetype(typed->start), length);
     // The answer on show counted other filters: its facets would mislead.
     // Its own arrival asks again.
-    if (filtersOf(rest) != search_.lastFilters) return;
+    if (filtersOf(rest) != search_.lastParsed.predicates) return;
     waitingToken_ = typed->token;
     waiting_.start();
 }

@@ -33,11 +33,8 @@ bool isExplore(Browse browse) {
 
 SearchFlow::SearchFlow(MainViewController& main, StudioLink& studio, QueryField& queryField,
                        ResultsGridController& grid, SteeringStrip& strip)
-    : command([](Studio& service, const SearchAsk& ask) {
-          return search(service, ask.text, ask.scope, {}, ask.limit, ask.offset, ask.unit, RankingOptions::production(),
-                        {}, {}, "search");
-      }),
-      main_(main), studio_(studio), queryField_(queryField), grid_(grid), strip_(strip) {
+    : command([](Studio& service, const SearchRequest& request) { return search(service, request); }), main_(main),
+      studio_(studio), queryField_(queryField), grid_(grid), strip_(strip) {
     waiting_.setSingleShot(true);
     waiting_.setInterval(typingPause);
     QObject::connect(&waiting_, &QTimer::timeout, &receiver_, [this] { ask(pending_); });
@@ -75,7 +72,7 @@ void SearchFlow::runSearch(bool force) {
     if (!shownQuery || *shownQuery != text) resultLimit = pageSize;
     for (auto& [shot, count] : pendingRejects)
         if (count >= 1) ++count;
-    pending_ = Run{latest_, text, resultLimit, parsed.isEmpty()};
+    pending_ = Run{latest_, text, resultLimit};
     if (force)
         ask(pending_);
     else
@@ -84,18 +81,23 @@ void SearchFlow::runSearch(bool force) {
 
 void SearchFlow::ask(const Run& run) {
     if (run.id != latest_) return;
-    const SearchAsk asked{run.text.toStdString(), scope(), pageSize, run.limit - pageSize, main_.resultUnit()};
+    const SearchRequest asked{.query = run.text.toStdString(),
+                              .scope = scope(),
+                              .limit = pageSize,
+                              .offset = run.limit - pageSize,
+                              .unit = main_.resultUnit()};
     studio_.call(
         receiver_, [command = command, asked](Studio& service) { return command(service, asked); },
-        [this, run](SearchResponse response) {
-            if (run.id == latest_) apply(run, std::move(response));
+        [this, run](SearchAnswer answer) {
+            if (run.id == latest_) apply(run, std::move(answer));
         },
         [this, run](const QString& sentence) {
             if (run.id == latest_) grid_.setResults({}, EmptyStateView::Message{sentence}, false);
         });
 }
 
-void SearchFlow::apply(const Run& run, SearchResponse response) {
+void SearchFlow::apply(const Run& run, SearchAnswer answer) {
+    SearchResponse& response = answer.response;
     std::vector<ShotResult> results;
     results.reserve(response.results.size());
     for (ShotResult& result : response.results)
@@ -105,13 +107,13 @@ void SearchFlow::apply(const Run& run, SearchResponse response) {
     lastMatching = response.matching;
     steeringFacets = std::move(response.steeringFacets);
     steeringBase = response.steeringBase;
-    lastFilters = QueryParser::parse(run.text.toStdString()).predicates;
+    lastParsed = std::move(answer.parsed);
 
     EmptyStateView::State empty = EmptyStateView::NoMatch{};
     const bool noneInSearch = std::ranges::none_of(main_.projects(), [](const Project& p) { return p.inSearch; });
     if (main_.focusSetting == SearchFocus::picked && !main_.currentProject && noneInSearch)
         empty = EmptyStateView::NoProjectsInSearch{};
-    else if (run.isEmpty)
+    else if (lastParsed.isEmpty())
         empty = EmptyStateView::NothingIndexed{};
 
     const bool fresh = !shownQuery || *shownQuery != run.text;
@@ -121,14 +123,14 @@ void SearchFlow::apply(const Run& run, SearchResponse response) {
     updateSteering();
     if (refreshCompletions) refreshCompletions();
     clearStatusUnlessHeld();
-    if (showElsewhere) showElsewhere(run.text.toStdString(), scope(), grid_.results());
+    if (showElsewhere) showElsewhere(run.text.toStdString(), answer.scope, grid_.results());
 }
 
 void SearchFlow::loadMoreResults() {
     if (loadingMore) return;
     const auto shown = std::int64_t(grid_.results().size());
     if (shown < resultLimit) return;
-    if (shown >= lastMatching && !QueryParser::parse(queryField_.text().toStdString()).isEmpty()) return;
+    if (shown >= lastMatching && !lastParsed.isEmpty()) return;
     loadingMore = true;
     resultLimit += deeperPage;
     QTimer::singleShot(0, &receiver_, [this] { runSearch(true); });
@@ -159,8 +161,7 @@ void SearchFlow::searchAfterEdit() {
 }
 
 void SearchFlow::updateSteering() {
-    const ParsedQuery parsed = QueryParser::parse(queryField_.text().toStdString());
-    strip_.showsSummary = !parsed.isEmpty();
+    strip_.showsSummary = !lastParsed.isEmpty();
     strip_.summary->setVisible(strip_.showsSummary);
     const std::vector<ShotResult>& shown = grid_.results();
     const auto count = std::int64_t(shown.size());
@@ -170,7 +171,7 @@ void SearchFlow::updateSteering() {
         Steering::summary(steeringFacets, lastMatching, count, steeringBase, summaryLimit,
                           withMoments ? std::optional<std::int64_t>(count) : std::nullopt, strong);
     strip_.update(QString::fromStdString(summary),
-                  Steering::offer(steeringFacets, steeringBase, parsed.predicates, steerLimit));
+                  Steering::offer(steeringFacets, steeringBase, lastParsed.predicates, steerLimit));
 }
 
 void SearchFlow::showStatus(const QString& text, double seconds) {

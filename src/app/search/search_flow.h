@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/shell/status_line.h"
+#include "core/search/search_request.h"
 #include "domain/base/id.h"
 #include "domain/search/filter_predicate.h"
 #include "domain/search/result_unit.h"
@@ -27,17 +28,6 @@ class ResultsGridController;
 class SteeringStrip;
 class Studio;
 class StudioLink;
-
-// What one run asks of the studio's search command.
-struct SearchAsk {
-    std::string text;
-    SearchScope scope;
-    std::int64_t limit = 60;
-    std::int64_t offset = 0;
-    ResultUnit unit = ResultUnit::moments;
-
-    bool operator==(const SearchAsk&) const = default;
-};
 
 // The spine of a window's search: the query field's text becomes a list of
 // shots in the results grid. An edit waits 0.12 s for the next keystroke,
@@ -58,7 +48,8 @@ public:
     std::int64_t lastMatching = 0;
     std::vector<Facet> steeringFacets;
     std::int64_t steeringBase = 0;
-    std::vector<FilterPredicate> lastFilters;
+    // The query the last applied answer was for, as the search read it.
+    ParsedQuery lastParsed;
     // The text of the latest run, and the one whose answer is on show.
     QString lastQuery;
     std::optional<QString> shownQuery;
@@ -74,7 +65,7 @@ public:
     std::set<std::string> queryWords;
 
     // The search command; tests put their own in its place.
-    std::function<SearchResponse(Studio&, const SearchAsk&)> command;
+    std::function<SearchAnswer(Studio&, const SearchRequest&)> command;
 
     // What other parts of the window do around a search, set by the window
     // as they come: the saved chip, the completions, the explore views, the
@@ -107,10 +98,9 @@ private:
         std::uint64_t id = 0;
         QString text;
         std::int64_t limit = 60;
-        bool isEmpty = true;
     };
     void ask(const Run& run);
-    void apply(const Run& run, SearchResponse response);
+    void apply(const Run& run, SearchAnswer answer);
 
     MainViewController& main_;
     StudioLink& studio_;

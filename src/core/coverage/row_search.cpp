@@ -189,10 +189,10 @@ void searchRows(Studio& studio, ProjectID project, const CoverageOptions& option
                 const std::vector<std::pair<RowSearch*, std::vector<FilterPredicate>>>& rows) {
     if (rows.empty()) return;
     ensureIndexLoaded(studio, project);
-    std::vector<SearchRequest> requests;
-    for (const auto& [row, predicates] : rows) requests.push_back({row->query.text, predicates});
+    std::vector<SearchQuery> queries;
+    for (const auto& [row, predicates] : rows) queries.push_back({row->query.text, predicates});
     std::vector<SearchResponse> responses = searchTogether(
-        studio, requests, SearchScope{SearchScope::Project{project}}, options.depth, 0, ResultUnit::moments,
+        studio, queries, SearchScope{SearchScope::Project{project}}, options.depth, 0, ResultUnit::moments,
         RankingOptions::production(), "coverage_search", indexLoader(studio).loaded);
     const std::shared_ptr<const ShotLookups> lookups = shotLookups(studio);
     for (std::size_t n = 0; n < rows.size(); ++n) {

@@ -1,6 +1,7 @@
 #include "core/search/search_command.h"
 
 #include <string>
+#include <utility>
 
 #include "core/search/projects_in_scope.h"
 #include "core/search/query_parser.h"
@@ -25,33 +26,32 @@ ParsedQuery parsedWithFilters(std::string_view query, const std::vector<FilterPr
 
 } // namespace
 
-SearchResponse search(Studio& studio, std::string_view query, const SearchScope& scope,
-                      const std::vector<FilterPredicate>& filters, std::int64_t limit, std::int64_t offset,
-                      ResultUnit unit, const RankingOptions& options, const std::vector<ShotID>& positives,
-                      const std::vector<ShotID>& negatives, std::string_view commandName,
-                      const std::optional<std::vector<ProjectID>>& projects) {
-    const ParsedQuery parsed = parsedWithFilters(query, filters);
-    return runCommand(studio, commandName, std::string(trimmedSpacesAndTabs(query)), [&] {
-        return runSearch(studio, projects, scope, parsed, options, SearchFeedback{positives, negatives}, limit, offset,
-                         unit);
-    });
+SearchAnswer search(Studio& studio, const SearchRequest& request) {
+    ParsedQuery parsed = parsedWithFilters(request.query, request.filters);
+    SearchResponse response =
+        runCommand(studio, request.commandName, std::string(trimmedSpacesAndTabs(request.query)), [&] {
+            return runSearch(studio, request.projects, request.scope, parsed, request.options,
+                             SearchFeedback{request.positives, request.negatives}, request.limit, request.offset,
+                             request.unit);
+        });
+    return {std::move(response), std::move(parsed), request.scope};
 }
 
-std::vector<SearchResponse> searchTogether(Studio& studio, const std::vector<SearchRequest>& requests,
+std::vector<SearchResponse> searchTogether(Studio& studio, const std::vector<SearchQuery>& queries,
                                            const SearchScope& scope, std::int64_t limit, std::int64_t offset,
                                            ResultUnit unit, const RankingOptions& options, std::string_view commandName,
                                            const std::optional<std::vector<ProjectID>>& projects) {
-    if (requests.empty()) return {};
+    if (queries.empty()) return {};
     std::vector<ParsedQuery> parsed;
-    for (const SearchRequest& request : requests) parsed.push_back(parsedWithFilters(request.query, request.filters));
+    for (const SearchQuery& query : queries) parsed.push_back(parsedWithFilters(query.text, query.filters));
     std::string detail;
-    if (requests.size() == 1) {
-        detail = trimmedSpacesAndTabs(requests.front().query);
+    if (queries.size() == 1) {
+        detail = trimmedSpacesAndTabs(queries.front().text);
     } else {
         // Appended rather than added to a literal: GCC 12 warns falsely on
         // a literal + std::to_string under -O3.
         detail = "x";
-        detail += std::to_string(requests.size());
+        detail += std::to_string(queries.size());
     }
     return runCommand(studio, commandName, detail, [&] {
         return runSearches(studio, projects, scope, parsed, options, SearchFeedback{}, limit, offset, unit);
@@ -60,7 +60,8 @@ std::vector<SearchResponse> searchTogether(Studio& studio, const std::vector<Sea
 
 std::vector<ShotResult> searchShots(Studio& studio, std::string_view query, const SearchScope& scope,
                                     const std::vector<FilterPredicate>& filters, std::int64_t limit) {
-    return search(studio, query, scope, filters, limit, 0, ResultUnit::moments).results;
+    return search(studio, {.query = std::string(query), .scope = scope, .filters = filters, .limit = limit})
+        .response.results;
 }
 
 std::vector<ShotResult> moreLikeThis(Studio& studio, ShotID shot, std::string_view text, const SearchScope& scope,

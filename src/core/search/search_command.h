@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/search/ranking_options.h"
+#include "core/search/search_request.h"
 #include "core/studio/studio.h"
 #include "domain/base/error.h"
 #include "domain/base/id.h"
@@ -30,25 +30,15 @@ public:
     QueryTooLong() : Error("That search is too long: use at most 500 words and 16 KB of text.") {}
 };
 
-// The command "search": the query text as typed, parsed with the filters
-// appended after its own predicates, over the scope's projects (or the
-// given list in its place), timed under the command name with the trimmed
-// text as detail. Results run from the top of the ranking: with the clips
-// unit up to offset + limit clips; a caller showing one page skips the
-// first offset itself. Throws QueryTooLong before anything runs or is
+// The command "search". Throws QueryTooLong before anything runs or is
 // timed for a query past the bounds, and what the search throws (a store or
 // embedder error); a malformed query is no error, its rest is free text.
-SearchResponse search(Studio& studio, std::string_view query, const SearchScope& scope,
-                      const std::vector<FilterPredicate>& filters, std::int64_t limit, std::int64_t offset,
-                      ResultUnit unit, const RankingOptions& options = RankingOptions::production(),
-                      const std::vector<ShotID>& positives = {}, const std::vector<ShotID>& negatives = {},
-                      std::string_view commandName = "search",
-                      const std::optional<std::vector<ProjectID>>& projects = std::nullopt);
+SearchAnswer search(Studio& studio, const SearchRequest& request);
 
 // One query of several searched together, with the filters appended after
 // its own predicates.
-struct SearchRequest {
-    std::string query;
+struct SearchQuery {
+    std::string text;
     std::vector<FilterPredicate> filters;
 };
 
@@ -59,7 +49,7 @@ struct SearchRequest {
 // trimmed text as detail for one query and "x<count>" for more. Throws
 // QueryTooLong before anything runs or is timed when any query is past the
 // bounds, and what a search throws.
-std::vector<SearchResponse> searchTogether(Studio& studio, const std::vector<SearchRequest>& requests,
+std::vector<SearchResponse> searchTogether(Studio& studio, const std::vector<SearchQuery>& queries,
                                            const SearchScope& scope, std::int64_t limit, std::int64_t offset,
                                            ResultUnit unit, const RankingOptions& options, std::string_view commandName,
                                            const std::optional<std::vector<ProjectID>>& projects = std::nullopt);

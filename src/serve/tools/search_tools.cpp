@@ -4,7 +4,6 @@
 
 #include "core/search/completions.h"
 #include "core/search/elsewhere.h"
-#include "core/search/query_parser.h"
 #include "core/search/saved_search_commands.h"
 #include "core/search/search_command.h"
 #include "core/studio/studio.h"
@@ -35,7 +34,8 @@ nlohmann::json searchTool(const nlohmann::json& arguments, Studio& studio) {
     const SearchScope scope = projectScope(arguments, studio);
     const ResultUnit unit = optionalString(arguments, "unit") == "clips" ? ResultUnit::clips : ResultUnit::moments;
 
-    const SearchResponse response = search(studio, *query, scope, {}, limit, offset, unit);
+    const SearchResponse response =
+        search(studio, {.query = *query, .scope = scope, .limit = limit, .offset = offset, .unit = unit}).response;
     nlohmann::json results = nlohmann::json::array();
     const auto& hits = response.results;
     const auto first = std::min<std::size_t>(static_cast<std::size_t>(offset), hits.size());
@@ -84,9 +84,10 @@ nlohmann::json completeTool(const nlohmann::json& arguments, Studio& studio) {
 nlohmann::json steeringTool(const nlohmann::json& arguments, Studio& studio) {
     const SearchScope scope = projectScope(arguments, studio);
     const std::string query = requiredString(arguments, "query");
-    const SearchResponse response = search(studio, query, scope, {}, lookAhead, 0, ResultUnit::moments);
+    const SearchAnswer answer = search(studio, {.query = query, .scope = scope, .limit = lookAhead});
+    const SearchResponse& response = answer.response;
     const std::int64_t limit = optionalCount(arguments, "limit", 6, 0, mostListed);
-    const auto predicates = QueryParser::parse(query).predicates;
+    const std::vector<FilterPredicate>& predicates = answer.parsed.predicates;
     nlohmann::json refinements = nlohmann::json::array();
     for (const Steer& steer : Steering::offer(response.steeringFacets, response.steeringBase, predicates, limit))
         refinements.push_back(
@@ -131,7 +132,7 @@ nlohmann::json elsewhereTool(const nlohmann::json& arguments, Studio& studio) {
     const std::string query = requiredString(arguments, "query");
     // Always the studio's own scope: only a single project has an elsewhere.
     const SearchScope scope = studioScope(studio);
-    const SearchResponse response = search(studio, query, scope, {}, lookAhead, 0, ResultUnit::moments);
+    const SearchResponse response = search(studio, {.query = query, .scope = scope, .limit = lookAhead}).response;
     const auto* project = std::get_if<SearchScope::Project>(&scope.value);
     const auto found = project ? elsewhere(studio, query, project->id, response.results, firstPage) : std::nullopt;
     if (!found) return {{"shots", 0}, {"projects", nlohmann::json::array()}};

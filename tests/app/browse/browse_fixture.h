@@ -68,11 +68,11 @@ struct BrowseWindow {
     ExploreViews& explore = flow.explore;
 
     std::mutex mutex;
-    std::vector<SearchAsk> asked;
-    std::function<SearchResponse(Studio&, const SearchAsk&)> real = main.search->command;
+    std::vector<SearchRequest> asked;
+    std::function<SearchAnswer(Studio&, const SearchRequest&)> real = main.search->command;
 
     BrowseWindow() {
-        main.search->command = [this](Studio& studio, const SearchAsk& ask) {
+        main.search->command = [this](Studio& studio, const SearchRequest& ask) {
             {
                 const std::lock_guard lock(mutex);
                 asked.push_back(ask);
@@ -92,7 +92,7 @@ struct BrowseWindow {
         service.thread.run([] {});
     }
 
-    std::vector<SearchAsk> asks() {
+    std::vector<SearchRequest> asks() {
         const std::lock_guard lock(mutex);
         return asked;
     }

@@ -116,7 +116,7 @@ TEST(PeopleMode, PickingAPersonSearchesForThem) {
     shown.settle();
     EXPECT_EQ(shown.main.queryField->text(), "person:\"ana lucia\" sort:oldest");
     ASSERT_EQ(shown.searches(), before + 1);
-    EXPECT_EQ(shown.asks().back().text, "person:\"ana lucia\" sort:oldest");
+    EXPECT_EQ(shown.asks().back().query, "person:\"ana lucia\" sort:oldest");
     EXPECT_EQ(strip.chosen, PersonID{1});
 }
 

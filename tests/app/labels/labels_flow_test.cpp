@@ -58,7 +58,7 @@ struct LabelsWindow {
         if (withProject) main.currentProject = wedding;
         flow.onStatus = [this](const QString& text) { statuses.push_back(text); };
         main.onWantsArea = [this](Area area) { areas.push_back(area); };
-        main.search->command = [this, real = main.search->command](Studio& studio, const SearchAsk& ask) {
+        main.search->command = [this, real = main.search->command](Studio& studio, const SearchRequest& ask) {
             {
                 const std::lock_guard lock(mutex);
                 ++searches;

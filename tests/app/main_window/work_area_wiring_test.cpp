@@ -120,7 +120,7 @@ struct WorkArea {
             titles.emplace_back(title, subtitle);
         };
         main().search->command = [count = searches, real = main().search->command](Studio& studio,
-                                                                                   const SearchAsk& ask) {
+                                                                                   const SearchRequest& ask) {
             ++*count;
             return real(studio, ask);
         };

@@ -178,7 +178,7 @@ TEST(CompletionFlow, AHalfTypedValueThatOnlyStartsAnOfferDoesNotSearchInAnyCase)
     EXPECT_EQ(window.asks().size(), asks);
     QTest::keyClicks(window.field.textView, "ny");
     ASSERT_TRUE(processEventsUntil([&] { return window.asks().size() == asks + 1; }));
-    EXPECT_EQ(window.asks().back().text, "camera:Sony");
+    EXPECT_EQ(window.asks().back().query, "camera:Sony");
 
     window.field.setText("");
     QTest::keyClicks(window.field.textView, "camera:sony");
@@ -195,7 +195,7 @@ TEST(CompletionFlow, AFilterTypedBeforeThePreviousFiltersAnswerWaitsForThatAnswe
     testing::Gate gate;
     gate.hold();
     const auto real = window.flow.command;
-    window.flow.command = [&](Studio& studio, const SearchAsk& ask) {
+    window.flow.command = [&](Studio& studio, const SearchRequest& ask) {
         gate.pass();
         return real(studio, ask);
     };
@@ -210,7 +210,7 @@ TEST(CompletionFlow, AFilterTypedBeforeThePreviousFiltersAnswerWaitsForThatAnswe
     gate.release();
     ASSERT_TRUE(processEventsUntil([&] { return !window.list.isHidden(); }));
     std::vector<std::string> filters;
-    for (const FilterPredicate& p : window.flow.lastFilters) filters.push_back(QueryParser::predicateText(p));
+    for (const FilterPredicate& p : window.flow.lastParsed.predicates) filters.push_back(QueryParser::predicateText(p));
     EXPECT_EQ(filters, std::vector<std::string>{"camera:a"});
     EXPECT_EQ(window.list.items.front().attribute, "kind");
     QTest::qWait(200);
@@ -318,7 +318,7 @@ TEST(CompletionFlow, AFilterFromTheMenuGoesAtTheEndOfTheQueryAndRunsOnce) {
     ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == window.field.text(); }));
     QTest::qWait(200);
     EXPECT_EQ(window.asks().size(), asks + 1);
-    EXPECT_EQ(window.asks().back().text, window.field.text().toStdString());
+    EXPECT_EQ(window.asks().back().query, window.field.text().toStdString());
 
     QAction stray("stray");
     stray.setData(QString("camera:A"));

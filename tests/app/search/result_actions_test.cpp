@@ -87,7 +87,7 @@ TEST(ResultActions, ARefusedRejectShowsTheSentenceUntilTheForcedSearchBringsTheS
     testing::Gate answer;
     answer.hold();
     const auto real = window.flow.command;
-    window.flow.command = [&](Studio& studio, const SearchAsk& ask) {
+    window.flow.command = [&](Studio& studio, const SearchRequest& ask) {
         answer.pass();
         return real(studio, ask);
     };
@@ -134,7 +134,7 @@ TEST(ResultActions, MoreLikeThisAndShowTakesSearchAtOnce) {
     window.press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(window.field.text().toStdString(), "beach -rain camera:A like:" + id);
     ASSERT_TRUE(processEventsUntil([&] { return window.asks().size() == asks + 1; }));
-    EXPECT_EQ(window.asks().back().text, "beach -rain camera:A like:" + id);
+    EXPECT_EQ(window.asks().back().query, "beach -rain camera:A like:" + id);
 
     // A select chosen in the open drawer is the shot to look like.
     window.actions.drawer.isExpanded = [] { return true; };
@@ -144,7 +144,7 @@ TEST(ResultActions, MoreLikeThisAndShowTakesSearchAtOnce) {
     window.actions.moreLikeThis();
     const std::string likeSelect = "beach -rain camera:A like:" + std::to_string(select.id.raw);
     EXPECT_EQ(window.field.text().toStdString(), likeSelect);
-    ASSERT_TRUE(processEventsUntil([&] { return window.asks().back().text == likeSelect; }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.asks().back().query == likeSelect; }));
     window.main.setFocus(MainViewController::Focus::grid);
 
     // One take: nothing. Folded takes: "takes:" and a search at once.

@@ -116,12 +116,12 @@ struct SearchWindow {
     QueryField& field = *main.queryField;
 
     std::mutex mutex;
-    std::vector<SearchAsk> asked;
+    std::vector<SearchRequest> asked;
     int shotsMade = 0;
-    std::function<SearchResponse(Studio&, const SearchAsk&)> real = flow.command;
+    std::function<SearchAnswer(Studio&, const SearchRequest&)> real = flow.command;
 
     SearchWindow() {
-        flow.command = [this](Studio& studio, const SearchAsk& ask) {
+        flow.command = [this](Studio& studio, const SearchRequest& ask) {
             {
                 const std::lock_guard lock(mutex);
                 asked.push_back(ask);
@@ -139,7 +139,7 @@ struct SearchWindow {
         service.thread.run([] {});
     }
 
-    std::vector<SearchAsk> asks() {
+    std::vector<SearchRequest> asks() {
         const std::lock_guard lock(mutex);
         return asked;
     }

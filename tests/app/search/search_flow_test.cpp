@@ -40,7 +40,7 @@ TEST(SearchFlow, TypingAWordSendsOneSearchAfterTheLastKeyAndSelectsTheFirstResul
     std::chrono::steady_clock::time_point lastKey;
     std::optional<std::chrono::steady_clock::time_point> asked;
     const auto real = window.flow.command;
-    window.flow.command = [&](Studio& studio, const SearchAsk& ask) {
+    window.flow.command = [&](Studio& studio, const SearchRequest& ask) {
         asked = std::chrono::steady_clock::now();
         return real(studio, ask);
     };
@@ -81,7 +81,7 @@ TEST(SearchFlow, ScrollingToTheEndAsksForTheNextPagesKeepingTheSelectionAndScrol
     EXPECT_EQ(window.grid.selectedResult()->shot.id, chosen);
     EXPECT_EQ(bar->value(), scrolled);
     std::vector<std::pair<std::int64_t, std::int64_t>> pages;
-    for (const SearchAsk& ask : window.asks()) pages.emplace_back(ask.offset, ask.limit);
+    for (const SearchRequest& ask : window.asks()) pages.emplace_back(ask.offset, ask.limit);
     EXPECT_EQ(pages, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 60}, {240, 60}, {480, 60}}));
 
     // Sixty shown of sixty matching: nothing more to load.
@@ -137,7 +137,9 @@ TEST(SearchFlow, EmptyStatesSayWhyNothingShows) {
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 3; }));
     const std::vector<Facet> facets = window.flow.lastFacets;
     ASSERT_FALSE(facets.empty());
-    window.flow.command = [](Studio&, const SearchAsk&) -> SearchResponse { throw SQLiteError(10, "disk I/O error"); };
+    window.flow.command = [](Studio&, const SearchRequest&) -> SearchAnswer {
+        throw SQLiteError(10, "disk I/O error");
+    };
     const QString sentence =
         QString::fromStdString(userMessage(std::make_exception_ptr(SQLiteError(10, "disk I/O error"))));
     window.field.setText("beach");
@@ -206,7 +208,7 @@ TEST(SearchFlow, AChipPressedAndReleasedInsideAddsItsTokenAndSearchesOnce) {
     ASSERT_TRUE(processEventsUntil([&] { return window.asks().size() == asks + 1; }));
     QTest::qWait(200);
     EXPECT_EQ(window.asks().size(), asks + 1);
-    EXPECT_EQ(window.asks().back().text, "beach text:no ");
+    EXPECT_EQ(window.asks().back().query, "beach text:no ");
 }
 
 TEST(SearchFlow, TheStripSummarisesTheAnswerAndHidesItsSummaryForAnEmptyQuery) {

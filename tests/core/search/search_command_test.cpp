@@ -26,7 +26,7 @@ struct SearchCommandTest : ::testing::Test, testing::SearchStudio {
 };
 
 TEST_F(SearchCommandTest, NothingIndexedAnswersEmptyWithoutEncoding) {
-    const SearchResponse response = search(studio, "beach", scope, {}, 60, 0, ResultUnit::moments);
+    const SearchResponse response = search(studio, {.query = "beach", .scope = scope}).response;
     EXPECT_TRUE(response.results.empty());
     EXPECT_EQ(response.matching, 0);
     EXPECT_EQ(words->embedded, 0);
@@ -35,19 +35,34 @@ TEST_F(SearchCommandTest, NothingIndexedAnswersEmptyWithoutEncoding) {
 TEST_F(SearchCommandTest, FiltersAloneBrowseWithoutModelOrFullTextWork) {
     const std::vector<ShotID> shots = addClip("a.mov", {along(0), along(1)});
     // A filter given to the command narrows like one typed in the text.
-    const SearchResponse response = search(
-        studio, "sort:longest", scope, {{"dur", FilterPredicate::Op::atLeast, {"0.5"}}}, 60, 0, ResultUnit::moments);
+    const SearchResponse response =
+        search(studio,
+               {.query = "sort:longest", .scope = scope, .filters = {{"dur", FilterPredicate::Op::atLeast, {"0.5"}}}})
+            .response;
     EXPECT_EQ(shotsOf(response.results), shots);
     EXPECT_EQ(response.matching, 2);
     EXPECT_EQ(words->embedded, 0);
-    EXPECT_EQ(
-        search(studio, "", scope, {{"dur", FilterPredicate::Op::atLeast, {"5"}}}, 60, 0, ResultUnit::moments).matching,
-        0);
+    EXPECT_EQ(search(studio, {.query = "", .scope = scope, .filters = {{"dur", FilterPredicate::Op::atLeast, {"5"}}}})
+                  .response.matching,
+              0);
+}
+
+TEST_F(SearchCommandTest, TheAnswerCarriesTheQueryAsReadAndTheScopeItCovered) {
+    addClip("a.mov", {along(0)});
+    const FilterPredicate filter{"dur", FilterPredicate::Op::atLeast, {"0.5"}};
+    const SearchAnswer answer = search(studio, {.query = " beach camera:A ", .scope = scope, .filters = {filter}});
+    EXPECT_EQ(answer.parsed.text, "beach");
+    // The typed predicates first, then the filters given beside the text.
+    ASSERT_EQ(answer.parsed.predicates.size(), 2u);
+    EXPECT_EQ(answer.parsed.predicates[0].attribute, "camera");
+    EXPECT_EQ(answer.parsed.predicates[1], filter);
+    EXPECT_EQ(answer.scope, scope);
+    EXPECT_TRUE(search(studio, {.query = "sort:longest", .scope = scope}).parsed.isEmpty());
 }
 
 TEST_F(SearchCommandTest, TheTrimmedQueryIsTheTimingDetail) {
     addClip("a.mov", {along(0)});
-    search(studio, "  beach ", scope, {}, 60, 0, ResultUnit::moments);
+    search(studio, {.query = "  beach ", .scope = scope});
     service.queue.drain();
     const std::vector<RecentTiming> rows = recentTimings(store, "search", 10);
     ASSERT_EQ(rows.size(), 1u);
@@ -63,7 +78,7 @@ TEST_F(SearchCommandTest, ASpokenWordRanksTheShotWhereItIsSaidFirst) {
         store, clip,
         {{clip, {1.2, 1.9}, "well hello there", {{{1.2, 1.4}, "well"}, {{1.4, 1.6}, "hello"}, {{1.6, 1.9}, "there"}}}},
         {});
-    const SearchResponse response = search(studio, "hello", scope, {}, 60, 0, ResultUnit::moments);
+    const SearchResponse response = search(studio, {.query = "hello", .scope = scope}).response;
     ASSERT_FALSE(response.results.empty());
     const ShotResult& first = response.results.front();
     EXPECT_EQ(first.shot.id, spoken[1]);
@@ -96,14 +111,14 @@ TEST_F(SearchCommandTest, AQueryPastTheBoundsIsRefusedUntimedAndOneWithinThemAns
         SCOPED_TRACE(c.query.size());
         if (c.refused) {
             try {
-                search(studio, c.query, scope, {}, 60, 0, ResultUnit::moments);
+                search(studio, {.query = c.query, .scope = scope});
                 ADD_FAILURE() << "answered";
             } catch (const QueryTooLong&) {
                 EXPECT_EQ(userMessage(std::current_exception()),
                           "That search is too long: use at most 500 words and 16 KB of text.");
             }
         } else {
-            const SearchResponse response = search(studio, c.query, scope, {}, 60, 0, ResultUnit::moments);
+            const SearchResponse response = search(studio, {.query = c.query, .scope = scope}).response;
             ASSERT_FALSE(response.results.empty());
             EXPECT_EQ(response.results.front().shot.id, spoken[0]);
         }
@@ -118,26 +133,29 @@ TEST_F(SearchCommandTest, ClipsAreFoldedFromEnoughShots) {
     for (int k = 0; k < 70; ++k) addClip("clip" + std::to_string(k) + ".mov", {along(0), along(0), along(0)});
     RankingOptions options;
     options.takes = false;
-    const SearchResponse clips = search(studio, "beach", scope, {}, 60, 0, ResultUnit::clips, options);
+    const SearchResponse clips =
+        search(studio, {.query = "beach", .scope = scope, .unit = ResultUnit::clips, .options = options}).response;
     ASSERT_EQ(clips.results.size(), 60u);
     std::unordered_set<ClipID> distinct;
     for (const ShotResult& result : clips.results) distinct.insert(result.clip.id);
     EXPECT_EQ(distinct.size(), 60u);
     EXPECT_EQ(clips.matching, 210);
     // A negative offset counts as none.
-    EXPECT_EQ(search(studio, "beach", scope, {}, 10, -5, ResultUnit::moments, options).results.size(), 10u);
+    EXPECT_EQ(search(studio, {.query = "beach", .scope = scope, .limit = 10, .offset = -5, .options = options})
+                  .response.results.size(),
+              10u);
 }
 
 TEST_F(SearchCommandTest, FacetCountsAreKeptForTheSameFilters) {
     addClip("a.mov", {along(0), along(1)});
-    search(studio, "beach", scope, {}, 60, 0, ResultUnit::moments);
+    search(studio, {.query = "beach", .scope = scope});
     ASSERT_TRUE(studio.search.searchCaches.facets);
     const std::vector<Facet> marked{{"camera", "kept", 7}};
     studio.search.searchCaches.facets->second = marked;
     // Other words, same filters: the kept counts.
-    EXPECT_EQ(search(studio, "dog", scope, {}, 60, 0, ResultUnit::moments).facets, marked);
+    EXPECT_EQ(search(studio, {.query = "dog", .scope = scope}).response.facets, marked);
     // Another filter: counted again.
-    EXPECT_NE(search(studio, "dog rejected:yes", scope, {}, 60, 0, ResultUnit::moments).facets, marked);
+    EXPECT_NE(search(studio, {.query = "dog rejected:yes", .scope = scope}).response.facets, marked);
 }
 
 TEST_F(SearchCommandTest, MoreLikeThisSearchesByTheShotsOwnVector) {
