@@ -1,4 +1,6 @@
-// The search area as a person drives it: a query typed at 60 ms a key over a
+// The search area as a person drives it: the index's load as the studio
+// opens (its length, and how long the GUI thread and the studio thread were
+// kept from their work meanwhile), then a query typed at 60 ms a key over a
 // synthetic studio (each key's paint, and the answer's arrival after the
 // last key), and the results grid scrolled frame by frame over 3,000
 // results with warm thumbnails and with a cold cache whose pictures load
@@ -19,6 +21,9 @@
 #include "app/search/search_fixture.h"
 #include "bench_application.h"
 #include "bench_figures.h"
+#include "core/search/index_loader.h"
+#include "core/search/search_state.h"
+#include "core/search/warm_up.h"
 
 namespace tarnix {
 namespace {
@@ -28,12 +33,52 @@ using bench::cpuMilliseconds;
 using bench::milliseconds;
 using bench::percentile;
 
+// The load a studio starts as it opens, timed to the index's arrival while
+// the GUI thread runs its events: a timer ticking on it every millisecond
+// gives its longest stall, and a no-op handed to the studio thread every
+// 5 ms (which also asks whether the index is in) how long that thread kept
+// the window's requests waiting.
+void loadTheIndex(benchmark::State& state, testing::SearchWindow& window) {
+    testing::StudioOnThread& service = window.service;
+    service.thread.run([&] { markIndexStale(*service.studio); });
+    Clock::duration longestGap{};
+    double longestWait = 0;
+    bool loaded = false;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    Clock::time_point lastTick = Clock::now();
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, Clock::now() - lastTick);
+        lastTick = Clock::now();
+    });
+    QTimer ask;
+    ask.setInterval(5);
+    QObject::connect(&ask, &QTimer::timeout, [&] {
+        const Clock::time_point asked = Clock::now();
+        loaded = service.thread.run([&] {
+            return indexLoader(*service.studio).holds({window.project}) && !service.studio->search.index.empty();
+        });
+        longestWait = std::max(longestWait, milliseconds(Clock::now() - asked));
+    });
+    const Clock::time_point start = Clock::now();
+    service.thread.run([&] { warmUpIndex(*service.studio); });
+    lastTick = Clock::now();
+    tick.start();
+    ask.start();
+    testing::processEventsUntil([&] { return loaded; }, std::chrono::minutes(2));
+    state.counters["index_load_ms"] = milliseconds(Clock::now() - start);
+    state.counters["load_gui_longest_stall_ms"] = milliseconds(longestGap);
+    state.counters["load_studio_longest_wait_ms"] = longestWait;
+}
+
 void typingAQuery(benchmark::State& state) {
     bench::application();
     testing::SearchWindow window;
     const int shots = int(state.range(0));
     for (int clip = 0; clip < shots / 100; ++clip) window.addClip("clip" + std::to_string(clip) + ".mov", 100);
     window.loadProjects();
+    loadTheIndex(state, window);
     window.field.textView->setFocus();
     const QString query = "beach harbor";
     std::vector<double> keys;
@@ -61,9 +106,11 @@ void typingAQuery(benchmark::State& state) {
     }
     state.counters["key_p95_ms"] = percentile(keys, 0.95);
     state.counters["answer_p95_ms"] = percentile(answers, 0.95);
+    // The first answer also derives what searches keep between them.
+    state.counters["answer_first_ms"] = answers.empty() ? 0 : answers.front();
     state.counters["searches_per_query"] = double(searches) / double(state.iterations());
 }
-BENCHMARK(typingAQuery)->Arg(10000)->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(typingAQuery)->Arg(10000)->Arg(100000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The studio's own pictures, loaded as a window loads them: every clip of
 // the results has an offline copy of 640 × 360 frames, a few colours

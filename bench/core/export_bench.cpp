@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench_figures.h"
+#include "core/search/index_loader.h"
 #include "core/search/search_state.h"
 #include "core/search/warm_up.h"
 #include "core/stacks/stack_commands.h"
@@ -92,6 +93,8 @@ void ExportLargeStack(benchmark::State& state) {
     const std::filesystem::path destination = service.dir / "Selects.fcpxml";
     auto start = std::chrono::steady_clock::now();
     warmUpIndex(studio);
+    // Its reads run off the studio's thread: the load ends here.
+    ensureIndexLoaded(studio, project);
     const double warmUpSeconds = seconds(start);
     start = std::chrono::steady_clock::now();
     exportStacks(studio, {stack}, destination, ExportFormat::finalCut, options);

@@ -256,6 +256,8 @@ void AppDelegate::openStudio(std::shared_ptr<StudioStore> store, Models models) 
     // model threads together never compute on more threads than cores.
     setInferenceThreads(studio->inference.modelThreads());
     startFolderFollowing(*studio);
+    // The first search would otherwise load it, cold: seconds at 100k shots.
+    warmUpIndex(*studio);
 }
 
 void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) {

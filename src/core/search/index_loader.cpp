@@ -32,14 +32,38 @@ void IndexLoader::load(const std::optional<std::vector<ProjectID>>& projects) {
 
 void IndexLoader::run(const std::optional<std::vector<ProjectID>>& projects) {
     running_ = Running{projects, epoch};
-    const std::vector<ProjectID> target = projects ? *projects : loaded;
+    const std::vector<ProjectID> target = projects ? *projects : ahead_ ? ahead_->first.projects : loaded;
     const std::int64_t started = epoch;
-    const bool built = !holds(target) && build && build(target);
+    const bool built = !holds(target) && buildNow(target);
     running_.reset();
     if (!built) return;
     loaded = target;
     stale = epoch != started;
     if (stale) ++epoch;
+}
+
+bool IndexLoader::buildNow(const std::vector<ProjectID>& target) {
+    if (std::optional<std::pair<Ahead, std::int64_t>> ahead = std::exchange(ahead_, std::nullopt)) {
+        if (ahead->second == epoch && ahead->first.projects == target) return ahead->first.finish();
+        ahead->first.stop.request_stop();
+    }
+    return build && build(target);
+}
+
+void IndexLoader::loadAhead(Ahead ahead) {
+    if (ahead_) ahead_->first.stop.request_stop();
+    ahead_.emplace(std::move(ahead), epoch);
+}
+
+bool IndexLoader::aheadRead(const std::stop_source& stop) {
+    if (!ahead_ || ahead_->first.stop != stop) return false;
+    if (ahead_->second != epoch) {
+        ahead_.reset();
+        return true;
+    }
+    const std::vector<ProjectID> projects = ahead_->first.projects;
+    load(projects);
+    return false;
 }
 
 const SearchIndex& loadedIndex(Studio& studio, const std::vector<ProjectID>& projects) {
@@ -56,6 +80,9 @@ void ensureIndexLoaded(Studio& studio, ProjectID project) {
     std::vector<ProjectID> projects = projectsInScope(*studio.store, searchScope(studio));
     if (std::find(projects.begin(), projects.end(), project) == projects.end()) projects.push_back(project);
     loader.load(projects);
+    // A load whose reads ran ahead misses the clips finished since they
+    // began; they waited for it.
+    foldPendingNow(studio);
 }
 
 void loadIndex(Studio& studio, const std::optional<std::vector<ProjectID>>& projects) {

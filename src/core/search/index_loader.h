@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
+#include <utility>
 #include <vector>
 
 #include "domain/base/id.h"
@@ -43,7 +45,8 @@ struct IndexLoader {
     // unless they are loaded and fresh. Loads run one at a time: a call made
     // while one runs (from a callback of its build) joins it when it asks
     // for the same list, or for none, under the same epoch; otherwise it is
-    // run right after the running load, in the order asked. Never throws; a
+    // run right after the running load, in the order asked. A load with none
+    // asks for the list of a build ahead when one is held. Never throws; a
     // failed build leaves `loaded`, `stale` and `epoch` as they were, so the
     // next load tries again.
     void load(const std::optional<std::vector<ProjectID>>& projects = std::nullopt);
@@ -51,14 +54,42 @@ struct IndexLoader {
     // Whether a load is running now.
     bool running() const { return running_.has_value(); }
 
+    // A build whose reads run off the main thread while the main thread goes
+    // on: `finish` waits for the reads to end and puts their index in place,
+    // answering as `build` does.
+    struct Ahead {
+        std::vector<ProjectID> projects;
+        std::function<bool()> finish;
+        // Asked to stop when the build is dropped.
+        std::stop_source stop;
+    };
+
+    // Holds `ahead` as the build of the next load of its list (or of none),
+    // which waits for its reads rather than reading again. Any other build,
+    // a later loadAhead or a change (markStale) drops it: its reads are asked
+    // to stop, or, once the change came after they began, are never used.
+    void loadAhead(Ahead ahead);
+
+    // On the main thread once the reads of the build ahead with `stop` have
+    // ended: loads its list, putting them in place. True when that build was
+    // dropped by a change during its reads, so its list is worth reading
+    // again; false when it was joined, dropped otherwise, or is now loaded.
+    bool aheadRead(const std::stop_source& stop);
+
+    // Whether a build ahead is held.
+    bool loadingAhead() const { return ahead_.has_value(); }
+
 private:
     struct Running {
         std::optional<std::vector<ProjectID>> projects;
         std::int64_t epoch = 0;
     };
     void run(const std::optional<std::vector<ProjectID>>& projects);
+    bool buildNow(const std::vector<ProjectID>& target);
 
     std::optional<Running> running_;
+    // With the epoch it began under: after a change its reads may predate it.
+    std::optional<std::pair<Ahead, std::int64_t>> ahead_;
     std::vector<std::optional<std::vector<ProjectID>>> waiting_;
 };
 

@@ -194,6 +194,16 @@ void endFold(Studio& studio) {
 
 void attemptFold(Studio& studio, std::unordered_set<ClipID> taken, Clock::time_point start, int attempt) {
     const IndexLoader& loader = indexLoader(studio);
+    if (loader.loadingAhead()) {
+        // Its reads may have passed these clips already: they wait for it,
+        // and what waited for this fold is handed over to it.
+        studio.search.pendingClips.insert(taken.begin(), taken.end());
+        announce(studio);
+        std::vector<std::function<void()>> waiting = std::move(*studio.search.runningFold);
+        studio.search.runningFold.reset();
+        runAll(waiting);
+        return;
+    }
     // Asked again before every attempt: a reload between two may have left
     // the index empty for stored vectors of another model.
     if (loader.stale || loader.loaded.empty() || studio.search.vectorMismatch) {
@@ -251,34 +261,43 @@ bool sentenceVectorsUsable(StudioStore& store, const TextEmbedder* sentences) {
 }
 
 std::unordered_map<ProjectID, std::vector<ChapterDefinition>> chapterDefinitions(
-    Studio& studio, const std::vector<ProjectID>& projects) {
+    StudioStore& store, const std::vector<ProjectID>& projects) {
     std::unordered_map<ProjectID, std::vector<ChapterDefinition>> definitions;
     for (const ProjectID project : projects)
-        definitions[project] = MomentPack::resolve(activeLabels(*studio.store, project).packs).first;
+        definitions[project] = MomentPack::resolve(activeLabels(store, project).packs).first;
     return definitions;
 }
 
-bool reloadIndex(Studio& studio, const std::vector<ProjectID>& projects) {
-    if (projects.empty()) {
-        install(studio, SearchIndex{});
-        return true;
-    }
-    ++studio.work.indexBuilds;
-    const Clock::time_point start = Clock::now();
+namespace {
+
+// What a reload reads, built into an index. Touches nothing of the studio,
+// so a load ahead runs it off the main thread; stops between its reads when
+// asked to.
+SearchIndex readIndex(StudioStore& store, const TextEmbedder* sentences, const std::vector<ProjectID>& projects,
+                      std::stop_token stop) {
     IndexInputs inputs;
+    inputs.entries = indexEntries(store, projects);
+    throwIfStopped(stop);
+    readAround(store, sentences, inputs, projects);
+    throwIfStopped(stop);
+    inputs.chapterDefinitions = chapterDefinitions(store, projects);
+    throwIfStopped(stop);
+    return SearchIndex::build(std::move(inputs));
+}
+
+// Puts the index `read` gives in place of the studio's, on the main thread.
+bool finishReload(Studio& studio, const std::function<SearchIndex()>& read, Clock::time_point start) {
+    ++studio.work.indexBuilds;
+    std::optional<SearchIndex> index;
     try {
-        if (!checkFrameVectorModel(studio)) {
-            install(studio, SearchIndex{});
-            return true;
-        }
-        inputs.entries = indexEntries(*studio.store, projects);
-        readAround(*studio.store, studio.adapters.sentences.get(), inputs, projects);
-        inputs.chapterDefinitions = chapterDefinitions(studio, projects);
+        index = checkFrameVectorModel(studio) ? read() : SearchIndex{};
     } catch (...) {
         studio.log.error("index reload failed: " + failure(std::current_exception()));
         return false;
     }
-    install(studio, SearchIndex::build(std::move(inputs)));
+    const bool mismatch = studio.search.vectorMismatch.has_value();
+    install(studio, std::move(*index));
+    if (mismatch) return true;
     // The new index is in place whatever becomes of its timing row: a false
     // answer would only make every search build it again.
     try {
@@ -288,6 +307,51 @@ bool reloadIndex(Studio& studio, const std::vector<ProjectID>& projects) {
         studio.log.error("index reload failed: " + failure(std::current_exception()));
     }
     return true;
+}
+
+} // namespace
+
+bool reloadIndex(Studio& studio, const std::vector<ProjectID>& projects) {
+    if (projects.empty()) {
+        install(studio, SearchIndex{});
+        return true;
+    }
+    const Clock::time_point start = Clock::now();
+    return finishReload(
+        studio, [&] { return readIndex(*studio.store, studio.adapters.sentences.get(), projects, {}); }, start);
+}
+
+void loadIndexAhead(Studio& studio, const std::vector<ProjectID>& projects) {
+    IndexLoader& loader = indexLoader(studio);
+    if (projects.empty() || loader.holds(projects)) return;
+    const Clock::time_point start = Clock::now();
+    auto reads = std::make_shared<std::promise<SearchIndex>>();
+    // Taken once, by whichever load ends up finishing the build.
+    auto index = std::make_shared<std::future<SearchIndex>>(reads->get_future());
+    IndexLoader::Ahead ahead{projects,
+                             [&studio, index, start] {
+                                 return finishReload(
+                                     studio, [&index] { return index->get(); }, start);
+                             },
+                             {}};
+    const std::stop_source stop = ahead.stop;
+    loader.loadAhead(std::move(ahead));
+    inBackground(
+        studio,
+        [reads, stop, projects, store = studio.store, sentences = studio.adapters.sentences](std::stop_token closing) {
+            // The studio's close stops the reads as a newer load does.
+            const std::stop_callback closed(closing, [stop]() mutable { stop.request_stop(); });
+            try {
+                reads->set_value(readIndex(*store, sentences.get(), projects, stop.get_token()));
+            } catch (...) {
+                reads->set_exception(std::current_exception());
+            }
+        },
+        [stop, projects](Studio& studio, std::future<void>) {
+            if (indexLoader(studio).aheadRead(stop)) loadIndexAhead(studio, projects);
+            // Clips finished during the reads waited for them.
+            if (!studio.search.pendingClips.empty()) foldIndex(studio);
+        });
 }
 
 void clipFinished(Studio& studio, ClipID clip) { studio.search.pendingClips.insert(clip); }

@@ -24,6 +24,15 @@ class TextEmbedder;
 // another model), false after a failed read, which is logged. Never throws.
 bool reloadIndex(Studio& studio, const std::vector<ProjectID>& projects);
 
+// Starts a reload of `projects` whose reads run off the main thread, held by
+// the loader as the build of the next load of that list (IndexLoader::
+// loadAhead): a load asked for meanwhile waits for the reads instead of
+// reading again, and the index is put in place once they end. A change of
+// the index during the reads starts them again; the studio's close or
+// another build stops them. Clips finished meanwhile are folded in after.
+// Does nothing when the list is empty or loaded and current.
+void loadIndexAhead(Studio& studio, const std::vector<ProjectID>& projects);
+
 // Notes a clip the indexer finished, for the next fold.
 void clipFinished(Studio& studio, ClipID clip);
 
@@ -64,6 +73,6 @@ bool sentenceVectorsUsable(StudioStore& store, const TextEmbedder* sentences);
 // The chapter definitions of each project's moment pack, as its active
 // label packs resolve it. Throws the store's error.
 std::unordered_map<ProjectID, std::vector<ChapterDefinition>> chapterDefinitions(
-    Studio& studio, const std::vector<ProjectID>& projects);
+    StudioStore& store, const std::vector<ProjectID>& projects);
 
 } // namespace tarnix

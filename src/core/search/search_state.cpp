@@ -16,6 +16,8 @@ IndexLoader& indexLoader(Studio& studio) {
 }
 
 void dropSearchCaches(Studio& studio) {
+    // A load reading ahead may have read before this change.
+    if (studio.search.loader && studio.search.loader->loadingAhead()) studio.search.loader->markStale();
     studio.search.searchCaches.drop(static_cast<std::int64_t>(studio.search.index.size()));
     ++studio.search.indexChanges;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/footage/search_scope.h"
-#include "core/search/index_loader.h"
+#include "core/search/index_refresh.h"
 #include "core/search/projects_in_scope.h"
 #include "core/studio/command_runner.h"
 #include "media/embed/embedder.h"
@@ -60,20 +60,12 @@ void warmUpModels(Studio& studio) {
     loads.push_back({studio.adapters.embedder, EmbedderTower::image});
     if (studio.adapters.reranker) loads.push_back({studio.adapters.reranker, EmbedderTower::image});
     warmUpFrom(studio, std::move(loads), 0);
-    // The first command to read the index would load it itself, cold: a
-    // first export of a studio of 100k shots spent most of its time there.
-    // Posted, so that the tower loads are under way and what the launch
-    // posted after the warm-up is not held behind it.
-    studio.mainQueue.post([&studio, alive = studio.lifetime()] {
-        if (alive.expired()) return;
-        warmUpIndex(studio);
-    });
 }
 
 void warmUpIndex(Studio& studio) {
     try {
         const std::vector<ProjectID> projects = projectsInScope(*studio.store, searchScope(studio));
-        if (!projects.empty()) loadIndex(studio, projects);
+        loadIndexAhead(studio, projects);
     } catch (const std::exception& error) {
         // The first command that needs the index loads it and reports.
         studio.log.error(std::string("index not loaded ahead: ") + error.what());

@@ -12,14 +12,14 @@ namespace tarnix {
 // "load_model" with the detail "<embedder name> text" or "... image", its
 // row written from the main thread; a failed load is dropped once its run
 // is recorded, and the next one goes on. A studio closed meanwhile stops
-// the warm-up after the load under way. Then, posted to the main queue,
-// warms the search index (warmUpIndex). Never fails.
+// the warm-up after the load under way. Never fails.
 void warmUpModels(Studio& studio);
 
-// Loads the search index of the studio's search scope unless it holds it
-// already, so that the first search or export finds it loaded; a failed
-// read is logged and left to the first command that needs the index.
-// Never fails.
+// Starts loading the search index of the studio's search scope as the
+// studio opens, its reads off the main thread (loadIndexAhead), unless it
+// holds it already, so that the first search or export finds it loaded or
+// waits only for the rest of the load; a failed read is logged and left to
+// the first command that needs the index. Never fails.
 void warmUpIndex(Studio& studio);
 
 } // namespace tarnix

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <semaphore>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/search/index_loader.h"
 #include "core/search/index_refresh.h"
 #include "core/search/search_state.h"
+#include "core/search/warm_up.h"
 #include "media/embed/text_embedder.h"
 #include "store/clips.h"
 #include "store/projects.h"
@@ -391,6 +393,87 @@ TEST_F(IndexLoadingTest, ClipsFinishingWhileAFoldReadsWaitForTheNextFold) {
     ASSERT_TRUE(passGate([&] { return sizeAfter.has_value(); }));
     EXPECT_EQ(sizeAfter, 4u);
     EXPECT_EQ(timings("fold_index"), (std::vector<std::string>{"clips=1 shots=1", "clips=1 shots=2"}));
+}
+
+// The load a studio starts as it opens reads off the studio's thread, which
+// goes on meanwhile; what needs the index then waits for those reads rather
+// than reading again, and a studio closed during them drops them.
+struct LoadAheadTest : IndexLoadingTest {
+    // The reads of loads and folds held at the gate from now on.
+    void holdReads() {
+        recordVectorModel(store, VectorFamily::sentence, "gated", 4);
+        gate->shut = true;
+    }
+};
+
+TEST_F(LoadAheadTest, ASearchDuringTheLoadWaitsForItsReadsAndAnswersWhenItEnds) {
+    indexedClip("/m/a.mov", 2);
+    holdReads();
+    loadIndexAhead(studio, {project});
+    ASSERT_TRUE(gate->holdsReads()) << "the reads run off the studio's thread";
+    bool ran = false;
+    service.queue.post([&] { ran = true; });
+    service.queue.drain();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(studio.search.index.empty());
+
+    // Asked as a search asks, on the studio's thread, before the reads end.
+    std::jthread releasing([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate->letReadsThrough();
+    });
+    EXPECT_EQ(loadedIndex(studio, {project}).size(), 2u);
+    EXPECT_EQ(studio.work.indexBuilds, 1) << "joined, not read again";
+    EXPECT_EQ(timings("reload_index"), std::vector<std::string>{"shots=2"});
+    service.queue.drain();
+    EXPECT_TRUE(indexLoader(studio).holds({project}));
+    EXPECT_EQ(studio.work.indexBuilds, 1);
+}
+
+TEST_F(LoadAheadTest, AStudioClosedDuringTheLoadDropsItAndTheNextStudioLoadsItsOwn) {
+    indexedClip("/m/a.mov", 2);
+    holdReads();
+    auto first = std::make_unique<Studio>(service.store, gatedAdapters(gate), service.queue);
+    warmUpIndex(*first);
+    ASSERT_TRUE(gate->holdsReads());
+    {
+        std::jthread releasing([&] { gate->letReadsThrough(); });
+        first.reset();
+    }
+    service.queue.drain();
+    EXPECT_TRUE(timings("reload_index").empty());
+
+    // The fixture's studio, opened next on the same store.
+    warmUpIndex(studio);
+    ASSERT_TRUE(gate->holdsReads());
+    gate->letReadsThrough();
+    ASSERT_TRUE(testing::drainUntil(service.queue, [&] { return indexLoader(studio).holds({project}); }));
+    EXPECT_EQ(studio.search.index.size(), 2u);
+    EXPECT_EQ(timings("reload_index"), std::vector<std::string>{"shots=2"});
+}
+
+// Clips finished and flags changed during the reads may be missing from
+// them: the clips are folded in after, and a change reads again.
+TEST_F(LoadAheadTest, WhatChangesDuringTheReadsIsInTheIndexOnceItIsInPlace) {
+    indexedClip("/m/a.mov", 1);
+    holdReads();
+    loadIndexAhead(studio, {project});
+    ASSERT_TRUE(gate->holdsReads());
+    clipFinished(studio, indexedClip("/m/b.mov", 2));
+    bool folded = false;
+    foldIndex(studio, [&] { folded = true; });
+    EXPECT_TRUE(folded) << "handed over to the load";
+    EXPECT_EQ(studio.search.pendingClips.size(), 1u);
+
+    // A flag change of the index in place before the load's.
+    rejectInIndex(ShotID{1}, true);
+    ASSERT_TRUE(passGate([] { return false; })) << "read again";
+    EXPECT_TRUE(studio.search.index.empty());
+    ASSERT_TRUE(passGate([&] { return studio.search.pendingClips.empty(); }));
+    ASSERT_TRUE(passGate([&] { return studio.search.pendingClips.empty() && !studio.search.runningFold; }));
+    EXPECT_EQ(studio.search.index.size(), 3u);
+    EXPECT_TRUE(indexLoader(studio).holds({project}));
+    EXPECT_EQ(studio.work.indexBuilds, 1);
 }
 
 TEST_F(IndexLoadingTest, AFoldWhoseIndexWasEmptiedForAnotherFrameModelMeanwhileFoldsNothing) {

@@ -149,7 +149,7 @@ TEST_F(WarmUpTest, AStudioClosedDuringTheWarmUpStopsIt) {
     EXPECT_TRUE(rows().empty());
 }
 
-// The launch's warm-up leaves the index of the search scope loaded, so that
+// The studio's opening leaves the index of the search scope loaded, so that
 // the first search or export does not load it cold.
 TEST_F(WarmUpTest, TheIndexOfTheSearchScopeIsLoadedAhead) {
     StudioStore& store = *service.store;
@@ -161,7 +161,9 @@ TEST_F(WarmUpTest, TheIndexOfTheSearchScopeIsLoadedAhead) {
     updateClipProbe(store, clip, 10, 25, 1920, 1080, MediaKind::video, true, std::nullopt, std::nullopt);
     setIndexState(store, clip, IndexState::indexed, std::nullopt);
 
-    warmUp(std::make_shared<TowerEmbedder>("E", loads));
+    studio = std::make_unique<Studio>(service.store, testing::plainAdapters(), service.queue);
+    warmUpIndex(*studio);
+    EXPECT_TRUE(indexLoader(*studio).loadingAhead());
     EXPECT_TRUE(testing::drainUntil(service.queue, [&] { return indexLoader(*studio).holds({project}); }));
     EXPECT_EQ(studio->search.index.size(), 2u);
     const std::int64_t changes = studio->search.indexChanges;
