@@ -42,6 +42,20 @@ function(tarnix_test_optimisation target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
 endfunction()
 
+# tarnix_unity_tests(<target>): the test files of a program compiled in
+# batches of eight, one compiler run each: most of a test file's time is its
+# headers (GoogleTest, the standard library, our fixtures), parsed once per
+# batch instead of once per file. Helpers in a test file's anonymous
+# namespace therefore need names no other file of the program uses. Off
+# (-DTARNIX_UNITY_TESTS=OFF) when working on one test file: a change then
+# compiles that file alone.
+option(TARNIX_UNITY_TESTS "Compile the test programs that allow it in batches of files" ON)
+function(tarnix_unity_tests target)
+  if(TARNIX_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # tarnix_library(<name> FOLDERS dirs... SEES layers... [LINK libs...]
 # [PRIVATE_LINK libs...]): a static library of every .cpp in the folders,
 # seeing the layers named (see tarnix_view).

@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "domain/day_plan.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
 
-const UserCalendar utc{"en_US", "UTC"};
+using testing::hour;
+using testing::may1;
+using testing::utc;
 // 2024-05-01 00:00 UTC.
-constexpr double may1 = 1714521600;
-constexpr double hour = 3600;
 
 Chapter chapter(const std::string& name, double from, double to, std::int64_t shots = 1) {
     return Chapter{name, name, Date{may1 + from}, Date{may1 + to}, shots};

@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "domain/day_sheet.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
 
-const UserCalendar utc{"en_US", "UTC"};
-constexpr double may1 = 1714521600; // 2024-05-01 00:00 UTC
-constexpr double day = 86400;
-constexpr double hour = 3600;
-constexpr double minute = 60;
+using testing::day;
+using testing::hour;
+using testing::may1;
+using testing::minute;
+using testing::utc;
 
 Clip clip(std::int64_t id, std::optional<double> at, double duration = 0, std::string camera = "A",
           MediaKind kind = MediaKind::video) {

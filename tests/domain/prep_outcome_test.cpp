@@ -2,12 +2,13 @@
 
 #include "domain/base/json.h"
 #include "domain/prep_outcome.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
 
-const UserCalendar utc{"en_US", "UTC"};
-constexpr double may1 = 1714521600; // 2024-05-01 00:00 UTC
+using testing::may1;
+using testing::utc;
 
 PrepOutcomeEvent event(std::int64_t range, PrepOutcome outcome, double day = 0) {
     return {range, outcome, Date{may1 + day * 86400 + 3600}};

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "domain/project_groups.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
@@ -10,9 +11,9 @@ namespace {
 using Entry = ProjectGroups::Entry;
 using Group = ProjectGroups::Group;
 
-constexpr double day = 86400;
+using testing::day;
+using testing::utc;
 const Date now{1.8e9}; // 2027-01-15 08:00 UTC
-const UserCalendar utc{"en_US", "UTC"};
 
 // 1 June of the year, noon UTC.
 Date june(int year) {

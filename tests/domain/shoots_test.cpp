@@ -7,11 +7,12 @@
 #include "domain/shoot_match.h"
 #include "domain/shoot_naming.h"
 #include "domain/shoots.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
 
-const UserCalendar utc{"en_US", "UTC"};
+using testing::utc;
 
 Date at(int year, int month, int day, int hour = 12, int minute = 0, int second = 0) {
     std::tm fields{};

@@ -8,7 +8,7 @@ namespace {
 using Parts = std::vector<std::pair<std::string, std::string>>;
 using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
 
-ShotList::Line row(std::string name, std::optional<std::string> shown, std::int64_t limit = 6) {
+ShotList::Line sheetLine(std::string name, std::optional<std::string> shown, std::int64_t limit = 6) {
     return {name, name, name, std::move(shown), limit, true};
 }
 
@@ -21,14 +21,16 @@ TEST(ShotList, ArrangesRowsUnderTheirParts) {
     };
     const Case cases[] = {
         {"empty sheet", {}, ""},
-        {"outside every part", {row("Arrivals", std::nullopt), row("Cake", std::nullopt, 1)}, "- Arrivals\n- Cake x1"},
+        {"outside every part",
+         {sheetLine("Arrivals", std::nullopt), sheetLine("Cake", std::nullopt, 1)},
+         "- Arrivals\n- Cake x1"},
         {"parts and a row outside",
-         {row("Arrivals", std::nullopt), row("Vows", "ceremony"), row("Rings", "ceremony", 2),
-          row("First dance", "reception")},
+         {sheetLine("Arrivals", std::nullopt), sheetLine("Vows", "ceremony"), sheetLine("Rings", "ceremony", 2),
+          sheetLine("First dance", "reception")},
          "- Arrivals\n\nCeremony:\n- Vows\n- Rings x2\n\nReception:\n- First dance"},
-        {"a part without a name", {row("Toasts", "late")}, "late:\n- Toasts"},
+        {"a part without a name", {sheetLine("Toasts", "late")}, "late:\n- Toasts"},
         {"a part shown twice",
-         {row("Vows", "ceremony"), row("Cake", std::nullopt, 3), row("Rings", "ceremony")},
+         {sheetLine("Vows", "ceremony"), sheetLine("Cake", std::nullopt, 3), sheetLine("Rings", "ceremony")},
          "Ceremony:\n- Vows\n- Cake x3\n\nCeremony:\n- Rings"},
     };
     for (const Case& c : cases) EXPECT_EQ(ShotList::arrange(c.lines, parts), c.text) << c.name;
@@ -74,8 +76,8 @@ using Edit = ShotList::Plan::Edit;
 using Chapter = std::optional<std::optional<std::string>>;
 
 const std::vector<ChapterDefinition> definitions{{"ceremony", "Ceremony", {}}, {"reception", "Reception", {}}};
-const std::vector<ShotList::Line> sheet{row("Arrivals", std::nullopt), row("Vows", "ceremony"),
-                                        row("Rings", "ceremony", 2), row("First dance", "reception")};
+const std::vector<ShotList::Line> sheet{sheetLine("Arrivals", std::nullopt), sheetLine("Vows", "ceremony"),
+                                        sheetLine("Rings", "ceremony", 2), sheetLine("First dance", "reception")};
 
 std::vector<Slot> existing(const std::vector<std::string>& keys) {
     std::vector<Slot> slots;
@@ -170,19 +172,20 @@ TEST(ShotList, PlansTheChangesAnEditedListAsks) {
 }
 
 TEST(ShotList, ReadsBackNamesTheListCannotHoldAsChanges) {
-    const std::vector<ShotList::Line> lowerCase{row("first dance", std::nullopt)};
+    const std::vector<ShotList::Line> lowerCase{sheetLine("first dance", std::nullopt)};
     auto plan = ShotList::plan(ShotList::arrange(lowerCase, {}), lowerCase, definitions, {});
     const std::vector<Edit> renamed{{"first dance", "First dance", "first dance", std::nullopt, std::nullopt}};
     EXPECT_EQ(plan.edits, renamed);
 
     // Two rows whose names fold together are both the user's to keep: a
     // project's own "Toast" beside the pack's "Toasts" too.
-    std::vector<ShotList::Line> alike{row("First dance", std::nullopt), row("The first dances", std::nullopt)};
+    std::vector<ShotList::Line> alike{sheetLine("First dance", std::nullopt),
+                                      sheetLine("The first dances", std::nullopt)};
     plan = ShotList::plan(ShotList::arrange(alike, {}), alike, definitions, {});
     EXPECT_TRUE(plan.edits.empty());
     EXPECT_TRUE(plan.removes.empty());
     EXPECT_TRUE(plan.adds.empty());
-    alike = {row("Toast", std::nullopt), row("Toasts", std::nullopt)};
+    alike = {sheetLine("Toast", std::nullopt), sheetLine("Toasts", std::nullopt)};
     alike[1].isOwn = false;
     plan = ShotList::plan("- Toasts\n- Toast", alike, definitions, {});
     EXPECT_TRUE(plan.edits.empty());

@@ -7,7 +7,7 @@ namespace {
 
 constexpr double nine = 1'700'000'000;
 
-Clip clip(std::int64_t id, std::optional<double> recordedAt) {
+Clip recordedClip(std::int64_t id, std::optional<double> recordedAt) {
     Clip result;
     result.id = ClipID(id);
     if (recordedAt) result.recordedAt = Date{*recordedAt};
@@ -44,7 +44,7 @@ TEST(Spoken, CopiesHeardOnAnotherCameraFoldIntoTheFirst) {
     };
     for (const auto& c : cases) {
         const auto passages = Spoken::lines({segment(1, 10, 12, c.first), segment(2, 10, 12, c.second)},
-                                            {clip(1, nine), clip(2, nine + c.secondStart)}, {}, {}, {});
+                                            {recordedClip(1, nine), recordedClip(2, nine + c.secondStart)}, {}, {}, {});
         const auto lines = flat(passages);
         ASSERT_EQ(lines.size(), c.folds ? 1u : 2u) << c.name;
         EXPECT_EQ(lines[0].clip, ClipID(1)) << c.name;
@@ -53,19 +53,19 @@ TEST(Spoken, CopiesHeardOnAnotherCameraFoldIntoTheFirst) {
 
     const auto retakes = flat(Spoken::lines({segment(1, 0, 2, "Welcome all"), segment(1, 3, 5, "Welcome all"),
                                              segment(2, 1, 3, "welcome all"), segment(2, 4, 6, "Welcome all")},
-                                            {clip(1, nine), clip(2, nine)}, {}, {}, {}));
+                                            {recordedClip(1, nine), recordedClip(2, nine)}, {}, {}, {}));
     ASSERT_EQ(retakes.size(), 2u);
     EXPECT_EQ(retakes[0].alsoOn, std::vector<ClipID>{ClipID(2)});
     EXPECT_EQ(retakes[1].alsoOn, std::vector<ClipID>{ClipID(2)});
 
     const auto twice = flat(Spoken::lines(
         {segment(1, 0, 2, "Welcome all"), segment(2, 1, 3, "welcome all"), segment(2, 2, 4, "Welcome, all")},
-        {clip(1, nine), clip(2, nine)}, {}, {}, {}));
+        {recordedClip(1, nine), recordedClip(2, nine)}, {}, {}, {}));
     ASSERT_EQ(twice.size(), 1u);
     EXPECT_EQ(twice[0].alsoOn, std::vector<ClipID>{ClipID(2)});
 
     const auto blank = flat(Spoken::lines({segment(1, 0, 1, " \t "), segment(1, 1, 2, "\n"), segment(2, 1, 2, "\n")},
-                                          {clip(1, nine), clip(2, nine)}, {}, {}, {}));
+                                          {recordedClip(1, nine), recordedClip(2, nine)}, {}, {}, {}));
     ASSERT_EQ(blank.size(), 2u);
     EXPECT_EQ(blank[0].text, "\n");
 }
@@ -85,8 +85,8 @@ TEST(Spoken, LinesTakeTheShotTheyStartIn) {
         {9.5, ShotID(12), true},    {12, std::nullopt, false},  {0.9, std::nullopt, false},
     };
     for (const auto& c : cases) {
-        const auto lines =
-            flat(Spoken::lines({segment(1, c.start, c.start + 2, "hello")}, {clip(1, nine)}, shots, {}, {ShotID(12)}));
+        const auto lines = flat(Spoken::lines({segment(1, c.start, c.start + 2, "hello")}, {recordedClip(1, nine)},
+                                              shots, {}, {ShotID(12)}));
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].shot, c.shot) << c.start;
         EXPECT_EQ(lines[0].dimmed, c.dimmed) << c.start;
@@ -108,7 +108,7 @@ TEST(Spoken, TheLongestSingleTurnNamesTheSpeaker) {
     const std::unordered_map<ClipID, std::vector<VoicedTurn>> voices{
         {ClipID(1), {turn(0, 10, ann), turn(10, 20, bea), turn(20, 30, three)}}};
     const auto lines = flat(Spoken::lines({segment(1, 1, 2, "a"), segment(1, 11, 12, "b"), segment(1, 21, 22, "c")},
-                                          {clip(1, nine)}, {}, voices, {}));
+                                          {recordedClip(1, nine)}, {}, voices, {}));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].speaker, "Ann");
     EXPECT_EQ(lines[1].speaker, "bea");
@@ -119,15 +119,16 @@ TEST(Spoken, TheLongestSingleTurnNamesTheSpeaker) {
 TEST(Spoken, PassagesBreakAtLongSilencesAndPerUndatedClip) {
     const auto twoMinutes =
         Spoken::lines({segment(1, 0, 10, "first"), segment(1, 130, 131, "second"), segment(1, 251.5, 252, "third")},
-                      {clip(1, nine)}, {}, {}, {});
+                      {recordedClip(1, nine)}, {}, {}, {});
     ASSERT_EQ(twoMinutes.size(), 2u);
     EXPECT_EQ(twoMinutes[0].lines.size(), 2u);
     EXPECT_EQ(twoMinutes[0].start, Date{nine});
     EXPECT_EQ(twoMinutes[0].end, Date{nine + 131});
 
-    const auto mixed = Spoken::lines({segment(7, 5, 6, "seven late"), segment(3, 9, 10, "three"),
-                                      segment(7, 1, 2, "seven early"), segment(1, 0, 1, "dated")},
-                                     {clip(7, std::nullopt), clip(3, std::nullopt), clip(1, nine)}, {}, {}, {});
+    const auto mixed = Spoken::lines(
+        {segment(7, 5, 6, "seven late"), segment(3, 9, 10, "three"), segment(7, 1, 2, "seven early"),
+         segment(1, 0, 1, "dated")},
+        {recordedClip(7, std::nullopt), recordedClip(3, std::nullopt), recordedClip(1, nine)}, {}, {}, {});
     ASSERT_EQ(mixed.size(), 3u);
     EXPECT_EQ(mixed[0].lines[0].text, "dated");
     EXPECT_EQ(mixed[1].lines[0].text, "three");

@@ -7,7 +7,7 @@
 namespace tarnix {
 namespace {
 
-using Reasons = std::vector<std::string>;
+using ReasonTexts = std::vector<std::string>;
 
 TakeTraits sharpness(double value) {
     TakeTraits traits;
@@ -49,14 +49,14 @@ TEST(TakeRanking, SingleTakeScoresOnlyItsCut) {
     const auto ranked = TakeRanking::rank({cut});
     ASSERT_EQ(ranked.size(), 1u);
     EXPECT_EQ(ranked[0].score, -1.5);
-    EXPECT_EQ(ranked[0].reasons, Reasons{"line cut off"});
+    EXPECT_EQ(ranked[0].reasons, ReasonTexts{"line cut off"});
     EXPECT_EQ(TakeRanking::rank({sharpness(5)})[0], (TakeRanking::Ranked{0, 0, {}}));
 }
 
 TEST(TakeRanking, TraitReasonsGoToOneClearLeader) {
     const auto clear = TakeRanking::rank({sharpness(1), sharpness(3)});
     EXPECT_EQ(orderOf(clear), (std::vector<std::int64_t>{1, 0}));
-    EXPECT_EQ(clear[0].reasons, Reasons{"sharpest"});
+    EXPECT_EQ(clear[0].reasons, ReasonTexts{"sharpest"});
     EXPECT_TRUE(clear[1].reasons.empty());
 
     for (const auto& entry : TakeRanking::rank({sharpness(10), sharpness(10.2)})) EXPECT_TRUE(entry.reasons.empty());
@@ -89,11 +89,11 @@ TEST(TakeRanking, StoppedShortTakesComeLast) {
         const auto ranked = TakeRanking::rank({whole, brief, third});
         if (c.stoppedShort) {
             EXPECT_EQ(orderOf(ranked), (std::vector<std::int64_t>{2, 0, 1})) << c.name;
-            EXPECT_EQ(ranked[0].reasons, Reasons{"sharpest"}) << c.name;
-            EXPECT_EQ(ranked[2].reasons, Reasons{"stopped short"}) << c.name;
+            EXPECT_EQ(ranked[0].reasons, ReasonTexts{"sharpest"}) << c.name;
+            EXPECT_EQ(ranked[2].reasons, ReasonTexts{"stopped short"}) << c.name;
         } else {
             EXPECT_EQ(orderOf(ranked), (std::vector<std::int64_t>{1, 2, 0})) << c.name;
-            EXPECT_EQ(ranked[0].reasons, Reasons{"sharpest"}) << c.name;
+            EXPECT_EQ(ranked[0].reasons, ReasonTexts{"sharpest"}) << c.name;
         }
     }
 }
@@ -114,9 +114,9 @@ TEST(TakeRanking, LatestTakesAndCutLinesAreMarked) {
     lines[1].cutOff = false;
     const auto ranked = TakeRanking::rank(lines);
     EXPECT_EQ(orderOf(ranked), (std::vector<std::int64_t>{1, 2, 0}));
-    EXPECT_EQ(ranked[0].reasons, Reasons{"whole line"});
+    EXPECT_EQ(ranked[0].reasons, ReasonTexts{"whole line"});
     EXPECT_TRUE(ranked[1].reasons.empty());
-    EXPECT_EQ(ranked[2].reasons, Reasons{"line cut off"});
+    EXPECT_EQ(ranked[2].reasons, ReasonTexts{"line cut off"});
     EXPECT_EQ(ranked[2].score, -1.5);
 }
 
@@ -131,7 +131,7 @@ TEST(TakeRanking, ReasonsFollowTraitOrder) {
     worse.restarts = 4;
     const auto ranked = TakeRanking::rank({worse, best});
     EXPECT_EQ(ranked[0].index, 1);
-    EXPECT_EQ(ranked[0].reasons, (Reasons{"sharpest", "steadiest", "fewest restarts"}));
+    EXPECT_EQ(ranked[0].reasons, (ReasonTexts{"sharpest", "steadiest", "fewest restarts"}));
 }
 
 TEST(LineTraits, CutsOffOnlyWellInsideAWord) {

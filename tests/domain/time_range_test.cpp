@@ -19,7 +19,7 @@ TEST(TimeRange, OverlapOfTwoRanges) {
         {{0, 10}, {10, 12}, 0, false}, {{0, 10}, {12, 20}, -2, false}, {{3, 3}, {0, 10}, 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.a.start << "-" << c.a.end << " and " << c.b.start << "-" << c.b.end);
+        SCOPED_TRACE(::testing::Message() << c.a.start << "-" << c.a.end << " and " << c.b.start << "-" << c.b.end);
         EXPECT_DOUBLE_EQ(c.a.overlap(c.b), c.overlap);
         EXPECT_EQ(c.a.overlaps(c.b), c.overlaps);
     }

@@ -28,7 +28,7 @@ TEST(UnitVector, EachRuleForAVectorWithoutLength) {
         {{-2, 0}, {-1, 0}, {-1, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.input));
+        SCOPED_TRACE(::testing::PrintToString(c.input));
         EXPECT_THAT(unitLength(c.input), Pointwise(FloatNear(1e-6f), c.unit));
         EXPECT_THAT(l2Normalized(c.input), Pointwise(FloatNear(1e-6f), c.floored));
     }

@@ -4,11 +4,12 @@
 
 #include "domain/base/json.h"
 #include "domain/usage_report.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
 
-const UserCalendar utc{"en_US", "UTC"};
+using testing::utc;
 
 PrepOutcomeCounts counted(std::int64_t made, std::int64_t kept, std::int64_t removed = 0) {
     PrepOutcomeCounts counts;

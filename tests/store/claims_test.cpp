@@ -9,13 +9,14 @@
 #include "store/claims.h"
 #include "store/clips.h"
 #include "studio_fixture.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
 
 using testing::StudioFixture;
 
-constexpr double t = 1'700'000'000;
+using testing::nov14;
 
 // Runs body in a forked process with its own store on the studio file and
 // returns the number it exits with. The parent holds no connection at fork
@@ -47,7 +48,7 @@ pid_t holdingChild(const std::filesystem::path& path, const std::string& token, 
         close(ready[0]);
         {
             StudioStore store(path);
-            for (ClipID id : clips) claim(store, id, IndexerID{token, getpid()}, Date{t});
+            for (ClipID id : clips) claim(store, id, IndexerID{token, getpid()}, Date{nov14});
         }
         const char byte = 1;
         (void)!write(ready[1], &byte, 1);
@@ -75,9 +76,9 @@ TEST_F(ClaimsTest, ClaimsBetweenProcesses) {
             return claim(store, clip1, IndexerID{token, getpid()}, Date{when}) ? 1 : 0;
         });
     };
-    EXPECT_EQ(claimAt("A", t), 1);
-    EXPECT_EQ(claimAt("B", t + 30), 0);
-    EXPECT_EQ(claimAt("B", t + 61), 1);
+    EXPECT_EQ(claimAt("A", nov14), 1);
+    EXPECT_EQ(claimAt("B", nov14 + 30), 0);
+    EXPECT_EQ(claimAt("B", nov14 + 61), 1);
 
     Connection conn(studio.path.string());
     Statement row = conn.prepare("SELECT indexer, indexer_pid, heartbeat FROM clip WHERE id = ?");
@@ -86,7 +87,7 @@ TEST_F(ClaimsTest, ClaimsBetweenProcesses) {
     EXPECT_EQ(row.text(0), "B");
     EXPECT_GT(row.int64(1), 0);
     EXPECT_NE(row.int64(1), getpid());
-    EXPECT_EQ(row.real(2), t + 61);
+    EXPECT_EQ(row.real(2), nov14 + 61);
 }
 
 // Two processes racing for the same free clips: every clip ends with
@@ -105,7 +106,7 @@ TEST_F(ClaimsTest, RacingProcessesNeverShareAClip) {
             int won = 0;
             StudioStore store(studio.path);
             for (std::int64_t id = 4; id < 204; ++id)
-                won += claim(store, ClipID(id), IndexerID{token, getpid()}, Date{t});
+                won += claim(store, ClipID(id), IndexerID{token, getpid()}, Date{nov14});
             _exit(won > 200 ? 255 : won);
         }
         children.push_back(pid);
@@ -141,9 +142,9 @@ TEST_F(ClaimsTest, SweepFreesOnlyClaimsOfGoneProcesses) {
     const IndexerID self{"self", getpid()};
     const ClipID own = addClip(store, project, "/m/own.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     const ClipID group = addClip(store, project, "/m/group.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
-    ASSERT_TRUE(claim(store, own, self, Date{t}));
+    ASSERT_TRUE(claim(store, own, self, Date{nov14}));
     // A holder written without a pid reads as 0, which names no process.
-    ASSERT_TRUE(claim(store, group, IndexerID{"nopid", 0}, Date{t}));
+    ASSERT_TRUE(claim(store, group, IndexerID{"nopid", 0}, Date{nov14}));
 
     clearDeadClaims(store, self);
 
@@ -161,15 +162,15 @@ TEST_F(ClaimsTest, SweepFreesOnlyClaimsOfGoneProcesses) {
 TEST_F(ClaimsTest, LivenessIsSixtySecondsInclusive) {
     StudioStore& store = *studio.store;
     const IndexerID a{"A", 100}, sibling{"S", 100}, other{"B", 200};
-    ASSERT_TRUE(claim(store, clip1, a, Date{t}));
-    EXPECT_FALSE(claim(store, clip1, other, Date{t + 60}));
-    EXPECT_TRUE(heldInThisProcess(store, clip1, sibling, Date{t + 60}));
-    EXPECT_FALSE(heldInThisProcess(store, clip1, sibling, Date{t + 60.5}));
-    EXPECT_FALSE(heldInThisProcess(store, clip1, a, Date{t}));
-    EXPECT_FALSE(heldInThisProcess(store, clip1, other, Date{t}));
+    ASSERT_TRUE(claim(store, clip1, a, Date{nov14}));
+    EXPECT_FALSE(claim(store, clip1, other, Date{nov14 + 60}));
+    EXPECT_TRUE(heldInThisProcess(store, clip1, sibling, Date{nov14 + 60}));
+    EXPECT_FALSE(heldInThisProcess(store, clip1, sibling, Date{nov14 + 60.5}));
+    EXPECT_FALSE(heldInThisProcess(store, clip1, a, Date{nov14}));
+    EXPECT_FALSE(heldInThisProcess(store, clip1, other, Date{nov14}));
 
     // Claiming again refreshes and takes the new pid.
-    ASSERT_TRUE(claim(store, clip1, IndexerID{"A", 101}, Date{t + 10}));
+    ASSERT_TRUE(claim(store, clip1, IndexerID{"A", 101}, Date{nov14 + 10}));
     EXPECT_EQ(studio.text("SELECT indexer_pid || ':' || heartbeat FROM clip WHERE id = ?", {clip1}),
               "101:1700000010.0");
 
@@ -178,17 +179,17 @@ TEST_F(ClaimsTest, LivenessIsSixtySecondsInclusive) {
     release(store, clip1, a);
     EXPECT_EQ(studio.text("SELECT quote(indexer) || ':' || heartbeat FROM clip WHERE id = ?", {clip1}),
               "NULL:1700000010.0");
-    EXPECT_FALSE(heldInThisProcess(store, clip1, sibling, Date{t + 10}));
-    EXPECT_FALSE(claim(store, ClipID(999), a, Date{t}));
+    EXPECT_FALSE(heldInThisProcess(store, clip1, sibling, Date{nov14 + 10}));
+    EXPECT_FALSE(claim(store, ClipID(999), a, Date{nov14}));
 }
 
 TEST_F(ClaimsTest, RefreshBeatsEveryClipOfTheHolderOnly) {
     StudioStore& store = *studio.store;
     const IndexerID a{"A", 1}, b{"B", 2};
-    claim(store, clip1, a, Date{t});
-    claim(store, clip2, a, Date{t});
-    claim(store, clip3, b, Date{t});
-    refreshClaims(store, a, Date{t + 20});
+    claim(store, clip1, a, Date{nov14});
+    claim(store, clip2, a, Date{nov14});
+    claim(store, clip3, b, Date{nov14});
+    refreshClaims(store, a, Date{nov14 + 20});
     EXPECT_EQ(studio.text("SELECT group_concat(heartbeat, ',') FROM (SELECT heartbeat FROM clip ORDER BY id)"),
               "1700000020.0,1700000020.0,1700000000.0");
 }

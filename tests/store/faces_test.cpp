@@ -5,13 +5,14 @@
 #include "store/people.h"
 #include "store/shots.h"
 #include "studio_fixture.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
 
 using testing::StudioFixture;
 
-constexpr double now = 1'700'000'000;
+using testing::nov14;
 
 NewFace newFace(double time, double x = 0.5, double y = 0.5, std::vector<float> embedding = {1, 2}) {
     return NewFace{time, x, y, 0.25, 0.25, 0.9, std::move(embedding)};
@@ -130,21 +131,21 @@ TEST_F(FacesTest, FaceWorkIsIndexedClipsNoLiveIndexerHolds) {
     const ClipID held = studio.addClip(project, "/m/held.mov");
     const ClipID unindexed = studio.addClip(project, "/m/new.mov");
     studio.sql->run("UPDATE clip SET index_state = 'indexed' WHERE id <> ?", {unindexed});
-    studio.sql->run("UPDATE clip SET indexer = 'me', heartbeat = ? WHERE id = ?", {now, mine});
-    studio.sql->run("UPDATE clip SET indexer = 'other', heartbeat = ? WHERE id = ?", {now - 61, stale});
-    studio.sql->run("UPDATE clip SET indexer = 'other', heartbeat = ? WHERE id = ?", {now - 59, held});
+    studio.sql->run("UPDATE clip SET indexer = 'me', heartbeat = ? WHERE id = ?", {nov14, mine});
+    studio.sql->run("UPDATE clip SET indexer = 'other', heartbeat = ? WHERE id = ?", {nov14 - 61, stale});
+    studio.sql->run("UPDATE clip SET indexer = 'other', heartbeat = ? WHERE id = ?", {nov14 - 59, held});
 
     std::vector<ClipID> pending;
-    for (const Clip& c : clipsPendingFaces(*studio.store, IndexState::pending, IndexerID{"me", 1}, Date{now}))
+    for (const Clip& c : clipsPendingFaces(*studio.store, IndexState::pending, IndexerID{"me", 1}, Date{nov14}))
         pending.push_back(c.id);
     EXPECT_EQ(pending, (std::vector<ClipID>{clip, mine, stale}));
 
     updateFaceState(*studio.store, clip, IndexState::indexing);
     EXPECT_EQ(tarnix::clip(*studio.store, clip)->faceState, IndexState::indexing);
-    EXPECT_EQ(clipsPendingFaces(*studio.store, IndexState::indexing, IndexerID{"me", 1}, Date{now}).at(0).id, clip);
+    EXPECT_EQ(clipsPendingFaces(*studio.store, IndexState::indexing, IndexerID{"me", 1}, Date{nov14}).at(0).id, clip);
 
     studio.sql->run("UPDATE clip SET face_state = 'indexed'");
-    EXPECT_EQ(resetFaceStates(*studio.store, Date{now}), 2); // clip and stale: free or stale, and indexed
+    EXPECT_EQ(resetFaceStates(*studio.store, Date{nov14}), 2); // clip and stale: free or stale, and indexed
     EXPECT_EQ(studio.text("SELECT face_state FROM clip WHERE id = ?", {held}), "indexed");
 }
 

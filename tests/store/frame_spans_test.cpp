@@ -9,7 +9,7 @@ namespace {
 
 using testing::StudioFixture;
 
-Frame frame(double time, std::int64_t crop = 1) {
+Frame spanFrame(double time, std::int64_t crop = 1) {
     Frame made{time, crop, std::vector<float>(768)};
     made.embedding[0] = static_cast<float>(time);
     made.embedding[767] = static_cast<float>(crop);
@@ -33,30 +33,31 @@ struct FrameSpansTest : ::testing::Test {
 };
 
 TEST_F(FrameSpansTest, FramesReadBackOrderedByTimeThenCrop) {
-    writeFrameSpan(*studio.store, clip, {frame(10, 2), frame(5, 1), frame(10, 0)});
+    writeFrameSpan(*studio.store, clip, {spanFrame(10, 2), spanFrame(5, 1), spanFrame(10, 0)});
     const std::vector<Frame> read = frameSpans(*studio.store, clip);
     EXPECT_EQ(keys(read), (std::vector<std::pair<double, std::int64_t>>{{5, 1}, {10, 0}, {10, 2}}));
-    EXPECT_EQ(read[2], frame(10, 2));
+    EXPECT_EQ(read[2], spanFrame(10, 2));
 }
 
 TEST_F(FrameSpansTest, SpansCoverThirtySecondsAndCropsClampToAByte) {
-    writeFrameSpan(*studio.store, clip, {frame(29.999), frame(30.0), frame(-2.5), frame(65, 300), frame(66, -4)});
+    writeFrameSpan(*studio.store, clip,
+                   {spanFrame(29.999), spanFrame(30.0), spanFrame(-2.5), spanFrame(65, 300), spanFrame(66, -4)});
     EXPECT_EQ(spans(), (std::vector<std::int64_t>{0, 1, 2}));
     EXPECT_EQ(keys(frameSpans(*studio.store, clip)),
               (std::vector<std::pair<double, std::int64_t>>{{-2.5, 1}, {29.999, 1}, {30, 1}, {65, 255}, {66, 0}}));
     // Writing spans 0 and 2 leaves span 1 alone.
-    writeFrameSpan(*studio.store, clip, {frame(5), frame(65)});
+    writeFrameSpan(*studio.store, clip, {spanFrame(5), spanFrame(65)});
     EXPECT_EQ(keys(frameSpans(*studio.store, clip)),
               (std::vector<std::pair<double, std::int64_t>>{{5, 1}, {30, 1}, {65, 1}}));
     EXPECT_EQ(spanCount(*studio.store, clip), 3);
-    EXPECT_THROW(writeFrameSpan(*studio.store, clip, {frame(1), Frame{2, 1, std::vector<float>(512)}}), Error);
-    EXPECT_THROW(writeFrameSpan(*studio.store, clip, {frame(std::numeric_limits<double>::infinity())}), Error);
+    EXPECT_THROW(writeFrameSpan(*studio.store, clip, {spanFrame(1), Frame{2, 1, std::vector<float>(512)}}), Error);
+    EXPECT_THROW(writeFrameSpan(*studio.store, clip, {spanFrame(std::numeric_limits<double>::infinity())}), Error);
     EXPECT_EQ(spanCount(*studio.store, clip), 3);
 }
 
 TEST_F(FrameSpansTest, MalformedSpanIsSkippedAndLogged) {
     testing::quietLogs();
-    writeFrameSpan(*studio.store, clip, {frame(1), frame(2), frame(40)});
+    writeFrameSpan(*studio.store, clip, {spanFrame(1), spanFrame(2), spanFrame(40)});
     studio.sql->run("UPDATE frame_span SET times = substr(times, 1, 15) WHERE span = 0");
     studio.sql->run("INSERT INTO frame_span VALUES (?, 5, x'', x'', x'')", {clip});
     EXPECT_EQ(keys(frameSpans(*studio.store, clip)), (std::vector<std::pair<double, std::int64_t>>{{40, 1}}));
@@ -76,9 +77,9 @@ TEST_F(FrameSpansTest, ReplacingKeepsOnlyIndexedFramesBeforeTheCut) {
     for (const Case& c : cases) {
         studio.sql->run("DELETE FROM frame_span");
         studio.sql->run("UPDATE clip SET index_through = ? WHERE id = ?", {c.through, clip});
-        writeFrameSpan(*studio.store, clip, {frame(5), frame(35), frame(62), frame(78), frame(95)});
-        const std::vector<Frame> fresh =
-            c.from == 75 ? std::vector<Frame>{frame(76, 7), frame(80, 7)} : std::vector<Frame>{frame(110, 7)};
+        writeFrameSpan(*studio.store, clip, {spanFrame(5), spanFrame(35), spanFrame(62), spanFrame(78), spanFrame(95)});
+        const std::vector<Frame> fresh = c.from == 75 ? std::vector<Frame>{spanFrame(76, 7), spanFrame(80, 7)}
+                                                      : std::vector<Frame>{spanFrame(110, 7)};
         studio.store->transaction([&] { replaceFramesFrom(*studio.store, clip, fresh, c.from); });
         EXPECT_EQ(keys(frameSpans(*studio.store, clip)), c.expected) << c.through << " " << c.from;
     }
@@ -88,7 +89,7 @@ TEST_F(FrameSpansTest, LegacyFrameRowsMoveIntoSpans) {
     testing::quietLogs();
     for (double time : {40.0, 1.0})
         studio.sql->run("INSERT INTO frame (clip_id, time, embedding, crop) VALUES (?, ?, ?, 2)",
-                        {clip, time, vectorBlob(frame(time).embedding)});
+                        {clip, time, vectorBlob(spanFrame(time).embedding)});
     studio.sql->run("INSERT INTO frame (clip_id, time, embedding) VALUES (?, 3, ?)", {clip, Bytes(2048)});
     studio.close();
     StudioStore store(studio.path);

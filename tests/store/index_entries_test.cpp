@@ -19,14 +19,14 @@ using testing::StudioFixture;
 
 // A frame whose vector opens with its time and goes on with values of its
 // crop and their positions, so that a row copied from the wrong place shows.
-Frame frame(double time, std::int64_t crop = 1) {
+Frame markedFrame(double time, std::int64_t crop = 1) {
     std::vector<float> embedding(768, static_cast<float>(time));
     for (std::size_t j = 1; j < embedding.size(); ++j)
         embedding[j] = static_cast<float>(crop) + static_cast<float>(j) / 1024;
     return Frame{time, crop, std::move(embedding)};
 }
 
-NewShot newShot(double start, double end) { return {{start, end}, start, std::vector<float>(768, 0.25f)}; }
+NewShot entryShot(double start, double end) { return {{start, end}, start, std::vector<float>(768, 0.25f)}; }
 
 // The entry's frames, each row copied out whole.
 std::vector<Frame> frameRows(const IndexEntry& e) {
@@ -64,10 +64,11 @@ struct IndexEntriesTest : ::testing::Test {
             const ClipID clip = studio.addClip(project, "/m/" + std::to_string(i) + ".mov");
             clips.push_back(clip);
             writeRerankFrames(*studio.store, clip,
-                              {frame(7), frame(5.5), frame(4), frame(2, 0), frame(2), frame(1), frame(-1)},
+                              {markedFrame(7), markedFrame(5.5), markedFrame(4), markedFrame(2, 0), markedFrame(2),
+                               markedFrame(1), markedFrame(-1)},
                               {{1, {1, 2}}, {2, {3}}, {9, {4}}}, "rr", 8);
             const std::vector<Shot> shots =
-                replaceShots(*studio.store, clip, {newShot(2, 4), newShot(0, 2), newShot(4, 6)});
+                replaceShots(*studio.store, clip, {entryShot(2, 4), entryShot(0, 2), entryShot(4, 6)});
             writeShotAttributes(*studio.store, shots[1].id, {{"luma", 0.5}, {"text", 2}}, {{"text", "sign"}});
             studio.sql->run("INSERT INTO clip_tag (clip_id, tag) VALUES (?, 'b'), (?, 'A')", {clip, clip});
         }
@@ -110,7 +111,7 @@ TEST_F(IndexEntriesTest, BulkAndPerClipLoadsAgree) {
         << describe(perClip[1]);
     const auto centres = perClip[1].centreEmbeddings();
     ASSERT_EQ(centres.size(), 1u);
-    EXPECT_EQ(std::vector<float>(centres[0].begin(), centres[0].end()), frame(2).embedding);
+    EXPECT_EQ(std::vector<float>(centres[0].begin(), centres[0].end()), markedFrame(2).embedding);
     EXPECT_NE(describe(perClip[2]).find("[4,6) rej 0 unused 1 ann 0 seen 0 " + keyed + " 4/1/4 5.5/1/5.5 rerank #A"),
               std::string::npos)
         << describe(perClip[2]);
@@ -128,7 +129,7 @@ TEST_F(IndexEntriesTest, BulkAndPerClipLoadsAgree) {
 TEST_F(IndexEntriesTest, FramesComeInTimeOrderWhateverOrderTheSpansHold) {
     // A span written elsewhere, out of order and with a time that is no
     // number, beside the ordered span the fixture wrote.
-    const std::vector<Frame> stored{frame(3.5), frame(2.5), frame(std::nan("")), frame(2.5, 0)};
+    const std::vector<Frame> stored{markedFrame(3.5), markedFrame(2.5), markedFrame(std::nan("")), markedFrame(2.5, 0)};
     Bytes times, crops, vectors;
     for (const Frame& f : stored) {
         const auto* time = reinterpret_cast<const std::uint8_t*>(&f.time);
@@ -140,7 +141,8 @@ TEST_F(IndexEntriesTest, FramesComeInTimeOrderWhateverOrderTheSpansHold) {
     studio.sql->run("INSERT INTO frame_span (clip_id, span, times, crops, vectors) VALUES (?, 1, ?, ?, ?)",
                     {clips[2], times, crops, vectors});
 
-    const std::vector<Frame> expected{frame(2, 0), frame(2), frame(2.5, 0), frame(2.5), frame(3.5)};
+    const std::vector<Frame> expected{markedFrame(2, 0), markedFrame(2), markedFrame(2.5, 0), markedFrame(2.5),
+                                      markedFrame(3.5)};
     for (const auto& entries :
          {indexEntriesOfClips(*studio.store, {clips[2]}), indexEntries(*studio.store, {project})}) {
         const auto entry = std::find_if(entries.begin(), entries.end(), [&](const IndexEntry& e) {
@@ -156,7 +158,7 @@ TEST_F(IndexEntriesTest, SpansWhoseBlobsDoNotAddUpAreSkipped) {
     testing::quietLogs();
     // Two frames at 2.5 s, which would land in the shot from 2 s were a span
     // taken whole or in part.
-    const Frame stored = frame(2.5);
+    const Frame stored = markedFrame(2.5);
     Bytes times, rows;
     for (int i = 0; i < 2; ++i) {
         const auto* time = reinterpret_cast<const std::uint8_t*>(&stored.time);
@@ -192,7 +194,7 @@ TEST_F(IndexEntriesTest, SpansWhoseBlobsDoNotAddUpAreSkipped) {
                 return e.clip.id == clips[2] && e.shot.range.start == 2;
             });
             ASSERT_NE(entry, entries.end()) << c.name;
-            EXPECT_EQ(frameRows(*entry), (std::vector<Frame>{frame(2, 0), frame(2)})) << c.name;
+            EXPECT_EQ(frameRows(*entry), (std::vector<Frame>{markedFrame(2, 0), markedFrame(2)})) << c.name;
         }
         EXPECT_TRUE(testing::logged("skipped a frame span of 2 frames that does not add up")) << c.name;
     }
@@ -245,16 +247,16 @@ TEST(IndexEntriesOfLargeClips, EveryRowArrivesWhole) {
     const ProjectID project = studio.addProject();
     std::vector<ClipID> clips;
     std::vector<Frame> frames;
-    for (int i = 0; i < 800; ++i) frames.push_back(frame(i * 0.01, i % 2));
+    for (int i = 0; i < 800; ++i) frames.push_back(markedFrame(i * 0.01, i % 2));
     for (int c = 0; c < 4; ++c) {
         clips.push_back(studio.addClip(project, "/m/" + std::to_string(c) + ".mov"));
-        replaceShotsAndFrames(*studio.store, clips.back(), frames, {newShot(0, 10)});
+        replaceShotsAndFrames(*studio.store, clips.back(), frames, {entryShot(0, 10)});
     }
     // A span out of time order after the ordered ones of the first clip.
     std::vector<Frame> late;
     Bytes times, crops, vectors;
     for (int i = 0; i < 100; ++i) {
-        const Frame f = frame(i * 0.01 + 0.005, 1);
+        const Frame f = markedFrame(i * 0.01 + 0.005, 1);
         late.push_back(f);
         const auto* time = reinterpret_cast<const std::uint8_t*>(&f.time);
         times.insert(times.end(), time, time + sizeof(double));

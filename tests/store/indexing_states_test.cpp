@@ -3,6 +3,7 @@
 #include "store/claims.h"
 #include "store/clips.h"
 #include "studio_fixture.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 using testing::StudioFixture;
 using Stage = FailedClip::Stage;
 
-constexpr double t = 1'700'000'000;
+using testing::nov14;
 
 struct IndexingStatesTest : ::testing::Test {
     StudioFixture studio;
@@ -37,11 +38,12 @@ TEST_F(IndexingStatesTest, ClaimableWorkSkipsLiveClaimsOfOthers) {
     const ClipID mine = clipWith("indexer = 'self', heartbeat = 1700000000");
     const ClipID theirs = clipWith("indexer = 'other', heartbeat = 1700000000");
     const ClipID stale = clipWith("indexer = 'other', heartbeat = 1699999939");
-    EXPECT_EQ(ids(clipsWithState(store, IndexState::pending, self, Date{t})), (std::vector<ClipID>{free, mine, stale}));
+    EXPECT_EQ(ids(clipsWithState(store, IndexState::pending, self, Date{nov14})),
+              (std::vector<ClipID>{free, mine, stale}));
     (void)theirs;
 
     const ClipID audio = clipWith("index_state = 'indexed'");
-    EXPECT_EQ(ids(clipsWithAudioState(store, IndexState::pending, self, Date{t})), std::vector<ClipID>{audio});
+    EXPECT_EQ(ids(clipsWithAudioState(store, IndexState::pending, self, Date{nov14})), std::vector<ClipID>{audio});
 }
 
 TEST_F(IndexingStatesTest, UnfinishedWorkSplitsVisualAndAudio) {
@@ -51,23 +53,23 @@ TEST_F(IndexingStatesTest, UnfinishedWorkSplitsVisualAndAudio) {
     const ClipID video = clipWith("index_state = 'indexed', audio_state = 'indexing'");
     const ClipID done = clipWith("index_state = 'indexed', audio_state = 'indexed'");
     (void)freshIndexing, (void)photo, (void)done;
-    const UnfinishedWork all = unfinishedAndUnclaimed(store, std::nullopt, Date{t});
+    const UnfinishedWork all = unfinishedAndUnclaimed(store, std::nullopt, Date{nov14});
     EXPECT_EQ(all.visual, std::vector<ClipID>{staleIndexing});
     EXPECT_EQ(all.audio, std::vector<ClipID>{video});
 
     // A long list is one bound value, not one parameter per clip.
     std::vector<ClipID> many(600'000, ClipID(999'999));
     many.push_back(video);
-    EXPECT_EQ(unfinishedAndUnclaimed(store, many, Date{t}), (UnfinishedWork{{}, {video}}));
-    EXPECT_EQ(unfinishedAndUnclaimed(store, std::vector<ClipID>{}, Date{t}), UnfinishedWork{});
+    EXPECT_EQ(unfinishedAndUnclaimed(store, many, Date{nov14}), (UnfinishedWork{{}, {video}}));
+    EXPECT_EQ(unfinishedAndUnclaimed(store, std::vector<ClipID>{}, Date{nov14}), UnfinishedWork{});
 }
 
 TEST_F(IndexingStatesTest, ResetsLeaveLiveClaimsAndOtherStagesAlone) {
     const ClipID held = clipWith("index_state = 'indexed', indexer = 'other', heartbeat = 1699999990");
     const ClipID free = clipWith("index_state = 'indexed', index_through = 9, face_state = 'failed', face_error = 'f', "
                                  "failed_attempts = 2");
-    EXPECT_FALSE(resetForReindex(store, held, Date{t}));
-    EXPECT_TRUE(resetForReindex(store, free, Date{t}));
+    EXPECT_FALSE(resetForReindex(store, held, Date{nov14}));
+    EXPECT_TRUE(resetForReindex(store, free, Date{nov14}));
     EXPECT_EQ(
         studio.text("SELECT index_state || index_through || face_state || face_error || failed_attempts FROM clip "
                     "WHERE id = ?",
@@ -76,12 +78,12 @@ TEST_F(IndexingStatesTest, ResetsLeaveLiveClaimsAndOtherStagesAlone) {
 
     const ClipID audioFailed = clipWith("index_state = 'indexed', audio_state = 'failed', audio_error = 'a', "
                                         "face_state = 'indexing', failed_attempts = 4");
-    EXPECT_EQ(resetFailed(store, audioFailed, false, Date{t}), std::vector<Stage>{Stage::audio});
+    EXPECT_EQ(resetFailed(store, audioFailed, false, Date{nov14}), std::vector<Stage>{Stage::audio});
     EXPECT_EQ(studio.text("SELECT index_state || audio_state || quote(audio_error) || face_state || failed_attempts "
                           "FROM clip WHERE id = ?",
                           {audioFailed}),
               "indexedpendingNULLindexing4");
-    EXPECT_TRUE(resetFailed(store, audioFailed, true, Date{t}).empty());
+    EXPECT_TRUE(resetFailed(store, audioFailed, true, Date{nov14}).empty());
 }
 
 TEST_F(IndexingStatesTest, FailedClipsListTheirStagesAndErrors) {

@@ -20,6 +20,7 @@
 #include "store/upkeep.h"
 #include "store/volumes.h"
 #include "studio_fixture.h"
+#include "support/file_bytes.h"
 
 namespace tarnix {
 namespace {
@@ -203,10 +204,7 @@ struct StudioState {
     bool operator==(const StudioState&) const = default;
 };
 
-std::string fileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::fileBytes;
 
 std::function<void(const std::filesystem::path&)> changedBy(const std::string& sql) {
     return [sql](const std::filesystem::path& file) { Connection(file.string()).exec(sql); };

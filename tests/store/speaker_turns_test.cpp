@@ -4,13 +4,14 @@
 #include "store/shots.h"
 #include "store/speaker_turns.h"
 #include "studio_fixture.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
 
 using testing::StudioFixture;
 
-constexpr double now = 1'700'000'000;
+using testing::nov14;
 
 NewTurn newTurn(double start, double end, std::int64_t speaker = 0, std::vector<float> embedding = {}) {
     return NewTurn{{start, end}, speaker, std::move(embedding)};
@@ -105,16 +106,16 @@ TEST_F(SpeakerTurnsTest, SpeakerWorkNeedsIndexedPicturesAndAudioAndNoLiveHolder)
     studio.sql->run("UPDATE clip SET index_state = 'indexed', audio_state = 'indexed'");
     studio.sql->run("UPDATE clip SET kind = 'photo' WHERE id = ?", {photo});
     studio.sql->run("UPDATE clip SET audio_state = 'pending' WHERE id = ?", {silentYet});
-    studio.sql->run("UPDATE clip SET indexer = 'other', heartbeat = ? WHERE id = ?", {now, held});
-    studio.sql->run("UPDATE clip SET indexer = 'other', heartbeat = ? WHERE id = ?", {now - 61, stale});
-    EXPECT_EQ(clipsPendingSpeakers(*studio.store, IndexState::pending, IndexerID{"me", 1}, Date{now}),
+    studio.sql->run("UPDATE clip SET indexer = 'other', heartbeat = ? WHERE id = ?", {nov14, held});
+    studio.sql->run("UPDATE clip SET indexer = 'other', heartbeat = ? WHERE id = ?", {nov14 - 61, stale});
+    EXPECT_EQ(clipsPendingSpeakers(*studio.store, IndexState::pending, IndexerID{"me", 1}, Date{nov14}),
               (std::vector<ClipID>{clip, stale}));
-    EXPECT_EQ(clipsPendingSpeakers(*studio.store, IndexState::pending, IndexerID{"other", 1}, Date{now}),
+    EXPECT_EQ(clipsPendingSpeakers(*studio.store, IndexState::pending, IndexerID{"other", 1}, Date{nov14}),
               (std::vector<ClipID>{clip, held, stale}));
 
     updateSpeakerState(*studio.store, clip, IndexState::indexing);
     EXPECT_EQ(speakerState(*studio.store, clip), IndexState::indexing);
-    EXPECT_EQ(clipsPendingSpeakers(*studio.store, IndexState::indexing, IndexerID{"me", 1}, Date{now}),
+    EXPECT_EQ(clipsPendingSpeakers(*studio.store, IndexState::indexing, IndexerID{"me", 1}, Date{nov14}),
               std::vector<ClipID>{clip});
     studio.sql->run("UPDATE clip SET speaker_state = 'done' WHERE id = ?", {clip});
     EXPECT_EQ(speakerState(*studio.store, clip), std::nullopt);

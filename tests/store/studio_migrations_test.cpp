@@ -22,6 +22,7 @@
 #include "store/transcripts.h"
 #include "store/vector_models.h"
 #include "studio_fixture.h"
+#include "support/file_bytes.h"
 
 namespace tarnix {
 namespace {
@@ -40,10 +41,7 @@ std::vector<std::string> firstSteps(std::size_t count) {
 
 std::int32_t currentVersion() { return static_cast<std::int32_t>(studioMigrations().size()); }
 
-std::string fileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::fileBytes;
 
 // A studio file as an older Tarnix left it at the given version.
 void loadFixture(int version, const std::filesystem::path& path) {

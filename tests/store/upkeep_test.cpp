@@ -3,13 +3,14 @@
 #include "store/clips.h"
 #include "store/upkeep.h"
 #include "studio_fixture.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
 
 using testing::StudioFixture;
 
-constexpr double t = 1'700'000'000;
+using testing::nov14;
 
 struct UpkeepTest : ::testing::Test {
     StudioFixture studio;
@@ -28,16 +29,16 @@ TEST_F(UpkeepTest, WorkHeldByOthersCountsOnlyLiveForeignClaims) {
     clipWith("/b", "indexer = 'other', heartbeat = 1699999939"); // 61 s old
     clipWith("/c", "indexer = 'me', heartbeat = 1700000000");
     clipWith("/d", "index_state = 'indexed', audio_state = 'indexed', indexer = 'other', heartbeat = 1700000000");
-    EXPECT_EQ(clipsHeldByOthers(store, "me", Date{t}), 1);
+    EXPECT_EQ(clipsHeldByOthers(store, "me", Date{nov14}), 1);
     studio.sql->run("UPDATE studio SET faces_enabled = 1");
-    EXPECT_EQ(clipsHeldByOthers(store, "me", Date{t}), 2);
+    EXPECT_EQ(clipsHeldByOthers(store, "me", Date{nov14}), 2);
 }
 
 TEST_F(UpkeepTest, AudioIsRequeuedUnlessHeld) {
     const ClipID free = clipWith("/a", "audio_state = 'indexed'");
     const ClipID held = clipWith("/b", "audio_state = 'indexed', indexer = 'other', heartbeat = 1699999990");
-    EXPECT_TRUE(resetAudioForReindex(store, free, Date{t}));
-    EXPECT_FALSE(resetAudioForReindex(store, held, Date{t}));
+    EXPECT_TRUE(resetAudioForReindex(store, free, Date{nov14}));
+    EXPECT_FALSE(resetAudioForReindex(store, held, Date{nov14}));
     EXPECT_EQ(clip(store, free)->audioState, IndexState::pending);
     EXPECT_EQ(clip(store, held)->audioState, IndexState::indexed);
 }

@@ -4,13 +4,14 @@
 #include "store/clips.h"
 #include "store/usage.h"
 #include "studio_fixture.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
 
 using testing::StudioFixture;
 
-constexpr double t = 1'700'000'000;
+using testing::nov14;
 
 struct UsageTest : ::testing::Test {
     StudioFixture studio;
@@ -29,9 +30,9 @@ struct UsageTest : ::testing::Test {
 };
 
 TEST_F(UsageTest, RecentTimingsAreTheNewestOfOneAction) {
-    for (int i = 1; i <= 5; ++i) timing("search", t + i, format("q%d", i), i);
-    timing("export_stack", t + 6);
-    timing("search", t + 7, std::nullopt, 7);
+    for (int i = 1; i <= 5; ++i) timing("search", nov14 + i, format("q%d", i), i);
+    timing("export_stack", nov14 + 6);
+    timing("search", nov14 + 7, std::nullopt, 7);
     const auto timings = recentTimings(store, "search", 3);
     EXPECT_EQ(timings, (std::vector<RecentTiming>{{7, std::nullopt}, {5, "q5"}, {4, "q4"}}));
 }
@@ -39,7 +40,7 @@ TEST_F(UsageTest, RecentTimingsAreTheNewestOfOneAction) {
 TEST_F(UsageTest, SearchRepeatsWithinTheWindow) {
     struct Case {
         const char* name;
-        std::vector<std::pair<double, std::string>> searches; // seconds after t, text
+        std::vector<std::pair<double, std::string>> searches; // seconds after nov14, text
         std::vector<bool> repeats;
     };
     const Case cases[] = {
@@ -52,36 +53,36 @@ TEST_F(UsageTest, SearchRepeatsWithinTheWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         studio.sql->run("DELETE FROM timing");
-        for (const auto& [at, text] : c.searches) timing("search", t + at, text);
+        for (const auto& [at, text] : c.searches) timing("search", nov14 + at, text);
         EXPECT_EQ(searchRepeats(), c.repeats);
     }
 }
 
 TEST_F(UsageTest, UsageEventsKeepOnlyIndexDetailsAndStartAtSince) {
-    timing("search", t, "beach");
-    timing("index_clip", t + 1, "mov 1080p", 250);
-    timing("search", t + 2, "beach");
-    timing("export_stack", t + 3, "secret");
-    timing("search", t + 4, std::nullopt);
+    timing("search", nov14, "beach");
+    timing("index_clip", nov14 + 1, "mov 1080p", 250);
+    timing("search", nov14 + 2, "beach");
+    timing("export_stack", nov14 + 3, "secret");
+    timing("search", nov14 + 4, std::nullopt);
 
     const auto events = usageEvents(store, {"search", "index_clip", "export_stack"}, std::nullopt);
     ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[0], (UsageEvent{"search", Date{t}, 1, std::nullopt, false}));
-    EXPECT_EQ(events[1], (UsageEvent{"index_clip", Date{t + 1}, 250, "mov 1080p", false}));
-    EXPECT_EQ(events[2], (UsageEvent{"search", Date{t + 2}, 1, std::nullopt, true}));
+    EXPECT_EQ(events[0], (UsageEvent{"search", Date{nov14}, 1, std::nullopt, false}));
+    EXPECT_EQ(events[1], (UsageEvent{"index_clip", Date{nov14 + 1}, 250, "mov 1080p", false}));
+    EXPECT_EQ(events[2], (UsageEvent{"search", Date{nov14 + 2}, 1, std::nullopt, true}));
     EXPECT_EQ(events[3].detail, std::nullopt);
 
     // The first search after `since` is never a repeat, whatever came before.
-    const auto later = usageEvents(store, {"search"}, Date{t + 1});
+    const auto later = usageEvents(store, {"search"}, Date{nov14 + 1});
     ASSERT_EQ(later.size(), 1u);
     EXPECT_FALSE(later[0].isRepeat);
     EXPECT_TRUE(usageEvents(store, {}, std::nullopt).empty());
 }
 
 TEST_F(UsageTest, RecentActionsAreTheLatestBeforeTheMomentInTimeOrder) {
-    for (int back = 3; back >= 0; --back) timing(format("a%d", back), t - back);
-    const auto actions = recentActions(store, Date{t}, 2);
-    EXPECT_EQ(actions, (std::vector<TimedAction>{{"a2", 1, Date{t - 2}}, {"a1", 1, Date{t - 1}}}));
+    for (int back = 3; back >= 0; --back) timing(format("a%d", back), nov14 - back);
+    const auto actions = recentActions(store, Date{nov14}, 2);
+    EXPECT_EQ(actions, (std::vector<TimedAction>{{"a2", 1, Date{nov14 - 2}}, {"a1", 1, Date{nov14 - 1}}}));
 }
 
 TEST_F(UsageTest, FootageTotalsByKind) {

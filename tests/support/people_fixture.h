@@ -16,6 +16,7 @@
 #include "store/shots.h"
 #include "store/speaker_turns.h"
 #include "studio_fixture.h"
+#include "unit_vectors.h"
 
 namespace tarnix::testing {
 
@@ -43,20 +44,6 @@ public:
     std::vector<float> embedSpeaker(const std::vector<float>&, const std::vector<float>&) const override { return {}; }
     std::optional<SpeakerPLDA> plda() const override { return std::nullopt; }
 };
-
-inline std::vector<float> axis(std::size_t at, std::size_t dimension = 8) {
-    std::vector<float> vector(dimension, 0.0f);
-    vector[at] = 1;
-    return vector;
-}
-
-// A unit vector at similarity 0.9 to every other one made on the same base.
-inline std::vector<float> near(std::size_t base, std::size_t own, std::size_t dimension = 8) {
-    std::vector<float> vector(dimension, 0.0f);
-    vector[base] = std::sqrt(0.9f);
-    vector[own] = std::sqrt(0.1f);
-    return vector;
-}
 
 inline StudioAdapters peopleAdapters(const std::string& faceModel) {
     StudioAdapters adapters = plainAdapters();

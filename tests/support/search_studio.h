@@ -9,6 +9,7 @@
 #include "domain/search/search_response.h"
 #include "domain/search/search_scope.h"
 #include "media/embed/embedder.h"
+#include "shot_ids.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
@@ -64,11 +65,5 @@ struct SearchStudio {
         return ids;
     }
 };
-
-inline std::vector<ShotID> shotsOf(const std::vector<ShotResult>& results) {
-    std::vector<ShotID> shots;
-    for (const ShotResult& result : results) shots.push_back(result.shot.id);
-    return shots;
-}
 
 } // namespace tarnix::testing

@@ -34,7 +34,7 @@ using testing::settle;
 
 using testing::English;
 
-Date day(int d, int hour = 10) { return Date{1'717'200'000.0 + d * 86'400.0 + hour * 3'600.0}; }
+Date shootDay(int d, int hour = 10) { return Date{1'717'200'000.0 + d * 86'400.0 + hour * 3'600.0}; }
 
 ArchiveShoot shoot(const std::string& shootName, const std::vector<std::filesystem::path>& paths,
                    std::int64_t bytesEach, std::optional<Date> at = std::nullopt,
@@ -110,9 +110,9 @@ ArchiveProposal threeShoots(ShownPage& shown) {
         shown.service.thread.run([&] { return createProject(*shown.service.studio, "Day 1", {}, true).id; });
     ArchiveProposal proposal;
     proposal.root = shown.service.dir / "Shuttle 2";
-    proposal.shoots = {shoot("Harbour", {shown.file("H1.mov"), shown.file("H2.mov")}, 750'000'000, day(3)),
-                       shoot("Beach", {shown.file("B1.mov")}, 400'000'000, day(4), day1),
-                       shoot("Market", {shown.file("M1.mov")}, 1'000'000'000, day(5))};
+    proposal.shoots = {shoot("Harbour", {shown.file("H1.mov"), shown.file("H2.mov")}, 750'000'000, shootDay(3)),
+                       shoot("Beach", {shown.file("B1.mov")}, 400'000'000, shootDay(4), day1),
+                       shoot("Market", {shown.file("M1.mov")}, 1'000'000'000, shootDay(5))};
     proposal.skipped = {{"r3d", 1}};
     proposal.studioBytesNeeded = 2'500'000'000;
     proposal.studioBytesFree = 120'000'000'000;
@@ -217,10 +217,10 @@ TEST(AddArchivePage, MergingUnchosenRowsGivesOneChosenSelectedRowInTheFirstsPlac
     ShownPage shown([](ShownPage& page) {
         ArchiveProposal proposal;
         proposal.root = "/media/editor/Shuttle 3";
-        proposal.shoots = {shoot("Before", {page.file("0.mov")}, 10, day(1)),
-                           shoot("Harbour", {page.file("1.mov")}, 10, day(2)),
-                           shoot("Jun 3", {page.file("2.mov")}, 10, day(2)),
-                           shoot("Market", {page.file("3.mov"), page.file("4.mov")}, 10, day(3))};
+        proposal.shoots = {shoot("Before", {page.file("0.mov")}, 10, shootDay(1)),
+                           shoot("Harbour", {page.file("1.mov")}, 10, shootDay(2)),
+                           shoot("Jun 3", {page.file("2.mov")}, 10, shootDay(2)),
+                           shoot("Market", {page.file("3.mov"), page.file("4.mov")}, 10, shootDay(3))};
         return proposal;
     });
     for (const int row : {1, 2, 3}) shown.clickCheckBox(row);
@@ -249,8 +249,8 @@ TEST(AddArchivePage, SplitCutsAtTheLongestPauseAndKeepsTheRowsChoice) {
         ArchiveProposal proposal;
         proposal.root = "/media/editor/Shuttle 4";
         ArchiveShoot twoDays = shoot("Island", {page.file("a.mov"), page.file("b.mov")}, 10);
-        twoDays.times = {day(1), day(6)};
-        proposal.shoots = {twoDays, shoot("Lone", {page.file("c.mov")}, 10, day(2))};
+        twoDays.times = {shootDay(1), shootDay(6)};
+        proposal.shoots = {twoDays, shoot("Lone", {page.file("c.mov")}, 10, shootDay(2))};
         return proposal;
     });
     shown.select({1});

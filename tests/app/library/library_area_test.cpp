@@ -30,7 +30,7 @@ namespace tarnix {
 namespace {
 
 template <class View>
-std::vector<View*> viewsIn(const QWidget& root) {
+std::vector<View*> visibleViewsIn(const QWidget& root) {
     std::vector<View*> found;
     for (QWidget* child : root.findChildren<QWidget*>())
         if (auto* view = dynamic_cast<View*>(child); view && view->isVisibleTo(&root)) found.push_back(view);
@@ -77,7 +77,7 @@ struct AreaTest : ::testing::Test {
     std::optional<EmptyStateView::State> emptyState() {
         // A view added to a shown page shows on the next turn of the loop.
         QApplication::processEvents();
-        const std::vector<EmptyStateView*> states = viewsIn<EmptyStateView>(library->page);
+        const std::vector<EmptyStateView*> states = visibleViewsIn<EmptyStateView>(library->page);
         if (states.size() != 1) return std::nullopt;
         return states.front()->state();
     }

@@ -16,11 +16,12 @@
 #include "app/areas_view_controller.h"
 #include "app/library/project_list_controller.h"
 #include "support/temp_dir.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
 
-constexpr double day = 86400;
+using testing::day;
 
 Project project(std::int64_t id, std::string name, double createdAt, bool inSearch = false) {
     return Project{ProjectID{id}, std::move(name), {}, inSearch, Date{createdAt}, std::nullopt};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/coverage/coverage_picks.h"
+#include "picked_shots.h"
 #include "support/search_entries.h"
 
 namespace tarnix {
@@ -15,14 +16,14 @@ using testing::atAngle;
 using testing::indexOf;
 using testing::shotEntry;
 
-constexpr double day = 1.7e9; // a recording date, seconds since 1970
+constexpr double recordingDay = 1.7e9; // seconds since 1970
 // Two unit vectors this far apart have a likeness of 0.97.
 const double takeAngle = std::acos(0.97);
 
 // Shot n on clip n, recorded `at` seconds into the day, looking `angle`.
 IndexEntry take(std::int64_t shot, double at, double angle, double seconds = 10,
                 std::optional<double> sharpness = std::nullopt) {
-    IndexEntry entry = shotEntry(shot, shot, {0, seconds}, atAngle(angle), Date{day + at});
+    IndexEntry entry = shotEntry(shot, shot, {0, seconds}, atAngle(angle), Date{recordingDay + at});
     if (sharpness) entry.numeric["sharpness"] = *sharpness;
     return entry;
 }
@@ -43,11 +44,7 @@ std::vector<std::size_t> allOf(const SearchIndex& index) {
     return members;
 }
 
-std::vector<std::int64_t> pickedShots(const MomentCoverage& row) {
-    std::vector<std::int64_t> shots;
-    for (const MomentPick& pick : row.picks) shots.push_back(pick.shot.id.raw);
-    return shots;
-}
+using testing::pickedShots;
 
 TEST(CoveragePicksTest, AFoundGroupPicksOneShotASetupAndCountsEverySetup) {
     // Two takes of one setup, three of another at right angles to it.

@@ -7,6 +7,7 @@
 
 #include "core/coverage/found_groups.h"
 #include "core/coverage/row_evaluation.h"
+#include "picked_shots.h"
 #include "support/search_entries.h"
 
 namespace tarnix {
@@ -50,8 +51,8 @@ struct Sheet {
     }
 };
 
-Moment momentOf(std::int64_t limit, MomentPolicy::Pick takes = MomentPolicy::Pick::best,
-                MomentPolicy::Pick angles = MomentPolicy::Pick::best) {
+Moment momentTaking(std::int64_t limit, MomentPolicy::Pick takes = MomentPolicy::Pick::best,
+                    MomentPolicy::Pick angles = MomentPolicy::Pick::best) {
     Moment moment;
     moment.key = "core/vows";
     moment.name = "Vows";
@@ -63,11 +64,7 @@ Moment momentOf(std::int64_t limit, MomentPolicy::Pick takes = MomentPolicy::Pic
     return moment;
 }
 
-std::vector<std::int64_t> pickedShots(const MomentCoverage& row) {
-    std::vector<std::int64_t> shots;
-    for (const MomentPick& pick : row.picks) shots.push_back(pick.shot.id.raw);
-    return shots;
-}
+using testing::pickedShots;
 
 // Shot n on clip n, 0..20 s with its keyframe at 5 s.
 IndexEntry shot(std::int64_t n) {
@@ -78,7 +75,7 @@ IndexEntry shot(std::int64_t n) {
 
 TEST(RowEvaluationTest, NoHitsMakeAMissingRowOfNothing) {
     const Sheet sheet({shot(1)});
-    const MomentCoverage row = sheet.evaluate(momentOf(6), {});
+    const MomentCoverage row = sheet.evaluate(momentTaking(6), {});
     EXPECT_EQ(row.mark, MomentCoverage::Mark::missing);
     EXPECT_EQ(row.shots, 0);
     EXPECT_EQ(row.setups, 0);
@@ -95,7 +92,7 @@ TEST(RowEvaluationTest, FoldedTakesCountAndArePickedAsThePolicySays) {
     const Sheet sheet({shot(1), shot(2), shot(3)});
     const std::vector<ShotResult> hits{sheet.hit(0, {sheet.hit(1), sheet.hit(2)})};
 
-    const MomentCoverage best = sheet.evaluate(momentOf(6), hits);
+    const MomentCoverage best = sheet.evaluate(momentTaking(6), hits);
     EXPECT_EQ(best.shots, 3);
     EXPECT_EQ(best.setups, 1);
     EXPECT_EQ(best.takes, 3);
@@ -106,7 +103,7 @@ TEST(RowEvaluationTest, FoldedTakesCountAndArePickedAsThePolicySays) {
     // divides the shot.
     EXPECT_EQ(best.picks[0].range, (TimeRange{3, 11}));
 
-    const MomentCoverage all = sheet.evaluate(momentOf(6, MomentPolicy::Pick::all), hits);
+    const MomentCoverage all = sheet.evaluate(momentTaking(6, MomentPolicy::Pick::all), hits);
     EXPECT_EQ(pickedShots(all), (std::vector<std::int64_t>{1, 2, 3}));
     for (const MomentPick& pick : all.picks) EXPECT_EQ(pick.why.find("best of"), std::string::npos);
 }
@@ -114,7 +111,7 @@ TEST(RowEvaluationTest, FoldedTakesCountAndArePickedAsThePolicySays) {
 TEST(RowEvaluationTest, OneShotIsThinUnlessOneIsAllTheMomentAsksForFromEveryAngle) {
     Sheet sheet({shot(1), shot(2)});
     const auto markOf = [&](std::int64_t limit, MomentPolicy::Pick angles) {
-        return sheet.evaluate(momentOf(limit, MomentPolicy::Pick::best, angles), {sheet.hit(0)}).mark;
+        return sheet.evaluate(momentTaking(limit, MomentPolicy::Pick::best, angles), {sheet.hit(0)}).mark;
     };
     EXPECT_EQ(markOf(1, MomentPolicy::Pick::best), MomentCoverage::Mark::found);
     EXPECT_EQ(markOf(2, MomentPolicy::Pick::best), MomentCoverage::Mark::thin);
@@ -129,13 +126,13 @@ TEST(RowEvaluationTest, OtherCamerasOfAPickedMomentAreAnglesNeverPicksOfTheirOwn
 
     // Every angle: the hit and the first other camera fill a limit of 2.
     const MomentCoverage angles =
-        sheet.evaluate(momentOf(2, MomentPolicy::Pick::best, MomentPolicy::Pick::all), {sheet.hit(0)});
+        sheet.evaluate(momentTaking(2, MomentPolicy::Pick::best, MomentPolicy::Pick::all), {sheet.hit(0)});
     EXPECT_EQ(pickedShots(angles), (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(angles.picks[1].why, "Vows \u00b7 clip2.mov");
     EXPECT_EQ(angles.angles, 3);
 
     // A hit on another camera at the same moment is skipped, yet counted.
-    const MomentCoverage best = sheet.evaluate(momentOf(6), {sheet.hit(0), sheet.hit(1)});
+    const MomentCoverage best = sheet.evaluate(momentTaking(6), {sheet.hit(0), sheet.hit(1)});
     EXPECT_EQ(pickedShots(best), std::vector<std::int64_t>{1});
     EXPECT_EQ(best.shots, 2);
     EXPECT_EQ(best.setups, 2);
@@ -149,7 +146,7 @@ TEST(RowEvaluationTest, CamerasDifferingOnlyInCaseAreOne) {
     entries[2].clip.cameraModel = "FX6";
     const Sheet sheet(entries);
     const MomentCoverage row =
-        sheet.evaluate(momentOf(6), {sheet.hit(0), sheet.hit(1), sheet.hit(2), sheet.hit(3), sheet.hit(4)});
+        sheet.evaluate(momentTaking(6), {sheet.hit(0), sheet.hit(1), sheet.hit(2), sheet.hit(3), sheet.hit(4)});
     // Cam A, FX6, and the two clips with neither label nor model.
     EXPECT_EQ(row.cameras, 3);
     EXPECT_TRUE(row.picks[0].why.ends_with("Cam A"));
@@ -171,12 +168,12 @@ TEST(RowEvaluationTest, APartOfTheDayHoldingFourFifthsOfThePicksFilesTheRow) {
         const Sheet sheet(entries);
         std::vector<ShotResult> hits;
         for (std::size_t i = 0; i < 10; ++i) hits.push_back(sheet.hit(i));
-        const MomentCoverage row = sheet.evaluate(momentOf(10), hits);
+        const MomentCoverage row = sheet.evaluate(momentTaking(10), hits);
         ASSERT_EQ(row.picks.size(), 10u);
         EXPECT_EQ(row.chapter, chapter) << march;
 
         // A moment's own part of the day stands when the project has it.
-        Moment own = momentOf(10);
+        Moment own = momentTaking(10);
         own.chapter = "2024-05";
         EXPECT_EQ(sheet.evaluate(own, {}).chapter, "2024-05") << march;
         own.chapter = "2023-01";
@@ -198,7 +195,7 @@ TEST(RowEvaluationTest, EverySpeakerIsPickedOnceBeforeAnyoneTwice) {
     heard(2, "anna", "Anna");
     heard(3, "ben", "Ben");
     heard(5, "ben", "Ben");
-    Moment moment = momentOf(6);
+    Moment moment = momentTaking(6);
     moment.policy.perSpeaker = true;
     const MomentCoverage row =
         sheet.evaluate(moment, {sheet.hit(0), sheet.hit(1), sheet.hit(2), sheet.hit(3), sheet.hit(4)});
@@ -217,8 +214,8 @@ TEST(RowEvaluationTest, AMatchedStretchIsThePickUnlessSpeechOrEdgesReplaceIt) {
     ShotResult hit = sheet.hit(0);
     hit.hitRange = TimeRange{12, 15};
     hit.hitTime = 7;
-    EXPECT_EQ(sheet.evaluate(momentOf(6), {hit}).picks[0].range, (TimeRange{12, 15}));
-    Moment spoken = momentOf(6);
+    EXPECT_EQ(sheet.evaluate(momentTaking(6), {hit}).picks[0].range, (TimeRange{12, 15}));
+    Moment spoken = momentTaking(6);
     spoken.policy.utterance = true;
     const TimeRange said = sheet.evaluate(spoken, {hit}).picks[0].range;
     EXPECT_NEAR(said.start, 5.9, 1e-9);

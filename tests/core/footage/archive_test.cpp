@@ -11,14 +11,12 @@
 #include "store/studio_store.h"
 #include "store/usage.h"
 #include "support/footage_fixture.h"
+#include "support/utc_times.h"
 
 namespace tarnix::testing {
 namespace {
 
-constexpr double may1 = 1714521600; // 2024-05-01 00:00 UTC
-constexpr double hour = 3600;
-const UserCalendar utc{"en_US", "UTC"};
-const Date now{may1 + 30 * 86400};
+const Date archivedAt{may1 + 30 * day};
 
 struct ArchiveTest : ::testing::Test {
     void SetUp() override { quietLogs(); }
@@ -109,7 +107,7 @@ ArchiveShoot shootOf(const std::string& name, std::vector<std::optional<double>>
 
 TEST(ArchiveShoot, SplitsAtTheLongestPause) {
     const ArchiveShoot shoot = shootOf("Wedding", {10, std::nullopt, 10 + 5.0 / 60, 14}, ProjectID{3});
-    const auto parts = shoot.split(now, utc);
+    const auto parts = shoot.split(archivedAt, utc);
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->first.name, "Wedding");
     EXPECT_EQ(parts->first.files, (std::vector<std::filesystem::path>{"Wedding0.mov", "Wedding1.mov", "Wedding2.mov"}));
@@ -119,12 +117,12 @@ TEST(ArchiveShoot, SplitsAtTheLongestPause) {
     EXPECT_FALSE(parts->first.alreadyIn);
     EXPECT_FALSE(parts->second.alreadyIn);
 
-    const auto even = shootOf("Even", {10, 11, 12}).split(now, utc);
+    const auto even = shootOf("Even", {10, 11, 12}).split(archivedAt, utc);
     ASSERT_TRUE(even);
     EXPECT_EQ(even->first.files.size(), 1u); // the first of equal pauses
 
-    EXPECT_FALSE(shootOf("One", {10, std::nullopt}).split(now, utc));
-    EXPECT_FALSE(shootOf("Same", {10, 10}).split(now, utc));
+    EXPECT_FALSE(shootOf("One", {10, std::nullopt}).split(archivedAt, utc));
+    EXPECT_FALSE(shootOf("Same", {10, 10}).split(archivedAt, utc));
 }
 
 TEST(ArchiveShoot, MergingKeepsANameThatIsNotADate) {
@@ -141,12 +139,12 @@ TEST(ArchiveShoot, MergingKeepsANameThatIsNotADate) {
         {named, dated, "Ceremony"},
         {dated, otherDated, "May 1"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.receiver.merged(c.other, now, utc).name, c.name) << c.receiver.name;
+    for (const Case& c : cases) EXPECT_EQ(c.receiver.merged(c.other, archivedAt, utc).name, c.name) << c.receiver.name;
 
-    const ArchiveShoot both = named.merged(dated, now, utc);
+    const ArchiveShoot both = named.merged(dated, archivedAt, utc);
     EXPECT_EQ(both.files, (std::vector<std::filesystem::path>{"Ceremony0.mov", "May 10.mov"}));
     EXPECT_FALSE(both.alreadyIn);
-    EXPECT_EQ(named.merged(shootOf("Reception", {9}, ProjectID{4}), now, utc).alreadyIn, ProjectID{4});
+    EXPECT_EQ(named.merged(shootOf("Reception", {9}, ProjectID{4}), archivedAt, utc).alreadyIn, ProjectID{4});
 }
 
 TEST_F(ArchiveTest, AddsEachShootWithFilesAsAProjectOutOfSearch) {

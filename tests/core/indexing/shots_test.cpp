@@ -54,7 +54,7 @@ TEST(FrameCrops, SquareCropsLieAlongTheLongSide) {
 }
 
 // Unit vectors of picture width pointing at an axis, or between two.
-std::vector<float> axis(std::size_t at) {
+std::vector<float> pictureAxis(std::size_t at) {
     std::vector<float> vector(768, 0.0f);
     vector[at] = 1;
     return vector;
@@ -63,7 +63,7 @@ std::vector<float> axis(std::size_t at) {
 std::vector<TimedEmbedding> framesOnAxes(const std::vector<std::size_t>& axes) {
     std::vector<TimedEmbedding> frames;
     for (std::size_t i = 0; i < axes.size(); ++i)
-        frames.push_back({0.25 + 0.5 * static_cast<double>(i), axis(axes[i])});
+        frames.push_back({0.25 + 0.5 * static_cast<double>(i), pictureAxis(axes[i])});
     return frames;
 }
 
@@ -80,7 +80,7 @@ TEST(ShotSegmentation, CutsAtAbruptChangesThatStandOutFromTheirSurroundings) {
     const std::vector<CutShot> two = cutShots(framesOnAxes(twenty), confirmed, 10);
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(rangesOf(two), (std::vector<TimeRange>{{0, 5}, {5, 10}})); // frames 9 and 10 lie at 4.75 and 5.25
-    EXPECT_EQ(two[0].vector, axis(0));
+    EXPECT_EQ(two[0].vector, pictureAxis(0));
     EXPECT_EQ(two[1].keyframe, 5.25);
 
     // A one-frame flash: the frames around it look alike, so the context
@@ -100,7 +100,7 @@ TEST(ShotSegmentation, ShortGroupsFoldIntoTheirNeighbours) {
     EXPECT_TRUE(cutShots({}, pair, 10).empty());
     const std::vector<CutShot> one = cutShots(framesOnAxes({3}), pair, 0.5);
     ASSERT_EQ(one.size(), 1u);
-    EXPECT_EQ(one[0], (CutShot{{0, 0.5}, 0.25, axis(3)}));
+    EXPECT_EQ(one[0], (CutShot{{0, 0.5}, 0.25, pictureAxis(3)}));
 }
 
 TEST(ShotSegmentation, MotionIsTheMeanChangeBetweenNeighbours) {
@@ -172,13 +172,13 @@ TEST(ShotLabeler, LabelsAShotByTheProminentPromptsOfEachCategory) {
 
     // A shot pointing at the sheepdog prompt is labelled with it; its frames
     // count through the best of them.
-    const std::map<std::string, std::string> labels = labeler.label(axis(0), {});
+    const std::map<std::string, std::string> labels = labeler.label(pictureAxis(0), {});
     EXPECT_EQ(labels.size(), 5u);
     EXPECT_NE(labels.at("subject").find("sheepdog"), std::string::npos);
     EXPECT_EQ(labels.at("labels_version"), vocabulary.stamp());
     EXPECT_EQ(labels.at("setting").find("nightclub"), std::string::npos);
     const std::vector<float> shot(768, 0.0f);
-    const std::vector<float> frame = axis(1);
+    const std::vector<float> frame = pictureAxis(1);
     const std::vector<float> logits = labeler.logits(shot, {frame});
     const ShotLabeler::Scored setting = *labeler.scored("setting");
     const auto row = std::find_if(setting.labels.begin(), setting.labels.end(),

@@ -4,25 +4,15 @@
 #include <vector>
 
 #include "core/people/face_matching.h"
+#include "support/unit_vectors.h"
 
 namespace tarnix {
 namespace {
 
 constexpr std::size_t dimension = 8;
 
-// A unit vector at similarity 0.9 to every other made on the same base axis.
-std::vector<float> near(std::size_t base, std::size_t own) {
-    std::vector<float> vector(dimension, 0.0f);
-    vector[base] = std::sqrt(0.9f);
-    vector[own] = std::sqrt(0.1f);
-    return vector;
-}
-
-std::vector<float> axis(std::size_t at) {
-    std::vector<float> vector(dimension, 0.0f);
-    vector[at] = 1;
-    return vector;
-}
+using testing::axis;
+using testing::near;
 
 StoredFace face(std::int64_t id, std::vector<float> embedding, double quality = 0.5,
                 std::optional<std::int64_t> person = std::nullopt,

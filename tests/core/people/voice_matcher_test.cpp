@@ -4,15 +4,13 @@
 #include <vector>
 
 #include "core/people/voice_matcher.h"
+#include "support/unit_vectors.h"
 
 namespace tarnix {
 namespace {
 
-std::vector<float> axis(std::size_t at, std::size_t dimension = 4) {
-    std::vector<float> vector(dimension, 0.0f);
-    vector[at] = 1;
-    return vector;
-}
+// Voices here are four values wide.
+std::vector<float> voiceAxis(std::size_t at) { return testing::axis(at, 4); }
 
 StoredTurn turn(std::int64_t id, std::int64_t clip, double start, double end, std::int64_t speaker,
                 std::vector<float> embedding, std::optional<std::int64_t> person = std::nullopt,
@@ -36,13 +34,13 @@ TEST(VoiceMatcherTest, AlikeLocalSpeakersShareANumberedVoiceInRecordingOrder) {
         {ClipID(3), {Date{100}, "/c.mov"}},
     };
     const std::vector<StoredTurn> turns{
-        turn(1, 1, 0, 2, 0, axis(0)),
-        turn(2, 2, 0, 2, 0, axis(1)),
-        turn(3, 3, 0, 2, 0, axis(0)),
-        turn(4, 3, 5, 6, 1, axis(2)),
+        turn(1, 1, 0, 2, 0, voiceAxis(0)),
+        turn(2, 2, 0, 2, 0, voiceAxis(1)),
+        turn(3, 3, 0, 2, 0, voiceAxis(0)),
+        turn(4, 3, 5, 6, 1, voiceAxis(2)),
         turn(5, 3, 3, 4, 0, {}), // its local speaker's voice
-        turn(6, 3, 8, 9, 1, axis(2), 5, FaceAssignment::user), // a person's voice
-        turn(7, 2, 8, 9, 3, axis(3), 99, FaceAssignment::user), // person gone: numbered
+        turn(6, 3, 8, 9, 1, voiceAxis(2), 5, FaceAssignment::user), // a person's voice
+        turn(7, 2, 8, 9, 3, voiceAxis(3), 99, FaceAssignment::user), // person gone: numbered
         turn(8, 1, 8, 9, 4, {}), // nothing to place it by
     };
     const auto voices = VoiceMatcher::match(turns, people, places, VoiceMatcher::clusterThreshold);
@@ -61,12 +59,12 @@ TEST(VoiceMatcherTest, AutomaticAssignmentsNeedMoreThanTheThresholdAndFavourTheS
     const float at = VoiceMatcher::assignThreshold;
     const std::vector<float> exactly{at, std::sqrt(1 - at * at), 0, 0};
     const std::vector<StoredTurn> turns{
-        turn(1, 1, 0, 1, 0, axis(0), 7, FaceAssignment::user),
-        turn(2, 2, 0, 1, 0, axis(0), 3, FaceAssignment::user),
-        turn(3, 3, 0, 1, 0, axis(0)), // ties between 3 and 7
+        turn(1, 1, 0, 1, 0, voiceAxis(0), 7, FaceAssignment::user),
+        turn(2, 2, 0, 1, 0, voiceAxis(0), 3, FaceAssignment::user),
+        turn(3, 3, 0, 1, 0, voiceAxis(0)), // ties between 3 and 7
         turn(4, 3, 1, 2, 1, exactly), // exactly at the threshold
-        turn(5, 3, 2, 3, 2, axis(0), 7, FaceAssignment::automatic), // re-evaluated
-        turn(6, 3, 3, 4, 3, axis(1), std::nullopt, FaceAssignment::user), // pinned to nobody
+        turn(5, 3, 2, 3, 2, voiceAxis(0), 7, FaceAssignment::automatic), // re-evaluated
+        turn(6, 3, 3, 4, 3, voiceAxis(1), std::nullopt, FaceAssignment::user), // pinned to nobody
     };
     const auto profiles = VoiceMatcher::pinnedProfiles(turns);
     ASSERT_EQ(profiles.size(), 2u);
@@ -91,7 +89,7 @@ TEST(VoiceMatcherTest, ATurnCountsForAShotByItsOverlap) {
         {"touching the edge", {0, 10}, {10, 12}, false},
     };
     for (const Case& c : cases) {
-        const std::vector<StoredTurn> turns{turn(1, 1, c.turn.start, c.turn.end, 0, axis(0), 4)};
+        const std::vector<StoredTurn> turns{turn(1, 1, c.turn.start, c.turn.end, 0, voiceAxis(0), 4)};
         const std::unordered_map<SpeakerTurnID, Voice> voices{
             {SpeakerTurnID(1), Voice{"ann", PersonID(4), std::nullopt, "Ann"}}};
         VoiceMatcher::NamedVoices named;
@@ -106,12 +104,12 @@ TEST(VoiceMatcherTest, ATurnCountsForAShotByItsOverlap) {
 
 TEST(VoiceCutTest, RowsCountRightAndWrongAssignmentsPerCut) {
     const std::vector<StoredTurn> turns{
-        turn(1, 1, 0, 1, 0, axis(0), 9, FaceAssignment::automatic), // enrolled as ann
-        turn(2, 1, 1, 2, 1, axis(1)), // enrolled as bo
-        turn(3, 2, 0, 1, 0, axis(0)), // ann, found
-        turn(4, 2, 1, 2, 1, axis(0)), // really bo, wrongly ann
-        turn(5, 2, 2, 3, 2, axis(2)), // bo, found by nobody
-        turn(6, 2, 3, 4, 3, axis(3)), // cara, not enrolled
+        turn(1, 1, 0, 1, 0, voiceAxis(0), 9, FaceAssignment::automatic), // enrolled as ann
+        turn(2, 1, 1, 2, 1, voiceAxis(1)), // enrolled as bo
+        turn(3, 2, 0, 1, 0, voiceAxis(0)), // ann, found
+        turn(4, 2, 1, 2, 1, voiceAxis(0)), // really bo, wrongly ann
+        turn(5, 2, 2, 3, 2, voiceAxis(2)), // bo, found by nobody
+        turn(6, 2, 3, 4, 3, voiceAxis(3)), // cara, not enrolled
     };
     const VoiceCut::Enrolment enrolment{{"ann", {SpeakerTurnID(1)}}, {"bo", {SpeakerTurnID(2)}}};
     const VoiceCut::Labels heldOut{

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "core/search/attribute_values.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
 
-const UserCalendar utc{"en_US", "UTC"};
+using testing::utc;
 
 AttributeValues video(std::int64_t width, std::int64_t height) {
     AttributeValues values;

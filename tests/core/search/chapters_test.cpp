@@ -6,15 +6,15 @@
 
 #include "core/search/chapter_derivation.h"
 #include "core/search/search_index.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
 
-const UserCalendar utc{"en_US", "UTC"};
-// 2024-05-03 00:00 UTC.
-constexpr double may3 = 1714694400;
-constexpr double hour = 3600;
-constexpr double day = 24 * hour;
+using testing::day;
+using testing::hour;
+using testing::may3;
+using testing::utc;
 
 struct ClipSpec {
     std::int64_t id;

@@ -30,7 +30,7 @@ Floats unit(std::size_t axis, float value = 1) {
     return vector;
 }
 
-StudioAdapters wordAdapters() {
+StudioAdapters dogCatAdapters() {
     StudioAdapters adapters = testing::plainAdapters();
     adapters.embedder = std::make_shared<testing::WordEmbedder>(std::vector<std::string>{"dog", "cat"});
     return adapters;
@@ -39,7 +39,7 @@ StudioAdapters wordAdapters() {
 struct FeedbackCommandsTest : ::testing::Test {
     void SetUp() override { testing::quietLogs(); }
 
-    testing::StudioService service{wordAdapters()};
+    testing::StudioService service{dogCatAdapters()};
     Studio& studio = service.studio;
     StudioStore& store = *service.store;
     const testing::WordEmbedder& embedder = static_cast<const testing::WordEmbedder&>(*studio.adapters.embedder);
@@ -107,7 +107,7 @@ TEST_F(FeedbackCommandsTest, TheAdapterIsReadOnceAndAStoreErrorKeepsTheOneInUse)
     EXPECT_EQ(adapter(studio), (Floats{1, 0, 0, 1}));
 
     // A service opened now cannot read it, and goes on without one.
-    Studio reopened(service.store, wordAdapters(), service.queue);
+    Studio reopened(service.store, dogCatAdapters(), service.queue);
     EXPECT_EQ(adapter(reopened), std::nullopt);
     EXPECT_TRUE(reopened.search.adapterLoaded);
 }

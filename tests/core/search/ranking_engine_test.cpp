@@ -12,6 +12,7 @@
 
 #include "core/search/ranking_engine.h"
 #include "support/search_entries.h"
+#include "support/shot_ids.h"
 
 namespace tarnix {
 namespace {
@@ -34,11 +35,7 @@ RankInputs scoring(SearchIndex index, std::string text = "beach") {
     return inputs;
 }
 
-std::vector<ShotID> shotsOf(const std::vector<ShotResult>& results) {
-    std::vector<ShotID> shots;
-    for (const ShotResult& result : results) shots.push_back(result.shot.id);
-    return shots;
-}
+using testing::shotsOf;
 
 TEST(RankingEngineTest, AnEmptyIndexAnswersNothing) {
     for (const bool scored : {false, true}) {

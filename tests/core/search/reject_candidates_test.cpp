@@ -14,11 +14,12 @@
 #include "store/projects.h"
 #include "store/shots.h"
 #include "support/studio_fixture.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
 
-constexpr double may3 = 1714694400;
+using testing::may3;
 
 struct ShotSpec {
     std::int64_t clip;
@@ -31,7 +32,7 @@ struct ShotSpec {
 };
 
 // One shot per spec, covering its clip; vectors are padded with zeros.
-IndexInputs inputsOf(const std::vector<ShotSpec>& specs) {
+IndexInputs shotInputs(const std::vector<ShotSpec>& specs) {
     IndexInputs inputs;
     for (std::size_t i = 0; i < specs.size(); ++i) {
         const ShotSpec& spec = specs[i];
@@ -74,7 +75,7 @@ TEST(RejectCandidatesTest, AccidentalRecordingsAreShortClipsWithoutSpeech) {
              {"a still", 1.5, MediaKind::photo, false, false},
          }) {
         SCOPED_TRACE(c.name);
-        IndexInputs inputs = inputsOf({{1, may3, c.duration, std::nullopt, {1.0f}, c.kind}});
+        IndexInputs inputs = shotInputs({{1, may3, c.duration, std::nullopt, {1.0f}, c.kind}});
         if (c.speech) inputs.segments.push_back(TranscriptSegment{ClipID{1}, {5, 6}, "later", {}});
         const SearchIndex index = SearchIndex::build(inputs);
         const auto answer = index.computeSuggestions({ProjectID{1}}, RejectCuts{}, RankingOptions::production());
@@ -107,18 +108,18 @@ TEST(RejectCandidatesTest, TakesAreCloseInTimeAndAlike) {
          }) {
         SCOPED_TRACE(c.name);
         const auto reasons =
-            reasonsOf(inputsOf({{1, may3, 10, 0.1, {1.0f}}, {2, may3 + c.apart, 10, 0.01, c.vector, c.kind}}));
+            reasonsOf(shotInputs({{1, may3, 10, 0.1, {1.0f}}, {2, may3 + c.apart, 10, 0.01, c.vector, c.kind}}));
         if (c.grouped)
             EXPECT_EQ(reasons, (std::map<std::size_t, RejectReason>{{1, RejectReason::soft}}));
         else
             EXPECT_TRUE(reasons.empty());
     }
     // Undated clips lie a billion seconds apart per clip id: never takes.
-    EXPECT_TRUE(reasonsOf(inputsOf({{1, std::nullopt, 10, 0.1}, {2, std::nullopt, 10, 0.01}})).empty());
+    EXPECT_TRUE(reasonsOf(shotInputs({{1, std::nullopt, 10, 0.1}, {2, std::nullopt, 10, 0.01}})).empty());
 }
 
 TEST(RejectCandidatesTest, SuggestionsAreWorkedOutOncePerBuildAndListedWithoutRejectedOrExcludedShots) {
-    IndexInputs inputs = inputsOf(
+    IndexInputs inputs = shotInputs(
         {{1, may3, 1.5}, {2, may3 + 100, 1.5}, {3, may3 + 200, 1.5}, {4, may3, 1.5, {}, {1}, MediaKind::video, 2}});
     inputs.entries[1].shot.rejected = true;
     inputs.entries[2].clip.excluded = true;
@@ -138,9 +139,9 @@ TEST(RejectCandidatesTest, SuggestionsAreWorkedOutOncePerBuildAndListedWithoutRe
     EXPECT_EQ(listed[0].shot.id, ShotID{1});
 
     // An answer for another index does not fit; a fold forgets them all.
-    SearchIndex other = SearchIndex::build(inputsOf({{5, may3, 1.5}}));
+    SearchIndex other = SearchIndex::build(shotInputs({{5, may3, 1.5}}));
     EXPECT_FALSE(other.applySuggestions(answer));
-    ASSERT_TRUE(index.fold(inputsOf({{9, may3, 20}}), {ClipID{9}}));
+    ASSERT_TRUE(index.fold(shotInputs({{9, may3, 20}}), {ClipID{9}}));
     EXPECT_TRUE(index.suggestedProjects().empty());
     EXPECT_EQ(index.computeSuggestions({ProjectID{1}}, RejectCuts{}, RankingOptions::production()).projects.size(), 1u);
 }

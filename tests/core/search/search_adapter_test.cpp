@@ -16,7 +16,7 @@ using Floats = std::vector<float>;
 using ::testing::FloatNear;
 using ::testing::Pointwise;
 
-Floats unit(std::size_t d, std::size_t axis, float value = 1) {
+Floats unitIn(std::size_t d, std::size_t axis, float value = 1) {
     Floats vector(d, 0.0f);
     vector[axis] = value;
     return vector;
@@ -38,8 +38,8 @@ TEST(SearchAdapter, OneSampleMovesTheQueryHalfwayToItsTarget) {
 }
 
 TEST(SearchAdapter, AStrongRidgeKeepsQueriesAndAWeakOneFollowsTheFeedback) {
-    const std::vector<Floats> queries{unit(2, 0), unit(2, 1)};
-    const std::vector<Floats> targets{unit(2, 1), unit(2, 0)};
+    const std::vector<Floats> queries{unitIn(2, 0), unitIn(2, 1)};
+    const std::vector<Floats> targets{unitIn(2, 1), unitIn(2, 0)};
     const auto held = fitAdapter(queries, targets, 1000);
     const auto followed = fitAdapter(queries, targets, 0.001f);
     ASSERT_TRUE(held && followed);
@@ -79,26 +79,27 @@ struct StoredAdapterTest : ::testing::Test {
     ProjectID project = studio.addProject();
     ClipID indexed = studio.addClip(project, "/m/a.mov");
     ClipID waiting = studio.addClip(project, "/m/b.mov");
-    std::vector<Shot> shots = replaceShots(*studio.store, indexed, {{{0, 1}, 0, unit(d, 5)}, {{1, 2}, 1, unit(d, 6)}});
-    std::vector<Shot> unindexed = replaceShots(*studio.store, waiting, {{{0, 1}, 0, unit(d, 7)}});
+    std::vector<Shot> shots =
+        replaceShots(*studio.store, indexed, {{{0, 1}, 0, unitIn(d, 5)}, {{1, 2}, 1, unitIn(d, 6)}});
+    std::vector<Shot> unindexed = replaceShots(*studio.store, waiting, {{{0, 1}, 0, unitIn(d, 7)}});
 
     StoredAdapterTest() { studio.sql->run("UPDATE clip SET index_state = 'indexed' WHERE id = ?", {indexed.raw}); }
 };
 
 TEST_F(StoredAdapterTest, TrainsOnPositiveRowsOfIndexedShotsAndStoresTheMatrix) {
-    addFeedback(*studio.store, "dog", unit(d, 0), shots[0].id, true);
-    addFeedback(*studio.store, "cat", unit(d, 1), shots[1].id, false);
-    addFeedback(*studio.store, "cow", unit(d, 2), unindexed[0].id, true);
+    addFeedback(*studio.store, "dog", unitIn(d, 0), shots[0].id, true);
+    addFeedback(*studio.store, "cat", unitIn(d, 1), shots[1].id, false);
+    addFeedback(*studio.store, "cow", unitIn(d, 2), unindexed[0].id, true);
 
     const TrainedAdapter trained = trainStoredAdapter(*studio.store, std::nullopt, 1);
     ASSERT_TRUE(trained.matrix);
     EXPECT_EQ(trained.samples, 1);
     Floats halfway(d, 0.0f);
     halfway[0] = halfway[5] = 0.5f;
-    EXPECT_THAT(times(*trained.matrix, unit(d, 0)), Pointwise(FloatNear(1e-5f), halfway));
+    EXPECT_THAT(times(*trained.matrix, unitIn(d, 0)), Pointwise(FloatNear(1e-5f), halfway));
     // The negative and the unindexed rows took no part: their queries pass unchanged.
-    EXPECT_THAT(times(*trained.matrix, unit(d, 1)), Pointwise(FloatNear(1e-5f), unit(d, 1)));
-    EXPECT_THAT(times(*trained.matrix, unit(d, 2)), Pointwise(FloatNear(1e-5f), unit(d, 2)));
+    EXPECT_THAT(times(*trained.matrix, unitIn(d, 1)), Pointwise(FloatNear(1e-5f), unitIn(d, 1)));
+    EXPECT_THAT(times(*trained.matrix, unitIn(d, 2)), Pointwise(FloatNear(1e-5f), unitIn(d, 2)));
     EXPECT_EQ(adapter(*studio.store), (Adapter{768, *trained.matrix, 1}));
 
     // Leaving out the only query, in any case, trains nothing and removes the stored adapter.
@@ -108,8 +109,8 @@ TEST_F(StoredAdapterTest, TrainsOnPositiveRowsOfIndexedShotsAndStoresTheMatrix) 
 
 TEST_F(StoredAdapterTest, QueryVectorsOfTwoTextModelsTrainNothing) {
     saveAdapter(*studio.store, 768, Floats(4, 1.0f), 9);
-    addFeedback(*studio.store, "dog", unit(d, 0), shots[0].id, true);
-    addFeedback(*studio.store, "cat", unit(512, 1), shots[1].id, true);
+    addFeedback(*studio.store, "dog", unitIn(d, 0), shots[0].id, true);
+    addFeedback(*studio.store, "cat", unitIn(512, 1), shots[1].id, true);
     EXPECT_EQ(trainStoredAdapter(*studio.store, std::nullopt, 1), TrainedAdapter{});
     EXPECT_EQ(adapter(*studio.store), std::nullopt);
 }

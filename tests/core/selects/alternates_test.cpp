@@ -21,7 +21,7 @@ using testing::along;
 // When the day's first clip was recorded, in seconds since 1970.
 constexpr double morning = 1.7e9;
 
-struct ShotSpec {
+struct AlternateSpec {
     TimeRange range;
     std::size_t axis = 0; // of its mean vector: shots on one axis are alike
 };
@@ -35,7 +35,7 @@ struct AlternatesTest : ::testing::Test {
     ProjectID project = createProject(store, "Shoot", {}, true).id;
 
     // An indexed video clip; `recorded` is seconds after the morning.
-    std::vector<Shot> clipOf(const std::string& name, const std::vector<ShotSpec>& shots,
+    std::vector<Shot> clipOf(const std::string& name, const std::vector<AlternateSpec>& shots,
                              std::optional<double> recorded = 0, std::optional<std::string> camera = std::nullopt,
                              double duration = 10, std::optional<ProjectID> in = std::nullopt) {
         const ClipID clip =
@@ -43,7 +43,7 @@ struct AlternatesTest : ::testing::Test {
         const std::optional<Date> date = recorded ? std::optional(Date{morning + *recorded}) : std::nullopt;
         updateClipProbe(store, clip, duration, 25, 16, 16, MediaKind::video, true, camera, date);
         std::vector<NewShot> made;
-        for (const ShotSpec& shot : shots) made.push_back({shot.range, shot.range.start, along(shot.axis)});
+        for (const AlternateSpec& shot : shots) made.push_back({shot.range, shot.range.start, along(shot.axis)});
         setIndexState(store, clip, IndexState::indexed, std::nullopt);
         return replaceShots(store, clip, made);
     }

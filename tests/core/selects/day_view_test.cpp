@@ -48,7 +48,7 @@ TEST_F(DayViewTest, LaysOutTheClipsTheIndexHoldsWithoutPhotosOrExcludedClips) {
     for (const Shot& shot : shots(store, rejected)) ids.push_back(shot.id);
     setShotsRejected(store, ids, true);
 
-    const std::optional<DaySheet> sheet = day(studio, project, std::nullopt);
+    const std::optional<DaySheet> sheet = tarnix::day(studio, project, std::nullopt);
     ASSERT_TRUE(sheet);
     ASSERT_EQ(sheet->lanes.size(), 2u);
     EXPECT_EQ(sheet->lanes[0].name, "FX6");
@@ -71,12 +71,12 @@ TEST_F(DayViewTest, LaysOutTheClipsTheIndexHoldsWithoutPhotosOrExcludedClips) {
 TEST_F(DayViewTest, SeesClipsTheIndexerFinishedSinceTheIndexWasLoaded) {
     constexpr double ten = 1714557600; // 2024-05-01 10:00 UTC
     clipOf("a.mov", MediaKind::video, "FX6", ten, 1);
-    ASSERT_EQ(day(studio, project, std::nullopt)->lanes.at(0).clips.size(), 1u);
+    ASSERT_EQ(tarnix::day(studio, project, std::nullopt)->lanes.at(0).clips.size(), 1u);
 
     // Finished by the indexer, its fold still waiting.
     const ClipID later = clipOf("b.mov", MediaKind::video, "FX6", ten + 60, 2);
     clipFinished(studio, later);
-    const std::optional<DaySheet> sheet = day(studio, project, std::nullopt);
+    const std::optional<DaySheet> sheet = tarnix::day(studio, project, std::nullopt);
     ASSERT_TRUE(sheet);
     ASSERT_EQ(sheet->lanes.at(0).clips.size(), 2u);
     EXPECT_EQ(sheet->lanes[0].clips[1].clip, later);

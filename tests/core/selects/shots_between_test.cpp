@@ -16,9 +16,9 @@ using testing::indexOf;
 using testing::shotEntry;
 using testing::vectorOf;
 
-constexpr double ten = 1714557600; // 2024-05-01 10:00 UTC
+constexpr double tenAm = 1714557600; // 2024-05-01 10:00 UTC
 
-IndexEntry recorded(std::int64_t clip, std::int64_t shot, TimeRange range, std::optional<double> at = ten) {
+IndexEntry recorded(std::int64_t clip, std::int64_t shot, TimeRange range, std::optional<double> at = tenAm) {
     return shotEntry(clip, shot, range, vectorOf({1}), at ? std::optional<Date>(Date{*at}) : std::nullopt);
 }
 
@@ -30,14 +30,14 @@ std::vector<std::int64_t> shotsAt(const SearchIndex& index, const std::vector<st
 
 std::vector<std::int64_t> between(const SearchIndex& index, double from, double to,
                                   const std::optional<std::string>& camera = std::nullopt) {
-    return shotsAt(index, positionsBetween(index, ProjectID{1}, Date{ten + from}, Date{ten + to}, camera));
+    return shotsAt(index, positionsBetween(index, ProjectID{1}, Date{tenAm + from}, Date{tenAm + to}, camera));
 }
 
 TEST(ShotsBetweenTest, ShotsMeetingTheWindowInRecordingOrderEdgesIncluded) {
     std::vector<IndexEntry> entries{recorded(1, 1, {0, 10}), recorded(1, 2, {10, 20}), recorded(1, 3, {20, 30}),
-                                    recorded(1, 4, {30, 40}), recorded(2, 5, {0, 5}, ten + 12),
+                                    recorded(1, 4, {30, 40}), recorded(2, 5, {0, 5}, tenAm + 12),
                                     // Begins with shot 2, on another camera: after it by entry order.
-                                    recorded(3, 6, {0, 5}, ten + 10)};
+                                    recorded(3, 6, {0, 5}, tenAm + 10)};
     entries[4].clip.kind = MediaKind::audio;
     entries[5].clip.cameraModel = "FX6";
     const SearchIndex index = indexOf(entries);

@@ -13,14 +13,14 @@
 namespace tarnix {
 namespace {
 
-StudioAdapters wordAdapters() {
+StudioAdapters beachAdapters() {
     StudioAdapters adapters = testing::plainAdapters();
     adapters.embedder = std::make_shared<testing::WordEmbedder>(std::vector<std::string>{"beach"});
     return adapters;
 }
 
 struct RangeCommandsTest : ::testing::Test, testing::StacksStudio {
-    RangeCommandsTest() : StacksStudio(wordAdapters()) {}
+    RangeCommandsTest() : StacksStudio(beachAdapters()) {}
 
     StackID stack = createStack(studio, project, "Cuts").id;
 

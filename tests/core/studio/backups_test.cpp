@@ -13,6 +13,7 @@
 #include "store/studio_store.h"
 #include "store/usage.h"
 #include "support/studio_fixture.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
@@ -22,7 +23,7 @@ using testing::loggedIn;
 using testing::StudioService;
 using testing::TempDir;
 
-constexpr double day = 86'400;
+using testing::day;
 
 // Sets ICU's default zone for the life of the object.
 class ZoneScope {

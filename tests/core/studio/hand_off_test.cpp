@@ -13,11 +13,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-const Date now{1'700'000'000};
+const Date handOffNow{1'700'000'000};
 
 void writeAged(const fs::path& file, double ageSeconds) {
     std::ofstream(file) << "<xml/>";
-    ASSERT_TRUE(setModificationDate(file, Date{now.secondsSince1970 - ageSeconds}));
+    ASSERT_TRUE(setModificationDate(file, Date{handOffNow.secondsSince1970 - ageSeconds}));
 }
 
 TEST(HandOff, PruningRemovesOnlyHandOffFilesOlderThanADay) {
@@ -28,7 +28,7 @@ TEST(HandOff, PruningRemovesOnlyHandOffFilesOlderThanADay) {
     const fs::path outside = dir / "Timelines";
     fs::create_directories(outside);
     std::ofstream(outside / "cut.xml") << "mine";
-    ASSERT_TRUE(setModificationDate(outside, Date{now.secondsSince1970 - 10 * 86'400}));
+    ASSERT_TRUE(setModificationDate(outside, Date{handOffNow.secondsSince1970 - 10 * 86'400}));
     fs::create_directory_symlink(outside, folder / "tarnix-link");
     fs::create_symlink(dir / "nothing", folder / "tarnix-dangling");
 
@@ -44,7 +44,7 @@ TEST(HandOff, PruningRemovesOnlyHandOffFilesOlderThanADay) {
     };
     for (const auto& c : cases) writeAged(folder / c.name, c.age);
 
-    HandOff::prune(folder, now);
+    HandOff::prune(folder, handOffNow);
     for (const auto& c : cases) EXPECT_EQ(fs::exists(folder / c.name), c.stays) << c.name;
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "tarnix-link")));
     EXPECT_TRUE(fs::exists(outside / "cut.xml"));
@@ -56,8 +56,8 @@ TEST(HandOff, ANewFileGetsAFreshNameInAFolderMadeForIt) {
     const fs::path folder = dir / "root" / ".handoff";
     writeAged(dir / "tarnix-outside.xml", 30 * 86'400);
 
-    const fs::path first = HandOff::newFile("xml", folder, now);
-    const fs::path second = HandOff::newFile("xml", folder, Date{now.secondsSince1970 + 0.75});
+    const fs::path first = HandOff::newFile("xml", folder, handOffNow);
+    const fs::path second = HandOff::newFile("xml", folder, Date{handOffNow.secondsSince1970 + 0.75});
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(first.parent_path(), folder);
     EXPECT_TRUE(std::regex_match(first.filename().string(), std::regex(R"(tarnix-1700000000-[0-9a-f]{8}\.xml)")))
@@ -68,7 +68,7 @@ TEST(HandOff, ANewFileGetsAFreshNameInAFolderMadeForIt) {
     EXPECT_TRUE(fs::exists(dir / "tarnix-outside.xml")) << "only the folder given is pruned";
 
     // An extension cannot lead the name out of the folder.
-    EXPECT_EQ(HandOff::newFile("/../../x", folder, now).parent_path(), folder);
+    EXPECT_EQ(HandOff::newFile("/../../x", folder, handOffNow).parent_path(), folder);
 }
 
 } // namespace

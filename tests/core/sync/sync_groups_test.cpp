@@ -9,8 +9,8 @@
 namespace tarnix {
 namespace {
 
-constexpr auto automatic = ClipSync::Assigned::automatic;
-constexpr auto audio = ClipSync::Basis::audio;
+constexpr auto autoAssigned = ClipSync::Assigned::automatic;
+constexpr auto audioBasis = ClipSync::Basis::audio;
 
 ClipID id(std::int64_t raw) { return ClipID(raw); }
 
@@ -19,9 +19,9 @@ TEST(SyncGroupsTest, ThreeClipsHangOnTheHeaviestAlongTheirEdges) {
                                            {{id(1), id(2), 5, 1, 0.9}, {id(2), id(3), 2, 1, 0.8}}, {}, 0.4);
     ASSERT_EQ(groups.size(), 1u);
     const std::vector<ClipSync> expected{
-        {id(1), id(2), -5, 1, 0.9, automatic, audio},
+        {id(1), id(2), -5, 1, 0.9, autoAssigned, audioBasis},
         ClipSync::reference(id(2)),
-        {id(3), id(2), 2, 1, 0.8, automatic, audio},
+        {id(3), id(2), 2, 1, 0.8, autoAssigned, audioBasis},
     };
     EXPECT_EQ(groups[0], expected);
 }
@@ -29,7 +29,7 @@ TEST(SyncGroupsTest, ThreeClipsHangOnTheHeaviestAlongTheirEdges) {
 TEST(SyncGroupsTest, WeakEdgesAndUnknownClipsStayApart) {
     EXPECT_TRUE(SyncGroups::groups({{id(1), 1}, {id(2), 1}}, {{id(1), id(2), 0, 1, 0.39}}, {}, 0.4).empty());
     EXPECT_TRUE(SyncGroups::groups({{id(1), 1}}, {{id(1), id(2), 0, 1, 0.9}}, {}, 0.4).empty());
-    const ClipSync handSet{id(2), id(9), 1, 1, 1, ClipSync::Assigned::user, audio};
+    const ClipSync handSet{id(2), id(9), 1, 1, 1, ClipSync::Assigned::user, audioBasis};
     EXPECT_TRUE(SyncGroups::groups({{id(1), 1}, {id(2), 1}}, {}, {handSet}, 0.4).empty());
 }
 
@@ -48,11 +48,11 @@ TEST(SyncGroupsTest, TwoStrongLinksBeatOneWeakEdge) {
         SyncGroups::groups({{id(1), 100}, {id(2), 1}, {id(3), 1}},
                            {{id(1), id(3), 10, 1, 0.6}, {id(1), id(2), 4, 1, 1}, {id(2), id(3), 5, 1, 1}}, {}, 0.4);
     ASSERT_EQ(groups.size(), 1u);
-    EXPECT_EQ(groups[0][2], (ClipSync{id(3), id(1), 9, 1, 1, automatic, audio}));
+    EXPECT_EQ(groups[0][2], (ClipSync{id(3), id(1), 9, 1, 1, autoAssigned, audioBasis}));
 }
 
 TEST(SyncGroupsTest, HandSetSyncsSurviveAndChooseTheReference) {
-    const ClipSync handSet{id(3), id(1), 4.5, 1.0005, 1, ClipSync::Assigned::user, audio};
+    const ClipSync handSet{id(3), id(1), 4.5, 1.0005, 1, ClipSync::Assigned::user, audioBasis};
     const auto groups =
         SyncGroups::groups({{id(1), 1}, {id(2), 100}, {id(3), 5}}, {{id(2), id(3), 1, 1, 0.9}}, {handSet}, 0.4);
     ASSERT_EQ(groups.size(), 1u);
@@ -101,7 +101,7 @@ std::unordered_map<ClipID, TimecodeSync::Clip> clipsAt(
 }
 
 TEST(TimecodeSyncTest, AnchorNeedsAStrictMajorityThatOverlaps) {
-    const std::vector<ClipSync> pair{ClipSync::reference(id(1)), {id(2), id(1), 10, 1, 0.9, automatic, audio}};
+    const std::vector<ClipSync> pair{ClipSync::reference(id(1)), {id(2), id(1), 10, 1, 0.9, autoAssigned, audioBasis}};
     const auto clips = clipsAt({{1, "10:00:00:00", 60}, {2, "10:00:10:00", 60}});
     const auto anchor = TimecodeSync::anchor(pair, clips);
     ASSERT_TRUE(anchor);
@@ -109,8 +109,8 @@ TEST(TimecodeSyncTest, AnchorNeedsAStrictMajorityThatOverlaps) {
     EXPECT_EQ(anchor->agreeing.size(), 2u);
 
     std::vector<ClipSync> four = pair;
-    four.push_back({id(3), id(1), 100, 1, 0.9, automatic, audio});
-    four.push_back({id(4), id(1), 200, 1, 0.9, automatic, audio});
+    four.push_back({id(3), id(1), 100, 1, 0.9, autoAssigned, audioBasis});
+    four.push_back({id(4), id(1), 200, 1, 0.9, autoAssigned, audioBasis});
     auto wider = clips;
     wider[id(3)] = {id(3), tc("11:00:00:00", 25, 1), 60, {}};
     wider[id(4)] = {id(4), tc("12:00:00:00", 25, 1), 60, {}};
@@ -120,12 +120,13 @@ TEST(TimecodeSyncTest, AnchorNeedsAStrictMajorityThatOverlaps) {
 }
 
 TEST(TimecodeSyncTest, LoneClipsJoinTheGroupTheyOverlap) {
-    const std::vector<ClipSync> pair{ClipSync::reference(id(1)), {id(2), id(1), 10, 1.0001, 0.9, automatic, audio}};
+    const std::vector<ClipSync> pair{ClipSync::reference(id(1)),
+                                     {id(2), id(1), 10, 1.0001, 0.9, autoAssigned, audioBasis}};
     auto clips =
         clipsAt({{1, "10:00:00:00", 3600}, {2, "10:00:10:00", 3600}, {3, "10:30:00:00", 60}, {4, "20:00:00:00", 60}});
     const auto joined = TimecodeSync::attach({pair}, clips, {id(4), id(3), id(2)});
     ASSERT_EQ(joined[0].size(), 3u);
-    EXPECT_EQ(joined[0][2], (ClipSync{id(3), id(1), 1800, 1, 0.5, automatic, ClipSync::Basis::timecode}));
+    EXPECT_EQ(joined[0][2], (ClipSync{id(3), id(1), 1800, 1, 0.5, autoAssigned, ClipSync::Basis::timecode}));
 
     // A recording date 14 hours off contradicts 30 minutes of timecode.
     clips[id(1)].recordedAt = Date{0};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "domain/base/user_calendar.h"
+
+namespace tarnix::testing {
+
+// The calendar and round times of the tests that read dates, in seconds
+// since 1970: the day a test shoots on and the spans around it.
+inline const UserCalendar utc{"en_US", "UTC"};
+inline constexpr double may1 = 1714521600; // 2024-05-01 00:00 UTC
+inline constexpr double may3 = 1714694400; // 2024-05-03 00:00 UTC
+inline constexpr double nov14 = 1'700'000'000; // 2023-11-14 22:13:20 UTC
+inline constexpr double minute = 60;
+inline constexpr double hour = 3600;
+inline constexpr double day = 86400;
+
+} // namespace tarnix::testing
