@@ -37,7 +37,8 @@ struct PocketSphinxDecoder::Decoder {
     }
 };
 
-PocketSphinxDecoder::PocketSphinxDecoder(const SpeechModel& model, Decoding decoding) : decoder_(std::make_unique<Decoder>()) {
+PocketSphinxDecoder::PocketSphinxDecoder(const SpeechModel& model, Decoding decoding)
+    : decoder_(std::make_unique<Decoder>()) {
     // The library's log is one file for the whole process, which a decoder
     // naming a log of its own closes under another thread writing to it:
     // it is turned off once, and no decoder names one.
@@ -55,8 +56,7 @@ PocketSphinxDecoder::PocketSphinxDecoder(const SpeechModel& model, Decoding deco
         // start of the audio fed.
         config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel.c_str(), "-lm",
                              model.languageModel.c_str(), "-dict", model.dictionary.c_str(), "-remove_silence", "no",
-                             "-bestpath", "yes", "-fwdflat",
-                             decoding == Decoding::thorough ? "yes" : "no", nullptr);
+                             "-bestpath", "yes", "-fwdflat", decoding == Decoding::thorough ? "yes" : "no", nullptr);
     }
     if (config != nullptr) decoder_->decoder = ps_init(config);
     if (config != nullptr) cmd_ln_free_r(config);
