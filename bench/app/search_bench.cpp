@@ -24,6 +24,7 @@
 #include "core/search/index_loader.h"
 #include "core/search/search_state.h"
 #include "core/search/warm_up.h"
+#include "domain/base/cores.h"
 
 namespace tarnix {
 namespace {
@@ -238,6 +239,9 @@ void scrollingResults(benchmark::State& state, Cache start) {
         state.counters["gui_longest_stall_ms"] = milliseconds(longestGap);
         state.counters["gui_longest_stall_cpu_ms"] = busiestGap;
         state.counters["gui_stalls_over_16_cpu_ms"] = busyStalls;
+        // However many rows ask at once, no more decode at a time than cores.
+        state.counters["picture_threads"] = double(service.studio->pictures.threadCount());
+        state.counters["cores"] = double(usableCores());
     }
 }
 BENCHMARK_CAPTURE(scrollingResults, warm, Cache::warm)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

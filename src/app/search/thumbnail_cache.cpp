@@ -12,20 +12,15 @@
 #include "app/theme.h"
 #include "core/footage/clip_pictures.h"
 #include "core/studio/studio.h"
-#include "domain/base/cores.h"
 
 namespace tarnix {
 
 namespace {
 
 constexpr std::int64_t waveformSlices = 48;
-// Picture loads yield to the GUI thread, which draws what they make: a
-// screenful of decodes on a machine short of cores must not keep it from
-// its next frame.
-constexpr int pictureNiceSteps = 3;
 
-// Pictures decoded on the studio's background threads: the studio stops
-// and joins them before it goes, so the studio they read outlives them.
+// Pictures decoded on the studio's picture threads: the studio stops and
+// joins them before it goes, so the studio they read outlives them.
 class StudioPictures final : public ThumbnailSource {
 public:
     explicit StudioPictures(StudioLink& link) : link_(link) {}
@@ -51,8 +46,7 @@ private:
         link_.call(
             receiver_,
             [stop, work](Studio& studio) {
-                studio.background.start([&studio, stop, work](std::stop_token quitting) {
-                    lowerThreadPriority(pictureNiceSteps);
+                studio.pictures.start([&studio, stop, work](std::stop_token quitting) {
                     std::stop_source either;
                     const std::stop_callback byCaller(stop, [&either] { either.request_stop(); });
                     const std::stop_callback byStudio(quitting, [&either] { either.request_stop(); });

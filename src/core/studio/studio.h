@@ -11,6 +11,8 @@
 #include "core/studio/inference_settings.h"
 #include "core/studio/undo_manager.h"
 #include "core/studio/work_counters.h"
+#include "core/studio/work_pool.h"
+#include "domain/base/cores.h"
 #include "domain/base/id.h"
 #include "domain/base/log.h"
 #include "domain/base/main_queue.h"
@@ -157,6 +159,10 @@ public:
     // Freed before everything above, so a piece still running finds the
     // adapters and the states it was handed.
     BackgroundWork background;
+    // The windows' picture decodes (thumbnails, frames): as many at once as
+    // there are cores however many a scrolling grid asks for, and behind
+    // the GUI thread, which draws what they make.
+    WorkPool pictures{usableCores(), 3};
 
 private:
     // Work posted to the main queue holds it weakly: a studio gone before
