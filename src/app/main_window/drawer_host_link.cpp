@@ -1,4 +1,4 @@
-#include "app/drawer/drawer_wiring.h"
+#include "app/main_window/drawer_host_link.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "app/viewer/viewer_wiring.h"
+#include "app/main_window/viewer_host_link.h"
 
 #include <QKeyEvent>
 #include <QPointer>
