@@ -162,7 +162,7 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     cullFlow = std::make_unique<CullPassFlow>(*this);
     flowResponders.push_back(keep.get());
     flowResponders.push_back(cullFlow.get());
-    flowResponders.push_back(new ExportSheet(*this));
+    flowResponders.push_back(makeExportSheet(*this));
     flowResponders.push_back(footage = new FootageFlow(*this));
     installIndexingBar();
 }
