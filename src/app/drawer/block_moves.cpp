@@ -8,7 +8,7 @@
 
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/selects_filmstrip.h"
-#include "app/drawer/stack_list.h"
+#include "app/main_window/key_view.h"
 #include "app/studio_link.h"
 #include "app/theme.h"
 #include "core/stacks/range_arrangement.h"

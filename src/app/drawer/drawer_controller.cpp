@@ -13,7 +13,6 @@
 
 #include "app/drawer/coverage_entry.h"
 #include "app/drawer/drawer_grip.h"
-#include "app/drawer/edge_fade_scroll_view.h"
 #include "app/drawer/selects_filmstrip.h"
 #include "app/drawer/stack_list.h"
 #include "app/drawer/stack_progress_view.h"
@@ -25,6 +24,7 @@
 #include "app/studio_link.h"
 #include "app/theme.h"
 #include "app/user_defaults.h"
+#include "app/viewer/edge_fade_scroll_view.h"
 
 namespace tarnix {
 

@@ -10,11 +10,10 @@
 #include <filesystem>
 
 #include "app/drawer/drawer_controller.h"
+#include "app/drawer/drawer_host.h"
 #include "app/drawer/editor_applications.h"
 #include "app/library/elided_label.h"
 #include "app/main_window/action_proxy.h"
-#include "app/main_window/export_banner.h"
-#include "app/main_window/main_view_controller.h"
 #include "app/shell/file_manager.h"
 #include "app/shell/file_panel.h"
 #include "app/shell/status_line.h"
@@ -70,17 +69,10 @@ QLabel* choiceLabel(const QString& text, QWidget& parent) {
 
 } // namespace
 
-ExportSheet::ExportSheet(StudioLink& studio, DrawerController& drawer, ExportBanner& banner, QWidget& host,
+ExportSheet::ExportSheet(StudioLink& studio, DrawerController& drawer, DrawerHost& host, QWidget& window,
                          std::unique_ptr<ActionProxy>& formatProxy, EditorApplications& editors, QObject* parent)
-    : QObject(parent), studio_(studio), drawer_(drawer), banner_(banner), host_(host), formatProxy_(formatProxy),
+    : QObject(parent), studio_(studio), drawer_(drawer), host_(host), window_(window), formatProxy_(formatProxy),
       editors_(editors) {}
-
-ExportSheet::ExportSheet(MainViewController& main)
-    : ExportSheet(main.studio, *main.drawer, *main.exportBanner, main, main.exportFormatProxy,
-                  EditorApplications::installed(), &main) {
-    currentProject = [&main] { return main.currentProject; };
-    drawer_.onExport = [this] { exportStack(); };
-}
 
 bool ExportSheet::answers(std::string_view selector) const { return selector == "exportStack"; }
 
@@ -93,7 +85,7 @@ QString ExportSheet::fileName(ExportFormat format, bool allStacks) const {
     if (!allStacks) {
         name = QString::fromStdString(sheet->stack.name);
     } else {
-        const std::optional<Project> project = currentProject ? currentProject() : std::nullopt;
+        const std::optional<Project> project = host_.currentProject();
         name = project ? QString::fromStdString(project->name) : QString("Selects");
     }
     // A file name cannot hold "/".
@@ -167,7 +159,7 @@ void ExportSheet::exportStack() {
     panel.remembers = "exportFolder";
     panel.nearVideos = true;
     panel.accessory = row;
-    panel.window = host_.window();
+    panel.window = window_.window();
     const QPointer<ExportSheet> self(this);
     FilePanel::run(panel, [self](const std::optional<QStringList>& paths) {
         if (self) self->finishExportSheet(paths);
@@ -251,7 +243,7 @@ void ExportSheet::showExportResult(const QString& file, ExportFormat format, std
     drawer_.trailingLabel->setStatus("exported " + name + suffix);
     const std::optional<EditorApplication> application = editors_.find(format);
     EditorApplications& editors = editors_;
-    banner_.showExport(
+    host_.showExported(
         "Exported " + name + suffix,
         application ? std::optional<QString>("Open in " + application->name) : std::nullopt,
         [&editors, application, file] {

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "app/shell/responder_chain.h"
 #include "domain/base/id.h"
 #include "domain/export_options.h"
-#include "domain/project.h"
 #include "domain/stack.h"
 
 class QCheckBox;
@@ -23,27 +21,21 @@ namespace tarnix {
 
 class ActionProxy;
 class DrawerController;
+class DrawerHost;
 class EditorApplications;
-class ExportBanner;
-class MainViewController;
 class StudioLink;
 
 // How a window hands stacks to an editing application as a file: a save
 // panel with the export choices under its file list, the choices kept in
 // the user defaults for next time, the export on the studio thread, then
-// "exported …" in the status line and the export banner, which opens the
-// file in the application or shows it in the file manager. Answers the
+// "exported …" in the status line and the host's notice of the export,
+// which opens the file in the application or shows it in the file manager. Answers the
 // menu's "exportStack"; the drawer's Export button and the "stack.export"
 // key come here too. On the GUI thread.
 class ExportSheet final : public QObject, public Responder {
 public:
-    ExportSheet(StudioLink& studio, DrawerController& drawer, ExportBanner& banner, QWidget& host,
+    ExportSheet(StudioLink& studio, DrawerController& drawer, DrawerHost& host, QWidget& window,
                 std::unique_ptr<ActionProxy>& formatProxy, EditorApplications& editors, QObject* parent = nullptr);
-    // The main view's, owned by it and wired to its drawer.
-    explicit ExportSheet(MainViewController& main);
-
-    // The project whose name a file of all stacks takes.
-    std::function<std::optional<Project>()> currentProject;
 
     // The choices of the sheet that is up.
     struct Choices {
@@ -79,8 +71,8 @@ private:
 
     StudioLink& studio_;
     DrawerController& drawer_;
-    ExportBanner& banner_;
-    QWidget& host_;
+    DrawerHost& host_;
+    QWidget& window_;
     std::unique_ptr<ActionProxy>& formatProxy_;
     EditorApplications& editors_;
 };

@@ -221,13 +221,4 @@ void StackListView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (onDoubleClick) onDoubleClick(index.isValid() ? std::optional<int>(index.row()) : std::nullopt);
 }
 
-void refocusContent(QWidget& view) {
-    for (QWidget* up = view.parentWidget(); up != nullptr; up = up->parentWidget())
-        if (dynamic_cast<KeyView*>(up) != nullptr) {
-            up->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    if (QWidget* window = view.window(); window != nullptr && window != &view) window->setFocus(Qt::OtherFocusReason);
-}
-
 } // namespace tarnix

@@ -104,8 +104,4 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
-// Gives the keyboard back to the work area the view lies in, else to its
-// window.
-void refocusContent(QWidget& view);
-
 } // namespace tarnix

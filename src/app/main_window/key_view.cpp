@@ -36,4 +36,13 @@ bool KeyView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void refocusContent(QWidget& view) {
+    for (QWidget* up = view.parentWidget(); up != nullptr; up = up->parentWidget())
+        if (dynamic_cast<KeyView*>(up) != nullptr) {
+            up->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    if (QWidget* window = view.window(); window != nullptr && window != &view) window->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace tarnix

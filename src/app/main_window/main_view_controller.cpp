@@ -19,9 +19,7 @@
 #include "app/browse/explore_flow.h"
 #include "app/coverage/coverage_flow.h"
 #include "app/drawer/drawer_controller.h"
-#include "app/drawer/drawer_wiring.h"
 #include "app/drawer/export_sheet.h"
-#include "app/drawer/keep_flow.h"
 #include "app/keys/keymap_center.h"
 #include "app/keys/sheet_keys.h"
 #include "app/keys/shortcuts_editor_controller.h"
@@ -30,10 +28,13 @@
 #include "app/library/elsewhere_row.h"
 #include "app/library/import_line.h"
 #include "app/main_window/action_proxy.h"
+#include "app/main_window/drawer_host_link.h"
 #include "app/main_window/export_banner.h"
 #include "app/main_window/footage_flow.h"
 #include "app/main_window/hairline_split_view.h"
+#include "app/main_window/keep_flow.h"
 #include "app/main_window/project_commands.h"
+#include "app/main_window/viewer_host_link.h"
 #include "app/people/people_flow.h"
 #include "app/people/rules_flow.h"
 #include "app/search/completion_flow.h"
@@ -53,7 +54,6 @@
 #include "app/viewer/player_view.h"
 #include "app/viewer/transport_keys.h"
 #include "app/viewer/viewer_controller.h"
-#include "app/viewer/viewer_wiring.h"
 #include "app/viewer/voice_note_flow.h"
 #include "core/diagnostics/telemetry_state.h"
 #include "core/search/elsewhere.h"
@@ -162,7 +162,7 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     cullFlow = std::make_unique<CullPassFlow>(*this);
     flowResponders.push_back(keep.get());
     flowResponders.push_back(cullFlow.get());
-    flowResponders.push_back(new ExportSheet(*this));
+    flowResponders.push_back(makeExportSheet(*this));
     flowResponders.push_back(footage = new FootageFlow(*this));
     installIndexingBar();
 }

@@ -18,12 +18,12 @@
 
 #include "app/app_delegate.h"
 #include "app/drawer/drawer_controller.h"
-#include "app/drawer/drawer_wiring.h"
 #include "app/keys/keymap_center.h"
 #include "app/keys/menu_pieces.h"
 #include "app/labels/labels_flow.h"
 #include "app/library/elsewhere_row.h"
 #include "app/library/library_readings.h"
+#include "app/main_window/drawer_host_link.h"
 #include "app/main_window/hairline_split_view.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/search/results_grid_controller.h"

@@ -5,23 +5,15 @@
 #include <set>
 
 #include "app/keys/menu_pieces.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/search/search_flow.h"
 #include "app/studio_link.h"
 #include "app/viewer/notes_bar.h"
 #include "app/viewer/viewer_controller.h"
+#include "app/viewer/viewer_host.h"
 #include "core/labels/tag_commands.h"
 #include "core/stacks/annotation_commands.h"
 #include "domain/base/text.h"
 
 namespace tarnix {
-
-namespace {
-
-// Long enough to be read once the search has answered.
-constexpr double statusHold = 4;
-
-} // namespace
 
 QString firstCharacters(const std::string& text, std::size_t count) {
     const std::string valid = validUTF8(text);
@@ -30,77 +22,69 @@ QString firstCharacters(const std::string& text, std::size_t count) {
     return QString::fromStdString(valid.substr(0, bounds[std::min(count, clusters)]));
 }
 
-NoteFlow::NoteFlow(MainViewController& main) : QObject(&main), main_(main) {
-    main.studio.fanout().notes.listen(*this, [this](ShotID shot) { notesChanged(shot); });
+NoteFlow::NoteFlow(StudioLink& studio, ViewerHost& host, QObject& parent)
+    : QObject(&parent), studio_(studio), host_(host) {
+    studio.fanout().notes.listen(*this, [this](ShotID shot) { notesChanged(shot); });
 }
-
-void NoteFlow::say(const QString& text) {
-    if (main_.search && main_.search->trailingLabel)
-        main_.search->showStatus(text, statusHold);
-    else
-        main_.showStatus(text);
-}
-
-void NoteFlow::searchAgain() { main_.runSearch(true); }
 
 void NoteFlow::editNoteAtPlayhead() {
-    ViewerController* viewer = main_.viewer;
+    ViewerController* viewer = host_.viewer();
     if (viewer == nullptr) return;
     if (const std::optional<Annotation> note = viewer->notesBar->noteAt(viewer->playerTime()))
         return viewer->notesBar->beginEditing(note->id);
     QString text = "no note on this shot";
     if (const std::optional<KeyChord> chord = boundChord("note.type", KeyContext::any))
         text += " (" + chord->displayText() + " to write one)";
-    say(text);
+    host_.say(text);
 }
 
 void NoteFlow::deleteNoteAtPlayhead() {
-    ViewerController* viewer = main_.viewer;
+    ViewerController* viewer = host_.viewer();
     if (viewer == nullptr) return;
     if (const std::optional<Annotation> note = viewer->notesBar->noteAt(viewer->playerTime())) deleteNote(note->id);
 }
 
 void NoteFlow::createNote(ShotID shot, TimeRange range, const std::string& text) {
-    main_.studio.call(
+    studio_.call(
         *this, [shot, range, text](Studio& studio) { return addAnnotation(studio, shot, range, text); },
         [this](const Annotation& stored) {
-            say("note: " + firstCharacters(stored.text, 60));
-            if (ViewerController* viewer = main_.viewer) {
+            host_.say("note: " + firstCharacters(stored.text, 60));
+            if (ViewerController* viewer = host_.viewer()) {
                 const std::optional<Shot> shown = viewer->shotOnScreen();
                 viewer->loadNotes(shown ? std::optional(shown->id) : std::nullopt);
             }
-            searchAgain();
+            host_.notesChanged();
         },
-        [this](const QString& sentence) { say(sentence); });
+        [this](const QString& sentence) { host_.say(sentence); });
 }
 
 void NoteFlow::saveNoteEdit(AnnotationID id, const std::string& text) {
-    main_.studio.call(
+    studio_.call(
         *this, [id, text](Studio& studio) { setAnnotation(studio, id, text); },
         [this, text] {
             const QString typed = QString::fromStdString(text);
             const bool emptied = std::all_of(typed.begin(), typed.end(), [](QChar c) { return c == ' ' || c == '\t'; });
-            say(emptied ? QString("note deleted") : "note: " + firstCharacters(text, 60));
-            searchAgain();
+            host_.say(emptied ? QString("note deleted") : "note: " + firstCharacters(text, 60));
+            host_.notesChanged();
         },
-        [this](const QString& sentence) { say(sentence); });
+        [this](const QString& sentence) { host_.say(sentence); });
 }
 
 void NoteFlow::deleteNote(AnnotationID id) {
-    main_.studio.call(
+    studio_.call(
         *this, [id](Studio& studio) { removeAnnotation(studio, id); },
         [this] {
             QString text = "note deleted";
             if (const std::optional<KeyChord> chord = boundChord("edit.undo", KeyContext::any))
                 text += " (" + chord->displayText() + " puts it back)";
-            say(text);
-            searchAgain();
+            host_.say(text);
+            host_.notesChanged();
         },
-        [this](const QString& sentence) { say(sentence); });
+        [this](const QString& sentence) { host_.say(sentence); });
 }
 
 void NoteFlow::saveTags(ClipID clip, const std::vector<std::string>& given) {
-    main_.studio.call(
+    studio_.call(
         *this,
         [clip, given](Studio& studio) {
             const std::vector<std::string> read = tags(studio, clip);
@@ -115,7 +99,7 @@ void NoteFlow::saveTags(ClipID clip, const std::vector<std::string>& given) {
             return !adding.empty() || !removing.empty();
         },
         [this, given](bool changed) {
-            if (ViewerController* viewer = main_.viewer) {
+            if (ViewerController* viewer = host_.viewer()) {
                 const std::optional<Clip> shown = viewer->clipOnScreen();
                 viewer->loadTags(shown ? std::optional(shown->id) : std::nullopt);
             }
@@ -123,14 +107,14 @@ void NoteFlow::saveTags(ClipID clip, const std::vector<std::string>& given) {
             const std::set<std::string> sorted(given.begin(), given.end());
             QStringList names;
             for (const std::string& tag : sorted) names << QString::fromStdString(tag);
-            say(names.isEmpty() ? QString("tags cleared") : "tagged " + names.join(", "));
-            searchAgain();
+            host_.say(names.isEmpty() ? QString("tags cleared") : "tagged " + names.join(", "));
+            host_.notesChanged();
         },
-        [this](const QString& sentence) { say(sentence); });
+        [this](const QString& sentence) { host_.say(sentence); });
 }
 
 void NoteFlow::notesChanged(ShotID shot) {
-    ViewerController* viewer = main_.viewer;
+    ViewerController* viewer = host_.viewer();
     if (viewer == nullptr) return;
     const std::optional<Shot> shown = viewer->shotOnScreen();
     if (shown && shown->id == shot) viewer->loadNotes(shot);

@@ -11,21 +11,22 @@
 
 namespace tarnix {
 
-class MainViewController;
+class StudioLink;
+class ViewerHost;
 
 // The first characters of a text as a reader counts them (graphemes), for
 // the status line.
 QString firstCharacters(const std::string& text, std::size_t count);
 
-// The main view's note flow: what the viewer's notes bar and tag editor
+// The viewer's note flow: what the viewer's notes bar and tag editor
 // produce, stored through the studio's note and tag commands, each outcome
-// said in the status line; the note keys that act on the note under the
-// playhead; and the viewer kept current as the studio reports changed
-// notes. Holds no state of its own. Lives as long as its main view, whose
-// child it is.
+// said in the host's status line; the note keys that act on the note under
+// the playhead; and the viewer kept current as the studio reports changed
+// notes. Holds no state of its own. Lives as long as its parent, within
+// the host's life.
 class NoteFlow final : public QObject {
 public:
-    explicit NoteFlow(MainViewController& main);
+    NoteFlow(StudioLink& studio, ViewerHost& host, QObject& parent);
 
     // "note.edit" and "note.delete".
     void editNoteAtPlayhead();
@@ -39,14 +40,9 @@ public:
     // The studio's report that a shot's notes changed.
     void notesChanged(ShotID shot);
 
-    // Writes the status line, held against the forced search that follows,
-    // whose answer would otherwise clear it at once.
-    void say(const QString& text);
-
 private:
-    void searchAgain();
-
-    MainViewController& main_;
+    StudioLink& studio_;
+    ViewerHost& host_;
 };
 
 } // namespace tarnix

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/drawer/stack_list.h"
+#include "app/main_window/key_view.h"
 #include "app/shell/chip.h"
 #include "app/theme.h"
 #include "app/viewer/inline_editor.h"

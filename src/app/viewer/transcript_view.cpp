@@ -21,10 +21,10 @@
 #include <chrono>
 #include <cmath>
 
-#include "app/drawer/edge_fade_scroll_view.h"
 #include "app/shell/status_line.h"
 #include "app/style_colours.h"
 #include "app/theme.h"
+#include "app/viewer/edge_fade_scroll_view.h"
 #include "media/word_joining.h"
 
 namespace tarnix {

@@ -7,9 +7,9 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "app/drawer/stack_list.h"
 #include "app/keys/menu_pieces.h"
 #include "app/library/library_readings.h"
+#include "app/main_window/key_view.h"
 #include "app/shell/chip.h"
 #include "app/studio_link.h"
 #include "app/theme.h"

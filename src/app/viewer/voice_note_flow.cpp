@@ -6,10 +6,10 @@
 #include <deque>
 #include <mutex>
 
-#include "app/main_window/main_view_controller.h"
 #include "app/studio_link.h"
 #include "app/viewer/note_flow.h"
 #include "app/viewer/viewer_controller.h"
+#include "app/viewer/viewer_host.h"
 #include "app/viewer/voice_hud.h"
 #include "core/stacks/export_timeline.h"
 #include "core/stacks/voice_notes.h"
@@ -64,7 +64,7 @@ private:
             for (const DictationUpdate& update : updates)
                 flow->voiceHUD->update(QString::fromStdString(update.text), update.isFinal, update.level);
         // The overlay grows with the words.
-        if (flow->voiceShot && !updates.empty()) flow->main_.placeOverlays();
+        if (flow->voiceShot && !updates.empty()) flow->host_.overlaysChanged();
         if (failure) flow->failed(note_, *failure);
     }
 
@@ -77,24 +77,17 @@ private:
     bool posted_ = false;
 };
 
-VoiceNoteFlow::VoiceNoteFlow(MainViewController& main) : QObject(&main), voiceHUD(new VoiceHUD(&main)), main_(main) {
-    main.voiceHUD = voiceHUD;
-    main.studio.call(
+VoiceNoteFlow::VoiceNoteFlow(StudioLink& studio, ViewerHost& host, QWidget& parent)
+    : QObject(&parent), voiceHUD(new VoiceHUD(&parent)), studio_(studio), host_(host) {
+    studio.call(
         *this,
         [](Studio& studio) { return studio.adapters.dictation != nullptr && studio.adapters.dictation->isAvailable(); },
         [this](bool can) { canDictate = can; });
 }
 
 void VoiceNoteFlow::startVoiceNote() {
-    NoteFlow* notes = main_.notes;
-    const auto say = [notes, this](const QString& text) {
-        if (notes != nullptr)
-            notes->say(text);
-        else
-            main_.showStatus(text);
-    };
-    if (canDictate == false) return say("dictation isn't available on this computer");
-    const ViewerController* viewer = main_.viewer;
+    if (canDictate == false) return host_.say("dictation isn't available on this computer");
+    const ViewerController* viewer = host_.viewer();
     std::optional<Target> target;
     std::optional<ProjectID> project;
     if (viewer != nullptr && viewer->current) {
@@ -106,13 +99,13 @@ void VoiceNoteFlow::startVoiceNote() {
         target = Target{viewer->shownItem->shot.id, viewer->shownItem->range.range};
         project = viewer->shownItem->clip.projectID;
     }
-    if (!target) return say("select a shot to annotate it");
+    if (!target) return host_.say("select a shot to annotate it");
     if (voiceShot) return;
 
     voiceShot = target;
     const std::uint64_t note = ++note_;
     voiceHUD->showListening();
-    main_.placeOverlays();
+    host_.overlaysChanged();
     QTimer::singleShot(0, this, [this, project, note] { listenForVoiceNote(project, note); });
 }
 
@@ -122,7 +115,7 @@ void VoiceNoteFlow::listenForVoiceNote(std::optional<ProjectID> project, std::ui
     if (note != note_ || !voiceShot) return;
     auto relay = std::make_shared<Relay>(*this, note);
     relay->self_ = relay;
-    main_.studio.call(
+    studio_.call(
         *this,
         [project, relay](Studio& studio) {
             // Another client of the studio may be dictating: its note stays.
@@ -142,12 +135,9 @@ void VoiceNoteFlow::listenForVoiceNote(std::optional<ProjectID> project, std::ui
 void VoiceNoteFlow::failed(std::uint64_t note, const QString& sentence) {
     if (note != note_) return;
     hideNow();
-    if (main_.notes != nullptr)
-        main_.notes->say(sentence);
-    else
-        main_.showStatus(sentence);
+    host_.say(sentence);
     voiceShot.reset();
-    main_.studio.call(
+    studio_.call(
         *this, [](Studio& studio) { cancelVoiceNote(studio); }, [] {});
 }
 
@@ -165,7 +155,7 @@ bool VoiceNoteFlow::releaseVoiceKey() {
 }
 
 void VoiceNoteFlow::finishVoiceNote(Target target, std::uint64_t note) {
-    main_.studio.call(
+    studio_.call(
         *this, [target](Studio& studio) { return tarnix::finishVoiceNote(studio, target.shot, target.range); },
         [this, note](const std::optional<Annotation>& stored) {
             const bool latest = note == note_;
@@ -175,14 +165,14 @@ void VoiceNoteFlow::finishVoiceNote(Target target, std::uint64_t note) {
             }
             if (latest) {
                 voiceHUD->finish(QString::fromStdString(stored->text));
-                main_.placeOverlays();
+                host_.overlaysChanged();
             }
-            if (main_.notes != nullptr) main_.notes->say("noted: " + firstCharacters(stored->text, 60));
-            main_.runSearch(true);
+            host_.say("noted: " + firstCharacters(stored->text, 60));
+            host_.notesChanged();
         },
         [this, note](const QString& sentence) {
             if (note == note_) hideNow();
-            if (main_.notes != nullptr) main_.notes->say(sentence);
+            host_.say(sentence);
         });
 }
 
@@ -190,11 +180,8 @@ bool VoiceNoteFlow::discardVoiceNote() {
     if (!voiceShot) return false;
     voiceShot.reset();
     hideNow();
-    if (main_.notes != nullptr)
-        main_.notes->say("note discarded");
-    else
-        main_.showStatus("note discarded");
-    main_.studio.call(
+    host_.say("note discarded");
+    studio_.call(
         *this, [](Studio& studio) { cancelVoiceNote(studio); }, [] {});
     return true;
 }

@@ -6,22 +6,25 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 #include "domain/base/id.h"
 #include "domain/time_range.h"
 
 namespace tarnix {
 
-class MainViewController;
+class StudioLink;
+class ViewerHost;
 class VoiceHUD;
 
-// Hold-to-dictate notes of the main view: the voice note key held down
-// fixes the shot and range, shows the overlay and has the studio dictate;
-// its release keeps what was heard as a note on them; the back key drops
-// it. The overlay lives over the main view as long as the flow, the main
-// view's child.
+// Hold-to-dictate notes of the viewer: the voice note key held down fixes
+// the shot and range, shows the overlay and has the studio dictate; its
+// release keeps what was heard as a note on them; the back key drops it.
+// The overlay lives over the parent as long as the flow, the parent's
+// child, within the host's life.
 class VoiceNoteFlow final : public QObject {
 public:
-    explicit VoiceNoteFlow(MainViewController& main);
+    VoiceNoteFlow(StudioLink& studio, ViewerHost& host, QWidget& parent);
 
     struct Target {
         ShotID shot;
@@ -52,7 +55,8 @@ private:
     void failed(std::uint64_t note, const QString& sentence);
     void hideNow();
 
-    MainViewController& main_;
+    StudioLink& studio_;
+    ViewerHost& host_;
     // Counts the notes: what arrives for an earlier one leaves the overlay
     // of a later one alone.
     std::uint64_t note_ = 0;

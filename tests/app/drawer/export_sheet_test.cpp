@@ -14,6 +14,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "app/drawer/drawer_host.h"
 #include "app/drawer/editor_applications.h"
 #include "app/drawer/export_sheet.h"
 #include "app/main_window/action_proxy.h"
@@ -49,14 +50,22 @@ public:
 };
 
 // A drawer, a banner on a clock the test moves and the export sheet over
-// them; the save panel and the file manager answer through their hooks.
-struct ExportDesk : DrawerStudio {
+// them, the desk as its host; the save panel and the file manager answer
+// through their hooks.
+struct ExportDesk : DrawerStudio, DrawerHost {
     testing::TempDir folder;
     ManualClock clock;
     ExportBanner* banner = new ExportBanner(clock, &window);
+    std::optional<Project> shownProject;
     std::unique_ptr<ActionProxy> proxy;
     FakeEditors editors;
-    ExportSheet sheet{*service.link, *drawer, *banner, window, proxy, editors};
+    ExportSheet sheet{*service.link, *drawer, *this, window, proxy, editors};
+
+    std::optional<Project> currentProject() const override { return shownProject; }
+    void showExported(const QString& title, const std::optional<QString>& openTitle, std::function<void()> open,
+                      std::function<void()> reveal) override {
+        banner->showExport(title, openTitle, std::move(open), std::move(reveal));
+    }
     std::optional<FilePanel> panel;
     FilePanel::Chosen chosen;
     QStringList revealed;
@@ -197,11 +206,8 @@ TEST(ExportSheet, AllStacksTakeTheProjectsNameOrSelectsAndTheFormatsExtension) {
     EXPECT_EQ(desk.sheet.sheet->proposedName, "Ceremony.xml");
     desk.chosen(std::nullopt);
 
-    desk.sheet.currentProject = [] {
-        Project project;
-        project.name = "Harbour Wedding";
-        return std::optional<Project>(project);
-    };
+    desk.shownProject = Project();
+    desk.shownProject->name = "Harbour Wedding";
     desk.openSheet();
     EXPECT_EQ(desk.panel->proposedName, "Harbour Wedding.fcpxml");
     desk.chosen(std::nullopt);

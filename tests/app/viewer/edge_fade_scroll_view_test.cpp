@@ -5,7 +5,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "app/drawer/edge_fade_scroll_view.h"
+#include "app/viewer/edge_fade_scroll_view.h"
 
 namespace tarnix {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/viewer/viewer_wiring.h"
+#include "app/main_window/viewer_host_link.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -10,16 +10,45 @@
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window/nle_drag.h"
 #include "app/people/rules_flow.h"
+#include "app/search/search_flow.h"
 #include "app/search/thumbnail_cache.h"
 #include "app/viewer/note_flow.h"
 #include "app/viewer/notes_bar.h"
 #include "app/viewer/transport_keys.h"
 #include "app/viewer/viewer_controller.h"
+#include "app/viewer/viewer_host.h"
+#include "app/viewer/voice_hud.h"
 #include "app/viewer/voice_note_flow.h"
 #include "app/viewer/volume_watch.h"
 #include "core/stacks/export_timeline.h"
 
 namespace tarnix {
+
+namespace {
+
+// Long enough to be read once the search has answered.
+constexpr double statusHold = 4;
+
+// The main view as the host of its viewer's flows; the main view's child.
+class ViewerHostLink final : public QObject, public ViewerHost {
+public:
+    explicit ViewerHostLink(MainViewController& main) : QObject(&main), main_(main) {}
+
+    ViewerController* viewer() const override { return main_.viewer; }
+    void say(const QString& text) override {
+        if (main_.search && main_.search->trailingLabel)
+            main_.search->showStatus(text, statusHold);
+        else
+            main_.showStatus(text);
+    }
+    void notesChanged() override { main_.runSearch(true); }
+    void overlaysChanged() override { main_.placeOverlays(); }
+
+private:
+    MainViewController& main_;
+};
+
+} // namespace
 
 void installViewer(MainViewController& main) {
     auto* viewer = new ViewerController(main.studio, main.viewerView);
@@ -91,9 +120,11 @@ void installViewer(MainViewController& main) {
     }
 
     // Notes, tags and voice notes of the shown shot.
-    auto* notes = new NoteFlow(main);
+    auto* host = new ViewerHostLink(main);
+    auto* notes = new NoteFlow(main.studio, *host, main);
     main.notes = notes;
-    main.voiceNotes = new VoiceNoteFlow(main);
+    main.voiceNotes = new VoiceNoteFlow(main.studio, *host, main);
+    main.voiceHUD = main.voiceNotes->voiceHUD;
     viewer->onNoteCreated = [notes](ShotID shot, TimeRange range, const std::string& text) {
         notes->createNote(shot, range, text);
     };

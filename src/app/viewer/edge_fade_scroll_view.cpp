@@ -1,4 +1,4 @@
-#include "app/drawer/edge_fade_scroll_view.h"
+#include "app/viewer/edge_fade_scroll_view.h"
 
 #include <QEvent>
 #include <QLinearGradient>

@@ -9,15 +9,15 @@
 #include "app/coverage/coverage_table.h"
 #include "app/coverage/coverage_view.h"
 #include "app/drawer/flying_picture.h"
-#include "app/drawer/keep_flow.h"
+#include "app/drawer/keep_fixture.h"
 #include "app/drawer/selects_filmstrip.h"
+#include "app/main_window/keep_flow.h"
 #include "app/search/completion_list.h"
 #include "app/theme.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/viewer_controller.h"
 #include "core/studio/studio_error.h"
 #include "core/studio/user_message.h"
-#include "keep_fixture.h"
 #include "store/feedback.h"
 
 namespace tarnix {

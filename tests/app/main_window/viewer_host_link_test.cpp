@@ -5,8 +5,8 @@
 #include "app/keys/key_chord.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/viewer/transport_keys.h"
+#include "app/viewer/viewer_fixture.h"
 #include "app/viewer/volume_watch.h"
-#include "viewer_fixture.h"
 
 namespace tarnix {
 namespace {

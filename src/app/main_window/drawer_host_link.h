@@ -2,6 +2,7 @@
 
 namespace tarnix {
 
+class ExportSheet;
 class MainViewController;
 
 // Puts the stack drawer into the main view's drawer slot and wires it: its
@@ -11,5 +12,9 @@ void installDrawer(MainViewController& main);
 // Shows the main view's current project in the drawer, reloading it when
 // the project changed.
 void drawerFollowsProject(MainViewController& main);
+
+// The main view's export sheet over its drawer, with the main view as its
+// host; the main view's child.
+ExportSheet* makeExportSheet(MainViewController& main);
 
 } // namespace tarnix

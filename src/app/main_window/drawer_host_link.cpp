@@ -1,10 +1,14 @@
-#include "app/drawer/drawer_wiring.h"
+#include "app/main_window/drawer_host_link.h"
 
 #include <QKeyEvent>
 
 #include "app/areas_view_controller.h"
 #include "app/drawer/drawer_controller.h"
+#include "app/drawer/drawer_host.h"
+#include "app/drawer/editor_applications.h"
+#include "app/drawer/export_sheet.h"
 #include "app/keys/keymap_center.h"
+#include "app/main_window/export_banner.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/search/search_flow.h"
 #include "app/shell/responder_chain.h"
@@ -57,6 +61,21 @@ void wireViewer(MainViewController& main, DrawerController& drawer) {
             });
     };
 }
+
+// The main view as the host of its drawer's flows; the main view's child.
+class DrawerHostLink final : public QObject, public DrawerHost {
+public:
+    explicit DrawerHostLink(MainViewController& main) : QObject(&main), main_(main) {}
+
+    std::optional<Project> currentProject() const override { return main_.currentProject; }
+    void showExported(const QString& title, const std::optional<QString>& openTitle, std::function<void()> open,
+                      std::function<void()> reveal) override {
+        main_.exportBanner->showExport(title, openTitle, std::move(open), std::move(reveal));
+    }
+
+private:
+    MainViewController& main_;
+};
 
 } // namespace
 
@@ -148,6 +167,14 @@ void drawerFollowsProject(MainViewController& main) {
     if (project == main.drawer->project) return;
     main.drawer->project = project;
     main.drawer->reload();
+}
+
+ExportSheet* makeExportSheet(MainViewController& main) {
+    auto* host = new DrawerHostLink(main);
+    auto* sheet = new ExportSheet(main.studio, *main.drawer, *host, main, main.exportFormatProxy,
+                                  EditorApplications::installed(), &main);
+    main.drawer->onExport = [sheet] { sheet->exportStack(); };
+    return sheet;
 }
 
 } // namespace tarnix

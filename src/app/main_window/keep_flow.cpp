@@ -1,4 +1,4 @@
-#include "app/drawer/keep_flow.h"
+#include "app/main_window/keep_flow.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace tarnix {
+
+class MainViewController;
+
+// Puts the viewer into the main view's viewer slot and wires it: the main
+// view as the host of its note flows, its callbacks, the transport and mark
+// keys, and the drives being unmounted.
+void installViewer(MainViewController& main);
+
+} // namespace tarnix
