@@ -1,4 +1,4 @@
-#include "app/search/search_helpers_wiring.h"
+#include "app/main_window/search_host_link.h"
 
 #include <QMenu>
 #include <QPushButton>
