@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "app/alert.h"
-#include "app/areas_view_controller.h"
+#include "app/kit/area.h"
 #include "app/library/day_strip_view.h"
 #include "app/library/drive_eject.h"
 #include "app/library/duration_text.h"

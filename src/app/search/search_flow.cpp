@@ -3,9 +3,9 @@
 #include <QTextCursor>
 #include <algorithm>
 
-#include "app/main_window/main_view_controller.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
+#include "app/search/search_host.h"
 #include "app/search/steering_strip.h"
 #include "app/studio_link.h"
 #include "core/search/completions.h"
@@ -25,19 +25,15 @@ constexpr std::int64_t completionLimit = 8;
 constexpr std::int64_t steerLimit = 6;
 constexpr std::int64_t summaryLimit = 3;
 
-bool isExplore(Browse browse) {
-    return browse == Browse::day || browse == Browse::groups || browse == Browse::words || browse == Browse::best;
-}
-
 } // namespace
 
-SearchFlow::SearchFlow(MainViewController& main, StudioLink& studio, QueryField& queryField,
-                       ResultsGridController& grid, SteeringStrip& strip)
+SearchFlow::SearchFlow(SearchHost& host, StudioLink& studio, QueryField& queryField, ResultsGridController& grid,
+                       SteeringStrip& strip)
     : command([](Studio& service, const SearchAsk& ask) {
           return search(service, ask.text, ask.scope, {}, ask.limit, ask.offset, ask.unit, RankingOptions::production(),
                         {}, {}, "search");
       }),
-      main_(main), studio_(studio), queryField_(queryField), grid_(grid), strip_(strip) {
+      host_(host), studio_(studio), queryField_(queryField), grid_(grid), strip_(strip) {
     waiting_.setSingleShot(true);
     waiting_.setInterval(typingPause);
     QObject::connect(&waiting_, &QTimer::timeout, &receiver_, [this] { ask(pending_); });
@@ -46,12 +42,13 @@ SearchFlow::SearchFlow(MainViewController& main, StudioLink& studio, QueryField&
 SearchFlow::~SearchFlow() = default;
 
 SearchScope SearchFlow::scope() const {
-    return SearchScope::focused(
-        main_.focusSetting, main_.currentProject ? std::optional<ProjectID>(main_.currentProject->id) : std::nullopt);
+    return SearchScope::focused(host_.searchFocus(), host_.currentProject()
+                                                         ? std::optional<ProjectID>(host_.currentProject()->id)
+                                                         : std::nullopt);
 }
 
 void SearchFlow::runSearch(bool force) {
-    if (isExplore(main_.browse())) {
+    if (host_.exploring()) {
         if (force && reloadExplore) reloadExplore(true);
         return;
     }
@@ -62,7 +59,7 @@ void SearchFlow::runSearch(bool force) {
     // Whatever ran before is superseded: its answer will be dropped.
     ++latest_;
     waiting_.stop();
-    if (!main_.projectsLoaded || main_.projects().empty()) {
+    if (!host_.projectsLoaded() || host_.projects().empty()) {
         grid_.setResults({}, EmptyStateView::FirstRun{}, false);
         return;
     }
@@ -84,7 +81,7 @@ void SearchFlow::runSearch(bool force) {
 
 void SearchFlow::ask(const Run& run) {
     if (run.id != latest_) return;
-    const SearchAsk asked{run.text.toStdString(), scope(), pageSize, run.limit - pageSize, main_.resultUnit()};
+    const SearchAsk asked{run.text.toStdString(), scope(), pageSize, run.limit - pageSize, host_.resultUnit()};
     studio_.call(
         receiver_, [command = command, asked](Studio& service) { return command(service, asked); },
         [this, run](SearchResponse response) {
@@ -108,8 +105,8 @@ void SearchFlow::apply(const Run& run, SearchResponse response) {
     lastFilters = QueryParser::parse(run.text.toStdString()).predicates;
 
     EmptyStateView::State empty = EmptyStateView::NoMatch{};
-    const bool noneInSearch = std::ranges::none_of(main_.projects(), [](const Project& p) { return p.inSearch; });
-    if (main_.focusSetting == SearchFocus::picked && !main_.currentProject && noneInSearch)
+    const bool noneInSearch = std::ranges::none_of(host_.projects(), [](const Project& p) { return p.inSearch; });
+    if (host_.searchFocus() == SearchFocus::picked && !host_.currentProject() && noneInSearch)
         empty = EmptyStateView::NoProjectsInSearch{};
     else if (run.isEmpty)
         empty = EmptyStateView::NothingIndexed{};
