@@ -20,24 +20,6 @@
 
 namespace tarnix {
 
-std::string_view toText(Area area) {
-    switch (area) {
-    case Area::library:
-        return "library";
-    case Area::cull:
-        return "cull";
-    case Area::story:
-        return "story";
-    }
-    return "cull";
-}
-
-std::optional<Area> areaFromText(std::string_view text) {
-    for (Area area : allAreas)
-        if (toText(area) == text) return area;
-    return std::nullopt;
-}
-
 QString title(Area area) {
     switch (area) {
     case Area::library:

@@ -6,17 +6,13 @@
 #include <optional>
 #include <string_view>
 
+#include "app/kit/area.h"
 #include "app/library_view_controller.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/shell/responder_chain.h"
 
 namespace tarnix {
 
-// The three areas of a main window, in the order of the area control.
-enum class Area { library, cull, story };
-inline constexpr std::array<Area, 3> allAreas{Area::library, Area::cull, Area::story};
-std::string_view toText(Area area);
-std::optional<Area> areaFromText(std::string_view text);
 // "Library", "Cull" or "Story", as the window's controls name the area.
 QString title(Area area);
 

@@ -7,15 +7,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/areas_view_controller.h"
 #include "app/browse/browse_box.h"
 #include "app/browse/cull_pass.h"
 #include "app/browse/explore_strips.h"
 #include "app/browse/groups_view.h"
 #include "app/browse/words_view.h"
+#include "app/kit/area.h"
 #include "app/main_window/main_view_controller.h"
-#include "app/main_window/nle_drag.h"
 #include "app/picture_image.h"
+#include "app/search/nle_drag.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_flow.h"

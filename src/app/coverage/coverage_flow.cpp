@@ -5,16 +5,14 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/areas_view_controller.h"
+#include "app/coverage/coverage_host.h"
 #include "app/coverage/coverage_view.h"
 #include "app/coverage/moment_cell.h"
 #include "app/coverage/shot_list_editor.h"
-#include "app/drawer/drawer_controller.h"
-#include "app/main_window/empty_state_view.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/search/query_field.h"
+#include "app/keys/key_chord.h"
+#include "app/search/empty_state_view.h"
 #include "app/search/thumbnail_cache.h"
-#include "app/viewer/viewer_controller.h"
+#include "app/studio_link.h"
 #include "core/coverage/briefs.h"
 #include "core/coverage/coverage_sheet.h"
 #include "core/coverage/moment_rows.h"
@@ -53,34 +51,21 @@ struct SheetRead {
 
 } // namespace
 
-CoverageFlow::CoverageFlow(MainViewController& main) : main(main), coverage(new CoverageView) {
+CoverageFlow::CoverageFlow(CoverageHost& host, StudioLink& studio)
+    : host(host), studio(studio), coverage(new CoverageView) {
     coverageAlive_ = coverage;
-    main.setStoryContent(*coverage);
-    const QPointer<CoverageFlow> self(this);
-    main.refreshCoverage = [self] {
-        if (self) self->refreshCoverage();
-    };
+    host.showSheet(*coverage);
 }
 
 // The window's own members may be gone already: only the sheet is freed.
 CoverageFlow::~CoverageFlow() { delete coverageAlive_.data(); }
 
-std::optional<ProjectID> CoverageFlow::project() const {
-    if (!main.currentProject) return std::nullopt;
-    return main.currentProject->id;
-}
-
-void CoverageFlow::showSpinner(bool shown) {
-    if (shown) main.ensureStorySlot();
-    if (!main.storySpinner) return;
-    main.storySpinner->setVisible(shown);
-    if (shown) main.storySpinner->raise();
-}
+std::optional<ProjectID> CoverageFlow::project() const { return host.currentProject(); }
 
 void CoverageFlow::refreshCoverage() {
     const std::optional<ProjectID> current = project();
     if (!current) {
-        main.setStoryEmptyState(EmptyStateView::State(EmptyStateView::FirstRun{}));
+        host.showEmptyState(EmptyStateView::State(EmptyStateView::FirstRun{}));
         return;
     }
     if (coverageLoading) {
@@ -94,13 +79,13 @@ void CoverageFlow::refreshCoverage() {
 void CoverageFlow::load(ProjectID loading) {
     ++loadsStarted;
     // Reloading the sheet in view keeps it in view, without the spinner.
-    if (!main.coverageRead || main.coverageRead->first != loading) showSpinner(true);
+    if (const auto read = host.sheetRead(); !read || read->first != loading) host.showSpinner(true);
     const auto failed = [this](const QString& sentence) {
-        showSpinner(false);
-        main.showStatus(sentence);
+        host.showSpinner(false);
+        host.showStatus(sentence);
         finishLoad();
     };
-    main.studio.call(
+    studio.call(
         *this,
         [loading](Studio& studio) {
             SheetRead read;
@@ -111,22 +96,22 @@ void CoverageFlow::load(ProjectID loading) {
         },
         [this, loading, failed](SheetRead read) {
             if (project() != loading) {
-                showSpinner(false);
+                host.showSpinner(false);
                 finishLoad();
                 return;
             }
-            main.coverageRead = std::pair(loading, read.generation);
+            host.setSheetRead(loading, read.generation);
             const bool nothing = read.sheet.chapters.empty() && read.suggestions.empty() &&
                                  std::all_of(read.sheet.rows.begin(), read.sheet.rows.end(),
                                              [](const MomentCoverage& row) { return row.shots == 0; });
-            main.setStoryEmptyState(nothing ? std::optional<EmptyStateView::State>(EmptyStateView::NothingIndexed{})
-                                            : std::nullopt);
+            host.showEmptyState(nothing ? std::optional<EmptyStateView::State>(EmptyStateView::NothingIndexed{})
+                                        : std::nullopt);
             coverage->setSheet(read.sheet, read.suggestions);
-            main.studio.call(
+            studio.call(
                 *this, [](Studio& studio) { return stacksOnIndex(studio); },
                 [this](std::optional<bool> asked) {
                     coverage->ask->setVisible(!asked.has_value());
-                    showSpinner(false);
+                    host.showSpinner(false);
                     finishLoad();
                 },
                 failed);
@@ -144,18 +129,10 @@ void CoverageFlow::finishLoad() {
 void CoverageFlow::openCoverage(ProjectID wanted) {
     // The window's own opening reads the projects, makes this one current
     // and searches it; an id it does not know changes nothing.
-    const QPointer<CoverageFlow> self(this);
-    main.openProject(wanted, [self] {
-        if (self && self->main.onWantsArea) self->main.onWantsArea(Area::story);
-    });
+    host.openInStory(wanted);
 }
 
 void CoverageFlow::wireCoverage(ThumbnailCache& thumbnails) {
-    const QPointer<CoverageFlow> self(this);
-    if (main.drawer)
-        main.drawer->onOpenCoverage = [self] {
-            if (self && self->main.onWantsArea) self->main.onWantsArea(Area::story);
-        };
     coverage->picture = [cache = QPointer<ThumbnailCache>(&thumbnails)](
                             const MomentPick& pick, std::function<void(std::optional<QImage>)> answer) {
         if (!cache) {
@@ -174,33 +151,20 @@ void CoverageFlow::wireCoverage(ThumbnailCache& thumbnails) {
     };
     wireSearches();
     wireEdits();
-    // The work area's keys on the grid while the story area is up: the
-    // sheet's own, unless its list is being edited as text.
-    main.storyKeys = [self](const KeyChord& chord) {
-        if (!self || !self->coverage->editor->isHidden()) return false;
-        const std::string name = chord.key == "enter"           ? std::string("return")
-                                 : chord.key == "forwarddelete" ? std::string("delete")
-                                                                : chord.key;
-        return self->coverage->sheetKey(name);
-    };
-    main.setActionHandler("alternates.swap", [self](const KeyChord&, const QKeyEvent&) {
-        if (self) self->swapAlternate();
-        return static_cast<bool>(self);
-    });
 }
 
-void CoverageFlow::search(const QString& text) {
-    if (main.queryField) main.queryField->setText(text);
-    const QPointer<CoverageFlow> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) self->main.runSearch(true);
-    });
+bool CoverageFlow::storyKey(const KeyChord& chord) {
+    // The sheet's own, unless its list is being edited as text.
+    if (!coverage->editor->isHidden()) return false;
+    const std::string name = chord.key == "enter"           ? std::string("return")
+                             : chord.key == "forwarddelete" ? std::string("delete")
+                                                            : chord.key;
+    return coverage->sheetKey(name);
 }
 
-void CoverageFlow::showInCull() {
-    if (main.storyMode() && main.onWantsArea) main.onWantsArea(Area::cull);
-    main.setFocus(MainViewController::Focus::grid);
-}
+void CoverageFlow::search(const QString& text) { host.search(text); }
+
+void CoverageFlow::showInCull() { host.showCull(); }
 
 void CoverageFlow::wireSearches() {
     const QPointer<CoverageFlow> self(this);
@@ -208,13 +172,13 @@ void CoverageFlow::wireSearches() {
         if (!self) return;
         const std::optional<ProjectID> current = self->project();
         if (!current) return;
-        self->main.studio.call(
+        self->studio.call(
             *self, [moment, current](Studio& studio) { return momentQueryText(studio, moment, *current); },
             [self](std::string text) {
                 if (self) self->search(QString::fromStdString(text));
             },
             [self](const QString& sentence) {
-                if (self) self->main.showStatus(sentence);
+                if (self) self->host.showStatus(sentence);
             });
     };
     const auto reasonQuery = [](RejectReason reason) {
@@ -244,13 +208,13 @@ void CoverageFlow::wireEdits() {
         if (!self) return;
         const std::optional<ProjectID> current = self->project();
         if (!current) return;
-        self->main.studio.call(
+        self->studio.call(
             *self, [command, project = *current](Studio& studio) { return command(studio, project); },
             [self, done](auto&&... result) {
                 if (self) done(*self, result...);
             },
             [self](const QString& sentence) {
-                if (self) self->main.showStatus(sentence);
+                if (self) self->host.showStatus(sentence);
             });
     };
     coverage->onAddMoment = [change](const QString& name) {
@@ -264,7 +228,7 @@ void CoverageFlow::wireEdits() {
         change([text = text.toStdString()](Studio& studio,
                                            ProjectID project) { return addBrief(studio, project, text).size(); },
                [](CoverageFlow& flow, std::size_t added) {
-                   flow.main.showStatus(counted(added, "moment") + QStringLiteral(" from the list"));
+                   flow.host.showStatus(counted(added, "moment") + QStringLiteral(" from the list"));
                });
     };
     coverage->onRemoveMoment = [change](const Moment& moment) {
@@ -284,24 +248,24 @@ void CoverageFlow::wireEdits() {
     coverage->onMakeStacks = [change](const std::vector<std::string>& keys) {
         change([keys](Studio& studio, ProjectID project) { return makeStacks(studio, project, keys); },
                [](CoverageFlow& flow, const MakeStacksReport& report) {
-                   flow.main.showStatus(
+                   flow.host.showStatus(
                        QString::fromStdString(MakeStacksReport::summary(report.stacks, report.added, report.kept)));
-                   if (!report.stacks.empty() && flow.main.drawer) flow.main.drawer->reload(report.stacks.front().id);
+                   if (!report.stacks.empty()) flow.host.showStack(report.stacks.front().id);
                });
     };
     coverage->onRejectSuggested = [self](const std::vector<Suggestion>& suggestions) {
         if (!self || suggestions.empty()) return;
         std::vector<ShotID> shots;
         for (const Suggestion& suggestion : suggestions) shots.push_back(suggestion.shot.id);
-        self->main.studio.call(
+        self->studio.call(
             *self, [shots](Studio& studio) { rejectShots(studio, shots, true); },
             [self, count = shots.size()] {
                 if (!self) return;
-                self->main.showStatus(QStringLiteral("rejected ") + counted(count, "shot"));
+                self->host.showStatus(QStringLiteral("rejected ") + counted(count, "shot"));
                 self->refreshCoverage();
             },
             [self](const QString& sentence) {
-                if (self) self->main.showStatus(sentence);
+                if (self) self->host.showStatus(sentence);
             });
     };
     coverage->onAnswerAsk = [self](bool answer) {
@@ -310,7 +274,7 @@ void CoverageFlow::wireEdits() {
         const auto hide = [self](auto&&...) {
             if (self) self->coverage->ask->hide();
         };
-        self->main.studio.call(
+        self->studio.call(
             *self, [answer](Studio& studio) { setStacksOnIndex(studio, answer); }, hide, hide);
     };
     coverage->onEditList = [self] {
@@ -321,7 +285,7 @@ void CoverageFlow::wireEdits() {
                                            ProjectID project) { return setShotList(studio, project, text); },
                [](CoverageFlow& flow, const ShotList::Plan& plan) {
                    flow.coverage->closeEditor();
-                   flow.main.showStatus(planSummary(plan));
+                   flow.host.showStatus(planSummary(plan));
                });
     };
 }
@@ -329,36 +293,33 @@ void CoverageFlow::wireEdits() {
 void CoverageFlow::editShotList() {
     const std::optional<ProjectID> current = project();
     if (!current || !coverage->editor->isHidden()) return;
-    if (!main.storyMode() && main.onWantsArea) main.onWantsArea(Area::story);
+    host.showStory();
     const QPointer<CoverageFlow> self(this);
-    main.studio.call(
+    studio.call(
         *this, [project = *current](Studio& studio) { return shotList(studio, project); },
         [self](std::string text) {
             if (self) self->coverage->showEditor(QString::fromStdString(text));
         },
         [self](const QString& sentence) {
-            if (self) self->main.showStatus(sentence);
+            if (self) self->host.showStatus(sentence);
         });
 }
 
 void CoverageFlow::swapAlternate() {
-    ViewerController* viewer = main.viewer;
-    if (!viewer || !viewer->swapTarget) return;
-    const int at = viewer->alternateIndex;
-    if (at < 0 || at >= static_cast<int>(viewer->alternates.size())) return;
-    const Alternate alternate = viewer->alternates[static_cast<std::size_t>(at)];
-    if (alternate.isCurrent) return;
+    const std::optional<std::pair<RangeID, Alternate>> chosen = host.chosenAlternate();
+    if (!chosen || chosen->second.isCurrent) return;
+    const Alternate& alternate = chosen->second;
     const QPointer<CoverageFlow> self(this);
-    main.studio.call(
+    studio.call(
         *this,
-        [range = *viewer->swapTarget, alternate](Studio& studio) {
+        [range = chosen->first, alternate](Studio& studio) {
             setRange(studio, range, alternate.shot.id, alternate.range.start, alternate.range.end);
         },
         [self, name = QString::fromStdString(alternate.clip.filename)] {
-            if (self) self->main.showStatus(QStringLiteral("swapped in ") + name);
+            if (self) self->host.showStatus(QStringLiteral("swapped in ") + name);
         },
         [self](const QString& sentence) {
-            if (self) self->main.showStatus(sentence);
+            if (self) self->host.showStatus(sentence);
         });
 }
 

@@ -15,7 +15,9 @@
 namespace tarnix {
 
 class CoverageView;
-class MainViewController;
+struct KeyChord;
+class CoverageHost;
+class StudioLink;
 class ThumbnailCache;
 
 // Puts the current project's coverage sheet into the work area's story
@@ -25,10 +27,11 @@ class ThumbnailCache;
 // status line.
 class CoverageFlow final : public QObject {
 public:
-    explicit CoverageFlow(MainViewController& main);
+    CoverageFlow(CoverageHost& host, StudioLink& studio);
     ~CoverageFlow() override;
 
-    MainViewController& main;
+    CoverageHost& host;
+    StudioLink& studio;
     // The window's one sheet, in the story slot once the slot is made.
     CoverageView* const coverage;
     bool coverageLoading = false;
@@ -39,13 +42,15 @@ public:
     void refreshCoverage();
     void openCoverage(ProjectID project);
     void wireCoverage(ThumbnailCache& thumbnails);
+    // The work area's keys on the grid while the story area is up: true
+    // when the sheet took the chord.
+    bool storyKey(const KeyChord& chord);
     void editShotList();
     void swapAlternate();
 
 private:
     void load(ProjectID project);
     void finishLoad();
-    void showSpinner(bool shown);
     // The project a change goes to, taken when its callback fires.
     std::optional<ProjectID> project() const;
     void search(const QString& text);

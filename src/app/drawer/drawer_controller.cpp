@@ -17,7 +17,7 @@
 #include "app/drawer/stack_list.h"
 #include "app/drawer/stack_progress_view.h"
 #include "app/keys/keymap_center.h"
-#include "app/main_window/nle_drag.h"
+#include "app/search/nle_drag.h"
 #include "app/search/thumbnail_cache.h"
 #include "app/segmented_control.h"
 #include "app/shell/status_line.h"

@@ -17,7 +17,7 @@
 
 #include "app/keys/keymap_center.h"
 #include "app/keys/menu_pieces.h"
-#include "app/main_window/nle_drag.h"
+#include "app/search/nle_drag.h"
 #include "app/theme.h"
 
 namespace tarnix {

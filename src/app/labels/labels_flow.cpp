@@ -8,13 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/areas_view_controller.h"
 #include "app/labels/banner.h"
 #include "app/labels/label_composer.h"
 #include "app/labels/labels_controller.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/search/query_field.h"
-#include "app/search/search_flow.h"
+#include "app/labels/labels_host.h"
 #include "app/studio_link.h"
 #include "app/theme.h"
 #include "core/labels/label_commands.h"
@@ -78,14 +75,12 @@ QString onOrOff(const LabelDefinition& label, bool on) {
 
 } // namespace
 
-LabelsFlow::LabelsFlow(MainViewController& main, StudioLink& studio)
-    : onStatus([&main](const QString& text) { main.showStatus(text); }), main_(main), studio_(studio) {}
+LabelsFlow::LabelsFlow(LabelsHost& host, StudioLink& studio)
+    : onStatus([&host](const QString& text) { host.showStatus(text); }), host_(host), studio_(studio) {}
 
 LabelsFlow::~LabelsFlow() = default;
 
-void LabelsFlow::openLabels() {
-    if (main_.onWantsLibrary) main_.onWantsLibrary(LibraryDestination::labels());
-}
+void LabelsFlow::openLabels() { host_.showLabelsInLibrary(); }
 
 void LabelsFlow::chooseLabels() {
     openLabels();
@@ -99,7 +94,7 @@ LabelsController& LabelsFlow::showLabelsPage() {
     }
     reloadLabels();
     studio_.call(
-        main_, [](Studio& studio) { markAskedPacks(studio); }, [] {}, [](const QString&) {});
+        receiver_, [](Studio& studio) { markAskedPacks(studio); }, [] {}, [](const QString&) {});
     return *labelsController;
 }
 
@@ -111,17 +106,14 @@ std::optional<ProjectID> LabelsFlow::pageScope() const {
 void LabelsFlow::reloadLabels() {
     if (!labelsController) return;
     LabelsController* page = labelsController.get();
-    const std::optional<Project>& current = main_.currentProject;
+    const std::optional<Project>& current = host_.currentProject();
     std::optional<LabelsController::ProjectRef> shown;
     if (current) shown = LabelsController::ProjectRef{current->id, QString::fromStdString(current->name)};
     page->setProject(shown);
     const std::optional<ProjectID> scope = pageScope();
-    const SearchScope searchScope =
-        main_.search
-            ? main_.search->scope()
-            : SearchScope::focused(main_.focusSetting, current ? std::optional<ProjectID>(current->id) : std::nullopt);
+    const SearchScope searchScope = host_.searchScope();
     studio_.call(
-        main_, [scope, searchScope](Studio& studio) { return loadPage(studio, scope, searchScope); },
+        receiver_, [scope, searchScope](Studio& studio) { return loadPage(studio, scope, searchScope); },
         [this, page, scope](PageData data) {
             LabelsController::Own own;
             if (data.own) {
@@ -130,7 +122,7 @@ void LabelsFlow::reloadLabels() {
             }
             page->update(std::move(data.inForce), std::move(data.counts), data.total, std::move(own));
             studio_.call(
-                main_, [scope](Studio& studio) { return loadGaps(studio, scope); },
+                receiver_, [scope](Studio& studio) { return loadGaps(studio, scope); },
                 [page](std::map<std::string, std::vector<UnnamedGroup>> gaps) { page->showGaps(std::move(gaps)); });
         });
 }
@@ -149,10 +141,10 @@ void LabelsFlow::runLabelChange(const QString& text, std::function<void(Studio&)
     }
     status(QString::fromUtf8("relabeling…"));
     studio_.call(
-        main_, std::move(command),
+        receiver_, std::move(command),
         [this, text] {
             reloadLabels();
-            if (main_.search) main_.search->runSearch(true);
+            host_.searchAgain();
             status(text);
         },
         [this](const QString& sentence) {
@@ -195,11 +187,7 @@ void LabelsFlow::wire(LabelsController& page) {
         runLabelChange("removed " + QString::fromStdString(label.value),
                        [label, scope = pageScope()](Studio& studio) { deleteLabel(studio, label, scope); });
     };
-    page.onShow = [this](ShotID shot) {
-        if (main_.queryField) main_.queryField->setText("like:" + QString::number(shot.raw));
-        if (main_.onWantsArea) main_.onWantsArea(Area::cull);
-        if (main_.search) main_.search->runSearch(true);
-    };
+    page.onShow = [this](ShotID shot) { host_.showShotsLike(shot); };
     page.onSetCut = [this](const LabelDefinition& label, float cut) {
         // Whole percent, cut toward zero: 0.355 is 35%.
         const QString text =
@@ -217,7 +205,7 @@ void LabelsFlow::wire(LabelsController& page) {
     page.onSuggest = [this](const LabelDefinition& label) {
         LabelsController* shown = labelsController.get();
         studio_.call(
-            main_,
+            receiver_,
             [label, scope = pageScope()](Studio& studio) {
                 return cutSuggestion(studio, label.attribute, label.value, scope);
             },
@@ -229,7 +217,7 @@ void LabelsFlow::wire(LabelsController& page) {
     page.onPreview = [this](const LabelDefinition& label) {
         LabelsController* shown = labelsController.get();
         studio_.call(
-            main_,
+            receiver_,
             [label, scope = pageScope()](Studio& studio) {
                 return previewLabel(studio, label.attribute, label.value, label.prompt, label.threshold, scope);
             },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -10,7 +11,7 @@
 namespace tarnix {
 
 class LabelsController;
-class MainViewController;
+class LabelsHost;
 class Studio;
 class StudioLink;
 
@@ -19,17 +20,17 @@ class StudioLink;
 // studio command, with "relabeling…" in the status line while it runs, the
 // outcome after, and a reload either way. No alerts: a failure is told as
 // its sentence. Every answer comes back to the main view and is dropped
-// once that is gone. Used on the GUI thread.
+// once the flow is gone. Used on the GUI thread.
 class LabelsFlow {
 public:
-    LabelsFlow(MainViewController& main, StudioLink& studio);
+    LabelsFlow(LabelsHost& host, StudioLink& studio);
     LabelsFlow(const LabelsFlow&) = delete;
     LabelsFlow& operator=(const LabelsFlow&) = delete;
     ~LabelsFlow();
 
     // Made on the first showing and kept, with its callbacks, from then on.
     std::unique_ptr<LabelsController> labelsController;
-    // The drawer's status line: the main view's, unless replaced.
+    // The drawer's status line: the host's, unless replaced.
     std::function<void(const QString&)> onStatus;
 
     // Asks the window for the library's labels destination ("Labels" in
@@ -54,8 +55,10 @@ private:
     void wire(LabelsController& page);
     void status(const QString& text);
 
-    MainViewController& main_;
+    LabelsHost& host_;
     StudioLink& studio_;
+    // The receiver of the commands' answers: they drop with the flow.
+    QObject receiver_;
 };
 
 } // namespace tarnix

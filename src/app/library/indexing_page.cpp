@@ -20,7 +20,7 @@
 #include "app/keys/menu_pieces.h"
 #include "app/library/library_readings.h"
 #include "app/library/project_titles.h"
-#include "app/main_window/empty_state_view.h"
+#include "app/search/empty_state_view.h"
 #include "app/segmented_control.h"
 #include "app/shell/file_manager.h"
 #include "app/shell/responder_chain.h"

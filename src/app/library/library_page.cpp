@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "app/alert.h"
-#include "app/areas_view_controller.h"
+#include "app/kit/area.h"
 #include "app/library/day_strip_view.h"
 #include "app/library/drive_eject.h"
 #include "app/library/duration_text.h"
@@ -22,8 +22,8 @@
 #include "app/library/library_readings.h"
 #include "app/library/speech_pop_button.h"
 #include "app/library/studio_files.h"
-#include "app/main_window/empty_state_view.h"
 #include "app/picture_image.h"
+#include "app/search/empty_state_view.h"
 #include "app/shell/file_manager.h"
 #include "app/shell/responder_chain.h"
 #include "app/shell/speech_language_menu.h"

@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/areas_view_controller.h"
+#include "app/kit/area.h"
 #include "app/library/duration_text.h"
 #include "app/shell/system_symbols.h"
 #include "app/theme.h"

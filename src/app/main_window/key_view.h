@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/main_window/file_drop_view.h"
+#include "app/search/file_drop_view.h"
 
 class QKeyEvent;
 

@@ -18,6 +18,7 @@
 #include "app/browse/cull_pass.h"
 #include "app/browse/explore_flow.h"
 #include "app/coverage/coverage_flow.h"
+#include "app/coverage/coverage_host.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/export_sheet.h"
 #include "app/keys/keymap_center.h"
@@ -25,17 +26,23 @@
 #include "app/keys/shortcuts_editor_controller.h"
 #include "app/keys/shortcuts_overlay.h"
 #include "app/labels/labels_flow.h"
+#include "app/labels/labels_host.h"
 #include "app/library/elsewhere_row.h"
 #include "app/library/import_line.h"
 #include "app/main_window/action_proxy.h"
+#include "app/main_window/coverage_host_link.h"
 #include "app/main_window/drawer_host_link.h"
 #include "app/main_window/export_banner.h"
 #include "app/main_window/footage_flow.h"
 #include "app/main_window/hairline_split_view.h"
 #include "app/main_window/keep_flow.h"
+#include "app/main_window/labels_host_link.h"
+#include "app/main_window/people_host_link.h"
 #include "app/main_window/project_commands.h"
+#include "app/main_window/search_host_link.h"
 #include "app/main_window/viewer_host_link.h"
 #include "app/people/people_flow.h"
+#include "app/people/people_host.h"
 #include "app/people/rules_flow.h"
 #include "app/search/completion_flow.h"
 #include "app/search/query_field.h"
@@ -44,7 +51,7 @@
 #include "app/search/saved_search_flow.h"
 #include "app/search/scope_controller.h"
 #include "app/search/search_flow.h"
-#include "app/search/search_helpers_wiring.h"
+#include "app/search/search_host.h"
 #include "app/search/steering_strip.h"
 #include "app/search/thumbnail_cache.h"
 #include "app/shell/loop_menus.h"
@@ -139,17 +146,18 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     onKeyEquivalent = [this](const QKeyEvent& key) { return keyEquivalent(key); };
     buildViews();
     wireSearch();
-    labels = std::make_unique<LabelsFlow>(*this, studio);
-    people = std::make_unique<PeopleFlow>(*this);
-    rules = std::make_unique<RulesFlow>(*this);
+    labelsHost = makeLabelsHost(*this);
+    labels = std::make_unique<LabelsFlow>(*labelsHost, studio);
+    peopleHost = makePeopleHost(*this);
+    people = std::make_unique<PeopleFlow>(*peopleHost, studio);
+    rules = std::make_unique<RulesFlow>(*peopleHost, studio);
     installHandlers();
     installViewer(*this);
     installDrawer(*this);
     installResultActions(*this);
     installSearchHelpers(*this);
     explore = std::make_unique<ExploreFlow>(*this, *static_cast<BrowseBox*>(browseBox));
-    coverageFlow = std::make_unique<CoverageFlow>(*this);
-    if (thumbnails) coverageFlow->wireCoverage(*thumbnails);
+    installCoverage(*this);
     scope = new ScopeController(this);
     scope->studio = &studio;
     projectMenu = [this](const Project& project) { return scope->projectMenu(project.id); };
@@ -268,7 +276,8 @@ void MainViewController::showStatus(const QString& text) {
 }
 
 void MainViewController::wireSearch() {
-    search = std::make_unique<SearchFlow>(*this, studio, *queryField, *grid, *strip);
+    searchHost = makeSearchHost(*this);
+    search = std::make_unique<SearchFlow>(*searchHost, studio, *queryField, *grid, *strip);
     queryField->onChange = [this] {
         if (storyMode_ && onWantsArea) onWantsArea(Area::cull);
         // Typing in words mode narrows the words and searches nothing.

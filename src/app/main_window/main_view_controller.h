@@ -20,8 +20,8 @@
 #include "app/keys/key_chord.h"
 #include "app/keys/key_routing.h"
 #include "app/library/library_destination.h"
-#include "app/main_window/empty_state_view.h"
 #include "app/main_window/key_view.h"
+#include "app/search/empty_state_view.h"
 #include "app/shell/responder_chain.h"
 #include "app/studio_link.h"
 #include "core/indexing/index_event.h"
@@ -46,6 +46,7 @@ namespace tarnix {
 enum class Area;
 class ActionProxy;
 class CoverageFlow;
+class CoverageHost;
 class CullPassFlow;
 class DrawerController;
 class ElsewhereRow;
@@ -54,15 +55,18 @@ class FootageFlow;
 class HairlineSplitView;
 class KeepFlow;
 class LabelsFlow;
+class LabelsHost;
 class NoteFlow;
 class VoiceNoteFlow;
 class PeopleFlow;
+class PeopleHost;
 class RulesFlow;
 class ImportLine;
 class IndexingBar;
 class QueryField;
 class ResultsGridController;
 class SearchFlow;
+class SearchHost;
 class SteeringStrip;
 class TelemetryNotice;
 class ThumbnailCache;
@@ -252,15 +256,20 @@ public:
     ThumbnailCache* thumbnails = nullptr;
     ResultsGridController* grid = nullptr;
     SteeringStrip* strip = nullptr;
+    // What the areas ask of this view, each through its own host.
+    std::unique_ptr<SearchHost> searchHost;
     std::unique_ptr<SearchFlow> search;
     // The labels page, made when the library first shows it.
+    std::unique_ptr<LabelsHost> labelsHost;
     std::unique_ptr<LabelsFlow> labels;
     // The people and rules pages, made when the library first shows them.
+    std::unique_ptr<PeopleHost> peopleHost;
     std::unique_ptr<PeopleFlow> people;
     std::unique_ptr<RulesFlow> rules;
     // The browse modes' views, loads and switching.
     std::unique_ptr<ExploreFlow> explore;
     // The story area's coverage sheet, its loads and its edits.
+    std::unique_ptr<CoverageHost> coverageHost;
     std::unique_ptr<CoverageFlow> coverageFlow;
     // Keeping shots into the drawer and the stack commands of the menus;
     // the cull pass, asked first for every key action while it runs.

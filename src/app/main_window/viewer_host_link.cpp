@@ -8,8 +8,8 @@
 
 #include "app/keys/keymap_center.h"
 #include "app/main_window/main_view_controller.h"
-#include "app/main_window/nle_drag.h"
 #include "app/people/rules_flow.h"
+#include "app/search/nle_drag.h"
 #include "app/search/search_flow.h"
 #include "app/search/thumbnail_cache.h"
 #include "app/viewer/note_flow.h"

@@ -4,13 +4,11 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/areas_view_controller.h"
 #include "app/library/library_readings.h"
-#include "app/main_window/main_view_controller.h"
+#include "app/people/people_host.h"
 #include "app/people/switch_button.h"
 #include "app/picture_image.h"
-#include "app/search/query_field.h"
-#include "app/search/search_flow.h"
+#include "app/studio_link.h"
 #include "core/people/face_review.h"
 #include "core/people/face_work.h"
 #include "core/people/people_commands.h"
@@ -81,8 +79,8 @@ std::string queryShowing(const std::string& typed, const FilterPredicate& predic
     return text;
 }
 
-PeopleFlow::PeopleFlow(MainViewController& main)
-    : main(main), onStatus([&main](const QString& text) { main.showStatus(text); }) {}
+PeopleFlow::PeopleFlow(PeopleHost& host, StudioLink& studio)
+    : host(host), studio(studio), onStatus([&host](const QString& text) { host.showStatus(text); }) {}
 
 // The page may be hosted elsewhere by then; it goes with the flow all the
 // same, or is gone already with the page that held it.
@@ -92,10 +90,7 @@ void PeopleFlow::setStatus(const QString& text) {
     if (onStatus) onStatus(text);
 }
 
-QWidget* PeopleFlow::alertWindow() const {
-    QWidget* window = main.window();
-    return window != nullptr && window->isVisible() ? window : nullptr;
-}
+QWidget* PeopleFlow::alertWindow() const { return host.questionWindow(); }
 
 PeopleController& PeopleFlow::showPeoplePage() {
     if (!peopleController) {
@@ -159,8 +154,8 @@ PeopleController& PeopleFlow::showPeoplePage() {
 
 void PeopleFlow::fillPeoplePage(std::function<void()> then) {
     std::optional<ProjectID> project;
-    if (main.currentProject) project = main.currentProject->id;
-    main.studio.call(
+    if (host.currentProject()) project = host.currentProject()->id;
+    studio.call(
         *this, [project](Studio& studio) { return readPeople(studio, project); },
         [this, then = std::move(then)](PeopleReading reading) {
             PeopleController* page = peopleController.data();
@@ -195,7 +190,7 @@ void PeopleFlow::fillPeoplePage(std::function<void()> then) {
 void PeopleFlow::reloadPeople() {
     if (!peopleController) return;
     const std::optional<IndexProgress> progress = lastProgress;
-    main.studio.call(
+    studio.call(
         *this, [](Studio& studio) { return emptyOnFailure([&] { return faceCount(studio); }); },
         [this, progress](std::int64_t faces) {
             PeopleController* page = peopleController.data();
@@ -212,11 +207,11 @@ void PeopleFlow::reloadPeople() {
 }
 
 void PeopleFlow::runPeopleCommand(std::function<void(Studio&)> command, const QString& status) {
-    main.studio.call(
+    studio.call(
         *this, std::move(command),
         [this, status] {
             if (peopleController) fillPeoplePage();
-            if (main.search) main.search->runSearch(true);
+            host.searchAgain();
             setStatus(status);
         },
         [this](const QString& sentence) {
@@ -233,17 +228,11 @@ void PeopleFlow::runPeopleCommand(std::function<void(Studio&)> command, const QS
 }
 
 void PeopleFlow::showInSearch(const FilterPredicate& predicate) {
-    if (main.onWantsArea) main.onWantsArea(Area::cull);
-    QueryField* field = main.queryField;
-    if (field == nullptr) return;
-    field->setText(qt(queryShowing(field->text().toStdString(), predicate)));
-    field->textView->setFocus(Qt::OtherFocusReason);
-    field->resetScroll();
-    if (main.search) main.search->runSearch(true);
+    host.searchInCull([&predicate](const std::string& typed) { return queryShowing(typed, predicate); });
 }
 
 void PeopleFlow::confirmFacesOff() {
-    main.studio.call(
+    studio.call(
         *this, [](Studio& studio) { return emptyOnFailure([&] { return faceCount(studio); }); },
         [this](std::int64_t faces) {
             QWidget* window = alertWindow();
@@ -272,7 +261,7 @@ void PeopleFlow::confirmFacesOff() {
 }
 
 void PeopleFlow::confirmForgetPerson(PersonID person) {
-    main.studio.call(
+    studio.call(
         *this, [](Studio& studio) { return people(studio); },
         [this, person](const std::vector<Person>& everyone) {
             const auto found =
@@ -292,7 +281,7 @@ void PeopleFlow::confirmForgetPerson(PersonID person) {
 }
 
 void PeopleFlow::openFaceReview(const Person& person) {
-    main.studio.call(
+    studio.call(
         *this,
         [id = person.id](Studio& studio) {
             return emptyOnFailure([&] { return faceReviewItems(studio, id, reviewBatch); });
@@ -310,7 +299,7 @@ void PeopleFlow::answerFaceReview(PersonID person, const std::vector<FaceID>& ye
             closeReview();
             return;
         }
-        main.studio.call(
+        studio.call(
             *this, [](Studio& studio) { return emptyOnFailure([&] { return people(studio); }); },
             [this, person](const std::vector<Person>& everyone) {
                 const auto found =
@@ -323,7 +312,7 @@ void PeopleFlow::answerFaceReview(PersonID person, const std::vector<FaceID>& ye
                 fillPeoplePage();
             });
     };
-    main.studio.call(
+    studio.call(
         *this, [person, yes, no](Studio& studio) { reviewFaces(studio, person, yes, no); }, goOn,
         [this, goOn](const QString& sentence) {
             setStatus(sentence);
@@ -340,7 +329,7 @@ void PeopleFlow::closeReview() {
 }
 
 void PeopleFlow::nameFaces(const std::vector<FaceID>& faces, const QString& name) {
-    main.studio.call(
+    studio.call(
         *this,
         [name = name.toStdString()](Studio& studio) {
             return emptyOnFailure([&] { return labelClash(studio, name); });
@@ -354,7 +343,7 @@ void PeopleFlow::nameFaces(const std::vector<FaceID>& faces, const QString& name
 }
 
 void PeopleFlow::loadFaceThumbnail(FaceID face, FaceImageDone done) {
-    main.studio.call(
+    studio.call(
         *this,
         [face](Studio& studio) -> std::optional<QImage> {
             const std::optional<Picture> picture = faceImage(studio, face);

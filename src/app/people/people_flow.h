@@ -15,7 +15,8 @@
 
 namespace tarnix {
 
-class MainViewController;
+class PeopleHost;
+class StudioLink;
 class Studio;
 
 // The query that shows a person or a voice in place of the one typed: the
@@ -31,10 +32,11 @@ std::string queryShowing(const std::string& typed, const FilterPredicate& predic
 // after the flow is gone is dropped. GUI thread only.
 class PeopleFlow final : public QObject {
 public:
-    explicit PeopleFlow(MainViewController& main);
+    PeopleFlow(PeopleHost& host, StudioLink& studio);
     ~PeopleFlow() override;
 
-    MainViewController& main;
+    PeopleHost& host;
+    StudioLink& studio;
     // Made on the first showing, then kept; freed with the flow.
     QPointer<PeopleController> peopleController;
     // The indexer's last progress, kept by whoever hears the indexer.

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "app/library/library_readings.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/search/search_flow.h"
-#include "app/viewer/viewer_controller.h"
+#include "app/people/people_host.h"
+#include "app/studio_link.h"
 #include "core/labels/rule_commands.h"
 #include "core/labels/rules_sweep.h"
 #include "core/stacks/export_timeline.h"
@@ -53,8 +52,8 @@ std::pair<QString, QStringList> consequence(const Rule& rule, std::int64_t count
 
 } // namespace
 
-RulesFlow::RulesFlow(MainViewController& main)
-    : main(main), onStatus([&main](const QString& text) { main.showStatus(text); }) {}
+RulesFlow::RulesFlow(PeopleHost& host, StudioLink& studio)
+    : host(host), studio(studio), onStatus([&host](const QString& text) { host.showStatus(text); }) {}
 
 RulesFlow::~RulesFlow() { delete rulesController.data(); }
 
@@ -62,10 +61,7 @@ void RulesFlow::setStatus(const QString& text) {
     if (onStatus) onStatus(text);
 }
 
-QWidget* RulesFlow::alertWindow() const {
-    QWidget* window = main.window();
-    return window != nullptr && window->isVisible() ? window : nullptr;
-}
+QWidget* RulesFlow::alertWindow() const { return host.questionWindow(); }
 
 RulesController& RulesFlow::showRulesPage() {
     if (!rulesController) {
@@ -106,7 +102,7 @@ RulesController& RulesFlow::showRulesPage() {
 }
 
 void RulesFlow::reloadRules() {
-    main.studio.call(
+    studio.call(
         *this,
         [](Studio& studio) {
             RulesReading reading;
@@ -121,7 +117,7 @@ void RulesFlow::reloadRules() {
 }
 
 void RulesFlow::saveRule(const Rule& rule) {
-    main.studio.call(
+    studio.call(
         *this, [rule](Studio& studio) { return matchCount(studio, rule); },
         [this, rule](std::int64_t count) {
             QWidget* window = alertWindow();
@@ -136,7 +132,7 @@ void RulesFlow::saveRule(const Rule& rule) {
                        window});
             if (answer != 0 && answer != 1) return;
             const bool apply = answer == 0;
-            main.studio.call(
+            studio.call(
                 *this,
                 [rule, isNew, apply](Studio& studio) {
                     if (isNew)
@@ -156,7 +152,7 @@ void RulesFlow::saveRule(const Rule& rule) {
 void RulesFlow::confirmRuleChange(const Rule& rule, const QString& message, std::function<void(bool keepTags)> go,
                                   std::function<void()> cancelled) {
     if (alertWindow() == nullptr) return;
-    main.studio.call(
+    studio.call(
         *this, [rule](Studio& studio) { return matchCount(studio, rule); },
         [this, rule, message, go = std::move(go), cancelled = std::move(cancelled)](std::int64_t count) {
             QWidget* window = alertWindow();
@@ -176,7 +172,7 @@ void RulesFlow::confirmRuleChange(const Rule& rule, const QString& message, std:
 }
 
 void RulesFlow::deleteRule(const Rule& rule, bool keepTags) {
-    main.studio.call(
+    studio.call(
         *this, [rule, keepTags](Studio& studio) { removeRule(studio, rule, keepTags); },
         [this, kept = keepTags && keepable(rule.action)] {
             setStatus(kept ? "rule deleted, tags kept" : "rule deleted");
@@ -186,7 +182,7 @@ void RulesFlow::deleteRule(const Rule& rule, bool keepTags) {
 }
 
 void RulesFlow::switchRuleOff(const Rule& rule, bool keepTags) {
-    main.studio.call(
+    studio.call(
         *this, [rule, keepTags](Studio& studio) { setRule(studio, rule, false, keepTags); },
         [this, kept = keepTags && keepable(rule.action)] {
             setStatus(kept ? "rule off, tags kept" : "rule off");
@@ -197,17 +193,8 @@ void RulesFlow::switchRuleOff(const Rule& rule, bool keepTags) {
 
 void RulesFlow::refresh() {
     if (rulesController) reloadRules();
-    if (loadTags) {
-        std::optional<ClipID> shown;
-        if (const ViewerController* viewer = main.viewer) {
-            if (viewer->current)
-                shown = viewer->current->clip.id;
-            else if (viewer->shownItem)
-                shown = viewer->shownItem->clip.id;
-        }
-        loadTags(shown);
-    }
-    if (main.search) main.search->runSearch(true);
+    if (loadTags) loadTags(host.shownClip());
+    host.searchAgain();
 }
 
 } // namespace tarnix

@@ -12,7 +12,8 @@
 
 namespace tarnix {
 
-class MainViewController;
+class PeopleHost;
+class StudioLink;
 
 // The work area's side of the rules page: it makes the page once, loads
 // the rules with the clips each matches now, asks before a rule changes
@@ -21,10 +22,11 @@ class MainViewController;
 // went in the status line. GUI thread only.
 class RulesFlow final : public QObject {
 public:
-    explicit RulesFlow(MainViewController& main);
+    RulesFlow(PeopleHost& host, StudioLink& studio);
     ~RulesFlow() override;
 
-    MainViewController& main;
+    PeopleHost& host;
+    StudioLink& studio;
     QPointer<RulesController> rulesController;
     AlertHook alert = runModalAlert;
     // Where status texts go: the work area's status line.

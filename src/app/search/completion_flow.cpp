@@ -5,12 +5,12 @@
 #include <QMenu>
 #include <algorithm>
 
-#include "app/main_window/main_view_controller.h"
 #include "app/search/completion_list.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/saved_search_flow.h"
 #include "app/search/search_flow.h"
+#include "app/search/search_host.h"
 #include "app/studio_link.h"
 #include "core/search/completions.h"
 #include "core/search/query_parser.h"
@@ -30,13 +30,13 @@ std::vector<FilterPredicate> filtersOf(const QString& text) {
 
 } // namespace
 
-CompletionFlow::CompletionFlow(MainViewController& main, StudioLink& studio, QueryField& queryField,
-                               CompletionList& list, SearchFlow& search, ResultsGridController& grid)
+CompletionFlow::CompletionFlow(SearchHost& host, StudioLink& studio, QueryField& queryField, CompletionList& list,
+                               SearchFlow& search, ResultsGridController& grid)
     : command(
           [](Studio& service, const std::string& token, const SearchScope& scope, const std::vector<Facet>& facets) {
               return complete(service, token, scope, {}, facets, completionLimit);
           }),
-      main_(main), studio_(studio), queryField_(queryField), list_(list), search_(search), grid_(grid) {
+      host_(host), studio_(studio), queryField_(queryField), list_(list), search_(search), grid_(grid) {
     waiting_.setSingleShot(true);
     waiting_.setInterval(restBeforeAsking);
     QObject::connect(&waiting_, &QTimer::timeout, &receiver_, [this] { ask(latest_, waitingToken_); });
@@ -113,7 +113,7 @@ void CompletionFlow::ask(std::uint64_t request, const std::string& token) {
         [this, request, selectFirst = token.find(':') != std::string::npos](std::vector<Completion> offered) {
             if (request != latest_ || !queryField_.textView->hasFocus()) return;
             list_.setItems(std::move(offered), selectFirst);
-            main_.placeOverlays();
+            host_.overlaysChanged();
         },
         [this, request](const QString&) {
             if (request != latest_ || !queryField_.textView->hasFocus()) return;
@@ -167,12 +167,12 @@ bool CompletionFlow::handleQueryCommand(std::string_view selector) {
     if (selector == "insertTab:") return true;
     if (selector == "insertNewline:") {
         SavedSearchFlow::recordRecentQuery(queryField_.text());
-        main_.returnAddsArmed = false;
+        host_.setReturnAddsArmed(false);
     } else if (selector == "moveDown:") {
-        main_.returnAddsArmed = true;
+        host_.setReturnAddsArmed(true);
     }
     list_.clear();
-    main_.QWidget::setFocus(Qt::OtherFocusReason);
+    host_.focusPanels();
     // The arrow keys go on in the grid.
     if (selector != "cancelOperation:") grid_.moveSelection(0);
     return true;

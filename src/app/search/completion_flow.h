@@ -20,7 +20,7 @@ class QMenu;
 namespace tarnix {
 
 class CompletionList;
-class MainViewController;
+class SearchHost;
 class QueryField;
 class ResultsGridController;
 class SearchFlow;
@@ -39,7 +39,7 @@ inline constexpr int filterMenuValues = 14;
 // lost the keyboard, is dropped. GUI thread only.
 class CompletionFlow {
 public:
-    CompletionFlow(MainViewController& main, StudioLink& studio, QueryField& queryField, CompletionList& list,
+    CompletionFlow(SearchHost& host, StudioLink& studio, QueryField& queryField, CompletionList& list,
                    SearchFlow& search, ResultsGridController& grid);
     CompletionFlow(const CompletionFlow&) = delete;
     CompletionFlow& operator=(const CompletionFlow&) = delete;
@@ -69,7 +69,7 @@ public:
 private:
     void ask(std::uint64_t request, const std::string& token);
 
-    MainViewController& main_;
+    SearchHost& host_;
     StudioLink& studio_;
     QueryField& queryField_;
     CompletionList& list_;

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/keys/menu_pieces.h"
-#include "app/main_window/nle_drag.h"
+#include "app/search/nle_drag.h"
 #include "app/search/results_grid_controller.h"
 
 namespace tarnix {

@@ -18,7 +18,11 @@ class QWidget;
 
 namespace tarnix {
 
-class MainViewController;
+class QueryField;
+class ResultsGridController;
+class SearchFlow;
+class SearchHost;
+class StudioLink;
 
 // What the editor does to the shot chosen in the results grid (or the
 // select chosen in the stack drawer) with one key: look for shots like it,
@@ -29,7 +33,8 @@ class MainViewController;
 // shot. One per main view; on the GUI thread.
 class ResultActions {
 public:
-    explicit ResultActions(MainViewController& main);
+    ResultActions(SearchHost& host, StudioLink& studio, QueryField& queryField, SearchFlow& search,
+                  ResultsGridController& grid);
     ResultActions(const ResultActions&) = delete;
     ResultActions& operator=(const ResultActions&) = delete;
     ~ResultActions();
@@ -83,13 +88,13 @@ private:
     void rewriteAround(std::string_view word, ShotID shot);
     void showStatus(const QString& sentence);
 
-    MainViewController& main_;
+    SearchHost& host_;
+    StudioLink& studio_;
+    QueryField& queryField_;
+    SearchFlow& search_;
+    ResultsGridController& grid_;
     // The receiver of the commands' answers: they drop with the actions.
     QObject receiver_;
 };
-
-// Puts the actions into the main view: its keys, the grid's callbacks and
-// its dragging.
-void installResultActions(MainViewController& main);
 
 } // namespace tarnix

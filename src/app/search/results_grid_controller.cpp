@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/main_window/nle_drag.h"
+#include "app/search/nle_drag.h"
 #include "app/search/thumbnail_cache.h"
 #include "app/studio_link.h"
 #include "core/footage/clip_pictures.h"

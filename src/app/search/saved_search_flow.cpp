@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/main_window/main_view_controller.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_flow.h"
+#include "app/search/search_host.h"
 #include "app/shell/chip.h"
 #include "app/shell/typed_children.h"
 #include "app/studio_link.h"
@@ -47,9 +47,9 @@ QString menuTitle(const std::string& text) { return QString::fromStdString(text)
 
 } // namespace
 
-SavedSearchFlow::SavedSearchFlow(MainViewController& main, StudioLink& studio, QueryField& queryField,
-                                 SearchFlow& search, ResultsGridController& grid, QWidget& savedChip)
-    : main_(main), studio_(studio), queryField_(queryField), search_(search), grid_(grid), savedChip_(savedChip) {}
+SavedSearchFlow::SavedSearchFlow(SearchHost& host, StudioLink& studio, QueryField& queryField, SearchFlow& search,
+                                 ResultsGridController& grid, QWidget& savedChip)
+    : host_(host), studio_(studio), queryField_(queryField), search_(search), grid_(grid), savedChip_(savedChip) {}
 
 SavedSearchFlow::~SavedSearchFlow() {
     // The pop-over outlives this flow among the window's children: it must
@@ -100,7 +100,7 @@ std::unique_ptr<QMenu> SavedSearchFlow::savedSearchesMenu() {
 void SavedSearchFlow::popUpSavedSearches() {
     delete shownMenu.data();
     QMenu* menu = savedSearchesMenu().release();
-    menu->setParent(&main_, menu->windowFlags());
+    menu->setParent(&host_.overlayParent(), menu->windowFlags());
     // Gone once closed; an item's action has run by then.
     QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     shownMenu = menu;
@@ -225,7 +225,7 @@ void SavedSearchFlow::openRecentSearch(const QAction& item) {
 
 void SavedSearchFlow::runSavedSearch(const QString& query) {
     queryField_.setText(query);
-    main_.QWidget::setFocus(Qt::OtherFocusReason);
+    host_.focusPanels();
     QTimer::singleShot(0, &receiver_, [this] {
         search_.runSearch(true);
         grid_.moveSelection(0);
@@ -236,7 +236,7 @@ void SavedSearchFlow::presentNamer(const QString& heading, const QString& name, 
     if (namerPopover) namerPopover->close();
     auto* named = new SavedSearchNamer(heading, name);
     named->onCommit = std::move(commit);
-    auto* popover = new NamerPopover(named, &main_);
+    auto* popover = new NamerPopover(named, &host_.overlayParent());
     const QPointer<NamerPopover> shown(popover);
     named->onDone = [shown] {
         if (shown) shown->close();

@@ -17,7 +17,7 @@ class QMenu;
 namespace tarnix {
 
 class Chip;
-class MainViewController;
+class SearchHost;
 class QueryField;
 class ResultsGridController;
 class SearchFlow;
@@ -35,7 +35,7 @@ inline constexpr int recentQueryLimit = 8;
 // defaults under "recentQueries", shared by every window. GUI thread only.
 class SavedSearchFlow {
 public:
-    SavedSearchFlow(MainViewController& main, StudioLink& studio, QueryField& queryField, SearchFlow& search,
+    SavedSearchFlow(SearchHost& host, StudioLink& studio, QueryField& queryField, SearchFlow& search,
                     ResultsGridController& grid, QWidget& savedChip);
     SavedSearchFlow(const SavedSearchFlow&) = delete;
     SavedSearchFlow& operator=(const SavedSearchFlow&) = delete;
@@ -81,7 +81,7 @@ private:
     std::optional<SavedSearch> carried(const QAction& item) const;
     void showStatus(const QString& text);
 
-    MainViewController& main_;
+    SearchHost& host_;
     StudioLink& studio_;
     QueryField& queryField_;
     SearchFlow& search_;

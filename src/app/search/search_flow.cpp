@@ -3,9 +3,9 @@
 #include <QTextCursor>
 #include <algorithm>
 
-#include "app/main_window/main_view_controller.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
+#include "app/search/search_host.h"
 #include "app/search/steering_strip.h"
 #include "app/studio_link.h"
 #include "core/search/completions.h"
@@ -25,15 +25,11 @@ constexpr std::int64_t completionLimit = 8;
 constexpr std::int64_t steerLimit = 6;
 constexpr std::int64_t summaryLimit = 3;
 
-bool isExplore(Browse browse) {
-    return browse == Browse::day || browse == Browse::groups || browse == Browse::words || browse == Browse::best;
-}
-
 } // namespace
 
-SearchFlow::SearchFlow(MainViewController& main, StudioLink& studio, QueryField& queryField,
-                       ResultsGridController& grid, SteeringStrip& strip)
-    : command([](Studio& service, const SearchRequest& request) { return search(service, request); }), main_(main),
+SearchFlow::SearchFlow(SearchHost& host, StudioLink& studio, QueryField& queryField, ResultsGridController& grid,
+                       SteeringStrip& strip)
+    : command([](Studio& service, const SearchRequest& request) { return search(service, request); }), host_(host),
       studio_(studio), queryField_(queryField), grid_(grid), strip_(strip) {
     waiting_.setSingleShot(true);
     waiting_.setInterval(typingPause);
@@ -43,12 +39,13 @@ SearchFlow::SearchFlow(MainViewController& main, StudioLink& studio, QueryField&
 SearchFlow::~SearchFlow() = default;
 
 SearchScope SearchFlow::scope() const {
-    return SearchScope::focused(
-        main_.focusSetting, main_.currentProject ? std::optional<ProjectID>(main_.currentProject->id) : std::nullopt);
+    return SearchScope::focused(host_.searchFocus(), host_.currentProject()
+                                                         ? std::optional<ProjectID>(host_.currentProject()->id)
+                                                         : std::nullopt);
 }
 
 void SearchFlow::runSearch(bool force) {
-    if (isExplore(main_.browse())) {
+    if (host_.exploring()) {
         if (force && reloadExplore) reloadExplore(true);
         return;
     }
@@ -59,7 +56,7 @@ void SearchFlow::runSearch(bool force) {
     // Whatever ran before is superseded: its answer will be dropped.
     ++latest_;
     waiting_.stop();
-    if (!main_.projectsLoaded || main_.projects().empty()) {
+    if (!host_.projectsLoaded() || host_.projects().empty()) {
         grid_.setResults({}, EmptyStateView::FirstRun{}, false);
         return;
     }
@@ -85,7 +82,7 @@ void SearchFlow::ask(const Run& run) {
                               .scope = scope(),
                               .limit = pageSize,
                               .offset = run.limit - pageSize,
-                              .unit = main_.resultUnit()};
+                              .unit = host_.resultUnit()};
     studio_.call(
         receiver_, [command = command, asked](Studio& service) { return command(service, asked); },
         [this, run](SearchAnswer answer) {
@@ -110,8 +107,8 @@ void SearchFlow::apply(const Run& run, SearchAnswer answer) {
     lastParsed = std::move(answer.parsed);
 
     EmptyStateView::State empty = EmptyStateView::NoMatch{};
-    const bool noneInSearch = std::ranges::none_of(main_.projects(), [](const Project& p) { return p.inSearch; });
-    if (main_.focusSetting == SearchFocus::picked && !main_.currentProject && noneInSearch)
+    const bool noneInSearch = std::ranges::none_of(host_.projects(), [](const Project& p) { return p.inSearch; });
+    if (host_.searchFocus() == SearchFocus::picked && !host_.currentProject() && noneInSearch)
         empty = EmptyStateView::NoProjectsInSearch{};
     else if (lastParsed.isEmpty())
         empty = EmptyStateView::NothingIndexed{};

@@ -22,7 +22,7 @@
 
 namespace tarnix {
 
-class MainViewController;
+class SearchHost;
 class QueryField;
 class ResultsGridController;
 class SteeringStrip;
@@ -37,7 +37,7 @@ class StudioLink;
 // until one arrives that reflects the reject. Used on the GUI thread.
 class SearchFlow {
 public:
-    SearchFlow(MainViewController& main, StudioLink& studio, QueryField& queryField, ResultsGridController& grid,
+    SearchFlow(SearchHost& host, StudioLink& studio, QueryField& queryField, ResultsGridController& grid,
                SteeringStrip& strip);
     SearchFlow(const SearchFlow&) = delete;
     SearchFlow& operator=(const SearchFlow&) = delete;
@@ -102,7 +102,7 @@ private:
     void ask(const Run& run);
     void apply(const Run& run, SearchAnswer answer);
 
-    MainViewController& main_;
+    SearchHost& host_;
     StudioLink& studio_;
     QueryField& queryField_;
     ResultsGridController& grid_;

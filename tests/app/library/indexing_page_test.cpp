@@ -16,7 +16,7 @@
 
 #include "app/english_locale.h"
 #include "app/library/indexing_page.h"
-#include "app/main_window/empty_state_view.h"
+#include "app/search/empty_state_view.h"
 #include "app/segmented_control.h"
 #include "app/shell/file_manager.h"
 #include "app/studio_on_thread.h"

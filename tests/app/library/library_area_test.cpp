@@ -17,7 +17,7 @@
 #include "app/library/library_page.h"
 #include "app/library/library_sidebar.h"
 #include "app/library_view_controller.h"
-#include "app/main_window/empty_state_view.h"
+#include "app/search/empty_state_view.h"
 #include "app/segmented_control.h"
 #include "app/studio_on_thread.h"
 #include "app/user_defaults.h"

@@ -4,7 +4,7 @@
 #include <QJsonObject>
 
 #include "actions_fixture.h"
-#include "app/main_window/nle_drag.h"
+#include "app/search/nle_drag.h"
 #include "app/theme.h"
 #include "app/viewer/viewer_controller.h"
 #include "core/stacks/stack_commands.h"

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "app/library/elided_label.h"
-#include "app/main_window/file_drop_view.h"
+#include "app/search/file_drop_view.h"
 
 class QLabel;
 

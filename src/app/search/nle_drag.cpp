@@ -1,4 +1,4 @@
-#include "app/main_window/nle_drag.h"
+#include "app/search/nle_drag.h"
 
 #include <QDropEvent>
 #include <QEventLoop>

@@ -9,7 +9,7 @@
 
 #include "app/keys/keymap_center.h"
 #include "app/library/elided_label.h"
-#include "app/main_window/empty_state_view.h"
+#include "app/search/empty_state_view.h"
 #include "app/shell/primary_button.h"
 #include "app/theme.h"
 #include "support/scoped_variable.h"

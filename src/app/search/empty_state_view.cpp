@@ -1,4 +1,4 @@
-#include "app/main_window/empty_state_view.h"
+#include "app/search/empty_state_view.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/library/recent_studios_menu.h"
+#include "app/shell/recent_studios_menu.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "app/main_window/file_drop_view.h"
+#include "app/search/file_drop_view.h"
 
 #include <QDropEvent>
 #include <QMimeData>
 
-#include "app/main_window/nle_drag.h"
+#include "app/search/nle_drag.h"
 
 namespace tarnix {
 

@@ -1,0 +1,101 @@
+#include "app/main_window/coverage_host_link.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include "app/coverage/coverage_flow.h"
+#include "app/coverage/coverage_host.h"
+#include "app/drawer/drawer_controller.h"
+#include "app/kit/area.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/search/query_field.h"
+#include "app/viewer/viewer_controller.h"
+
+namespace tarnix {
+
+namespace {
+
+class CoverageHostLink final : public CoverageHost {
+public:
+    explicit CoverageHostLink(MainViewController& main) : main_(main) {}
+
+    std::optional<ProjectID> currentProject() const override {
+        if (!main_.currentProject) return std::nullopt;
+        return main_.currentProject->id;
+    }
+    void showStatus(const QString& text) override { main_.showStatus(text); }
+
+    void showSheet(QWidget& sheet) override { main_.setStoryContent(sheet); }
+    void showSpinner(bool shown) override {
+        if (shown) main_.ensureStorySlot();
+        if (!main_.storySpinner) return;
+        main_.storySpinner->setVisible(shown);
+        if (shown) main_.storySpinner->raise();
+    }
+    void showEmptyState(const std::optional<EmptyStateView::State>& state) override { main_.setStoryEmptyState(state); }
+    std::optional<std::pair<ProjectID, std::int64_t>> sheetRead() const override { return main_.coverageRead; }
+    void setSheetRead(ProjectID project, std::int64_t generation) override {
+        main_.coverageRead = std::pair(project, generation);
+    }
+
+    void openInStory(ProjectID project) override {
+        const QPointer<MainViewController> main(&main_);
+        main_.openProject(project, [main] {
+            if (main && main->onWantsArea) main->onWantsArea(Area::story);
+        });
+    }
+    void showStory() override {
+        if (!main_.storyMode() && main_.onWantsArea) main_.onWantsArea(Area::story);
+    }
+    void showCull() override {
+        if (main_.storyMode() && main_.onWantsArea) main_.onWantsArea(Area::cull);
+        main_.setFocus(MainViewController::Focus::grid);
+    }
+    void search(const QString& text) override {
+        if (main_.queryField) main_.queryField->setText(text);
+        QTimer::singleShot(0, &main_, [main = &main_] { main->runSearch(true); });
+    }
+
+    std::optional<std::pair<RangeID, Alternate>> chosenAlternate() const override {
+        const ViewerController* viewer = main_.viewer;
+        if (!viewer || !viewer->swapTarget) return std::nullopt;
+        const int at = viewer->alternateIndex;
+        if (at < 0 || at >= static_cast<int>(viewer->alternates.size())) return std::nullopt;
+        return std::pair(*viewer->swapTarget, viewer->alternates[static_cast<std::size_t>(at)]);
+    }
+    void showStack(StackID stack) override {
+        if (main_.drawer) main_.drawer->reload(stack);
+    }
+
+private:
+    MainViewController& main_;
+};
+
+} // namespace
+
+std::unique_ptr<CoverageHost> makeCoverageHost(MainViewController& main) {
+    return std::make_unique<CoverageHostLink>(main);
+}
+
+void installCoverage(MainViewController& main) {
+    main.coverageHost = makeCoverageHost(main);
+    main.coverageFlow = std::make_unique<CoverageFlow>(*main.coverageHost, main.studio);
+    if (main.thumbnails) main.coverageFlow->wireCoverage(*main.thumbnails);
+    const QPointer<CoverageFlow> flow(main.coverageFlow.get());
+    main.refreshCoverage = [flow] {
+        if (flow) flow->refreshCoverage();
+    };
+    if (main.thumbnails && main.drawer)
+        main.drawer->onOpenCoverage = [flow, &main] {
+            if (flow && main.onWantsArea) main.onWantsArea(Area::story);
+        };
+    if (!main.thumbnails) return;
+    main.storyKeys = [flow](const KeyChord& chord) { return flow && flow->storyKey(chord); };
+    main.setActionHandler("alternates.swap", [flow](const KeyChord&, const QKeyEvent&) {
+        if (flow) flow->swapAlternate();
+        return static_cast<bool>(flow);
+    });
+}
+
+} // namespace tarnix

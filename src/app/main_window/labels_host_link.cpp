@@ -1,0 +1,44 @@
+#include "app/main_window/labels_host_link.h"
+
+#include "app/kit/area.h"
+#include "app/labels/labels_host.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/search/query_field.h"
+#include "app/search/search_flow.h"
+
+namespace tarnix {
+
+namespace {
+
+class LabelsHostLink final : public LabelsHost {
+public:
+    explicit LabelsHostLink(MainViewController& main) : main_(main) {}
+
+    const std::optional<Project>& currentProject() const override { return main_.currentProject; }
+    SearchScope searchScope() const override {
+        if (main_.search) return main_.search->scope();
+        const std::optional<Project>& current = main_.currentProject;
+        return SearchScope::focused(main_.focusSetting, current ? std::optional<ProjectID>(current->id) : std::nullopt);
+    }
+    void showStatus(const QString& text) override { main_.showStatus(text); }
+    void showLabelsInLibrary() override {
+        if (main_.onWantsLibrary) main_.onWantsLibrary(LibraryDestination::labels());
+    }
+    void searchAgain() override {
+        if (main_.search) main_.search->runSearch(true);
+    }
+    void showShotsLike(ShotID shot) override {
+        if (main_.queryField) main_.queryField->setText("like:" + QString::number(shot.raw));
+        if (main_.onWantsArea) main_.onWantsArea(Area::cull);
+        searchAgain();
+    }
+
+private:
+    MainViewController& main_;
+};
+
+} // namespace
+
+std::unique_ptr<LabelsHost> makeLabelsHost(MainViewController& main) { return std::make_unique<LabelsHostLink>(main); }
+
+} // namespace tarnix

@@ -1,0 +1,55 @@
+#include "app/main_window/people_host_link.h"
+
+#include <QWidget>
+
+#include "app/kit/area.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/people/people_host.h"
+#include "app/search/query_field.h"
+#include "app/search/search_flow.h"
+#include "app/viewer/viewer_controller.h"
+#include "core/stacks/stack_item.h"
+
+namespace tarnix {
+
+namespace {
+
+class PeopleHostLink final : public PeopleHost {
+public:
+    explicit PeopleHostLink(MainViewController& main) : main_(main) {}
+
+    const std::optional<Project>& currentProject() const override { return main_.currentProject; }
+    QWidget* questionWindow() const override {
+        QWidget* window = main_.window();
+        return window != nullptr && window->isVisible() ? window : nullptr;
+    }
+    void showStatus(const QString& text) override { main_.showStatus(text); }
+    std::optional<ClipID> shownClip() const override {
+        const ViewerController* viewer = main_.viewer;
+        if (viewer == nullptr) return std::nullopt;
+        if (viewer->current) return viewer->current->clip.id;
+        if (viewer->shownItem) return viewer->shownItem->clip.id;
+        return std::nullopt;
+    }
+    void searchAgain() override {
+        if (main_.search) main_.search->runSearch(true);
+    }
+    void searchInCull(const std::function<std::string(const std::string& typed)>& rewrite) override {
+        if (main_.onWantsArea) main_.onWantsArea(Area::cull);
+        QueryField* field = main_.queryField;
+        if (field == nullptr) return;
+        field->setText(QString::fromStdString(rewrite(field->text().toStdString())));
+        field->textView->setFocus(Qt::OtherFocusReason);
+        field->resetScroll();
+        searchAgain();
+    }
+
+private:
+    MainViewController& main_;
+};
+
+} // namespace
+
+std::unique_ptr<PeopleHost> makePeopleHost(MainViewController& main) { return std::make_unique<PeopleHostLink>(main); }
+
+} // namespace tarnix

@@ -1,0 +1,141 @@
+#include "app/main_window/search_host_link.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <memory>
+
+#include "app/labels/labels_flow.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/search/completion_flow.h"
+#include "app/search/completion_list.h"
+#include "app/search/query_field.h"
+#include "app/search/result_actions.h"
+#include "app/search/results_grid_controller.h"
+#include "app/search/saved_search_flow.h"
+#include "app/search/search_flow.h"
+#include "app/search/search_host.h"
+#include "app/search/steering_strip.h"
+#include "app/viewer/viewer_controller.h"
+
+namespace tarnix {
+
+namespace {
+
+class SearchHostLink final : public SearchHost {
+public:
+    explicit SearchHostLink(MainViewController& main) : main_(main) {}
+
+    SearchFocus searchFocus() const override { return main_.focusSetting; }
+    const std::optional<Project>& currentProject() const override { return main_.currentProject; }
+    bool projectsLoaded() const override { return main_.projectsLoaded; }
+    const std::vector<Project>& projects() const override { return main_.projects(); }
+    ResultUnit resultUnit() const override { return main_.resultUnit(); }
+    bool exploring() const override {
+        const Browse browse = main_.browse();
+        return browse == Browse::day || browse == Browse::groups || browse == Browse::words || browse == Browse::best;
+    }
+    bool stackHasKeys() const override { return main_.focus() == MainViewController::Focus::stack; }
+    std::optional<ShotResult> shownShot() const override {
+        return main_.viewer != nullptr ? main_.viewer->current : std::nullopt;
+    }
+    std::optional<TimeRange> markedRange() const override {
+        return main_.viewer != nullptr ? main_.viewer->markedRange() : std::nullopt;
+    }
+    void focusPanels() override { main_.QWidget::setFocus(Qt::OtherFocusReason); }
+    void setReturnAddsArmed(bool armed) override { main_.returnAddsArmed = armed; }
+    void overlaysChanged() override { main_.placeOverlays(); }
+    QWidget& overlayParent() override { return main_; }
+
+private:
+    MainViewController& main_;
+};
+
+} // namespace
+
+std::unique_ptr<SearchHost> makeSearchHost(MainViewController& main) { return std::make_unique<SearchHostLink>(main); }
+
+void installResultActions(MainViewController& main) {
+    main.actions =
+        std::make_unique<ResultActions>(*main.searchHost, main.studio, *main.queryField, *main.search, *main.grid);
+    ResultActions& actions = *main.actions;
+    actions.drawer.isExpanded = [&main] { return main.drawerExpanded(); };
+    const auto always = [](std::function<void()> run) {
+        return [run = std::move(run)](const KeyChord&, const QKeyEvent&) {
+            run();
+            return true;
+        };
+    };
+    main.setActionHandler("shot.moreLike", always([&actions] { actions.moreLikeThis(); }));
+    main.setActionHandler("shot.reject", always([&actions] { actions.rejectSelected(); }));
+    main.setActionHandler("shot.takes", always([&actions] { actions.showTakes(); }));
+    main.setActionHandler("stack.add", [&main, &actions](const KeyChord& chord, const QKeyEvent&) {
+        // Return right after Return in the query field adds nothing.
+        if (chord.key == "return" && !main.returnAddsArmed) return false;
+        actions.addShownRangeToStack();
+        return true;
+    });
+
+    ResultsGridController& grid = *main.grid;
+    grid.onAddToStack = [&actions] { actions.addShownRangeToStack(); };
+    grid.onMoreLikeThis = [&main, &actions] {
+        if (const std::optional<ShotResult> selected = main.grid->selectedResult()) actions.searchLike(selected->shot);
+    };
+    grid.onReject = [&actions] { actions.rejectSelected(); };
+    grid.onShowTakes = [&actions] { actions.showTakes(); };
+    grid.dragRange = [&actions](const ShotResult& result) { return actions.dragRange(result); };
+}
+
+void installSearchHelpers(MainViewController& main) {
+    auto* list = new CompletionList(&main);
+    main.completionList = list;
+    main.completions = list;
+    main.completer = std::make_unique<CompletionFlow>(*main.searchHost, main.studio, *main.queryField, *list,
+                                                      *main.search, *main.grid);
+    main.saved = std::make_unique<SavedSearchFlow>(*main.searchHost, main.studio, *main.queryField, *main.search,
+                                                   *main.grid, *main.savedChip);
+    CompletionFlow& completer = *main.completer;
+    SavedSearchFlow& saved = *main.saved;
+
+    // The labels page is made on first use, after this wiring.
+    completer.openLabels = [&main] {
+        if (main.labels) main.labels->openLabels();
+    };
+    list->onPick = [&completer](const Completion& completion) { completer.acceptCompletion(completion); };
+    main.search->refreshCompletions = [&completer] { completer.refreshCompletions(); };
+    main.search->updateSavedChip = [&saved] { saved.updateSavedChip(); };
+
+    QueryField& field = *main.queryField;
+    field.onCommand = [&completer](std::string_view selector) { return completer.handleQueryCommand(selector); };
+    field.onMagnifier = [&saved] { saved.popUpSavedSearches(); };
+    const std::function<void()> edited = field.onChange;
+    field.onChange = [edited, &completer] {
+        if (edited) edited();
+        completer.refreshCompletions();
+    };
+    const std::function<void(const Steer&)> steered = main.strip->onSteer;
+    main.strip->onSteer = [steered, list](const Steer& steer) {
+        if (steered) steered(steer);
+        list->clear();
+    };
+
+    // The pull-down's button already reads "+ filter": the menu holds only
+    // the attributes.
+    QPushButton& more = *main.strip->more;
+    auto* filters = new QMenu(&more);
+    more.setMenu(filters);
+    more.setStyleSheet(more.styleSheet() + " QPushButton::menu-indicator { image: none; width: 0; }");
+    QObject::connect(filters, &QMenu::aboutToShow, filters,
+                     [&completer, filters] { completer.menuNeedsUpdate(*filters); });
+
+    const auto always = [](std::function<void()> run) {
+        return [run = std::move(run)](const KeyChord&, const QKeyEvent&) {
+            run();
+            return true;
+        };
+    };
+    main.setActionHandler("search.save", always([&saved] { saved.saveSearch(); }));
+    main.setActionHandler("search.showSaved", always([&saved] { saved.popUpSavedSearches(); }));
+}
+
+} // namespace tarnix
