@@ -9,7 +9,7 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/clip.h"
+#include "domain/footage/clip.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -6,8 +6,8 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/search_focus.h"
-#include "domain/shoot_span.h"
+#include "domain/search/search_focus.h"
+#include "domain/time/shoot_span.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

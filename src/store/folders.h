@@ -6,9 +6,9 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/package_record.h"
-#include "domain/project.h"
-#include "domain/project_folder.h"
+#include "domain/projects/package_record.h"
+#include "domain/projects/project.h"
+#include "domain/projects/project_folder.h"
 #include "store/studio_store.h"
 #include "store/value.h"
 

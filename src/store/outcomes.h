@@ -5,7 +5,7 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/prep_outcome.h"
+#include "domain/editorial/prep_outcome.h"
 #include "store/outcome_row.h"
 #include "store/studio_store.h"
 

@@ -9,10 +9,10 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/clip.h"
-#include "domain/face_assignment.h"
-#include "domain/speaker_turn.h"
-#include "domain/time_range.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/speaker_turn.h"
+#include "domain/people/face_assignment.h"
+#include "domain/time/time_range.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/stack.h"
-#include "domain/time_range.h"
+#include "domain/editorial/stack.h"
+#include "domain/time/time_range.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

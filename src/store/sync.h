@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/clip.h"
-#include "domain/clip_sync.h"
-#include "domain/shot.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/shot.h"
+#include "domain/time/clip_sync.h"
 #include "store/studio_store.h"
 #include "store/sync_state.h"
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "domain/base/text.h"
-#include "domain/package_error.h"
+#include "domain/projects/package_error.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/focus.h"

@@ -11,9 +11,9 @@
 
 #include "app/shell/responder_chain.h"
 #include "domain/base/id.h"
-#include "domain/export_options.h"
-#include "domain/project.h"
-#include "domain/stack.h"
+#include "domain/editorial/export_options.h"
+#include "domain/editorial/stack.h"
+#include "domain/projects/project.h"
 
 class QCheckBox;
 class QComboBox;

@@ -4,8 +4,8 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
+#include "domain/search/search_focus.h"
 #include "domain/search/search_scope.h"
-#include "domain/search_focus.h"
 
 namespace tarnix {
 

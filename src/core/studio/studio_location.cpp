@@ -12,7 +12,7 @@
 
 #include "core/studio/volume_identity.h"
 #include "domain/base/random_uuid.h"
-#include "domain/studio_package.h"
+#include "domain/projects/studio_package.h"
 #include "store/files.h"
 #include "store/studio_store.h"
 

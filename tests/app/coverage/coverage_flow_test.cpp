@@ -24,7 +24,7 @@
 #include "core/search/index_refresh.h"
 #include "core/stacks/preparation.h"
 #include "coverage_sheets.h"
-#include "domain/make_stacks_report.h"
+#include "domain/reports/make_stacks_report.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"

@@ -37,7 +37,7 @@
 #include "core/packages/project_package.h"
 #include "core/studio/user_message.h"
 #include "domain/base/user_calendar.h"
-#include "domain/shoot_naming.h"
+#include "domain/projects/shoot_naming.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/connection.h"

@@ -5,7 +5,7 @@
 #include "core/indexing/work_queues.h"
 #include "core/search/search_state.h"
 #include "core/studio/file_dates.h"
-#include "domain/shoot_naming.h"
+#include "domain/projects/shoot_naming.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/studio_store.h"

@@ -4,7 +4,7 @@
 #include "core/packages/package_commands.h"
 #include "core/packages/project_package.h"
 #include "domain/base/json.h"
-#include "domain/package_error.h"
+#include "domain/projects/package_error.h"
 #include "store/clips.h"
 #include "store/folders.h"
 #include "store/projects.h"
