@@ -15,11 +15,11 @@
 namespace tarnix {
 
 // Claims between indexing processes.
-bool claim(StudioStore& store, ClipID id, const IndexerID& holder, Date now);
+bool claimClip(StudioStore& store, ClipID id, const IndexerID& holder, Date now);
 bool heldInThisProcess(StudioStore& store, ClipID id, const IndexerID& holder, Date now);
-void release(StudioStore& store, ClipID id, const IndexerID& holder);
+void releaseClip(StudioStore& store, ClipID id, const IndexerID& holder);
 void refreshClaims(StudioStore& store, const IndexerID& holder, Date now);
-void clearDeadClaims(StudioStore& store, const IndexerID& holder);
+void releaseDeadClaims(StudioStore& store, const IndexerID& holder);
 
 // Indexing states and pending work.
 struct FailedClip {

@@ -20,11 +20,11 @@ struct ClipMove {
     bool operator==(const ClipMove&) const = default;
 };
 
-SearchFocus focus(StudioStore& store);
-void setFocus(StudioStore& store, SearchFocus focus);
+SearchFocus searchFocus(StudioStore& store);
+void setSearchFocus(StudioStore& store, SearchFocus focus);
 std::optional<ProjectID> currentProject(StudioStore& store);
 void setCurrentProject(StudioStore& store, std::optional<ProjectID> project);
-void markOpened(StudioStore& store, ProjectID project, Date at);
+void markProjectOpened(StudioStore& store, ProjectID project, Date at);
 std::unordered_map<ProjectID, ShootSpan> shootSpans(StudioStore& store);
 std::vector<ClipMove> moveClips(StudioStore& store, const std::vector<ClipID>& clips, ProjectID to);
 void moveStacks(StudioStore& store, const std::vector<StackID>& stacks, ProjectID to);

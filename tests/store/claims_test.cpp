@@ -47,7 +47,7 @@ pid_t holdingChild(const std::filesystem::path& path, const std::string& token, 
         close(ready[0]);
         {
             StudioStore store(path);
-            for (ClipID id : clips) claim(store, id, IndexerID{token, getpid()}, Date{t});
+            for (ClipID id : clips) claimClip(store, id, IndexerID{token, getpid()}, Date{t});
         }
         const char byte = 1;
         (void)!write(ready[1], &byte, 1);
@@ -72,7 +72,7 @@ TEST_F(ClaimsTest, ClaimsBetweenProcesses) {
     studio.close();
     const auto claimAt = [&](const char* token, double when) {
         return inChild(studio.path, [&](StudioStore& store) {
-            return claim(store, clip1, IndexerID{token, getpid()}, Date{when}) ? 1 : 0;
+            return claimClip(store, clip1, IndexerID{token, getpid()}, Date{when}) ? 1 : 0;
         });
     };
     EXPECT_EQ(claimAt("A", t), 1);
@@ -105,7 +105,7 @@ TEST_F(ClaimsTest, RacingProcessesNeverShareAClip) {
             int won = 0;
             StudioStore store(studio.path);
             for (std::int64_t id = 4; id < 204; ++id)
-                won += claim(store, ClipID(id), IndexerID{token, getpid()}, Date{t});
+                won += claimClip(store, ClipID(id), IndexerID{token, getpid()}, Date{t});
             _exit(won > 200 ? 255 : won);
         }
         children.push_back(pid);
@@ -139,13 +139,13 @@ TEST_F(ClaimsTest, SweepFreesOnlyClaimsOfGoneProcesses) {
 
     StudioStore store(studio.path);
     const IndexerID self{"self", getpid()};
-    const ClipID own = addClip(store, project, "/m/own.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
-    const ClipID group = addClip(store, project, "/m/group.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
-    ASSERT_TRUE(claim(store, own, self, Date{t}));
+    const ClipID own = insertClip(store, project, "/m/own.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID group = insertClip(store, project, "/m/group.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    ASSERT_TRUE(claimClip(store, own, self, Date{t}));
     // A holder written without a pid reads as 0, which names no process.
-    ASSERT_TRUE(claim(store, group, IndexerID{"nopid", 0}, Date{t}));
+    ASSERT_TRUE(claimClip(store, group, IndexerID{"nopid", 0}, Date{t}));
 
-    clearDeadClaims(store, self);
+    releaseDeadClaims(store, self);
 
     kill(alive, SIGKILL);
     waitpid(alive, nullptr, 0);
@@ -161,33 +161,33 @@ TEST_F(ClaimsTest, SweepFreesOnlyClaimsOfGoneProcesses) {
 TEST_F(ClaimsTest, LivenessIsSixtySecondsInclusive) {
     StudioStore& store = *studio.store;
     const IndexerID a{"A", 100}, sibling{"S", 100}, other{"B", 200};
-    ASSERT_TRUE(claim(store, clip1, a, Date{t}));
-    EXPECT_FALSE(claim(store, clip1, other, Date{t + 60}));
+    ASSERT_TRUE(claimClip(store, clip1, a, Date{t}));
+    EXPECT_FALSE(claimClip(store, clip1, other, Date{t + 60}));
     EXPECT_TRUE(heldInThisProcess(store, clip1, sibling, Date{t + 60}));
     EXPECT_FALSE(heldInThisProcess(store, clip1, sibling, Date{t + 60.5}));
     EXPECT_FALSE(heldInThisProcess(store, clip1, a, Date{t}));
     EXPECT_FALSE(heldInThisProcess(store, clip1, other, Date{t}));
 
     // Claiming again refreshes and takes the new pid.
-    ASSERT_TRUE(claim(store, clip1, IndexerID{"A", 101}, Date{t + 10}));
+    ASSERT_TRUE(claimClip(store, clip1, IndexerID{"A", 101}, Date{t + 10}));
     EXPECT_EQ(studio.text("SELECT indexer_pid || ':' || heartbeat FROM clip WHERE id = ?", {clip1}),
               "101:1700000010.0");
 
-    release(store, clip1, other);
+    releaseClip(store, clip1, other);
     EXPECT_EQ(studio.text("SELECT indexer FROM clip WHERE id = ?", {clip1}), "A");
-    release(store, clip1, a);
+    releaseClip(store, clip1, a);
     EXPECT_EQ(studio.text("SELECT quote(indexer) || ':' || heartbeat FROM clip WHERE id = ?", {clip1}),
               "NULL:1700000010.0");
     EXPECT_FALSE(heldInThisProcess(store, clip1, sibling, Date{t + 10}));
-    EXPECT_FALSE(claim(store, ClipID(999), a, Date{t}));
+    EXPECT_FALSE(claimClip(store, ClipID(999), a, Date{t}));
 }
 
 TEST_F(ClaimsTest, RefreshBeatsEveryClipOfTheHolderOnly) {
     StudioStore& store = *studio.store;
     const IndexerID a{"A", 1}, b{"B", 2};
-    claim(store, clip1, a, Date{t});
-    claim(store, clip2, a, Date{t});
-    claim(store, clip3, b, Date{t});
+    claimClip(store, clip1, a, Date{t});
+    claimClip(store, clip2, a, Date{t});
+    claimClip(store, clip3, b, Date{t});
     refreshClaims(store, a, Date{t + 20});
     EXPECT_EQ(studio.text("SELECT group_concat(heartbeat, ',') FROM (SELECT heartbeat FROM clip ORDER BY id)"),
               "1700000020.0,1700000020.0,1700000000.0");

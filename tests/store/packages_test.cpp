@@ -63,7 +63,7 @@ struct PackagesTest : ::testing::Test {
         studio.sql->run(
             "INSERT INTO vector_model (family, model, dimension) VALUES ('frame', 'ViT-B-16-SigLIP-256', 768)");
         setCurrentProject(store, project);
-        markOpened(store, project, Date{5});
+        markProjectOpened(store, project, Date{5});
     }
 
     std::int64_t publish(bool withPeople) {

@@ -145,8 +145,8 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
     const auto insertClips = [&] {
         for (const FoundFile& file : walk.files) {
             const std::string path = file.url.string();
-            if (std::optional<Clip> added = addClip(store, target->id, path, file.bookmark,
-                                                    studio.adapters.media->kind(file.url), file.bytes)) {
+            if (std::optional<Clip> added = insertClip(store, target->id, path, file.bookmark,
+                                                       studio.adapters.media->kind(file.url), file.bytes)) {
                 answer.added.push_back(std::move(*added));
                 continue;
             }

@@ -14,7 +14,7 @@ namespace tarnix {
 SearchScope searchScope(Studio& studio);
 
 // The stored focus and current project; neither is a command.
-SearchFocus focus(Studio& studio);
+SearchFocus searchFocus(Studio& studio);
 std::optional<ProjectID> currentProject(Studio& studio);
 
 // The command "set_scope" (detail: the focus's text). The focus it already

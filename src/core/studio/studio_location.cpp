@@ -103,7 +103,7 @@ fs::path packageURL(std::string_view name, const fs::path& folder) {
     return folder / oneComponent(joined({name, ".", StudioPackage::pathExtension}));
 }
 
-fs::path defaultDatabase() { return StudioPackage::databaseURL(packageURL("Default", root())); }
+fs::path defaultStudio() { return StudioPackage::databaseURL(packageURL("Default", root())); }
 
 std::vector<std::pair<fs::path, std::string>> companionFiles(const fs::path& database) {
     const fs::path folder = database.parent_path();
