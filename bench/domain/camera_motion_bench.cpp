@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "domain/camera_motion.h"
+#include "domain/footage/camera_motion.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "domain/picture.h"
+#include "domain/footage/picture.h"
 
 namespace {
 

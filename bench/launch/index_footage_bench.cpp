@@ -123,7 +123,8 @@ void indexFootage(benchmark::State& state, bool allStages) {
                         fs::create_symlink(file, path);
                     }
                     clips.push_back(
-                        addClip(*store, project.id, path.string(), std::nullopt, MediaKind::video, std::nullopt)->id);
+                        insertClip(*store, project.id, path.string(), std::nullopt, MediaKind::video, std::nullopt)
+                            ->id);
                 }
             IndexEventStream stream = events(studio.indexer);
             state.ResumeTiming();

@@ -345,7 +345,7 @@ void AppDelegate::observeWorkspace() {
 }
 
 void AppDelegate::startServer() {
-    const std::filesystem::path database = studioDatabase.value_or(StudioLocation::defaultDatabase());
+    const std::filesystem::path database = studioDatabase.value_or(StudioLocation::defaultStudio());
     auto starting = std::make_unique<TarnixServer>(*studio, database.parent_path(), serverPort, studioThread.queue());
     ServerAddress address;
     try {
@@ -506,7 +506,7 @@ void AppDelegate::openURLs(const std::vector<std::filesystem::path>& urls) {
     if (package != urls.end()) {
         const std::filesystem::path requested = StudioFiles::standardized(std::filesystem::absolute(*package));
         const std::optional<std::filesystem::path> open =
-            containingPackage(std::filesystem::absolute(studioDatabase.value_or(StudioLocation::defaultDatabase())));
+            containingPackage(std::filesystem::absolute(studioDatabase.value_or(StudioLocation::defaultStudio())));
         if (open && *open == requested) return;
         StudioFiles::remember(*package);
         StudioFiles::relaunch();
@@ -590,7 +590,7 @@ void AppDelegate::moveStudio() {
             hooks_.alert({QString::fromStdString(StudioLocation::Refusal::network().what()), {}, {"OK"}});
             return;
         }
-        const std::filesystem::path database = studioDatabase.value_or(StudioLocation::defaultDatabase());
+        const std::filesystem::path database = studioDatabase.value_or(StudioLocation::defaultStudio());
         const std::string name = StudioFiles::studioNameOf(containingPackage(database).value_or(database));
         Alert confirm{QString::fromStdString("Move " + name + " to " + folder.filename().string() + "?"),
                       "Tarnix will quit and reopen.",

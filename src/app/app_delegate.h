@@ -30,7 +30,7 @@
 #include "core/studio/studio.h"
 #include "domain/base/log.h"
 #include "domain/base/main_queue.h"
-#include "domain/telemetry_settings.h"
+#include "domain/reports/telemetry_settings.h"
 #include "media/embed/embedder.h"
 #include "media/face_analyzer.h"
 #include "media/speaker_analyzer.h"

@@ -30,7 +30,7 @@
 #include "core/indexing/failed_clips.h"
 #include "core/studio/backups.h"
 #include "core/studio/project_commands.h"
-#include "domain/studio_summary.h"
+#include "domain/projects/studio_summary.h"
 
 namespace tarnix {
 

@@ -13,7 +13,7 @@
 #include "app/library/project_list_controller.h"
 #include "app/studio_link.h"
 #include "domain/base/id.h"
-#include "domain/clip.h"
+#include "domain/footage/clip.h"
 
 class QMenu;
 class QSplitter;

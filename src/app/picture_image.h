@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "domain/picture.h"
+#include "domain/footage/picture.h"
 
 namespace tarnix {
 

@@ -14,7 +14,7 @@
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/base/main_queue.h"
-#include "domain/prep_summary.h"
+#include "domain/reports/prep_summary.h"
 
 namespace tarnix {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "domain/base/error.h"
-#include "domain/clip.h"
-#include "domain/export_options.h"
-#include "domain/time_range.h"
+#include "domain/editorial/export_options.h"
+#include "domain/footage/clip.h"
+#include "domain/time/time_range.h"
 
 // What the interchange writers read: timelines of selects with everything
 // an editor gets beside each one. Both the FCPXML and the XMEML writer take

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "domain/base/text.h"
-#include "domain/source_timecode.h"
-#include "domain/standard_rate.h"
+#include "domain/time/source_timecode.h"
+#include "domain/time/standard_rate.h"
 
 namespace tarnix::FCPXML {
 

@@ -5,7 +5,7 @@
 
 #include "domain/base/file_url.h"
 #include "domain/base/text.h"
-#include "domain/standard_rate.h"
+#include "domain/time/standard_rate.h"
 #include "export/internal/fcpxml_markers.h"
 #include "export/internal/fcpxml_time.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "domain/source_timecode.h"
+#include "domain/time/source_timecode.h"
 #include "export/internal/fcpxml_keyword_clips.h"
 #include "export/internal/fcpxml_multicam.h"
 #include "export/internal/fcpxml_resources.h"

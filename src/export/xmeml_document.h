@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/export_options.h"
+#include "domain/editorial/export_options.h"
 #include "export/fcpxml_item.h"
 
 namespace tarnix::XMEML {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/time_range.h"
-#include "domain/transcript.h"
+#include "domain/footage/transcript.h"
+#include "domain/time/time_range.h"
 #include "media/speech_language.h"
 
 namespace tarnix {

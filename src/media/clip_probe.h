@@ -5,8 +5,8 @@
 #include <string>
 
 #include "domain/base/date.h"
-#include "domain/clip.h"
-#include "domain/source_timecode.h"
+#include "domain/footage/clip.h"
+#include "domain/time/source_timecode.h"
 
 namespace tarnix {
 

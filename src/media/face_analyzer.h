@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/picture.h"
+#include "domain/footage/picture.h"
 
 namespace tarnix {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "domain/picture.h"
+#include "domain/footage/picture.h"
 
 namespace tarnix {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/picture.h"
+#include "domain/footage/picture.h"
 #include "media/still_format.h"
 
 namespace tarnix {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/clip.h"
-#include "domain/picture.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/picture.h"
 #include "media/clip_probe.h"
 
 namespace tarnix {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "domain/base/error.h"
-#include "domain/time_range.h"
+#include "domain/time/time_range.h"
 
 namespace tarnix {
 

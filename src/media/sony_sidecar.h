@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "domain/base/date.h"
-#include "domain/source_timecode.h"
+#include "domain/time/source_timecode.h"
 
 namespace tarnix {
 

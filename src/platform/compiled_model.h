@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "domain/picture.h"
+#include "domain/footage/picture.h"
 #include "platform/model_home.h"
 
 namespace tarnix {

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "domain/picture.h"
-#include "domain/similarity_transform.h"
+#include "domain/footage/picture.h"
+#include "domain/people/similarity_transform.h"
 
 namespace tarnix {
 

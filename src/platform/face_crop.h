@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "domain/picture.h"
-#include "domain/similarity_transform.h"
+#include "domain/footage/picture.h"
+#include "domain/people/similarity_transform.h"
 
 namespace tarnix {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "domain/picture.h"
+#include "domain/footage/picture.h"
 
 struct AVCodecContext;
 struct AVFormatContext;

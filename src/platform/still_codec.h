@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "domain/picture.h"
+#include "domain/footage/picture.h"
 
 namespace tarnix {
 

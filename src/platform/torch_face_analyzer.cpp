@@ -1,7 +1,7 @@
 #include "platform/torch_face_analyzer.h"
 
-#include "domain/face_alignment.h"
 #include "domain/numeric/unit_vector.h"
+#include "domain/people/face_alignment.h"
 #include "media/embed/embedder_error.h"
 #include "platform/dlib_face_finder.h"
 #include "platform/face_crop.h"

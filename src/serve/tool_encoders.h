@@ -2,13 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "domain/clip_sync.h"
-#include "domain/moment.h"
-#include "domain/moment_coverage.h"
-#include "domain/prep_summary.h"
-#include "domain/saved_search.h"
+#include "domain/coverage/moment.h"
+#include "domain/coverage/moment_coverage.h"
+#include "domain/editorial/take_ranking.h"
+#include "domain/reports/prep_summary.h"
+#include "domain/search/saved_search.h"
 #include "domain/search/shot_result.h"
-#include "domain/take_ranking.h"
+#include "domain/time/clip_sync.h"
 
 namespace tarnix {
 

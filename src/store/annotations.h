@@ -6,10 +6,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "domain/annotation.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/time_range.h"
+#include "domain/editorial/annotation.h"
+#include "domain/time/time_range.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -40,7 +40,7 @@ std::string_view toText(FailedClip::Stage stage) {
 
 std::optional<FailedClip::Stage> failedStageFromText(std::string_view text) { return caseFromText(allStages, text); }
 
-bool claim(StudioStore& store, ClipID id, const IndexerID& holder, Date now) {
+bool claimClip(StudioStore& store, ClipID id, const IndexerID& holder, Date now) {
     StudioStore::Guard conn = store.connection();
     return conn->run(std::string("UPDATE clip SET indexer = ?, indexer_pid = ?, heartbeat = ?\n WHERE id = ?") +
                          claimable,
@@ -58,7 +58,7 @@ bool heldInThisProcess(StudioStore& store, ClipID id, const IndexerID& holder, D
         .value_or(false);
 }
 
-void release(StudioStore& store, ClipID id, const IndexerID& holder) {
+void releaseClip(StudioStore& store, ClipID id, const IndexerID& holder) {
     StudioStore::Guard conn = store.connection();
     conn->run("UPDATE clip SET indexer = NULL, indexer_pid = NULL WHERE id = ? AND indexer = ?", {id, holder.token});
 }
@@ -68,7 +68,7 @@ void refreshClaims(StudioStore& store, const IndexerID& holder, Date now) {
     conn->run("UPDATE clip SET heartbeat = ? WHERE indexer = ?", {now, holder.token});
 }
 
-void clearDeadClaims(StudioStore& store, const IndexerID& holder) {
+void releaseDeadClaims(StudioStore& store, const IndexerID& holder) {
     StudioStore::Guard conn = store.connection();
     const auto holders = conn->rows(
         "SELECT DISTINCT indexer, indexer_pid FROM clip WHERE indexer IS NOT NULL", {}, [](const Statement& row) {

@@ -9,17 +9,17 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/clip.h"
+#include "domain/footage/clip.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
 
 // Claims between indexing processes.
-bool claim(StudioStore& store, ClipID id, const IndexerID& holder, Date now);
+bool claimClip(StudioStore& store, ClipID id, const IndexerID& holder, Date now);
 bool heldInThisProcess(StudioStore& store, ClipID id, const IndexerID& holder, Date now);
-void release(StudioStore& store, ClipID id, const IndexerID& holder);
+void releaseClip(StudioStore& store, ClipID id, const IndexerID& holder);
 void refreshClaims(StudioStore& store, const IndexerID& holder, Date now);
-void clearDeadClaims(StudioStore& store, const IndexerID& holder);
+void releaseDeadClaims(StudioStore& store, const IndexerID& holder);
 
 // Indexing states and pending work.
 struct FailedClip {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "domain/person.h"
+#include "domain/people/person.h"
 #include "store/internal/faces.h"
 #include "store/internal/rows.h"
 #include "store/internal/transcript_vectors.h"

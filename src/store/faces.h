@@ -9,8 +9,8 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/clip.h"
-#include "domain/face.h"
+#include "domain/footage/clip.h"
+#include "domain/people/face.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -2,14 +2,14 @@
 
 namespace tarnix {
 
-SearchFocus focus(StudioStore& store) {
+SearchFocus searchFocus(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
     const std::optional<std::string> text = conn->value<std::string>("SELECT focus FROM studio WHERE id = 1");
     if (!text) return SearchFocus::project;
     return searchFocusFromText(*text).value_or(SearchFocus::project);
 }
 
-void setFocus(StudioStore& store, SearchFocus focus) {
+void setSearchFocus(StudioStore& store, SearchFocus focus) {
     StudioStore::Guard conn = store.connection();
     conn->run("UPDATE studio SET focus = ? WHERE id = 1", {toText(focus)});
 }
@@ -29,7 +29,7 @@ void setCurrentProject(StudioStore& store, std::optional<ProjectID> project) {
     conn->run("UPDATE studio SET current_project = ? WHERE id = 1", {project});
 }
 
-void markOpened(StudioStore& store, ProjectID project, Date at) {
+void markProjectOpened(StudioStore& store, ProjectID project, Date at) {
     StudioStore::Guard conn = store.connection();
     conn->run("UPDATE project SET opened_at = ? WHERE id = ?", {at, project});
 }

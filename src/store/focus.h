@@ -6,8 +6,8 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/search_focus.h"
-#include "domain/shoot_span.h"
+#include "domain/search/search_focus.h"
+#include "domain/time/shoot_span.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
@@ -20,11 +20,11 @@ struct ClipMove {
     bool operator==(const ClipMove&) const = default;
 };
 
-SearchFocus focus(StudioStore& store);
-void setFocus(StudioStore& store, SearchFocus focus);
+SearchFocus searchFocus(StudioStore& store);
+void setSearchFocus(StudioStore& store, SearchFocus focus);
 std::optional<ProjectID> currentProject(StudioStore& store);
 void setCurrentProject(StudioStore& store, std::optional<ProjectID> project);
-void markOpened(StudioStore& store, ProjectID project, Date at);
+void markProjectOpened(StudioStore& store, ProjectID project, Date at);
 std::unordered_map<ProjectID, ShootSpan> shootSpans(StudioStore& store);
 std::vector<ClipMove> moveClips(StudioStore& store, const std::vector<ClipID>& clips, ProjectID to);
 void moveStacks(StudioStore& store, const std::vector<StackID>& stacks, ProjectID to);

@@ -26,12 +26,12 @@ void noteFolder(StudioStore& store, ProjectID project, const std::string& path, 
               {project, path, bookmark});
 }
 
-void setFollowing(StudioStore& store, ProjectID project, const std::string& path, bool following) {
+void setFolderFollowing(StudioStore& store, ProjectID project, const std::string& path, bool following) {
     StudioStore::Guard conn = store.connection();
     conn->run("UPDATE project_folder SET following = ? WHERE project_id = ? AND path = ?", {following, project, path});
 }
 
-void markScanned(StudioStore& store, ProjectID project, const std::string& path, Date at) {
+void setFolderScanned(StudioStore& store, ProjectID project, const std::string& path, Date at) {
     StudioStore::Guard conn = store.connection();
     conn->run("UPDATE project_folder SET scanned_at = ? WHERE project_id = ? AND path = ?", {at, project, path});
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/clip.h"
-#include "domain/shot.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/shot.h"
 #include "store/index_entry.h"
 #include "store/studio_store.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/clip.h"
-#include "domain/shot.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/shot.h"
 #include "store/frame.h"
 
 namespace tarnix {

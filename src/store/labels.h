@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/label_definition.h"
+#include "domain/labels/label_definition.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

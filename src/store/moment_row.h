@@ -7,7 +7,7 @@
 #include <string>
 
 #include "domain/base/id.h"
-#include "domain/moment_policy.h"
+#include "domain/coverage/moment_policy.h"
 
 namespace tarnix {
 

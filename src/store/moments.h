@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/stack.h"
+#include "domain/editorial/stack.h"
 #include "store/moment_row.h"
 #include "store/studio_store.h"
 

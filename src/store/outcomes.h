@@ -5,7 +5,7 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/prep_outcome.h"
+#include "domain/editorial/prep_outcome.h"
 #include "store/outcome_row.h"
 #include "store/studio_store.h"
 
@@ -16,7 +16,7 @@ namespace tarnix {
 // already "kept" gets no second one.
 std::vector<OutcomeRow> recordOutcomes(StudioStore& store, PrepOutcome outcome, const std::vector<RangeID>& ranges,
                                        Date at);
-void deleteOutcomes(StudioStore& store, const std::vector<OutcomeRow>& rows);
+void removeOutcomes(StudioStore& store, const std::vector<OutcomeRow>& rows);
 void restoreOutcomes(StudioStore& store, const std::vector<OutcomeRow>& rows);
 std::vector<PrepOutcomeEvent> outcomeEvents(StudioStore& store, std::optional<Date> since);
 

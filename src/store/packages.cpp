@@ -7,7 +7,7 @@
 #include <sqlite3.h>
 #include <unicode/utf8.h>
 
-#include "domain/package_error.h"
+#include "domain/projects/package_error.h"
 #include "store/internal/rows.h"
 #include "store/internal/studio_migrations.h"
 #include "store/projects.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/project.h"
-#include "domain/vector_model.h"
+#include "domain/footage/vector_model.h"
+#include "domain/projects/project.h"
 #include "store/studio_store.h"
 #include "store/unsafe_package_error.h"
 

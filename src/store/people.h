@@ -7,8 +7,8 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/face_assignment.h"
-#include "domain/person.h"
+#include "domain/people/face_assignment.h"
+#include "domain/people/person.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/project.h"
+#include "domain/projects/project.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

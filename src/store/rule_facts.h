@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/rule.h"
-#include "domain/transcript.h"
+#include "domain/footage/transcript.h"
+#include "domain/labels/rule.h"
 #include "store/index_entry.h"
 #include "store/studio_store.h"
 

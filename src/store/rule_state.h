@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/clip.h"
+#include "domain/footage/clip.h"
 #include "store/labels.h"
 #include "store/studio_store.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/rule.h"
+#include "domain/labels/rule.h"
 #include "domain/search/filter_predicate.h"
 #include "store/studio_store.h"
 

@@ -7,7 +7,7 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/saved_search.h"
+#include "domain/search/saved_search.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/shot.h"
+#include "domain/footage/shot.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/clip.h"
-#include "domain/shot.h"
-#include "domain/time_range.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/shot.h"
+#include "domain/time/time_range.h"
 #include "store/frame.h"
 #include "store/studio_store.h"
 

@@ -9,10 +9,10 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/clip.h"
-#include "domain/face_assignment.h"
-#include "domain/speaker_turn.h"
-#include "domain/time_range.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/speaker_turn.h"
+#include "domain/people/face_assignment.h"
+#include "domain/time/time_range.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
@@ -71,8 +71,7 @@ std::vector<ClipID> clipsWithOtherSpeakerModel(StudioStore& store, const std::st
 
 // The user's pins carry over to new turns that overlap an old pinned turn
 // by more than half the shorter of the two.
-std::int64_t replaceSpeakerTurns(StudioStore& store, ClipID clip, const std::string& model,
-                                 const std::vector<NewTurn>& turns);
+std::int64_t replaceTurns(StudioStore& store, ClipID clip, const std::string& model, const std::vector<NewTurn>& turns);
 std::vector<SpeakerTurn> speakerTurns(StudioStore& store, ClipID clip);
 std::vector<SpeakerTurn> speakerTurnsWithIDs(StudioStore& store, const std::vector<SpeakerTurnID>& turns);
 std::vector<StoredTurn> storedTurns(StudioStore& store, const std::optional<std::string>& model,

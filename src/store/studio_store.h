@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "domain/vector_model.h"
+#include "domain/footage/vector_model.h"
 #include "store/connection.h"
 
 namespace tarnix {

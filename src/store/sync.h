@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/clip.h"
-#include "domain/clip_sync.h"
-#include "domain/shot.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/shot.h"
+#include "domain/time/clip_sync.h"
 #include "store/studio_store.h"
 #include "store/sync_state.h"
 
@@ -37,7 +37,7 @@ std::vector<ClipSync> syncsIn(StudioStore& store, ProjectID project);
 std::vector<ClipSync> syncsOf(StudioStore& store, const std::vector<ClipID>& clips);
 std::optional<SyncState> syncState(StudioStore& store, ClipID clip);
 std::unordered_map<ClipID, SyncState> syncStates(StudioStore& store, ProjectID project);
-std::vector<ProjectID> projectsAwaitingSync(StudioStore& store);
+std::vector<ProjectID> projectsPendingSync(StudioStore& store);
 void upsertSync(StudioStore& store, const ClipSync& row);
 void setSyncs(StudioStore& store, const std::vector<ClipSync>& rows);
 void removeSyncs(StudioStore& store, const std::vector<ClipID>& clips);

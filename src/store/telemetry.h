@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "domain/base/date.h"
-#include "domain/telemetry_settings.h"
+#include "domain/reports/telemetry_settings.h"
 #include "store/studio_store.h"
 #include "store/value.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/time_range.h"
+#include "domain/time/time_range.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

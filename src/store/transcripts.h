@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/clip.h"
-#include "domain/transcript.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/transcript.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "domain/base/date.h"
-#include "domain/footage.h"
-#include "domain/usage_event.h"
+#include "domain/reports/footage.h"
+#include "domain/reports/usage_event.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

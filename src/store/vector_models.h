@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "domain/vector_model.h"
+#include "domain/footage/vector_model.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

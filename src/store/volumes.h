@@ -8,8 +8,8 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/clip.h"
-#include "domain/drive.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/drive.h"
 #include "store/studio_store.h"
 #include "store/value.h"
 

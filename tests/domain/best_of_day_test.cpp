@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/best_of_day.h"
+#include "domain/coverage/best_of_day.h"
 
 namespace tarnix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/brief.h"
+#include "domain/coverage/brief.h"
 
 namespace tarnix {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "domain/camera_motion.h"
+#include "domain/footage/camera_motion.h"
 
 namespace tarnix {
 namespace {

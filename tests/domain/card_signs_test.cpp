@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/card_signs.h"
+#include "domain/footage/card_signs.h"
 
 namespace tarnix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/chapters.h"
+#include "domain/time/chapters.h"
 
 namespace tarnix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/clip_sync.h"
+#include "domain/time/clip_sync.h"
 
 namespace tarnix {
 namespace {

@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "domain/base/json.h"
-#include "domain/clip.h"
-#include "domain/project.h"
+#include "domain/footage/clip.h"
+#include "domain/projects/project.h"
 
 namespace tarnix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/day_plan.h"
+#include "domain/coverage/day_plan.h"
 #include "support/utc_times.h"
 
 namespace tarnix {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/day_sheet.h"
+#include "domain/coverage/day_sheet.h"
 #include "support/utc_times.h"
 
 namespace tarnix {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/base/json.h"
-#include "domain/diagnostics_report.h"
+#include "domain/reports/diagnostics_report.h"
 
 namespace tarnix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/export_options.h"
+#include "domain/editorial/export_options.h"
 
 namespace tarnix {
 namespace {

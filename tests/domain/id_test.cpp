@@ -6,7 +6,7 @@
 
 #include "domain/base/id.h"
 #include "domain/base/json.h"
-#include "domain/time_range.h"
+#include "domain/time/time_range.h"
 
 namespace tarnix {
 namespace {

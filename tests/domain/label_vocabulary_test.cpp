@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "domain/label_category.h"
-#include "domain/label_pack.h"
-#include "domain/label_vocabulary.h"
+#include "domain/labels/label_category.h"
+#include "domain/labels/label_pack.h"
+#include "domain/labels/label_vocabulary.h"
 
 namespace tarnix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/make_stacks_report.h"
+#include "domain/reports/make_stacks_report.h"
 
 namespace tarnix {
 namespace {

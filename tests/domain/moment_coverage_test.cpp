@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "domain/moment_coverage.h"
+#include "domain/coverage/moment_coverage.h"
 
 namespace tarnix {
 namespace {

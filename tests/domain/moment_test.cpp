@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/base/json.h"
-#include "domain/moment_pack.h"
+#include "domain/coverage/moment_pack.h"
 
 namespace tarnix {
 namespace {

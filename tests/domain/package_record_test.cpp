@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "domain/package_error.h"
-#include "domain/package_record.h"
-#include "domain/shoot_span.h"
+#include "domain/projects/package_error.h"
+#include "domain/projects/package_record.h"
+#include "domain/time/shoot_span.h"
 
 namespace tarnix {
 namespace {

@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/base/json.h"
-#include "domain/face.h"
-#include "domain/person.h"
-#include "domain/voice.h"
+#include "domain/people/face.h"
+#include "domain/people/person.h"
+#include "domain/people/voice.h"
 
 namespace tarnix {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "domain/picture.h"
+#include "domain/footage/picture.h"
 
 namespace tarnix {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/base/json.h"
-#include "domain/prep_outcome.h"
+#include "domain/editorial/prep_outcome.h"
 #include "support/utc_times.h"
 
 namespace tarnix {

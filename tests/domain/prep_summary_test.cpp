@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/prep_summary.h"
+#include "domain/reports/prep_summary.h"
 
 namespace tarnix {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "domain/project_groups.h"
+#include "domain/projects/project_groups.h"
 #include "support/utc_times.h"
 
 namespace tarnix {

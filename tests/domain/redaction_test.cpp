@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "domain/diagnostics_report.h"
-#include "domain/redaction.h"
+#include "domain/reports/diagnostics_report.h"
+#include "domain/reports/redaction.h"
 
 namespace tarnix {
 namespace {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/base/json.h"
-#include "domain/reject_suggestions.h"
+#include "domain/editorial/reject_suggestions.h"
 
 namespace tarnix {
 namespace {

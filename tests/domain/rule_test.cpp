@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
-#include "domain/camera_alias.h"
-#include "domain/rule.h"
+#include "domain/labels/camera_alias.h"
+#include "domain/labels/rule.h"
 
 namespace tarnix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/select_edges.h"
+#include "domain/editorial/select_edges.h"
 
 namespace tarnix {
 namespace {

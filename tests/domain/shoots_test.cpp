@@ -2,11 +2,11 @@
 
 #include <ctime>
 
-#include "domain/drive.h"
-#include "domain/drives_needed.h"
-#include "domain/shoot_match.h"
-#include "domain/shoot_naming.h"
-#include "domain/shoots.h"
+#include "domain/footage/drive.h"
+#include "domain/footage/drives_needed.h"
+#include "domain/projects/shoot_match.h"
+#include "domain/projects/shoot_naming.h"
+#include "domain/projects/shoots.h"
 #include "support/utc_times.h"
 
 namespace tarnix {

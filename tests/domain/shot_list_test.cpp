@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/shot_list.h"
+#include "domain/coverage/shot_list.h"
 
 namespace tarnix {
 namespace {

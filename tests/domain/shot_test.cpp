@@ -2,10 +2,10 @@
 
 #include <unordered_set>
 
-#include "domain/annotation.h"
-#include "domain/saved_search.h"
-#include "domain/shot.h"
-#include "domain/stack.h"
+#include "domain/editorial/annotation.h"
+#include "domain/editorial/stack.h"
+#include "domain/footage/shot.h"
+#include "domain/search/saved_search.h"
 
 namespace tarnix {
 namespace {

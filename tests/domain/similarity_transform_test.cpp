@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "domain/face_alignment.h"
-#include "domain/similarity_transform.h"
+#include "domain/people/face_alignment.h"
+#include "domain/people/similarity_transform.h"
 
 namespace tarnix {
 namespace {

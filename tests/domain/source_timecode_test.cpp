@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/source_timecode.h"
+#include "domain/time/source_timecode.h"
 
 namespace tarnix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/spoken.h"
+#include "domain/footage/spoken.h"
 
 namespace tarnix {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "domain/take_ranking.h"
+#include "domain/editorial/take_ranking.h"
 
 namespace tarnix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/time_range.h"
+#include "domain/time/time_range.h"
 
 namespace tarnix {
 namespace {

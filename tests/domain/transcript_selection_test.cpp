@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/transcript_selection.h"
+#include "domain/editorial/transcript_selection.h"
 
 namespace tarnix {
 namespace {

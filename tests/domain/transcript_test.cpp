@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/transcript.h"
+#include "domain/footage/transcript.h"
 
 namespace tarnix {
 namespace {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/base/json.h"
-#include "domain/usage_report.h"
+#include "domain/reports/usage_report.h"
 #include "support/utc_times.h"
 
 namespace tarnix {

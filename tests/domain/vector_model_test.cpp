@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/base/duration.h"
-#include "domain/vector_model.h"
+#include "domain/footage/vector_model.h"
 
 namespace tarnix {
 namespace {

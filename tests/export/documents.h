@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/clip.h"
+#include "domain/footage/clip.h"
 #include "export/fcpxml_item.h"
 #include "support/temp_dir.h"
 

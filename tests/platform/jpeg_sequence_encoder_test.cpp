@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "domain/camera_motion.h"
+#include "domain/footage/camera_motion.h"
 #include "media_fixture.h"
 #include "platform/ffmpeg_media_source.h"
 #include "platform/jpeg_sequence_encoder.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "domain/picture.h"
+#include "domain/footage/picture.h"
 
 namespace tarnix::testing {
 

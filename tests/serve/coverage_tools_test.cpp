@@ -136,7 +136,7 @@ TEST_F(CoverageToolsTest, TheStudioSwitchesReadTheirSettings) {
 }
 
 TEST_F(CoverageToolsTest, AlternatesTakeASelectOnlyByAWholeRangeNumber) {
-    const ClipID clip = tarnix::addClip(store, project, "/footage/A.mov", std::nullopt, MediaKind::video, 1)->id;
+    const ClipID clip = tarnix::insertClip(store, project, "/footage/A.mov", std::nullopt, MediaKind::video, 1)->id;
     updateClipProbe(store, clip, 10, 25, 16, 16, MediaKind::video, true, std::nullopt, std::nullopt);
     std::vector<float> vector(StudioStore::vectorValues, 0.0f);
     vector[0] = 1;

@@ -94,7 +94,7 @@ TEST(MCPTools, RoutesNamesExactlyAndRefusesUnknownOnes) {
 TEST(MCPTools, ScopesToTheProjectArgumentOrTheStudiosFocus) {
     StudioService service;
     auto project = createProject(*service.store, "Wedding", {}, true);
-    setFocus(*service.store, SearchFocus::project);
+    setSearchFocus(*service.store, SearchFocus::project);
     setCurrentProject(*service.store, project.id);
     const SearchScope own{SearchScope::Project{project.id}};
     const Project other = createProject(*service.store, "Trip", {}, true);
@@ -112,7 +112,7 @@ TEST(MCPTools, ScopesToTheProjectArgumentOrTheStudiosFocus) {
                       MCPTools::projectScope(nlohmann::json{{"project", given}}, service.studio);
                   }),
                   "project is required and must be an integer");
-    setFocus(*service.store, SearchFocus::everything);
+    setSearchFocus(*service.store, SearchFocus::everything);
     EXPECT_EQ(MCPTools::projectScope(nlohmann::json::object(), service.studio), SearchScope{SearchScope::Everything{}});
 }
 

@@ -17,7 +17,7 @@ struct ProjectsToolsTest : ::testing::Test, ToolCalls<ProjectsToolsTest> {
     StudioStore& store = *service.store;
 
     ClipID addAt(ProjectID project, const std::string& path) {
-        return tarnix::addClip(store, project, path, std::nullopt, MediaKind::video, std::nullopt)->id;
+        return tarnix::insertClip(store, project, path, std::nullopt, MediaKind::video, std::nullopt)->id;
     }
 };
 
@@ -93,7 +93,7 @@ TEST_F(ProjectsToolsTest, RefusesArgumentsBeforeAnythingRuns) {
         {"set_current_project", nlohmann::json::object(), "project is required and must be an integer"},
     };
     for (const Case& c : cases) EXPECT_EQ(refusal(c.tool, c.arguments), c.refusal) << c.tool;
-    EXPECT_EQ(focus(store), SearchFocus::project);
+    EXPECT_EQ(searchFocus(store), SearchFocus::project);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ struct SearchToolsTest : ::testing::Test, ToolCalls<SearchToolsTest> {
 
     std::vector<Shot> addClip(const std::string& name, const std::vector<std::vector<float>>& vectors) {
         const ClipID clip =
-            tarnix::addClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
+            tarnix::insertClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
         std::vector<NewShot> shots;
         for (std::size_t k = 0; k < vectors.size(); ++k)
             shots.push_back({{static_cast<double>(k), k + 1.0}, static_cast<double>(k), vectors[k]});
@@ -104,7 +104,7 @@ TEST_F(SearchToolsTest, PagesThroughBrowsingResults) {
 TEST_F(SearchToolsTest, ScopesToTheStudioWithoutAWholeProjectNumber) {
     addClip("a.mov", {along(0)});
     const ProjectID other = createProject(store, "Other", {}, true).id;
-    setFocus(store, SearchFocus::project);
+    setSearchFocus(store, SearchFocus::project);
     setCurrentProject(store, other);
     EXPECT_EQ(refusal("search", {{"query", ""}, {"project", std::to_string(project.raw)}}),
               "project is required and must be an integer");
@@ -165,7 +165,7 @@ TEST_F(SearchToolsTest, CountsWhatOtherProjectsHoldForTheWords) {
         {SearchFocus::picked, "beach", 0},
     };
     for (const auto& c : cases) {
-        setFocus(store, c.focus);
+        setSearchFocus(store, c.focus);
         auto answer = call("elsewhere", {{"query", c.query}});
         SCOPED_TRACE(c.query);
         EXPECT_EQ(answer["shots"], c.shots);

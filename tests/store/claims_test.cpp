@@ -48,7 +48,7 @@ pid_t holdingChild(const std::filesystem::path& path, const std::string& token, 
         close(ready[0]);
         {
             StudioStore store(path);
-            for (ClipID id : clips) claim(store, id, IndexerID{token, getpid()}, Date{nov14});
+            for (ClipID id : clips) claimClip(store, id, IndexerID{token, getpid()}, Date{nov14});
         }
         const char byte = 1;
         (void)!write(ready[1], &byte, 1);
@@ -73,7 +73,7 @@ TEST_F(ClaimsTest, ClaimsBetweenProcesses) {
     studio.close();
     const auto claimAt = [&](const char* token, double when) {
         return inChild(studio.path, [&](StudioStore& store) {
-            return claim(store, clip1, IndexerID{token, getpid()}, Date{when}) ? 1 : 0;
+            return claimClip(store, clip1, IndexerID{token, getpid()}, Date{when}) ? 1 : 0;
         });
     };
     EXPECT_EQ(claimAt("A", nov14), 1);
@@ -106,7 +106,7 @@ TEST_F(ClaimsTest, RacingProcessesNeverShareAClip) {
             int won = 0;
             StudioStore store(studio.path);
             for (std::int64_t id = 4; id < 204; ++id)
-                won += claim(store, ClipID(id), IndexerID{token, getpid()}, Date{nov14});
+                won += claimClip(store, ClipID(id), IndexerID{token, getpid()}, Date{nov14});
             _exit(won > 200 ? 255 : won);
         }
         children.push_back(pid);
@@ -140,13 +140,13 @@ TEST_F(ClaimsTest, SweepFreesOnlyClaimsOfGoneProcesses) {
 
     StudioStore store(studio.path);
     const IndexerID self{"self", getpid()};
-    const ClipID own = addClip(store, project, "/m/own.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
-    const ClipID group = addClip(store, project, "/m/group.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
-    ASSERT_TRUE(claim(store, own, self, Date{nov14}));
+    const ClipID own = insertClip(store, project, "/m/own.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID group = insertClip(store, project, "/m/group.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    ASSERT_TRUE(claimClip(store, own, self, Date{nov14}));
     // A holder written without a pid reads as 0, which names no process.
-    ASSERT_TRUE(claim(store, group, IndexerID{"nopid", 0}, Date{nov14}));
+    ASSERT_TRUE(claimClip(store, group, IndexerID{"nopid", 0}, Date{nov14}));
 
-    clearDeadClaims(store, self);
+    releaseDeadClaims(store, self);
 
     kill(alive, SIGKILL);
     waitpid(alive, nullptr, 0);
@@ -162,33 +162,33 @@ TEST_F(ClaimsTest, SweepFreesOnlyClaimsOfGoneProcesses) {
 TEST_F(ClaimsTest, LivenessIsSixtySecondsInclusive) {
     StudioStore& store = *studio.store;
     const IndexerID a{"A", 100}, sibling{"S", 100}, other{"B", 200};
-    ASSERT_TRUE(claim(store, clip1, a, Date{nov14}));
-    EXPECT_FALSE(claim(store, clip1, other, Date{nov14 + 60}));
+    ASSERT_TRUE(claimClip(store, clip1, a, Date{nov14}));
+    EXPECT_FALSE(claimClip(store, clip1, other, Date{nov14 + 60}));
     EXPECT_TRUE(heldInThisProcess(store, clip1, sibling, Date{nov14 + 60}));
     EXPECT_FALSE(heldInThisProcess(store, clip1, sibling, Date{nov14 + 60.5}));
     EXPECT_FALSE(heldInThisProcess(store, clip1, a, Date{nov14}));
     EXPECT_FALSE(heldInThisProcess(store, clip1, other, Date{nov14}));
 
     // Claiming again refreshes and takes the new pid.
-    ASSERT_TRUE(claim(store, clip1, IndexerID{"A", 101}, Date{nov14 + 10}));
+    ASSERT_TRUE(claimClip(store, clip1, IndexerID{"A", 101}, Date{nov14 + 10}));
     EXPECT_EQ(studio.text("SELECT indexer_pid || ':' || heartbeat FROM clip WHERE id = ?", {clip1}),
               "101:1700000010.0");
 
-    release(store, clip1, other);
+    releaseClip(store, clip1, other);
     EXPECT_EQ(studio.text("SELECT indexer FROM clip WHERE id = ?", {clip1}), "A");
-    release(store, clip1, a);
+    releaseClip(store, clip1, a);
     EXPECT_EQ(studio.text("SELECT quote(indexer) || ':' || heartbeat FROM clip WHERE id = ?", {clip1}),
               "NULL:1700000010.0");
     EXPECT_FALSE(heldInThisProcess(store, clip1, sibling, Date{nov14 + 10}));
-    EXPECT_FALSE(claim(store, ClipID(999), a, Date{nov14}));
+    EXPECT_FALSE(claimClip(store, ClipID(999), a, Date{nov14}));
 }
 
 TEST_F(ClaimsTest, RefreshBeatsEveryClipOfTheHolderOnly) {
     StudioStore& store = *studio.store;
     const IndexerID a{"A", 1}, b{"B", 2};
-    claim(store, clip1, a, Date{nov14});
-    claim(store, clip2, a, Date{nov14});
-    claim(store, clip3, b, Date{nov14});
+    claimClip(store, clip1, a, Date{nov14});
+    claimClip(store, clip2, a, Date{nov14});
+    claimClip(store, clip3, b, Date{nov14});
     refreshClaims(store, a, Date{nov14 + 20});
     EXPECT_EQ(studio.text("SELECT group_concat(heartbeat, ',') FROM (SELECT heartbeat FROM clip ORDER BY id)"),
               "1700000020.0,1700000020.0,1700000000.0");

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "domain/base/text.h"
-#include "domain/package_error.h"
+#include "domain/projects/package_error.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/focus.h"
@@ -64,7 +64,7 @@ struct PackagesTest : ::testing::Test {
         studio.sql->run(
             "INSERT INTO vector_model (family, model, dimension) VALUES ('frame', 'ViT-B-16-SigLIP-256', 768)");
         setCurrentProject(store, project);
-        markOpened(store, project, Date{5});
+        markProjectOpened(store, project, Date{5});
     }
 
     std::int64_t publish(bool withPeople) {

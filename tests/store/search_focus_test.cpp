@@ -18,12 +18,12 @@ struct SearchFocusTest : ::testing::Test {
 };
 
 TEST_F(SearchFocusTest, FocusReadsAsProjectUnlessAKnownTextIsStored) {
-    EXPECT_EQ(focus(store), SearchFocus::project);
-    setFocus(store, SearchFocus::everything);
-    EXPECT_EQ(focus(store), SearchFocus::everything);
+    EXPECT_EQ(searchFocus(store), SearchFocus::project);
+    setSearchFocus(store, SearchFocus::everything);
+    EXPECT_EQ(searchFocus(store), SearchFocus::everything);
     EXPECT_EQ(studio.text("SELECT focus FROM studio"), "everything");
     studio.sql->run("UPDATE studio SET focus = 'Everything'");
-    EXPECT_EQ(focus(store), SearchFocus::project);
+    EXPECT_EQ(searchFocus(store), SearchFocus::project);
 }
 
 TEST_F(SearchFocusTest, ADeletedCurrentProjectReadsAsNone) {
@@ -37,7 +37,7 @@ TEST_F(SearchFocusTest, ADeletedCurrentProjectReadsAsNone) {
     setCurrentProject(store, std::nullopt);
     EXPECT_EQ(studio.text("SELECT current_project FROM studio"), "null");
 
-    markOpened(store, project, Date{1234.5});
+    markProjectOpened(store, project, Date{1234.5});
     EXPECT_EQ(tarnix::project(store, project)->openedAt, Date{1234.5});
 }
 

@@ -113,12 +113,12 @@ TEST(StudioStore, TransactionRollsBackAndRethrows) {
     StudioFixture studio;
     const ProjectID project = studio.addProject();
     EXPECT_THROW(studio.store->transaction([&] {
-        addClip(*studio.store, project, "/a.mov", std::nullopt, MediaKind::video, std::nullopt);
+        insertClip(*studio.store, project, "/a.mov", std::nullopt, MediaKind::video, std::nullopt);
         throw Error("stop");
     }),
                  Error);
     EXPECT_EQ(studio.text("SELECT COUNT(*) FROM clip"), "0");
-    studio.store->transaction([&] { addClip(*studio.store, project, "/a.mov", std::nullopt, MediaKind::video, 1); });
+    studio.store->transaction([&] { insertClip(*studio.store, project, "/a.mov", std::nullopt, MediaKind::video, 1); });
     EXPECT_EQ(studio.text("SELECT COUNT(*) FROM clip"), "1");
 }
 

@@ -9,8 +9,8 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/clip.h"
-#include "domain/day_sheet.h"
+#include "domain/coverage/day_sheet.h"
+#include "domain/footage/clip.h"
 
 namespace tarnix {
 

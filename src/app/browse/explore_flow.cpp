@@ -31,8 +31,8 @@
 #include "core/selects/look_alikes.h"
 #include "core/selects/shots_between.h"
 #include "core/selects/spoken_passages.h"
+#include "domain/editorial/transcript_selection.h"
 #include "domain/search/attribute.h"
-#include "domain/transcript_selection.h"
 
 namespace tarnix {
 

@@ -16,13 +16,13 @@
 #include "app/browse/day_lanes_view.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/best_of_day.h"
-#include "domain/clip.h"
-#include "domain/day_sheet.h"
-#include "domain/moment.h"
-#include "domain/person.h"
+#include "domain/coverage/best_of_day.h"
+#include "domain/coverage/day_sheet.h"
+#include "domain/coverage/moment.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/spoken.h"
+#include "domain/people/person.h"
 #include "domain/search/shot_result.h"
-#include "domain/spoken.h"
 
 class QMimeData;
 

@@ -8,10 +8,10 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/best_of_day.h"
-#include "domain/day_sheet.h"
-#include "domain/moment.h"
-#include "domain/person.h"
+#include "domain/coverage/best_of_day.h"
+#include "domain/coverage/day_sheet.h"
+#include "domain/coverage/moment.h"
+#include "domain/people/person.h"
 
 class QComboBox;
 class QHBoxLayout;

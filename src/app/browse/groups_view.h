@@ -12,8 +12,8 @@
 
 #include "app/browse/day_lanes_view.h"
 #include "app/search/thumbnail_cache.h"
-#include "domain/best_of_day.h"
-#include "domain/moment.h"
+#include "domain/coverage/best_of_day.h"
+#include "domain/coverage/moment.h"
 
 class QLabel;
 class QMimeData;

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "domain/spoken.h"
+#include "domain/footage/spoken.h"
 
 class QLabel;
 

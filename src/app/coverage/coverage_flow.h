@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/moment.h"
-#include "domain/reject_suggestions.h"
+#include "domain/coverage/moment.h"
+#include "domain/editorial/reject_suggestions.h"
 
 namespace tarnix {
 

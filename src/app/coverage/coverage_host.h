@@ -7,7 +7,7 @@
 
 #include "app/search/empty_state_view.h"
 #include "domain/base/id.h"
-#include "domain/take_ranking.h"
+#include "domain/editorial/take_ranking.h"
 
 class QWidget;
 

@@ -3,8 +3,8 @@
 #include <QAction>
 #include <vector>
 
-#include "domain/moment.h"
-#include "domain/moment_coverage.h"
+#include "domain/coverage/moment.h"
+#include "domain/coverage/moment_coverage.h"
 
 class QMenu;
 

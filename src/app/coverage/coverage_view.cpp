@@ -21,7 +21,7 @@
 #include "app/library/elided_label.h"
 #include "app/shell/primary_button.h"
 #include "app/theme.h"
-#include "domain/brief.h"
+#include "domain/coverage/brief.h"
 
 namespace tarnix {
 

@@ -14,8 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "domain/moment_coverage.h"
-#include "domain/reject_suggestions.h"
+#include "domain/coverage/moment_coverage.h"
+#include "domain/editorial/reject_suggestions.h"
 
 class QHBoxLayout;
 class QLabel;

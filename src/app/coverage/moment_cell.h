@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "domain/moment_coverage.h"
-#include "domain/reject_suggestions.h"
+#include "domain/coverage/moment_coverage.h"
+#include "domain/editorial/reject_suggestions.h"
 
 namespace tarnix {
 

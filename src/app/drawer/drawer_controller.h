@@ -19,7 +19,7 @@
 #include "core/stacks/range_commands.h"
 #include "core/stacks/stack_item.h"
 #include "domain/base/id.h"
-#include "domain/stack.h"
+#include "domain/editorial/stack.h"
 
 class QHBoxLayout;
 class QLabel;

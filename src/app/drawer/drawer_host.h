@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "domain/project.h"
+#include "domain/projects/project.h"
 
 namespace tarnix {
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "domain/export_options.h"
+#include "domain/editorial/export_options.h"
 
 namespace tarnix {
 

@@ -10,8 +10,8 @@
 
 #include "app/shell/responder_chain.h"
 #include "domain/base/id.h"
-#include "domain/export_options.h"
-#include "domain/stack.h"
+#include "domain/editorial/export_options.h"
+#include "domain/editorial/stack.h"
 
 class QCheckBox;
 class QComboBox;

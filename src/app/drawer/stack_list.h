@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "domain/stack.h"
+#include "domain/editorial/stack.h"
 
 namespace tarnix {
 

@@ -8,9 +8,9 @@
 
 #include "app/library/elided_label.h"
 #include "core/labels/label_suggestions.h"
-#include "domain/label_category.h"
-#include "domain/label_definition.h"
-#include "domain/label_vocabulary.h"
+#include "domain/labels/label_category.h"
+#include "domain/labels/label_definition.h"
+#include "domain/labels/label_vocabulary.h"
 
 class QComboBox;
 class QLabel;

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "domain/label_category.h"
-#include "domain/label_definition.h"
-#include "domain/label_pack.h"
+#include "domain/labels/label_category.h"
+#include "domain/labels/label_definition.h"
+#include "domain/labels/label_pack.h"
 
 class QCheckBox;
 class QFontMetrics;

@@ -17,7 +17,7 @@
 #include "app/style_colours.h"
 #include "app/theme.h"
 #include "domain/base/text.h"
-#include "domain/label_pack.h"
+#include "domain/labels/label_pack.h"
 
 namespace tarnix {
 

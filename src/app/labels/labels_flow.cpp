@@ -18,7 +18,7 @@
 #include "core/labels/label_scores.h"
 #include "core/labels/label_suggestions.h"
 #include "core/search/search_command.h"
-#include "domain/label_category.h"
+#include "domain/labels/label_category.h"
 
 namespace tarnix {
 

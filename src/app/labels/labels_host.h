@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "domain/base/id.h"
-#include "domain/project.h"
+#include "domain/projects/project.h"
 #include "domain/search/search_scope.h"
 
 namespace tarnix {

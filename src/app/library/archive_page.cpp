@@ -20,7 +20,7 @@
 #include "core/studio/project_commands.h"
 #include "core/studio/user_message.h"
 #include "domain/base/user_calendar.h"
-#include "domain/shoot_naming.h"
+#include "domain/projects/shoot_naming.h"
 
 namespace tarnix {
 

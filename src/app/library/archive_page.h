@@ -14,7 +14,7 @@
 
 #include "app/studio_link.h"
 #include "core/footage/archive_proposals.h"
-#include "domain/project.h"
+#include "domain/projects/project.h"
 
 class QPushButton;
 

@@ -39,8 +39,8 @@
 #include "core/studio/project_commands.h"
 #include "core/studio/studio_location.h"
 #include "domain/base/user_calendar.h"
-#include "domain/day_plan.h"
-#include "domain/studio_summary.h"
+#include "domain/coverage/day_plan.h"
+#include "domain/projects/studio_summary.h"
 #include "media/speech_language.h"
 
 namespace tarnix {

@@ -13,8 +13,8 @@
 #include "app/studio_link.h"
 #include "core/indexing/speech_language_setting.h"
 #include "domain/base/id.h"
-#include "domain/drive.h"
-#include "domain/project.h"
+#include "domain/footage/drive.h"
+#include "domain/projects/project.h"
 
 class QLabel;
 class QPushButton;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/library/library_destination.h"
-#include "domain/drive.h"
+#include "domain/footage/drive.h"
 
 class QTreeView;
 

@@ -29,7 +29,7 @@
 #include "app/shell/system_symbols.h"
 #include "app/theme.h"
 #include "domain/base/user_calendar.h"
-#include "domain/project_groups.h"
+#include "domain/projects/project_groups.h"
 
 namespace tarnix {
 

@@ -14,8 +14,8 @@
 #include "app/search/project_status.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/project.h"
-#include "domain/shoot_span.h"
+#include "domain/projects/project.h"
+#include "domain/time/shoot_span.h"
 
 class QListView;
 class QMimeData;

@@ -7,8 +7,8 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/project.h"
-#include "domain/search_focus.h"
+#include "domain/projects/project.h"
+#include "domain/search/search_focus.h"
 
 namespace tarnix {
 

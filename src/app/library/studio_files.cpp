@@ -129,7 +129,7 @@ Launch resolvePackage() {
         if (!existsQuietly(*package)) throw Missing(studioNameOf(*package), driveName(*package));
         return openWithPendingMove(*package);
     }
-    const fs::path database = StudioLocation::defaultDatabase();
+    const fs::path database = StudioLocation::defaultStudio();
     const fs::path package = database.parent_path();
     if (package.extension() != ".tarnixstudio") return {database, std::nullopt};
     remember(package);

@@ -17,7 +17,7 @@
 #include "core/footage/move_clips.h"
 #include "core/labels/label_commands.h"
 #include "domain/base/user_calendar.h"
-#include "domain/shoot_naming.h"
+#include "domain/projects/shoot_naming.h"
 
 namespace tarnix {
 

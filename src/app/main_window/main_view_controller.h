@@ -25,12 +25,12 @@
 #include "app/shell/responder_chain.h"
 #include "app/studio_link.h"
 #include "core/indexing/index_event.h"
-#include "domain/drive.h"
-#include "domain/project.h"
+#include "domain/footage/drive.h"
+#include "domain/projects/project.h"
 #include "domain/search/result_unit.h"
+#include "domain/search/search_focus.h"
 #include "domain/search/search_scope.h"
 #include "domain/search/shot_result.h"
-#include "domain/search_focus.h"
 
 class QHBoxLayout;
 class QKeyEvent;

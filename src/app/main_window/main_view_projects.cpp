@@ -123,7 +123,7 @@ void MainViewController::loadProjects() {
             Read read;
             read.projects = emptyOnFailure([&] { return tarnix::projects(service); });
             try {
-                read.focus = tarnix::focus(service);
+                read.focus = tarnix::searchFocus(service);
             } catch (const std::exception&) {
                 read.focus = SearchFocus::project;
             }

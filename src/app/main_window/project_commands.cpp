@@ -19,7 +19,7 @@
 #include "core/packages/package_commands.h"
 #include "core/studio/project_commands.h"
 #include "domain/base/user_calendar.h"
-#include "domain/shoot_naming.h"
+#include "domain/projects/shoot_naming.h"
 
 namespace tarnix {
 

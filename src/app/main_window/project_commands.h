@@ -14,7 +14,7 @@
 #include "core/indexing/reindexing.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/project.h"
+#include "domain/projects/project.h"
 
 namespace tarnix {
 

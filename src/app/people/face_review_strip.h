@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/face.h"
+#include "domain/people/face.h"
 
 class QHBoxLayout;
 class QLabel;

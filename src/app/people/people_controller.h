@@ -14,9 +14,9 @@
 #include "app/people/page_parts.h"
 #include "core/people/face_review.h"
 #include "domain/base/id.h"
-#include "domain/face.h"
-#include "domain/person.h"
-#include "domain/voice.h"
+#include "domain/people/face.h"
+#include "domain/people/person.h"
+#include "domain/people/voice.h"
 
 class QLabel;
 class QLineEdit;

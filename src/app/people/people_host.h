@@ -6,7 +6,7 @@
 #include <string>
 
 #include "domain/base/id.h"
-#include "domain/project.h"
+#include "domain/projects/project.h"
 
 class QWidget;
 

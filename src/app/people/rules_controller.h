@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/people/page_parts.h"
-#include "domain/rule.h"
+#include "domain/labels/rule.h"
 
 class QCheckBox;
 class QComboBox;

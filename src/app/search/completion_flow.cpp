@@ -14,7 +14,7 @@
 #include "app/studio_link.h"
 #include "core/search/completions.h"
 #include "core/search/query_parser.h"
-#include "domain/label_category.h"
+#include "domain/labels/label_category.h"
 #include "domain/search/attribute.h"
 
 namespace tarnix {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/time_range.h"
+#include "domain/time/time_range.h"
 
 class QDropEvent;
 

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "domain/base/id.h"
+#include "domain/editorial/stack.h"
+#include "domain/footage/shot.h"
 #include "domain/search/shot_result.h"
-#include "domain/shot.h"
-#include "domain/stack.h"
-#include "domain/time_range.h"
+#include "domain/time/time_range.h"
 
 class QWidget;
 

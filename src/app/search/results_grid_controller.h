@@ -15,7 +15,7 @@
 #include "app/search/result_cell.h"
 #include "domain/base/id.h"
 #include "domain/search/shot_result.h"
-#include "domain/time_range.h"
+#include "domain/time/time_range.h"
 
 class QMenu;
 class QScrollBar;

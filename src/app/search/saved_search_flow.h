@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/search/saved_search_namer.h"
-#include "domain/saved_search.h"
+#include "domain/search/saved_search.h"
 
 class QAction;
 class QMenu;

@@ -16,11 +16,11 @@
 #include "core/indexing/index_event.h"
 #include "core/packages/package_commands.h"
 #include "domain/base/id.h"
-#include "domain/drive.h"
-#include "domain/package_record.h"
-#include "domain/project.h"
-#include "domain/project_folder.h"
-#include "domain/shoot_span.h"
+#include "domain/footage/drive.h"
+#include "domain/projects/package_record.h"
+#include "domain/projects/project.h"
+#include "domain/projects/project_folder.h"
+#include "domain/time/shoot_span.h"
 
 class QAction;
 class QMenu;

@@ -3,11 +3,11 @@
 #include <optional>
 #include <vector>
 
-#include "domain/project.h"
+#include "domain/projects/project.h"
 #include "domain/search/result_unit.h"
+#include "domain/search/search_focus.h"
 #include "domain/search/shot_result.h"
-#include "domain/search_focus.h"
-#include "domain/time_range.h"
+#include "domain/time/time_range.h"
 
 class QWidget;
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/clip.h"
-#include "domain/picture.h"
-#include "domain/shot.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/picture.h"
+#include "domain/footage/shot.h"
 
 namespace tarnix {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/studio_link.h"
-#include "domain/diagnostics_report.h"
+#include "domain/reports/diagnostics_report.h"
 
 class QPlainTextEdit;
 class QPushButton;

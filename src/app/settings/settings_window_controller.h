@@ -12,7 +12,7 @@
 
 #include "app/shell/responder_chain.h"
 #include "app/studio_link.h"
-#include "domain/telemetry_settings.h"
+#include "domain/reports/telemetry_settings.h"
 
 class QActionGroup;
 class QCheckBox;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/prep_summary.h"
+#include "domain/reports/prep_summary.h"
 
 namespace tarnix {
 

@@ -28,7 +28,7 @@ RecentStudiosMenu& RecentStudiosMenu::shared() {
 }
 
 std::filesystem::path RecentStudiosMenu::openPackage() {
-    const std::filesystem::path database = AppDelegate::studioDatabase.value_or(StudioLocation::defaultDatabase());
+    const std::filesystem::path database = AppDelegate::studioDatabase.value_or(StudioLocation::defaultStudio());
     return StudioFiles::standardized(database.parent_path());
 }
 

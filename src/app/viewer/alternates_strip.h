@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/viewer/range_bar.h"
-#include "domain/take_ranking.h"
+#include "domain/editorial/take_ranking.h"
 
 class QHBoxLayout;
 

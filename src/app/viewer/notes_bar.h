@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "domain/annotation.h"
 #include "domain/base/id.h"
-#include "domain/time_range.h"
+#include "domain/editorial/annotation.h"
+#include "domain/time/time_range.h"
 
 class QHBoxLayout;
 class QMenu;

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "domain/time_range.h"
+#include "domain/time/time_range.h"
 
 class QDrag;
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/time_range.h"
-#include "domain/transcript.h"
+#include "domain/footage/transcript.h"
+#include "domain/time/time_range.h"
 
 class QPropertyAnimation;
 class QVariantAnimation;

@@ -20,10 +20,10 @@
 #include "app/keys/keymap.h"
 #include "app/viewer/range_bar.h"
 #include "core/footage/clip_access.h"
-#include "domain/annotation.h"
+#include "domain/editorial/annotation.h"
+#include "domain/editorial/stack.h"
+#include "domain/editorial/take_ranking.h"
 #include "domain/search/shot_result.h"
-#include "domain/stack.h"
-#include "domain/take_ranking.h"
 #include "media/proxy_layout.h"
 
 class QLabel;

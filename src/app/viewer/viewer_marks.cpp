@@ -13,7 +13,7 @@
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
 #include "core/stacks/export_timeline.h"
-#include "domain/transcript_selection.h"
+#include "domain/editorial/transcript_selection.h"
 
 namespace tarnix {
 

@@ -9,7 +9,7 @@
 class QWidget;
 
 #include "domain/base/id.h"
-#include "domain/time_range.h"
+#include "domain/time/time_range.h"
 
 namespace tarnix {
 

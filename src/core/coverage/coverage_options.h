@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/coverage/shot_grouping.h"
-#include "domain/select_edges.h"
+#include "domain/editorial/select_edges.h"
 
 namespace tarnix {
 

@@ -13,14 +13,14 @@
 #include "core/people/speakers_commands.h"
 #include "core/search/search_index.h"
 #include "domain/base/id.h"
-#include "domain/clip.h"
-#include "domain/moment.h"
-#include "domain/moment_coverage.h"
+#include "domain/coverage/moment.h"
+#include "domain/coverage/moment_coverage.h"
+#include "domain/editorial/select_edges.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/shot.h"
+#include "domain/people/voice.h"
 #include "domain/search/shot_result.h"
-#include "domain/select_edges.h"
-#include "domain/shot.h"
-#include "domain/time_range.h"
-#include "domain/voice.h"
+#include "domain/time/time_range.h"
 
 namespace tarnix {
 

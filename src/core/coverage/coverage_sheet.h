@@ -6,8 +6,8 @@
 
 #include "core/coverage/coverage_options.h"
 #include "domain/base/id.h"
-#include "domain/moment.h"
-#include "domain/moment_coverage.h"
+#include "domain/coverage/moment.h"
+#include "domain/coverage/moment_coverage.h"
 
 namespace tarnix {
 

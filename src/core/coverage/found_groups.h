@@ -11,7 +11,7 @@
 
 #include "core/coverage/shot_grouping.h"
 #include "domain/base/id.h"
-#include "domain/moment.h"
+#include "domain/coverage/moment.h"
 
 namespace tarnix {
 

@@ -7,7 +7,7 @@
 #include "core/studio/stack_changes.h"
 #include "core/studio/studio.h"
 #include "core/studio/undo.h"
-#include "domain/moment_pack.h"
+#include "domain/coverage/moment_pack.h"
 #include "store/moments.h"
 #include "store/studio_store.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/brief.h"
-#include "domain/moment.h"
+#include "domain/coverage/brief.h"
+#include "domain/coverage/moment.h"
 #include "store/moment_row.h"
 
 namespace tarnix {

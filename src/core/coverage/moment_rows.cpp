@@ -12,7 +12,7 @@
 #include "core/studio/studio_error.h"
 #include "core/studio/undo.h"
 #include "domain/base/text.h"
-#include "domain/moment_pack.h"
+#include "domain/coverage/moment_pack.h"
 #include "store/moments.h"
 #include "store/studio_store.h"
 

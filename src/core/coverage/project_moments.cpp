@@ -12,7 +12,7 @@
 #include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio.h"
-#include "domain/moment_pack.h"
+#include "domain/coverage/moment_pack.h"
 #include "store/labels.h"
 #include "store/moments.h"
 

@@ -11,8 +11,8 @@
 #include "core/people/speakers_commands.h"
 #include "core/search/search_index.h"
 #include "domain/base/id.h"
-#include "domain/moment.h"
-#include "domain/moment_coverage.h"
+#include "domain/coverage/moment.h"
+#include "domain/coverage/moment_coverage.h"
 #include "domain/search/shot_result.h"
 
 namespace tarnix {

@@ -19,8 +19,8 @@
 #include "core/search/search_state.h"
 #include "core/studio/studio.h"
 #include "core/sync/syncing_state.h"
-#include "domain/label_category.h"
-#include "domain/label_vocabulary.h"
+#include "domain/labels/label_category.h"
+#include "domain/labels/label_vocabulary.h"
 #include "domain/search/attribute.h"
 
 namespace tarnix {

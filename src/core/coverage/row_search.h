@@ -13,11 +13,11 @@
 #include "core/people/speakers_commands.h"
 #include "core/search/search_index.h"
 #include "domain/base/id.h"
-#include "domain/clip_sync.h"
-#include "domain/moment.h"
-#include "domain/moment_coverage.h"
+#include "domain/coverage/moment.h"
+#include "domain/coverage/moment_coverage.h"
 #include "domain/search/filter_predicate.h"
 #include "domain/search/shot_result.h"
+#include "domain/time/clip_sync.h"
 #include "store/labels.h"
 
 namespace tarnix {

@@ -9,10 +9,10 @@
 #include "core/search/search_index.h"
 #include "core/sync/sync_commands.h"
 #include "domain/base/id.h"
-#include "domain/clip.h"
-#include "domain/clip_sync.h"
-#include "domain/shot.h"
-#include "domain/time_range.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/shot.h"
+#include "domain/time/clip_sync.h"
+#include "domain/time/time_range.h"
 
 namespace tarnix {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "core/search/attribute_values.h"
-#include "domain/card_signs.h"
+#include "domain/footage/card_signs.h"
 #include "domain/numeric/unit_vector.h"
 
 namespace tarnix {

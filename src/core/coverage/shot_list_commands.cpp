@@ -11,7 +11,7 @@
 #include "core/studio/command_runner.h"
 #include "core/studio/project_commands.h"
 #include "core/studio/studio.h"
-#include "domain/moment_pack.h"
+#include "domain/coverage/moment_pack.h"
 #include "store/labels.h"
 #include "store/moments.h"
 #include "store/people.h"

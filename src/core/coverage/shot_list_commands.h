@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "domain/base/id.h"
-#include "domain/moment_coverage.h"
-#include "domain/shot_list.h"
+#include "domain/coverage/moment_coverage.h"
+#include "domain/coverage/shot_list.h"
 
 namespace tarnix {
 

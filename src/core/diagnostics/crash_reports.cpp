@@ -7,7 +7,7 @@
 #include "core/diagnostics/this_machine.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/json.h"
-#include "domain/redaction.h"
+#include "domain/reports/redaction.h"
 #include "store/telemetry.h"
 #include "store/usage.h"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/studio/studio.h"
-#include "domain/diagnostics_report.h"
-#include "domain/redaction.h"
+#include "domain/reports/diagnostics_report.h"
+#include "domain/reports/redaction.h"
 #include "store/diagnostics.h"
 
 namespace tarnix {

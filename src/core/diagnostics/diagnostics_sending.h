@@ -7,7 +7,7 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/error.h"
-#include "domain/diagnostics_report.h"
+#include "domain/reports/diagnostics_report.h"
 
 namespace tarnix {
 

@@ -13,7 +13,7 @@
 
 #include "domain/base/date.h"
 #include "domain/base/main_queue.h"
-#include "domain/diagnostics_report.h"
+#include "domain/reports/diagnostics_report.h"
 
 namespace tarnix {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "domain/diagnostics_report.h"
+#include "domain/reports/diagnostics_report.h"
 
 namespace tarnix {
 

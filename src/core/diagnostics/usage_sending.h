@@ -9,8 +9,8 @@
 #include "core/diagnostics/telemetry_state.h"
 #include "core/studio/studio.h"
 #include "domain/base/user_calendar.h"
-#include "domain/telemetry_settings.h"
-#include "domain/usage_report.h"
+#include "domain/reports/telemetry_settings.h"
+#include "domain/reports/usage_report.h"
 
 namespace tarnix {
 

@@ -20,8 +20,8 @@
 #include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
 #include "domain/base/user_calendar.h"
-#include "domain/shoot_match.h"
-#include "domain/shoot_naming.h"
+#include "domain/projects/shoot_match.h"
+#include "domain/projects/shoot_naming.h"
 #include "media/media_source.h"
 #include "store/claims.h"
 #include "store/clips.h"
@@ -145,8 +145,8 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
     const auto insertClips = [&] {
         for (const FoundFile& file : walk.files) {
             const std::string path = file.url.string();
-            if (std::optional<Clip> added = addClip(store, target->id, path, file.bookmark,
-                                                    studio.adapters.media->kind(file.url), file.bytes)) {
+            if (std::optional<Clip> added = insertClip(store, target->id, path, file.bookmark,
+                                                       studio.adapters.media->kind(file.url), file.bytes)) {
                 answer.added.push_back(std::move(*added));
                 continue;
             }

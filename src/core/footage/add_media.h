@@ -10,8 +10,8 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
-#include "domain/clip.h"
-#include "domain/project.h"
+#include "domain/footage/clip.h"
+#include "domain/projects/project.h"
 
 namespace tarnix {
 

@@ -12,7 +12,7 @@
 #include "domain/base/date.h"
 #include "domain/base/id.h"
 #include "domain/base/user_calendar.h"
-#include "domain/project.h"
+#include "domain/projects/project.h"
 
 namespace tarnix {
 

@@ -9,7 +9,7 @@
 
 #include "domain/base/id.h"
 #include "domain/base/log.h"
-#include "domain/clip.h"
+#include "domain/footage/clip.h"
 #include "store/value.h"
 
 namespace tarnix {

@@ -5,10 +5,10 @@
 #include <stop_token>
 #include <vector>
 
-#include "domain/clip.h"
-#include "domain/picture.h"
-#include "domain/shot.h"
-#include "domain/transcript.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/picture.h"
+#include "domain/footage/shot.h"
+#include "domain/footage/transcript.h"
 
 namespace tarnix {
 

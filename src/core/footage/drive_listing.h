@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/studio/studio.h"
-#include "domain/drive.h"
+#include "domain/footage/drive.h"
 
 namespace tarnix {
 

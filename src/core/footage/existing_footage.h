@@ -4,8 +4,8 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
-#include "domain/clip.h"
-#include "domain/shot.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/shot.h"
 
 namespace tarnix {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "domain/studio_package.h"
+#include "domain/projects/studio_package.h"
 
 namespace tarnix {
 

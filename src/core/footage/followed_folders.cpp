@@ -40,7 +40,7 @@ void scanFolder(Studio& studio, const ProjectFolder& row, bool force, Date now,
         dropFailure("look up a clip", [&] { held = clipID(*studio.store, row.project, file.string()).has_value(); });
         if (!held) fresh.push_back(file);
     }
-    dropFailure("mark a folder scanned", [&] { markScanned(*studio.store, row.project, row.path, now); });
+    dropFailure("mark a folder scanned", [&] { setFolderScanned(*studio.store, row.project, row.path, now); });
     if (!fresh.empty()) {
         try {
             addMedia(studio, fresh, row.project, std::nullopt);
@@ -92,7 +92,7 @@ void setProjectFolder(Studio& studio, ProjectID project, const std::filesystem::
         const std::filesystem::path folder = callerPath(given, PathUse::folderToRead);
         const std::string path = folder.string();
         noteFolder(*studio.store, project, path, ClipAccess::makeBookmark(folder));
-        setFollowing(*studio.store, project, path, following);
+        setFolderFollowing(*studio.store, project, path, following);
         if (following) scanFollowedFolders(studio, true, wallClock(studio));
     });
 }

@@ -10,7 +10,7 @@
 #include "core/studio/studio.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/project_folder.h"
+#include "domain/projects/project_folder.h"
 
 namespace tarnix {
 

@@ -7,7 +7,7 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
-#include "domain/project.h"
+#include "domain/projects/project.h"
 
 namespace tarnix {
 

@@ -9,19 +9,19 @@
 
 namespace tarnix {
 
-SearchFocus focus(Studio& studio) { return focus(*studio.store); }
+SearchFocus searchFocus(Studio& studio) { return searchFocus(*studio.store); }
 
 std::optional<ProjectID> currentProject(Studio& studio) { return currentProject(*studio.store); }
 
 SearchScope searchScope(Studio& studio) {
-    const SearchFocus stored = focus(*studio.store);
+    const SearchFocus stored = searchFocus(*studio.store);
     return SearchScope::focused(stored, currentProject(*studio.store));
 }
 
 void setScope(Studio& studio, SearchFocus newFocus) {
     runCommand(studio, "set_scope", std::string(toText(newFocus)), [&] {
-        if (focus(*studio.store) == newFocus) return;
-        setFocus(*studio.store, newFocus);
+        if (searchFocus(*studio.store) == newFocus) return;
+        setSearchFocus(*studio.store, newFocus);
         invalidateIndex(studio);
     });
 }
@@ -30,10 +30,10 @@ void setCurrentProject(Studio& studio, std::optional<ProjectID> project) {
     runCommand(studio, "set_current_project", std::nullopt, [&] {
         if (project) existingProject(studio, *project);
         const std::optional<ProjectID> current = currentProject(*studio.store);
-        if (project) markOpened(*studio.store, *project, Date::now());
+        if (project) markProjectOpened(*studio.store, *project, Date::now());
         if (project == current) return;
         setCurrentProject(*studio.store, project);
-        if (focus(*studio.store) != SearchFocus::everything) invalidateIndex(studio);
+        if (searchFocus(*studio.store) != SearchFocus::everything) invalidateIndex(studio);
     });
 }
 

@@ -4,8 +4,8 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
+#include "domain/search/search_focus.h"
 #include "domain/search/search_scope.h"
-#include "domain/search_focus.h"
 
 namespace tarnix {
 
@@ -14,7 +14,7 @@ namespace tarnix {
 SearchScope searchScope(Studio& studio);
 
 // The stored focus and current project; neither is a command.
-SearchFocus focus(Studio& studio);
+SearchFocus searchFocus(Studio& studio);
 std::optional<ProjectID> currentProject(Studio& studio);
 
 // The command "set_scope" (detail: the focus's text). The focus it already

@@ -23,7 +23,7 @@
 #include "domain/base/cores.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/freed_memory.h"
-#include "domain/vector_model.h"
+#include "domain/footage/vector_model.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/settings.h"

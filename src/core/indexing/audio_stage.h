@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/indexing/indexer.h"
-#include "domain/transcript.h"
+#include "domain/footage/transcript.h"
 
 namespace tarnix {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/indexing/indexer.h"
-#include "domain/shot.h"
+#include "domain/footage/shot.h"
 
 namespace tarnix {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/indexing/inference_queue.h"
-#include "domain/picture.h"
+#include "domain/footage/picture.h"
 #include "media/media_source.h"
 
 namespace tarnix {

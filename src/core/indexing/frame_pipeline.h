@@ -7,7 +7,7 @@
 
 #include "core/indexing/frame_index.h"
 #include "core/indexing/indexer.h"
-#include "domain/picture.h"
+#include "domain/footage/picture.h"
 
 namespace tarnix {
 

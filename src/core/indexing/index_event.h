@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/clip.h"
+#include "domain/footage/clip.h"
 
 namespace tarnix {
 

@@ -23,7 +23,7 @@
 #include "domain/base/date.h"
 #include "domain/base/id.h"
 #include "domain/base/log.h"
-#include "domain/clip.h"
+#include "domain/footage/clip.h"
 #include "media/audio_analyzer.h"
 #include "media/clip_probe.h"
 #include "media/embed/embedder.h"

@@ -11,7 +11,7 @@
 #include "core/indexing/index_event.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/clip.h"
+#include "domain/footage/clip.h"
 
 namespace tarnix {
 

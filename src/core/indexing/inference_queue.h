@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "domain/picture.h"
+#include "domain/footage/picture.h"
 #include "media/embed/embedder.h"
 
 namespace tarnix {

@@ -8,7 +8,7 @@
 #include "core/indexing/indexer.h"
 #include "core/indexing/shot_labeler.h"
 #include "core/indexing/shot_segmentation.h"
-#include "domain/shot.h"
+#include "domain/footage/shot.h"
 
 namespace tarnix {
 

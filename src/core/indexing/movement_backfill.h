@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "domain/camera_motion.h"
-#include "domain/clip.h"
-#include "domain/shot.h"
+#include "domain/footage/camera_motion.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/shot.h"
 #include "media/frame_encoder.h"
 #include "media/proxy_layout.h"
 #include "store/shot_text.h"

@@ -5,7 +5,7 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
-#include "domain/clip.h"
+#include "domain/footage/clip.h"
 
 namespace tarnix {
 

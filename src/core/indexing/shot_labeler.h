@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "domain/label_category.h"
-#include "domain/label_definition.h"
-#include "domain/label_vocabulary.h"
+#include "domain/labels/label_category.h"
+#include "domain/labels/label_definition.h"
+#include "domain/labels/label_vocabulary.h"
 #include "media/embed/embedder.h"
 
 namespace tarnix {

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <limits>
 
+#include "domain/footage/vector_model.h"
 #include "domain/numeric/unit_vector.h"
-#include "domain/vector_model.h"
 
 namespace tarnix {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/indexing/indexer.h"
-#include "domain/time_range.h"
+#include "domain/time/time_range.h"
 #include "store/shots.h"
 
 namespace tarnix {

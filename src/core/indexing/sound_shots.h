@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "domain/time_range.h"
-#include "domain/transcript.h"
+#include "domain/footage/transcript.h"
+#include "domain/time/time_range.h"
 
 namespace tarnix {
 

@@ -32,7 +32,7 @@ void storeTurns(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& analy
     std::vector<NewTurn> rows;
     rows.reserve(turns.size());
     for (const DiarizedTurn& turn : turns) rows.push_back({{turn.start, turn.end}, turn.speaker, turn.embedding});
-    replaceSpeakerTurns(*indexer.store, clip.id, analyzer.name(), rows);
+    replaceTurns(*indexer.store, clip.id, analyzer.name(), rows);
 }
 
 // Decodes into a temporary file of its own, removed on every way out.

@@ -67,14 +67,14 @@ std::optional<Clip> clipQuietly(Indexer& indexer, ClipID id) {
 
 bool claimQuietly(Indexer& indexer, ClipID id) {
     try {
-        return claim(*indexer.store, id, indexer.me, indexer.clock.wall());
+        return claimClip(*indexer.store, id, indexer.me, indexer.clock.wall());
     } catch (...) {
         return false;
     }
 }
 
 void releaseClaim(Indexer& indexer, ClipID id) {
-    dropFailure("release a claim", [&] { release(*indexer.store, id, indexer.me); });
+    dropFailure("release a claim", [&] { releaseClip(*indexer.store, id, indexer.me); });
 }
 
 std::filesystem::path analysisAudio(const Indexer& indexer, ClipID id) { return indexer.proxy.audioCAF(id); }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/indexing/indexer.h"
-#include "domain/picture.h"
+#include "domain/footage/picture.h"
 #include "media/frame_analyzer.h"
 
 namespace tarnix {

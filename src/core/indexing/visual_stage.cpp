@@ -18,7 +18,7 @@
 #include "core/indexing/stage_support.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/studio/user_message.h"
-#include "domain/vector_model.h"
+#include "domain/footage/vector_model.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/vector_models.h"

@@ -12,7 +12,7 @@
 #include "core/studio/command_runner.h"
 #include "core/studio/studio_error.h"
 #include "core/studio/undo.h"
-#include "domain/label_pack.h"
+#include "domain/labels/label_pack.h"
 #include "media/embed/embedder.h"
 #include "store/index_entries.h"
 #include "store/labels.h"

@@ -9,8 +9,8 @@
 
 #include "core/indexing/shot_labeler.h"
 #include "core/studio/studio.h"
-#include "domain/label_definition.h"
-#include "domain/label_vocabulary.h"
+#include "domain/labels/label_definition.h"
+#include "domain/labels/label_vocabulary.h"
 #include "store/index_entry.h"
 
 namespace tarnix {

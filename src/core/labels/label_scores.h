@@ -9,7 +9,7 @@
 #include "core/indexing/shot_labeler.h"
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
-#include "domain/label_definition.h"
+#include "domain/labels/label_definition.h"
 #include "store/index_entry.h"
 
 namespace tarnix {

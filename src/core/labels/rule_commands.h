@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/studio/studio.h"
-#include "domain/rule.h"
+#include "domain/labels/rule.h"
 
 namespace tarnix {
 

@@ -9,9 +9,9 @@
 #include "core/search/attribute_values.h"
 #include "core/search/search_index.h"
 #include "domain/base/id.h"
-#include "domain/clip.h"
-#include "domain/rule.h"
-#include "domain/transcript.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/transcript.h"
+#include "domain/labels/rule.h"
 
 namespace tarnix {
 

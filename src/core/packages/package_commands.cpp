@@ -13,7 +13,7 @@
 #include "core/studio/command_runner.h"
 #include "domain/base/error.h"
 #include "domain/base/random_uuid.h"
-#include "domain/package_error.h"
+#include "domain/projects/package_error.h"
 #include "media/embed/embedder.h"
 #include "store/clips.h"
 #include "store/folders.h"

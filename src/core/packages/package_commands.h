@@ -8,7 +8,7 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
-#include "domain/package_record.h"
+#include "domain/projects/package_record.h"
 #include "store/packages.h"
 
 namespace tarnix {

@@ -10,8 +10,8 @@
 
 #include "core/people/face_options.h"
 #include "domain/base/id.h"
-#include "domain/face.h"
-#include "domain/person.h"
+#include "domain/people/face.h"
+#include "domain/people/person.h"
 #include "store/faces.h"
 #include "store/shot_text.h"
 

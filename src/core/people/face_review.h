@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/studio/studio.h"
-#include "domain/face.h"
+#include "domain/people/face.h"
 
 namespace tarnix {
 

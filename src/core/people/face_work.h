@@ -8,7 +8,7 @@
 
 #include "core/people/voice_sweep.h"
 #include "core/studio/studio.h"
-#include "domain/face.h"
+#include "domain/people/face.h"
 
 namespace tarnix {
 

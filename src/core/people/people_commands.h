@@ -8,8 +8,8 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
-#include "domain/person.h"
-#include "domain/picture.h"
+#include "domain/footage/picture.h"
+#include "domain/people/person.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

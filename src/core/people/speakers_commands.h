@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/studio/studio.h"
-#include "domain/person.h"
-#include "domain/voice.h"
+#include "domain/people/person.h"
+#include "domain/people/voice.h"
 
 namespace tarnix {
 

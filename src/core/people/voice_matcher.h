@@ -11,8 +11,8 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/person.h"
-#include "domain/voice.h"
+#include "domain/people/person.h"
+#include "domain/people/voice.h"
 #include "store/shot_text.h"
 #include "store/speaker_turns.h"
 

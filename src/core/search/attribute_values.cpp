@@ -8,7 +8,7 @@
 #include <locale.h>
 
 #include "domain/base/text.h"
-#include "domain/camera_motion.h"
+#include "domain/footage/camera_motion.h"
 
 namespace tarnix {
 

@@ -10,7 +10,7 @@
 
 #include "domain/base/date.h"
 #include "domain/base/user_calendar.h"
-#include "domain/reject_suggestions.h"
+#include "domain/editorial/reject_suggestions.h"
 #include "domain/search/filter_predicate.h"
 #include "store/index_entry.h"
 

@@ -17,9 +17,9 @@
 #include "core/search/query_parser.h"
 #include "core/search/search_index.h"
 #include "domain/base/text.h"
-#include "domain/brief.h"
-#include "domain/chapters.h"
-#include "domain/clip.h"
+#include "domain/coverage/brief.h"
+#include "domain/footage/clip.h"
+#include "domain/time/chapters.h"
 
 namespace tarnix {
 

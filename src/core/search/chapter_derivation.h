@@ -9,7 +9,7 @@
 
 #include "domain/base/date.h"
 #include "domain/base/user_calendar.h"
-#include "domain/moment.h"
+#include "domain/coverage/moment.h"
 
 namespace tarnix {
 

@@ -13,8 +13,8 @@
 #include "core/studio/studio.h"
 #include "domain/base/hashing.h"
 #include "domain/base/text.h"
+#include "domain/footage/vector_model.h"
 #include "domain/numeric/unit_vector.h"
-#include "domain/vector_model.h"
 #include "store/index_entries.h"
 #include "store/projects.h"
 

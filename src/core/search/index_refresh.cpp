@@ -18,7 +18,7 @@
 #include "core/search/search_index.h"
 #include "core/search/search_state.h"
 #include "core/studio/studio.h"
-#include "domain/moment_pack.h"
+#include "domain/coverage/moment_pack.h"
 #include "media/embed/embedder.h"
 #include "media/embed/text_embedder.h"
 #include "store/index_entries.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/moment.h"
+#include "domain/coverage/moment.h"
 
 namespace tarnix {
 

@@ -11,7 +11,7 @@
 
 #include "domain/base/error.h"
 #include "domain/base/id.h"
-#include "domain/time_range.h"
+#include "domain/time/time_range.h"
 
 namespace tarnix {
 

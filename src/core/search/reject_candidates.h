@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/reject_suggestions.h"
+#include "domain/editorial/reject_suggestions.h"
 
 namespace tarnix {
 

@@ -5,7 +5,7 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
-#include "domain/picture.h"
+#include "domain/footage/picture.h"
 #include "media/embed/embedder.h"
 
 namespace tarnix {

@@ -7,7 +7,7 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
-#include "domain/saved_search.h"
+#include "domain/search/saved_search.h"
 
 namespace tarnix {
 

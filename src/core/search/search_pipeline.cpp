@@ -21,7 +21,7 @@
 #include "core/search/search_adapter.h"
 #include "core/search/search_state.h"
 #include "domain/numeric/unit_vector.h"
-#include "domain/person.h"
+#include "domain/people/person.h"
 #include "domain/search/attribute.h"
 #include "domain/search/clip_results.h"
 #include "media/embed/embedder.h"

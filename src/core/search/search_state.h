@@ -13,7 +13,7 @@
 #include "core/search/search_caches.h"
 #include "core/search/search_index.h"
 #include "domain/base/id.h"
-#include "domain/vector_model.h"
+#include "domain/footage/vector_model.h"
 
 namespace tarnix {
 

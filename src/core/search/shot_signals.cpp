@@ -4,7 +4,7 @@
 
 #include "core/search/attribute_values.h"
 #include "domain/base/text.h"
-#include "domain/camera_motion.h"
+#include "domain/footage/camera_motion.h"
 #include "domain/search/search_words.h"
 #include "media/word_joining.h"
 

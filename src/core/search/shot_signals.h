@@ -12,9 +12,9 @@
 
 #include "core/search/rank_inputs.h"
 #include "core/search/takes.h"
+#include "domain/footage/transcript.h"
 #include "domain/search/shot_grammar.h"
 #include "domain/search/shot_result.h"
-#include "domain/transcript.h"
 
 namespace tarnix {
 

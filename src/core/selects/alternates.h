@@ -10,11 +10,11 @@
 #include "core/search/search_index.h"
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
-#include "domain/clip.h"
-#include "domain/shot.h"
-#include "domain/take_ranking.h"
-#include "domain/time_range.h"
-#include "domain/transcript.h"
+#include "domain/editorial/take_ranking.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/shot.h"
+#include "domain/footage/transcript.h"
+#include "domain/time/time_range.h"
 
 namespace tarnix {
 

@@ -8,7 +8,7 @@
 
 #include "core/search/search_index.h"
 #include "core/studio/studio.h"
-#include "domain/best_of_day.h"
+#include "domain/coverage/best_of_day.h"
 
 namespace tarnix {
 

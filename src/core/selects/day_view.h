@@ -5,7 +5,7 @@
 #include "core/studio/studio.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/day_sheet.h"
+#include "domain/coverage/day_sheet.h"
 
 namespace tarnix {
 

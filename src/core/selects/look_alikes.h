@@ -6,9 +6,9 @@
 #include "core/coverage/shot_grouping.h"
 #include "core/search/search_index.h"
 #include "core/studio/studio.h"
-#include "domain/best_of_day.h"
-#include "domain/moment.h"
-#include "domain/take_ranking.h"
+#include "domain/coverage/best_of_day.h"
+#include "domain/coverage/moment.h"
+#include "domain/editorial/take_ranking.h"
 
 namespace tarnix {
 

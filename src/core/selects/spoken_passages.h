@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/studio/studio.h"
-#include "domain/spoken.h"
-#include "domain/transcript.h"
+#include "domain/footage/spoken.h"
+#include "domain/footage/transcript.h"
 
 namespace tarnix {
 

@@ -8,8 +8,8 @@
 #include "core/coverage/found_groups.h"
 #include "core/search/search_index.h"
 #include "domain/base/id.h"
-#include "domain/clip_sync.h"
-#include "domain/moment_coverage.h"
+#include "domain/coverage/moment_coverage.h"
+#include "domain/time/clip_sync.h"
 
 namespace tarnix {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/studio/studio.h"
-#include "domain/clip.h"
+#include "domain/footage/clip.h"
 
 namespace tarnix {
 

@@ -7,8 +7,8 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
-#include "domain/stack.h"
-#include "domain/time_range.h"
+#include "domain/editorial/stack.h"
+#include "domain/time/time_range.h"
 
 namespace tarnix {
 

@@ -13,7 +13,7 @@
 #include "core/stacks/range_commands.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio_error.h"
-#include "domain/drives_needed.h"
+#include "domain/footage/drives_needed.h"
 #include "export/fcpxml_clips_document.h"
 #include "export/fcpxml_document.h"
 #include "export/xmeml_document.h"

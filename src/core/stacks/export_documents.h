@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/studio/studio.h"
-#include "domain/annotation.h"
 #include "domain/base/id.h"
-#include "domain/export_options.h"
-#include "domain/time_range.h"
+#include "domain/editorial/annotation.h"
+#include "domain/editorial/export_options.h"
+#include "domain/time/time_range.h"
 #include "export/fcpxml_item.h"
 
 namespace tarnix {

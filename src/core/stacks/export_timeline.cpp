@@ -19,7 +19,7 @@
 #include "core/sync/multicam_angles.h"
 #include "core/sync/sync_commands.h"
 #include "core/sync/syncing_state.h"
-#include "domain/moment_pack.h"
+#include "domain/coverage/moment_pack.h"
 #include "store/annotations.h"
 #include "store/clips.h"
 #include "store/moments.h"

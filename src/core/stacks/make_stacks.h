@@ -8,9 +8,9 @@
 #include "core/coverage/coverage_options.h"
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
-#include "domain/make_stacks_report.h"
-#include "domain/moment_coverage.h"
-#include "domain/stack.h"
+#include "domain/coverage/moment_coverage.h"
+#include "domain/editorial/stack.h"
+#include "domain/reports/make_stacks_report.h"
 
 namespace tarnix {
 

@@ -7,7 +7,7 @@
 #include "core/studio/studio.h"
 #include "domain/base/error.h"
 #include "domain/base/id.h"
-#include "domain/prep_summary.h"
+#include "domain/reports/prep_summary.h"
 
 namespace tarnix {
 

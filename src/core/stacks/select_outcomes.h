@@ -7,7 +7,7 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
-#include "domain/prep_outcome.h"
+#include "domain/editorial/prep_outcome.h"
 
 namespace tarnix {
 

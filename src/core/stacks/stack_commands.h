@@ -6,7 +6,7 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
-#include "domain/stack.h"
+#include "domain/editorial/stack.h"
 
 namespace tarnix {
 

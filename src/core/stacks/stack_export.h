@@ -5,7 +5,7 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
-#include "domain/export_options.h"
+#include "domain/editorial/export_options.h"
 
 namespace tarnix {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/clip.h"
-#include "domain/shot.h"
-#include "domain/stack.h"
+#include "domain/editorial/stack.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/shot.h"
 
 namespace tarnix {
 

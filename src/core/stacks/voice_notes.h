@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/studio/studio.h"
-#include "domain/annotation.h"
 #include "domain/base/id.h"
-#include "domain/time_range.h"
+#include "domain/editorial/annotation.h"
+#include "domain/time/time_range.h"
 #include "media/voice_dictation.h"
 
 namespace tarnix {

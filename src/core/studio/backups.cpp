@@ -14,7 +14,7 @@
 #include "core/studio/command_runner.h"
 #include "core/studio/file_dates.h"
 #include "core/studio/studio_location.h"
-#include "domain/studio_package.h"
+#include "domain/projects/studio_package.h"
 #include "store/files.h"
 #include "store/settings.h"
 #include "store/studio_store.h"

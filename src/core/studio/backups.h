@@ -7,7 +7,7 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/date.h"
-#include "domain/studio_summary.h"
+#include "domain/projects/studio_summary.h"
 
 namespace tarnix {
 

@@ -4,7 +4,7 @@
 #include "core/studio/studio_clock.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
-#include "domain/usage_report.h"
+#include "domain/reports/usage_report.h"
 #include "store/usage.h"
 
 namespace tarnix {

@@ -7,8 +7,8 @@
 
 #include "core/studio/studio.h"
 #include "domain/base/id.h"
-#include "domain/project.h"
-#include "domain/shoot_span.h"
+#include "domain/projects/project.h"
+#include "domain/time/shoot_span.h"
 #include "store/snapshot.h"
 #include "store/studio_store.h"
 

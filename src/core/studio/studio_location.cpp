@@ -12,7 +12,7 @@
 
 #include "core/studio/volume_identity.h"
 #include "domain/base/random_uuid.h"
-#include "domain/studio_package.h"
+#include "domain/projects/studio_package.h"
 #include "store/files.h"
 #include "store/studio_store.h"
 
@@ -103,7 +103,7 @@ fs::path packageURL(std::string_view name, const fs::path& folder) {
     return folder / oneComponent(joined({name, ".", StudioPackage::pathExtension}));
 }
 
-fs::path defaultDatabase() { return StudioPackage::databaseURL(packageURL("Default", root())); }
+fs::path defaultStudio() { return StudioPackage::databaseURL(packageURL("Default", root())); }
 
 std::vector<std::pair<fs::path, std::string>> companionFiles(const fs::path& database) {
     const fs::path folder = database.parent_path();

@@ -56,7 +56,7 @@ std::string oneComponent(std::string_view name);
 
 std::filesystem::path packageURL(std::string_view name, const std::filesystem::path& folder);
 // "Default.tarnixstudio/Studio.sqlite" in the root; opening it creates it.
-std::filesystem::path defaultDatabase();
+std::filesystem::path defaultStudio();
 
 // What belongs to the database file beside it, each with the name it takes
 // in a package: its log and shared memory, Proxy, Audio, serve.json,

@@ -24,7 +24,7 @@ UndoStep inverse(const UndoStep& step) {
 UndoStep withOutcomes(UndoStep step, std::vector<OutcomeRow> rows, std::shared_ptr<StudioStore> store) {
     step.undo = [undo = std::move(step.undo), rows, store] {
         undo();
-        deleteOutcomes(*store, rows);
+        removeOutcomes(*store, rows);
     };
     step.redo = [redo = std::move(step.redo), rows = std::move(rows), store = std::move(store)] {
         redo();

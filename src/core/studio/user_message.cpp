@@ -14,7 +14,7 @@
 #include "core/studio/studio_error.h"
 #include "domain/base/error.h"
 #include "domain/base/text.h"
-#include "domain/drives_needed.h"
+#include "domain/footage/drives_needed.h"
 #include "export/fcpxml_item.h"
 #include "media/embed/embedder_error.h"
 #include "media/media_error.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/studio/mount_table.h"
-#include "domain/drive.h"
+#include "domain/footage/drive.h"
 
 namespace tarnix {
 

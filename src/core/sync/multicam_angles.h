@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/studio/studio.h"
-#include "domain/clip.h"
-#include "domain/clip_sync.h"
+#include "domain/footage/clip.h"
+#include "domain/time/clip_sync.h"
 #include "export/fcpxml_item.h"
 
 namespace tarnix {

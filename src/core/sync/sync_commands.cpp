@@ -249,7 +249,7 @@ void markSyncPending(Studio& studio, const Clip& clip) {
 void syncPendingProjects(Studio& studio) {
     std::vector<ProjectID> projects;
     try {
-        projects = projectsAwaitingSync(*studio.store);
+        projects = projectsPendingSync(*studio.store);
     } catch (...) {
         return;
     }

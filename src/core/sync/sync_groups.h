@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/clip_sync.h"
+#include "domain/time/clip_sync.h"
 
 namespace tarnix {
 

@@ -176,7 +176,7 @@ Writable claimGroups(SyncStage& stage, const PassClips& sorted, const Heard& hea
     Writable writable;
     for (ClipID clip : all)
         dropFailure("claim a clip", [&] {
-            if (claim(*stage.store, clip, stage.me, Date::now())) writable.claimed.push_back(clip);
+            if (claimClip(*stage.store, clip, stage.me, Date::now())) writable.claimed.push_back(clip);
         });
     std::unordered_set<ClipID> skip;
     for (ClipID clip : all)
@@ -205,7 +205,7 @@ Writable claimGroups(SyncStage& stage, const PassClips& sorted, const Heard& hea
 void writeAndRelease(SyncStage& stage, const Writable& writable) {
     const auto releaseAll = [&] {
         for (ClipID clip : writable.claimed)
-            dropFailure("release a claim", [&] { release(*stage.store, clip, stage.me); });
+            dropFailure("release a claim", [&] { releaseClip(*stage.store, clip, stage.me); });
     };
     try {
         writeSyncPass(*stage.store, writable.doneClips, writable.failedClips, writable.rows);

@@ -14,7 +14,7 @@
 
 #include "core/sync/audio_sync.h"
 #include "domain/base/id.h"
-#include "domain/clip.h"
+#include "domain/footage/clip.h"
 #include "media/media_source.h"
 #include "media/pcm_audio.h"
 #include "media/proxy_layout.h"

@@ -7,7 +7,7 @@
 
 #include "core/sync/sync_stage.h"
 #include "domain/base/id.h"
-#include "domain/clip_sync.h"
+#include "domain/time/clip_sync.h"
 
 namespace tarnix {
 

@@ -6,8 +6,8 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
-#include "domain/clip_sync.h"
-#include "domain/source_timecode.h"
+#include "domain/time/clip_sync.h"
+#include "domain/time/source_timecode.h"
 
 namespace tarnix {
 

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "domain/base/id.h"
-#include "domain/search_focus.h"
+#include "domain/search/search_focus.h"
 
 namespace tarnix {
 

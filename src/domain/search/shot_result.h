@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "domain/clip.h"
-#include "domain/shot.h"
-#include "domain/time_range.h"
+#include "domain/footage/clip.h"
+#include "domain/footage/shot.h"
+#include "domain/time/time_range.h"
 
 namespace tarnix {
 

@@ -7,7 +7,7 @@
 
 #include "domain/base/hashing.h"
 #include "domain/base/text.h"
-#include "domain/label_category.h"
+#include "domain/labels/label_category.h"
 #include "domain/search/attribute.h"
 
 namespace tarnix {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/picture.h"
+#include "domain/footage/picture.h"
 
 namespace tarnix {
 

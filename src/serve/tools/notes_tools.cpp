@@ -11,8 +11,8 @@
 #include "core/stacks/stack_export.h"
 #include "core/studio/hand_off.h"
 #include "domain/base/file_url.h"
-#include "domain/export_options.h"
-#include "domain/reject_suggestions.h"
+#include "domain/editorial/export_options.h"
+#include "domain/editorial/reject_suggestions.h"
 
 namespace tarnix::MCPTools {
 

@@ -54,7 +54,7 @@ nlohmann::json createProjectTool(const nlohmann::json& arguments, Studio& studio
 }
 
 nlohmann::json scopeTool(const nlohmann::json&, Studio& studio) {
-    const SearchFocus stored = focus(*studio.store);
+    const SearchFocus stored = searchFocus(*studio.store);
     const std::optional<ProjectID> current = currentProject(*studio.store);
     return {{"focus", toText(stored)}, {"current", current ? nlohmann::json(current->raw) : nlohmann::json(nullptr)}};
 }

@@ -4,7 +4,7 @@
 #include "core/diagnostics/usage_sending.h"
 #include "core/studio/studio.h"
 #include "domain/base/json.h"
-#include "domain/prep_outcome.h"
+#include "domain/editorial/prep_outcome.h"
 #include "store/outcomes.h"
 #include "store/telemetry.h"
 

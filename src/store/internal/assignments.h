@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/face_assignment.h"
+#include "domain/people/face_assignment.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

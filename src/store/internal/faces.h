@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "domain/face.h"
-#include "domain/face_assignment.h"
+#include "domain/people/face.h"
+#include "domain/people/face_assignment.h"
 #include "store/connection.h"
 #include "store/studio_store.h"
 

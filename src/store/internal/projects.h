@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/project.h"
+#include "domain/projects/project.h"
 #include "store/connection.h"
 #include "store/projects.h"
 #include "store/studio_store.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/clip.h"
-#include "domain/source_timecode.h"
+#include "domain/footage/clip.h"
+#include "domain/time/source_timecode.h"
 #include "store/connection.h"
 #include "store/studio_store.h"
 #include "store/value.h"

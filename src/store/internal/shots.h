@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "domain/shot.h"
+#include "domain/footage/shot.h"
 #include "store/connection.h"
 #include "store/shots.h"
 #include "store/studio_store.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/speaker_turn.h"
+#include "domain/footage/speaker_turn.h"
 #include "store/connection.h"
 #include "store/studio_store.h"
 

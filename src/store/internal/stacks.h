@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/stack.h"
+#include "domain/editorial/stack.h"
 #include "store/connection.h"
 #include "store/stacks.h"
 #include "store/studio_store.h"

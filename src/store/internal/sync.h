@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/clip_sync.h"
+#include "domain/time/clip_sync.h"
 #include "store/connection.h"
 #include "store/studio_store.h"
 #include "store/sync.h"

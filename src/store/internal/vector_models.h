@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "domain/vector_model.h"
+#include "domain/footage/vector_model.h"
 #include "store/studio_store.h"
 #include "store/vector_models.h"
 

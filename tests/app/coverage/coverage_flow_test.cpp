@@ -24,7 +24,7 @@
 #include "core/search/index_refresh.h"
 #include "core/stacks/preparation.h"
 #include "coverage_sheets.h"
-#include "domain/make_stacks_report.h"
+#include "domain/reports/make_stacks_report.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
@@ -99,7 +99,7 @@ struct StoryArea {
         return service.thread.run([&] {
             StudioStore& store = *service.store;
             const ClipID clip =
-                addClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
+                insertClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
             updateClipProbe(store, clip, 4, 25, 1920, 1080, MediaKind::video, false, std::nullopt, std::nullopt);
             std::vector<NewShot> shots{{{0, 4}, 0, std::vector<float>(StudioStore::vectorValues, 0.0f)}};
             return replaceShots(store, clip, shots).front().id;
@@ -110,7 +110,7 @@ struct StoryArea {
         service.thread.run([&] {
             StudioStore& store = *service.store;
             const ClipID clip =
-                addClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
+                insertClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
             updateClipProbe(store, clip, 100, 25, 1920, 1080, MediaKind::video, true, std::nullopt, std::nullopt);
             std::vector<NewShot> shots;
             for (std::size_t at = 0; at < vectors.size(); ++at)

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "domain/moment_coverage.h"
-#include "domain/reject_suggestions.h"
+#include "domain/coverage/moment_coverage.h"
+#include "domain/editorial/reject_suggestions.h"
 
 namespace tarnix::testing {
 

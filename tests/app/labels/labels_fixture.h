@@ -7,7 +7,7 @@
 
 #include "app/labels/labels_controller.h"
 #include "app/labels/labels_outline.h"
-#include "domain/label_pack.h"
+#include "domain/labels/label_pack.h"
 
 namespace tarnix::testing {
 

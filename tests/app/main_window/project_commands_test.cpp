@@ -37,7 +37,7 @@
 #include "core/packages/project_package.h"
 #include "core/studio/user_message.h"
 #include "domain/base/user_calendar.h"
-#include "domain/shoot_naming.h"
+#include "domain/projects/shoot_naming.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/connection.h"
@@ -157,7 +157,7 @@ struct WorkArea {
     // A clip in the project at the path; the file itself is the test's.
     ClipID addClipAt(ProjectID project, const std::filesystem::path& path) {
         return service.thread.run([&] {
-            return addClip(*service.store, project, path.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+            return insertClip(*service.store, project, path.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
         });
     }
 };
@@ -260,7 +260,7 @@ TEST(ProjectCommands, RelabelSaysHowManyShotsOrWhyItFailed) {
     const ProjectID day = area.project("Day 1")->id;
     area.service.thread.run([&] {
         StudioStore& store = *area.service.store;
-        const ClipID clip = addClip(store, day, "/m/A001.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+        const ClipID clip = insertClip(store, day, "/m/A001.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
         replaceShots(store, clip,
                      {{{0, 1}, 0, std::vector<float>(StudioStore::vectorValues, 0.5f)},
                       {{1, 2}, 1, std::vector<float>(StudioStore::vectorValues, 0.5f)}});
@@ -340,7 +340,8 @@ TEST(ProjectCommands, ReindexAsksFirstAndTellsOnlyOfClipsAnIndexerKeptBusy) {
             clips.push_back(area.addClipAt(day, area.service.dir / ("clip" + std::to_string(index) + ".mov")));
         area.service.thread.run([&] {
             for (int index = 0; index < test.busy; ++index)
-                claim(*area.service.store, clips[std::size_t(index)], IndexerID{"another process", 4242}, Date::now());
+                claimClip(*area.service.store, clips[std::size_t(index)], IndexerID{"another process", 4242},
+                          Date::now());
         });
         const std::int64_t mark = area.service.thread.run([&] { return lastTimingID(*area.service.store); });
 
@@ -514,7 +515,7 @@ TEST(ProjectCommands, RevealShowsTheStackSelectsFileOrSaysItIsOffline) {
         area.service.thread.run([&] {
             StudioStore& store = *area.service.store;
             const ProjectID day = projects(store).front().id;
-            const ClipID clip = addClip(store, day, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+            const ClipID clip = insertClip(store, day, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
             const ShotID shot =
                 replaceShots(store, clip, {{{0, 2}, 1, std::vector<float>(StudioStore::vectorValues, 0.5f)}})
                     .front()

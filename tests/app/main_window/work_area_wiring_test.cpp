@@ -88,7 +88,7 @@ ShotID addShot(testing::StudioOnThread& service, ProjectID project, const std::s
     return service.thread.run([&] {
         StudioStore& store = *service.store;
         const ClipID clip =
-            addClip(store, project, (service.dir / name).string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+            insertClip(store, project, (service.dir / name).string(), std::nullopt, MediaKind::video, std::nullopt)->id;
         std::vector<float> vector(StudioStore::vectorValues, 0.0f);
         vector[0] = 1;
         return replaceShots(store, clip, {{{0, 1}, 0.5, vector}}).front().id;
@@ -310,7 +310,7 @@ TEST(WorkAreaProjects, TheFirstLoadFallsBackFromTheStoredProject) {
          [](StudioStore& store) -> std::pair<std::string, std::optional<std::string>> {
              const Project alpha = createProject(store, "Alpha", {}, true);
              createProject(store, "Beta", {}, true);
-             markOpened(store, alpha.id, Date{Date::now().secondsSince1970 + 100});
+             markProjectOpened(store, alpha.id, Date{Date::now().secondsSince1970 + 100});
              return {"Alpha", std::nullopt};
          }},
         {"two never opened, made at one time: the first listed",
@@ -373,7 +373,7 @@ TEST(WorkAreaScope, TheChipFollowsTheFocusAndThePicks) {
     main.setProjectInSearch(alpha.id, false);
     ASSERT_TRUE(processEventsUntil([&] { return main.focusSetting == SearchFocus::project; }));
     EXPECT_TRUE(processEventsUntil([&] { return childOfType<Chip>(*main.scopeChip) == nullptr; }));
-    EXPECT_EQ(area.service.thread.run([&] { return focus(*area.service.store); }), SearchFocus::project);
+    EXPECT_EQ(area.service.thread.run([&] { return searchFocus(*area.service.store); }), SearchFocus::project);
 }
 
 TEST(WorkAreaScope, TheTargetChipAndTheElsewhereRow) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/transcript.h"
+#include "domain/footage/transcript.h"
 
 namespace tarnix::testing {
 

@@ -3,7 +3,7 @@
 
 #include "core/coverage/briefs.h"
 #include "core/coverage/moment_rows.h"
-#include "domain/moment_pack.h"
+#include "domain/coverage/moment_pack.h"
 #include "moment_edits_fixture.h"
 
 namespace tarnix::testing {

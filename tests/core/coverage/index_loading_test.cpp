@@ -34,7 +34,7 @@ TEST(EnsureIndexLoadedTest, LoadsTheSearchScopeWithTheProjectAfterIt) {
         const std::vector<ProjectID> ids{createProject(store, "a", {}, true).id, createProject(store, "b", {}, true).id,
                                          createProject(store, "c", {}, false).id};
         const auto id = [&](char letter) { return ids[static_cast<std::size_t>(letter - 'a')]; };
-        setFocus(store, c.focus);
+        setSearchFocus(store, c.focus);
         setCurrentProject(store, c.current ? std::optional(id(*c.current)) : std::nullopt);
         ensureIndexLoaded(service.studio, id(c.asked));
         std::vector<ProjectID> expected;
@@ -48,7 +48,7 @@ TEST(EnsureIndexLoadedTest, ALoadedProjectIsLoadedAgainOnlyOnceTheIndexIsStale) 
     StudioStore& store = *service.store;
     const ProjectID a = createProject(store, "a", {}, true).id;
     const ProjectID b = createProject(store, "b", {}, false).id;
-    setFocus(store, SearchFocus::picked);
+    setSearchFocus(store, SearchFocus::picked);
     ensureIndexLoaded(service.studio, a);
     IndexLoader& loader = indexLoader(service.studio);
     ASSERT_EQ(loader.loaded, std::vector<ProjectID>{a});

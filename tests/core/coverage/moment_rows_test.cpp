@@ -7,7 +7,7 @@
 #include "core/coverage/moment_rows.h"
 #include "core/coverage/project_moments.h"
 #include "core/studio/studio_error.h"
-#include "domain/moment_pack.h"
+#include "domain/coverage/moment_pack.h"
 #include "store/moments.h"
 #include "store/projects.h"
 #include "store/studio_store.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/coverage/project_moments.h"
-#include "domain/moment_pack.h"
+#include "domain/coverage/moment_pack.h"
 #include "store/labels.h"
 #include "store/moments.h"
 #include "store/shot_text.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "domain/moment_coverage.h"
+#include "domain/coverage/moment_coverage.h"
 
 namespace tarnix::testing {
 

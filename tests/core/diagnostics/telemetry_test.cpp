@@ -10,7 +10,7 @@
 #include "core/indexing/indexer.h"
 #include "core/studio/command_runner.h"
 #include "domain/base/json.h"
-#include "domain/usage_report.h"
+#include "domain/reports/usage_report.h"
 #include "media/report_poster.h"
 #include "store/studio_store.h"
 #include "store/telemetry.h"

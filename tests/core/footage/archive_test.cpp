@@ -5,7 +5,7 @@
 #include "core/indexing/work_queues.h"
 #include "core/search/search_state.h"
 #include "core/studio/file_dates.h"
-#include "domain/shoot_naming.h"
+#include "domain/projects/shoot_naming.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/studio_store.h"
@@ -33,7 +33,7 @@ struct ArchiveTest : ::testing::Test {
     }
 
     void held(ProjectID project, const std::string& name) {
-        addClip(store, project, "/elsewhere/" + name, std::nullopt, MediaKind::video, 1);
+        insertClip(store, project, "/elsewhere/" + name, std::nullopt, MediaKind::video, 1);
     }
 };
 
@@ -151,7 +151,7 @@ TEST_F(ArchiveTest, AddsEachShootWithFilesAsAProjectOutOfSearch) {
     const std::filesystem::path one = footageAt(drive / "one.mov", 0);
     const std::filesystem::path two = footageAt(drive / "two.mov", 0);
     const ProjectID current = createProject(store, "Current", {}, true).id;
-    const Clip waiting = *addClip(store, current, "/elsewhere/w.mov", std::nullopt, MediaKind::video, 1);
+    const Clip waiting = *insertClip(store, current, "/elsewhere/w.mov", std::nullopt, MediaKind::video, 1);
     enqueue(studio.indexer, {waiting.id}, false);
 
     const std::vector<Project> made = addProjects(studio, {{"Same", {one}}, {"Nothing", {}}, {"Same", {two}}});

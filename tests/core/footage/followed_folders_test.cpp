@@ -44,7 +44,7 @@ struct FollowedFoldersTest : ::testing::Test {
     void follow() {
         std::filesystem::create_directories(folder);
         noteFolder(store, project, folder.string(), std::nullopt);
-        setFollowing(store, project, folder.string(), true);
+        setFolderFollowing(store, project, folder.string(), true);
     }
 };
 
@@ -64,7 +64,7 @@ TEST_F(FollowedFoldersTest, TakesSettledFilesOnceAndLeavesTheRestForTheNextPass)
     EXPECT_EQ(held(), (std::vector<std::string>{"copying.mov", "settled.mov"}));
     EXPECT_EQ(clipsIn(store, project).size(), 2u); // nothing offered twice
 
-    setFollowing(store, project, folder.string(), false);
+    setFolderFollowing(store, project, folder.string(), false);
     landed("later.mov", 600);
     scanFollowedFolders(studio, false, Date{start.secondsSince1970 + 120});
     EXPECT_EQ(held().size(), 2u);
@@ -75,7 +75,7 @@ TEST_F(FollowedFoldersTest, FoldersAwayFromThisComputerAreListedEveryFifteenMinu
     follow();
     footage.volumes->table.push_back(
         MountedVolume{VolumeIdentity{"share", "Share", drive.path().string(), std::nullopt, false}, false});
-    markScanned(store, project, folder.string(), Date{start.secondsSince1970 - 899});
+    setFolderScanned(store, project, folder.string(), Date{start.secondsSince1970 - 899});
     landed("a.mov", 600);
 
     scanFollowedFolders(studio, false, start);
@@ -132,7 +132,7 @@ TEST(FollowTask, EveryMinuteOfTheStudioClockRunsOnePassAndTheBackupCheck) {
     const auto scanned = [&] { return projectFolders(studio, project).front().scannedAt; };
     landed("a.mov", at(-600));
     setProjectFolder(studio, project, folder, false);
-    setFollowing(footage.store(), project, folder.string(), true);
+    setFolderFollowing(footage.store(), project, folder.string(), true);
 
     startFolderFollowing(studio);
     ASSERT_TRUE(drainUntil(footage.service.queue, [&] { return minutes.sleepsAsked() == 1; }));

@@ -33,7 +33,7 @@ struct ProjectsArrangementTest : ::testing::Test {
     int stackChanges = 0;
 
     ClipID addAt(ProjectID project, const std::string& path) {
-        return addClip(store, project, path, std::nullopt, MediaKind::video, std::nullopt)->id;
+        return insertClip(store, project, path, std::nullopt, MediaKind::video, std::nullopt)->id;
     }
     ProjectID projectOf(ClipID id) { return clip(store, id)->projectID; }
     std::size_t commandLines() { return testing::loggedIn("commands").size(); }
@@ -54,11 +54,11 @@ TEST_F(ProjectsArrangementTest, ScopeReadsFocusAndCurrentProjectTogether) {
         {SearchFocus::everything, day.id, {SearchScope::Everything{}}},
     };
     for (const Case& c : cases) {
-        setFocus(store, c.focus);
+        setSearchFocus(store, c.focus);
         tarnix::setCurrentProject(store, c.current);
         EXPECT_EQ(searchScope(studio), c.expected) << toText(c.focus);
     }
-    setFocus(store, SearchFocus::picked);
+    setSearchFocus(store, SearchFocus::picked);
     deleteProject(store, day.id);
     EXPECT_EQ(searchScope(studio), SearchScope{SearchScope::Enabled{}}) << "a deleted current project is none";
 }
@@ -71,7 +71,7 @@ TEST_F(ProjectsArrangementTest, ScopeChangesMarkTheIndexOnlyWhenTheSearchedProje
     EXPECT_EQ(indexChanges, 0) << "an unset focus already reads as project";
     setScope(studio, SearchFocus::picked);
     EXPECT_EQ(indexChanges, 1);
-    EXPECT_EQ(focus(store), SearchFocus::picked);
+    EXPECT_EQ(searchFocus(store), SearchFocus::picked);
 
     setCurrentProject(studio, a.id);
     EXPECT_EQ(indexChanges, 2);

@@ -22,7 +22,7 @@ struct MovedDrivesTest : ::testing::Test {
     ProjectID project = createProject(footage.store(), "Trip", {}, false).id;
 
     ClipID clipAt(const std::string& path) {
-        return addClip(footage.store(), project, path, std::nullopt, MediaKind::video, 10)->id;
+        return insertClip(footage.store(), project, path, std::nullopt, MediaKind::video, 10)->id;
     }
     std::string pathOf(ClipID id) { return clip(footage.store(), id)->path; }
 };

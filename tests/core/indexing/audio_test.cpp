@@ -245,7 +245,7 @@ struct AudioBench {
     ClipID addFile(const std::string& name, MediaKind kind = MediaKind::video, double duration = 2) {
         const std::filesystem::path file = dir / name;
         std::ofstream(file) << "footage";
-        const ClipID id = addClip(*store, project.id, file.string(), std::nullopt, kind, std::nullopt)->id;
+        const ClipID id = insertClip(*store, project.id, file.string(), std::nullopt, kind, std::nullopt)->id;
         updateClipProbe(*store, id, duration, 25, 64, 36, kind, true, std::nullopt, std::nullopt);
         return id;
     }
@@ -382,14 +382,14 @@ TEST(AudioStage, AClipHeldElsewhereInThisProcessIsTriedAgainUncounted) {
     const ClipID id = bench.addFile("synced.mov");
     // The sync stage claims rows under an identity of its own in this process.
     const IndexerID syncStage{"SYNC", bench.indexer.me.pid};
-    ASSERT_TRUE(claim(*bench.store, id, syncStage, Date::now()));
+    ASSERT_TRUE(claimClip(*bench.store, id, syncStage, Date::now()));
     enqueueAudio(bench.indexer, {id});
     std::this_thread::sleep_for(1200ms);
     EXPECT_EQ(bench.row(id).audioState, IndexState::pending);
     EXPECT_EQ(progress(bench.indexer).audioDone, 0);
 
     IndexEventStream stream = events(bench.indexer);
-    release(*bench.store, id, syncStage);
+    releaseClip(*bench.store, id, syncStage);
     const testing::Deadline deadline(30s);
     while (std::optional<IndexEvent> event = stream.next(deadline.token()))
         if (std::holds_alternative<IndexEvent::Idle>(event->value)) break;
@@ -698,8 +698,8 @@ struct LanguageBench {
     }
 
     ClipID addTranscribed(const Project& project, const std::string& name) {
-        const ClipID id = addClip(*service.store, project.id, (service.dir / name).string(), std::nullopt,
-                                  MediaKind::video, std::nullopt)
+        const ClipID id = insertClip(*service.store, project.id, (service.dir / name).string(), std::nullopt,
+                                     MediaKind::video, std::nullopt)
                               ->id;
         updateClipProbe(*service.store, id, 2, 25, 64, 36, MediaKind::video, true, std::nullopt, std::nullopt);
         setAudioState(*service.store, id, IndexState::indexed, std::nullopt);

@@ -87,7 +87,8 @@ struct IndexerBench {
     // A clip whose file does not exist: its volume is "/".
     ClipID addMissingClip() {
         const Project project = createProject(*store, "Shoot", {}, true);
-        return addClip(*store, project.id, (dir / "missing.mov").string(), std::nullopt, MediaKind::video, std::nullopt)
+        return insertClip(*store, project.id, (dir / "missing.mov").string(), std::nullopt, MediaKind::video,
+                          std::nullopt)
             ->id;
     }
 
@@ -529,7 +530,7 @@ TEST(Heartbeat, KeepsThisProcesssClaimsAliveEveryTwentySeconds) {
     GatedTime time;
     IndexerBench bench(std::nullopt, testing::plainAdapters(), time.clock());
     const ClipID clip = bench.addMissingClip();
-    ASSERT_TRUE(claim(*bench.store, clip, bench.indexer.me, Date{1000}));
+    ASSERT_TRUE(claimClip(*bench.store, clip, bench.indexer.me, Date{1000}));
     const IndexerID other{"OTHER", bench.indexer.me.pid + 1};
 
     startHeartbeat(bench.indexer);
@@ -538,8 +539,8 @@ TEST(Heartbeat, KeepsThisProcesssClaimsAliveEveryTwentySeconds) {
     time.release();
     // The beat is written before the next sleep begins.
     time.awaitSleeps(2);
-    EXPECT_FALSE(claim(*bench.store, clip, other, Date{1075}));
-    EXPECT_TRUE(claim(*bench.store, clip, other, Date{1081}));
+    EXPECT_FALSE(claimClip(*bench.store, clip, other, Date{1075}));
+    EXPECT_TRUE(claimClip(*bench.store, clip, other, Date{1081}));
     time.release();
     time.awaitSleeps(3);
     std::lock_guard lock(time.mutex);

@@ -31,13 +31,13 @@ struct IndexingReportTest : ::testing::Test {
     // A clip whose file exists, so that it is not offline.
     ClipID addReadable(ProjectID project, const std::string& name) {
         const auto file = testing::writeFile(footage.service.dir / "card" / name);
-        return addClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+        return insertClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
     }
 
     void holdElsewhere(ClipID id, double secondsAgo) {
         setIndexState(store, id, IndexState::indexing, std::nullopt);
         ASSERT_TRUE(
-            claim(store, id, IndexerID{"another-process", 4242}, Date{Date::now().secondsSince1970 - secondsAgo}));
+            claimClip(store, id, IndexerID{"another-process", 4242}, Date{Date::now().secondsSince1970 - secondsAgo}));
     }
 
     static const IndexingClip& rowOf(const IndexingReport& report, ClipID id) {
@@ -83,7 +83,7 @@ TEST_F(IndexingReportTest, AProjectKeepsTheStudiosPositionsAndCountsOnlyItsRows)
 
 TEST_F(IndexingReportTest, OfflineFailedAndPausedComeFromTheStore) {
     const ClipID missing =
-        addClip(store, shoot.id, "/nowhere/gone.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+        insertClip(store, shoot.id, "/nowhere/gone.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     const ClipID broken = addReadable(shoot.id, "broken.mov");
     setIndexState(store, broken, IndexState::failed, "Unsupported codec");
     setFacesEnabled(store, false);
@@ -108,7 +108,7 @@ TEST_F(IndexingReportTest, ClipsOnKnownDrivesAreOfflineExactlyWhenTheirDriveIsAw
         // The files are never made: clips on a known drive are judged by
         // the drive alone.
         const ClipID id =
-            addClip(store, shoot.id, mount + "/" + name + ".mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+            insertClip(store, shoot.id, mount + "/" + name + ".mov", std::nullopt, MediaKind::video, std::nullopt)->id;
         setClipVolumes(store, {{id, volume}});
         return id;
     };

@@ -9,7 +9,7 @@
 #include "core/indexing/shot_labeler.h"
 #include "core/indexing/shot_segmentation.h"
 #include "core/indexing/sound_shots.h"
-#include "domain/label_category.h"
+#include "domain/labels/label_category.h"
 #include "support/studio_fixture.h"
 
 namespace tarnix {

@@ -196,7 +196,7 @@ struct VisualBench {
     ClipID addFile(const std::string& name) {
         const std::filesystem::path file = dir / name;
         std::ofstream(file) << "footage";
-        return addClip(*store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+        return insertClip(*store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
     }
 
     // Queues the clips and gathers the events until the indexer is idle.
@@ -332,7 +332,7 @@ TEST(VisualStage, SoundOnlyAndClaimedClipsTakeTheirShortRoads) {
     bench.source->duration = 12;
     const ClipID sound = bench.addFile("sound.mov");
     const ClipID claimed = bench.addFile("claimed.mov");
-    ASSERT_TRUE(claim(*bench.store, claimed, IndexerID{"ANOTHER", 1}, Date::now()));
+    ASSERT_TRUE(claimClip(*bench.store, claimed, IndexerID{"ANOTHER", 1}, Date::now()));
     const std::vector<IndexEvent> events = bench.indexUntilIdle({sound, claimed});
 
     EXPECT_EQ(bench.row(sound).indexState, IndexState::indexed);
@@ -393,7 +393,7 @@ TEST(ShotLabelling, OnlyShotsLabelledUnderAnotherVocabularyAreLabelledAgain) {
     const Project other = createProject(*bench.store, "Other", {}, true);
     const ClipID first = bench.addFile("a.mov");
     const ClipID second =
-        addClip(*bench.store, other.id, (bench.dir / "a.mov").string(), std::nullopt, MediaKind::video, std::nullopt)
+        insertClip(*bench.store, other.id, (bench.dir / "a.mov").string(), std::nullopt, MediaKind::video, std::nullopt)
             ->id;
     bench.indexUntilIdle({first, second});
     const auto stamps = [&] { return shotTexts(*bench.store, {"labels_version"})["labels_version"]; };
@@ -431,7 +431,8 @@ TEST(VisualPump, FinishedClipsGoOnToAudioAndToFacesWhenTheStudioWantsThem) {
         const std::filesystem::path still = bench.dir / "b.jpg";
         std::ofstream(still) << "picture";
         const ClipID photo =
-            addClip(*bench.store, bench.project.id, still.string(), std::nullopt, MediaKind::photo, std::nullopt)->id;
+            insertClip(*bench.store, bench.project.id, still.string(), std::nullopt, MediaKind::photo, std::nullopt)
+                ->id;
         const std::vector<IndexEvent> events = bench.indexUntilIdle({video, photo});
         // A photo has no sound; faces are looked for only when the studio
         // wants them.
@@ -568,7 +569,7 @@ TEST(VisualPump, TwoProcessesIndexEveryClipOfOneStudioExactlyOnce) {
             const std::filesystem::path file = dir / ("clip" + std::to_string(i) + ".mov");
             std::ofstream(file) << "footage";
             clips.push_back(
-                addClip(store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id);
+                insertClip(store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id);
         }
     }
     const pid_t first = indexingChild(studio, dir.path(), clips);

@@ -42,7 +42,7 @@ struct IndexEventsTest : ::testing::Test {
     ProjectID project = createProject(store, "Shoot", {}, true).id;
 
     Clip clipOf(const std::string& name) {
-        return *addClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt);
+        return *insertClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt);
     }
 
     template <class Condition>

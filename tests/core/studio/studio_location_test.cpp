@@ -31,7 +31,7 @@ struct ClosedStudio {
         conn->run("INSERT INTO project (name, created_at) VALUES ('Day 1', 0)");
         const ProjectID project(conn->lastInsertRowId());
         for (const char* file : {"/footage/A001.mov", "/footage/A002.mov"})
-            addClip(store, project, file, std::nullopt, MediaKind::video, std::nullopt);
+            insertClip(store, project, file, std::nullopt, MediaKind::video, std::nullopt);
         fs::create_directories(package / "Proxy" / "1");
         std::ofstream(package / "Proxy" / "1" / "0.jpgs") << "frames";
         std::ofstream(package / "Studio.pre-v35.sqlite") << "old";
@@ -139,8 +139,7 @@ TEST(StudioLocation, TheDefaultStudioLivesInTheVideosFolder) {
     ::unsetenv("XDG_VIDEOS_DIR");
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     EXPECT_EQ(StudioLocation::home(), config.path());
-    EXPECT_EQ(StudioLocation::defaultDatabase(),
-              config / "Videos" / "Tarnix" / "Default.tarnixstudio" / "Studio.sqlite");
+    EXPECT_EQ(StudioLocation::defaultStudio(), config / "Videos" / "Tarnix" / "Default.tarnixstudio" / "Studio.sqlite");
 
     std::ofstream(config / "user-dirs.dirs") << "# written by xdg-user-dirs-update\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\n";
     EXPECT_EQ(StudioLocation::root(), StudioLocation::home() / "Filme" / "Tarnix");

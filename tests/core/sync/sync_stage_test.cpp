@@ -139,7 +139,7 @@ struct SyncProject : testing::StudioService {
 
     ClipID addCamera(const std::string& name, std::optional<std::vector<float>> sound, double duration,
                      MediaKind kind = MediaKind::video) {
-        const ClipID id = addClip(store, project, "/shoot/" + name, std::nullopt, kind, 1)->id;
+        const ClipID id = insertClip(store, project, "/shoot/" + name, std::nullopt, kind, 1)->id;
         updateClipProbe(store, id, duration, 25, 1920, 1080, kind, sound.has_value(), std::nullopt, std::nullopt);
         setIndexState(store, id, IndexState::indexed, std::nullopt);
         if (sound) {
@@ -171,7 +171,7 @@ TEST(SyncPassTest, ClipsThatHeardTheSameSoundShareAClock) {
     const ClipID pendingAudio = shoot.addCamera("E001.mov", std::nullopt, 20);
     setHasAudio(shoot.store, pendingAudio, true);
     // Another process works on the unrelated clip; it holds up nothing else.
-    claim(shoot.store, other, IndexerID{"other", 1}, Date::now());
+    claimClip(shoot.store, other, IndexerID{"other", 1}, Date::now());
 
     const SyncPass pass = shoot.studio.sync.syncStage.pass(shoot.project);
     EXPECT_EQ(pass.clips, 3);
@@ -193,7 +193,7 @@ TEST(SyncPassTest, ClipsThatHeardTheSameSoundShareAClock) {
     EXPECT_EQ(syncState(shoot.store, other), SyncState::pending);
     EXPECT_EQ(syncState(shoot.store, pendingAudio), SyncState::pending);
     // The pass let go of every claim it took.
-    EXPECT_TRUE(claim(shoot.store, wide, IndexerID{"after", 2}, Date::now()));
+    EXPECT_TRUE(claimClip(shoot.store, wide, IndexerID{"after", 2}, Date::now()));
 }
 
 TEST(SyncPassTest, AHandSetSyncOntoASilentCameraSurvivesABackgroundPass) {
