@@ -16,12 +16,12 @@
 #include <string>
 
 #include "app/drawer/drawer_controller.h"
+#include "app/kit/file_panel.h"
+#include "app/kit/status_line.h"
 #include "app/library/archive_page.h"
 #include "app/library/import_line.h"
 #include "app/main_window/footage_flow.h"
 #include "app/main_window/main_view_controller.h"
-#include "app/shell/file_panel.h"
-#include "app/shell/status_line.h"
 #include "app/studio_on_thread.h"
 #include "app/tick_meter.h"
 #include "bench_application.h"

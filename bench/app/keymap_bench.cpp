@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "app/keys/keymap_center.h"
+#include "app/kit/responder_chain.h"
 #include "app/shell/main_menu.h"
-#include "app/shell/responder_chain.h"
 #include "bench_application.h"
 #include "support/temp_dir.h"
 

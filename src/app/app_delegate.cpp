@@ -16,6 +16,8 @@
 
 #include "app/keys/key_repeat.h"
 #include "app/keys/keymap_center.h"
+#include "app/kit/file_manager.h"
+#include "app/kit/file_panel.h"
 #include "app/library/studio_files.h"
 #include "app/main_window/footage_flow.h"
 #include "app/running_copy.h"
@@ -24,8 +26,6 @@
 #include "app/settings/telemetry_views.h"
 #include "app/settings/updates.h"
 #include "app/shell/dock_progress.h"
-#include "app/shell/file_manager.h"
-#include "app/shell/file_panel.h"
 #include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/this_machine.h"
 #include "core/diagnostics/usage_sending.h"

@@ -15,17 +15,17 @@
 #include <thread>
 #include <vector>
 
-#include "app/alert.h"
-#include "app/main_window/task_clock.h"
+#include "app/kit/alert.h"
+#include "app/kit/mount_watcher.h"
+#include "app/kit/responder_chain.h"
+#include "app/kit/task_clock.h"
+#include "app/link/studio_link.h"
+#include "app/link/studio_thread.h"
 #include "app/main_window_controller.h"
-#include "app/mount_watcher.h"
 #include "app/shell/loop_menus.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/prep_notifications.h"
-#include "app/shell/responder_chain.h"
 #include "app/shell/splash_window.h"
-#include "app/studio_link.h"
-#include "app/studio_thread.h"
 #include "core/diagnostics/telemetry_state.h"
 #include "core/studio/studio.h"
 #include "domain/base/log.h"

@@ -9,9 +9,9 @@
 #include <algorithm>
 
 #include "app/keys/keymap_center.h"
-#include "app/shell/responder_chain.h"
-#include "app/shell/system_symbols.h"
-#include "app/theme.h"
+#include "app/kit/responder_chain.h"
+#include "app/kit/system_symbols.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

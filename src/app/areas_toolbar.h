@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/areas_view_controller.h"
-#include "app/segmented_control.h"
+#include "app/kit/segmented_control.h"
 
 class QAction;
 class QMenu;

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "app/kit/theme.h"
 #include "app/labels/labels_controller.h"
 #include "app/labels/labels_flow.h"
 #include "app/library/archive_page.h"
@@ -16,7 +17,6 @@
 #include "app/people/rules_flow.h"
 #include "app/search/query_field.h"
 #include "app/search/scope_controller.h"
-#include "app/theme.h"
 
 namespace tarnix {
 

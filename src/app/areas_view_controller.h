@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "app/kit/area.h"
+#include "app/kit/responder_chain.h"
 #include "app/library_view_controller.h"
 #include "app/main_window/main_view_controller.h"
-#include "app/shell/responder_chain.h"
 
 namespace tarnix {
 

@@ -11,7 +11,7 @@
 
 #include "app/library/library_destination.h"
 #include "app/library/project_list_controller.h"
-#include "app/studio_link.h"
+#include "app/link/studio_link.h"
 #include "domain/base/id.h"
 #include "domain/footage/clip.h"
 

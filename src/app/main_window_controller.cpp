@@ -6,9 +6,9 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "app/kit/theme.h"
+#include "app/kit/user_defaults.h"
 #include "app/shell/main_menu.h"
-#include "app/theme.h"
-#include "app/user_defaults.h"
 
 namespace tarnix {
 

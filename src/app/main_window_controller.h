@@ -9,7 +9,7 @@
 
 #include "app/areas_toolbar.h"
 #include "app/areas_view_controller.h"
-#include "app/studio_link.h"
+#include "app/link/studio_link.h"
 
 namespace tarnix {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/keys/keymap_center.h"
+#include "app/kit/responder_chain.h"
+#include "app/kit/user_defaults.h"
 #include "app/shell/main_menu.h"
-#include "app/shell/responder_chain.h"
-#include "app/user_defaults.h"
 #include "support/logs.h"
 #include "support/temp_dir.h"
 

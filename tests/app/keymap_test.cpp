@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/keys/keymap.h"
-#include "app/user_defaults.h"
+#include "app/kit/user_defaults.h"
 
 namespace tarnix {
 namespace {

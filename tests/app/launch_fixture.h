@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/app_delegate.h"
+#include "app/kit/user_defaults.h"
 #include "app/library/studio_files.h"
-#include "app/qt_main_queue.h"
-#include "app/user_defaults.h"
+#include "app/link/qt_main_queue.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 

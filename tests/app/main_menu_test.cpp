@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/keys/keymap_center.h"
+#include "app/kit/responder_chain.h"
+#include "app/kit/user_defaults.h"
 #include "app/main_window_controller.h"
 #include "app/shell/main_menu.h"
-#include "app/shell/responder_chain.h"
 #include "app/studio_on_thread.h"
-#include "app/user_defaults.h"
 
 namespace tarnix {
 namespace {

@@ -7,9 +7,9 @@
 #include <map>
 #include <string>
 
+#include "app/kit/user_defaults.h"
 #include "app/main_window_controller.h"
 #include "app/studio_on_thread.h"
-#include "app/user_defaults.h"
 
 namespace tarnix {
 namespace {

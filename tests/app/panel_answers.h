@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/file_panel.h"
+#include "app/kit/file_panel.h"
 
 namespace tarnix::testing {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/main_window/task_clock.h"
+#include "app/kit/task_clock.h"
+#include "app/kit/theme.h"
 #include "app/shell/splash_window.h"
-#include "app/theme.h"
 
 namespace tarnix {
 namespace {

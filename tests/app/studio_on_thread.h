@@ -4,9 +4,9 @@
 #include <chrono>
 #include <memory>
 
-#include "app/qt_main_queue.h"
-#include "app/studio_link.h"
-#include "app/studio_thread.h"
+#include "app/link/qt_main_queue.h"
+#include "app/link/studio_link.h"
+#include "app/link/studio_thread.h"
 #include "store/studio_store.h"
 #include "support/studio_fixture.h"
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/file_manager.h"
+#include "app/kit/file_panel.h"
 #include "app/launch_fixture.h"
 #include "app/library/studio_files.h"
 #include "app/panel_answers.h"
-#include "app/shell/file_manager.h"
-#include "app/shell/file_panel.h"
 #include "core/studio/volume_identity.h"
 
 namespace tarnix {

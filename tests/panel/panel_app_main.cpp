@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "app/theme.h"
+#include "app/kit/theme.h"
 #include "support/logs.h"
 #include "support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "app/theme.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/shell/responder_chain.h"
+#include "app/kit/responder_chain.h"
 #include "core/stacks/cull.h"
 
 class QAction;

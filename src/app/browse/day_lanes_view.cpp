@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "app/browse/browse_dates.h"
+#include "app/kit/theme.h"
 #include "app/search/thumbnail_cache.h"
-#include "app/theme.h"
 
 namespace tarnix {
 

@@ -18,9 +18,9 @@
 #include "app/browse/browse_dates.h"
 #include "app/keys/key_chord.h"
 #include "app/keys/menu_pieces.h"
-#include "app/segmented_control.h"
-#include "app/shell/system_symbols.h"
-#include "app/theme.h"
+#include "app/kit/segmented_control.h"
+#include "app/kit/system_symbols.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "app/browse/browse_dates.h"
-#include "app/theme.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

@@ -10,7 +10,7 @@
 
 #include "app/coverage/coverage_view.h"
 #include "app/keys/menu_pieces.h"
-#include "app/theme.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

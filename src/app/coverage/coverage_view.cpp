@@ -18,9 +18,9 @@
 #include "app/coverage/moment_cell.h"
 #include "app/coverage/shot_list_editor.h"
 #include "app/keys/menu_pieces.h"
-#include "app/library/elided_label.h"
-#include "app/shell/primary_button.h"
-#include "app/theme.h"
+#include "app/kit/elided_label.h"
+#include "app/kit/primary_button.h"
+#include "app/kit/theme.h"
 #include "domain/coverage/brief.h"
 
 namespace tarnix {

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "app/theme.h"
+#include "app/kit/theme.h"
 
 namespace tarnix::MomentCell {
 

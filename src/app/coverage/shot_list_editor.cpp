@@ -9,7 +9,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "app/theme.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

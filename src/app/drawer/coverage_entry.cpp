@@ -5,10 +5,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/library/elided_label.h"
-#include "app/shell/accessible_role.h"
-#include "app/shell/system_symbols.h"
-#include "app/theme.h"
+#include "app/kit/accessible_role.h"
+#include "app/kit/elided_label.h"
+#include "app/kit/system_symbols.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

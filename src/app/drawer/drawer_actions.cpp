@@ -10,9 +10,9 @@
 #include "app/drawer/stack_list.h"
 #include "app/drawer/stack_progress_view.h"
 #include "app/keys/menu_pieces.h"
-#include "app/segmented_control.h"
-#include "app/studio_link.h"
-#include "app/theme.h"
+#include "app/kit/segmented_control.h"
+#include "app/kit/theme.h"
+#include "app/link/studio_link.h"
 #include "core/stacks/range_arrangement.h"
 #include "core/stacks/stack_commands.h"
 

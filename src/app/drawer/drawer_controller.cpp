@@ -17,14 +17,14 @@
 #include "app/drawer/stack_list.h"
 #include "app/drawer/stack_progress_view.h"
 #include "app/keys/keymap_center.h"
+#include "app/kit/edge_fade_scroll_view.h"
+#include "app/kit/segmented_control.h"
+#include "app/kit/status_line.h"
+#include "app/kit/theme.h"
+#include "app/kit/user_defaults.h"
+#include "app/link/studio_link.h"
 #include "app/search/nle_drag.h"
 #include "app/search/thumbnail_cache.h"
-#include "app/segmented_control.h"
-#include "app/shell/status_line.h"
-#include "app/studio_link.h"
-#include "app/theme.h"
-#include "app/user_defaults.h"
-#include "app/viewer/edge_fade_scroll_view.h"
 
 namespace tarnix {
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/theme.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

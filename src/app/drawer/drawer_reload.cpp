@@ -2,8 +2,8 @@
 #include <unordered_map>
 
 #include "app/drawer/drawer_controller.h"
-#include "app/library/library_readings.h"
-#include "app/studio_link.h"
+#include "app/kit/library_readings.h"
+#include "app/link/studio_link.h"
 #include "core/stacks/export_timeline.h"
 #include "core/stacks/stack_commands.h"
 

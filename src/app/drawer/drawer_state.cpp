@@ -10,10 +10,10 @@
 #include "app/drawer/stack_progress_view.h"
 #include "app/keys/keymap_center.h"
 #include "app/keys/menu_pieces.h"
-#include "app/library/library_readings.h"
+#include "app/kit/library_readings.h"
+#include "app/kit/theme.h"
+#include "app/link/studio_link.h"
 #include "app/search/thumbnail_cache.h"
-#include "app/studio_link.h"
-#include "app/theme.h"
 #include "core/stacks/stack_commands.h"
 
 namespace tarnix {

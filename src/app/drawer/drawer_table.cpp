@@ -2,7 +2,7 @@
 
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/stack_list.h"
-#include "app/studio_link.h"
+#include "app/link/studio_link.h"
 #include "core/stacks/stack_commands.h"
 
 namespace tarnix {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/shell/responder_chain.h"
+#include "app/kit/responder_chain.h"
 #include "domain/base/id.h"
 #include "domain/editorial/export_options.h"
 #include "domain/editorial/stack.h"

@@ -7,8 +7,8 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
-#include "app/shell/accessible_role.h"
-#include "app/theme.h"
+#include "app/kit/accessible_role.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

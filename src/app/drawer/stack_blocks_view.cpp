@@ -17,8 +17,8 @@
 
 #include "app/keys/keymap_center.h"
 #include "app/keys/menu_pieces.h"
+#include "app/kit/theme.h"
 #include "app/search/nle_drag.h"
-#include "app/theme.h"
 
 namespace tarnix {
 

@@ -4,9 +4,9 @@
 
 #include "app/app_delegate.h"
 #include "app/application_identity.h"
-#include "app/qt_main_queue.h"
+#include "app/kit/theme.h"
+#include "app/link/qt_main_queue.h"
 #include "app/termination_signals.h"
-#include "app/theme.h"
 
 int main(int argc, char** argv) {
     // Without a display the windows are drawn off screen, so that the local

@@ -3,7 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-#include "app/theme.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

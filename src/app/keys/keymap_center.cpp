@@ -8,8 +8,8 @@
 #include <functional>
 #include <sstream>
 
-#include "app/shell/responder_chain.h"
-#include "app/user_defaults.h"
+#include "app/kit/responder_chain.h"
+#include "app/kit/user_defaults.h"
 #include "domain/base/log.h"
 #include "media/embed/resource_bundle.h"
 

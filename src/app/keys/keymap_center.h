@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/keys/keymap.h"
-#include "app/studio_link.h"
+#include "app/link/studio_link.h"
 
 namespace tarnix {
 

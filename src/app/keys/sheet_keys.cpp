@@ -9,7 +9,7 @@
 
 #include "app/keys/key_routing.h"
 #include "app/keys/keymap_center.h"
-#include "app/shell/responder_chain.h"
+#include "app/kit/responder_chain.h"
 
 namespace tarnix {
 

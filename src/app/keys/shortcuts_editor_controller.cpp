@@ -10,10 +10,10 @@
 
 #include "app/keys/key_recorder_button.h"
 #include "app/keys/keymap_center.h"
-#include "app/shell/sheet_background.h"
-#include "app/shell/sheet_stack.h"
-#include "app/shell/system_symbols.h"
-#include "app/theme.h"
+#include "app/keys/sheet_background.h"
+#include "app/keys/sheet_stack.h"
+#include "app/kit/system_symbols.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

@@ -12,8 +12,8 @@
 
 #include "app/keys/keymap_center.h"
 #include "app/keys/menu_pieces.h"
-#include "app/library/elided_label.h"
-#include "app/theme.h"
+#include "app/kit/elided_label.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

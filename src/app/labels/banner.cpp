@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/style_colours.h"
-#include "app/theme.h"
+#include "app/kit/style_colours.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

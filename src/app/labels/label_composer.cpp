@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/kit/elided_label.h"
+#include "app/kit/style_colours.h"
+#include "app/kit/theme.h"
 #include "app/labels/labels_controller.h"
-#include "app/library/elided_label.h"
-#include "app/style_colours.h"
-#include "app/theme.h"
 #include "domain/base/text.h"
 
 namespace tarnix {

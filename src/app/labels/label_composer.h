@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/library/elided_label.h"
+#include "app/kit/elided_label.h"
 #include "core/labels/label_suggestions.h"
 #include "domain/labels/label_category.h"
 #include "domain/labels/label_definition.h"

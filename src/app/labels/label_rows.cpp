@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/kit/style_colours.h"
+#include "app/kit/theme.h"
 #include "app/labels/labels_controller.h"
-#include "app/style_colours.h"
-#include "app/theme.h"
 
 namespace tarnix {
 

@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/kit/style_colours.h"
+#include "app/kit/theme.h"
 #include "app/labels/banner.h"
 #include "app/labels/label_composer.h"
 #include "app/labels/labels_outline.h"
-#include "app/style_colours.h"
-#include "app/theme.h"
 #include "domain/base/text.h"
 #include "domain/labels/label_pack.h"
 

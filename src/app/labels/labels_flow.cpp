@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/kit/theme.h"
 #include "app/labels/banner.h"
 #include "app/labels/label_composer.h"
 #include "app/labels/labels_controller.h"
 #include "app/labels/labels_host.h"
-#include "app/studio_link.h"
-#include "app/theme.h"
+#include "app/link/studio_link.h"
 #include "core/labels/label_commands.h"
 #include "core/labels/label_scores.h"
 #include "core/labels/label_suggestions.h"

@@ -11,9 +11,9 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "app/kit/theme.h"
 #include "app/labels/label_rows.h"
 #include "app/labels/labels_controller.h"
-#include "app/theme.h"
 
 namespace tarnix {
 

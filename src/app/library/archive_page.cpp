@@ -14,9 +14,9 @@
 #include <optional>
 #include <unordered_set>
 
+#include "app/kit/status_line.h"
+#include "app/kit/theme.h"
 #include "app/library/library_page.h"
-#include "app/shell/status_line.h"
-#include "app/theme.h"
 #include "core/studio/project_commands.h"
 #include "core/studio/user_message.h"
 #include "domain/base/user_calendar.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/studio_link.h"
+#include "app/link/studio_link.h"
 #include "core/footage/archive_proposals.h"
 #include "domain/projects/project.h"
 

@@ -14,8 +14,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/style_colours.h"
-#include "app/theme.h"
+#include "app/kit/style_colours.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/shell/responder_chain.h"
+#include "app/kit/responder_chain.h"
 
 namespace tarnix {
 

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-#include "app/shell/accessible_role.h"
-#include "app/style_colours.h"
-#include "app/theme.h"
+#include "app/kit/accessible_role.h"
+#include "app/kit/style_colours.h"
+#include "app/kit/theme.h"
 #include "core/search/elsewhere.h"
 
 namespace tarnix {

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/style_colours.h"
-#include "app/theme.h"
+#include "app/kit/style_colours.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/main_window/task_clock.h"
+#include "app/kit/task_clock.h"
 
 class QHBoxLayout;
 class QLabel;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/library/indexing_table.h"
-#include "app/studio_link.h"
+#include "app/link/studio_link.h"
 #include "core/indexing/indexing_report.h"
 #include "domain/base/id.h"
 

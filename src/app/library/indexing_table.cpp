@@ -11,9 +11,9 @@
 #include <map>
 #include <string>
 
+#include "app/kit/system_symbols.h"
+#include "app/kit/theme.h"
 #include "app/library/duration_text.h"
-#include "app/shell/system_symbols.h"
-#include "app/theme.h"
 #include "core/search/query_parser.h"
 #include "domain/search/attribute.h"
 #include "domain/search/filter_predicate.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/studio_link.h"
+#include "app/link/studio_link.h"
 #include "core/indexing/speech_language_setting.h"
 #include "domain/base/id.h"
 #include "domain/footage/drive.h"

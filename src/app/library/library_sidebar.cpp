@@ -11,8 +11,8 @@
 #include <array>
 #include <string_view>
 
-#include "app/shell/system_symbols.h"
-#include "app/theme.h"
+#include "app/kit/system_symbols.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

@@ -25,9 +25,9 @@
 #include <cmath>
 
 #include "app/kit/area.h"
+#include "app/kit/system_symbols.h"
+#include "app/kit/theme.h"
 #include "app/library/duration_text.h"
-#include "app/shell/system_symbols.h"
-#include "app/theme.h"
 #include "domain/base/user_calendar.h"
 #include "domain/projects/project_groups.h"
 

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/user_defaults.h"
+#include "app/kit/user_defaults.h"
 #include "core/studio/studio_location.h"
 #include "core/studio/user_message.h"
 #include "core/studio/volume_identity.h"

@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "app/drawer/drawer_controller.h"
+#include "app/kit/file_panel.h"
+#include "app/kit/status_line.h"
 #include "app/labels/labels_flow.h"
 #include "app/library/archive_page.h"
 #include "app/library/import_line.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/search/search_flow.h"
-#include "app/shell/file_panel.h"
-#include "app/shell/status_line.h"
 #include "core/footage/followed_folders.h"
 #include "core/footage/move_clips.h"
 #include "core/labels/label_commands.h"

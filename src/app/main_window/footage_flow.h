@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shell/responder_chain.h"
+#include "app/kit/responder_chain.h"
 #include "core/footage/add_media.h"
 #include "core/footage/archive_proposals.h"
 #include "domain/base/id.h"

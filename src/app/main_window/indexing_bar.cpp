@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/theme.h"
 #include "app/shell/dock_progress.h"
-#include "app/theme.h"
 
 namespace tarnix {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/shell/responder_chain.h"
+#include "app/kit/responder_chain.h"
 #include "core/stacks/stack_item.h"
 #include "domain/search/shot_result.h"
 

@@ -19,11 +19,11 @@
 
 #include "app/keys/key_chord.h"
 #include "app/keys/key_routing.h"
+#include "app/kit/responder_chain.h"
 #include "app/library/library_destination.h"
+#include "app/link/studio_link.h"
 #include "app/main_window/key_view.h"
 #include "app/search/empty_state_view.h"
-#include "app/shell/responder_chain.h"
-#include "app/studio_link.h"
 #include "core/indexing/index_event.h"
 #include "domain/footage/drive.h"
 #include "domain/projects/project.h"

@@ -9,10 +9,10 @@
 #include <utility>
 #include <variant>
 
+#include "app/kit/overloaded.h"
 #include "app/library/library_destination.h"
 #include "app/main_window/indexing_bar.h"
 #include "app/main_window/main_view_controller.h"
-#include "app/overloaded.h"
 #include "app/people/people_controller.h"
 #include "app/people/people_flow.h"
 #include "app/shell/dock_progress.h"

@@ -3,10 +3,10 @@
 
 #include "app/drawer/drawer_controller.h"
 #include "app/keys/menu_pieces.h"
-#include "app/main_window/hairline_split_view.h"
+#include "app/kit/hairline_split_view.h"
+#include "app/kit/status_line.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window/project_commands.h"
-#include "app/shell/status_line.h"
 
 namespace tarnix {
 

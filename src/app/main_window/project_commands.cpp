@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/library/library_readings.h"
+#include "app/kit/library_readings.h"
 #include "app/main_window/footage_flow.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/scope_controller.h"
 #include "app/search/search_flow.h"
-#include "app/shell/speech_language_menu.h"
+#include "app/search/speech_language_menu.h"
 #include "core/footage/followed_folders.h"
 #include "core/footage/merge_projects.h"
 #include "core/labels/label_commands.h"

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/alert.h"
+#include "app/kit/alert.h"
+#include "app/kit/responder_chain.h"
 #include "app/main_window/main_view_controller.h"
-#include "app/shell/responder_chain.h"
 #include "core/indexing/reindexing.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "app/drawer/drawer_controller.h"
-#include "app/library/library_readings.h"
+#include "app/kit/file_manager.h"
+#include "app/kit/file_panel.h"
+#include "app/kit/library_readings.h"
+#include "app/kit/status_line.h"
 #include "app/main_window/project_commands.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_flow.h"
-#include "app/shell/file_manager.h"
-#include "app/shell/file_panel.h"
-#include "app/shell/status_line.h"
 #include "core/footage/clip_access.h"
 #include "core/footage/followed_folders.h"
 #include "core/footage/reachability.h"

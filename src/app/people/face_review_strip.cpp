@@ -8,10 +8,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/kit/segmented_control.h"
+#include "app/kit/theme.h"
 #include "app/people/face_thumbnail.h"
 #include "app/people/page_parts.h"
-#include "app/segmented_control.h"
-#include "app/theme.h"
 
 namespace tarnix {
 

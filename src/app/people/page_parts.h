@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/theme.h"
+#include "app/kit/theme.h"
 
 class QLabel;
 class QLineEdit;

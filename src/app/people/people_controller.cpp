@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "app/kit/system_symbols.h"
 #include "app/people/face_review_strip.h"
 #include "app/people/face_thumbnail.h"
 #include "app/people/page_parts.h"
 #include "app/people/switch_button.h"
-#include "app/shell/system_symbols.h"
 #include "domain/base/text.h"
 
 namespace tarnix {

@@ -4,11 +4,11 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/library/library_readings.h"
+#include "app/kit/library_readings.h"
+#include "app/kit/picture_image.h"
+#include "app/link/studio_link.h"
 #include "app/people/people_host.h"
 #include "app/people/switch_button.h"
-#include "app/picture_image.h"
-#include "app/studio_link.h"
 #include "core/people/face_review.h"
 #include "core/people/face_work.h"
 #include "core/people/people_commands.h"

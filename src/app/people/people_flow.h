@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/alert.h"
+#include "app/kit/alert.h"
 #include "app/people/people_controller.h"
 #include "core/indexing/index_event.h"
 #include "domain/search/filter_predicate.h"

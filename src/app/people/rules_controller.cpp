@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/kit/system_symbols.h"
 #include "app/people/page_parts.h"
-#include "app/shell/system_symbols.h"
 #include "core/search/query_parser.h"
 #include "domain/base/date.h"
 #include "domain/base/text.h"

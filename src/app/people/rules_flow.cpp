@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/library/library_readings.h"
+#include "app/kit/library_readings.h"
+#include "app/link/studio_link.h"
 #include "app/people/people_host.h"
-#include "app/studio_link.h"
 #include "core/labels/rule_commands.h"
 #include "core/labels/rules_sweep.h"
 #include "core/stacks/export_timeline.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/alert.h"
+#include "app/kit/alert.h"
 #include "app/people/rules_controller.h"
 #include "domain/base/id.h"
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/theme.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

@@ -5,13 +5,13 @@
 #include <QMenu>
 #include <algorithm>
 
+#include "app/link/studio_link.h"
 #include "app/search/completion_list.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/saved_search_flow.h"
 #include "app/search/search_flow.h"
 #include "app/search/search_host.h"
-#include "app/studio_link.h"
 #include "core/search/completions.h"
 #include "core/search/query_parser.h"
 #include "domain/labels/label_category.h"

@@ -8,8 +8,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/shell/accessible_role.h"
-#include "app/style_colours.h"
+#include "app/kit/accessible_role.h"
+#include "app/kit/style_colours.h"
 
 namespace tarnix {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/theme.h"
+#include "app/kit/theme.h"
 #include "domain/search/completion.h"
 
 class QLabel;

@@ -8,12 +8,12 @@
 
 #include "app/keys/key_chord.h"
 #include "app/keys/menu_pieces.h"
-#include "app/library/elided_label.h"
-#include "app/shell/accessible_role.h"
-#include "app/shell/primary_button.h"
-#include "app/shell/system_symbols.h"
-#include "app/style_colours.h"
-#include "app/theme.h"
+#include "app/kit/accessible_role.h"
+#include "app/kit/elided_label.h"
+#include "app/kit/primary_button.h"
+#include "app/kit/style_colours.h"
+#include "app/kit/system_symbols.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

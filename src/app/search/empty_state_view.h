@@ -4,7 +4,7 @@
 #include <functional>
 #include <variant>
 
-#include "app/library/elided_label.h"
+#include "app/kit/elided_label.h"
 #include "app/search/file_drop_view.h"
 
 class QLabel;

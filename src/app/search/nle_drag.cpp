@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "app/keys/menu_pieces.h"
-#include "app/studio_link.h"
+#include "app/link/studio_link.h"
 #include "core/stacks/export_destination.h"
 #include "core/stacks/export_documents.h"
 #include "core/studio/hand_off.h"

@@ -15,11 +15,11 @@
 #include <QUndoStack>
 #include <variant>
 
-#include "app/overloaded.h"
-#include "app/shell/accessible_role.h"
-#include "app/shell/system_symbols.h"
-#include "app/style_colours.h"
-#include "app/theme.h"
+#include "app/kit/accessible_role.h"
+#include "app/kit/overloaded.h"
+#include "app/kit/style_colours.h"
+#include "app/kit/system_symbols.h"
+#include "app/kit/theme.h"
 #include "core/search/query_parser.h"
 #include "domain/search/completion.h"
 

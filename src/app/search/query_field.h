@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/shell/responder_chain.h"
+#include "app/kit/responder_chain.h"
 
 class QLabel;
 

@@ -9,12 +9,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/kit/theme.h"
+#include "app/link/studio_link.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_flow.h"
 #include "app/search/search_host.h"
-#include "app/studio_link.h"
-#include "app/theme.h"
 #include "core/search/query_parser.h"
 #include "core/search/reject_commands.h"
 #include "core/stacks/range_commands.h"

@@ -9,7 +9,7 @@
 #include <map>
 #include <tuple>
 
-#include "app/theme.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

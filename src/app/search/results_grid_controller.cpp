@@ -16,9 +16,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/link/studio_link.h"
 #include "app/search/nle_drag.h"
 #include "app/search/thumbnail_cache.h"
-#include "app/studio_link.h"
 #include "core/footage/clip_pictures.h"
 #include "core/footage/reachability.h"
 

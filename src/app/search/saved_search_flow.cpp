@@ -7,14 +7,14 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/kit/chip.h"
+#include "app/kit/typed_children.h"
+#include "app/kit/user_defaults.h"
+#include "app/link/studio_link.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_flow.h"
 #include "app/search/search_host.h"
-#include "app/shell/chip.h"
-#include "app/shell/typed_children.h"
-#include "app/studio_link.h"
-#include "app/user_defaults.h"
 #include "core/search/saved_search_commands.h"
 
 namespace tarnix {

@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/style_colours.h"
-#include "app/theme.h"
+#include "app/kit/style_colours.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

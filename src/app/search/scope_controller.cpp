@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/library/library_readings.h"
-#include "app/library/project_titles.h"
-#include "app/shell/speech_language_menu.h"
-#include "app/studio_link.h"
+#include "app/kit/library_readings.h"
+#include "app/kit/project_titles.h"
+#include "app/link/studio_link.h"
+#include "app/search/speech_language_menu.h"
 
 namespace tarnix {
 

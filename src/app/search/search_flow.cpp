@@ -3,11 +3,11 @@
 #include <QTextCursor>
 #include <algorithm>
 
+#include "app/link/studio_link.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_host.h"
 #include "app/search/steering_strip.h"
-#include "app/studio_link.h"
 #include "core/search/completions.h"
 #include "core/search/query_parser.h"
 #include "core/search/search_command.h"

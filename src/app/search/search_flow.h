@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/shell/status_line.h"
+#include "app/kit/status_line.h"
 #include "core/search/search_request.h"
 #include "domain/base/id.h"
 #include "domain/search/filter_predicate.h"

@@ -10,8 +10,8 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/shell/accessible_role.h"
-#include "app/theme.h"
+#include "app/kit/accessible_role.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/shell/hover_view.h"
+#include "app/kit/hover_view.h"
 #include "domain/search/steering.h"
 
 class QHBoxLayout;

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <utility>
 
-#include "app/picture_image.h"
-#include "app/studio_link.h"
-#include "app/theme.h"
+#include "app/kit/picture_image.h"
+#include "app/kit/theme.h"
+#include "app/link/studio_link.h"
 #include "core/footage/clip_pictures.h"
 #include "core/studio/studio.h"
 

@@ -20,10 +20,10 @@
 #include <system_error>
 #include <utility>
 
+#include "app/kit/file_panel.h"
+#include "app/kit/status_line.h"
+#include "app/kit/theme.h"
 #include "app/settings/report_view.h"
-#include "app/shell/file_panel.h"
-#include "app/shell/status_line.h"
-#include "app/theme.h"
 #include "core/diagnostics/diagnostics_gathering.h"
 #include "core/diagnostics/diagnostics_sending.h"
 #include "core/diagnostics/telemetry_state.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/studio_link.h"
+#include "app/link/studio_link.h"
 #include "domain/reports/diagnostics_report.h"
 
 class QPlainTextEdit;

@@ -2,7 +2,7 @@
 
 #include <QPlainTextEdit>
 
-#include "app/theme.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

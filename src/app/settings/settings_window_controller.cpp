@@ -18,9 +18,9 @@
 #include <utility>
 
 #include "app/keys/keymap_center.h"
-#include "app/shell/system_symbols.h"
-#include "app/theme.h"
-#include "app/user_defaults.h"
+#include "app/kit/system_symbols.h"
+#include "app/kit/theme.h"
+#include "app/kit/user_defaults.h"
 #include "core/stacks/preparation.h"
 #include "core/stacks/voice_notes.h"
 

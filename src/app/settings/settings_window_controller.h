@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shell/responder_chain.h"
-#include "app/studio_link.h"
+#include "app/kit/responder_chain.h"
+#include "app/link/studio_link.h"
 #include "domain/reports/telemetry_settings.h"
 
 class QActionGroup;

@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "app/kit/status_line.h"
+#include "app/kit/theme.h"
+#include "app/kit/user_defaults.h"
 #include "app/settings/diagnostics_window.h"
 #include "app/settings/report_view.h"
-#include "app/shell/status_line.h"
-#include "app/theme.h"
-#include "app/user_defaults.h"
 #include "core/diagnostics/crash_reports.h"
 #include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/usage_sending.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/studio_link.h"
+#include "app/link/studio_link.h"
 #include "core/diagnostics/telemetry_state.h"
 #include "domain/base/main_queue.h"
 

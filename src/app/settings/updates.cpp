@@ -15,7 +15,7 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
-#include "app/user_defaults.h"
+#include "app/kit/user_defaults.h"
 #include "domain/base/json.h"
 #include "domain/base/log.h"
 #include "media/embed/resource_bundle.h"

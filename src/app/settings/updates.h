@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "app/alert.h"
+#include "app/kit/alert.h"
 
 namespace tarnix {
 

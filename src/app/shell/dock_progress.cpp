@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/theme.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

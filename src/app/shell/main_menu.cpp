@@ -8,11 +8,11 @@
 #include <functional>
 #include <initializer_list>
 
+#include "app/kit/responder_chain.h"
 #include "app/main_window_controller.h"
 #include "app/search/query_field.h"
 #include "app/shell/project_menu.h"
 #include "app/shell/recent_studios_menu.h"
-#include "app/shell/responder_chain.h"
 #include "app/shell/stack_chooser_menu.h"
 #include "core/search/query_parser.h"
 #include "domain/search/result_order.h"

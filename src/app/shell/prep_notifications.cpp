@@ -5,7 +5,7 @@
 #include <QDBusPendingReply>
 #include <QStringList>
 
-#include "app/studio_link.h"
+#include "app/link/studio_link.h"
 
 namespace tarnix {
 

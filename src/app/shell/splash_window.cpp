@@ -8,7 +8,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/theme.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/main_window/task_clock.h"
-#include "app/shell/mark_motion_layer.h"
+#include "app/kit/mark_motion_layer.h"
+#include "app/kit/task_clock.h"
 
 namespace tarnix {
 

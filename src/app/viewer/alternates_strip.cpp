@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/accessible_role.h"
-#include "app/shell/status_line.h"
-#include "app/style_colours.h"
-#include "app/theme.h"
+#include "app/kit/accessible_role.h"
+#include "app/kit/status_line.h"
+#include "app/kit/style_colours.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

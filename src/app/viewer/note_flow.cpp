@@ -5,7 +5,7 @@
 #include <set>
 
 #include "app/keys/menu_pieces.h"
-#include "app/studio_link.h"
+#include "app/link/studio_link.h"
 #include "app/viewer/notes_bar.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_host.h"

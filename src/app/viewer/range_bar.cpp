@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/accessible_role.h"
-#include "app/shell/system_symbols.h"
-#include "app/theme.h"
+#include "app/kit/accessible_role.h"
+#include "app/kit/system_symbols.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

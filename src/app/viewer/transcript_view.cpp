@@ -21,10 +21,10 @@
 #include <chrono>
 #include <cmath>
 
-#include "app/shell/status_line.h"
-#include "app/style_colours.h"
-#include "app/theme.h"
-#include "app/viewer/edge_fade_scroll_view.h"
+#include "app/kit/edge_fade_scroll_view.h"
+#include "app/kit/status_line.h"
+#include "app/kit/style_colours.h"
+#include "app/kit/theme.h"
 #include "media/word_joining.h"
 
 namespace tarnix {

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "app/studio_link.h"
+#include "app/link/studio_link.h"
 #include "app/viewer/alternates_strip.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/player_view.h"

@@ -1,5 +1,5 @@
 #include "app/viewer/viewer_controller.h"
-#include "app/style_colours.h"
+#include "app/kit/style_colours.h"
 #include "core/stacks/export_timeline.h"
 
 #include <QEvent>
@@ -12,14 +12,14 @@
 #include <cmath>
 
 #include "app/keys/menu_pieces.h"
-#include "app/main_window/hairline_split_view.h"
-#include "app/main_window/media_backdrop.h"
-#include "app/shell/accessible_role.h"
-#include "app/shell/chip.h"
-#include "app/shell/system_symbols.h"
-#include "app/studio_link.h"
-#include "app/theme.h"
-#include "app/user_defaults.h"
+#include "app/kit/accessible_role.h"
+#include "app/kit/chip.h"
+#include "app/kit/hairline_split_view.h"
+#include "app/kit/media_backdrop.h"
+#include "app/kit/system_symbols.h"
+#include "app/kit/theme.h"
+#include "app/kit/user_defaults.h"
+#include "app/link/studio_link.h"
 #include "app/viewer/alternates_strip.h"
 #include "app/viewer/inline_editor.h"
 #include "app/viewer/mpv_player.h"

@@ -6,9 +6,9 @@
 #include <QSlider>
 #include <cmath>
 
-#include "app/shell/accessible_role.h"
-#include "app/shell/system_symbols.h"
-#include "app/theme.h"
+#include "app/kit/accessible_role.h"
+#include "app/kit/system_symbols.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

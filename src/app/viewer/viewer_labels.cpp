@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <cstdio>
 
-#include "app/shell/chip.h"
-#include "app/studio_link.h"
-#include "app/theme.h"
+#include "app/kit/chip.h"
+#include "app/kit/theme.h"
+#include "app/link/studio_link.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
 #include "core/labels/label_scores.h"

@@ -8,11 +8,11 @@
 #include <algorithm>
 
 #include "app/keys/menu_pieces.h"
-#include "app/library/library_readings.h"
+#include "app/kit/chip.h"
+#include "app/kit/library_readings.h"
+#include "app/kit/theme.h"
+#include "app/link/studio_link.h"
 #include "app/main_window/key_view.h"
-#include "app/shell/chip.h"
-#include "app/studio_link.h"
-#include "app/theme.h"
 #include "app/viewer/inline_editor.h"
 #include "app/viewer/notes_bar.h"
 #include "app/viewer/range_bar.h"

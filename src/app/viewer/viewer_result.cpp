@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/main_window/hairline_split_view.h"
-#include "app/main_window/media_backdrop.h"
-#include "app/shell/chip.h"
-#include "app/theme.h"
-#include "app/user_defaults.h"
+#include "app/kit/chip.h"
+#include "app/kit/hairline_split_view.h"
+#include "app/kit/media_backdrop.h"
+#include "app/kit/theme.h"
+#include "app/kit/user_defaults.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/range_bar.h"
 #include "app/viewer/transcript_view.h"

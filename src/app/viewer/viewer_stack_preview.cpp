@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/shell/chip.h"
-#include "app/theme.h"
+#include "app/kit/chip.h"
+#include "app/kit/theme.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/range_bar.h"
 #include "app/viewer/transcript_view.h"

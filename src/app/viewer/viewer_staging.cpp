@@ -11,9 +11,9 @@
 #include <stop_token>
 #include <thread>
 
-#include "app/main_window/media_backdrop.h"
-#include "app/picture_image.h"
-#include "app/studio_link.h"
+#include "app/kit/media_backdrop.h"
+#include "app/kit/picture_image.h"
+#include "app/link/studio_link.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/range_bar.h"

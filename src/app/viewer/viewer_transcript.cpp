@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/shell/chip.h"
-#include "app/studio_link.h"
-#include "app/theme.h"
+#include "app/kit/chip.h"
+#include "app/kit/theme.h"
+#include "app/link/studio_link.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/range_bar.h"

@@ -10,9 +10,9 @@
 #include <cmath>
 
 #include "app/keys/menu_pieces.h"
-#include "app/shell/accessible_role.h"
-#include "app/style_colours.h"
-#include "app/theme.h"
+#include "app/kit/accessible_role.h"
+#include "app/kit/style_colours.h"
+#include "app/kit/theme.h"
 
 namespace tarnix {
 

@@ -6,7 +6,7 @@
 #include <deque>
 #include <mutex>
 
-#include "app/studio_link.h"
+#include "app/link/studio_link.h"
 #include "app/viewer/note_flow.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_host.h"

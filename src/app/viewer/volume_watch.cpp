@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/mount_watcher.h"
+#include "app/kit/mount_watcher.h"
 #include "core/studio/mount_table.h"
 
 namespace tarnix {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "app/studio_link.h"
+#include "app/link/studio_link.h"
 
 namespace tarnix {
 

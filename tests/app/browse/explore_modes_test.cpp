@@ -11,10 +11,10 @@
 #include "app/browse/explore_strips.h"
 #include "app/browse/groups_view.h"
 #include "app/browse/words_view.h"
+#include "app/kit/segmented_control.h"
 #include "app/main_window_controller.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
-#include "app/segmented_control.h"
 #include "browse_fixture.h"
 #include "support/gate.h"
 

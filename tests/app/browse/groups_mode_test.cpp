@@ -8,8 +8,8 @@
 #include "app/browse/groups_view.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/keys/key_chord.h"
+#include "app/kit/status_line.h"
 #include "app/search/results_grid_controller.h"
-#include "app/shell/status_line.h"
 #include "browse_fixture.h"
 
 namespace tarnix {

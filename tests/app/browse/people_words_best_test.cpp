@@ -10,9 +10,9 @@
 #include "app/browse/explore_strips.h"
 #include "app/browse/words_view.h"
 #include "app/drawer/drawer_controller.h"
+#include "app/kit/status_line.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
-#include "app/shell/status_line.h"
 #include "app/viewer/viewer_controller.h"
 #include "browse_fixture.h"
 

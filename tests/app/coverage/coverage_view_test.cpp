@@ -14,8 +14,8 @@
 #include "app/coverage/coverage_view.h"
 #include "app/coverage/moment_cell.h"
 #include "app/coverage/shot_list_editor.h"
-#include "app/shell/primary_button.h"
-#include "app/theme.h"
+#include "app/kit/primary_button.h"
+#include "app/kit/theme.h"
 #include "coverage_sheets.h"
 
 namespace tarnix {

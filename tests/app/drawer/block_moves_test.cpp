@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
-#include "app/theme.h"
+#include "app/kit/theme.h"
 #include "core/stacks/stack_commands.h"
 #include "drawer_fixture.h"
 

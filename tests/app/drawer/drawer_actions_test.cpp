@@ -7,8 +7,8 @@
 #include "app/drawer/selects_filmstrip.h"
 #include "app/drawer/stack_list.h"
 #include "app/drawer/stack_progress_view.h"
-#include "app/segmented_control.h"
-#include "app/shell/status_line.h"
+#include "app/kit/segmented_control.h"
+#include "app/kit/status_line.h"
 #include "drawer_fixture.h"
 
 namespace tarnix {

@@ -6,9 +6,9 @@
 
 #include "app/drawer/drawer_grip.h"
 #include "app/drawer/selects_filmstrip.h"
-#include "app/segmented_control.h"
-#include "app/shell/status_line.h"
-#include "app/theme.h"
+#include "app/kit/segmented_control.h"
+#include "app/kit/status_line.h"
+#include "app/kit/theme.h"
 #include "drawer_fixture.h"
 
 namespace tarnix {

@@ -10,9 +10,9 @@
 
 #include "app/drawer/drawer_controller.h"
 #include "app/keys/keymap_center.h"
+#include "app/kit/user_defaults.h"
 #include "app/search/thumbnail_cache.h"
 #include "app/studio_on_thread.h"
-#include "app/user_defaults.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"

@@ -2,9 +2,9 @@
 
 #include <QMenu>
 
+#include "app/kit/responder_chain.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/project_menu.h"
-#include "app/shell/responder_chain.h"
 #include "app/shell/stack_chooser_menu.h"
 #include "keys_fixture.h"
 

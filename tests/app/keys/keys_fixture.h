@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/keys/keymap_center.h"
+#include "app/kit/user_defaults.h"
 #include "app/main_window_controller.h"
 #include "app/studio_on_thread.h"
-#include "app/user_defaults.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 

@@ -5,11 +5,11 @@
 #include <QToolButton>
 
 #include "app/keys/shortcuts_overlay.h"
-#include "app/main_window/export_banner.h"
+#include "app/kit/export_banner.h"
+#include "app/kit/responder_chain.h"
 #include "app/search/query_field.h"
 #include "app/shell/loop_menus.h"
 #include "app/shell/main_menu.h"
-#include "app/shell/responder_chain.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/viewer_controller.h"
 #include "keys_fixture.h"

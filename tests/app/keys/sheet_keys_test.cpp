@@ -9,8 +9,8 @@
 #include "app/keys/key_recorder_button.h"
 #include "app/keys/sheet_keys.h"
 #include "app/keys/shortcuts_editor_controller.h"
-#include "app/shell/responder_chain.h"
-#include "app/shell/typed_children.h"
+#include "app/kit/responder_chain.h"
+#include "app/kit/typed_children.h"
 #include "keys_fixture.h"
 
 namespace tarnix {

@@ -7,8 +7,8 @@
 
 #include "app/keys/key_recorder_button.h"
 #include "app/keys/shortcuts_editor_controller.h"
+#include "app/kit/responder_chain.h"
 #include "app/shell/main_menu.h"
-#include "app/shell/responder_chain.h"
 #include "keys_fixture.h"
 #include "support/temp_dir.h"
 

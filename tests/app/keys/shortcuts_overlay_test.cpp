@@ -5,8 +5,8 @@
 #include <QScrollBar>
 
 #include "app/keys/shortcuts_overlay.h"
-#include "app/library/elided_label.h"
-#include "app/shell/typed_children.h"
+#include "app/kit/elided_label.h"
+#include "app/kit/typed_children.h"
 #include "keys_fixture.h"
 
 namespace tarnix {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/english_locale.h"
+#include "app/kit/elided_label.h"
+#include "app/kit/theme.h"
 #include "app/labels/label_composer.h"
-#include "app/library/elided_label.h"
-#include "app/theme.h"
 #include "labels_fixture.h"
 
 namespace tarnix {

@@ -14,6 +14,7 @@
 
 #include "app/areas_view_controller.h"
 #include "app/keys/key_chord.h"
+#include "app/kit/theme.h"
 #include "app/labels/banner.h"
 #include "app/labels/label_composer.h"
 #include "app/labels/labels_flow.h"
@@ -21,7 +22,6 @@
 #include "app/search/query_field.h"
 #include "app/search/search_flow.h"
 #include "app/studio_on_thread.h"
-#include "app/theme.h"
 #include "core/labels/label_commands.h"
 #include "core/studio/studio_error.h"
 #include "core/studio/user_message.h"

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "app/english_locale.h"
+#include "app/kit/theme.h"
 #include "app/labels/banner.h"
 #include "app/labels/label_composer.h"
 #include "app/labels/label_rows.h"
-#include "app/theme.h"
 #include "labels_fixture.h"
 
 namespace tarnix {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/english_locale.h"
+#include "app/kit/status_line.h"
 #include "app/library/archive_page.h"
-#include "app/shell/status_line.h"
 #include "app/studio_on_thread.h"
 #include "core/studio/project_commands.h"
 #include "core/studio/user_message.h"

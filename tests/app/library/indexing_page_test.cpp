@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "app/english_locale.h"
+#include "app/kit/file_manager.h"
+#include "app/kit/segmented_control.h"
+#include "app/kit/theme.h"
 #include "app/library/indexing_page.h"
 #include "app/search/empty_state_view.h"
-#include "app/segmented_control.h"
-#include "app/shell/file_manager.h"
 #include "app/studio_on_thread.h"
-#include "app/theme.h"
 #include "core/indexing/indexing_report.h"
 #include "store/clips.h"
 #include "store/projects.h"

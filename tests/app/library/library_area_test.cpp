@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/segmented_control.h"
+#include "app/kit/user_defaults.h"
 #include "app/library/indexing_page.h"
 #include "app/library/library_page.h"
 #include "app/library/library_sidebar.h"
 #include "app/library_view_controller.h"
 #include "app/search/empty_state_view.h"
-#include "app/segmented_control.h"
 #include "app/studio_on_thread.h"
-#include "app/user_defaults.h"
 #include "media/composite_media_source.h"
 #include "platform/platform_adapters.h"
 #include "store/clips.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/english_locale.h"
-#include "app/library/elided_label.h"
+#include "app/kit/elided_label.h"
 #include "app/library/group_box.h"
 #include "app/library/library_page.h"
 #include "app/studio_on_thread.h"

@@ -6,9 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/kit/theme.h"
 #include "app/library/library_destination.h"
 #include "app/library/library_sidebar.h"
-#include "app/theme.h"
 
 namespace tarnix {
 namespace {

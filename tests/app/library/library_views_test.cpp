@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/kit/elided_label.h"
 #include "app/library/duration_text.h"
-#include "app/library/elided_label.h"
 #include "app/library/group_box.h"
 
 namespace tarnix {

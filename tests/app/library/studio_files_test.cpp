@@ -16,10 +16,10 @@
 
 #include "app/app_delegate.h"
 #include "app/english_locale.h"
+#include "app/kit/user_defaults.h"
 #include "app/library/studio_files.h"
 #include "app/shell/recent_studios_menu.h"
 #include "app/studio_on_thread.h"
-#include "app/user_defaults.h"
 #include "core/studio/studio_location.h"
 #include "store/studio_store.h"
 #include "support/scoped_variable.h"

@@ -12,9 +12,9 @@
 #include "app/browse/explore_strips.h"
 #include "app/browse/groups_view.h"
 #include "app/browse/words_view.h"
+#include "app/kit/theme.h"
 #include "app/search/thumbnail_cache.h"
 #include "app/studio_on_thread.h"
-#include "app/theme.h"
 #include "look.h"
 #include "support/temp_dir.h"
 

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/areas_view_controller.h"
+#include "app/kit/theme.h"
+#include "app/kit/user_defaults.h"
 #include "app/library/indexing_page.h"
 #include "app/library/library_page.h"
 #include "app/library_view_controller.h"
@@ -15,8 +17,6 @@
 #include "app/main_window_controller.h"
 #include "app/shell/dock_progress.h"
 #include "app/studio_on_thread.h"
-#include "app/theme.h"
-#include "app/user_defaults.h"
 #include "core/indexing/progress.h"
 #include "look_windows.h"
 #include "store/clips.h"

@@ -12,7 +12,7 @@
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/flying_picture.h"
 #include "app/keys/keymap_center.h"
-#include "app/theme.h"
+#include "app/kit/theme.h"
 #include "app/viewer/viewer_controller.h"
 #include "core/stacks/stack_commands.h"
 #include "search_look.h"

@@ -5,12 +5,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/alert.h"
 #include "app/app_delegate.h"
+#include "app/kit/alert.h"
+#include "app/kit/task_clock.h"
+#include "app/kit/theme.h"
 #include "app/launch_fixture.h"
-#include "app/main_window/task_clock.h"
 #include "app/shell/splash_window.h"
-#include "app/theme.h"
 #include "look.h"
 
 namespace tarnix {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/english_locale.h"
-#include "app/theme.h"
+#include "app/kit/theme.h"
 #include "support/logs.h"
 #include "support/temp_dir.h"
 

@@ -12,11 +12,11 @@
 #include <string_view>
 
 #include "app/keys/keymap_center.h"
+#include "app/kit/responder_chain.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
 #include "app/shell/loop_menus.h"
 #include "app/shell/main_menu.h"
-#include "app/shell/responder_chain.h"
 #include "look.h"
 
 namespace tarnix::testing {

@@ -7,11 +7,11 @@
 #include <QPainter>
 #include <QTest>
 
+#include "app/kit/segmented_control.h"
 #include "app/people/face_review_strip.h"
 #include "app/people/people_controller.h"
 #include "app/people/rules_controller.h"
 #include "app/people/switch_button.h"
-#include "app/segmented_control.h"
 #include "look.h"
 
 namespace tarnix {

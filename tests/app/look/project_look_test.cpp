@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/drawer/drawer_controller.h"
+#include "app/kit/status_line.h"
+#include "app/kit/user_defaults.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window/project_commands.h"
 #include "app/search/scope_controller.h"
-#include "app/shell/status_line.h"
 #include "app/studio_on_thread.h"
-#include "app/user_defaults.h"
 #include "look_windows.h"
 #include "store/clips.h"
 #include "store/projects.h"

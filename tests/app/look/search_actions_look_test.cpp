@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/search/scope_controller.h"
-#include "app/shell/speech_language_menu.h"
+#include "app/search/speech_language_menu.h"
 #include "search_look.h"
 
 namespace tarnix {

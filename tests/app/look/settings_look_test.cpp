@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <string>
 
+#include "app/kit/user_defaults.h"
 #include "app/main_window_controller.h"
 #include "app/settings/diagnostics_window.h"
 #include "app/settings/settings_window_controller.h"
 #include "app/settings/telemetry_views.h"
 #include "app/studio_on_thread.h"
-#include "app/user_defaults.h"
 #include "core/diagnostics/telemetry_state.h"
 #include "core/footage/add_media.h"
 #include "look_windows.h"

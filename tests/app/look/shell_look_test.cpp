@@ -11,12 +11,12 @@
 #include <set>
 
 #include "app/keys/keymap_center.h"
+#include "app/kit/responder_chain.h"
+#include "app/kit/theme.h"
 #include "app/main_window_controller.h"
+#include "app/search/speech_language_menu.h"
 #include "app/shell/main_menu.h"
-#include "app/shell/responder_chain.h"
-#include "app/shell/speech_language_menu.h"
 #include "app/studio_on_thread.h"
-#include "app/theme.h"
 #include "core/footage/add_media.h"
 #include "look_windows.h"
 #include "platform/platform_adapters.h"

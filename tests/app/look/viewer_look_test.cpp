@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "../viewer/viewer_fixture.h"
+#include "app/kit/media_backdrop.h"
 #include "app/main_window/main_view_controller.h"
-#include "app/main_window/media_backdrop.h"
 #include "app/main_window_controller.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/range_bar.h"

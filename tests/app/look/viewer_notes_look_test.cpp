@@ -7,8 +7,8 @@
 
 #include "../viewer/notes_fixture.h"
 #include "app/areas_view_controller.h"
+#include "app/kit/chip.h"
 #include "app/main_window_controller.h"
-#include "app/shell/chip.h"
 #include "app/viewer/viewer_controls.h"
 #include "core/labels/label_scores.h"
 #include "core/labels/tag_commands.h"

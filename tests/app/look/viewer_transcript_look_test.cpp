@@ -7,11 +7,11 @@
 
 #include "../viewer/transcript_words.h"
 #include "../viewer/viewer_fixture.h"
+#include "app/kit/edge_fade_scroll_view.h"
+#include "app/kit/status_line.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
-#include "app/shell/status_line.h"
 #include "app/viewer/alternates_strip.h"
-#include "app/viewer/edge_fade_scroll_view.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controller.h"

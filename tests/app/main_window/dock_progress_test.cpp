@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cmath>
 
+#include "app/kit/theme.h"
 #include "app/shell/dock_progress.h"
 #include "app/studio_on_thread.h"
-#include "app/theme.h"
 
 namespace tarnix {
 namespace {

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/export_banner.h"
+#include "app/kit/hairline_split_view.h"
+#include "app/kit/user_defaults.h"
 #include "app/library/elsewhere_row.h"
 #include "app/library/import_line.h"
-#include "app/main_window/export_banner.h"
-#include "app/main_window/hairline_split_view.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
 #include "app/search/query_field.h"
 #include "app/studio_on_thread.h"
-#include "app/user_defaults.h"
 
 namespace tarnix {
 namespace {

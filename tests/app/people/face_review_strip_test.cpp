@@ -8,10 +8,10 @@
 #include <QToolButton>
 #include <vector>
 
+#include "app/kit/segmented_control.h"
+#include "app/kit/typed_children.h"
 #include "app/people/face_review_strip.h"
 #include "app/people/face_thumbnail.h"
-#include "app/segmented_control.h"
-#include "app/shell/typed_children.h"
 #include "app/studio_on_thread.h"
 
 namespace tarnix {

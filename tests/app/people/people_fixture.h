@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/alert.h"
+#include "app/kit/alert.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/people/people_flow.h"
 #include "app/people/rules_flow.h"

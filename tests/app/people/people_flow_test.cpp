@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/areas_view_controller.h"
+#include "app/kit/segmented_control.h"
 #include "app/people/face_review_strip.h"
 #include "app/people/switch_button.h"
 #include "app/search/query_field.h"
 #include "app/search/search_flow.h"
-#include "app/segmented_control.h"
 #include "core/people/people_commands.h"
 #include "people_fixture.h"
 #include "store/labels.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/segmented_control.h"
 #include "app/people/face_review_strip.h"
 #include "app/people/face_thumbnail.h"
 #include "app/people/people_controller.h"
 #include "app/people/switch_button.h"
-#include "app/segmented_control.h"
 
 namespace tarnix {
 namespace {

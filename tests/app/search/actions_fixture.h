@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/keys/keymap_center.h"
+#include "app/kit/status_line.h"
 #include "app/search/result_actions.h"
-#include "app/shell/status_line.h"
 #include "search_fixture.h"
 #include "support/scoped_variable.h"
 

@@ -9,10 +9,10 @@
 
 #include "actions_fixture.h"
 #include "app/english_locale.h"
+#include "app/kit/user_defaults.h"
 #include "app/search/completion_flow.h"
 #include "app/search/completion_list.h"
 #include "app/search/saved_search_flow.h"
-#include "app/user_defaults.h"
 #include "core/search/query_parser.h"
 #include "search_fixture.h"
 #include "support/gate.h"

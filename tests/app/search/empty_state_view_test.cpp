@@ -8,10 +8,10 @@
 #include <QTest>
 
 #include "app/keys/keymap_center.h"
-#include "app/library/elided_label.h"
+#include "app/kit/elided_label.h"
+#include "app/kit/primary_button.h"
+#include "app/kit/theme.h"
 #include "app/search/empty_state_view.h"
-#include "app/shell/primary_button.h"
-#include "app/theme.h"
 #include "support/scoped_variable.h"
 
 namespace tarnix {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/theme.h"
 #include "app/search/query_field.h"
 #include "app/studio_on_thread.h"
-#include "app/theme.h"
 
 namespace tarnix {
 namespace {

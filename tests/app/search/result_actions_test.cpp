@@ -4,8 +4,8 @@
 #include <QJsonObject>
 
 #include "actions_fixture.h"
+#include "app/kit/theme.h"
 #include "app/search/nle_drag.h"
-#include "app/theme.h"
 #include "app/viewer/viewer_controller.h"
 #include "core/stacks/stack_commands.h"
 #include "core/studio/user_message.h"

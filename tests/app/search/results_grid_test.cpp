@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/theme.h"
+#include "app/kit/theme.h"
 #include "search_fixture.h"
 
 namespace tarnix {

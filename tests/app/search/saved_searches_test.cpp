@@ -6,11 +6,11 @@
 #include <QTest>
 
 #include "actions_fixture.h"
+#include "app/kit/chip.h"
+#include "app/kit/status_line.h"
+#include "app/kit/user_defaults.h"
 #include "app/search/saved_search_flow.h"
 #include "app/search/saved_search_namer.h"
-#include "app/shell/chip.h"
-#include "app/shell/status_line.h"
-#include "app/user_defaults.h"
 #include "core/search/saved_search_commands.h"
 #include "core/studio/user_message.h"
 #include "search_fixture.h"

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "app/search/scope_controller.h"
-#include "app/shell/speech_language_menu.h"
+#include "app/search/speech_language_menu.h"
 #include "app/studio_on_thread.h"
 #include "store/clips.h"
 #include "store/projects.h"

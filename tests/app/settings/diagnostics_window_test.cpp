@@ -15,9 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/application_identity.h"
+#include "app/kit/status_line.h"
 #include "app/settings/diagnostics_window.h"
 #include "app/settings/updates.h"
-#include "app/shell/status_line.h"
 #include "app/studio_on_thread.h"
 #include "core/diagnostics/diagnostics_sending.h"
 #include "core/diagnostics/telemetry_state.h"

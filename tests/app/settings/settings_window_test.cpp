@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/keys/shortcuts_editor_controller.h"
+#include "app/kit/user_defaults.h"
 #include "app/settings/settings_window_controller.h"
 #include "app/studio_on_thread.h"
-#include "app/user_defaults.h"
 #include "core/stacks/voice_notes.h"
 #include "settings_fixture.h"
 #include "store/settings.h"

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "app/shell/status_line.h"
+#include "app/kit/status_line.h"
 #include "app/viewer/alternates_strip.h"
 #include "core/search/ranking_options.h"
 #include "core/selects/alternates.h"

@@ -5,8 +5,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include "app/kit/chip.h"
 #include "app/main_window/key_view.h"
-#include "app/shell/chip.h"
 #include "app/viewer/inline_editor.h"
 #include "app/viewer/notes_bar.h"
 

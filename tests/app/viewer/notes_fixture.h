@@ -8,11 +8,11 @@
 
 #include "app/drawer/drawer_controller.h"
 #include "app/keys/keymap_center.h"
+#include "app/kit/chip.h"
+#include "app/kit/status_line.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_flow.h"
-#include "app/shell/chip.h"
-#include "app/shell/status_line.h"
 #include "app/viewer/inline_editor.h"
 #include "app/viewer/note_flow.h"
 #include "app/viewer/notes_bar.h"

@@ -10,9 +10,9 @@
 #include <QTextDocument>
 #include <QWheelEvent>
 
-#include "app/shell/status_line.h"
+#include "app/kit/edge_fade_scroll_view.h"
+#include "app/kit/status_line.h"
 #include "app/studio_on_thread.h"
-#include "app/viewer/edge_fade_scroll_view.h"
 #include "app/viewer/transcript_view.h"
 #include "transcript_words.h"
 

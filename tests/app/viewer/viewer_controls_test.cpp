@@ -4,8 +4,8 @@
 #include <QSlider>
 #include <QTest>
 
-#include "app/theme.h"
-#include "app/user_defaults.h"
+#include "app/kit/theme.h"
+#include "app/kit/user_defaults.h"
 #include "app/viewer/viewer_controls.h"
 #include "viewer_fixture.h"
 

@@ -2,8 +2,8 @@
 
 #include <QLabel>
 
+#include "app/kit/chip.h"
 #include "app/people/rules_flow.h"
-#include "app/shell/chip.h"
 #include "app/viewer/viewer_controls.h"
 #include "core/labels/label_scores.h"
 #include "core/labels/tag_commands.h"

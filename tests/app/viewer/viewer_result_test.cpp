@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "app/main_window/media_backdrop.h"
+#include "app/kit/media_backdrop.h"
 #include "app/viewer/range_bar.h"
 #include "app/viewer/viewer_controls.h"
 #include "viewer_fixture.h"

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QTextDocument>
 
-#include "app/shell/chip.h"
+#include "app/kit/chip.h"
 #include "app/viewer/range_bar.h"
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controls.h"

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <algorithm>
 
-#include "app/shell/chip.h"
+#include "app/kit/chip.h"
 #include "app/viewer/range_bar.h"
 #include "viewer_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QTextDocument>
 
-#include "app/shell/status_line.h"
+#include "app/kit/status_line.h"
 #include "app/viewer/range_bar.h"
 #include "app/viewer/transcript_view.h"
 #include "transcript_words.h"

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QLabel>
 
-#include "app/theme.h"
+#include "app/kit/theme.h"
 
 #include "core/stacks/voice_notes.h"
 #include "notes_fixture.h"

@@ -1,0 +1,57 @@
+#include "app/kit/alert.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <vector>
+
+#include "domain/base/log.h"
+
+namespace tarnix {
+
+namespace {
+
+constexpr const char* indexProperty = "alertButton";
+
+} // namespace
+
+int alertAnswer(const QMessageBox& box) {
+    const QAbstractButton* clicked = box.clickedButton();
+    return clicked ? clicked->property(indexProperty).toInt() : -1;
+}
+
+int runModalAlert(const Alert& alert) {
+    // Windows drawn off screen have nobody to answer them: the alert goes
+    // to the log and counts as closed without a choice.
+    if (QGuiApplication::platformName() == "offscreen") {
+        const Logger log("alerts", "com.tarnix.Tarnix");
+        log.notice("alert with nobody to answer it: " + alert.message.toStdString() + " " +
+                   alert.informative.toStdString());
+        return -1;
+    }
+    const std::unique_ptr<QMessageBox> box = alertBox(alert);
+    if (alert.onShown) alert.onShown([&box] { box->done(-1); });
+    box->exec();
+    return alertAnswer(*box);
+}
+
+std::unique_ptr<QMessageBox> alertBox(const Alert& alert) {
+    auto box = std::make_unique<QMessageBox>(alert.window);
+    if (alert.window) box->setWindowModality(Qt::WindowModal);
+    box->setText(alert.message);
+    box->setInformativeText(alert.informative);
+    const QStringList titles = alert.buttons.isEmpty() ? QStringList{"OK"} : alert.buttons;
+    std::vector<QPushButton*> buttons;
+    for (const QString& title : titles) {
+        buttons.push_back(box->addButton(title, QMessageBox::AcceptRole));
+        buttons.back()->setProperty(indexProperty, int(buttons.size() - 1));
+    }
+    const std::size_t chosen = std::size_t(alert.defaultButton) < buttons.size() ? std::size_t(alert.defaultButton) : 0;
+    box->setDefaultButton(buttons[chosen]);
+    if (alert.escapeButton && std::size_t(*alert.escapeButton) < buttons.size())
+        box->setEscapeButton(buttons[std::size_t(*alert.escapeButton)]);
+    return box;
+}
+
+} // namespace tarnix

@@ -1,0 +1,55 @@
+#include "app/link/studio_link.h"
+
+#include "core/studio/user_message.h"
+#include "domain/base/log.h"
+
+namespace tarnix {
+
+namespace {
+
+// A callback of the studio, raised on the studio thread, heard on the GUI
+// thread by the fan-out while it lasts.
+template <class... Args, class Fire>
+std::function<void(Args...)> toWindows(MainQueue& gui, std::weak_ptr<StudioFanout> fanout, Fire fire) {
+    return [&gui, fanout = std::move(fanout), fire](Args... args) {
+        gui.post([fanout, fire, args...] {
+            if (auto alive = fanout.lock()) fire(*alive, args...);
+        });
+    };
+}
+
+} // namespace
+
+StudioLink::StudioLink(Studio& studio, MainQueue& studioQueue, MainQueue& guiQueue)
+    : studio_(studio), studioAlive_(studio.lifetime()), studioQueue_(studioQueue), guiQueue_(guiQueue) {
+    toStudio([gui = &guiQueue_, fanout = std::weak_ptr<StudioFanout>(fanout_)](Studio& studio) {
+        studio.onIndexChanged = toWindows<>(*gui, fanout, [](StudioFanout& out) { StudioFanout::fire(out.index); });
+        studio.onStacksChanged = toWindows<>(*gui, fanout, [](StudioFanout& out) { StudioFanout::fire(out.stacks); });
+        studio.onSavedSearchesChanged =
+            toWindows<>(*gui, fanout, [](StudioFanout& out) { StudioFanout::fire(out.saved); });
+        studio.onAnnotationsChanged =
+            toWindows<ShotID>(*gui, fanout, [](StudioFanout& out, ShotID shot) { out.fireNotes(shot); });
+        studio.onPrepReady = toWindows<const PrepSummary&>(
+            *gui, fanout, [](StudioFanout& out, const PrepSummary& summary) { out.prepReady(summary); });
+        studio.onTelemetryNoticeDue = toWindows<>(*gui, fanout, [](StudioFanout& out) { out.fireTelemetry(); });
+    });
+}
+
+StudioLink::~StudioLink() = default;
+
+void StudioLink::toStudio(std::function<void(Studio&)> work) {
+    studioQueue_.post([studio = &studio_, alive = studioAlive_, work = std::move(work)]() mutable {
+        if (alive.lock()) work(*studio);
+    });
+}
+
+QString StudioLink::userSentence(std::exception_ptr error) { return QString::fromStdString(userMessage(error)); }
+
+void StudioLink::report(const Failed& failed, const QString& sentence) {
+    if (failed)
+        failed(sentence);
+    else
+        Logger("windows").error(sentence.toStdString());
+}
+
+} // namespace tarnix

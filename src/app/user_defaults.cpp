@@ -1,9 +1,0 @@
-#include "app/user_defaults.h"
-
-namespace tarnix {
-
-std::unique_ptr<QSettings> userDefaults() {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "tarnix", "Tarnix");
-}
-
-} // namespace tarnix
