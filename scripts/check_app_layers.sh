@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Checks the direction of the includes between the floors of src/app and
+# fails, naming each offending file and include. A floor may include itself
+# and the floors below it, in this order from the bottom:
+#
+#   kit, link, keys, settings, viewer, search, labels, people, library,
+#   drawer, coverage, browse, window (main_window, shell, entry and the files
+#   at the top of src/app)
+#
+# The kit holds the shared controls, which know no area; the link carries the
+# studio's commands and answers; each area builds on those below it; only the
+# window puts the areas together. An area reaches one above it through a host
+# interface of its own, which the window implements.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root/src/app"
+
+order=(kit link keys settings viewer search labels people library drawer coverage browse main_window:shell:entry:.)
+declare -A rank
+for i in "${!order[@]}"; do
+  IFS=: read -ra floors <<<"${order[$i]}"
+  for floor in "${floors[@]}"; do rank[$floor]=$i; done
+done
+
+# The upward includes that only a host interface can remove, as file:include
+# (both under src/app). This list only shrinks: a new upward include fails,
+# and so does an entry here that no longer occurs.
+exceptions=(
+  browse/cull_pass.cpp:areas_view_controller.h
+  browse/cull_pass.cpp:main_window/main_view_controller.h
+  browse/explore_flow.cpp:areas_view_controller.h
+  browse/explore_flow.cpp:main_window/main_view_controller.h
+  coverage/coverage_flow.cpp:areas_view_controller.h
+  coverage/coverage_flow.cpp:main_window/empty_state_view.h
+  coverage/coverage_flow.cpp:main_window/main_view_controller.h
+  drawer/drawer_wiring.cpp:areas_view_controller.h
+  drawer/drawer_wiring.cpp:main_window/main_view_controller.h
+  drawer/export_sheet.cpp:main_window/main_view_controller.h
+  drawer/keep_flow.cpp:coverage/coverage_flow.h
+  drawer/keep_flow.cpp:coverage/coverage_view.h
+  drawer/keep_flow.cpp:main_window/main_view_controller.h
+  drawer/stack_list.cpp:main_window/key_view.h
+  labels/labels_flow.cpp:areas_view_controller.h
+  labels/labels_flow.cpp:main_window/main_view_controller.h
+  library/indexing_page.cpp:main_window/empty_state_view.h
+  library/library_page.cpp:areas_view_controller.h
+  library/library_page.cpp:main_window/empty_state_view.h
+  library/project_list_controller.cpp:areas_view_controller.h
+  library/recent_studios_menu.cpp:app_delegate.h
+  people/people_flow.cpp:areas_view_controller.h
+  people/people_flow.cpp:main_window/main_view_controller.h
+  people/rules_flow.cpp:main_window/main_view_controller.h
+  search/completion_flow.cpp:main_window/main_view_controller.h
+  search/result_actions.cpp:main_window/main_view_controller.h
+  search/results_grid_controller.h:main_window/empty_state_view.h
+  search/saved_search_flow.cpp:main_window/main_view_controller.h
+  search/search_flow.cpp:main_window/main_view_controller.h
+  search/search_helpers_wiring.cpp:labels/labels_flow.h
+  search/search_helpers_wiring.cpp:main_window/main_view_controller.h
+  viewer/note_flow.cpp:main_window/main_view_controller.h
+  viewer/note_flow.cpp:search/search_flow.h
+  viewer/notes_bar.cpp:drawer/stack_list.h
+  viewer/viewer_notes.cpp:drawer/stack_list.h
+  viewer/viewer_wiring.cpp:main_window/main_view_controller.h
+  viewer/viewer_wiring.cpp:people/rules_flow.h
+  viewer/viewer_wiring.cpp:search/thumbnail_cache.h
+  viewer/voice_note_flow.cpp:main_window/main_view_controller.h
+)
+declare -A excepted
+for exception in "${exceptions[@]}"; do excepted[$exception]=0; done
+
+status=0
+while IFS=: read -r file include; do
+  # The files at the top of src/app are the window's.
+  from=. to=.
+  [[ $file == */* ]] && from=${file%%/*}
+  [[ $include == */* ]] && to=${include%%/*}
+  [[ -v rank[$from] ]] || { echo "check_app_layers: src/app/$file is in no floor of the order" >&2; status=1; continue; }
+  [[ -v rank[$to] ]] || { echo "check_app_layers: src/app/$file includes app/$include, in no floor of the order" >&2; status=1; continue; }
+  ((rank[$to] <= rank[$from])) && continue
+  if [[ -v excepted[$file:$include] ]]; then
+    excepted[$file:$include]=1
+    continue
+  fi
+  echo "check_app_layers: src/app/$file includes app/$include, a floor above its own" >&2
+  status=1
+done < <(grep -rHoE --include='*.h' --include='*.cpp' '^#include "app/[^"]+"' . |
+           sed -E 's|^\./||; s|:#include "app/|:|; s|"$||')
+
+for exception in "${!excepted[@]}"; do
+  ((excepted[$exception])) && continue
+  echo "check_app_layers: the exception $exception no longer occurs; drop it from the list" >&2
+  status=1
+done
+
+((status == 0)) && echo "check_app_layers: the includes between the floors of src/app run downward (${#exceptions[@]} exceptions)"
+exit $status
