@@ -26,45 +26,8 @@ done
 # (both under src/app). This list only shrinks: a new upward include fails,
 # and so does an entry here that no longer occurs.
 exceptions=(
-  browse/cull_pass.cpp:areas_view_controller.h
   browse/cull_pass.cpp:main_window/main_view_controller.h
-  browse/explore_flow.cpp:areas_view_controller.h
   browse/explore_flow.cpp:main_window/main_view_controller.h
-  coverage/coverage_flow.cpp:areas_view_controller.h
-  coverage/coverage_flow.cpp:main_window/empty_state_view.h
-  coverage/coverage_flow.cpp:main_window/main_view_controller.h
-  drawer/drawer_wiring.cpp:areas_view_controller.h
-  drawer/drawer_wiring.cpp:main_window/main_view_controller.h
-  drawer/export_sheet.cpp:main_window/main_view_controller.h
-  drawer/keep_flow.cpp:coverage/coverage_flow.h
-  drawer/keep_flow.cpp:coverage/coverage_view.h
-  drawer/keep_flow.cpp:main_window/main_view_controller.h
-  drawer/stack_list.cpp:main_window/key_view.h
-  labels/labels_flow.cpp:areas_view_controller.h
-  labels/labels_flow.cpp:main_window/main_view_controller.h
-  library/indexing_page.cpp:main_window/empty_state_view.h
-  library/library_page.cpp:areas_view_controller.h
-  library/library_page.cpp:main_window/empty_state_view.h
-  library/project_list_controller.cpp:areas_view_controller.h
-  library/recent_studios_menu.cpp:app_delegate.h
-  people/people_flow.cpp:areas_view_controller.h
-  people/people_flow.cpp:main_window/main_view_controller.h
-  people/rules_flow.cpp:main_window/main_view_controller.h
-  search/completion_flow.cpp:main_window/main_view_controller.h
-  search/result_actions.cpp:main_window/main_view_controller.h
-  search/results_grid_controller.h:main_window/empty_state_view.h
-  search/saved_search_flow.cpp:main_window/main_view_controller.h
-  search/search_flow.cpp:main_window/main_view_controller.h
-  search/search_helpers_wiring.cpp:labels/labels_flow.h
-  search/search_helpers_wiring.cpp:main_window/main_view_controller.h
-  viewer/note_flow.cpp:main_window/main_view_controller.h
-  viewer/note_flow.cpp:search/search_flow.h
-  viewer/notes_bar.cpp:drawer/stack_list.h
-  viewer/viewer_notes.cpp:drawer/stack_list.h
-  viewer/viewer_wiring.cpp:main_window/main_view_controller.h
-  viewer/viewer_wiring.cpp:people/rules_flow.h
-  viewer/viewer_wiring.cpp:search/thumbnail_cache.h
-  viewer/voice_note_flow.cpp:main_window/main_view_controller.h
 )
 declare -A excepted
 for exception in "${exceptions[@]}"; do excepted[$exception]=0; done

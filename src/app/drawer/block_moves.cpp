@@ -8,9 +8,9 @@
 
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/selects_filmstrip.h"
+#include "app/kit/key_root.h"
 #include "app/kit/theme.h"
 #include "app/link/studio_link.h"
-#include "app/main_window/key_view.h"
 #include "core/stacks/range_arrangement.h"
 #include "core/stacks/range_commands.h"
 #include "core/stacks/stack_commands.h"

@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "app/keys/keymap_center.h"
+#include "app/kit/key_root.h"
 #include "app/kit/theme.h"
-#include "app/main_window/key_view.h"
 
 namespace tarnix {
 

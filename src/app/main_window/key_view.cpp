@@ -3,11 +3,15 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "app/kit/key_root.h"
 #include "app/kit/theme.h"
 
 namespace tarnix {
 
-KeyView::KeyView(QWidget* parent) : FileDropView(parent) { setFocusPolicy(Qt::StrongFocus); }
+KeyView::KeyView(QWidget* parent) : FileDropView(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    markKeyRoot(*this);
+}
 
 void KeyView::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
@@ -34,15 +38,6 @@ bool KeyView::event(QEvent* event) {
         return true;
     }
     return QWidget::event(event);
-}
-
-void refocusContent(QWidget& view) {
-    for (QWidget* up = view.parentWidget(); up != nullptr; up = up->parentWidget())
-        if (dynamic_cast<KeyView*>(up) != nullptr) {
-            up->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    if (QWidget* window = view.window(); window != nullptr && window != &view) window->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace tarnix

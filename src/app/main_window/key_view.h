@@ -27,8 +27,4 @@ protected:
     bool event(QEvent* event) override;
 };
 
-// Gives the keyboard back to the work area the view lies in, else to its
-// window.
-void refocusContent(QWidget& view);
-
 } // namespace tarnix

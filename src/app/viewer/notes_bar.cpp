@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "app/kit/chip.h"
+#include "app/kit/key_root.h"
 #include "app/kit/theme.h"
-#include "app/main_window/key_view.h"
 #include "app/viewer/inline_editor.h"
 
 namespace tarnix {

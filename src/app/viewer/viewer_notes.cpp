@@ -9,10 +9,10 @@
 
 #include "app/keys/menu_pieces.h"
 #include "app/kit/chip.h"
+#include "app/kit/key_root.h"
 #include "app/kit/library_readings.h"
 #include "app/kit/theme.h"
 #include "app/link/studio_link.h"
-#include "app/main_window/key_view.h"
 #include "app/viewer/inline_editor.h"
 #include "app/viewer/notes_bar.h"
 #include "app/viewer/range_bar.h"
