@@ -1,5 +1,7 @@
 #include "core/diagnostics/crash_reports.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 #include "core/diagnostics/report_requests.h"

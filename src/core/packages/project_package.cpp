@@ -1,5 +1,7 @@
 #include "core/packages/project_package.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>

@@ -1,5 +1,7 @@
 #include "domain/editorial/prep_outcome.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <set>
 #include <tuple>

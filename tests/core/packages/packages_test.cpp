@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/footage/add_media.h"
 #include "core/packages/package_commands.h"
