@@ -17,6 +17,65 @@ std::vector<Multicam::Placed> byPlacement(std::vector<Multicam::Placed> clips) {
     return clips;
 }
 
+// The group's lowest-numbered video clip sets its frame rate and size.
+const Clip& referenceClip(const Multicam& group) {
+    const Clip* reference = nullptr;
+    for (const Multicam::Angle& angle : group.angles)
+        for (const Multicam::Placed& placed : angle.clips)
+            if (placed.clip.kind == MediaKind::video && (!reference || placed.clip.id.raw < reference->id.raw))
+                reference = &placed.clip;
+    // The select's own clip is video and placed in the group.
+    assert(reference);
+    return *reference;
+}
+
+// One angle's clips in the media's frames, with a gap wherever its camera
+// rested; answers where the angle ends.
+std::int64_t writeAngle(std::string& angles, const Multicam::Angle& angle, const std::string& angleID,
+                        FrameDuration frame, const Resources& resources, Written& written) {
+    const double perFrame = asDouble(frame.dent) / asDouble(frame.num);
+    angles += "        <mc-angle";
+    addAttribute(angles, "name", escape(angle.name));
+    addAttribute(angles, "angleID", angleID);
+    angles += ">\n";
+
+    const std::vector<Multicam::Placed> placed = byPlacement(angle.clips);
+    std::int64_t end = 0;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const Clip& clip = placed[i].clip;
+        const std::int64_t start = std::max(nearest(placed[i].at * perFrame), end);
+        const FrameDuration own = clip.kind == MediaKind::video ? frameDuration(clip.fps) : pal;
+        const std::int64_t ownLength = nearest(clip.duration * asDouble(own.dent) / asDouble(own.num));
+        std::int64_t length =
+            std::max<std::int64_t>(1, wholeFrames(asDouble(own.num * ownLength) / asDouble(own.dent) * perFrame));
+        if (i + 1 < placed.size()) {
+            // A clip ends where the next clip of its camera begins.
+            const std::int64_t next = nearest(placed[i + 1].at * perFrame);
+            length = next - start < 1 ? 1 : std::min(next - start, length);
+        }
+        if (end < start) {
+            angles += "          <gap";
+            addAttribute(angles, "name", "Gap");
+            addAttribute(angles, "offset", time(end, frame));
+            addAttribute(angles, "start", "0s");
+            addAttribute(angles, "duration", time(start - end, frame));
+            angles += "/>\n";
+        }
+        angles += "          <asset-clip";
+        addAttribute(angles, "ref", resources.assetIDs.at(clip.id));
+        addAttribute(angles, "name", escape(nameWithoutExtension(clip.filename)));
+        addAttribute(angles, "offset", time(start, frame));
+        addAttribute(angles, "start", time(clip.kind == MediaKind::video ? sourceStart(clip, own) : 0, own));
+        addAttribute(angles, "duration", time(length, frame));
+        if (clip.kind == MediaKind::audio) addAttribute(angles, "audioRole", "dialogue");
+        angles += "/>\n";
+        written.offsets[clip.id] = start;
+        end = start + length;
+    }
+    angles += "        </mc-angle>\n";
+    return end;
+}
+
 } // namespace
 
 std::vector<Source> angleSources(const Item& item, const ExportOptions& options) {
@@ -90,65 +149,18 @@ std::optional<Written> multicamMedia(const Item& item, const ExportOptions& opti
     if (!group) return std::nullopt;
     if (const auto found = media.index.find(*group); found != media.index.end()) return media.written[found->second];
 
-    const Clip* reference = nullptr;
-    for (const Multicam::Angle& angle : group->angles)
-        for (const Multicam::Placed& placed : angle.clips)
-            if (placed.clip.kind == MediaKind::video && (!reference || placed.clip.id.raw < reference->id.raw))
-                reference = &placed.clip;
-    // The select's own clip is video and placed in the group.
-    assert(reference);
-    const FrameDuration frame = frameDuration(reference->fps);
-    const double perFrame = asDouble(frame.dent) / asDouble(frame.num);
+    const Clip& reference = referenceClip(*group);
+    const FrameDuration frame = frameDuration(reference.fps);
     const std::string id = numbered("m", static_cast<std::int64_t>(media.written.size() + 1));
-    const std::string formatID = resources.format(frame, false, reference->width, reference->height, reference->fps);
+    const std::string formatID = resources.format(frame, false, reference.width, reference.height, reference.fps);
 
     Written written{id, frame, *group, {}, {}};
     std::string angles;
     std::int64_t mediaEnd = 0;
     for (std::size_t k = 0; k < group->angles.size(); ++k) {
-        const Multicam::Angle& angle = group->angles[k];
         const std::string angleID = numbered(id + "-", static_cast<std::int64_t>(k + 1));
         written.angleIDs.push_back(angleID);
-        angles += "        <mc-angle";
-        addAttribute(angles, "name", escape(angle.name));
-        addAttribute(angles, "angleID", angleID);
-        angles += ">\n";
-
-        const std::vector<Multicam::Placed> placed = byPlacement(angle.clips);
-        std::int64_t end = 0;
-        for (std::size_t i = 0; i < placed.size(); ++i) {
-            const Clip& clip = placed[i].clip;
-            const std::int64_t start = std::max(nearest(placed[i].at * perFrame), end);
-            const FrameDuration own = clip.kind == MediaKind::video ? frameDuration(clip.fps) : pal;
-            const std::int64_t ownLength = nearest(clip.duration * asDouble(own.dent) / asDouble(own.num));
-            std::int64_t length =
-                std::max<std::int64_t>(1, wholeFrames(asDouble(own.num * ownLength) / asDouble(own.dent) * perFrame));
-            if (i + 1 < placed.size()) {
-                // A clip ends where the next clip of its camera begins.
-                const std::int64_t next = nearest(placed[i + 1].at * perFrame);
-                length = next - start < 1 ? 1 : std::min(next - start, length);
-            }
-            if (end < start) {
-                angles += "          <gap";
-                addAttribute(angles, "name", "Gap");
-                addAttribute(angles, "offset", time(end, frame));
-                addAttribute(angles, "start", "0s");
-                addAttribute(angles, "duration", time(start - end, frame));
-                angles += "/>\n";
-            }
-            angles += "          <asset-clip";
-            addAttribute(angles, "ref", resources.assetIDs.at(clip.id));
-            addAttribute(angles, "name", escape(nameWithoutExtension(clip.filename)));
-            addAttribute(angles, "offset", time(start, frame));
-            addAttribute(angles, "start", time(clip.kind == MediaKind::video ? sourceStart(clip, own) : 0, own));
-            addAttribute(angles, "duration", time(length, frame));
-            if (clip.kind == MediaKind::audio) addAttribute(angles, "audioRole", "dialogue");
-            angles += "/>\n";
-            written.offsets[clip.id] = start;
-            end = start + length;
-        }
-        angles += "        </mc-angle>\n";
-        mediaEnd = std::max(mediaEnd, end);
+        mediaEnd = std::max(mediaEnd, writeAngle(angles, group->angles[k], angleID, frame, resources, written));
     }
 
     std::string element = "    <media";

@@ -175,11 +175,20 @@ std::string TesseractFrameAnalyzer::keptText(const std::vector<TextLine>& lines)
 
 namespace tarnix {
 
-std::vector<TesseractFrameAnalyzer::Region> TesseractFrameAnalyzer::textRegions(const Picture& picture) {
-    if (picture.width() < 2 || picture.height() < 2) return {};
-    const GrayPicture gray = picture.gray(std::min(picture.width(), lookWidth));
-    const std::int64_t columns = (gray.width + cellSize - 1) / cellSize;
-    const std::int64_t rows = (gray.height + cellSize - 1) / cellSize;
+namespace {
+
+// The cells of the looked-at picture, `columns` across, row after row.
+struct CellGrid {
+    std::int64_t columns = 0;
+    std::int64_t rows = 0;
+    std::vector<char> marked; // 1: part of a stroke
+};
+
+// Strokes, grown by a cell all round so that a letter's edges and the space
+// about it are read together.
+CellGrid strokeCells(const GrayPicture& gray) {
+    CellGrid grid{(gray.width + cellSize - 1) / cellSize, (gray.height + cellSize - 1) / cellSize, {}};
+    const std::int64_t columns = grid.columns, rows = grid.rows;
     std::vector<int> edges(static_cast<std::size_t>(columns * rows), 0);
     for (std::int64_t y = 0; y < gray.height; ++y) {
         const std::uint8_t* row = gray.bytes.data() + y * gray.width;
@@ -187,19 +196,22 @@ std::vector<TesseractFrameAnalyzer::Region> TesseractFrameAnalyzer::textRegions(
             if (std::abs(int(row[x + 1]) - int(row[x])) >= edgeStep)
                 ++edges[static_cast<std::size_t>((y / cellSize) * columns + x / cellSize)];
     }
-    // Strokes, grown by a cell all round so that a letter's edges and the
-    // space about it are read together.
-    std::vector<char> marked(edges.size(), 0);
+    grid.marked.assign(edges.size(), 0);
     for (std::int64_t r = 0; r < rows; ++r)
         for (std::int64_t c = 0; c < columns; ++c) {
             if (edges[static_cast<std::size_t>(r * columns + c)] < strokeEdges) continue;
             for (std::int64_t rr = std::max<std::int64_t>(r - 1, 0); rr <= std::min(r + 1, rows - 1); ++rr)
                 for (std::int64_t cc = std::max<std::int64_t>(c - 1, 0); cc <= std::min(c + 1, columns - 1); ++cc)
-                    marked[static_cast<std::size_t>(rr * columns + cc)] = 1;
+                    grid.marked[static_cast<std::size_t>(rr * columns + cc)] = 1;
         }
+    return grid;
+}
 
-    // Connected marked cells, each as the rectangle around it.
-    const double scale = static_cast<double>(picture.width()) / static_cast<double>(gray.width);
+// Connected marked cells, each as the rectangle around it in the pixels of
+// a picture `scale` times the looked-at one, at most width by height.
+std::vector<Region> cellRegions(CellGrid& grid, double scale, std::int64_t width, std::int64_t height) {
+    const std::int64_t columns = grid.columns, rows = grid.rows;
+    std::vector<char>& marked = grid.marked;
     std::vector<Region> regions;
     std::vector<std::int64_t> stack;
     for (std::int64_t start = 0; start < columns * rows; ++start) {
@@ -223,16 +235,19 @@ std::vector<TesseractFrameAnalyzer::Region> TesseractFrameAnalyzer::textRegions(
         }
         const auto x0 = static_cast<std::int64_t>(std::floor(static_cast<double>(left * cellSize) * scale));
         const auto y0 = static_cast<std::int64_t>(std::floor(static_cast<double>(top * cellSize) * scale));
-        const auto x1 = std::min(
-            picture.width(), static_cast<std::int64_t>(std::ceil(static_cast<double>((right + 1) * cellSize) * scale)));
-        const auto y1 =
-            std::min(picture.height(),
-                     static_cast<std::int64_t>(std::ceil(static_cast<double>((bottom + 1) * cellSize) * scale)));
+        const auto x1 =
+            std::min(width, static_cast<std::int64_t>(std::ceil(static_cast<double>((right + 1) * cellSize) * scale)));
+        const auto y1 = std::min(
+            height, static_cast<std::int64_t>(std::ceil(static_cast<double>((bottom + 1) * cellSize) * scale)));
         if (x1 <= x0 || y1 <= y0) continue;
         regions.push_back({x0, y0, x1 - x0, y1 - y0});
     }
-    // Rectangles around odd shapes may overlap, and text in both would be
-    // read twice: overlapping ones become one.
+    return regions;
+}
+
+// Rectangles around odd shapes may overlap, and text in both would be read
+// twice: overlapping ones become one.
+void mergeOverlapping(std::vector<Region>& regions) {
     for (bool merged = true; merged;) {
         merged = false;
         for (std::size_t i = 0; i < regions.size() && !merged; ++i)
@@ -249,6 +264,17 @@ std::vector<TesseractFrameAnalyzer::Region> TesseractFrameAnalyzer::textRegions(
                 merged = true;
             }
     }
+}
+
+} // namespace
+
+std::vector<TesseractFrameAnalyzer::Region> TesseractFrameAnalyzer::textRegions(const Picture& picture) {
+    if (picture.width() < 2 || picture.height() < 2) return {};
+    const GrayPicture gray = picture.gray(std::min(picture.width(), lookWidth));
+    CellGrid grid = strokeCells(gray);
+    const double scale = static_cast<double>(picture.width()) / static_cast<double>(gray.width);
+    std::vector<Region> regions = cellRegions(grid, scale, picture.width(), picture.height());
+    mergeOverlapping(regions);
     std::int64_t covered = 0;
     for (const Region& region : regions) covered += region.width * region.height;
     if (static_cast<double>(covered) > wholeShare * static_cast<double>(picture.width() * picture.height()))

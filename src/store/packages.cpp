@@ -302,33 +302,31 @@ void forgetUnreadableTimecodes(Connection& conn, std::int64_t copiedAbove) {
                      {id});
 }
 
-// The body of copyPackage, inside its transaction with the package
-// attached.
-PackageCopy copyAttached(StudioStore& store, Connection& conn, ProjectID project, bool asNewProject,
-                         const std::string& folder, bool withPeople) {
-    PackageCopy copy;
-    {
-        Statement source = conn.prepare("SELECT id, name, tags FROM src.project ORDER BY id LIMIT 1");
-        source.bind({});
-        if (!source.step()) throw PackageError::empty();
-        copy.project = project;
-        if (asNewProject) {
-            conn.run("INSERT INTO project (name, tags, in_search, created_at) VALUES (?, ?, 0, ?)",
-                     {source.text(1), source.text(2), Date::now()});
-            copy.project = ProjectID(conn.lastInsertRowId());
-        }
-    }
+// The project the rows go to: the given one, or a new one named and tagged
+// as the package's project.
+ProjectID targetProject(Connection& conn, ProjectID project, bool asNewProject) {
+    Statement source = conn.prepare("SELECT id, name, tags FROM src.project ORDER BY id LIMIT 1");
+    source.bind({});
+    if (!source.step()) throw PackageError::empty();
+    if (!asNewProject) return project;
+    conn.run("INSERT INTO project (name, tags, in_search, created_at) VALUES (?, ?, 0, ?)",
+             {source.text(1), source.text(2), Date::now()});
+    return ProjectID(conn.lastInsertRowId());
+}
 
-    // Every statement is planned, and every moved id checked, before a row
-    // is read for copying.
-    struct TableCopy {
-        std::string name;
-        const char* filter;
-        std::vector<std::pair<std::string, ColumnCopy>> columns;
-    };
+// The copy of one table: its studio columns, each with its value from the
+// package row.
+struct TableCopy {
+    std::string name;
+    const char* filter;
+    std::vector<std::pair<std::string, ColumnCopy>> columns;
+};
+
+// Every statement is planned, and every moved id checked, before a row is
+// read for copying.
+std::vector<TableCopy> planCopies(StudioStore& store, Connection& conn, const std::vector<const PackageTable*>& tables,
+                                  const Offsets& offsets, bool asNewProject, ProjectID target) {
     std::vector<TableCopy> plan;
-    const std::vector<const PackageTable*> tables = tablesToCopy(withPeople);
-    const Offsets offsets = idOffsets(store, conn, tables);
     for (const PackageTable* table : tables) {
         const std::string name = table->name;
         if (!asNewProject && ownedByProject(name)) continue;
@@ -343,42 +341,49 @@ PackageCopy copyAttached(StudioStore& store, Connection& conn, ProjectID project
             if (packageColumns.count(column.name) == 0) continue;
             const auto reference = references.find(column.name);
             const std::string referenced = reference == references.end() ? "" : reference->second;
-            planned.columns.emplace_back(column.name, copiedValue(name, column, referenced, offsets, copy.project));
+            planned.columns.emplace_back(column.name, copiedValue(name, column, referenced, offsets, target));
         }
         requireMovableIds(conn, name, planned.columns);
         plan.push_back(std::move(planned));
     }
+    return plan;
+}
 
+// The package's clips to copy, by package id with their absolute paths;
+// `skipped` counts those left out.
+std::vector<std::pair<std::int64_t, std::string>> clipsToCopy(Connection& conn, ProjectID target,
+                                                              const std::string& folder, std::int64_t& skipped) {
     std::set<std::string> present;
-    for (std::string& path : conn.rows("SELECT path FROM main.clip WHERE project_id = ?", {copy.project},
+    for (std::string& path : conn.rows("SELECT path FROM main.clip WHERE project_id = ?", {target},
                                        [](const Statement& row) { return row.text(0); }))
         present.insert(std::move(path));
     std::vector<std::pair<std::int64_t, std::string>> toCopy;
     std::int64_t packageClips = 0;
-    {
-        Statement clips = conn.prepare("SELECT id, path FROM src.clip ORDER BY id");
-        clips.bind({});
-        while (clips.step()) {
-            ++packageClips;
-            std::string path = absoluteClipPath(clips, 1, folder);
-            // Two package clips that land on one path would break the
-            // project's unique paths, and the second one's rows would point
-            // at a clip that was never copied.
-            if (present.insert(path).second) toCopy.emplace_back(clips.int64(0), std::move(path));
-        }
+    Statement clips = conn.prepare("SELECT id, path FROM src.clip ORDER BY id");
+    clips.bind({});
+    while (clips.step()) {
+        ++packageClips;
+        std::string path = absoluteClipPath(clips, 1, folder);
+        // Two package clips that land on one path would break the
+        // project's unique paths, and the second one's rows would point
+        // at a clip that was never copied.
+        if (present.insert(path).second) toCopy.emplace_back(clips.int64(0), std::move(path));
     }
-    copy.skipped = packageClips - static_cast<std::int64_t>(toCopy.size());
+    skipped = packageClips - static_cast<std::int64_t>(toCopy.size());
+    return toCopy;
+}
 
+// The clips to copy, where the planned statements find them.
+void stageClips(Connection& conn, const std::vector<std::pair<std::int64_t, std::string>>& toCopy) {
     conn.exec("CREATE TEMP TABLE IF NOT EXISTS package_clip (id INTEGER PRIMARY KEY, path TEXT NOT NULL)");
     conn.exec("DELETE FROM temp.package_clip");
-    {
-        Statement insert = conn.prepare("INSERT INTO temp.package_clip (id, path) VALUES (?, ?)");
-        for (const auto& [id, path] : toCopy) insert.run({id, path});
-    }
+    Statement insert = conn.prepare("INSERT INTO temp.package_clip (id, path) VALUES (?, ?)");
+    for (const auto& [id, path] : toCopy) insert.run({id, path});
+}
 
-    // Plain inserts: a row that collides with one the studio has means the
-    // package's ids or rows are not what Tarnix writes, and the whole copy
-    // goes.
+// Plain inserts: a row that collides with one the studio has means the
+// package's ids or rows are not what Tarnix writes, and the whole copy goes.
+void copyRows(Connection& conn, const std::vector<TableCopy>& plan, const Offsets& offsets) {
     for (const TableCopy& table : plan) {
         std::vector<std::string> columns, values;
         for (const auto& [name, column] : table.columns) {
@@ -388,12 +393,25 @@ PackageCopy copyAttached(StudioStore& store, Connection& conn, ProjectID project
         conn.run("INSERT INTO main." + table.name + " (" + joined(columns) + ") SELECT " + joined(values) +
                  " FROM src." + table.name + " WHERE " + table.filter);
     }
-
     if (offsets.count("shot") != 0)
         conn.run("INSERT INTO shot_text_fts(rowid, text) SELECT shot_id + ?, text FROM src.shot_attr\n"
                  "WHERE key = 'text' AND text IS NOT NULL AND shot_id IN (SELECT s.id FROM src.shot s WHERE "
                  "s.clip_id IN (SELECT id FROM temp.package_clip))",
                  {offsets.at("shot")});
+}
+
+// The body of copyPackage, inside its transaction with the package
+// attached.
+PackageCopy copyAttached(StudioStore& store, Connection& conn, ProjectID project, bool asNewProject,
+                         const std::string& folder, bool withPeople) {
+    PackageCopy copy;
+    copy.project = targetProject(conn, project, asNewProject);
+    const std::vector<const PackageTable*> tables = tablesToCopy(withPeople);
+    const Offsets offsets = idOffsets(store, conn, tables);
+    const std::vector<TableCopy> plan = planCopies(store, conn, tables, offsets, asNewProject, copy.project);
+    std::vector<std::pair<std::int64_t, std::string>> toCopy = clipsToCopy(conn, copy.project, folder, copy.skipped);
+    stageClips(conn, toCopy);
+    copyRows(conn, plan, offsets);
 
     const std::int64_t clipOffset = offsets.count("clip") != 0 ? offsets.at("clip") : 0;
     forgetUnreadableTimecodes(conn, clipOffset);

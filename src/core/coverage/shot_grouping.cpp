@@ -106,25 +106,20 @@ struct WorkItem {
     std::set<std::string> excluded;
 };
 
-} // namespace
-
-GroupSizes groupSizes(std::size_t eligible) {
-    const auto root = static_cast<std::size_t>(std::sqrt(static_cast<double>(eligible / 2)));
-    return {std::min<std::size_t>(root <= 3 ? 3 : root, 48), eligible < 360 ? 3 : eligible / 120};
+// The rows side by side, so that every round scores all of them against
+// all centres in one product.
+std::vector<float> stackedRows(const SearchIndex& index, const std::vector<std::size_t>& positions) {
+    std::vector<float> rows(positions.size() * dim);
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        std::copy_n(index.meanRow(positions[i]), dim, rows.begin() + static_cast<std::ptrdiff_t>(i * dim));
+    return rows;
 }
 
-std::vector<std::vector<std::size_t>> clusterShots(const SearchIndex& index, const std::vector<std::size_t>& positions,
-                                                   std::size_t seeds, std::size_t smallest, float threshold) {
-    if (positions.size() < 2) return {positions};
-    const std::size_t n = positions.size();
-    // The rows side by side, so that every round scores all of them against
-    // all centres in one product.
-    std::vector<float> rows(n * dim);
-    for (std::size_t i = 0; i < n; ++i)
-        std::copy_n(index.meanRow(positions[i]), dim, rows.begin() + static_cast<std::ptrdiff_t>(i * dim));
+// The row nearest the mean first, then each time the row farthest from
+// every centre so far.
+std::vector<float> seedCentres(const std::vector<float>& rows, const std::vector<float>& mean, std::size_t seeds) {
+    const std::size_t n = rows.size() / dim;
     const auto row = [&](std::size_t i) { return rows.data() + i * dim; };
-
-    const std::vector<float> mean = normalisedSum(index, positions);
     std::size_t seed = 0;
     float bestToMean = -2;
     for (std::size_t i = 0; i < n; ++i)
@@ -139,7 +134,14 @@ std::vector<std::vector<std::size_t>> clusterShots(const SearchIndex& index, con
         for (std::size_t i = 0; i < n; ++i) nearest[i] = std::max(nearest[i], dot(row(i), row(seed), dim));
         seed = static_cast<std::size_t>(std::min_element(nearest.begin(), nearest.end()) - nearest.begin());
     }
+    return centres;
+}
 
+// Rounds of k-means from the given centres, which move with them; answers
+// each row's centre.
+std::vector<std::size_t> assignToCentres(const std::vector<float>& rows, std::vector<float>& centres,
+                                         std::size_t seeds) {
+    const std::size_t n = rows.size() / dim;
     const auto k = static_cast<int>(seeds);
     std::vector<std::size_t> assigned(n, 0);
     std::vector<float> scores(n * seeds);
@@ -161,7 +163,7 @@ std::vector<std::vector<std::size_t>> clusterShots(const SearchIndex& index, con
         std::vector<float> sums(seeds * dim, 0.0f);
         std::vector<std::size_t> sizes(seeds, 0);
         for (std::size_t i = 0; i < n; ++i) {
-            cblas_saxpy(dim, 1.0f, row(i), 1, sums.data() + assigned[i] * dim, 1);
+            cblas_saxpy(dim, 1.0f, rows.data() + i * dim, 1, sums.data() + assigned[i] * dim, 1);
             ++sizes[assigned[i]];
         }
         for (std::size_t c = 0; c < seeds; ++c) {
@@ -173,7 +175,12 @@ std::vector<std::vector<std::size_t>> clusterShots(const SearchIndex& index, con
         }
         if (!changed) break;
     }
+    return assigned;
+}
 
+// Centres at least `threshold` alike are one: each centre's answer is the
+// centre that stands for all of them.
+std::vector<std::size_t> mergedCentres(const std::vector<float>& centres, std::size_t seeds, float threshold) {
     std::vector<std::size_t> parent(seeds);
     std::iota(parent.begin(), parent.end(), 0);
     const auto root = [&](std::size_t c) {
@@ -183,23 +190,45 @@ std::vector<std::vector<std::size_t>> clusterShots(const SearchIndex& index, con
     for (std::size_t i = 0; i < seeds; ++i)
         for (std::size_t j = i + 1; j < seeds; ++j)
             if (dot(centres.data() + i * dim, centres.data() + j * dim, dim) >= threshold) parent[root(j)] = root(i);
+    std::vector<std::size_t> roots(seeds);
+    for (std::size_t c = 0; c < seeds; ++c) roots[c] = root(c);
+    return roots;
+}
 
-    std::map<std::size_t, std::vector<std::size_t>> byRoot;
-    for (std::size_t i = 0; i < n; ++i) byRoot[root(assigned[i])].push_back(positions[i]);
+// A group's members nearest its direction first, ties in index order.
+std::vector<std::size_t> nearestFirst(const SearchIndex& index, const std::vector<std::size_t>& members) {
+    const std::vector<float> direction = normalisedSum(index, members);
+    std::vector<std::pair<float, std::size_t>> ranked;
+    for (std::size_t position : members)
+        ranked.emplace_back(dot(index.meanRow(position), direction.data(), dim), position);
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<std::size_t> ordered;
+    for (const auto& [score, position] : ranked) ordered.push_back(position);
+    return ordered;
+}
+
+} // namespace
+
+GroupSizes groupSizes(std::size_t eligible) {
+    const auto root = static_cast<std::size_t>(std::sqrt(static_cast<double>(eligible / 2)));
+    return {std::min<std::size_t>(root <= 3 ? 3 : root, 48), eligible < 360 ? 3 : eligible / 120};
+}
+
+std::vector<std::vector<std::size_t>> clusterShots(const SearchIndex& index, const std::vector<std::size_t>& positions,
+                                                   std::size_t seeds, std::size_t smallest, float threshold) {
+    if (positions.size() < 2) return {positions};
+    const std::vector<float> rows = stackedRows(index, positions);
+    std::vector<float> centres = seedCentres(rows, normalisedSum(index, positions), seeds);
+    const std::vector<std::size_t> assigned = assignToCentres(rows, centres, seeds);
+    const std::vector<std::size_t> merged = mergedCentres(centres, seeds, threshold);
+
+    std::map<std::size_t, std::vector<std::size_t>> byCentre;
+    for (std::size_t i = 0; i < positions.size(); ++i) byCentre[merged[assigned[i]]].push_back(positions[i]);
     std::vector<std::vector<std::size_t>> groups;
-    for (auto& [centre, members] : byRoot) {
-        if (members.size() < smallest) continue;
-        const std::vector<float> direction = normalisedSum(index, members);
-        std::vector<std::pair<float, std::size_t>> ranked;
-        for (std::size_t position : members)
-            ranked.emplace_back(dot(index.meanRow(position), direction.data(), dim), position);
-        std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-            return a.first != b.first ? a.first > b.first : a.second < b.second;
-        });
-        std::vector<std::size_t> ordered;
-        for (const auto& [score, position] : ranked) ordered.push_back(position);
-        groups.push_back(std::move(ordered));
-    }
+    for (auto& [centre, members] : byCentre)
+        if (members.size() >= smallest) groups.push_back(nearestFirst(index, members));
     std::stable_sort(groups.begin(), groups.end(), largerFirst);
     return groups;
 }

@@ -117,6 +117,62 @@ std::vector<FoundFile> notLookedFor(const std::vector<FoundFile>& files, Gathere
     return fresh;
 }
 
+// Adds the files to the project, counting the ones it already held and
+// refreshing their bookmarks; answers the ids of those already held.
+std::vector<ClipID> insertFiles(Studio& studio, const std::vector<FoundFile>& files, ProjectID target,
+                                MediaImport& answer, bool gathering) {
+    StudioStore& store = *studio.store;
+    std::vector<ClipID> existing;
+    const auto insertClips = [&] {
+        for (const FoundFile& file : files) {
+            const std::string path = file.url.string();
+            if (std::optional<Clip> added =
+                    insertClip(store, target, path, file.bookmark, studio.adapters.media->kind(file.url), file.bytes)) {
+                answer.added.push_back(std::move(*added));
+                continue;
+            }
+            if (std::optional<ClipID> known = clipID(store, target, path)) existing.push_back(*known);
+            if (refreshBookmark(store, target, path, file.bookmark)) ++answer.relinked;
+        }
+    };
+    // One transaction: a commit per clip costs ten times the inserts on
+    // a card of thousands of files. A failing insert therefore leaves
+    // none of this run's clips. A gathering caller holds a transaction of
+    // its own that a failure rolls back whole; a savepoint per run inside
+    // it would copy every page the run touches once more.
+    if (gathering)
+        insertClips();
+    else
+        store.transaction(insertClips);
+    return existing;
+}
+
+// Every clip of the run, new or already held, with the file it is.
+std::vector<std::pair<ClipID, std::filesystem::path>> clipFiles(StudioStore& store, ProjectID target,
+                                                                const std::vector<Clip>& added,
+                                                                const std::vector<FoundFile>& files) {
+    std::vector<std::pair<ClipID, std::filesystem::path>> drives;
+    std::unordered_set<std::string> addedPaths;
+    for (const Clip& clip : added) {
+        drives.emplace_back(clip.id, clip.path);
+        addedPaths.insert(clip.path);
+    }
+    for (const FoundFile& file : files) {
+        if (addedPaths.contains(file.url.string())) continue;
+        if (std::optional<ClipID> known = clipID(store, target, file.url.string()))
+            drives.emplace_back(*known, file.url);
+    }
+    return drives;
+}
+
+void logImport(Studio& studio, const MediaImport& answer, std::size_t files) {
+    studio.log.notice(format("add_media: %lld new, %lld relinked, %lld found on another drive, %lld "
+                             "unreadable, of %lld files",
+                             static_cast<long long>(answer.added.size()), static_cast<long long>(answer.relinked),
+                             static_cast<long long>(answer.found), static_cast<long long>(answer.unreadable()),
+                             static_cast<long long>(files)));
+}
+
 // One run over paths already checked. With `gathered`, the new clips and
 // their drives are handed to the caller, and the timecode backfill and the
 // index change are left to it: a caller that runs many does each once.
@@ -141,29 +197,7 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
     answer.project = target;
     if (urls.size() == 1 && isFolder(urls.front())) answer.folder = urls.front();
 
-    std::vector<ClipID> existing;
-    const auto insertClips = [&] {
-        for (const FoundFile& file : walk.files) {
-            const std::string path = file.url.string();
-            if (std::optional<Clip> added = insertClip(store, target->id, path, file.bookmark,
-                                                       studio.adapters.media->kind(file.url), file.bytes)) {
-                answer.added.push_back(std::move(*added));
-                continue;
-            }
-            if (std::optional<ClipID> known = clipID(store, target->id, path)) existing.push_back(*known);
-            if (refreshBookmark(store, target->id, path, file.bookmark)) ++answer.relinked;
-        }
-    };
-    // One transaction: a commit per clip costs ten times the inserts on
-    // a card of thousands of files. A failing insert therefore leaves
-    // none of this run's clips. A gathering caller holds a transaction of
-    // its own that a failure rolls back whole; a savepoint per run inside
-    // it would copy every page the run touches once more.
-    if (gathered)
-        insertClips();
-    else
-        store.transaction(insertClips);
-
+    const std::vector<ClipID> existing = insertFiles(studio, walk.files, target->id, answer, gathered != nullptr);
     std::vector<ClipID> queued;
     for (const Clip& clip : answer.added) queued.push_back(clip.id);
     if (gathered)
@@ -179,27 +213,13 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
         });
     }
 
-    std::vector<std::pair<ClipID, std::filesystem::path>> drives;
-    std::unordered_set<std::string> addedPaths;
-    for (const Clip& clip : answer.added) {
-        drives.emplace_back(clip.id, clip.path);
-        addedPaths.insert(clip.path);
-    }
-    for (const FoundFile& file : walk.files) {
-        if (addedPaths.contains(file.url.string())) continue;
-        if (std::optional<ClipID> known = clipID(store, target->id, file.url.string()))
-            drives.emplace_back(*known, file.url);
-    }
+    const auto drives = clipFiles(store, target->id, answer.added, walk.files);
     if (gathered)
         gathered->drives.insert(gathered->drives.end(), drives.begin(), drives.end());
     else
         recordVolumes(studio, drives);
 
-    studio.log.notice(format("add_media: %lld new, %lld relinked, %lld found on another drive, %lld "
-                             "unreadable, of %lld files",
-                             static_cast<long long>(answer.added.size()), static_cast<long long>(answer.relinked),
-                             static_cast<long long>(answer.found), static_cast<long long>(answer.unreadable()),
-                             static_cast<long long>(walk.files.size())));
+    logImport(studio, answer, walk.files.size());
     if (gathered) return answer;
     ++studio.search.indexGeneration;
     if (studio.onIndexChanged) studio.onIndexChanged();

@@ -77,6 +77,145 @@ bool hits(std::string_view attribute, const std::string& value, const std::strin
     return false;
 }
 
+// Each family of attributes answers the names of its own; none for an
+// attribute of another family.
+using List = std::vector<std::string>;
+using Names = std::optional<List>;
+
+// What the clip's file says of itself.
+Names clipNames(std::string_view attribute, const AttributeValues& values) {
+    const Clip& clip = values.entry.clip;
+    if (attribute == "camera") return List{values.cameraLabel};
+    if (attribute == "model") {
+        if (!clip.cameraModel || clip.cameraModel->empty()) return List{};
+        return List{lowercased(*clip.cameraModel)};
+    }
+    if (attribute == "kind") return List{std::string(toText(clip.kind))};
+    if (attribute == "orientation") {
+        if (clip.kind == MediaKind::audio) return List{};
+        return List{clip.width < clip.height ? "portrait" : "landscape"};
+    }
+    if (attribute == "res") {
+        if (clip.kind == MediaKind::audio) return List{};
+        const auto side = static_cast<double>(std::min(clip.width, clip.height));
+        return List{band(side, {{720, "sd"}, {1080, "720p"}, {1440, "1080p"}, {2160, "1440p"}}, "4k")};
+    }
+    if (attribute == "fps") {
+        if (clip.kind != MediaKind::video || !(clip.fps > 0)) return List{};
+        return List{std::to_string(std::lround(clip.fps))};
+    }
+    if (attribute == "dur") {
+        const TimeRange& range = values.entry.shot.range;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f", range.end - range.start);
+        return List{text};
+    }
+    if (attribute == "project") return List{std::to_string(clip.projectID.raw)};
+    return std::nullopt;
+}
+
+Names timeNames(std::string_view attribute, const AttributeValues& values, const UserCalendar& calendar) {
+    if (attribute == "hour") {
+        const auto hour = shotHour(values, calendar);
+        if (!hour) return List{};
+        return List{std::to_string(*hour)};
+    }
+    if (attribute == "time") {
+        const auto hour = shotHour(values, calendar);
+        if (!hour) return List{};
+        return List{band(static_cast<double>(*hour),
+                         {{5, "night"}, {11, "morning"}, {14, "midday"}, {17, "afternoon"}, {21, "evening"}}, "night")};
+    }
+    if (attribute == "date") {
+        if (!values.dateKey) return List{};
+        return List{*values.dateKey};
+    }
+    return std::nullopt;
+}
+
+// Names given by people: folders, file names, tags, labels, people,
+// chapters.
+Names wordNames(std::string_view attribute, const AttributeValues& values) {
+    if (attribute == "folder") return List{values.folder};
+    if (attribute == "clip") return List{lowercased(withoutExtension(values.entry.clip.filename))};
+    if (attribute == "tag") {
+        std::vector<std::string> names;
+        for (const auto& tag : values.tags) names.push_back(lowercased(tag));
+        for (const auto& tag : values.entry.tags) names.push_back(lowercased(tag));
+        return names;
+    }
+    if (attribute == "person" || attribute == "speaker") return listAttribute(values, std::string(attribute));
+    if (attribute == "speakers") {
+        const auto speakers = numberAttribute(values, "speakers");
+        if (!speakers) return List{};
+        return List{integerText(*speakers)};
+    }
+    if (attribute == "subject" || attribute == "setting" || attribute == "framing" || attribute == "activity")
+        return labelFamily(attribute, values);
+    if (attribute == "chapter") {
+        if (!values.chapter) return List{};
+        return List{*values.chapter};
+    }
+    if (attribute == "suggested") {
+        if (!values.suggestion) return List{};
+        return List{"reject", std::string(toText(*values.suggestion))};
+    }
+    return std::nullopt;
+}
+
+// What was measured in the frames and the sound.
+Names pictureNames(std::string_view attribute, const AttributeValues& values) {
+    if (attribute == "move") {
+        const auto framing = values.entry.text.find("framing");
+        const auto moves = CameraMotion::labels(
+            values.entry.numeric,
+            framing == values.entry.text.end() ? std::nullopt : std::optional<std::string>(framing->second));
+        return moves.value_or(List{});
+    }
+    if (attribute == "motion") {
+        const auto motion = numberAttribute(values, "motion");
+        if (!motion) return List{};
+        return List{band(*motion, {{0.02, "static"}, {0.06, "slow"}, {0.15, "moving"}}, "fast")};
+    }
+    if (attribute == "bright") {
+        const auto luma = numberAttribute(values, "luma");
+        if (!luma) return List{};
+        return List{band(*luma, {{0.2, "dark"}, {0.35, "dim"}, {0.7, "normal"}}, "bright")};
+    }
+    if (attribute == "faces") return List{integerText(numberAttribute(values, "faces").value_or(0))};
+    if (attribute == "face") {
+        const double size = numberAttribute(values, "face_size").value_or(0);
+        if (!(size > 0)) return List{"none"};
+        return List{band(size, {{0.15, "small"}, {0.35, "medium"}}, "closeup")};
+    }
+    if (attribute == "focus") {
+        const auto sharpness = numberAttribute(values, "sharpness");
+        if (!sharpness) return List{};
+        return List{*sharpness < 0.02 ? "soft" : "sharp"};
+    }
+    if (attribute == "level") {
+        const auto rms = numberAttribute(values, "rms");
+        if (!rms) return List{};
+        return List{band(*rms, {{-38, "quiet"}, {-20, "normal"}}, "loud")};
+    }
+    return std::nullopt;
+}
+
+Names flagNames(std::string_view attribute, const AttributeValues& values) {
+    if (attribute == "text") {
+        const auto found = values.entry.text.find("text");
+        return yesNo(found != values.entry.text.end() && !found->second.empty());
+    }
+    if (attribute == "speech") return yesNo(values.hasSpeech);
+    if (attribute == "sound") return List{values.soundLabels.begin(), values.soundLabels.end()};
+    if (attribute == "unused") return yesNo(values.entry.unused);
+    if (attribute == "excluded") return yesNo(values.entry.clip.excluded);
+    if (attribute == "rejected") return yesNo(values.entry.shot.rejected);
+    if (attribute == "annotated") return yesNo(values.entry.annotated);
+    if (attribute == "seen") return yesNo(values.entry.seen);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::int64_t> shotHour(const AttributeValues& values, const UserCalendar& calendar) {
@@ -106,116 +245,11 @@ std::string folderWord(std::string_view path) {
 
 std::vector<std::string> valueNames(std::string_view attribute, const AttributeValues& values,
                                     const UserCalendar& calendar) {
-    const Clip& clip = values.entry.clip;
-    const TimeRange& range = values.entry.shot.range;
-    if (attribute == "camera") return {values.cameraLabel};
-    if (attribute == "model") {
-        if (!clip.cameraModel || clip.cameraModel->empty()) return {};
-        return {lowercased(*clip.cameraModel)};
-    }
-    if (attribute == "kind") return {std::string(toText(clip.kind))};
-    if (attribute == "orientation") {
-        if (clip.kind == MediaKind::audio) return {};
-        return {clip.width < clip.height ? "portrait" : "landscape"};
-    }
-    if (attribute == "res") {
-        if (clip.kind == MediaKind::audio) return {};
-        const auto side = static_cast<double>(std::min(clip.width, clip.height));
-        return {band(side, {{720, "sd"}, {1080, "720p"}, {1440, "1080p"}, {2160, "1440p"}}, "4k")};
-    }
-    if (attribute == "fps") {
-        if (clip.kind != MediaKind::video || !(clip.fps > 0)) return {};
-        return {std::to_string(std::lround(clip.fps))};
-    }
-    if (attribute == "dur") {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.1f", range.end - range.start);
-        return {text};
-    }
-    if (attribute == "hour") {
-        const auto hour = shotHour(values, calendar);
-        if (!hour) return {};
-        return {std::to_string(*hour)};
-    }
-    if (attribute == "time") {
-        const auto hour = shotHour(values, calendar);
-        if (!hour) return {};
-        return {band(static_cast<double>(*hour),
-                     {{5, "night"}, {11, "morning"}, {14, "midday"}, {17, "afternoon"}, {21, "evening"}}, "night")};
-    }
-    if (attribute == "date") {
-        if (!values.dateKey) return {};
-        return {*values.dateKey};
-    }
-    if (attribute == "folder") return {values.folder};
-    if (attribute == "clip") return {lowercased(withoutExtension(clip.filename))};
-    if (attribute == "tag") {
-        std::vector<std::string> names;
-        for (const auto& tag : values.tags) names.push_back(lowercased(tag));
-        for (const auto& tag : values.entry.tags) names.push_back(lowercased(tag));
-        return names;
-    }
-    if (attribute == "person" || attribute == "speaker") return listAttribute(values, std::string(attribute));
-    if (attribute == "speakers") {
-        const auto speakers = numberAttribute(values, "speakers");
-        if (!speakers) return {};
-        return {integerText(*speakers)};
-    }
-    if (attribute == "move") {
-        const auto framing = values.entry.text.find("framing");
-        const auto moves = CameraMotion::labels(
-            values.entry.numeric,
-            framing == values.entry.text.end() ? std::nullopt : std::optional<std::string>(framing->second));
-        return moves.value_or(std::vector<std::string>{});
-    }
-    if (attribute == "motion") {
-        const auto motion = numberAttribute(values, "motion");
-        if (!motion) return {};
-        return {band(*motion, {{0.02, "static"}, {0.06, "slow"}, {0.15, "moving"}}, "fast")};
-    }
-    if (attribute == "bright") {
-        const auto luma = numberAttribute(values, "luma");
-        if (!luma) return {};
-        return {band(*luma, {{0.2, "dark"}, {0.35, "dim"}, {0.7, "normal"}}, "bright")};
-    }
-    if (attribute == "faces") return {integerText(numberAttribute(values, "faces").value_or(0))};
-    if (attribute == "face") {
-        const double size = numberAttribute(values, "face_size").value_or(0);
-        if (!(size > 0)) return {"none"};
-        return {band(size, {{0.15, "small"}, {0.35, "medium"}}, "closeup")};
-    }
-    if (attribute == "text") {
-        const auto found = values.entry.text.find("text");
-        return yesNo(found != values.entry.text.end() && !found->second.empty());
-    }
-    if (attribute == "speech") return yesNo(values.hasSpeech);
-    if (attribute == "sound") return {values.soundLabels.begin(), values.soundLabels.end()};
-    if (attribute == "unused") return yesNo(values.entry.unused);
-    if (attribute == "excluded") return yesNo(clip.excluded);
-    if (attribute == "rejected") return yesNo(values.entry.shot.rejected);
-    if (attribute == "annotated") return yesNo(values.entry.annotated);
-    if (attribute == "seen") return yesNo(values.entry.seen);
-    if (attribute == "subject" || attribute == "setting" || attribute == "framing" || attribute == "activity")
-        return labelFamily(attribute, values);
-    if (attribute == "chapter") {
-        if (!values.chapter) return {};
-        return {*values.chapter};
-    }
-    if (attribute == "suggested") {
-        if (!values.suggestion) return {};
-        return {"reject", std::string(toText(*values.suggestion))};
-    }
-    if (attribute == "project") return {std::to_string(clip.projectID.raw)};
-    if (attribute == "focus") {
-        const auto sharpness = numberAttribute(values, "sharpness");
-        if (!sharpness) return {};
-        return {*sharpness < 0.02 ? "soft" : "sharp"};
-    }
-    if (attribute == "level") {
-        const auto rms = numberAttribute(values, "rms");
-        if (!rms) return {};
-        return {band(*rms, {{-38, "quiet"}, {-20, "normal"}}, "loud")};
-    }
+    if (auto names = clipNames(attribute, values)) return std::move(*names);
+    if (auto names = timeNames(attribute, values, calendar)) return std::move(*names);
+    if (auto names = wordNames(attribute, values)) return std::move(*names);
+    if (auto names = pictureNames(attribute, values)) return std::move(*names);
+    if (auto names = flagNames(attribute, values)) return std::move(*names);
     return {};
 }
 

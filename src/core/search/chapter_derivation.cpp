@@ -229,6 +229,107 @@ std::string dayLabel(std::string_view dayKey) {
     return std::string(months[month - 1]) + " " + std::to_string(numbers[2]);
 }
 
+namespace {
+
+using Predicates = std::vector<std::vector<FilterPredicate>>;
+using KeyAndName = std::pair<std::string, std::string>;
+
+// One day's clips in first appearance, each with its entries, and the
+// runs of footage they make.
+struct DayRuns {
+    std::vector<ClipID> clips;
+    std::unordered_map<ClipID, std::vector<std::size_t>> ofClip;
+    std::vector<Chapters::Span> spans; // per clip
+    std::vector<std::vector<std::size_t>> runs; // of clips
+    std::vector<std::vector<std::size_t>> runEntries;
+};
+
+DayRuns dayRuns(const std::vector<std::size_t>& entries, const std::vector<AttributeValues>& records) {
+    DayRuns day;
+    for (const std::size_t position : entries) {
+        const ClipID clip = records[position].entry.clip.id;
+        if (!day.ofClip.contains(clip)) day.clips.push_back(clip);
+        day.ofClip[clip].push_back(position);
+    }
+    for (const ClipID clip : day.clips) day.spans.push_back(clipSpan(records[day.ofClip[clip].front()].entry.clip));
+    day.runs = Chapters::group(day.spans, Chapters::gap, Chapters::span);
+    for (const auto& run : day.runs) {
+        std::vector<std::size_t>& all = day.runEntries.emplace_back();
+        for (const std::size_t c : run)
+            all.insert(all.end(), day.ofClip[day.clips[c]].begin(), day.ofClip[day.clips[c]].end());
+    }
+    return day;
+}
+
+// Without definitions a run is named for its setting, else for the time of
+// day in the middle of its clips.
+std::vector<KeyAndName> namedRuns(const DayRuns& dayRuns, const std::string& day, bool severalDays,
+                                  const std::vector<AttributeValues>& records, const UserCalendar& calendar) {
+    std::vector<KeyAndName> names;
+    for (std::size_t r = 0; r < dayRuns.runs.size(); ++r) {
+        auto named = dominantSetting(dayRuns.runEntries[r], records, calendar);
+        if (!named) {
+            std::vector<double> middles;
+            for (const std::size_t c : dayRuns.runs[r])
+                middles.push_back((dayRuns.spans[c].start + dayRuns.spans[c].end) * 0.5);
+            std::sort(middles.begin(), middles.end());
+            const auto hour = calendar.fields(Date{middles[middles.size() / 2]}).hour;
+            named = Chapters::timeOfDay(static_cast<int>(hour));
+        }
+        // Footage of several days keeps each day's mornings apart.
+        if (severalDays) named = std::pair(day + "-" + named->first, dayLabel(day) + " " + named->second);
+        names.push_back(std::move(*named));
+    }
+    return names;
+}
+
+std::vector<KeyAndName> definedRuns(const DayRuns& dayRuns, const std::vector<ChapterDefinition>& definitions,
+                                    const Predicates& predicates, const std::vector<AttributeValues>& records,
+                                    const UserCalendar& calendar) {
+    std::vector<std::vector<double>> rows;
+    for (const auto& all : dayRuns.runEntries) rows.push_back(scoreRow(all, records, predicates, calendar));
+    std::vector<KeyAndName> names;
+    for (const std::size_t d : Chapters::assign(rows, static_cast<int>(definitions.size())))
+        names.emplace_back(definitions[d].key, definitions[d].name);
+    return names;
+}
+
+// Chapters by runs of footage within each day.
+void assignRunChapters(ChapterMap& map, const std::map<std::string, std::vector<std::size_t>>& days,
+                       const std::vector<ChapterDefinition>& definitions, std::vector<AttributeValues>& records,
+                       const UserCalendar& calendar) {
+    const Predicates predicates = definitionPredicates(definitions);
+    for (const auto& [day, entries] : days) {
+        DayRuns runs = dayRuns(entries, records);
+        const std::vector<KeyAndName> names = definitions.empty()
+                                                  ? namedRuns(runs, day, days.size() >= 2, records, calendar)
+                                                  : definedRuns(runs, definitions, predicates, records, calendar);
+        for (std::size_t r = 0; r < runs.runs.size(); ++r) {
+            const auto& [key, name] = names[r];
+            for (const std::size_t c : runs.runs[r]) {
+                const std::vector<std::size_t>& clipEntries = runs.ofClip[runs.clips[c]];
+                for (const std::size_t position : clipEntries) records[position].chapter = key;
+                count(map, key, name, Date{runs.spans[c].start}, Date{runs.spans[c].end},
+                      static_cast<std::int64_t>(clipEntries.size()));
+            }
+        }
+    }
+}
+
+// Chapters by month, for footage of many days.
+void assignMonthChapters(ChapterMap& map, const std::vector<std::size_t>& positions,
+                         std::vector<AttributeValues>& records, const UserCalendar& calendar) {
+    for (const std::size_t position : positions) {
+        const IndexEntry& entry = records[position].entry;
+        const Date start{entry.clip.recordedAt->secondsSince1970 + entry.shot.range.start};
+        const auto [key, name] = monthKey(start, calendar);
+        records[position].chapter = key;
+        count(map, key, name, start, Date{start.secondsSince1970 + entry.shot.range.end - entry.shot.range.start}, 1);
+    }
+}
+
+} // namespace
+
 void SearchIndex::assignChapters() {
     chapters_.clear();
     suggestedProjects_.clear();
@@ -243,74 +344,13 @@ void SearchIndex::assignChapters() {
     for (const auto& [project, positions] : dated) {
         const auto found = chapterDefinitions_.find(project);
         const std::vector<ChapterDefinition>& definitions = found == chapterDefinitions_.end() ? none : found->second;
-        const auto predicates = definitionPredicates(definitions);
         std::map<std::string, std::vector<std::size_t>> days;
         for (const std::size_t position : positions) days[*records[position].dateKey].push_back(position);
         ChapterMap map;
-
-        if (!definitions.empty() || days.size() < manyDays) {
-            for (const auto& [day, entries] : days) {
-                // The day's clips in first appearance, each with its entries.
-                std::vector<ClipID> clips;
-                std::unordered_map<ClipID, std::vector<std::size_t>> ofClip;
-                for (const std::size_t position : entries) {
-                    const ClipID clip = records[position].entry.clip.id;
-                    if (!ofClip.contains(clip)) clips.push_back(clip);
-                    ofClip[clip].push_back(position);
-                }
-                std::vector<Chapters::Span> spans;
-                for (const ClipID clip : clips) spans.push_back(clipSpan(records[ofClip[clip].front()].entry.clip));
-                const auto runs = Chapters::group(spans, Chapters::gap, Chapters::span);
-
-                std::vector<std::vector<std::size_t>> runEntries;
-                for (const auto& run : runs) {
-                    std::vector<std::size_t>& all = runEntries.emplace_back();
-                    for (const std::size_t c : run)
-                        all.insert(all.end(), ofClip[clips[c]].begin(), ofClip[clips[c]].end());
-                }
-                std::vector<std::pair<std::string, std::string>> names;
-                if (!definitions.empty()) {
-                    std::vector<std::vector<double>> rows;
-                    for (const auto& all : runEntries) rows.push_back(scoreRow(all, records, predicates, calendar_));
-                    for (const std::size_t d : Chapters::assign(rows, static_cast<int>(definitions.size())))
-                        names.emplace_back(definitions[d].key, definitions[d].name);
-                } else {
-                    for (std::size_t r = 0; r < runs.size(); ++r) {
-                        auto named = dominantSetting(runEntries[r], records, calendar_);
-                        if (!named) {
-                            std::vector<double> middles;
-                            for (const std::size_t c : runs[r])
-                                middles.push_back((spans[c].start + spans[c].end) * 0.5);
-                            std::sort(middles.begin(), middles.end());
-                            const auto hour = calendar_.fields(Date{middles[middles.size() / 2]}).hour;
-                            named = Chapters::timeOfDay(static_cast<int>(hour));
-                        }
-                        // Footage of several days keeps each day's mornings apart.
-                        if (days.size() >= 2)
-                            named = std::pair(day + "-" + named->first, dayLabel(day) + " " + named->second);
-                        names.push_back(std::move(*named));
-                    }
-                }
-                for (std::size_t r = 0; r < runs.size(); ++r) {
-                    const auto& [key, name] = names[r];
-                    for (const std::size_t c : runs[r]) {
-                        const std::vector<std::size_t>& clipEntries = ofClip[clips[c]];
-                        for (const std::size_t position : clipEntries) records[position].chapter = key;
-                        count(map, key, name, Date{spans[c].start}, Date{spans[c].end},
-                              static_cast<std::int64_t>(clipEntries.size()));
-                    }
-                }
-            }
-        } else {
-            for (const std::size_t position : positions) {
-                const IndexEntry& entry = records[position].entry;
-                const Date start{entry.clip.recordedAt->secondsSince1970 + entry.shot.range.start};
-                const auto [key, name] = monthKey(start, calendar_);
-                records[position].chapter = key;
-                count(map, key, name, start,
-                      Date{start.secondsSince1970 + entry.shot.range.end - entry.shot.range.start}, 1);
-            }
-        }
+        if (!definitions.empty() || days.size() < manyDays)
+            assignRunChapters(map, days, definitions, records, calendar_);
+        else
+            assignMonthChapters(map, positions, records, calendar_);
         chapters_[project] = byStart(map.take());
     }
     assignUndatedChapters();

@@ -42,95 +42,109 @@ std::vector<std::size_t> rankedBy(const std::vector<std::size_t>& candidates,
     return list;
 }
 
-std::vector<float> fusedScores(const RunState& run, const std::vector<std::size_t>& candidates,
-                               const std::vector<bool>& isCandidate, bool feedback) {
+float withBoosts(const RankingOptions& options, const Signal& signal, float s) {
+    if (signal.ocr > 0) s += signal.ocr * options.ocrBoost;
+    if (signal.said > 0) s += signal.said * options.transcriptBoost;
+    if (signal.sound) s += options.soundBoost;
+    if (signal.label) s += options.labelBoost;
+    if (signal.person) s += options.personBoost;
+    return s;
+}
+
+void additiveScores(const RunState& run, const std::vector<std::size_t>& candidates, std::vector<float>& scores) {
+    const RankingOptions& options = run.inputs.options;
+    for (const std::size_t i : candidates) {
+        const Signal& signal = run.signals[i];
+        float s = run.base[i];
+        if (signal.note > 0) s += signal.note * options.noteBoost;
+        s = withBoosts(options, signal, s);
+        scores[i] = options.feedbackWeight * signal.like + signal.about * options.semanticBoost + s +
+                    options.preferWeight * run.weights[i];
+    }
+}
+
+void zscoreScores(const RunState& run, const std::vector<std::size_t>& candidates, const std::vector<bool>& isCandidate,
+                  bool feedback, std::vector<float>& scores) {
+    const RankingOptions& options = run.inputs.options;
+    const auto [m, d] = maskedMeanAndDeviation(run.base, isCandidate);
+    float lm = 0;
+    float ld = 1;
+    if (feedback) {
+        std::vector<float> likes(run.signals.size());
+        std::vector<bool> mask(run.signals.size());
+        for (std::size_t i = 0; i < likes.size(); ++i) {
+            likes[i] = run.signals[i].like;
+            mask[i] = isCandidate[i] && run.visual[i];
+        }
+        std::tie(lm, ld) = maskedMeanAndDeviation(likes, mask);
+    }
+    float anchor = 0;
+    if (options.noteBoost > 0 && !run.inputs.annotated.empty())
+        if (const auto value = notePageAnchor(options.notePage, run.base, isCandidate)) anchor = (*value - m) / d;
+    for (const std::size_t i : candidates) {
+        const Signal& signal = run.signals[i];
+        const float z = (run.base[i] - m) / d;
+        float s = signal.note > 0 ? options.noteBoost * signal.note + std::max(anchor, z) : z;
+        s = withBoosts(options, signal, s);
+        s = signal.about * options.semanticBoost + signal.grammar + s;
+        if (feedback && run.visual[i]) s += options.feedbackWeight * (signal.like - lm) / ld;
+        scores[i] = s + options.preferWeight * run.weights[i];
+    }
+}
+
+std::vector<float> rrfScores(const RunState& run, const std::vector<std::size_t>& candidates, bool feedback) {
     const RankingOptions& options = run.inputs.options;
     const auto weight = [&](std::size_t i) { return run.weights[i]; };
-    const auto boosts = [&](const Signal& signal, float s) {
-        if (signal.ocr > 0) s += signal.ocr * options.ocrBoost;
-        if (signal.said > 0) s += signal.said * options.transcriptBoost;
-        if (signal.sound) s += options.soundBoost;
-        if (signal.label) s += options.labelBoost;
-        if (signal.person) s += options.personBoost;
-        return s;
+    const auto all = [](std::size_t) { return true; };
+    const auto signal = [&](std::size_t i) -> const Signal& { return run.signals[i]; };
+    const auto inOrder = [](std::size_t) { return 0.0f; };
+    std::vector<std::pair<std::vector<std::size_t>, float>> lists{
+        {rankedBy(
+             candidates, [&](std::size_t i) { return run.base[i]; }, all),
+         1.0f},
+        {rankedBy(
+             candidates, [&](std::size_t i) { return signal(i).note; },
+             [&](std::size_t i) { return signal(i).note > 0; }),
+         options.noteBoost},
+        {rankedBy(
+             candidates, [&](std::size_t i) { return signal(i).ocr; },
+             [&](std::size_t i) { return signal(i).ocr > 0; }),
+         options.ocrBoost},
+        {rankedBy(
+             candidates, [&](std::size_t i) { return signal(i).said; },
+             [&](std::size_t i) { return signal(i).said > 0; }),
+         options.transcriptBoost},
+        {rankedBy(candidates, inOrder, [&](std::size_t i) { return signal(i).sound; }), options.soundBoost},
+        {rankedBy(candidates, inOrder, [&](std::size_t i) { return signal(i).label; }), options.labelBoost},
+        {rankedBy(candidates, weight, [&](std::size_t i) { return weight(i) > 0; }), options.preferWeight},
+        {rankedBy(
+             candidates, [&](std::size_t i) { return signal(i).about; },
+             [&](std::size_t i) { return signal(i).about > 0; }),
+         options.semanticBoost},
     };
+    if (feedback) {
+        std::vector<std::size_t> liked = rankedBy(
+            candidates, [&](std::size_t i) { return signal(i).like; }, all);
+        liked.resize(
+            std::min(liked.size(), static_cast<std::size_t>(std::max<std::int64_t>(3 * run.inputs.limit, 30))));
+        lists.emplace_back(std::move(liked), options.feedbackWeight);
+    }
+    return reciprocalRankFusion(lists, run.base.size(), 60);
+}
+
+std::vector<float> fusedScores(const RunState& run, const std::vector<std::size_t>& candidates,
+                               const std::vector<bool>& isCandidate, bool feedback) {
     std::vector<float> scores(run.base.size(), 0.0f);
-    switch (options.fusion) {
+    switch (run.inputs.options.fusion) {
     case RankingOptions::Fusion::additive:
-        for (const std::size_t i : candidates) {
-            const Signal& signal = run.signals[i];
-            float s = run.base[i];
-            if (signal.note > 0) s += signal.note * options.noteBoost;
-            s = boosts(signal, s);
-            scores[i] = options.feedbackWeight * signal.like + signal.about * options.semanticBoost + s +
-                        options.preferWeight * weight(i);
-        }
+        additiveScores(run, candidates, scores);
         break;
-    case RankingOptions::Fusion::zscore: {
-        const auto [m, d] = maskedMeanAndDeviation(run.base, isCandidate);
-        float lm = 0;
-        float ld = 1;
-        if (feedback) {
-            std::vector<float> likes(run.signals.size());
-            std::vector<bool> mask(run.signals.size());
-            for (std::size_t i = 0; i < likes.size(); ++i) {
-                likes[i] = run.signals[i].like;
-                mask[i] = isCandidate[i] && run.visual[i];
-            }
-            std::tie(lm, ld) = maskedMeanAndDeviation(likes, mask);
-        }
-        float anchor = 0;
-        if (options.noteBoost > 0 && !run.inputs.annotated.empty())
-            if (const auto value = notePageAnchor(options.notePage, run.base, isCandidate)) anchor = (*value - m) / d;
-        for (const std::size_t i : candidates) {
-            const Signal& signal = run.signals[i];
-            const float z = (run.base[i] - m) / d;
-            float s = signal.note > 0 ? options.noteBoost * signal.note + std::max(anchor, z) : z;
-            s = boosts(signal, s);
-            s = signal.about * options.semanticBoost + signal.grammar + s;
-            if (feedback && run.visual[i]) s += options.feedbackWeight * (signal.like - lm) / ld;
-            scores[i] = s + options.preferWeight * weight(i);
-        }
+    case RankingOptions::Fusion::zscore:
+        zscoreScores(run, candidates, isCandidate, feedback, scores);
         break;
-    }
-    case RankingOptions::Fusion::rrf: {
-        const auto all = [](std::size_t) { return true; };
-        const auto signal = [&](std::size_t i) -> const Signal& { return run.signals[i]; };
-        const auto inOrder = [](std::size_t) { return 0.0f; };
-        std::vector<std::pair<std::vector<std::size_t>, float>> lists{
-            {rankedBy(
-                 candidates, [&](std::size_t i) { return run.base[i]; }, all),
-             1.0f},
-            {rankedBy(
-                 candidates, [&](std::size_t i) { return signal(i).note; },
-                 [&](std::size_t i) { return signal(i).note > 0; }),
-             options.noteBoost},
-            {rankedBy(
-                 candidates, [&](std::size_t i) { return signal(i).ocr; },
-                 [&](std::size_t i) { return signal(i).ocr > 0; }),
-             options.ocrBoost},
-            {rankedBy(
-                 candidates, [&](std::size_t i) { return signal(i).said; },
-                 [&](std::size_t i) { return signal(i).said > 0; }),
-             options.transcriptBoost},
-            {rankedBy(candidates, inOrder, [&](std::size_t i) { return signal(i).sound; }), options.soundBoost},
-            {rankedBy(candidates, inOrder, [&](std::size_t i) { return signal(i).label; }), options.labelBoost},
-            {rankedBy(candidates, weight, [&](std::size_t i) { return weight(i) > 0; }), options.preferWeight},
-            {rankedBy(
-                 candidates, [&](std::size_t i) { return signal(i).about; },
-                 [&](std::size_t i) { return signal(i).about > 0; }),
-             options.semanticBoost},
-        };
-        if (feedback) {
-            std::vector<std::size_t> liked = rankedBy(
-                candidates, [&](std::size_t i) { return signal(i).like; }, all);
-            liked.resize(
-                std::min(liked.size(), static_cast<std::size_t>(std::max<std::int64_t>(3 * run.inputs.limit, 30))));
-            lists.emplace_back(std::move(liked), options.feedbackWeight);
-        }
-        scores = reciprocalRankFusion(lists, run.base.size(), 60);
+    case RankingOptions::Fusion::rrf:
+        scores = rrfScores(run, candidates, feedback);
         break;
-    }
     }
     return scores;
 }

@@ -211,77 +211,14 @@ std::vector<std::string> SignalFiller::matchingNames(const std::vector<std::stri
 
 std::pair<Signal, HitInfo> SignalFiller::fill(std::size_t i, const SearchIndex::ShotScore& score, bool reasons) const {
     const RankInputs& inputs = run_.inputs;
-    const RankingOptions& options = inputs.options;
     const IndexEntry& entry = inputs.index->entry(i);
-    const AttributeValues& values = inputs.index->values(i);
     const Shot& shot = entry.shot;
     Signal signal;
     HitInfo hit{score.hitTime.value_or(shot.keyframe), score.hitRange, {}};
-
-    if (const auto note = inputs.annotated.find(shot.id); note != inputs.annotated.end()) {
-        signal.note = noteStrength_(note->second.rank) * 0.5f + 0.5f;
-        if (reasons) hit.why.push_back("note: " + firstCharacters(note->second.text, 60));
-    }
-    if (const auto ocr = inputs.ocr.find(shot.id); ocr != inputs.ocr.end()) {
-        if (const auto text = textOf(entry, "text")) {
-            signal.ocr = ocrStrength_(ocr->second) * 0.5f + 0.5f;
-            if (reasons) hit.why.push_back("text: " + firstCharacters(*text, 40));
-        }
-    }
-    if (const auto lines = spoken_.find(shot.clipID); lines != spoken_.end()) {
-        const auto line = std::find_if(lines->second.begin(), lines->second.end(), [&](const TranscriptHit* hit) {
-            return hit->segment.range.overlaps(shot.range);
-        });
-        if (line != lines->second.end()) {
-            const TranscriptSegment& segment = (*line)->segment;
-            signal.said = saidStrength_((*line)->rank) * 0.5f + 0.5f;
-            if (const auto phrase = saidPhrase(segment.words, searchWords_, shot.range.start, shot.range.end)) {
-                if (reasons) hit.why.push_back("said: " + phrase->second);
-                hit.hitTime = std::max(shot.range.start, phrase->first - 0.3);
-            } else {
-                if (reasons) hit.why.push_back("said: " + firstCharacters(segment.text, 60));
-                hit.hitTime = std::max(shot.range.start, segment.range.start);
-            }
-            if (options.hintRange)
-                hit.hitRange = RangeHint::suggest(hit.hitTime, hit.hitTime, segment.range.end, options.hintMin,
-                                                  options.hintMax, shot.range.start, shot.range.end);
-        }
-    }
-    if (options.soundBoost > 0 && !queryWords_.empty()) {
-        std::vector<std::string> heard;
-        for (const std::string& label : values.soundLabels)
-            if (soundLabelMatches(label, queryWords_, vocabularyLabels_)) heard.push_back(label);
-        if (!heard.empty()) {
-            signal.sound = true;
-            if (reasons) hit.why.push_back("heard: " + joined(heard));
-        }
-    }
-    if (options.labelBoost > 0 && !queryWords_.empty() &&
-        std::any_of(labelWords_.begin(), labelWords_.end(),
-                    [&](const auto& family) { return anyMatching(i, family.first, family.second); })) {
-        signal.label = true;
-        if (reasons) hit.why.push_back("labeled: " + joined(matchingNames(allValueNames(values))));
-    }
-    if (options.personBoost > 0 && !queryWords_.empty() &&
-        anyMatching(i, ValueWords::attributeSlot(Attribute::person), personWords_)) {
-        signal.person = true;
-        if (reasons) {
-            std::vector<std::string> people = matchingNames(valueNames(Attribute::person, values));
-            std::sort(people.begin(), people.end());
-            hit.why.push_back("who: " + joined(people));
-        }
-    }
-    if (!cues_.empty()) {
-        const auto moves = CameraMotion::labels(entry.numeric, textOf(entry, "framing"));
-        for (const auto& [cue, weight] : cues_)
-            signal.grammar += weight * static_cast<float>(ShotGrammar::fit(cue, numberOf(entry, "face_size"),
-                                                                           numberOf(entry, "motion"), moves));
-        if (signal.grammar > 0 && reasons) {
-            std::vector<std::string> phrases;
-            for (const auto& [cue, weight] : cues_) phrases.emplace_back(ShotGrammar::title(cue));
-            hit.why.push_back("shot: " + joined(phrases));
-        }
-    }
+    fillWritten(entry, signal, hit, reasons);
+    fillSaid(shot, signal, hit, reasons);
+    if (!queryWords_.empty()) fillNamed(i, inputs.index->values(i), signal, hit, reasons);
+    if (!cues_.empty()) fillGrammar(entry, signal, hit, reasons);
     signal.like =
         (positiveMeans_.empty() ? 0.0f : positiveMeans_[i]) - (negativeMeans_.empty() ? 0.0f : negativeMeans_[i]);
     if (!semantic_.empty() && semantic_[i] > 0 && signal.said == 0) {
@@ -290,6 +227,81 @@ std::pair<Signal, HitInfo> SignalFiller::fill(std::size_t i, const SearchIndex::
             hit.why.push_back("about: " + firstCharacters(segment->text, 60));
     }
     return {signal, std::move(hit)};
+}
+
+void SignalFiller::fillWritten(const IndexEntry& entry, Signal& signal, HitInfo& hit, bool reasons) const {
+    const RankInputs& inputs = run_.inputs;
+    if (const auto note = inputs.annotated.find(entry.shot.id); note != inputs.annotated.end()) {
+        signal.note = noteStrength_(note->second.rank) * 0.5f + 0.5f;
+        if (reasons) hit.why.push_back("note: " + firstCharacters(note->second.text, 60));
+    }
+    if (const auto ocr = inputs.ocr.find(entry.shot.id); ocr != inputs.ocr.end()) {
+        if (const auto text = textOf(entry, "text")) {
+            signal.ocr = ocrStrength_(ocr->second) * 0.5f + 0.5f;
+            if (reasons) hit.why.push_back("text: " + firstCharacters(*text, 40));
+        }
+    }
+}
+
+void SignalFiller::fillSaid(const Shot& shot, Signal& signal, HitInfo& hit, bool reasons) const {
+    const auto lines = spoken_.find(shot.clipID);
+    if (lines == spoken_.end()) return;
+    const auto line = std::find_if(lines->second.begin(), lines->second.end(),
+                                   [&](const TranscriptHit* said) { return said->segment.range.overlaps(shot.range); });
+    if (line == lines->second.end()) return;
+    const RankingOptions& options = run_.inputs.options;
+    const TranscriptSegment& segment = (*line)->segment;
+    signal.said = saidStrength_((*line)->rank) * 0.5f + 0.5f;
+    if (const auto phrase = saidPhrase(segment.words, searchWords_, shot.range.start, shot.range.end)) {
+        if (reasons) hit.why.push_back("said: " + phrase->second);
+        hit.hitTime = std::max(shot.range.start, phrase->first - 0.3);
+    } else {
+        if (reasons) hit.why.push_back("said: " + firstCharacters(segment.text, 60));
+        hit.hitTime = std::max(shot.range.start, segment.range.start);
+    }
+    if (options.hintRange)
+        hit.hitRange = RangeHint::suggest(hit.hitTime, hit.hitTime, segment.range.end, options.hintMin, options.hintMax,
+                                          shot.range.start, shot.range.end);
+}
+
+void SignalFiller::fillNamed(std::size_t i, const AttributeValues& values, Signal& signal, HitInfo& hit,
+                             bool reasons) const {
+    const RankingOptions& options = run_.inputs.options;
+    if (options.soundBoost > 0) {
+        std::vector<std::string> heard;
+        for (const std::string& label : values.soundLabels)
+            if (soundLabelMatches(label, queryWords_, vocabularyLabels_)) heard.push_back(label);
+        if (!heard.empty()) {
+            signal.sound = true;
+            if (reasons) hit.why.push_back("heard: " + joined(heard));
+        }
+    }
+    if (options.labelBoost > 0 && std::any_of(labelWords_.begin(), labelWords_.end(), [&](const auto& family) {
+            return anyMatching(i, family.first, family.second);
+        })) {
+        signal.label = true;
+        if (reasons) hit.why.push_back("labeled: " + joined(matchingNames(allValueNames(values))));
+    }
+    if (options.personBoost > 0 && anyMatching(i, ValueWords::attributeSlot(Attribute::person), personWords_)) {
+        signal.person = true;
+        if (reasons) {
+            std::vector<std::string> people = matchingNames(valueNames(Attribute::person, values));
+            std::sort(people.begin(), people.end());
+            hit.why.push_back("who: " + joined(people));
+        }
+    }
+}
+
+void SignalFiller::fillGrammar(const IndexEntry& entry, Signal& signal, HitInfo& hit, bool reasons) const {
+    const auto moves = CameraMotion::labels(entry.numeric, textOf(entry, "framing"));
+    for (const auto& [cue, weight] : cues_)
+        signal.grammar += weight * static_cast<float>(ShotGrammar::fit(cue, numberOf(entry, "face_size"),
+                                                                       numberOf(entry, "motion"), moves));
+    if (signal.grammar > 0 && reasons) {
+        std::vector<std::string> phrases;
+        for (const auto& [cue, weight] : cues_) phrases.emplace_back(ShotGrammar::title(cue));
+        hit.why.push_back("shot: " + joined(phrases));
+    }
 }
 
 std::vector<ShotResult> buildResults(const RankedList& ranked, const TakeGroups& groups, const RunState& run) {

@@ -106,6 +106,14 @@ private:
     std::vector<bool> matchingWords(std::size_t attribute) const;
     bool anyMatching(std::size_t position, std::size_t attribute, const std::vector<bool>& matching) const;
     std::vector<std::string> matchingNames(const std::vector<std::string>& names) const;
+    // The signals of one kind each, with their reasons when asked: notes and
+    // text in the frame, what is said, labels, people and sounds named by
+    // the query, the shot grammar it asks for.
+    void fillWritten(const IndexEntry& entry, Signal& signal, HitInfo& hit, bool reasons) const;
+    void fillSaid(const Shot& shot, Signal& signal, HitInfo& hit, bool reasons) const;
+    void fillNamed(std::size_t position, const AttributeValues& values, Signal& signal, HitInfo& hit,
+                   bool reasons) const;
+    void fillGrammar(const IndexEntry& entry, Signal& signal, HitInfo& hit, bool reasons) const;
 
     const RunState& run_;
     std::unordered_map<ClipID, std::vector<const TranscriptHit*>> spoken_;

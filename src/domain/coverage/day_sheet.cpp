@@ -42,39 +42,40 @@ bool laneBefore(const DayLane& a, const DayLane& b) {
     return compareNumerically(a.name, b.name) < 0;
 }
 
-} // namespace
+// Dated clips by the start of their day.
+using ClipsByDay = std::map<double, std::vector<const Clip*>>;
 
-std::optional<DaySheet> sheet(const std::vector<Clip>& clips, const std::unordered_map<ClipID, std::int64_t>& shots,
-                              const std::vector<ClipSync>& syncRows, const std::vector<Chapter>& parts,
-                              std::optional<Date> day, const std::function<std::string(const Clip&)>& laneName,
-                              const UserCalendar& calendar) {
-    std::map<double, std::vector<const Clip*>> byDay;
-    std::int64_t dated = 0;
-    for (const Clip& clip : clips) {
-        if (!clip.recordedAt) continue;
-        byDay[calendar.startOfDay(*clip.recordedAt).secondsSince1970].push_back(&clip);
-        ++dated;
-    }
-    if (byDay.empty()) return std::nullopt;
+ClipsByDay clipsByDay(const std::vector<Clip>& clips, const UserCalendar& calendar) {
+    ClipsByDay byDay;
+    for (const Clip& clip : clips)
+        if (clip.recordedAt) byDay[calendar.startOfDay(*clip.recordedAt).secondsSince1970].push_back(&clip);
+    return byDay;
+}
 
-    DaySheet sheet;
-    for (const auto& [start, members] : byDay) sheet.days.push_back(Date{start});
+// The asked day when it holds clips, else the day with the most shots.
+ClipsByDay::const_iterator shownDay(const ClipsByDay& byDay, std::optional<Date> day,
+                                    const std::unordered_map<ClipID, std::int64_t>& shots,
+                                    const UserCalendar& calendar) {
     auto shown = day ? byDay.find(calendar.startOfDay(*day).secondsSince1970) : byDay.end();
-    if (shown == byDay.end()) {
-        std::int64_t most = -1;
-        for (auto group = byDay.begin(); group != byDay.end(); ++group) {
-            std::int64_t total = 0;
-            for (const Clip* clip : group->second) total += shotsOf(shots, clip->id);
-            if (total > most) {
-                most = total;
-                shown = group;
-            }
+    if (shown != byDay.end()) return shown;
+    std::int64_t most = -1;
+    for (auto group = byDay.begin(); group != byDay.end(); ++group) {
+        std::int64_t total = 0;
+        for (const Clip* clip : group->second) total += shotsOf(shots, clip->id);
+        if (total > most) {
+            most = total;
+            shown = group;
         }
     }
-    sheet.day = Date{shown->first};
+    return shown;
+}
 
-    const std::unordered_map<ClipID, ClipID> groups = syncGroups(clips, syncRows);
-    for (const Clip* clip : shown->second) {
+std::vector<DayLane> dayLanes(const std::vector<const Clip*>& dayClips,
+                              const std::unordered_map<ClipID, ClipID>& groups,
+                              const std::unordered_map<ClipID, std::int64_t>& shots,
+                              const std::function<std::string(const Clip&)>& laneName) {
+    std::vector<DayLane> lanes;
+    for (const Clip* clip : dayClips) {
         const double length = clip->kind == MediaKind::photo ? 0 : std::max(clip->duration, 0.0);
         const auto group = groups.find(clip->id);
         DayClip placed{clip->id,
@@ -84,16 +85,15 @@ std::optional<DaySheet> sheet(const std::vector<Clip>& clips, const std::unorder
                        shotsOf(shots, clip->id),
                        group == groups.end() ? std::nullopt : std::optional<ClipID>(group->second)};
         const std::string name = laneName(*clip);
-        auto lane = std::find_if(sheet.lanes.begin(), sheet.lanes.end(),
-                                 [&](const DayLane& open) { return open.name == name; });
-        if (lane == sheet.lanes.end()) {
+        auto lane = std::find_if(lanes.begin(), lanes.end(), [&](const DayLane& open) { return open.name == name; });
+        if (lane == lanes.end()) {
             DayLane opened{name, clip->cameraModel, false, {}};
             if (opened.model == name) opened.model.reset();
-            lane = sheet.lanes.insert(sheet.lanes.end(), std::move(opened));
+            lane = lanes.insert(lanes.end(), std::move(opened));
         }
         lane->clips.push_back(placed);
     }
-    for (DayLane& lane : sheet.lanes) {
+    for (DayLane& lane : lanes) {
         lane.audioOnly = std::all_of(lane.clips.begin(), lane.clips.end(),
                                      [](const DayClip& clip) { return clip.kind == MediaKind::audio; });
         std::sort(lane.clips.begin(), lane.clips.end(), [](const DayClip& a, const DayClip& b) {
@@ -102,8 +102,11 @@ std::optional<DaySheet> sheet(const std::vector<Clip>& clips, const std::unorder
             return a.clip.raw < b.clip.raw;
         });
     }
-    std::stable_sort(sheet.lanes.begin(), sheet.lanes.end(), laneBefore);
+    std::stable_sort(lanes.begin(), lanes.end(), laneBefore);
+    return lanes;
+}
 
+void setSpanAndGaps(DaySheet& sheet) {
     std::vector<std::pair<double, double>> spans;
     for (const DayLane& lane : sheet.lanes)
         for (const DayClip& clip : lane.clips)
@@ -120,14 +123,38 @@ std::optional<DaySheet> sheet(const std::vector<Clip>& clips, const std::unorder
         latest = std::max(latest, spans[i].second);
     }
     sheet.end = Date{latest};
+}
 
+std::vector<Chapter> partsWithin(const std::vector<Chapter>& parts, Date start, Date end) {
+    std::vector<Chapter> within;
     for (const Chapter& part : parts)
-        if (part.start && part.end && part.end->secondsSince1970 > sheet.start.secondsSince1970 &&
-            part.start->secondsSince1970 < sheet.end.secondsSince1970)
-            sheet.parts.push_back(part);
-    std::stable_sort(sheet.parts.begin(), sheet.parts.end(), [](const Chapter& a, const Chapter& b) {
+        if (part.start && part.end && part.end->secondsSince1970 > start.secondsSince1970 &&
+            part.start->secondsSince1970 < end.secondsSince1970)
+            within.push_back(part);
+    std::stable_sort(within.begin(), within.end(), [](const Chapter& a, const Chapter& b) {
         return a.start->secondsSince1970 < b.start->secondsSince1970;
     });
+    return within;
+}
+
+} // namespace
+
+std::optional<DaySheet> sheet(const std::vector<Clip>& clips, const std::unordered_map<ClipID, std::int64_t>& shots,
+                              const std::vector<ClipSync>& syncRows, const std::vector<Chapter>& parts,
+                              std::optional<Date> day, const std::function<std::string(const Clip&)>& laneName,
+                              const UserCalendar& calendar) {
+    const ClipsByDay byDay = clipsByDay(clips, calendar);
+    if (byDay.empty()) return std::nullopt;
+
+    DaySheet sheet;
+    for (const auto& [start, members] : byDay) sheet.days.push_back(Date{start});
+    const auto shown = shownDay(byDay, day, shots, calendar);
+    sheet.day = Date{shown->first};
+    sheet.lanes = dayLanes(shown->second, syncGroups(clips, syncRows), shots, laneName);
+    setSpanAndGaps(sheet);
+    sheet.parts = partsWithin(parts, sheet.start, sheet.end);
+    std::int64_t dated = 0;
+    for (const auto& [start, members] : byDay) dated += static_cast<std::int64_t>(members.size());
     sheet.untimed = static_cast<std::int64_t>(clips.size()) - dated;
     return sheet;
 }

@@ -114,6 +114,84 @@ std::string rewordedQuery(const Line& row, const std::string& name, const std::v
     return row.query;
 }
 
+constexpr auto unmatched = std::numeric_limits<std::size_t>::max();
+
+// For each read line the current row it continues (or unmatched), and which
+// current rows are continued.
+struct Matching {
+    std::vector<std::size_t> match;
+    std::vector<bool> claimed;
+};
+
+// Rows moved elsewhere in the list keep their identity by name.
+void matchMovedRows(Matching& matching, const std::vector<std::string>& currentKeys, const std::vector<New>& read) {
+    for (std::size_t n = 0; n < read.size(); ++n) {
+        if (matching.match[n] != unmatched) continue;
+        for (std::size_t c = 0; c < currentKeys.size(); ++c) {
+            if (!matching.claimed[c] && currentKeys[c] == read[n].normal) {
+                matching.match[n] = c;
+                matching.claimed[c] = true;
+                break;
+            }
+        }
+    }
+}
+
+// A new name between the same unchanged neighbours is the old row
+// reworded; pack rows are the pack's, so they are never reworded.
+void matchRewordedRows(Matching& matching, const std::vector<std::pair<std::size_t, std::size_t>>& pairs,
+                       const std::vector<Line>& current) {
+    std::map<std::size_t, std::deque<std::size_t>> byGap;
+    for (std::size_t c = 0; c < current.size(); ++c) {
+        if (matching.claimed[c] || !current[c].isOwn) continue;
+        const auto gap = std::count_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.first < c; });
+        byGap[static_cast<std::size_t>(gap)].push_back(c);
+    }
+    for (std::size_t n = 0; n < matching.match.size(); ++n) {
+        if (matching.match[n] != unmatched) continue;
+        const auto gap = std::count_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.second < n; });
+        auto group = byGap.find(static_cast<std::size_t>(gap));
+        if (group == byGap.end() || group->second.empty()) continue;
+        matching.match[n] = group->second.front();
+        group->second.pop_front();
+        matching.claimed[matching.match[n]] = true;
+    }
+}
+
+void addRow(Plan& result, const New& entry, const std::vector<std::string>& personKeys) {
+    auto line = derive(entry.name, personKeys).second;
+    line.chapter = entry.chapter;
+    line.limit = entry.limit;
+    result.order.push_back(Plan::Slot::added(result.adds.size()));
+    result.adds.push_back(std::move(line));
+}
+
+void keepRow(Plan& result, const New& entry, const Line& row, const std::string& rowKey,
+             const std::vector<std::string>& personKeys) {
+    result.order.push_back(Plan::Slot::existing(row.key));
+    Plan::Edit edit{row.key, row.name, row.query, std::nullopt, std::nullopt};
+    const bool renamed = entry.name != row.name;
+    if (renamed) {
+        edit.name = entry.name;
+        if (row.isOwn && rowKey != entry.normal) edit.query = rewordedQuery(row, entry.name, personKeys);
+    }
+    if (entry.chapter != row.shown) edit.chapter = entry.chapter;
+    if (entry.limit && *entry.limit != row.limit) edit.limit = entry.limit;
+    if (renamed || edit.chapter || edit.limit) result.edits.push_back(std::move(edit));
+}
+
+// Whether the rows that stay come in another order than before.
+bool reordered(const std::vector<Line>& current, const std::vector<bool>& claimed,
+               const std::vector<Plan::Slot>& order) {
+    std::vector<std::string> before;
+    for (std::size_t c = 0; c < current.size(); ++c)
+        if (claimed[c]) before.push_back(current[c].key);
+    std::vector<std::string> after;
+    for (const auto& slot : order)
+        if (slot.kind == Plan::Slot::Kind::existing) after.push_back(slot.key);
+    return before != after;
+}
+
 } // namespace
 
 std::vector<Line> lines(const Coverage& coverage) {
@@ -149,79 +227,26 @@ Plan plan(std::string_view text, const std::vector<Line>& current, const std::ve
     std::vector<std::string> newKeys;
     for (const New& entry : read) newKeys.push_back(entry.normal);
 
-    constexpr auto unmatched = std::numeric_limits<std::size_t>::max();
-    std::vector<std::size_t> match(read.size(), unmatched);
-    std::vector<bool> claimed(current.size(), false);
+    Matching matching{std::vector<std::size_t>(read.size(), unmatched), std::vector<bool>(current.size(), false)};
     const auto pairs = align(currentKeys, newKeys);
     for (const auto& [c, n] : pairs) {
-        match[n] = c;
-        claimed[c] = true;
+        matching.match[n] = c;
+        matching.claimed[c] = true;
     }
-
-    // Rows moved elsewhere in the list keep their identity by name.
-    for (std::size_t n = 0; n < read.size(); ++n) {
-        if (match[n] != unmatched) continue;
-        for (std::size_t c = 0; c < current.size(); ++c) {
-            if (!claimed[c] && currentKeys[c] == read[n].normal) {
-                match[n] = c;
-                claimed[c] = true;
-                break;
-            }
-        }
-    }
-
-    // A new name between the same unchanged neighbours is the old row
-    // reworded; pack rows are the pack's, so they are never reworded.
-    std::map<std::size_t, std::deque<std::size_t>> byGap;
-    for (std::size_t c = 0; c < current.size(); ++c) {
-        if (claimed[c] || !current[c].isOwn) continue;
-        const auto gap = std::count_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.first < c; });
-        byGap[static_cast<std::size_t>(gap)].push_back(c);
-    }
-    for (std::size_t n = 0; n < read.size(); ++n) {
-        if (match[n] != unmatched) continue;
-        const auto gap = std::count_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.second < n; });
-        auto group = byGap.find(static_cast<std::size_t>(gap));
-        if (group == byGap.end() || group->second.empty()) continue;
-        match[n] = group->second.front();
-        group->second.pop_front();
-        claimed[match[n]] = true;
-    }
+    matchMovedRows(matching, currentKeys, read);
+    matchRewordedRows(matching, pairs, current);
 
     const auto keys = Brief::personKeys(people);
     Plan result;
     for (std::size_t n = 0; n < read.size(); ++n) {
-        const New& entry = read[n];
-        if (match[n] == unmatched) {
-            auto line = derive(entry.name, keys).second;
-            line.chapter = entry.chapter;
-            line.limit = entry.limit;
-            result.order.push_back(Plan::Slot::added(result.adds.size()));
-            result.adds.push_back(std::move(line));
-            continue;
-        }
-        const Line& row = current[match[n]];
-        result.order.push_back(Plan::Slot::existing(row.key));
-        Plan::Edit edit{row.key, row.name, row.query, std::nullopt, std::nullopt};
-        const bool renamed = entry.name != row.name;
-        if (renamed) {
-            edit.name = entry.name;
-            if (row.isOwn && currentKeys[match[n]] != entry.normal) edit.query = rewordedQuery(row, entry.name, keys);
-        }
-        if (entry.chapter != row.shown) edit.chapter = entry.chapter;
-        if (entry.limit && *entry.limit != row.limit) edit.limit = entry.limit;
-        if (renamed || edit.chapter || edit.limit) result.edits.push_back(std::move(edit));
+        if (matching.match[n] == unmatched)
+            addRow(result, read[n], keys);
+        else
+            keepRow(result, read[n], current[matching.match[n]], currentKeys[matching.match[n]], keys);
     }
     for (std::size_t c = 0; c < current.size(); ++c)
-        if (!claimed[c]) result.removes.push_back(current[c].key);
-
-    std::vector<std::string> before;
-    for (std::size_t c = 0; c < current.size(); ++c)
-        if (claimed[c]) before.push_back(current[c].key);
-    std::vector<std::string> after;
-    for (const auto& slot : result.order)
-        if (slot.kind == Plan::Slot::Kind::existing) after.push_back(slot.key);
-    result.reordered = before != after;
+        if (!matching.claimed[c]) result.removes.push_back(current[c].key);
+    result.reordered = reordered(current, matching.claimed, result.order);
     return result;
 }
 

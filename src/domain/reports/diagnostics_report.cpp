@@ -42,6 +42,107 @@ double oneDecimal(double value) { return std::round(value * 10) / 10; }
 
 std::string number(std::int64_t value) { return std::to_string(value); }
 
+using Lines = std::vector<std::string>;
+
+void addHeaderLines(const DiagnosticsReport& report, Lines& lines) {
+    const DiagnosticsReport::Machine& machine = report.machine;
+    lines.push_back("Tarnix diagnostics");
+    lines.push_back("Made        " + report.made);
+    lines.push_back("App         " + report.app + " " + report.build);
+    lines.push_back("System      " + report.os + " (" + report.platform + ")");
+    std::vector<std::string> names;
+    for (const std::string* name : {&machine.model, &machine.chip})
+        if (!name->empty()) names.push_back(*name);
+    lines.push_back("Machine     " + joined(names, ", ") + ", " + number(machine.cores) + " cores, " +
+                    format("%.0f GB", static_cast<double>(machine.memoryBytes) / 1073741824.0) + " memory");
+    lines.push_back("Free disk   " + (machine.freeDiskBytes
+                                          ? format("%.1f GB", static_cast<double>(*machine.freeDiskBytes) / 1e9)
+                                          : std::string("unknown")));
+    lines.push_back("Install     " + report.install);
+    lines.push_back("Schema      " + number(report.schema));
+}
+
+void addFootageLines(const Footage& footage, Lines& lines) {
+    lines.push_back("");
+    lines.push_back("Footage");
+    lines.push_back("  " + number(footage.clips) + " clips: " + number(footage.videoClips) + " video, " +
+                    number(footage.audioClips) + " audio, " + number(footage.photoClips) + " photo");
+    lines.push_back("  " + duration(footage.seconds) + " (" + duration(footage.videoSeconds) + " video, " +
+                    duration(footage.audioSeconds) + " audio)");
+    lines.push_back("  " + std::string(footage.clips != footage.bytesClips ? "at least " : "") +
+                    format("%.1f GB", static_cast<double>(footage.bytes) / 1e9) + " on disk");
+    lines.push_back("  " + number(footage.projects) + " projects, " + number(footage.stacks) + " stacks, " +
+                    number(footage.selects) + " selects");
+}
+
+void addStageLines(const std::map<std::string, std::map<std::string, std::int64_t>>& stages, Lines& lines) {
+    lines.push_back("");
+    lines.push_back("Stages");
+    for (std::string_view stage : DiagnosticsReport::stageOrder) {
+        const auto states = stages.find(std::string(stage));
+        if (states == stages.end()) continue;
+        std::string line = "  " + std::string(stage) + std::string(10 - stage.size(), ' ');
+        std::vector<std::string> pieces;
+        for (std::string_view state : stateOrder) {
+            const auto count = states->second.find(std::string(state));
+            pieces.push_back(std::string(state) + " " + number(count == states->second.end() ? 0 : count->second));
+        }
+        lines.push_back(line + joined(pieces, ", "));
+    }
+}
+
+void addFailureLines(const std::vector<DiagnosticsReport::FailureGroup>& failures, Lines& lines) {
+    lines.push_back("");
+    lines.push_back("Failures");
+    for (const auto& group : failures) {
+        std::string line = "  " + number(group.clips) + " " + joined(group.stages, "+") + ": " + group.reason;
+        if (!group.codes.empty()) line += " [" + joined(group.codes, " ") + "]";
+        lines.push_back(line);
+    }
+    if (failures.empty()) lines.push_back("  none");
+}
+
+void addIndexingLines(const DiagnosticsReport::Throughput& indexing, const DiagnosticsReport::ProxyCoverage& proxy,
+                      Lines& lines) {
+    lines.push_back("");
+    lines.push_back("Indexing (last " + number(indexing.clips) + " clips)");
+    lines.push_back("  " + duration(indexing.footageSeconds) + " of footage, " +
+                    (indexing.medianRealtime ? format("%.1fx realtime per clip", *indexing.medianRealtime)
+                                             : std::string("no rate")) +
+                    ", " + (indexing.lanes ? number(*indexing.lanes) + " at once" : std::string("lanes unknown")));
+    lines.push_back("  proxy: " + number(proxy.covered) + " of " + number(proxy.clips) +
+                    " indexed clips reviewable offline");
+}
+
+void addSettingsLines(const DiagnosticsReport::Settings& settings, Lines& lines) {
+    lines.push_back("");
+    lines.push_back("Settings");
+    lines.push_back("  faces " + onOff(settings.faces) + ", people " + number(settings.people));
+    lines.push_back("  packs " + (settings.packs.empty() ? std::string("none") : joined(settings.packs, ", ")) + ", " +
+                    number(settings.projectsWithOwnPacks) + " projects with their own, " + number(settings.ownLabels) +
+                    " own labels, " + number(settings.rules) + " rules");
+    lines.push_back("  speech " + settings.speechLanguage + ", " + number(settings.projectsWithOwnLanguage) +
+                    " projects with their own");
+    lines.push_back("  usage " + onOff(settings.usage) + ", crashes " + onOff(settings.crashes) + ", notice " +
+                    (settings.noticeShown ? "answered" : "not answered"));
+    lines.push_back("  stacks after indexing " +
+                    (settings.stacksOnIndex ? onOff(*settings.stacksOnIndex) : std::string("not asked")) +
+                    ", prep notice " + onOff(settings.prepNotice));
+    lines.push_back("  microphone " + std::string(settings.audioInputChosen ? "chosen" : "system default"));
+}
+
+void addLatencyLines(std::int64_t window, const std::vector<DiagnosticsReport::Latency>& latency, Lines& lines) {
+    lines.push_back("");
+    lines.push_back("Commands, last " + number(window) + " days (count, median, 90th percentile)");
+    for (const auto& row : latency) {
+        std::string action = row.action.substr(0, 24);
+        action.resize(24, ' ');
+        lines.push_back("  " + action + rightAligned(number(row.count), 6) + "  " +
+                        rightAligned(milliseconds(row.medianMs), 9) + "  " + rightAligned(milliseconds(row.p90Ms), 9));
+    }
+    if (latency.empty()) lines.push_back("  none");
+}
+
 } // namespace
 
 std::string DiagnosticsReport::json(bool pretty) const {
@@ -102,89 +203,13 @@ std::string DiagnosticsReport::json(bool pretty) const {
 
 std::string DiagnosticsReport::text() const {
     std::vector<std::string> lines;
-    lines.push_back("Tarnix diagnostics");
-    lines.push_back("Made        " + made);
-    lines.push_back("App         " + app + " " + build);
-    lines.push_back("System      " + os + " (" + platform + ")");
-    std::vector<std::string> names;
-    for (const std::string* name : {&machine.model, &machine.chip})
-        if (!name->empty()) names.push_back(*name);
-    lines.push_back("Machine     " + joined(names, ", ") + ", " + number(machine.cores) + " cores, " +
-                    format("%.0f GB", static_cast<double>(machine.memoryBytes) / 1073741824.0) + " memory");
-    lines.push_back("Free disk   " + (machine.freeDiskBytes
-                                          ? format("%.1f GB", static_cast<double>(*machine.freeDiskBytes) / 1e9)
-                                          : std::string("unknown")));
-    lines.push_back("Install     " + install);
-    lines.push_back("Schema      " + number(schema));
-
-    lines.push_back("");
-    lines.push_back("Footage");
-    lines.push_back("  " + number(footage.clips) + " clips: " + number(footage.videoClips) + " video, " +
-                    number(footage.audioClips) + " audio, " + number(footage.photoClips) + " photo");
-    lines.push_back("  " + duration(footage.seconds) + " (" + duration(footage.videoSeconds) + " video, " +
-                    duration(footage.audioSeconds) + " audio)");
-    lines.push_back("  " + std::string(footage.clips != footage.bytesClips ? "at least " : "") +
-                    format("%.1f GB", static_cast<double>(footage.bytes) / 1e9) + " on disk");
-    lines.push_back("  " + number(footage.projects) + " projects, " + number(footage.stacks) + " stacks, " +
-                    number(footage.selects) + " selects");
-
-    lines.push_back("");
-    lines.push_back("Stages");
-    for (std::string_view stage : stageOrder) {
-        const auto states = stages.find(std::string(stage));
-        if (states == stages.end()) continue;
-        std::string line = "  " + std::string(stage) + std::string(10 - stage.size(), ' ');
-        std::vector<std::string> pieces;
-        for (std::string_view state : stateOrder) {
-            const auto count = states->second.find(std::string(state));
-            pieces.push_back(std::string(state) + " " + number(count == states->second.end() ? 0 : count->second));
-        }
-        lines.push_back(line + joined(pieces, ", "));
-    }
-
-    lines.push_back("");
-    lines.push_back("Failures");
-    for (const auto& group : failures) {
-        std::string line = "  " + number(group.clips) + " " + joined(group.stages, "+") + ": " + group.reason;
-        if (!group.codes.empty()) line += " [" + joined(group.codes, " ") + "]";
-        lines.push_back(line);
-    }
-    if (failures.empty()) lines.push_back("  none");
-
-    lines.push_back("");
-    lines.push_back("Indexing (last " + number(indexing.clips) + " clips)");
-    lines.push_back("  " + duration(indexing.footageSeconds) + " of footage, " +
-                    (indexing.medianRealtime ? format("%.1fx realtime per clip", *indexing.medianRealtime)
-                                             : std::string("no rate")) +
-                    ", " + (indexing.lanes ? number(*indexing.lanes) + " at once" : std::string("lanes unknown")));
-    lines.push_back("  proxy: " + number(proxy.covered) + " of " + number(proxy.clips) +
-                    " indexed clips reviewable offline");
-
-    lines.push_back("");
-    lines.push_back("Settings");
-    lines.push_back("  faces " + onOff(settings.faces) + ", people " + number(settings.people));
-    lines.push_back("  packs " + (settings.packs.empty() ? std::string("none") : joined(settings.packs, ", ")) + ", " +
-                    number(settings.projectsWithOwnPacks) + " projects with their own, " + number(settings.ownLabels) +
-                    " own labels, " + number(settings.rules) + " rules");
-    lines.push_back("  speech " + settings.speechLanguage + ", " + number(settings.projectsWithOwnLanguage) +
-                    " projects with their own");
-    lines.push_back("  usage " + onOff(settings.usage) + ", crashes " + onOff(settings.crashes) + ", notice " +
-                    (settings.noticeShown ? "answered" : "not answered"));
-    lines.push_back("  stacks after indexing " +
-                    (settings.stacksOnIndex ? onOff(*settings.stacksOnIndex) : std::string("not asked")) +
-                    ", prep notice " + onOff(settings.prepNotice));
-    lines.push_back("  microphone " + std::string(settings.audioInputChosen ? "chosen" : "system default"));
-
-    lines.push_back("");
-    lines.push_back("Commands, last " + number(window) + " days (count, median, 90th percentile)");
-    for (const auto& row : latency) {
-        std::string action = row.action.substr(0, 24);
-        action.resize(24, ' ');
-        lines.push_back("  " + action + rightAligned(number(row.count), 6) + "  " +
-                        rightAligned(milliseconds(row.medianMs), 9) + "  " + rightAligned(milliseconds(row.p90Ms), 9));
-    }
-    if (latency.empty()) lines.push_back("  none");
-
+    addHeaderLines(*this, lines);
+    addFootageLines(footage, lines);
+    addStageLines(stages, lines);
+    addFailureLines(failures, lines);
+    addIndexingLines(indexing, proxy, lines);
+    addSettingsLines(settings, lines);
+    addLatencyLines(window, latency, lines);
     if (!log.empty()) {
         lines.push_back("");
         lines.push_back("Log, last " + number(static_cast<std::int64_t>(log.size())) + " lines");
