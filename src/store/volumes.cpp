@@ -135,7 +135,7 @@ std::vector<Clip> clipsWithoutVolume(StudioStore& store) {
     return selectClips(store, " WHERE volume_id IS NULL ORDER BY id", {});
 }
 
-std::vector<Clip> clipsWithBytes(StudioStore& store, std::int64_t bytes, const std::string& filename) {
+std::vector<Clip> clipsMatching(StudioStore& store, std::int64_t bytes, const std::string& filename) {
     StudioStore::Guard conn = store.connection();
     return selectClips(store, " WHERE bytes = ? AND filename = ? ORDER BY id", {bytes, filename});
 }

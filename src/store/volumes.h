@@ -51,7 +51,7 @@ std::int64_t moveMount(StudioStore& store, VolumeID volume, std::string from, st
 std::unordered_map<VolumeID, std::vector<Clip>> clipsOnVolumes(StudioStore& store,
                                                                const std::vector<VolumeID>& volumes);
 std::vector<Clip> clipsWithoutVolume(StudioStore& store);
-std::vector<Clip> clipsWithBytes(StudioStore& store, std::int64_t bytes, const std::string& filename);
+std::vector<Clip> clipsMatching(StudioStore& store, std::int64_t bytes, const std::string& filename);
 std::optional<ClipLocation> repoint(StudioStore& store, ClipID id, const std::string& path,
                                     const std::optional<Bytes>& bookmark, std::optional<VolumeID> volume);
 void restorePointer(StudioStore& store, ClipID id, const std::string& path, const std::optional<Bytes>& bookmark,

@@ -137,8 +137,8 @@ TEST_F(VolumesTest, RelinkingFindsCandidatesAndRepointsWithUndo) {
     studio.addClip(project, "/media/old/a001.mov");
     setClipBytes(store, clip, 500);
     EXPECT_EQ(clipsWithoutVolume(store).size(), 2u);
-    EXPECT_EQ(clipsWithBytes(store, 500, "A001.MOV").size(), 1u);
-    EXPECT_TRUE(clipsWithBytes(store, 500, "a001.mov").empty());
+    EXPECT_EQ(clipsMatching(store, 500, "A001.MOV").size(), 1u);
+    EXPECT_TRUE(clipsMatching(store, 500, "a001.mov").empty());
 
     refreshBookmark(store, project, "/media/old/A001.MOV", Bytes{});
     const auto old = repoint(store, clip, "/media/card/new/A002.MOV", std::nullopt, volume);

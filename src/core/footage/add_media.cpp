@@ -181,7 +181,7 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
                         GatheredImports* gathered) {
     StudioStore& store = *studio.store;
     MediaImport answer;
-    const MediaWalk walk = findMediaFiles(urls, studio.adapters.media->supportedExtensions());
+    const MediaWalk walk = mediaFiles(urls, studio.adapters.media->supportedExtensions());
     answer.skipped = walk.skipped;
     answer.found = relinkOfflineMatches(studio, gathered ? notLookedFor(walk.files, *gathered) : walk.files);
 

@@ -100,7 +100,7 @@ ArchiveWalk archiveFiles(const std::filesystem::path& root, const std::set<std::
 std::optional<ProjectID> holder(StudioStore& store, const ArchiveShoot& shoot) {
     std::unordered_map<ProjectID, std::int64_t> votes;
     for (std::size_t i = 0; i < shoot.files.size(); ++i) {
-        const std::vector<Clip> matching = clipsWithBytes(store, shoot.sizes[i], shoot.files[i].filename().string());
+        const std::vector<Clip> matching = clipsMatching(store, shoot.sizes[i], shoot.files[i].filename().string());
         if (!matching.empty()) ++votes[matching.front().projectID];
     }
     for (const auto& [project, count] : votes)

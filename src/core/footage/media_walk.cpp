@@ -55,7 +55,7 @@ const std::set<std::string>& cameraMediaExtensions() {
     return known;
 }
 
-MediaWalk findMediaFiles(const std::vector<std::filesystem::path>& urls, const std::set<std::string>& extensions) {
+MediaWalk mediaFiles(const std::vector<std::filesystem::path>& urls, const std::set<std::string>& extensions) {
     MediaWalk walk;
     std::vector<std::filesystem::path> taken;
     for (const std::filesystem::path& url : urls) {

@@ -41,6 +41,6 @@ const std::set<std::string>& cameraMediaExtensions();
 // regular file nor a folder (a FIFO, a device, a link to one) is not
 // taken, and counted in `skipped` when named like media. Never fails:
 // whatever cannot be read is left out.
-MediaWalk findMediaFiles(const std::vector<std::filesystem::path>& urls, const std::set<std::string>& extensions);
+MediaWalk mediaFiles(const std::vector<std::filesystem::path>& urls, const std::set<std::string>& extensions);
 
 } // namespace tarnix

@@ -44,7 +44,7 @@ std::int64_t relinkOfflineMatches(Studio& studio, const std::vector<FoundFile>& 
     for (const FoundFile& file : files) {
         if (!file.bytes || *file.bytes <= 0) continue;
         const std::string path = file.url.string();
-        const std::vector<Clip> candidates = clipsWithBytes(store, *file.bytes, file.url.filename().string());
+        const std::vector<Clip> candidates = clipsMatching(store, *file.bytes, file.url.filename().string());
         // Already a clip where it lies.
         if (std::any_of(candidates.begin(), candidates.end(), [&](const Clip& clip) { return clip.path == path; }))
             continue;

@@ -79,8 +79,8 @@ TEST_F(AddMediaTest, AddsTheReadableFilesOfAFolderAndCountsTheRest) {
 
     const Clip& first = imported.added[0];
     EXPECT_EQ(first.path, (folder / "A001.MOV").string());
-    EXPECT_EQ(clipsWithBytes(footage.store(),
-                             static_cast<std::int64_t>(std::filesystem::file_size(folder / "A001.MOV")), "A001.MOV"),
+    EXPECT_EQ(clipsMatching(footage.store(), static_cast<std::int64_t>(std::filesystem::file_size(folder / "A001.MOV")),
+                            "A001.MOV"),
               std::vector<Clip>{*clip(footage.store(), first.id)});
     EXPECT_EQ(first.indexState, IndexState::pending);
     // Every clip lies on a recorded drive, and the folder is kept, not followed.
@@ -116,9 +116,9 @@ TEST_F(AddMediaTest, HiddenEntriesAndPackagesInsideFoldersAreNotWalked) {
     writeFile(dir / "top" / "Loud.TARNIXPROJECT" / "kept.mov");
     writeFile(dir / "top" / "clip.MOV" / "nested.mp4");
     writeFile(dir / "direct" / ".given.mov");
-    const MediaWalk walk = findMediaFiles({dir / "top", dir / "direct" / ".given.mov", dir / "nothing.mov",
-                                           dir / "top" / "Loud.TARNIXPROJECT" / "kept.mov"},
-                                          {"mov", "mp4"});
+    const MediaWalk walk = mediaFiles({dir / "top", dir / "direct" / ".given.mov", dir / "nothing.mov",
+                                       dir / "top" / "Loud.TARNIXPROJECT" / "kept.mov"},
+                                      {"mov", "mp4"});
     std::vector<std::string> found;
     for (const FoundFile& file : walk.files) found.push_back(file.url.lexically_relative(dir.path()).string());
     EXPECT_EQ(found,
@@ -126,7 +126,7 @@ TEST_F(AddMediaTest, HiddenEntriesAndPackagesInsideFoldersAreNotWalked) {
                                         "top/Loud.TARNIXPROJECT/kept.mov", "top/clip.MOV", "top/clip.MOV/nested.mp4"}));
     EXPECT_FALSE(walk.files[0].bookmark);
     EXPECT_FALSE(walk.files[3].bytes); // a folder has no file size
-    EXPECT_TRUE(findMediaFiles({}, {"mov"}).files.empty());
+    EXPECT_TRUE(mediaFiles({}, {"mov"}).files.empty());
 }
 
 TEST_F(AddMediaTest, WithoutAProjectItCreatesOneNamedAfterTheFolderAndUndoRemovesIt) {
@@ -230,7 +230,7 @@ TEST_F(AddMediaTest, OfflineClipsArePointedAtCopiesOfTheSameNameAndSize) {
     setClipVolumes(footage.store(), {{gone, old}});
     footage.studio().footage.reachable[gone] = false;
 
-    const std::int64_t found = relinkOfflineMatches(footage.studio(), findMediaFiles({dir / "Backup"}, {"mov"}).files);
+    const std::int64_t found = relinkOfflineMatches(footage.studio(), mediaFiles({dir / "Backup"}, {"mov"}).files);
 
     EXPECT_EQ(found, 1);
     const Clip relinked = *clip(footage.store(), gone);
@@ -250,7 +250,7 @@ TEST_F(AddMediaTest, OfflineClipsArePointedAtCopiesOfTheSameNameAndSize) {
 
     // A clip already where the copy lies blocks the relink.
     insertClip(footage.store(), project, copy.string(), std::nullopt, MediaKind::video, size);
-    EXPECT_EQ(relinkOfflineMatches(footage.studio(), findMediaFiles({dir / "Backup"}, {"mov"}).files), 0);
+    EXPECT_EQ(relinkOfflineMatches(footage.studio(), mediaFiles({dir / "Backup"}, {"mov"}).files), 0);
 }
 
 TEST_F(AddMediaTest, RelinkFindsClipsUnderTheFolderByWholeCaseSensitiveNames) {
