@@ -43,6 +43,24 @@ QString planSummary(const ShotList::Plan& plan) {
     return parts.isEmpty() ? QString() : QStringLiteral("Moments ") + parts.join(QStringLiteral(", "));
 }
 
+// Runs one command for the project current when it is asked; its failure
+// is the one sentence of the status line.
+auto projectChange(CoverageFlow* flow) {
+    return [self = QPointer<CoverageFlow>(flow)](auto command, auto done) {
+        if (!self) return;
+        const std::optional<ProjectID> current = self->host.currentProject();
+        if (!current) return;
+        self->studio.call(
+            *self, [command, project = *current](Studio& studio) { return command(studio, project); },
+            [self, done](auto&&... result) {
+                if (self) done(*self, result...);
+            },
+            [self](const QString& sentence) {
+                if (self) self->host.showStatus(sentence);
+            });
+    };
+}
+
 struct SheetRead {
     std::int64_t generation = 0;
     Coverage sheet;
@@ -201,22 +219,13 @@ void CoverageFlow::wireSearches() {
 }
 
 void CoverageFlow::wireEdits() {
-    const QPointer<CoverageFlow> self(this);
-    // One command for the project current now; its failure is the one
-    // sentence of the status line.
-    const auto change = [self](auto command, auto done) {
-        if (!self) return;
-        const std::optional<ProjectID> current = self->project();
-        if (!current) return;
-        self->studio.call(
-            *self, [command, project = *current](Studio& studio) { return command(studio, project); },
-            [self, done](auto&&... result) {
-                if (self) done(*self, result...);
-            },
-            [self](const QString& sentence) {
-                if (self) self->host.showStatus(sentence);
-            });
-    };
+    wireMomentEdits();
+    wireStackEdits();
+    wireListEdits();
+}
+
+void CoverageFlow::wireMomentEdits() {
+    const auto change = projectChange(this);
     coverage->onAddMoment = [change](const QString& name) {
         change(
             [name = name.toStdString()](Studio& studio, ProjectID project) {
@@ -245,7 +254,11 @@ void CoverageFlow::wireEdits() {
         change([moments](Studio& studio, ProjectID project) { setMoments(studio, project, moments); },
                [](CoverageFlow&) {});
     };
-    coverage->onMakeStacks = [change](const std::vector<std::string>& keys) {
+}
+
+void CoverageFlow::wireStackEdits() {
+    const QPointer<CoverageFlow> self(this);
+    coverage->onMakeStacks = [change = projectChange(this)](const std::vector<std::string>& keys) {
         change([keys](Studio& studio, ProjectID project) { return makeStacks(studio, project, keys); },
                [](CoverageFlow& flow, const MakeStacksReport& report) {
                    flow.host.showStatus(
@@ -277,10 +290,14 @@ void CoverageFlow::wireEdits() {
         self->studio.call(
             *self, [answer](Studio& studio) { setStacksOnIndex(studio, answer); }, hide, hide);
     };
+}
+
+void CoverageFlow::wireListEdits() {
+    const QPointer<CoverageFlow> self(this);
     coverage->onEditList = [self] {
         if (self) self->editShotList();
     };
-    coverage->onListDone = [change](const QString& text) {
+    coverage->onListDone = [change = projectChange(this)](const QString& text) {
         change([text = text.toStdString()](Studio& studio,
                                            ProjectID project) { return setShotList(studio, project, text); },
                [](CoverageFlow& flow, const ShotList::Plan& plan) {
