@@ -71,10 +71,10 @@ struct RowsMenu {
     // Every setting goes to all rows at once, in one call.
     std::function<void()> setAll(std::function<void(Moment&)> change) const {
         return [self = view, moments = moments, change] {
-            if (!self || !self->onSetMoments) return;
+            if (!self || !self->actions.onSetMoments) return;
             std::vector<Moment> changed = moments;
             for (Moment& moment : changed) change(moment);
-            self->onSetMoments(changed);
+            self->actions.onSetMoments(changed);
         };
     }
 
@@ -89,21 +89,18 @@ void addRowActions(QMenu& menu, const RowsMenu& chosen) {
     const std::size_t count = chosen.rows.size();
     if (count == 1)
         addItem(menu, QStringLiteral("Show Shots in Cull"), [self, moment = chosen.moments.front()] {
-            if (self && self->onShowInCull) self->onShowInCull(moment);
+            if (self && self->actions.onShowInCull) self->actions.onShowInCull(moment);
         });
     QAction* include = addItem(menu, QStringLiteral("Include in Make Stacks"), [self, keys = chosen.keys] {
-        if (!self) return;
-        const bool noneLeftOut = std::none_of(keys.begin(), keys.end(),
-                                              [&](const std::string& key) { return self->unchecked.contains(key); });
-        for (const std::string& key : keys)
-            if (noneLeftOut || self->unchecked.contains(key)) self->toggleMoment(key);
+        if (self) self->toggleMoments(keys);
     });
-    showState(*include, stateOf(chosen.rows,
-                                [&](const MomentCoverage& row) { return !self->unchecked.contains(row.moment.key); }));
+    showState(*include, stateOf(chosen.rows, [&](const MomentCoverage& row) {
+        return !self->state.unchecked.contains(row.moment.key);
+    }));
     QAction* make = addItem(
         menu, count == 1 ? QStringLiteral("Make Stacks From This Row") : QStringLiteral("Make Stacks From These Rows"),
         [self, keys = chosen.keys] {
-            if (self && self->onMakeStacks) self->onMakeStacks(keys);
+            if (self && self->actions.onMakeStacks) self->actions.onMakeStacks(keys);
         });
     make->setEnabled(std::any_of(chosen.rows.begin(), chosen.rows.end(),
                                  [](const MomentCoverage& row) { return !row.picks.empty(); }));
@@ -146,16 +143,16 @@ void addPicksMenu(QMenu& menu, const RowsMenu& chosen, const QString& title, con
 void addListActions(QMenu& menu, const RowsMenu& chosen) {
     const QPointer<CoverageView> self = chosen.view;
     addItem(menu, QStringLiteral("Edit as List"), [self] {
-        if (self && self->onEditList) self->onEditList();
+        if (self && self->actions.onEditList) self->actions.onEditList();
     });
     menu.addSeparator();
     if (chosen.rows.size() == 1)
         addItem(menu, QStringLiteral("Remove Moment"), [self, moment = chosen.moments.front()] {
-            if (self && self->onRemoveMoment) self->onRemoveMoment(moment);
+            if (self && self->actions.onRemoveMoment) self->actions.onRemoveMoment(moment);
         });
     else
         addItem(menu, QStringLiteral("Remove %1 Moments").arg(chosen.rows.size()), [self, moments = chosen.moments] {
-            if (self && self->onRemoveMoments) self->onRemoveMoments(moments);
+            if (self && self->actions.onRemoveMoments) self->actions.onRemoveMoments(moments);
         });
 }
 
