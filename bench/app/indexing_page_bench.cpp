@@ -94,7 +94,7 @@ void BM_RefreshAtHundredThousandClips(benchmark::State& state) {
         shown.page.table->viewport()->repaint();
         times.push_back(bench::milliseconds(bench::Clock::now() - start));
     }
-    state.counters["rows"] = double(shown.page.rows().size());
+    state.counters["rows"] = double(shown.page.model->rows().size());
     state.counters["p95_ms"] = bench::percentile(times, 0.95);
     state.counters["worst_ms"] = bench::percentile(times, 1.0);
 }
@@ -104,7 +104,7 @@ void BM_ScrollingTheTable(benchmark::State& state) {
     bench::application();
     Page shown;
     shown.page.apply(hundredThousand(0), projectNames());
-    shown.page.rowClicked(int(shown.page.rows().size()) - 1);
+    shown.page.rowClicked(int(shown.page.model->rows().size()) - 1);
     QScrollBar& bar = *shown.page.table->verticalScrollBar();
     std::vector<double> frames;
     int value = 0;

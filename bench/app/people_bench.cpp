@@ -49,7 +49,7 @@ void fillLargeStudio(PeopleController& page) {
         voice.clips = 1 + k % 4;
         page.voices.push_back(voice);
     }
-    page.onThumbnail = [](FaceID, FaceImageDone done) { done(std::nullopt); };
+    page.actions.onThumbnail = [](FaceID, FaceImageDone done) { done(std::nullopt); };
 }
 
 void rebuildingALargePeoplePage(benchmark::State& state) {

@@ -43,6 +43,24 @@ QString planSummary(const ShotList::Plan& plan) {
     return parts.isEmpty() ? QString() : QStringLiteral("Moments ") + parts.join(QStringLiteral(", "));
 }
 
+// Runs one command for the project current when it is asked; its failure
+// is the one sentence of the status line.
+auto projectChange(CoverageFlow* flow) {
+    return [self = QPointer<CoverageFlow>(flow)](auto command, auto done) {
+        if (!self) return;
+        const std::optional<ProjectID> current = self->host.currentProject();
+        if (!current) return;
+        self->studio.call(
+            *self, [command, project = *current](Studio& studio) { return command(studio, project); },
+            [self, done](auto&&... result) {
+                if (self) done(*self, result...);
+            },
+            [self](const QString& sentence) {
+                if (self) self->host.showStatus(sentence);
+            });
+    };
+}
+
 struct SheetRead {
     std::int64_t generation = 0;
     Coverage sheet;
@@ -133,8 +151,8 @@ void CoverageFlow::openCoverage(ProjectID wanted) {
 }
 
 void CoverageFlow::wireCoverage(ThumbnailCache& thumbnails) {
-    coverage->picture = [cache = QPointer<ThumbnailCache>(&thumbnails)](
-                            const MomentPick& pick, std::function<void(std::optional<QImage>)> answer) {
+    coverage->actions.picture = [cache = QPointer<ThumbnailCache>(&thumbnails)](
+                                    const MomentPick& pick, std::function<void(std::optional<QImage>)> answer) {
         if (!cache) {
             answer(std::nullopt);
             return;
@@ -184,16 +202,16 @@ void CoverageFlow::wireSearches() {
     const auto reasonQuery = [](RejectReason reason) {
         return QStringLiteral("suggested:") + MomentCell::reasonWord(reason);
     };
-    coverage->onSelectMoment = searchMoment;
-    coverage->onSelectSuggested = [self, reasonQuery](RejectReason reason) {
+    coverage->actions.onSelectMoment = searchMoment;
+    coverage->actions.onSelectSuggested = [self, reasonQuery](RejectReason reason) {
         if (self) self->search(reasonQuery(reason));
     };
-    coverage->onOpenSuggested = [self, reasonQuery](RejectReason reason) {
+    coverage->actions.onOpenSuggested = [self, reasonQuery](RejectReason reason) {
         if (!self) return;
         self->search(reasonQuery(reason));
         self->showInCull();
     };
-    coverage->onShowInCull = [self, searchMoment](const Moment& moment) {
+    coverage->actions.onShowInCull = [self, searchMoment](const Moment& moment) {
         if (!self) return;
         searchMoment(moment);
         self->showInCull();
@@ -201,51 +219,46 @@ void CoverageFlow::wireSearches() {
 }
 
 void CoverageFlow::wireEdits() {
-    const QPointer<CoverageFlow> self(this);
-    // One command for the project current now; its failure is the one
-    // sentence of the status line.
-    const auto change = [self](auto command, auto done) {
-        if (!self) return;
-        const std::optional<ProjectID> current = self->project();
-        if (!current) return;
-        self->studio.call(
-            *self, [command, project = *current](Studio& studio) { return command(studio, project); },
-            [self, done](auto&&... result) {
-                if (self) done(*self, result...);
-            },
-            [self](const QString& sentence) {
-                if (self) self->host.showStatus(sentence);
-            });
-    };
-    coverage->onAddMoment = [change](const QString& name) {
+    wireMomentEdits();
+    wireStackEdits();
+    wireListEdits();
+}
+
+void CoverageFlow::wireMomentEdits() {
+    const auto change = projectChange(this);
+    coverage->actions.onAddMoment = [change](const QString& name) {
         change(
             [name = name.toStdString()](Studio& studio, ProjectID project) {
                 addMoment(studio, project, name, std::nullopt, std::nullopt, MomentPolicy{});
             },
             [](CoverageFlow&) {});
     };
-    coverage->onAddBrief = [change](const QString& text) {
+    coverage->actions.onAddBrief = [change](const QString& text) {
         change([text = text.toStdString()](Studio& studio,
                                            ProjectID project) { return addBrief(studio, project, text).size(); },
                [](CoverageFlow& flow, std::size_t added) {
                    flow.host.showStatus(counted(added, "moment") + QStringLiteral(" from the list"));
                });
     };
-    coverage->onRemoveMoment = [change](const Moment& moment) {
+    coverage->actions.onRemoveMoment = [change](const Moment& moment) {
         change([key = moment.key](Studio& studio, ProjectID project) { removeMoment(studio, project, key); },
                [](CoverageFlow&) {});
     };
-    coverage->onRemoveMoments = [change](const std::vector<Moment>& moments) {
+    coverage->actions.onRemoveMoments = [change](const std::vector<Moment>& moments) {
         std::vector<std::string> keys;
         for (const Moment& moment : moments) keys.push_back(moment.key);
         change([keys](Studio& studio, ProjectID project) { removeMoments(studio, project, keys); },
                [](CoverageFlow&) {});
     };
-    coverage->onSetMoments = [change](const std::vector<Moment>& moments) {
+    coverage->actions.onSetMoments = [change](const std::vector<Moment>& moments) {
         change([moments](Studio& studio, ProjectID project) { setMoments(studio, project, moments); },
                [](CoverageFlow&) {});
     };
-    coverage->onMakeStacks = [change](const std::vector<std::string>& keys) {
+}
+
+void CoverageFlow::wireStackEdits() {
+    const QPointer<CoverageFlow> self(this);
+    coverage->actions.onMakeStacks = [change = projectChange(this)](const std::vector<std::string>& keys) {
         change([keys](Studio& studio, ProjectID project) { return makeStacks(studio, project, keys); },
                [](CoverageFlow& flow, const MakeStacksReport& report) {
                    flow.host.showStatus(
@@ -253,7 +266,7 @@ void CoverageFlow::wireEdits() {
                    if (!report.stacks.empty()) flow.host.showStack(report.stacks.front().id);
                });
     };
-    coverage->onRejectSuggested = [self](const std::vector<Suggestion>& suggestions) {
+    coverage->actions.onRejectSuggested = [self](const std::vector<Suggestion>& suggestions) {
         if (!self || suggestions.empty()) return;
         std::vector<ShotID> shots;
         for (const Suggestion& suggestion : suggestions) shots.push_back(suggestion.shot.id);
@@ -268,7 +281,7 @@ void CoverageFlow::wireEdits() {
                 if (self) self->host.showStatus(sentence);
             });
     };
-    coverage->onAnswerAsk = [self](bool answer) {
+    coverage->actions.onAnswerAsk = [self](bool answer) {
         if (!self) return;
         // The question goes whether or not the answer could be stored.
         const auto hide = [self](auto&&...) {
@@ -277,10 +290,14 @@ void CoverageFlow::wireEdits() {
         self->studio.call(
             *self, [answer](Studio& studio) { setStacksOnIndex(studio, answer); }, hide, hide);
     };
-    coverage->onEditList = [self] {
+}
+
+void CoverageFlow::wireListEdits() {
+    const QPointer<CoverageFlow> self(this);
+    coverage->actions.onEditList = [self] {
         if (self) self->editShotList();
     };
-    coverage->onListDone = [change](const QString& text) {
+    coverage->actions.onListDone = [change = projectChange(this)](const QString& text) {
         change([text = text.toStdString()](Studio& studio,
                                            ProjectID project) { return setShotList(studio, project, text); },
                [](CoverageFlow& flow, const ShotList::Plan& plan) {

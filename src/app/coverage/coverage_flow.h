@@ -57,6 +57,9 @@ private:
     void showInCull();
     void wireSearches();
     void wireEdits();
+    void wireMomentEdits();
+    void wireStackEdits();
+    void wireListEdits();
 
     // The sheet goes with the flow, unless the window it sits in went
     // first.

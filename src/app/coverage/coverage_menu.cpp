@@ -54,6 +54,108 @@ void showState(QAction& item, State state) {
     if (state == State::mixed) item.setIcon(dashIcon());
 }
 
+// The rows a menu acts on, and the view their choices go to.
+struct RowsMenu {
+    QPointer<CoverageView> view;
+    const std::vector<MomentCoverage>& rows;
+    std::vector<std::string> keys;
+    std::vector<Moment> moments;
+
+    RowsMenu(CoverageView& view, const std::vector<MomentCoverage>& rows) : view(&view), rows(rows) {
+        for (const MomentCoverage& row : rows) {
+            keys.push_back(row.moment.key);
+            moments.push_back(row.moment);
+        }
+    }
+
+    // Every setting goes to all rows at once, in one call.
+    std::function<void()> setAll(std::function<void(Moment&)> change) const {
+        return [self = view, moments = moments, change] {
+            if (!self || !self->actions.onSetMoments) return;
+            std::vector<Moment> changed = moments;
+            for (Moment& moment : changed) change(moment);
+            self->actions.onSetMoments(changed);
+        };
+    }
+
+    template <class Has>
+    void addChoice(QMenu& menu, const QString& title, std::function<void(Moment&)> change, Has has) const {
+        showState(*addItem(menu, title, setAll(std::move(change))), stateOf(rows, has));
+    }
+};
+
+void addRowActions(QMenu& menu, const RowsMenu& chosen) {
+    const QPointer<CoverageView> self = chosen.view;
+    const std::size_t count = chosen.rows.size();
+    if (count == 1)
+        addItem(menu, QStringLiteral("Show Shots in Cull"), [self, moment = chosen.moments.front()] {
+            if (self && self->actions.onShowInCull) self->actions.onShowInCull(moment);
+        });
+    QAction* include = addItem(menu, QStringLiteral("Include in Make Stacks"), [self, keys = chosen.keys] {
+        if (self) self->toggleMoments(keys);
+    });
+    showState(*include, stateOf(chosen.rows, [&](const MomentCoverage& row) {
+        return !self->state.unchecked.contains(row.moment.key);
+    }));
+    QAction* make = addItem(
+        menu, count == 1 ? QStringLiteral("Make Stacks From This Row") : QStringLiteral("Make Stacks From These Rows"),
+        [self, keys = chosen.keys] {
+            if (self && self->actions.onMakeStacks) self->actions.onMakeStacks(keys);
+        });
+    make->setEnabled(std::any_of(chosen.rows.begin(), chosen.rows.end(),
+                                 [](const MomentCoverage& row) { return !row.picks.empty(); }));
+}
+
+void addSelectsMenu(QMenu& menu, const RowsMenu& chosen) {
+    QMenu* selects = menu.addMenu(QStringLiteral("Selects Each"));
+    selects->setTitle(QStringLiteral("Selects Each"));
+    selects->setObjectName(QStringLiteral("Selects"));
+    for (std::int64_t limit : selectCounts)
+        chosen.addChoice(
+            *selects, QString::number(limit), [limit](Moment& moment) { moment.policy.limit = limit; },
+            [limit](const MomentCoverage& row) { return row.moment.policy.limit == limit; });
+}
+
+void addPartsMenu(QMenu& menu, const RowsMenu& chosen, const std::vector<Chapter>& chapters) {
+    QMenu* parts = menu.addMenu(QStringLiteral("Part of the Day"));
+    parts->setObjectName(QStringLiteral("Part of the Day"));
+    for (const Chapter& chapter : chapters)
+        chosen.addChoice(
+            *parts, QString::fromStdString(chapter.name), [key = chapter.key](Moment& moment) { moment.chapter = key; },
+            [&](const MomentCoverage& row) { return row.chapter == chapter.key; });
+    if (!chapters.empty()) parts->addSeparator();
+    chosen.addChoice(
+        *parts, QStringLiteral("Where Its Footage Is"), [](Moment& moment) { moment.chapter.reset(); },
+        [](const MomentCoverage& row) { return !row.moment.chapter; });
+}
+
+void addPicksMenu(QMenu& menu, const RowsMenu& chosen, const QString& title, const QString& best, const QString& all,
+                  MomentPolicy::Pick MomentPolicy::*field) {
+    QMenu* submenu = menu.addMenu(title);
+    submenu->setObjectName(title);
+    for (const auto& [name, pick] :
+         {std::pair{best, MomentPolicy::Pick::best}, std::pair{all, MomentPolicy::Pick::all}})
+        chosen.addChoice(
+            *submenu, name, [field, pick = pick](Moment& moment) { moment.policy.*field = pick; },
+            [field, pick = pick](const MomentCoverage& row) { return row.moment.policy.*field == pick; });
+}
+
+void addListActions(QMenu& menu, const RowsMenu& chosen) {
+    const QPointer<CoverageView> self = chosen.view;
+    addItem(menu, QStringLiteral("Edit as List"), [self] {
+        if (self && self->actions.onEditList) self->actions.onEditList();
+    });
+    menu.addSeparator();
+    if (chosen.rows.size() == 1)
+        addItem(menu, QStringLiteral("Remove Moment"), [self, moment = chosen.moments.front()] {
+            if (self && self->actions.onRemoveMoment) self->actions.onRemoveMoment(moment);
+        });
+    else
+        addItem(menu, QStringLiteral("Remove %1 Moments").arg(chosen.rows.size()), [self, moments = chosen.moments] {
+            if (self && self->actions.onRemoveMoments) self->actions.onRemoveMoments(moments);
+        });
+}
+
 } // namespace
 
 bool isMixed(const QAction& item) { return item.property("mixed").toBool(); }
@@ -61,99 +163,17 @@ bool isMixed(const QAction& item) { return item.property("mixed").toBool(); }
 void fillCoverageRowMenu(QMenu& menu, const std::vector<MomentCoverage>& rows, const std::vector<Chapter>& chapters,
                          CoverageView& view) {
     if (rows.empty()) return;
-    const QPointer<CoverageView> self(&view);
-    std::vector<std::string> keys;
-    std::vector<Moment> moments;
-    for (const MomentCoverage& row : rows) {
-        keys.push_back(row.moment.key);
-        moments.push_back(row.moment);
-    }
-    const std::size_t count = rows.size();
-
-    // Every setting goes to all rows at once, in one call.
-    const auto setAll = [self, moments](std::function<void(Moment&)> change) {
-        return [self, moments, change] {
-            if (!self || !self->onSetMoments) return;
-            std::vector<Moment> changed = moments;
-            for (Moment& moment : changed) change(moment);
-            self->onSetMoments(changed);
-        };
-    };
-
-    if (count == 1)
-        addItem(menu, QStringLiteral("Show Shots in Cull"), [self, moment = moments.front()] {
-            if (self && self->onShowInCull) self->onShowInCull(moment);
-        });
-    QAction* include = addItem(menu, QStringLiteral("Include in Make Stacks"), [self, keys] {
-        if (!self) return;
-        const bool noneLeftOut = std::none_of(keys.begin(), keys.end(),
-                                              [&](const std::string& key) { return self->unchecked.contains(key); });
-        for (const std::string& key : keys)
-            if (noneLeftOut || self->unchecked.contains(key)) self->toggleMoment(key);
-    });
-    showState(*include,
-              stateOf(rows, [&](const MomentCoverage& row) { return !view.unchecked.contains(row.moment.key); }));
-    QAction* make = addItem(
-        menu, count == 1 ? QStringLiteral("Make Stacks From This Row") : QStringLiteral("Make Stacks From These Rows"),
-        [self, keys] {
-            if (self && self->onMakeStacks) self->onMakeStacks(keys);
-        });
-    make->setEnabled(
-        std::any_of(rows.begin(), rows.end(), [](const MomentCoverage& row) { return !row.picks.empty(); }));
+    const RowsMenu chosen(view, rows);
+    addRowActions(menu, chosen);
     menu.addSeparator();
-
-    QMenu* selects = menu.addMenu(QStringLiteral("Selects Each"));
-    selects->setTitle(QStringLiteral("Selects Each"));
-    selects->setObjectName(QStringLiteral("Selects"));
-    for (std::int64_t limit : selectCounts) {
-        QAction* item =
-            addItem(*selects, QString::number(limit), setAll([limit](Moment& moment) { moment.policy.limit = limit; }));
-        showState(*item,
-                  stateOf(rows, [limit](const MomentCoverage& row) { return row.moment.policy.limit == limit; }));
-    }
-
-    QMenu* parts = menu.addMenu(QStringLiteral("Part of the Day"));
-    parts->setObjectName(QStringLiteral("Part of the Day"));
-    for (const Chapter& chapter : chapters) {
-        QAction* item = addItem(*parts, QString::fromStdString(chapter.name),
-                                setAll([key = chapter.key](Moment& moment) { moment.chapter = key; }));
-        showState(*item, stateOf(rows, [&](const MomentCoverage& row) { return row.chapter == chapter.key; }));
-    }
-    if (!chapters.empty()) parts->addSeparator();
-    QAction* footage =
-        addItem(*parts, QStringLiteral("Where Its Footage Is"), setAll([](Moment& moment) { moment.chapter.reset(); }));
-    showState(*footage, stateOf(rows, [](const MomentCoverage& row) { return !row.moment.chapter; }));
-
-    const auto addPicks = [&](const QString& title, const QString& best, const QString& all,
-                              MomentPolicy::Pick MomentPolicy::*field) {
-        QMenu* submenu = menu.addMenu(title);
-        submenu->setObjectName(title);
-        for (const auto& [name, pick] :
-             {std::pair{best, MomentPolicy::Pick::best}, std::pair{all, MomentPolicy::Pick::all}}) {
-            QAction* item =
-                addItem(*submenu, name, setAll([field, pick = pick](Moment& moment) { moment.policy.*field = pick; }));
-            showState(*item, stateOf(rows, [&, pick = pick](const MomentCoverage& row) {
-                return row.moment.policy.*field == pick;
-            }));
-        }
-    };
-    addPicks(QStringLiteral("Takes"), QStringLiteral("Best Take"), QStringLiteral("Every Take"), &MomentPolicy::takes);
-    addPicks(QStringLiteral("Angles"), QStringLiteral("Best Angle"), QStringLiteral("Every Angle"),
-             &MomentPolicy::angles);
+    addSelectsMenu(menu, chosen);
+    addPartsMenu(menu, chosen, chapters);
+    addPicksMenu(menu, chosen, QStringLiteral("Takes"), QStringLiteral("Best Take"), QStringLiteral("Every Take"),
+                 &MomentPolicy::takes);
+    addPicksMenu(menu, chosen, QStringLiteral("Angles"), QStringLiteral("Best Angle"), QStringLiteral("Every Angle"),
+                 &MomentPolicy::angles);
     menu.addSeparator();
-
-    addItem(menu, QStringLiteral("Edit as List"), [self] {
-        if (self && self->onEditList) self->onEditList();
-    });
-    menu.addSeparator();
-    if (count == 1)
-        addItem(menu, QStringLiteral("Remove Moment"), [self, moment = moments.front()] {
-            if (self && self->onRemoveMoment) self->onRemoveMoment(moment);
-        });
-    else
-        addItem(menu, QStringLiteral("Remove %1 Moments").arg(count), [self, moments] {
-            if (self && self->onRemoveMoments) self->onRemoveMoments(moments);
-        });
+    addListActions(menu, chosen);
 }
 
 } // namespace tarnix

@@ -22,14 +22,15 @@ namespace tarnix {
 CoverageModel::CoverageModel(CoverageView& view) : QAbstractListModel(&view), view_(view) {}
 
 int CoverageModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(view_.rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(view_.state.rows.size());
 }
 
 QVariant CoverageModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const CoverageView::Row& row = view_.rows[static_cast<std::size_t>(index.row())];
-    if (const auto* part = std::get_if<CoverageView::Part>(&row)) {
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return part->text.toUpper();
+    const CoverageRows::Row& row = view_.state.rows[static_cast<std::size_t>(index.row())];
+    if (const auto* part = std::get_if<CoverageRows::Part>(&row)) {
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return QString::fromStdString(part->text).toUpper();
         return {};
     }
     if (const auto* moment = std::get_if<MomentCoverage>(&row)) {
@@ -40,11 +41,11 @@ QVariant CoverageModel::data(const QModelIndex& index, int role) const {
             return name + QStringLiteral(", ") + MomentCell::markWord(moment->mark) + QStringLiteral(", ") +
                    MomentCell::factsText(*moment);
         if (role == Qt::CheckStateRole)
-            return view_.unchecked.contains(moment->moment.key) ? Qt::Unchecked : Qt::Checked;
+            return view_.state.unchecked.contains(moment->moment.key) ? Qt::Unchecked : Qt::Checked;
 
         return {};
     }
-    const auto& group = std::get<CoverageView::Suggested>(row);
+    const auto& group = std::get<CoverageRows::Suggested>(row);
     const QString name = MomentCell::suggestedName(group.reason, group.suggestions.size());
     if (role == Qt::DisplayRole) return name;
     if (role == Qt::ToolTipRole) return QStringLiteral("suggested:") + MomentCell::reasonWord(group.reason);
@@ -56,7 +57,7 @@ QVariant CoverageModel::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags CoverageModel::flags(const QModelIndex& index) const {
     if (!index.isValid() || index.row() >= rowCount()) return Qt::NoItemFlags;
-    if (std::holds_alternative<CoverageView::Part>(view_.rows[static_cast<std::size_t>(index.row())]))
+    if (std::holds_alternative<CoverageRows::Part>(view_.state.rows[static_cast<std::size_t>(index.row())]))
         return Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
@@ -85,11 +86,11 @@ QSize CoverageDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
 
 void CoverageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const std::size_t at = static_cast<std::size_t>(index.row());
-    if (at >= view_.rows.size()) return;
-    const CoverageView::Row& row = view_.rows[at];
+    if (at >= view_.state.rows.size()) return;
+    const CoverageRows::Row& row = view_.state.rows[at];
     const QRect rect = option.rect;
-    if (const auto* part = std::get_if<CoverageView::Part>(&row)) {
-        MomentCell::paintHeading(*painter, rect, part->text);
+    if (const auto* part = std::get_if<CoverageRows::Part>(&row)) {
+        MomentCell::paintHeading(*painter, rect, QString::fromStdString(part->text));
         return;
     }
     if (option.state & QStyle::State_Selected) MomentCell::paintSelection(*painter, rect);
@@ -98,11 +99,12 @@ void CoverageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (const auto* moment = std::get_if<MomentCoverage>(&row)) {
         const auto pictures = view_.thumbnails.find(moment->moment.key);
         MomentCell::paintMoment(*painter, rect,
-                                {moment, !view_.unchecked.contains(moment->moment.key), view_.unfolded == index.row(),
+                                {moment, !view_.state.unchecked.contains(moment->moment.key),
+                                 view_.state.unfolded == index.row(),
                                  pictures == view_.thumbnails.end() ? nullptr : &pictures->second});
     } else {
-        const auto& group = std::get<CoverageView::Suggested>(row);
-        const auto pictures = view_.thumbnails.find(*CoverageView::identity(row));
+        const auto& group = std::get<CoverageRows::Suggested>(row);
+        const auto pictures = view_.thumbnails.find(*CoverageRows::identity(row));
         MomentCell::paintSuggested(*painter, rect, group.reason, group.suggestions,
                                    pictures == view_.thumbnails.end() ? nullptr : &pictures->second);
     }
@@ -174,7 +176,7 @@ public:
 
     bool isValid() const override {
         if (!table_ || row_ >= table_->model()->rowCount()) return false;
-        return pick_ < 0 || (pick_ < picks() && table_->sheetView().unfolded == row_);
+        return pick_ < 0 || (pick_ < picks() && table_->sheetView().state.unfolded == row_);
     }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return table_ ? table_->window()->windowHandle() : nullptr; }
@@ -239,15 +241,15 @@ private:
         return static_cast<CoverageTableAccessible*>(QAccessible::queryAccessibleInterface(table_.data()));
     }
     const MomentCoverage* moment() const {
-        const std::vector<CoverageView::Row>& rows = table_->sheetView().rows;
+        const std::vector<CoverageRows::Row>& rows = table_->sheetView().state.rows;
         return std::size_t(row_) < rows.size() ? std::get_if<MomentCoverage>(&rows[std::size_t(row_)]) : nullptr;
     }
     bool suggested() const {
-        const std::vector<CoverageView::Row>& rows = table_->sheetView().rows;
+        const std::vector<CoverageRows::Row>& rows = table_->sheetView().state.rows;
         return std::size_t(row_) < rows.size() &&
-               std::holds_alternative<CoverageView::Suggested>(rows[std::size_t(row_)]);
+               std::holds_alternative<CoverageRows::Suggested>(rows[std::size_t(row_)]);
     }
-    bool unfolded() const { return table_->sheetView().unfolded == row_; }
+    bool unfolded() const { return table_->sheetView().state.unfolded == row_; }
     int picks() const {
         const MomentCoverage* shown = moment();
         return shown != nullptr ? std::min<int>(MomentCell::pickButtons, static_cast<int>(shown->picks.size())) : 0;

@@ -107,16 +107,11 @@ struct ThumbnailLoad : std::enable_shared_from_this<ThumbnailLoad> {
 
     // False once the view is gone or shows another project.
     bool finishJob() {
-        if (!view || !view->sheet || view->sheet->project != project) return false;
+        if (!view || !view->state.sheet || view->state.sheet->project != project) return false;
         const std::string key = jobs[job].key;
         view->thumbnails[key] = std::move(answers);
         answers.clear();
-        for (std::size_t index = 0; index < view->rows.size(); ++index) {
-            if (CoverageView::identity(view->rows[index]) == key) {
-                view->reloadRow(static_cast<int>(index));
-                break;
-            }
-        }
+        if (const std::optional<int> row = view->state.rowOf(key)) view->model->reloadRow(*row);
         ++job;
         return true;
     }
@@ -160,12 +155,6 @@ void AddMomentField::keyPressEvent(QKeyEvent* event) {
     QPlainTextEdit::keyPressEvent(event);
 }
 
-std::optional<std::string> CoverageView::identity(const Row& row) {
-    if (const auto* moment = std::get_if<MomentCoverage>(&row)) return moment->moment.key;
-    if (const auto* group = std::get_if<Suggested>(&row)) return "suggested/" + std::string(toText(group->reason));
-    return std::nullopt;
-}
-
 QString CoverageView::pickName(const MomentPick& pick) {
     return QString::fromStdString(pick.clip.filename) + QStringLiteral(", ") + QString::fromStdString(pick.why);
 }
@@ -191,12 +180,12 @@ CoverageView::CoverageView(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(table, 1);
-    column->addWidget(sheetViews.back());
+    column->addWidget(sheetViews_.back());
     column->addWidget(editor, 1);
-    sheetViews.insert(sheetViews.begin(), table);
+    sheetViews_.insert(sheetViews_.begin(), table);
     editor->hide();
     editor->onDone = [self](const QString& text) {
-        if (self && self->onListDone) self->onListDone(text);
+        if (self && self->actions.onListDone) self->actions.onListDone(text);
     };
     editor->onCancel = [self] {
         if (self) self->closeEditor();
@@ -252,102 +241,52 @@ void CoverageView::buildBar() {
     const QPointer<CoverageView> self(this);
     makeButton->onTap = [self] {
         if (!self) return;
-        const std::vector<std::string> keys = self->includedMoments();
-        if (!keys.empty() && self->onMakeStacks) self->onMakeStacks(keys);
+        const std::vector<std::string> keys = self->state.includedMoments();
+        if (!keys.empty() && self->actions.onMakeStacks) self->actions.onMakeStacks(keys);
     };
     connect(editList, &QPushButton::clicked, this, [this] {
-        if (onEditList) onEditList();
+        if (actions.onEditList) actions.onEditList();
     });
     connect(askYes, &QPushButton::clicked, this, [this] {
-        if (onAnswerAsk) onAnswerAsk(true);
+        if (actions.onAnswerAsk) actions.onAnswerAsk(true);
     });
     connect(askNo, &QPushButton::clicked, this, [this] {
-        if (onAnswerAsk) onAnswerAsk(false);
+        if (actions.onAnswerAsk) actions.onAnswerAsk(false);
     });
     connect(addField, &QPlainTextEdit::textChanged, this, [this] { addFieldChanged(); });
     addField->onReturn = [this] { addFieldReturn(); };
     addField->onEscape = [this] { clearAddField(); };
-    sheetViews.push_back(bar);
+    sheetViews_.push_back(bar);
 }
 
 void CoverageView::setSheet(const Coverage& coverage, const std::optional<std::vector<Suggestion>>& given) {
-    std::optional<std::string> selected;
-    const int selectedRow = table->selectedRow();
-    if (selectedRow >= 0 && static_cast<std::size_t>(selectedRow) < rows.size())
-        selected = identity(rows[static_cast<std::size_t>(selectedRow)]);
-
-    const bool sameProject = sheet && sheet->project == coverage.project;
-    if (!sameProject) {
-        unchecked.clear();
-        for (const MomentCoverage& row : coverage.rows)
-            if (row.mark == MomentCoverage::Mark::missing) unchecked.insert(row.moment.key);
-    }
-    sheet = coverage;
-    if (given)
-        suggestions = *given;
-    else if (!sameProject)
-        suggestions.clear();
-
-    std::vector<Row> built;
-    for (const Coverage::Section& section : coverage.sections()) {
-        built.emplace_back(
-            Part{section.chapter ? QString::fromStdString(section.chapter->name) : QStringLiteral("Across the day")});
-        for (const MomentCoverage& row : section.rows) built.emplace_back(row);
-    }
-    if (!suggestions.empty()) {
-        built.emplace_back(Part{QStringLiteral("Probably not")});
-        for (RejectReason reason : allRejectReasons) {
-            Suggested group{reason, {}};
-            for (const Suggestion& suggestion : suggestions)
-                if (suggestion.reason == reason) group.suggestions.push_back(suggestion);
-            if (!group.suggestions.empty()) built.emplace_back(std::move(group));
-        }
-    }
+    const CoverageRows::Row* selectedRow = state.at(table->selectedRow());
+    const std::optional<std::string> selected = selectedRow ? CoverageRows::identity(*selectedRow) : std::nullopt;
     {
         // The rebuilt table starts with nothing selected; no callback fires
         // for that.
         const QSignalBlocker quiet(table->selectionModel());
-        rows = std::move(built);
+        state.load(coverage, given);
         model->reset();
     }
-    if (selected) {
-        for (std::size_t index = 0; index < rows.size(); ++index) {
-            if (identity(rows[index]) != selected) continue;
-            restoring = true;
-            table->selectOnly(static_cast<int>(index));
-            restoring = false;
-            break;
-        }
+    if (const std::optional<int> row = selected ? state.rowOf(*selected) : std::nullopt) {
+        restoring_ = true;
+        table->selectOnly(*row);
+        restoring_ = false;
     }
     updateSummary();
     loadThumbnails();
 }
 
-std::vector<std::string> CoverageView::includedMoments() const {
-    std::vector<std::string> keys;
-    for (const Row& row : rows)
-        if (const auto* moment = std::get_if<MomentCoverage>(&row))
-            if (!unchecked.contains(moment->moment.key) && !moment->picks.empty()) keys.push_back(moment->moment.key);
-    return keys;
-}
-
 void CoverageView::updateSummary() {
-    std::int64_t count = 0;
-    double seconds = 0;
-    for (const Row& row : rows) {
-        const auto* moment = std::get_if<MomentCoverage>(&row);
-        if (!moment || unchecked.contains(moment->moment.key)) continue;
-        for (const MomentPick& pick : moment->picks) {
-            ++count;
-            seconds += pick.range.end - pick.range.start;
-        }
-    }
+    const CoverageRows::Totals totals = state.totals();
     QString text;
-    if (count > 0) {
-        text = QString::number(count) + QStringLiteral(" selects · ") + QString::fromStdString(formatDuration(seconds));
+    if (totals.selects > 0) {
+        text = QString::number(totals.selects) + QStringLiteral(" selects · ") +
+               QString::fromStdString(formatDuration(totals.seconds));
         if (makeInToolbar) text = QStringLiteral("Make Stacks adds ") + text;
     }
-    static_cast<QGraphicsOpacityEffect*>(makeButton->graphicsEffect())->setOpacity(count > 0 ? 1.0 : 0.4);
+    static_cast<QGraphicsOpacityEffect*>(makeButton->graphicsEffect())->setOpacity(totals.selects > 0 ? 1.0 : 0.4);
     summary->setText(text);
     placeAsk(width());
 }
@@ -376,48 +315,36 @@ void CoverageView::resizeEvent(QResizeEvent* event) {
 }
 
 void CoverageView::moveSelection(int step) {
-    if (rows.empty()) return;
-    const int count = static_cast<int>(rows.size());
-    int at = table->selectedRow();
-    if (at < 0) at = step < 1 ? count : -1;
-    while (true) {
-        at += step;
-        if (at < 0 || at >= count) return;
-        if (!std::holds_alternative<Part>(rows[static_cast<std::size_t>(at)])) {
-            table->selectOnly(at);
-            table->scrollTo(model->index(at));
-            return;
-        }
-    }
+    const int selected = table->selectedRow();
+    const std::optional<int> row = state.nextSelectable(selected < 0 ? std::nullopt : std::optional(selected), step);
+    if (!row) return;
+    table->selectOnly(*row);
+    table->scrollTo(model->index(*row));
 }
 
 void CoverageView::toggleSelected() {
-    const std::vector<MomentCoverage> moments = selectedMoments();
-    if (moments.empty()) return;
-    const bool noneLeftOut = std::none_of(moments.begin(), moments.end(), [this](const MomentCoverage& row) {
-        return unchecked.contains(row.moment.key);
-    });
-    for (const MomentCoverage& row : moments)
-        if (noneLeftOut || unchecked.contains(row.moment.key)) toggleMoment(row.moment.key);
+    std::vector<std::string> keys;
+    for (const MomentCoverage& row : selectedMoments()) keys.push_back(row.moment.key);
+    toggleMoments(keys);
 }
 
 void CoverageView::openSelected() {
     const int at = table->selectedRow();
-    if (at >= 0 && static_cast<std::size_t>(at) < rows.size()) {
-        if (const auto* group = std::get_if<Suggested>(&rows[static_cast<std::size_t>(at)])) {
-            if (onOpenSuggested) onOpenSuggested(group->reason);
+    if (at >= 0 && static_cast<std::size_t>(at) < state.rows.size()) {
+        if (const auto* group = std::get_if<CoverageRows::Suggested>(&state.rows[static_cast<std::size_t>(at)])) {
+            if (actions.onOpenSuggested) actions.onOpenSuggested(group->reason);
             return;
         }
     }
-    const std::vector<std::string> keys = includedMoments();
-    if (!keys.empty() && onMakeStacks) onMakeStacks(keys);
+    const std::vector<std::string> keys = state.includedMoments();
+    if (!keys.empty() && actions.onMakeStacks) actions.onMakeStacks(keys);
 }
 
 void CoverageView::deleteSelected() {
     const int at = table->selectedRow();
-    if (at >= 0 && static_cast<std::size_t>(at) < rows.size()) {
-        if (const auto* group = std::get_if<Suggested>(&rows[static_cast<std::size_t>(at)])) {
-            if (onRejectSuggested) onRejectSuggested(group->suggestions);
+    if (at >= 0 && static_cast<std::size_t>(at) < state.rows.size()) {
+        if (const auto* group = std::get_if<CoverageRows::Suggested>(&state.rows[static_cast<std::size_t>(at)])) {
+            if (actions.onRejectSuggested) actions.onRejectSuggested(group->suggestions);
             return;
         }
     }
@@ -425,9 +352,9 @@ void CoverageView::deleteSelected() {
     if (moments.size() >= 2) {
         std::vector<Moment> gone;
         for (const MomentCoverage& row : moments) gone.push_back(row.moment);
-        if (onRemoveMoments) onRemoveMoments(gone);
+        if (actions.onRemoveMoments) actions.onRemoveMoments(gone);
     } else if (moments.size() == 1) {
-        if (onRemoveMoment) onRemoveMoment(moments.front().moment);
+        if (actions.onRemoveMoment) actions.onRemoveMoment(moments.front().moment);
     }
 }
 
@@ -451,33 +378,29 @@ bool CoverageView::sheetKey(const std::string& name) {
 }
 
 void CoverageView::toggleMoment(const std::string& key) {
-    if (!unchecked.erase(key)) unchecked.insert(key);
-    for (std::size_t index = 0; index < rows.size(); ++index) {
-        const auto* moment = std::get_if<MomentCoverage>(&rows[index]);
-        if (moment && moment->moment.key == key) {
-            reloadRow(static_cast<int>(index));
-            break;
-        }
-    }
+    if (!state.unchecked.erase(key)) state.unchecked.insert(key);
+    if (const std::optional<int> row = state.rowOf(key)) reloadRow(*row);
     updateSummary();
 }
 
-std::vector<MomentCoverage> CoverageView::selectedMoments() const {
-    std::vector<MomentCoverage> moments;
-    for (int at : table->selectedRows())
-        if (const auto* moment = std::get_if<MomentCoverage>(&rows[static_cast<std::size_t>(at)]))
-            moments.push_back(*moment);
-    return moments;
+void CoverageView::toggleMoments(const std::vector<std::string>& keys) {
+    if (keys.empty()) return;
+    state.toggleAll(keys);
+    for (const std::string& key : keys)
+        if (const std::optional<int> row = state.rowOf(key)) reloadRow(*row);
+    updateSummary();
 }
+
+std::vector<MomentCoverage> CoverageView::selectedMoments() const { return state.momentsAt(table->selectedRows()); }
 
 void CoverageView::closeEditor() {
     editor->hide();
-    for (QWidget* view : sheetViews) view->show();
+    for (QWidget* view : sheetViews_) view->show();
     if (window()) table->setFocus(Qt::OtherFocusReason);
 }
 
 void CoverageView::showEditor(const QString& text) {
-    for (QWidget* view : sheetViews) view->hide();
+    for (QWidget* view : sheetViews_) view->hide();
     editor->show();
     editor->setText(text);
 }
@@ -485,10 +408,10 @@ void CoverageView::showEditor(const QString& text) {
 void CoverageView::selectionChanged() {
     const std::vector<int> selected = table->selectedRows();
     if (selected.size() >= 2) {
-        if (unfolded) {
-            const int was = *unfolded;
+        if (state.unfolded) {
+            const int was = *state.unfolded;
             const std::map<int, int> from{{was, rowHeight(was)}};
-            unfolded.reset();
+            state.unfolded.reset();
             delegate->animateHeights({was}, from, 0);
             reloadRow(was);
         }
@@ -496,72 +419,72 @@ void CoverageView::selectionChanged() {
     }
     const int now = selected.empty() ? -1 : selected.front();
     if (unfoldsSelection) {
-        const std::optional<int> was = unfolded;
+        const std::optional<int> was = state.unfolded;
         std::map<int, int> from;
         std::vector<int> changed;
         for (std::optional<int> row : {was, now >= 0 ? std::optional<int>(now) : std::nullopt})
-            if (row && *row < static_cast<int>(rows.size()) &&
+            if (row && *row < static_cast<int>(state.rows.size()) &&
                 std::find(changed.begin(), changed.end(), *row) == changed.end()) {
                 from[*row] = delegate->heightOf(*row);
                 changed.push_back(*row);
             }
-        unfolded = now >= 0 ? std::optional<int>(now) : std::nullopt;
+        state.unfolded = now >= 0 ? std::optional<int>(now) : std::nullopt;
         delegate->animateHeights(changed, from, Theme::reduceMotion() ? 0 : 0.12);
         for (int row : changed) reloadRow(row);
         if (now >= 0)
-            if (const auto* moment = std::get_if<MomentCoverage>(&rows[static_cast<std::size_t>(now)]))
+            if (const auto* moment = std::get_if<MomentCoverage>(&state.rows[static_cast<std::size_t>(now)]))
                 loadPickThumbnails(*moment);
     }
-    if (restoring || now < 0) return;
-    const Row& row = rows[static_cast<std::size_t>(now)];
+    if (restoring_ || now < 0) return;
+    const CoverageRows::Row& row = state.rows[static_cast<std::size_t>(now)];
     if (const auto* moment = std::get_if<MomentCoverage>(&row)) {
-        if (onSelectMoment) onSelectMoment(moment->moment);
-    } else if (const auto* group = std::get_if<Suggested>(&row)) {
-        if (onSelectSuggested) onSelectSuggested(group->reason);
+        if (actions.onSelectMoment) actions.onSelectMoment(moment->moment);
+    } else if (const auto* group = std::get_if<CoverageRows::Suggested>(&row)) {
+        if (actions.onSelectSuggested) actions.onSelectSuggested(group->reason);
     }
 }
 
 void CoverageView::fillMenu(QMenu& menu, int clickedRow) {
     menu.clear();
-    if (clickedRow < 0 || static_cast<std::size_t>(clickedRow) >= rows.size()) return;
-    const Row& row = rows[static_cast<std::size_t>(clickedRow)];
+    if (clickedRow < 0 || static_cast<std::size_t>(clickedRow) >= state.rows.size()) return;
+    const CoverageRows::Row& row = state.rows[static_cast<std::size_t>(clickedRow)];
     if (const auto* moment = std::get_if<MomentCoverage>(&row)) {
         const std::vector<int> selected = table->selectedRows();
         const bool inSelection = std::find(selected.begin(), selected.end(), clickedRow) != selected.end();
         const std::vector<MomentCoverage> moments = inSelection ? selectedMoments() : std::vector{*moment};
-        fillCoverageRowMenu(menu, moments, sheet ? sheet->chapters : std::vector<Chapter>{}, *this);
+        fillCoverageRowMenu(menu, moments, state.sheet ? state.sheet->chapters : std::vector<Chapter>{}, *this);
         return;
     }
-    if (const auto* group = std::get_if<Suggested>(&row)) {
+    if (const auto* group = std::get_if<CoverageRows::Suggested>(&row)) {
         const QPointer<CoverageView> self(this);
         const RejectReason reason = group->reason;
         const std::vector<Suggestion> shots = group->suggestions;
         QAction* show = menu.addAction(QStringLiteral("Show Shots in Cull"));
         new BlockAction(*show, [self, reason] {
-            if (self && self->onOpenSuggested) self->onOpenSuggested(reason);
+            if (self && self->actions.onOpenSuggested) self->actions.onOpenSuggested(reason);
         });
         QAction* reject = menu.addAction(QStringLiteral("Reject All"));
         new BlockAction(*reject, [self, shots] {
-            if (self && self->onRejectSuggested) self->onRejectSuggested(shots);
+            if (self && self->actions.onRejectSuggested) self->actions.onRejectSuggested(shots);
         });
     }
 }
 
 void CoverageView::loadThumbnails() {
-    if (!sheet || !picture) return;
+    if (!state.sheet || !actions.picture) return;
     auto load = std::make_shared<ThumbnailLoad>();
     load->view = this;
-    load->project = sheet->project;
-    load->picture = picture;
-    for (const Row& row : rows) {
-        if (const auto* group = std::get_if<Suggested>(&row)) {
-            ThumbnailLoad::Job job{*identity(row), {}};
+    load->project = state.sheet->project;
+    load->picture = actions.picture;
+    for (const CoverageRows::Row& row : state.rows) {
+        if (const auto* group = std::get_if<CoverageRows::Suggested>(&row)) {
+            ThumbnailLoad::Job job{*CoverageRows::identity(row), {}};
             for (std::size_t index = 0; index < std::min<std::size_t>(5, group->suggestions.size()); ++index)
                 job.picks.push_back(pickOf(group->suggestions[index]));
             load->jobs.push_back(std::move(job));
         }
     }
-    for (const MomentCoverage& row : sheet->rows) {
+    for (const MomentCoverage& row : state.sheet->rows) {
         ThumbnailLoad::Job job{row.moment.key, {}};
         const std::size_t count = std::min<std::size_t>(MomentCell::pickButtons, row.picks.size());
         job.picks.assign(row.picks.begin(), row.picks.begin() + static_cast<std::ptrdiff_t>(count));
@@ -575,11 +498,11 @@ void CoverageView::loadPickThumbnails(const MomentCoverage& row) {
     const auto held = thumbnails.find(row.moment.key);
     if (held != thumbnails.end() && held->second.size() >= wanted) return;
     if (held == thumbnails.end() && row.picks.empty()) return;
-    if (!picture || !sheet) return;
+    if (!actions.picture || !state.sheet) return;
     auto load = std::make_shared<ThumbnailLoad>();
     load->view = this;
-    load->project = sheet->project;
-    load->picture = picture;
+    load->project = state.sheet->project;
+    load->picture = actions.picture;
     load->jobs.push_back(
         {row.moment.key, {row.picks.begin(), row.picks.begin() + static_cast<std::ptrdiff_t>(wanted)}});
     load->next();
@@ -588,42 +511,42 @@ void CoverageView::loadPickThumbnails(const MomentCoverage& row) {
 void CoverageView::reloadRow(int row) { model->reloadRow(row); }
 
 int CoverageView::rowHeight(int row) const {
-    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return MomentCell::lineHeight;
-    const Row& shown = rows[static_cast<std::size_t>(row)];
-    if (std::holds_alternative<Part>(shown)) return MomentCell::headingHeight;
+    if (row < 0 || static_cast<std::size_t>(row) >= state.rows.size()) return MomentCell::lineHeight;
+    const CoverageRows::Row& shown = state.rows[static_cast<std::size_t>(row)];
+    if (std::holds_alternative<CoverageRows::Part>(shown)) return MomentCell::headingHeight;
     if (const auto* moment = std::get_if<MomentCoverage>(&shown))
-        return MomentCell::momentHeight(*moment, unfolded == row);
+        return MomentCell::momentHeight(*moment, state.unfolded == row);
     return MomentCell::lineHeight;
 }
 
 bool CoverageView::clickedControl(int row, const QRect& rect, const QPoint& at) {
-    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return false;
-    const auto* moment = std::get_if<MomentCoverage>(&rows[static_cast<std::size_t>(row)]);
+    if (row < 0 || static_cast<std::size_t>(row) >= state.rows.size()) return false;
+    const auto* moment = std::get_if<MomentCoverage>(&state.rows[static_cast<std::size_t>(row)]);
     if (!moment) return false;
     if (MomentCell::boxRect(rect).adjusted(-3, -3, 3, 3).contains(at)) {
         // A moment without picks has nothing to include: its box is off.
         if (!moment->picks.empty()) toggleMoment(moment->moment.key);
         return true;
     }
-    if (unfolded != row) return false;
+    if (state.unfolded != row) return false;
     const int buttons = std::min<int>(MomentCell::pickButtons, static_cast<int>(moment->picks.size()));
     for (int index = 0; index < buttons; ++index) {
         if (!MomentCell::pickRect(rect, index).contains(at)) continue;
-        if (onSelectPick) onSelectPick(moment->picks[static_cast<std::size_t>(index)]);
+        if (actions.onSelectPick) actions.onSelectPick(moment->picks[static_cast<std::size_t>(index)]);
         return true;
     }
     return false;
 }
 
 std::optional<std::pair<QString, QRect>> CoverageView::partTip(int row, const QRect& rect, const QPoint& at) const {
-    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return std::nullopt;
-    const auto* moment = std::get_if<MomentCoverage>(&rows[static_cast<std::size_t>(row)]);
+    if (row < 0 || static_cast<std::size_t>(row) >= state.rows.size()) return std::nullopt;
+    const auto* moment = std::get_if<MomentCoverage>(&state.rows[static_cast<std::size_t>(row)]);
     if (!moment) return std::nullopt;
     if (const QRect box = MomentCell::boxRect(rect).adjusted(-3, -3, 3, 3); box.contains(at))
         return std::pair(QStringLiteral("Include in Make Stacks"), box);
     if (const QRect mark = MomentCell::markRect(rect).adjusted(-2, -2, 2, 2); mark.contains(at))
         return std::pair(MomentCell::markTooltip(moment->mark), mark);
-    if (unfolded != row) return std::nullopt;
+    if (state.unfolded != row) return std::nullopt;
     const int buttons = std::min<int>(MomentCell::pickButtons, static_cast<int>(moment->picks.size()));
     for (int index = 0; index < buttons; ++index)
         if (const QRect pick = MomentCell::pickRect(rect, index); pick.contains(at))
@@ -635,16 +558,16 @@ void CoverageView::addFieldChanged() {
     const QString text = addField->toPlainText();
     if (!Brief::hasSeveralLines(text.toStdString())) return;
     clearAddField();
-    if (onAddBrief) onAddBrief(text);
+    if (actions.onAddBrief) actions.onAddBrief(text);
 }
 
 void CoverageView::addFieldReturn() {
     const QString text = addField->toPlainText();
     const QString name = text.trimmed();
     if (Brief::hasSeveralLines(text.toStdString())) {
-        if (onAddBrief) onAddBrief(text);
-    } else if (!name.isEmpty() && onAddMoment) {
-        onAddMoment(name);
+        if (actions.onAddBrief) actions.onAddBrief(text);
+    } else if (!name.isEmpty() && actions.onAddMoment) {
+        actions.onAddMoment(name);
     }
     // Moments are typed one after another: the field keeps the keyboard
     // for the next, so its letters never reach the sheet as commands.

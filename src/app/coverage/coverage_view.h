@@ -8,12 +8,11 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "app/coverage/coverage_rows.h"
 #include "domain/coverage/moment_coverage.h"
 #include "domain/editorial/reject_suggestions.h"
 
@@ -52,31 +51,38 @@ protected:
 // sheets and pictures, and tells every wish through its callbacks.
 class CoverageView final : public QWidget {
 public:
-    struct Part {
-        QString text;
-    };
-    struct Suggested {
-        RejectReason reason;
-        std::vector<Suggestion> suggestions;
-    };
-    using Row = std::variant<Part, MomentCoverage, Suggested>;
-    // None for a heading, the moment's key, or "suggested/<reason>".
-    static std::optional<std::string> identity(const Row& row);
-    // A pick button's accessible name: its clip's file name and its why.
-    static QString pickName(const MomentPick& pick);
-
     using Pictures = std::vector<std::optional<QImage>>;
     // Answers a pick's picture, or none, by calling back on the GUI thread.
     using Picture = std::function<void(const MomentPick& pick, std::function<void(std::optional<QImage>)> answer)>;
+    // A pick button's accessible name: its clip's file name and its why.
+    static QString pickName(const MomentPick& pick);
 
     explicit CoverageView(QWidget* parent = nullptr);
     ~CoverageView() override;
 
-    std::optional<Coverage> sheet;
-    std::vector<Suggestion> suggestions;
-    std::vector<Row> rows;
-    std::set<std::string> unchecked;
+    // Every wish of the sheet, filled in by the flow that shows it.
+    struct Actions {
+        std::function<void(const Moment&)> onSelectMoment;
+        std::function<void(RejectReason)> onSelectSuggested;
+        std::function<void(const std::vector<Suggestion>&)> onRejectSuggested;
+        std::function<void(RejectReason)> onOpenSuggested;
+        std::function<void(const std::vector<std::string>& keys)> onMakeStacks;
+        std::function<void(const QString&)> onAddMoment;
+        std::function<void(const QString&)> onAddBrief;
+        std::function<void(const Moment&)> onRemoveMoment;
+        std::function<void(const std::vector<Moment>&)> onSetMoments;
+        std::function<void(const std::vector<Moment>&)> onRemoveMoments;
+        std::function<void()> onEditList;
+        std::function<void(const QString&)> onListDone;
+        std::function<void(const Moment&)> onShowInCull;
+        std::function<void(bool)> onAnswerAsk;
+        std::function<void(const MomentPick&)> onSelectPick;
+        Picture picture;
+    };
+
+    CoverageRows state;
     std::map<std::string, Pictures> thumbnails;
+    Actions actions;
     CoverageModel* const model;
     CoverageDelegate* const delegate;
     CoverageTable* const table;
@@ -88,49 +94,38 @@ public:
     QWidget* const ask;
     QLabel* const summary;
     ShotListEditor* const editor;
-    std::vector<QWidget*> sheetViews;
     QPushButton* const editList;
-
-    std::function<void(const Moment&)> onSelectMoment;
-    std::function<void(RejectReason)> onSelectSuggested;
-    std::function<void(const std::vector<Suggestion>&)> onRejectSuggested;
-    std::function<void(RejectReason)> onOpenSuggested;
-    std::function<void(const std::vector<std::string>& keys)> onMakeStacks;
-    std::function<void(const QString&)> onAddMoment;
-    std::function<void(const QString&)> onAddBrief;
-    std::function<void(const Moment&)> onRemoveMoment;
-    std::function<void(const std::vector<Moment>&)> onSetMoments;
-    std::function<void(const std::vector<Moment>&)> onRemoveMoments;
-    std::function<void()> onEditList;
-    std::function<void(const QString&)> onListDone;
-    std::function<void(const Moment&)> onShowInCull;
-    std::function<void(bool)> onAnswerAsk;
-    Picture picture;
     bool unfoldsSelection = false;
-    std::function<void(const MomentPick&)> onSelectPick;
     bool makeInToolbar = false;
-    std::optional<int> unfolded;
-    bool restoring = false;
 
     void setSheet(const Coverage& coverage, const std::optional<std::vector<Suggestion>>& suggestions = std::nullopt);
-    std::vector<std::string> includedMoments() const;
     void updateSummary();
     void moveSelection(int step);
-    void toggleSelected();
-    void openSelected();
     void deleteSelected();
     void toggleMoment(const std::string& key);
+    // Each of these moments changes together: out when all are in, else in.
+    void toggleMoments(const std::vector<std::string>& keys);
     // A key of the sheet's own by name ("up", "down", "space", "return",
     // "delete"), from the table or the window; false for any other name.
     bool sheetKey(const std::string& name);
-    std::vector<MomentCoverage> selectedMoments() const;
     void closeEditor();
     // Hides the table and the bar and puts the list into the editor.
     void showEditor(const QString& text);
-
-    // What the table calls back.
-    void selectionChanged();
     void fillMenu(QMenu& menu, int clickedRow);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The table's model, delegate and view call back into the sheet.
+    friend class CoverageModel;
+    friend class CoverageDelegate;
+    friend class CoverageTable;
+
+    void toggleSelected();
+    void openSelected();
+    std::vector<MomentCoverage> selectedMoments() const;
+    void selectionChanged();
     void loadPickThumbnails(const MomentCoverage& row);
     void reloadRow(int row);
     // The row's height, folded or unfolded.
@@ -143,10 +138,6 @@ public:
     // where the row's own tooltip shows.
     std::optional<std::pair<QString, QRect>> partTip(int row, const QRect& rect, const QPoint& at) const;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
     void buildBar();
     // Beside Make Stacks when the bar's line has room for the whole
     // question, else on a line of its own.
@@ -158,6 +149,8 @@ private:
     void clearAddField();
     void emptyAddField();
 
+    std::vector<QWidget*> sheetViews_;
+    bool restoring_ = false;
     QWidget* plus_ = nullptr;
     QHBoxLayout* barLine_ = nullptr;
     QHBoxLayout* askLine_ = nullptr;

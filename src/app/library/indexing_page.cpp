@@ -75,6 +75,17 @@ IndexingPage::IndexingPage(StudioLink& studio, QWidget* parent)
       pause(new QPushButton("Pause", this)), retry(new QPushButton("Try Again", this)),
       show(new SegmentedControl({"All", "Not Done", "Failed"}, 0, this)), table(new QTableView(this)),
       model(new IndexingModel(this)), empty(new EmptyStateView(this)), timer_(new QTimer(this)) {
+    buildControls();
+    QLayout* heading = buildHeading();
+    buildTable();
+    buildContent(heading);
+    timer_->setInterval(3000);
+    QObject::connect(timer_, &QTimer::timeout, this, [page = QPointer<IndexingPage>(this)] {
+        if (page) page->refresh();
+    });
+}
+
+void IndexingPage::buildControls() {
     summary->setObjectName("indexingSummary");
     summary->setTextFormat(Qt::PlainText);
     summary->setFont(Theme::digitsFont());
@@ -94,7 +105,9 @@ IndexingPage::IndexingPage(StudioLink& studio, QWidget* parent)
     show->setAccessibleName("Show");
     show->setSelectedSegment(0);
     show->onChosen = [this](int) { reload(); };
+}
 
+QLayout* IndexingPage::buildHeading() {
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->addWidget(titleLabel(*this), 0, Qt::AlignBaseline);
@@ -106,7 +119,16 @@ IndexingPage::IndexingPage(StudioLink& studio, QWidget* parent)
     summaryRow->addWidget(summary, 0, Qt::AlignVCenter);
     summaryRow->addStretch(1);
     summaryRow->addWidget(show, 0, Qt::AlignVCenter);
+    // 4 between the title and the summary.
+    auto* heading = new QVBoxLayout;
+    heading->setContentsMargins(0, 0, 0, 0);
+    heading->setSpacing(4);
+    heading->addLayout(titleRow);
+    heading->addLayout(summaryRow);
+    return heading;
+}
 
+void IndexingPage::buildTable() {
     table->setModel(model);
     table->setItemDelegate(new IndexingDelegate(table));
     table->setAccessibleName("Clips");
@@ -132,13 +154,10 @@ IndexingPage::IndexingPage(StudioLink& studio, QWidget* parent)
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(table, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) { openMenu(at); });
     QObject::connect(table, &QTableView::clicked, this, [this](const QModelIndex& index) { rowClicked(index.row()); });
+}
 
-    // 4 between the title and the summary, 10 between the other rows.
-    auto* heading = new QVBoxLayout;
-    heading->setContentsMargins(0, 0, 0, 0);
-    heading->setSpacing(4);
-    heading->addLayout(titleRow);
-    heading->addLayout(summaryRow);
+void IndexingPage::buildContent(QLayout* heading) {
+    // 10 between the rows of the page.
     content_ = new QWidget;
     auto* page = new QVBoxLayout(content_);
     page->setContentsMargins(32, 24, 32, 16);
@@ -152,11 +171,6 @@ IndexingPage::IndexingPage(StudioLink& studio, QWidget* parent)
     empty->onChooseFolder = [] { ResponderChain::sendAction("addMedia"); };
     // Kept over the table, edge to edge.
     table->installEventFilter(this);
-
-    timer_->setInterval(3000);
-    QObject::connect(timer_, &QTimer::timeout, this, [page = QPointer<IndexingPage>(this)] {
-        if (page) page->refresh();
-    });
 }
 
 IndexingPage::~IndexingPage() {

@@ -14,6 +14,7 @@
 #include "domain/base/id.h"
 
 class QLabel;
+class QLayout;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -53,7 +54,6 @@ public:
     const std::optional<IndexingReport>& report() const { return report_; }
     // Each project's display name, dated where two share a name.
     const std::unordered_map<ProjectID, QString>& names() const { return names_; }
-    const std::vector<Row>& rows() const { return model->rows(); }
     bool showIndexed() const { return showIndexed_; }
     // The table is drawn, not faded out under the empty state.
     bool tableOpaque() const;
@@ -96,6 +96,11 @@ private:
     // widget tree.
     void loadView();
     void openMenu(const QPoint& at);
+    // The blocks of the page, made once by the constructor.
+    void buildControls();
+    QLayout* buildHeading();
+    void buildTable();
+    void buildContent(QLayout* heading);
 
     QWidget* content_ = nullptr;
     bool loaded_ = false;

@@ -360,13 +360,20 @@ void LibraryPage::buildProject(const ProjectRead& read, ProjectID id) {
     const auto found =
         std::find_if(read.projects.begin(), read.projects.end(), [&](const Project& each) { return each.id == id; });
     if (found == read.projects.end()) return;
-    const Project& project = *found;
     const auto summaryFound = read.summaries.find(id);
     const ProjectSummary summary = summaryFound == read.summaries.end() ? ProjectSummary{} : summaryFound->second;
     const auto spanFound = read.spans.find(id);
     const std::optional<ShootSpan> span =
         spanFound == read.spans.end() ? std::nullopt : std::optional<ShootSpan>(spanFound->second);
 
+    appendProjectHeader(*found);
+    appendProjectFacts(summary, span);
+    appendDay(id, span);
+    appendFootage(read, id, summary);
+    appendStory(read.stacks, id);
+}
+
+void LibraryPage::appendProjectHeader(const Project& project) {
     auto* header = new QWidget;
     header->setObjectName("projectHeader");
     auto* row = new QHBoxLayout(header);
@@ -384,7 +391,9 @@ void LibraryPage::buildProject(const ProjectRead& read, ProjectID id) {
         row->addWidget(button, 0, Qt::AlignBaseline);
     }
     append(header, 4);
+}
 
+void LibraryPage::appendProjectFacts(const ProjectSummary& summary, const std::optional<ShootSpan>& span) {
     QStringList facts;
     if (span) facts << spanText(span->start, span->end);
     if (summary.seconds > 0) facts << durationText(summary.seconds);
@@ -393,7 +402,9 @@ void LibraryPage::buildProject(const ProjectRead& read, ProjectID id) {
     QLabel* factsLine = secondaryLine(facts.join(" · "));
     factsLine->setObjectName("projectFacts");
     append(factsLine);
+}
 
+void LibraryPage::appendDay(ProjectID id, const std::optional<ShootSpan>& span) {
     QLabel* note = secondaryLine({});
     note->setObjectName("dayNote");
     note->hide();
@@ -406,7 +417,9 @@ void LibraryPage::buildProject(const ProjectRead& read, ProjectID id) {
     append(strip);
     const bool noteTakesPart = span && dateTime(span->start).date() != dateTime(span->end).date();
     fillDay(id, *strip, noteTakesPart ? note : nullptr);
+}
 
+void LibraryPage::appendFootage(const ProjectRead& read, ProjectID id, const ProjectSummary& summary) {
     QStringList driveNames;
     for (const Drive& drive : read.drives)
         if (std::find(drive.projects.begin(), drive.projects.end(), id) != drive.projects.end())
@@ -421,13 +434,15 @@ void LibraryPage::buildProject(const ProjectRead& read, ProjectID id) {
                            })});
     footage.push_back({"Speech", speechControl(id, read.speech)});
     append(new GroupBox("Footage", footage));
+}
 
-    if (read.stacks.empty()) {
+void LibraryPage::appendStory(const std::vector<Stack>& stacks, ProjectID id) {
+    if (stacks.empty()) {
         addStory(storyText(0, 0, 0));
         return;
     }
     std::vector<StackID> stackIDs;
-    for (const Stack& stack : read.stacks) stackIDs.push_back(stack.id);
+    for (const Stack& stack : stacks) stackIDs.push_back(stack.id);
     struct Story {
         std::int64_t selects = 0;
         double seconds = 0;

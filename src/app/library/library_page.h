@@ -28,6 +28,8 @@ class DayStripView;
 class IndexingPage;
 class SpeechLanguageMenu;
 class SpeechPopButton;
+struct ShootSpan;
+struct Stack;
 struct StudioSummary;
 
 // The right-hand page of the library area. It shows one content at a time
@@ -97,6 +99,12 @@ private:
     void showEmpty(bool firstRun);
     struct ProjectRead;
     void buildProject(const ProjectRead& read, ProjectID project);
+    // The blocks of a project's page, top to bottom.
+    void appendProjectHeader(const Project& project);
+    void appendProjectFacts(const ProjectSummary& summary, const std::optional<ShootSpan>& span);
+    void appendDay(ProjectID project, const std::optional<ShootSpan>& span);
+    void appendFootage(const ProjectRead& read, ProjectID project, const ProjectSummary& summary);
+    void appendStory(const std::vector<Stack>& stacks, ProjectID project);
     void fillDay(ProjectID project, DayStripView& strip, QLabel* note);
     void addStory(const QString& text);
     void buildDrive(const Drive& drive, const std::vector<Project>& projects);

@@ -98,6 +98,12 @@ public:
     // only; empty when anything else is in it.
     static QList<QUrl> droppedFiles(const QMimeData* data, bool fromThisApplication);
 
+private:
+    class Model;
+    class Delegate;
+    class Table;
+    friend class Table;
+
     // What the gestures do, for the table and its delegate.
     void open();
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
@@ -106,12 +112,6 @@ public:
     void endRename(const QString& text, bool cancelled);
     bool checkedAt(int row) const;
     std::optional<ProjectFacts> factsOf(ProjectID project) const;
-
-private:
-    class Model;
-    class Delegate;
-    class Table;
-    friend class Table;
 
     int rowOf(ProjectID project) const;
     void selectRow(int row);

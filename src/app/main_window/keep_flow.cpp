@@ -117,8 +117,8 @@ void KeepFlow::deleteStack() {
 void KeepFlow::makeStacksFromMenu() {
     if (!main.coverageFlow) return;
     CoverageView& coverage = *main.coverageFlow->coverage;
-    const std::vector<std::string> moments = coverage.includedMoments();
-    if (!moments.empty() && coverage.onMakeStacks) coverage.onMakeStacks(moments);
+    const std::vector<std::string> moments = coverage.state.includedMoments();
+    if (!moments.empty() && coverage.actions.onMakeStacks) coverage.actions.onMakeStacks(moments);
 }
 
 void KeepFlow::chooseStack(int number) {

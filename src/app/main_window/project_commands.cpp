@@ -119,7 +119,7 @@ void ProjectCommands::installKeys() {
         return true;
     });
     if (main.grid != nullptr)
-        main.grid->onRevealInFinder = [self] {
+        main.grid->rowActions.onRevealInFinder = [self] {
             if (self) self->revealInFinder();
         };
 }

@@ -77,13 +77,13 @@ void installResultActions(MainViewController& main) {
     });
 
     ResultsGridController& grid = *main.grid;
-    grid.onAddToStack = [&actions] { actions.addShownRangeToStack(); };
-    grid.onMoreLikeThis = [&main, &actions] {
+    grid.rowActions.onAddToStack = [&actions] { actions.addShownRangeToStack(); };
+    grid.rowActions.onMoreLikeThis = [&main, &actions] {
         if (const std::optional<ShotResult> selected = main.grid->selectedResult()) actions.searchLike(selected->shot);
     };
-    grid.onReject = [&actions] { actions.rejectSelected(); };
-    grid.onShowTakes = [&actions] { actions.showTakes(); };
-    grid.dragRange = [&actions](const ShotResult& result) { return actions.dragRange(result); };
+    grid.rowActions.onReject = [&actions] { actions.rejectSelected(); };
+    grid.rowActions.onShowTakes = [&actions] { actions.showTakes(); };
+    grid.rowActions.dragRange = [&actions](const ShotResult& result) { return actions.dragRange(result); };
 }
 
 void installSearchHelpers(MainViewController& main) {

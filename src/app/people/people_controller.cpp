@@ -34,6 +34,9 @@ private:
     std::weak_ptr<PeopleController* const> page_;
 };
 
+// The kinds of the list's rows: rows of one kind are of one height.
+enum RowKind { titleKind, personKind, clusterKind, voiceKind };
+
 constexpr int rowThumbSide = 44;
 const char* const namingHint = "Type a name that already exists to join that person.";
 
@@ -266,7 +269,6 @@ QWidget* PeopleController::sectionHeader(const QString& text) {
 }
 
 void PeopleController::rebuild(bool facesOn) {
-    enum Kind { title, personRow, clusterRow, voiceRow };
     FaceReviewStrip* kept = review ? review->strip.data() : nullptr;
     // The review keeps the keys across a rebuild.
     QPointer<QWidget> focused = QApplication::focusWidget();
@@ -276,6 +278,15 @@ void PeopleController::rebuild(bool facesOn) {
         if (focused && focused->isVisible()) focused->setFocus(Qt::OtherFocusReason);
     });
     rows->clear(kept);
+    showEmptyText(facesOn);
+    if (!facesOn) return;
+    appendPeople(kept);
+    if (scanning) return;
+    appendClusters();
+    appendVoices();
+}
+
+void PeopleController::showEmptyText(bool facesOn) {
     hint->setText(namingHint);
     if (!facesOn) {
         hint->hide();
@@ -293,72 +304,84 @@ void PeopleController::rebuild(bool facesOn) {
                               "the same person turns up a few times.");
     empty->setVisible(people.empty() && !listsShown);
     placeEmpty();
+}
 
-    const PageReach self(reach_);
-    const FaceImageRequest imageOf = [self](FaceID face, FaceImageDone done) {
+void PeopleController::appendTitle(const char* text) {
+    rows->append(titleKind, false, [this, text] { return sectionHeader(text); });
+}
+
+FaceImageRequest PeopleController::imageRequest() const {
+    return [self = PageReach(reach_)](FaceID face, FaceImageDone done) {
         if (self) self->thumbnail(face, std::move(done));
     };
-    const auto addTitle = [this](const char* text) {
-        rows->append(title, false, [this, text] { return sectionHeader(text); });
-    };
-    if (!people.empty()) {
-        addTitle("Named");
-        for (const Person& person : people) {
-            const auto shown = representatives.find(person.id);
-            const std::optional<FaceID> representative =
-                shown == representatives.end() ? std::nullopt : std::optional<FaceID>(shown->second);
-            rows->append(personRow, true, [self, person, representative, imageOf] {
-                auto* row = new PersonRow(person, representative);
-                row->onRename = [self, id = person.id](const QString& name) {
-                    if (self && self->onRename) self->onRename(id, name);
-                };
-                row->onShow = [self, person] {
-                    if (self && self->onShow) self->onShow(person);
-                };
-                row->onReview = [self, person] {
-                    if (self && self->onReview) self->onReview(person);
-                };
-                row->onDelete = [self, id = person.id] {
-                    if (self && self->onDeletePerson) self->onDeletePerson(id);
-                };
-                row->onThumbnail = imageOf;
-                row->requestThumbnail();
-                return row;
-            });
-            if (kept != nullptr && review->person == person.id) rows->appendView(kept, true);
-        }
+}
+
+void PeopleController::appendPeople(FaceReviewStrip* kept) {
+    if (people.empty()) return;
+    appendTitle("Named");
+    const PageReach self(reach_);
+    const FaceImageRequest imageOf = imageRequest();
+    for (const Person& person : people) {
+        const auto shown = representatives.find(person.id);
+        const std::optional<FaceID> representative =
+            shown == representatives.end() ? std::nullopt : std::optional<FaceID>(shown->second);
+        rows->append(personKind, true, [self, person, representative, imageOf] {
+            auto* row = new PersonRow(person, representative);
+            row->onRename = [self, id = person.id](const QString& name) {
+                if (self && self->actions.onRename) self->actions.onRename(id, name);
+            };
+            row->onShow = [self, person] {
+                if (self && self->actions.onShow) self->actions.onShow(person);
+            };
+            row->onReview = [self, person] {
+                if (self && self->actions.onReview) self->actions.onReview(person);
+            };
+            row->onDelete = [self, id = person.id] {
+                if (self && self->actions.onDeletePerson) self->actions.onDeletePerson(id);
+            };
+            row->onThumbnail = imageOf;
+            row->requestThumbnail();
+            return row;
+        });
+        if (kept != nullptr && review->person == person.id) rows->appendView(kept, true);
     }
-    if (scanning) return;
-    if (!clusters.empty()) {
-        addTitle("Not named yet");
-        for (const FaceCluster& cluster : clusters)
-            rows->append(clusterRow, true, [self, cluster, imageOf] {
-                auto* row = new ClusterRow(cluster);
-                row->onName = [self, faces = cluster.faces](const QString& name) {
-                    if (self && self->onName) self->onName(faces, name);
-                };
-                row->onDismiss = [self, faces = cluster.faces] {
-                    if (self && self->onDismissCluster) self->onDismissCluster(faces);
-                };
-                row->onThumbnail = imageOf;
-                row->requestThumbnail();
-                return row;
-            });
-    }
-    if (!voices.empty()) {
-        addTitle("Voices not named yet");
-        for (const UnnamedVoice& voice : voices)
-            rows->append(voiceRow, true, [self, voice] {
-                auto* row = new VoiceRow(voice);
-                row->onName = [self, turns = voice.turns](const QString& name) {
-                    if (self && self->onNameVoice) self->onNameVoice(turns, name);
-                };
-                row->onShow = [self, voice] {
-                    if (self && self->onShowVoice) self->onShowVoice(voice);
-                };
-                return row;
-            });
-    }
+}
+
+void PeopleController::appendClusters() {
+    if (clusters.empty()) return;
+    appendTitle("Not named yet");
+    const PageReach self(reach_);
+    const FaceImageRequest imageOf = imageRequest();
+    for (const FaceCluster& cluster : clusters)
+        rows->append(clusterKind, true, [self, cluster, imageOf] {
+            auto* row = new ClusterRow(cluster);
+            row->onName = [self, faces = cluster.faces](const QString& name) {
+                if (self && self->actions.onName) self->actions.onName(faces, name);
+            };
+            row->onDismiss = [self, faces = cluster.faces] {
+                if (self && self->actions.onDismissCluster) self->actions.onDismissCluster(faces);
+            };
+            row->onThumbnail = imageOf;
+            row->requestThumbnail();
+            return row;
+        });
+}
+
+void PeopleController::appendVoices() {
+    if (voices.empty()) return;
+    appendTitle("Voices not named yet");
+    const PageReach self(reach_);
+    for (const UnnamedVoice& voice : voices)
+        rows->append(voiceKind, true, [self, voice] {
+            auto* row = new VoiceRow(voice);
+            row->onName = [self, turns = voice.turns](const QString& name) {
+                if (self && self->actions.onNameVoice) self->actions.onNameVoice(turns, name);
+            };
+            row->onShow = [self, voice] {
+                if (self && self->actions.onShowVoice) self->actions.onShowVoice(voice);
+            };
+            return row;
+        });
 }
 
 void PeopleController::showReview(const Person& person, const std::vector<FaceReviewItem>& items) {
@@ -377,7 +400,7 @@ void PeopleController::showReview(const Person& person, const std::vector<FaceRe
         if (self) self->thumbnail(face, std::move(done));
     };
     strip->onAnswer = [self, id = person.id](const std::vector<FaceID>& yes, const std::vector<FaceID>& no, bool more) {
-        if (self && self->onReviewAnswer) self->onReviewAnswer(id, yes, no, more);
+        if (self && self->actions.onReviewAnswer) self->actions.onReviewAnswer(id, yes, no, more);
     };
     review = Review{person.id, strip};
     rebuild(true);
@@ -389,15 +412,16 @@ void PeopleController::thumbnail(FaceID face, FaceImageDone done) {
         done(cached->second);
         return;
     }
-    if (!onThumbnail) return;
-    onThumbnail(face, [self = QPointer(this), face, done = std::move(done)](const std::optional<QImage>& image) {
-        if (image && !image->isNull() && self) self->thumbnails[face] = *image;
-        done(image);
-    });
+    if (!actions.onThumbnail) return;
+    actions.onThumbnail(face,
+                        [self = QPointer(this), face, done = std::move(done)](const std::optional<QImage>& image) {
+                            if (image && !image->isNull() && self) self->thumbnails[face] = *image;
+                            done(image);
+                        });
 }
 
 void PeopleController::toggledFaces() {
-    if (onSetEnabled) onSetEnabled(facesSwitch->isChecked());
+    if (actions.onSetEnabled) actions.onSetEnabled(facesSwitch->isChecked());
 }
 
 } // namespace tarnix

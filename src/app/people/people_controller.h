@@ -129,14 +129,6 @@ public:
     bool scanning = false;
     std::unordered_map<FaceID, QImage> thumbnails;
 
-    std::function<void(bool on)> onSetEnabled;
-    std::function<void(const std::vector<FaceID>&, const QString&)> onName;
-    std::function<void(PersonID, const QString&)> onRename;
-    std::function<void(const Person&)> onShow;
-    std::function<void(PersonID)> onDeletePerson;
-    std::function<void(const Person&)> onReview;
-    std::function<void(PersonID, const std::vector<FaceID>& yes, const std::vector<FaceID>& no, bool more)>
-        onReviewAnswer;
     struct Review {
         PersonID person;
         QPointer<FaceReviewStrip> strip;
@@ -144,10 +136,23 @@ public:
     // The open review and whose it is. The flow closes it by clearing it;
     // the next rebuild frees a strip no longer named here.
     std::optional<Review> review;
-    std::function<void(const std::vector<FaceID>&)> onDismissCluster;
-    FaceImageRequest onThumbnail;
-    std::function<void(const std::vector<SpeakerTurnID>&, const QString&)> onNameVoice;
-    std::function<void(const UnnamedVoice&)> onShowVoice;
+
+    // Every wish of the page, filled in by the flow that shows it.
+    struct Actions {
+        std::function<void(bool on)> onSetEnabled;
+        std::function<void(const std::vector<FaceID>&, const QString&)> onName;
+        std::function<void(PersonID, const QString&)> onRename;
+        std::function<void(const Person&)> onShow;
+        std::function<void(PersonID)> onDeletePerson;
+        std::function<void(const Person&)> onReview;
+        std::function<void(PersonID, const std::vector<FaceID>& yes, const std::vector<FaceID>& no, bool more)>
+            onReviewAnswer;
+        std::function<void(const std::vector<FaceID>&)> onDismissCluster;
+        FaceImageRequest onThumbnail;
+        std::function<void(const std::vector<SpeakerTurnID>&, const QString&)> onNameVoice;
+        std::function<void(const UnnamedVoice&)> onShowVoice;
+    };
+    Actions actions;
 
     // Throws the rows away and makes them again from the data: nothing
     // while faces are off, the named people while scanning, and otherwise
@@ -156,8 +161,8 @@ public:
     // Opens the person's review under their row, or reuses it, and gives it
     // the faces to ask about.
     void showReview(const Person& person, const std::vector<FaceReviewItem>& items);
-    // The face's picture from the cache, else through onThumbnail, which
-    // stores it on the way back.
+    // The face's picture from the cache, else through actions.onThumbnail,
+    // which stores it on the way back.
     void thumbnail(FaceID face, FaceImageDone done);
     void toggledFaces();
 
@@ -171,6 +176,14 @@ protected:
 private:
     void placeEmpty();
     QWidget* sectionHeader(const QString& text);
+    // The blocks of a rebuild, top to bottom.
+    void showEmptyText(bool facesOn);
+    void appendTitle(const char* text);
+    void appendPeople(FaceReviewStrip* kept);
+    void appendClusters();
+    void appendVoices();
+    // Asks for a face's picture while the page lives.
+    FaceImageRequest imageRequest() const;
 
     // How the rows' callbacks reach the page: it goes with the page's
     // fields, before the child widgets do, so a row being typed in, which

@@ -96,7 +96,7 @@ PeopleController& PeopleFlow::showPeoplePage() {
     if (!peopleController) {
         auto* page = new PeopleController;
         const QPointer<PeopleFlow> self(this);
-        page->onSetEnabled = [self](bool on) {
+        page->actions.onSetEnabled = [self](bool on) {
             if (!self) return;
             if (on)
                 self->runPeopleCommand([](Studio& studio) { setFacesEnabled(studio, true, false); },
@@ -104,43 +104,43 @@ PeopleController& PeopleFlow::showPeoplePage() {
             else
                 self->confirmFacesOff();
         };
-        page->onName = [self](const std::vector<FaceID>& faces, const QString& name) {
+        page->actions.onName = [self](const std::vector<FaceID>& faces, const QString& name) {
             if (self) self->nameFaces(faces, name);
         };
-        page->onRename = [self](PersonID person, const QString& name) {
+        page->actions.onRename = [self](PersonID person, const QString& name) {
             if (self)
                 self->runPeopleCommand(
                     [person, name = name.toStdString()](Studio& studio) { setPerson(studio, person, name); },
                     "renamed " + name);
         };
-        page->onShow = [self](const Person& person) {
+        page->actions.onShow = [self](const Person& person) {
             if (self) self->showInSearch(FilterPredicate("person", person.key()));
         };
-        page->onReview = [self](const Person& person) {
+        page->actions.onReview = [self](const Person& person) {
             if (self) self->openFaceReview(person);
         };
-        page->onReviewAnswer = [self](PersonID person, const std::vector<FaceID>& yes, const std::vector<FaceID>& no,
-                                      bool more) {
+        page->actions.onReviewAnswer = [self](PersonID person, const std::vector<FaceID>& yes,
+                                              const std::vector<FaceID>& no, bool more) {
             if (self) self->answerFaceReview(person, yes, no, more);
         };
-        page->onDeletePerson = [self](PersonID person) {
+        page->actions.onDeletePerson = [self](PersonID person) {
             if (self) self->confirmForgetPerson(person);
         };
-        page->onDismissCluster = [self](const std::vector<FaceID>& faces) {
+        page->actions.onDismissCluster = [self](const std::vector<FaceID>& faces) {
             if (self)
                 self->runPeopleCommand([faces](Studio& studio) { setFacePerson(studio, faces, std::nullopt); },
                                        "set aside " + QString::number(qlonglong(faces.size())) + " faces");
         };
-        page->onNameVoice = [self](const std::vector<SpeakerTurnID>& turns, const QString& name) {
+        page->actions.onNameVoice = [self](const std::vector<SpeakerTurnID>& turns, const QString& name) {
             if (self)
                 self->runPeopleCommand(
                     [turns, name = name.toStdString()](Studio& studio) { nameSpeaker(studio, turns, name); },
                     "named " + name);
         };
-        page->onShowVoice = [self](const UnnamedVoice& voice) {
+        page->actions.onShowVoice = [self](const UnnamedVoice& voice) {
             if (self) self->showInSearch(FilterPredicate("speaker", voice.voice.key));
         };
-        page->onThumbnail = [self](FaceID face, FaceImageDone done) {
+        page->actions.onThumbnail = [self](FaceID face, FaceImageDone done) {
             if (self)
                 self->loadFaceThumbnail(face, std::move(done));
             else

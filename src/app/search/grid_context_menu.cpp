@@ -37,8 +37,7 @@ std::unique_ptr<QMenu> ResultsGridController::itemMenu(int row) {
 
     auto menu = std::make_unique<QMenu>(this);
     const QPointer<ResultsGridController> self(this);
-    const auto add = [&](const QString& title, std::string_view actionID,
-                         std::function<void()> ResultsGridController::*callback) {
+    const auto add = [&](const QString& title, std::string_view actionID, std::function<void()> RowActions::*callback) {
         QAction* item = menu->addAction(title);
         if (const std::optional<KeyChord> chord = boundChord(actionID, KeyContext::grid))
             if (const std::optional<QKeySequence> keys = chord->menuKeyEquivalent()) {
@@ -48,25 +47,26 @@ std::unique_ptr<QMenu> ResultsGridController::itemMenu(int row) {
                 item->setShortcutVisibleInContextMenu(true);
             }
         new BlockAction(*item, [self, callback] {
-            if (self && self.data()->*callback) (self.data()->*callback)();
+            if (self && self->rowActions.*callback) (self->rowActions.*callback)();
         });
     };
     const QString all = takes >= 2 ? " All " + QString::number(takes) : QString();
-    add("Add to Stack", "stack.add", &ResultsGridController::onAddToStack);
-    add("More Like This", "shot.moreLike", &ResultsGridController::onMoreLikeThis);
-    add((allRejected ? "Unreject" : "Reject") + all, "shot.reject", &ResultsGridController::onReject);
-    if (takes >= 2) add("Show " + QString::number(takes) + " Takes", "shot.takes", &ResultsGridController::onShowTakes);
+    add("Add to Stack", "stack.add", &RowActions::onAddToStack);
+    add("More Like This", "shot.moreLike", &RowActions::onMoreLikeThis);
+    add((allRejected ? "Unreject" : "Reject") + all, "shot.reject", &RowActions::onReject);
+    if (takes >= 2) add("Show " + QString::number(takes) + " Takes", "shot.takes", &RowActions::onShowTakes);
     menu->addSeparator();
     add("Show " + withoutExtension(result.clip.filename) + " in File Manager", "clip.reveal",
-        &ResultsGridController::onRevealInFinder);
+        &RowActions::onRevealInFinder);
     return menu;
 }
 
 std::unique_ptr<NLEDrag> ResultsGridController::pasteboardWriter(int row) {
     if (row < 0 || row >= int(results_.size())) return nullptr;
     const ShotResult& result = results_[std::size_t(row)];
-    const TimeRange range = dragRange ? dragRange(result) : result.hitRange.value_or(result.shot.range);
-    return NLEDrag::pasteboardItem({{result.shot.id, range}}, studio, *this);
+    const TimeRange range =
+        rowActions.dragRange ? rowActions.dragRange(result) : result.hitRange.value_or(result.shot.range);
+    return NLEDrag::pasteboardItem({{result.shot.id, range}}, studio_, *this);
 }
 
 } // namespace tarnix

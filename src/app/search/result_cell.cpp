@@ -156,11 +156,11 @@ std::string ResultCell::accessibilityText(const ShotResult& result, std::string_
     const bool noteReason =
         std::ranges::any_of(result.why, [](const std::string& reason) { return reason.starts_with("note:"); });
     if (result.hasNote && !noteReason) parts.emplace_back("has a note");
-    if (isStacked) parts.emplace_back("in a stack");
+    if (flags.isStacked) parts.emplace_back("in a stack");
     if (result.takeCount() > 1) parts.push_back(std::to_string(result.takeCount()) + " takes of this setup");
     if (result.weak) parts.emplace_back("faint match");
-    if (result.clip.kind == MediaKind::video && offline)
-        parts.emplace_back(previewable ? "preview only" : "offline, no preview");
+    if (result.clip.kind == MediaKind::video && flags.offline)
+        parts.emplace_back(flags.previewable ? "preview only" : "offline, no preview");
     return joined(parts, separator);
 }
 
@@ -168,7 +168,7 @@ void ResultCell::configure(const ShotResult& shown, const std::optional<QImage>&
                            bool isPreviewable, bool showsReasons) {
     result = shown;
     skimFraction.reset();
-    caption = QString::fromStdString(nameOf(shown.clip));
+    look.caption = QString::fromStdString(nameOf(shown.clip));
     std::vector<std::string> entries;
     if (showsReasons && !shown.why.empty()) {
         entries.push_back(seconds(shotLength(shown)));
@@ -176,33 +176,33 @@ void ResultCell::configure(const ShotResult& shown, const std::optional<QImage>&
     } else {
         entries = facts(shown);
     }
-    factsText = QString::fromStdString("· " + joined(entries, " · "));
-    noteShown = shown.hasNote;
-    offline = isOffline;
-    previewable = isPreviewable;
-    accessibleLabel = QString::fromStdString(accessibilityText(shown, ", "));
-    toolTip = QString::fromStdString(accessibilityText(shown, " · "));
+    look.factsText = QString::fromStdString("· " + joined(entries, " · "));
+    look.noteShown = shown.hasNote;
+    flags.offline = isOffline;
+    flags.previewable = isPreviewable;
+    look.accessibleLabel = QString::fromStdString(accessibilityText(shown, ", "));
+    look.toolTip = QString::fromStdString(accessibilityText(shown, " · "));
     switch (shown.clip.kind) {
     case MediaKind::audio:
-        badgeText = "Audio";
-        badgeShown = true;
+        look.badgeText = "Audio";
+        look.badgeShown = true;
         break;
     case MediaKind::photo:
-        badgeText = "Photo";
-        badgeShown = true;
+        look.badgeText = "Photo";
+        look.badgeShown = true;
         break;
     case MediaKind::video:
-        badgeText = previewable ? "Preview" : "Offline";
-        badgeShown = offline;
+        look.badgeText = flags.previewable ? "Preview" : "Offline";
+        look.badgeShown = flags.offline;
         break;
     }
-    badgeColour =
-        shown.clip.kind == MediaKind::video && !previewable ? Theme::red().resolve() : Theme::text().resolve();
+    look.badgeColour =
+        shown.clip.kind == MediaKind::video && !flags.previewable ? Theme::red().resolve() : Theme::text().resolve();
     keyframeImage = thumbnail.value_or(QImage());
     this->shown = keyframeImage;
     fadeStart.reset();
-    pictureAlpha = shown.weak ? 0.45 : 1;
-    captionAlpha = shown.weak ? 0.6 : 1;
+    look.pictureAlpha = shown.weak ? 0.45 : 1;
+    look.captionAlpha = shown.weak ? 0.6 : 1;
 }
 
 void ResultCell::setKeyframe(const QImage& image) {
@@ -214,7 +214,7 @@ void ResultCell::setKeyframe(const QImage& image) {
 }
 
 bool ResultCell::showSkim(std::optional<double> fraction) {
-    if (!result || result->clip.kind != MediaKind::video || (offline && !previewable)) return false;
+    if (!result || result->clip.kind != MediaKind::video || (flags.offline && !flags.previewable)) return false;
     skimFraction = fraction;
     if (!fraction) {
         shown = keyframeImage;
@@ -229,33 +229,33 @@ bool ResultCell::showSkim(std::optional<double> fraction) {
 }
 
 void ResultCell::setStacked(bool stacked) {
-    const bool changed = stacked != isStacked;
-    isStacked = stacked;
-    if (changed && result) accessibleLabel = QString::fromStdString(accessibilityText(*result, ", "));
+    const bool changed = stacked != flags.isStacked;
+    flags.isStacked = stacked;
+    if (changed && result) look.accessibleLabel = QString::fromStdString(accessibilityText(*result, ", "));
 }
 
 void ResultCell::prepareForReuse() {
-    badgeShown = false;
-    noteShown = false;
-    isStacked = false;
+    look.badgeShown = false;
+    look.noteShown = false;
+    flags.isStacked = false;
     thumbnailTask.reset();
     keyframeImage = QImage();
     shown = QImage();
     tile_ = {};
     skimFraction.reset();
     fadeStart.reset();
-    isHovered = false;
+    flags.isHovered = false;
     result.reset();
     skim = nullptr;
 }
 
 QColor ResultCell::pictureBorder() const {
-    return isHovered && !isSelected ? Theme::hoverStroke().resolve() : Theme::hairline().resolve();
+    return flags.isHovered && !flags.isSelected ? Theme::hoverStroke().resolve() : Theme::hairline().resolve();
 }
 
 QColor ResultCell::ringColour() const {
-    if (!isSelected) return Qt::transparent;
-    return panelHasKeyboard ? Theme::accent().resolve() : Theme::grey().resolve();
+    if (!flags.isSelected) return Qt::transparent;
+    return flags.panelHasKeyboard ? Theme::accent().resolve() : Theme::grey().resolve();
 }
 
 QRect ResultCell::pictureRect(const QRect& row) {
@@ -302,12 +302,13 @@ const QImage& ResultCell::tileImage(const QSizeF& size, qreal pixelRatio, double
 }
 
 const ResultCell::CaptionLine& ResultCell::captionLine(int width) const {
-    if (line_.width == width && line_.caption == caption && line_.facts == factsText && line_.badge == badgeText)
+    if (line_.width == width && line_.caption == look.caption && line_.facts == look.factsText &&
+        line_.badge == look.badgeText)
         return line_;
     line_.width = width;
-    line_.caption = caption;
-    line_.facts = factsText;
-    line_.badge = badgeText;
+    line_.caption = look.caption;
+    line_.facts = look.factsText;
+    line_.badge = look.badgeText;
     // The name gives way to the facts, cut in the middle, but only down to
     // three fifths of the row (or its own width when shorter): past that
     // the facts are cut at their tail, so that long facts, such as a
@@ -318,14 +319,14 @@ const ResultCell::CaptionLine& ResultCell::captionLine(int width) const {
     const QFontMetricsF captionMetrics(Theme::smallTitleFont());
     const QFontMetricsF factsMetrics(Theme::smallDigitsFont());
     const qreal available = std::max(0, width - 2 - 4 - 2);
-    const qreal nameFloor = std::min(captionMetrics.horizontalAdvance(caption), available * 3 / 5);
-    const qreal nameWide = std::max(nameFloor, available - factsMetrics.horizontalAdvance(factsText));
+    const qreal nameFloor = std::min(captionMetrics.horizontalAdvance(look.caption), available * 3 / 5);
+    const qreal nameWide = std::max(nameFloor, available - factsMetrics.horizontalAdvance(look.factsText));
     const qreal factsWide = available - nameWide;
-    const QString shownCaption = captionMetrics.elidedText(caption, Qt::ElideMiddle, nameWide);
+    const QString shownCaption = captionMetrics.elidedText(look.caption, Qt::ElideMiddle, nameWide);
     line_.shownCaption = plainText(shownCaption);
-    line_.shownFacts = plainText(factsMetrics.elidedText(factsText, Qt::ElideRight, factsWide));
+    line_.shownFacts = plainText(factsMetrics.elidedText(look.factsText, Qt::ElideRight, factsWide));
     line_.factsLeft = 2 + captionMetrics.horizontalAdvance(shownCaption) + 4;
-    line_.badgeWide = QFontMetrics(Theme::smallDigitsBoldFont()).horizontalAdvance(badgeText) + 10;
+    line_.badgeWide = QFontMetrics(Theme::smallDigitsBoldFont()).horizontalAdvance(look.badgeText) + 10;
     return line_;
 }
 
@@ -354,7 +355,7 @@ void ResultCell::paint(QPainter& painter, const QRect& row) const {
     if (fadedIn > 0) {
         const qreal opacity = painter.opacity();
         painter.setOpacity(opacity * fadedIn);
-        painter.drawImage(picture.topLeft(), tileImage(picture.size(), pixelRatio, pictureAlpha, border));
+        painter.drawImage(picture.topLeft(), tileImage(picture.size(), pixelRatio, look.pictureAlpha, border));
         painter.setOpacity(opacity);
     }
     if (skimFraction) {
@@ -365,31 +366,31 @@ void ResultCell::paint(QPainter& painter, const QRect& row) const {
     }
 
     const CaptionLine& line = captionLine(row.width());
-    if (badgeShown) {
+    if (look.badgeShown) {
         const QFontMetrics metrics(Theme::smallDigitsBoldFont());
         const QRectF badge(picture.left() + 8, picture.top() + 8, line.badgeWide, metrics.height() + 2);
         QPainterPath back;
         back.addRoundedRect(badge, 4, 4);
         painter.fillPath(back, QColor(0, 0, 0, 158));
         painter.setFont(Theme::smallDigitsBoldFont());
-        painter.setPen(badgeColour);
-        painter.drawText(badge, Qt::AlignCenter, badgeText);
+        painter.setPen(look.badgeColour);
+        painter.drawText(badge, Qt::AlignCenter, look.badgeText);
     }
 
     const double mark = 15;
     double right = picture.right() + 1 - 8;
-    if (noteShown) {
+    if (look.noteShown) {
         paintNoteMark(painter, QRectF(right - mark, picture.top() + 8, mark, mark));
         right -= mark + 4;
     }
-    if (isStacked) paintStackMark(painter, QRectF(right - mark, picture.top() + 8, mark, mark));
+    if (flags.isStacked) paintStackMark(painter, QRectF(right - mark, picture.top() + 8, mark, mark));
 
     // Laid out text is placed by its top: the font's own ascent above the
     // baseline puts it where text drawn at the baseline would lie.
     const int top = int(picture.bottom()) + 1 + 6;
     const int baseline = top + QFontMetrics(Theme::smallTitleFont()).ascent();
     painter.setFont(Theme::smallTitleFont());
-    painter.setPen(faded(Theme::text().resolve(), captionAlpha));
+    painter.setPen(faded(Theme::text().resolve(), look.captionAlpha));
     painter.drawStaticText(QPointF(row.left() + 2, baseline - QFontMetricsF(Theme::smallTitleFont()).ascent()),
                            line.shownCaption);
     painter.setFont(Theme::smallDigitsFont());

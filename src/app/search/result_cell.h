@@ -45,24 +45,31 @@ public:
     // The load of this row's thumbnail: freeing it leaves the load.
     std::unique_ptr<ThumbnailCache::Waiter> thumbnailTask;
 
-    bool isStacked = false;
-    bool offline = false;
-    bool previewable = true;
-    bool panelHasKeyboard = true;
-    bool isHovered = false;
-    bool isSelected = false;
+    // What the grid tells the row about itself.
+    struct Flags {
+        bool isStacked = false;
+        bool offline = false;
+        bool previewable = true;
+        bool panelHasKeyboard = true;
+        bool isHovered = false;
+        bool isSelected = false;
+    };
+    Flags flags;
 
     // What configure derived for painting and for assistive technology.
-    QString caption;
-    QString factsText;
-    QString badgeText;
-    QColor badgeColour;
-    bool badgeShown = false;
-    bool noteShown = false;
-    QString accessibleLabel;
-    QString toolTip;
-    double pictureAlpha = 1;
-    double captionAlpha = 1;
+    struct Look {
+        QString caption;
+        QString factsText;
+        QString badgeText;
+        QColor badgeColour;
+        bool badgeShown = false;
+        bool noteShown = false;
+        QString accessibleLabel;
+        QString toolTip;
+        double pictureAlpha = 1;
+        double captionAlpha = 1;
+    };
+    Look look;
     // When the first thumbnail of the row began to fade in.
     std::optional<std::chrono::steady_clock::time_point> fadeStart;
 

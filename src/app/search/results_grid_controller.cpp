@@ -108,9 +108,9 @@ public:
             // A row out of view is described as it would show.
             ResultCell shown;
             const ShotResult& result = grid_.results_[std::size_t(index.row())];
-            shown.isStacked = grid_.stacked_.contains(result.shot.id);
+            shown.flags.isStacked = grid_.stacked_.contains(result.shot.id);
             shown.configure(result, std::nullopt, grid_.offline.contains(result.clip.id),
-                            !grid_.unpreviewable.contains(result.clip.id), grid_.showsReasons);
+                            !grid_.unpreviewable_.contains(result.clip.id), grid_.showsReasons);
             return describe(shown, role);
         }
         return describe(cell, role);
@@ -140,11 +140,11 @@ private:
     static QVariant describe(const ResultCell& cell, int role) {
         switch (role) {
         case Qt::AccessibleTextRole:
-            return cell.accessibleLabel;
+            return cell.look.accessibleLabel;
         case Qt::ToolTipRole:
-            return cell.toolTip;
+            return cell.look.toolTip;
         case Qt::DisplayRole:
-            return cell.caption;
+            return cell.look.caption;
         default:
             return {};
         }
@@ -161,7 +161,7 @@ public:
         if (index.row() < grid_.rowCount()) grid_.cell(index.row()).paint(*painter, option.rect);
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return itemSize(grid_.laidOutWidth);
+        return itemSize(grid_.laidOutWidth_);
     }
 
 private:
@@ -200,7 +200,7 @@ GridView::GridView(ResultsGridController& grid, QWidget* parent)
 }
 
 QRect GridView::itemRect(int row) const {
-    const QSize item = ResultsGridController::itemSize(grid_.laidOutWidth);
+    const QSize item = ResultsGridController::itemSize(grid_.laidOutWidth_);
     const int column = row % columns;
     const int line = row / columns;
     return {inset + column * (item.width() + gap), inset + line * (item.height() + gap), item.width(), item.height()};
@@ -210,13 +210,13 @@ int GridView::contentHeight() const {
     const int rows = grid_.rowCount();
     if (rows == 0) return 0;
     const int lines = (rows + columns - 1) / columns;
-    const int high = ResultsGridController::itemSize(grid_.laidOutWidth).height();
+    const int high = ResultsGridController::itemSize(grid_.laidOutWidth_).height();
     return inset + lines * high + (lines - 1) * gap + footInset + grid_.bottomInset();
 }
 
 std::pair<int, int> GridView::visibleRows() const {
     const int rows = grid_.rowCount();
-    const int high = ResultsGridController::itemSize(grid_.laidOutWidth).height() + gap;
+    const int high = ResultsGridController::itemSize(grid_.laidOutWidth_).height() + gap;
     if (rows == 0 || high <= gap) return {0, -1};
     const int top = verticalOffset();
     const int firstLine = std::max(0, (top - inset) / high);
@@ -249,7 +249,7 @@ void GridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
 
 QModelIndex GridView::indexAt(const QPoint& point) const {
     if (model() == nullptr) return {};
-    const QSize item = ResultsGridController::itemSize(grid_.laidOutWidth);
+    const QSize item = ResultsGridController::itemSize(grid_.laidOutWidth_);
     const int x = point.x() - inset;
     const int y = point.y() + verticalOffset() - inset;
     if (x < 0 || y < 0 || item.width() <= 0) return {};
@@ -297,7 +297,7 @@ void GridView::paintEvent(QPaintEvent*) {
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = model()->index(row, 0);
         ResultCell& cell = grid_.cell(row);
-        cell.isSelected = selectionModel()->isSelected(index);
+        cell.flags.isSelected = selectionModel()->isSelected(index);
         option.rect = visualRect(index);
         itemDelegate()->paint(&painter, option, index);
         fading = fading || cell.fading();
@@ -308,7 +308,7 @@ void GridView::paintEvent(QPaintEvent*) {
 
 void GridView::resizeEvent(QResizeEvent* event) {
     QAbstractItemView::resizeEvent(event);
-    if (std::abs(viewport()->width() - grid_.laidOutWidth) > 0.5) grid_.laidOutWidth = viewport()->width();
+    if (std::abs(viewport()->width() - grid_.laidOutWidth_) > 0.5) grid_.laidOutWidth_ = viewport()->width();
     updateGeometries();
     viewport()->update();
     grid_.rowsShown();
@@ -394,18 +394,18 @@ void GridView::hover(int row, std::optional<double> fraction) {
         if (hoveredRow_ >= 0 && hoveredRow_ < rows) {
             ResultCell& left = grid_.cell(hoveredRow_);
             left.showSkim(std::nullopt);
-            left.isHovered = false;
+            left.flags.isHovered = false;
         }
         hoveredRow_ = row;
-        if (row >= 0 && row < rows) grid_.cell(row).isHovered = true;
+        if (row >= 0 && row < rows) grid_.cell(row).flags.isHovered = true;
     }
     if (row >= 0 && row < rows && fraction) grid_.cell(row).showSkim(fraction);
     viewport()->update();
 }
 
 ResultsGridController::ResultsGridController(StudioLink& studio, ThumbnailCache& thumbnails, QWidget* parent)
-    : QWidget(parent), studio(studio), thumbnails(thumbnails), collectionView(new GridView(*this, this)),
-      empty(new EmptyStateView(this)), model_(new Model(*this)), delegate_(new Delegate(*this)) {
+    : QWidget(parent), thumbnails(thumbnails), collectionView(new GridView(*this, this)),
+      empty(new EmptyStateView(this)), studio_(studio), model_(new Model(*this)), delegate_(new Delegate(*this)) {
     collectionView->setModel(model_);
     collectionView->setItemDelegate(delegate_);
     collectionView->contextMenu = [this](int row) { return itemMenu(row); };
@@ -515,7 +515,7 @@ void ResultsGridController::configureInPlace(int row) {
     const ShotResult& result = results_[std::size_t(row)];
     const QImage picture = thumbnails.cached(result.shot.id).value_or(shown.keyframeImage);
     shown.configure(result, picture.isNull() ? std::nullopt : std::optional<QImage>(picture),
-                    offline.contains(result.clip.id), !unpreviewable.contains(result.clip.id), showsReasons);
+                    offline.contains(result.clip.id), !unpreviewable_.contains(result.clip.id), showsReasons);
 }
 
 void ResultsGridController::rowsShown() {
@@ -535,9 +535,9 @@ void ResultsGridController::makeCell(int row) {
     const std::shared_ptr<ResultCell> shown = cells_[std::size_t(row)];
     const ShotResult& result = results_[std::size_t(row)];
     const std::optional<QImage> thumbnail = thumbnails.cached(result.shot.id);
-    shown->configure(result, thumbnail, offline.contains(result.clip.id), !unpreviewable.contains(result.clip.id),
+    shown->configure(result, thumbnail, offline.contains(result.clip.id), !unpreviewable_.contains(result.clip.id),
                      showsReasons);
-    shown->isStacked = stacked_.contains(result.shot.id);
+    shown->flags.isStacked = stacked_.contains(result.shot.id);
     shown->skim = [grid = QPointer<ResultsGridController>(this), cell = std::weak_ptr<ResultCell>(shown),
                    clip = result.clip](double time) -> std::optional<QImage> {
         if (!grid || cell.expired() || !grid->hasProxiesForSkim(clip)) return std::nullopt;
@@ -548,7 +548,7 @@ void ResultsGridController::makeCell(int row) {
             grid->collectionView->viewport()->update();
         });
     };
-    shown->panelHasKeyboard = hasKeyboard_;
+    shown->flags.panelHasKeyboard = hasKeyboard_;
     shown->thumbnailTask.reset();
     if (thumbnail) return;
     ResultCell* waiting = shown.get();
@@ -642,7 +642,7 @@ void ResultsGridController::refreshOffline() {
     for (const ShotResult& result : results_)
         if (seen.insert(result.clip.id).second) clips.push_back(result.clip);
     using Sets = std::pair<std::unordered_set<ClipID>, std::unordered_set<ClipID>>;
-    studio.call(
+    studio_.call(
         *this,
         [clips = std::move(clips)](Studio& service) {
             Sets found;
@@ -654,19 +654,19 @@ void ResultsGridController::refreshOffline() {
         [this, run](Sets found) {
             // A newer list has its own refresh on the way.
             if (run != offlineRun_) return;
-            if (found.first == offline && found.second == unpreviewable) return;
+            if (found.first == offline && found.second == unpreviewable_) return;
             offline = std::move(found.first);
-            unpreviewable = std::move(found.second);
+            unpreviewable_ = std::move(found.second);
             reloadData();
         });
 }
 
 bool ResultsGridController::hasProxiesForSkim(const Clip& clip) {
-    if (const auto known = proxied.find(clip.id); known != proxied.end()) return known->second;
-    proxied[clip.id] = false;
-    studio.call(
+    if (const auto known = proxied_.find(clip.id); known != proxied_.end()) return known->second;
+    proxied_[clip.id] = false;
+    studio_.call(
         *this, [clip](Studio& service) { return hasProxy(service, clip); },
-        [this, id = clip.id](bool found) { proxied[id] = found; });
+        [this, id = clip.id](bool found) { proxied_[id] = found; });
     return false;
 }
 
@@ -689,7 +689,7 @@ void ResultsGridController::setHasKeyboard(bool has) {
     if (has == hasKeyboard_) return;
     hasKeyboard_ = has;
     for (const std::shared_ptr<ResultCell>& shown : cells_)
-        if (shown->result) shown->panelHasKeyboard = has;
+        if (shown->result) shown->flags.panelHasKeyboard = has;
     collectionView->viewport()->update();
 }
 

@@ -94,41 +94,37 @@ public:
     ResultsGridController(StudioLink& studio, ThumbnailCache& thumbnails, QWidget* parent = nullptr);
     ~ResultsGridController() override;
 
-    StudioLink& studio;
     ThumbnailCache& thumbnails;
     // The list on show; only the grid changes it.
     const std::vector<ShotResult>& results() const { return results_; }
-    // Clips of the results whose files cannot be opened now, and those of
-    // them without offline copies either.
+    // Clips of the results whose files cannot be opened now.
     std::unordered_set<ClipID> offline;
-    std::unordered_set<ClipID> unpreviewable;
-    // Whether a clip's offline copies exist, looked up once per clip.
-    std::unordered_map<ClipID, bool> proxied;
     GridView* const collectionView;
     EmptyStateView* const empty;
 
     std::function<void(const std::optional<ShotResult>&)> onSelect;
     std::function<void()> onPicked;
-    std::function<void()> onAddToStack;
-    std::function<void()> onMoreLikeThis;
-    std::function<void()> onReject;
-    std::function<void()> onShowTakes;
-    std::function<void()> onRevealInFinder;
     std::function<void()> onNearEnd;
-    std::function<TimeRange(const ShotResult&)> dragRange;
+    // What a row's menu and a drag out of the grid ask of the window.
+    struct RowActions {
+        std::function<void()> onAddToStack;
+        std::function<void()> onMoreLikeThis;
+        std::function<void()> onReject;
+        std::function<void()> onShowTakes;
+        std::function<void()> onRevealInFinder;
+        std::function<TimeRange(const ShotResult&)> dragRange;
+    };
+    RowActions rowActions;
 
     // Rows show the results' reasons in place of their facts; the owner
     // reloads after changing it.
     bool showsReasons = false;
-    const std::unordered_set<ShotID>& stacked() const { return stacked_; }
     void setStacked(std::unordered_set<ShotID> shots);
     int bottomInset() const { return bottomInset_; }
     void setBottomInset(int inset);
     // Whether the result panel has the keyboard; the rows draw their
     // selection after it.
-    bool hasKeyboard() const { return hasKeyboard_; }
     void setHasKeyboard(bool has);
-    double laidOutWidth = 0;
 
     // Three columns always: the item size of a grid that wide.
     static QSize itemSize(double width);
@@ -155,11 +151,6 @@ public:
     ResultCell& cell(int row) { return *cells_[std::size_t(row)]; }
     int rowCount() const { return int(cells_.size()); }
 
-    // What the view reports.
-    void rowsShown();
-    void pointerSelected(int row);
-    void didScroll();
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -167,6 +158,11 @@ private:
     friend class GridView;
     class Model;
     class Delegate;
+
+    // What the view reports.
+    void rowsShown();
+    void pointerSelected(int row);
+    void didScroll();
 
     void applyNewList(const std::vector<ShotResult>& old);
     void reloadAll();
@@ -177,6 +173,12 @@ private:
     bool hasProxiesForSkim(const Clip& clip);
     void placeEmpty();
 
+    StudioLink& studio_;
+    // Clips of the results without offline copies either.
+    std::unordered_set<ClipID> unpreviewable_;
+    // Whether a clip's offline copies exist, looked up once per clip.
+    std::unordered_map<ClipID, bool> proxied_;
+    double laidOutWidth_ = 0;
     std::vector<ShotResult> results_;
     std::vector<std::shared_ptr<ResultCell>> cells_;
     std::unordered_set<ShotID> stacked_;

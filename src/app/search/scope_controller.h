@@ -96,6 +96,10 @@ public:
     // `projects`.
     std::unique_ptr<QMenu> projectMenu(ProjectID project);
 
+    // At most this many projects to merge into.
+    static constexpr std::size_t mergeTargets = 20;
+
+private:
     // What the menu's items do with what they carry: a project, a folder,
     // or the two projects of a merge. Anything else, or an unset callback,
     // does nothing.
@@ -111,10 +115,6 @@ public:
     void menuShowFailed(const QAction& item);
     void menuDelete(const QAction& item);
 
-    // At most this many projects to merge into.
-    static constexpr std::size_t mergeTargets = 20;
-
-private:
     const Project* find(ProjectID project) const;
     void fetchFailed(const std::vector<ProjectID>& projects);
 };

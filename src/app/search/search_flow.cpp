@@ -66,10 +66,10 @@ void SearchFlow::runSearch(bool force) {
         queryWords = std::move(highlighted);
         if (reloadTranscript) reloadTranscript();
     }
-    if (!shownQuery || *shownQuery != text) resultLimit = pageSize;
+    if (!shownQuery || *shownQuery != text) resultLimit_ = pageSize;
     for (auto& [shot, count] : pendingRejects)
         if (count >= 1) ++count;
-    pending_ = Run{latest_, text, resultLimit};
+    pending_ = Run{latest_, text, resultLimit_};
     if (force)
         ask(pending_);
     else
@@ -126,10 +126,10 @@ void SearchFlow::apply(const Run& run, SearchAnswer answer) {
 void SearchFlow::loadMoreResults() {
     if (loadingMore) return;
     const auto shown = std::int64_t(grid_.results().size());
-    if (shown < resultLimit) return;
+    if (shown < resultLimit_) return;
     if (shown >= lastMatching && !lastParsed.isEmpty()) return;
     loadingMore = true;
-    resultLimit += deeperPage;
+    resultLimit_ += deeperPage;
     QTimer::singleShot(0, &receiver_, [this] { runSearch(true); });
 }
 

@@ -53,7 +53,6 @@ public:
     // The text of the latest run, and the one whose answer is on show.
     QString lastQuery;
     std::optional<QString> shownQuery;
-    std::int64_t resultLimit = 60;
     bool loadingMore = false;
     // Shots whose reject is on its way: hidden from every answer until one
     // from a run started after the reject was stored.
@@ -110,6 +109,8 @@ private:
     // Restarted by every keystroke; the run it holds goes when it fires.
     QTimer waiting_;
     Run pending_;
+    // How many results the runs for the shown text ask for.
+    std::int64_t resultLimit_ = 60;
     // Counts runs: an answer of any but the latest is dropped.
     std::uint64_t latest_ = 0;
     QObject receiver_;

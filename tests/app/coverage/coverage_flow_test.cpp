@@ -122,8 +122,9 @@ struct StoryArea {
         });
     }
     int rowOf(const std::string& name) const {
-        for (std::size_t at = 0; at < view.rows.size(); ++at)
-            if (const auto* moment = std::get_if<MomentCoverage>(&view.rows[at]); moment && moment->moment.name == name)
+        for (std::size_t at = 0; at < view.state.rows.size(); ++at)
+            if (const auto* moment = std::get_if<MomentCoverage>(&view.state.rows[at]);
+                moment && moment->moment.name == name)
                 return static_cast<int>(at);
         return -1;
     }
@@ -186,14 +187,14 @@ TEST(CoverageFlow, AFailingSheetKeepsTheOldOneAndSaysWhy) {
     StoryArea story;
     story.own("Vows");
     story.loadToEnd();
-    const std::vector<CoverageView::Row> before = story.view.rows;
+    const std::vector<CoverageRows::Row> before = story.view.state.rows;
     const auto read = story.main.coverageRead;
     ASSERT_FALSE(before.empty());
     story.service.thread.run(
         [&] { story.service.store->connection()->run("ALTER TABLE moment RENAME TO moment_gone"); });
     story.loadToEnd();
     EXPECT_FALSE(story.status().isEmpty());
-    EXPECT_EQ(story.view.rows.size(), before.size());
+    EXPECT_EQ(story.view.state.rows.size(), before.size());
     EXPECT_EQ(story.main.coverageRead, read);
     EXPECT_TRUE(story.spinner().isHidden());
     EXPECT_FALSE(story.flow.coverageLoading);
@@ -228,10 +229,11 @@ TEST(CoverageFlow, TheFieldAddsMomentsAndPastedLists) {
     EXPECT_TRUE(story.named("Cake cutting") && story.named("Bouquet toss"));
     // The sheet follows the change on its own.
     ASSERT_TRUE(testing::processEventsUntil([&] {
-        return std::any_of(story.view.rows.begin(), story.view.rows.end(), [](const CoverageView::Row& row) {
-            const auto* moment = std::get_if<MomentCoverage>(&row);
-            return moment && moment->moment.name == "Bouquet toss";
-        });
+        return std::any_of(story.view.state.rows.begin(), story.view.state.rows.end(),
+                           [](const CoverageRows::Row& row) {
+                               const auto* moment = std::get_if<MomentCoverage>(&row);
+                               return moment && moment->moment.name == "Bouquet toss";
+                           });
     }));
 }
 
@@ -244,7 +246,7 @@ TEST(CoverageFlow, MomentsTypedInARowAreAddedAndMakeNoStacks) {
         [&] { addMoment(*story.service.studio, story.project, "Beach", std::string("kind:video"), std::nullopt, {}); });
     story.loadToEnd();
     story.quiet();
-    ASSERT_FALSE(story.view.includedMoments().empty()) << "a Return on the table would make stacks";
+    ASSERT_FALSE(story.view.state.includedMoments().empty()) << "a Return on the table would make stacks";
     const std::int64_t added = story.runs("add_moment");
 
     QTest::mouseClick(story.view.addField, Qt::LeftButton);
@@ -326,7 +328,7 @@ TEST(CoverageFlow, MakingStacksShowsTheFirstStackMadeInTheDrawer) {
     story.quiet();
     const int row = story.rowOf("Beach");
     ASSERT_GE(row, 0);
-    ASSERT_FALSE(std::get<MomentCoverage>(story.view.rows[std::size_t(row)]).picks.empty());
+    ASSERT_FALSE(std::get<MomentCoverage>(story.view.state.rows[std::size_t(row)]).picks.empty());
     // The drawer shows the project, as the window's refresh has it.
     story.main.drawer->project = story.project;
     story.main.drawer->reload();
@@ -364,7 +366,7 @@ TEST(CoverageFlow, RejectingSuggestionsSaysHowManyAndRefreshes) {
         three.push_back(shot);
     }
     const std::int64_t loads = story.flow.loadsStarted;
-    story.view.onRejectSuggested(three);
+    story.view.actions.onRejectSuggested(three);
     ASSERT_TRUE(testing::processEventsUntil([&] { return story.status() == "rejected 3 shots"; }));
     story.settle();
     EXPECT_GT(story.flow.loadsStarted, loads);

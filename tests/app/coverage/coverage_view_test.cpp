@@ -74,7 +74,7 @@ TEST(CoverageSheet, TheFirstSheetLeavesMissingMomentsOutAndKeepsTheUsersChoicesA
     EXPECT_DOUBLE_EQ(shown.makeAlpha(), 0.4);
     // The button stays enabled and pressing it asks nothing.
     int makes = 0;
-    view.onMakeStacks = [&](const std::vector<std::string>&) { ++makes; };
+    view.actions.onMakeStacks = [&](const std::vector<std::string>&) { ++makes; };
     QTest::mouseClick(view.makeButton, Qt::LeftButton);
     EXPECT_EQ(makes, 0);
 
@@ -162,15 +162,15 @@ TEST(CoverageSheet, KeysMoveToggleOpenAndDelete) {
     std::vector<std::vector<std::string>> removed;
     std::vector<std::string> removedOne;
     std::vector<std::size_t> rejected;
-    view.onMakeStacks = [&](const std::vector<std::string>& keys) { made.push_back(keys); };
-    view.onOpenSuggested = [&](RejectReason reason) { opened.push_back(reason); };
-    view.onRemoveMoments = [&](const std::vector<Moment>& moments) {
+    view.actions.onMakeStacks = [&](const std::vector<std::string>& keys) { made.push_back(keys); };
+    view.actions.onOpenSuggested = [&](RejectReason reason) { opened.push_back(reason); };
+    view.actions.onRemoveMoments = [&](const std::vector<Moment>& moments) {
         std::vector<std::string> keys;
         for (const Moment& moment : moments) keys.push_back(moment.key);
         removed.push_back(keys);
     };
-    view.onRemoveMoment = [&](const Moment& moment) { removedOne.push_back(moment.key); };
-    view.onRejectSuggested = [&](const std::vector<Suggestion>& shots) { rejected.push_back(shots.size()); };
+    view.actions.onRemoveMoment = [&](const Moment& moment) { removedOne.push_back(moment.key); };
+    view.actions.onRejectSuggested = [&](const std::vector<Suggestion>& shots) { rejected.push_back(shots.size()); };
     view.setSheet(sheetOf(1, {row("a", "Vows", {3}), row("b", "Toast", {2}), row("c", "Rings")}),
                   std::vector{suggestion(RejectReason::black, 7, 1)});
     // 0 heading, 1 Vows, 2 Toast, 3 Rings, 4 heading, 5 Black frame.
@@ -220,8 +220,8 @@ TEST(CoverageSheet, SelectingReportsAndAReloadKeepsTheSelectionQuietly) {
     CoverageView& view = shown.view;
     std::vector<std::string> selected;
     std::vector<RejectReason> groups;
-    view.onSelectMoment = [&](const Moment& moment) { selected.push_back(moment.key); };
-    view.onSelectSuggested = [&](RejectReason reason) { groups.push_back(reason); };
+    view.actions.onSelectMoment = [&](const Moment& moment) { selected.push_back(moment.key); };
+    view.actions.onSelectSuggested = [&](RejectReason reason) { groups.push_back(reason); };
     const Coverage sheet = sheetOf(1, {row("a", "Vows", {3}), row("b", "Toast", {2})});
     view.setSheet(sheet, std::vector{suggestion(RejectReason::falseStart, 7, 1)});
     QTest::mouseClick(view.table->viewport(), Qt::LeftButton, {}, shown.centreOf(2));
@@ -241,12 +241,12 @@ TEST(CoverageSheet, TheFieldAddsAMomentOnReturnAndAPastedListAtOnce) {
     CoverageView& view = shown.view;
     std::vector<QString> added;
     std::vector<QString> briefs;
-    view.onAddMoment = [&](const QString& name) { added.push_back(name); };
-    view.onAddBrief = [&](const QString& text) { briefs.push_back(text); };
+    view.actions.onAddMoment = [&](const QString& name) { added.push_back(name); };
+    view.actions.onAddBrief = [&](const QString& text) { briefs.push_back(text); };
     view.setSheet(sheetOf(1, {row("a", "Vows", {3})}));
 
     std::vector<std::vector<std::string>> made;
-    view.onMakeStacks = [&](const std::vector<std::string>& keys) { made.push_back(keys); };
+    view.actions.onMakeStacks = [&](const std::vector<std::string>& keys) { made.push_back(keys); };
     QTest::mouseClick(view.addField, Qt::LeftButton);
     ASSERT_TRUE(view.addField->hasFocus());
     QTest::keyClicks(view.addField, "  first kiss ");
@@ -298,9 +298,9 @@ TEST(CoverageSheet, TheSelectedMomentUnfoldsIntoItsPicks) {
     CoverageView& view = shown.view;
     view.unfoldsSelection = true;
     std::vector<std::int64_t> picked;
-    view.onSelectPick = [&](const MomentPick& pick) { picked.push_back(pick.shot.id.raw); };
+    view.actions.onSelectPick = [&](const MomentPick& pick) { picked.push_back(pick.shot.id.raw); };
     int asked = 0;
-    view.picture = [&](const MomentPick&, std::function<void(std::optional<QImage>)> answer) {
+    view.actions.picture = [&](const MomentPick&, std::function<void(std::optional<QImage>)> answer) {
         ++asked;
         QImage image(64, 36, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
@@ -313,7 +313,7 @@ TEST(CoverageSheet, TheSelectedMomentUnfoldsIntoItsPicks) {
     EXPECT_EQ(height(0), 26);
 
     QTest::mouseClick(view.table->viewport(), Qt::LeftButton, {}, QPoint(400, shown.centreOf(1).y()));
-    ASSERT_EQ(view.unfolded, 1);
+    ASSERT_EQ(view.state.unfolded, 1);
     EXPECT_EQ(height(1), 170);
     // The sixth pick sits first on the second line of buttons.
     const QRect rect = view.table->visualRect(view.model->index(1));
@@ -322,11 +322,11 @@ TEST(CoverageSheet, TheSelectedMomentUnfoldsIntoItsPicks) {
     EXPECT_EQ(view.table->selectedRows(), std::vector<int>{1}) << "a pick button leaves the selection";
 
     QTest::mouseClick(view.table->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(400, shown.centreOf(2).y()));
-    EXPECT_FALSE(view.unfolded.has_value());
+    EXPECT_FALSE(view.state.unfolded.has_value());
     EXPECT_EQ(height(1), 40);
     // A moment without picks stays one line high when unfolded.
     QTest::mouseClick(view.table->viewport(), Qt::LeftButton, {}, QPoint(400, shown.centreOf(3).y()));
-    EXPECT_EQ(view.unfolded, 3);
+    EXPECT_EQ(view.state.unfolded, 3);
     EXPECT_EQ(height(3), 40);
     Theme::setReduceMotion(false);
 }
@@ -344,7 +344,7 @@ TEST(CoverageSheet, TheBoxTheMarkAndThePicksTellWhatTheyAre) {
     toast.mark = MomentCoverage::Mark::thin;
     view.setSheet(sheetOf(1, {vows, toast, row("c", "Rings")}));
     view.table->selectOnly(1);
-    ASSERT_EQ(view.unfolded, 1);
+    ASSERT_EQ(view.state.unfolded, 1);
     const auto rect = [&](int at) { return view.table->visualRect(view.model->index(at)); };
     const auto tip = [&](QPoint at) {
         QToolTip::hideText();
@@ -431,7 +431,7 @@ TEST(CoverageSheet, TheCheckBoxTogglesOnlyMomentsWithPicks) {
     EXPECT_TRUE(view.table->selectedRows().empty()) << "the box leaves the selection alone";
     QTest::mouseClick(view.table->viewport(), Qt::LeftButton, {}, box(2));
     EXPECT_FALSE(shown.checked(2));
-    EXPECT_TRUE(view.includedMoments().empty());
+    EXPECT_TRUE(view.state.includedMoments().empty());
 }
 
 // The items of a menu as a person reads them, separators as "-".
@@ -457,7 +457,7 @@ TEST(CoverageRowMenu, OffersWhatTheRowsAllowAndShowsMixedChoices) {
     three.moment.chapter = "ceremony";
     view.setSheet(sheetOf(1, {six, two, three}));
     std::vector<std::vector<Moment>> settings;
-    view.onSetMoments = [&](const std::vector<Moment>& moments) { settings.push_back(moments); };
+    view.actions.onSetMoments = [&](const std::vector<Moment>& moments) { settings.push_back(moments); };
 
     QMenu one;
     view.fillMenu(one, 1);
@@ -513,7 +513,7 @@ TEST(CoverageRowMenu, PartsOfTheDayAreChosenAndSuggestionRowsHaveTheirOwnItems) 
     view.setSheet(sheetOf(1, {row("a", "Vows", {3}, "ceremony")}, day),
                   std::vector{suggestion(RejectReason::black, 7, 1)});
     std::vector<Moment> set;
-    view.onSetMoments = [&](const std::vector<Moment>& moments) { set = moments; };
+    view.actions.onSetMoments = [&](const std::vector<Moment>& moments) { set = moments; };
     QMenu menu;
     view.fillMenu(menu, 1);
     const QMenu& parts = *item(menu, "Part of the Day")->menu();
@@ -525,7 +525,7 @@ TEST(CoverageRowMenu, PartsOfTheDayAreChosenAndSuggestionRowsHaveTheirOwnItems) 
     EXPECT_EQ(set[0].chapter, "party");
 
     std::vector<std::size_t> rejected;
-    view.onRejectSuggested = [&](const std::vector<Suggestion>& shots) { rejected.push_back(shots.size()); };
+    view.actions.onRejectSuggested = [&](const std::vector<Suggestion>& shots) { rejected.push_back(shots.size()); };
     QMenu group;
     view.fillMenu(group, 3);
     EXPECT_EQ(titles(group), (std::vector<QString>{"Show Shots in Cull", "Reject All"}));
@@ -541,8 +541,8 @@ TEST(CoverageSheet, EditAsListSwapsTheSheetForTheEditorAndBack) {
     CoverageView& view = shown.view;
     int asked = 0;
     std::vector<QString> done;
-    view.onEditList = [&] { ++asked; };
-    view.onListDone = [&](const QString& text) { done.push_back(text); };
+    view.actions.onEditList = [&] { ++asked; };
+    view.actions.onListDone = [&](const QString& text) { done.push_back(text); };
     QTest::mouseClick(view.editList, Qt::LeftButton);
     EXPECT_EQ(asked, 1);
 
@@ -562,7 +562,7 @@ TEST(CoverageSheet, EditAsListSwapsTheSheetForTheEditorAndBack) {
 TEST(CoverageSheet, TheAskBarOnlyTellsTheAnswer) {
     CoverageView view;
     std::vector<bool> answers;
-    view.onAnswerAsk = [&](bool answer) { answers.push_back(answer); };
+    view.actions.onAnswerAsk = [&](bool answer) { answers.push_back(answer); };
     view.ask->show();
     QTest::mouseClick(view.askYes, Qt::LeftButton);
     QTest::mouseClick(view.askNo, Qt::LeftButton);

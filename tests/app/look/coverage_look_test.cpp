@@ -82,7 +82,7 @@ TEST(Look, TheCoverageSheetInTheStoryArea) {
     CoverageView& view = *flow.coverage;
     view.unfoldsSelection = true;
     std::size_t next = 0;
-    view.picture = [&](const MomentPick&, std::function<void(std::optional<QImage>)> answer) {
+    view.actions.picture = [&](const MomentPick&, std::function<void(std::optional<QImage>)> answer) {
         answer(pictures[next++ % pictures.size()]);
     };
     Coverage sheet;
@@ -165,7 +165,7 @@ TEST(Look, TypedMomentsFindWhatTheirWordsFind) {
     ASSERT_TRUE(testing::processEventsUntil([&] { return flow.loadsStarted >= 1 && !flow.coverageLoading; }));
     CoverageView& view = *flow.coverage;
     const auto rowNamed = [&](const std::string& name) -> const MomentCoverage* {
-        for (const CoverageView::Row& row : view.rows)
+        for (const CoverageRows::Row& row : view.state.rows)
             if (const auto* moment = std::get_if<MomentCoverage>(&row); moment && moment->moment.name == name)
                 return moment;
         return nullptr;

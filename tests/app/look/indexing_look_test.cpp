@@ -129,7 +129,7 @@ TEST(Look, IndexingInTheCullAreaAndOnItsPage) {
     // The picture shows a run of its own making, not the studio's one clip.
     page.stop();
     page.apply(midRun(), {{ProjectID{1}, "Harbour"}});
-    page.rowClicked(int(page.rows().size()) - 1);
+    page.rowClicked(int(page.model->rows().size()) - 1);
     QTest::qWait(300);
     EXPECT_EQ(page.summary->text(), "5 of 12 indexed \u00B7 about 5 min left \u00B7 offline copies 2 of 12");
     const QImage listing = saveScreen("indexing-page");

@@ -47,7 +47,7 @@ Person personOf(std::int64_t id, std::string name, std::int64_t confirmed, std::
 
 TEST(Look, ThePeoplePageWithItsSectionsAndAReview) {
     PeopleController page;
-    page.onThumbnail = [](FaceID face, FaceImageDone done) {
+    page.actions.onThumbnail = [](FaceID face, FaceImageDone done) {
         const QColor tones[] = {QColor(40, 90, 140), QColor(120, 60, 60), QColor(50, 110, 70), QColor(90, 80, 130)};
         done(facePicture(tones[face.raw % 4], QColor(20, 20, 24)));
     };

@@ -45,7 +45,7 @@ TEST(Look, SearchResultsWithPillsChipsAndBadges) {
             if (cell.result && cell.result->clip.filename != "Interview_03.mov" && cell.keyframeImage.isNull())
                 return false;
         }
-        return window.grid.cell(offlineRow).badgeShown;
+        return window.grid.cell(offlineRow).look.badgeShown;
     }));
     window.field.setText("sunset camera:A -rain");
     window.main.strip->summary->setText("14 shots · mostly wide shot");
@@ -60,7 +60,7 @@ TEST(Look, SearchResultsWithPillsChipsAndBadges) {
     const QImage screen = saveScreen("search-results");
     EXPECT_GT(colours(screen, onScreen(window.field)), 4U) << "pills in colour";
     EXPECT_GT(colours(screen, onScreen(*window.grid.collectionView)), 20U) << "pictures";
-    EXPECT_EQ(window.grid.cell(offlineRow).badgeText, "Offline");
+    EXPECT_EQ(window.grid.cell(offlineRow).look.badgeText, "Offline");
     // Grouped in English, whatever the pictures before this one did.
     QTextDocument count;
     count.setHtml(window.main.strip->chipViews().front()->text->text());

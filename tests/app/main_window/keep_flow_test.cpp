@@ -216,12 +216,13 @@ TEST(KeepFlow, DeleteFollowsTheFocusTheDrawerAndTheStoryArea) {
             window.settleDrawer();
             CoverageView& coverage = *main.coverageFlow->coverage;
             coverage.setSheet(testing::sheetOf(window.project.raw, {testing::row("vows", "Vows", {4})}));
-            const auto vows = std::ranges::find_if(
-                coverage.rows, [](const CoverageView::Row& row) { return CoverageView::identity(row) == "vows"; });
-            ASSERT_NE(vows, coverage.rows.end());
-            coverage.table->selectionModel()->setCurrentIndex(coverage.model->index(int(vows - coverage.rows.begin())),
-                                                              QItemSelectionModel::ClearAndSelect);
-            coverage.onRemoveMoment = [&](const Moment& moment) { removed.push_back(moment); };
+            const auto vows = std::ranges::find_if(coverage.state.rows, [](const CoverageRows::Row& row) {
+                return CoverageRows::identity(row) == "vows";
+            });
+            ASSERT_NE(vows, coverage.state.rows.end());
+            coverage.table->selectionModel()->setCurrentIndex(
+                coverage.model->index(int(vows - coverage.state.rows.begin())), QItemSelectionModel::ClearAndSelect);
+            coverage.actions.onRemoveMoment = [&](const Moment& moment) { removed.push_back(moment); };
         }
         main.setDrawerExpanded(c.drawerOpen);
         main.setFocus(c.focus);

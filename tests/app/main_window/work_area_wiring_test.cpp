@@ -587,7 +587,7 @@ TEST(WorkAreaChildren, ADragCarriesTheMarkedRangeOfTheShownResultOnly) {
     for (const Case& each :
          {Case{result(shot, TimeRange{11, 12}), {13, 15}}, Case{result(other, TimeRange{31, 33}), {31, 33}},
           Case{result(other, std::nullopt), {30, 40}}}) {
-        const TimeRange carried = main.grid->dragRange(each.dragged);
+        const TimeRange carried = main.grid->rowActions.dragRange(each.dragged);
         EXPECT_EQ(carried.start, each.carried.start);
         EXPECT_EQ(carried.end, each.carried.end);
     }

@@ -174,9 +174,11 @@ TEST(PeoplePage, TypedNamesAreTrimmedAndOnlyRealChangesLeaveThePage) {
     std::vector<std::pair<PersonID, QString>> renamed;
     std::vector<std::pair<std::vector<FaceID>, QString>> named;
     std::vector<std::pair<std::vector<SpeakerTurnID>, QString>> voiced;
-    page.onRename = [&](PersonID person, const QString& name) { renamed.emplace_back(person, name); };
-    page.onName = [&](const std::vector<FaceID>& faces, const QString& name) { named.emplace_back(faces, name); };
-    page.onNameVoice = [&](const std::vector<SpeakerTurnID>& turns, const QString& name) {
+    page.actions.onRename = [&](PersonID person, const QString& name) { renamed.emplace_back(person, name); };
+    page.actions.onName = [&](const std::vector<FaceID>& faces, const QString& name) {
+        named.emplace_back(faces, name);
+    };
+    page.actions.onNameVoice = [&](const std::vector<SpeakerTurnID>& turns, const QString& name) {
         voiced.emplace_back(turns, name);
     };
     page.people = {personOf(1, "Ann", 1, 0)};
@@ -224,7 +226,7 @@ TEST(PeoplePage, FaceImagesAreAskedOnceAndServedFromTheCache) {
     PageWindow window;
     PeopleController& page = window.page;
     std::vector<std::pair<FaceID, FaceImageDone>> asked;
-    page.onThumbnail = [&](FaceID face, FaceImageDone done) { asked.emplace_back(face, std::move(done)); };
+    page.actions.onThumbnail = [&](FaceID face, FaceImageDone done) { asked.emplace_back(face, std::move(done)); };
     page.people = {personOf(1, "Ann", 1, 0), personOf(2, "Bo", 1, 0), personOf(3, "Cy", 1, 0)};
     // Two rows show the same face; Cy has none.
     page.representatives = {{PersonID{1}, FaceID{5}}, {PersonID{2}, FaceID{5}}};
@@ -257,8 +259,8 @@ TEST(PeoplePage, TheReviewStripSitsUnderItsPersonWhileTheyAreListed) {
     PageWindow window;
     PeopleController& page = window.page;
     std::vector<std::tuple<PersonID, std::vector<FaceID>, std::vector<FaceID>, bool>> answers;
-    page.onReviewAnswer = [&](PersonID person, const std::vector<FaceID>& yes, const std::vector<FaceID>& no,
-                              bool more) { answers.emplace_back(person, yes, no, more); };
+    page.actions.onReviewAnswer = [&](PersonID person, const std::vector<FaceID>& yes, const std::vector<FaceID>& no,
+                                      bool more) { answers.emplace_back(person, yes, no, more); };
     const Person ann = personOf(1, "Ann", 1, 0);
     const Person bo = personOf(2, "Bo", 1, 0);
     page.people = {ann, bo};
@@ -291,7 +293,7 @@ TEST(PeoplePage, TheReviewStripSitsUnderItsPersonWhileTheyAreListed) {
 TEST(PeoplePage, TheSwitchReportsTheUsersFlipAndLeavesItToTheFlow) {
     PageWindow window;
     std::vector<bool> flipped;
-    window.page.onSetEnabled = [&](bool on) { flipped.push_back(on); };
+    window.page.actions.onSetEnabled = [&](bool on) { flipped.push_back(on); };
     QTest::mouseClick(window.page.facesSwitch, Qt::LeftButton);
     QTest::mouseClick(window.page.facesSwitch, Qt::LeftButton);
     EXPECT_EQ(flipped, (std::vector<bool>{true, false}));

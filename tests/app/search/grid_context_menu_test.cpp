@@ -145,7 +145,7 @@ TEST(GridContextMenu, ChoosingAnItemActsOnTheClickedResult) {
     EXPECT_EQ(window.field.text().toStdString(), "beach like:" + std::to_string(clicked.raw));
 
     // A callback the window has not set does nothing.
-    window.grid.onRevealInFinder = nullptr;
+    window.grid.rowActions.onRevealInFinder = nullptr;
     window.grid.itemMenu(3)->actions().back()->trigger();
     EXPECT_EQ(window.grid.selectedIndex(), 3);
 }

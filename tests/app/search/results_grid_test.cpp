@@ -179,18 +179,18 @@ TEST(ResultsGrid, RowsDescribeTheirResultsAndShowTheirBadges) {
     ASSERT_EQ(bench.grid->rowCount(), 2);
 
     ResultCell& photoRow = bench.grid->cell(0);
-    EXPECT_EQ(photoRow.badgeText, "Photo");
-    EXPECT_TRUE(photoRow.badgeShown);
-    EXPECT_EQ(photoRow.factsText, "· 4032×3024");
+    EXPECT_EQ(photoRow.look.badgeText, "Photo");
+    EXPECT_TRUE(photoRow.look.badgeShown);
+    EXPECT_EQ(photoRow.look.factsText, "· 4032×3024");
     EXPECT_FALSE(photoRow.showSkim(0.5)) << "a photo is not skimmed";
 
     // The files are not there and there are no copies: offline, no preview.
-    ASSERT_TRUE(processEventsUntil([&] { return bench.grid->cell(1).badgeShown; }));
+    ASSERT_TRUE(processEventsUntil([&] { return bench.grid->cell(1).look.badgeShown; }));
     ResultCell& videoRow = bench.grid->cell(1);
-    EXPECT_EQ(videoRow.badgeText, "Offline");
-    EXPECT_EQ(videoRow.badgeColour, Theme::red().resolve());
-    EXPECT_DOUBLE_EQ(videoRow.pictureAlpha, 0.45);
-    EXPECT_DOUBLE_EQ(videoRow.captionAlpha, 0.6);
+    EXPECT_EQ(videoRow.look.badgeText, "Offline");
+    EXPECT_EQ(videoRow.look.badgeColour, Theme::red().resolve());
+    EXPECT_DOUBLE_EQ(videoRow.look.pictureAlpha, 0.45);
+    EXPECT_DOUBLE_EQ(videoRow.look.captionAlpha, 0.6);
     EXPECT_FALSE(videoRow.showSkim(0.5));
     EXPECT_EQ(bench.described(1), "Interview_03, 0:42, 6.5 s, in a stack, faint match, offline, no preview");
     EXPECT_EQ(bench.grid->collectionView->model()->index(1, 0).data(Qt::ToolTipRole).toString(),
@@ -198,13 +198,13 @@ TEST(ResultsGrid, RowsDescribeTheirResultsAndShowTheirBadges) {
 
     // Reachable, the description ends with the faint match.
     ResultCell reachable;
-    reachable.isStacked = true;
+    reachable.flags.isStacked = true;
     reachable.configure(weak, std::nullopt, false, true, false);
-    EXPECT_EQ(reachable.accessibleLabel, "Interview_03, 0:42, 6.5 s, in a stack, faint match");
-    EXPECT_FALSE(reachable.badgeShown);
+    EXPECT_EQ(reachable.look.accessibleLabel, "Interview_03, 0:42, 6.5 s, in a stack, faint match");
+    EXPECT_FALSE(reachable.look.badgeShown);
     reachable.configure(weak, std::nullopt, true, true, false);
-    EXPECT_EQ(reachable.badgeText, "Preview");
-    EXPECT_EQ(reachable.badgeColour, Theme::text().resolve());
+    EXPECT_EQ(reachable.look.badgeText, "Preview");
+    EXPECT_EQ(reachable.look.badgeColour, Theme::text().resolve());
 }
 
 TEST(ResultsGrid, FactsAndDescriptionsFollowTheResult) {
@@ -217,15 +217,15 @@ TEST(ResultsGrid, FactsAndDescriptionsFollowTheResult) {
     folded.hasNote = true;
     ResultCell cell;
     cell.configure(folded, std::nullopt, false, true, false);
-    EXPECT_EQ(cell.factsText, "· 1:05 · 60.0 s · 3 moments · 2 takes") << "the whole clip for a folded hit";
-    EXPECT_EQ(cell.accessibleLabel, "B-roll, 1:05, 60.0 s, 3 moments, 2 takes, exterior, day, note: great light, "
-                                    "2 takes of this setup");
-    EXPECT_TRUE(cell.noteShown);
+    EXPECT_EQ(cell.look.factsText, "· 1:05 · 60.0 s · 3 moments · 2 takes") << "the whole clip for a folded hit";
+    EXPECT_EQ(cell.look.accessibleLabel, "B-roll, 1:05, 60.0 s, 3 moments, 2 takes, exterior, day, note: great light, "
+                                         "2 takes of this setup");
+    EXPECT_TRUE(cell.look.noteShown);
     cell.configure(folded, std::nullopt, false, true, true);
-    EXPECT_EQ(cell.factsText, "· 2.0 s · note: great light · wide shot") << "reasons in place of facts";
+    EXPECT_EQ(cell.look.factsText, "· 2.0 s · note: great light · wide shot") << "reasons in place of facts";
     folded.why.clear();
     cell.configure(folded, std::nullopt, false, true, true);
-    EXPECT_EQ(cell.factsText, "· 1:05 · 60.0 s · 3 moments · 2 takes");
+    EXPECT_EQ(cell.look.factsText, "· 1:05 · 60.0 s · 3 moments · 2 takes");
     EXPECT_EQ(ResultCell::facts(resultOf(shotOf(3, clip, {9, 8}), clip, 3725)),
               (std::vector<std::string>{"1:02:05", "0.0 s"}));
 }
@@ -261,22 +261,22 @@ TEST(ResultsGrid, TheCaptionCutsTheNameDownToThreeFifthsOfTheRowAndThenTheFacts)
         if (test.takes) result.takes = {resultOf(shotOf(2, harbour), harbour), resultOf(shotOf(3, harbour), harbour)};
         ResultCell cell;
         cell.configure(result, std::nullopt, false, true, false);
-        ASSERT_EQ(cell.factsText, test.takes ? "· 0:00 · 1.0 s · 3 takes" : "· 0:00 · 1.0 s");
+        ASSERT_EQ(cell.look.factsText, test.takes ? "· 0:00 · 1.0 s · 3 takes" : "· 0:00 · 1.0 s");
         // Insets of 2 and a gap of 4.
-        const int both =
-            int(std::ceil(2 + name.horizontalAdvance(cell.caption) + 4 + facts.horizontalAdvance(cell.factsText) + 2));
-        const int width = test.width(both, facts.horizontalAdvance(cell.factsText));
+        const int both = int(std::ceil(2 + name.horizontalAdvance(cell.look.caption) + 4 +
+                                       facts.horizontalAdvance(cell.look.factsText) + 2));
+        const int width = test.width(both, facts.horizontalAdvance(cell.look.factsText));
         const qreal nameFloor = (width - 8) * 3 / 5.0;
         const ResultCell::CaptionLine& line = cell.captionLine(width);
         const QString shown = line.shownCaption.text();
         const std::string where = std::string(test.file) + " at " + std::to_string(width) + ": " + shown.toStdString();
-        EXPECT_EQ(shown == cell.caption, test.wholeName) << where;
+        EXPECT_EQ(shown == cell.look.caption, test.wholeName) << where;
         if (!test.wholeName) {
             EXPECT_TRUE(shown.startsWith("H") && shown.endsWith("e") && shown.contains(u'…')) << where;
             EXPECT_GT(name.horizontalAdvance(shown), nameFloor - 2 * name.maxWidth()) << where << ": three fifths";
         }
         const QString shownFacts = line.shownFacts.text();
-        EXPECT_EQ(shownFacts == cell.factsText, test.wholeFacts) << where;
+        EXPECT_EQ(shownFacts == cell.look.factsText, test.wholeFacts) << where;
         if (!test.wholeFacts) {
             EXPECT_TRUE(shownFacts.startsWith("· 0:") && shownFacts.endsWith(u'…')) << where;
         }
@@ -297,7 +297,7 @@ TEST(ResultsGrid, ATakeGroupCellShowsItsClipNameAtTheWorkAreasOwnWidth) {
     window.grid.setResults({group}, EmptyStateView::NoMatch{}, true);
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.cell(0).result.has_value(); }));
     const ResultCell& cell = window.grid.cell(0);
-    ASSERT_EQ(cell.factsText, "· 1:05 · 60.0 s · 3 moments · 3 takes");
+    ASSERT_EQ(cell.look.factsText, "· 1:05 · 60.0 s · 3 moments · 3 takes");
     const QAbstractItemView& view = *window.grid.collectionView;
     const int width = view.visualRect(view.model()->index(0, 0)).width();
     EXPECT_EQ(cell.captionLine(width).shownCaption.text().toStdString(), "Interview_03") << "at " << width;
@@ -307,7 +307,7 @@ TEST(ResultsGrid, RowsLoadTheirThumbnailsWhileInViewAndLetGoWhenTheyLeave) {
     GridBench bench;
     bench.grid->setResults(resultsOf(1, 90), EmptyStateView::NoMatch{}, true);
     // The footage is offline: its rows are made again with their badges.
-    ASSERT_TRUE(processEventsUntil([&] { return bench.grid->cell(0).badgeShown; }));
+    ASSERT_TRUE(processEventsUntil([&] { return bench.grid->cell(0).look.badgeShown; }));
     const auto [first, last] = bench.grid->collectionView->visibleRows();
     ASSERT_EQ(first, 0);
     ASSERT_LT(last, 30);
