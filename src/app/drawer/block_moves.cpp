@@ -90,10 +90,10 @@ TypedTarget typedTarget(const QString& text) {
 
 void DrawerController::wireBlockMoves() {
     const QPointer<DrawerController> self(this);
-    blocks->onMove = [self](StackBlocksView::Position from, StackBlocksView::Position to, int slot) {
+    blocks->hooks.onMove = [self](StackBlocksView::Position from, StackBlocksView::Position to, int slot) {
         if (self) self->moveBlocks(from, to, slot);
     };
-    blocks->onDropShot = [self](int lane, int slot, ShotID shot, double in, double out) {
+    blocks->hooks.onDropShot = [self](int lane, int slot, ShotID shot, double in, double out) {
         if (!self || lane < 0 || lane >= int(self->laneStacks.size())) return;
         const Stack stack = self->laneStacks[std::size_t(lane)];
         const auto found = self->laneItems.find(stack.id);

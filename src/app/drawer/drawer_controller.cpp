@@ -93,7 +93,33 @@ void DrawerController::loadView() {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    root->addWidget(buildStrip());
 
+    body = new QWidget(this);
+    auto* bodyStack = new QVBoxLayout(body);
+    bodyStack->setContentsMargins(12, 12, 12, 12);
+    bodyStack->setSpacing(12);
+    bodyStack->addLayout(buildHeader(), 0);
+    auto* content = new QHBoxLayout;
+    content->setSpacing(20);
+    content->addWidget(buildStacksColumn(), 0);
+    content->addWidget(buildLanesColumn(), 1);
+    coverage->hide();
+    content->addWidget(coverage, 1);
+    bodyStack->addLayout(content, 1);
+    root->addWidget(body, 1);
+    body->hide();
+
+    grip->raise();
+    keepKeyboardOffControls();
+    setFixedHeight(heightConstraint);
+    wireViews();
+    wireBlockMoves();
+    refreshHints();
+    refreshChrome();
+}
+
+QWidget* DrawerController::buildStrip() {
     strip = new QWidget(this);
     auto* stripRow = stripRow_ = new QHBoxLayout(strip);
     stripRow->setContentsMargins(12, 9, 12, 9);
@@ -107,13 +133,10 @@ void DrawerController::loadView() {
     stripRow->addSpacing(8);
     stripRow->addWidget(trailingLabel, 1, Qt::AlignVCenter);
     trailingLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    root->addWidget(strip);
+    return strip;
+}
 
-    body = new QWidget(this);
-    auto* bodyStack = new QVBoxLayout(body);
-    bodyStack->setContentsMargins(12, 12, 12, 12);
-    bodyStack->setSpacing(12);
-
+QHBoxLayout* DrawerController::buildHeader() {
     auto* header = headerRow_ = new QHBoxLayout;
     header->setSpacing(12);
     header->addWidget(titleLabel, 0, Qt::AlignVCenter);
@@ -125,11 +148,10 @@ void DrawerController::loadView() {
                                         " padding: 3px 12px; }")
                                     .arg(Theme::accent().resolve().name()));
     header->addWidget(exportButton, 0, Qt::AlignVCenter);
-    bodyStack->addLayout(header, 0);
+    return header;
+}
 
-    auto* content = new QHBoxLayout;
-    content->setSpacing(20);
-
+QWidget* DrawerController::buildStacksColumn() {
     auto* leftColumn = new QWidget(body);
     leftColumn->setFixedWidth(260);
     auto* left = new QVBoxLayout(leftColumn);
@@ -158,8 +180,10 @@ void DrawerController::loadView() {
         QString("QPushButton { color: %1; border: none; text-align: left; padding: 2px 4px; }")
             .arg(Theme::secondary().resolve().name()));
     left->addWidget(newStackButton, 0, Qt::AlignLeft);
-    content->addWidget(leftColumn, 0);
+    return leftColumn;
+}
 
+QWidget* DrawerController::buildLanesColumn() {
     lanesColumn = new QWidget(body);
     auto* lanes = new QVBoxLayout(lanesColumn);
     lanes->setContentsMargins(0, 0, 0, 0);
@@ -184,22 +208,19 @@ void DrawerController::loadView() {
     timeRow->addWidget(hints, 0, Qt::AlignVCenter);
     lanes->addLayout(timeRow);
     lanes->addStretch(1);
-    content->addWidget(lanesColumn, 1);
-    coverage->hide();
-    content->addWidget(coverage, 1);
-    bodyStack->addLayout(content, 1);
-    root->addWidget(body, 1);
-    body->hide();
+    return lanesColumn;
+}
 
-    grip->raise();
+void DrawerController::keepKeyboardOffControls() {
     // Clicks on these leave the keyboard where it is.
     for (QWidget* control : std::initializer_list<QWidget*>{modeControl, exportButton, newStackButton})
         control->setFocusPolicy(Qt::NoFocus);
     for (int segment = 0; segment < modeControl->segmentCount(); ++segment)
         modeControl->segment(segment).setFocusPolicy(Qt::NoFocus);
     targetField->setFocusPolicy(Qt::ClickFocus);
-    setFixedHeight(heightConstraint);
+}
 
+void DrawerController::wireViews() {
     const QPointer<DrawerController> self(this);
     filmstrip->onTap = [self] {
         if (self && self->onToggleExpanded) self->onToggleExpanded();
@@ -207,21 +228,21 @@ void DrawerController::loadView() {
     coverageEntry->onTap = [self] {
         if (self && self->onOpenCoverage) self->onOpenCoverage();
     };
-    blocks->frameAt = [self](int lane, int index, double fraction) -> std::optional<QImage> {
+    blocks->hooks.frameAt = [self](int lane, int index, double fraction) -> std::optional<QImage> {
         return self ? self->blockFrame(lane, index, fraction) : std::nullopt;
     };
-    blocks->onSelect = [self](StackBlocksView::Position position, StackBlocksView::SelectMode selectMode) {
+    blocks->hooks.onSelect = [self](StackBlocksView::Position position, StackBlocksView::SelectMode selectMode) {
         if (self) self->selectInLane(position, selectMode);
     };
-    blocks->onActivate = [self](StackBlocksView::Position position) {
+    blocks->hooks.onActivate = [self](StackBlocksView::Position position) {
         if (!self) return;
         self->selectInLane(position, StackBlocksView::SelectMode::replace);
         self->previewFromSelection(self->selectedIndex.value_or(0), true);
     };
-    blocks->contextMenu = [self](StackBlocksView::Position) -> std::unique_ptr<QMenu> {
+    blocks->hooks.contextMenu = [self](StackBlocksView::Position) -> std::unique_ptr<QMenu> {
         return self ? self->selectsMenu() : nullptr;
     };
-    blocks->dragOut = [self](const std::vector<StackBlocksView::Position>& positions) -> std::optional<DragItem> {
+    blocks->hooks.dragOut = [self](const std::vector<StackBlocksView::Position>& positions) -> std::optional<DragItem> {
         return self ? self->dragItems(positions) : std::nullopt;
     };
     progress->onSeek = [self](double fraction) {
@@ -243,9 +264,6 @@ void DrawerController::loadView() {
     };
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { tableSelectionChanged(); });
     KeymapCenter::shared().didChange.listen(*this, [this] { keymapChanged(); });
-    wireBlockMoves();
-    refreshHints();
-    refreshChrome();
 }
 
 void DrawerController::paintEvent(QPaintEvent*) {

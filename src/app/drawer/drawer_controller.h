@@ -223,6 +223,13 @@ private:
     struct ReloadNotes;
     struct ThumbnailLoad;
     void loadView();
+    // The blocks of the view, each built once by loadView.
+    QWidget* buildStrip();
+    QHBoxLayout* buildHeader();
+    QWidget* buildStacksColumn();
+    QWidget* buildLanesColumn();
+    void keepKeyboardOffControls();
+    void wireViews();
     void wireBlockMoves();
     void reloadStacks(std::shared_ptr<ReloadNotes> notes, std::vector<Stack> read);
     void reloadLanes(std::shared_ptr<ReloadNotes> notes, std::size_t lane);

@@ -215,7 +215,7 @@ TEST(BlockDrops, ADroppedShotLandsAtItsSlotAndIsSelected) {
         const ShotID dropped = studio.shot("C001.mov", 30);
         studio.show({selects, empty});
         const StackID into = c.lane == 0 ? selects : empty;
-        studio.untilShown([&] { studio.drawer->blocks->onDropShot(c.lane, c.slot, dropped, 3, 7.5); });
+        studio.untilShown([&] { studio.drawer->blocks->hooks.onDropShot(c.lane, c.slot, dropped, 3, 7.5); });
 
         const std::vector<Range> now = studio.rangesOf(into);
         ASSERT_GT(now.size(), std::size_t(c.index)) << c.what;
@@ -234,7 +234,7 @@ TEST(BlockDrops, AShotTheStackCannotTakeSaysWhyAndAddsNothing) {
     const ShotID shot = studio.shot("C001.mov", 10);
     studio.show({selects});
     // Past the clip's end: nothing of the range is left.
-    studio.drawer->blocks->onDropShot(0, 1, shot, 20, 25);
+    studio.drawer->blocks->hooks.onDropShot(0, 1, shot, 20, 25);
     ASSERT_TRUE(testing::processEventsUntil([&] { return !studio.said.empty(); }));
     studio.settle();
     EXPECT_FALSE(studio.said.front().isEmpty());

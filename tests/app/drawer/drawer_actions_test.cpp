@@ -169,7 +169,7 @@ TEST(DrawerActions, TheSelectsMenuFollowsTheSelection) {
     drawer.select(0);
     drawer.toggleSelection(1);
     std::unique_ptr<QMenu> shown;
-    drawer.blocks->contextMenu = [&](StackBlocksView::Position) {
+    drawer.blocks->hooks.contextMenu = [&](StackBlocksView::Position) {
         shown = drawer.selectsMenu();
         return std::unique_ptr<QMenu>();
     };
