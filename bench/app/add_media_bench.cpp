@@ -96,7 +96,7 @@ void AddMediaOf5000Files(benchmark::State& state) {
         const fs::path folder = shown.service.dir / "A001";
         makeFiles(folder, 5'000);
         FootageFlow& flow = *shown.main->footage;
-        BusyPaint busy(*shown.main->drawer->trailingLabel);
+        BusyPaint busy(*shown.main->drawer->views.trailingLabel);
         std::atomic<bool> paintedFirst = false;
         const auto command = flow.addMediaCommand;
         flow.addMediaCommand = [&](Studio& studio, const FootageFlow::Paths& paths, std::optional<ProjectID> project) {
@@ -110,9 +110,9 @@ void AddMediaOf5000Files(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(bench::Clock::now() - start).count());
         state.counters["gui_longest_stall_ms"] = bench::milliseconds(ticks.longest());
         state.counters["status_painted_first"] = paintedFirst ? 1 : 0;
-        if (shown.main->drawer->trailingLabel->status() != "added 5000 clips")
+        if (shown.main->drawer->views.trailingLabel->status() != "added 5000 clips")
             state.SkipWithError(
-                ("the import said " + shown.main->drawer->trailingLabel->status().toStdString()).c_str());
+                ("the import said " + shown.main->drawer->views.trailingLabel->status().toStdString()).c_str());
     }
 }
 BENCHMARK(AddMediaOf5000Files)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -123,7 +123,7 @@ void ProposeProjectsOf20000Files(benchmark::State& state) {
         const fs::path drive = shown.service.dir / "Shuttle";
         for (int card = 0; card < 20; ++card) makeFiles(drive / std::to_string(card), 1'000);
         FootageFlow& flow = *shown.main->footage;
-        BusyPaint busy(*shown.main->drawer->trailingLabel);
+        BusyPaint busy(*shown.main->drawer->views.trailingLabel);
         std::atomic<bool> paintedFirst = false;
         const auto command = flow.proposeCommand;
         flow.proposeCommand = [&](Studio& studio, const fs::path& root) {

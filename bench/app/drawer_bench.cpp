@@ -87,17 +87,17 @@ struct Drawer {
         window.resize(1480, 700);
         slot->setGeometry(0, 0, 1480, 40);
         window.show();
-        drawer->project = project;
+        drawer->state.project = project;
         reload();
-        drawer->laneStacks = drawer->stacks;
+        drawer->state.laneStacks = drawer->state.stacks;
         reload();
         drawer->applyExpanded(true);
-        drawer->blocks->setFixedSize(1440, 300);
+        drawer->views.blocks->setFixedSize(1440, 300);
         settle();
         // Every tile's frame loaded once, as a drawer in use has them.
         for (int round = 0; round < 3; ++round) {
-            drawer->blocks->redraw();
-            drawer->blocks->repaint();
+            drawer->views.blocks->redraw();
+            drawer->views.blocks->repaint();
             testing::processEventsUntil([&] { return cache.framesInflight.empty(); });
         }
     }
@@ -120,7 +120,7 @@ struct Drawer {
         if (!done) loop.exec();
     }
     void settle() {
-        testing::processEventsUntil([&] { return drawer->reloadsRunning == 0 && drawer->backgroundRunning == 0; });
+        testing::processEventsUntil([&] { return drawer->running.reloads == 0 && drawer->running.background == 0; });
     }
 };
 
@@ -131,7 +131,7 @@ Drawer& drawerOf() {
 
 void BM_DrawerRepaint(benchmark::State& state) {
     Drawer& bench = drawerOf();
-    StackBlocksView& blocks = *bench.drawer->blocks;
+    StackBlocksView& blocks = *bench.drawer->views.blocks;
     const int missed = blocks.missCount;
     const double gui = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     for (auto _ : state) {
@@ -150,7 +150,7 @@ BENCHMARK(BM_DrawerRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // can be reused. No target; reported beside the repaint.
 void BM_DrawerRedrawAllChanged(benchmark::State& state) {
     Drawer& bench = drawerOf();
-    StackBlocksView& blocks = *bench.drawer->blocks;
+    StackBlocksView& blocks = *bench.drawer->views.blocks;
     const BlockMode mode = blocks.mode;
     const double gui = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     for (auto _ : state) {
@@ -176,7 +176,7 @@ void BM_DrawerReload(benchmark::State& state) {
         const double processStart = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
         bench.reload();
         // What was read is on screen only once the lanes are drawn again.
-        bench.drawer->blocks->repaint();
+        bench.drawer->views.blocks->repaint();
         gui += cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - guiStart;
         studio += cpuMilliseconds(bench.studioClock) - studioStart;
         process += cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
@@ -185,7 +185,7 @@ void BM_DrawerReload(benchmark::State& state) {
         state.ResumeTiming();
     }
     const double iterations = double(state.iterations());
-    state.counters["items"] = double(bench.drawer->items.size());
+    state.counters["items"] = double(bench.drawer->state.items.size());
     state.counters["gui_cpu_ms"] = gui / iterations;
     state.counters["studio_cpu_ms"] = studio / iterations;
     state.counters["process_cpu_ms"] = process / iterations;

@@ -78,7 +78,7 @@ struct Area : Keys, testing::SearchWindow {
             return ids;
         });
         loadProjects();
-        testing::processEventsUntil([&] { return main.drawer->currentStack.has_value(); });
+        testing::processEventsUntil([&] { return main.drawer->state.currentStack.has_value(); });
         showShots();
     }
 
@@ -95,7 +95,7 @@ struct Area : Keys, testing::SearchWindow {
     }
     void settle() {
         testing::processEventsUntil(
-            [&] { return main.drawer->reloadsRunning == 0 && main.drawer->backgroundRunning == 0; });
+            [&] { return main.drawer->running.reloads == 0 && main.drawer->running.background == 0; });
         QApplication::processEvents();
     }
 };
@@ -114,22 +114,22 @@ void BM_KeepKeyToNewBlockShown(benchmark::State& state) {
     Area& area = areaOf();
     Theme::setReduceMotion(true);
     DrawerController& drawer = *area.main.drawer;
-    if (!drawer.isExpanded) area.main.toggleDrawer();
+    if (!drawer.state.isExpanded) area.main.toggleDrawer();
     area.settle();
     std::vector<double> times;
     for (auto _ : state) {
-        const std::size_t before = drawer.items.size();
+        const std::size_t before = drawer.state.items.size();
         const Clock::time_point start = Clock::now();
         QTest::keyClick(&area.main, Qt::Key_E);
-        testing::processEventsUntil([&] { return drawer.items.size() > before && drawer.reloadsRunning == 0; });
-        drawer.blocks->repaint();
+        testing::processEventsUntil([&] { return drawer.state.items.size() > before && drawer.running.reloads == 0; });
+        drawer.views.blocks->repaint();
         times.push_back(milliseconds(Clock::now() - start));
         state.PauseTiming();
         area.settle();
         area.grid.moveSelection(-1);
         state.ResumeTiming();
     }
-    state.counters["selects"] = double(drawer.items.size());
+    state.counters["selects"] = double(drawer.state.items.size());
     report(state, times);
 }
 BENCHMARK(BM_KeepKeyToNewBlockShown)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();

@@ -99,14 +99,14 @@ void CullPassFlow::startCullPass() {
     }
     if (allSeen) main.showStatus("Every shot here has been culled. Select one to go through them again.");
     DrawerController* drawer = main.drawer;
-    if (drawer != nullptr && !drawer->currentStack) main.showStatus(keepNeedsStack());
+    if (drawer != nullptr && !drawer->state.currentStack) main.showStatus(keepNeedsStack());
 
     // The viewer fills the window; the drawer shuts to its strip.
     if (main.maximized) main.restoreFromMaximized();
     if (drawer != nullptr) {
-        main.restoreDrawerExpanded = drawer->isExpanded;
-        main.restoreDrawerHeight = drawer->heightConstraint;
-        if (drawer->isExpanded) drawer->applyExpanded(false);
+        main.restoreDrawerExpanded = drawer->state.isExpanded;
+        main.restoreDrawerHeight = drawer->heights.drawer;
+        if (drawer->state.isExpanded) drawer->applyExpanded(false);
         drawer->invalidateLayout();
     }
     main.browseBox->hide();
@@ -161,7 +161,7 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
     if (!cullPass || viewer == nullptr || !viewer->current) return;
     const ShotResult shown = *viewer->current;
     DrawerController* drawer = main.drawer;
-    const std::optional<Stack> stack = drawer != nullptr ? drawer->currentStack : std::nullopt;
+    const std::optional<Stack> stack = drawer != nullptr ? drawer->state.currentStack : std::nullopt;
     std::optional<TimeRange> range;
     if (decision == CullDecision::keep) {
         if (!stack) return main.showStatus(keepNeedsStack());
@@ -205,7 +205,8 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
         [this, decision, answered, alive] {
             if (decision == CullDecision::keep && alive) {
                 alive->reload(std::nullopt, [alive] {
-                    if (alive && !alive->filmstrip->cells.empty()) flashBorder(*alive->filmstrip->cells.back());
+                    if (alive && !alive->views.filmstrip->cells.empty())
+                        flashBorder(*alive->views.filmstrip->cells.back());
                 });
             } else if (decision == CullDecision::reject) {
                 for (const ShotID id : answered)
@@ -262,8 +263,8 @@ void CullPassFlow::refreshCullPassBar() {
 
 QString CullPassFlow::cullPassHint() const {
     QString hint = chordText("stack.add", "E") + " keep";
-    if (main.drawer != nullptr && main.drawer->currentStack)
-        hint += " to " + QString::fromStdString(main.drawer->currentStack->name);
+    if (main.drawer != nullptr && main.drawer->state.currentStack)
+        hint += " to " + QString::fromStdString(main.drawer->state.currentStack->name);
     return hint + " · " + chordText("shot.reject", "X") + " reject · ↓ skip · ↑ back";
 }
 

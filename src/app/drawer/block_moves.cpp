@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/selects_filmstrip.h"
@@ -25,7 +26,8 @@ namespace {
 // where Return keeps a shot and Escape means "back".
 class TargetKeys final : public QObject {
 public:
-    TargetKeys(QLineEdit& field, DrawerController& drawer) : QObject(&field), drawer_(drawer) {}
+    TargetKeys(QLineEdit& field, std::function<void()> commit, std::function<void()> cancel)
+        : QObject(&field), commit_(std::move(commit)), cancel_(std::move(cancel)) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -37,14 +39,15 @@ protected:
         event->accept();
         if (override) return true;
         if (escape)
-            drawer_.cancelTargetEdit();
+            cancel_();
         else
-            drawer_.commitTarget();
+            commit_();
         return true;
     }
 
 private:
-    DrawerController& drawer_;
+    std::function<void()> commit_;
+    std::function<void()> cancel_;
 };
 
 QString shownTarget(const std::optional<Stack>& stack) {
@@ -90,59 +93,55 @@ TypedTarget typedTarget(const QString& text) {
 
 void DrawerController::wireBlockMoves() {
     const QPointer<DrawerController> self(this);
-    blocks->onMove = [self](StackBlocksView::Position from, StackBlocksView::Position to, int slot) {
+    views.blocks->hooks.onMove = [self](StackBlocksView::Position from, StackBlocksView::Position to, int slot) {
         if (self) self->moveBlocks(from, to, slot);
     };
-    blocks->onDropShot = [self](int lane, int slot, ShotID shot, double in, double out) {
-        if (!self || lane < 0 || lane >= int(self->laneStacks.size())) return;
-        const Stack stack = self->laneStacks[std::size_t(lane)];
-        const auto found = self->laneItems.find(stack.id);
-        const int count = found != self->laneItems.end() ? int(found->second.size()) : 0;
+    views.blocks->hooks.onDropShot = [self](int lane, int slot, ShotID shot, double in, double out) {
+        if (!self || lane < 0 || lane >= int(self->state.laneStacks.size())) return;
+        const Stack stack = self->state.laneStacks[std::size_t(lane)];
+        const auto found = self->state.laneItems.find(stack.id);
+        const int count = found != self->state.laneItems.end() ? int(found->second.size()) : 0;
         self->dropShot(stack, shot, in, out, slot, count);
     };
-    connect(targetField, &QLineEdit::editingFinished, this, [this] { commitTarget(); });
-    targetField->installEventFilter(new TargetKeys(*targetField, *this));
+    connect(views.targetField, &QLineEdit::editingFinished, this, [this] { commitTarget(); });
+    views.targetField->installEventFilter(new TargetKeys(
+        *views.targetField, [this] { commitTarget(); }, [this] { cancelTargetEdit(); }));
 }
 
 void DrawerController::moveBlocks(StackBlocksView::Position from, StackBlocksView::Position to, int slot) {
-    const int lanes = int(laneStacks.size());
+    const int lanes = int(state.laneStacks.size());
     if (from.lane < 0 || from.lane >= lanes || to.lane < 0 || to.lane >= lanes) return;
-    const Stack source = laneStacks[std::size_t(from.lane)];
-    const Stack target = laneStacks[std::size_t(to.lane)];
-    const auto sourceItems = laneItems.find(source.id);
-    if (sourceItems == laneItems.end() || from.index < 0 || from.index >= int(sourceItems->second.size())) return;
+    const Stack source = state.laneStacks[std::size_t(from.lane)];
+    const Stack target = state.laneStacks[std::size_t(to.lane)];
+    const auto sourceItems = state.laneItems.find(source.id);
+    if (sourceItems == state.laneItems.end() || from.index < 0 || from.index >= int(sourceItems->second.size())) return;
 
-    const bool movesSelection = currentStack && currentStack->id == source.id &&
-                                std::ranges::find(selectedIndices, from.index) != selectedIndices.end();
+    const bool movesSelection = state.currentStack && state.currentStack->id == source.id &&
+                                std::ranges::find(state.selectedIndices, from.index) != state.selectedIndices.end();
     std::vector<RangeID> ids;
     if (movesSelection)
-        for (const Item& select : selectedItems()) ids.push_back(select.range.id);
+        for (const Item& select : state.selectedItems()) ids.push_back(select.range.id);
     else
         ids.push_back(sourceItems->second[std::size_t(from.index)].range.id);
     const int n = int(ids.size());
 
     const auto announce = [this] {
-        if (onSelectStack) onSelectStack(currentStack);
-        if (onSelectItem) onSelectItem(selectedIndex ? item(*selectedIndex) : std::nullopt);
+        if (hooks.onSelectStack) hooks.onSelectStack(state.currentStack);
+        showSelectedItem();
     };
     const auto failed = [this](const QString& sentence) { status(sentence); };
 
     if (source.id == target.id) {
-        const std::vector<int> counted = movesSelection ? selectedIndices : std::vector<int>{from.index};
+        const std::vector<int> counted = movesSelection ? state.selectedIndices : std::vector<int>{from.index};
         const int before = int(std::ranges::count_if(counted, [slot](int index) { return index < slot; }));
         const int position = std::max(slot - before, 0);
-        studio.call(
+        studio_.call(
             *this,
             [ids, stack = source.id, position](Studio& service) { reorderRanges(service, ids, stack, position); },
             [this, position, n, stack = source.id, announce] {
                 reload(std::nullopt, [this, position, n, stack, announce] {
-                    if (currentStack && currentStack->id == stack && !items.empty()) {
-                        const int first = std::min(position, int(items.size()) - 1);
-                        const int last = std::min(position + n - 1, int(items.size()) - 1);
-                        selectedIndices.clear();
-                        for (int index = first; index <= last; ++index) selectedIndices.push_back(index);
-                        selectedIndex = last;
-                        anchorIndex = first;
+                    if (state.currentStack && state.currentStack->id == stack && !state.items.empty()) {
+                        state.selectRun(position, n);
                         refreshBlocks();
                     }
                     announce();
@@ -152,27 +151,27 @@ void DrawerController::moveBlocks(StackBlocksView::Position from, StackBlocksVie
         return;
     }
 
-    studio.call(
+    studio_.call(
         *this, [ids, to = target.id, at = to.index](Studio& service) { moveRanges(service, ids, to, at); },
         [this, target, at = to.index, n, announce] {
             const auto chooseMoved = [this, at, n] {
-                selectedIndex = at;
-                selectedIndices.clear();
-                for (int index = at; index < at + n; ++index) selectedIndices.push_back(index);
+                state.selectedIndex = at;
+                state.selectedIndices.clear();
+                for (int index = at; index < at + n; ++index) state.selectedIndices.push_back(index);
             };
-            currentStack = target;
+            state.currentStack = target;
             chooseMoved();
             status(n == 1 ? "moved to " + QString::fromStdString(target.name)
                           : QString("moved %1 to %2").arg(n).arg(QString::fromStdString(target.name)));
             reload(std::nullopt, [this, target, chooseMoved, announce] {
                 // The reload finds the selection by the ids the source stack
                 // had at these places; the moved selects are what is meant.
-                if (currentStack && currentStack->id == target.id) {
+                if (state.currentStack && state.currentStack->id == target.id) {
                     chooseMoved();
-                    const int count = int(items.size());
-                    std::erase_if(selectedIndices, [count](int index) { return index >= count; });
-                    if (selectedIndex && *selectedIndex >= count)
-                        selectedIndex = count == 0 ? std::nullopt : std::optional<int>(count - 1);
+                    const int count = int(state.items.size());
+                    std::erase_if(state.selectedIndices, [count](int index) { return index >= count; });
+                    if (state.selectedIndex && *state.selectedIndex >= count)
+                        state.selectedIndex = count == 0 ? std::nullopt : std::optional<int>(count - 1);
                     refreshBlocks();
                 }
                 announce();
@@ -183,20 +182,19 @@ void DrawerController::moveBlocks(StackBlocksView::Position from, StackBlocksVie
 
 void DrawerController::dropShot(const Stack& stack, ShotID shot, double in, double out, int slot, int count) {
     const auto land = [this, stack, slot] {
-        currentStack = stack;
+        state.currentStack = stack;
         reload(stack.id, [this, slot] {
-            select(std::min(slot, std::max(int(items.size()) - 1, 0)));
-            if (onSelectItem) onSelectItem(selectedIndex ? item(*selectedIndex) : std::nullopt);
-            if (!filmstrip->cells.empty()) flashBorder(*filmstrip->cells.back());
+            selectAndShow(slot);
+            if (!views.filmstrip->cells.empty()) flashBorder(*views.filmstrip->cells.back());
         });
     };
     const auto failed = [this](const QString& sentence) { status(sentence); };
-    studio.call(
+    studio_.call(
         *this,
         [id = stack.id, shot, in, out](Studio& service) { return addRange(service, id, shot, in, out, std::nullopt); },
         [this, stack, slot, count, land, failed](Range added) {
             if (slot >= count) return land();
-            studio.call(
+            studio_.call(
                 *this,
                 [range = added.id, id = stack.id, slot](Studio& service) { reorderRanges(service, {range}, id, slot); },
                 land, failed);
@@ -205,30 +203,30 @@ void DrawerController::dropShot(const Stack& stack, ShotID shot, double in, doub
 }
 
 void DrawerController::commitTarget() {
-    if (!currentStack) return;
-    const QString shown = shownTarget(currentStack);
-    const TypedTarget typed = typedTarget(targetField->text());
+    if (!state.currentStack) return;
+    const QString shown = shownTarget(state.currentStack);
+    const TypedTarget typed = typedTarget(views.targetField->text());
     // The shown text rounds the stored target down to whole seconds: left
     // as it was, it must not store the rounded value.
-    const bool untouched = targetField->text() == shown;
+    const bool untouched = views.targetField->text() == shown;
     if (!untouched && typed.refused)
-        targetField->setText(shown);
-    else if (!untouched && typed.seconds != currentStack->targetSeconds)
-        setTarget(*currentStack, typed.seconds);
+        views.targetField->setText(shown);
+    else if (!untouched && typed.seconds != state.currentStack->targetSeconds)
+        setTarget(*state.currentStack, typed.seconds);
     // Giving the keyboard back ends the editing a second time.
-    const QSignalBlocker quiet(targetField);
-    refocusContent(*targetField);
+    const QSignalBlocker quiet(views.targetField);
+    refocusContent(*views.targetField);
 }
 
 void DrawerController::cancelTargetEdit() {
-    const QSignalBlocker quiet(targetField);
-    targetField->setText(shownTarget(currentStack));
-    refocusContent(*targetField);
+    const QSignalBlocker quiet(views.targetField);
+    views.targetField->setText(shownTarget(state.currentStack));
+    refocusContent(*views.targetField);
 }
 
 void DrawerController::setTarget(const Stack& stack, std::optional<double> seconds) {
     const auto after = [this] { reload(); };
-    studio.call(
+    studio_.call(
         *this, [id = stack.id, seconds](Studio& service) { setStackTarget(service, id, seconds); }, after,
         [after](const QString&) { after(); });
 }

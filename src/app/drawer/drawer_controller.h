@@ -6,20 +6,17 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "app/drawer/drawer_state.h"
 #include "app/drawer/stack_blocks_view.h"
 #include "app/drawer/strip_frames.h"
 #include "app/keys/keymap.h"
-#include "core/stacks/range_commands.h"
-#include "core/stacks/stack_item.h"
 #include "domain/base/id.h"
-#include "domain/editorial/stack.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -43,157 +40,168 @@ class ThumbnailCache;
 // The stack drawer along the foot of the work area. Shut, a strip of the
 // current stack's name, count, running time and filmstrip with the work
 // area's status line; open, the project's stacks, the chosen stacks as
-// lanes of blocks with progress, time line, target and key hints. It holds
-// the drawer's model (stacks, current stack, lanes and their selects, the
-// selection, the block mode), changes it only by reloading from the studio
-// after each command, and tells its host through the callbacks below. On
-// the GUI thread; every command goes through the studio link.
+// lanes of blocks with progress, time line, target and key hints. Its model
+// is a DrawerState, which it changes only by reloading from the studio
+// after each command and by the user's choices, and paints; it tells its
+// window through its hooks. On the GUI thread; every command goes through
+// the studio link.
 class DrawerController final : public QWidget {
 public:
     using Item = StackItem;
     using Mode = BlockMode;
 
+    // The drawer's widgets, made with it.
+    struct Views {
+        QLabel* stripLabel;
+        QLabel* stripCount;
+        // The work area's one status line.
+        StatusLine* trailingLabel;
+        SelectsFilmstrip* filmstrip;
+        QLabel* titleLabel;
+        SegmentedControl* modeControl;
+        QPushButton* exportButton;
+        StackListView* table;
+        QPushButton* newStackButton;
+        StackBlocksView* blocks;
+        StackProgressView* progress;
+        QLabel* timeLabel;
+        QLabel* hints;
+        DrawerGrip* grip;
+        // The coverage sheet of the current project, shown in the story
+        // area; a plain stand-in until the sheet is built.
+        QWidget* coverage;
+        CoverageEntry* coverageEntry;
+        QLineEdit* targetField;
+        // Made by the view's builders.
+        QWidget* strip = nullptr;
+        QWidget* body = nullptr;
+        EdgeFadeScrollView* tableScroll = nullptr;
+        QWidget* lanesColumn = nullptr;
+    };
+    // What the drawer tells its window; the window fills them in.
+    struct Hooks {
+        std::function<void()> onOpenCoverage;
+        std::function<void(const std::optional<Stack>&)> onSelectStack;
+        std::function<void(const std::vector<Item>&, int start)> onPreview;
+        std::function<void()> onExport;
+        std::function<void(const QString&)> onStatus;
+        std::function<void(const std::optional<Item>&)> onSelectItem;
+        std::function<void(double seconds)> onSeekPreview;
+        std::function<void(const Item&)> onReveal;
+        std::function<void(const Shot&)> onMoreLikeThis;
+        std::function<void()> onRevealInFinder;
+        std::function<void()> onToggleExpanded;
+    };
+    struct Heights {
+        // The drawer's own: 40 shut.
+        int drawer = 40;
+        // What it keeps while it fills the window, whatever reloads.
+        std::optional<int> filled;
+        // The lanes area's.
+        int blocks = 104;
+    };
+    // Every reload, summaries refresh and thumbnail load under way; for
+    // tests and benchmarks that wait on them.
+    struct Running {
+        int reloads = 0;
+        int background = 0;
+    };
+
     DrawerController(StudioLink& studio, ThumbnailCache& thumbnails, QWidget* parent = nullptr);
     ~DrawerController() override;
 
-    StudioLink& studio;
-    ThumbnailCache& thumbnails;
-    std::optional<ProjectID> project;
-    std::vector<Stack> stacks;
-    std::optional<Stack> currentStack;
-    std::vector<Stack> laneStacks;
-    std::unordered_map<StackID, std::vector<Item>> laneItems;
-    std::vector<Item> items;
-    std::optional<int> selectedIndex;
-    std::vector<int> selectedIndices;
-    std::optional<int> anchorIndex;
-    bool isExpanded = false;
-    Mode mode = Mode::proportional;
-    bool previewing = false;
-
-    QLabel* const stripLabel;
-    QLabel* const stripCount;
-    // The work area's one status line.
-    StatusLine* const trailingLabel;
-    QWidget* strip = nullptr;
-    SelectsFilmstrip* const filmstrip;
-    QWidget* body = nullptr;
-    QLabel* const titleLabel;
-    SegmentedControl* const modeControl;
-    QPushButton* const exportButton;
-    StackListView* const table;
-    EdgeFadeScrollView* tableScroll = nullptr;
-    QPushButton* const newStackButton;
-    StackBlocksView* const blocks;
-    StackProgressView* const progress;
-    QLabel* const timeLabel;
-    QLabel* const hints;
-    // The drawer's own height: 40 shut.
-    int heightConstraint = 40;
-    // The height it keeps while it fills the window, whatever reloads.
-    std::optional<int> filledHeight;
-    // The height of the lanes area.
-    int blocksHeight = 104;
-    DrawerGrip* const grip;
-    // The coverage sheet of the current project, shown in the story area;
-    // a plain stand-in until the sheet is built.
-    QWidget* const coverage;
-    CoverageEntry* const coverageEntry;
-    QWidget* lanesColumn = nullptr;
-
-    std::function<void()> onOpenCoverage;
-    std::function<void(const std::optional<Stack>&)> onSelectStack;
-    std::function<void(const std::vector<Item>&, int start)> onPreview;
-    std::function<void()> onExport;
-    std::function<void(const QString&)> onStatus;
-    std::function<void(const std::optional<Item>&)> onSelectItem;
-    std::function<void(double seconds)> onSeekPreview;
-    std::function<void(const Item&)> onReveal;
-    std::function<void(const Shot&)> onMoreLikeThis;
-    QLineEdit* const targetField;
-    // Per stack: its number of selects and their seconds.
-    std::unordered_map<StackID, std::pair<std::int64_t, double>> summaries;
-    std::function<void()> onRevealInFinder;
-    std::optional<StackID> renaming;
-    std::function<void()> onToggleExpanded;
-    struct Remembered {
-        std::vector<int> indices;
-        std::optional<int> lead;
-    };
-    std::unordered_map<StackID, Remembered> rememberedSelection;
-    std::unordered_map<StackID, std::vector<std::optional<QImage>>> laneThumbnails;
+    DrawerState state;
+    Views views;
+    Hooks hooks;
+    Heights heights;
+    Running running;
+    // The blocks' frames drawn lately, by clip, half second and height.
     StripFrames stripFrames{400};
-    std::function<void(int)> onLaneCountChanged;
-    bool hasKeyboard = false;
-    void setHasKeyboard(bool on);
 
-    // Heights and layout.
-    int expandedHeight() const;
-    static std::optional<double> storedHeight();
-    static void storeHeight(double height);
-    void invalidateLayout();
-    void resize(double delta);
-    using QWidget::resize;
+    void setHasKeyboard(bool on);
     // Opens or shuts at once: the flag, the height, the strip and the body.
     void applyExpanded(bool expanded);
-
-    // Pictures and drags of blocks.
-    std::optional<QImage> blockFrame(int lane, int index, double fraction);
-    std::optional<DragItem> dragItems(const std::vector<StackBlocksView::Position>& positions);
-    void seekProgress(double fraction);
-    void keymapChanged();
+    void invalidateLayout();
+    void refreshBlocks();
 
     // Reload: the one way the model follows the studio; `done` runs at its
     // end, unless the drawer went first.
     void reload(std::optional<StackID> selecting = std::nullopt, std::function<void()> done = {});
     void reloadKeepingItem(std::function<void()> done = {});
+
+    // Selection and the keys of the open drawer.
+    void select(std::optional<int> index, BlockSelect how = BlockSelect::replace);
     void switchLane(int offset);
     void moveSelection(int offset, bool extending);
+    void selectStack(int index);
+    void renameCurrentStack();
+    void newStack();
+    void moveToStack(int index);
+    void moveSelectedItems(int offset);
+    void removeSelectedItems();
+    void claimSelectedItems();
+    void previewFromSelection(int index, bool fromSelection);
+    void goToSourceShot();
+    // Moves the in or the out of the selected selects a frame, or the large
+    // `step`, earlier or later.
+    void trim(bool out, bool later, const std::optional<StepSize>& step = std::nullopt);
+    // The viewer's preview: how far it played, and that it stopped.
+    void setPreviewElapsed(double seconds, int itemIndex);
+    void endPreview();
+    // Where a kept shot's picture lands: the strip's last frame shut, the
+    // current lane's last block open.
+    std::optional<QRect> keepLandingRect() const;
 
-    // Selection.
-    void select(std::optional<int> index);
-    void extendSelection(int index, bool extending);
-    void toggleSelection(int index);
-    void selectInLane(StackBlocksView::Position position, StackBlocksView::SelectMode selectMode);
-    std::vector<Item> selectedItems() const;
-    std::optional<Item> item(int index) const;
-    int itemIndexAt(double seconds) const;
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct ReloadNotes;
+    struct ThumbnailLoad;
+    void loadView();
+    // The blocks of the view, each built once by loadView.
+    QWidget* buildStrip();
+    QHBoxLayout* buildHeader();
+    QWidget* buildStacksColumn();
+    QWidget* buildLanesColumn();
+    void keepKeyboardOffControls();
+    void wireViews();
+    void wireBlockMoves();
+
+    int expandedHeight() const;
+    void resize(double delta);
+    using QWidget::resize;
+    void keymapChanged();
+    void seekProgress(double fraction);
+
+    // Pictures and drags of blocks.
+    std::optional<QImage> blockFrame(int lane, int index, double fraction);
+    std::optional<DragItem> dragItems(const std::vector<StackBlocksView::Position>& positions);
+
+    void reloadStacks(std::shared_ptr<ReloadNotes> notes);
+    void reloadLanes(std::shared_ptr<ReloadNotes> notes, std::size_t lane);
+    void finishReload(const std::shared_ptr<ReloadNotes>& notes);
+
+    void selectInLane(StackBlocksView::Position position, BlockSelect how);
+    void selectAndShow(std::optional<int> lead);
+    void showSelectedItem() const;
+    void status(const QString& text) const;
 
     // Chrome.
     void refreshChrome();
-    void refreshBlocks();
     StackBlocksView::Lane makeLane(const Stack& stack) const;
-    std::optional<int> laneIndex(StackID stack) const;
     void refreshHints();
-    std::optional<QRect> keepLandingRect() const;
     void refreshSummaries();
     void loadLaneThumbnails();
     void refreshFilmstrip();
 
     // Actions.
     void modeChanged(int segment);
-    void exportTapped();
-    void newStack();
     void renameSelected(std::optional<int> clickedRow);
-    void addStack();
-    void renameCurrentStack();
     void beginRename(int row);
-    void selectStack(int index);
-    void restoreRememberedSelection(StackID stack);
-    void moveSelectedItems(int offset);
-    void removeSelectedItems();
-    void claimSelectedItems();
-    void moveToStack(int index);
-    void previewFromSelection(int index, bool fromSelection);
-    void goToSourceShot();
-    void trimEarlier(bool out);
-    void trimLater(bool out);
-    void trimBy(bool out, bool later, const StepSize& step);
-    void setPreviewElapsed(double seconds, int itemIndex);
-    // The viewer's preview stopped: the drawer leaves its previewing state.
-    void endPreview();
+    void storeTrims(std::vector<RangeChange> changes);
     std::unique_ptr<QMenu> selectsMenu();
-    std::vector<QString> stackNames() const;
 
     // The stack list's rows and their answers.
     void reloadTable();
@@ -210,35 +218,21 @@ public:
     void cancelTargetEdit();
     void setTarget(const Stack& stack, std::optional<double> seconds);
 
-    // Every reload, summaries refresh and thumbnail load ends; for tests and
-    // benchmarks that wait on them.
-    int reloadsRunning = 0;
-    int backgroundRunning = 0;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    struct ReloadNotes;
-    struct ThumbnailLoad;
-    void loadView();
-    void wireBlockMoves();
-    void reloadStacks(std::shared_ptr<ReloadNotes> notes, std::vector<Stack> read);
-    void reloadLanes(std::shared_ptr<ReloadNotes> notes, std::size_t lane);
-    void finishReload(const std::shared_ptr<ReloadNotes>& notes);
-    void storeTrims(std::vector<RangeChange> changes);
-    void status(const QString& text) const;
-    void selectAndShow(std::optional<int> lead);
-    void trim(bool out, bool later, const std::optional<StepSize>& step);
-
+    StudioLink& studio_;
+    ThumbnailCache& thumbnails_;
+    bool hasKeyboard_ = false;
     std::vector<std::shared_ptr<ThumbnailLoad>> thumbnailLoads_;
+    std::unordered_map<StackID, std::vector<std::optional<QImage>>> laneThumbnails_;
     // The rows the status line moves between: the closed strip and the
     // open drawer's header.
     QHBoxLayout* stripRow_ = nullptr;
     QHBoxLayout* headerRow_ = nullptr;
 };
 
+// The open drawer's height the user left in the user defaults, and where
+// a drag of its grip stores it.
+std::optional<double> storedDrawerHeight();
+void storeDrawerHeight(double height);
 // The texts of the drawer's time line and target field.
 QString drawerTimeText(double elapsed, double total, bool hasTarget);
 // What a typed target says, "target" (any case) and blanks set aside:
@@ -252,10 +246,5 @@ struct TypedTarget {
     bool operator==(const TypedTarget&) const = default;
 };
 TypedTarget typedTarget(const QString& text);
-// A trim of one point of a select on a frame grid of f seconds, moved by
-// `move` seconds: snapped to the grid, an in held to 0 and one frame before
-// the out, an out held to the clip's end (when it has a duration) and one
-// frame after the in.
-double trimmedPoint(double in, double out, double f, double clipDuration, bool movingOut, double move);
 
 } // namespace tarnix

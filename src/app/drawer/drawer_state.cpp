@@ -1,49 +1,64 @@
-#include <QLabel>
-#include <QLineEdit>
-#include <QPointer>
-#include <algorithm>
-#include <filesystem>
+#include "app/drawer/drawer_state.h"
 
-#include "app/drawer/drawer_controller.h"
-#include "app/drawer/selects_filmstrip.h"
-#include "app/drawer/stack_list.h"
-#include "app/drawer/stack_progress_view.h"
-#include "app/keys/keymap_center.h"
-#include "app/keys/menu_pieces.h"
-#include "app/kit/library_readings.h"
-#include "app/kit/theme.h"
-#include "app/link/studio_link.h"
-#include "app/search/thumbnail_cache.h"
-#include "core/stacks/stack_commands.h"
+#include <algorithm>
+#include <cmath>
 
 namespace tarnix {
 
-void DrawerController::select(std::optional<int> index) {
-    if (!index || *index < 0 || *index >= int(items.size())) {
+namespace {
+
+double frameDurationOf(const StackItem& select) { return select.clip.fps > 0 ? 1.0 / select.clip.fps : 1.0 / 30; }
+
+bool sameStack(const Stack& a, const Stack& b) { return a.id == b.id; }
+
+} // namespace
+
+double trimmedPoint(double in, double out, double f, double clipDuration, bool movingOut, double move) {
+    const auto whole = [](double x) { return std::round(x); };
+    if (!movingOut) return std::max(std::min(f * whole((in + move) / f), out - f), 0.0);
+    double moved = f * whole((out + move) / f);
+    // A photo keeps no duration: only a clip that has one ends somewhere.
+    if (clipDuration > 0) moved = std::min(moved, clipDuration);
+    return std::max(moved, in + f);
+}
+
+int drawerOpenHeight(int lanes, std::optional<double> stored) {
+    if (stored) return int(std::lround(std::max(*stored, 200.0)));
+    if (lanes < 2) return 284;
+    return 180 + std::min(84 * lanes + 6 * (lanes - 1), 300);
+}
+
+int drawerLanesHeight(int lanes, std::optional<double> stored) {
+    if (stored) return int(std::max(*stored - 144, 72.0));
+    const int n = std::max(1, lanes);
+    return lanes < 2 ? 104 : std::min(84 * n + 6 * (n - 1), 300);
+}
+
+void DrawerState::select(std::optional<int> index, BlockSelect how) {
+    const bool inside = index && *index >= 0 && *index < int(items.size());
+    if (how == BlockSelect::extend && inside) return extendSelection(*index);
+    if (how == BlockSelect::toggle && inside) return toggleSelection(*index);
+    if (how != BlockSelect::replace) return;
+    if (!inside) {
         selectedIndex.reset();
         selectedIndices.clear();
         anchorIndex.reset();
-    } else {
-        selectedIndex = *index;
-        selectedIndices = {*index};
-        anchorIndex = *index;
+        return;
     }
-    refreshBlocks();
+    selectedIndex = *index;
+    selectedIndices = {*index};
+    anchorIndex = *index;
 }
 
-void DrawerController::extendSelection(int index, bool extending) {
-    if (index < 0 || index >= int(items.size())) return;
-    if (!extending) return select(index);
+void DrawerState::extendSelection(int index) {
     const std::optional<int> anchor = anchorIndex ? anchorIndex : selectedIndex;
     if (!anchor) return select(index);
     selectedIndices.clear();
     for (int at = std::min(index, *anchor); at <= std::max(index, *anchor); ++at) selectedIndices.push_back(at);
     selectedIndex = index;
-    refreshBlocks();
 }
 
-void DrawerController::toggleSelection(int index) {
-    if (index < 0 || index >= int(items.size())) return;
+void DrawerState::toggleSelection(int index) {
     if (const auto found = std::ranges::find(selectedIndices, index); found != selectedIndices.end()) {
         selectedIndices.erase(found);
         if (selectedIndex == index)
@@ -54,48 +69,49 @@ void DrawerController::toggleSelection(int index) {
         selectedIndex = index;
     }
     anchorIndex = index;
-    refreshBlocks();
 }
 
-void DrawerController::selectInLane(StackBlocksView::Position position, StackBlocksView::SelectMode selectMode) {
-    if (position.lane < 0 || position.lane >= int(laneStacks.size())) return;
-    const Stack& lane = laneStacks[std::size_t(position.lane)];
-    if (currentStack && currentStack->id == lane.id) {
-        switch (selectMode) {
-        case StackBlocksView::SelectMode::replace:
-            select(position.index);
-            break;
-        case StackBlocksView::SelectMode::extend:
-            extendSelection(position.index, true);
-            break;
-        case StackBlocksView::SelectMode::toggle:
-            toggleSelection(position.index);
-            break;
-        }
-    } else {
-        currentStack = lane;
-        const auto found = laneItems.find(lane.id);
-        items = found != laneItems.end() ? found->second : std::vector<Item>{};
-        if (onSelectStack) onSelectStack(currentStack);
-        select(position.index);
+DrawerState::LaneChoice DrawerState::selectInLane(int lane, int index, BlockSelect how) {
+    if (lane < 0 || lane >= int(laneStacks.size())) return LaneChoice::outside;
+    const Stack& chosen = laneStacks[std::size_t(lane)];
+    if (currentStack && currentStack->id == chosen.id) {
+        select(index, how);
+        return LaneChoice::sameStack;
     }
-    refreshChrome();
-    if (onSelectItem) onSelectItem(selectedIndex ? item(*selectedIndex) : std::nullopt);
+    currentStack = chosen;
+    const auto found = laneItems.find(chosen.id);
+    items = found != laneItems.end() ? found->second : std::vector<Item>{};
+    select(index);
+    return LaneChoice::otherStack;
 }
 
-std::vector<DrawerController::Item> DrawerController::selectedItems() const {
+void DrawerState::selectRun(int first, int count) {
+    if (items.empty()) return;
+    const int last = std::min(first + count - 1, int(items.size()) - 1);
+    first = std::min(first, int(items.size()) - 1);
+    selectedIndices.clear();
+    for (int index = first; index <= last; ++index) selectedIndices.push_back(index);
+    selectedIndex = last;
+    anchorIndex = first;
+}
+
+std::vector<DrawerState::Item> DrawerState::selectedItems() const {
     std::vector<Item> chosen;
     for (int index : selectedIndices)
         if (index >= 0 && index < int(items.size())) chosen.push_back(items[std::size_t(index)]);
     return chosen;
 }
 
-std::optional<DrawerController::Item> DrawerController::item(int index) const {
+std::optional<DrawerState::Item> DrawerState::item(int index) const {
     if (index < 0 || index >= int(items.size())) return std::nullopt;
     return items[std::size_t(index)];
 }
 
-int DrawerController::itemIndexAt(double seconds) const {
+std::optional<DrawerState::Item> DrawerState::selectedItem() const {
+    return selectedIndex ? item(*selectedIndex) : std::nullopt;
+}
+
+int DrawerState::itemIndexAt(double seconds) const {
     double before = 0;
     for (std::size_t index = 0; index < items.size(); ++index) {
         const double duration = items[index].range.range.end - items[index].range.range.start;
@@ -105,201 +121,130 @@ int DrawerController::itemIndexAt(double seconds) const {
     return items.empty() ? 0 : int(items.size()) - 1;
 }
 
-void DrawerController::refreshChrome() {
-    double total = 0;
-    for (const Item& select : items) total += select.range.range.end - select.range.range.start;
-    const QString name = currentStack ? QString::fromStdString(currentStack->name) : QString();
-    stripLabel->setText(name);
-    titleLabel->setText(name);
-    stripCount->setText(currentStack ? QString("%1 · %2").arg(items.size()).arg(formatDuration(total).c_str())
-                                     : QString());
-    refreshSummaries();
-    refreshBlocks();
-    progress->total = total;
-    progress->update();
-    const std::optional<double> target = currentStack ? currentStack->targetSeconds : std::nullopt;
-    timeLabel->setText(drawerTimeText(progress->elapsed, total, target.has_value()));
-    targetField->setText(target ? QString("Target ") + formatDuration(*target).c_str() : QString());
-    progress->target = target;
-    progress->update();
-    // The strip follows the selects at once; their pictures follow the load.
-    refreshFilmstrip();
-    loadLaneThumbnails();
-}
-
-void DrawerController::refreshBlocks() {
-    std::vector<StackBlocksView::Lane> lanes;
-    for (const Stack& stack : laneStacks) lanes.push_back(makeLane(stack));
-    const int current = currentStack ? laneIndex(currentStack->id).value_or(0) : 0;
-    blocks->lanes = std::move(lanes);
-    blocks->selected.clear();
-    for (int index : selectedIndices) blocks->selected.push_back({current, index});
-    blocks->selectedLead =
-        selectedIndex ? std::optional<StackBlocksView::Position>({current, *selectedIndex}) : std::nullopt;
-    // A preview plays through the stack's time, so its blocks show it.
-    blocks->mode = previewing ? Mode::proportional : mode;
-    blocks->lanesChanged();
-    blocks->setPlayheadLane(current);
-    const int n = std::max(1, int(laneStacks.size()));
-    if (isExpanded) {
-        heightConstraint = filledHeight.value_or(expandedHeight());
-        invalidateLayout();
-    }
-    if (const std::optional<double> stored = storedHeight())
-        blocksHeight = int(std::max(*stored - 144, 72.0));
-    else
-        blocksHeight = laneStacks.size() < 2 ? 104 : std::min(84 * n + 6 * (n - 1), 300);
-    blocks->setFixedHeight(blocksHeight);
-    if (onLaneCountChanged) onLaneCountChanged(n);
-}
-
-StackBlocksView::Lane DrawerController::makeLane(const Stack& stack) const {
-    StackBlocksView::Lane lane;
-    lane.name = QString::fromStdString(stack.name);
-    if (const auto found = laneThumbnails.find(stack.id); found != laneThumbnails.end())
-        lane.thumbnails = found->second;
-    if (const auto found = laneItems.find(stack.id); found != laneItems.end())
-        for (const Item& select : found->second) {
-            lane.durations.push_back(select.range.range.end - select.range.range.start);
-            lane.labels.push_back(QString::fromStdString(std::filesystem::path(select.clip.filename).stem().string()));
-            lane.tarnixs.push_back(select.range.moment.has_value());
-        }
-    return lane;
-}
-
-std::optional<int> DrawerController::laneIndex(StackID stack) const {
+std::optional<int> DrawerState::laneIndex(StackID stack) const {
     const auto found = std::ranges::find_if(laneStacks, [&](const Stack& lane) { return lane.id == stack; });
     if (found == laneStacks.end()) return std::nullopt;
     return int(found - laneStacks.begin());
 }
 
-void DrawerController::refreshHints() {
-    QStringList parts;
-    QStringList reorder;
-    for (const char* action : {"stack.reorderEarlier", "stack.reorderLater"})
-        if (const std::optional<KeyChord> chord = boundChord(action, KeyContext::stack))
-            reorder << chord->displayText();
-    if (!reorder.isEmpty()) parts << reorder.join(" ") + " reorder";
-    if (const QString deal = KeymapCenter::shared().keysText("stack.deal"); !deal.isEmpty()) parts << deal + " move";
-    if (const std::optional<KeyChord> chord = boundChord("stack.preview", KeyContext::stack))
-        parts << chord->displayText() + " preview";
-    hints->setText(parts.join(" · "));
-    hints->setVisible(hasKeyboard && !hints->text().isEmpty());
+void DrawerState::rememberSelection() {
+    if (currentStack) remembered_[currentStack->id] = {selectedIndices, selectedIndex};
 }
 
-std::optional<QRect> DrawerController::keepLandingRect() const {
-    if (!isExpanded) {
-        if (filmstrip->isHidden() || filmstrip->cells.empty()) return std::nullopt;
-        const FilmFrame& last = *filmstrip->cells.back();
-        return QRect(last.mapTo(window(), QPoint(0, 0)), last.size());
+bool DrawerState::restoreSelection(StackID stack) {
+    const auto found = remembered_.find(stack);
+    if (found == remembered_.end()) return false;
+    const int count = int(items.size());
+    selectedIndices.clear();
+    for (int index : found->second.indices)
+        if (index >= 0 && index < count) selectedIndices.push_back(index);
+    const std::optional<int> lead = found->second.lead;
+    if (lead && *lead >= 0 && *lead < count)
+        selectedIndex = lead;
+    else
+        selectedIndex = selectedIndices.empty() ? std::nullopt : std::optional<int>(selectedIndices.back());
+    anchorIndex = selectedIndices.empty() ? std::nullopt : std::optional<int>(selectedIndices.front());
+    return true;
+}
+
+void DrawerState::takeStacks(std::vector<Stack> read, std::optional<StackID> selecting, std::optional<StackID> latest) {
+    stacks = std::move(read);
+    std::optional<StackID> wanted = latest;
+    if (selecting)
+        wanted = selecting;
+    else if (currentStack && !latest)
+        wanted = currentStack->id;
+    const auto chosen = std::ranges::find_if(stacks, [&](const Stack& stack) { return stack.id == wanted; });
+    currentStack = chosen != stacks.end() ? std::optional<Stack>(*chosen)
+                                          : (stacks.empty() ? std::nullopt : std::optional<Stack>(stacks.front()));
+
+    std::vector<Stack> lanes;
+    for (const Stack& lane : laneStacks) {
+        const auto fresh = std::ranges::find_if(stacks, [&](const Stack& stack) { return stack.id == lane.id; });
+        if (fresh != stacks.end()) lanes.push_back(*fresh);
     }
-    if (!currentStack) return std::nullopt;
-    const std::optional<int> lane = laneIndex(currentStack->id);
-    if (!lane) return std::nullopt;
-    return blocks->lastBlockFrameInWindow(*lane);
+    if (currentStack && std::ranges::none_of(lanes, [&](const Stack& lane) { return lane.id == currentStack->id; })) {
+        if (selecting)
+            lanes = {*currentStack};
+        else
+            lanes.push_back(*currentStack);
+    }
+    laneStacks = std::move(lanes);
+    laneItems.clear();
 }
 
-void DrawerController::refreshSummaries() {
-    std::vector<StackID> ids;
-    for (const Stack& stack : stacks) ids.push_back(stack.id);
-    ++backgroundRunning;
-    studio.call(
-        *this,
-        [ids](Studio& service) {
-            std::unordered_map<StackID, std::pair<std::int64_t, double>> read;
-            for (const StackID id : ids) {
-                // A stack whose ranges cannot be read counts as empty.
-                const std::vector<Range> selects = emptyOnFailure([&] { return tarnix::ranges(service, id); });
-                double seconds = 0;
-                for (const Range& select : selects) seconds += select.range.end - select.range.start;
-                read[id] = {std::int64_t(selects.size()), seconds};
-            }
-            return read;
-        },
-        [this](std::unordered_map<StackID, std::pair<std::int64_t, double>> read) {
-            --backgroundRunning;
-            summaries = std::move(read);
-            // An open name field would go with the rows.
-            if (renaming) return;
-            reloadTable();
-        },
-        [this](const QString&) { --backgroundRunning; });
-}
+void DrawerState::settleSelection(std::optional<StackID> previous, const std::vector<RangeID>& selected,
+                                  std::optional<RangeID> lead) {
+    const auto lane = currentStack ? laneItems.find(currentStack->id) : laneItems.end();
+    items = lane != laneItems.end() ? lane->second : std::vector<Item>{};
 
-namespace {
-
-std::unordered_map<StackID, std::vector<RangeID>> rangeIDs(
-    const std::unordered_map<StackID, std::vector<StackItem>>& lanes) {
-    std::unordered_map<StackID, std::vector<RangeID>> ids;
-    for (const auto& [stack, selects] : lanes)
-        for (const StackItem& select : selects) ids[stack].push_back(select.range.id);
-    for (const auto& [stack, selects] : lanes) ids.try_emplace(stack);
-    return ids;
-}
-
-} // namespace
-
-// One load of the lanes' thumbnails: the lanes as they were when it
-// started, a picture or none per select, and the callers it waits as.
-struct DrawerController::ThumbnailLoad {
-    std::unordered_map<StackID, std::vector<Item>> captured;
-    std::unordered_map<StackID, std::vector<std::optional<QImage>>> pictures;
-    std::vector<std::unique_ptr<ThumbnailCache::Waiter>> waiters;
-    int pending = 1;
-};
-
-void DrawerController::loadLaneThumbnails() {
-    auto load = std::make_shared<ThumbnailLoad>();
-    load->captured = laneItems;
-    thumbnailLoads_.push_back(load);
-    ++backgroundRunning;
-    const QPointer<DrawerController> self(this);
-    const std::weak_ptr<ThumbnailLoad> weak = load;
-    const auto finish = [self, weak] {
-        const std::shared_ptr<ThumbnailLoad> done = weak.lock();
-        if (!self || !done || --done->pending > 0) return;
-        --self->backgroundRunning;
-        // Lanes or selects that changed meanwhile get the next load's.
-        if (rangeIDs(done->captured) == rangeIDs(self->laneItems)) {
-            self->laneThumbnails = std::move(done->pictures);
-            self->refreshBlocks();
-            self->refreshFilmstrip();
-        }
-        // Let go of the waiters once their calls have returned.
-        QMetaObject::invokeMethod(
-            self.data(), [self, done] { std::erase(self->thumbnailLoads_, done); }, Qt::QueuedConnection);
-    };
-    for (const auto& [stack, selects] : load->captured) {
-        load->pictures[stack].resize(selects.size());
-        for (std::size_t index = 0; index < selects.size(); ++index) {
-            ++load->pending;
-            const StackID id = stack;
-            load->waiters.push_back(thumbnails.thumbnail(
-                selects[index].shot, selects[index].clip, [weak, id, index, finish](const QImage& picture) {
-                    if (const std::shared_ptr<ThumbnailLoad> live = weak.lock(); live && !picture.isNull())
-                        live->pictures[id][index] = picture;
-                    finish();
-                }));
+    const std::optional<StackID> now = currentStack ? std::optional<StackID>(currentStack->id) : std::nullopt;
+    if (now == previous && !selected.empty()) {
+        std::unordered_map<RangeID, int> places;
+        for (int index = int(items.size()) - 1; index >= 0; --index) places[items[std::size_t(index)].range.id] = index;
+        std::vector<int> found;
+        for (const RangeID id : selected)
+            if (const auto place = places.find(id); place != places.end()) found.push_back(place->second);
+        // A select that went leaves the selection where it was.
+        if (found.size() == selected.size()) {
+            std::ranges::sort(found);
+            const auto leading = lead ? places.find(*lead) : places.end();
+            selectedIndices = found;
+            selectedIndex = leading != places.end() ? leading->second : found.back();
+            anchorIndex = found.front();
         }
     }
-    finish();
+    const int count = int(items.size());
+    if (selectedIndex && *selectedIndex >= count)
+        selectedIndex = count == 0 ? std::nullopt : std::optional<int>(count - 1);
+    std::erase_if(selectedIndices, [count](int index) { return index < 0 || index >= count; });
+    if (!selectedIndex) {
+        selectedIndices.clear();
+    } else if (std::ranges::find(selectedIndices, *selectedIndex) == selectedIndices.end()) {
+        selectedIndices.push_back(*selectedIndex);
+        std::ranges::sort(selectedIndices);
+    }
 }
 
-void DrawerController::refreshFilmstrip() {
-    if (!currentStack) return filmstrip->show({}, 0);
-    std::vector<std::optional<QImage>> pictures;
-    if (const auto found = laneThumbnails.find(currentStack->id); found != laneThumbnails.end())
-        pictures = found->second;
-    // One frame a select, also while the pictures of a reload are still on
-    // their way: a kept select's frame is there to flash at once.
-    if (const auto lane = laneItems.find(currentStack->id); lane != laneItems.end())
-        pictures.resize(lane->second.size());
-    int earlier = 0;
-    if (pictures.size() > 5) {
-        earlier = int(pictures.size()) - 5;
-        pictures.erase(pictures.begin(), pictures.begin() + earlier);
+bool DrawerState::showLanes(std::vector<Stack> lanes) {
+    if (lanes.empty() || std::ranges::equal(lanes, laneStacks, sameStack)) return false;
+    laneStacks = std::move(lanes);
+    if (!currentStack ||
+        std::ranges::none_of(laneStacks, [&](const Stack& lane) { return lane.id == currentStack->id; })) {
+        currentStack = laneStacks.front();
+        selectedIndex.reset();
     }
-    filmstrip->show(pictures, earlier);
+    return true;
+}
+
+std::vector<RangeChange> DrawerState::trims(bool out, bool later,
+                                            const std::function<double(double frame)>& step) const {
+    std::vector<RangeChange> changes;
+    for (const Item& select : selectedItems()) {
+        const double f = frameDurationOf(select);
+        const double move = step ? step(f) : f;
+        const double by = later ? move : -move;
+        const double in = select.range.range.start;
+        const double outPoint = select.range.range.end;
+        RangeChange change{select.range.id, in, outPoint};
+        if (out)
+            change.out = trimmedPoint(in, outPoint, f, select.clip.duration, true, by);
+        else
+            change.in = trimmedPoint(in, outPoint, f, select.clip.duration, false, by);
+        changes.push_back(change);
+    }
+    return changes;
+}
+
+std::optional<int> DrawerState::reorderTarget(int offset) const {
+    if (!currentStack || selectedIndices.empty()) return std::nullopt;
+    const int first = selectedIndices.front();
+    const int count = int(selectedIndices.size());
+    const int target = std::max(std::min(first + offset, int(items.size()) - count), 0);
+    bool together = true;
+    for (int at = 0; at < count; ++at) together = together && selectedIndices[std::size_t(at)] == first + at;
+    if (together && target == first) return std::nullopt;
+    return target;
 }
 
 } // namespace tarnix

@@ -76,7 +76,7 @@ ExportSheet::ExportSheet(StudioLink& studio, DrawerController& drawer, DrawerHos
 
 bool ExportSheet::answers(std::string_view selector) const { return selector == "exportStack"; }
 
-bool ExportSheet::validate(std::string_view, QAction&) { return drawer_.currentStack.has_value(); }
+bool ExportSheet::validate(std::string_view, QAction&) { return drawer_.state.currentStack.has_value(); }
 
 void ExportSheet::perform(std::string_view, QAction&) { exportStack(); }
 
@@ -94,10 +94,10 @@ QString ExportSheet::fileName(ExportFormat format, bool allStacks) const {
 }
 
 void ExportSheet::exportStack() {
-    if (!drawer_.currentStack || (sheet && sheet->accessory)) return;
+    if (!drawer_.state.currentStack || (sheet && sheet->accessory)) return;
     const std::unique_ptr<QSettings> defaults = userDefaults();
     Choices choices;
-    choices.stack = *drawer_.currentStack;
+    choices.stack = *drawer_.state.currentStack;
 
     auto* row = new QWidget;
     choices.accessory = row;
@@ -114,7 +114,7 @@ void ExportSheet::exportStack() {
 
     choices.scope = new QComboBox(row);
     choices.scope->addItem("This Stack");
-    const std::size_t stackCount = drawer_.stacks.size();
+    const std::size_t stackCount = drawer_.state.stacks.size();
     if (stackCount >= 2) {
         choices.scope->addItem(QString("All %1 Stacks").arg(stackCount));
         if (storedBool(defaults->value("exportAllStacks")).value_or(false)) choices.scope->setCurrentIndex(1);
@@ -209,7 +209,7 @@ void ExportSheet::finishExportSheet(const std::optional<QStringList>& paths) {
 
     std::vector<StackID> stacks;
     if (allStacks)
-        for (const Stack& stack : drawer_.stacks) stacks.push_back(stack.id);
+        for (const Stack& stack : drawer_.state.stacks) stacks.push_back(stack.id);
     else
         stacks.push_back(choices.stack.id);
 
@@ -234,13 +234,13 @@ void ExportSheet::runExport(std::vector<StackID> stacks, const QString& file, Ex
         [stacks = std::move(stacks), path = std::filesystem::path(file.toStdString()), format,
          options = std::move(options)](Studio& service) { exportStacks(service, stacks, path, format, options); },
         [this, file, format, count] { showExportResult(file, format, count); },
-        [this](const QString& sentence) { drawer_.trailingLabel->setStatus(sentence); });
+        [this](const QString& sentence) { drawer_.views.trailingLabel->setStatus(sentence); });
 }
 
 void ExportSheet::showExportResult(const QString& file, ExportFormat format, std::size_t stacks) {
     const QString suffix = stacks == 1 ? QString() : QString(" (%1 stacks)").arg(stacks);
     const QString name = QFileInfo(file).fileName();
-    drawer_.trailingLabel->setStatus("exported " + name + suffix);
+    drawer_.views.trailingLabel->setStatus("exported " + name + suffix);
     const std::optional<EditorApplication> application = editors_.find(format);
     EditorApplications& editors = editors_;
     host_.showExported(

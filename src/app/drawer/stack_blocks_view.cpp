@@ -309,90 +309,104 @@ void StackBlocksView::paintEvent(QPaintEvent*) {
 
 void StackBlocksView::drawLanes(QPainter& painter) {
     const std::vector<QRectF> frames = laneFrames();
-    const double column = nameColumn();
-    const QColor accent = Theme::accent().resolve();
-    const QColor hairline = Theme::hairline().resolve();
-    const QColor secondary = Theme::secondary().resolve();
-    const std::array<QRgb, 4> colours{accent.rgba(), hairline.rgba(), secondary.rgba(),
+    const std::array<QRgb, 4> colours{Theme::accent().resolve().rgba(), Theme::hairline().resolve().rgba(),
+                                      Theme::secondary().resolve().rgba(),
                                       (hasKeyboard_ ? Theme::accentWash().resolve() : white(0.06)).rgba()};
     const qreal ratio = painter.device()->devicePixelRatioF();
     std::vector<std::vector<MadeBlock>> made(lanes.size());
     for (std::size_t laneIndex = 0; laneIndex < lanes.size(); ++laneIndex) {
         const Lane& lane = lanes[laneIndex];
-        const QRectF frame = frames[laneIndex];
         const int i = int(laneIndex);
-        if (lanes.size() >= 2) {
-            const bool lead = selectedLead && selectedLead->lane == i;
-            if (lead)
-                painter.fillPath(rounded(QRectF(frame.left(), frame.top() + 2, 3, frame.height() - 4), 1.5), accent);
-            painter.setFont(lead ? Theme::smallDigitsBoldFont() : Theme::smallDigitsFont());
-            painter.setPen(lead ? primary() : secondary);
-            const QRectF nameRect(frame.left() + 8, frame.top(), column - 12, frame.height());
-            painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                             painter.fontMetrics().elidedText(lane.name, Qt::ElideRight, int(nameRect.width())));
-        }
+        if (lanes.size() >= 2) drawLaneName(painter, i, frames[laneIndex]);
         if (lane.durations.empty()) {
-            const QRectF box(frame.left() + column, frame.top() + 1, frame.width() - column, frame.height() - 2);
-            const QPainterPath shape = rounded(box, 6);
-            painter.fillPath(shape, Qt::black);
-            painter.setPen(QPen(hairline, 1));
-            painter.drawPath(shape);
-            painter.setFont(Theme::bodyFont());
-            painter.setPen(Theme::tertiary().resolve());
-            painter.drawText(box, Qt::AlignCenter, lanes.size() >= 2 ? QString("Empty") : emptyHint());
+            drawEmptyLane(painter, frames[laneIndex]);
             continue;
         }
         const std::vector<MadeBlock>* before = laneIndex < madeBlocks_.size() ? &madeBlocks_[laneIndex] : nullptr;
         const std::vector<QRectF> blocks = blockFrames(i);
         made[laneIndex].reserve(blocks.size());
         for (std::size_t j = 0; j < blocks.size(); ++j) {
-            const Position here{i, int(j)};
-            BlockLook look;
-            look.block = blocks[j].adjusted(0, 1, 0, -1);
-            look.ratio = ratio;
-            look.colours = colours;
             const QImage* thumbnail = j < lane.thumbnails.size() && lane.thumbnails[j] ? &*lane.thumbnails[j] : nullptr;
             std::vector<QImage> pictures;
-            if (thumbnail != nullptr) {
-                look.thumbnail = thumbnail->cacheKey();
-                look.opacity = dragging && dragging->from == here ? 0.4 : 0.85;
-                pictures = framePictures(*thumbnail, look.block, i, int(j));
-                look.pictures.reserve(pictures.size());
-                for (const QImage& picture : pictures)
-                    look.pictures.push_back(picture.isNull() ? 0 : picture.cacheKey());
-            }
-            if (j < lane.labels.size() && look.block.width() > 70 && look.block.height() > 40)
-                look.label = lane.labels[j];
-            look.chosen = isSelected(here);
-            look.lead = selectedLead == here;
-            look.made = j < lane.tarnixs.size() && lane.tarnixs[j];
-            look.keyboard = hasKeyboard_;
-
-            MadeBlock block;
-            if (before != nullptr && j < before->size() && (*before)[j].look == look) {
-                block = (*before)[j];
-            } else {
-                // Room for the outline, which reaches past the block.
-                constexpr double margin = 3;
-                const QRect pixels = QRectF((look.block.topLeft() - QPointF(margin, margin)) * ratio,
-                                            (look.block.size() + QSizeF(2 * margin, 2 * margin)) * ratio)
-                                         .toAlignedRect();
-                block.picture = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-                block.picture.setDevicePixelRatio(ratio);
-                block.picture.fill(Qt::transparent);
-                block.at = QPointF(pixels.topLeft()) / ratio;
-                QPainter blockPainter(&block.picture);
-                blockPainter.setRenderHint(QPainter::Antialiasing);
-                blockPainter.translate(-block.at);
-                drawBlock(blockPainter, look, thumbnail, pictures);
-                blockPainter.end();
-                block.look = std::move(look);
-            }
+            BlockLook look = blockLook({i, int(j)}, blocks[j], thumbnail, pictures);
+            look.ratio = ratio;
+            look.colours = colours;
+            MadeBlock block = before != nullptr && j < before->size() && (*before)[j].look == look
+                                  ? (*before)[j]
+                                  : makeBlock(std::move(look), thumbnail, pictures);
             painter.drawImage(block.at, block.picture);
             made[laneIndex].push_back(std::move(block));
         }
     }
     madeBlocks_ = std::move(made);
+}
+
+void StackBlocksView::drawLaneName(QPainter& painter, int lane, const QRectF& frame) const {
+    const bool lead = selectedLead && selectedLead->lane == lane;
+    if (lead)
+        painter.fillPath(rounded(QRectF(frame.left(), frame.top() + 2, 3, frame.height() - 4), 1.5),
+                         Theme::accent().resolve());
+    painter.setFont(lead ? Theme::smallDigitsBoldFont() : Theme::smallDigitsFont());
+    painter.setPen(lead ? primary() : Theme::secondary().resolve());
+    const QRectF nameRect(frame.left() + 8, frame.top(), nameColumn() - 12, frame.height());
+    painter.drawText(
+        nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+        painter.fontMetrics().elidedText(lanes[std::size_t(lane)].name, Qt::ElideRight, int(nameRect.width())));
+}
+
+void StackBlocksView::drawEmptyLane(QPainter& painter, const QRectF& frame) const {
+    const double column = nameColumn();
+    const QRectF box(frame.left() + column, frame.top() + 1, frame.width() - column, frame.height() - 2);
+    const QPainterPath shape = rounded(box, 6);
+    painter.fillPath(shape, Qt::black);
+    painter.setPen(QPen(Theme::hairline().resolve(), 1));
+    painter.drawPath(shape);
+    painter.setFont(Theme::bodyFont());
+    painter.setPen(Theme::tertiary().resolve());
+    painter.drawText(box, Qt::AlignCenter, lanes.size() >= 2 ? QString("Empty") : emptyHint());
+}
+
+StackBlocksView::BlockLook StackBlocksView::blockLook(Position here, const QRectF& frame, const QImage* thumbnail,
+                                                      std::vector<QImage>& pictures) {
+    const Lane& lane = lanes[std::size_t(here.lane)];
+    const auto j = std::size_t(here.index);
+    BlockLook look;
+    look.block = frame.adjusted(0, 1, 0, -1);
+    if (thumbnail != nullptr) {
+        look.thumbnail = thumbnail->cacheKey();
+        look.opacity = dragging && dragging->from == here ? 0.4 : 0.85;
+        pictures = framePictures(*thumbnail, look.block, here.lane, here.index);
+        look.pictures.reserve(pictures.size());
+        for (const QImage& picture : pictures) look.pictures.push_back(picture.isNull() ? 0 : picture.cacheKey());
+    }
+    if (j < lane.labels.size() && look.block.width() > 70 && look.block.height() > 40) look.label = lane.labels[j];
+    look.chosen = isSelected(here);
+    look.lead = selectedLead == here;
+    look.made = j < lane.tarnixs.size() && lane.tarnixs[j];
+    look.keyboard = hasKeyboard_;
+    return look;
+}
+
+StackBlocksView::MadeBlock StackBlocksView::makeBlock(BlockLook look, const QImage* thumbnail,
+                                                      const std::vector<QImage>& pictures) const {
+    // Room for the outline, which reaches past the block.
+    constexpr double margin = 3;
+    const qreal ratio = look.ratio;
+    const QRect pixels = QRectF((look.block.topLeft() - QPointF(margin, margin)) * ratio,
+                                (look.block.size() + QSizeF(2 * margin, 2 * margin)) * ratio)
+                             .toAlignedRect();
+    MadeBlock block;
+    block.picture = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    block.picture.setDevicePixelRatio(ratio);
+    block.picture.fill(Qt::transparent);
+    block.at = QPointF(pixels.topLeft()) / ratio;
+    QPainter blockPainter(&block.picture);
+    blockPainter.setRenderHint(QPainter::Antialiasing);
+    blockPainter.translate(-block.at);
+    drawBlock(blockPainter, look, thumbnail, pictures);
+    blockPainter.end();
+    block.look = std::move(look);
+    return block;
 }
 
 void StackBlocksView::drawBlock(QPainter& painter, const BlockLook& look, const QImage* thumbnail,
@@ -444,7 +458,8 @@ std::vector<QImage> StackBlocksView::framePictures(const QImage& thumbnail, cons
     const TileRow row = tileRow(thumbnail, block);
     std::vector<QImage> pictures(std::size_t(row.count));
     for (int k = 0; k < row.count; ++k) {
-        std::optional<QImage> picture = frameAt ? frameAt(lane, index, (k + 0.5) / row.count) : std::nullopt;
+        std::optional<QImage> picture =
+            hooks.frameAt ? hooks.frameAt(lane, index, (k + 0.5) / row.count) : std::nullopt;
         if (!picture) ++missCount;
         const QString key = QString::number(lane) + u'.' + QString::number(index) + u'.' + QString::number(k);
         if (picture) {
@@ -542,7 +557,7 @@ void StackBlocksView::press(QMouseEvent& event, bool doubleClick) {
     const std::optional<Position> block = position(event.position());
     if (!block) return;
     if (doubleClick) {
-        if (onActivate) onActivate(*block);
+        if (hooks.onActivate) hooks.onActivate(*block);
         return;
     }
     const Qt::KeyboardModifiers keys = event.modifiers();
@@ -552,7 +567,7 @@ void StackBlocksView::press(QMouseEvent& event, bool doubleClick) {
     // A plain press on a chosen block keeps the selection, so that it can
     // be dragged whole.
     const bool keep = select == SelectMode::replace && isSelected(*block);
-    if (!keep && onSelect) onSelect(*block, select);
+    if (!keep && hooks.onSelect) hooks.onSelect(*block, select);
     if (isSelected(*block) || select != SelectMode::toggle)
         dragging = Press{*block, event.position()};
     else
@@ -563,8 +578,8 @@ void StackBlocksView::mouseMoveEvent(QMouseEvent* event) {
     if (!dragging) return;
     const QPointF point = event->position();
     if (std::abs(point.x() - dragging->start.x()) <= 4 && std::abs(point.y() - dragging->start.y()) <= 4) return;
-    if (!QRectF(rect()).adjusted(-8, -8, 8, 8).contains(point) && dragOut) {
-        if (std::optional<DragItem> item = dragOut(selected)) {
+    if (!QRectF(rect()).adjusted(-8, -8, 8, 8).contains(point) && hooks.dragOut) {
+        if (std::optional<DragItem> item = hooks.dragOut(selected)) {
             dragging.reset();
             dropTarget.reset();
             dropSlot.reset();
@@ -586,8 +601,8 @@ void StackBlocksView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void StackBlocksView::mouseReleaseEvent(QMouseEvent*) {
-    if (dragging && dropTarget && *dropTarget != dragging->from && onMove)
-        onMove(dragging->from, *dropTarget, dropSlot.value_or(dropTarget->index));
+    if (dragging && dropTarget && *dropTarget != dragging->from && hooks.onMove)
+        hooks.onMove(dragging->from, *dropTarget, dropSlot.value_or(dropTarget->index));
     const bool dimmed = dragging && dropTarget;
     dragging.reset();
     dropTarget.reset();
@@ -601,9 +616,9 @@ void StackBlocksView::mouseReleaseEvent(QMouseEvent*) {
 void StackBlocksView::contextMenuEvent(QContextMenuEvent* event) {
     const std::optional<Position> block = position(event->pos());
     if (!block) return;
-    if (!isSelected(*block) && onSelect) onSelect(*block, SelectMode::replace);
-    if (!contextMenu) return;
-    if (std::unique_ptr<QMenu> menu = contextMenu(*block)) menu->exec(event->globalPos());
+    if (!isSelected(*block) && hooks.onSelect) hooks.onSelect(*block, SelectMode::replace);
+    if (!hooks.contextMenu) return;
+    if (std::unique_ptr<QMenu> menu = hooks.contextMenu(*block)) menu->exec(event->globalPos());
 }
 
 void StackBlocksView::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
@@ -611,7 +626,7 @@ void StackBlocksView::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(eve
 void StackBlocksView::dragMoveEvent(QDragMoveEvent* event) {
     const std::optional<std::pair<int, int>> place = dropLocation(event->position());
     // Only a lane that takes dropped shots answers them.
-    if (!onDropShot || !event->mimeData()->hasFormat(shotPasteboardType) || !place) {
+    if (!hooks.onDropShot || !event->mimeData()->hasFormat(shotPasteboardType) || !place) {
         event->ignore();
         return;
     }
@@ -634,11 +649,11 @@ void StackBlocksView::dropEvent(QDropEvent* event) {
     dropTarget.reset();
     dropSlot.reset();
     update();
-    if (!pick || !place || !onDropShot) {
+    if (!pick || !place || !hooks.onDropShot) {
         event->ignore();
         return;
     }
-    onDropShot(place->first, place->second, pick->shot, pick->range.start, pick->range.end);
+    hooks.onDropShot(place->first, place->second, pick->shot, pick->range.start, pick->range.end);
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }

@@ -12,15 +12,13 @@
 #include <optional>
 #include <vector>
 
+#include "app/drawer/block_mode.h"
 #include "app/viewer/range_bar.h"
 #include "domain/base/id.h"
 
 class QMenu;
 
 namespace tarnix {
-
-// How blocks are sized, in the order of the drawer's mode control.
-enum class BlockMode { equal, proportional };
 
 // The drawer's picture of its stacks: one lane per stack shown, each a row
 // of blocks, one per select, as wide as its share of the lane (by duration
@@ -43,29 +41,32 @@ public:
         int index = 0;
         bool operator==(const Position&) const = default;
     };
-    enum class SelectMode { replace, extend, toggle };
+    using SelectMode = BlockSelect;
+
+    // Where every intention of the view goes; the owner fills them in.
+    struct Hooks {
+        std::function<std::optional<QImage>(int lane, int index, double fraction)> frameAt;
+        std::function<void(Position, SelectMode)> onSelect;
+        std::function<void(Position)> onActivate;
+        std::function<void(Position from, Position to, int slot)> onMove;
+        std::function<void(int lane, int slot, ShotID shot, double in, double out)> onDropShot;
+        std::function<std::unique_ptr<QMenu>(Position)> contextMenu;
+        std::function<std::optional<DragItem>(const std::vector<Position>&)> dragOut;
+    };
 
     explicit StackBlocksView(QWidget* parent = nullptr);
     ~StackBlocksView() override;
 
-    std::function<std::optional<DragItem>(const std::vector<Position>&)> dragOut;
-    std::function<void(int lane, int slot, ShotID shot, double in, double out)> onDropShot;
+    Hooks hooks;
     std::vector<Lane> lanes;
     std::vector<Position> selected;
     std::optional<Position> selectedLead;
-    bool hasKeyboard() const { return hasKeyboard_; }
     void setHasKeyboard(bool on);
-    std::function<std::optional<QImage>(int lane, int index, double fraction)> frameAt;
     BlockMode mode = BlockMode::proportional;
     std::optional<double> playhead() const { return playhead_; }
     void setPlayhead(std::optional<double> seconds);
-    int playheadLane() const { return playheadLane_; }
     void setPlayheadLane(int lane);
     QWidget* const playheadLayer;
-    std::function<void(Position, SelectMode)> onSelect;
-    std::function<void(Position)> onActivate;
-    std::function<void(Position from, Position to, int slot)> onMove;
-    std::function<std::unique_ptr<QMenu>(Position)> contextMenu;
     struct Press {
         Position from;
         QPointF start;
@@ -84,21 +85,16 @@ public:
     // Draws the lanes again at the next paint; a paint without it shows the
     // lanes as last drawn, so that the playhead's moves cost no drawing.
     void redraw();
-    void layoutPlayhead();
     std::optional<QRect> lastBlockFrameInWindow(int lane) const;
 
     std::vector<QRectF> laneFrames() const;
     std::vector<QRectF> blockFrames(int lane) const;
     std::optional<int> laneAt(double y) const;
-    std::optional<Position> position(QPointF point) const;
-    int slotAt(int lane, double x) const;
     std::optional<std::pair<int, int>> dropLocation(QPointF point) const;
-    // The name column: 96 with two lanes or more.
-    double nameColumn() const { return lanes.size() >= 2 ? 96 : 0; }
     // The hint of a lone empty lane.
     static QString emptyHint();
-    // What assistive technology says of the view and of a block.
-    QString accessibleLabel() const;
+    // What assistive technology says of a block, and the blocks it counts
+    // through all lanes.
     QString blockLabel(Position block) const;
     int blockCount() const;
     std::optional<Position> blockAt(int flatIndex) const;
@@ -117,6 +113,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void layoutPlayhead();
+    std::optional<Position> position(QPointF point) const;
+    int slotAt(int lane, double x) const;
+    // The name column: 96 with two lanes or more.
+    double nameColumn() const { return lanes.size() >= 2 ? 96 : 0; }
+    // What assistive technology says of the view.
+    QString accessibleLabel() const;
+
     // What a block's drawing depends on. A block whose look is the same as
     // at the last draw is copied from the picture made then: with hundreds
     // of blocks, each a rounded clip with pictures and an outline, drawing
@@ -145,6 +149,14 @@ private:
     };
 
     void drawLanes(QPainter& painter);
+    void drawLaneName(QPainter& painter, int lane, const QRectF& frame) const;
+    void drawEmptyLane(QPainter& painter, const QRectF& frame) const;
+    // What the block at `here`, in `frame`, looks like at this draw, with
+    // the pictures of its frame tiles; its ratio and colours are the
+    // caller's.
+    BlockLook blockLook(Position here, const QRectF& frame, const QImage* thumbnail, std::vector<QImage>& pictures);
+    // The block's picture, drawn anew.
+    MadeBlock makeBlock(BlockLook look, const QImage* thumbnail, const std::vector<QImage>& pictures) const;
     // The picture of each frame tile of a block as this draw shows it (null
     // where a tile stays black), asking `frameAt` for every tile.
     std::vector<QImage> framePictures(const QImage& thumbnail, const QRectF& block, int lane, int index);

@@ -44,7 +44,8 @@ LabelComposer::LabelComposer(QWidget* parent)
     : QWidget(parent), title(new ElidedLabel("New label", Qt::ElideRight, this)), category(new QComboBox(this)),
       name(new QLineEdit(this)), prompt(new QLineEdit(this)), strictness(new QSlider(Qt::Horizontal, this)),
       readout(new QLabel(this)), save(roundedButton("Add", *this)), cancel(roundedButton("Cancel", *this)),
-      suggestion(new QPushButton(this)), beep([] { QApplication::beep(); }) {
+      suggestion(new QPushButton(this)) {
+    hooks.beep = [] { QApplication::beep(); };
     title->setFont(Theme::titleFont());
     // As wide as the composer whatever it says, so a new title is cut to the
     // room there is at once.
@@ -98,10 +99,10 @@ LabelComposer::LabelComposer(QWidget* parent)
     second->addWidget(save);
     stack->addLayout(second);
 
-    previewTask.setSingleShot(true);
-    previewTask.setInterval(previewPause);
-    connect(&previewTask, &QTimer::timeout, this, [this] {
-        if (pending_ && onPreview) onPreview(*pending_);
+    previewTask_.setSingleShot(true);
+    previewTask_.setInterval(previewPause);
+    connect(&previewTask_, &QTimer::timeout, this, [this] {
+        if (pending_ && hooks.onPreview) hooks.onPreview(*pending_);
     });
     connect(category, &QComboBox::activated, this, [this] { edited(); });
     connect(strictness, &QSlider::valueChanged, this, [this] { edited(); });
@@ -135,12 +136,12 @@ const LabelCategory& LabelComposer::selectedCategory() const {
 
 std::optional<LabelDefinition> LabelComposer::currentLabel() const {
     LabelDefinition label;
-    if (editing) label.id = editing->id;
+    if (editing_) label.id = editing_->id;
     label.attribute = selectedCategory().attribute;
     label.value = LabelDefinition::clean(name->text().toStdString());
     label.prompt = trimmedSpacesAndTabs(prompt->text().toStdString());
     label.threshold = threshold();
-    label.enabled = editing ? editing->enabled : true;
+    label.enabled = editing_ ? editing_->enabled : true;
     if (!label.isComplete()) return std::nullopt;
     return label;
 }
@@ -151,51 +152,51 @@ void LabelComposer::setReadout(const QString& text, const ThemeColor& colour) {
 }
 
 void LabelComposer::edited() {
-    previewTask.stop();
+    previewTask_.stop();
     pending_.reset();
     const std::optional<LabelDefinition> label = currentLabel();
     if (!label) {
-        save->setEnabled(shipped);
+        save->setEnabled(shipped_);
         readout->clear();
         return;
     }
     save->setEnabled(true);
-    if ((!editing || editing->value != label->value) && vocabulary.claims(label->value, label->attribute)) {
+    if ((!editing_ || editing_->value != label->value) && vocabulary_.claims(label->value, label->attribute)) {
         save->setEnabled(false);
         setReadout(QString::fromStdString(label->attribute) + " already has that word", Theme::red());
         return;
     }
     setReadout(QString::fromUtf8("counting…"), Theme::tertiary());
     pending_ = label;
-    previewTask.start();
+    previewTask_.start();
 }
 
 void LabelComposer::commit() {
-    if (shipped && editing) {
-        const LabelDefinition label = *editing;
-        if (onSetCut) onSetCut(label, threshold());
+    if (shipped_ && editing_) {
+        const LabelDefinition label = *editing_;
+        if (hooks.onSetCut) hooks.onSetCut(label, threshold());
         reset();
         return;
     }
     if (save->isEnabled()) {
         if (const std::optional<LabelDefinition> label = currentLabel()) {
-            if (onSave) onSave(*label);
+            if (hooks.onSave) hooks.onSave(*label);
             reset();
             return;
         }
     }
-    if (beep) beep();
+    if (hooks.beep) hooks.beep();
 }
 
 void LabelComposer::reset() {
-    editing.reset();
-    shipped = false;
-    suggested.reset();
+    editing_.reset();
+    shipped_ = false;
+    suggested_.reset();
     suggestion->hide();
     category->setEnabled(true);
     name->setEnabled(true);
     prompt->setEnabled(true);
-    previewTask.stop();
+    previewTask_.stop();
     pending_.reset();
     name->clear();
     prompt->clear();
@@ -208,8 +209,8 @@ void LabelComposer::reset() {
 }
 
 void LabelComposer::takeSuggestion() {
-    if (!suggested) return;
-    setThreshold(*suggested);
+    if (!suggested_) return;
+    setThreshold(*suggested_);
     edited();
 }
 
@@ -219,18 +220,18 @@ void LabelComposer::selectCategory(const QString& shown) {
 }
 
 void LabelComposer::setVocabulary(const LabelVocabulary& given) {
-    vocabulary = given;
+    vocabulary_ = given;
     const QString selected = category->currentIndex() >= 0 ? category->currentText() : QString();
     category->clear();
     for (const LabelCategory& row : LabelCategory::all()) category->addItem(QString::fromStdString(row.name));
     if (!selected.isEmpty()) selectCategory(selected);
-    if (!editing && name->text().isEmpty()) setThreshold(selectedCategory().threshold);
+    if (!editing_ && name->text().isEmpty()) setThreshold(selectedCategory().threshold);
 }
 
 void LabelComposer::edit(const LabelDefinition& definition, bool fromPack) {
     reset();
-    shipped = fromPack;
-    editing = definition;
+    shipped_ = fromPack;
+    editing_ = definition;
     const std::optional<LabelCategory> of = LabelCategory::named(definition.attribute);
     selectCategory(QString::fromStdString(of ? of->name : LabelCategory::all().front().name));
     name->setText(QString::fromStdString(definition.value));
@@ -274,13 +275,13 @@ void LabelComposer::showPreview(const LabelDefinition& definition, std::int64_t 
 }
 
 void LabelComposer::showSuggestion(const LabelDefinition& definition, const std::optional<CutSuggestion>& offer) {
-    if (!editing || editing->value != definition.value || editing->attribute != definition.attribute) return;
+    if (!editing_ || editing_->value != definition.value || editing_->attribute != definition.attribute) return;
     if (!offer) {
         suggestion->hide();
-        suggested.reset();
+        suggested_.reset();
         return;
     }
-    suggested = offer->cut;
+    suggested_ = offer->cut;
     suggestion->setText(QString::asprintf("Use %.0f%%", double(offer->cut) * 100.0));
     suggestion->setToolTip(QString::fromStdString(offer->reason) + ". " + LabelsController::countText(offer->matching) +
                            " of " + LabelsController::countText(offer->total) + " shots would match.");

@@ -41,32 +41,20 @@ public:
     QPushButton* const save;
     QPushButton* const cancel;
     QPushButton* const suggestion;
-    std::optional<float> suggested;
-    bool shipped = false;
-    std::optional<LabelDefinition> editing;
-    LabelVocabulary vocabulary;
-    // Restarted by every edit; its firing asks for the preview.
-    QTimer previewTask;
-
-    std::function<void(const LabelDefinition&)> onPreview;
-    std::function<void(const LabelDefinition&)> onSave;
-    // Held for the owner: nothing here fires them.
-    std::function<void(const LabelDefinition&)> onDelete;
-    std::function<void(const LabelDefinition&, float)> onSetCut;
-    std::function<void(const LabelDefinition&)> onSuggest;
-    // What a refused commit sounds; tests listen in.
-    std::function<void()> beep;
+    // What the composer asks of its owner.
+    struct Hooks {
+        std::function<void(const LabelDefinition&)> onPreview;
+        std::function<void(const LabelDefinition&)> onSave;
+        std::function<void(const LabelDefinition&, float)> onSetCut;
+        // What a refused commit sounds; tests listen in.
+        std::function<void()> beep;
+    };
+    Hooks hooks;
 
     float threshold() const;
     void setThreshold(float value);
 
-    const LabelCategory& selectedCategory() const;
     std::optional<LabelDefinition> currentLabel() const;
-
-    void edited();
-    void commit();
-    void reset();
-    void takeSuggestion();
 
     void setVocabulary(const LabelVocabulary& vocabulary);
     void edit(const LabelDefinition& definition, bool shipped);
@@ -78,8 +66,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const LabelCategory& selectedCategory() const;
+    void edited();
+    void commit();
+    void reset();
+    void takeSuggestion();
     void setReadout(const QString& text, const ThemeColor& colour);
     void selectCategory(const QString& name);
+    std::optional<float> suggested_;
+    bool shipped_ = false;
+    std::optional<LabelDefinition> editing_;
+    LabelVocabulary vocabulary_;
+    // Restarted by every edit; its firing asks for the preview.
+    QTimer previewTask_;
     // The definition the pending preview is for.
     std::optional<LabelDefinition> pending_;
 };

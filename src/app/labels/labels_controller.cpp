@@ -52,43 +52,30 @@ LabelsController::LabelsController()
     scope->setFont(Theme::bodyFont());
     scope->setToolTip("Whether changes here apply to every project or only this one.");
     connect(scope, &QComboBox::activated, this, [this] { scopeChanged(); });
+    wirePacksAndComposer();
+    layOutPage(*page);
+}
 
+void LabelsController::wirePacksAndComposer() {
+    const QPointer<LabelsController> self(this);
+    packs->onChange = [self](const std::set<std::string>& chosen) {
+        if (self && self->hooks.onPacks) self->hooks.onPacks(chosen);
+    };
+    composer->hooks.onPreview = [self](const LabelDefinition& label) {
+        if (self && self->hooks.onPreview) self->hooks.onPreview(label);
+    };
+    composer->hooks.onSave = [self](const LabelDefinition& label) {
+        if (self && self->hooks.onSave) self->hooks.onSave(label);
+    };
+    composer->hooks.onSetCut = [self](const LabelDefinition& label, float cut) {
+        if (self && self->hooks.onSetCut) self->hooks.onSetCut(label, cut);
+    };
+}
+
+QWidget* LabelsController::buildTitleRow() {
     auto* title = new QLabel("Labels");
     title->setFont(Theme::largeTitleFont());
     colourLabel(*title, Theme::text());
-    auto* intro = new QLabel("The words Tarnix puts on your shots. Search and filter by any of them.");
-    intro->setFont(Theme::bodyFont());
-    colourLabel(*intro, Theme::secondary());
-    intro->setWordWrap(true);
-    intro->setMaximumWidth(640);
-
-    const QPointer<LabelsController> self(this);
-    packs->onChange = [self](const std::set<std::string>& chosen) {
-        if (self && self->onPacks) self->onPacks(chosen);
-    };
-    composer->onPreview = [self](const LabelDefinition& label) {
-        if (self && self->onPreview) self->onPreview(label);
-    };
-    composer->onSave = [self](const LabelDefinition& label) {
-        if (self && self->onSave) self->onSave(label);
-    };
-    composer->onDelete = [self](const LabelDefinition& label) {
-        if (self && self->onDelete) self->onDelete(label);
-    };
-    composer->onSetCut = [self](const LabelDefinition& label, float cut) {
-        if (self && self->onSetCut) self->onSetCut(label, cut);
-    };
-    composer->onSuggest = [self](const LabelDefinition& label) {
-        if (self && self->onSuggest) self->onSuggest(label);
-    };
-
-    auto* summaryRow = new QWidget;
-    auto* summaryLine = new QHBoxLayout(summaryRow);
-    summaryLine->setContentsMargins(0, 0, 0, 0);
-    summaryLine->setSpacing(12);
-    summaryLine->addWidget(summary, 0, Qt::AlignVCenter);
-    summaryLine->addStretch(1);
-
     auto* titleRow = new QWidget;
     auto* titleLine = new QHBoxLayout(titleRow);
     titleLine->setContentsMargins(0, 0, 0, 0);
@@ -96,7 +83,20 @@ LabelsController::LabelsController()
     titleLine->addWidget(title, 0, Qt::AlignBottom);
     titleLine->addWidget(scope, 0, Qt::AlignBottom);
     titleLine->addStretch(1);
+    return titleRow;
+}
 
+QWidget* LabelsController::buildSummaryRow() {
+    auto* summaryRow = new QWidget;
+    auto* summaryLine = new QHBoxLayout(summaryRow);
+    summaryLine->setContentsMargins(0, 0, 0, 0);
+    summaryLine->setSpacing(12);
+    summaryLine->addWidget(summary, 0, Qt::AlignVCenter);
+    summaryLine->addStretch(1);
+    return summaryRow;
+}
+
+QWidget* LabelsController::buildBannerSlot() {
     // The banner's space after it goes and comes with it.
     auto* bannerSlot = new QWidget;
     auto* bannerLine = new QVBoxLayout(bannerSlot);
@@ -105,10 +105,20 @@ LabelsController::LabelsController()
     bannerSlot->hide();
     banner->installEventFilter(this);
     banner->setProperty("slot", QVariant::fromValue<QObject*>(bannerSlot));
+    return bannerSlot;
+}
 
+void LabelsController::layOutPage(QWidget& page) {
+    auto* intro = new QLabel("The words Tarnix puts on your shots. Search and filter by any of them.");
+    intro->setFont(Theme::bodyFont());
+    colourLabel(*intro, Theme::secondary());
+    intro->setWordWrap(true);
+    intro->setMaximumWidth(640);
     outline->setMinimumHeight(320);
-    QVBoxLayout* stack = makePageStack(
-        *page, {titleRow, intro, bannerSlot, packs, new Hairline, outline, new Hairline, composer, summaryRow}, 640);
+    QVBoxLayout* stack = makePageStack(page,
+                                       {buildTitleRow(), intro, buildBannerSlot(), packs, new Hairline, outline,
+                                        new Hairline, composer, buildSummaryRow()},
+                                       640);
     // The outline takes the height the page has to spare.
     delete stack->takeAt(stack->count() - 1);
     stack->setStretchFactor(outline, 1);
@@ -144,7 +154,10 @@ LabelsController::Node* LabelsController::nodeAt(const QModelIndex& index) const
     return static_cast<Node*>(index.internalPointer());
 }
 
-bool LabelsController::projectScope() const { return scope->currentIndex() == 1 && project.has_value(); }
+std::optional<ProjectID> LabelsController::projectScope() const {
+    if (scope->currentIndex() != 1 || !project_) return std::nullopt;
+    return project_->id;
+}
 
 std::unique_ptr<LabelsController::Node> LabelsController::groupNode(const LabelCategory& category,
                                                                     const std::vector<LabelDefinition>& inForce,
@@ -161,8 +174,8 @@ std::unique_ptr<LabelsController::Node> LabelsController::groupNode(const LabelC
     for (LabelDefinition& label : labels) {
         auto node = std::make_unique<Node>();
         node->category = category;
-        const auto counted = counts.find(labelKey(label.attribute, label.value));
-        node->count = counted == counts.end() ? 0 : counted->second;
+        const auto counted = counts_.find(labelKey(label.attribute, label.value));
+        node->count = counted == counts_.end() ? 0 : counted->second;
         if (!blank(label.prompt)) {
             node->prompt = label.prompt;
         } else {
@@ -175,7 +188,7 @@ std::unique_ptr<LabelsController::Node> LabelsController::groupNode(const LabelC
         node->parent = group.get();
         group->children.push_back(std::move(node));
     }
-    if (const auto found = gaps.find(category.attribute); found != gaps.end()) {
+    if (const auto found = gaps_.find(category.attribute); found != gaps_.end()) {
         for (const UnnamedGroup& cluster : found->second) {
             auto node = std::make_unique<Node>();
             node->category = category;
@@ -189,18 +202,18 @@ std::unique_ptr<LabelsController::Node> LabelsController::groupNode(const LabelC
 
 void LabelsController::update(LabelVocabulary given, std::map<std::string, std::int64_t> counted, std::int64_t shots,
                               Own owned) {
-    own = std::move(owned);
-    vocabulary = std::move(given);
-    counts = std::move(counted);
-    total = shots;
+    own_ = std::move(owned);
+    vocabulary_ = std::move(given);
+    counts_ = std::move(counted);
+    total_ = shots;
     colourLabel(*summary, Theme::secondary());
 
-    packs->update(vocabulary.packs, projectScope() ? own.packs : vocabulary.packs);
+    packs->update(vocabulary_.packs, projectScope() ? own_.packs : vocabulary_.packs);
 
     std::vector<LabelDefinition> shipped;
     for (const LabelPack& pack : LabelPack::all())
         shipped.insert(shipped.end(), pack.labels.begin(), pack.labels.end());
-    const std::vector<LabelDefinition> inForce = vocabulary.known();
+    const std::vector<LabelDefinition> inForce = vocabulary_.known();
     std::vector<std::unique_ptr<Node>> built;
     for (const LabelCategory& category : LabelCategory::all())
         if (std::unique_ptr<Node> group = groupNode(category, inForce, shipped)) built.push_back(std::move(group));
@@ -211,22 +224,22 @@ void LabelsController::update(LabelVocabulary given, std::map<std::string, std::
     model->endReset();
     outline->expandAll();
 
-    const std::size_t words = vocabulary.active().size();
-    const auto mine = std::count_if(vocabulary.rows.begin(), vocabulary.rows.end(),
+    const std::size_t words = vocabulary_.active().size();
+    const auto mine = std::count_if(vocabulary_.rows.begin(), vocabulary_.rows.end(),
                                     [](const LabelDefinition& row) { return !blank(row.prompt); });
     summary->setText(mine == 0 ? QString("%1 words").arg(words)
                                : QString("%1 words, %2 of your own").arg(words).arg(mine));
 
-    composer->setVocabulary(vocabulary);
+    composer->setVocabulary(vocabulary_);
 }
 
 void LabelsController::showGaps(std::map<std::string, std::vector<UnnamedGroup>> clusters) {
-    gaps = std::move(clusters);
-    update(vocabulary, counts, total, own);
+    gaps_ = std::move(clusters);
+    update(vocabulary_, counts_, total_, own_);
 }
 
 void LabelsController::setProject(const std::optional<ProjectRef>& given) {
-    project = given;
+    project_ = given;
     const QString remembered = scope->currentIndex() >= 0 ? scope->currentText() : QString();
     scope->clear();
     scope->addItem("All Projects");
@@ -237,7 +250,7 @@ void LabelsController::setProject(const std::optional<ProjectRef>& given) {
 }
 
 void LabelsController::scopeChanged() {
-    if (onScope) onScope(projectScope() ? std::optional<ProjectID>(project->id) : std::nullopt);
+    if (hooks.onScope) hooks.onScope(projectScope());
 }
 
 GroupRow LabelsController::groupRow(const Node& group) const {
@@ -259,7 +272,7 @@ GroupRow LabelsController::groupRow(const Node& group) const {
 
 LabelRow LabelsController::labelRow(const Node& label) const {
     LabelRow row;
-    if (label.definition) row.fill(*label.definition, label.count, total, QString::fromStdString(label.prompt), false);
+    if (label.definition) row.fill(*label.definition, label.count, total_, QString::fromStdString(label.prompt), false);
     return row;
 }
 
@@ -292,9 +305,9 @@ void LabelsController::menuNeedsUpdate() {
 void LabelsController::toggle(const LabelDefinition& definition) {
     const LabelDefinition label = definition;
     if (label.pack) {
-        if (onToggleShipped) onToggleShipped(label, !label.enabled);
-    } else if (onToggleCustom) {
-        onToggleCustom(label, !label.enabled);
+        if (hooks.onToggleShipped) hooks.onToggleShipped(label, !label.enabled);
+    } else if (hooks.onToggleCustom) {
+        hooks.onToggleCustom(label, !label.enabled);
     }
 }
 
@@ -309,7 +322,7 @@ void LabelsController::editClicked() {
 void LabelsController::deleteClicked() {
     if (const LabelDefinition* label = clickedLabel()) {
         const LabelDefinition copy = *label;
-        if (onDelete) onDelete(copy);
+        if (hooks.onDelete) hooks.onDelete(copy);
     }
 }
 
@@ -324,7 +337,7 @@ void LabelsController::openClickedRow() {
     LabelDefinition label = *node->definition;
     if (label.prompt.empty()) label.prompt = node->prompt;
     composer->edit(label, label.pack.has_value());
-    if (onSuggest) onSuggest(label);
+    if (hooks.onSuggest) hooks.onSuggest(label);
 }
 
 void LabelsController::nameGap(const Node& gap) {
@@ -332,7 +345,7 @@ void LabelsController::nameGap(const Node& gap) {
 }
 
 void LabelsController::showGap(const Node& gap) {
-    if (gap.unnamed && onShow) onShow(gap.unnamed->representative);
+    if (gap.unnamed && hooks.onShow) hooks.onShow(gap.unnamed->representative);
 }
 
 } // namespace tarnix

@@ -86,30 +86,29 @@ public:
     // Filled each time it is about to open, for the row clicked.
     QMenu* const menu;
 
-    LabelVocabulary vocabulary;
-    std::map<std::string, std::int64_t> counts;
-    std::int64_t total = 0;
     std::vector<std::unique_ptr<Node>> nodes;
-    std::map<std::string, std::vector<UnnamedGroup>> gaps;
-    std::optional<ProjectRef> project;
-    Own own;
 
-    std::function<void(const LabelDefinition&, bool)> onToggleShipped;
-    std::function<void(const LabelDefinition&, bool)> onToggleCustom;
-    std::function<void(const LabelDefinition&)> onSave;
-    std::function<void(const LabelDefinition&)> onDelete;
-    std::function<void(const std::set<std::string>&)> onPacks;
-    std::function<void(const LabelDefinition&)> onPreview;
-    std::function<void(const LabelDefinition&)> onSuggest;
-    std::function<void(const LabelDefinition&, float)> onSetCut;
-    std::function<void(ShotID)> onShow;
-    std::function<void(std::optional<ProjectID>)> onScope;
+    // What the page asks of its owner, who turns each into a command.
+    struct Hooks {
+        std::function<void(const LabelDefinition&, bool)> onToggleShipped;
+        std::function<void(const LabelDefinition&, bool)> onToggleCustom;
+        std::function<void(const LabelDefinition&)> onSave;
+        std::function<void(const LabelDefinition&)> onDelete;
+        std::function<void(const std::set<std::string>&)> onPacks;
+        std::function<void(const LabelDefinition&)> onPreview;
+        std::function<void(const LabelDefinition&)> onSuggest;
+        std::function<void(const LabelDefinition&, float)> onSetCut;
+        std::function<void(ShotID)> onShow;
+        std::function<void(std::optional<ProjectID>)> onScope;
+    };
+    Hooks hooks;
 
     void update(LabelVocabulary vocabulary, std::map<std::string, std::int64_t> counts, std::int64_t total, Own own);
     void showGaps(std::map<std::string, std::vector<UnnamedGroup>> gaps);
     void setProject(const std::optional<ProjectRef>& project);
-    // Whether the scope pop-up chooses the project alone.
-    bool projectScope() const;
+    // The project the page's loads and changes are for: the project when the
+    // scope pop-up chooses it alone, none for the whole studio.
+    std::optional<ProjectID> projectScope() const;
 
     // The number of shots as the page writes it, grouped in the locale's way.
     static QString countText(std::int64_t count);
@@ -127,14 +126,11 @@ public:
     void menuNeedsUpdate();
     void openClickedRow();
     void toggleClicked();
-    void editClicked();
-    void deleteClicked();
     // A label's switch: reported through the callback of its kind.
     void toggle(const LabelDefinition& definition);
     // The buttons of a gap row.
     void nameGap(const Node& gap);
     void showGap(const Node& gap);
-    void scopeChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -143,9 +139,24 @@ private:
     std::unique_ptr<Node> groupNode(const LabelCategory& category, const std::vector<LabelDefinition>& inForce,
                                     const std::vector<LabelDefinition>& shipped) const;
     const LabelDefinition* clickedLabel() const;
+    void editClicked();
+    void deleteClicked();
+    void scopeChanged();
+    // The blocks of the page, each built once by the constructor.
+    void wirePacksAndComposer();
+    QWidget* buildTitleRow();
+    QWidget* buildSummaryRow();
+    QWidget* buildBannerSlot();
+    void layOutPage(QWidget& page);
     void viewDidAppear();
 
     QPointer<QWidget> view_;
+    LabelVocabulary vocabulary_;
+    std::map<std::string, std::int64_t> counts_;
+    std::int64_t total_ = 0;
+    std::map<std::string, std::vector<UnnamedGroup>> gaps_;
+    std::optional<ProjectRef> project_;
+    Own own_;
 };
 
 } // namespace tarnix

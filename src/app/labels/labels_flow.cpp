@@ -99,8 +99,7 @@ LabelsController& LabelsFlow::showLabelsPage() {
 }
 
 std::optional<ProjectID> LabelsFlow::pageScope() const {
-    if (!labelsController || !labelsController->projectScope()) return std::nullopt;
-    return labelsController->project->id;
+    return labelsController ? labelsController->projectScope() : std::nullopt;
 }
 
 void LabelsFlow::reloadLabels() {
@@ -156,25 +155,25 @@ void LabelsFlow::runLabelChange(const QString& text, std::function<void(Studio&)
 void LabelsFlow::wire(LabelsController& page) {
     // The page lives as long as this flow, and every answer comes back to
     // the main view, which owns the flow: `this` outlives what calls it.
-    page.onScope = [this](std::optional<ProjectID>) { reloadLabels(); };
-    page.onPacks = [this](const std::set<std::string>& packs) {
+    page.hooks.onScope = [this](std::optional<ProjectID>) { reloadLabels(); };
+    page.hooks.onPacks = [this](const std::set<std::string>& packs) {
         QStringList names;
         for (const std::string& pack : packs) names << QString::fromStdString(pack);
         runLabelChange("packs: " + names.join(", "),
                        [packs, scope = pageScope()](Studio& studio) { setLabelPacks(studio, packs, scope); });
     };
-    page.onToggleShipped = [this](const LabelDefinition& label, bool on) {
+    page.hooks.onToggleShipped = [this](const LabelDefinition& label, bool on) {
         runLabelChange(onOrOff(label, on), [label, on, scope = pageScope()](Studio& studio) {
             setVocabulary(studio, label.attribute, label.value, on, std::nullopt, scope);
         });
     };
-    page.onToggleCustom = [this](const LabelDefinition& label, bool on) {
+    page.hooks.onToggleCustom = [this](const LabelDefinition& label, bool on) {
         LabelDefinition changed = label;
         changed.enabled = on;
         runLabelChange(onOrOff(label, on),
                        [changed, scope = pageScope()](Studio& studio) { editLabel(studio, changed, scope); });
     };
-    page.onSave = [this](const LabelDefinition& label) {
+    page.hooks.onSave = [this](const LabelDefinition& label) {
         runLabelChange(QString::fromStdString(label.attribute + ":" + label.value),
                        [label, scope = pageScope()](Studio& studio) {
                            if (label.id)
@@ -183,12 +182,12 @@ void LabelsFlow::wire(LabelsController& page) {
                                addLabel(studio, label.attribute, label.value, label.prompt, label.threshold, scope);
                        });
     };
-    page.onDelete = [this](const LabelDefinition& label) {
+    page.hooks.onDelete = [this](const LabelDefinition& label) {
         runLabelChange("removed " + QString::fromStdString(label.value),
                        [label, scope = pageScope()](Studio& studio) { deleteLabel(studio, label, scope); });
     };
-    page.onShow = [this](ShotID shot) { host_.showShotsLike(shot); };
-    page.onSetCut = [this](const LabelDefinition& label, float cut) {
+    page.hooks.onShow = [this](ShotID shot) { host_.showShotsLike(shot); };
+    page.hooks.onSetCut = [this](const LabelDefinition& label, float cut) {
         // Whole percent, cut toward zero: 0.355 is 35%.
         const QString text =
             QString::fromStdString(label.value) + " at " + QString::number(qint64(double(cut) * 100.0)) + "%";
@@ -202,7 +201,7 @@ void LabelsFlow::wire(LabelsController& page) {
             }
         });
     };
-    page.onSuggest = [this](const LabelDefinition& label) {
+    page.hooks.onSuggest = [this](const LabelDefinition& label) {
         LabelsController* shown = labelsController.get();
         studio_.call(
             receiver_,
@@ -214,7 +213,7 @@ void LabelsFlow::wire(LabelsController& page) {
             },
             [shown, label](const QString&) { shown->composer->showSuggestion(label, std::nullopt); });
     };
-    page.onPreview = [this](const LabelDefinition& label) {
+    page.hooks.onPreview = [this](const LabelDefinition& label) {
         LabelsController* shown = labelsController.get();
         studio_.call(
             receiver_,

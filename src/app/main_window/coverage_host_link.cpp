@@ -87,7 +87,7 @@ void installCoverage(MainViewController& main) {
         if (flow) flow->refreshCoverage();
     };
     if (main.thumbnails && main.drawer)
-        main.drawer->onOpenCoverage = [flow, &main] {
+        main.drawer->hooks.onOpenCoverage = [flow, &main] {
             if (flow && main.onWantsArea) main.onWantsArea(Area::story);
         };
     if (!main.thumbnails) return;

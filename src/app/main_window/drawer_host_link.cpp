@@ -31,25 +31,25 @@ std::optional<int> digitOf(const KeyChord& chord) {
 void wireViewer(MainViewController& main, DrawerController& drawer) {
     ViewerController* const viewer = main.viewer;
     if (viewer == nullptr) return;
-    drawer.onSelectItem = [&main, viewer](const std::optional<StackItem>& item) {
+    drawer.hooks.onSelectItem = [&main, viewer](const std::optional<StackItem>& item) {
         if (!item) return;
         main.setFocus(MainViewController::Focus::stack);
         viewer->showStackItem(item->range, item->clip, item->shot);
     };
-    drawer.onPreview = [&main, viewer](const std::vector<StackItem>& items, int start) {
+    drawer.hooks.onPreview = [&main, viewer](const std::vector<StackItem>& items, int start) {
         main.setFocus(MainViewController::Focus::stack);
         std::vector<ViewerController::PreviewItem> preview;
         preview.reserve(items.size());
         for (const StackItem& item : items) preview.push_back({item.clip, item.range.range, item.shot});
         viewer->startStackPreview(std::move(preview), start);
     };
-    drawer.onSeekPreview = [viewer](double seconds) { viewer->seekPreview(seconds); };
+    drawer.hooks.onSeekPreview = [viewer](double seconds) { viewer->seekPreview(seconds); };
     viewer->onPreviewProgress = [&drawer](double elapsed, int index) { drawer.setPreviewElapsed(elapsed, index); };
     viewer->onPreviewEnd = [&drawer] { drawer.endPreview(); };
     viewer->onTrimShown = [&main, &drawer, viewer](RangeID range, double in, double out) {
         const auto showAgain = [&drawer, viewer, range] {
             drawer.reloadKeepingItem([&drawer, viewer, range] {
-                for (const StackItem& item : drawer.items)
+                for (const StackItem& item : drawer.state.items)
                     if (item.range.id == range) return viewer->showStackItem(item.range, item.clip, item.shot);
             });
         };
@@ -84,23 +84,27 @@ void installDrawer(MainViewController& main) {
     pinEdges(*drawer, *main.drawerView, {});
     main.drawer = drawer;
     // Statuses of searches share the work area's one status line.
-    if (main.search) main.search->trailingLabel = drawer->trailingLabel;
+    if (main.search) main.search->trailingLabel = drawer->views.trailingLabel;
     drawer->invalidateLayout();
 
-    drawer->onStatus = [&main](const QString& text) { main.showStatus(text); };
+    drawer->hooks.onStatus = [&main](const QString& text) { main.showStatus(text); };
     wireViewer(main, *drawer);
-    drawer->onRevealInFinder = [] { ResponderChain::sendAction("revealInFinder"); };
-    drawer->onOpenCoverage = [&main] {
+    drawer->hooks.onRevealInFinder = [] { ResponderChain::sendAction("revealInFinder"); };
+    drawer->hooks.onOpenCoverage = [&main] {
         if (main.onWantsArea) main.onWantsArea(Area::story);
     };
-    main.stackNames = [drawer] { return drawer->stackNames(); };
+    main.stackNames = [drawer] {
+        std::vector<QString> names;
+        for (const Stack& stack : drawer->state.stacks) names.push_back(QString::fromStdString(stack.name));
+        return names;
+    };
     main.onChooseStack = [drawer](int position) { drawer->selectStack(position - 1); };
     main.onMoveToStack = [drawer](int position) { drawer->moveToStack(position - 1); };
 
     // The stack's keys act on the drawer while it is open and has the keys.
     const auto onDrawer = [&main, drawer](std::function<void(DrawerController&, const KeyChord&)> run) {
         return [&main, drawer, run = std::move(run)](const KeyChord& chord, const QKeyEvent&) {
-            if (!drawer->isExpanded || main.focus() != MainViewController::Focus::stack) return false;
+            if (!drawer->state.isExpanded || main.focus() != MainViewController::Focus::stack) return false;
             run(*drawer, chord);
             return true;
         };
@@ -113,21 +117,21 @@ void installDrawer(MainViewController& main) {
     main.setActionHandler("stack.remove", plain([](DrawerController& d) { d.removeSelectedItems(); }));
     main.setActionHandler("stack.claim", plain([](DrawerController& d) { d.claimSelectedItems(); }));
     main.setActionHandler("stack.preview", plain([](DrawerController& d) { d.previewFromSelection(0, true); }));
-    main.setActionHandler("stack.trimInEarlier", plain([](DrawerController& d) { d.trimEarlier(false); }));
-    main.setActionHandler("stack.trimInLater", plain([](DrawerController& d) { d.trimLater(false); }));
-    main.setActionHandler("stack.trimOutEarlier", plain([](DrawerController& d) { d.trimEarlier(true); }));
-    main.setActionHandler("stack.trimOutLater", plain([](DrawerController& d) { d.trimLater(true); }));
+    main.setActionHandler("stack.trimInEarlier", plain([](DrawerController& d) { d.trim(false, false); }));
+    main.setActionHandler("stack.trimInLater", plain([](DrawerController& d) { d.trim(false, true); }));
+    main.setActionHandler("stack.trimOutEarlier", plain([](DrawerController& d) { d.trim(true, false); }));
+    main.setActionHandler("stack.trimOutLater", plain([](DrawerController& d) { d.trim(true, true); }));
     const auto large = [&](bool out, bool later) {
         return plain(
-            [out, later](DrawerController& d) { d.trimBy(out, later, KeymapCenter::shared().keymap().largeStep); });
+            [out, later](DrawerController& d) { d.trim(out, later, KeymapCenter::shared().keymap().largeStep); });
     };
     main.setActionHandler("stack.trimInEarlierLarge", large(false, false));
     main.setActionHandler("stack.trimInLaterLarge", large(false, true));
     main.setActionHandler("stack.trimOutEarlierLarge", large(true, false));
     main.setActionHandler("stack.trimOutLaterLarge", large(true, true));
     main.setActionHandler("stack.revealSource", [&main, drawer](const KeyChord&, const QKeyEvent&) {
-        if (!drawer->isExpanded || main.focus() != MainViewController::Focus::stack || !drawer->selectedIndex ||
-            !drawer->item(*drawer->selectedIndex))
+        if (!drawer->state.isExpanded || main.focus() != MainViewController::Focus::stack ||
+            !drawer->state.selectedItem())
             return false;
         drawer->goToSourceShot();
         return true;
@@ -164,8 +168,8 @@ void drawerFollowsProject(MainViewController& main) {
     if (main.drawer == nullptr) return;
     const std::optional<ProjectID> project =
         main.currentProject ? std::optional<ProjectID>(main.currentProject->id) : std::nullopt;
-    if (project == main.drawer->project) return;
-    main.drawer->project = project;
+    if (project == main.drawer->state.project) return;
+    main.drawer->state.project = project;
     main.drawer->reload();
 }
 
@@ -173,7 +177,7 @@ ExportSheet* makeExportSheet(MainViewController& main) {
     auto* host = new DrawerHostLink(main);
     auto* sheet = new ExportSheet(main.studio, *main.drawer, *host, main, main.exportFormatProxy,
                                   EditorApplications::installed(), &main);
-    main.drawer->onExport = [sheet] { sheet->exportStack(); };
+    main.drawer->hooks.onExport = [sheet] { sheet->exportStack(); };
     return sheet;
 }
 

@@ -136,7 +136,8 @@ void FootageFlow::afterPainting(const QString& text, std::function<void()> work)
     status(text, workHold);
     // Painted now, before the command can keep the studio busy: whatever
     // the command costs, the person already reads what it is doing.
-    if (main_.drawer != nullptr && main_.drawer->trailingLabel->isVisible()) main_.drawer->trailingLabel->repaint();
+    if (main_.drawer != nullptr && main_.drawer->views.trailingLabel->isVisible())
+        main_.drawer->views.trailingLabel->repaint();
     work();
 }
 

@@ -29,8 +29,8 @@ KeepFlow::~KeepFlow() = default;
 void KeepFlow::wire() {
     DrawerController* drawer = main.drawer;
     if (drawer != nullptr) {
-        drawer->onToggleExpanded = [this] { toggleDrawer(); };
-        drawer->onReveal = [this](const StackItem& item) { showSourceShot(item); };
+        drawer->hooks.onToggleExpanded = [this] { toggleDrawer(); };
+        drawer->hooks.onReveal = [this](const StackItem& item) { showSourceShot(item); };
     }
     if (main.viewer != nullptr) main.viewer->onRevealSource = [this](const StackItem& item) { showSourceShot(item); };
     main.onChooseStack = [this](int number) { chooseStack(number); };
@@ -43,11 +43,11 @@ void KeepFlow::wire() {
 
     ResultActions::Drawer& keep = main.actions->drawer;
     const QPointer<DrawerController> alive(drawer);
-    keep.selectedIndex = [alive] { return alive ? alive->selectedIndex : std::nullopt; };
-    keep.currentStack = [alive] { return alive ? alive->currentStack : std::nullopt; };
+    keep.selectedIndex = [alive] { return alive ? alive->state.selectedIndex : std::nullopt; };
+    keep.currentStack = [alive] { return alive ? alive->state.currentStack : std::nullopt; };
     keep.item = [alive](int index) -> std::optional<Shot> {
         if (!alive) return std::nullopt;
-        const std::optional<StackItem> found = alive->item(index);
+        const std::optional<StackItem> found = alive->state.item(index);
         return found ? std::optional<Shot>(found->shot) : std::nullopt;
     };
     keep.reload = [alive](std::function<void()> done) {
@@ -60,8 +60,8 @@ void KeepFlow::wire() {
         return QRect(main.mapFrom(main.window(), landing->topLeft()), landing->size());
     };
     keep.lastFilmFrame = [alive]() -> QWidget* {
-        if (!alive || alive->filmstrip->cells.empty()) return nullptr;
-        return alive->filmstrip->cells.back();
+        if (!alive || alive->views.filmstrip->cells.empty()) return nullptr;
+        return alive->views.filmstrip->cells.back();
     };
     keep.flashBorder = [](QWidget& frame) {
         if (auto* film = dynamic_cast<FilmFrame*>(&frame)) tarnix::flashBorder(*film);
@@ -90,25 +90,25 @@ void KeepFlow::toggleDrawer() {
 void KeepFlow::newStack() {
     DrawerController* drawer = main.drawer;
     if (drawer == nullptr) return;
-    if (!drawer->isExpanded) toggleDrawer();
-    if (drawer->project) drawer->newStack();
+    if (!drawer->state.isExpanded) toggleDrawer();
+    if (drawer->state.project) drawer->newStack();
 }
 
 void KeepFlow::deleteStack() {
     DrawerController* drawer = main.drawer;
-    if (drawer == nullptr || !drawer->currentStack) return;
-    const Stack stack = *drawer->currentStack;
+    if (drawer == nullptr || !drawer->state.currentStack) return;
+    const Stack stack = *drawer->state.currentStack;
     const QPointer<DrawerController> alive(drawer);
     const auto report = [alive](const QString& text) {
-        if (alive && alive->onStatus) alive->onStatus(text);
+        if (alive && alive->hooks.onStatus) alive->hooks.onStatus(text);
     };
     main.studio.call(
         receiver_, [id = stack.id](Studio& studio) { tarnix::deleteStack(studio, id); },
         [alive, report, name = QString::fromStdString(stack.name)] {
             if (!alive) return;
-            alive->currentStack.reset();
-            alive->selectedIndex.reset();
-            alive->selectedIndices.clear();
+            alive->state.currentStack.reset();
+            alive->state.selectedIndex.reset();
+            alive->state.selectedIndices.clear();
             alive->reload(std::nullopt, [report, name] { report("Deleted " + name); });
         },
         report);
@@ -124,7 +124,7 @@ void KeepFlow::makeStacksFromMenu() {
 void KeepFlow::chooseStack(int number) {
     DrawerController* drawer = main.drawer;
     if (drawer == nullptr) return;
-    if (!drawer->isExpanded) toggleDrawer();
+    if (!drawer->state.isExpanded) toggleDrawer();
     drawer->selectStack(number - 1);
 }
 
@@ -144,7 +144,7 @@ void KeepFlow::deleteSelection() {
 
 bool KeepFlow::canDeleteSelection() const {
     if (main.focus() == MainViewController::Focus::stack && main.drawerExpanded())
-        return !main.drawer->selectedIndices.empty();
+        return !main.drawer->state.selectedIndices.empty();
     if (!main.storyMode()) return main.grid != nullptr && main.grid->selectedResult().has_value();
     return main.coverageFlow != nullptr;
 }
@@ -203,8 +203,8 @@ bool KeepFlow::answers(std::string_view selector) const {
 }
 
 bool KeepFlow::validate(std::string_view selector, QAction&) {
-    if (selector == "deleteStack") return main.drawer != nullptr && main.drawer->currentStack.has_value();
-    if (selector == "newStack") return main.drawer != nullptr && main.drawer->project.has_value();
+    if (selector == "deleteStack") return main.drawer != nullptr && main.drawer->state.currentStack.has_value();
+    if (selector == "newStack") return main.drawer != nullptr && main.drawer->state.project.has_value();
     if (selector == "delete") return canDeleteSelection();
     return true;
 }

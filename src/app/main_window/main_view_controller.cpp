@@ -269,10 +269,10 @@ void MainViewController::setProjects(std::vector<Project> projects) {
     if (first) didLoadProjects();
 }
 
-bool MainViewController::drawerExpanded() const { return drawer != nullptr && drawer->isExpanded; }
+bool MainViewController::drawerExpanded() const { return drawer != nullptr && drawer->state.isExpanded; }
 
 void MainViewController::showStatus(const QString& text) {
-    if (drawer) drawer->trailingLabel->setStatus(text);
+    if (drawer) drawer->views.trailingLabel->setStatus(text);
 }
 
 void MainViewController::wireSearch() {
@@ -465,7 +465,7 @@ void MainViewController::setResultUnit(ResultUnit unit) {
 void MainViewController::setFocus(Focus focus) {
     if (focus == focus_) return;
     focus_ = focus;
-    if (focus == Focus::stack && drawer != nullptr && !drawer->selectedIndex && !drawer->items.empty())
+    if (focus == Focus::stack && drawer != nullptr && !drawer->state.selectedIndex && !drawer->state.items.empty())
         drawer->select(0);
     syncKeyboardFocus();
 }

@@ -25,7 +25,7 @@ void MainViewController::toggleMaximized() {
     if (maximized) return restoreFromMaximized();
     const Panel panel = panelUnderPointer(*this);
     restoreDrawerExpanded = drawerExpanded();
-    restoreDrawerHeight = drawer != nullptr ? std::optional<int>(drawer->heightConstraint) : std::nullopt;
+    restoreDrawerHeight = drawer != nullptr ? std::optional<int>(drawer->heights.drawer) : std::nullopt;
     switch (panel) {
     case Panel::grid:
         viewerView->hide();
@@ -38,9 +38,10 @@ void MainViewController::toggleMaximized() {
     case Panel::drawer:
         if (split != nullptr) split->hide();
         if (drawer != nullptr) {
-            if (!drawer->isExpanded) drawer->applyExpanded(true);
+            if (!drawer->state.isExpanded) drawer->applyExpanded(true);
             const QWidget* top = window();
-            drawer->filledHeight = top != this ? top->frameGeometry().height() - roomAboveDrawer : heightWithoutWindow;
+            drawer->heights.filled =
+                top != this ? top->frameGeometry().height() - roomAboveDrawer : heightWithoutWindow;
             drawer->refreshBlocks();
         }
         break;
@@ -56,14 +57,14 @@ void MainViewController::restoreFromMaximized() {
     viewerView->show();
     if (split != nullptr) split->show();
     if (drawer != nullptr) {
-        drawer->filledHeight.reset();
+        drawer->heights.filled.reset();
         if (maximized == Panel::drawer && restoreDrawerHeight) {
-            drawer->heightConstraint = *restoreDrawerHeight;
+            drawer->heights.drawer = *restoreDrawerHeight;
             drawer->invalidateLayout();
             drawer->refreshBlocks();
         }
-        if (drawer->isExpanded != restoreDrawerExpanded) drawer->applyExpanded(restoreDrawerExpanded);
-        if (drawer->trailingLabel->status().startsWith(hintStart)) drawer->trailingLabel->setStatus({});
+        if (drawer->state.isExpanded != restoreDrawerExpanded) drawer->applyExpanded(restoreDrawerExpanded);
+        if (drawer->views.trailingLabel->status().startsWith(hintStart)) drawer->views.trailingLabel->setStatus({});
     }
     maximized.reset();
 }

@@ -199,7 +199,7 @@ void MainViewController::refreshProjects(std::function<void()> then) {
             setCurrentProject(read.current);
             // The drawer follows below, with one reload: two at once would
             // each give an empty project its first stack.
-            if (drawer != nullptr) drawer->project = idOf(currentProject);
+            if (drawer != nullptr) drawer->state.project = idOf(currentProject);
             setProjects(std::move(read.projects));
             if (scope) scope->update(projects(), std::move(read.summaries), std::move(read.facts), lastProgress);
             crumbButton->setText(currentProject ? QString::fromStdString(currentProject->name) : "No project");
@@ -270,7 +270,7 @@ void MainViewController::runSearch(bool force) {
 void MainViewController::refreshStacked() {
     if (drawer == nullptr || grid == nullptr) return;
     std::vector<StackID> stacks;
-    for (const Stack& stack : drawer->stacks) stacks.push_back(stack.id);
+    for (const Stack& stack : drawer->state.stacks) stacks.push_back(stack.id);
     studio.call(
         *grid,
         [stacks](Studio& service) {
@@ -457,7 +457,7 @@ void MainViewController::stacksChanged() {
         ViewerController* shown = self->viewer;
         if (shown == nullptr || !shown->shownItem) return;
         const std::shared_ptr<const StackItem> item = shown->shownItem;
-        for (const StackItem& fresh : self->drawer->items)
+        for (const StackItem& fresh : self->drawer->state.items)
             if (fresh.range.id == item->range.id) {
                 if (!(fresh.range.range == item->range.range))
                     shown->showStackItem(fresh.range, fresh.clip, fresh.shot);
@@ -502,7 +502,7 @@ void MainViewController::wireProjects() {
         };
     }
     if (drawer != nullptr)
-        drawer->onSelectStack = [self = QPointer(this)](const std::optional<Stack>& stack) {
+        drawer->hooks.onSelectStack = [self = QPointer(this)](const std::optional<Stack>& stack) {
             if (!self) return;
             self->targetName = stack ? QString::fromStdString(stack->name) : QString();
             self->rebuildTargetChip();

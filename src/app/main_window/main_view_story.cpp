@@ -114,8 +114,8 @@ void MainViewController::setStoryMode(bool story) {
     storyMode_ = story;
     QWidget& slot = ensureStorySlot();
     if (drawer != nullptr) {
-        drawer->exportButton->setHidden(story);
-        drawer->coverageEntry->setHidden(story);
+        drawer->views.exportButton->setHidden(story);
+        drawer->views.coverageEntry->setHidden(story);
     }
     strip->setHidden(story);
     queryField->setPlaceholderString(story ? "Search in Cull" : "Search");
@@ -168,7 +168,7 @@ void MainViewController::setStoryEmptyState(const std::optional<EmptyStateView::
 }
 
 void MainViewController::setDrawerExpanded(bool expanded) {
-    if (drawer == nullptr || drawer->isExpanded == expanded) return;
+    if (drawer == nullptr || drawer->state.isExpanded == expanded) return;
     drawer->applyExpanded(expanded);
     // A stack preview ends with the drawer that shows it.
     if (!expanded && viewer != nullptr) viewer->endStackPreview();
@@ -205,7 +205,7 @@ void MainViewController::wireChildren() {
         self->viewer->showResult(result);
     };
     if (drawer != nullptr)
-        drawer->onToggleExpanded = [self = QPointer(this)] {
+        drawer->hooks.onToggleExpanded = [self = QPointer(this)] {
             if (self) self->toggleDrawer();
         };
 }

@@ -148,7 +148,7 @@ void ProjectCommands::publishPackage(ProjectID project, const QString& folder, b
                                      bool replacingOthers) {
     showResult("publishing…", 600);
     // Seen before the command starts, however long it takes.
-    if (main.drawer != nullptr) main.drawer->trailingLabel->repaint();
+    if (main.drawer != nullptr) main.drawer->views.trailingLabel->repaint();
     const QPointer<ProjectCommands> self(this);
     main.studio.call(
         *this,
@@ -188,8 +188,8 @@ void ProjectCommands::publishPackage(ProjectID project, const QString& folder, b
 void ProjectCommands::revealInFinder() {
     std::optional<Clip> clip;
     if (main.focus() == MainViewController::Focus::stack) {
-        if (main.drawer != nullptr && main.drawer->selectedIndex)
-            if (const std::optional<StackItem> item = main.drawer->item(*main.drawer->selectedIndex)) clip = item->clip;
+        if (main.drawer != nullptr)
+            if (const std::optional<StackItem> item = main.drawer->state.selectedItem()) clip = item->clip;
     } else if (main.grid != nullptr) {
         if (const std::optional<ShotResult> result = main.grid->selectedResult()) clip = result->clip;
     }

@@ -48,7 +48,7 @@ struct CullScene : KeepWindow {
         else
             // The drawer makes "Stack 1" for a project without stacks; a
             // project whose stacks were all deleted has none current.
-            main.drawer->currentStack.reset();
+            main.drawer->state.currentStack.reset();
         main.setFocus(MainViewController::Focus::grid);
     }
 
@@ -113,10 +113,10 @@ TEST(CullPass, EKeepsXRejectsWithTheTakesDownSkipsPastSeenAndUpGoesBack) {
     EXPECT_EQ(window.progress(), "2 of 9 · 1 kept · 0 rejected · 1 culled before");
     // Once stored, the drawer shows it and its last frame flashes.
     DrawerController& drawer = *window.main.drawer;
-    ASSERT_TRUE(
-        processEventsUntil([&] { return !drawer.filmstrip->cells.empty() && drawer.filmstrip->cells.back()->flash; }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return !drawer.views.filmstrip->cells.empty() && drawer.views.filmstrip->cells.back()->flash; }));
     window.answered(1);
-    const std::vector<Range> kept = window.rangesOf(window.main.drawer->currentStack->id);
+    const std::vector<Range> kept = window.rangesOf(window.main.drawer->state.currentStack->id);
     ASSERT_EQ(kept.size(), 1U);
     EXPECT_EQ(kept[0].shotID, window.shots[0]);
     EXPECT_DOUBLE_EQ(kept[0].range.start, 0.25);

@@ -122,7 +122,7 @@ TEST(GroupsMode, ReturnOpensTheCardAndRepeatsCanBeRejected) {
     }));
     ASSERT_EQ(rejected.size(), 1u);
     EXPECT_EQ(rejected[0], std::vector<ShotID>{ShotID{5}});
-    EXPECT_EQ(shown.main.drawer->trailingLabel->status(), "1 repeat rejected");
+    EXPECT_EQ(shown.main.drawer->views.trailingLabel->status(), "1 repeat rejected");
     // The reload found the same group again and kept it open.
     ASSERT_TRUE(shown.explore.openGroup);
     EXPECT_EQ(shown.explore.openGroup->name, "Vows");

@@ -89,7 +89,7 @@ TEST(PeopleMode, FacesOffOffersToFindThem) {
     }));
     shown.settle();
     EXPECT_EQ(shown.turnedOn, 1);
-    EXPECT_EQ(shown.main.drawer->trailingLabel->status(), "Finding faces in this footage…");
+    EXPECT_EQ(shown.main.drawer->views.trailingLabel->status(), "Finding faces in this footage…");
     EXPECT_EQ(strip.empty->text(), "Nobody has a name yet. Name people in Library › People.");
     EXPECT_FALSE(strip.turnOn->isVisible());
 }

@@ -59,7 +59,7 @@ struct StoryArea {
     }
 
     QProgressBar& spinner() const { return static_cast<QProgressBar&>(*main.storySpinner); }
-    QString status() const { return main.drawer->trailingLabel->status(); }
+    QString status() const { return main.drawer->views.trailingLabel->status(); }
     void loadToEnd() {
         flow.refreshCoverage();
         settle();
@@ -73,8 +73,8 @@ struct StoryArea {
     // Until the studio, the drawer and the sheet have nothing left to do.
     void quiet() {
         for (int round = 0; round < 4; ++round) {
-            EXPECT_TRUE(
-                testing::processEventsUntil([&] { return !flow.coverageLoading && main.drawer->reloadsRunning == 0; }));
+            EXPECT_TRUE(testing::processEventsUntil(
+                [&] { return !flow.coverageLoading && main.drawer->running.reloads == 0; }));
             service.thread.run([] {});
             QApplication::processEvents();
         }
@@ -330,11 +330,11 @@ TEST(CoverageFlow, MakingStacksShowsTheFirstStackMadeInTheDrawer) {
     ASSERT_GE(row, 0);
     ASSERT_FALSE(std::get<MomentCoverage>(story.view.state.rows[std::size_t(row)]).picks.empty());
     // The drawer shows the project, as the window's refresh has it.
-    story.main.drawer->project = story.project;
+    story.main.drawer->state.project = story.project;
     story.main.drawer->reload();
     story.quiet();
-    ASSERT_TRUE(story.main.drawer->currentStack);
-    const StackID before = story.main.drawer->currentStack->id;
+    ASSERT_TRUE(story.main.drawer->state.currentStack);
+    const StackID before = story.main.drawer->state.currentStack->id;
 
     story.select({row});
     ASSERT_TRUE(testing::processEventsUntil([&] { return !story.main.queryField->text().isEmpty(); }));
@@ -351,8 +351,9 @@ TEST(CoverageFlow, MakingStacksShowsTheFirstStackMadeInTheDrawer) {
         story.service.thread.run([&] { return ranges(*story.service.store, selects->id).size(); }));
     EXPECT_GT(picked, 0);
     EXPECT_EQ(story.status(), QString::fromStdString(MakeStacksReport::summary({*selects}, picked, 0)));
-    ASSERT_TRUE(testing::processEventsUntil(
-        [&] { return story.main.drawer->currentStack && story.main.drawer->currentStack->id == selects->id; }));
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        return story.main.drawer->state.currentStack && story.main.drawer->state.currentStack->id == selects->id;
+    }));
     EXPECT_NE(selects->id, before);
 }
 

@@ -50,19 +50,19 @@ struct Lanes : DrawerStudio {
     int itemsShown = 0;
 
     void show(const std::vector<StackID>& lanes) {
-        drawer->onStatus = [this](const QString& text) { said.push_back(text); };
-        drawer->onSelectStack = [this](const std::optional<Stack>& stack) { stacksChosen.push_back(stack); };
-        drawer->onSelectItem = [this](const std::optional<StackItem>&) { ++itemsShown; };
+        drawer->hooks.onStatus = [this](const QString& text) { said.push_back(text); };
+        drawer->hooks.onSelectStack = [this](const std::optional<Stack>& stack) { stacksChosen.push_back(stack); };
+        drawer->hooks.onSelectItem = [this](const std::optional<StackItem>&) { ++itemsShown; };
         reload(lanes.front());
-        drawer->laneStacks.clear();
+        drawer->state.laneStacks.clear();
         for (const StackID lane : lanes)
             for (const Stack& stack : stacksNow())
-                if (stack.id == lane) drawer->laneStacks.push_back(stack);
+                if (stack.id == lane) drawer->state.laneStacks.push_back(stack);
         reload(lanes.front());
         open();
         window.activateWindow();
         QApplication::processEvents();
-        ASSERT_GT(drawer->blocks->width(), 400);
+        ASSERT_GT(drawer->views.blocks->width(), 400);
     }
     // Runs a gesture and waits until the drawer showed an item at the end of
     // what it started (the studio answers only once events are processed).
@@ -97,17 +97,17 @@ TEST(BlockMoves, DraggingAlongALaneReordersAndSelectsWhatMoved) {
         DrawerController& drawer = *studio.drawer;
         if (!c.selected.empty()) {
             drawer.select(c.selected.front());
-            drawer.extendSelection(c.selected.back(), true);
+            drawer.select(c.selected.back(), BlockSelect::extend);
         }
-        StackBlocksView& blocks = *drawer.blocks;
+        StackBlocksView& blocks = *drawer.views.blocks;
         studio.untilShown([&] { drag(blocks, blockPoint(blocks, 0, c.dragged), slotPoint(blocks, 0, c.slot)); });
 
         std::vector<RangeID> order;
         for (int index : c.order) order.push_back(ids[std::size_t(index)]);
         EXPECT_EQ(idsOf(studio.rangesOf(stack)), order) << c.what;
         EXPECT_EQ(studio.selection(), c.selection) << c.what;
-        EXPECT_EQ(drawer.selectedIndex, c.lead) << c.what;
-        EXPECT_EQ(drawer.anchorIndex, c.selection.front()) << c.what;
+        EXPECT_EQ(drawer.state.selectedIndex, c.lead) << c.what;
+        EXPECT_EQ(drawer.state.anchorIndex, c.selection.front()) << c.what;
         EXPECT_EQ(blocks.selectedLead, (Position{0, c.lead})) << c.what;
         EXPECT_EQ(studio.commandsRun("reorder_stack"), 1) << c.what;
     }
@@ -118,7 +118,7 @@ TEST(BlockMoves, APressThatMovesNoMoreThanFourPointsMovesNothing) {
     const StackID stack = studio.stack("Selects");
     const std::vector<RangeID> ids = studio.fill(stack, 4, 2);
     studio.show({stack});
-    StackBlocksView& blocks = *studio.drawer->blocks;
+    StackBlocksView& blocks = *studio.drawer->views.blocks;
     const QPointF at = blockPoint(blocks, 0, 1);
     QTest::mousePress(&blocks, Qt::LeftButton, {}, at.toPoint());
     const QPointF near = at + QPointF(4, -4);
@@ -153,8 +153,8 @@ TEST(BlockMoves, DraggingToAnotherLaneMovesThereAndSaysSo) {
         studio.show({selects, interviews});
         DrawerController& drawer = *studio.drawer;
         drawer.select(c.selected.front());
-        drawer.extendSelection(c.selected.back(), true);
-        StackBlocksView& blocks = *drawer.blocks;
+        drawer.select(c.selected.back(), BlockSelect::extend);
+        StackBlocksView& blocks = *drawer.views.blocks;
         studio.untilShown([&] { drag(blocks, blockPoint(blocks, 0, 1), slotPoint(blocks, 1, c.slot)); });
 
         EXPECT_EQ(studio.said, std::vector<QString>{c.status}) << c.what;
@@ -163,12 +163,12 @@ TEST(BlockMoves, DraggingToAnotherLaneMovesThereAndSaysSo) {
         std::vector<RangeID> expected = there;
         expected.insert(expected.begin() + c.slot, moved.begin(), moved.end());
         EXPECT_EQ(idsOf(studio.rangesOf(interviews)), expected) << c.what;
-        ASSERT_TRUE(drawer.currentStack);
-        EXPECT_EQ(drawer.currentStack->id, interviews) << c.what;
+        ASSERT_TRUE(drawer.state.currentStack);
+        EXPECT_EQ(drawer.state.currentStack->id, interviews) << c.what;
         ASSERT_TRUE(studio.stacksChosen.back());
         EXPECT_EQ(studio.stacksChosen.back()->id, interviews) << c.what;
         EXPECT_EQ(studio.selection(), c.selection) << c.what;
-        EXPECT_EQ(drawer.selectedIndex, c.slot) << c.what;
+        EXPECT_EQ(drawer.state.selectedIndex, c.slot) << c.what;
         EXPECT_EQ(blocks.selectedLead, (Position{1, c.slot})) << c.what;
     }
 }
@@ -184,13 +184,13 @@ TEST(BlockMoves, AMoveTheStudioRefusesSaysWhyAndChangesNothing) {
     DrawerController& drawer = *studio.drawer;
     drawer.select(2);
     const int shown = studio.itemsShown;
-    StackBlocksView& blocks = *drawer.blocks;
+    StackBlocksView& blocks = *drawer.views.blocks;
     drag(blocks, blockPoint(blocks, 0, 2), slotPoint(blocks, 1, 0));
     ASSERT_TRUE(testing::processEventsUntil([&] { return !studio.said.empty(); }));
     studio.settle();
     EXPECT_NE(studio.said.front().left(5), "moved");
     EXPECT_EQ(idsOf(studio.rangesOf(selects)), ids);
-    EXPECT_EQ(drawer.currentStack->id, selects);
+    EXPECT_EQ(drawer.state.currentStack->id, selects);
     EXPECT_EQ(studio.selection(), std::vector<int>{2});
     EXPECT_EQ(studio.itemsShown, shown);
 }
@@ -215,14 +215,14 @@ TEST(BlockDrops, ADroppedShotLandsAtItsSlotAndIsSelected) {
         const ShotID dropped = studio.shot("C001.mov", 30);
         studio.show({selects, empty});
         const StackID into = c.lane == 0 ? selects : empty;
-        studio.untilShown([&] { studio.drawer->blocks->onDropShot(c.lane, c.slot, dropped, 3, 7.5); });
+        studio.untilShown([&] { studio.drawer->views.blocks->hooks.onDropShot(c.lane, c.slot, dropped, 3, 7.5); });
 
         const std::vector<Range> now = studio.rangesOf(into);
         ASSERT_GT(now.size(), std::size_t(c.index)) << c.what;
         EXPECT_EQ(now[std::size_t(c.index)].shotID, dropped) << c.what;
         EXPECT_EQ(now[std::size_t(c.index)].range, (TimeRange{3, 7.5})) << c.what;
         EXPECT_EQ(studio.commandsRun("reorder_stack"), c.reorders) << c.what;
-        EXPECT_EQ(studio.drawer->currentStack->id, into) << c.what;
+        EXPECT_EQ(studio.drawer->state.currentStack->id, into) << c.what;
         EXPECT_EQ(studio.selection(), std::vector<int>{c.index}) << c.what;
     }
 }
@@ -234,7 +234,7 @@ TEST(BlockDrops, AShotTheStackCannotTakeSaysWhyAndAddsNothing) {
     const ShotID shot = studio.shot("C001.mov", 10);
     studio.show({selects});
     // Past the clip's end: nothing of the range is left.
-    studio.drawer->blocks->onDropShot(0, 1, shot, 20, 25);
+    studio.drawer->views.blocks->hooks.onDropShot(0, 1, shot, 20, 25);
     ASSERT_TRUE(testing::processEventsUntil([&] { return !studio.said.empty(); }));
     studio.settle();
     EXPECT_FALSE(studio.said.front().isEmpty());
@@ -281,7 +281,7 @@ TEST(StackTarget, TypedTextAndReturnStoreWhatItSays) {
     const StackID stack = studio.stack("Selects");
     studio.fill(stack, 1, 2);
     studio.show({stack});
-    QLineEdit& field = *studio.drawer->targetField;
+    QLineEdit& field = *studio.drawer->views.targetField;
     for (const Case& c : cases) {
         const std::string what = c.typed ? c.typed : "(untouched)";
         studio.service.thread.run([&] { setStackTarget(*studio.service.store, stack, c.before); });
@@ -301,7 +301,7 @@ TEST(StackTarget, TypedTextAndReturnStoreWhatItSays) {
         studio.settle();
         EXPECT_EQ(studio.commandsRun("set_stack_target") - before, c.stored ? 1 : 0) << what;
         EXPECT_EQ(targetOf(studio, stack), c.after) << what;
-        EXPECT_EQ(studio.drawer->currentStack->targetSeconds, c.after) << what;
+        EXPECT_EQ(studio.drawer->state.currentStack->targetSeconds, c.after) << what;
         EXPECT_FALSE(field.hasFocus()) << what;
         if (c.typed && typedTarget(c.typed).refused) {
             EXPECT_EQ(field.text(), c.before ? QString("Target ") + formatDuration(*c.before).c_str() : QString())
@@ -315,7 +315,7 @@ TEST(StackTarget, EscapeRestoresTheShownTargetAndStoresNothing) {
     const StackID stack = studio.stack("Selects", 90);
     studio.fill(stack, 1, 2);
     studio.show({stack});
-    QLineEdit& field = *studio.drawer->targetField;
+    QLineEdit& field = *studio.drawer->views.targetField;
     EXPECT_EQ(field.text(), "Target 1:30");
     field.setFocus();
     ASSERT_TRUE(field.hasFocus());

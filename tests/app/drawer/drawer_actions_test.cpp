@@ -57,9 +57,9 @@ TEST(DrawerActions, FrameTrimsSnapAndHoldToTheClipAndEachOther) {
         studio.drawer->select(0);
         settleAfter(studio, [&] {
             if (c.later)
-                studio.drawer->trimLater(c.outPoint);
+                studio.drawer->trim(c.outPoint, true);
             else
-                studio.drawer->trimEarlier(c.outPoint);
+                studio.drawer->trim(c.outPoint, false);
         });
         const Range trimmed = studio.rangesOf(stack).front();
         EXPECT_NEAR(trimmed.range.start, c.wantIn, 1e-9) << c.what;
@@ -73,9 +73,9 @@ TEST(DrawerActions, LargeTrimsMoveByTheKeymapsStep) {
     studio.select(stack, studio.shot("A001.mov", 30, 25), 4, 10);
     studio.reload();
     studio.drawer->select(0);
-    settleAfter(studio, [&] { studio.drawer->trimBy(true, false, StepSize{StepSize::Seconds{2}}); });
+    settleAfter(studio, [&] { studio.drawer->trim(true, false, StepSize{StepSize::Seconds{2}}); });
     EXPECT_NEAR(studio.rangesOf(stack).front().range.end, 8, 1e-9);
-    settleAfter(studio, [&] { studio.drawer->trimBy(false, true, StepSize{StepSize::Frames{10}}); });
+    settleAfter(studio, [&] { studio.drawer->trim(false, true, StepSize{StepSize::Frames{10}}); });
     EXPECT_NEAR(studio.rangesOf(stack).front().range.start, 4.4, 1e-9);
 }
 
@@ -91,7 +91,7 @@ TEST(DrawerActions, ReorderGathersTheSelectionAndAnEdgeBlockStays) {
     EXPECT_EQ(studio.commandsRun("reorder_stack"), 0);
 
     drawer.select(2);
-    drawer.toggleSelection(5);
+    drawer.select(5, BlockSelect::toggle);
     settleAfter(studio, [&] { drawer.moveSelectedItems(1); });
     const std::vector<Range> now = studio.rangesOf(stack);
     EXPECT_EQ(now[3].id, ids[2]);
@@ -111,7 +111,7 @@ TEST(DrawerActions, ClaimMoveAndRemoveSayWhatTheyDid) {
     studio.reload(stack);
     DrawerController& drawer = *studio.drawer;
     std::vector<QString> said;
-    drawer.onStatus = [&](const QString& text) { said.push_back(text); };
+    drawer.hooks.onStatus = [&](const QString& text) { said.push_back(text); };
 
     drawer.claimSelectedItems();
     drawer.select(4);
@@ -119,17 +119,17 @@ TEST(DrawerActions, ClaimMoveAndRemoveSayWhatTheyDid) {
     EXPECT_EQ(said, (std::vector<QString>{"already yours", "already yours"}));
 
     drawer.select(0);
-    drawer.extendSelection(2, true);
+    drawer.select(2, BlockSelect::extend);
     settleAfter(studio, [&] { drawer.claimSelectedItems(); });
     EXPECT_EQ(said.back(), "3 made yours");
     for (const Range& range : studio.rangesOf(stack)) EXPECT_FALSE(range.moment);
 
     drawer.select(1);
-    drawer.extendSelection(3, true);
+    drawer.select(3, BlockSelect::extend);
     settleAfter(studio, [&] { drawer.moveToStack(1); });
     EXPECT_EQ(said.back(), "moved 3 to Interviews");
     EXPECT_EQ(studio.rangesOf(interviews).size(), 3u);
-    EXPECT_EQ(drawer.selectedIndex, 1);
+    EXPECT_EQ(drawer.state.selectedIndex, 1);
     // The current stack is no place to move to.
     drawer.moveToStack(0);
     studio.settle();
@@ -138,13 +138,13 @@ TEST(DrawerActions, ClaimMoveAndRemoveSayWhatTheyDid) {
     // Removing the last select selects the new last.
     drawer.select(2);
     settleAfter(studio, [&] { drawer.removeSelectedItems(); });
-    EXPECT_EQ(drawer.items.size(), 2u);
-    EXPECT_EQ(drawer.selectedIndex, 1);
+    EXPECT_EQ(drawer.state.items.size(), 2u);
+    EXPECT_EQ(drawer.state.selectedIndex, 1);
     drawer.select(0);
-    drawer.extendSelection(1, true);
+    drawer.select(1, BlockSelect::extend);
     settleAfter(studio, [&] { drawer.removeSelectedItems(); });
-    EXPECT_TRUE(drawer.items.empty());
-    EXPECT_FALSE(drawer.selectedIndex);
+    EXPECT_TRUE(drawer.state.items.empty());
+    EXPECT_FALSE(drawer.state.selectedIndex);
 }
 
 TEST(DrawerActions, TheSelectsMenuFollowsTheSelection) {
@@ -167,15 +167,16 @@ TEST(DrawerActions, TheSelectsMenuFollowsTheSelection) {
 
     // A right click on an unselected block selects it alone first.
     drawer.select(0);
-    drawer.toggleSelection(1);
+    drawer.select(1, BlockSelect::toggle);
     std::unique_ptr<QMenu> shown;
-    drawer.blocks->contextMenu = [&](StackBlocksView::Position) {
-        shown = drawer.selectsMenu();
+    const auto selectsMenu = drawer.views.blocks->hooks.contextMenu;
+    drawer.views.blocks->hooks.contextMenu = [&](StackBlocksView::Position at) {
+        shown = selectsMenu(at);
         return std::unique_ptr<QMenu>();
     };
-    const QPoint third = drawer.blocks->blockFrames(0)[3].center().toPoint();
-    QContextMenuEvent right(QContextMenuEvent::Mouse, third, drawer.blocks->mapToGlobal(third));
-    QApplication::sendEvent(drawer.blocks, &right);
+    const QPoint third = drawer.views.blocks->blockFrames(0)[3].center().toPoint();
+    QContextMenuEvent right(QContextMenuEvent::Mouse, third, drawer.views.blocks->mapToGlobal(third));
+    QApplication::sendEvent(drawer.views.blocks, &right);
     EXPECT_EQ(studio.selection(), (std::vector<int>{3}));
     ASSERT_TRUE(shown);
     // One stack: no move submenu.
@@ -185,16 +186,16 @@ TEST(DrawerActions, TheSelectsMenuFollowsTheSelection) {
     studio.stack("Interviews");
     studio.reload();
     drawer.select(0);
-    drawer.extendSelection(2, true);
-    std::unique_ptr<QMenu> three = drawer.selectsMenu();
+    drawer.select(2, BlockSelect::extend);
+    std::unique_ptr<QMenu> three = selectsMenu({0, 0});
     EXPECT_EQ(titles(*three),
               (std::vector<QString>{"Move 3 to Stack", "Show in File Manager", "Make 3 Mine", "Remove 3 selects"}));
     QMenu* move = three->actions().front()->menu();
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(titles(*move), (std::vector<QString>{"2  Interviews"}));
     drawer.select(1);
-    drawer.extendSelection(3, true);
-    EXPECT_EQ(titles(*drawer.selectsMenu()),
+    drawer.select(3, BlockSelect::extend);
+    EXPECT_EQ(titles(*selectsMenu({0, 0})),
               (std::vector<QString>{"Move 3 to Stack", "Show in File Manager", "Remove 3 selects"}));
 }
 
@@ -206,16 +207,16 @@ TEST(DrawerChrome, CountsTimesAndTargetReadAsTheEditorExpects) {
     studio.fill(stack, 2, 10, "B001.mov");
     studio.reload();
     DrawerController& drawer = *studio.drawer;
-    EXPECT_EQ(drawer.stripCount->text(), "12 · 3:40");
-    EXPECT_EQ(drawer.targetField->text(), "Target 1:30");
-    EXPECT_EQ(drawer.timeLabel->text(), "0:00 / 3:40 ·");
-    ASSERT_EQ(drawer.table->rows->rowCount(), 1);
-    EXPECT_EQ(drawer.table->rows->cells().front().summary, "12 · 3:40");
-    EXPECT_EQ(drawer.table->rows->cells().front().accessibleName, "Interviews, 12 selects, 3:40");
+    EXPECT_EQ(drawer.views.stripCount->text(), "12 · 3:40");
+    EXPECT_EQ(drawer.views.targetField->text(), "Target 1:30");
+    EXPECT_EQ(drawer.views.timeLabel->text(), "0:00 / 3:40 ·");
+    ASSERT_EQ(drawer.views.table->rows->rowCount(), 1);
+    EXPECT_EQ(drawer.views.table->rows->cells().front().summary, "12 · 3:40");
+    EXPECT_EQ(drawer.views.table->rows->cells().front().accessibleName, "Interviews, 12 selects, 3:40");
     // The strip shows the newest five and counts the others.
-    ASSERT_TRUE(testing::processEventsUntil([&] { return drawer.filmstrip->cells.size() == 5; }));
-    EXPECT_EQ(drawer.filmstrip->more->text(), "+7");
-    EXPECT_EQ(drawer.filmstrip->accessibleName(), "12 selects. Click to open the stack.");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return drawer.views.filmstrip->cells.size() == 5; }));
+    EXPECT_EQ(drawer.views.filmstrip->more->text(), "+7");
+    EXPECT_EQ(drawer.views.filmstrip->accessibleName(), "12 selects. Click to open the stack.");
 }
 
 TEST(DrawerChrome, PreviewReportsMoveTheTimeAndTheSelectionNotTheBlocks) {
@@ -228,23 +229,23 @@ TEST(DrawerChrome, PreviewReportsMoveTheTimeAndTheSelectionNotTheBlocks) {
     studio.open();
     DrawerController& drawer = *studio.drawer;
     std::optional<int> started;
-    drawer.onPreview = [&](const std::vector<StackItem>&, int start) { started = start; };
+    drawer.hooks.onPreview = [&](const std::vector<StackItem>&, int start) { started = start; };
     drawer.select(1);
     drawer.previewFromSelection(0, true);
     EXPECT_EQ(started, 1);
-    EXPECT_FALSE(drawer.modeControl->isEnabled());
+    EXPECT_FALSE(drawer.views.modeControl->isEnabled());
     studio.settle();
-    const int drawn = drawer.blocks->drawCount;
+    const int drawn = drawer.views.blocks->drawCount;
     for (int tick = 0; tick < 30; ++tick) drawer.setPreviewElapsed(12 + tick * 0.01, 1);
     QApplication::processEvents();
-    EXPECT_EQ(drawer.timeLabel->text(), "0:12 / 1:05 ·");
-    EXPECT_EQ(drawer.selectedIndex, 1);
-    EXPECT_EQ(drawer.blocks->drawCount, drawn);
-    EXPECT_FALSE(drawer.blocks->playheadLayer->isHidden());
+    EXPECT_EQ(drawer.views.timeLabel->text(), "0:12 / 1:05 ·");
+    EXPECT_EQ(drawer.state.selectedIndex, 1);
+    EXPECT_EQ(drawer.views.blocks->drawCount, drawn);
+    EXPECT_FALSE(drawer.views.blocks->playheadLayer->isHidden());
     // The progress bar and the selection follow the playing select.
-    EXPECT_DOUBLE_EQ(drawer.progress->elapsed, 12.29);
+    EXPECT_DOUBLE_EQ(drawer.views.progress->elapsed, 12.29);
     drawer.setPreviewElapsed(50, 2);
-    EXPECT_EQ(drawer.selectedIndex, 2);
+    EXPECT_EQ(drawer.state.selectedIndex, 2);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "app/drawer/drawer_grip.h"
 #include "app/drawer/selects_filmstrip.h"
+#include "app/drawer/stack_progress_view.h"
 #include "app/kit/segmented_control.h"
 #include "app/kit/status_line.h"
 #include "app/kit/theme.h"
@@ -20,15 +21,15 @@ TEST(DrawerController, StartsAsAClosedStripWithProportionalBlocks) {
     DrawerStudio studio;
     DrawerController& drawer = *studio.drawer;
     EXPECT_EQ(drawer.height(), 40);
-    EXPECT_FALSE(drawer.isExpanded);
-    EXPECT_TRUE(drawer.body->isHidden());
-    EXPECT_FALSE(drawer.strip->isHidden());
-    EXPECT_EQ(drawer.modeControl->selectedSegment(), 1);
-    EXPECT_EQ(drawer.modeControl->segment(1).text(), "Proportional");
-    EXPECT_TRUE(drawer.stripLabel->text().isEmpty());
-    EXPECT_TRUE(drawer.stripCount->text().isEmpty());
-    EXPECT_TRUE(drawer.trailingLabel->status().isEmpty());
-    EXPECT_EQ(drawer.exportButton->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(drawer.state.isExpanded);
+    EXPECT_TRUE(drawer.views.body->isHidden());
+    EXPECT_FALSE(drawer.views.strip->isHidden());
+    EXPECT_EQ(drawer.views.modeControl->selectedSegment(), 1);
+    EXPECT_EQ(drawer.views.modeControl->segment(1).text(), "Proportional");
+    EXPECT_TRUE(drawer.views.stripLabel->text().isEmpty());
+    EXPECT_TRUE(drawer.views.stripCount->text().isEmpty());
+    EXPECT_TRUE(drawer.views.trailingLabel->status().isEmpty());
+    EXPECT_EQ(drawer.views.exportButton->focusPolicy(), Qt::NoFocus);
 }
 
 // The drawer lies over the grid; nothing under it may show through.
@@ -50,14 +51,14 @@ TEST(DrawerController, PaintsItsPanelOverWhatLiesUnderIt) {
 TEST(DrawerController, TheStatusLineShowsWhetherTheDrawerIsOpenOrShut) {
     DrawerStudio studio;
     DrawerController& drawer = *studio.drawer;
-    drawer.trailingLabel->setStatus("press Ctrl+Shift+F to restore");
-    EXPECT_TRUE(drawer.trailingLabel->isVisible());
+    drawer.views.trailingLabel->setStatus("press Ctrl+Shift+F to restore");
+    EXPECT_TRUE(drawer.views.trailingLabel->isVisible());
     studio.open();
-    EXPECT_TRUE(drawer.trailingLabel->isVisible()) << "open";
-    EXPECT_GT(drawer.trailingLabel->width(), 100);
+    EXPECT_TRUE(drawer.views.trailingLabel->isVisible()) << "open";
+    EXPECT_GT(drawer.views.trailingLabel->width(), 100);
     drawer.applyExpanded(false);
-    EXPECT_TRUE(drawer.trailingLabel->isVisible()) << "shut again";
-    EXPECT_TRUE(drawer.strip->isAncestorOf(drawer.trailingLabel));
+    EXPECT_TRUE(drawer.views.trailingLabel->isVisible()) << "shut again";
+    EXPECT_TRUE(drawer.views.strip->isAncestorOf(drawer.views.trailingLabel));
 }
 
 TEST(DrawerController, OpenHeightFollowsLanesOrTheStoredHeight) {
@@ -74,22 +75,22 @@ TEST(DrawerController, OpenHeightFollowsLanesOrTheStoredHeight) {
                                   {2, 150.0, 200, 72}, {1, 200.0, 200, 72}, {1, 500.0, 500, 356}};
     for (const Case& c : cases) {
         if (c.stored)
-            DrawerController::storeHeight(*c.stored);
+            storeDrawerHeight(*c.stored);
         else
             userDefaults()->remove("drawerHeight");
-        drawer.laneStacks.clear();
+        drawer.state.laneStacks.clear();
         for (int lane = 0; lane < c.lanes; ++lane)
-            drawer.laneStacks.push_back(Stack{StackID{lane + 1}, {}, "S", 0, std::nullopt, std::nullopt});
-        drawer.refreshBlocks();
-        EXPECT_EQ(drawer.expandedHeight(), c.open) << c.lanes << " lanes";
-        EXPECT_EQ(drawer.blocksHeight, c.lanesArea) << c.lanes << " lanes";
+            drawer.state.laneStacks.push_back(Stack{StackID{lane + 1}, {}, "S", 0, std::nullopt, std::nullopt});
+        drawer.applyExpanded(true);
+        EXPECT_EQ(drawer.heights.drawer, c.open) << c.lanes << " lanes";
+        EXPECT_EQ(drawer.heights.blocks, c.lanesArea) << c.lanes << " lanes";
     }
 }
 
 TEST(DrawerController, GripResizesOnlyTheOpenDrawerWithinTheWindow) {
     DrawerStudio studio;
     DrawerController& drawer = *studio.drawer;
-    DrawerGrip& grip = *drawer.grip;
+    DrawerGrip& grip = *drawer.views.grip;
     const auto drag = [&](double rise) {
         QTest::mousePress(&grip, Qt::LeftButton, {}, QPoint(100, 5));
         QMouseEvent move(QEvent::MouseMove, QPointF(100, 5 - rise), grip.mapToGlobal(QPointF(100, 5 - rise)),
@@ -110,20 +111,20 @@ TEST(DrawerController, GripResizesOnlyTheOpenDrawerWithinTheWindow) {
 
     drag(60);
     EXPECT_EQ(drawer.height(), 40);
-    EXPECT_FALSE(DrawerController::storedHeight().has_value());
+    EXPECT_FALSE(storedDrawerHeight().has_value());
 
     studio.open();
     EXPECT_EQ(drawer.height(), 284);
     drag(40);
-    EXPECT_EQ(drawer.heightConstraint, 324);
-    EXPECT_EQ(DrawerController::storedHeight(), 324.0);
+    EXPECT_EQ(drawer.heights.drawer, 324);
+    EXPECT_EQ(storedDrawerHeight(), 324.0);
     drag(-500);
-    EXPECT_EQ(drawer.heightConstraint, 200);
-    EXPECT_EQ(DrawerController::storedHeight(), 200.0);
+    EXPECT_EQ(drawer.heights.drawer, 200);
+    EXPECT_EQ(storedDrawerHeight(), 200.0);
     drag(2000);
     const int upper = drawer.window()->frameGeometry().height() - 220;
-    EXPECT_EQ(drawer.heightConstraint, upper);
-    EXPECT_EQ(DrawerController::storedHeight(), double(upper));
+    EXPECT_EQ(drawer.heights.drawer, upper);
+    EXPECT_EQ(storedDrawerHeight(), double(upper));
     EXPECT_EQ(drawer.height(), upper);
 }
 
@@ -136,20 +137,21 @@ TEST(DrawerController, BlockPicturesAreKeyedByClipHalfSecondAndHeight) {
     studio.reload();
     DrawerController& drawer = *studio.drawer;
     // Nothing for a lane or select that is not there, and no load starts.
-    EXPECT_FALSE(drawer.blockFrame(3, 0, 0.5));
-    EXPECT_FALSE(drawer.blockFrame(0, 9, 0.5));
+    EXPECT_FALSE(drawer.views.blocks->hooks.frameAt(3, 0, 0.5));
+    EXPECT_FALSE(drawer.views.blocks->hooks.frameAt(0, 9, 0.5));
     EXPECT_TRUE(studio.cache.framesInflight.empty());
 
     const auto frame = [&](int index, double fraction) {
-        drawer.blockFrame(0, index, fraction);
-        return testing::processEventsUntil([&] { return drawer.blockFrame(0, index, fraction).has_value(); });
+        drawer.views.blocks->hooks.frameAt(0, index, fraction);
+        return testing::processEventsUntil(
+            [&] { return drawer.views.blocks->hooks.frameAt(0, index, fraction).has_value(); });
     };
     ASSERT_TRUE(frame(0, 0));
     ASSERT_TRUE(frame(0, 1));
     ASSERT_TRUE(frame(1, 0));
     ASSERT_TRUE(frame(1, 1));
-    const QString clip = QString::number(drawer.items.front().clip.id.raw);
-    const int pixels = 2 * std::max(drawer.blocks->height(), 64);
+    const QString clip = QString::number(drawer.state.items.front().clip.id.raw);
+    const int pixels = 2 * std::max(drawer.views.blocks->height(), 64);
     std::vector<QString> keys = drawer.stripFrames.order();
     std::ranges::sort(keys);
     EXPECT_EQ(keys,
@@ -161,10 +163,10 @@ TEST(DrawerController, SeekOnAnEmptyStackDoesNothing) {
     studio.stack("Empty");
     studio.reload();
     std::optional<std::pair<std::size_t, int>> previewed;
-    studio.drawer->onPreview = [&](const std::vector<StackItem>& items, int start) {
+    studio.drawer->hooks.onPreview = [&](const std::vector<StackItem>& items, int start) {
         previewed = std::pair{items.size(), start};
     };
-    studio.drawer->seekProgress(0.5);
+    studio.drawer->views.progress->onSeek(0.5);
     EXPECT_FALSE(previewed);
 }
 

@@ -118,7 +118,7 @@ struct DrawerStudio {
 
     // Runs a reload of the project to its end.
     void reload(std::optional<StackID> selecting = std::nullopt) {
-        drawer->project = project;
+        drawer->state.project = project;
         bool done = false;
         drawer->reload(selecting, [&] { done = true; });
         ASSERT_TRUE(processEventsUntil([&] { return done; }));
@@ -128,15 +128,16 @@ struct DrawerStudio {
     void settle() {
         // Answers already posted to this thread start their reloads first.
         QApplication::processEvents();
-        ASSERT_TRUE(processEventsUntil([&] { return drawer->reloadsRunning == 0 && drawer->backgroundRunning == 0; }));
+        ASSERT_TRUE(
+            processEventsUntil([&] { return drawer->running.reloads == 0 && drawer->running.background == 0; }));
         QApplication::processEvents();
     }
     void open() {
         drawer->applyExpanded(true);
-        slot->setGeometry(12, 900 - 12 - drawer->heightConstraint, 1416, drawer->heightConstraint);
+        slot->setGeometry(12, 900 - 12 - drawer->heights.drawer, 1416, drawer->heights.drawer);
         QApplication::processEvents();
     }
-    std::vector<int> selection() const { return drawer->selectedIndices; }
+    std::vector<int> selection() const { return drawer->state.selectedIndices; }
 };
 
 } // namespace tarnix::testing

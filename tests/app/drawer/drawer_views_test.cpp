@@ -183,12 +183,12 @@ TEST(StackBlocksView, PlayheadSitsInsideItsBlockWithoutRepainting) {
 TEST(StackBlocksView, DraggingABlockAlongItsLaneAimsAtTheNextSlot) {
     Blocks one({lane("A", {1, 1, 1, 1})}, 412, 100);
     std::vector<std::pair<Position, Qt::KeyboardModifiers>> selects;
-    one.view.onSelect = [&](Position at, StackBlocksView::SelectMode) {
+    one.view.hooks.onSelect = [&](Position at, StackBlocksView::SelectMode) {
         one.view.selected = {at};
         selects.push_back({at, {}});
     };
     std::optional<std::tuple<Position, Position, int>> moved;
-    one.view.onMove = [&](Position from, Position to, int slot) { moved = {from, to, slot}; };
+    one.view.hooks.onMove = [&](Position from, Position to, int slot) { moved = {from, to, slot}; };
     const std::vector<QRectF> frames = one.view.blockFrames(0);
     QTest::mousePress(&one.view, Qt::LeftButton, {}, frames[1].center().toPoint());
     const QPointF over = frames[2].center() + QPointF(30, 0);
@@ -263,12 +263,12 @@ TEST(StackBlocksView, EachRedrawShowsWhatAFreshViewWould) {
         view.lanesChanged();
     };
     StackBlocksView kept;
-    kept.frameAt = [&](int, int, double) -> std::optional<QImage> { return frame; };
+    kept.hooks.frameAt = [&](int, int, double) -> std::optional<QImage> { return frame; };
     for (const State& state : states) {
         show(kept, state);
         const QImage again = paint(kept);
         StackBlocksView fresh;
-        fresh.frameAt = kept.frameAt;
+        fresh.hooks.frameAt = kept.hooks.frameAt;
         show(fresh, state);
         EXPECT_TRUE(again == paint(fresh)) << state.name;
     }
@@ -277,7 +277,7 @@ TEST(StackBlocksView, EachRedrawShowsWhatAFreshViewWould) {
     // the picture it last drew.
     const QImage before = paint(kept);
     const int missed = kept.missCount;
-    kept.frameAt = [](int, int, double) -> std::optional<QImage> { return std::nullopt; };
+    kept.hooks.frameAt = [](int, int, double) -> std::optional<QImage> { return std::nullopt; };
     kept.redraw();
     EXPECT_TRUE(paint(kept) == before);
     kept.redraw();

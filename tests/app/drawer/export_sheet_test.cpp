@@ -141,10 +141,10 @@ struct ExportDesk : DrawerStudio, DrawerHost {
     // Confirms the panel with the file and waits for the export's answer.
     void confirm(const std::string& name) {
         const std::int64_t before = commandsRun("export_stack");
-        const QString was = drawer->trailingLabel->status();
+        const QString was = drawer->views.trailingLabel->status();
         chosen(QStringList{QString::fromStdString((folder.path() / name).string())});
         ASSERT_TRUE(testing::processEventsUntil([&] { return commandsRun("export_stack") > before; }));
-        ASSERT_TRUE(testing::processEventsUntil([&] { return drawer->trailingLabel->status() != was; }));
+        ASSERT_TRUE(testing::processEventsUntil([&] { return drawer->views.trailingLabel->status() != was; }));
     }
 };
 
@@ -262,7 +262,7 @@ TEST(ExportSheet, CancelStoresNothingAndExportsNothing) {
     desk.settle();
     for (const char* key : exportKeys) EXPECT_FALSE(ExportDesk::remembered(key)) << key;
     EXPECT_EQ(desk.commandsRun("export_stack"), 0);
-    EXPECT_TRUE(desk.drawer->trailingLabel->status().isEmpty());
+    EXPECT_TRUE(desk.drawer->views.trailingLabel->status().isEmpty());
     EXPECT_FALSE(desk.proxy);
     EXPECT_FALSE(desk.sheet.sheet);
 }
@@ -280,7 +280,7 @@ TEST(ExportSheet, AnExportWritesTheFileRemembersTheChoicesAndSaysSo) {
     QTest::keyClick(&desk.box("Multicam"), Qt::Key_Space);
     QTest::keyClick(&desk.box("Other takes"), Qt::Key_Space);
     desk.confirm("Name.fcpxml");
-    EXPECT_EQ(desk.drawer->trailingLabel->status(), "exported Name.fcpxml");
+    EXPECT_EQ(desk.drawer->views.trailingLabel->status(), "exported Name.fcpxml");
     EXPECT_TRUE(std::filesystem::is_regular_file(desk.folder.path() / "Name.fcpxml"));
     EXPECT_TRUE(desk.banner->isVisible());
     EXPECT_EQ(desk.banner->title->text(), "Exported Name.fcpxml");
@@ -305,7 +305,7 @@ TEST(ExportSheet, AnExportWritesTheFileRemembersTheChoicesAndSaysSo) {
     QTest::keyClick(&desk.scope(), Qt::Key_Down);
     EXPECT_EQ(desk.sheet.sheet->proposedName, "Selects.xml");
     desk.confirm("Selects.xml");
-    EXPECT_EQ(desk.drawer->trailingLabel->status(), "exported Selects.xml (3 stacks)");
+    EXPECT_EQ(desk.drawer->views.trailingLabel->status(), "exported Selects.xml (3 stacks)");
     EXPECT_EQ(desk.banner->title->text(), "Exported Selects.xml (3 stacks)");
     EXPECT_TRUE(desk.banner->openButton->isVisible());
     EXPECT_EQ(desk.banner->openButton->text(), "Open in DaVinci Resolve");
@@ -390,7 +390,7 @@ TEST(ExportSheet, AFailedExportSaysWhyAndLeavesTheBanner) {
     desk.reload();
     desk.openSheet();
     desk.confirm("Empty.fcpxml");
-    EXPECT_EQ(desk.drawer->trailingLabel->status(), "The stack is empty.");
+    EXPECT_EQ(desk.drawer->views.trailingLabel->status(), "The stack is empty.");
     EXPECT_FALSE(desk.banner->isVisible());
     EXPECT_FALSE(std::filesystem::exists(desk.folder.path() / "Empty.fcpxml"));
 }

@@ -93,14 +93,14 @@ struct KeepWindow : ShippedKeys, SearchWindow {
             QApplication::processEvents();
         }
         EXPECT_TRUE(processEventsUntil(
-            [&] { return main.drawer->reloadsRunning == 0 && main.drawer->backgroundRunning == 0; }));
+            [&] { return main.drawer->running.reloads == 0 && main.drawer->running.background == 0; }));
         QApplication::processEvents();
     }
 
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(&main, key, modifiers);
     }
-    QString status() const { return main.drawer->trailingLabel->status(); }
+    QString status() const { return main.drawer->views.trailingLabel->status(); }
 };
 
 } // namespace tarnix::testing

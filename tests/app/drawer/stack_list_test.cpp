@@ -39,20 +39,20 @@ TEST(StackList, ChosenRowsBecomeLanesAndTheFirstIsCurrent) {
     studio.reload(made.front());
     studio.open();
     DrawerController& drawer = *studio.drawer;
-    StackListView& list = *drawer.table;
+    StackListView& list = *drawer.views.table;
     ASSERT_EQ(list.rows->rowCount(), 4);
     ASSERT_EQ(list.selectedRows(), (std::vector<int>{0}));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowCentre(list, 1));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(list, 3));
     studio.settle();
-    ASSERT_TRUE(drawer.currentStack);
-    EXPECT_EQ(drawer.currentStack->name, "Two");
-    ASSERT_EQ(drawer.laneStacks.size(), 2u);
-    EXPECT_EQ(drawer.laneStacks[0].name, "Two");
-    EXPECT_EQ(drawer.laneStacks[1].name, "Four");
-    EXPECT_EQ(drawer.blocks->lanes.size(), 2u);
+    ASSERT_TRUE(drawer.state.currentStack);
+    EXPECT_EQ(drawer.state.currentStack->name, "Two");
+    ASSERT_EQ(drawer.state.laneStacks.size(), 2u);
+    EXPECT_EQ(drawer.state.laneStacks[0].name, "Two");
+    EXPECT_EQ(drawer.state.laneStacks[1].name, "Four");
+    EXPECT_EQ(drawer.views.blocks->lanes.size(), 2u);
     EXPECT_EQ(list.selectedRows(), (std::vector<int>{1, 3}));
-    EXPECT_EQ(list.rows->current, drawer.currentStack->id);
+    EXPECT_EQ(list.rows->current, drawer.state.currentStack->id);
     // The list never takes the keyboard.
     EXPECT_EQ(list.focusPolicy(), Qt::NoFocus);
 }
@@ -63,18 +63,18 @@ TEST(StackList, NewStackIsNamedOnAndOpensItsNameForTyping) {
     studio.reload();
     DrawerController& drawer = *studio.drawer;
     bool opened = false;
-    drawer.onToggleExpanded = [&] {
+    drawer.hooks.onToggleExpanded = [&] {
         opened = true;
         studio.open();
     };
     // Shut, as the New Stack key finds it.
     drawer.newStack();
-    ASSERT_TRUE(processEventsUntil([&] { return drawer.renaming.has_value(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return drawer.state.renaming.has_value(); }));
     EXPECT_TRUE(opened);
-    ASSERT_TRUE(drawer.currentStack);
-    EXPECT_EQ(drawer.currentStack->name, "Stack 4");
-    EXPECT_EQ(*drawer.renaming, drawer.currentStack->id);
-    auto* field = qobject_cast<QLineEdit*>(drawer.table->indexWidget(drawer.table->rows->index(3)));
+    ASSERT_TRUE(drawer.state.currentStack);
+    EXPECT_EQ(drawer.state.currentStack->name, "Stack 4");
+    EXPECT_EQ(*drawer.state.renaming, drawer.state.currentStack->id);
+    auto* field = qobject_cast<QLineEdit*>(drawer.views.table->indexWidget(drawer.views.table->rows->index(3)));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), "Stack 4");
     EXPECT_EQ(field->selectedText(), "Stack 4");
@@ -88,19 +88,19 @@ TEST(StackList, EscapeSpacesAndTheSameNameRenameNothing) {
     studio.open();
     DrawerController& drawer = *studio.drawer;
     const auto edit = [&](const QString& typed, int key) {
-        drawer.beginRename(1);
-        auto* field = qobject_cast<QLineEdit*>(drawer.table->indexWidget(drawer.table->rows->index(1)));
+        drawer.views.table->onDoubleClick(1);
+        auto* field = qobject_cast<QLineEdit*>(drawer.views.table->indexWidget(drawer.views.table->rows->index(1)));
         EXPECT_NE(field, nullptr);
         if (field == nullptr) return;
         field->setText(typed);
         QTest::keyClick(field, Qt::Key(key));
-        EXPECT_TRUE(processEventsUntil([&] { return !drawer.renaming; }));
+        EXPECT_TRUE(processEventsUntil([&] { return !drawer.state.renaming; }));
         studio.settle();
     };
     edit("Cutaways", Qt::Key_Escape);
-    EXPECT_EQ(drawer.table->rows->cells()[1].name, "B-roll");
+    EXPECT_EQ(drawer.views.table->rows->cells()[1].name, "B-roll");
     edit("   ", Qt::Key_Return);
-    EXPECT_EQ(drawer.table->rows->cells()[1].name, "B-roll");
+    EXPECT_EQ(drawer.views.table->rows->cells()[1].name, "B-roll");
     edit("B-roll", Qt::Key_Return);
     EXPECT_EQ(studio.commandsRun("rename_stack"), 0);
 
@@ -108,7 +108,7 @@ TEST(StackList, EscapeSpacesAndTheSameNameRenameNothing) {
     ASSERT_TRUE(processEventsUntil([&] { return studio.commandsRun("rename_stack") == 1; }));
     studio.settle();
     EXPECT_EQ(studio.service.thread.run([&] { return stack(*studio.service.store, broll)->name; }), "Cutaways");
-    EXPECT_EQ(drawer.table->rows->cells()[1].name, "Cutaways");
+    EXPECT_EQ(drawer.views.table->rows->cells()[1].name, "Cutaways");
 }
 
 TEST(StripFrames, KeepsTheMostRecentlyUsedFourHundred) {

@@ -29,10 +29,10 @@ struct Composer {
     int beeps = 0;
 
     Composer() {
-        composer.onPreview = [this](const LabelDefinition& label) { previews.push_back(label); };
-        composer.onSave = [this](const LabelDefinition& label) { saved.push_back(label); };
-        composer.onSetCut = [this](const LabelDefinition& label, float cut) { cuts.emplace_back(label, cut); };
-        composer.beep = [this] { ++beeps; };
+        composer.hooks.onPreview = [this](const LabelDefinition& label) { previews.push_back(label); };
+        composer.hooks.onSave = [this](const LabelDefinition& label) { saved.push_back(label); };
+        composer.hooks.onSetCut = [this](const LabelDefinition& label, float cut) { cuts.emplace_back(label, cut); };
+        composer.hooks.beep = [this] { ++beeps; };
         LabelVocabulary vocabulary;
         vocabulary.rows = {ownLabel(1, "subject", "bride", "a bride")};
         composer.setVocabulary(vocabulary);

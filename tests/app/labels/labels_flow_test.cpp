@@ -144,7 +144,7 @@ TEST(LabelsFlow, AFailingChangeReloadsAndShowsItsSentenceWithoutSearching) {
     const int before = window.searchesRun();
     LabelDefinition duplicate = testing::ownLabel(0, "setting", "beach", "sand");
     duplicate.id.reset();
-    page.onSave(duplicate);
+    page.hooks.onSave(duplicate);
     const QString sentence =
         QString::fromStdString(userMessage(std::make_exception_ptr(StudioError(StudioError::Case::duplicateLabel))));
     ASSERT_TRUE(processEventsUntil([&] { return window.statuses.back() == sentence; }));
@@ -226,7 +226,7 @@ TEST(LabelsFlow, TwoQuickEditsAskForOnePreview) {
 TEST(LabelsFlow, ShowingAGapsShotsSearchesForLookAlikesInTheCullArea) {
     LabelsWindow window;
     const int before = window.searchesRun();
-    window.page->onShow(ShotID{12});
+    window.page->hooks.onShow(ShotID{12});
     EXPECT_EQ(window.main.queryField->text(), "like:12");
     ASSERT_EQ(window.areas.size(), 1U);
     EXPECT_EQ(window.areas[0], Area::cull);

@@ -248,8 +248,8 @@ TEST(LabelsPage, AClickOnTheSwitchTogglesAndOnThePromptSelects) {
     page.update(vocabulary, {}, 500, {});
     std::vector<std::pair<LabelDefinition, bool>> shipped;
     std::vector<std::pair<LabelDefinition, bool>> custom;
-    page.onToggleShipped = [&](const LabelDefinition& label, bool on) { shipped.emplace_back(label, on); };
-    page.onToggleCustom = [&](const LabelDefinition& label, bool on) { custom.emplace_back(label, on); };
+    page.hooks.onToggleShipped = [&](const LabelDefinition& label, bool on) { shipped.emplace_back(label, on); };
+    page.hooks.onToggleCustom = [&](const LabelDefinition& label, bool on) { custom.emplace_back(label, on); };
     page.outline->selectionModel()->clearSelection();
 
     const QModelIndex dancing = labelIndex(page, "activity", "dancing");
@@ -296,8 +296,8 @@ TEST(LabelsPage, RightClickMenusOfferWhatEachLabelAllows) {
     page.showGaps({{"setting", {cluster(9, 12)}}});
     std::vector<LabelDefinition> deleted;
     std::vector<std::pair<LabelDefinition, bool>> toggled;
-    page.onDelete = [&](const LabelDefinition& label) { deleted.push_back(label); };
-    page.onToggleShipped = [&](const LabelDefinition& label, bool on) { toggled.emplace_back(label, on); };
+    page.hooks.onDelete = [&](const LabelDefinition& label) { deleted.push_back(label); };
+    page.hooks.onToggleShipped = [&](const LabelDefinition& label, bool on) { toggled.emplace_back(label, on); };
 
     EXPECT_EQ(shown.rightClick(labelIndex(page, "activity", "dancing")),
               QStringList{QString::fromUtf8("Turn Off “dancing”")});
@@ -336,7 +336,7 @@ TEST(LabelsPage, DoubleClickingALabelOpensItInTheComposer) {
     page.update(vocabulary, {}, 0, {});
     page.showGaps({{"setting", {cluster(9, 12)}}});
     std::vector<LabelDefinition> suggested;
-    page.onSuggest = [&](const LabelDefinition& label) { suggested.push_back(label); };
+    page.hooks.onSuggest = [&](const LabelDefinition& label) { suggested.push_back(label); };
 
     shown.doubleClick(groupIndex(page, "subject"));
     const QModelIndex settings = groupIndex(page, "setting");
@@ -365,9 +365,9 @@ TEST(LabelsPage, DoubleClickingALabelOpensItInTheComposer) {
 TEST(LabelsPage, TheScopePopUpNamesTheProjectAndTheBoxesFollowTheScope) {
     LabelsController page;
     std::vector<std::optional<ProjectID>> scopes;
-    page.onScope = [&](std::optional<ProjectID> project) { scopes.push_back(project); };
+    page.hooks.onScope = [&](std::optional<ProjectID> project) { scopes.push_back(project); };
     std::vector<std::set<std::string>> reported;
-    page.onPacks = [&](const std::set<std::string>& packs) { reported.push_back(packs); };
+    page.hooks.onPacks = [&](const std::set<std::string>& packs) { reported.push_back(packs); };
     const auto items = [&] {
         QStringList titles;
         for (int k = 0; k < page.scope->count(); ++k) titles << page.scope->itemText(k);
@@ -451,7 +451,7 @@ TEST(LabelsPage, GapRowsDescribeTheirClusterAndOfferItsShotsAndAName) {
     page.update({}, {}, 0, {});
     page.showGaps({{"setting", {cluster(44, 12, {"beach", "sunset"}, {"dune 12%"})}}});
     std::vector<ShotID> asked;
-    page.onShow = [&](ShotID shot) { asked.push_back(shot); };
+    page.hooks.onShow = [&](ShotID shot) { asked.push_back(shot); };
     const QModelIndex settings = groupIndex(page, "setting");
     const QModelIndex gap = page.outline->model()->index(page.outline->model()->rowCount(settings) - 1, 0, settings);
     page.outline->scrollTo(gap);

@@ -50,7 +50,7 @@ struct StackedWindow : testing::SearchWindow {
         testing::showForLooks(*this);
         loadProjects();
         DrawerController& drawer = *main.drawer;
-        EXPECT_TRUE(processEventsUntil([&] { return drawer.reloadsRunning == 0 && drawer.stacks.size() == 2; }));
+        EXPECT_TRUE(processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.state.stacks.size() == 2; }));
     }
 
     void settle() { testing::settleDrawer(main); }
@@ -61,11 +61,11 @@ TEST(Look, TheOpenDrawerWithTwoLanesListAndProgress) {
     MainViewController& main = window.main;
     DrawerController& drawer = *main.drawer;
     drawer.applyExpanded(true);
-    drawer.laneStacks = drawer.stacks;
+    drawer.state.laneStacks = drawer.state.stacks;
     bool done = false;
     drawer.reload(window.interviews, [&] { done = true; });
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
-    drawer.laneStacks = drawer.stacks;
+    drawer.state.laneStacks = drawer.state.stacks;
     done = false;
     drawer.reload(std::nullopt, [&] { done = true; });
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
@@ -76,12 +76,12 @@ TEST(Look, TheOpenDrawerWithTwoLanesListAndProgress) {
     main.syncKeyboardFocus();
     drawer.select(1);
     window.settle();
-    ASSERT_EQ(drawer.blocks->lanes.size(), 2u);
+    ASSERT_EQ(drawer.views.blocks->lanes.size(), 2u);
     const QImage screen = saveScreen("drawer-open");
-    EXPECT_GT(colours(screen, onScreen(*drawer.blocks)), 8U);
-    EXPECT_GT(colours(screen, onScreen(*drawer.table)), 3U);
-    EXPECT_FALSE(drawer.hints->isHidden());
-    EXPECT_EQ(drawer.timeLabel->text(), "0:00 / 0:08 ·");
+    EXPECT_GT(colours(screen, onScreen(*drawer.views.blocks)), 8U);
+    EXPECT_GT(colours(screen, onScreen(*drawer.views.table)), 3U);
+    EXPECT_FALSE(drawer.views.hints->isHidden());
+    EXPECT_EQ(drawer.views.timeLabel->text(), "0:00 / 0:08 ·");
 }
 
 // The closed strip lies over a grid of results; nothing of them shows
@@ -94,17 +94,17 @@ TEST(Look, TheClosedStripWithFilmstripAndStatus) {
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() >= 4; }));
     main.showStatus("moved 3 to Interviews");
     window.settle();
-    ASSERT_TRUE(processEventsUntil([&] { return drawer.filmstrip->cells.size() == 5; }));
+    ASSERT_TRUE(processEventsUntil([&] { return drawer.views.filmstrip->cells.size() == 5; }));
     QTest::qWait(300);
     const QImage screen = saveScreen("drawer-closed");
     const QRect strip = onScreen(drawer);
-    const QRect film = onScreen(*drawer.filmstrip);
+    const QRect film = onScreen(*drawer.views.filmstrip);
     // Between the filmstrip and the status: the panel alone.
-    const QPoint between((film.right() + onScreen(*drawer.trailingLabel).left()) / 2, strip.center().y());
+    const QPoint between((film.right() + onScreen(*drawer.views.trailingLabel).left()) / 2, strip.center().y());
     EXPECT_EQ(screen.pixelColor(between).name(), Theme::panel().resolve().name());
     EXPECT_EQ(drawer.height(), 40);
-    EXPECT_GT(colours(screen, onScreen(*drawer.filmstrip)), 4U);
-    EXPECT_EQ(drawer.stripCount->text(), "5 · 0:08");
+    EXPECT_GT(colours(screen, onScreen(*drawer.views.filmstrip)), 4U);
+    EXPECT_EQ(drawer.views.stripCount->text(), "5 · 0:08");
 }
 
 } // namespace

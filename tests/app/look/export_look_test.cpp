@@ -54,9 +54,9 @@ struct ExportWindow : testing::SearchWindow {
         testing::showForLooks(*this);
         loadProjects();
         DrawerController& drawer = *main.drawer;
-        EXPECT_TRUE(processEventsUntil([&] { return drawer.reloadsRunning == 0 && drawer.stacks.size() == 2; }));
+        EXPECT_TRUE(processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.state.stacks.size() == 2; }));
         drawer.applyExpanded(true);
-        processEventsUntil([&] { return drawer.reloadsRunning == 0 && drawer.backgroundRunning == 0; });
+        processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.running.background == 0; });
         QTest::qWait(300);
     }
     std::vector<Range> selects() {
@@ -80,7 +80,7 @@ TEST(Look, TheExportSheetWithItsChoices) {
     const testing::ScopedVariable homeVariable("HOME", home.path().string());
     ExportWindow window;
     DrawerController& drawer = *window.main.drawer;
-    QTest::mouseClick(drawer.exportButton, Qt::LeftButton);
+    QTest::mouseClick(drawer.views.exportButton, Qt::LeftButton);
     QFileDialog* dialog = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (dialog = openDialog()) != nullptr; }));
     dialog->resize(1000, 560);
@@ -128,7 +128,7 @@ TEST(Look, TheExportSheetWithItsChoices) {
 TEST(Look, AShotDroppedOnALaneLandsAtItsSlot) {
     ExportWindow window;
     DrawerController& drawer = *window.main.drawer;
-    StackBlocksView& blocks = *drawer.blocks;
+    StackBlocksView& blocks = *drawer.views.blocks;
     ASSERT_EQ(blocks.lanes.size(), 1u);
     ASSERT_EQ(blocks.lanes.front().durations.size(), 4u);
     const std::vector<QRectF> frames = blocks.blockFrames(0);
@@ -171,10 +171,11 @@ TEST(Look, AShotDroppedOnALaneLandsAtItsSlot) {
     EXPECT_TRUE(dragOver(json, true));
     ASSERT_TRUE(processEventsUntil([&] {
         const std::vector<Range> now = window.selects();
-        return now.size() == 5 && now[1].shotID == dropped && drawer.reloadsRunning == 0 && drawer.selectedIndex == 1;
+        return now.size() == 5 && now[1].shotID == dropped && drawer.running.reloads == 0 &&
+               drawer.state.selectedIndex == 1;
     }));
     EXPECT_EQ(window.selects()[1].range, (TimeRange{0.5, 2}));
-    EXPECT_EQ(drawer.selectedIndices, std::vector<int>{1});
+    EXPECT_EQ(drawer.state.selectedIndices, std::vector<int>{1});
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST(Look, TheImportLineAfterAddingAFolder) {
     look.main.addMediaURLs({card});
     ASSERT_TRUE(testing::processEventsUntil([&] { return look.main.importLine->isVisible(); }));
     QTest::qWait(300);
-    EXPECT_EQ(look.main.drawer->trailingLabel->status(), "added 2 clips, skipped 1 R3D file");
+    EXPECT_EQ(look.main.drawer->views.trailingLabel->status(), "added 2 clips, skipped 1 R3D file");
     EXPECT_TRUE(look.main.importLine->text->text().endsWith(" · 2 clips added · 1 R3D file skipped"))
         << look.main.importLine->text->text().toStdString();
     const QImage picture = saveScreen("footage-import-line");

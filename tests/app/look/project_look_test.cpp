@@ -59,10 +59,10 @@ struct DayWindow {
             }
         });
         shown.showWorkArea(QPoint(20, 20), QSize(1440, 860));
-        EXPECT_TRUE(processEventsUntil([&] { return main.currentProject && !main.drawer->items.empty(); }));
+        EXPECT_TRUE(processEventsUntil([&] { return main.currentProject && !main.drawer->state.items.empty(); }));
         // The first load's reloads and search are over: each would lay the
         // drawer and the status line out anew.
-        processEventsUntil([&] { return main.drawer->reloadsRunning == 0 && main.drawer->backgroundRunning == 0; });
+        processEventsUntil([&] { return main.drawer->running.reloads == 0 && main.drawer->running.background == 0; });
         QTest::qWait(800);
     }
 
@@ -110,13 +110,13 @@ TEST(Look, TheDrawerFillingTheWindowAndBack) {
     const QImage filled = saveScreen("project-drawer-filled");
     EXPECT_EQ(main.drawer->height(), window.shown.window().frameGeometry().height() - 150);
     EXPECT_GT(colours(filled, onScreen(*main.drawer)), 2U);
-    EXPECT_TRUE(main.drawer->trailingLabel->status().startsWith("press "));
+    EXPECT_TRUE(main.drawer->views.trailingLabel->status().startsWith("press "));
 
     main.toggleMaximized();
     QTest::qWait(300);
     saveScreen("project-drawer-restored");
-    EXPECT_FALSE(main.drawer->isExpanded);
-    EXPECT_EQ(main.drawer->trailingLabel->status(), "");
+    EXPECT_FALSE(main.drawer->state.isExpanded);
+    EXPECT_EQ(main.drawer->views.trailingLabel->status(), "");
 }
 
 } // namespace

@@ -72,7 +72,7 @@ inline void showForLooks(SearchWindow& window) {
 // drawn.
 inline void settleDrawer(MainViewController& main) {
     DrawerController& drawer = *main.drawer;
-    processEventsUntil([&] { return drawer.reloadsRunning == 0 && drawer.backgroundRunning == 0; });
+    processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.running.background == 0; });
     QTest::qWait(600);
     processEventsUntil([&] { return main.thumbnails->framesInflight.empty(); });
 }

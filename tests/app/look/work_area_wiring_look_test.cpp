@@ -185,7 +185,7 @@ TEST(Look, TheStoryAreaWithTheDrawerOpen) {
     MainWindowController window(*service.link, std::nullopt);
     MainViewController& main = window.areas()->main;
     testing::showWindow(window.window(), QRect(20, 20, 1400, 860));
-    ASSERT_TRUE(processEventsUntil([&] { return main.currentProject.has_value() && main.drawer->project; }));
+    ASSERT_TRUE(processEventsUntil([&] { return main.currentProject.has_value() && main.drawer->state.project; }));
     window.areas()->setArea(Area::story);
     ASSERT_TRUE(processEventsUntil([&] { return main.storySlot != nullptr && !main.storySlot->isHidden(); }));
     QTest::qWait(300);

@@ -73,7 +73,7 @@ struct WorkArea {
         QApplication::processEvents();
     }
 
-    QString status() const { return main.drawer->trailingLabel->status(); }
+    QString status() const { return main.drawer->views.trailingLabel->status(); }
     std::vector<QString> buttonTitles() const {
         std::vector<QString> titles;
         for (const auto& [title, action] : main.importLine->actions) titles.push_back(title);
@@ -288,10 +288,10 @@ struct PaintedTexts : QObject {
 TEST(FootageFlow, LongCommandsStartOnlyOnceTheirStatusIsPainted) {
     WorkArea area;
     area.main.setDrawerExpanded(false);
-    ASSERT_TRUE(area.main.drawer->trailingLabel->isVisible());
+    ASSERT_TRUE(area.main.drawer->views.trailingLabel->isVisible());
     const std::filesystem::path folder = area.service.dir / "A001";
     PanelAnswers panel(QStringList{QString::fromStdString(folder.string())});
-    PaintedTexts watch(*area.main.drawer->trailingLabel);
+    PaintedTexts watch(*area.main.drawer->views.trailingLabel);
     std::atomic<bool> addSawPaint = false;
     std::atomic<bool> proposeSawPaint = false;
     area.flow.addMediaCommand = [&](Studio&, const FootageFlow::Paths&, std::optional<ProjectID>) {

@@ -233,7 +233,7 @@ struct IndexingWindow {
     }
 
     MainViewController& main() { return controller->areas()->main; }
-    QString status() { return main().drawer->trailingLabel->status(); }
+    QString status() { return main().drawer->views.trailingLabel->status(); }
     void emit(const IndexEvent& event) { tarnix::emit(service.studio->indexer, event); }
 
     testing::StudioOnThread service;

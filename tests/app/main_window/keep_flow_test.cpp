@@ -78,11 +78,11 @@ TEST(KeepFlow, TheKeyKeepsTheMarkedRangeLastInTheStackFlashesTheFilmstripAndMove
     EXPECT_EQ(feedback, (std::vector<std::pair<ShotID, bool>>{{shown.shot.id, true}})) << "the last query went along";
 
     DrawerController& drawer = *window.main.drawer;
-    ASSERT_EQ(drawer.items.size(), 2U) << "reloaded before moving on";
-    EXPECT_EQ(drawer.items.back().range.id, stored.back().id) << "the new block is the lane's last";
-    ASSERT_EQ(drawer.filmstrip->cells.size(), 2U);
-    EXPECT_TRUE(drawer.filmstrip->cells.back()->flash) << "the last frame flashes";
-    EXPECT_FALSE(drawer.filmstrip->cells.front()->flash);
+    ASSERT_EQ(drawer.state.items.size(), 2U) << "reloaded before moving on";
+    EXPECT_EQ(drawer.state.items.back().range.id, stored.back().id) << "the new block is the lane's last";
+    ASSERT_EQ(drawer.views.filmstrip->cells.size(), 2U);
+    EXPECT_TRUE(drawer.views.filmstrip->cells.back()->flash) << "the last frame flashes";
+    EXPECT_FALSE(drawer.views.filmstrip->cells.front()->flash);
     EXPECT_TRUE(flying(window).empty()) << "nothing flies under Reduce Motion";
     EXPECT_EQ(window.main.viewer->current->shot.id, window.grid.results()[1].shot.id) << "the next one is shown";
 }
@@ -147,17 +147,18 @@ TEST(KeepFlow, DrawerToggleOpensToItsHeightWithTheKeysOnTheStackAndShutsBackToTh
     KeepScene window;
     DrawerController& drawer = *window.main.drawer;
     window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
-    ASSERT_TRUE(drawer.isExpanded);
-    EXPECT_EQ(drawer.heightConstraint, drawer.expandedHeight());
-    EXPECT_EQ(window.main.drawerView->height(), drawer.expandedHeight());
-    EXPECT_TRUE(drawer.body->isVisible());
-    EXPECT_FALSE(drawer.strip->isVisible());
+    ASSERT_TRUE(drawer.state.isExpanded);
+    const int open = drawerOpenHeight(int(drawer.state.laneStacks.size()), storedDrawerHeight());
+    EXPECT_EQ(drawer.heights.drawer, open);
+    EXPECT_EQ(window.main.drawerView->height(), open);
+    EXPECT_TRUE(drawer.views.body->isVisible());
+    EXPECT_FALSE(drawer.views.strip->isVisible());
     EXPECT_EQ(window.main.focus(), MainViewController::Focus::stack);
-    EXPECT_EQ(drawer.selectedIndex, 0) << "the stack's first select takes the keys";
+    EXPECT_EQ(drawer.state.selectedIndex, 0) << "the stack's first select takes the keys";
 
     window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_FALSE(drawer.isExpanded);
-    EXPECT_EQ(drawer.heightConstraint, 40);
+    EXPECT_FALSE(drawer.state.isExpanded);
+    EXPECT_EQ(drawer.heights.drawer, 40);
     EXPECT_EQ(window.main.focus(), MainViewController::Focus::grid);
 
     // From the query field the menu item puts the completions away and
@@ -167,7 +168,7 @@ TEST(KeepFlow, DrawerToggleOpensToItsHeightWithTheKeysOnTheStackAndShutsBackToTh
     QApplication::processEvents();
     QAction item;
     window.main.perform("toggleDrawer", item);
-    EXPECT_TRUE(drawer.isExpanded);
+    EXPECT_TRUE(drawer.state.isExpanded);
     EXPECT_FALSE(window.main.queryField->textView->hasFocus());
     EXPECT_TRUE(window.main.completionList->isHidden());
 }
@@ -179,11 +180,11 @@ TEST(KeepFlow, ShuttingTheDrawerDuringAStackPreviewEndsItAndPausesThePlayer) {
     window.main.toggleDrawer();
     drawer.previewFromSelection(0, false);
     ASSERT_TRUE(viewer.isPreviewing);
-    ASSERT_TRUE(drawer.previewing);
+    ASSERT_TRUE(drawer.state.previewing);
     window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_FALSE(drawer.isExpanded);
+    EXPECT_FALSE(drawer.state.isExpanded);
     EXPECT_FALSE(viewer.isPreviewing);
-    EXPECT_FALSE(drawer.previewing) << "the viewer told the drawer";
+    EXPECT_FALSE(drawer.state.previewing) << "the viewer told the drawer";
     EXPECT_EQ(viewer.player->rate(), 0);
 }
 
@@ -254,8 +255,8 @@ TEST(KeepFlow, DeletingTheCurrentStackSaysSoAndLeavesTheOthers) {
     // The drawer's own first stack, "Stack 1", and "Selects" stay.
     EXPECT_EQ(left.size(), 2U);
     EXPECT_TRUE(std::ranges::none_of(left, [](const Stack& stack) { return stack.name == "Interviews"; }));
-    ASSERT_TRUE(window.main.drawer->currentStack);
-    EXPECT_NE(window.main.drawer->currentStack->id, interviews.id);
+    ASSERT_TRUE(window.main.drawer->state.currentStack);
+    EXPECT_NE(window.main.drawer->state.currentStack->id, interviews.id);
 }
 
 TEST(KeepFlow, LeavingTheFilledWindowClearsOnlyItsRestoreHint) {

@@ -107,7 +107,7 @@ struct WorkArea {
             if (auto* found = dynamic_cast<ProjectCommands*>(flow)) return *found;
         throw std::logic_error("the work area has no project commands");
     }
-    QString status() { return main().drawer->trailingLabel->status(); }
+    QString status() { return main().drawer->views.trailingLabel->status(); }
 
     void show() {
         window->resize(1200, 800);
@@ -525,7 +525,7 @@ TEST(ProjectCommands, RevealShowsTheStackSelectsFileOrSaysItIsOffline) {
         });
         area.show();
         DrawerController& drawer = *area.main().drawer;
-        ASSERT_TRUE(processEventsUntil([&] { return drawer.items.size() == 1; }));
+        ASSERT_TRUE(processEventsUntil([&] { return drawer.state.items.size() == 1; }));
         area.main().setDrawerExpanded(true);
         area.main().setFocus(MainViewController::Focus::stack);
         drawer.select(test.selected ? std::optional<int>(0) : std::nullopt);
@@ -548,38 +548,38 @@ TEST(FillTheWindow, ThePanelUnderThePointerFillsItAndPressingAgainRestores) {
     area.show();
     MainViewController& main = area.main();
     DrawerController& drawer = *main.drawer;
-    ASSERT_FALSE(drawer.isExpanded);
-    const int shutHeight = drawer.heightConstraint;
+    ASSERT_FALSE(drawer.state.isExpanded);
+    const int shutHeight = drawer.heights.drawer;
 
     pointAt(*main.drawerView);
     area.perform("toggleMaximized");
     EXPECT_EQ(main.maximized, MainViewController::Panel::drawer);
-    EXPECT_TRUE(drawer.isExpanded);
-    EXPECT_EQ(drawer.heightConstraint, area.window->frameGeometry().height() - 150);
+    EXPECT_TRUE(drawer.state.isExpanded);
+    EXPECT_EQ(drawer.heights.drawer, area.window->frameGeometry().height() - 150);
     QApplication::processEvents();
-    EXPECT_EQ(main.drawerView->height(), drawer.heightConstraint);
+    EXPECT_EQ(main.drawerView->height(), drawer.heights.drawer);
     EXPECT_TRUE(main.split->isHidden());
     EXPECT_TRUE(area.status().startsWith("press ")) << area.status().toStdString();
     EXPECT_TRUE(area.status().endsWith(" to restore"));
     // A reload of the lanes, as any change of the stacks brings, keeps it.
     drawer.refreshBlocks();
-    EXPECT_EQ(drawer.heightConstraint, area.window->frameGeometry().height() - 150);
+    EXPECT_EQ(drawer.heights.drawer, area.window->frameGeometry().height() - 150);
 
     area.perform("toggleMaximized");
     EXPECT_EQ(main.maximized, std::nullopt);
-    EXPECT_FALSE(drawer.isExpanded);
-    EXPECT_EQ(drawer.heightConstraint, shutHeight);
+    EXPECT_FALSE(drawer.state.isExpanded);
+    EXPECT_EQ(drawer.heights.drawer, shutHeight);
     EXPECT_FALSE(main.split->isHidden());
     EXPECT_EQ(area.status(), "");
 
     // An open drawer goes back to its height; another status stays.
     main.setDrawerExpanded(true);
-    const int openHeight = drawer.heightConstraint;
+    const int openHeight = drawer.heights.drawer;
     main.toggleMaximized();
     main.showStatus("published Day 1");
     main.toggleMaximized();
-    EXPECT_TRUE(drawer.isExpanded);
-    EXPECT_EQ(drawer.heightConstraint, openHeight);
+    EXPECT_TRUE(drawer.state.isExpanded);
+    EXPECT_EQ(drawer.heights.drawer, openHeight);
     EXPECT_EQ(area.status(), "published Day 1");
 }
 
@@ -611,12 +611,12 @@ TEST(FillTheWindow, TheGridOrViewerFillItWithTheDrawerShutAndTheFocusDecidesOver
         main.toggleMaximized();
         ASSERT_EQ(main.maximized, test.fills);
         if (test.fills != Panel::drawer) {
-            EXPECT_FALSE(main.drawer->isExpanded) << "the drawer shuts";
+            EXPECT_FALSE(main.drawer->state.isExpanded) << "the drawer shuts";
             EXPECT_EQ(main.viewerView->isHidden(), test.fills == Panel::grid);
             EXPECT_EQ(main.browseBox->isHidden(), test.fills == Panel::viewer);
         }
         main.toggleMaximized();
-        EXPECT_TRUE(main.drawer->isExpanded);
+        EXPECT_TRUE(main.drawer->state.isExpanded);
         EXPECT_FALSE(main.viewerView->isHidden());
         EXPECT_FALSE(main.browseBox->isHidden());
     }

@@ -224,7 +224,7 @@ TEST(WorkAreaProjects, TheTitleRowTellsTheProjectAndTheShotsInScope) {
     EXPECT_EQ(main.shotCountLabel->text(), "");
     EXPECT_EQ(area.titles.back(), std::make_pair(QString(), QString()));
     EXPECT_EQ(childOfType<Chip>(*main.targetChip), nullptr);
-    EXPECT_EQ(main.drawer->project, std::nullopt);
+    EXPECT_EQ(main.drawer->state.project, std::nullopt);
 
     const Project shoot = area.create("Shoot", true);
     addShot(area.service, shoot.id, "A001.mov");
@@ -533,25 +533,25 @@ struct StackedArea : WorkArea {
             return made.id;
         });
         main().drawer->reload(stack);
-        EXPECT_TRUE(processEventsUntil([&] { return main().drawer->items.size() == 2U; }))
-            << main().drawer->stacks.size() << " stacks, current "
-            << (main().drawer->currentStack ? main().drawer->currentStack->name : "none") << " of project "
-            << (main().drawer->project ? main().drawer->project->raw : -1);
+        EXPECT_TRUE(processEventsUntil([&] { return main().drawer->state.items.size() == 2U; }))
+            << main().drawer->state.stacks.size() << " stacks, current "
+            << (main().drawer->state.currentStack ? main().drawer->state.currentStack->name : "none") << " of project "
+            << (main().drawer->state.project ? main().drawer->state.project->raw : -1);
     }
 };
 
 TEST(WorkAreaFocus, TheStackTakingTheKeysSelectsItsFirstSelect) {
     StackedArea area;
     MainViewController& main = area.main();
-    ASSERT_EQ(main.drawer->items.size(), 2U);
+    ASSERT_EQ(main.drawer->state.items.size(), 2U);
     main.drawer->select(std::nullopt);
     main.setFocus(MainViewController::Focus::grid);
     main.setFocus(MainViewController::Focus::stack);
-    EXPECT_EQ(main.drawer->selectedIndex, 0);
+    EXPECT_EQ(main.drawer->state.selectedIndex, 0);
     // The focus it has already selects nothing more.
     main.drawer->select(1);
     main.setFocus(MainViewController::Focus::stack);
-    EXPECT_EQ(main.drawer->selectedIndex, 1);
+    EXPECT_EQ(main.drawer->state.selectedIndex, 1);
 }
 
 TEST(WorkAreaChildren, AGridSelectionEndsAStackPreview) {
@@ -559,12 +559,12 @@ TEST(WorkAreaChildren, AGridSelectionEndsAStackPreview) {
     area.show();
     MainViewController& main = area.main();
     main.viewer->isPreviewing = true;
-    main.drawer->previewing = true;
-    main.drawer->progress->elapsed = 3;
+    main.drawer->state.previewing = true;
+    main.drawer->views.progress->elapsed = 3;
     main.grid->onSelect(std::nullopt);
     EXPECT_FALSE(main.viewer->isPreviewing);
-    EXPECT_FALSE(main.drawer->previewing);
-    EXPECT_EQ(main.drawer->progress->elapsed, 0);
+    EXPECT_FALSE(main.drawer->state.previewing);
+    EXPECT_EQ(main.drawer->views.progress->elapsed, 0);
 }
 
 TEST(WorkAreaChildren, ADragCarriesTheMarkedRangeOfTheShownResultOnly) {
@@ -599,8 +599,8 @@ TEST(WorkAreaChildren, ARefusedTrimWritesItsSentenceInTheStatusLine) {
     ASSERT_EQ(area.selects.size(), 2U);
     // An out before the in.
     main.viewer->onTrimShown(area.selects.front(), 0.8, 0.2);
-    ASSERT_TRUE(processEventsUntil([&] { return !main.drawer->trailingLabel->status().isEmpty(); }));
-    EXPECT_TRUE(main.drawer->trailingLabel->status().endsWith(".")) << "one sentence";
+    ASSERT_TRUE(processEventsUntil([&] { return !main.drawer->views.trailingLabel->status().isEmpty(); }));
+    EXPECT_TRUE(main.drawer->views.trailingLabel->status().endsWith(".")) << "one sentence";
 }
 
 TEST(WorkAreaStory, TheStoryAreaKeepsTheDrawerAsItWasAndTypingLeavesIt) {

@@ -75,7 +75,7 @@ struct NotesWindow : WithDictation, LumaStudio {
 
     bool show(const ShotResult& result) { return showAndSettle(viewer, result); }
 
-    QString status() const { return main.drawer->trailingLabel->status(); }
+    QString status() const { return main.drawer->views.trailingLabel->status(); }
 
     bool perform(const std::string& action) {
         const KeyChord chord = *KeyChord::parse("k");

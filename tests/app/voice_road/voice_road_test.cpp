@@ -130,8 +130,8 @@ TEST(VoiceRoad, TheKeyHeldOnTheKeyboardKeepsTheWordsSpokenAsANoteTheAssistantRea
     // On a busy machine the dictation may lag behind the device.
     ASSERT_TRUE(processEventsUntil([&] { return main.voiceNotes->voiceHUD->meter->fill() < 0.05; }));
     keyOnTheXServer(XK_v, false);
-    ASSERT_TRUE(processEventsUntil([&] { return main.drawer->trailingLabel->status().startsWith("noted: "); }))
-        << main.drawer->trailingLabel->status().toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return main.drawer->views.trailingLabel->status().startsWith("noted: "); }))
+        << main.drawer->views.trailingLabel->status().toStdString();
 
     const nlohmann::json notes = launch.serving([&] {
         return callTool(launch, "notes", {{"shot", result.shot.id.raw}});
