@@ -22,6 +22,11 @@ void markInIndex(Studio& studio, const std::unordered_map<ShotID, bool>& marks) 
 
 } // namespace
 
+void setSeenInIndex(Studio& studio, const std::unordered_map<ShotID, bool>& seen) {
+    studio.search.index.setSeen(seen);
+    dropSearchCaches(studio);
+}
+
 void rejectShots(Studio& studio, const std::vector<ShotID>& shots, bool rejected) {
     if (shots.empty()) return;
     runCommand(studio, rejected ? "reject_shots" : "unreject_shots", std::to_string(shots.size()), [&] {

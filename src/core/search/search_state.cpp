@@ -15,6 +15,10 @@ IndexLoader& indexLoader(Studio& studio) {
     return *loader;
 }
 
+const SearchIndex& searchIndex(const Studio& studio) { return studio.search.index; }
+
+void forgetDuplicatePreference(Studio& studio) { studio.search.searchCaches.duplicatePreference.reset(); }
+
 void dropSearchCaches(Studio& studio) {
     // A load reading ahead may have read before this change.
     if (studio.search.loader && studio.search.loader->loadingAhead()) studio.search.loader->markStale();

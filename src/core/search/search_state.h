@@ -80,4 +80,8 @@ IndexLoader& indexLoader(Studio& studio);
 // derived from the index and counts the change in indexChanges.
 void dropSearchCaches(Studio& studio);
 
+// After the drives within reach changed: which copy of a duplicate a search
+// prefers depends on them, so it is worked out again.
+void forgetDuplicatePreference(Studio& studio);
+
 } // namespace tarnix

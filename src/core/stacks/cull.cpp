@@ -18,11 +18,6 @@ namespace tarnix {
 
 namespace {
 
-void markInIndex(Studio& studio, const std::unordered_map<ShotID, bool>& marks) {
-    studio.search.index.setSeen(marks);
-    dropSearchCaches(studio);
-}
-
 std::string actionName(CullDecision decision) {
     switch (decision) {
     case CullDecision::keep:
@@ -81,13 +76,13 @@ void setSeen(Studio& studio, const std::vector<ShotID>& shots, bool seen) {
         if (std::all_of(before.begin(), before.end(), [&](const auto& mark) { return mark.second == seen; })) return;
         std::unordered_map<ShotID, bool> marks;
         for (const ShotID shot : shots) marks[shot] = seen;
-        markInIndex(studio, marks);
+        setSeenInIndex(studio, marks);
         registerUndo(studio, UndoStep{
                                  seen ? "Mark Seen" : "Mark Unseen",
                                  [&studio, before] { writeShotsSeen(*studio.store, before); },
                                  [&studio, shots, seen] { setShotSeen(*studio.store, shots, seen); },
-                                 [&studio, before] { markInIndex(studio, before); },
-                                 [&studio, marks] { markInIndex(studio, marks); },
+                                 [&studio, before] { setSeenInIndex(studio, before); },
+                                 [&studio, marks] { setSeenInIndex(studio, marks); },
                              });
         ++studio.search.indexGeneration;
         if (studio.onIndexChanged) studio.onIndexChanged();
