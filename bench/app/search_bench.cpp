@@ -24,6 +24,7 @@
 #include "core/search/index_loader.h"
 #include "core/search/search_state.h"
 #include "core/search/warm_up.h"
+#include "core/studio/index_invalidation.h"
 #include "domain/base/cores.h"
 
 namespace tarnix {

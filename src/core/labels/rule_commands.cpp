@@ -7,6 +7,7 @@
 #include "core/search/index_loader.h"
 #include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/undo.h"
 #include "domain/base/text.h"
 #include "store/labels.h"
@@ -18,11 +19,6 @@
 namespace tarnix {
 
 namespace {
-
-void announceIndexChange(Studio& studio) {
-    ++studio.search.indexGeneration;
-    if (studio.onIndexChanged) studio.onIndexChanged();
-}
 
 std::optional<std::vector<ClipID>> sweepScope(bool applyToExisting) {
     return applyToExisting ? std::nullopt : std::optional(std::vector<ClipID>{});

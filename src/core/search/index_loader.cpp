@@ -6,6 +6,7 @@
 #include "core/search/index_refresh.h"
 #include "core/search/projects_in_scope.h"
 #include "core/search/search_state.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/studio.h"
 
 namespace tarnix {

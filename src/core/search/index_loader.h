@@ -106,7 +106,4 @@ void ensureIndexLoaded(Studio& studio, ProjectID project);
 // Passes the list (none: the loaded projects) to the studio's loader.
 void loadIndex(Studio& studio, const std::optional<std::vector<ProjectID>>& projects = std::nullopt);
 
-// After a change to data the index holds: the next load rebuilds.
-void markIndexStale(Studio& studio);
-
 } // namespace tarnix

@@ -14,6 +14,7 @@
 #include "core/search/index_refresh.h"
 #include "core/search/search_state.h"
 #include "core/search/warm_up.h"
+#include "core/studio/index_invalidation.h"
 #include "media/embed/text_embedder.h"
 #include "store/clips.h"
 #include "store/projects.h"
