@@ -67,6 +67,16 @@ bool IndexLoader::aheadRead(const std::stop_source& stop) {
     return false;
 }
 
+IndexLoader& indexLoader(Studio& studio) {
+    std::unique_ptr<IndexLoader>& loader = studio.search.loader;
+    if (!loader) {
+        loader = std::make_unique<IndexLoader>();
+        // The loader lives and dies with the studio, so it may hold it.
+        loader->build = [&studio](const std::vector<ProjectID>& projects) { return reloadIndex(studio, projects); };
+    }
+    return *loader;
+}
+
 const SearchIndex& loadedIndex(Studio& studio, const std::vector<ProjectID>& projects) {
     indexLoader(studio).load(projects);
     return studio.search.index;

@@ -72,10 +72,6 @@ struct SearchState {
     std::function<void(Studio&)> ensureVoicesCurrent;
 };
 
-// Made on first use; later calls give the same loader, whose build is the
-// studio's full reload.
-IndexLoader& indexLoader(Studio& studio);
-
 // After every change of the search index or of shot flags: drops what was
 // derived from the index and counts the change in indexChanges.
 void dropSearchCaches(Studio& studio);
