@@ -17,6 +17,7 @@
 #include "core/search/index_loader.h"
 #include "core/search/search_index.h"
 #include "core/search/search_state.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/studio.h"
 #include "domain/coverage/moment_pack.h"
 #include "media/embed/embedder.h"
@@ -45,10 +46,7 @@ double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void announce(Studio& studio) {
-    ++studio.search.indexGeneration;
-    if (studio.onIndexChanged) studio.onIndexChanged();
-}
+void announce(Studio& studio) { announceIndexChange(studio); }
 
 void install(Studio& studio, SearchIndex index) {
     studio.search.index = std::move(index);

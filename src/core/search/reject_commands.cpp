@@ -45,8 +45,7 @@ void rejectShots(Studio& studio, const std::vector<ShotID>& shots, bool rejected
                                  [&studio, previous] { markInIndex(studio, previous); },
                                  [&studio, marks] { markInIndex(studio, marks); },
                              });
-        ++studio.search.indexGeneration;
-        if (studio.onIndexChanged) studio.onIndexChanged();
+        announceIndexChange(studio);
     });
 }
 

@@ -6,9 +6,9 @@
 
 #include "core/footage/existing_footage.h"
 #include "core/search/reject_commands.h"
-#include "core/search/search_state.h"
 #include "core/stacks/range_commands.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/studio_error.h"
 #include "core/studio/undo.h"
 #include "domain/base/closed_set.h"
@@ -84,8 +84,7 @@ void setSeen(Studio& studio, const std::vector<ShotID>& shots, bool seen) {
                                  [&studio, before] { setSeenInIndex(studio, before); },
                                  [&studio, marks] { setSeenInIndex(studio, marks); },
                              });
-        ++studio.search.indexGeneration;
-        if (studio.onIndexChanged) studio.onIndexChanged();
+        announceIndexChange(studio);
     });
 }
 

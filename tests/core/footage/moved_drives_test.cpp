@@ -2,6 +2,7 @@
 
 #include "core/footage/footage_state.h"
 #include "core/footage/moved_drives.h"
+#include "core/search/index_loader.h"
 #include "core/search/search_state.h"
 #include "domain/base/text.h"
 #include "store/clips.h"
