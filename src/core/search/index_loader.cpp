@@ -79,7 +79,7 @@ IndexLoader& indexLoader(Studio& studio) {
 
 const SearchIndex& loadedIndex(Studio& studio, const std::vector<ProjectID>& projects) {
     indexLoader(studio).load(projects);
-    return studio.search.index;
+    return *studio.search.index;
 }
 
 void ensureIndexLoaded(Studio& studio, ProjectID project) {
