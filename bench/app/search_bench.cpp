@@ -22,8 +22,9 @@
 #include "bench_application.h"
 #include "bench_figures.h"
 #include "core/search/index_loader.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/search/warm_up.h"
+#include "core/studio/index_invalidation.h"
 #include "domain/base/cores.h"
 
 namespace tarnix {
@@ -58,7 +59,7 @@ void loadTheIndex(benchmark::State& state, testing::SearchWindow& window) {
     QObject::connect(&ask, &QTimer::timeout, [&] {
         const Clock::time_point asked = Clock::now();
         loaded = service.thread.run([&] {
-            return indexLoader(*service.studio).holds({window.project}) && !service.studio->search.index.empty();
+            return indexLoader(*service.studio).holds({window.project}) && !searchIndex(*service.studio).empty();
         });
         longestWait = std::max(longestWait, milliseconds(Clock::now() - asked));
     });

@@ -8,7 +8,7 @@
 
 #include "bench_figures.h"
 #include "core/search/index_loader.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/search/warm_up.h"
 #include "core/stacks/stack_commands.h"
 #include "core/stacks/stack_export.h"
@@ -104,7 +104,7 @@ void ExportLargeStack(benchmark::State& state) {
         exportStacks(studio, {stack}, destination, ExportFormat::finalCut, options);
         service.queue.drain();
     }
-    state.counters["shots"] = static_cast<double>(studio.search.index.size());
+    state.counters["shots"] = static_cast<double>(searchIndex(studio).size());
     state.counters["warm_up_s"] = warmUpSeconds;
     state.counters["first_export_s"] = firstSeconds;
     state.counters["document_MiB"] = static_cast<double>(std::filesystem::file_size(destination)) / (1 << 20);

@@ -9,7 +9,7 @@
 #include "bench_figures.h"
 #include "core/search/index_loader.h"
 #include "core/search/index_refresh.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "large_studio.h"
 #include "store/clips.h"
 #include "store/connection.h"
@@ -72,12 +72,12 @@ void ReloadAndFoldLargeIndex(benchmark::State& state) {
     const double foldSeconds = seconds(start);
 
     start = std::chrono::steady_clock::now();
-    const SearchIndex snapshot = studio.search.index;
+    const SearchIndex snapshot = searchIndex(studio);
     const double snapshotSeconds = seconds(start);
     benchmark::DoNotOptimize(snapshot.size());
 
     const double rawMiB = clipCount * (framesPerClip + shotsPerClip) * vectorBytes / (1 << 20);
-    state.counters["entries"] = static_cast<double>(studio.search.index.size());
+    state.counters["entries"] = static_cast<double>(searchIndex(studio).size());
     state.counters["reload_s"] = reloadSeconds;
     state.counters["store_read_s"] = readSeconds;
     benchmark::DoNotOptimize(read);

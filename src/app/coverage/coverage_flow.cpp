@@ -20,10 +20,10 @@
 #include "core/coverage/shot_list_commands.h"
 #include "core/search/reject_candidates.h"
 #include "core/search/reject_commands.h"
-#include "core/search/search_state.h"
 #include "core/stacks/make_stacks.h"
 #include "core/stacks/preparation.h"
 #include "core/stacks/set_range.h"
+#include "core/studio/index_invalidation.h"
 
 namespace tarnix {
 
@@ -107,7 +107,7 @@ void CoverageFlow::load(ProjectID loading) {
         *this,
         [loading](Studio& studio) {
             SheetRead read;
-            read.generation = studio.search.indexGeneration;
+            read.generation = indexGeneration(studio);
             read.sheet = tarnix::coverage(studio, loading);
             read.suggestions = suggestedRejects(studio, loading);
             return read;

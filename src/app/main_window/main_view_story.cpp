@@ -21,7 +21,7 @@
 #include "app/search/search_flow.h"
 #include "app/search/steering_strip.h"
 #include "app/viewer/viewer_controller.h"
-#include "core/search/search_state.h"
+#include "core/studio/index_invalidation.h"
 
 namespace tarnix {
 
@@ -144,7 +144,7 @@ void MainViewController::refreshStoryIfNeeded() {
         return;
     }
     studio.call(
-        *this, [](Studio& service) { return service.search.indexGeneration; },
+        *this, [](Studio& service) { return indexGeneration(service); },
         [this, project = currentProject->id](std::int64_t generation) {
             // A sheet already read for this project at this generation stays.
             if (!storyMode_ || !currentProject || currentProject->id != project) return;

@@ -16,7 +16,7 @@
 #include "core/search/index_loader.h"
 #include "core/search/query_parser.h"
 #include "core/search/reject_candidates.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio.h"
 #include "core/sync/sync_commands.h"
@@ -66,7 +66,7 @@ Coverage buildCoverage(Studio& studio, ProjectID project, const CoverageOptions&
         // A group whose query the user edited is searched like any row.
         if (stored != byKey.end() && stored->second->query == found.moment.query)
             foundRows.insert_or_assign(
-                found.moment.key, coveragePicks(studio.search.index, *stored->second, found.group.members, options));
+                found.moment.key, coveragePicks(searchIndex(studio), *stored->second, found.group.members, options));
     }
 
     const auto searchedFor = [&](const Moment& moment) {
@@ -104,8 +104,8 @@ Coverage buildCoverage(Studio& studio, ProjectID project, const CoverageOptions&
 
     Coverage sheet;
     sheet.project = project;
-    if (const auto chapters = studio.search.index.chapters().find(project);
-        chapters != studio.search.index.chapters().end())
+    if (const auto chapters = searchIndex(studio).chapters().find(project);
+        chapters != searchIndex(studio).chapters().end())
         sheet.chapters = chapters->second;
     sheet.rows = std::move(rows);
     if (options == CoverageOptions{}) studio.coverage.lastSheet.insert_or_assign(project, LastSheet{sheet, moments});
@@ -123,7 +123,7 @@ Coverage coverage(Studio& studio, ProjectID project, const CoverageOptions& opti
 }
 
 std::string momentQueryText(Studio& studio, const Moment& moment, ProjectID project) {
-    if (moment.chapter && projectHasChapter(studio.search.index, project, *moment.chapter))
+    if (moment.chapter && projectHasChapter(searchIndex(studio), project, *moment.chapter))
         return withChapter(moment.query, *moment.chapter);
     return moment.query;
 }

@@ -6,8 +6,9 @@
 #include "core/coverage/coverage_state.h"
 #include "core/search/index_loader.h"
 #include "core/search/reject_candidates.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/studio.h"
 #include "domain/base/text.h"
 #include "store/labels.h"
@@ -74,7 +75,7 @@ std::vector<FoundGroup> makeGroups(Studio& studio, ProjectID project) {
     if (options.coupleIsWedding && !activeLabels(*studio.store, project).packs.contains("wedding"))
         options.plain.insert("couple");
     return runCommand(studio, "found_cluster", "project=" + std::to_string(project.raw),
-                      [&] { return groupShots(project, options, studio.search.index); });
+                      [&] { return groupShots(project, options, searchIndex(studio)); });
 }
 
 } // namespace
@@ -124,20 +125,20 @@ std::vector<FoundMoment> loadFoundGroups(Studio& studio, ProjectID project) {
     const std::vector<ShotID> used = usedShots(*studio.store, project);
     ensureIndexLoaded(studio, project);
     const auto cached = studio.coverage.foundCache.find(project);
-    if (cached == studio.coverage.foundCache.end() || cached->second.generation != studio.search.indexGeneration ||
-        !holdsShots(studio.search.index, cached->second.groups, cached->second.shots)) {
+    if (cached == studio.coverage.foundCache.end() || cached->second.generation != indexGeneration(studio) ||
+        !holdsShots(searchIndex(studio), cached->second.groups, cached->second.shots)) {
         // Everything runs on the main thread, so the index cannot change
         // while the grouping runs: its groups always fit the index.
         std::vector<FoundGroup> groups = makeGroups(studio, project);
-        std::vector<std::vector<ShotID>> shots = shotsOf(studio.search.index, groups);
-        studio.coverage.foundCache[project] = {studio.search.indexGeneration, std::move(groups), std::move(shots)};
+        std::vector<std::vector<ShotID>> shots = shotsOf(searchIndex(studio), groups);
+        studio.coverage.foundCache[project] = {indexGeneration(studio), std::move(groups), std::move(shots)};
     }
     const FoundGroupsCache& entry = studio.coverage.foundCache.at(project);
     const std::vector<ShotID> keys = foundGroupKeyShots(entry.shots, used);
     std::map<std::string, std::int64_t> names;
     std::vector<FoundMoment> found;
     for (std::size_t i = 0; i < entry.groups.size(); ++i)
-        found.push_back({foundGroupMoment(studio.search.index, entry.groups[i], keys[i], names), entry.groups[i]});
+        found.push_back({foundGroupMoment(searchIndex(studio), entry.groups[i], keys[i], names), entry.groups[i]});
     return found;
 }
 

@@ -9,7 +9,7 @@
 
 #include "core/coverage/found_groups.h"
 #include "core/search/index_loader.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio.h"
 #include "domain/coverage/moment_pack.h"
@@ -21,8 +21,8 @@ namespace tarnix {
 std::vector<Chapter> projectChapters(Studio& studio, ProjectID project) {
     return runCommand(studio, "chapters", std::nullopt, [&] {
         ensureIndexLoaded(studio, project);
-        const auto found = studio.search.index.chapters().find(project);
-        return found == studio.search.index.chapters().end() ? std::vector<Chapter>{} : found->second;
+        const auto found = searchIndex(studio).chapters().find(project);
+        return found == searchIndex(studio).chapters().end() ? std::vector<Chapter>{} : found->second;
     });
 }
 

@@ -16,6 +16,7 @@
 #include "core/search/query_parser.h"
 #include "core/search/query_vector_commands.h"
 #include "core/search/search_command.h"
+#include "core/search/search_index.h"
 #include "core/search/search_state.h"
 #include "core/studio/studio.h"
 #include "core/sync/syncing_state.h"
@@ -51,8 +52,8 @@ std::optional<float> answerOf(Studio& studio, const ParsedQuery& parsed, const s
     std::optional<float> best;
     for (std::size_t i = 0; i < std::min(hits.size(), answerSample); ++i) {
         const auto position = positions.find(hits[i].shot.id);
-        if (position == positions.end() || position->second >= studio.search.index.size()) continue;
-        const float match = centreFrameMatch(studio.search.index, position->second, vector);
+        if (position == positions.end() || position->second >= searchIndex(studio).size()) continue;
+        const float match = centreFrameMatch(searchIndex(studio), position->second, vector);
         if (!best || match > *best) best = match;
     }
     return best;
@@ -102,10 +103,10 @@ ShotLookups::ShotLookups(const SearchIndex& index, std::unordered_map<ClipID, Cl
 
 std::shared_ptr<const ShotLookups> shotLookups(Studio& studio) {
     const std::shared_ptr<const ShotLookups>& held = studio.coverage.coverageLookups;
-    if (!held || held->indexChanges != studio.search.indexChanges || held->indexSize != studio.search.index.size() ||
+    if (!held || held->indexChanges != studio.search.indexChanges || held->indexSize != searchIndex(studio).size() ||
         held->syncs != studio.sync.syncByClip)
         studio.coverage.coverageLookups = std::make_shared<const ShotLookups>(
-            studio.search.index, studio.sync.syncByClip, studio.search.indexChanges);
+            searchIndex(studio), studio.sync.syncByClip, studio.search.indexChanges);
     return studio.coverage.coverageLookups;
 }
 
@@ -171,13 +172,13 @@ RowSearch rowSearch(Studio& studio, const Moment& moment, ProjectID project, con
     if (std::vector<std::string> unheard = unheardNames(moment, heard, inputs.peopleNames); !unheard.empty()) {
         MomentCoverage settled;
         settled.moment = moment;
-        if (moment.chapter && projectHasChapter(studio.search.index, project, *moment.chapter))
+        if (moment.chapter && projectHasChapter(searchIndex(studio), project, *moment.chapter))
             settled.chapter = moment.chapter;
         settled.unheard = std::move(unheard);
         row.settled = std::move(settled);
         return row;
     }
-    row.query = parseMomentQuery(studio.search.index, moment, project, inputs.labels);
+    row.query = parseMomentQuery(searchIndex(studio), moment, project, inputs.labels);
     row.parsed = QueryParser::parse(row.query.text);
     row.byScore = !row.parsed.text.empty() && !row.query.asksForPeopleOrLabels;
     return row;
@@ -200,7 +201,7 @@ void searchRows(Studio& studio, ProjectID project, const CoverageOptions& option
         std::vector<ShotResult> results = std::move(responses[n].results);
         if (row.byScore) results = scoreCut(std::move(results), options.cut, options.band);
         std::erase_if(results, [&](const ShotResult& result) {
-            return !isUsableHit(studio.search.index, result, lookups->positions, options);
+            return !isUsableHit(searchIndex(studio), result, lookups->positions, options);
         });
         row.hits = std::move(results);
     }
@@ -211,14 +212,14 @@ MomentCoverage evaluatedRow(Studio& studio, RowSearch& row, ProjectID project, c
     const CoverageOptions& options = inputs.options;
     std::optional<float> answer;
     if (row.parsed.text.empty()) {
-        sortBySharpness(studio.search.index, row.hits, shotLookups(studio)->positions);
+        sortBySharpness(searchIndex(studio), row.hits, shotLookups(studio)->positions);
     } else if (!row.query.asksForPeopleOrLabels && !row.hits.empty()) {
         answer = answerOf(studio, row.parsed, row.hits, shotLookups(studio)->positions);
         // Footage whose pictures do not answer the words holds no hit.
         if (options.answer && answer && *options.answer > *answer) row.hits.clear();
     }
     const std::shared_ptr<const ShotLookups> lookups = shotLookups(studio);
-    return evaluateRow({studio.search.index, lookups->positions, lookups->sameMoments, inputs.voices, options},
+    return evaluateRow({searchIndex(studio), lookups->positions, lookups->sameMoments, inputs.voices, options},
                        *row.moment, project, std::move(row.hits), answer);
 }
 

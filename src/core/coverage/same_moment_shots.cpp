@@ -1,6 +1,6 @@
 #include "core/coverage/same_moment_shots.h"
 
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/studio/studio.h"
 #include "core/sync/syncing_state.h"
 
@@ -37,7 +37,7 @@ std::vector<Angle> SameMoments::of(ShotID shot, std::optional<TimeRange> range) 
 }
 
 std::vector<Angle> sameMomentShots(const Studio& studio, ShotID shot, std::optional<TimeRange> range) {
-    return SameMoments(studio.search.index, studio.sync.syncByClip).of(shot, range);
+    return SameMoments(searchIndex(studio), studio.sync.syncByClip).of(shot, range);
 }
 
 } // namespace tarnix

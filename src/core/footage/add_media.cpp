@@ -12,9 +12,9 @@
 #include "core/footage/reachability.h"
 #include "core/packages/package_commands.h"
 #include "core/packages/project_package.h"
-#include "core/search/search_state.h"
 #include "core/studio/caller_path.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/project_commands.h"
 #include "core/studio/volume_identity.h"
 #include "domain/base/dropped_failure.h"
@@ -221,8 +221,7 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
 
     logImport(studio, answer, walk.files.size());
     if (gathered) return answer;
-    ++studio.search.indexGeneration;
-    if (studio.onIndexChanged) studio.onIndexChanged();
+    announceIndexChange(studio);
     return answer;
 }
 

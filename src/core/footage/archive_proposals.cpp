@@ -11,11 +11,11 @@
 #include "core/footage/footage_state.h"
 #include "core/footage/media_walk.h"
 #include "core/footage/moved_drives.h"
-#include "core/search/search_state.h"
 #include "core/studio/backups.h"
 #include "core/studio/caller_path.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/file_dates.h"
+#include "core/studio/index_invalidation.h"
 #include "domain/projects/shoot_naming.h"
 #include "domain/projects/shoots.h"
 #include "media/media_source.h"
@@ -252,8 +252,7 @@ std::vector<Project> addProjects(
         });
         studio.footage.enqueue(studio, gathered.queued, false);
         if (!gathered.queued.empty()) studio.footage.startTimecodeBackfill(studio);
-        ++studio.search.indexGeneration;
-        if (studio.onIndexChanged) studio.onIndexChanged();
+        announceIndexChange(studio);
         return made;
     });
 }

@@ -5,7 +5,7 @@
 
 #include "core/footage/clip_access.h"
 #include "core/footage/reachability.h"
-#include "core/search/search_state.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/volume_identity.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
@@ -33,7 +33,7 @@ void followMovedDrives(Studio& studio) {
     if (moved > 0) {
         studio.log.notice(format("drives moved: %lld paths follow their drive", static_cast<long long>(moved)));
         forgetReachability(studio);
-        indexLoader(studio).markStale();
+        markIndexStale(studio);
     }
 
     std::vector<Clip> volumeless;

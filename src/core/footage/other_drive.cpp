@@ -6,7 +6,7 @@
 
 #include "core/footage/clip_access.h"
 #include "core/footage/reachability.h"
-#include "core/search/search_state.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/undo.h"
 #include "store/studio_store.h"
 #include "store/volumes.h"
@@ -71,7 +71,7 @@ std::int64_t relinkOfflineMatches(Studio& studio, const std::vector<FoundFile>& 
                                   {},
                                   {}});
     forgetReachability(studio);
-    indexLoader(studio).markStale();
+    markIndexStale(studio);
     return static_cast<std::int64_t>(relinked.size());
 }
 

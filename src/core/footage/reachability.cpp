@@ -71,7 +71,7 @@ Relinked relink(Studio& studio, const std::filesystem::path& folder) {
 
 void forgetReachability(Studio& studio) {
     studio.footage.reachable.clear();
-    studio.search.searchCaches.duplicatePreference.reset();
+    forgetDuplicatePreference(studio);
 }
 
 } // namespace tarnix

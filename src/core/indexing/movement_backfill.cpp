@@ -8,7 +8,7 @@
 #include "core/indexing/indexer.h"
 #include "core/indexing/indexing_state.h"
 #include "core/indexing/pausing.h"
-#include "core/search/search_state.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/studio.h"
 #include "domain/base/dropped_failure.h"
 #include "media/frame_encoder.h"
@@ -190,7 +190,7 @@ std::int64_t fillMovement(Studio& studio) {
     std::int64_t read = 0;
     for (ClipID id : readyClips(studio))
         if (readMovement(studio, id)) ++read;
-    if (read > 0) indexLoader(studio).markStale();
+    if (read > 0) markIndexStale(studio);
     return read;
 }
 

@@ -8,8 +8,8 @@
 #include "core/indexing/shot_labelling.h"
 #include "core/labels/label_state.h"
 #include "core/search/index_loader.h"
-#include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/studio_error.h"
 #include "core/studio/undo.h"
 #include "domain/labels/label_pack.h"
@@ -57,9 +57,7 @@ std::string labelDetail(const std::string& attribute, const std::string& value) 
 std::int64_t relabel(Studio& studio, const std::vector<ProjectID>& projects, bool forced) {
     const std::int64_t count = relabelShots(studio.indexer, indexEntries(*studio.store, projects), forced);
     if (count > 0) {
-        indexLoader(studio).markStale();
-        ++studio.search.indexGeneration;
-        if (studio.onIndexChanged) studio.onIndexChanged();
+        invalidateIndex(studio);
     }
     return count;
 }

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/labels/label_commands.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio_error.h"
 #include "media/embed/embedder.h"
@@ -18,11 +18,11 @@ float thresholdOf(const LabelDefinition& label, const ShotLabeler::Scored& categ
 }
 
 std::optional<IndexEntry> findEntry(Studio& studio, ShotID shot) {
-    for (std::size_t i = 0; i < studio.search.index.size(); ++i) {
-        if (studio.search.index.entry(i).shot.id != shot) continue;
+    for (std::size_t i = 0; i < searchIndex(studio).size(); ++i) {
+        if (searchIndex(studio).entry(i).shot.id != shot) continue;
         // The index keeps the picture vector in its own blocks.
-        IndexEntry entry = studio.search.index.entry(i);
-        entry.embedding.assign(studio.search.index.meanRow(i), studio.search.index.meanRow(i) + SearchIndex::dim);
+        IndexEntry entry = searchIndex(studio).entry(i);
+        entry.embedding.assign(searchIndex(studio).meanRow(i), searchIndex(studio).meanRow(i) + SearchIndex::dim);
         return entry;
     }
     for (const IndexEntry& entry : allEntries(studio))

@@ -10,7 +10,7 @@
 #include "core/labels/label_commands.h"
 #include "core/labels/label_scores.h"
 #include "core/search/index_loader.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/studio/command_runner.h"
 #include "domain/base/text.h"
 #include "domain/numeric/lin_alg.h"
@@ -45,7 +45,7 @@ const SearchIndex& usableIndex(Studio& studio) {
         for (const Project& project : projects(*studio.store)) all.push_back(project.id);
         loadIndex(studio, all);
     }
-    return studio.search.index;
+    return searchIndex(studio);
 }
 
 std::vector<std::string> unnamedContext(const SearchIndex& index, const std::vector<std::size_t>& members,

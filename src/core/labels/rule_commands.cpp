@@ -5,8 +5,8 @@
 
 #include "core/labels/rules_sweep.h"
 #include "core/search/index_loader.h"
-#include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/undo.h"
 #include "domain/base/text.h"
 #include "store/labels.h"
@@ -18,11 +18,6 @@
 namespace tarnix {
 
 namespace {
-
-void announceIndexChange(Studio& studio) {
-    ++studio.search.indexGeneration;
-    if (studio.onIndexChanged) studio.onIndexChanged();
-}
 
 std::optional<std::vector<ClipID>> sweepScope(bool applyToExisting) {
     return applyToExisting ? std::nullopt : std::optional(std::vector<ClipID>{});
@@ -90,7 +85,7 @@ void deleteAndResweep(Studio& studio, const Rule& old, const std::vector<ClipID>
     deleteRuleLabels(*studio.store, old.id);
     deleteRule(*studio.store, old.id, keepTags && keepable(old.action));
     if (!affected.empty()) applyRules(studio, affected, true);
-    indexLoader(studio).markStale();
+    markIndexStale(studio);
 }
 
 void deleteRuleNow(Studio& studio, const Rule& given, bool keepTags) {
@@ -104,7 +99,7 @@ void deleteRuleNow(Studio& studio, const Rule& given, bool keepTags) {
                                   [&studio, store, old = *old, results] {
                                       insertRule(*store, old, old.id);
                                       giveBack(*store, old.id, results);
-                                      indexLoader(studio).markStale();
+                                      markIndexStale(studio);
                                   },
                                   [&studio, old = *old, affected, keepTags] {
                                       deleteAndResweep(studio, old, affected, keepTags);

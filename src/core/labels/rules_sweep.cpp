@@ -8,8 +8,8 @@
 
 #include "core/labels/rule_engine.h"
 #include "core/search/index_loader.h"
-#include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/index_invalidation.h"
 #include "store/labels.h"
 #include "store/projects.h"
 #include "store/rule_facts.h"
@@ -188,7 +188,7 @@ RuleSweep sweepRules(Studio& studio, const std::optional<std::vector<ClipID>>& c
         });
         sweep.changed += changed;
     });
-    if (reload && sweep.changed > 0) indexLoader(studio).markStale();
+    if (reload && sweep.changed > 0) markIndexStale(studio);
     return sweep;
 }
 
@@ -242,7 +242,7 @@ void restoreRuleUndo(Studio& studio, const RuleUndo& undo) {
             }
         });
     });
-    indexLoader(studio).markStale();
+    markIndexStale(studio);
 }
 
 } // namespace tarnix

@@ -8,9 +8,9 @@
 #include "core/footage/moved_drives.h"
 #include "core/footage/reachability.h"
 #include "core/packages/project_package.h"
-#include "core/search/search_state.h"
 #include "core/studio/caller_path.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/index_invalidation.h"
 #include "domain/base/error.h"
 #include "domain/base/random_uuid.h"
 #include "domain/projects/package_error.h"
@@ -112,9 +112,7 @@ void copyProxies(Studio& studio, const fs::path& package, const PackageCopy& cop
 
 void announceCopy(Studio& studio) {
     forgetReachability(studio);
-    indexLoader(studio).markStale();
-    ++studio.search.indexGeneration;
-    if (studio.onIndexChanged) studio.onIndexChanged();
+    invalidateIndex(studio);
     ++studio.stacksGeneration;
     if (studio.onStacksChanged) studio.onStacksChanged();
 }

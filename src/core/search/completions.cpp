@@ -8,6 +8,7 @@
 #include "core/search/index_loader.h"
 #include "core/search/projects_in_scope.h"
 #include "core/search/query_parser.h"
+#include "core/search/search_caches.h"
 #include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "domain/base/text.h"
@@ -84,7 +85,7 @@ std::vector<Completion> spokenPhrases(Studio& studio, std::string_view typed, co
                                       std::int64_t limit) {
     if (characterCount(typed) < 3) return {};
     const std::string prefix = lowercased(typed);
-    auto& spoken = studio.search.searchCaches.spokenWords;
+    auto& spoken = studio.search.searchCaches->spokenWords;
     if (!spoken) {
         spoken.emplace();
         for (const auto& [clip, segments] : index.transcripts())

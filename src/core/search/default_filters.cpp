@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/search/attribute_values.h"
+#include "core/search/search_caches.h"
 #include "core/search/search_state.h"
 #include "domain/search/attribute.h"
 #include "domain/search/completion.h"
@@ -46,14 +47,14 @@ ValueCounts valueCounts(const std::vector<FilterPredicate>& predicates, const Se
 }
 
 std::shared_ptr<const ValueWords> cachedValueWords(Studio& studio, const SearchIndex& index) {
-    std::shared_ptr<const ValueWords>& words = studio.search.searchCaches.valueWords;
+    std::shared_ptr<const ValueWords>& words = studio.search.searchCaches->valueWords;
     if (!words) words = ValueWords::of(index);
     return words;
 }
 
 std::vector<Facet> valueFacets(Studio& studio, std::string_view typed, std::optional<std::string_view> attribute,
                                const std::vector<FilterPredicate>& predicates, const SearchIndex& index) {
-    auto& cached = studio.search.searchCaches.completionCounts;
+    auto& cached = studio.search.searchCaches->completionCounts;
     if (!cached || cached->first != predicates)
         cached.emplace(predicates, valueCounts(predicates, index, *cachedValueWords(studio, index)));
     const ValueCounts& counts = cached->second;

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/search/query_vector_cache.h"
 #include "core/search/query_vector_commands.h"
 #include "core/search/search_adapter.h"
 #include "core/search/search_state.h"
@@ -25,7 +26,7 @@ void recordFeedback(Studio& studio, std::string_view query, ShotID shot, bool po
 std::int64_t trainAdapter(Studio& studio, const std::optional<std::string>& leavingOut, float lambda) {
     return runCommand(studio, "train_adapter", std::nullopt, [&] {
         TrainedAdapter trained = trainStoredAdapter(*studio.store, leavingOut, lambda);
-        if (trained.matrix) studio.search.queryVectors.clear();
+        if (trained.matrix) studio.search.queryVectors->clear();
         studio.search.adapterMatrix = std::move(trained.matrix);
         studio.search.adapterLoaded = true;
         return trained.samples;

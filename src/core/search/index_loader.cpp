@@ -6,6 +6,7 @@
 #include "core/search/index_refresh.h"
 #include "core/search/projects_in_scope.h"
 #include "core/search/search_state.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/studio.h"
 
 namespace tarnix {
@@ -66,9 +67,19 @@ bool IndexLoader::aheadRead(const std::stop_source& stop) {
     return false;
 }
 
+IndexLoader& indexLoader(Studio& studio) {
+    std::unique_ptr<IndexLoader>& loader = studio.search.loader;
+    if (!loader) {
+        loader = std::make_unique<IndexLoader>();
+        // The loader lives and dies with the studio, so it may hold it.
+        loader->build = [&studio](const std::vector<ProjectID>& projects) { return reloadIndex(studio, projects); };
+    }
+    return *loader;
+}
+
 const SearchIndex& loadedIndex(Studio& studio, const std::vector<ProjectID>& projects) {
     indexLoader(studio).load(projects);
-    return studio.search.index;
+    return *studio.search.index;
 }
 
 void ensureIndexLoaded(Studio& studio, ProjectID project) {

@@ -93,6 +93,10 @@ private:
     std::vector<std::optional<std::vector<ProjectID>>> waiting_;
 };
 
+// The studio's loader, made on first use; later calls give the same loader,
+// whose build is the studio's full reload.
+IndexLoader& indexLoader(Studio& studio);
+
 // The studio's index brought to `projects` (built when they are not the
 // loaded ones or the loader is stale): what a search ranks. Never throws; a
 // failed build leaves the index it had.
@@ -105,8 +109,5 @@ void ensureIndexLoaded(Studio& studio, ProjectID project);
 
 // Passes the list (none: the loaded projects) to the studio's loader.
 void loadIndex(Studio& studio, const std::optional<std::vector<ProjectID>>& projects = std::nullopt);
-
-// After a change to data the index holds: the next load rebuilds.
-void markIndexStale(Studio& studio);
 
 } // namespace tarnix

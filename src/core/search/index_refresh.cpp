@@ -17,6 +17,7 @@
 #include "core/search/index_loader.h"
 #include "core/search/search_index.h"
 #include "core/search/search_state.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/studio.h"
 #include "domain/coverage/moment_pack.h"
 #include "media/embed/embedder.h"
@@ -45,13 +46,10 @@ double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void announce(Studio& studio) {
-    ++studio.search.indexGeneration;
-    if (studio.onIndexChanged) studio.onIndexChanged();
-}
+void announce(Studio& studio) { announceIndexChange(studio); }
 
 void install(Studio& studio, SearchIndex index) {
-    studio.search.index = std::move(index);
+    *studio.search.index = std::move(index);
     dropSearchCaches(studio);
     announce(studio);
 }
@@ -122,7 +120,7 @@ FoldScope foldScope(Studio& studio, const std::unordered_set<ClipID>& taken) {
     FoldScope scope{studio.store, studio.adapters.sentences, {taken.begin(), taken.end()}, {}, {}};
     const std::vector<ProjectID>& loaded = indexLoader(studio).loaded;
     scope.loaded.insert(loaded.begin(), loaded.end());
-    for (const AttributeValues& values : studio.search.index.allValues())
+    for (const AttributeValues& values : studio.search.index->allValues())
         if (taken.contains(values.entry.clip.id)) scope.indexed.insert(values.entry.clip.id);
     return scope;
 }
@@ -150,7 +148,7 @@ void applyFold(Studio& studio, FoldReads reads, Clock::time_point start) {
     }
     const std::size_t clips = reads.touched.size();
     const std::size_t shots = reads.update.entries.size();
-    const bool folded = studio.search.index.fold(std::move(reads.update), reads.touched);
+    const bool folded = studio.search.index->fold(std::move(reads.update), reads.touched);
     dropSearchCaches(studio);
     if (!folded) {
         reloadInstead(studio);
@@ -302,7 +300,7 @@ bool finishReload(Studio& studio, const std::function<SearchIndex()>& read, Cloc
     // answer would only make every search build it again.
     try {
         recordTiming(*studio.store, "reload_index", millisecondsSince(start),
-                     "shots=" + std::to_string(studio.search.index.size()));
+                     "shots=" + std::to_string(studio.search.index->size()));
     } catch (...) {
         studio.log.error("index reload failed: " + failure(std::current_exception()));
     }

@@ -131,10 +131,10 @@ std::vector<Suggestion> SearchIndex::suggestions(ProjectID project) const {
 }
 
 void rejectSuggestions(Studio& studio, const std::vector<ProjectID>& projects) {
-    const SearchIndex::SuggestionAnswer answer = studio.search.index.computeSuggestions(
+    const SearchIndex::SuggestionAnswer answer = studio.search.index->computeSuggestions(
         {projects.begin(), projects.end()}, RejectCuts{}, RankingOptions::production());
     if (answer.projects.empty()) return;
-    studio.search.index.applySuggestions(answer);
+    studio.search.index->applySuggestions(answer);
     dropSearchCaches(studio);
 }
 
@@ -142,13 +142,13 @@ std::vector<Suggestion> suggestedRejects(Studio& studio, ProjectID project, cons
     return runCommand(studio, "suggested_rejects", std::nullopt, [&] {
         ensureIndexLoaded(studio, project);
         const bool ownCuts = cuts != RejectCuts{};
-        if (ownCuts) studio.search.index.forgetSuggestions(project);
-        studio.search.index.applySuggestions(
-            studio.search.index.computeSuggestions({project}, cuts, RankingOptions::production()));
+        if (ownCuts) studio.search.index->forgetSuggestions(project);
+        studio.search.index->applySuggestions(
+            studio.search.index->computeSuggestions({project}, cuts, RankingOptions::production()));
         dropSearchCaches(studio);
-        std::vector<Suggestion> list = studio.search.index.suggestions(project);
+        std::vector<Suggestion> list = studio.search.index->suggestions(project);
         if (ownCuts) {
-            studio.search.index.forgetSuggestions(project);
+            studio.search.index->forgetSuggestions(project);
             dropSearchCaches(studio);
         }
         return list;

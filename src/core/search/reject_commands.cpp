@@ -5,8 +5,10 @@
 #include <unordered_set>
 
 #include "core/search/index_loader.h"
+#include "core/search/search_index.h"
 #include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/undo.h"
 #include "store/index_entries.h"
 #include "store/shots.h"
@@ -16,11 +18,16 @@ namespace tarnix {
 namespace {
 
 void markInIndex(Studio& studio, const std::unordered_map<ShotID, bool>& marks) {
-    studio.search.index.setRejected(marks);
+    studio.search.index->setRejected(marks);
     dropSearchCaches(studio);
 }
 
 } // namespace
+
+void setSeenInIndex(Studio& studio, const std::unordered_map<ShotID, bool>& seen) {
+    studio.search.index->setSeen(seen);
+    dropSearchCaches(studio);
+}
 
 void rejectShots(Studio& studio, const std::vector<ShotID>& shots, bool rejected) {
     if (shots.empty()) return;
@@ -39,8 +46,7 @@ void rejectShots(Studio& studio, const std::vector<ShotID>& shots, bool rejected
                                  [&studio, previous] { markInIndex(studio, previous); },
                                  [&studio, marks] { markInIndex(studio, marks); },
                              });
-        ++studio.search.indexGeneration;
-        if (studio.onIndexChanged) studio.onIndexChanged();
+        announceIndexChange(studio);
     });
 }
 
@@ -48,7 +54,7 @@ void refreshShotFlags(Studio& studio, const std::vector<ShotID>& shots) {
     if (shots.empty()) return;
     try {
         const UsedShots used = usedShots(*studio.store, shots);
-        studio.search.index.setShotFlags({shots.begin(), shots.end()}, used.ranged, used.annotated);
+        studio.search.index->setShotFlags({shots.begin(), shots.end()}, used.ranged, used.annotated);
         dropSearchCaches(studio);
     } catch (const std::exception& error) {
         studio.log.error(std::string("shot flags unread, the search index will be rebuilt: ") + error.what());

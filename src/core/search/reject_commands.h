@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "core/studio/studio.h"
@@ -18,5 +19,8 @@ void rejectShots(Studio& studio, const std::vector<ShotID>& shots, bool rejected
 // unused and annotated flags of the shots up to date. Never fails: when the
 // store cannot say, the index is rebuilt on its next load.
 void refreshShotFlags(Studio& studio, const std::vector<ShotID>& shots);
+
+// After a command stored the shots' seen marks: the same marks in the index.
+void setSeenInIndex(Studio& studio, const std::unordered_map<ShotID, bool>& seen);
 
 } // namespace tarnix

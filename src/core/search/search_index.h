@@ -24,6 +24,8 @@
 
 namespace tarnix {
 
+class Studio;
+
 // What a build reads, or a fold re-reads for the clips it folds.
 struct IndexInputs {
     std::vector<IndexEntry> entries; // in index order
@@ -187,5 +189,8 @@ private:
     std::unordered_set<ProjectID> suggestedProjects_;
     UserCalendar calendar_;
 };
+
+// The search index of the projects in search, as the studio holds it now.
+const SearchIndex& searchIndex(const Studio& studio);
 
 } // namespace tarnix

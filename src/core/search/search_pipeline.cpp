@@ -19,6 +19,7 @@
 #include "core/search/ranking_engine.h"
 #include "core/search/reject_candidates.h"
 #include "core/search/search_adapter.h"
+#include "core/search/search_caches.h"
 #include "core/search/search_state.h"
 #include "domain/numeric/unit_vector.h"
 #include "domain/people/person.h"
@@ -96,7 +97,7 @@ bool filtersOn(const ParsedQuery& parsed, std::initializer_list<std::string_view
 } // namespace
 
 const std::unordered_map<ClipID, std::int64_t>& loadDuplicatePreference(Studio& studio, const SearchIndex& index) {
-    auto& cached = studio.search.searchCaches.duplicatePreference;
+    auto& cached = studio.search.searchCaches->duplicatePreference;
     if (cached) return *cached;
     std::map<std::string, std::vector<const Clip*>> byKey;
     for (std::size_t i = 0; i < index.size(); ++i) {
@@ -175,11 +176,11 @@ RankInputs rankInputs(Studio& studio, const SearchIndex& index, const ParsedQuer
     inputs.beyond = unit == ResultUnit::moments ? skipped : skipped + 3 * (skipped + limit);
     if (options.personWindow > 0 && withText) inputs.seen = peopleSeen(studio, parsed);
     const FacetKey key{inputs.predicates, parsed.takesShot};
-    if (const auto& cached = studio.search.searchCaches.facets; cached && cached->first == key)
+    if (const auto& cached = studio.search.searchCaches->facets; cached && cached->first == key)
         inputs.facets = cached->second;
     inputs.words = cachedValueWords(studio, index);
     for (const FilterPredicate& predicate : inputs.predicates) {
-        auto& mask = studio.search.searchCaches.masks[predicate];
+        auto& mask = studio.search.searchCaches->masks[predicate];
         if (!mask) mask = std::make_shared<const std::vector<bool>>(predicateMask(predicate, index));
         inputs.masks.push_back(mask);
     }
@@ -235,8 +236,8 @@ std::vector<SearchResponse> runSearches(Studio& studio, const std::optional<std:
     const std::int64_t skipped = std::max<std::int64_t>(offset, 0);
     for (std::size_t n = 0; n < responses.size(); ++n) {
         SearchResponse& response = responses[n];
-        studio.search.searchCaches.facets.emplace(FacetKey{inputs[n].predicates, queries[n].takesShot},
-                                                  response.facets);
+        studio.search.searchCaches->facets.emplace(FacetKey{inputs[n].predicates, queries[n].takesShot},
+                                                   response.facets);
         if (unit == ResultUnit::clips) {
             std::vector<ShotResult> clips = ClipResults::collapse(response.results);
             const auto kept = static_cast<std::size_t>(std::max<std::int64_t>(skipped + limit, 0));

@@ -1,24 +1,27 @@
 #include "core/search/search_state.h"
 
-#include "core/search/index_refresh.h"
+#include "core/search/index_loader.h"
+#include "core/search/query_vector_cache.h"
+#include "core/search/search_caches.h"
+#include "core/search/search_index.h"
 #include "core/studio/studio.h"
 
 namespace tarnix {
 
-IndexLoader& indexLoader(Studio& studio) {
-    std::unique_ptr<IndexLoader>& loader = studio.search.loader;
-    if (!loader) {
-        loader = std::make_unique<IndexLoader>();
-        // The loader lives and dies with the studio, so it may hold it.
-        loader->build = [&studio](const std::vector<ProjectID>& projects) { return reloadIndex(studio, projects); };
-    }
-    return *loader;
-}
+SearchState::SearchState()
+    : index(std::make_unique<SearchIndex>()), queryVectors(std::make_unique<QueryVectorCache>()),
+      rerankQueryVectors(std::make_unique<QueryVectorCache>()), searchCaches(std::make_unique<SearchCaches>()) {}
+
+SearchState::~SearchState() = default;
+
+const SearchIndex& searchIndex(const Studio& studio) { return *studio.search.index; }
+
+void forgetDuplicatePreference(Studio& studio) { studio.search.searchCaches->duplicatePreference.reset(); }
 
 void dropSearchCaches(Studio& studio) {
     // A load reading ahead may have read before this change.
     if (studio.search.loader && studio.search.loader->loadingAhead()) studio.search.loader->markStale();
-    studio.search.searchCaches.drop(static_cast<std::int64_t>(studio.search.index.size()));
+    studio.search.searchCaches->drop(static_cast<std::int64_t>(studio.search.index->size()));
     ++studio.search.indexChanges;
 }
 

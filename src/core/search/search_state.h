@@ -8,17 +8,17 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/search/index_loader.h"
-#include "core/search/query_vector_cache.h"
-#include "core/search/search_caches.h"
-#include "core/search/search_index.h"
 #include "domain/base/id.h"
 #include "domain/footage/vector_model.h"
 
 namespace tarnix {
 
+class QueryVectorCache;
+class SearchIndex;
 class Studio;
 struct ElsewhereIndex;
+struct IndexLoader;
+struct SearchCaches;
 
 // The other projects' shot vectors, built for the current project `focus`
 // under the index generation `generation`.
@@ -29,15 +29,25 @@ struct ElsewhereCache {
 };
 
 // The search's state in the studio: the index of the projects in search,
-// what it is folding in, and what searches derive from it and keep.
+// what it is folding in, and what searches derive from it and keep. The
+// index, its loader and the caches are held behind their declarations, so
+// that a change inside them rebuilds only the code that reads them; outside
+// the search area the index is read through searchIndex
+// (core/search/search_index.h) and its changes told through
+// core/studio/index_invalidation.h.
 struct SearchState {
+    SearchState();
+    ~SearchState();
+    SearchState(const SearchState&) = delete;
+    SearchState& operator=(const SearchState&) = delete;
+
     // Raised right before onIndexChanged, so that readers can tell what they
     // derived is out of date.
     std::int64_t indexGeneration = 0;
 
     // The search index of the projects in search; only the loader replaces
     // it, folds and flag updates change it in place.
-    SearchIndex index;
+    std::unique_ptr<SearchIndex> index;
     // Raised by dropSearchCaches after every change of the index, so that a
     // fold can tell the index changed while it read.
     std::int64_t indexChanges = 0;
@@ -56,11 +66,11 @@ struct SearchState {
     // The query vectors of the image/text and rerank embedders, and the
     // learned adapter in use, which adapterLoaded says was read from the
     // store or trained since the studio opened.
-    QueryVectorCache queryVectors;
-    QueryVectorCache rerankQueryVectors;
+    std::unique_ptr<QueryVectorCache> queryVectors;
+    std::unique_ptr<QueryVectorCache> rerankQueryVectors;
     std::optional<std::vector<float>> adapterMatrix;
     bool adapterLoaded = false;
-    SearchCaches searchCaches;
+    std::unique_ptr<SearchCaches> searchCaches;
     std::optional<ElsewhereCache> elsewhereIndex;
 
     // Made by indexLoader on first use.
@@ -72,12 +82,12 @@ struct SearchState {
     std::function<void(Studio&)> ensureVoicesCurrent;
 };
 
-// Made on first use; later calls give the same loader, whose build is the
-// studio's full reload.
-IndexLoader& indexLoader(Studio& studio);
-
 // After every change of the search index or of shot flags: drops what was
 // derived from the index and counts the change in indexChanges.
 void dropSearchCaches(Studio& studio);
+
+// After the drives within reach changed: which copy of a duplicate a search
+// prefers depends on them, so it is worked out again.
+void forgetDuplicatePreference(Studio& studio);
 
 } // namespace tarnix

@@ -10,7 +10,7 @@
 #include "core/coverage/found_groups.h"
 #include "core/coverage/same_moment_shots.h"
 #include "core/search/index_loader.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/search/takes.h"
 #include "core/studio/command_runner.h"
 #include "core/sync/sync_commands.h"
@@ -108,7 +108,7 @@ std::vector<std::size_t> entriesNear(const AlternatesSource& source, double time
 } // namespace
 
 AlternatesSource::AlternatesSource(const Studio& studio, ProjectID project)
-    : index(studio.search.index), positions(entryIndexByShot(index)),
+    : index(searchIndex(studio)), positions(entryIndexByShot(index)),
       moments(std::make_shared<const SameMoments>(index, studio.sync.syncByClip)), times(index.size()) {
     for (TranscriptSegment& segment : projectTranscripts(*studio.store, project))
         transcripts[segment.clipID].push_back(std::move(segment));
@@ -232,7 +232,7 @@ std::vector<Alternate> alternates(Studio& studio, ShotID shot, std::optional<Tim
         if (!found) return {};
         const std::optional<Clip> owner = clip(*studio.store, found->clipID);
         if (!owner) return {};
-        if (!entryIndexByShot(studio.search.index).contains(shot) || indexLoader(studio).stale)
+        if (!entryIndexByShot(searchIndex(studio)).contains(shot) || indexLoader(studio).stale)
             ensureIndexLoaded(studio, owner->projectID);
         loadSyncs(studio, owner->projectID);
         return alternatesIn(AlternatesSource(studio, owner->projectID), *found, *owner, wanted, knownTakes, options);

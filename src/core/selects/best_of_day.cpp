@@ -9,7 +9,7 @@
 #include "core/search/query_vector_commands.h"
 #include "core/search/ranking_options.h"
 #include "core/search/reject_candidates.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/search/takes.h"
 #include "core/selects/look_alikes.h"
 #include "core/selects/shots_between.h"
@@ -99,7 +99,7 @@ std::vector<BestPart> bestOfDay(Studio& studio, ProjectID project, std::int64_t 
         const RankingOptions options = RankingOptions::production();
         const std::vector<float> query =
             queryVector(studio, BestOfDay::appealPrompt, {std::string(BestOfDay::unappealPrompt)}, "auto");
-        const SearchIndex snapshot = studio.search.index;
+        const SearchIndex snapshot = searchIndex(studio);
         return bestParts(snapshot, project, count, weights, snapshot.shotScores(query, options));
     });
 }

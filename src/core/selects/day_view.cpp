@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "core/search/index_loader.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/studio/command_runner.h"
 #include "store/clips.h"
 #include "store/sync.h"
@@ -20,7 +20,7 @@ std::string laneName(const Clip& clip) {
 std::optional<DaySheet> day(Studio& studio, ProjectID project, std::optional<Date> asked) {
     return runCommand(studio, "day", std::nullopt, [&] {
         ensureIndexLoaded(studio, project);
-        const SearchIndex& index = studio.search.index;
+        const SearchIndex& index = searchIndex(studio);
         std::unordered_set<ClipID> withShots;
         std::unordered_map<ClipID, std::int64_t> shots;
         for (std::size_t i = 0; i < index.size(); ++i) {

@@ -6,7 +6,7 @@
 
 #include "core/coverage/found_groups.h"
 #include "core/search/ranking_options.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/search/takes.h"
 #include "core/selects/shots_between.h"
 #include "core/studio/command_runner.h"
@@ -108,7 +108,7 @@ std::vector<LookAlikeGroup> foundGroups(Studio& studio, ProjectID project) {
     return runCommand(studio, "found_groups", std::nullopt, [&] {
         std::vector<LookAlikeGroup> groups;
         for (const FoundMoment& found : loadFoundGroups(studio, project))
-            groups.push_back(lookAlikeGroup(studio.search.index, found.moment, found.group));
+            groups.push_back(lookAlikeGroup(searchIndex(studio), found.moment, found.group));
         return groups;
     });
 }

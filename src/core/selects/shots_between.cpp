@@ -6,7 +6,7 @@
 
 #include "core/search/attribute_values.h"
 #include "core/search/index_loader.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/selects/day_view.h"
 #include "core/studio/command_runner.h"
 #include "store/clips.h"
@@ -62,15 +62,15 @@ std::vector<ShotResult> shotsBetween(Studio& studio, ProjectID project, Date fro
     return runCommand(studio, "shots_between", std::nullopt, [&] {
         ensureIndexLoaded(studio, project);
         std::vector<ShotResult> results;
-        for (const std::size_t position : positionsBetween(studio.search.index, project, from, to, camera))
-            results.push_back(entryResult(studio.search.index, position, {}, {}, 0));
+        for (const std::size_t position : positionsBetween(searchIndex(studio), project, from, to, camera))
+            results.push_back(entryResult(searchIndex(studio), position, {}, {}, 0));
         return results;
     });
 }
 
 std::optional<ShotResult> shotResult(Studio& studio, ShotID id) {
-    for (std::size_t i = 0; i < studio.search.index.size(); ++i)
-        if (studio.search.index.entry(i).shot.id == id) return entryResult(studio.search.index, i, {}, {}, 0);
+    for (std::size_t i = 0; i < searchIndex(studio).size(); ++i)
+        if (searchIndex(studio).entry(i).shot.id == id) return entryResult(searchIndex(studio), i, {}, {}, 0);
     const std::optional<Shot> found = shot(*studio.store, id);
     if (!found) return std::nullopt;
     std::optional<Clip> owner = clip(*studio.store, found->clipID);

@@ -7,7 +7,7 @@
 #include "core/people/speakers_commands.h"
 #include "core/search/index_loader.h"
 #include "core/search/reject_candidates.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/studio/command_runner.h"
 #include "store/clips.h"
 #include "store/transcripts.h"
@@ -36,8 +36,8 @@ std::vector<SpokenPassage> spoken(Studio& studio, ProjectID project) {
         // Rejected shots stay: their lines are listed, dimmed.
         std::unordered_map<ClipID, std::vector<Shot>> shots;
         std::unordered_set<ShotID> falseStarts;
-        for (std::size_t i = 0; i < studio.search.index.size(); ++i) {
-            const AttributeValues& values = studio.search.index.values(i);
+        for (std::size_t i = 0; i < searchIndex(studio).size(); ++i) {
+            const AttributeValues& values = searchIndex(studio).values(i);
             if (values.entry.clip.projectID != project) continue;
             shots[values.entry.clip.id].push_back(values.entry.shot);
             if (values.suggestion == RejectReason::falseStart) falseStarts.insert(values.entry.shot.id);

@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/studio/studio.h"
 #include "core/studio/studio_error.h"
 
@@ -38,7 +38,7 @@ RowSelection selectRows(Studio& studio, const Coverage& sheet, const std::option
                                                             [&](const auto& key) { return isRowKey(sheet, key); });
     if (!allRows) {
         const std::vector<FoundMoment> groups = loadFoundGroups(studio, sheet.project);
-        for (std::string& key : resolved) key = resolveFoundKey(key, sheet, groups, studio.search.index);
+        for (std::string& key : resolved) key = resolveFoundKey(key, sheet, groups, searchIndex(studio));
     }
     for (const std::string& key : resolved)
         if (!isRowKey(sheet, key)) throw StudioError(StudioError::Case::unknownMoment);

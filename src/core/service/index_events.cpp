@@ -10,7 +10,6 @@
 #include "core/search/index_loader.h"
 #include "core/search/index_refresh.h"
 #include "core/search/rerank_frames.h"
-#include "core/search/search_state.h"
 #include "core/selects/selects_state.h"
 #include "core/stacks/preparation.h"
 #include "core/sync/sync_commands.h"

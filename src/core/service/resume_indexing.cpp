@@ -17,7 +17,7 @@
 #include "core/indexing/work_queues.h"
 #include "core/people/face_work.h"
 #include "core/people/voice_sweep.h"
-#include "core/search/search_state.h"
+#include "core/studio/index_invalidation.h"
 #include "core/sync/sync_commands.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
@@ -153,8 +153,7 @@ void volumesChanged(Studio& studio) {
     enqueueAudio(studio.indexer, audio);
     if (const std::size_t kept = visual.size() + audio.size(); kept > 0)
         studio.log.notice(format("volumes changed: %lld clips queued again", static_cast<long long>(kept)));
-    ++studio.search.indexGeneration;
-    if (studio.onIndexChanged) studio.onIndexChanged();
+    announceIndexChange(studio);
 }
 
 } // namespace tarnix

@@ -6,9 +6,9 @@
 
 #include "core/footage/existing_footage.h"
 #include "core/search/reject_commands.h"
-#include "core/search/search_state.h"
 #include "core/stacks/range_commands.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/studio_error.h"
 #include "core/studio/undo.h"
 #include "domain/base/closed_set.h"
@@ -17,11 +17,6 @@
 namespace tarnix {
 
 namespace {
-
-void markInIndex(Studio& studio, const std::unordered_map<ShotID, bool>& marks) {
-    studio.search.index.setSeen(marks);
-    dropSearchCaches(studio);
-}
 
 std::string actionName(CullDecision decision) {
     switch (decision) {
@@ -81,16 +76,15 @@ void setSeen(Studio& studio, const std::vector<ShotID>& shots, bool seen) {
         if (std::all_of(before.begin(), before.end(), [&](const auto& mark) { return mark.second == seen; })) return;
         std::unordered_map<ShotID, bool> marks;
         for (const ShotID shot : shots) marks[shot] = seen;
-        markInIndex(studio, marks);
+        setSeenInIndex(studio, marks);
         registerUndo(studio, UndoStep{
                                  seen ? "Mark Seen" : "Mark Unseen",
                                  [&studio, before] { writeShotsSeen(*studio.store, before); },
                                  [&studio, shots, seen] { setShotSeen(*studio.store, shots, seen); },
-                                 [&studio, before] { markInIndex(studio, before); },
-                                 [&studio, marks] { markInIndex(studio, marks); },
+                                 [&studio, before] { setSeenInIndex(studio, before); },
+                                 [&studio, marks] { setSeenInIndex(studio, marks); },
                              });
-        ++studio.search.indexGeneration;
-        if (studio.onIndexChanged) studio.onIndexChanged();
+        announceIndexChange(studio);
     });
 }
 

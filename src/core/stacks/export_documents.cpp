@@ -9,7 +9,7 @@
 #include "core/coverage/found_groups.h"
 #include "core/footage/existing_footage.h"
 #include "core/search/index_loader.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/stacks/range_commands.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio_error.h"
@@ -147,7 +147,7 @@ std::unordered_map<ShotID, std::string> chapterNamesByShot(Studio& studio, const
     std::unordered_map<ShotID, std::string> names;
     if (shots.empty()) return names;
     ensureIndexLoaded(studio, project);
-    const SearchIndex& index = studio.search.index;
+    const SearchIndex& index = searchIndex(studio);
     const auto chapters = index.chapters().find(project);
     if (chapters == index.chapters().end()) return names;
     std::unordered_map<std::string, std::string> nameByKey;

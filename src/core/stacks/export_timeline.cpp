@@ -11,7 +11,7 @@
 #include "core/coverage/same_moment_shots.h"
 #include "core/search/index_loader.h"
 #include "core/search/ranking_options.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/selects/alternates.h"
 #include "core/stacks/export_destination.h"
 #include "core/stacks/export_documents.h"
@@ -75,11 +75,11 @@ ProjectContext projectContext(Studio& studio, ProjectID project, const std::vect
         context.clips = clipsIn(*studio.store, project);
         context.sameMoments = context.alternates
                                   ? context.alternates->moments
-                                  : std::make_shared<const SameMoments>(studio.search.index, studio.sync.syncByClip);
+                                  : std::make_shared<const SameMoments>(searchIndex(studio), studio.sync.syncByClip);
     }
     // Read now, while the index holds the project: a later project's load
     // may leave it out.
-    if (const auto found = studio.search.index.chapters().find(project); found != studio.search.index.chapters().end())
+    if (const auto found = searchIndex(studio).chapters().find(project); found != searchIndex(studio).chapters().end())
         context.chapters = found->second;
     return context;
 }

@@ -6,7 +6,7 @@
 #include "core/coverage/coverage_sheet.h"
 #include "core/coverage/found_groups.h"
 #include "core/search/reject_commands.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/selects/stack_plan.h"
 #include "core/stacks/range_commands.h"
 #include "core/stacks/select_outcomes.h"
@@ -64,7 +64,7 @@ std::vector<Range> replaceableRanges(Studio& studio, const Coverage& sheet, cons
 }
 
 std::vector<CheckedStack> checkedPlan(Studio& studio, const Coverage& sheet, const RowSelection& selection) {
-    const RecordedClock clock(studio.search.index, sheet.project, studio.sync.syncByClip);
+    const RecordedClock clock(searchIndex(studio), sheet.project, studio.sync.syncByClip);
     std::vector<CheckedStack> plan;
     for (PlannedStack& planned : planStacks(sheet.chapters, selection.rows)) {
         std::vector<StackCandidate> candidates = stackCandidates(planned);

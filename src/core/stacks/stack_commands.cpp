@@ -3,6 +3,7 @@
 #include "core/search/index_loader.h"
 #include "core/stacks/select_outcomes.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/project_commands.h"
 #include "core/studio/stack_changes.h"
 #include "core/studio/undo.h"

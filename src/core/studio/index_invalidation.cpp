@@ -4,9 +4,15 @@
 namespace tarnix {
 
 void invalidateIndex(Studio& studio) {
-    indexLoader(studio).markStale();
+    markIndexStale(studio);
+    announceIndexChange(studio);
+}
+
+void announceIndexChange(Studio& studio) {
     ++studio.search.indexGeneration;
     if (studio.onIndexChanged) studio.onIndexChanged();
 }
+
+std::int64_t indexGeneration(const Studio& studio) { return studio.search.indexGeneration; }
 
 } // namespace tarnix

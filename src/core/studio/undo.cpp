@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/search/search_state.h"
+#include "core/studio/index_invalidation.h"
 #include "store/outcomes.h"
 #include "store/studio_store.h"
 
@@ -59,11 +59,10 @@ void performUndo(Studio& studio, const UndoStep& step) {
     if (step.afterUndo)
         step.afterUndo();
     else
-        indexLoader(studio).markStale();
+        markIndexStale(studio);
     ++studio.stacksGeneration;
     if (studio.onStacksChanged) studio.onStacksChanged();
-    ++studio.search.indexGeneration;
-    if (studio.onIndexChanged) studio.onIndexChanged();
+    announceIndexChange(studio);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/undo.h"
 #include "core/sync/syncing_state.h"
@@ -293,8 +293,8 @@ void loadSyncs(Studio& studio, ProjectID project) {
         }
     });
     if (!rows) return;
-    for (std::size_t i = 0; i < studio.search.index.size(); ++i)
-        if (const IndexEntry& entry = studio.search.index.entry(i); entry.clip.projectID == project)
+    for (std::size_t i = 0; i < searchIndex(studio).size(); ++i)
+        if (const IndexEntry& entry = searchIndex(studio).entry(i); entry.clip.projectID == project)
             studio.sync.syncByClip.erase(entry.clip.id);
     for (const ClipSync& row : *rows) studio.sync.syncByClip[row.clipID] = row;
 }

@@ -12,8 +12,8 @@
 #include "core/indexing/indexing_report.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/speech_language_setting.h"
-#include "core/search/search_state.h"
 #include "core/stacks/voice_notes.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/studio.h"
 #include "media/voice_dictation.h"
 #include "serve/mcp_tools.h"
@@ -138,7 +138,7 @@ nlohmann::json statusJSON(Studio& studio) {
           {"stage", pending == 0 ? std::string_view("idle") : stageName(snapshot.stage)},
           {"etaSeconds", orNull(snapshot.eta)},
           {"failed", failed}}},
-        {"generation", {{"index", studio.search.indexGeneration}, {"stacks", studio.stacksGeneration}}},
+        {"generation", {{"index", indexGeneration(studio)}, {"stacks", studio.stacksGeneration}}},
         {"undo",
          {{"canUndo", undo.canUndo()},
           {"undoName", undo.undoActionName()},

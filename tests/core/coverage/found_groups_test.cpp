@@ -9,6 +9,7 @@
 
 #include "core/coverage/found_groups.h"
 #include "core/coverage/shot_grouping.h"
+#include "core/search/search_index.h"
 #include "core/search/search_state.h"
 #include "store/labels.h"
 #include "store/moments.h"
@@ -222,7 +223,7 @@ TEST(FoundGroupsTest, AGroupKeepsTheKeyAMomentRowNamesThroughAnyMember) {
     FoundStudio s;
     const std::vector<FoundMoment> before = loadFoundGroups(s.studio, s.project);
     ASSERT_FALSE(before.empty());
-    const ShotID last = s.studio.search.index.entry(before[0].group.members.back()).shot.id;
+    const ShotID last = searchIndex(s.studio).entry(before[0].group.members.back()).shot.id;
     MomentRow row;
     row.project = s.project;
     row.packKey = "found/" + std::to_string(last.raw);

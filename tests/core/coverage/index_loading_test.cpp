@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/search/index_loader.h"
-#include "core/search/search_state.h"
+#include "core/studio/index_invalidation.h"
 #include "store/focus.h"
 #include "store/projects.h"
 #include "support/studio_fixture.h"

@@ -9,7 +9,7 @@
 #include "core/footage/other_drive.h"
 #include "core/footage/reachability.h"
 #include "core/indexing/indexer.h"
-#include "core/search/search_state.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/volume_identity.h"
 #include "domain/base/text.h"
 #include "store/claims.h"
@@ -273,12 +273,12 @@ TEST_F(AddMediaTest, RelinkFindsClipsUnderTheFolderByWholeCaseSensitiveNames) {
     // Remembered: the deleted file still counts as readable.
     EXPECT_TRUE(offlineClips(footage.studio(), {*clip(footage.store(), inA)}).empty());
     writeFile(here);
-    const std::int64_t generation = footage.studio().search.indexGeneration;
+    const std::int64_t generation = indexGeneration(footage.studio());
     const Relinked local = relink(footage.studio(), dir / "Card");
     EXPECT_EQ(local, (Relinked{1, 2}));
     EXPECT_FALSE(local.refused());
     EXPECT_TRUE(footage.studio().footage.reachable.empty());
-    EXPECT_EQ(footage.studio().search.indexGeneration, generation + 1);
+    EXPECT_EQ(indexGeneration(footage.studio()), generation + 1);
     EXPECT_TRUE(relink(footage.studio(), dir / "Empty").isEmpty());
 }
 

@@ -3,8 +3,8 @@
 #include "core/footage/archive_proposals.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/work_queues.h"
-#include "core/search/search_state.h"
 #include "core/studio/file_dates.h"
+#include "core/studio/index_invalidation.h"
 #include "domain/projects/shoot_naming.h"
 #include "store/clips.h"
 #include "store/projects.h"
@@ -173,9 +173,9 @@ TEST_F(ArchiveTest, AddsEachShootWithFilesAsAProjectOutOfSearch) {
     footage.service.queue.drain();
     EXPECT_EQ(recentTimings(store, "add_media", 10).size(), 2u) << "add_media runs once per shoot";
 
-    const std::int64_t generation = studio.search.indexGeneration;
+    const std::int64_t generation = indexGeneration(studio);
     EXPECT_TRUE(addProjects(studio, {}).empty());
-    EXPECT_EQ(studio.search.indexGeneration, generation + 1);
+    EXPECT_EQ(indexGeneration(studio), generation + 1);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "core/footage/footage_state.h"
 #include "core/footage/moved_drives.h"
+#include "core/search/index_loader.h"
+#include "core/search/search_caches.h"
 #include "core/search/search_state.h"
 #include "domain/base/text.h"
 #include "store/clips.h"
@@ -34,7 +36,7 @@ TEST_F(MovedDrivesTest, PathsFollowADriveMountedAtANewPlace) {
     const ClipID beside = clipAt("/media/u/CARDS/B.mov");
     setClipVolumes(footage.store(), {{inside, card}, {beside, card}});
     footage.studio().footage.reachable[inside] = false;
-    footage.studio().search.searchCaches.duplicatePreference.emplace();
+    footage.studio().search.searchCaches->duplicatePreference.emplace();
     const std::int64_t epoch = indexLoader(footage.studio()).epoch;
 
     footage.volumes->table.push_back(volumeAt("/media/u/CARD1", "CARD-UUID"));
@@ -45,7 +47,7 @@ TEST_F(MovedDrivesTest, PathsFollowADriveMountedAtANewPlace) {
     EXPECT_EQ(volume(footage.store(), card)->mount, "/media/u/CARD1");
     EXPECT_TRUE(testing::logged("drives moved: 1 paths follow their drive"));
     EXPECT_TRUE(footage.studio().footage.reachable.empty());
-    EXPECT_FALSE(footage.studio().search.searchCaches.duplicatePreference);
+    EXPECT_FALSE(footage.studio().search.searchCaches->duplicatePreference);
     EXPECT_EQ(indexLoader(footage.studio()).epoch, epoch + 1);
 }
 

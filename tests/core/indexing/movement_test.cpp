@@ -12,7 +12,7 @@
 #include "core/indexing/movement_backfill.h"
 #include "core/search/attribute_values.h"
 #include "core/search/index_loader.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/index_entries.h"
@@ -89,7 +89,7 @@ struct MovementBench {
     // The "move:" words the studio's search index holds for the clip's
     // first shot.
     std::vector<std::string> moveWords(ClipID id) {
-        for (const AttributeValues& values : studio.search.index.allValues())
+        for (const AttributeValues& values : searchIndex(studio).allValues())
             if (values.entry.clip.id == id) return valueNames("move", values);
         return {};
     }

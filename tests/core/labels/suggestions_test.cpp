@@ -6,6 +6,7 @@
 
 #include "core/labels/label_suggestions.h"
 #include "core/search/index_loader.h"
+#include "core/studio/index_invalidation.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shot_text.h"

@@ -4,7 +4,6 @@
 #include "core/people/people_commands.h"
 #include "core/people/voice_sweep.h"
 #include "core/search/index_loader.h"
-#include "core/search/search_state.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/faces.h"

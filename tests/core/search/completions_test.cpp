@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/search/completions.h"
+#include "core/search/search_index.h"
 #include "core/search/search_state.h"
 #include "store/clips.h"
 #include "store/transcripts.h"
@@ -61,15 +62,15 @@ TEST_F(CompletionsTest, AttributeValuesCompleteUnderAliasesAndQuotes) {
 }
 
 TEST_F(CompletionsTest, SpokenPhrasesStartAtTheTypedWord) {
-    EXPECT_TRUE(spokenPhrases(studio, "we", studio.search.index, 2).empty());
+    EXPECT_TRUE(spokenPhrases(studio, "we", *studio.search.index, 2).empty());
     complete(studio, "sort:", scope, {}, std::nullopt, 8); // loads the index
-    const std::vector<Completion> phrases = spokenPhrases(studio, "wel", studio.search.index, 2);
+    const std::vector<Completion> phrases = spokenPhrases(studio, "wel", *studio.search.index, 2);
     EXPECT_EQ(valuesOf(phrases), (std::vector<std::string>{"welcome everyone", "welcome home"}));
     EXPECT_EQ(phrases[0].count, 2);
     EXPECT_EQ(phrases[0].token, "\"welcome everyone\"");
     // A last word starts no phrase, and none runs past its segment.
-    EXPECT_TRUE(spokenPhrases(studio, "hom", studio.search.index, 2).empty());
-    EXPECT_TRUE(spokenPhrases(studio, "every", studio.search.index, 2).empty());
+    EXPECT_TRUE(spokenPhrases(studio, "hom", *studio.search.index, 2).empty());
+    EXPECT_TRUE(spokenPhrases(studio, "every", *studio.search.index, 2).empty());
     EXPECT_EQ(segmentWords("  Welcome, everyone! -- home."), (std::vector<std::string>{"welcome", "everyone", "home"}));
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/search/default_filters.h"
+#include "core/search/search_caches.h"
 #include "core/search/search_state.h"
 #include "support/search_entries.h"
 #include "support/studio_fixture.h"
@@ -53,11 +54,11 @@ TEST(DefaultFiltersTest, ValueFacetsCountOncePerPredicateList) {
     EXPECT_EQ(valueFacets(service.studio, "", "camera", defaults, index), (std::vector<Facet>{{"camera", "alpha", 2}}));
     EXPECT_EQ(valueFacets(service.studio, "al", std::nullopt, {}, index), (std::vector<Facet>{{"camera", "alpha", 2}}));
     // The same predicates read the kept counts; others count again.
-    service.studio.search.searchCaches.completionCounts->second["camera"]["kept"] = 9;
+    service.studio.search.searchCaches->completionCounts->second["camera"]["kept"] = 9;
     EXPECT_EQ(valueFacets(service.studio, "kept", "camera", {}, index), (std::vector<Facet>{{"camera", "kept", 9}}));
     EXPECT_TRUE(valueFacets(service.studio, "kept", "camera", defaults, index).empty());
 
-    service.studio.search.searchCaches.drop(0);
+    service.studio.search.searchCaches->drop(0);
     EXPECT_TRUE(valueFacets(service.studio, "", std::nullopt, {}, SearchIndex{}).empty());
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/search/feedback_commands.h"
+#include "core/search/query_vector_cache.h"
 #include "core/search/search_adapter.h"
 #include "core/search/search_state.h"
 #include "media/embed/embedder.h"
@@ -77,12 +78,12 @@ TEST_F(FeedbackCommandsTest, RecordingTrimsBlanksAndKeepsOneRowPerExactTextAndSh
 
 TEST_F(FeedbackCommandsTest, TrainingPutsTheAdapterInUseAndEmptiesTheQueryVectors) {
     recordFeedback(studio, "dog", indexedShot(), true);
-    ASSERT_EQ(studio.search.queryVectors.size(), 1u);
+    ASSERT_EQ(studio.search.queryVectors->size(), 1u);
 
     EXPECT_EQ(trainAdapter(studio, std::nullopt, 1), 1);
     ASSERT_TRUE(adapter(studio));
     EXPECT_EQ(adapter(studio), adapter(store)->matrix);
-    EXPECT_EQ(studio.search.queryVectors.size(), 0u);
+    EXPECT_EQ(studio.search.queryVectors->size(), 0u);
     const float half = 1 / std::sqrt(2.0f);
     Floats halfway = unit(0, half);
     halfway[5] = half;

@@ -12,8 +12,10 @@
 
 #include "core/search/index_loader.h"
 #include "core/search/index_refresh.h"
+#include "core/search/search_index.h"
 #include "core/search/search_state.h"
 #include "core/search/warm_up.h"
+#include "core/studio/index_invalidation.h"
 #include "media/embed/text_embedder.h"
 #include "store/clips.h"
 #include "store/projects.h"
@@ -193,7 +195,7 @@ struct IndexLoadingTest : ::testing::Test {
 
     // A flag change of the index, made as a command would make it.
     void rejectInIndex(ShotID shot, bool rejected) {
-        studio.search.index.setRejected({{shot, rejected}});
+        studio.search.index->setRejected({{shot, rejected}});
         dropSearchCaches(studio);
     }
 
@@ -214,7 +216,7 @@ struct IndexLoadingTest : ::testing::Test {
 
     std::vector<ShotID> indexedShots() const {
         std::vector<ShotID> ids;
-        for (const AttributeValues& values : studio.search.index.allValues()) ids.push_back(values.entry.shot.id);
+        for (const AttributeValues& values : studio.search.index->allValues()) ids.push_back(values.entry.shot.id);
         std::sort(ids.begin(), ids.end(), [](ShotID a, ShotID b) { return a.raw < b.raw; });
         return ids;
     }
@@ -236,7 +238,7 @@ TEST_F(IndexLoadingTest, ReloadAndFoldWriteTheirTimingRows) {
 
     clipFinished(studio, indexedClip("/m/b.mov", 3));
     fold();
-    EXPECT_EQ(studio.search.index.size(), 5u);
+    EXPECT_EQ(studio.search.index->size(), 5u);
     EXPECT_TRUE(studio.search.pendingClips.empty());
     EXPECT_EQ(timings("fold_index"), std::vector<std::string>{"clips=1 shots=3"});
     EXPECT_EQ(studio.work.folds, 1);
@@ -246,7 +248,7 @@ TEST_F(IndexLoadingTest, ReloadAndFoldWriteTheirTimingRows) {
 
     // An empty list empties the index without counting a build.
     loadIndex(studio, Projects{});
-    EXPECT_TRUE(studio.search.index.empty());
+    EXPECT_TRUE(studio.search.index->empty());
     EXPECT_EQ(studio.work.indexBuilds, 1);
     EXPECT_EQ(timings("reload_index").size(), 1u);
 }
@@ -267,7 +269,7 @@ TEST_F(IndexLoadingTest, AReindexedClipNeverLeavesADeletedShotInTheIndex) {
     setIndexState(store, clip, IndexState::pending, std::nullopt);
     clipFinished(studio, clip);
     fold();
-    EXPECT_TRUE(studio.search.index.empty());
+    EXPECT_TRUE(studio.search.index->empty());
 }
 
 TEST_F(IndexLoadingTest, FoldsWaitForACurrentIndex) {
@@ -279,7 +281,7 @@ TEST_F(IndexLoadingTest, FoldsWaitForACurrentIndex) {
     fold();
     // Dropped, but the windows hear of it; the next load rebuilds anyway.
     EXPECT_TRUE(studio.search.pendingClips.empty());
-    EXPECT_EQ(studio.search.index.size(), 1u);
+    EXPECT_EQ(studio.search.index->size(), 1u);
     EXPECT_EQ(changes, before + 1);
 
     // A clip of a project that is not loaded folds nothing.
@@ -289,7 +291,7 @@ TEST_F(IndexLoadingTest, FoldsWaitForACurrentIndex) {
     reindex(elsewhere, 2);
     clipFinished(studio, elsewhere);
     fold();
-    EXPECT_EQ(studio.search.index.size(), 2u);
+    EXPECT_EQ(studio.search.index->size(), 2u);
     EXPECT_TRUE(timings("fold_index").empty());
 }
 
@@ -300,7 +302,7 @@ TEST_F(IndexLoadingTest, StoredFrameVectorsOfAnotherModelEmptyTheIndexAndAreLogg
     for (int i = 0; i < 2; ++i) {
         markIndexStale(studio);
         loadIndex(studio, Projects{project});
-        EXPECT_TRUE(studio.search.index.empty());
+        EXPECT_TRUE(studio.search.index->empty());
         EXPECT_TRUE(studio.search.vectorMismatch);
     }
     const auto lines = testing::loggedIn("commands");
@@ -310,14 +312,14 @@ TEST_F(IndexLoadingTest, StoredFrameVectorsOfAnotherModelEmptyTheIndexAndAreLogg
     // Folds are skipped while the models differ.
     clipFinished(studio, indexedClip("/m/b.mov", 1));
     fold();
-    EXPECT_TRUE(studio.search.index.empty());
+    EXPECT_TRUE(studio.search.index->empty());
 }
 
 TEST_F(IndexLoadingTest, AnIndexInPlaceCountsAsLoadedWhenItsTimingRowFails) {
     indexedClip("/m/a.mov", 2);
     store.connection()->run("DROP TABLE timing");
     EXPECT_TRUE(reloadIndex(studio, {project}));
-    EXPECT_EQ(studio.search.index.size(), 2u);
+    EXPECT_EQ(studio.search.index->size(), 2u);
     EXPECT_TRUE(testing::loggedStartingWith("index reload failed: "));
 }
 
@@ -353,7 +355,7 @@ TEST_F(IndexLoadingTest, AFoldReadsAgainWhenTheIndexChangesUnderItsReads) {
     ASSERT_TRUE(passGate(hasEnded));
     ASSERT_TRUE(ended);
     // The reload had read the clip already: the fold replaced its shots.
-    EXPECT_EQ(studio.search.index.size(), 3u);
+    EXPECT_EQ(studio.search.index->size(), 3u);
     EXPECT_EQ(timings("fold_index"), std::vector<std::string>{"clips=1 shots=2"});
     EXPECT_EQ(studio.work.indexBuilds, 2);
 
@@ -368,7 +370,7 @@ TEST_F(IndexLoadingTest, AFoldReadsAgainWhenTheIndexChangesUnderItsReads) {
         ASSERT_TRUE(passGate(hasEnded));
     }
     ASSERT_TRUE(ended);
-    EXPECT_EQ(studio.search.index.size(), 4u);
+    EXPECT_EQ(studio.search.index->size(), 4u);
     EXPECT_EQ(studio.work.indexBuilds, 3);
     EXPECT_EQ(timings("fold_index").size(), 1u);
     EXPECT_EQ(studio.work.folds, 1);
@@ -383,12 +385,12 @@ TEST_F(IndexLoadingTest, ClipsFinishingWhileAFoldReadsWaitForTheNextFold) {
     const ClipID later = indexedClip("/m/c.mov", 1);
     clipFinished(studio, later);
     std::optional<std::size_t> sizeAfter;
-    foldIndex(studio, [&] { sizeAfter = studio.search.index.size(); });
+    foldIndex(studio, [&] { sizeAfter = studio.search.index->size(); });
     EXPECT_EQ(studio.search.pendingClips, std::unordered_set<ClipID>{later}) << "folds never overlap";
 
     // The first fold lands, and the next one follows at once.
     ASSERT_TRUE(passGate([] { return false; }));
-    EXPECT_EQ(studio.search.index.size(), 3u);
+    EXPECT_EQ(studio.search.index->size(), 3u);
     EXPECT_FALSE(sizeAfter) << "what waits for the later clip waits for its fold";
     ASSERT_TRUE(passGate([&] { return sizeAfter.has_value(); }));
     EXPECT_EQ(sizeAfter, 4u);
@@ -415,7 +417,7 @@ TEST_F(LoadAheadTest, ASearchDuringTheLoadWaitsForItsReadsAndAnswersWhenItEnds) 
     service.queue.post([&] { ran = true; });
     service.queue.drain();
     EXPECT_TRUE(ran);
-    EXPECT_TRUE(studio.search.index.empty());
+    EXPECT_TRUE(studio.search.index->empty());
 
     // Asked as a search asks, on the studio's thread, before the reads end.
     std::jthread releasing([&] {
@@ -448,7 +450,7 @@ TEST_F(LoadAheadTest, AStudioClosedDuringTheLoadDropsItAndTheNextStudioLoadsItsO
     ASSERT_TRUE(gate->holdsReads());
     gate->letReadsThrough();
     ASSERT_TRUE(testing::drainUntil(service.queue, [&] { return indexLoader(studio).holds({project}); }));
-    EXPECT_EQ(studio.search.index.size(), 2u);
+    EXPECT_EQ(studio.search.index->size(), 2u);
     EXPECT_EQ(timings("reload_index"), std::vector<std::string>{"shots=2"});
 }
 
@@ -468,10 +470,10 @@ TEST_F(LoadAheadTest, WhatChangesDuringTheReadsIsInTheIndexOnceItIsInPlace) {
     // A flag change of the index in place before the load's.
     rejectInIndex(ShotID{1}, true);
     ASSERT_TRUE(passGate([] { return false; })) << "read again";
-    EXPECT_TRUE(studio.search.index.empty());
+    EXPECT_TRUE(studio.search.index->empty());
     ASSERT_TRUE(passGate([&] { return studio.search.pendingClips.empty(); }));
     ASSERT_TRUE(passGate([&] { return studio.search.pendingClips.empty() && !studio.search.runningFold; }));
-    EXPECT_EQ(studio.search.index.size(), 3u);
+    EXPECT_EQ(studio.search.index->size(), 3u);
     EXPECT_TRUE(indexLoader(studio).holds({project}));
     EXPECT_EQ(studio.work.indexBuilds, 1);
 }
@@ -489,7 +491,7 @@ TEST_F(IndexLoadingTest, AFoldWhoseIndexWasEmptiedForAnotherFrameModelMeanwhileF
     ASSERT_TRUE(studio.search.vectorMismatch);
     ASSERT_TRUE(passGate([&] { return ended; }));
     EXPECT_TRUE(ended) << "no attempt reads again";
-    EXPECT_TRUE(studio.search.index.empty());
+    EXPECT_TRUE(studio.search.index->empty());
     EXPECT_TRUE(timings("fold_index").empty());
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/search/query_vector_cache.h"
 #include "core/search/query_vector_commands.h"
 #include "core/search/search_state.h"
 #include "media/embed/embedder.h"
@@ -52,7 +53,7 @@ TEST_F(QueryVectorCommandsTest, CachedVectorsSpareTheModel) {
                 Pointwise(FloatNear(1e-6f), axes({{0, 1 / norm}, {1, -0.5f / norm}})));
     EXPECT_EQ(embedder->embedded, 12);
     EXPECT_EQ(studio.work.queryEncodes, 2);
-    EXPECT_EQ(studio.search.queryVectors.size(), 2u);
+    EXPECT_EQ(studio.search.queryVectors->size(), 2u);
 }
 
 TEST_F(QueryVectorCommandsTest, AFailedEncodingIsCountedButNotCached) {
@@ -65,13 +66,13 @@ TEST_F(QueryVectorCommandsTest, AFailedEncodingIsCountedButNotCached) {
         EXPECT_EQ(reranker->embedded, attempt);
     }
     EXPECT_EQ(studio.work.queryEncodes, 2);
-    EXPECT_EQ(studio.search.queryVectors.size() + studio.search.rerankQueryVectors.size(), 0u);
+    EXPECT_EQ(studio.search.queryVectors->size() + studio.search.rerankQueryVectors->size(), 0u);
 }
 
 TEST_F(QueryVectorCommandsTest, RerankVectorsComeFromTheRerankerAndAreCachedApart) {
     testing::StudioService without(adapters(false));
     EXPECT_EQ(rerankQueryVector(without.studio, "cat", "auto"), Floats{});
-    EXPECT_EQ(without.studio.search.rerankQueryVectors.size(), 0u);
+    EXPECT_EQ(without.studio.search.rerankQueryVectors->size(), 0u);
 
     testing::StudioService service(adapters(true));
     Studio& studio = service.studio;
@@ -80,8 +81,8 @@ TEST_F(QueryVectorCommandsTest, RerankVectorsComeFromTheRerankerAndAreCachedApar
     EXPECT_EQ(reranker->embedded, 4);
     EXPECT_EQ(embedder->embedded, 0);
     EXPECT_EQ(studio.work.queryEncodes, 0);
-    EXPECT_EQ(studio.search.queryVectors.size(), 0u);
-    EXPECT_EQ(studio.search.rerankQueryVectors.size(), 1u);
+    EXPECT_EQ(studio.search.queryVectors->size(), 0u);
+    EXPECT_EQ(studio.search.rerankQueryVectors->size(), 1u);
 }
 
 } // namespace

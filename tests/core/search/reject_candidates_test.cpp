@@ -158,12 +158,12 @@ TEST(RejectCandidatesTest, TheCommandLoadsTheProjectAndKeepsOtherCutsToItself) {
     const auto defaults = suggestedRejects(service.studio, project);
     ASSERT_EQ(defaults.size(), 1u);
     EXPECT_EQ(defaults[0].reason, RejectReason::accidental);
-    EXPECT_TRUE(service.studio.search.index.suggestedProjects().contains(project));
+    EXPECT_TRUE(service.studio.search.index->suggestedProjects().contains(project));
 
     RejectCuts strict;
     strict.accidentalLength = 1;
     EXPECT_TRUE(suggestedRejects(service.studio, project, strict).empty());
-    EXPECT_FALSE(service.studio.search.index.suggestedProjects().contains(project));
+    EXPECT_FALSE(service.studio.search.index->suggestedProjects().contains(project));
     EXPECT_EQ(suggestedRejects(service.studio, project).size(), 1u);
 }
 

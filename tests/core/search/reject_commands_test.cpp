@@ -5,6 +5,7 @@
 
 #include "core/search/index_loader.h"
 #include "core/search/reject_commands.h"
+#include "core/search/search_index.h"
 #include "core/search/search_state.h"
 #include "store/annotations.h"
 #include "store/shots.h"
@@ -31,8 +32,8 @@ struct RejectCommandsTest : ::testing::Test, testing::SearchStudio {
     }
     std::vector<bool> indexMarks() {
         std::vector<bool> marks;
-        for (std::size_t i = 0; i < studio.search.index.size(); ++i)
-            marks.push_back(studio.search.index.entry(i).shot.rejected);
+        for (std::size_t i = 0; i < studio.search.index->size(); ++i)
+            marks.push_back(studio.search.index->entry(i).shot.rejected);
         return marks;
     }
 
@@ -76,9 +77,9 @@ TEST_F(RejectCommandsTest, NoChangeRegistersNothing) {
 TEST_F(RejectCommandsTest, FlagsFollowNotes) {
     insertAnnotation(store, shots[1], {0, 1}, "keep this");
     refreshShotFlags(studio, {shots[1]});
-    EXPECT_TRUE(studio.search.index.entry(1).annotated);
-    EXPECT_FALSE(studio.search.index.entry(0).annotated);
-    EXPECT_TRUE(studio.search.index.entry(1).unused);
+    EXPECT_TRUE(studio.search.index->entry(1).annotated);
+    EXPECT_FALSE(studio.search.index->entry(0).annotated);
+    EXPECT_TRUE(studio.search.index->entry(1).unused);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/search/search_caches.h"
 #include "core/search/search_command.h"
 #include "core/search/search_pipeline.h"
 #include "core/search/search_state.h"
@@ -149,9 +150,9 @@ TEST_F(SearchCommandTest, ClipsAreFoldedFromEnoughShots) {
 TEST_F(SearchCommandTest, FacetCountsAreKeptForTheSameFilters) {
     addClip("a.mov", {along(0), along(1)});
     search(studio, {.query = "beach", .scope = scope});
-    ASSERT_TRUE(studio.search.searchCaches.facets);
+    ASSERT_TRUE(studio.search.searchCaches->facets);
     const std::vector<Facet> marked{{"camera", "kept", 7}};
-    studio.search.searchCaches.facets->second = marked;
+    studio.search.searchCaches->facets->second = marked;
     // Other words, same filters: the kept counts.
     EXPECT_EQ(search(studio, {.query = "dog", .scope = scope}).response.facets, marked);
     // Another filter: counted again.

@@ -6,6 +6,7 @@
 
 #include "core/people/people_state.h"
 #include "core/search/rank_inputs.h"
+#include "core/search/search_caches.h"
 #include "core/search/search_pipeline.h"
 #include "core/search/search_state.h"
 #include "support/people_fixture.h"
@@ -30,18 +31,18 @@ TEST(SearchPipelineTest, DuplicatePreferenceAvoidsUnreachableCopiesAndThoseWitho
     // Clips 1 and 2 are one file; clip 3 another.
     const SearchIndex index = testing::indexOf({copy(1, 500), copy(2, 500), copy(3, 700)});
     std::filesystem::create_directories(studio.proxy.proxyFolder(ClipID{1}));
-    studio.search.searchCaches.drop(3); // as the index's load does
+    studio.search.searchCaches->drop(3); // as the index's load does
     using Preferences = std::unordered_map<ClipID, std::int64_t>;
     EXPECT_EQ(loadDuplicatePreference(studio, index), (Preferences{{ClipID{1}, 0}, {ClipID{2}, 1}}));
 
     // Kept until the number of entries changes.
     std::filesystem::remove(index.entry(0).clip.path);
-    studio.search.searchCaches.drop(3);
+    studio.search.searchCaches->drop(3);
     EXPECT_EQ(loadDuplicatePreference(studio, index), (Preferences{{ClipID{1}, 0}, {ClipID{2}, 1}}));
-    studio.search.searchCaches.drop(2);
+    studio.search.searchCaches->drop(2);
     EXPECT_EQ(loadDuplicatePreference(studio, index), (Preferences{{ClipID{1}, 2}, {ClipID{2}, 1}}));
 
-    studio.search.searchCaches.drop(3);
+    studio.search.searchCaches->drop(3);
     EXPECT_TRUE(loadDuplicatePreference(studio, testing::indexOf({copy(1, 500), copy(3, 700)})).empty());
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/search/index_loader.h"
+#include "core/search/search_index.h"
 #include "core/search/search_state.h"
 #include "core/search/warm_up.h"
 #include "media/embed/embedder.h"
@@ -165,7 +166,7 @@ TEST_F(WarmUpTest, TheIndexOfTheSearchScopeIsLoadedAhead) {
     warmUpIndex(*studio);
     EXPECT_TRUE(indexLoader(*studio).loadingAhead());
     EXPECT_TRUE(testing::drainUntil(service.queue, [&] { return indexLoader(*studio).holds({project}); }));
-    EXPECT_EQ(studio->search.index.size(), 2u);
+    EXPECT_EQ(studio->search.index->size(), 2u);
     const std::int64_t changes = studio->search.indexChanges;
     ensureIndexLoaded(*studio, project);
     EXPECT_EQ(studio->search.indexChanges, changes);

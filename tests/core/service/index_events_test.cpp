@@ -7,6 +7,7 @@
 #include "core/indexing/indexing_state.h"
 #include "core/indexing/progress.h"
 #include "core/search/index_loader.h"
+#include "core/search/search_index.h"
 #include "core/search/search_state.h"
 #include "core/selects/selects_state.h"
 #include "core/service/index_events.h"
@@ -110,7 +111,7 @@ TEST_F(IndexEventsTest, PreparationAfterIdleWaitsForTheFoldOfWhatFinished) {
     handleIndexEvent(studio, IndexEvent{IndexEvent::Idle{}});
     EXPECT_FALSE(studio.selects.preparing.contains(project)) << "the fold still reads";
     runUntil([&] { return studio.selects.preparing.contains(project); });
-    EXPECT_EQ(studio.search.index.size(), 1u);
+    EXPECT_EQ(searchIndex(studio).size(), 1u);
     EXPECT_TRUE(studio.selects.indexedThisRun.empty());
 }
 

@@ -3,9 +3,10 @@
 #include <unordered_set>
 
 #include "core/search/index_loader.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/stacks/cull.h"
 #include "core/stacks/range_commands.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/studio_error.h"
 #include "support/stacks_fixture.h"
 
@@ -28,8 +29,8 @@ struct CullTest : ::testing::Test, testing::StacksStudio {
     }
     std::unordered_set<ShotID> seenInIndex() {
         std::unordered_set<ShotID> seen;
-        for (std::size_t i = 0; i < studio.search.index.size(); ++i)
-            if (studio.search.index.entry(i).seen) seen.insert(studio.search.index.entry(i).shot.id);
+        for (std::size_t i = 0; i < searchIndex(studio).size(); ++i)
+            if (searchIndex(studio).entry(i).seen) seen.insert(searchIndex(studio).entry(i).shot.id);
         return seen;
     }
     std::unordered_set<ShotID> rejected() {
@@ -52,13 +53,13 @@ TEST(CullDecisionTest, OnlyTheThreeLowerCaseWordsAreDecisions) {
 }
 
 TEST_F(CullTest, MarkingSeenIsOneStepThatUndoRestoresShotByShot) {
-    ASSERT_EQ(studio.search.index.size(), 4u);
+    ASSERT_EQ(searchIndex(studio).size(), 4u);
     setSeen(studio, {video[1].id}, true);
-    const std::int64_t generation = studio.search.indexGeneration;
+    const std::int64_t generation = indexGeneration(studio);
 
     // Listed twice, and once already seen: undo leaves exactly video[1] seen.
     setSeen(studio, {video[0].id, video[1].id, video[0].id}, true);
-    EXPECT_EQ(studio.search.indexGeneration, generation + 1);
+    EXPECT_EQ(indexGeneration(studio), generation + 1);
     expectSeen({video[0].id, video[1].id}, "marked");
     EXPECT_EQ(studio.undoManager.undoActionName(), "Mark Seen");
     studio.undoManager.undo();
@@ -80,13 +81,13 @@ TEST_F(CullTest, MarkingWhatIsMarkedAlreadyIsTimedButNoStep) {
     setSeen(studio, {video[0].id}, true);
     studio.undoManager.undo();
     ASSERT_FALSE(studio.undoManager.canUndo());
-    const std::int64_t generation = studio.search.indexGeneration;
+    const std::int64_t generation = indexGeneration(studio);
 
     setSeen(studio, {video[0].id}, false);
     setSeen(studio, {video[1].id, video[2].id}, false);
     EXPECT_FALSE(studio.undoManager.canUndo());
     EXPECT_TRUE(studio.undoManager.canRedo()) << "no new step dropped the redo";
-    EXPECT_EQ(studio.search.indexGeneration, generation);
+    EXPECT_EQ(indexGeneration(studio), generation);
     EXPECT_EQ(timings("set_seen").size(), 3u);
 
     // A shot with no row writes nothing yet counts as a change.
@@ -101,7 +102,7 @@ TEST_F(CullTest, KeepingAddsTheWholeShotAndMarksItAndItsTakesSeenAsOneStep) {
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->range, video[1].range);
     EXPECT_EQ(ranges(store, stack), std::vector<Range>{*kept});
-    EXPECT_FALSE(studio.search.index.entry(1).unused);
+    EXPECT_FALSE(searchIndex(studio).entry(1).unused);
     expectSeen({video[1].id, video[2].id}, "kept");
     EXPECT_EQ(timings("cull_shot"), (std::vector<std::optional<std::string>>{"keep"}));
     EXPECT_EQ(timings("add_range").size(), 1u);

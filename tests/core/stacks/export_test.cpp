@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "../../export/documents.h"
-#include "core/search/search_state.h"
+#include "core/search/search_index.h"
 #include "core/stacks/export_destination.h"
 #include "core/stacks/export_documents.h"
 #include "core/stacks/export_timeline.h"
@@ -150,7 +150,7 @@ TEST_F(StackExportTest, SelectsCarryTheirPartOfTheDay) {
     add(stack, dated, {1, 2});
     EXPECT_TRUE(chapterNamesByShot(studio, {}, project).empty());
     const std::unordered_map<ShotID, std::string> names = chapterNamesByShot(studio, {dated.id}, project);
-    const std::vector<Chapter>& chapters = studio.search.index.chapters().at(project);
+    const std::vector<Chapter>& chapters = searchIndex(studio).chapters().at(project);
     ASSERT_EQ(chapters.size(), 1u);
     EXPECT_EQ(names, (std::unordered_map<ShotID, std::string>{{dated.id, chapters[0].name}}));
 

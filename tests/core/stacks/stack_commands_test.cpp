@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/search/search_state.h"
+#include "core/search/index_loader.h"
 #include "core/stacks/stack_commands.h"
 #include "store/outcomes.h"
 #include "support/stacks_fixture.h"

@@ -2,7 +2,8 @@
 
 #include "core/footage/add_media.h"
 #include "core/labels/label_commands.h"
-#include "core/search/search_state.h"
+#include "core/search/index_loader.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/project_commands.h"
 #include "store/clips.h"
 #include "store/projects.h"
@@ -77,7 +78,7 @@ TEST_F(ProjectCommandsTest, DeletingAProjectForgetsEveryEarlierStepAndTellsTheWi
     studio.onIndexChanged = [&] { ++indexCalls; };
     indexLoader(studio).stale = false;
     const std::int64_t epoch = indexLoader(studio).epoch;
-    const std::int64_t indexGeneration = studio.search.indexGeneration;
+    const std::int64_t generationBefore = indexGeneration(studio);
     const std::int64_t stacksGeneration = studio.stacksGeneration;
 
     deleteProject(studio, gone.id);
@@ -86,7 +87,7 @@ TEST_F(ProjectCommandsTest, DeletingAProjectForgetsEveryEarlierStepAndTellsTheWi
     EXPECT_FALSE(studio.undoManager.canRedo());
     EXPECT_TRUE(indexLoader(studio).stale);
     EXPECT_EQ(indexLoader(studio).epoch, epoch + 1);
-    EXPECT_EQ(studio.search.indexGeneration, indexGeneration + 1);
+    EXPECT_EQ(indexGeneration(studio), generationBefore + 1);
     EXPECT_EQ(studio.stacksGeneration, stacksGeneration + 1);
     EXPECT_EQ(indexCalls, 1);
     EXPECT_EQ(stacksCalls, 1);

@@ -10,8 +10,8 @@
 #include "core/indexing/indexer.h"
 #include "core/indexing/indexing_state.h"
 #include "core/indexing/progress.h"
-#include "core/search/search_state.h"
 #include "core/service/resume_indexing.h"
+#include "core/studio/index_invalidation.h"
 #include "store/clips.h"
 #include "store/focus.h"
 #include "store/projects.h"
@@ -182,7 +182,7 @@ TEST_F(ResumeTest, ADriveChangeQueuesThePendingClipsThatCanBeReadNow) {
     int told = 0;
     studio.onIndexChanged = [&] { ++told; };
     studio.footage.reachable[there[0]] = false;
-    const std::int64_t generation = studio.search.indexGeneration;
+    const std::int64_t generation = indexGeneration(studio);
     const std::size_t lines = testing::loggedIn("commands").size();
 
     volumesChanged(studio);
@@ -191,7 +191,7 @@ TEST_F(ResumeTest, ADriveChangeQueuesThePendingClipsThatCanBeReadNow) {
     EXPECT_EQ(queues(studio.indexer).audio, std::vector<ClipID>{there[2]});
     EXPECT_TRUE(testing::commandLoggedSince(lines, "volumes changed: 3 clips queued again"));
     EXPECT_EQ(told, 1);
-    EXPECT_EQ(studio.search.indexGeneration, generation + 1);
+    EXPECT_EQ(indexGeneration(studio), generation + 1);
 
     std::filesystem::remove_all(dir / "media");
     const std::size_t after = testing::loggedIn("commands").size();

@@ -3,7 +3,7 @@
 #include <limits>
 #include <optional>
 
-#include "core/search/search_state.h"
+#include "core/search/index_loader.h"
 #include "core/studio/inference_settings.h"
 #include "support/scoped_variable.h"
 #include "support/studio_fixture.h"

@@ -2,8 +2,9 @@
 
 #include <stdexcept>
 
-#include "core/search/search_state.h"
+#include "core/search/index_loader.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/index_invalidation.h"
 #include "core/studio/undo.h"
 #include "store/outcomes.h"
 #include "store/studio_store.h"
@@ -81,7 +82,7 @@ TEST_F(UndoTest, EveryUndoAndRedoTellsTheWindowsAndMarksTheIndexStale) {
 
     studio.undoManager.undo();
     EXPECT_EQ(studio.stacksGeneration, 1);
-    EXPECT_EQ(studio.search.indexGeneration, 1);
+    EXPECT_EQ(indexGeneration(studio), 1);
     EXPECT_EQ(stacksCalls, 1);
     EXPECT_EQ(indexCalls, 1);
     EXPECT_TRUE(indexLoader(studio).stale);
@@ -98,7 +99,7 @@ TEST_F(UndoTest, AnAfterClosureReplacesTheStaleMark) {
     studio.undoManager.redo();
     EXPECT_EQ(after, (std::vector<std::string>{"undo", "redo"}));
     EXPECT_FALSE(indexLoader(studio).stale);
-    EXPECT_EQ(studio.search.indexGeneration, 2);
+    EXPECT_EQ(indexGeneration(studio), 2);
 }
 
 TEST_F(UndoTest, AFailingUndoIsLoggedAndItsRedoStillOffered) {
