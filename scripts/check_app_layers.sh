@@ -4,8 +4,8 @@
 # and the floors below it, in this order from the bottom:
 #
 #   kit, link, keys, settings, viewer, search, labels, people, library,
-#   drawer, coverage, browse, window (main_window, shell, entry and the files
-#   at the top of src/app)
+#   drawer, coverage, browse, window (main_window, shell, launch, entry and
+#   the files at the top of src/app)
 #
 # The kit holds the shared controls, which know no area; the link carries the
 # studio's commands and answers; each area builds on those below it; only the
@@ -15,7 +15,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root/src/app"
 
-order=(kit link keys settings viewer search labels people library drawer coverage browse main_window:shell:entry:.)
+order=(kit link keys settings viewer search labels people library drawer coverage browse main_window:shell:launch:entry:.)
 declare -A rank
 for i in "${!order[@]}"; do
   IFS=: read -ra floors <<<"${order[$i]}"
@@ -25,10 +25,7 @@ done
 # The upward includes that only a host interface can remove, as file:include
 # (both under src/app). This list only shrinks: a new upward include fails,
 # and so does an entry here that no longer occurs.
-exceptions=(
-  browse/cull_pass.cpp:main_window/main_view_controller.h
-  browse/explore_flow.cpp:main_window/main_view_controller.h
-)
+exceptions=()
 declare -A excepted
 for exception in "${exceptions[@]}"; do excepted[$exception]=0; done
 

@@ -15,8 +15,6 @@
 
 #include "app/areas_view_controller.h"
 #include "app/browse/browse_box.h"
-#include "app/browse/cull_pass.h"
-#include "app/browse/explore_flow.h"
 #include "app/coverage/coverage_flow.h"
 #include "app/coverage/coverage_host.h"
 #include "app/drawer/drawer_controller.h"
@@ -36,7 +34,9 @@
 #include "app/library/elsewhere_row.h"
 #include "app/library/import_line.h"
 #include "app/main_window/coverage_host_link.h"
+#include "app/main_window/cull_pass.h"
 #include "app/main_window/drawer_host_link.h"
+#include "app/main_window/explore_flow.h"
 #include "app/main_window/footage_flow.h"
 #include "app/main_window/keep_flow.h"
 #include "app/main_window/labels_host_link.h"

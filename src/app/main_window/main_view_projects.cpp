@@ -16,7 +16,6 @@
 #include <functional>
 #include <unordered_set>
 
-#include "app/app_delegate.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/keys/keymap_center.h"
 #include "app/keys/menu_pieces.h"
@@ -25,6 +24,7 @@
 #include "app/kit/library_readings.h"
 #include "app/kit/user_defaults.h"
 #include "app/labels/labels_flow.h"
+#include "app/launch/app_delegate.h"
 #include "app/library/elsewhere_row.h"
 #include "app/main_window/drawer_host_link.h"
 #include "app/main_window/main_view_controller.h"

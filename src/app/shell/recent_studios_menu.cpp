@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QMenu>
 
-#include "app/app_delegate.h"
+#include "app/launch/app_delegate.h"
 #include "app/library/studio_files.h"
 #include "core/studio/studio_location.h"
 

@@ -1,4 +1,4 @@
-#include "app/app_delegate.h"
+#include "app/launch/app_delegate.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,13 +19,13 @@
 #include "app/kit/file_manager.h"
 #include "app/kit/file_panel.h"
 #include "app/library/studio_files.h"
+#include "app/main_window/dock_progress.h"
 #include "app/main_window/footage_flow.h"
 #include "app/running_copy.h"
 #include "app/settings/diagnostics_window.h"
 #include "app/settings/settings_window_controller.h"
 #include "app/settings/telemetry_views.h"
 #include "app/settings/updates.h"
-#include "app/shell/dock_progress.h"
 #include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/this_machine.h"
 #include "core/diagnostics/usage_sending.h"

@@ -1,4 +1,4 @@
-#include "app/browse/explore_flow.h"
+#include "app/main_window/explore_flow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -8,12 +8,12 @@
 #include <algorithm>
 
 #include "app/browse/browse_box.h"
-#include "app/browse/cull_pass.h"
 #include "app/browse/explore_strips.h"
 #include "app/browse/groups_view.h"
 #include "app/browse/words_view.h"
 #include "app/kit/area.h"
 #include "app/kit/picture_image.h"
+#include "app/main_window/cull_pass.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/search/nle_drag.h"
 #include "app/search/query_field.h"
