@@ -13,7 +13,6 @@
 #include <cmath>
 #include <optional>
 
-#include "app/areas_view_controller.h"
 #include "app/browse/browse_box.h"
 #include "app/coverage/coverage_flow.h"
 #include "app/coverage/coverage_host.h"
@@ -24,6 +23,7 @@
 #include "app/keys/shortcuts_editor_controller.h"
 #include "app/keys/shortcuts_overlay.h"
 #include "app/kit/action_proxy.h"
+#include "app/kit/area.h"
 #include "app/kit/export_banner.h"
 #include "app/kit/hairline_split_view.h"
 #include "app/kit/status_line.h"
@@ -57,7 +57,6 @@
 #include "app/search/search_host.h"
 #include "app/search/steering_strip.h"
 #include "app/search/thumbnail_cache.h"
-#include "app/shell/loop_menus.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/transport_keys.h"
 #include "app/viewer/viewer_controller.h"
@@ -95,7 +94,8 @@ namespace {
 
 // The menu bar shows the chord on the action's own item, which runs it.
 bool shownInMenus(const std::string& action, const KeyChord& chord) {
-    return KeymapCenter::shared().menuChord(action) == chord || LoopMenus::menuChord(action) == chord;
+    return KeymapCenter::shared().menuChord(action) == chord ||
+           loopMenuChord(KeymapCenter::shared().keymap(), action) == chord;
 }
 
 // Acted on at the press and again at the release of their key.

@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "app/areas_view_controller.h"
 #include "app/drawer/coverage_entry.h"
 #include "app/drawer/drawer_controller.h"
+#include "app/kit/area.h"
 #include "app/kit/responder_chain.h"
 #include "app/kit/theme.h"
 #include "app/main_window/main_view_controller.h"
