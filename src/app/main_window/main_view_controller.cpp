@@ -66,30 +66,6 @@
 
 namespace tarnix {
 
-std::optional<Browse> browseFromText(std::string_view text) {
-    for (const Browse browse : allBrowseModes)
-        if (toText(browse) == text) return browse;
-    return std::nullopt;
-}
-
-std::string_view toText(Browse browse) {
-    switch (browse) {
-    case Browse::results:
-        return "results";
-    case Browse::day:
-        return "day";
-    case Browse::groups:
-        return "groups";
-    case Browse::people:
-        return "people";
-    case Browse::words:
-        return "words";
-    case Browse::best:
-        return "best";
-    }
-    return "results";
-}
-
 namespace {
 
 // The menu bar shows the chord on the action's own item, which runs it.
@@ -279,10 +255,10 @@ void MainViewController::wireSearch() {
     searchHost = makeSearchHost(*this);
     search = std::make_unique<SearchFlow>(*searchHost, studio, *queryField, *grid, *strip);
     queryField->onChange = [this] {
-        if (storyMode_ && onWantsArea) onWantsArea(Area::cull);
+        if (state_.storyMode && onWantsArea) onWantsArea(Area::cull);
         // Typing in words mode narrows the words and searches nothing.
-        if (browse_ == Browse::words && explore) return explore->typedInWords();
-        if (browse_ != Browse::results && browse_ != Browse::people) setBrowse(Browse::results);
+        if (state_.browse == Browse::words && explore) return explore->typedInWords();
+        if (state_.browse != Browse::results && state_.browse != Browse::people) setBrowse(Browse::results);
         QTimer::singleShot(0, this, [this] { search->searchAfterEdit(); });
     };
     queryField->onFocus = [this](bool focused) {
@@ -450,7 +426,7 @@ void MainViewController::savedSearchesChanged() {
 
 void MainViewController::setBrowse(Browse browse) {
     if (explore) return explore->setBrowse(browse);
-    browse_ = browse;
+    state_.browse = browse;
     if (onBrowseChanged) onBrowseChanged(browse);
 }
 
@@ -463,8 +439,8 @@ void MainViewController::setResultUnit(ResultUnit unit) {
 }
 
 void MainViewController::setFocus(Focus focus) {
-    if (focus == focus_) return;
-    focus_ = focus;
+    if (focus == state_.focus) return;
+    state_.focus = focus;
     if (focus == Focus::stack && drawer != nullptr && !drawer->selectedIndex && !drawer->items.empty())
         drawer->select(0);
     syncKeyboardFocus();
@@ -473,23 +449,13 @@ void MainViewController::setFocus(Focus focus) {
 void MainViewController::syncKeyboardFocus() {
     // The grid and the drawer show their keyboard look from here once they
     // are in the window; the query field takes its focus ring from Qt.
-    if (viewer) viewer->setHasKeyboard(focus_ == Focus::viewer && !(queryField && queryField->hasFocus()));
-    if (grid) grid->setHasKeyboard(focus_ == Focus::grid && !(queryField && queryField->hasFocus()));
-    if (drawer)
-        drawer->setHasKeyboard(focus_ == Focus::stack && drawerExpanded() && !(queryField && queryField->hasFocus()));
+    const bool typing = queryField && queryField->hasFocus();
+    if (viewer) viewer->setHasKeyboard(state_.hasKeyboard(Focus::viewer, typing, drawerExpanded()));
+    if (grid) grid->setHasKeyboard(state_.hasKeyboard(Focus::grid, typing, drawerExpanded()));
+    if (drawer) drawer->setHasKeyboard(state_.hasKeyboard(Focus::stack, typing, drawerExpanded()));
 }
 
-KeyContext MainViewController::keyContext() const {
-    switch (focus_) {
-    case Focus::grid:
-        return KeyContext::grid;
-    case Focus::viewer:
-        return KeyContext::viewer;
-    case Focus::stack:
-        return drawerExpanded() ? KeyContext::stack : KeyContext::grid;
-    }
-    return KeyContext::grid;
-}
+KeyContext MainViewController::keyContext() const { return state_.keyContext(drawerExpanded()); }
 
 KeyRoute MainViewController::routeOf(const KeyChord& chord, const QKeyEvent& event, bool keyEquivalent) const {
     const QWidget* focused = window()->focusWidget();
@@ -525,7 +491,8 @@ bool MainViewController::act(const KeyRoute& route, const KeyChord& chord, const
     // The story area's own keys on the grid go by key, not by action, so
     // they are taken from real key presses only: a menu item run through
     // its chord does what the item says.
-    if (storyMode_ && focus_ == Focus::grid && chord.modifiers.raw == 0 && storyKeys && storyKeys(chord)) return true;
+    if (state_.storyMode && state_.focus == Focus::grid && chord.modifiers.raw == 0 && storyKeys && storyKeys(chord))
+        return true;
     return performAction(route.action, chord, event);
 }
 
@@ -583,7 +550,8 @@ bool MainViewController::goBack() {
     }
     if (explore != nullptr && explore->closeOpenGroup()) return true;
     // A shut drawer leaves the keys with the grid.
-    if ((focus_ == Focus::grid || (focus_ == Focus::stack && !drawerExpanded())) && dropShotToken()) return true;
+    if ((state_.focus == Focus::grid || (state_.focus == Focus::stack && !drawerExpanded())) && dropShotToken())
+        return true;
     if (!drawerExpanded()) return false;
     if (keep)
         keep->toggleDrawer();
@@ -630,19 +598,7 @@ void MainViewController::installHandlers() {
     setActionHandler("results.unit", always([this] {
                          setResultUnit(resultUnit_ == ResultUnit::clips ? ResultUnit::moments : ResultUnit::clips);
                      }));
-    setActionHandler("focus.cycle", always([this] {
-                         switch (focus_) {
-                         case Focus::grid:
-                             setFocus(Focus::viewer);
-                             break;
-                         case Focus::viewer:
-                             setFocus(drawerExpanded() ? Focus::stack : Focus::grid);
-                             break;
-                         case Focus::stack:
-                             setFocus(Focus::grid);
-                             break;
-                         }
-                     }));
+    setActionHandler("focus.cycle", always([this] { setFocus(state_.nextFocus(drawerExpanded())); }));
     setActionHandler("shortcuts.show", always([this] { toggleShortcuts(); }));
     setActionHandler("shortcuts.edit", always([this] { editShortcuts(); }));
     setActionHandler("labels.open", always([this] { labels->openLabels(); }));
@@ -733,7 +689,7 @@ bool MainViewController::validate(std::string_view selector, QAction& item) {
     if (selector == "widenScope")
         item.setText(focusSetting == SearchFocus::everything ? "Search This Project" : "Search Everything");
     // Delete rejects the chosen shot while the grid has the keys.
-    if (selector == "delete") return focus_ == Focus::grid && grid->selectedResult().has_value();
+    if (selector == "delete") return state_.focus == Focus::grid && grid->selectedResult().has_value();
     return true;
 }
 
