@@ -66,15 +66,15 @@ void wireMainToAreas(AreasViewController& owner) {
 // The library opens, searches and picks projects in the work area.
 void wireLibraryToMain(AreasViewController& owner) {
     // The library's callbacks hold the work area weakly.
-    owner.library.onOpenProject = [main = QPointer(&owner.main), areas = QPointer(&owner)](ProjectID project,
-                                                                                           Area area) {
+    owner.library.hooks.onOpenProject = [main = QPointer(&owner.main), areas = QPointer(&owner)](ProjectID project,
+                                                                                                 Area area) {
         if (!main) return;
         main->openProject(project, [areas, area] {
             if (areas) areas->setArea(area);
         });
     };
-    owner.library.onSearchProject = [main = QPointer(&owner.main), areas = QPointer(&owner)](ProjectID project,
-                                                                                             const QString& query) {
+    owner.library.hooks.onSearchProject = [main = QPointer(&owner.main),
+                                           areas = QPointer(&owner)](ProjectID project, const QString& query) {
         if (!main) return;
         main->openProject(project, [main, areas, query] {
             if (!main || !areas) return;
@@ -85,7 +85,7 @@ void wireLibraryToMain(AreasViewController& owner) {
             });
         });
     };
-    owner.library.onPickProject = [main = QPointer(&owner.main)](ProjectID project, bool on) {
+    owner.library.hooks.onPickProject = [main = QPointer(&owner.main)](ProjectID project, bool on) {
         if (main) main->setProjectInSearch(project, on);
     };
 }
@@ -99,19 +99,19 @@ void wireProjectRows(AreasViewController& owner) {
         areas->setArea(Area::library);
         areas->library.beginRename(project.id);
     };
-    owner.library.projectCommands = [main = QPointer(&owner.main)](ProjectID project) -> QMenu* {
+    owner.library.hooks.projectCommands = [main = QPointer(&owner.main)](ProjectID project) -> QMenu* {
         return main && main->scope ? main->scope->projectMenu(project).release() : nullptr;
     };
-    owner.library.onRenameProject = [main = QPointer(&owner.main)](ProjectID project, const QString& name) {
+    owner.library.hooks.onRenameProject = [main = QPointer(&owner.main)](ProjectID project, const QString& name) {
         if (main && main->scope && main->scope->onRename) main->scope->onRename(project, name);
     };
-    owner.library.onDeleteProject = [main = QPointer(&owner.main)](ProjectID project) {
+    owner.library.hooks.onDeleteProject = [main = QPointer(&owner.main)](ProjectID project) {
         if (main && main->scope && main->scope->onDelete) main->scope->onDelete(project);
     };
-    owner.library.onDropMedia = [main = QPointer(&owner.main)](const QList<QUrl>& files, ProjectID project) {
+    owner.library.hooks.onDropMedia = [main = QPointer(&owner.main)](const QList<QUrl>& files, ProjectID project) {
         if (main && main->scope && main->scope->onDropMedia) main->scope->onDropMedia(files, project);
     };
-    owner.library.organizePage = [areas = QPointer(&owner)](const LibraryDestination& destination) -> QWidget* {
+    owner.library.hooks.organizePage = [areas = QPointer(&owner)](const LibraryDestination& destination) -> QWidget* {
         if (!areas) return nullptr;
         if (destination == LibraryDestination::labels()) return &areas->main.labels->showLabelsPage().view();
         if (destination == LibraryDestination::people()) return &areas->main.people->showPeoplePage();
