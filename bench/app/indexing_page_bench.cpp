@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/library/indexing_page.h"
+#include "app/main_window/dock_progress.h"
 #include "app/main_window/indexing_bar.h"
 #include "app/main_window/main_view_controller.h"
-#include "app/shell/dock_progress.h"
 #include "app/studio_on_thread.h"
 #include "bench_application.h"
 #include "bench_figures.h"

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/browse/cull_pass.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/flying_picture.h"
 #include "app/keys/keymap_center.h"
 #include "app/kit/theme.h"
+#include "app/main_window/cull_pass.h"
 #include "app/search/search_fixture.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/viewer_controller.h"

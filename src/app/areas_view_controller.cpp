@@ -32,16 +32,14 @@ QString title(Area area) {
     return "Cull";
 }
 
-AreasViewController::AreasViewController(StudioLink& studio, QWidget* parent)
-    : QWidget(parent), main(*new MainViewController(studio, this)), library(*new LibraryViewController(studio, this)) {
-    applySurface(*this, Theme::background(), std::nullopt, 0);
-    pinEdges(main, *this, {});
-    pinEdges(library, *this, {});
-    library.hide();
-    main.onWantsArea = [areas = QPointer(this)](Area area) {
+namespace {
+
+// The work area asks for the other areas and tells the library of changes.
+void wireMainToAreas(AreasViewController& owner) {
+    owner.main.onWantsArea = [areas = QPointer(&owner)](Area area) {
         if (areas) areas->setArea(area);
     };
-    main.onWantsLibrary = [areas = QPointer(this)](const LibraryDestination& destination) {
+    owner.main.onWantsLibrary = [areas = QPointer(&owner)](const LibraryDestination& destination) {
         if (!areas) return;
         areas->setArea(Area::library);
         if (destination == LibraryDestination::projects())
@@ -50,24 +48,33 @@ AreasViewController::AreasViewController(StudioLink& studio, QWidget* parent)
             areas->library.pick(destination);
     };
     // The scope menu's failed clips open the indexing page on "Failed".
-    if (main.scope)
-        main.scope->onShowFailed = [areas = QPointer(this)] {
+    if (owner.main.scope)
+        owner.main.scope->onShowFailed = [areas = QPointer(&owner)] {
             if (!areas) return;
             areas->setArea(Area::library);
             areas->library.showFailedClips();
         };
-    main.onProjectsChanged = [areas = QPointer(this)] {
+    owner.main.onProjectsChanged = [areas = QPointer(&owner)] {
         if (areas && areas->area() == Area::library) areas->library.reload();
     };
+    // The sidebar names the archive the work area has open.
+    owner.main.onArchiveChanged = [areas = QPointer(&owner)](const std::optional<QString>& archive) {
+        if (areas) areas->library.setArchive(archive);
+    };
+}
+
+// The library opens, searches and picks projects in the work area.
+void wireLibraryToMain(AreasViewController& owner) {
     // The library's callbacks hold the work area weakly.
-    library.onOpenProject = [main = QPointer(&main), areas = QPointer(this)](ProjectID project, Area area) {
+    owner.library.hooks.onOpenProject = [main = QPointer(&owner.main), areas = QPointer(&owner)](ProjectID project,
+                                                                                                 Area area) {
         if (!main) return;
         main->openProject(project, [areas, area] {
             if (areas) areas->setArea(area);
         });
     };
-    library.onSearchProject = [main = QPointer(&main), areas = QPointer(this)](ProjectID project,
-                                                                               const QString& query) {
+    owner.library.hooks.onSearchProject = [main = QPointer(&owner.main),
+                                           areas = QPointer(&owner)](ProjectID project, const QString& query) {
         if (!main) return;
         main->openProject(project, [main, areas, query] {
             if (!main || !areas) return;
@@ -78,29 +85,33 @@ AreasViewController::AreasViewController(StudioLink& studio, QWidget* parent)
             });
         });
     };
-    library.onPickProject = [main = QPointer(&main)](ProjectID project, bool on) {
+    owner.library.hooks.onPickProject = [main = QPointer(&owner.main)](ProjectID project, bool on) {
         if (main) main->setProjectInSearch(project, on);
     };
+}
+
+// The library's project rows and pages are the work area's.
+void wireProjectRows(AreasViewController& owner) {
     // The library's project rows run the project menu's commands, and a
     // new project opens for renaming in the list.
-    main.onWantsRename = [areas = QPointer(this)](const Project& project) {
+    owner.main.onWantsRename = [areas = QPointer(&owner)](const Project& project) {
         if (!areas) return;
         areas->setArea(Area::library);
         areas->library.beginRename(project.id);
     };
-    library.projectCommands = [main = QPointer(&main)](ProjectID project) -> QMenu* {
+    owner.library.hooks.projectCommands = [main = QPointer(&owner.main)](ProjectID project) -> QMenu* {
         return main && main->scope ? main->scope->projectMenu(project).release() : nullptr;
     };
-    library.onRenameProject = [main = QPointer(&main)](ProjectID project, const QString& name) {
+    owner.library.hooks.onRenameProject = [main = QPointer(&owner.main)](ProjectID project, const QString& name) {
         if (main && main->scope && main->scope->onRename) main->scope->onRename(project, name);
     };
-    library.onDeleteProject = [main = QPointer(&main)](ProjectID project) {
+    owner.library.hooks.onDeleteProject = [main = QPointer(&owner.main)](ProjectID project) {
         if (main && main->scope && main->scope->onDelete) main->scope->onDelete(project);
     };
-    library.onDropMedia = [main = QPointer(&main)](const QList<QUrl>& files, ProjectID project) {
+    owner.library.hooks.onDropMedia = [main = QPointer(&owner.main)](const QList<QUrl>& files, ProjectID project) {
         if (main && main->scope && main->scope->onDropMedia) main->scope->onDropMedia(files, project);
     };
-    library.organizePage = [areas = QPointer(this)](const LibraryDestination& destination) -> QWidget* {
+    owner.library.hooks.organizePage = [areas = QPointer(&owner)](const LibraryDestination& destination) -> QWidget* {
         if (!areas) return nullptr;
         if (destination == LibraryDestination::labels()) return &areas->main.labels->showLabelsPage().view();
         if (destination == LibraryDestination::people()) return &areas->main.people->showPeoplePage();
@@ -109,10 +120,19 @@ AreasViewController::AreasViewController(StudioLink& studio, QWidget* parent)
             return areas->main.footage->archivePage();
         return nullptr;
     };
-    // The sidebar names the archive the work area has open.
-    main.onArchiveChanged = [areas = QPointer(this)](const std::optional<QString>& archive) {
-        if (areas) areas->library.setArchive(archive);
-    };
+}
+
+} // namespace
+
+AreasViewController::AreasViewController(StudioLink& studio, QWidget* parent)
+    : QWidget(parent), main(*new MainViewController(studio, this)), library(*new LibraryViewController(studio, this)) {
+    applySurface(*this, Theme::background(), std::nullopt, 0);
+    pinEdges(main, *this, {});
+    pinEdges(library, *this, {});
+    library.hide();
+    wireMainToAreas(*this);
+    wireLibraryToMain(*this);
+    wireProjectRows(*this);
 }
 
 void AreasViewController::setArea(Area area) {

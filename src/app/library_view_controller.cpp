@@ -109,38 +109,38 @@ void LibraryViewController::connectChildren() {
         if (self) self->page.showProject(project);
     };
     list.onOpen = [self](ProjectID project) {
-        if (self && self->onOpenProject) self->onOpenProject(project, Area::cull);
+        if (self && self->hooks.onOpenProject) self->hooks.onOpenProject(project, Area::cull);
     };
     list.onOpenIn = [self](ProjectID project, Area area) {
-        if (self && self->onOpenProject) self->onOpenProject(project, area);
+        if (self && self->hooks.onOpenProject) self->hooks.onOpenProject(project, area);
     };
     list.poster = [self](ProjectID project, ProjectListController::PosterDone done) {
         if (!self) return done(std::nullopt);
         self->projectPoster(project, std::move(done));
     };
     list.commands = [self](ProjectID project) -> QMenu* {
-        return self && self->projectCommands ? self->projectCommands(project) : nullptr;
+        return self && self->hooks.projectCommands ? self->hooks.projectCommands(project) : nullptr;
     };
     list.onPick = [self](ProjectID project, bool on) {
-        if (self && self->onPickProject) self->onPickProject(project, on);
+        if (self && self->hooks.onPickProject) self->hooks.onPickProject(project, on);
     };
     list.onRename = [self](ProjectID project, const QString& name) {
-        if (self && self->onRenameProject) self->onRenameProject(project, name);
+        if (self && self->hooks.onRenameProject) self->hooks.onRenameProject(project, name);
     };
     list.onDelete = [self](ProjectID project) {
-        if (self && self->onDeleteProject) self->onDeleteProject(project);
+        if (self && self->hooks.onDeleteProject) self->hooks.onDeleteProject(project);
     };
     list.onDropMedia = [self](const QList<QUrl>& files, ProjectID project) {
-        if (self && self->onDropMedia) self->onDropMedia(files, project);
+        if (self && self->hooks.onDropMedia) self->hooks.onDropMedia(files, project);
     };
     page.onOpen = [self](ProjectID project, Area area) {
-        if (self && self->onOpenProject) self->onOpenProject(project, area);
+        if (self && self->hooks.onOpenProject) self->hooks.onOpenProject(project, area);
     };
     page.onShowIndexing = [self] {
         if (self) self->pick(LibraryDestination::indexing());
     };
     page.onSearch = [self](ProjectID project, const QString& query) {
-        if (self && self->onSearchProject) self->onSearchProject(project, query);
+        if (self && self->hooks.onSearchProject) self->hooks.onSearchProject(project, query);
     };
 }
 
@@ -222,7 +222,7 @@ void LibraryViewController::show(const LibraryDestination& shown) {
     case Kind::labels:
     case Kind::rules:
     case Kind::archive:
-        if (QWidget* hosted = organizePage ? organizePage(shown) : nullptr)
+        if (QWidget* hosted = hooks.organizePage ? hooks.organizePage(shown) : nullptr)
             page.host(*hosted);
         else
             page.showNoProjects();

@@ -36,18 +36,21 @@ public:
     ~LibraryViewController() override;
 
     StudioLink& studio;
-    // Set by the main window; while one is unset, what would call it does
-    // nothing.
-    std::function<void(ProjectID, Area)> onOpenProject;
-    std::function<void(ProjectID, const QString&)> onSearchProject;
-    // The project's command menu, taken over by the list.
-    std::function<QMenu*(ProjectID)> projectCommands;
-    std::function<void(ProjectID, bool)> onPickProject;
-    std::function<void(ProjectID, const QString&)> onRenameProject;
-    std::function<void(ProjectID)> onDeleteProject;
-    std::function<void(const QList<QUrl>&, ProjectID)> onDropMedia;
-    // The page to host for people, labels, rules and an archive.
-    std::function<QWidget*(const LibraryDestination&)> organizePage;
+    // What the library asks of the main window, which sets them; while one
+    // is unset, what would call it does nothing.
+    struct Hooks {
+        std::function<void(ProjectID, Area)> onOpenProject;
+        std::function<void(ProjectID, const QString&)> onSearchProject;
+        // The project's command menu, taken over by the list.
+        std::function<QMenu*(ProjectID)> projectCommands;
+        std::function<void(ProjectID, bool)> onPickProject;
+        std::function<void(ProjectID, const QString&)> onRenameProject;
+        std::function<void(ProjectID)> onDeleteProject;
+        std::function<void(const QList<QUrl>&, ProjectID)> onDropMedia;
+        // The page to host for people, labels, rules and an archive.
+        std::function<QWidget*(const LibraryDestination&)> organizePage;
+    };
+    Hooks hooks;
 
     LibrarySidebar& sidebar;
     ProjectListController& list;

@@ -8,7 +8,6 @@
 
 #include "app/kit/theme.h"
 #include "app/kit/user_defaults.h"
-#include "app/shell/main_menu.h"
 
 namespace tarnix {
 
@@ -90,8 +89,6 @@ void MainWindowController::updateTitle() {
 std::optional<Project> MainWindowController::shownProject() const {
     return areas_ ? areas_->main.currentProject : std::nullopt;
 }
-
-void MainWindowController::showMenus(const MainMenu& menus) { menus.install(*window_); }
 
 Responder* MainWindowController::content(std::string_view selector) const {
     if (!areas_) return nullptr;

@@ -13,8 +13,6 @@
 
 namespace tarnix {
 
-class MainMenu;
-
 // One main window on the open studio: its areas, its toolbar and its
 // title. The application makes the first one at launch without an area.
 // Answers the menu bar's items for the window when its content does not.
@@ -39,9 +37,6 @@ public:
 
     // "Library" in the library area, else the project's title and subtitle.
     void updateTitle();
-
-    // Gives the window the application's menu bar.
-    void showMenus(const MainMenu& menus);
 
     bool answers(std::string_view selector) const override;
     bool validate(std::string_view selector, QAction& item) override;

@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "app/launch_fixture.h"
+#include "app/main_window/dock_progress.h"
 #include "app/private_bus.h"
 #include "app/search/query_field.h"
 #include "app/settings/settings_window_controller.h"
-#include "app/shell/dock_progress.h"
 #include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/app_delegate.h"
 #include "app/kit/user_defaults.h"
+#include "app/launch/app_delegate.h"
 #include "app/library/studio_files.h"
 #include "app/link/qt_main_queue.h"
 #include "support/scoped_variable.h"

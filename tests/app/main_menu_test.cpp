@@ -46,7 +46,7 @@ struct Bar {
     Bar() {
         keys.applyToMenu(menus.root());
         keys.setMainMenu(&menus.root());
-        controller.showMenus(menus);
+        menus.install(controller.window());
         controller.window().show();
         controller.window().activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&controller.window()));

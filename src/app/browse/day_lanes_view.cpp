@@ -170,18 +170,24 @@ void DayLanesView::paintEvent(QPaintEvent*) {
     if (!sheet_ || !shown) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double track = trackWidth();
-    const double high = height();
-    const auto x = [this](Date time) { return xPosition(time); };
-    const QColor secondary = Theme::secondary().resolve();
-
     painter.save();
-    painter.setClipRect(QRectF(labelWidth, 0, track, high - bottomBand));
+    painter.setClipRect(QRectF(labelWidth, 0, trackWidth(), height() - bottomBand));
+    drawParts(painter, *shown);
+    drawLanes(painter);
+    drawGaps(painter);
+    drawStretchAndPlayhead(painter, *shown);
+    painter.restore();
+    drawLaneNames(painter);
+    drawClock(painter);
+}
+
+void DayLanesView::drawParts(QPainter& painter, const Stretch& shown) {
+    const QColor secondary = Theme::secondary().resolve();
     for (std::size_t index = 0; index < sheet_->parts.size(); ++index) {
         const Chapter& part = sheet_->parts[index];
         if (!part.start || !part.end) continue;
-        const double x0 = x(Date{std::max(seconds(shown->first), seconds(*part.start))});
-        const double x1 = x(Date{std::min(seconds(shown->second), seconds(*part.end))});
+        const double x0 = xPosition(Date{std::max(seconds(shown.first), seconds(*part.start))});
+        const double x1 = xPosition(Date{std::min(seconds(shown.second), seconds(*part.end))});
         const QRectF block(x0, 0, std::max(x1 - x0, 2.0), partsHeight);
         QPainterPath shape;
         shape.addRoundedRect(block, 4, 4);
@@ -196,6 +202,10 @@ void DayLanesView::paintEvent(QPaintEvent*) {
             painter.restore();
         }
     }
+}
+
+void DayLanesView::drawLanes(QPainter& painter) {
+    const double track = trackWidth();
     double top = lanesTop;
     for (const DayLane& lane : sheet_->lanes) {
         const double laneHigh = laneHeight(lane);
@@ -203,8 +213,8 @@ void DayLanesView::paintEvent(QPaintEvent*) {
         band.addRoundedRect(QRectF(labelWidth, top, track, laneHigh), 5, 5);
         painter.fillPath(band, Theme::panel().resolve());
         for (const DayClip& clip : lane.clips) {
-            const double x0 = x(clip.start);
-            const double wide = std::max(x(clip.end) - x0, 2.0);
+            const double x0 = xPosition(clip.start);
+            const double wide = std::max(xPosition(clip.end) - x0, 2.0);
             // Blocks off the track would be clipped away: a zoomed-in day of
             // thousands of clips draws only the few it shows.
             if (x0 + wide < labelWidth || x0 > width()) continue;
@@ -212,9 +222,13 @@ void DayLanesView::paintEvent(QPaintEvent*) {
         }
         top += laneHigh + laneGap;
     }
+}
+
+void DayLanesView::drawGaps(QPainter& painter) {
     painter.setFont(Theme::smallDigitsFont());
     for (const DayGap& gap : sheet_->gaps) {
-        const QRectF shade(x(gap.start), lanesTop, x(gap.end) - x(gap.start), high - bottomBand - lanesTop);
+        const double x0 = xPosition(gap.start);
+        const QRectF shade(x0, lanesTop, xPosition(gap.end) - x0, height() - bottomBand - lanesTop);
         painter.fillRect(shade, withAlpha(Theme::background(), 0.7));
         const QString text = gapText(seconds(gap.end) - seconds(gap.start));
         if (shade.width() > painter.fontMetrics().horizontalAdvance(text) + 8) {
@@ -222,22 +236,28 @@ void DayLanesView::paintEvent(QPaintEvent*) {
             painter.drawText(shade, Qt::AlignCenter, text);
         }
     }
+}
+
+void DayLanesView::drawStretchAndPlayhead(QPainter& painter, const Stretch& shown) {
+    const double high = height();
     if (stretch) {
-        const double x0 = x(stretch->first);
-        const QRectF box(x0, 20, std::max(x(stretch->second) - x0, 2.0), high - bottomBand - 20);
+        const double x0 = xPosition(stretch->first);
+        const QRectF box(x0, 20, std::max(xPosition(stretch->second) - x0, 2.0), high - bottomBand - 20);
         QPainterPath shape;
         shape.addRoundedRect(box, 5, 5);
         painter.fillPath(shape, withAlpha(Theme::accent(), 0.14));
         painter.setPen(QPen(Theme::accent().resolve(), 1.5));
         painter.drawPath(shape);
     }
-    if (playhead_ && seconds(*playhead_) >= seconds(shown->first) && seconds(*playhead_) <= seconds(shown->second))
-        painter.fillRect(QRectF(x(*playhead_) - 0.75, partsHeight, 1.5, high - bottomBand - partsHeight),
+    if (playhead_ && seconds(*playhead_) >= seconds(shown.first) && seconds(*playhead_) <= seconds(shown.second))
+        painter.fillRect(QRectF(xPosition(*playhead_) - 0.75, partsHeight, 1.5, high - bottomBand - partsHeight),
                          Theme::text().resolve());
-    painter.restore();
+}
 
-    top = lanesTop;
+void DayLanesView::drawLaneNames(QPainter& painter) {
+    const QColor secondary = Theme::secondary().resolve();
     const QFont small = Theme::smallDigitsFont();
+    double top = lanesTop;
     for (const DayLane& lane : sheet_->lanes) {
         painter.setFont(Theme::emphasisFont());
         painter.setPen(Theme::text().resolve());
@@ -250,20 +270,23 @@ void DayLanesView::paintEvent(QPaintEvent*) {
         }
         top += lane.audioOnly ? 26 : 44;
     }
+}
 
+void DayLanesView::drawClock(QPainter& painter) {
     double step = 0;
     const std::vector<Date> ticks = clockTicks(&step);
     const char* skeleton = step < 3600 ? "jmm" : "j";
+    const QFont small = Theme::smallDigitsFont();
     painter.setFont(small);
-    painter.setPen(secondary);
+    painter.setPen(Theme::secondary().resolve());
     const QFontMetricsF metrics(small);
     std::optional<double> lastEnd;
     for (const Date tick : ticks) {
         const QString text = formatSkeleton(tick, skeleton);
         const double wide = metrics.horizontalAdvance(text);
-        const double left = std::min(width() - wide, std::max(labelWidth, x(tick) - wide / 2));
+        const double left = std::min(width() - wide, std::max(labelWidth, xPosition(tick) - wide / 2));
         if (lastEnd && left < *lastEnd + 12) continue;
-        painter.drawText(QPointF(left, high - 14 + metrics.ascent()), text);
+        painter.drawText(QPointF(left, height() - 14 + metrics.ascent()), text);
         lastEnd = left + wide;
     }
 }

@@ -80,6 +80,17 @@ protected:
 private:
     void select(std::optional<Stretch> chosen);
     void drawClip(QPainter& painter, const DayClip& clip, const QRectF& block);
+    // The blocks of the day's parts along the top, named where they fit.
+    void drawParts(QPainter& painter, const Stretch& shown);
+    void drawLanes(QPainter& painter);
+    // The gaps between recordings, shaded and named by their length.
+    void drawGaps(QPainter& painter);
+    // The chosen stretch and the playhead over the lanes.
+    void drawStretchAndPlayhead(QPainter& painter, const Stretch& shown);
+    // Each lane's name and shot count, left of the track.
+    void drawLaneNames(QPainter& painter);
+    // The times of day along the bottom, never crowding each other.
+    void drawClock(QPainter& painter);
 
     std::optional<DaySheet> sheet_;
     std::optional<Stretch> visible_;

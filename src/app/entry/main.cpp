@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/app_delegate.h"
 #include "app/application_identity.h"
 #include "app/kit/theme.h"
+#include "app/launch/app_delegate.h"
 #include "app/link/qt_main_queue.h"
 #include "app/termination_signals.h"
 

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <algorithm>
+#include <iterator>
 
 namespace tarnix {
 
@@ -56,6 +58,24 @@ KeyRoute routeKey(const KeyChord& chord, KeyRouteInput input, const std::optiona
     // would be taken by the focus chain or the lists first.
     if (chord.key == "esc" || chord.key == "down" || chord.key == "tab") return {Kind::perform, *action};
     return {};
+}
+
+std::optional<KeyChord> loopMenuChord(const Keymap& keymap, std::string_view actionID) {
+    const auto bound = keymap.bindings.find(actionID);
+    if (bound == keymap.bindings.end()) return std::nullopt;
+    constexpr KeyContext panels[] = {KeyContext::grid, KeyContext::viewer, KeyContext::stack};
+    const auto performsHere = [&](const KeyChord& chord, KeyContext context) {
+        return Keymap::actionID(keymap, chord, context) == std::optional<std::string>(std::string(actionID));
+    };
+    for (const KeyBinding& binding : bound->second) {
+        const KeyContext context = KeyBinding::resolvedContext(binding.context, actionID);
+        const bool qualifies = context == KeyContext::any
+                                   ? std::all_of(std::begin(panels), std::end(panels),
+                                                 [&](KeyContext panel) { return performsHere(binding.chord, panel); })
+                                   : performsHere(binding.chord, context);
+        if (qualifies) return binding.chord;
+    }
+    return std::nullopt;
 }
 
 } // namespace tarnix

@@ -4,8 +4,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/keys/key_chord.h"
+#include "app/keys/keymap.h"
 
 class QWidget;
 
@@ -52,5 +54,10 @@ using MenuChordLookup = std::function<std::optional<KeyChord>(const std::string&
 // its action is left to the menu.
 KeyRoute routeKey(const KeyChord& chord, KeyRouteInput input, const std::optional<QString>& characters,
                   const ActionLookup& lookup, const MenuChordLookup& menuChord);
+
+// The chord a loop menu's item shows for the action, which the menu item
+// then presses: the first binding that performs this very action in every
+// context it applies to.
+std::optional<KeyChord> loopMenuChord(const Keymap& keymap, std::string_view actionID);
 
 } // namespace tarnix

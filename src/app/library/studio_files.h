@@ -30,6 +30,10 @@ class VolumeSource;
 // process applies it before it opens anything. On the GUI thread.
 namespace StudioFiles {
 
+// The database of the studio this process opened, once resolved: set by
+// the launch (the app delegate's studioDatabase), read by the menus.
+inline std::optional<std::filesystem::path> openDatabase;
+
 // The remembered package is not where it was.
 class Missing : public Error {
 public:

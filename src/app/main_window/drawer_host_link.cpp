@@ -2,12 +2,12 @@
 
 #include <QKeyEvent>
 
-#include "app/areas_view_controller.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/drawer_host.h"
 #include "app/drawer/editor_applications.h"
 #include "app/drawer/export_sheet.h"
 #include "app/keys/keymap_center.h"
+#include "app/kit/area.h"
 #include "app/kit/export_banner.h"
 #include "app/kit/responder_chain.h"
 #include "app/kit/theme.h"

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "app/kit/theme.h"
-#include "app/shell/dock_progress.h"
+#include "app/main_window/dock_progress.h"
 
 namespace tarnix {
 

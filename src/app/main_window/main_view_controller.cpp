@@ -13,10 +13,7 @@
 #include <cmath>
 #include <optional>
 
-#include "app/areas_view_controller.h"
 #include "app/browse/browse_box.h"
-#include "app/browse/cull_pass.h"
-#include "app/browse/explore_flow.h"
 #include "app/coverage/coverage_flow.h"
 #include "app/coverage/coverage_host.h"
 #include "app/drawer/drawer_controller.h"
@@ -26,6 +23,7 @@
 #include "app/keys/shortcuts_editor_controller.h"
 #include "app/keys/shortcuts_overlay.h"
 #include "app/kit/action_proxy.h"
+#include "app/kit/area.h"
 #include "app/kit/export_banner.h"
 #include "app/kit/hairline_split_view.h"
 #include "app/kit/status_line.h"
@@ -36,7 +34,9 @@
 #include "app/library/elsewhere_row.h"
 #include "app/library/import_line.h"
 #include "app/main_window/coverage_host_link.h"
+#include "app/main_window/cull_pass.h"
 #include "app/main_window/drawer_host_link.h"
+#include "app/main_window/explore_flow.h"
 #include "app/main_window/footage_flow.h"
 #include "app/main_window/keep_flow.h"
 #include "app/main_window/labels_host_link.h"
@@ -57,7 +57,6 @@
 #include "app/search/search_host.h"
 #include "app/search/steering_strip.h"
 #include "app/search/thumbnail_cache.h"
-#include "app/shell/loop_menus.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/transport_keys.h"
 #include "app/viewer/viewer_controller.h"
@@ -67,35 +66,12 @@
 
 namespace tarnix {
 
-std::optional<Browse> browseFromText(std::string_view text) {
-    for (const Browse browse : allBrowseModes)
-        if (toText(browse) == text) return browse;
-    return std::nullopt;
-}
-
-std::string_view toText(Browse browse) {
-    switch (browse) {
-    case Browse::results:
-        return "results";
-    case Browse::day:
-        return "day";
-    case Browse::groups:
-        return "groups";
-    case Browse::people:
-        return "people";
-    case Browse::words:
-        return "words";
-    case Browse::best:
-        return "best";
-    }
-    return "results";
-}
-
 namespace {
 
 // The menu bar shows the chord on the action's own item, which runs it.
 bool shownInMenus(const std::string& action, const KeyChord& chord) {
-    return KeymapCenter::shared().menuChord(action) == chord || LoopMenus::menuChord(action) == chord;
+    return KeymapCenter::shared().menuChord(action) == chord ||
+           loopMenuChord(KeymapCenter::shared().keymap(), action) == chord;
 }
 
 // Acted on at the press and again at the release of their key.
@@ -279,10 +255,10 @@ void MainViewController::wireSearch() {
     searchHost = makeSearchHost(*this);
     search = std::make_unique<SearchFlow>(*searchHost, studio, *queryField, *grid, *strip);
     queryField->onChange = [this] {
-        if (storyMode_ && onWantsArea) onWantsArea(Area::cull);
+        if (state_.storyMode && onWantsArea) onWantsArea(Area::cull);
         // Typing in words mode narrows the words and searches nothing.
-        if (browse_ == Browse::words && explore) return explore->typedInWords();
-        if (browse_ != Browse::results && browse_ != Browse::people) setBrowse(Browse::results);
+        if (state_.browse == Browse::words && explore) return explore->typedInWords();
+        if (state_.browse != Browse::results && state_.browse != Browse::people) setBrowse(Browse::results);
         QTimer::singleShot(0, this, [this] { search->searchAfterEdit(); });
     };
     queryField->onFocus = [this](bool focused) {
@@ -450,7 +426,7 @@ void MainViewController::savedSearchesChanged() {
 
 void MainViewController::setBrowse(Browse browse) {
     if (explore) return explore->setBrowse(browse);
-    browse_ = browse;
+    state_.browse = browse;
     if (onBrowseChanged) onBrowseChanged(browse);
 }
 
@@ -463,8 +439,8 @@ void MainViewController::setResultUnit(ResultUnit unit) {
 }
 
 void MainViewController::setFocus(Focus focus) {
-    if (focus == focus_) return;
-    focus_ = focus;
+    if (focus == state_.focus) return;
+    state_.focus = focus;
     if (focus == Focus::stack && drawer != nullptr && !drawer->state.selectedIndex && !drawer->state.items.empty())
         drawer->select(0);
     syncKeyboardFocus();
@@ -473,23 +449,13 @@ void MainViewController::setFocus(Focus focus) {
 void MainViewController::syncKeyboardFocus() {
     // The grid and the drawer show their keyboard look from here once they
     // are in the window; the query field takes its focus ring from Qt.
-    if (viewer) viewer->setHasKeyboard(focus_ == Focus::viewer && !(queryField && queryField->hasFocus()));
-    if (grid) grid->setHasKeyboard(focus_ == Focus::grid && !(queryField && queryField->hasFocus()));
-    if (drawer)
-        drawer->setHasKeyboard(focus_ == Focus::stack && drawerExpanded() && !(queryField && queryField->hasFocus()));
+    const bool typing = queryField && queryField->hasFocus();
+    if (viewer) viewer->setHasKeyboard(state_.hasKeyboard(Focus::viewer, typing, drawerExpanded()));
+    if (grid) grid->setHasKeyboard(state_.hasKeyboard(Focus::grid, typing, drawerExpanded()));
+    if (drawer) drawer->setHasKeyboard(state_.hasKeyboard(Focus::stack, typing, drawerExpanded()));
 }
 
-KeyContext MainViewController::keyContext() const {
-    switch (focus_) {
-    case Focus::grid:
-        return KeyContext::grid;
-    case Focus::viewer:
-        return KeyContext::viewer;
-    case Focus::stack:
-        return drawerExpanded() ? KeyContext::stack : KeyContext::grid;
-    }
-    return KeyContext::grid;
-}
+KeyContext MainViewController::keyContext() const { return state_.keyContext(drawerExpanded()); }
 
 KeyRoute MainViewController::routeOf(const KeyChord& chord, const QKeyEvent& event, bool keyEquivalent) const {
     const QWidget* focused = window()->focusWidget();
@@ -525,7 +491,8 @@ bool MainViewController::act(const KeyRoute& route, const KeyChord& chord, const
     // The story area's own keys on the grid go by key, not by action, so
     // they are taken from real key presses only: a menu item run through
     // its chord does what the item says.
-    if (storyMode_ && focus_ == Focus::grid && chord.modifiers.raw == 0 && storyKeys && storyKeys(chord)) return true;
+    if (state_.storyMode && state_.focus == Focus::grid && chord.modifiers.raw == 0 && storyKeys && storyKeys(chord))
+        return true;
     return performAction(route.action, chord, event);
 }
 
@@ -583,7 +550,8 @@ bool MainViewController::goBack() {
     }
     if (explore != nullptr && explore->closeOpenGroup()) return true;
     // A shut drawer leaves the keys with the grid.
-    if ((focus_ == Focus::grid || (focus_ == Focus::stack && !drawerExpanded())) && dropShotToken()) return true;
+    if ((state_.focus == Focus::grid || (state_.focus == Focus::stack && !drawerExpanded())) && dropShotToken())
+        return true;
     if (!drawerExpanded()) return false;
     if (keep)
         keep->toggleDrawer();
@@ -630,19 +598,7 @@ void MainViewController::installHandlers() {
     setActionHandler("results.unit", always([this] {
                          setResultUnit(resultUnit_ == ResultUnit::clips ? ResultUnit::moments : ResultUnit::clips);
                      }));
-    setActionHandler("focus.cycle", always([this] {
-                         switch (focus_) {
-                         case Focus::grid:
-                             setFocus(Focus::viewer);
-                             break;
-                         case Focus::viewer:
-                             setFocus(drawerExpanded() ? Focus::stack : Focus::grid);
-                             break;
-                         case Focus::stack:
-                             setFocus(Focus::grid);
-                             break;
-                         }
-                     }));
+    setActionHandler("focus.cycle", always([this] { setFocus(state_.nextFocus(drawerExpanded())); }));
     setActionHandler("shortcuts.show", always([this] { toggleShortcuts(); }));
     setActionHandler("shortcuts.edit", always([this] { editShortcuts(); }));
     setActionHandler("labels.open", always([this] { labels->openLabels(); }));
@@ -733,7 +689,7 @@ bool MainViewController::validate(std::string_view selector, QAction& item) {
     if (selector == "widenScope")
         item.setText(focusSetting == SearchFocus::everything ? "Search This Project" : "Search Everything");
     // Delete rejects the chosen shot while the grid has the keys.
-    if (selector == "delete") return focus_ == Focus::grid && grid->selectedResult().has_value();
+    if (selector == "delete") return state_.focus == Focus::grid && grid->selectedResult().has_value();
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include "app/library/library_destination.h"
 #include "app/link/studio_link.h"
 #include "app/main_window/key_view.h"
+#include "app/main_window/main_view_state.h"
 #include "app/search/empty_state_view.h"
 #include "core/indexing/index_event.h"
 #include "domain/footage/drive.h"
@@ -81,15 +82,6 @@ class ViewerController;
 class ExploreFlow;
 class VolumeWatch;
 
-// How the cull area shows the project, in the order of the toolbar's
-// browse control.
-enum class Browse { results, day, groups, people, words, best };
-inline constexpr std::array<Browse, 6> allBrowseModes{Browse::results, Browse::day,   Browse::groups,
-                                                      Browse::people,  Browse::words, Browse::best};
-std::string_view toText(Browse browse);
-// A mode from its raw value; only the six exact names give one.
-std::optional<Browse> browseFromText(std::string_view text);
-
 // The cull and story work area of a main window, itself the root of its
 // views. It keeps every child's place: the hidden title row, the query row
 // over a column of the steering strip, the indexing bar, the import line,
@@ -103,7 +95,7 @@ std::optional<Browse> browseFromText(std::string_view text);
 class MainViewController final : public KeyView, public Responder {
 public:
     // Which panel the keys go to when the query field is not being typed in.
-    enum class Focus { grid, viewer, stack };
+    using Focus = MainViewState::Focus;
     // The panel a panel-wide action addresses.
     enum class Panel { grid, viewer, drawer };
     // The rows of the column under the query row, top to bottom.
@@ -178,11 +170,11 @@ public:
     const std::vector<Project>& projects() const { return projects_; }
     void setProjects(std::vector<Project> projects);
 
-    bool storyMode() const { return storyMode_; }
+    bool storyMode() const { return state_.storyMode; }
     // The story area lays the same work area out around the coverage sheet.
     void setStoryMode(bool story);
 
-    Browse browse() const { return browse_; }
+    Browse browse() const { return state_.browse; }
     void setBrowse(Browse browse);
     // Starts from the "resultUnit" default; a change is stored there and
     // told, setting the unit it has does nothing at all.
@@ -202,7 +194,7 @@ public:
     std::function<void()> onProjectsChanged;
 
     // The keyboard.
-    Focus focus() const { return focus_; }
+    Focus focus() const { return state_.focus; }
     void setFocus(Focus focus);
     using QWidget::setFocus;
     // Shows which panel has the keyboard.
@@ -472,10 +464,8 @@ private:
     QObject* clickMonitor_ = nullptr;
     std::uint64_t elsewhereLookup_ = 0;
     bool appeared_ = false;
-    bool storyMode_ = false;
-    Browse browse_ = Browse::results;
+    MainViewState state_;
     ResultUnit resultUnit_ = ResultUnit::moments;
-    Focus focus_ = Focus::grid;
     std::map<std::string, ActionHandler, std::less<>> handlers_;
     std::map<std::string, HeldAction, std::less<>> heldActions_;
     std::map<std::string, std::string, std::less<>> heldKeys_;

@@ -11,11 +11,11 @@
 
 #include "app/kit/overloaded.h"
 #include "app/library/library_destination.h"
+#include "app/main_window/dock_progress.h"
 #include "app/main_window/indexing_bar.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/people/people_controller.h"
 #include "app/people/people_flow.h"
-#include "app/shell/dock_progress.h"
 #include "core/footage/existing_footage.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/progress.h"

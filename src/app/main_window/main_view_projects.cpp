@@ -16,7 +16,6 @@
 #include <functional>
 #include <unordered_set>
 
-#include "app/app_delegate.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/keys/keymap_center.h"
 #include "app/keys/menu_pieces.h"
@@ -74,6 +73,35 @@ QString chordSuffix(std::string_view action) {
 
 void clearRow(QWidget& row) {
     for (QWidget* child : row.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+}
+
+// What a refresh of the projects reads on the studio thread.
+struct ProjectsRead {
+    std::vector<Project> projects;
+    std::optional<Project> current;
+    std::unordered_map<ProjectID, ProjectSummary> summaries;
+    ScopeController::Facts facts;
+    // The drives read afresh, none when the cached ones served.
+    std::optional<std::vector<Drive>> drivesRead;
+    std::int64_t shots = 0;
+};
+
+// The facts the scope menu shows beside each project: shoot spans, drives,
+// package updates, folders and packages.
+void readScopeFacts(Studio& service, const std::optional<std::vector<Drive>>& cachedDrives, ProjectsRead& read) {
+    ScopeController::Facts& facts = read.facts;
+    facts.spans = emptyOnFailure([&] { return shootSpans(service); });
+    std::vector<Drive> drives =
+        cachedDrives ? *cachedDrives : emptyOnFailure([&] { return tarnix::drives(service, false); });
+    if (!cachedDrives) read.drivesRead = drives;
+    for (const Drive& drive : drives)
+        for (ProjectID project : drive.projects) facts.drives[project].push_back(drive);
+    for (PackageUpdate& update : emptyOnFailure([&] { return packageUpdates(service); }))
+        facts.updates[update.project] = std::move(update);
+    for (ProjectFolder& folder : emptyOnFailure([&] { return projectFolders(service, std::nullopt); }))
+        facts.folders[folder.project].push_back(std::move(folder));
+    for (PackageRecord& record : emptyOnFailure([&] { return packages(service); }))
+        facts.packages[record.project] = std::move(record);
 }
 
 } // namespace
@@ -145,14 +173,6 @@ void MainViewController::loadProjects() {
 }
 
 void MainViewController::refreshProjects(std::function<void()> then) {
-    struct Read {
-        std::vector<Project> projects;
-        std::optional<Project> current;
-        std::unordered_map<ProjectID, ProjectSummary> summaries;
-        ScopeController::Facts facts;
-        std::optional<std::vector<Drive>> drivesRead;
-        std::int64_t shots = 0;
-    };
     const std::uint64_t refresh = ++refreshes_;
     const std::optional<ProjectID> current = idOf(currentProject);
     const SearchFocus focusNow = focusSetting;
@@ -163,7 +183,7 @@ void MainViewController::refreshProjects(std::function<void()> then) {
     studio.call(
         *this,
         [current, focusNow, cachedDrives, counter](Studio& service) {
-            Read read;
+            ProjectsRead read;
             read.projects = emptyOnFailure([&] { return tarnix::projects(service); });
             if (current) {
                 const auto found = std::find_if(read.projects.begin(), read.projects.end(),
@@ -171,19 +191,7 @@ void MainViewController::refreshProjects(std::function<void()> then) {
                 if (found != read.projects.end()) read.current = *found;
             }
             read.summaries = emptyOnFailure([&] { return projectSummaries(service); });
-            ScopeController::Facts& facts = read.facts;
-            facts.spans = emptyOnFailure([&] { return shootSpans(service); });
-            std::vector<Drive> drives =
-                cachedDrives ? *cachedDrives : emptyOnFailure([&] { return tarnix::drives(service, false); });
-            if (!cachedDrives) read.drivesRead = drives;
-            for (const Drive& drive : drives)
-                for (ProjectID project : drive.projects) facts.drives[project].push_back(drive);
-            for (PackageUpdate& update : emptyOnFailure([&] { return packageUpdates(service); }))
-                facts.updates[update.project] = std::move(update);
-            for (ProjectFolder& folder : emptyOnFailure([&] { return projectFolders(service, std::nullopt); }))
-                facts.folders[folder.project].push_back(std::move(folder));
-            for (PackageRecord& record : emptyOnFailure([&] { return packages(service); }))
-                facts.packages[record.project] = std::move(record);
+            readScopeFacts(service, cachedDrives, read);
             const SearchScope scope = countedScope(focusNow, idOf(read.current));
             try {
                 read.shots = counter ? counter(service, scope) : shotCount(service, scope);
@@ -192,7 +200,7 @@ void MainViewController::refreshProjects(std::function<void()> then) {
             }
             return read;
         },
-        [this, refresh, then = std::move(then)](Read read) {
+        [this, refresh, then = std::move(then)](ProjectsRead read) {
             if (read.drivesRead) driveCache_ = {std::move(*read.drivesRead), std::chrono::steady_clock::now()};
             // A later refresh has the newer word.
             if (refresh != refreshes_) return;
@@ -481,12 +489,6 @@ void MainViewController::wireProjects() {
 
     telemetryNotice = new TelemetryNotice(this);
     telemetryNotice->hide();
-    telemetryNotice->onDone = [](bool usage, bool crashes) {
-        if (AppDelegate* delegate = AppDelegate::shared()) delegate->applyTelemetryChoice(usage, crashes);
-    };
-    telemetryNotice->onShowWhatsSent = [] {
-        if (AppDelegate* delegate = AppDelegate::shared()) delegate->presentWhatsSent();
-    };
 
     elsewhereRow->onWiden = [self = QPointer(this)] {
         if (self) self->widenScope();

@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "app/areas_view_controller.h"
 #include "app/drawer/coverage_entry.h"
 #include "app/drawer/drawer_controller.h"
+#include "app/kit/area.h"
 #include "app/kit/responder_chain.h"
 #include "app/kit/theme.h"
 #include "app/main_window/main_view_controller.h"
@@ -110,8 +110,8 @@ void MainViewController::placeStory() {
 }
 
 void MainViewController::setStoryMode(bool story) {
-    if (story == storyMode_) return;
-    storyMode_ = story;
+    if (story == state_.storyMode) return;
+    state_.storyMode = story;
     QWidget& slot = ensureStorySlot();
     if (drawer != nullptr) {
         drawer->views.exportButton->setHidden(story);
@@ -138,7 +138,7 @@ void MainViewController::setStoryMode(bool story) {
 }
 
 void MainViewController::refreshStoryIfNeeded() {
-    if (!storyMode_ || storySlot == nullptr) return;
+    if (!state_.storyMode || storySlot == nullptr) return;
     if (!currentProject) {
         setStoryEmptyState(EmptyStateView::State(EmptyStateView::FirstRun{}));
         return;
@@ -147,7 +147,7 @@ void MainViewController::refreshStoryIfNeeded() {
         *this, [](Studio& service) { return indexGeneration(service); },
         [this, project = currentProject->id](std::int64_t generation) {
             // A sheet already read for this project at this generation stays.
-            if (!storyMode_ || !currentProject || currentProject->id != project) return;
+            if (!state_.storyMode || !currentProject || currentProject->id != project) return;
             if (coverageRead && coverageRead->first == project && coverageRead->second == generation) return;
             if (refreshCoverage) refreshCoverage();
         });
@@ -214,10 +214,10 @@ bool MainViewController::moveInList(const KeyChord& chord) {
     const std::string& key = chord.key;
     const bool vertical = key == "up" || key == "down";
     if (!vertical && key != "left" && key != "right") return false;
-    const bool stackHasKeys = focus_ == Focus::stack && drawerExpanded();
+    const bool stackHasKeys = state_.focus == Focus::stack && drawerExpanded();
     int offset = key == "left" ? -1 : key == "right" ? 1 : 0;
     if (vertical) offset = (key == "up" ? -1 : 1) * (stackHasKeys ? 1 : 3);
-    if (focus_ == Focus::viewer) {
+    if (state_.focus == Focus::viewer) {
         if (!vertical) return false;
         setFocus(Focus::grid);
         grid->moveSelection(offset);

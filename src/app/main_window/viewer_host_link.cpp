@@ -48,9 +48,19 @@ private:
     MainViewController& main_;
 };
 
-} // namespace
+// Transport and mark keys go to the viewer; a result shown while the grid
+// has the keys takes them there first.
+MainViewController::ActionHandler toViewer(MainViewController& main, ViewerController& viewer,
+                                           std::function<void(ViewerController&)> run) {
+    return [&main, &viewer, run = std::move(run)](const KeyChord&, const QKeyEvent&) {
+        if (main.focus() == MainViewController::Focus::grid && viewer.current)
+            main.setFocus(MainViewController::Focus::viewer);
+        run(viewer);
+        return true;
+    };
+}
 
-void installViewer(MainViewController& main) {
+ViewerController& placeViewer(MainViewController& main) {
     auto* viewer = new ViewerController(main.studio, main.viewerView);
     auto* slot = new QVBoxLayout(main.viewerView);
     slot->setContentsMargins(0, 0, 0, 0);
@@ -76,40 +86,34 @@ void installViewer(MainViewController& main) {
             if (!cache) return nullptr;
             return std::shared_ptr<void>(cache->thumbnail(shot, clip, std::move(ready)));
         };
+    return *viewer;
+}
 
-    // Transport and mark keys go to the viewer; a result shown while the
-    // grid has the keys takes them there first.
-    const auto toViewer = [&main, viewer](std::function<void(ViewerController&)> run) {
-        return [&main, viewer, run = std::move(run)](const KeyChord&, const QKeyEvent&) {
-            if (main.focus() == MainViewController::Focus::grid && viewer->current)
-                main.setFocus(MainViewController::Focus::viewer);
-            run(*viewer);
-            return true;
-        };
+void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
+    const auto handle = [&main, &viewer](const char* action, std::function<void(ViewerController&)> run) {
+        main.setActionHandler(action, toViewer(main, viewer, std::move(run)));
     };
     const auto largeStep = [](const ViewerController& viewer) {
         return stepFrameCount(KeymapCenter::shared().keymap().largeStep, viewer.frameDuration);
     };
-    main.setActionHandler("transport.playPause", toViewer([](ViewerController& v) { v.togglePlay(); }));
-    main.setActionHandler("transport.stepBack", toViewer([](ViewerController& v) { v.stepFrames(-1); }));
-    main.setActionHandler("transport.stepForward", toViewer([](ViewerController& v) { v.stepFrames(1); }));
-    main.setActionHandler("transport.stepBackLarge",
-                          toViewer([largeStep](ViewerController& v) { v.stepFrames(-largeStep(v)); }));
-    main.setActionHandler("transport.stepForwardLarge",
-                          toViewer([largeStep](ViewerController& v) { v.stepFrames(largeStep(v)); }));
-    main.setActionHandler("transport.loop", toViewer([](ViewerController& v) { v.flipLooping(); }));
-    main.setActionHandler("mark.in", toViewer([](ViewerController& v) { v.markIn(); }));
-    main.setActionHandler("mark.out", toViewer([](ViewerController& v) { v.markOut(); }));
-    main.setActionHandler("mark.clear", toViewer([](ViewerController& v) { v.clearMarks(); }));
-    main.setActionHandler("mark.shot", toViewer([](ViewerController& v) { v.markShot(); }));
-    main.setActionHandler("mark.goToIn", toViewer([](ViewerController& v) { v.goToIn(); }));
-    main.setActionHandler("mark.goToOut", toViewer([](ViewerController& v) { v.goToOut(); }));
-    main.setActionHandler("alternates.next", toViewer([](ViewerController& v) { v.cycleAlternate(1); }));
-    main.setActionHandler("alternates.previous", toViewer([](ViewerController& v) { v.cycleAlternate(-1); }));
+    handle("transport.playPause", [](ViewerController& v) { v.togglePlay(); });
+    handle("transport.stepBack", [](ViewerController& v) { v.stepFrames(-1); });
+    handle("transport.stepForward", [](ViewerController& v) { v.stepFrames(1); });
+    handle("transport.stepBackLarge", [largeStep](ViewerController& v) { v.stepFrames(-largeStep(v)); });
+    handle("transport.stepForwardLarge", [largeStep](ViewerController& v) { v.stepFrames(largeStep(v)); });
+    handle("transport.loop", [](ViewerController& v) { v.flipLooping(); });
+    handle("mark.in", [](ViewerController& v) { v.markIn(); });
+    handle("mark.out", [](ViewerController& v) { v.markOut(); });
+    handle("mark.clear", [](ViewerController& v) { v.clearMarks(); });
+    handle("mark.shot", [](ViewerController& v) { v.markShot(); });
+    handle("mark.goToIn", [](ViewerController& v) { v.goToIn(); });
+    handle("mark.goToOut", [](ViewerController& v) { v.goToOut(); });
+    handle("alternates.next", [](ViewerController& v) { v.cycleAlternate(1); });
+    handle("alternates.previous", [](ViewerController& v) { v.cycleAlternate(-1); });
     for (const char* held : {"transport.stop", "transport.shuttleForward", "transport.shuttleReverse"}) {
         const std::string action = held;
-        main.setHeldAction(action, {[&main, viewer, action] {
-                                        if (main.focus() == MainViewController::Focus::grid && viewer->current)
+        main.setHeldAction(action, {[&main, &viewer, action] {
+                                        if (main.focus() == MainViewController::Focus::grid && viewer.current)
                                             main.setFocus(MainViewController::Focus::viewer);
                                         main.transportKeys->keyDown(action);
                                     },
@@ -118,34 +122,50 @@ void installViewer(MainViewController& main) {
                                         return true;
                                     }});
     }
+}
 
-    // Notes, tags and voice notes of the shown shot.
+// Notes, tags and voice notes of the shown shot.
+void wireNotes(MainViewController& main, ViewerController& viewer) {
     auto* host = new ViewerHostLink(main);
     auto* notes = new NoteFlow(main.studio, *host, main);
     main.notes = notes;
     main.voiceNotes = new VoiceNoteFlow(main.studio, *host, main);
     main.voiceHUD = main.voiceNotes->voiceHUD;
-    viewer->onNoteCreated = [notes](ShotID shot, TimeRange range, const std::string& text) {
+    viewer.onNoteCreated = [notes](ShotID shot, TimeRange range, const std::string& text) {
         notes->createNote(shot, range, text);
     };
-    viewer->onNoteEdited = [notes](AnnotationID id, const std::string& text) { notes->saveNoteEdit(id, text); };
-    viewer->onNoteDeleted = [notes](AnnotationID id) { notes->deleteNote(id); };
-    viewer->onTagsEdited = [notes](ClipID clip, const std::vector<std::string>& tags) { notes->saveTags(clip, tags); };
-    if (main.rules) main.rules->loadTags = [viewer](std::optional<ClipID> clip) { viewer->loadTags(clip); };
-    main.setActionHandler("note.type", toViewer([](ViewerController& v) { v.typeNote(); }));
-    main.setActionHandler("clip.tag", toViewer([](ViewerController& v) { v.editTags(); }));
-    main.setActionHandler("note.edit", toViewer([notes](ViewerController&) { notes->editNoteAtPlayhead(); }));
-    main.setActionHandler("note.delete", toViewer([notes](ViewerController&) { notes->deleteNoteAtPlayhead(); }));
+    viewer.onNoteEdited = [notes](AnnotationID id, const std::string& text) { notes->saveNoteEdit(id, text); };
+    viewer.onNoteDeleted = [notes](AnnotationID id) { notes->deleteNote(id); };
+    viewer.onTagsEdited = [notes](ClipID clip, const std::vector<std::string>& tags) { notes->saveTags(clip, tags); };
+    if (main.rules) main.rules->loadTags = [&viewer](std::optional<ClipID> clip) { viewer.loadTags(clip); };
+    const auto handle = [&main, &viewer](const char* action, std::function<void(ViewerController&)> run) {
+        main.setActionHandler(action, toViewer(main, viewer, std::move(run)));
+    };
+    handle("note.type", [](ViewerController& v) { v.typeNote(); });
+    handle("clip.tag", [](ViewerController& v) { v.editTags(); });
+    handle("note.edit", [notes](ViewerController&) { notes->editNoteAtPlayhead(); });
+    handle("note.delete", [notes](ViewerController&) { notes->deleteNoteAtPlayhead(); });
     main.setHeldAction("note.voice", {[&main] { main.voiceNotes->startVoiceNote(); },
                                       [&main] { return main.voiceNotes->releaseVoiceKey(); }});
+}
 
+void watchVolumes(MainViewController& main, ViewerController& viewer) {
     main.volumeWatch = new VolumeWatch(&main);
     volumeWillUnmountNotice().listen(
-        *viewer, [viewer](const std::filesystem::path& volume) { viewer->volumeWillUnmount(volume); });
-    main.volumeWatch->onDidUnmount = [viewer](const std::filesystem::path& volume) {
-        viewer->volumeDidUnmount(volume);
+        viewer, [&viewer](const std::filesystem::path& volume) { viewer.volumeWillUnmount(volume); });
+    main.volumeWatch->onDidUnmount = [&viewer](const std::filesystem::path& volume) {
+        viewer.volumeDidUnmount(volume);
     };
-    main.volumeWatch->onDidMount = [viewer] { viewer->volumesMounted(); };
+    main.volumeWatch->onDidMount = [&viewer] { viewer.volumesMounted(); };
+}
+
+} // namespace
+
+void installViewer(MainViewController& main) {
+    ViewerController& viewer = placeViewer(main);
+    routeTransportKeys(main, viewer);
+    wireNotes(main, viewer);
+    watchVolumes(main, viewer);
 }
 
 } // namespace tarnix

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QMenu>
 
+#include "app/keys/key_routing.h"
 #include "app/keys/keymap_center.h"
 #include "app/keys/sheet_keys.h"
 #include "app/main_window/main_view_controller.h"
@@ -132,7 +133,7 @@ void LoopMenus::refresh(QMenu& menu) {
         if (action == "shot.reject") item->setText(offersUnreject() ? "Unreject" : "Reject");
         if (action == "transport.stepBackLarge") item->setText(stepTitle(keymap.largeStep, "Back"));
         if (action == "transport.stepForwardLarge") item->setText(stepTitle(keymap.largeStep, "Forward"));
-        const std::optional<KeyChord> chord = menuChord(action);
+        const std::optional<KeyChord> chord = loopMenuChord(KeymapCenter::shared().keymap(), action);
         const std::optional<QKeySequence> keys = chord ? chord->menuKeyEquivalent() : std::nullopt;
         item->setShortcut(keys.value_or(QKeySequence()));
     }
@@ -147,25 +148,6 @@ bool LoopMenus::offersUnreject() const {
 
 void LoopMenus::refreshAll() {
     for (QMenu* menu : menus_) refresh(*menu);
-}
-
-std::optional<KeyChord> LoopMenus::menuChord(std::string_view actionID) {
-    const Keymap& keymap = KeymapCenter::shared().keymap();
-    const auto bound = keymap.bindings.find(actionID);
-    if (bound == keymap.bindings.end()) return std::nullopt;
-    constexpr KeyContext panels[] = {KeyContext::grid, KeyContext::viewer, KeyContext::stack};
-    const auto performsHere = [&](const KeyChord& chord, KeyContext context) {
-        return Keymap::actionID(keymap, chord, context) == std::optional<std::string>(std::string(actionID));
-    };
-    for (const KeyBinding& binding : bound->second) {
-        const KeyContext context = KeyBinding::resolvedContext(binding.context, actionID);
-        const bool qualifies = context == KeyContext::any
-                                   ? std::all_of(std::begin(panels), std::end(panels),
-                                                 [&](KeyContext panel) { return performsHere(binding.chord, panel); })
-                                   : performsHere(binding.chord, context);
-        if (qualifies) return binding.chord;
-    }
-    return std::nullopt;
 }
 
 bool LoopMenus::enabledIn(KeyContext action, KeyContext current) {
@@ -197,7 +179,7 @@ void LoopMenus::run(const QAction& item) {
     const std::string action = actionOf(item);
     MainViewController* view = mainView ? mainView() : nullptr;
     if (action.empty() || view == nullptr || !validate(item)) return;
-    std::optional<KeyChord> chord = menuChord(action);
+    std::optional<KeyChord> chord = loopMenuChord(KeymapCenter::shared().keymap(), action);
     if (!chord) {
         const Keymap& keymap = KeymapCenter::shared().keymap();
         const auto bound = keymap.bindings.find(action);

@@ -59,9 +59,6 @@ public:
 
     // "Back 10 Frames", "Forward 2.5 Seconds", "Back 1 Second".
     static QString stepTitle(const StepSize& step, const QString& word);
-    // The chord the item shows: the first binding that performs this very
-    // action in every context it applies to.
-    static std::optional<KeyChord> menuChord(std::string_view actionID);
     // A key press of the chord as the main window would get it.
     static std::unique_ptr<QKeyEvent> keyEvent(const KeyChord& chord);
     // Whether an item of an action of this context may run with the main

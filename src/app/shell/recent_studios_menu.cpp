@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QMenu>
 
-#include "app/app_delegate.h"
 #include "app/library/studio_files.h"
 #include "core/studio/studio_location.h"
 
@@ -28,7 +27,7 @@ RecentStudiosMenu& RecentStudiosMenu::shared() {
 }
 
 std::filesystem::path RecentStudiosMenu::openPackage() {
-    const std::filesystem::path database = AppDelegate::studioDatabase.value_or(StudioLocation::defaultStudio());
+    const std::filesystem::path database = StudioFiles::openDatabase.value_or(StudioLocation::defaultStudio());
     return StudioFiles::standardized(database.parent_path());
 }
 

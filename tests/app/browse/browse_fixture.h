@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/browse/explore_flow.h"
+#include "app/main_window/explore_flow.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/search/search_flow.h"
 #include "app/studio_on_thread.h"

@@ -34,7 +34,7 @@ struct WindowWithMenus : testing::ShownMainWindow {
     WindowWithMenus() {
         keymap.center().applyToMenu(menus.root());
         keymap.center().setMainMenu(&menus.root());
-        controller.showMenus(menus);
+        menus.install(controller.window());
         QApplication::processEvents();
     }
 };

@@ -173,7 +173,7 @@ TEST_F(AreaTest, AnArchiveLeavingWhileShownBringsTheProjectsBack) {
     showAt(1440);
     reload();
     QWidget archivePage;
-    library->organizePage = [&](const LibraryDestination& destination) -> QWidget* {
+    library->hooks.organizePage = [&](const LibraryDestination& destination) -> QWidget* {
         return destination == LibraryDestination::archive() ? &archivePage : nullptr;
     };
     library->setArchive("Shoot 2024");

@@ -14,9 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/app_delegate.h"
 #include "app/english_locale.h"
 #include "app/kit/user_defaults.h"
+#include "app/launch/app_delegate.h"
 #include "app/library/studio_files.h"
 #include "app/shell/recent_studios_menu.h"
 #include "app/studio_on_thread.h"

@@ -5,10 +5,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/app_delegate.h"
 #include "app/kit/alert.h"
 #include "app/kit/task_clock.h"
 #include "app/kit/theme.h"
+#include "app/launch/app_delegate.h"
 #include "app/launch_fixture.h"
 #include "app/shell/splash_window.h"
 #include "look.h"

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app_delegate.h"
 #include "app/areas_view_controller.h"
 #include "app/keys/keymap_center.h"
 #include "app/kit/responder_chain.h"
 #include "app/kit/user_defaults.h"
+#include "app/launch/app_delegate.h"
 #include "app/library/library_page.h"
 #include "app/library/studio_files.h"
 #include "app/library_view_controller.h"

@@ -48,7 +48,7 @@ struct LookMainWindow {
         if (withLoops) loops.emplace([this] { return &main; });
         menus.emplace(chain, withLoops ? loops->makeMenus() : QList<QMenu*>{});
         KeymapCenter::shared().applyToMenu(menus->root());
-        controller.showMenus(*menus);
+        menus->install(controller.window());
         return *menus;
     }
 

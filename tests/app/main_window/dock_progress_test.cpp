@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app/kit/theme.h"
-#include "app/shell/dock_progress.h"
+#include "app/main_window/dock_progress.h"
 #include "app/studio_on_thread.h"
 
 namespace tarnix {

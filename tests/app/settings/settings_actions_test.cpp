@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_delegate.h"
+#include "app/launch/app_delegate.h"
 #include "app/settings/diagnostics_window.h"
 #include "app/settings/settings_window_controller.h"
 #include "app/settings/telemetry_views.h"

@@ -1,4 +1,4 @@
-#include "app/shell/dock_progress.h"
+#include "app/main_window/dock_progress.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/app_delegate.h"
+#include "app/launch/app_delegate.h"
 #include "app/settings/diagnostics_window.h"
 #include "app/settings/settings_window_controller.h"
 #include "app/settings/telemetry_views.h"

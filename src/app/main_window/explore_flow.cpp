@@ -1,4 +1,4 @@
-#include "app/browse/explore_flow.h"
+#include "app/main_window/explore_flow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -8,12 +8,12 @@
 #include <algorithm>
 
 #include "app/browse/browse_box.h"
-#include "app/browse/cull_pass.h"
 #include "app/browse/explore_strips.h"
 #include "app/browse/groups_view.h"
 #include "app/browse/words_view.h"
 #include "app/kit/area.h"
 #include "app/kit/picture_image.h"
+#include "app/main_window/cull_pass.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/search/nle_drag.h"
 #include "app/search/query_field.h"
@@ -184,7 +184,7 @@ void ExploreFlow::keyboardToGrid() {
 }
 
 void ExploreFlow::setBrowse(Browse browse) {
-    const Browse old = main_.browse_;
+    const Browse old = main_.state_.browse;
     if (main_.cullFlow) main_.cullFlow->endCullPass();
     if (main_.storyMode() && main_.onWantsArea) main_.onWantsArea(Area::cull);
     if (old == Browse::words && browse != Browse::words && !main_.queryField->text().isEmpty()) {
@@ -192,7 +192,7 @@ void ExploreFlow::setBrowse(Browse browse) {
         explore.words->finding.clear();
         explore.words->reload();
     }
-    main_.browse_ = browse;
+    main_.state_.browse = browse;
     if (browse != Browse::groups) explore.openGroup.reset();
     if (main_.onBrowseChanged) main_.onBrowseChanged(browse);
     applyBrowse();
@@ -209,7 +209,7 @@ void ExploreFlow::setBrowse(Browse browse) {
 }
 
 void ExploreFlow::applyBrowse() {
-    const Browse browse = main_.browse_;
+    const Browse browse = main_.state_.browse;
     ResultsGridController& grid = *main_.grid;
     if (const bool reasons = browse == Browse::best; grid.showsReasons != reasons) {
         grid.showsReasons = reasons;
@@ -280,7 +280,7 @@ void ExploreFlow::reloadExplore(bool coalesce) {
 }
 
 void ExploreFlow::exploreLoad(Load load) {
-    switch (main_.browse_) {
+    switch (main_.state_.browse) {
     case Browse::day:
         return loadDay(load);
     case Browse::groups:
@@ -354,7 +354,7 @@ void ExploreFlow::loadDayShots(ProjectID project, std::function<void()> then) {
             return between(studio, project, shown.first, shown.second);
         },
         [this, finish](std::vector<ShotResult> shots) {
-            if (main_.browse_ == Browse::day)
+            if (main_.state_.browse == Browse::day)
                 main_.grid->setResults(std::move(shots), message("Nothing was recorded then."), true);
             finish();
         },
@@ -373,7 +373,7 @@ void ExploreFlow::chooseDay(Date day) {
 }
 
 void ExploreFlow::moveDayPlayhead(const Clip& clip, double seconds) {
-    if (main_.browse_ != Browse::day || !explore.day || !clip.recordedAt) return;
+    if (main_.state_.browse != Browse::day || !explore.day || !clip.recordedAt) return;
     const double at = clip.recordedAt->secondsSince1970 + seconds;
     const bool inside = at >= explore.day->start.secondsSince1970 && at <= explore.day->end.secondsSince1970;
     explore.lanes->setPlayhead(inside ? std::optional<Date>(Date{at}) : std::nullopt);
@@ -445,7 +445,7 @@ void ExploreFlow::closeGroup() {
 }
 
 bool ExploreFlow::closeOpenGroup() {
-    if (main_.browse_ != Browse::groups || !explore.openGroup) return false;
+    if (main_.state_.browse != Browse::groups || !explore.openGroup) return false;
     closeGroup();
     return true;
 }
@@ -646,7 +646,7 @@ bool ExploreFlow::answers(std::string_view selector) const {
 }
 
 void ExploreFlow::perform(std::string_view selector) {
-    if (main_.browse_ != Browse::day) return;
+    if (main_.state_.browse != Browse::day) return;
     if (selector == "previousDay")
         explore.dayBar->step(-1);
     else if (selector == "nextDay")

@@ -1,4 +1,4 @@
-#include "app/browse/cull_pass.h"
+#include "app/main_window/cull_pass.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,13 +9,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/browse/explore_flow.h"
 #include "app/browse/explore_strips.h"
 #include "app/browse/groups_view.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/selects_filmstrip.h"
 #include "app/keys/menu_pieces.h"
 #include "app/kit/area.h"
+#include "app/main_window/explore_flow.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/search/result_actions.h"
 #include "app/search/results_grid_controller.h"

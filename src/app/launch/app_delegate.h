@@ -19,6 +19,7 @@
 #include "app/kit/mount_watcher.h"
 #include "app/kit/responder_chain.h"
 #include "app/kit/task_clock.h"
+#include "app/library/studio_files.h"
 #include "app/link/studio_link.h"
 #include "app/link/studio_thread.h"
 #include "app/main_window_controller.h"
@@ -95,7 +96,7 @@ public:
     static std::filesystem::path modelsDirectory();
 
     // The database of the studio this process opened, once resolved.
-    static std::optional<std::filesystem::path> studioDatabase;
+    static inline std::optional<std::filesystem::path>& studioDatabase = StudioFiles::openDatabase;
 
     // The application's own delegate while it lives; none in tests that
     // build windows without one.
@@ -233,6 +234,9 @@ private:
     // A window says that the keys are lost: no keymap presets were found.
     void sayKeymapsMissing();
     void bringForward(MainWindowController& controller);
+    // A new main window shows the one menu bar and hands its telemetry
+    // notice's answers to the delegate.
+    void fitOut(MainWindowController& controller);
     // On the studio thread: the studio service and its folder following;
     // throws what stops the launch.
     void openStudio(std::shared_ptr<StudioStore> store, Models models);

@@ -1,4 +1,4 @@
-#include "app/app_delegate.h"
+#include "app/launch/app_delegate.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,13 +19,13 @@
 #include "app/kit/file_manager.h"
 #include "app/kit/file_panel.h"
 #include "app/library/studio_files.h"
+#include "app/main_window/dock_progress.h"
 #include "app/main_window/footage_flow.h"
 #include "app/running_copy.h"
 #include "app/settings/diagnostics_window.h"
 #include "app/settings/settings_window_controller.h"
 #include "app/settings/telemetry_views.h"
 #include "app/settings/updates.h"
-#include "app/shell/dock_progress.h"
 #include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/this_machine.h"
 #include "core/diagnostics/usage_sending.h"
@@ -63,8 +63,6 @@ std::string launchTime(double ms) {
 }
 
 } // namespace
-
-std::optional<std::filesystem::path> AppDelegate::studioDatabase;
 
 AppDelegate::Models AppDelegate::loadModels() {
     const std::filesystem::path resources = Platform::modelsFolder();
@@ -263,7 +261,7 @@ void AppDelegate::openStudio(std::shared_ptr<StudioStore> store, Models models) 
 void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) {
     link = std::make_unique<StudioLink>(*studio, studioThread.queue(), guiQueue_);
     mainWindowController = std::make_unique<MainWindowController>(*link, std::nullopt);
-    if (mainMenu) mainWindowController->showMenus(*mainMenu);
+    fitOut(*mainWindowController);
     // The first window takes the keyboard, even on a display without a
     // window manager to give it.
     bringForward(*mainWindowController);
@@ -630,13 +628,21 @@ void AppDelegate::bringForward(MainWindowController& controller) {
     window.activateWindow();
 }
 
+void AppDelegate::fitOut(MainWindowController& controller) {
+    if (mainMenu) mainMenu->install(controller.window());
+    TelemetryNotice* notice = controller.areas() ? controller.areas()->main.telemetryNotice : nullptr;
+    if (notice == nullptr) return;
+    notice->onDone = [this](bool usage, bool crashes) { applyTelemetryChoice(usage, crashes); };
+    notice->onShowWhatsSent = [this] { presentWhatsSent(); };
+}
+
 void AppDelegate::newWindow() {
     if (!studio || !link) return;
     QWidget* key = QApplication::activeWindow();
     auto* keyController = key ? dynamic_cast<MainWindowController*>(ResponderChain::windowResponder(*key)) : nullptr;
     const bool fromStory = keyController && keyController->areas() && keyController->areas()->area() == Area::story;
     auto made = std::make_unique<MainWindowController>(*link, fromStory ? Area::cull : Area::story);
-    if (mainMenu) made->showMenus(*mainMenu);
+    fitOut(*made);
     QMainWindow& window = made->window();
     if (key) window.move(key->frameGeometry().topLeft() + QPoint(28, 28));
     window.setWindowTitle("Tarnix");
