@@ -42,18 +42,40 @@ function(tarnix_test_optimisation target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
 endfunction()
 
-# tarnix_unity_tests(<target>): the test files of a program compiled in
-# batches of eight, one compiler run each: most of a test file's time is its
-# headers (GoogleTest, the standard library, our fixtures), parsed once per
-# batch instead of once per file. Helpers in a test file's anonymous
-# namespace therefore need names no other file of the program uses. Off
-# (-DTARNIX_UNITY_TESTS=OFF) when working on one test file: a change then
-# compiles that file alone.
-option(TARNIX_UNITY_TESTS "Compile the test programs that allow it in batches of files" ON)
-function(tarnix_unity_tests target)
-  if(TARNIX_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+# tarnix_unity(<target>): the target's files compiled in batches of up to
+# eight files of one folder, one compiler run each: most of a file's time is
+# its headers (the standard library, Qt, GoogleTest, our own), parsed once per
+# batch instead of once per file. A batch never mixes folders, so a change to
+# one area's header recompiles that area's batches and no other's. Names in a
+# file's anonymous namespace therefore must not clash with another file's of
+# the same folder. Off (-DTARNIX_UNITY=OFF) when working on one file: a change
+# then compiles that file alone. Call it after the target has all its files.
+option(TARNIX_UNITY "Compile the libraries and test programs in batches of files" ON)
+function(tarnix_unity target)
+  if(NOT TARNIX_UNITY)
+    return()
   endif()
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    if(NOT source MATCHES "\\.(cpp|c)$")
+      continue()
+    endif()
+    get_filename_component(folder ${source} ABSOLUTE)
+    get_filename_component(folder ${folder} DIRECTORY)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${folder})
+    string(MAKE_C_IDENTIFIER "${folder}" key)
+    if(NOT DEFINED files_${key})
+      set(files_${key} 0)
+    endif()
+    math(EXPR batch "${files_${key}} / 8")
+    math(EXPR files_${key} "${files_${key}} + 1")
+    set_source_files_properties(${source} PROPERTIES UNITY_GROUP "${key}_${batch}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # g++ warns when a type outside the anonymous namespace holds one inside
+  # it, a mistake only in a header; in a batch every file but the first
+  # reads as a header.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # tarnix_library(<name> FOLDERS dirs... SEES layers... [LINK libs...]
@@ -78,6 +100,7 @@ function(tarnix_tests name label)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   add_executable(${name} ${sources})
   tarnix_view(${name} ${ARG_SEES})
+  tarnix_unity(${name})
   target_compile_options(${name} PRIVATE ${TARNIX_WARNINGS})
   tarnix_test_optimisation(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} tarnix_test_support GTest::gmock GTest::gtest_main)

@@ -4,7 +4,9 @@
 # kept inputs included; "sanitize" and "sanitize-thread" build everything
 # under AddressSanitizer with UndefinedBehaviorSanitizer, or under
 # ThreadSanitizer, each in a build folder of its own, and run the tests there
-# (further arguments go to ctest, e.g. -LE slow or -R 'Indexer|Claims');
+# (further arguments go to ctest, e.g. -LE slow or -R 'Indexer|Claims';
+# with TARNIX_WINDOWS=OFF the windows, the panel and the insert helper are
+# left out, in a folder of its own: CI's sanitizer pass);
 # "clang" builds the whole tree with clang, unoptimised, in build-clang/: a
 # check that it compiles there too, whose warnings are not g++'s.
 set -euo pipefail
@@ -25,9 +27,12 @@ case "${1:-}" in
   sanitize-thread) sanitizers=thread build=$root/build-tsan ;;
 esac
 
+windows=${TARNIX_WINDOWS:-ON}
+[[ -z $sanitizers || $windows == ON ]] || build=$build-engine
+
 TARNIX_BUILD_DIR=$build bash "$root/scripts/setup.sh"
 if [[ -n $sanitizers ]] && ! grep -qx "TARNIX_SANITIZE:STRING=$sanitizers" "$build/CMakeCache.txt"; then
-  cmake -S "$root" -B "$build" -DTARNIX_SANITIZE="$sanitizers" >/dev/null
+  cmake -S "$root" -B "$build" -DTARNIX_SANITIZE="$sanitizers" -DTARNIX_WINDOWS="$windows" >/dev/null
 fi
 if [[ -n $sanitizers ]]; then
   # What the runtimes read, set before the build too: the build runs each

@@ -12,8 +12,6 @@ namespace tarnix::FCPXML {
 
 namespace {
 
-double asDouble(std::int64_t value) { return static_cast<double>(value); }
-
 std::string clipElement(std::string_view name, const std::string& attributes, const std::string& body) {
     std::string text = "  <";
     text += name;

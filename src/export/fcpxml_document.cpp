@@ -13,8 +13,6 @@ namespace tarnix::FCPXML {
 
 namespace {
 
-double asDouble(std::int64_t value) { return static_cast<double>(value); }
-
 // One item on a spine, in frames of the sequence.
 struct Placed {
     const Item* item;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "export/internal/fcpxml_time.h"
+
 namespace tarnix::FCPXML {
 
 namespace {
-
-double asDouble(std::int64_t value) { return static_cast<double>(value); }
 
 void addName(std::vector<std::string>& names, const std::optional<std::string>& text) {
     auto name = keywordText(text);

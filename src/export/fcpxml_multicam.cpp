@@ -6,11 +6,11 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "export/internal/fcpxml_time.h"
+
 namespace tarnix::FCPXML {
 
 namespace {
-
-double asDouble(std::int64_t value) { return static_cast<double>(value); }
 
 std::vector<Multicam::Placed> byPlacement(std::vector<Multicam::Placed> clips) {
     std::stable_sort(clips.begin(), clips.end(), [](const auto& a, const auto& b) { return a.at < b.at; });

@@ -25,7 +25,7 @@ namespace {
 constexpr float quietLevel = (-40.0f + 50.0f) / 44.0f;
 constexpr std::size_t quietFramesToEnd = PocketSphinxDecoder::sampleRate / 2;
 
-const Logger& logger() {
+const Logger& dictationLog() {
     static const Logger log("dictation");
     return log;
 }
@@ -122,7 +122,7 @@ void listen(std::stop_token stopping, Pcm pcm, std::unique_ptr<PocketSphinxDecod
             if (frames < 0) frames = snd_pcm_recover(pcm.get(), static_cast<int>(frames), 1);
             if (frames < 0) {
                 // Unplugged, or its sound server gone: what was heard stays.
-                logger().notice(format("the microphone stopped: %s", snd_strerror(static_cast<int>(frames))));
+                dictationLog().notice(format("the microphone stopped: %s", snd_strerror(static_cast<int>(frames))));
                 break;
             }
             const std::span<const std::int16_t> heard(buffer.data(), static_cast<std::size_t>(frames));

@@ -10,17 +10,13 @@
 #include "domain/base/text.h"
 #include "media/embed/embedder_error.h"
 #include "media/whole_file.h"
+#include "platform/model_home.h"
 
 namespace tarnix {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const Logger& logger() {
-    static const Logger log("models");
-    return log;
-}
 
 std::vector<std::int64_t> shapeFromText(std::string_view text) {
     const auto isTrimmed = [](char c) { return c == '[' || c == ']' || c == ' '; };
@@ -109,14 +105,14 @@ const CompiledModel::Loaded& CompiledModel::loaded() const {
         loaded_ = loadFolder(candidate);
     } catch (const std::exception& error) {
         if (candidate == url_) throw;
-        logger().error(
+        modelsLog().error(
             format("the kept copy of %s would not load, using the bundle's: %s", name().c_str(), error.what()));
         home_->discard(candidate);
         loaded_ = loadFolder(url_);
     }
     const double milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    logger().info(format("loaded %s in %.*f ms", name().c_str(), 0, milliseconds));
+    modelsLog().info(format("loaded %s in %.*f ms", name().c_str(), 0, milliseconds));
     return *loaded_;
 }
 

@@ -19,12 +19,12 @@ namespace tarnix {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-const Logger& logger() {
+const Logger& modelsLog() {
     static const Logger log("models");
     return log;
 }
+
+namespace {
 
 class Sha256 {
 public:
@@ -149,7 +149,7 @@ fs::path ModelHome::keep(const fs::path& model) {
         return copy;
     }
     const auto fail = [&](const std::error_code& cause) {
-        logger().error(format("could not keep a copy of %s: %s", model.filename().c_str(), cause.message().c_str()));
+        modelsLog().error(format("could not keep a copy of %s: %s", model.filename().c_str(), cause.message().c_str()));
         return model;
     };
     fs::create_directories(root_, error);
@@ -173,7 +173,7 @@ fs::path ModelHome::keep(const fs::path& model) {
 
 bool ModelHome::holdsModel(const fs::path& copy, const fs::path& model) {
     if (folderDigests(copy) == modelDigests(model)) return true;
-    logger().error(format("the kept copy of %s is damaged, using the bundle's", model.stem().c_str()));
+    modelsLog().error(format("the kept copy of %s is damaged, using the bundle's", model.stem().c_str()));
     discard(copy);
     return false;
 }

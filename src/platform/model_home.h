@@ -9,6 +9,11 @@
 
 namespace tarnix {
 
+class Logger;
+
+// The log of the models: their copies here, their loading and running.
+const Logger& modelsLog();
+
 // The extension of a model folder: a TorchScript file "model.pt" and the
 // "metadata.json" that names and shapes its inputs and outputs.
 inline constexpr std::string_view modelFolderExtension = ".tsmodel";

@@ -41,11 +41,6 @@ constexpr double faceCropScale = 1.6;
 
 constexpr double keptCopyDays = 30;
 
-const Logger& logger() {
-    static const Logger log("models");
-    return log;
-}
-
 ModelHome* homeOf(const std::optional<fs::path>& folder) { return folder ? &ModelHome::shared(*folder) : nullptr; }
 
 template <std::size_t count>
@@ -131,8 +126,8 @@ std::unique_ptr<Embedder> peCoreEmbedder(const fs::path& modelsFolder, const std
     } catch (const std::exception& error) {
         // libtorch's messages go on with its stack, one frame a line.
         const std::string_view message = error.what();
-        logger().error("the reranker " + std::string(TorchEmbedder::peCoreNames.front()) +
-                       " cannot be loaded, going without: " + std::string(message.substr(0, message.find('\n'))));
+        modelsLog().error("the reranker " + std::string(TorchEmbedder::peCoreNames.front()) +
+                          " cannot be loaded, going without: " + std::string(message.substr(0, message.find('\n'))));
         return nullptr;
     }
 }
@@ -140,12 +135,13 @@ std::unique_ptr<Embedder> peCoreEmbedder(const fs::path& modelsFolder, const std
 std::unique_ptr<Embedder> imageTextEmbedder(const fs::path& modelsFolder, const std::optional<fs::path>& modelHome) {
     std::unique_ptr<Embedder> embedder = sigLIPEmbedder(modelsFolder, modelHome);
     if (embedder) {
-        logger().info("image and text embedder: " + embedder->name());
+        modelsLog().info("image and text embedder: " + embedder->name());
         return embedder;
     }
-    logger().notice("image and text embedder: the built-in " + std::string(PictureDescriptorEmbedder::modelName) +
-                    ", as " + modelsFolder.string() + " holds no " + std::string(TorchEmbedder::sigLIPNames.front()) +
-                    " pair; text-to-picture search needs those model files");
+    modelsLog().notice("image and text embedder: the built-in " + std::string(PictureDescriptorEmbedder::modelName) +
+                       ", as " + modelsFolder.string() + " holds no " +
+                       std::string(TorchEmbedder::sigLIPNames.front()) +
+                       " pair; text-to-picture search needs those model files");
     return std::make_unique<PictureDescriptorEmbedder>();
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 // Frames of about 32 ms, 10 ms apart: short enough to see the pauses
 // between syllables.
-constexpr double frameSeconds = 0.032;
+constexpr double frameLengthSeconds = 0.032;
 constexpr double frameHopSeconds = 0.01;
 constexpr double floorDecibels = -100;
 
@@ -33,7 +33,7 @@ double decibelsOf(double meanSquare) {
 
 std::vector<Frame> framesOf(const PCMAudio& audio) {
     const double rate = static_cast<double>(std::max<std::int64_t>(audio.sampleRate, 1));
-    const int length = std::max(16, static_cast<int>(std::lround(frameSeconds * rate)));
+    const int length = std::max(16, static_cast<int>(std::lround(frameLengthSeconds * rate)));
     const auto hop = static_cast<std::size_t>(std::max(1L, std::lround(frameHopSeconds * rate)));
     std::vector<Frame> frames;
     if (audio.samples.size() < static_cast<std::size_t>(length)) return frames;

@@ -21,7 +21,7 @@ namespace tarnix {
 
 namespace {
 
-class Connection;
+class HttpConnection;
 
 constexpr std::chrono::milliseconds acceptRetryPause{100};
 // How long an answered connection waits for the client to close.
@@ -42,7 +42,7 @@ struct HTTPListener::Engine : std::enable_shared_from_this<HTTPListener::Engine>
     // them otherwise, and it holds them weakly. Declared after the context,
     // so they close their sockets while it still stands.
     std::mutex waitingMutex;
-    std::set<std::shared_ptr<Connection>> waiting;
+    std::set<std::shared_ptr<HttpConnection>> waiting;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::optional<asio::ip::tcp::acceptor> acceptor;
     // Waits out a failed accept: the failure (no descriptors left, say)
@@ -51,7 +51,7 @@ struct HTTPListener::Engine : std::enable_shared_from_this<HTTPListener::Engine>
     // Connections that have sent nothing yet, oldest first; touched on the
     // context's thread only. Entries that have since spoken or closed are
     // passed over and pruned.
-    std::deque<std::weak_ptr<Connection>> silent;
+    std::deque<std::weak_ptr<HttpConnection>> silent;
     std::thread thread;
 
     void accept();
@@ -61,13 +61,13 @@ struct HTTPListener::Engine : std::enable_shared_from_this<HTTPListener::Engine>
 
 namespace {
 
-class Connection : public std::enable_shared_from_this<Connection> {
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 public:
-    Connection(HTTPListener::Engine& engine, asio::ip::tcp::socket socket)
+    HttpConnection(HTTPListener::Engine& engine, asio::ip::tcp::socket socket)
         : engine_(engine), socket_(std::move(socket)), quiet_(engine.io), deadline_(engine.io) {
         ++engine_.open;
     }
-    ~Connection() { --engine_.open; }
+    ~HttpConnection() { --engine_.open; }
 
     void start() {
         closeAt(opened_ + std::min(engine_.limits.headerDeadline, engine_.limits.requestDeadline));
@@ -144,7 +144,7 @@ private:
         }
         // The reply may come after the listener is gone: it holds the
         // context and the connection weakly, and a late answer goes nowhere.
-        std::weak_ptr<Connection> weak = self;
+        std::weak_ptr<HttpConnection> weak = self;
         std::weak_ptr<HTTPListener::Engine> engine = engine_.weak_from_this();
         HTTPReply reply(
             [weak, engine](HTTPResponse response) {
@@ -246,13 +246,13 @@ void HTTPListener::Engine::accept() {
         // closed connection counts itself out a moment later, so the count
         // may pass the cap by those few.
         const bool full = open >= limits.maximumConnections && !closeOldestSilent();
-        auto connection = std::make_shared<Connection>(*this, std::move(socket));
+        auto connection = std::make_shared<HttpConnection>(*this, std::move(socket));
         if (full) {
             connection->refuse(HTTPResponse::text("too many connections", 503));
         } else {
             connection->start();
             if (silent.size() >= 2 * limits.maximumConnections)
-                std::erase_if(silent, [](const std::weak_ptr<Connection>& entry) {
+                std::erase_if(silent, [](const std::weak_ptr<HttpConnection>& entry) {
                     const auto live = entry.lock();
                     return !live || !live->silent();
                 });
@@ -264,7 +264,7 @@ void HTTPListener::Engine::accept() {
 
 bool HTTPListener::Engine::closeOldestSilent() {
     while (!silent.empty()) {
-        const std::shared_ptr<Connection> oldest = silent.front().lock();
+        const std::shared_ptr<HttpConnection> oldest = silent.front().lock();
         silent.pop_front();
         if (oldest && oldest->silent()) {
             oldest->close();

@@ -383,6 +383,12 @@ std::optional<std::string> IndexEntry::fileKey() const {
     return std::to_string(*bytes) + ":" + std::to_string(std::llround(clip.duration * 1000)) + ":" + identity;
 }
 
+std::optional<double> IndexEntry::number(const std::string& key) const {
+    const auto found = numeric.find(key);
+    if (found == numeric.end()) return std::nullopt;
+    return found->second;
+}
+
 std::vector<std::span<const float>> IndexEntry::centreEmbeddings() const {
     std::vector<std::span<const float>> centres;
     for (std::size_t i = 0; i < frames.size(); ++i)

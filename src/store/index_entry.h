@@ -33,6 +33,8 @@ struct IndexEntry {
     // Names the media file, so that one file imported twice is known:
     // "bytes:milliseconds:recorded" or "bytes:milliseconds:filename".
     std::optional<std::string> fileKey() const;
+    // One of the numeric attributes, if the shot has it.
+    std::optional<double> number(const std::string& key) const;
     // Views into the shared frame matrix, valid while it lives.
     std::vector<std::span<const float>> centreEmbeddings() const;
 };

@@ -11,7 +11,7 @@
 namespace tarnix {
 namespace {
 
-constexpr std::int32_t end = SigLIPTokenizer::endToken, unknown = SigLIPTokenizer::unknownToken;
+constexpr std::int32_t endId = SigLIPTokenizer::endToken, unknownId = SigLIPTokenizer::unknownToken;
 
 // The test pieces from id 3 on, then filler pieces no text produces up to the
 // given number of distinct pieces.
@@ -31,13 +31,13 @@ std::string vocabulary(std::size_t pieces = 30001) {
     return text;
 }
 
-const SigLIPTokenizer& tokenizer() {
+const SigLIPTokenizer& siglip() {
     static const SigLIPTokenizer shared = SigLIPTokenizer::fromVocabulary(vocabulary(), 8);
     return shared;
 }
 
 std::vector<std::int32_t> filled(std::vector<std::int32_t> ids, std::size_t length = 8) {
-    ids.resize(length, end);
+    ids.resize(length, endId);
     return ids;
 }
 
@@ -47,24 +47,24 @@ TEST(SigLIPTokenizer, SegmentsWordsByBestScore) {
         std::vector<std::int32_t> ids;
     };
     const Case cases[] = {
-        {"", {end}},
-        {" \t ", {end}},
-        {"hello", {4, end}},
-        {"Hello, World!", {4, 7, end}},
-        {"hello_world", {4, 7, end}},
-        {"hel-lo", {4, end}},
-        {"HELLO   world", {4, 7, end}},
+        {"", {endId}},
+        {" \t ", {endId}},
+        {"hello", {4, endId}},
+        {"Hello, World!", {4, 7, endId}},
+        {"hello_world", {4, 7, endId}},
+        {"hel-lo", {4, endId}},
+        {"HELLO   world", {4, 7, endId}},
         // "▁world" (-1) beats "▁wo" + "rld" (-2).
-        {"world", {7, end}},
-        {"ab", {15, end}},
+        {"world", {7, endId}},
+        {"ab", {15, endId}},
         // Upper case and a decomposed accent reach the composed piece.
-        {"CAFE\u0301", {8, end}},
-        {"\uFB01", {9, end}},
+        {"CAFE\u0301", {8, endId}},
+        {"\uFB01", {9, endId}},
         // Characters no piece covers are one unknown id each.
-        {"☃☃", {3, unknown, unknown, end}},
-        {"e\u0301!\u0301", {3, unknown, unknown, end}},
+        {"☃☃", {3, unknownId, unknownId, endId}},
+        {"e\u0301!\u0301", {3, unknownId, unknownId, endId}},
     };
-    for (const Case& c : cases) EXPECT_EQ(tokenizer().encode(c.text), filled(c.ids)) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(siglip().encode(c.text), filled(c.ids)) << c.text;
 }
 
 TEST(SigLIPTokenizer, TiesKeepTheEarlierCandidate) {
@@ -74,15 +74,15 @@ TEST(SigLIPTokenizer, TiesKeepTheEarlierCandidate) {
     text += "-5\t▁a\n-5\tb\n-10\t▁ab\n";
     for (std::size_t i = 6; i < 30010; ++i) text.append("-20\tzq").append(std::to_string(i)).append("\n");
     const SigLIPTokenizer tied = SigLIPTokenizer::fromVocabulary(text, 4);
-    EXPECT_EQ(tied.encode("ab"), (std::vector<std::int32_t>{21, end, end, end}));
+    EXPECT_EQ(tied.encode("ab"), (std::vector<std::int32_t>{21, endId, endId, endId}));
 }
 
 TEST(SigLIPTokenizer, LongTextEndsWithTheEndToken) {
-    EXPECT_EQ(tokenizer().encode("hello world hello world hello world hello world hello world"),
-              (std::vector<std::int32_t>{4, 7, 4, 7, 4, 7, 4, end}));
+    EXPECT_EQ(siglip().encode("hello world hello world hello world hello world hello world"),
+              (std::vector<std::int32_t>{4, 7, 4, 7, 4, 7, 4, endId}));
     const SigLIPTokenizer one = SigLIPTokenizer::fromVocabulary(vocabulary(), 1);
-    EXPECT_EQ(one.encode(""), std::vector<std::int32_t>{end});
-    EXPECT_EQ(one.encode("hello world"), std::vector<std::int32_t>{end});
+    EXPECT_EQ(one.encode(""), std::vector<std::int32_t>{endId});
+    EXPECT_EQ(one.encode("hello world"), std::vector<std::int32_t>{endId});
 }
 
 TEST(SigLIPTokenizer, RefusesAShortVocabulary) {

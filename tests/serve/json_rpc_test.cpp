@@ -7,7 +7,7 @@
 namespace tarnix {
 namespace {
 
-std::string text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string bodyText(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 std::string repeated(std::string_view piece, std::size_t times) {
     std::string out;
@@ -51,11 +51,11 @@ TEST(JSONRPC, KeepsTheIdAsSentAndTellsNotificationsApart) {
     EXPECT_TRUE(JSONRPC::parse(R"({"method":"ping"})").isNotification());
     auto nullID = JSONRPC::parse(R"({"method":"ping","id":null})");
     EXPECT_FALSE(nullID.isNotification());
-    EXPECT_EQ(text(JSONRPC::encodeResult(nlohmann::json::object(), nullID.id)),
+    EXPECT_EQ(bodyText(JSONRPC::encodeResult(nlohmann::json::object(), nullID.id)),
               R"({"id":null,"jsonrpc":"2.0","result":{}})");
     for (std::string id : {R"("a/b")", "7", R"({"k":[1]})"}) {
         auto message = JSONRPC::parse(R"({"jsonrpc":"1.0","method":"ping","id":)" + id + "}");
-        EXPECT_EQ(text(JSONRPC::encodeResult(nlohmann::json::object(), message.id)),
+        EXPECT_EQ(bodyText(JSONRPC::encodeResult(nlohmann::json::object(), message.id)),
                   R"({"id":)" + id + R"(,"jsonrpc":"2.0","result":{}})");
     }
     EXPECT_EQ(JSONRPC::parse(R"({"method":"m","params":[1]})").params(), nlohmann::json::object());
@@ -79,13 +79,13 @@ TEST(JSONRPC, ReadsTheProtocolVersionFromMetaFirst) {
 }
 
 TEST(JSONRPC, WritesSortedCompactBodiesWithABareSolidus) {
-    EXPECT_EQ(text(JSONRPC::encodeError(-32700, "not a JSON object", std::nullopt, std::nullopt)),
+    EXPECT_EQ(bodyText(JSONRPC::encodeError(-32700, "not a JSON object", std::nullopt, std::nullopt)),
               R"({"error":{"code":-32700,"message":"not a JSON object"},"id":null,"jsonrpc":"2.0"})");
-    EXPECT_EQ(text(JSONRPC::encodeError(-32022, "m", nlohmann::json{{"z", 1}}, 3)),
+    EXPECT_EQ(bodyText(JSONRPC::encodeError(-32022, "m", nlohmann::json{{"z", 1}}, 3)),
               R"({"error":{"code":-32022,"data":{"z":1},"message":"m"},"id":3,"jsonrpc":"2.0"})");
-    EXPECT_EQ(text(JSONRPC::serialize({{"b", {{"d", 1}, {"c", "x/y"}}}, {"a", 2.5}})),
+    EXPECT_EQ(bodyText(JSONRPC::serialize({{"b", {{"d", 1}, {"c", "x/y"}}}, {"a", 2.5}})),
               R"({"a":2.5,"b":{"c":"x/y","d":1}})");
-    EXPECT_EQ(text(JSONRPC::serialize({{"x", std::nan("")}})),
+    EXPECT_EQ(bodyText(JSONRPC::serialize({{"x", std::nan("")}})),
               R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"cannot encode result"}})");
 }
 

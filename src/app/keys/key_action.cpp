@@ -116,6 +116,11 @@ const std::vector<KeyAction>& KeyAction::all() {
     return table;
 }
 
+const std::vector<std::string>& KeyAction::groups() {
+    static const std::vector<std::string> order{"Find", "Watch", "Mark", "Keep", "Arrange", "Window"};
+    return order;
+}
+
 const KeyAction* KeyAction::byID(std::string_view id) {
     static const std::map<std::string, const KeyAction*, std::less<>> index = [] {
         std::map<std::string, const KeyAction*, std::less<>> rows;

@@ -33,6 +33,8 @@ struct KeyAction {
 
     // The 85 actions in the order lists show them, group by group.
     static const std::vector<KeyAction>& all();
+    // The groups in the order lists show them.
+    static const std::vector<std::string>& groups();
     // Nothing for an id that is not in the table.
     static const KeyAction* byID(std::string_view id);
 };

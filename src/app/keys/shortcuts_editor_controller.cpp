@@ -12,26 +12,13 @@
 #include "app/keys/keymap_center.h"
 #include "app/keys/sheet_background.h"
 #include "app/keys/sheet_stack.h"
+#include "app/kit/style_colours.h"
 #include "app/kit/system_symbols.h"
 #include "app/kit/theme.h"
 
 namespace tarnix {
 
 namespace {
-
-const std::vector<std::string>& groupOrder() {
-    static const std::vector<std::string> order{"Find", "Watch", "Mark", "Keep", "Arrange", "Window"};
-    return order;
-}
-
-QLabel* label(const QString& text, const QFont& font, const ThemeColor& colour) {
-    auto* made = new QLabel(text);
-    made->setFont(font);
-    QPalette palette = made->palette();
-    palette.setColor(QPalette::WindowText, colour.resolve());
-    made->setPalette(palette);
-    return made;
-}
 
 QFont sized(const QFont& base, double points, QFont::Weight weight) {
     QFont font = base;
@@ -87,7 +74,7 @@ ShortcutsEditorController::~ShortcutsEditorController() {
 }
 
 void ShortcutsEditorController::buildView() {
-    auto* title = label("Keyboard Shortcuts", Theme::largeTitleFont(), Theme::text());
+    auto* title = themedLabel("Keyboard Shortcuts", Theme::largeTitleFont(), Theme::text());
 
     preset_ = new QComboBox;
     for (const std::string& id : offeredPresets())
@@ -103,9 +90,10 @@ void ShortcutsEditorController::buildView() {
     auto* presetLine = new QHBoxLayout(presetRow);
     presetLine->setContentsMargins(0, 0, 0, 0);
     presetLine->setSpacing(8);
-    presetLine->addWidget(label("Preset", Theme::bodyFont(), Theme::secondary()));
+    presetLine->addWidget(themedLabel("Preset", Theme::bodyFont(), Theme::secondary()));
     presetLine->addWidget(preset_);
-    presetLine->addWidget(label("Choosing a preset replaces your changes.", Theme::smallFont(), Theme::tertiary()));
+    presetLine->addWidget(
+        themedLabel("Choosing a preset replaces your changes.", Theme::smallFont(), Theme::tertiary()));
     presetLine->addStretch(1);
     presetLine->addWidget(resetAll_);
 
@@ -121,7 +109,7 @@ void ShortcutsEditorController::buildView() {
     close_->setDefault(true);
     connect(close_, &QPushButton::clicked, this, [this] { done(); });
 
-    message_ = label({}, Theme::smallFont(), Theme::red());
+    message_ = themedLabel({}, Theme::smallFont(), Theme::red());
     // A long message gives way first.
     message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
@@ -168,9 +156,9 @@ void ShortcutsEditorController::reloadRows() {
     rows_->setSpacing(2);
     recorders_.clear();
     resets_.clear();
-    for (const std::string& group : groupOrder()) {
-        rows_->addWidget(label(QString::fromStdString(group).toUpper(),
-                               sized(Theme::smallDigitsBoldFont(), 11, QFont::DemiBold), Theme::accent()));
+    for (const std::string& group : KeyAction::groups()) {
+        rows_->addWidget(themedLabel(QString::fromStdString(group).toUpper(),
+                                     sized(Theme::smallDigitsBoldFont(), 11, QFont::DemiBold), Theme::accent()));
         rows_->addSpacing(8 - 2);
         for (const KeyAction& action : KeyAction::all())
             if (action.group == group) rows_->addWidget(makeRow(action));
@@ -187,8 +175,8 @@ QWidget* ShortcutsEditorController::makeRow(const KeyAction& action) {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
 
-    QLabel* title = label(center_.titleWithStep(action), Theme::bodyFont(),
-                          action.customizable ? Theme::text() : Theme::secondary());
+    QLabel* title = themedLabel(center_.titleWithStep(action), Theme::bodyFont(),
+                                action.customizable ? Theme::text() : Theme::secondary());
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* recorder = new KeyRecorderButton;

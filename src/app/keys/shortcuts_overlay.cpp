@@ -13,6 +13,7 @@
 #include "app/keys/keymap_center.h"
 #include "app/keys/menu_pieces.h"
 #include "app/kit/elided_label.h"
+#include "app/kit/style_colours.h"
 #include "app/kit/theme.h"
 
 namespace tarnix {
@@ -22,11 +23,6 @@ namespace {
 constexpr int panelInsetX = 26;
 constexpr int panelInsetY = 22;
 constexpr int headerGap = 18;
-
-const std::vector<QString>& groupOrder() {
-    static const std::vector<QString> order{"Find", "Watch", "Mark", "Keep", "Arrange", "Window"};
-    return order;
-}
 
 const std::vector<std::vector<QString>>& columnLayout() {
     static const std::vector<std::vector<QString>> layout{{"Find", "Mark"}, {"Watch"}, {"Keep", "Arrange"}, {"Window"}};
@@ -46,15 +42,6 @@ const std::vector<std::pair<QString, ShortcutsOverlay::Entry>>& fixedEntries() {
     return rows;
 }
 
-QLabel* label(const QString& text, const QFont& font, const ThemeColor& colour, QWidget* parent = nullptr) {
-    auto* made = new QLabel(text, parent);
-    made->setFont(font);
-    QPalette palette = made->palette();
-    palette.setColor(QPalette::WindowText, colour.resolve());
-    made->setPalette(palette);
-    return made;
-}
-
 QFont digits(double points, QFont::Weight weight) {
     QFont font = Theme::digitsFont();
     font.setPointSizeF(points);
@@ -67,10 +54,10 @@ QFont digits(double points, QFont::Weight weight) {
 ShortcutsOverlay::ShortcutsOverlay() {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoMousePropagation);
-    presetName_ = label({}, Theme::smallFont(), Theme::tertiary());
+    presetName_ = themedLabel({}, Theme::smallFont(), Theme::tertiary());
 
-    auto* title = label("Keyboard", Theme::largeTitleFont(), Theme::text());
-    hint_ = label({}, Theme::smallFont(), Theme::tertiary());
+    auto* title = themedLabel("Keyboard", Theme::largeTitleFont(), Theme::text());
+    hint_ = themedLabel({}, Theme::smallFont(), Theme::tertiary());
 
     header_ = new QWidget;
     auto* headerRow = new QHBoxLayout(header_);
@@ -117,10 +104,11 @@ ShortcutsOverlay::ShortcutsOverlay() {
 std::vector<ShortcutsOverlay::Group> ShortcutsOverlay::groups() {
     const KeymapCenter& center = KeymapCenter::shared();
     std::vector<Group> made;
-    for (const QString& title : groupOrder()) {
+    for (const std::string& name : KeyAction::groups()) {
+        const QString title = QString::fromStdString(name);
         Group group{title, {}};
         for (const KeyAction& action : KeyAction::all()) {
-            if (QString::fromStdString(action.group) != title) continue;
+            if (action.group != name) continue;
             const QString keys = center.keysText(action.id);
             if (keys.isEmpty()) continue;
             group.entries.push_back({keys, center.titleWithStep(action)});
@@ -167,7 +155,7 @@ QWidget* ShortcutsOverlay::groupView(const Group& group) const {
     auto* stack = new QVBoxLayout(view);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(7);
-    stack->addWidget(label(group.title, digits(11, QFont::DemiBold), Theme::accent()));
+    stack->addWidget(themedLabel(group.title, digits(11, QFont::DemiBold), Theme::accent()));
     stack->addSpacing(11 - 7);
     for (const Entry& entry : group.entries) stack->addWidget(entryRow(entry));
     return view;
@@ -178,7 +166,7 @@ QWidget* ShortcutsOverlay::entryRow(const Entry& entry) const {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    QLabel* keys = label(entry.keys, digits(12, QFont::Normal), Theme::text());
+    QLabel* keys = themedLabel(entry.keys, digits(12, QFont::Normal), Theme::text());
     keys->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     keys->setMinimumWidth(std::max(64, keys->sizeHint().width()));
     keys->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);

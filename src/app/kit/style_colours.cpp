@@ -26,4 +26,11 @@ void colourLabel(QLabel& label, const ThemeColor& colour) {
     label.setPalette(palette);
 }
 
+QLabel* themedLabel(const QString& text, const QFont& font, const ThemeColor& colour, QWidget* parent) {
+    auto* made = new QLabel(text, parent);
+    made->setFont(font);
+    colourLabel(*made, colour);
+    return made;
+}
+
 } // namespace tarnix

@@ -3,7 +3,9 @@
 #include <QString>
 
 class QColor;
+class QFont;
 class QLabel;
+class QWidget;
 
 namespace tarnix {
 
@@ -22,5 +24,8 @@ QString labelStyle(const QColor& colour);
 // Draws the label's text in the theme colour through its palette, so the
 // label keeps any style sheet of its own.
 void colourLabel(QLabel& label, const ThemeColor& colour);
+
+// A label of the text in the font and the theme colour.
+QLabel* themedLabel(const QString& text, const QFont& font, const ThemeColor& colour, QWidget* parent = nullptr);
 
 } // namespace tarnix

@@ -154,7 +154,7 @@ bool writeAudioProxy(Indexer& indexer, ClipID id, const std::filesystem::path& a
     }
 }
 
-void indexClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
+void hearClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
     setAudioState(*indexer.store, clip.id, IndexState::indexing, std::nullopt);
     emit(indexer, IndexEvent{IndexEvent::AudioStarted{clip}});
     const std::filesystem::path file = indexer.access->open(clip).url;
@@ -346,7 +346,7 @@ void indexAudio(Indexer& indexer, ClipID id) {
     }
     const LaneTuner::Instant start = indexer.clock.now();
     try {
-        indexClaimed(indexer, *loaded, start);
+        hearClaimed(indexer, *loaded, start);
     } catch (...) {
         failAudio(indexer, *loaded, std::current_exception());
     }

@@ -57,7 +57,7 @@ void failFaces(Indexer& indexer, const Clip& clip, std::exception_ptr error) {
     emitProgress(indexer);
 }
 
-void indexClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
+void findFacesInClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
     if (clip.kind == MediaKind::audio) {
         setFaceState(*indexer.store, clip.id, IndexState::indexed, std::nullopt);
         releaseClaim(indexer, clip.id);
@@ -114,7 +114,7 @@ void indexFaces(Indexer& indexer, ClipID id) {
     }
     const LaneTuner::Instant start = indexer.clock.now();
     try {
-        indexClaimed(indexer, *loaded, start);
+        findFacesInClaimed(indexer, *loaded, start);
     } catch (...) {
         failFaces(indexer, *loaded, std::current_exception());
     }

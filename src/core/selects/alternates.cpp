@@ -40,19 +40,13 @@ struct Candidate {
     TimeRange range;
 };
 
-std::optional<double> numeric(const IndexEntry& entry, const std::string& attribute) {
-    const auto found = entry.numeric.find(attribute);
-    if (found == entry.numeric.end()) return std::nullopt;
-    return found->second;
-}
-
 TakeTraits candidateTraits(const AlternatesSource& source, const Candidate& candidate) {
     const IndexEntry& entry = source.index.entry(candidate.position);
     TakeTraits traits;
-    traits.sharpness = numeric(entry, "sharpness");
-    traits.shake = numeric(entry, "motion");
-    traits.luma = numeric(entry, "luma");
-    traits.face = numeric(entry, "face_size");
+    traits.sharpness = entry.number("sharpness");
+    traits.shake = entry.number("motion");
+    traits.luma = entry.number("luma");
+    traits.face = entry.number("face_size");
     std::vector<TranscriptWord> words;
     if (const auto segments = source.transcripts.find(entry.clip.id); segments != source.transcripts.end())
         for (const TranscriptSegment& segment : segments->second)

@@ -15,12 +15,6 @@ namespace tarnix {
 
 namespace {
 
-std::optional<double> numeric(const IndexEntry& entry, const std::string& key) {
-    const auto found = entry.numeric.find(key);
-    if (found == entry.numeric.end()) return std::nullopt;
-    return found->second;
-}
-
 void sortByShotTime(const SearchIndex& index, std::vector<std::size_t>& positions) {
     std::stable_sort(positions.begin(), positions.end(),
                      [&](std::size_t a, std::size_t b) { return shotTime(index, a) < shotTime(index, b); });
@@ -30,10 +24,10 @@ void sortByShotTime(const SearchIndex& index, std::vector<std::size_t>& position
 
 TakeTraits takeTraits(const SearchIndex& index, std::size_t position) {
     const IndexEntry& entry = index.entry(position);
-    return TakeTraits{.sharpness = numeric(entry, "sharpness"),
-                      .shake = numeric(entry, "motion"),
-                      .luma = numeric(entry, "luma"),
-                      .face = numeric(entry, "face_size"),
+    return TakeTraits{.sharpness = entry.number("sharpness"),
+                      .shake = entry.number("motion"),
+                      .luma = entry.number("luma"),
+                      .face = entry.number("face_size"),
                       .cutOff = std::nullopt,
                       .restarts = std::nullopt,
                       .recordedAt = shotTime(index, position),

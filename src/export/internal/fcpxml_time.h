@@ -21,6 +21,8 @@ struct FrameDuration {
 // The frame duration of 25 frames a second, which audio and stills count in.
 inline constexpr FrameDuration pal{100, 2500};
 
+// A count as a double, where the arithmetic of times needs one.
+inline double asDouble(std::int64_t value) { return static_cast<double>(value); }
 // The nearest whole number, halves away from zero.
 std::int64_t nearest(double x);
 // The whole frames that fit in x frames, forgiving floating-point noise just

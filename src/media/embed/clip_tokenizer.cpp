@@ -45,11 +45,6 @@ struct PairHash {
 };
 
 // Lets the vocabulary be searched with views into the word being merged.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
-
 std::string codePointUTF8(UChar32 c) {
     std::string out;
     icu::UnicodeString(c).toUTF8String(out);

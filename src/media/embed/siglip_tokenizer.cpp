@@ -21,11 +21,6 @@ constexpr std::size_t reservedPieces = 32000;
 constexpr std::size_t shortestVocabulary = 30001;
 constexpr float unknownPenalty = 10;
 
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
-
 float score(std::string_view text) {
     float value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

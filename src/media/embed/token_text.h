@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,5 +18,12 @@ namespace tarnix {
 // blank.
 std::string collapsedWhiteSpace(std::string_view text);
 std::string nfkc(std::string_view text);
+
+// The tokenizers' vocabularies, looked up by a piece of the text without
+// copying it into a string first.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
 
 } // namespace tarnix
