@@ -45,31 +45,12 @@ class PlayerView;
 class RangeBar;
 struct StackItem;
 class StudioLink;
+class TitleStrip;
 class TranscriptView;
 class VolumeControl;
 class AlternatesStrip;
 struct LabelScore;
-
-// The clip's name and the facts of the shown shot in one line: the name
-// bright, the facts dimmer, cut in the middle when the row is short.
-class TitleStrip final : public QWidget {
-public:
-    explicit TitleStrip(QWidget* parent = nullptr);
-
-    void setTitle(const QString& name, const QString& facts);
-    // As a person reads it: the name, then " · " and the facts.
-    QString text() const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString name_;
-    QString facts_;
-};
+struct VideoGeometry;
 
 // What staging a clip came to.
 enum class StageOutcome {
@@ -343,7 +324,32 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The view tree, block by block.
     void loadView();
+    void loadStripRow();
+    void loadTagEditor();
+    void loadNotesBar();
+    void loadAlternatesStrip();
+    void loadClickCatcher();
+    void loadPlaceholder();
+    void loadVolume();
+    void wireRangeBar();
+    void loadSplit();
+    void loadTimers();
+    // The steps of showResult: the marks the result comes with, the same
+    // shot shown again, an empty viewer and a new shot.
+    void takeMarks(const std::optional<ShotResult>& result, const std::optional<TimeRange>& range, bool same);
+    void showAgain(const ShotResult& result, const std::optional<TimeRange>& range, bool movedHit);
+    void showNothing();
+    void showNewResult(const ShotResult& result, const std::optional<TimeRange>& range);
+    // The steps of stageClip: a photo, the file or audio copy into the
+    // player, the track's geometry once read, an audio clip's waveform.
+    void stagePhoto(const Clip& clip, std::function<bool()> stillWanted, std::function<void(StageOutcome)> done);
+    void loadSource(const std::filesystem::path& source, const Clip& clip, const Shot& shot, bool usable, double start,
+                    std::function<bool()> stillWanted, std::function<void(StageOutcome)> done);
+    void applyGeometry(const VideoGeometry& geometry, const Clip& clip, bool usable);
+    void showWaveform(const Clip& clip, const Shot& shot, std::function<bool()> stillWanted,
+                      std::function<void(StageOutcome)> done);
     // Loads the alternates of what is now shown: none without a shot.
     void reloadAlternates(std::optional<ShotID> shot, std::optional<TimeRange> range, std::vector<ShotID> takes);
     void loadAlternatePictures();
@@ -365,7 +371,6 @@ private:
     QElapsedTimer clock_;
     // The studio's proxy layout, as the last staging found it.
     std::optional<ProxyLayout> proxyLayout_;
-    std::function<void()> placeStage_;
     // The picture of the alternate loading now.
     std::shared_ptr<void> pictureLoad_;
     std::uint64_t pictureList_ = 0;

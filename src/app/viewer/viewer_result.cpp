@@ -14,6 +14,7 @@
 #include "app/kit/user_defaults.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/title_strip.h"
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
@@ -56,81 +57,90 @@ void ViewerController::showResult(const std::optional<ShotResult>& result, const
     if (!same) rememberMarks();
     current = result;
     if (!result) updateReadout(true, 0);
+    takeMarks(result, range, same);
+    if (movedHit) hintPoints = result->moments.empty() ? result->hitRange : std::optional(result->shot.range);
+    if (same) return showAgain(*result, range, movedHit);
 
+    releaseFile();
+    player->pause();
+    if (result)
+        showNewResult(*result, range);
+    else
+        showNothing();
+}
+
+void ViewerController::takeMarks(const std::optional<ShotResult>& result, const std::optional<TimeRange>& range,
+                                 bool same) {
     if (range) {
         inPoint = range->start;
         outPoint = range->end;
         hintPoints.reset();
-    } else if (!same) {
-        const auto parked = result ? pendingMarks.find(result->shot.id) : pendingMarks.end();
-        inPoint = parked != pendingMarks.end() ? parked->second.in : std::nullopt;
-        outPoint = parked != pendingMarks.end() ? parked->second.out : std::nullopt;
-        transcript->select(std::nullopt);
-        if (!result)
-            hintPoints.reset();
-        else if (!result->moments.empty())
-            hintPoints = result->shot.range;
-        else
-            hintPoints = result->hitRange;
-    }
-
-    if (movedHit) hintPoints = result->moments.empty() ? result->hitRange : std::optional(result->shot.range);
-    if (same) {
-        refreshRangeBar(result->clip.duration, result->shot);
-        if (range) seekExactly(range->start);
-        if (movedHit) {
-            rangeBar->setHit(result->hitTime);
-            rangeBar->setMoments(result->moments);
-            player->pause();
-            seekExactly(result->hitTime);
-            updateReadout(true, result->hitTime);
-            transcript->reveal(result->hitTime);
-        }
         return;
     }
+    if (same) return;
+    const auto parked = result ? pendingMarks.find(result->shot.id) : pendingMarks.end();
+    inPoint = parked != pendingMarks.end() ? parked->second.in : std::nullopt;
+    outPoint = parked != pendingMarks.end() ? parked->second.out : std::nullopt;
+    transcript->select(std::nullopt);
+    if (!result)
+        hintPoints.reset();
+    else if (!result->moments.empty())
+        hintPoints = result->shot.range;
+    else
+        hintPoints = result->hitRange;
+}
 
-    releaseFile();
+void ViewerController::showAgain(const ShotResult& result, const std::optional<TimeRange>& range, bool movedHit) {
+    refreshRangeBar(result.clip.duration, result.shot);
+    if (range) seekExactly(range->start);
+    if (!movedHit) return;
+    rangeBar->setHit(result.hitTime);
+    rangeBar->setMoments(result.moments);
     player->pause();
+    seekExactly(result.hitTime);
+    updateReadout(true, result.hitTime);
+    transcript->reveal(result.hitTime);
+}
 
-    if (!result) {
-        player->removeItem();
-        strip->setTitle({}, {});
-        rangeBar->setMarks(0, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-        rangeBar->setHit(std::nullopt);
-        rangeBar->setMoments({});
-        placeholder->show();
-        loopToggle->hide();
-        volumeControl->hide();
-        rangeBar->hide();
-        backdrop->hideBackdrop();
-        stagedClip.reset();
-        stagedShot.reset();
-        stagedSource.reset();
-        offlineClip.reset();
-        showLabels({});
-        loadNotes(std::nullopt);
-        loadTags(std::nullopt);
-        loadTranscript(std::nullopt);
-        return;
-    }
+void ViewerController::showNothing() {
+    player->removeItem();
+    strip->setTitle({}, {});
+    rangeBar->setMarks(0, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    rangeBar->setHit(std::nullopt);
+    rangeBar->setMoments({});
+    placeholder->show();
+    loopToggle->hide();
+    volumeControl->hide();
+    rangeBar->hide();
+    backdrop->hideBackdrop();
+    stagedClip.reset();
+    stagedShot.reset();
+    stagedSource.reset();
+    offlineClip.reset();
+    showLabels({});
+    loadNotes(std::nullopt);
+    loadTags(std::nullopt);
+    loadTranscript(std::nullopt);
+}
 
+void ViewerController::showNewResult(const ShotResult& result, const std::optional<TimeRange>& range) {
     placeholder->hide();
     clearBackdrop();
-    writeTitle(*result);
-    showLabels(result->labels);
-    refreshRangeBar(result->clip.duration, result->shot);
-    rangeBar->setHit(result->hitTime);
-    rangeBar->setMoments(result->moments);
-    updateReadout(true, result->hitTime);
-    loadNotes(result->shot.id);
-    loadTags(result->clip.id);
-    loadTranscript(result->clip);
-    const double start = range ? range->start : result->hitTime;
+    writeTitle(result);
+    showLabels(result.labels);
+    refreshRangeBar(result.clip.duration, result.shot);
+    rangeBar->setHit(result.hitTime);
+    rangeBar->setMoments(result.moments);
+    updateReadout(true, result.hitTime);
+    loadNotes(result.shot.id);
+    loadTags(result.clip.id);
+    loadTranscript(result.clip);
+    const double start = range ? range->start : result.hitTime;
     transcript->reveal(start);
-    const ShotID shot = result->shot.id;
+    const ShotID shot = result.shot.id;
     QPointer<ViewerController> self(this);
     stageClip(
-        result->clip, result->shot, [self, shot] { return self && self->current && self->current->shot.id == shot; },
+        result.clip, result.shot, [self, shot] { return self && self->current && self->current->shot.id == shot; },
         start,
         [self, start, shot](StageOutcome outcome) {
             if (!self || outcome == StageOutcome::superseded) return;

@@ -91,33 +91,15 @@ void ViewerController::stageClip(const Clip& clip, const Shot& shot, std::functi
     stagedSource.reset();
     clearBackdrop();
     stagedShot = shot;
-    const QString name = displayName(clip);
     const bool photo = clip.kind == MediaKind::photo;
     loopToggle->setVisible(!photo);
     volumeControl->setVisible(!photo);
     rangeBar->setVisible(!photo);
-
-    if (photo) {
-        player->pause();
-        player->removeItem();
-        offlineClip.reset();
-        paintedPoint.reset();
-        studio.call(
-            *this, [clip](Studio& studio) { return photoPicture(studio, clip); },
-            [this, name, stillWanted, done](std::optional<Picture> picture) {
-                if (!stillWanted()) return done(StageOutcome::superseded);
-                if (picture)
-                    backdrop->showPhoto(imageOf(*picture));
-                else
-                    backdrop->showOffline(name);
-                done(StageOutcome::shown);
-            });
-        return;
-    }
+    if (photo) return stagePhoto(clip, std::move(stillWanted), std::move(done));
 
     studio.call(
         *this, [clip](Studio& studio) { return findFiles(studio, clip); },
-        [this, clip, shot, name, stillWanted, start, done](ClipFiles files) {
+        [this, clip, shot, stillWanted, start, done](ClipFiles files) {
             if (!stillWanted()) {
                 if (files.opened) files.opened->stop();
                 return done(StageOutcome::superseded);
@@ -138,59 +120,88 @@ void ViewerController::stageClip(const Clip& clip, const Shot& shot, std::functi
                 paintOfflineFrame(start);
                 return done(StageOutcome::shown);
             }
+            loadSource(*source, clip, shot, usable, start, stillWanted, done);
+        });
+}
 
-            // The track is read beside the item's load; staging goes on when
-            // both are done.
-            struct Join {
-                std::optional<VideoGeometry> geometry;
-                bool installed = false;
-            };
-            auto join = std::make_shared<Join>();
-            QPointer<ViewerController> self(this);
-            const auto resume = [self, join, clip, shot, name, usable, start, stillWanted, done] {
-                if (!self || !join->geometry || !join->installed) return;
-                if (!stillWanted()) return done(StageOutcome::superseded);
-                self->videoTransform = join->geometry->videoTransform;
-                self->frameDuration = join->geometry->frameDuration;
-                // An audio copy has no frames of its own: the clip's rate
-                // keeps steps and marks on the clip's frames.
-                if (!usable && clip.fps > 0) self->frameDuration = 1.0 / clip.fps;
-                self->player->frameDuration = self->frameDuration;
-                self->playerView->setVideoTransform(self->videoTransform);
-                if (clip.kind == MediaKind::audio) {
-                    self->studio.call(
-                        *self, [shot, clip](Studio& studio) { return waveform(studio, shot, clip, 96); },
-                        [self, name, stillWanted, done](std::vector<float> levels) {
-                            if (!stillWanted()) return done(StageOutcome::superseded);
-                            self->backdrop->showAudio(levels, name);
-                            done(StageOutcome::playing);
-                        });
-                    return;
-                }
-                if (!usable) {
-                    self->paintedPoint.reset();
-                    self->paintOfflineFrame(start);
-                }
-                done(StageOutcome::playing);
-            };
-            std::thread([file = *source, join, resume] {
-                VideoGeometry geometry = videoGeometry(file);
-                // qApp outlives the viewer; the viewer is asked for there.
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [join, resume, geometry] {
-                        join->geometry = geometry;
-                        resume();
-                    },
-                    Qt::QueuedConnection);
-            }).detach();
-            // The rate the clip was indexed at places the first seek until
-            // the track's own is read.
-            if (clip.fps > 0) player->frameDuration = 1.0 / clip.fps;
-            player->replaceItem(*source, start, [join, resume] {
-                join->installed = true;
+void ViewerController::stagePhoto(const Clip& clip, std::function<bool()> stillWanted,
+                                  std::function<void(StageOutcome)> done) {
+    player->pause();
+    player->removeItem();
+    offlineClip.reset();
+    paintedPoint.reset();
+    studio.call(
+        *this, [clip](Studio& studio) { return photoPicture(studio, clip); },
+        [this, name = displayName(clip), stillWanted, done](std::optional<Picture> picture) {
+            if (!stillWanted()) return done(StageOutcome::superseded);
+            if (picture)
+                backdrop->showPhoto(imageOf(*picture));
+            else
+                backdrop->showOffline(name);
+            done(StageOutcome::shown);
+        });
+}
+
+void ViewerController::loadSource(const std::filesystem::path& source, const Clip& clip, const Shot& shot, bool usable,
+                                  double start, std::function<bool()> stillWanted,
+                                  std::function<void(StageOutcome)> done) {
+    // The track is read beside the item's load; staging goes on when both
+    // are done.
+    struct Join {
+        std::optional<VideoGeometry> geometry;
+        bool installed = false;
+    };
+    auto join = std::make_shared<Join>();
+    QPointer<ViewerController> self(this);
+    const auto resume = [self, join, clip, shot, usable, start, stillWanted, done] {
+        if (!self || !join->geometry || !join->installed) return;
+        if (!stillWanted()) return done(StageOutcome::superseded);
+        self->applyGeometry(*join->geometry, clip, usable);
+        if (clip.kind == MediaKind::audio) return self->showWaveform(clip, shot, stillWanted, done);
+        if (!usable) {
+            self->paintedPoint.reset();
+            self->paintOfflineFrame(start);
+        }
+        done(StageOutcome::playing);
+    };
+    std::thread([file = source, join, resume] {
+        VideoGeometry geometry = videoGeometry(file);
+        // qApp outlives the viewer; the viewer is asked for there.
+        QMetaObject::invokeMethod(
+            qApp,
+            [join, resume, geometry] {
+                join->geometry = geometry;
                 resume();
-            });
+            },
+            Qt::QueuedConnection);
+    }).detach();
+    // The rate the clip was indexed at places the first seek until the
+    // track's own is read.
+    if (clip.fps > 0) player->frameDuration = 1.0 / clip.fps;
+    player->replaceItem(source, start, [join, resume] {
+        join->installed = true;
+        resume();
+    });
+}
+
+void ViewerController::applyGeometry(const VideoGeometry& geometry, const Clip& clip, bool usable) {
+    videoTransform = geometry.videoTransform;
+    frameDuration = geometry.frameDuration;
+    // An audio copy has no frames of its own: the clip's rate keeps steps
+    // and marks on the clip's frames.
+    if (!usable && clip.fps > 0) frameDuration = 1.0 / clip.fps;
+    player->frameDuration = frameDuration;
+    playerView->setVideoTransform(videoTransform);
+}
+
+void ViewerController::showWaveform(const Clip& clip, const Shot& shot, std::function<bool()> stillWanted,
+                                    std::function<void(StageOutcome)> done) {
+    studio.call(
+        *this, [shot, clip](Studio& studio) { return waveform(studio, shot, clip, 96); },
+        [this, name = displayName(clip), stillWanted, done](std::vector<float> levels) {
+            if (!stillWanted()) return done(StageOutcome::superseded);
+            backdrop->showAudio(levels, name);
+            done(StageOutcome::playing);
         });
 }
 

@@ -15,6 +15,7 @@
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/title_strip.h"
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"

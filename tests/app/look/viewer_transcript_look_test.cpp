@@ -13,6 +13,7 @@
 #include "app/main_window_controller.h"
 #include "app/viewer/alternates_strip.h"
 #include "app/viewer/player_view.h"
+#include "app/viewer/title_strip.h"
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controller.h"
 #include "look_windows.h"

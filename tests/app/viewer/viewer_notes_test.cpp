@@ -4,6 +4,7 @@
 
 #include "app/kit/chip.h"
 #include "app/people/rules_flow.h"
+#include "app/viewer/title_strip.h"
 #include "app/viewer/viewer_controls.h"
 #include "core/labels/label_scores.h"
 #include "core/labels/tag_commands.h"

@@ -4,6 +4,7 @@
 
 #include "app/kit/media_backdrop.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/title_strip.h"
 #include "app/viewer/viewer_controls.h"
 #include "viewer_fixture.h"
 

@@ -5,6 +5,7 @@
 
 #include "app/kit/chip.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/title_strip.h"
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controls.h"
 #include "core/stacks/stack_item.h"

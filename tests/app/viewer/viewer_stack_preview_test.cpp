@@ -5,6 +5,7 @@
 
 #include "app/kit/chip.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/title_strip.h"
 #include "viewer_fixture.h"
 
 namespace tarnix {
