@@ -81,14 +81,14 @@ void installViewer(MainViewController& main) {
     // grid has the keys takes them there first.
     const auto toViewer = [&main, viewer](std::function<void(ViewerController&)> run) {
         return [&main, viewer, run = std::move(run)](const KeyChord&, const QKeyEvent&) {
-            if (main.focus() == MainViewController::Focus::grid && viewer->current)
+            if (main.focus() == MainViewController::Focus::grid && viewer->state.current)
                 main.setFocus(MainViewController::Focus::viewer);
             run(*viewer);
             return true;
         };
     };
     const auto largeStep = [](const ViewerController& viewer) {
-        return stepFrameCount(KeymapCenter::shared().keymap().largeStep, viewer.frameDuration);
+        return stepFrameCount(KeymapCenter::shared().keymap().largeStep, viewer.state.frameDuration);
     };
     main.setActionHandler("transport.playPause", toViewer([](ViewerController& v) { v.togglePlay(); }));
     main.setActionHandler("transport.stepBack", toViewer([](ViewerController& v) { v.stepFrames(-1); }));
@@ -109,7 +109,7 @@ void installViewer(MainViewController& main) {
     for (const char* held : {"transport.stop", "transport.shuttleForward", "transport.shuttleReverse"}) {
         const std::string action = held;
         main.setHeldAction(action, {[&main, viewer, action] {
-                                        if (main.focus() == MainViewController::Focus::grid && viewer->current)
+                                        if (main.focus() == MainViewController::Focus::grid && viewer->state.current)
                                             main.setFocus(MainViewController::Focus::viewer);
                                         main.transportKeys->keyDown(action);
                                     },

@@ -128,7 +128,7 @@ void ViewerController::loadStripRow() {
     sourceChip->setToolTip(tip);
     sourceChip->hide();
     sourceChip->onTap = [this] {
-        if (shownItem && onRevealSource) onRevealSource(*shownItem);
+        if (state.shownItem && onRevealSource) onRevealSource(*state.shownItem);
     };
     // When room runs out the label chips go first, then the tag chips; the
     // strip then cuts its middle, and the readout gives way last.
@@ -163,7 +163,7 @@ void ViewerController::loadNotesBar() {
         if (onNoteDeleted) onNoteDeleted(id);
     };
     notesBar->onCreate = [this](TimeRange range, const std::string& text) {
-        const std::optional<Shot> shot = shotOnScreen();
+        const std::optional<Shot> shot = state.shotOnScreen();
         if (shot && onNoteCreated) onNoteCreated(shot->id, range, text);
     };
     notesBar->onEditingChanged = [this](bool editing) { setNotesHeight(editing || !notesBar->notes.empty() ? 22 : 0); };
@@ -174,8 +174,8 @@ void ViewerController::loadAlternatesStrip() {
     alternatesStrip->hide();
     alternatesStrip->onPick = [this](int index) { pickAlternate(index); };
     alternatesStrip->dragOut = [this](int index) -> std::optional<DragItem> {
-        if (index < 0 || static_cast<std::size_t>(index) >= alternates.size() || !dragItem) return std::nullopt;
-        const Alternate& alternate = alternates[static_cast<std::size_t>(index)];
+        if (index < 0 || static_cast<std::size_t>(index) >= state.alternates.size() || !dragItem) return std::nullopt;
+        const Alternate& alternate = state.alternates[static_cast<std::size_t>(index)];
         return dragItem(alternate.shot.id, alternate.range);
     };
 }
@@ -231,8 +231,8 @@ void ViewerController::wireRangeBar() {
     rangeBar->onSeek = [this](double seconds, bool scrubbing) {
         if (onFocus) onFocus();
         if (scrubbing) {
-            pendingScrub = seconds;
-            if (!isScrubbing) pumpScrub();
+            state.transport.pendingScrub = seconds;
+            if (!state.transport.isScrubbing) pumpScrub();
         } else {
             seekExactly(seconds);
         }
@@ -322,60 +322,55 @@ double ViewerController::playerTime() const {
     return std::isfinite(time) ? time : 0;
 }
 
-std::optional<Clip> ViewerController::clipOnScreen() const {
-    if (current) return current->clip;
-    if (shownItem) return shownItem->clip;
-    return std::nullopt;
-}
-
 std::optional<DragItem> ViewerController::dragOfCurrent() const {
-    if (!current || !dragItem) return std::nullopt;
-    const std::optional<TimeRange> range = markedRange();
+    if (!state.current || !dragItem) return std::nullopt;
+    const std::optional<TimeRange> range = state.markedRange();
     if (!range) return std::nullopt;
-    return dragItem(current->shot.id, *range);
+    return dragItem(state.current->shot.id, *range);
 }
 
 void ViewerController::tick() {
     const double t = playerTime();
     rangeBar->setPlayhead(t);
     updateReadout(false, t);
-    if (current && onPlayhead) onPlayhead(current->clip, t);
+    if (state.current && onPlayhead) onPlayhead(state.current->clip, t);
     transcript->follow(t, player->rate() != 0, true);
     // A held still select paints and reports its own time; the player's,
     // which holds no item then, would pull both back to its start.
     const bool holding = previewHold->isActive();
-    if (offlineClip && !holding) paintOfflineFrame(t);
-    if (stagedShot && stagedShot->range.duration() > 0 && backdrop->isVisible() && backdrop->waveform->isVisible()) {
+    if (state.staged.offline && !holding) paintOfflineFrame(t);
+    if (state.staged.shot && state.staged.shot->range.duration() > 0 && backdrop->isVisible() &&
+        backdrop->waveform->isVisible()) {
         WaveformView& waveform = *backdrop->waveform;
-        const double progress = (t - stagedShot->range.start) / stagedShot->range.duration();
+        const double progress = (t - state.staged.shot->range.start) / state.staged.shot->range.duration();
         const double levels = waveform.levels.size() < 2 ? 1.0 : static_cast<double>(waveform.levels.size());
         const bool crossed = std::floor(progress * levels) != std::floor(waveform.progress * levels);
         waveform.progress = progress;
         if (crossed) waveform.update();
     }
     // A stack preview reports its own progress, and never loops.
-    if (isPreviewing) {
-        if (holding || previewIndex < 0 || static_cast<std::size_t>(previewIndex) >= previewItems.size()) return;
-        if (previewBoundary && t >= previewBoundary->seconds) return advancePreview(previewBoundary->index);
-        double before = 0;
-        for (int index = 0; index < previewIndex; ++index)
-            before += previewItems[static_cast<std::size_t>(index)].range.duration();
-        const PreviewItem& item = previewItems[static_cast<std::size_t>(previewIndex)];
-        if (onPreviewProgress) onPreviewProgress(before + std::max(t - item.range.start, 0.0), previewIndex);
+    if (state.isPreviewing) {
+        if (holding || state.preview.index < 0 ||
+            static_cast<std::size_t>(state.preview.index) >= state.preview.items.size())
+            return;
+        if (state.preview.boundary && t >= state.preview.boundary->seconds)
+            return advancePreview(state.preview.boundary->index);
+        const PreviewItem& item = state.preview.items[static_cast<std::size_t>(state.preview.index)];
+        if (onPreviewProgress)
+            onPreviewProgress(state.previewBefore(state.preview.index) + std::max(t - item.range.start, 0.0),
+                              state.preview.index);
         return;
     }
-    if (isLooping && player->rate() != 0) {
-        const std::optional<TimeRange> loop = loopRange();
-        if (loop && loop->start < loop->end && loop->end <= t) seekExactly(loop->start);
-    }
+    if (player->rate() == 0) return;
+    if (const std::optional<double> restart = state.loopRestart(t)) seekExactly(*restart);
 }
 
 void ViewerController::itemEnded() {
-    if (isPreviewing && endObserver) return advancePreview(*endObserver);
+    if (state.isPreviewing && state.preview.endObserver) return advancePreview(*state.preview.endObserver);
     // The player pauses at the end of the item, where a loop ending on the
     // clip's last frame would never see its out: looping starts it over.
-    if (!isLooping || isPreviewing) return;
-    const std::optional<TimeRange> loop = loopRange();
+    if (!state.isLooping || state.isPreviewing) return;
+    const std::optional<TimeRange> loop = state.loopRange();
     if (!loop || !(loop->start < loop->end)) return;
     seekExactly(loop->start);
     player->play();

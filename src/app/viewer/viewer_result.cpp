@@ -30,35 +30,26 @@ QString displayName(const Clip& clip) {
 
 QString trimmed(const std::string& text) { return QString::fromStdString(text).trimmed(); }
 
-// Whether the viewer would show the result as the shot it shows now.
-bool sameShot(const std::optional<ShotResult>& shown, const std::optional<ShotResult>& result) {
-    return shown && result && shown->shot.id == result->shot.id && shown->moments.empty() == result->moments.empty();
-}
-
 } // namespace
 
 void ViewerController::showResult(const std::optional<ShotResult>& result, const std::optional<TimeRange>& range) {
     endStackPreview();
-    if (!stepping) {
+    if (!state.stepping) {
         std::vector<ShotID> takes;
         if (result)
             for (const ShotResult& take : result->takes) takes.push_back(take.shot.id);
         reloadAlternates(result ? std::optional(result->shot.id) : std::nullopt,
                          result ? result->hitRange : std::nullopt, std::move(takes));
     }
-    shownItem.reset();
     sourceChip->hide();
 
-    const bool same = sameShot(current, result);
     // The same shot in a new answer that found it at another moment, as a
-    // search after the unfiltered grid does: shown at that moment, as a new
-    // shot would be. The same answer again leaves playback alone.
-    const bool movedHit = same && !range && current->hitTime != result->hitTime;
-    if (!same) rememberMarks();
-    current = result;
+    // search after the unfiltered grid does, is shown at that moment, as a
+    // new shot would be. The same answer again leaves playback alone.
+    const bool movedHit = sameShot(state.current, result) && !range && state.current->hitTime != result->hitTime;
+    const bool same = state.takeResult(result, range);
     if (!result) updateReadout(true, 0);
-    takeMarks(result, range, same);
-    if (movedHit) hintPoints = result->moments.empty() ? result->hitRange : std::optional(result->shot.range);
+    if (!same && !range) transcript->select(std::nullopt);
     if (same) return showAgain(*result, range, movedHit);
 
     releaseFile();
@@ -67,27 +58,6 @@ void ViewerController::showResult(const std::optional<ShotResult>& result, const
         showNewResult(*result, range);
     else
         showNothing();
-}
-
-void ViewerController::takeMarks(const std::optional<ShotResult>& result, const std::optional<TimeRange>& range,
-                                 bool same) {
-    if (range) {
-        inPoint = range->start;
-        outPoint = range->end;
-        hintPoints.reset();
-        return;
-    }
-    if (same) return;
-    const auto parked = result ? pendingMarks.find(result->shot.id) : pendingMarks.end();
-    inPoint = parked != pendingMarks.end() ? parked->second.in : std::nullopt;
-    outPoint = parked != pendingMarks.end() ? parked->second.out : std::nullopt;
-    transcript->select(std::nullopt);
-    if (!result)
-        hintPoints.reset();
-    else if (!result->moments.empty())
-        hintPoints = result->shot.range;
-    else
-        hintPoints = result->hitRange;
 }
 
 void ViewerController::showAgain(const ShotResult& result, const std::optional<TimeRange>& range, bool movedHit) {
@@ -113,10 +83,10 @@ void ViewerController::showNothing() {
     volumeControl->hide();
     rangeBar->hide();
     backdrop->hideBackdrop();
-    stagedClip.reset();
-    stagedShot.reset();
-    stagedSource.reset();
-    offlineClip.reset();
+    state.staged.clip.reset();
+    state.staged.shot.reset();
+    state.staged.source.reset();
+    state.staged.offline.reset();
     showLabels({});
     loadNotes(std::nullopt);
     loadTags(std::nullopt);
@@ -140,18 +110,18 @@ void ViewerController::showNewResult(const ShotResult& result, const std::option
     const ShotID shot = result.shot.id;
     QPointer<ViewerController> self(this);
     stageClip(
-        result.clip, result.shot, [self, shot] { return self && self->current && self->current->shot.id == shot; },
-        start,
+        result.clip, result.shot,
+        [self, shot] { return self && self->state.current && self->state.current->shot.id == shot; }, start,
         [self, start, shot](StageOutcome outcome) {
             if (!self || outcome == StageOutcome::superseded) return;
             if (outcome == StageOutcome::playing) self->transcript->reveal(start);
-            self->readyShot = shot;
+            self->state.staged.readyShot = shot;
             if (self->onReady) self->onReady(shot);
         });
 }
 
 void ViewerController::refreshRangeBar(double duration, const Shot& shot) {
-    rangeBar->setMarks(duration, shot.range, inPoint, outPoint, hintPoints);
+    rangeBar->setMarks(duration, shot.range, state.inPoint, state.outPoint, state.hintPoints);
 }
 
 void ViewerController::writeTitle(const ShotResult& result) {

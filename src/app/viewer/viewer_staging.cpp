@@ -67,30 +67,21 @@ std::optional<Picture> photoPicture(Studio& studio, const Clip& clip) {
 
 } // namespace
 
-bool isOnVolume(const std::filesystem::path& file, const std::filesystem::path& volume) {
-    const std::string volumePath = volume.lexically_normal().string();
-    const std::string filePath = file.lexically_normal().string();
-    if (volumePath == "/") return false;
-    if (filePath == volumePath) return true;
-    const std::string prefix = volumePath.ends_with('/') ? volumePath : volumePath + "/";
-    return filePath.starts_with(prefix);
-}
-
 bool ViewerController::canUseFile(const std::filesystem::path& file) const {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error) || ::access(file.c_str(), R_OK) != 0) return false;
-    return std::none_of(ejecting.begin(), ejecting.end(),
+    return std::none_of(state.ejecting.begin(), state.ejecting.end(),
                         [&](const std::filesystem::path& volume) { return isOnVolume(file, volume); });
 }
 
 void ViewerController::stageClip(const Clip& clip, const Shot& shot, std::function<bool()> stillWanted, double start,
                                  std::function<void(StageOutcome)> done) {
     releaseFile();
-    readyShot.reset();
-    stagedClip = clip;
-    stagedSource.reset();
+    state.staged.readyShot.reset();
+    state.staged.clip = clip;
+    state.staged.source.reset();
     clearBackdrop();
-    stagedShot = shot;
+    state.staged.shot = shot;
     const bool photo = clip.kind == MediaKind::photo;
     loopToggle->setVisible(!photo);
     volumeControl->setVisible(!photo);
@@ -107,13 +98,13 @@ void ViewerController::stageClip(const Clip& clip, const Shot& shot, std::functi
             proxyLayout_ = files.layout;
             scoped = files.opened;
             const bool usable = files.opened && canUseFile(files.opened->url);
-            offlineClip = usable ? std::nullopt : std::optional<Clip>(clip);
-            stagedSource = usable ? std::optional<std::filesystem::path>(files.opened->url) : std::nullopt;
-            paintedPoint.reset();
+            state.staged.offline = usable ? std::nullopt : std::optional<Clip>(clip);
+            state.staged.source = usable ? std::optional<std::filesystem::path>(files.opened->url) : std::nullopt;
+            state.staged.paintedPoint.reset();
             // A proxy frame asked for while the clip was offline may have
             // been painted since staging began: the clip's own file covers it.
             if (usable) backdrop->hideBackdrop();
-            const std::optional<std::filesystem::path> source = usable ? stagedSource : files.audioProxy;
+            const std::optional<std::filesystem::path> source = usable ? state.staged.source : files.audioProxy;
             if (!source) {
                 player->pause();
                 player->removeItem();
@@ -128,8 +119,8 @@ void ViewerController::stagePhoto(const Clip& clip, std::function<bool()> stillW
                                   std::function<void(StageOutcome)> done) {
     player->pause();
     player->removeItem();
-    offlineClip.reset();
-    paintedPoint.reset();
+    state.staged.offline.reset();
+    state.staged.paintedPoint.reset();
     studio.call(
         *this, [clip](Studio& studio) { return photoPicture(studio, clip); },
         [this, name = displayName(clip), stillWanted, done](std::optional<Picture> picture) {
@@ -159,7 +150,7 @@ void ViewerController::loadSource(const std::filesystem::path& source, const Cli
         self->applyGeometry(*join->geometry, clip, usable);
         if (clip.kind == MediaKind::audio) return self->showWaveform(clip, shot, stillWanted, done);
         if (!usable) {
-            self->paintedPoint.reset();
+            self->state.staged.paintedPoint.reset();
             self->paintOfflineFrame(start);
         }
         done(StageOutcome::playing);
@@ -186,11 +177,11 @@ void ViewerController::loadSource(const std::filesystem::path& source, const Cli
 
 void ViewerController::applyGeometry(const VideoGeometry& geometry, const Clip& clip, bool usable) {
     videoTransform = geometry.videoTransform;
-    frameDuration = geometry.frameDuration;
+    state.frameDuration = geometry.frameDuration;
     // An audio copy has no frames of its own: the clip's rate keeps steps
     // and marks on the clip's frames.
-    if (!usable && clip.fps > 0) frameDuration = 1.0 / clip.fps;
-    player->frameDuration = frameDuration;
+    if (!usable && clip.fps > 0) state.frameDuration = 1.0 / clip.fps;
+    player->frameDuration = state.frameDuration;
     playerView->setVideoTransform(videoTransform);
 }
 
@@ -206,16 +197,17 @@ void ViewerController::showWaveform(const Clip& clip, const Shot& shot, std::fun
 }
 
 void ViewerController::paintOfflineFrame(double seconds) {
-    if (!offlineClip || !proxyLayout_) return;
+    if (!state.staged.offline || !proxyLayout_) return;
     const std::optional<std::int64_t> index = proxyLayout_->frameIndex(std::max(seconds, 0.0));
-    if (!index || (paintedPoint && *paintedPoint == *index)) return;
-    paintedPoint = *index;
-    const Clip clip = *offlineClip;
+    if (!index || (state.staged.paintedPoint && *state.staged.paintedPoint == *index)) return;
+    state.staged.paintedPoint = *index;
+    const Clip clip = *state.staged.offline;
     studio.call(
         *this, [clip, seconds](Studio& studio) { return proxyPicture(studio, clip, std::max(seconds, 0.0)); },
         [this, clip, index = *index](std::optional<Picture> picture) {
             // A later frame, or another clip, has been asked for since.
-            if (!offlineClip || offlineClip->id != clip.id || paintedPoint != index) return;
+            if (!state.staged.offline || state.staged.offline->id != clip.id || state.staged.paintedPoint != index)
+                return;
             if (picture)
                 backdrop->showPhoto(imageOf(*picture));
             else

@@ -558,11 +558,11 @@ TEST(WorkAreaChildren, AGridSelectionEndsAStackPreview) {
     WorkArea area;
     area.show();
     MainViewController& main = area.main();
-    main.viewer->isPreviewing = true;
+    main.viewer->state.isPreviewing = true;
     main.drawer->previewing = true;
     main.drawer->progress->elapsed = 3;
     main.grid->onSelect(std::nullopt);
-    EXPECT_FALSE(main.viewer->isPreviewing);
+    EXPECT_FALSE(main.viewer->state.isPreviewing);
     EXPECT_FALSE(main.drawer->previewing);
     EXPECT_EQ(main.drawer->progress->elapsed, 0);
 }
