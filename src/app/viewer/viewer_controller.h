@@ -89,7 +89,6 @@ public:
     InlineEditor* tagEditor = nullptr;
     Chip* sourceChip = nullptr;
     NotesBar* notesBar = nullptr;
-    int notesHeight = 0;
     // The notes bar's and the tag editor's changes, for the window to store.
     std::function<void(AnnotationID, const std::string& text)> onNoteEdited;
     std::function<void(AnnotationID)> onNoteDeleted;
@@ -108,19 +107,14 @@ public:
     LoopToggle* loopToggle = nullptr;
     QWidget* placeholder = nullptr;
     QWidget* stage = nullptr;
-    HairlineSplitView* stageSplit = nullptr;
     MediaBackdrop* backdrop = nullptr;
-    // The periodic time observer, 1/30 s.
-    QTimer* timeObserver = nullptr;
 
-    QTransform videoTransform;
     std::optional<ClipAccess::Scoped> scoped;
     QLabel* readout = nullptr;
 
     // What is shown and marked, staged and loaded, and what follows from it.
     ViewerState state;
     using PreviewItem = ViewerState::PreviewItem;
-    QTimer* previewHold = nullptr;
 
     // Elapsed seconds of the whole stack and the item playing.
     std::function<void(double elapsed, int index)> onPreviewProgress;
@@ -138,39 +132,24 @@ public:
 
     // The shown result's shot is in the player.
     std::function<void(ShotID)> onReady;
-    bool isRestoringDivider = false;
-    bool hasKeyboard = false;
     // The window's keyboard is on the viewer: the range bar shows it.
     void setHasKeyboard(bool on);
-    bool appliedDefaultDivider = false;
-    QTimer* walkTimer = nullptr;
 
     // Showing a result. An absent result empties the viewer; a range
     // becomes the marks and the start.
     void showResult(const std::optional<ShotResult>& result, const std::optional<TimeRange>& range = std::nullopt);
-    void restoreStageDivider();
-    void rememberStageHeight();
-
-    // Staging: the one way a clip reaches the player or the backdrop.
-    void stageClip(const Clip& clip, const Shot& shot, std::function<bool()> stillWanted, double start,
-                   std::function<void(StageOutcome)> done);
-    bool canUseFile(const std::filesystem::path& file) const;
 
     // Drives and offline clips.
     void volumeWillUnmount(const std::filesystem::path& volume);
     void volumeDidUnmount(const std::filesystem::path& volume);
     void volumesMounted();
-    void restage(bool letGo);
-    void paintOfflineFrame(double seconds);
 
     // Transport.
     void togglePlay();
     void playAtRate(double rate);
-    void walkTick();
     void stopWalking();
     void stepFrames(std::int64_t frames);
     void seekToFrame(std::int64_t frame);
-    void pumpScrub();
     // Exact, dropping a waiting scrub.
     void seekExactly(double seconds);
 
@@ -182,25 +161,18 @@ public:
     void goToIn();
     void goToOut();
     void setMarks(double in, double out, bool commit);
-    void markWords(TimeRange anchor, TimeRange end, bool commit);
     void toggleLoop();
     // "transport.loop" and the loop button: flips looping, nothing more.
     void flipLooping();
-    void updateReadout(bool force, double seconds);
 
     // The stack preview.
     void startStackPreview(std::vector<PreviewItem> items, int index);
-    void playPreviewItem(double offset);
-    void advancePreview(int index);
-    bool isCurrentPreviewItem(int index) const;
-    void holdPreviewItem(std::function<void()> advance, double start, double remaining);
     void seekPreview(double elapsed);
     void stopStackPreview();
     // Ends a running stack preview, pausing the player.
     void endStackPreview();
 
     // The transcript and stack items.
-    void loadTranscript(const std::optional<Clip>& clip);
     void reloadTranscript();
     void showStackItem(const Range& range, const Clip& clip, const Shot& shot);
     void goToSourceShot();
@@ -216,23 +188,14 @@ public:
     // its clip or shot is still the one shown.
     void loadTags(std::optional<ClipID> clip);
     void loadNotes(std::optional<ShotID> shot);
-    void showTags(std::vector<std::string> list);
-    void showNotes(const std::vector<Annotation>& notes);
     // "clip.tag": the clip's tags as one line to rewrite.
     void editTags();
-    void commitTags();
-    void closeTagEditor();
     // "note.type": a new note on the marked range, or on the whole shot.
     void typeNote();
-    void showLabels(const std::vector<std::string>& labels);
-    // The pointer entered the label chips: asks once per shown result.
-    void explainLabels();
     void applyExplanation(const std::map<std::string, std::vector<LabelScore>>& answer);
 
     // Alternates.
-    void fetchAlternates(ShotID shot, std::optional<TimeRange> range, std::vector<ShotID> takes);
     void setAlternates(std::vector<Alternate> list);
-    void pickAlternate(int index);
     void cycleAlternate(int offset);
     // One tick of the periodic time observer, at the player's time.
     void tick();
@@ -255,9 +218,44 @@ private:
     void wireRangeBar();
     void loadSplit();
     void loadTimers();
-    // The steps of showResult: the marks the result comes with, the same
-    // shot shown again, an empty viewer and a new shot.
-    void takeMarks(const std::optional<ShotResult>& result, const std::optional<TimeRange>& range, bool same);
+    int notesHeight = 0;
+    HairlineSplitView* stageSplit = nullptr;
+    // The periodic time observer, 1/30 s.
+    QTimer* timeObserver = nullptr;
+    QTransform videoTransform;
+    QTimer* previewHold = nullptr;
+    bool isRestoringDivider = false;
+    bool hasKeyboard = false;
+    bool appliedDefaultDivider = false;
+    QTimer* walkTimer = nullptr;
+    void restoreStageDivider();
+    void rememberStageHeight();
+    // Staging: the one way a clip reaches the player or the backdrop.
+    void stageClip(const Clip& clip, const Shot& shot, std::function<bool()> stillWanted, double start,
+                   std::function<void(StageOutcome)> done);
+    bool canUseFile(const std::filesystem::path& file) const;
+    void restage(bool letGo);
+    void paintOfflineFrame(double seconds);
+    void walkTick();
+    void pumpScrub();
+    void markWords(TimeRange anchor, TimeRange end, bool commit);
+    void updateReadout(bool force, double seconds);
+    void playPreviewItem(double offset);
+    void advancePreview(int index);
+    bool isCurrentPreviewItem(int index) const;
+    void holdPreviewItem(std::function<void()> advance, double start, double remaining);
+    void loadTranscript(const std::optional<Clip>& clip);
+    void showTags(std::vector<std::string> list);
+    void showNotes(const std::vector<Annotation>& notes);
+    void commitTags();
+    void closeTagEditor();
+    void showLabels(const std::vector<std::string>& labels);
+    // The pointer entered the label chips: asks once per shown result.
+    void explainLabels();
+    void fetchAlternates(ShotID shot, std::optional<TimeRange> range, std::vector<ShotID> takes);
+    void pickAlternate(int index);
+    // The steps of showResult: the same shot shown again, an empty viewer
+    // and a new shot.
     void showAgain(const ShotResult& result, const std::optional<TimeRange>& range, bool movedHit);
     void showNothing();
     void showNewResult(const ShotResult& result, const std::optional<TimeRange>& range);
