@@ -183,7 +183,7 @@ void BM_CullAnswerToNextShotPlaying(benchmark::State& state) {
         }
         // The skip passes over shots an earlier round has seen: whichever
         // comes next must be staged and looping.
-        const ShotID before = viewer.current->shot.id;
+        const ShotID before = viewer.state.current->shot.id;
         viewer.player->pause();
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
@@ -191,8 +191,9 @@ void BM_CullAnswerToNextShotPlaying(benchmark::State& state) {
         // A skip past the last unseen shot ends the pass: no next shot, no
         // figure.
         testing::processEventsUntil([&] {
-            return !cull.cullPass || (viewer.current && viewer.current->shot.id != before && viewer.stagedShot &&
-                                      viewer.stagedShot->id == viewer.current->shot.id && viewer.player->rate() > 0);
+            return !cull.cullPass ||
+                   (viewer.state.current && viewer.state.current->shot.id != before && viewer.state.staged.shot &&
+                    viewer.state.staged.shot->id == viewer.state.current->shot.id && viewer.player->rate() > 0);
         });
         if (cull.cullPass) times.push_back(milliseconds(Clock::now() - start));
     }

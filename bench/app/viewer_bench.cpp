@@ -68,7 +68,8 @@ struct Viewer {
             return ShotResult(shots[0], *clip(store, id), 1, 0.5, std::nullopt, {}, {}, false, {});
         });
         viewer->showResult(result);
-        if (!testing::processEventsUntil([&] { return viewer->stagedSource && viewer->frameDuration == 0.04; }))
+        if (!testing::processEventsUntil(
+                [&] { return viewer->state.staged.source && viewer->state.frameDuration == 0.04; }))
             throw std::runtime_error("the clip did not load");
     }
 

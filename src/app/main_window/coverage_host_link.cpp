@@ -59,10 +59,10 @@ public:
 
     std::optional<std::pair<RangeID, Alternate>> chosenAlternate() const override {
         const ViewerController* viewer = main_.viewer;
-        if (!viewer || !viewer->swapTarget) return std::nullopt;
-        const int at = viewer->alternateIndex;
-        if (at < 0 || at >= static_cast<int>(viewer->alternates.size())) return std::nullopt;
-        return std::pair(*viewer->swapTarget, viewer->alternates[static_cast<std::size_t>(at)]);
+        if (!viewer || !viewer->state.swapTarget) return std::nullopt;
+        const int at = viewer->state.alternateIndex;
+        if (at < 0 || at >= static_cast<int>(viewer->state.alternates.size())) return std::nullopt;
+        return std::pair(*viewer->state.swapTarget, viewer->state.alternates[static_cast<std::size_t>(at)]);
     }
     void showStack(StackID stack) override {
         if (main_.drawer) main_.drawer->reload(stack);

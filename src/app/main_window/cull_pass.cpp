@@ -120,7 +120,7 @@ void CullPassFlow::startCullPass() {
     pass.total = allSeen ? count : count - seen;
     pass.at = 1 + unseenBefore;
     pass.seenBefore = allSeen ? 0 : seen;
-    pass.wasLooping = main.viewer != nullptr && main.viewer->isLooping;
+    pass.wasLooping = main.viewer != nullptr && main.viewer->state.isLooping;
     cullPass = pass;
 
     if (CullPassBar* passBar = bar()) passBar->show();
@@ -158,14 +158,14 @@ void CullPassFlow::goBackOne() {
 
 void CullPassFlow::answerCullShot(CullDecision decision) {
     ViewerController* viewer = main.viewer;
-    if (!cullPass || viewer == nullptr || !viewer->current) return;
-    const ShotResult shown = *viewer->current;
+    if (!cullPass || viewer == nullptr || !viewer->state.current) return;
+    const ShotResult shown = *viewer->state.current;
     DrawerController* drawer = main.drawer;
     const std::optional<Stack> stack = drawer != nullptr ? drawer->state.currentStack : std::nullopt;
     std::optional<TimeRange> range;
     if (decision == CullDecision::keep) {
         if (!stack) return main.showStatus(keepNeedsStack());
-        range = viewer->markedRange();
+        range = viewer->state.markedRange();
     }
 
     ResultsGridController& grid = *main.grid;
@@ -236,8 +236,8 @@ void CullPassFlow::endCullPass() {
     if (!cullPass) return;
     const CullPass pass = *cullPass;
     cullPass.reset();
-    if (ViewerController* viewer = main.viewer; viewer != nullptr && viewer->isLooping != pass.wasLooping) {
-        viewer->isLooping = pass.wasLooping;
+    if (ViewerController* viewer = main.viewer; viewer != nullptr && viewer->state.isLooping != pass.wasLooping) {
+        viewer->state.isLooping = pass.wasLooping;
         viewer->loopToggle->isOn = pass.wasLooping;
         viewer->loopToggle->refresh();
     }
@@ -274,18 +274,18 @@ void CullPassFlow::playCullShotSoon() {
     QTimer::singleShot(0, &receiver_, [this] {
         ViewerController* viewer = main.viewer;
         waitingToPlay_.reset();
-        if (!cullPass || viewer == nullptr || !viewer->current) return;
-        if (viewer->readyShot == viewer->current->shot.id)
+        if (!cullPass || viewer == nullptr || !viewer->state.current) return;
+        if (viewer->state.staged.readyShot == viewer->state.current->shot.id)
             viewer->toggleLoop();
         else
-            waitingToPlay_ = viewer->current->shot.id;
+            waitingToPlay_ = viewer->state.current->shot.id;
     });
 }
 
 void CullPassFlow::toggleRejectShown() {
     ViewerController* viewer = main.viewer;
-    if (viewer == nullptr || !viewer->current) return;
-    const Shot shot = viewer->current->shot;
+    if (viewer == nullptr || !viewer->state.current) return;
+    const Shot shot = viewer->state.current->shot;
     main.studio.call(
         receiver_, [id = shot.id, reject = !shot.rejected](Studio& studio) { rejectShots(studio, {id}, reject); },
         [this] {

@@ -583,8 +583,8 @@ void ExploreFlow::selectWords(const std::vector<SpokenLine>& lines) {
             const double frame = hit->clip.fps > 0 ? 1 / hit->clip.fps : 0;
             const TimeRange range = TranscriptSelection::range(first, last, frame, hit->clip.duration);
             ViewerController& viewer = *main_.viewer;
-            if (viewer.isPreviewing) {
-                viewer.isPreviewing = false;
+            if (viewer.state.isPreviewing) {
+                viewer.state.isPreviewing = false;
                 viewer.stopStackPreview();
                 if (viewer.onPreviewEnd) viewer.onPreviewEnd();
             }

@@ -276,7 +276,7 @@ void MainViewController::wireSearch() {
     grid->onNearEnd = [this] { search->loadMoreResults(); };
     search->reloadTranscript = [this] {
         if (!viewer) return;
-        viewer->queryWords = search->queryWords;
+        viewer->state.loads.queryWords = search->queryWords;
         viewer->reloadTranscript();
     };
     search->showElsewhere = [this](const std::string& text, const SearchScope& scope,
@@ -544,7 +544,7 @@ bool MainViewController::goBack() {
         return true;
     }
     if (voiceNotes != nullptr && voiceNotes->discardVoiceNote()) return true;
-    if (viewer != nullptr && viewer->isPreviewing) {
+    if (viewer != nullptr && viewer->state.isPreviewing) {
         viewer->endStackPreview();
         return true;
     }

@@ -372,10 +372,10 @@ void MainViewController::indexChanged() {
     // every answer; only rejects still on their way stay held back.
     if (search) std::erase_if(search->pendingRejects, [](const auto& entry) { return entry.second != 0; });
     if (viewer != nullptr) {
-        if (viewer->current)
-            viewer->loadTags(viewer->current->clip.id);
-        else if (viewer->shownItem)
-            viewer->loadTags(viewer->shownItem->clip.id);
+        if (viewer->state.current)
+            viewer->loadTags(viewer->state.current->clip.id);
+        else if (viewer->state.shownItem)
+            viewer->loadTags(viewer->state.shownItem->clip.id);
         else
             viewer->loadTags(std::nullopt);
     }
@@ -463,8 +463,8 @@ void MainViewController::stacksChanged() {
         if (self->storyMode() && self->refreshCoverage) self->refreshCoverage();
         self->refreshStacked();
         ViewerController* shown = self->viewer;
-        if (shown == nullptr || !shown->shownItem) return;
-        const std::shared_ptr<const StackItem> item = shown->shownItem;
+        if (shown == nullptr || !shown->state.shownItem) return;
+        const std::shared_ptr<const StackItem> item = shown->state.shownItem;
         for (const StackItem& fresh : self->drawer->state.items)
             if (fresh.range.id == item->range.id) {
                 if (!(fresh.range.range == item->range.range))

@@ -27,8 +27,8 @@ public:
     std::optional<ClipID> shownClip() const override {
         const ViewerController* viewer = main_.viewer;
         if (viewer == nullptr) return std::nullopt;
-        if (viewer->current) return viewer->current->clip.id;
-        if (viewer->shownItem) return viewer->shownItem->clip.id;
+        if (viewer->state.current) return viewer->state.current->clip.id;
+        if (viewer->state.shownItem) return viewer->state.shownItem->clip.id;
         return std::nullopt;
     }
     void searchAgain() override {

@@ -37,10 +37,10 @@ public:
     }
     bool stackHasKeys() const override { return main_.focus() == MainViewController::Focus::stack; }
     std::optional<ShotResult> shownShot() const override {
-        return main_.viewer != nullptr ? main_.viewer->current : std::nullopt;
+        return main_.viewer != nullptr ? main_.viewer->state.current : std::nullopt;
     }
     std::optional<TimeRange> markedRange() const override {
-        return main_.viewer != nullptr ? main_.viewer->markedRange() : std::nullopt;
+        return main_.viewer != nullptr ? main_.viewer->state.markedRange() : std::nullopt;
     }
     void focusPanels() override { main_.QWidget::setFocus(Qt::OtherFocusReason); }
     void setReturnAddsArmed(bool armed) override { main_.returnAddsArmed = armed; }

@@ -53,7 +53,7 @@ private:
 MainViewController::ActionHandler toViewer(MainViewController& main, ViewerController& viewer,
                                            std::function<void(ViewerController&)> run) {
     return [&main, &viewer, run = std::move(run)](const KeyChord&, const QKeyEvent&) {
-        if (main.focus() == MainViewController::Focus::grid && viewer.current)
+        if (main.focus() == MainViewController::Focus::grid && viewer.state.current)
             main.setFocus(MainViewController::Focus::viewer);
         run(viewer);
         return true;
@@ -94,7 +94,7 @@ void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
         main.setActionHandler(action, toViewer(main, viewer, std::move(run)));
     };
     const auto largeStep = [](const ViewerController& viewer) {
-        return stepFrameCount(KeymapCenter::shared().keymap().largeStep, viewer.frameDuration);
+        return stepFrameCount(KeymapCenter::shared().keymap().largeStep, viewer.state.frameDuration);
     };
     handle("transport.playPause", [](ViewerController& v) { v.togglePlay(); });
     handle("transport.stepBack", [](ViewerController& v) { v.stepFrames(-1); });
@@ -113,7 +113,7 @@ void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
     for (const char* held : {"transport.stop", "transport.shuttleForward", "transport.shuttleReverse"}) {
         const std::string action = held;
         main.setHeldAction(action, {[&main, &viewer, action] {
-                                        if (main.focus() == MainViewController::Focus::grid && viewer.current)
+                                        if (main.focus() == MainViewController::Focus::grid && viewer.state.current)
                                             main.setFocus(MainViewController::Focus::viewer);
                                         main.transportKeys->keyDown(action);
                                     },

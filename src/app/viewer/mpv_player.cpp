@@ -65,7 +65,6 @@ MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
     mpv_observe_property(handle_, 0, "speed", MPV_FORMAT_DOUBLE);
     mpv_observe_property(handle_, 0, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(handle_, 0, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(handle_, 0, "container-fps", MPV_FORMAT_DOUBLE);
     mpv_observe_property(handle_, 0, "dwidth", MPV_FORMAT_INT64);
     mpv_observe_property(handle_, 0, "dheight", MPV_FORMAT_INT64);
 
@@ -117,7 +116,6 @@ void MpvPlayer::replaceItem(const std::filesystem::path& file, double start, std
     eof_ = false;
     timePos_ = std::max(start, 0.0);
     duration_ = 0;
-    containerFps_ = 0;
     hasVideo_ = false;
     videoSize_ = {};
     paused_ = true;
@@ -218,87 +216,96 @@ void MpvPlayer::drainEvents() {
     eventsPosted_ = false;
     for (;;) {
         mpv_event* event = mpv_wait_event(handle_, 0);
-        if (event->event_id == MPV_EVENT_NONE) return;
         switch (event->event_id) {
-        case MPV_EVENT_COMMAND_REPLY: {
-            const std::uint64_t reply = event->reply_userdata;
-            if (reply >> 32 != 0) {
-                // A load the core refused: its ready still runs, with no item.
-                if (event->error < 0 && (reply >> 32) == loadingGeneration_ && ready_) {
-                    loadingGeneration_ = 0;
-                    std::exchange(ready_, {})();
-                }
-                break;
-            }
-            for (auto seek = seeks_.begin(); seek != seeks_.end(); ++seek) {
-                if (seek->id != reply) continue;
-                if (event->error < 0) {
-                    auto done = std::move(seek->done);
-                    seeks_.erase(seek);
-                    if (done) done();
-                } else {
-                    seek->accepted = true;
-                }
-                break;
-            }
+        case MPV_EVENT_NONE:
+            return;
+        case MPV_EVENT_COMMAND_REPLY:
+            commandReplied(*event);
             break;
-        }
         case MPV_EVENT_START_FILE:
             loaded_ = false;
             break;
         case MPV_EVENT_FILE_LOADED:
             loaded_ = true;
             break;
-        case MPV_EVENT_END_FILE: {
-            const auto* end = static_cast<mpv_event_end_file*>(event->data);
-            // A file that cannot be played still ends its load.
-            if (end->reason == MPV_END_FILE_REASON_ERROR && loadingGeneration_ != 0 && ready_) {
-                loadingGeneration_ = 0;
-                std::exchange(ready_, {})();
-            }
+        case MPV_EVENT_END_FILE:
+            fileEnded(*event);
             break;
-        }
         case MPV_EVENT_PLAYBACK_RESTART:
-            if (loaded_ && loadingGeneration_ != 0 && ready_) {
-                loadingGeneration_ = 0;
-                settleSeeks();
-                std::exchange(ready_, {})();
-            } else {
-                settleSeeks();
-            }
+            playbackRestarted();
             break;
-        case MPV_EVENT_PROPERTY_CHANGE: {
-            const auto* property = static_cast<mpv_event_property*>(event->data);
-            const std::string_view name = property->name;
-            const bool has = property->format != MPV_FORMAT_NONE && property->data != nullptr;
-            if (name == "time-pos") {
-                if (has) timePos_ = *static_cast<double*>(property->data);
-            } else if (name == "pause") {
-                paused_ = has ? *static_cast<int*>(property->data) != 0 : true;
-            } else if (name == "speed") {
-                if (has) speed_ = *static_cast<double*>(property->data);
-            } else if (name == "duration") {
-                duration_ = has ? *static_cast<double*>(property->data) : 0;
-            } else if (name == "container-fps") {
-                containerFps_ = has ? *static_cast<double*>(property->data) : 0;
-            } else if (name == "dwidth" || name == "dheight") {
-                const int value = has ? static_cast<int>(*static_cast<std::int64_t*>(property->data)) : 0;
-                if (name == "dwidth")
-                    videoSize_.setWidth(value);
-                else
-                    videoSize_.setHeight(value);
-                hasVideo_ = videoSize_.width() > 0 && videoSize_.height() > 0;
-            } else if (name == "eof-reached") {
-                const bool reached = has && *static_cast<int*>(property->data) != 0;
-                const bool ended = reached && !eof_;
-                eof_ = reached;
-                if (ended && item_ && onEnd) onEnd();
-            }
+        case MPV_EVENT_PROPERTY_CHANGE:
+            propertyChanged(*static_cast<const mpv_event_property*>(event->data));
             break;
-        }
         default:
             break;
         }
+    }
+}
+
+void MpvPlayer::finishLoading() {
+    loadingGeneration_ = 0;
+    std::exchange(ready_, {})();
+}
+
+void MpvPlayer::commandReplied(const mpv_event& event) {
+    const std::uint64_t reply = event.reply_userdata;
+    if (reply >> 32 != 0) {
+        // A load the core refused: its ready still runs, with no item.
+        if (event.error < 0 && (reply >> 32) == loadingGeneration_ && ready_) finishLoading();
+        return;
+    }
+    const auto seek =
+        std::find_if(seeks_.begin(), seeks_.end(), [reply](const PendingSeek& pending) { return pending.id == reply; });
+    if (seek == seeks_.end()) return;
+    if (event.error >= 0) {
+        seek->accepted = true;
+        return;
+    }
+    auto done = std::move(seek->done);
+    seeks_.erase(seek);
+    if (done) done();
+}
+
+void MpvPlayer::fileEnded(const mpv_event& event) {
+    const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+    // A file that cannot be played still ends its load.
+    if (end->reason == MPV_END_FILE_REASON_ERROR && loadingGeneration_ != 0 && ready_) finishLoading();
+}
+
+void MpvPlayer::playbackRestarted() {
+    if (!loaded_ || loadingGeneration_ == 0 || !ready_) return settleSeeks();
+    // The load's first picture answers its seeks before its ready runs.
+    loadingGeneration_ = 0;
+    settleSeeks();
+    std::exchange(ready_, {})();
+}
+
+void MpvPlayer::propertyChanged(const mpv_event_property& property) {
+    const std::string_view name = property.name;
+    const bool has = property.format != MPV_FORMAT_NONE && property.data != nullptr;
+    const auto number = [&] { return *static_cast<const double*>(property.data); };
+    const auto flag = [&] { return *static_cast<const int*>(property.data) != 0; };
+    if (name == "time-pos") {
+        if (has) timePos_ = number();
+    } else if (name == "pause") {
+        paused_ = has ? flag() : true;
+    } else if (name == "speed") {
+        if (has) speed_ = number();
+    } else if (name == "duration") {
+        duration_ = has ? number() : 0;
+    } else if (name == "dwidth" || name == "dheight") {
+        const int value = has ? static_cast<int>(*static_cast<const std::int64_t*>(property.data)) : 0;
+        if (name == "dwidth")
+            videoSize_.setWidth(value);
+        else
+            videoSize_.setHeight(value);
+        hasVideo_ = videoSize_.width() > 0 && videoSize_.height() > 0;
+    } else if (name == "eof-reached") {
+        const bool reached = has && flag();
+        const bool ended = reached && !eof_;
+        eof_ = reached;
+        if (ended && item_ && onEnd) onEnd();
     }
 }
 

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+struct mpv_event;
+struct mpv_event_property;
 struct mpv_handle;
 
 namespace tarnix {
@@ -30,8 +32,6 @@ class MpvPlayer final : public QObject {
 public:
     explicit MpvPlayer(QObject* parent = nullptr);
     ~MpvPlayer() override;
-    MpvPlayer(const MpvPlayer&) = delete;
-    MpvPlayer& operator=(const MpvPlayer&) = delete;
 
     // The audio outputs tried in order by players made from now on: the
     // desktop's sound server, else nowhere, so that a computer without
@@ -72,10 +72,8 @@ public:
     bool muted() const { return muted_; }
     void setMuted(bool muted);
 
-    // The item's length and its frame rate as the container gives it; 0
-    // until known.
+    // The item's length; 0 until known.
     double duration() const { return duration_; }
-    double containerFps() const { return containerFps_; }
     // The length of one frame, set by the viewer once it knows the clip's
     // frames: seeks land on the frame that covers their time, and the
     // reported time stays inside the item.
@@ -103,8 +101,6 @@ public:
     QImage grabFrame();
     // Whether there is a video picture to draw.
     bool hasVideo() const { return hasVideo_; }
-    // The item's own picture size, before any turning; empty without one.
-    QSize videoSize() const { return videoSize_; }
 
 private:
     struct PendingSeek {
@@ -118,6 +114,13 @@ private:
     void setNumber(const char* name, double value);
     // Runs on the GUI thread after the core has woken it.
     void drainEvents();
+    // What drainEvents makes of each kind of event.
+    void commandReplied(const mpv_event& event);
+    void fileEnded(const mpv_event& event);
+    void playbackRestarted();
+    void propertyChanged(const mpv_event_property& property);
+    // Runs the ready of the item loading, once.
+    void finishLoading();
     void frameWoken();
     void settleSeeks();
 
@@ -134,10 +137,10 @@ private:
     bool paused_ = true;
     bool eof_ = false;
     double duration_ = 0;
-    double containerFps_ = 0;
     float volume_ = 1;
     bool muted_ = false;
     bool hasVideo_ = false;
+    // The item's own picture size, before any turning; empty without one.
     QSize videoSize_;
     std::uint64_t nextReply_ = 1;
     std::deque<PendingSeek> seeks_;

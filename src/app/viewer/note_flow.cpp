@@ -50,7 +50,7 @@ void NoteFlow::createNote(ShotID shot, TimeRange range, const std::string& text)
         [this](const Annotation& stored) {
             host_.say("note: " + firstCharacters(stored.text, 60));
             if (ViewerController* viewer = host_.viewer()) {
-                const std::optional<Shot> shown = viewer->shotOnScreen();
+                const std::optional<Shot> shown = viewer->state.shotOnScreen();
                 viewer->loadNotes(shown ? std::optional(shown->id) : std::nullopt);
             }
             host_.notesChanged();
@@ -100,7 +100,7 @@ void NoteFlow::saveTags(ClipID clip, const std::vector<std::string>& given) {
         },
         [this, given](bool changed) {
             if (ViewerController* viewer = host_.viewer()) {
-                const std::optional<Clip> shown = viewer->clipOnScreen();
+                const std::optional<Clip> shown = viewer->state.clipOnScreen();
                 viewer->loadTags(shown ? std::optional(shown->id) : std::nullopt);
             }
             if (!changed) return;
@@ -116,7 +116,7 @@ void NoteFlow::saveTags(ClipID clip, const std::vector<std::string>& given) {
 void NoteFlow::notesChanged(ShotID shot) {
     ViewerController* viewer = host_.viewer();
     if (viewer == nullptr) return;
-    const std::optional<Shot> shown = viewer->shotOnScreen();
+    const std::optional<Shot> shown = viewer->state.shotOnScreen();
     if (shown && shown->id == shot) viewer->loadNotes(shot);
 }
 

@@ -144,11 +144,8 @@ void RangeBar::paintEvent(QPaintEvent*) {
     ++paints;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double w = width();
-    const double h = height();
-    const QRectF bounds(0, 0, w, h);
     QPainterPath shape;
-    shape.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     painter.fillPath(shape, Theme::panel().resolve());
     if (duration <= 0) {
         painter.strokePath(shape, QPen(Theme::hairline().resolve(), 1));
@@ -156,54 +153,74 @@ void RangeBar::paintEvent(QPaintEvent*) {
     }
     painter.save();
     painter.setClipPath(shape);
+    paintShot(painter);
+    paintRange(painter);
+    paintBrackets(painter);
+    paintMarkers(painter);
+    paintPlayhead(painter);
+    painter.restore();
 
-    if (shot) {
-        const double x0 = xOf(shot->start);
-        const double extent = std::max(xOf(shot->end) - x0, 2.0);
-        painter.fillRect(QRectF(x0, 0, extent, h), QColor(255, 255, 255, 15));
-        const QColor edge(255, 255, 255, 41);
-        painter.fillRect(QRectF(x0, 0, 1, h), edge);
-        painter.fillRect(QRectF(x0 + extent - 1, 0, 1, h), edge);
-    }
+    if (hasKeyboard_)
+        painter.strokePath(shape, QPen(Theme::accent().resolve(), 1.5));
+    else
+        painter.strokePath(shape, QPen(Theme::hairline().resolve(), 1));
+}
 
-    const QColor mark = Theme::amber().resolve();
+void RangeBar::paintShot(QPainter& painter) const {
+    if (!shot) return;
+    const double h = height();
+    const double x0 = xOf(shot->start);
+    const double extent = std::max(xOf(shot->end) - x0, 2.0);
+    painter.fillRect(QRectF(x0, 0, extent, h), QColor(255, 255, 255, 15));
+    const QColor edge(255, 255, 255, 41);
+    painter.fillRect(QRectF(x0, 0, 1, h), edge);
+    painter.fillRect(QRectF(x0 + extent - 1, 0, 1, h), edge);
+}
+
+void RangeBar::paintRange(QPainter& painter) const {
     const std::optional<double> in = shownIn();
     const std::optional<double> out = shownOut();
-    if (in && out) {
-        const double wide = std::max(xOf(*out) - xOf(*in), 6.0);
-        const double left = std::min(w - wide, xOf(*in));
-        const QRectF range(left, 0, wide, h);
-        const bool marked = inPoint.has_value() && outPoint.has_value();
-        if (marked) {
-            painter.fillRect(range, withAlpha(mark, 0.26));
-        } else {
-            painter.fillRect(range, withAlpha(mark, 0.08));
-            QPen dashed(withAlpha(mark, 0.85), 1);
-            dashed.setDashPattern({3, 3});
-            dashed.setDashOffset(0);
-            painter.setPen(dashed);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(range.adjusted(0.5, 0.5, -0.5, -0.5));
-        }
-        char text[32];
-        std::snprintf(text, sizeof text, "%.1f s", std::max(*out - *in, 0.0));
-        const QString length = QString::fromUtf8(text);
-        painter.setFont(Theme::smallDigitsFont());
-        const QFontMetricsF metrics(painter.font());
-        const double textWidth = metrics.horizontalAdvance(length);
-        std::optional<double> x;
-        if (textWidth + 16 < wide)
-            x = left + 7;
-        else if (left + wide + textWidth + 10 < w)
-            x = left + wide + 6;
-        else if (left - textWidth - 10 > 0)
-            x = left - textWidth - 6;
-        if (x) {
-            painter.setPen(marked ? Theme::amberLight().resolve() : Theme::text().resolve());
-            painter.drawText(QRectF(*x, 0, textWidth + 1, h), Qt::AlignLeft | Qt::AlignVCenter, length);
-        }
+    if (!in || !out) return;
+    const double w = width();
+    const double h = height();
+    const QColor mark = Theme::amber().resolve();
+    const double wide = std::max(xOf(*out) - xOf(*in), 6.0);
+    const double left = std::min(w - wide, xOf(*in));
+    const QRectF range(left, 0, wide, h);
+    const bool marked = inPoint.has_value() && outPoint.has_value();
+    if (marked) {
+        painter.fillRect(range, withAlpha(mark, 0.26));
+    } else {
+        painter.fillRect(range, withAlpha(mark, 0.08));
+        QPen dashed(withAlpha(mark, 0.85), 1);
+        dashed.setDashPattern({3, 3});
+        dashed.setDashOffset(0);
+        painter.setPen(dashed);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(range.adjusted(0.5, 0.5, -0.5, -0.5));
     }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", std::max(*out - *in, 0.0));
+    const QString length = QString::fromUtf8(text);
+    painter.setFont(Theme::smallDigitsFont());
+    const QFontMetricsF metrics(painter.font());
+    const double textWidth = metrics.horizontalAdvance(length);
+    // Inside the range where it fits, else after it, else before it.
+    std::optional<double> x;
+    if (textWidth + 16 < wide)
+        x = left + 7;
+    else if (left + wide + textWidth + 10 < w)
+        x = left + wide + 6;
+    else if (left - textWidth - 10 > 0)
+        x = left - textWidth - 6;
+    if (!x) return;
+    painter.setPen(marked ? Theme::amberLight().resolve() : Theme::text().resolve());
+    painter.drawText(QRectF(*x, 0, textWidth + 1, h), Qt::AlignLeft | Qt::AlignVCenter, length);
+}
 
+void RangeBar::paintBrackets(QPainter& painter) const {
+    const double h = height();
+    const QColor mark = Theme::amber().resolve();
     // The in bracket opens to the right, the out bracket to the left.
     const auto bracket = [&](double value, bool isIn, bool set) {
         const double x = xOf(value);
@@ -214,34 +231,36 @@ void RangeBar::paintEvent(QPaintEvent*) {
         painter.fillRect(QRectF(foot, h - thick, 5, thick), colour);
         painter.fillRect(QRectF(foot, 0, 5, thick), colour);
     };
+    const std::optional<double> in = shownIn();
+    const std::optional<double> out = shownOut();
     if (in) bracket(*in, true, inPoint.has_value());
     if (out) bracket(*out, false, outPoint.has_value());
+}
 
+void RangeBar::paintMarkers(QPainter& painter) const {
+    const double h = height();
     const QColor secondary = Theme::secondary().resolve();
     for (const double moment : moments_) {
         if (hit_ && moment == *hit_) continue;
         const double x = xOf(moment);
         fillTriangle(painter, {x - 3, h}, {x + 3, h}, {x, h - 5}, secondary);
     }
-    const QColor primary = Theme::text().resolve();
     if (hit_) {
         const double x = xOf(*hit_);
-        fillTriangle(painter, {x - 4, h}, {x + 4, h}, {x, h - 6}, primary);
+        fillTriangle(painter, {x - 4, h}, {x + 4, h}, {x, h - 6}, Theme::text().resolve());
     }
     for (const double note : notes_) {
         QPainterPath pill;
         pill.addRoundedRect(QRectF(xOf(note) - 1.5, 0, 3, 6), 1.5, 1.5);
         painter.fillPath(pill, secondary);
     }
-    const double x = xOf(playhead_);
-    painter.fillRect(QRectF(x - 1, 0, 2, h), primary);
-    fillTriangle(painter, {x - 4, 0}, {x + 4, 0}, {x, 5}, primary);
-    painter.restore();
+}
 
-    if (hasKeyboard_)
-        painter.strokePath(shape, QPen(Theme::accent().resolve(), 1.5));
-    else
-        painter.strokePath(shape, QPen(Theme::hairline().resolve(), 1));
+void RangeBar::paintPlayhead(QPainter& painter) const {
+    const QColor primary = Theme::text().resolve();
+    const double x = xOf(playhead_);
+    painter.fillRect(QRectF(x - 1, 0, 2, height()), primary);
+    fillTriangle(painter, {x - 4, 0}, {x + 4, 0}, {x, 5}, primary);
 }
 
 void RangeBar::mousePressEvent(QMouseEvent* event) {
@@ -249,7 +268,7 @@ void RangeBar::mousePressEvent(QMouseEvent* event) {
     const QPointF pointer = event->position();
     const double t = timeOf(pointer.x());
     const std::optional<TimeRange> range = currentRange();
-    press = Press{pointer, range && t > range->start && t < range->end, false, false};
+    press_ = Press{pointer, range && t > range->start && t < range->end, false, false};
     if (range) {
         const double toIn = std::abs(xOf(range->start) - pointer.x());
         const double toOut = std::abs(xOf(range->end) - pointer.x());
@@ -259,7 +278,7 @@ void RangeBar::mousePressEvent(QMouseEvent* event) {
                                    : pointer.x() < xOf(range->start) ? Bracket::inPoint
                                                                      : Bracket::outPoint;
             grabbed = nearer;
-            held = Held{range->start, range->end};
+            held_ = Held{range->start, range->end};
             if (onSeek) onSeek(nearer == Bracket::inPoint ? range->start : range->end, true);
             return;
         }
@@ -274,31 +293,31 @@ void RangeBar::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     if (duration <= 0) return;
-    if (press && !grabbed) {
-        if (press->out) return;
-        const double dx = std::abs(pointer.x() - press->at.x());
-        const double dy = std::abs(pointer.y() - press->at.y());
-        if (press->inRange && !press->scrubbing && dy > 6 && dx < dy && dragOut) {
+    if (press_ && !grabbed) {
+        if (press_->out) return;
+        const double dx = std::abs(pointer.x() - press_->at.x());
+        const double dy = std::abs(pointer.y() - press_->at.y());
+        if (press_->inRange && !press_->scrubbing && dy > 6 && dx < dy && dragOut) {
             if (std::optional<DragItem> item = dragOut()) {
-                press = Press{press->at, true, false, true};
+                press_ = Press{press_->at, true, false, true};
                 startDrag(std::move(*item), *this);
                 return;
             }
         } else if (dx > 3) {
-            press->scrubbing = true;
+            press_->scrubbing = true;
         }
     }
     const double t = timeOf(pointer.x());
-    if (grabbed && held) {
+    if (grabbed && held_) {
         if (*grabbed == Bracket::inPoint)
-            held->in = std::min(held->out - 0.04, t);
+            held_->in = std::min(held_->out - 0.04, t);
         else
-            held->out = std::max(t, held->in + 0.04);
-        inPoint = held->in;
-        outPoint = held->out;
+            held_->out = std::max(t, held_->in + 0.04);
+        inPoint = held_->in;
+        outPoint = held_->out;
         update();
-        if (onMarks) onMarks(held->in, held->out, false);
-        if (onSeek) onSeek(*grabbed == Bracket::inPoint ? held->in : held->out, true);
+        if (onMarks) onMarks(held_->in, held_->out, false);
+        if (onSeek) onSeek(*grabbed == Bracket::inPoint ? held_->in : held_->out, true);
         return;
     }
     if (onSeek) onSeek(t, true);
@@ -306,22 +325,22 @@ void RangeBar::mouseMoveEvent(QMouseEvent* event) {
 
 void RangeBar::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || duration <= 0) return;
-    if (press && press->out) {
-        press.reset();
+    if (press_ && press_->out) {
+        press_.reset();
         return;
     }
-    if (grabbed && held) {
-        const Held pair = *held;
+    if (grabbed && held_) {
+        const Held pair = *held_;
         const Bracket bracket = *grabbed;
         grabbed.reset();
-        held.reset();
+        held_.reset();
         if (onMarks) onMarks(pair.in, pair.out, true);
         if (onSeek) onSeek(bracket == Bracket::inPoint ? pair.in : pair.out, false);
         updateCursor(event->position());
     } else if (onSeek) {
         onSeek(timeOf(event->position().x()), false);
     }
-    press.reset();
+    press_.reset();
 }
 
 } // namespace tarnix

@@ -40,21 +40,10 @@ void startDrag(DragItem item, QWidget& view);
 class RangeBar final : public QWidget {
 public:
     enum class Bracket { inPoint, outPoint };
-    struct Press {
-        QPointF at;
-        bool inRange = false;
-        bool scrubbing = false;
-        bool out = false;
-    };
-    struct Held {
-        double in = 0;
-        double out = 0;
-    };
 
     explicit RangeBar(QWidget* parent = nullptr);
 
     std::function<std::optional<DragItem>()> dragOut;
-    std::optional<Press> press;
 
     // Each setter redraws only when what is drawn changes.
     double playhead() const { return playhead_; }
@@ -82,7 +71,6 @@ public:
     // points are set.
     std::function<void(std::optional<TimeRange> range, bool marked)> onRange;
     std::optional<Bracket> grabbed;
-    std::optional<Held> held;
     // Read aloud with the position: the readout's timecodes.
     QString accessibilityValue;
     void setAccessibilityValue(const QString& value);
@@ -108,9 +96,30 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    struct Press {
+        QPointF at;
+        bool inRange = false;
+        bool scrubbing = false;
+        bool out = false;
+    };
+    // The points as they were when a bracket was grabbed.
+    struct Held {
+        double in = 0;
+        double out = 0;
+    };
+
     void updateCursor(QPointF pointer);
     std::optional<double> shownIn() const;
     std::optional<double> shownOut() const;
+    // The parts of the bar, back to front.
+    void paintShot(QPainter& painter) const;
+    void paintRange(QPainter& painter) const;
+    void paintBrackets(QPainter& painter) const;
+    void paintMarkers(QPainter& painter) const;
+    void paintPlayhead(QPainter& painter) const;
+
+    std::optional<Press> press_;
+    std::optional<Held> held_;
 
     double playhead_ = 0;
     std::optional<double> hit_;

@@ -315,9 +315,79 @@ void TranscriptView::load(const std::vector<TranscriptSegment>& list, const std:
     segments.clear();
     currentIndex.reset();
     currentSegment.reset();
-    hoveredIndex.reset();
+    hoveredIndex_.reset();
     selection.reset();
+    const double gutter = writeDocument(list, queryWords);
+    text->gutter = gutter;
+    text->shapes = {};
+    bright_.clear();
+    text->setExtraSelections(bright_);
+    fitText();
+    showLoaded(!list.empty(), emptyText);
+    text->viewport()->update();
+}
 
+// Writes a transcript's paragraphs into the document, counting the
+// characters written as the document counts them.
+class TranscriptWriter {
+public:
+    TranscriptWriter(QTextDocument& document, QTextBlockFormat paragraph)
+        : cursor_(&document), paragraph_(std::move(paragraph)), body_(bodyFormat()), stamp_(stampFormat()),
+          match_(matchFormat()) {
+        cursor_.beginEditBlock();
+        cursor_.setBlockFormat(paragraph_);
+        cursor_.setBlockCharFormat(body_);
+    }
+
+    int position() const { return position_; }
+    void newParagraph() {
+        flush();
+        cursor_.insertBlock(paragraph_, body_);
+        position_ += 1;
+    }
+    CharacterRange writeStamp(const QString& stamp) {
+        flush();
+        cursor_.insertText(stamp, stamp_);
+        return advance(stamp);
+    }
+    CharacterRange writeBody(const QString& body, bool matched = false) {
+        if (matched) {
+            flush();
+            cursor_.insertText(body, match_);
+        } else {
+            run_ += body;
+        }
+        return advance(body);
+    }
+    void finish() {
+        flush();
+        cursor_.endEditBlock();
+    }
+
+private:
+    CharacterRange advance(const QString& written) {
+        const CharacterRange range{position_, static_cast<int>(written.size())};
+        position_ += range.length;
+        return range;
+    }
+    // Runs of the body's format are written at once.
+    void flush() {
+        if (run_.isEmpty()) return;
+        cursor_.insertText(run_, body_);
+        run_.clear();
+    }
+
+    QTextCursor cursor_;
+    const QTextBlockFormat paragraph_;
+    const QTextCharFormat body_;
+    const QTextCharFormat stamp_;
+    const QTextCharFormat match_;
+    QString run_;
+    int position_ = 0;
+};
+
+double TranscriptView::writeDocument(const std::vector<TranscriptSegment>& list,
+                                     const std::set<std::string>& queryWords) {
     std::vector<QString> stamps;
     stamps.reserve(list.size());
     QString longest = "0:00";
@@ -341,92 +411,55 @@ void TranscriptView::load(const std::vector<TranscriptSegment>& list, const std:
     const QTextFrameFormat frame = document.rootFrame()->frameFormat();
     document.clear();
     document.rootFrame()->setFrameFormat(frame);
-    const QTextCharFormat body = bodyFormat();
-    const QTextCharFormat stamp = stampFormat();
-    const QTextCharFormat match = matchFormat();
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    cursor.setBlockFormat(paragraph);
-    cursor.setBlockCharFormat(body);
-    int position = 0;
-    // Runs of the body's format are written at once.
-    QString run;
-    const auto flush = [&] {
-        if (run.isEmpty()) return;
-        cursor.insertText(run, body);
-        run.clear();
-    };
+    TranscriptWriter writer(document, paragraph);
     for (std::size_t index = 0; index < list.size(); ++index) {
-        const TranscriptSegment& segment = list[index];
-        const int segmentIndex = static_cast<int>(index);
-        if (index > 0) {
-            flush();
-            cursor.insertBlock(paragraph, body);
-            position += 1;
-        }
-        const QString stampText = "\t" + stamps[index] + "\t";
-        flush();
-        cursor.insertText(stampText, stamp);
-        const CharacterRange stampRange{position, static_cast<int>(stampText.size())};
-        position += stampRange.length;
-        const int bodyStart = position;
-        if (!segment.words.empty()) {
-            for (std::size_t wordIndex = 0; wordIndex < segment.words.size(); ++wordIndex) {
-                const TranscriptWord& word = segment.words[wordIndex];
-                if (wordIndex > 0) {
-                    const std::string_view joined = wordJoiner(segment.words[wordIndex - 1].text, word.text);
-                    const QString joiner = QString::fromUtf8(joined.data(), static_cast<qsizetype>(joined.size()));
-                    run += joiner;
-                    position += static_cast<int>(joiner.size());
-                }
-                const QString wordText = QString::fromStdString(word.text);
-                if (matches(wordText, queryWords)) {
-                    flush();
-                    cursor.insertText(wordText, match);
-                } else {
-                    run += wordText;
-                }
-                words.push_back({{position, static_cast<int>(wordText.size())}, word.range.start, word.range.end});
-                wordSegment.push_back(segmentIndex);
-                position += static_cast<int>(wordText.size());
-            }
-        } else {
-            const QString whole = QString::fromStdString(segment.text);
-            run += whole;
-            words.push_back({{position, static_cast<int>(whole.size())}, segment.range.start, segment.range.end});
-            wordSegment.push_back(segmentIndex);
-            position += static_cast<int>(whole.size());
-        }
-        segments.push_back({{bodyStart, position - bodyStart}, stampRange, segment.range.start, segment.range.end});
+        if (index > 0) writer.newParagraph();
+        const CharacterRange stamp = writer.writeStamp("\t" + stamps[index] + "\t");
+        writeSegment(writer, list[index], static_cast<int>(index), queryWords);
+        const TimeRange& range = list[index].range;
+        const int bodyStart = stamp.end();
+        segments.push_back({{bodyStart, writer.position() - bodyStart}, stamp, range.start, range.end});
     }
-    flush();
-    cursor.endEditBlock();
-    text->gutter = gutter;
-    text->shapes = {};
-    bright_.clear();
-    text->setExtraSelections(bright_);
-    fitText();
+    writer.finish();
+    return gutter;
+}
 
-    empty->setStatus(emptyText);
-    empty->setVisible(list.empty());
-    scroll->setVisible(!list.empty());
-    if (!list.empty()) {
-        crossfade();
-        applyKept();
-        revealedPending = false;
-        if (pendingReveal) {
-            const double seconds = *pendingReveal;
-            pendingReveal.reset();
-            revealedPending = true;
-            userScrolledAt.reset();
-            follow(seconds, true, false);
+void TranscriptView::writeSegment(TranscriptWriter& writer, const TranscriptSegment& segment, int segmentIndex,
+                                  const std::set<std::string>& queryWords) {
+    const auto add = [&](CharacterRange range, const TimeRange& time) {
+        words.push_back({range, time.start, time.end});
+        wordSegment.push_back(segmentIndex);
+    };
+    // A segment without its words is one word.
+    if (segment.words.empty()) return add(writer.writeBody(QString::fromStdString(segment.text)), segment.range);
+    for (std::size_t index = 0; index < segment.words.size(); ++index) {
+        const TranscriptWord& word = segment.words[index];
+        if (index > 0) {
+            const std::string_view joined = wordJoiner(segment.words[index - 1].text, word.text);
+            writer.writeBody(QString::fromUtf8(joined.data(), static_cast<qsizetype>(joined.size())));
         }
-    } else {
-        applyKept();
-        revealedPending = false;
-        if (!emptyText.isEmpty()) pendingReveal.reset();
+        const QString wordText = QString::fromStdString(word.text);
+        add(writer.writeBody(wordText, matches(wordText, queryWords)), word.range);
     }
-    text->viewport()->update();
+}
+
+void TranscriptView::showLoaded(bool hasWords, const QString& emptyText) {
+    empty->setStatus(emptyText);
+    empty->setVisible(!hasWords);
+    scroll->setVisible(hasWords);
+    if (hasWords) crossfade();
+    applyKept();
+    revealedPending = false;
+    if (!hasWords) {
+        if (!emptyText.isEmpty()) pendingReveal.reset();
+        return;
+    }
+    if (!pendingReveal) return;
+    const double seconds = *pendingReveal;
+    pendingReveal.reset();
+    revealedPending = true;
+    userScrolledAt.reset();
+    follow(seconds, true, false);
 }
 
 void TranscriptView::crossfade() {
@@ -565,8 +598,8 @@ void TranscriptView::updateShapes() {
         shapes.now = words[static_cast<std::size_t>(*currentIndex)].range;
         shapes.nowSelected = selected(*currentIndex);
     }
-    if (hoveredIndex && !selected(*hoveredIndex) && hoveredIndex != currentIndex)
-        shapes.hover = words[static_cast<std::size_t>(*hoveredIndex)].range;
+    if (hoveredIndex_ && !selected(*hoveredIndex_) && hoveredIndex_ != currentIndex)
+        shapes.hover = words[static_cast<std::size_t>(*hoveredIndex_)].range;
     if (shapes == text->shapes) return;
     text->shapes = std::move(shapes);
     text->viewport()->update();
@@ -657,8 +690,8 @@ void TranscriptView::extendToCharacter(int index) {
 
 void TranscriptView::hoverCharacter(std::optional<int> index) {
     const std::optional<int> word = index ? wordHolding(*index) : std::nullopt;
-    if (word == hoveredIndex) return;
-    hoveredIndex = word;
+    if (word == hoveredIndex_) return;
+    hoveredIndex_ = word;
     updateShapes();
 }
 

@@ -21,6 +21,7 @@ namespace tarnix {
 
 class EdgeFadeScrollView;
 class StatusLine;
+class TranscriptWriter;
 
 // A stretch of the transcript's text, in UTF-16 units as the document
 // counts them.
@@ -137,7 +138,6 @@ public:
     std::vector<int> wordSegment;
     std::optional<int> currentIndex;
     std::optional<int> currentSegment;
-    std::optional<int> hoveredIndex;
     std::optional<Selection> selection;
     std::optional<TimeRange> keptRange;
     bool keptMarked = false;
@@ -164,18 +164,8 @@ public:
     // Shows the words of keptRange by the bar in the gutter.
     void applyKept();
 
-    void clickCharacter(int index);
+    // Selects the words from one character to another, as a drag does.
     void dragCharacters(int from, int to, bool final);
-    void extendToCharacter(int index);
-    void hoverCharacter(std::optional<int> index);
-    void noteUserScroll();
-
-    // The word at a character index: the word holding it, else the nearer
-    // of the words around it; none without words.
-    std::optional<int> wordIndex(int index) const;
-    // The word whose characters hold the index, if any.
-    std::optional<int> wordHolding(int index) const;
-    void updateShapes();
     // The words drawn bright: those of the current segment and the selected.
     const QList<QTextEdit::ExtraSelection>& brightWords() const { return bright_; }
     // Whether a transcript word is one of the query's: bare and lower-cased
@@ -189,6 +179,24 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The builders of load: the document with its stamps, returning the
+    // gutter's width, and what the pane shows once it is written.
+    double writeDocument(const std::vector<TranscriptSegment>& list, const std::set<std::string>& queryWords);
+    void writeSegment(TranscriptWriter& writer, const TranscriptSegment& segment, int segmentIndex,
+                      const std::set<std::string>& queryWords);
+    void showLoaded(bool hasWords, const QString& emptyText);
+
+    void clickCharacter(int index);
+    void extendToCharacter(int index);
+    void hoverCharacter(std::optional<int> index);
+    void noteUserScroll();
+    // The word at a character index: the word holding it, else the nearer
+    // of the words around it; none without words.
+    std::optional<int> wordIndex(int index) const;
+    // The word whose characters hold the index, if any.
+    std::optional<int> wordHolding(int index) const;
+    void updateShapes();
+
     void fitText();
     void refreshColours();
     void reportSelection(bool final);
@@ -199,6 +207,7 @@ private:
     QList<QTextEdit::ExtraSelection> bright_;
     QPropertyAnimation* scrolling_ = nullptr;
     QVariantAnimation* crossfade_ = nullptr;
+    std::optional<int> hoveredIndex_;
 };
 
 } // namespace tarnix

@@ -25,16 +25,16 @@ bool sameShots(const std::vector<Alternate>& a, const std::vector<Alternate>& b)
 
 void ViewerController::reloadAlternates(std::optional<ShotID> shot, std::optional<TimeRange> range,
                                         std::vector<ShotID> takes) {
-    ++alternatesTask;
-    swapTarget.reset();
+    ++state.loads.alternatesTask;
+    state.swapTarget.reset();
     if (!shot) return setAlternates({});
     fetchAlternates(*shot, range, std::move(takes));
 }
 
 void ViewerController::fetchAlternates(ShotID shot, std::optional<TimeRange> range, std::vector<ShotID> takes) {
-    const std::uint64_t task = alternatesTask;
+    const std::uint64_t task = state.loads.alternatesTask;
     const auto answer = [this, task](std::vector<Alternate> list) {
-        if (task != alternatesTask) return;
+        if (task != state.loads.alternatesTask) return;
         // One alternate is the shot itself: nothing to step to.
         if (list.size() < 2) list.clear();
         setAlternates(std::move(list));
@@ -48,39 +48,33 @@ void ViewerController::fetchAlternates(ShotID shot, std::optional<TimeRange> ran
 }
 
 void ViewerController::setAlternates(std::vector<Alternate> list) {
-    alternates = std::move(list);
-    alternateIndex = 0;
-    for (std::size_t index = 0; index < alternates.size(); ++index)
-        if (alternates[index].isCurrent) {
-            alternateIndex = static_cast<int>(index);
-            break;
-        }
-    alternatesStrip->setVisible(!alternates.empty());
-    alternatesHeight = alternates.empty() ? 0 : 62;
+    state.takeAlternates(std::move(list));
+    alternatesStrip->setVisible(!state.alternates.empty());
+    alternatesHeight = state.alternates.empty() ? 0 : 62;
     const QSize picture = playerView->size();
     placeStage();
     // A paused player drawn anew at another size draws black until its next
     // frame: the frame on screen is sought again.
     if (playerView->size() != picture && player->item() && player->rate() == 0 && player->seeksInFlight() == 0)
         player->seek(player->currentTime());
-    alternatesStrip->show(alternates, alternateIndex);
+    alternatesStrip->show(state.alternates, state.alternateIndex);
     loadAlternatePictures();
 }
 
 void ViewerController::loadAlternatePictures() {
     const std::uint64_t list = ++pictureList_;
     pictureLoad_.reset();
-    if (!picture || alternates.empty()) return;
+    if (!picture || state.alternates.empty()) return;
     // One after another in list order, while the list is the one shown.
     auto next = std::make_shared<std::function<void(std::size_t)>>();
-    const std::vector<Alternate> wanted = alternates;
+    const std::vector<Alternate> wanted = state.alternates;
     QPointer<ViewerController> self(this);
     *next = [self, list, wanted, weakNext = std::weak_ptr(next)](std::size_t index) {
         if (!self || self->pictureList_ != list || index >= wanted.size()) return;
         const Alternate& alternate = wanted[index];
         self->pictureIndex_ = index;
         const auto ready = [self, list, wanted, index, weakNext](const QImage& image) {
-            if (!self || self->pictureList_ != list || !sameShots(self->alternates, wanted)) return;
+            if (!self || self->pictureList_ != list || !sameShots(self->state.alternates, wanted)) return;
             if (index < self->alternatesStrip->cells.size()) self->alternatesStrip->cells[index]->setPicture(image);
             if (const auto next = weakNext.lock()) (*next)(index + 1);
         };
@@ -94,23 +88,23 @@ void ViewerController::loadAlternatePictures() {
 }
 
 void ViewerController::pickAlternate(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= alternates.size()) return;
-    alternateIndex = index;
-    const Alternate alternate = alternates[static_cast<std::size_t>(index)];
-    const std::optional<RangeID> target = swapTarget;
-    stepping = true;
+    if (index < 0 || static_cast<std::size_t>(index) >= state.alternates.size()) return;
+    state.alternateIndex = index;
+    const Alternate alternate = state.alternates[static_cast<std::size_t>(index)];
+    const std::optional<RangeID> target = state.swapTarget;
+    state.stepping = true;
     showResult(ShotResult(alternate.shot, alternate.clip, 0, alternate.range.start, alternate.range, alternate.reasons,
                           {}, false, {}));
-    stepping = false;
-    swapTarget = target;
-    alternatesStrip->markCurrent(index, alternates);
+    state.stepping = false;
+    state.swapTarget = target;
+    alternatesStrip->markCurrent(index, state.alternates);
     if (onFocus) onFocus();
 }
 
 void ViewerController::cycleAlternate(int offset) {
-    const int count = static_cast<int>(alternates.size());
+    const int count = static_cast<int>(state.alternates.size());
     if (count <= 1) return;
-    pickAlternate(((alternateIndex + offset) % count + count) % count);
+    pickAlternate(((state.alternateIndex + offset) % count + count) % count);
 }
 
 } // namespace tarnix

@@ -26,6 +26,7 @@
 #include "app/viewer/notes_bar.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/title_strip.h"
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controls.h"
 
@@ -52,46 +53,6 @@ private:
 
 } // namespace
 
-TitleStrip::TitleStrip(QWidget* parent) : QWidget(parent) {
-    setFont(Theme::digitsFont());
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void TitleStrip::setTitle(const QString& name, const QString& facts) {
-    name_ = name;
-    facts_ = facts;
-    setAccessibleName(text());
-    setToolTip(text());
-    updateGeometry();
-    update();
-}
-
-QString TitleStrip::text() const { return facts_.isEmpty() ? name_ : name_ + " · " + facts_; }
-
-QSize TitleStrip::sizeHint() const { return {fontMetrics().horizontalAdvance(text()) + 2, fontMetrics().height()}; }
-
-QSize TitleStrip::minimumSizeHint() const { return {0, fontMetrics().height()}; }
-
-void TitleStrip::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const QFontMetrics metrics(font());
-    const QString whole = text();
-    const QRect box = rect();
-    if (metrics.horizontalAdvance(whole) <= width()) {
-        // The name bright, the facts dimmer.
-        painter.setPen(Theme::text().resolve());
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, name_);
-        if (!facts_.isEmpty()) {
-            painter.setPen(Theme::secondary().resolve());
-            painter.drawText(box.adjusted(metrics.horizontalAdvance(name_), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             " · " + facts_);
-        }
-        return;
-    }
-    painter.setPen(Theme::text().resolve());
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(whole, Qt::ElideMiddle, width()));
-}
-
 ViewerController::ViewerController(StudioLink& studio, QWidget* parent)
     : QWidget(parent), studio(studio), player(new MpvPlayer(this)) {
     clock_.start();
@@ -107,10 +68,6 @@ ViewerController::~ViewerController() {
     previewHold->stop();
 }
 
-void ViewerController::placeStage() {
-    if (placeStage_) placeStage_();
-}
-
 double ViewerController::uptime() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; }
 
 void ViewerController::loadView() {
@@ -118,7 +75,34 @@ void ViewerController::loadView() {
     stage->resize(640, 480);
     playerView = new PlayerView(*player, stage);
     rangeBar = new RangeBar(stage);
+    loadStripRow();
+    loadTagEditor();
+    loadNotesBar();
+    loadAlternatesStrip();
+    loadClickCatcher();
+    loadPlaceholder();
+    backdrop = new MediaBackdrop(stage);
+    volumeControl = new VolumeControl(stage);
+    loopToggle = new LoopToggle(stage);
+    // Front to back: loop, volume, placeholder, backdrop, click catcher,
+    // the picture.
+    for (QWidget* view :
+         std::initializer_list<QWidget*>{playerView, clickCatcher, backdrop, placeholder, volumeControl, loopToggle})
+        view->raise();
+    loadVolume();
+    loopToggle->onTap = [this] { flipLooping(); };
+    wireRangeBar();
+    loadSplit();
+    new StageLayout(*stage, [this] { placeStage(); });
+    loadTimers();
+    player->onEnd = [this] { itemEnded(); };
 
+    loopToggle->hide();
+    volumeControl->hide();
+    rangeBar->hide();
+}
+
+void ViewerController::loadStripRow() {
     stripRow = new QWidget(stage);
     auto* row = new QHBoxLayout(stripRow);
     row->setContentsMargins(0, 0, 0, 0);
@@ -144,7 +128,7 @@ void ViewerController::loadView() {
     sourceChip->setToolTip(tip);
     sourceChip->hide();
     sourceChip->onTap = [this] {
-        if (shownItem && onRevealSource) onRevealSource(*shownItem);
+        if (state.shownItem && onRevealSource) onRevealSource(*state.shownItem);
     };
     // When room runs out the label chips go first, then the tag chips; the
     // strip then cuts its middle, and the readout gives way last.
@@ -155,7 +139,9 @@ void ViewerController::loadView() {
     row->addStretch(1);
     row->addWidget(readout);
     row->addWidget(sourceChip);
+}
 
+void ViewerController::loadTagEditor() {
     tagEditor = new InlineEditor(stage);
     tagEditor->setPlaceholderText("tags, separated by commas");
     tagEditor->onReturn = [this] { commitTags(); };
@@ -164,7 +150,9 @@ void ViewerController::loadView() {
     tagEditor->onEditingEnded = [this] {
         if (tagEditor->isVisible()) commitTags();
     };
+}
 
+void ViewerController::loadNotesBar() {
     notesBar = new NotesBar(stage);
     notesBar->onSeek = [this](double seconds) { seekExactly(seconds); };
     notesBar->onEditRequested = [this](AnnotationID id) { notesBar->beginEditing(id); };
@@ -175,19 +163,24 @@ void ViewerController::loadView() {
         if (onNoteDeleted) onNoteDeleted(id);
     };
     notesBar->onCreate = [this](TimeRange range, const std::string& text) {
-        const std::optional<Shot> shot = shotOnScreen();
+        const std::optional<Shot> shot = state.shotOnScreen();
         if (shot && onNoteCreated) onNoteCreated(shot->id, range, text);
     };
     notesBar->onEditingChanged = [this](bool editing) { setNotesHeight(editing || !notesBar->notes.empty() ? 22 : 0); };
+}
+
+void ViewerController::loadAlternatesStrip() {
     alternatesStrip = new AlternatesStrip(stage);
     alternatesStrip->hide();
     alternatesStrip->onPick = [this](int index) { pickAlternate(index); };
     alternatesStrip->dragOut = [this](int index) -> std::optional<DragItem> {
-        if (index < 0 || static_cast<std::size_t>(index) >= alternates.size() || !dragItem) return std::nullopt;
-        const Alternate& alternate = alternates[static_cast<std::size_t>(index)];
+        if (index < 0 || static_cast<std::size_t>(index) >= state.alternates.size() || !dragItem) return std::nullopt;
+        const Alternate& alternate = state.alternates[static_cast<std::size_t>(index)];
         return dragItem(alternate.shot.id, alternate.range);
     };
+}
 
+void ViewerController::loadClickCatcher() {
     clickCatcher = new ClickCatcher(stage);
     clickCatcher->onClick = [this] {
         if (onFocus) onFocus();
@@ -195,7 +188,9 @@ void ViewerController::loadView() {
     };
     clickCatcher->onPress = [this] { togglePlay(); };
     clickCatcher->dragOut = [this] { return dragOfCurrent(); };
+}
 
+void ViewerController::loadPlaceholder() {
     placeholder = new QWidget(stage);
     applySurface(*placeholder, Theme::black(), Theme::hairline(), 6);
     auto* empty = new QVBoxLayout(placeholder);
@@ -209,16 +204,9 @@ void ViewerController::loadView() {
     empty->addWidget(film, 0, Qt::AlignHCenter);
     empty->addWidget(none, 0, Qt::AlignHCenter);
     empty->addStretch(1);
+}
 
-    backdrop = new MediaBackdrop(stage);
-    volumeControl = new VolumeControl(stage);
-    loopToggle = new LoopToggle(stage);
-    // Front to back: loop, volume, placeholder, backdrop, click catcher,
-    // the picture.
-    for (QWidget* view :
-         std::initializer_list<QWidget*>{playerView, clickCatcher, backdrop, placeholder, volumeControl, loopToggle})
-        view->raise();
-
+void ViewerController::loadVolume() {
     {
         const auto defaults = userDefaults();
         bool isNumber = false;
@@ -237,13 +225,14 @@ void ViewerController::loadView() {
         defaults->setValue("playerVolume", static_cast<double>(volume));
         defaults->setValue("playerMuted", muted);
     };
-    loopToggle->onTap = [this] { flipLooping(); };
+}
 
+void ViewerController::wireRangeBar() {
     rangeBar->onSeek = [this](double seconds, bool scrubbing) {
         if (onFocus) onFocus();
         if (scrubbing) {
-            pendingScrub = seconds;
-            if (!isScrubbing) pumpScrub();
+            state.transport.pendingScrub = seconds;
+            if (!state.transport.isScrubbing) pumpScrub();
         } else {
             seekExactly(seconds);
         }
@@ -256,7 +245,9 @@ void ViewerController::loadView() {
         transcript->keptMarked = marked;
         transcript->applyKept();
     };
+}
 
+void ViewerController::loadSplit() {
     stageSplit = new HairlineSplitView(Qt::Vertical, this);
     transcript = new TranscriptView;
     transcript->onSeek = [this](double seconds) { seekExactly(seconds); };
@@ -270,48 +261,44 @@ void ViewerController::loadView() {
     stageSplit->setStretchFactor(1, 1);
     stage->setMinimumHeight(150);
     QObject::connect(stageSplit, &QSplitter::splitterMoved, this, [this] { rememberStageHeight(); });
+}
 
-    placeStage_ = [this] {
-        const int wide = stage->width();
-        const int below = 8 + 32 + 8 + 22 + alternatesHeight + notesHeight;
-        const int high = std::max(0, std::min(static_cast<int>(std::lround(wide * 0.5625)), stage->height() - below));
-        const QRect picture(0, 0, wide, high);
-        for (QWidget* view : std::initializer_list<QWidget*>{playerView, clickCatcher, placeholder, backdrop})
-            view->setGeometry(picture);
-        rangeBar->setGeometry(0, picture.bottom() + 1 + 8, wide, 32);
-        stripRow->setGeometry(0, rangeBar->geometry().bottom() + 1 + 8, wide, 22);
-        tagEditor->setGeometry(stripRow->geometry());
-        alternatesStrip->setGeometry(0, stripRow->geometry().bottom() + 1, wide, alternatesHeight);
-        notesBar->setGeometry(0, alternatesStrip->geometry().bottom() + 1, wide, notesHeight);
-        const QSize volume = volumeControl->sizeHint();
-        volumeControl->setGeometry(picture.right() + 1 - 12 - volume.width(),
-                                   picture.bottom() + 1 - 12 - volume.height(), volume.width(), volume.height());
-        const QSize loop = loopToggle->sizeHint();
-        loopToggle->setGeometry(12, picture.bottom() + 1 - 12 - loop.height(), loop.width(), loop.height());
+void ViewerController::placeStage() {
+    const int wide = stage->width();
+    const int below = 8 + 32 + 8 + 22 + alternatesHeight + notesHeight;
+    const int high = std::max(0, std::min(static_cast<int>(std::lround(wide * 0.5625)), stage->height() - below));
+    const QRect picture(0, 0, wide, high);
+    for (QWidget* view : std::initializer_list<QWidget*>{playerView, clickCatcher, placeholder, backdrop})
+        view->setGeometry(picture);
+    rangeBar->setGeometry(0, picture.bottom() + 1 + 8, wide, 32);
+    stripRow->setGeometry(0, rangeBar->geometry().bottom() + 1 + 8, wide, 22);
+    tagEditor->setGeometry(stripRow->geometry());
+    alternatesStrip->setGeometry(0, stripRow->geometry().bottom() + 1, wide, alternatesHeight);
+    notesBar->setGeometry(0, alternatesStrip->geometry().bottom() + 1, wide, notesHeight);
+    const QSize volume = volumeControl->sizeHint();
+    volumeControl->setGeometry(picture.right() + 1 - 12 - volume.width(), picture.bottom() + 1 - 12 - volume.height(),
+                               volume.width(), volume.height());
+    const QSize loop = loopToggle->sizeHint();
+    loopToggle->setGeometry(12, picture.bottom() + 1 - 12 - loop.height(), loop.width(), loop.height());
+}
+
+void ViewerController::loadTimers() {
+    const auto precise = [this](int interval) {
+        auto* timer = new QTimer(this);
+        timer->setInterval(interval);
+        timer->setTimerType(Qt::PreciseTimer);
+        return timer;
     };
-    new StageLayout(*stage, [this] { placeStage(); });
-
-    timeObserver = new QTimer(this);
-    timeObserver->setInterval(1000 / 30);
-    timeObserver->setTimerType(Qt::PreciseTimer);
+    timeObserver = precise(1000 / 30);
     QObject::connect(timeObserver, &QTimer::timeout, this, [this] { tick(); });
     timeObserver->start();
-    walkTimer = new QTimer(this);
-    walkTimer->setInterval(1000 / 30);
-    walkTimer->setTimerType(Qt::PreciseTimer);
+    walkTimer = precise(1000 / 30);
     QObject::connect(walkTimer, &QTimer::timeout, this, [this] { walkTick(); });
-    previewHold = new QTimer(this);
-    previewHold->setInterval(100);
-    previewHold->setTimerType(Qt::PreciseTimer);
+    previewHold = precise(100);
     QObject::connect(previewHold, &QTimer::timeout, this, [this] {
         // A step may end the hold, which lets go of the step itself.
         if (const std::function<void()> step = holdStep_) step();
     });
-    player->onEnd = [this] { itemEnded(); };
-
-    loopToggle->hide();
-    volumeControl->hide();
-    rangeBar->hide();
 }
 
 void ViewerController::setBottomInset(int inset) {
@@ -335,60 +322,55 @@ double ViewerController::playerTime() const {
     return std::isfinite(time) ? time : 0;
 }
 
-std::optional<Clip> ViewerController::clipOnScreen() const {
-    if (current) return current->clip;
-    if (shownItem) return shownItem->clip;
-    return std::nullopt;
-}
-
 std::optional<DragItem> ViewerController::dragOfCurrent() const {
-    if (!current || !dragItem) return std::nullopt;
-    const std::optional<TimeRange> range = markedRange();
+    if (!state.current || !dragItem) return std::nullopt;
+    const std::optional<TimeRange> range = state.markedRange();
     if (!range) return std::nullopt;
-    return dragItem(current->shot.id, *range);
+    return dragItem(state.current->shot.id, *range);
 }
 
 void ViewerController::tick() {
     const double t = playerTime();
     rangeBar->setPlayhead(t);
     updateReadout(false, t);
-    if (current && onPlayhead) onPlayhead(current->clip, t);
+    if (state.current && onPlayhead) onPlayhead(state.current->clip, t);
     transcript->follow(t, player->rate() != 0, true);
     // A held still select paints and reports its own time; the player's,
     // which holds no item then, would pull both back to its start.
     const bool holding = previewHold->isActive();
-    if (offlineClip && !holding) paintOfflineFrame(t);
-    if (stagedShot && stagedShot->range.duration() > 0 && backdrop->isVisible() && backdrop->waveform->isVisible()) {
+    if (state.staged.offline && !holding) paintOfflineFrame(t);
+    if (state.staged.shot && state.staged.shot->range.duration() > 0 && backdrop->isVisible() &&
+        backdrop->waveform->isVisible()) {
         WaveformView& waveform = *backdrop->waveform;
-        const double progress = (t - stagedShot->range.start) / stagedShot->range.duration();
+        const double progress = (t - state.staged.shot->range.start) / state.staged.shot->range.duration();
         const double levels = waveform.levels.size() < 2 ? 1.0 : static_cast<double>(waveform.levels.size());
         const bool crossed = std::floor(progress * levels) != std::floor(waveform.progress * levels);
         waveform.progress = progress;
         if (crossed) waveform.update();
     }
     // A stack preview reports its own progress, and never loops.
-    if (isPreviewing) {
-        if (holding || previewIndex < 0 || static_cast<std::size_t>(previewIndex) >= previewItems.size()) return;
-        if (previewBoundary && t >= previewBoundary->seconds) return advancePreview(previewBoundary->index);
-        double before = 0;
-        for (int index = 0; index < previewIndex; ++index)
-            before += previewItems[static_cast<std::size_t>(index)].range.duration();
-        const PreviewItem& item = previewItems[static_cast<std::size_t>(previewIndex)];
-        if (onPreviewProgress) onPreviewProgress(before + std::max(t - item.range.start, 0.0), previewIndex);
+    if (state.isPreviewing) {
+        if (holding || state.preview.index < 0 ||
+            static_cast<std::size_t>(state.preview.index) >= state.preview.items.size())
+            return;
+        if (state.preview.boundary && t >= state.preview.boundary->seconds)
+            return advancePreview(state.preview.boundary->index);
+        const PreviewItem& item = state.preview.items[static_cast<std::size_t>(state.preview.index)];
+        if (onPreviewProgress)
+            onPreviewProgress(state.previewBefore(state.preview.index) + std::max(t - item.range.start, 0.0),
+                              state.preview.index);
         return;
     }
-    if (isLooping && player->rate() != 0) {
-        const std::optional<TimeRange> loop = loopRange();
-        if (loop && loop->start < loop->end && loop->end <= t) seekExactly(loop->start);
-    }
+    if (player->rate() == 0) return;
+    if (const std::optional<double> restart = state.loopRestart(t)) seekExactly(*restart);
 }
 
 void ViewerController::itemEnded() {
-    if (isPreviewing && endObserver) return advancePreview(*endObserver);
+    if (state.isPreviewing && state.preview.endObserver) return advancePreview(*state.preview.endObserver);
     // The player pauses at the end of the item, where a loop ending on the
     // clip's last frame would never see its out: looping starts it over.
-    if (!isLooping || isPreviewing) return;
-    const std::optional<TimeRange> loop = loopRange();
+    if (!state.isLooping || state.isPreviewing) return;
+    const std::optional<TimeRange> loop = state.loopRange();
     if (!loop || !(loop->start < loop->end)) return;
     seekExactly(loop->start);
     player->play();

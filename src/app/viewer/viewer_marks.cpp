@@ -24,176 +24,146 @@ constexpr double minimumTrim = 0.1;
 
 } // namespace
 
-double ViewerController::markPoint(bool out) const {
-    const std::optional<Clip> clip = clipOnScreen();
-    const double now = playerTime();
-    if (!clip || clip->kind == MediaKind::photo) return now;
-    const std::int64_t frame = frameOf(now);
-    // An out point lies at the end of the frame on screen.
-    const double point = frameDuration * static_cast<double>(std::max<std::int64_t>(out ? frame + 1 : frame, 0));
-    return std::min(point, clip->duration);
-}
-
 void ViewerController::syncRangeBar() {
-    rangeBar->setMarks(current ? current->clip.duration : 0,
-                       current ? std::optional(current->shot.range) : std::nullopt, inPoint, outPoint, hintPoints);
+    rangeBar->setMarks(state.current ? state.current->clip.duration : 0,
+                       state.current ? std::optional(state.current->shot.range) : std::nullopt, state.inPoint,
+                       state.outPoint, state.hintPoints);
 }
 
 void ViewerController::markIn() {
     transcript->select(std::nullopt);
-    const double point = markPoint(false);
-    if (shownItem) {
-        const double out = shownItem->range.range.end;
-        if (onTrimShown) onTrimShown(shownItem->range.id, std::max(std::min(out - minimumTrim, point), 0.0), out);
+    const double point = state.markPoint(false, playerTime());
+    if (state.shownItem) {
+        const double out = state.shownItem->range.range.end;
+        if (onTrimShown) onTrimShown(state.shownItem->range.id, std::max(std::min(out - minimumTrim, point), 0.0), out);
         return;
     }
-    if (!current) return;
-    inPoint = point;
-    if (outPoint && point >= *outPoint) outPoint.reset();
+    if (!state.current) return;
+    state.inPoint = point;
+    if (state.outPoint && point >= *state.outPoint) state.outPoint.reset();
     syncRangeBar();
     updateReadout(true, playerTime());
 }
 
 void ViewerController::markOut() {
     transcript->select(std::nullopt);
-    const double point = markPoint(true);
-    if (shownItem) {
-        const double in = shownItem->range.range.start;
+    const double point = state.markPoint(true, playerTime());
+    if (state.shownItem) {
+        const double in = state.shownItem->range.range.start;
         if (onTrimShown)
-            onTrimShown(shownItem->range.id, in, std::min(std::max(point, in + minimumTrim), shownItem->clip.duration));
+            onTrimShown(state.shownItem->range.id, in,
+                        std::min(std::max(point, in + minimumTrim), state.shownItem->clip.duration));
         return;
     }
-    if (!current) return;
-    outPoint = point;
-    if (inPoint && point <= *inPoint) inPoint.reset();
+    if (!state.current) return;
+    state.outPoint = point;
+    if (state.inPoint && point <= *state.inPoint) state.inPoint.reset();
     syncRangeBar();
     updateReadout(true, playerTime());
 }
 
 void ViewerController::markShot() {
-    if (!current) return;
+    if (!state.current) return;
     transcript->select(std::nullopt);
-    inPoint = current->shot.range.start;
-    outPoint = current->shot.range.end;
+    state.inPoint = state.current->shot.range.start;
+    state.outPoint = state.current->shot.range.end;
     syncRangeBar();
     updateReadout(true, playerTime());
 }
 
 void ViewerController::clearMarks() {
-    if (!current) return;
+    if (!state.current) return;
     transcript->select(std::nullopt);
-    inPoint.reset();
-    outPoint.reset();
+    state.inPoint.reset();
+    state.outPoint.reset();
     syncRangeBar();
     updateReadout(true, playerTime());
 }
 
 void ViewerController::setMarks(double in, double out, bool commit) {
-    const std::optional<Clip> clip = clipOnScreen();
+    const std::optional<Clip> clip = state.clipOnScreen();
     if (!clip) return;
     const auto frameStart = [this](double seconds) {
-        return frameDuration > 0 ? frameDuration * static_cast<double>(std::max<std::int64_t>(frameOf(seconds), 0))
-                                 : 0.0;
+        return state.frameDuration > 0
+                   ? state.frameDuration * static_cast<double>(std::max<std::int64_t>(state.frameOf(seconds), 0))
+                   : 0.0;
     };
     in = std::max(frameStart(in), 0.0);
-    out = std::min(std::max(frameStart(out), in + frameDuration), clip->duration);
-    if (current) {
+    out = std::min(std::max(frameStart(out), in + state.frameDuration), clip->duration);
+    if (state.current) {
         transcript->select(std::nullopt);
-        inPoint = in;
-        outPoint = out;
+        state.inPoint = in;
+        state.outPoint = out;
         // While a bracket is dragged the bar draws its own brackets.
         if (commit) syncRangeBar();
         updateReadout(true, playerTime());
-    } else if (shownItem && commit && onTrimShown) {
-        onTrimShown(shownItem->range.id, in, out);
+    } else if (state.shownItem && commit && onTrimShown) {
+        onTrimShown(state.shownItem->range.id, in, out);
     }
 }
 
 void ViewerController::markWords(TimeRange anchor, TimeRange end, bool commit) {
-    const std::optional<Clip> clip = clipOnScreen();
+    const std::optional<Clip> clip = state.clipOnScreen();
     if (!clip) return;
-    const TimeRange range = TranscriptSelection::range(anchor, end, frameDuration, clip->duration);
-    if (current) {
-        inPoint = range.start;
-        outPoint = range.end;
+    const TimeRange range = TranscriptSelection::range(anchor, end, state.frameDuration, clip->duration);
+    if (state.current) {
+        state.inPoint = range.start;
+        state.outPoint = range.end;
         syncRangeBar();
-    } else if (shownItem && commit && onTrimShown) {
-        onTrimShown(shownItem->range.id, range.start, range.end);
+    } else if (state.shownItem && commit && onTrimShown) {
+        onTrimShown(state.shownItem->range.id, range.start, range.end);
     }
 }
 
-std::optional<TimeRange> ViewerController::markedRange() const {
-    if (!current) return std::nullopt;
-    const TimeRange shot = current->shot.range;
-    const double start = inPoint ? *inPoint : hintPoints ? hintPoints->start : shot.start;
-    const double end = outPoint ? *outPoint : hintPoints ? hintPoints->end : shot.end;
-    // The points are never swapped: backwards marks mean the whole shot.
-    if (start < end) return TimeRange{start, end};
-    return shot;
-}
-
 void ViewerController::goToIn() {
-    const std::optional<TimeRange> range = loopRange();
+    const std::optional<TimeRange> range = state.loopRange();
     if (!range) return;
     stopWalking();
     player->pause();
-    seekToFrame(frameOf(range->start));
+    seekToFrame(state.frameOf(range->start));
 }
 
 void ViewerController::goToOut() {
-    const std::optional<TimeRange> range = loopRange();
+    const std::optional<TimeRange> range = state.loopRange();
     if (!range) return;
     stopWalking();
     player->pause();
     // The last frame inside the range.
-    seekToFrame(std::max(frameOf(range->end) - 1, frameOf(range->start)));
-}
-
-void ViewerController::rememberMarks() {
-    if (!current) return;
-    if (!inPoint && !outPoint)
-        pendingMarks.erase(current->shot.id);
-    else
-        pendingMarks[current->shot.id] = Marks{inPoint, outPoint};
-}
-
-std::optional<TimeRange> ViewerController::loopRange() const {
-    if (current) return markedRange();
-    if (shownItem) return shownItem->range.range;
-    return std::nullopt;
+    seekToFrame(std::max(state.frameOf(range->end) - 1, state.frameOf(range->start)));
 }
 
 void ViewerController::flipLooping() {
-    isLooping = !isLooping;
-    loopToggle->isOn = isLooping;
+    state.isLooping = !state.isLooping;
+    loopToggle->isOn = state.isLooping;
     loopToggle->refresh();
 }
 
 void ViewerController::toggleLoop() {
-    if (!isLooping) flipLooping();
-    if (const std::optional<TimeRange> loop = loopRange()) seekExactly(loop->start);
+    if (!state.isLooping) flipLooping();
+    if (const std::optional<TimeRange> loop = state.loopRange()) seekExactly(loop->start);
     player->play();
 }
 
 void ViewerController::updateReadout(bool force, double seconds) {
-    const std::optional<Clip> clip = clipOnScreen();
+    const std::optional<Clip> clip = state.clipOnScreen();
     if (!clip || clip->kind == MediaKind::photo) {
         if (!readout->text().isEmpty()) readout->clear();
-        readoutFrame.reset();
+        state.loads.readoutFrame.reset();
         return;
     }
     const std::int64_t frame =
-        std::isfinite(seconds) ? static_cast<std::int64_t>(std::floor(seconds / std::max(frameDuration, 0.001))) : 0;
-    if (!force && readoutFrame == frame) return;
-    readoutFrame = frame;
+        std::isfinite(seconds) ? static_cast<std::int64_t>(std::floor(seconds / std::max(state.frameDuration, 0.001)))
+                               : 0;
+    if (!force && state.loads.readoutFrame == frame) return;
+    state.loads.readoutFrame = frame;
 
-    std::optional<double> in = inPoint;
-    std::optional<double> out = outPoint;
-    if (shownItem && !current) {
-        in = shownItem->range.range.start;
-        out = shownItem->range.range.end;
+    std::optional<double> in = state.inPoint;
+    std::optional<double> out = state.outPoint;
+    if (state.shownItem && !state.current) {
+        in = state.shownItem->range.range.start;
+        out = state.shownItem->range.range.end;
     }
-    const auto code = [&](double at) { return QString::fromStdString(timecodeText(*clip, at, frameDuration)); };
+    const auto code = [&](double at) { return QString::fromStdString(timecodeText(*clip, at, state.frameDuration)); };
     const QString now = code(seconds);
     QString marks;
     if (in || out) marks = "[" + (in ? code(*in) : QString()) + "–" + (out ? code(*out) : QString()) + "]";
@@ -203,24 +173,6 @@ void ViewerController::updateReadout(bool force, double seconds) {
     if (out) spoken << "out " + code(*out);
     rangeBar->setAccessibilityValue(spoken.join(", "));
     readout->setToolTip(spoken.join(", "));
-}
-
-std::string ViewerController::timecodeText(const Clip& clip, double seconds, double frameDuration) {
-    const double t = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
-    if (const std::optional<SourceTimecode>& timecode = clip.timecode; timecode && timecode->rateDen > 0) {
-        const auto frames = static_cast<std::int64_t>(
-            std::floor(t * static_cast<double>(timecode->rateNum) / static_cast<double>(timecode->rateDen) + 0.000001));
-        return SourceTimecode::label(timecode->startFrame + frames, timecode->timebase(), timecode->dropFrame);
-    }
-    const double duration = std::max(frameDuration, 0.001);
-    const std::int64_t rate = std::max<std::int64_t>(std::llround(1 / duration), 1);
-    const auto frames = static_cast<std::int64_t>(std::floor(t / duration + 0.000001));
-    const std::int64_t wholeSeconds = frames / rate;
-    char text[64];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld:%02lld", static_cast<long long>(wholeSeconds / 3600),
-                  static_cast<long long>((wholeSeconds / 60) % 60), static_cast<long long>(wholeSeconds % 60),
-                  static_cast<long long>(frames % rate));
-    return text;
 }
 
 } // namespace tarnix

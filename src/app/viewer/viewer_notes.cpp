@@ -23,41 +23,35 @@
 
 namespace tarnix {
 
-std::optional<Shot> ViewerController::shotOnScreen() const {
-    if (current) return current->shot;
-    if (shownItem) return shownItem->shot;
-    return std::nullopt;
-}
-
 // A failed read shows no chips and no notes rather than a sentence; the
 // next showing reads again.
 void ViewerController::loadTags(std::optional<ClipID> clip) {
-    const std::uint64_t task = ++tagsTask;
+    const std::uint64_t task = ++state.loads.tagsTask;
     if (!clip) return showTags({});
     studio.call(
         *this, [id = *clip](Studio& service) { return emptyOnFailure([&] { return tarnix::tags(service, id); }); },
         [this, task, id = *clip](std::vector<std::string> read) {
-            const std::optional<Clip> shown = clipOnScreen();
-            if (task != tagsTask || !shown || shown->id != id) return;
+            const std::optional<Clip> shown = state.clipOnScreen();
+            if (task != state.loads.tagsTask || !shown || shown->id != id) return;
             showTags(std::move(read));
         });
 }
 
 void ViewerController::loadNotes(std::optional<ShotID> shot) {
-    const std::uint64_t task = ++notesTask;
+    const std::uint64_t task = ++state.loads.notesTask;
     if (!shot) return showNotes({});
     studio.call(
         *this,
         [id = *shot](Studio& service) { return emptyOnFailure([&] { return tarnix::annotations(service, id); }); },
         [this, task, id = *shot](std::vector<Annotation> read) {
-            const std::optional<Shot> shown = shotOnScreen();
-            if (task != notesTask || !shown || shown->id != id) return;
+            const std::optional<Shot> shown = state.shotOnScreen();
+            if (task != state.loads.notesTask || !shown || shown->id != id) return;
             showNotes(read);
         });
 }
 
 void ViewerController::showTags(std::vector<std::string> list) {
-    tags = std::move(list);
+    state.loads.tags = std::move(list);
     QLayout* row = tagChips->layout();
     while (QLayoutItem* item = row->takeAt(0)) {
         delete item->widget();
@@ -66,8 +60,8 @@ void ViewerController::showTags(std::vector<std::string> list) {
     QString tip;
     if (const std::optional<KeyChord> chord = boundChord("clip.tag", KeyContext::any))
         tip = chord->displayText() + " to edit this clip's tags";
-    for (std::size_t index = 0; index < tags.size() && index < 6; ++index) {
-        const QString tag = QString::fromStdString(tags[index]);
+    for (std::size_t index = 0; index < state.loads.tags.size() && index < 6; ++index) {
+        const QString tag = QString::fromStdString(state.loads.tags[index]);
         auto* chip = new Chip(tag, std::string("tag"), true, Theme::blue(), false, Theme::emphasisFont(), tagChips);
         chip->text->setMaximumWidth(160);
         chip->text->setText(chip->text->fontMetrics().elidedText(tag, Qt::ElideRight, 160));
@@ -85,7 +79,7 @@ void ViewerController::setNotesHeight(int height) {
 
 void ViewerController::showNotes(const std::vector<Annotation>& notes) {
     std::optional<TimeRange> range;
-    if (const std::optional<Shot> shot = shotOnScreen()) range = shot->range;
+    if (const std::optional<Shot> shot = state.shotOnScreen()) range = shot->range;
     notesBar->setNotes(notes, range);
     // The notes editor may have gone from under the keyboard.
     if (QApplication::focusWidget() == nullptr || QApplication::focusWidget() == window()) refocusContent(*notesBar);
@@ -98,9 +92,9 @@ void ViewerController::showNotes(const std::vector<Annotation>& notes) {
 }
 
 void ViewerController::editTags() {
-    if (!current && !shownItem) return;
+    if (!state.current && !state.shownItem) return;
     QStringList parts;
-    for (const std::string& tag : tags) parts << QString::fromStdString(tag);
+    for (const std::string& tag : state.loads.tags) parts << QString::fromStdString(tag);
     stripRow->hide();
     tagEditor->setGeometry(stripRow->geometry());
     tagEditor->open(parts.join(", "));
@@ -108,7 +102,7 @@ void ViewerController::editTags() {
 
 void ViewerController::commitTags() {
     if (!tagEditor->isVisible()) return;
-    const std::optional<Clip> clip = clipOnScreen();
+    const std::optional<Clip> clip = state.clipOnScreen();
     if (!clip) return;
     std::vector<std::string> list;
     for (const QString& piece : tagEditor->text().split(',', Qt::SkipEmptyParts)) {
@@ -134,10 +128,11 @@ void ViewerController::closeTagEditor() {
 
 void ViewerController::typeNote() {
     std::optional<TimeRange> range;
-    if (shownItem)
-        range = shownItem->range.range;
-    else if (current)
-        range = inPoint || outPoint ? markedRange() : std::optional<TimeRange>(current->shot.range);
+    if (state.shownItem)
+        range = state.shownItem->range.range;
+    else if (state.current)
+        range =
+            state.inPoint || state.outPoint ? state.markedRange() : std::optional<TimeRange>(state.current->shot.range);
     if (!range) return;
     setNotesHeight(22);
     notesBar->editing.reset();

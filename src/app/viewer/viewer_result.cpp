@@ -14,6 +14,7 @@
 #include "app/kit/user_defaults.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/title_strip.h"
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
@@ -29,119 +30,98 @@ QString displayName(const Clip& clip) {
 
 QString trimmed(const std::string& text) { return QString::fromStdString(text).trimmed(); }
 
-// Whether the viewer would show the result as the shot it shows now.
-bool sameShot(const std::optional<ShotResult>& shown, const std::optional<ShotResult>& result) {
-    return shown && result && shown->shot.id == result->shot.id && shown->moments.empty() == result->moments.empty();
-}
-
 } // namespace
 
 void ViewerController::showResult(const std::optional<ShotResult>& result, const std::optional<TimeRange>& range) {
     endStackPreview();
-    if (!stepping) {
+    if (!state.stepping) {
         std::vector<ShotID> takes;
         if (result)
             for (const ShotResult& take : result->takes) takes.push_back(take.shot.id);
         reloadAlternates(result ? std::optional(result->shot.id) : std::nullopt,
                          result ? result->hitRange : std::nullopt, std::move(takes));
     }
-    shownItem.reset();
     sourceChip->hide();
 
-    const bool same = sameShot(current, result);
     // The same shot in a new answer that found it at another moment, as a
-    // search after the unfiltered grid does: shown at that moment, as a new
-    // shot would be. The same answer again leaves playback alone.
-    const bool movedHit = same && !range && current->hitTime != result->hitTime;
-    if (!same) rememberMarks();
-    current = result;
+    // search after the unfiltered grid does, is shown at that moment, as a
+    // new shot would be. The same answer again leaves playback alone.
+    const bool movedHit = sameShot(state.current, result) && !range && state.current->hitTime != result->hitTime;
+    const bool same = state.takeResult(result, range);
     if (!result) updateReadout(true, 0);
-
-    if (range) {
-        inPoint = range->start;
-        outPoint = range->end;
-        hintPoints.reset();
-    } else if (!same) {
-        const auto parked = result ? pendingMarks.find(result->shot.id) : pendingMarks.end();
-        inPoint = parked != pendingMarks.end() ? parked->second.in : std::nullopt;
-        outPoint = parked != pendingMarks.end() ? parked->second.out : std::nullopt;
-        transcript->select(std::nullopt);
-        if (!result)
-            hintPoints.reset();
-        else if (!result->moments.empty())
-            hintPoints = result->shot.range;
-        else
-            hintPoints = result->hitRange;
-    }
-
-    if (movedHit) hintPoints = result->moments.empty() ? result->hitRange : std::optional(result->shot.range);
-    if (same) {
-        refreshRangeBar(result->clip.duration, result->shot);
-        if (range) seekExactly(range->start);
-        if (movedHit) {
-            rangeBar->setHit(result->hitTime);
-            rangeBar->setMoments(result->moments);
-            player->pause();
-            seekExactly(result->hitTime);
-            updateReadout(true, result->hitTime);
-            transcript->reveal(result->hitTime);
-        }
-        return;
-    }
+    if (!same && !range) transcript->select(std::nullopt);
+    if (same) return showAgain(*result, range, movedHit);
 
     releaseFile();
     player->pause();
+    if (result)
+        showNewResult(*result, range);
+    else
+        showNothing();
+}
 
-    if (!result) {
-        player->removeItem();
-        strip->setTitle({}, {});
-        rangeBar->setMarks(0, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-        rangeBar->setHit(std::nullopt);
-        rangeBar->setMoments({});
-        placeholder->show();
-        loopToggle->hide();
-        volumeControl->hide();
-        rangeBar->hide();
-        backdrop->hideBackdrop();
-        stagedClip.reset();
-        stagedShot.reset();
-        stagedSource.reset();
-        offlineClip.reset();
-        showLabels({});
-        loadNotes(std::nullopt);
-        loadTags(std::nullopt);
-        loadTranscript(std::nullopt);
-        return;
-    }
+void ViewerController::showAgain(const ShotResult& result, const std::optional<TimeRange>& range, bool movedHit) {
+    refreshRangeBar(result.clip.duration, result.shot);
+    if (range) seekExactly(range->start);
+    if (!movedHit) return;
+    rangeBar->setHit(result.hitTime);
+    rangeBar->setMoments(result.moments);
+    player->pause();
+    seekExactly(result.hitTime);
+    updateReadout(true, result.hitTime);
+    transcript->reveal(result.hitTime);
+}
 
+void ViewerController::showNothing() {
+    player->removeItem();
+    strip->setTitle({}, {});
+    rangeBar->setMarks(0, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    rangeBar->setHit(std::nullopt);
+    rangeBar->setMoments({});
+    placeholder->show();
+    loopToggle->hide();
+    volumeControl->hide();
+    rangeBar->hide();
+    backdrop->hideBackdrop();
+    state.staged.clip.reset();
+    state.staged.shot.reset();
+    state.staged.source.reset();
+    state.staged.offline.reset();
+    showLabels({});
+    loadNotes(std::nullopt);
+    loadTags(std::nullopt);
+    loadTranscript(std::nullopt);
+}
+
+void ViewerController::showNewResult(const ShotResult& result, const std::optional<TimeRange>& range) {
     placeholder->hide();
     clearBackdrop();
-    writeTitle(*result);
-    showLabels(result->labels);
-    refreshRangeBar(result->clip.duration, result->shot);
-    rangeBar->setHit(result->hitTime);
-    rangeBar->setMoments(result->moments);
-    updateReadout(true, result->hitTime);
-    loadNotes(result->shot.id);
-    loadTags(result->clip.id);
-    loadTranscript(result->clip);
-    const double start = range ? range->start : result->hitTime;
+    writeTitle(result);
+    showLabels(result.labels);
+    refreshRangeBar(result.clip.duration, result.shot);
+    rangeBar->setHit(result.hitTime);
+    rangeBar->setMoments(result.moments);
+    updateReadout(true, result.hitTime);
+    loadNotes(result.shot.id);
+    loadTags(result.clip.id);
+    loadTranscript(result.clip);
+    const double start = range ? range->start : result.hitTime;
     transcript->reveal(start);
-    const ShotID shot = result->shot.id;
+    const ShotID shot = result.shot.id;
     QPointer<ViewerController> self(this);
     stageClip(
-        result->clip, result->shot, [self, shot] { return self && self->current && self->current->shot.id == shot; },
-        start,
+        result.clip, result.shot,
+        [self, shot] { return self && self->state.current && self->state.current->shot.id == shot; }, start,
         [self, start, shot](StageOutcome outcome) {
             if (!self || outcome == StageOutcome::superseded) return;
             if (outcome == StageOutcome::playing) self->transcript->reveal(start);
-            self->readyShot = shot;
+            self->state.staged.readyShot = shot;
             if (self->onReady) self->onReady(shot);
         });
 }
 
 void ViewerController::refreshRangeBar(double duration, const Shot& shot) {
-    rangeBar->setMarks(duration, shot.range, inPoint, outPoint, hintPoints);
+    rangeBar->setMarks(duration, shot.range, state.inPoint, state.outPoint, state.hintPoints);
 }
 
 void ViewerController::writeTitle(const ShotResult& result) {

@@ -10,6 +10,7 @@
 #include "app/kit/theme.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/title_strip.h"
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controller.h"
 
@@ -23,34 +24,37 @@ QString displayName(const Clip& clip) {
 
 } // namespace
 
-bool ViewerController::isCurrentPreviewItem(int index) const { return isPreviewing && previewIndex == index; }
+bool ViewerController::isCurrentPreviewItem(int index) const {
+    return state.isPreviewing && state.preview.index == index;
+}
 
 void ViewerController::startStackPreview(std::vector<PreviewItem> items, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return;
-    rememberMarks();
-    isPreviewing = true;
-    previewItems = std::move(items);
-    previewIndex = index;
-    current.reset();
-    shownItem.reset();
-    inPoint.reset();
-    outPoint.reset();
-    hintPoints.reset();
-    previewClip.reset();
+    state.rememberMarks();
+    state.isPreviewing = true;
+    state.preview.items = std::move(items);
+    state.preview.index = index;
+    state.current.reset();
+    state.shownItem.reset();
+    state.inPoint.reset();
+    state.outPoint.reset();
+    state.hintPoints.reset();
+    state.preview.clip.reset();
     transcript->select(std::nullopt);
     playPreviewItem(0);
 }
 
 void ViewerController::playPreviewItem(double offset) {
     stopStackPreview();
-    if (!isPreviewing || previewIndex < 0 || static_cast<std::size_t>(previewIndex) >= previewItems.size())
+    if (!state.isPreviewing || state.preview.index < 0 ||
+        static_cast<std::size_t>(state.preview.index) >= state.preview.items.size())
         return endStackPreview();
-    const int index = previewIndex;
-    const PreviewItem item = previewItems[static_cast<std::size_t>(index)];
+    const int index = state.preview.index;
+    const PreviewItem item = state.preview.items[static_cast<std::size_t>(index)];
 
     char length[32];
     std::snprintf(length, sizeof length, "%.1f s", std::max(item.range.duration(), 0.0));
-    strip->setTitle(QString("Preview %1/%2").arg(index + 1).arg(previewItems.size()),
+    strip->setTitle(QString("Preview %1/%2").arg(index + 1).arg(state.preview.items.size()),
                     QStringList{displayName(item.clip), QString::fromStdString(formatDuration(item.range.start)),
                                 QString::fromUtf8(length)}
                         .join(" · "));
@@ -64,20 +68,20 @@ void ViewerController::playPreviewItem(double offset) {
 
     const double start = item.range.start + offset;
     QPointer<ViewerController> self(this);
-    if (previewClip == item.clip.id && player->item()) {
+    if (state.preview.clip == item.clip.id && player->item()) {
         if (!isCurrentPreviewItem(index)) return;
-        pendingScrub.reset();
+        state.transport.pendingScrub.reset();
         player->seek(start, [self, index, item, offset] {
             if (self && self->isCurrentPreviewItem(index)) self->armPreviewItem(index, item, offset);
         });
         return;
     }
-    previewClip.reset();
+    state.preview.clip.reset();
     stageClip(
         item.clip, item.shot, [self, index] { return self && self->isCurrentPreviewItem(index); }, start,
         [self, index, item, offset, start](StageOutcome outcome) {
             if (!self || outcome == StageOutcome::superseded) return;
-            self->previewClip = item.clip.id;
+            self->state.preview.clip = item.clip.id;
             if (outcome == StageOutcome::shown) {
                 self->holdPreviewItem(
                     [self, index] {
@@ -93,26 +97,24 @@ void ViewerController::playPreviewItem(double offset) {
 void ViewerController::armPreviewItem(int index, const PreviewItem& item, double offset) {
     const double start = item.range.start + offset;
     // Half a frame before the out point, or before the clip's end.
-    const double boundary = std::min(item.clip.duration, item.range.end) - 0.5 * frameDuration;
-    if (boundary > start) previewBoundary = PreviewBoundary{index, boundary};
-    if (player->item()) endObserver = index;
+    const double boundary = std::min(item.clip.duration, item.range.end) - 0.5 * state.frameDuration;
+    if (boundary > start) state.preview.boundary = ViewerState::PreviewBoundary{index, boundary};
+    if (player->item()) state.preview.endObserver = index;
     player->play();
     if (boundary <= start) advancePreview(index);
 }
 
 void ViewerController::advancePreview(int index) {
     if (!isCurrentPreviewItem(index)) return;
-    ++previewIndex;
+    ++state.preview.index;
     playPreviewItem(0);
 }
 
 void ViewerController::holdPreviewItem(std::function<void()> advance, double start, double remaining) {
-    double base = 0;
-    for (int index = 0; index < previewIndex && static_cast<std::size_t>(index) < previewItems.size(); ++index)
-        base += previewItems[static_cast<std::size_t>(index)].range.duration();
-    if (static_cast<std::size_t>(previewIndex) < previewItems.size())
-        base += start - previewItems[static_cast<std::size_t>(previewIndex)].range.start;
-    const int index = previewIndex;
+    double base = state.previewBefore(state.preview.index);
+    if (static_cast<std::size_t>(state.preview.index) < state.preview.items.size())
+        base += start - state.preview.items[static_cast<std::size_t>(state.preview.index)].range.start;
+    const int index = state.preview.index;
     holdClock_.start();
     holdStep_ = [this, advance = std::move(advance), start, remaining, base, index] {
         const double elapsed = std::min(static_cast<double>(holdClock_.nsecsElapsed()) / 1e9, remaining);
@@ -130,37 +132,26 @@ void ViewerController::holdPreviewItem(std::function<void()> advance, double sta
 }
 
 void ViewerController::seekPreview(double elapsed) {
-    if (!isPreviewing || previewItems.empty()) return;
-    double before = 0;
-    std::size_t chosen = previewItems.size() - 1;
-    for (std::size_t index = 0; index < previewItems.size(); ++index) {
-        const double length = previewItems[index].range.duration();
-        if (elapsed < before + length) {
-            chosen = index;
-            break;
-        }
-        if (index + 1 < previewItems.size()) before += length;
-    }
-    const PreviewItem& item = previewItems[chosen];
-    const double offset = std::clamp(elapsed - before, 0.0, std::max(item.range.duration(), 0.0));
-    if (static_cast<int>(chosen) != previewIndex || previewHold->isActive()) {
-        previewIndex = static_cast<int>(chosen);
+    if (!state.isPreviewing || state.preview.items.empty()) return;
+    const auto [chosen, offset] = state.previewAt(elapsed);
+    if (chosen != state.preview.index || previewHold->isActive()) {
+        state.preview.index = chosen;
         playPreviewItem(offset);
         return;
     }
-    seekExactly(item.range.start + offset);
+    seekExactly(state.preview.items[static_cast<std::size_t>(chosen)].range.start + offset);
 }
 
 void ViewerController::stopStackPreview() {
-    previewBoundary.reset();
-    endObserver.reset();
+    state.preview.boundary.reset();
+    state.preview.endObserver.reset();
     previewHold->stop();
     holdStep_ = {};
 }
 
 void ViewerController::endStackPreview() {
-    if (!isPreviewing) return;
-    isPreviewing = false;
+    if (!state.isPreviewing) return;
+    state.isPreviewing = false;
     stopStackPreview();
     player->pause();
     if (onPreviewEnd) onPreviewEnd();

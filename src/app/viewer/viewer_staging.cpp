@@ -67,57 +67,30 @@ std::optional<Picture> photoPicture(Studio& studio, const Clip& clip) {
 
 } // namespace
 
-bool isOnVolume(const std::filesystem::path& file, const std::filesystem::path& volume) {
-    const std::string volumePath = volume.lexically_normal().string();
-    const std::string filePath = file.lexically_normal().string();
-    if (volumePath == "/") return false;
-    if (filePath == volumePath) return true;
-    const std::string prefix = volumePath.ends_with('/') ? volumePath : volumePath + "/";
-    return filePath.starts_with(prefix);
-}
-
 bool ViewerController::canUseFile(const std::filesystem::path& file) const {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error) || ::access(file.c_str(), R_OK) != 0) return false;
-    return std::none_of(ejecting.begin(), ejecting.end(),
+    return std::none_of(state.ejecting.begin(), state.ejecting.end(),
                         [&](const std::filesystem::path& volume) { return isOnVolume(file, volume); });
 }
 
 void ViewerController::stageClip(const Clip& clip, const Shot& shot, std::function<bool()> stillWanted, double start,
                                  std::function<void(StageOutcome)> done) {
     releaseFile();
-    readyShot.reset();
-    stagedClip = clip;
-    stagedSource.reset();
+    state.staged.readyShot.reset();
+    state.staged.clip = clip;
+    state.staged.source.reset();
     clearBackdrop();
-    stagedShot = shot;
-    const QString name = displayName(clip);
+    state.staged.shot = shot;
     const bool photo = clip.kind == MediaKind::photo;
     loopToggle->setVisible(!photo);
     volumeControl->setVisible(!photo);
     rangeBar->setVisible(!photo);
-
-    if (photo) {
-        player->pause();
-        player->removeItem();
-        offlineClip.reset();
-        paintedPoint.reset();
-        studio.call(
-            *this, [clip](Studio& studio) { return photoPicture(studio, clip); },
-            [this, name, stillWanted, done](std::optional<Picture> picture) {
-                if (!stillWanted()) return done(StageOutcome::superseded);
-                if (picture)
-                    backdrop->showPhoto(imageOf(*picture));
-                else
-                    backdrop->showOffline(name);
-                done(StageOutcome::shown);
-            });
-        return;
-    }
+    if (photo) return stagePhoto(clip, std::move(stillWanted), std::move(done));
 
     studio.call(
         *this, [clip](Studio& studio) { return findFiles(studio, clip); },
-        [this, clip, shot, name, stillWanted, start, done](ClipFiles files) {
+        [this, clip, shot, stillWanted, start, done](ClipFiles files) {
             if (!stillWanted()) {
                 if (files.opened) files.opened->stop();
                 return done(StageOutcome::superseded);
@@ -125,86 +98,116 @@ void ViewerController::stageClip(const Clip& clip, const Shot& shot, std::functi
             proxyLayout_ = files.layout;
             scoped = files.opened;
             const bool usable = files.opened && canUseFile(files.opened->url);
-            offlineClip = usable ? std::nullopt : std::optional<Clip>(clip);
-            stagedSource = usable ? std::optional<std::filesystem::path>(files.opened->url) : std::nullopt;
-            paintedPoint.reset();
+            state.staged.offline = usable ? std::nullopt : std::optional<Clip>(clip);
+            state.staged.source = usable ? std::optional<std::filesystem::path>(files.opened->url) : std::nullopt;
+            state.staged.paintedPoint.reset();
             // A proxy frame asked for while the clip was offline may have
             // been painted since staging began: the clip's own file covers it.
             if (usable) backdrop->hideBackdrop();
-            const std::optional<std::filesystem::path> source = usable ? stagedSource : files.audioProxy;
+            const std::optional<std::filesystem::path> source = usable ? state.staged.source : files.audioProxy;
             if (!source) {
                 player->pause();
                 player->removeItem();
                 paintOfflineFrame(start);
                 return done(StageOutcome::shown);
             }
+            loadSource(*source, clip, shot, usable, start, stillWanted, done);
+        });
+}
 
-            // The track is read beside the item's load; staging goes on when
-            // both are done.
-            struct Join {
-                std::optional<VideoGeometry> geometry;
-                bool installed = false;
-            };
-            auto join = std::make_shared<Join>();
-            QPointer<ViewerController> self(this);
-            const auto resume = [self, join, clip, shot, name, usable, start, stillWanted, done] {
-                if (!self || !join->geometry || !join->installed) return;
-                if (!stillWanted()) return done(StageOutcome::superseded);
-                self->videoTransform = join->geometry->videoTransform;
-                self->frameDuration = join->geometry->frameDuration;
-                // An audio copy has no frames of its own: the clip's rate
-                // keeps steps and marks on the clip's frames.
-                if (!usable && clip.fps > 0) self->frameDuration = 1.0 / clip.fps;
-                self->player->frameDuration = self->frameDuration;
-                self->playerView->setVideoTransform(self->videoTransform);
-                if (clip.kind == MediaKind::audio) {
-                    self->studio.call(
-                        *self, [shot, clip](Studio& studio) { return waveform(studio, shot, clip, 96); },
-                        [self, name, stillWanted, done](std::vector<float> levels) {
-                            if (!stillWanted()) return done(StageOutcome::superseded);
-                            self->backdrop->showAudio(levels, name);
-                            done(StageOutcome::playing);
-                        });
-                    return;
-                }
-                if (!usable) {
-                    self->paintedPoint.reset();
-                    self->paintOfflineFrame(start);
-                }
-                done(StageOutcome::playing);
-            };
-            std::thread([file = *source, join, resume] {
-                VideoGeometry geometry = videoGeometry(file);
-                // qApp outlives the viewer; the viewer is asked for there.
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [join, resume, geometry] {
-                        join->geometry = geometry;
-                        resume();
-                    },
-                    Qt::QueuedConnection);
-            }).detach();
-            // The rate the clip was indexed at places the first seek until
-            // the track's own is read.
-            if (clip.fps > 0) player->frameDuration = 1.0 / clip.fps;
-            player->replaceItem(*source, start, [join, resume] {
-                join->installed = true;
+void ViewerController::stagePhoto(const Clip& clip, std::function<bool()> stillWanted,
+                                  std::function<void(StageOutcome)> done) {
+    player->pause();
+    player->removeItem();
+    state.staged.offline.reset();
+    state.staged.paintedPoint.reset();
+    studio.call(
+        *this, [clip](Studio& studio) { return photoPicture(studio, clip); },
+        [this, name = displayName(clip), stillWanted, done](std::optional<Picture> picture) {
+            if (!stillWanted()) return done(StageOutcome::superseded);
+            if (picture)
+                backdrop->showPhoto(imageOf(*picture));
+            else
+                backdrop->showOffline(name);
+            done(StageOutcome::shown);
+        });
+}
+
+void ViewerController::loadSource(const std::filesystem::path& source, const Clip& clip, const Shot& shot, bool usable,
+                                  double start, std::function<bool()> stillWanted,
+                                  std::function<void(StageOutcome)> done) {
+    // The track is read beside the item's load; staging goes on when both
+    // are done.
+    struct Join {
+        std::optional<VideoGeometry> geometry;
+        bool installed = false;
+    };
+    auto join = std::make_shared<Join>();
+    QPointer<ViewerController> self(this);
+    const auto resume = [self, join, clip, shot, usable, start, stillWanted, done] {
+        if (!self || !join->geometry || !join->installed) return;
+        if (!stillWanted()) return done(StageOutcome::superseded);
+        self->applyGeometry(*join->geometry, clip, usable);
+        if (clip.kind == MediaKind::audio) return self->showWaveform(clip, shot, stillWanted, done);
+        if (!usable) {
+            self->state.staged.paintedPoint.reset();
+            self->paintOfflineFrame(start);
+        }
+        done(StageOutcome::playing);
+    };
+    std::thread([file = source, join, resume] {
+        VideoGeometry geometry = videoGeometry(file);
+        // qApp outlives the viewer; the viewer is asked for there.
+        QMetaObject::invokeMethod(
+            qApp,
+            [join, resume, geometry] {
+                join->geometry = geometry;
                 resume();
-            });
+            },
+            Qt::QueuedConnection);
+    }).detach();
+    // The rate the clip was indexed at places the first seek until the
+    // track's own is read.
+    if (clip.fps > 0) player->frameDuration = 1.0 / clip.fps;
+    player->replaceItem(source, start, [join, resume] {
+        join->installed = true;
+        resume();
+    });
+}
+
+void ViewerController::applyGeometry(const VideoGeometry& geometry, const Clip& clip, bool usable) {
+    videoTransform = geometry.videoTransform;
+    state.frameDuration = geometry.frameDuration;
+    // An audio copy has no frames of its own: the clip's rate keeps steps
+    // and marks on the clip's frames.
+    if (!usable && clip.fps > 0) state.frameDuration = 1.0 / clip.fps;
+    player->frameDuration = state.frameDuration;
+    playerView->setVideoTransform(videoTransform);
+}
+
+void ViewerController::showWaveform(const Clip& clip, const Shot& shot, std::function<bool()> stillWanted,
+                                    std::function<void(StageOutcome)> done) {
+    studio.call(
+        *this, [shot, clip](Studio& studio) { return waveform(studio, shot, clip, 96); },
+        [this, name = displayName(clip), stillWanted, done](std::vector<float> levels) {
+            if (!stillWanted()) return done(StageOutcome::superseded);
+            backdrop->showAudio(levels, name);
+            done(StageOutcome::playing);
         });
 }
 
 void ViewerController::paintOfflineFrame(double seconds) {
-    if (!offlineClip || !proxyLayout_) return;
+    if (!state.staged.offline || !proxyLayout_) return;
     const std::optional<std::int64_t> index = proxyLayout_->frameIndex(std::max(seconds, 0.0));
-    if (!index || (paintedPoint && *paintedPoint == *index)) return;
-    paintedPoint = *index;
-    const Clip clip = *offlineClip;
+    if (!index || (state.staged.paintedPoint && *state.staged.paintedPoint == *index)) return;
+    state.staged.paintedPoint = *index;
+    const Clip clip = *state.staged.offline;
     studio.call(
         *this, [clip, seconds](Studio& studio) { return proxyPicture(studio, clip, std::max(seconds, 0.0)); },
         [this, clip, index = *index](std::optional<Picture> picture) {
             // A later frame, or another clip, has been asked for since.
-            if (!offlineClip || offlineClip->id != clip.id || paintedPoint != index) return;
+            if (!state.staged.offline || state.staged.offline->id != clip.id || state.staged.paintedPoint != index)
+                return;
             if (picture)
                 backdrop->showPhoto(imageOf(*picture));
             else

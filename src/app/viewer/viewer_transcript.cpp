@@ -15,6 +15,7 @@
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/title_strip.h"
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
@@ -40,20 +41,20 @@ QString lengthText(double seconds) {
 void ViewerController::loadTranscript(const std::optional<Clip>& clip) {
     // A load of the clip asked for again goes on: cancelling it would leave
     // the pane empty for good.
-    if (clip && transcriptClip == clip->id) return;
-    ++transcriptTask;
+    if (clip && state.loads.transcriptClip == clip->id) return;
+    ++state.loads.transcriptTask;
     if (!clip) {
-        transcriptClip.reset();
+        state.loads.transcriptClip.reset();
         transcript->load({}, {}, "");
         return;
     }
-    transcriptClip = clip->id;
+    state.loads.transcriptClip = clip->id;
     transcript->load({}, {}, "");
-    const std::uint64_t task = transcriptTask;
+    const std::uint64_t task = state.loads.transcriptTask;
     const ClipID id = clip->id;
     const auto apply = [this, task, id](const std::vector<TranscriptSegment>& segments) {
-        if (task != transcriptTask || transcriptClip != id) return;
-        transcript->load(segments, queryWords, "No speech in this clip");
+        if (task != state.loads.transcriptTask || state.loads.transcriptClip != id) return;
+        transcript->load(segments, state.loads.queryWords, "No speech in this clip");
         if (!transcript->revealedPending) transcript->reveal(playerTime());
         restoreStageDivider();
     };
@@ -64,16 +65,16 @@ void ViewerController::loadTranscript(const std::optional<Clip>& clip) {
 }
 
 void ViewerController::reloadTranscript() {
-    const std::optional<ClipID> taken = transcriptClip;
-    transcriptClip.reset();
+    const std::optional<ClipID> taken = state.loads.transcriptClip;
+    state.loads.transcriptClip.reset();
     if (!taken) return;
     std::optional<Clip> clip;
-    if (current)
-        clip = current->clip;
-    else if (shownItem)
-        clip = shownItem->clip;
+    if (state.current)
+        clip = state.current->clip;
+    else if (state.shownItem)
+        clip = state.shownItem->clip;
     else
-        for (const PreviewItem& item : previewItems)
+        for (const PreviewItem& item : state.preview.items)
             if (item.clip.id == *taken) {
                 clip = item.clip;
                 break;
@@ -93,20 +94,21 @@ void ViewerController::showStackItem(const Range& range, const Clip& clip, const
     const double in = range.range.start;
     const double out = range.range.end;
     endStackPreview();
-    if (!stepping) {
+    if (!state.stepping) {
         reloadAlternates(shot.id, range.range, {});
-        swapTarget = range.id;
+        state.swapTarget = range.id;
     }
     // Asked before anything changes.
-    const bool sameClip = (shownItem && shownItem->clip.id == clip.id) || (current && current->clip.id == clip.id);
-    const bool sameItem = shownItem && shownItem->range.id == range.id;
+    const bool sameClip = (state.shownItem && state.shownItem->clip.id == clip.id) ||
+                          (state.current && state.current->clip.id == clip.id);
+    const bool sameItem = state.shownItem && state.shownItem->range.id == range.id;
 
-    rememberMarks();
-    shownItem = std::make_shared<const StackItem>(StackItem{range, clip, shot});
-    current.reset();
-    inPoint.reset();
-    outPoint.reset();
-    hintPoints.reset();
+    state.rememberMarks();
+    state.shownItem = std::make_shared<const StackItem>(StackItem{range, clip, shot});
+    state.current.reset();
+    state.inPoint.reset();
+    state.outPoint.reset();
+    state.hintPoints.reset();
     transcript->select(std::nullopt);
 
     strip->setTitle(displayName(clip), QString::fromStdString(formatDuration(in)) + "–" +
@@ -125,12 +127,14 @@ void ViewerController::showStackItem(const Range& range, const Clip& clip, const
 
     QPointer<ViewerController> self(this);
     const RangeID id = range.id;
-    const auto stillShown = [self, id] { return self && self->shownItem && self->shownItem->range.id == id; };
+    const auto stillShown = [self, id] {
+        return self && self->state.shownItem && self->state.shownItem->range.id == id;
+    };
     if (sameClip && player->item()) {
         player->pause();
         const double now = playerTime();
         if (sameItem && now >= in - 0.01 && now <= out + 0.01) return;
-        pendingScrub.reset();
+        state.transport.pendingScrub.reset();
         player->seek(in, [self, stillShown, in] {
             if (stillShown()) self->transcript->reveal(in);
         });
@@ -144,7 +148,7 @@ void ViewerController::showStackItem(const Range& range, const Clip& clip, const
 }
 
 void ViewerController::goToSourceShot() {
-    if (shownItem && onRevealSource) onRevealSource(*shownItem);
+    if (state.shownItem && onRevealSource) onRevealSource(*state.shownItem);
 }
 
 std::optional<ViewerController::FrameImage> ViewerController::currentFrameImage() const {

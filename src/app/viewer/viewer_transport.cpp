@@ -12,32 +12,16 @@
 
 namespace tarnix {
 
-double nextShuttleRate(bool forward, double current) {
-    const double direction = forward ? 1 : -1;
-    const double speed = current * direction;
-    // Slower than normal, paused, or going the other way: start over at 1.
-    if (speed < 0.999) return direction;
-    constexpr std::array<double, 4> rates{1, 2, 4, 8};
-    for (const double rate : rates)
-        if (rate > speed + 0.001) return direction * rate;
-    return direction * 8;
-}
-
-std::int64_t stepFrameCount(const StepSize& step, double frameDuration) {
+std::int64_t stepFrameCount(const StepSize& step, double frameLength) {
     if (const auto* frames = std::get_if<StepSize::Frames>(&step.value))
         return std::max<std::int64_t>(frames->count, 1);
     const double seconds = std::get<StepSize::Seconds>(step.value).value;
-    const double count = std::round(seconds / std::max(frameDuration, 0.001));
+    const double count = std::round(seconds / std::max(frameLength, 0.001));
     return std::max<std::int64_t>(static_cast<std::int64_t>(count), 1);
 }
 
-std::int64_t ViewerController::frameOf(double seconds) const {
-    if (!std::isfinite(seconds) || frameDuration <= 0) return 0;
-    return static_cast<std::int64_t>(std::floor(seconds / frameDuration + 0.01));
-}
-
 void ViewerController::togglePlay() {
-    if (walkRate) {
+    if (state.transport.walkRate) {
         stopWalking();
         player->pause();
     } else if (player->rate() != 0) {
@@ -55,51 +39,51 @@ void ViewerController::playAtRate(double rate) {
         return;
     }
     player->pause();
-    walkRate = rate;
-    walkPosition = playerTime();
-    const std::optional<Clip> clip = clipOnScreen();
-    walkClip = clip ? std::optional<ClipID>(clip->id) : std::nullopt;
-    walkClock = uptime();
+    state.transport.walkRate = rate;
+    state.transport.walkPosition = playerTime();
+    const std::optional<Clip> clip = state.clipOnScreen();
+    state.transport.walkClip = clip ? std::optional<ClipID>(clip->id) : std::nullopt;
+    state.transport.walkClock = uptime();
     walkTimer->start();
 }
 
 void ViewerController::walkTick() {
-    if (!walkRate) return;
-    const std::optional<Clip> clip = clipOnScreen();
+    if (!state.transport.walkRate) return;
+    const std::optional<Clip> clip = state.clipOnScreen();
     const std::optional<ClipID> onScreen = clip ? std::optional<ClipID>(clip->id) : std::nullopt;
-    if (onScreen != walkClip || isPreviewing) {
+    if (onScreen != state.transport.walkClip || state.isPreviewing) {
         walkTimer->stop();
-        walkRate.reset();
+        state.transport.walkRate.reset();
         return;
     }
     // By the time that passed, not by ticks: a late tick catches up.
     const double now = uptime();
-    walkPosition += *walkRate * (now - walkClock);
-    walkClock = now;
+    state.transport.walkPosition += *state.transport.walkRate * (now - state.transport.walkClock);
+    state.transport.walkClock = now;
     const double end = clip ? clip->duration : HUGE_VAL;
-    if (walkPosition > 0 && walkPosition < end) {
-        pendingScrub = walkPosition;
-        if (!isScrubbing) pumpScrub();
+    if (state.transport.walkPosition > 0 && state.transport.walkPosition < end) {
+        state.transport.pendingScrub = state.transport.walkPosition;
+        if (!state.transport.isScrubbing) pumpScrub();
         return;
     }
-    walkPosition = std::clamp(walkPosition, 0.0, end);
+    state.transport.walkPosition = std::clamp(state.transport.walkPosition, 0.0, end);
     stopWalking();
 }
 
 void ViewerController::stopWalking() {
     walkTimer->stop();
-    if (!walkRate) return;
-    walkRate.reset();
-    seekToFrame(frameDuration > 0 ? frameOf(walkPosition) : 0);
+    if (!state.transport.walkRate) return;
+    state.transport.walkRate.reset();
+    seekToFrame(state.frameDuration > 0 ? state.frameOf(state.transport.walkPosition) : 0);
 }
 
 void ViewerController::pumpScrub() {
-    if (!pendingScrub) {
-        isScrubbing = false;
+    if (!state.transport.pendingScrub) {
+        state.transport.isScrubbing = false;
         return;
     }
-    const double target = *std::exchange(pendingScrub, std::nullopt);
-    isScrubbing = true;
+    const double target = *std::exchange(state.transport.pendingScrub, std::nullopt);
+    state.transport.isScrubbing = true;
     QPointer<ViewerController> self(this);
     player->seek(target, [self] {
         if (self) self->pumpScrub();
@@ -107,18 +91,18 @@ void ViewerController::pumpScrub() {
 }
 
 void ViewerController::seekExactly(double seconds) {
-    pendingScrub.reset();
+    state.transport.pendingScrub.reset();
     player->seek(seconds);
 }
 
 void ViewerController::seekToFrame(std::int64_t frame) {
-    pendingScrub.reset();
-    stepTarget = frame;
+    state.transport.pendingScrub.reset();
+    state.transport.stepTarget = frame;
     const double seconds =
-        std::round(frameDuration * static_cast<double>(std::max<std::int64_t>(frame, 0)) * 120000) / 120000;
+        std::round(state.frameDuration * static_cast<double>(std::max<std::int64_t>(frame, 0)) * 120000) / 120000;
     QPointer<ViewerController> self(this);
     player->seek(seconds, [self, frame] {
-        if (self && self->stepTarget == frame) self->stepTarget.reset();
+        if (self && self->state.transport.stepTarget == frame) self->state.transport.stepTarget.reset();
     });
 }
 
@@ -127,7 +111,7 @@ void ViewerController::stepFrames(std::int64_t frames) {
     if (player->rate() != 0) player->pause();
     if (!player->item()) return;
     // Steps taken while a seek is on its way count from where it goes.
-    const std::int64_t base = stepTarget ? *stepTarget : frameOf(playerTime());
+    const std::int64_t base = state.transport.stepTarget ? *state.transport.stepTarget : state.frameOf(playerTime());
     seekToFrame(std::max<std::int64_t>(base + frames, 0));
 }
 

@@ -57,7 +57,7 @@ struct CullScene : KeepWindow {
     QString progress() { return bar().progress->text(); }
     int chosen() { return grid.selectedIndex().value_or(-1); }
     // The shot the grid has chosen, as the viewer shows it.
-    ShotID shownShot() { return main.viewer->current->shot.id; }
+    ShotID shownShot() { return main.viewer->state.current->shot.id; }
     std::int64_t commands(const std::string& action) {
         return service.thread.run(
             [&] { return scalarCount(*service.store, "SELECT count(*) FROM timing WHERE action = '" + action + "'"); });
@@ -90,7 +90,7 @@ TEST(CullPass, StartsOnTheFirstUnseenShotOverTheFilledViewerAndCountsTheSeenOnes
     EXPECT_FALSE(window.main.browseBox->isVisible());
     EXPECT_TRUE(window.main.viewer->isVisible());
     EXPECT_EQ(window.main.focus(), MainViewController::Focus::viewer);
-    ASSERT_TRUE(processEventsUntil([&] { return window.main.viewer->isLooping; })) << "each shot loops";
+    ASSERT_TRUE(processEventsUntil([&] { return window.main.viewer->state.isLooping; })) << "each shot loops";
 }
 
 TEST(CullPass, WhenAllWereSeenItCoversThemAllAndSaysSo) {
@@ -105,8 +105,8 @@ TEST(CullPass, EKeepsXRejectsWithTheTakesDownSkipsPastSeenAndUpGoesBack) {
     CullScene window({5});
     window.start();
     ASSERT_EQ(window.chosen(), 0);
-    window.main.viewer->inPoint = 0.25;
-    window.main.viewer->outPoint = 0.75;
+    window.main.viewer->state.inPoint = 0.25;
+    window.main.viewer->state.outPoint = 0.75;
 
     window.press(Qt::Key_E);
     EXPECT_EQ(window.chosen(), 1);
@@ -165,10 +165,10 @@ TEST(CullPass, TheNextShotLoopsOnceThePlayerHasIt) {
     window.press(Qt::Key_Down);
     ViewerController& viewer = *window.main.viewer;
     EXPECT_TRUE(processEventsUntil([&] {
-        return viewer.current && viewer.readyShot == window.shownShot() && viewer.player->rate() > 0;
+        return viewer.state.current && viewer.state.staged.readyShot == window.shownShot() && viewer.player->rate() > 0;
     })) << "the shot after the answer plays";
     EXPECT_EQ(window.shownShot(), window.shots[1]);
-    EXPECT_TRUE(viewer.isLooping);
+    EXPECT_TRUE(viewer.state.isLooping);
 }
 
 TEST(CullPass, WithoutAStackKeepingOnlySaysHowToMakeOne) {
@@ -209,7 +209,7 @@ TEST(CullPass, EndsAtTheLastResultWithItsSummaryAndPutsTheLayoutAndLoopingBack) 
         EXPECT_FALSE(window.bar().isVisible());
         EXPECT_FALSE(window.main.maximized);
         EXPECT_EQ(window.main.focus(), MainViewController::Focus::grid);
-        EXPECT_EQ(viewer.isLooping, c.wasLooping);
+        EXPECT_EQ(viewer.state.isLooping, c.wasLooping);
         EXPECT_EQ(viewer.loopToggle->isOn, c.wasLooping);
         window.answered(7);
     }

@@ -457,20 +457,20 @@ TEST(CoverageFlow, SwappingPutsTheShownAlternateIntoTheSelect) {
     other.shot.id = second;
     other.clip.filename = "B.mov";
     other.range = {1, 3};
-    viewer.alternates = {current, other};
+    viewer.state.alternates = {current, other};
 
     // Nothing to swap into, or the select itself shown: nothing happens.
-    viewer.swapTarget.reset();
-    viewer.alternateIndex = 1;
+    viewer.state.swapTarget.reset();
+    viewer.state.alternateIndex = 1;
     story.flow.swapAlternate();
-    viewer.swapTarget = select;
-    viewer.alternateIndex = 0;
+    viewer.state.swapTarget = select;
+    viewer.state.alternateIndex = 0;
     story.flow.swapAlternate();
     story.quiet();
     EXPECT_EQ(shotOf(), first);
     EXPECT_EQ(story.runs("set_range"), 0);
 
-    viewer.alternateIndex = 1;
+    viewer.state.alternateIndex = 1;
     story.flow.swapAlternate();
     ASSERT_TRUE(testing::processEventsUntil([&] { return story.status() == "swapped in B.mov"; }));
     EXPECT_EQ(shotOf(), second);

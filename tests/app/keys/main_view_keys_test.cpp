@@ -212,9 +212,9 @@ TEST(MainViewKeys, EscapeTakesTheFirstStepThatAppliesAndNothingElse) {
     // A stack preview playing.
     int previewsEnded = 0;
     main.viewer->onPreviewEnd = [&] { ++previewsEnded; };
-    main.viewer->isPreviewing = true;
+    main.viewer->state.isPreviewing = true;
     escape();
-    EXPECT_FALSE(main.viewer->isPreviewing);
+    EXPECT_FALSE(main.viewer->state.isPreviewing);
     EXPECT_EQ(previewsEnded, 1);
     EXPECT_TRUE(main.drawerExpanded());
 

@@ -82,8 +82,8 @@ TEST(Look, AKeptShotInFlightToTheOpenDrawer) {
     main.setFocus(MainViewController::Focus::grid);
     window.settle();
     ASSERT_TRUE(main.thumbnails->cached(window.grid.results()[0].shot.id)) << "the grid's picture is at hand";
-    main.viewer->inPoint = 0.2;
-    main.viewer->outPoint = 0.9;
+    main.viewer->state.inPoint = 0.2;
+    main.viewer->state.outPoint = 0.9;
     QTest::keyClick(&main, Qt::Key_E);
     ASSERT_TRUE(processEventsUntil([&] { return !flying(main).empty(); }));
     // Held half way for the picture.

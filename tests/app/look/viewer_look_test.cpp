@@ -10,6 +10,7 @@
 #include "app/main_window_controller.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/title_strip.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
 #include "look_windows.h"

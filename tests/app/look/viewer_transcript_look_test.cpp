@@ -13,6 +13,7 @@
 #include "app/main_window_controller.h"
 #include "app/viewer/alternates_strip.h"
 #include "app/viewer/player_view.h"
+#include "app/viewer/title_strip.h"
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controller.h"
 #include "look_windows.h"
@@ -90,7 +91,7 @@ struct TranscriptArea : testing::LumaStudio {
 TEST(Look, TheTranscriptFollowsMarksAndKeepsWithTheTakesAbove) {
     TranscriptArea area;
     ViewerController& viewer = area.viewer;
-    viewer.queryWords = {"walk"};
+    viewer.state.loads.queryWords = {"walk"};
     viewer.showResult(
         ShotResult(area.other.shots[1], area.other.clip, 1, 10.6, std::nullopt, {"a turn"}, {}, false, {}));
     ASSERT_TRUE(processEventsUntil([&] { return viewer.transcript->words.size() == 22; }));

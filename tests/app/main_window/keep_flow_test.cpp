@@ -62,10 +62,10 @@ struct KeepScene : KeepWindow {
 TEST(KeepFlow, TheKeyKeepsTheMarkedRangeLastInTheStackFlashesTheFilmstripAndMovesOn) {
     const Motion reduced(true);
     KeepScene window;
-    const ShotResult shown = *window.main.viewer->current;
+    const ShotResult shown = *window.main.viewer->state.current;
     ASSERT_EQ(window.grid.selectedIndex(), 0);
-    window.main.viewer->inPoint = 2.0;
-    window.main.viewer->outPoint = 5.5;
+    window.main.viewer->state.inPoint = 2.0;
+    window.main.viewer->state.outPoint = 5.5;
 
     window.keep();
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.selectedIndex() == 1; }));
@@ -84,16 +84,16 @@ TEST(KeepFlow, TheKeyKeepsTheMarkedRangeLastInTheStackFlashesTheFilmstripAndMove
     EXPECT_TRUE(drawer.views.filmstrip->cells.back()->flash) << "the last frame flashes";
     EXPECT_FALSE(drawer.views.filmstrip->cells.front()->flash);
     EXPECT_TRUE(flying(window).empty()) << "nothing flies under Reduce Motion";
-    EXPECT_EQ(window.main.viewer->current->shot.id, window.grid.results()[1].shot.id) << "the next one is shown";
+    EXPECT_EQ(window.main.viewer->state.current->shot.id, window.grid.results()[1].shot.id) << "the next one is shown";
 }
 
 TEST(KeepFlow, WithoutMarksTheHintPointsAreKept) {
     const Motion reduced(true);
     KeepScene window;
     ViewerController& viewer = *window.main.viewer;
-    viewer.inPoint.reset();
-    viewer.outPoint.reset();
-    viewer.hintPoints = TimeRange{1.25, 3.75};
+    viewer.state.inPoint.reset();
+    viewer.state.outPoint.reset();
+    viewer.state.hintPoints = TimeRange{1.25, 3.75};
     window.keep();
     ASSERT_TRUE(processEventsUntil([&] { return window.rangesOf(window.stack.id).size() == 2; }));
     const Range kept = window.rangesOf(window.stack.id).back();
@@ -105,8 +105,8 @@ TEST(KeepFlow, ARefusedKeepSaysWhyInTheStatusLineAndTheGridStays) {
     const Motion moving(false);
     KeepScene window;
     // Beyond the end of the eight-second clip: nothing of it is left.
-    window.main.viewer->inPoint = 50;
-    window.main.viewer->outPoint = 60;
+    window.main.viewer->state.inPoint = 50;
+    window.main.viewer->state.outPoint = 60;
     window.keep();
     ASSERT_TRUE(processEventsUntil([&] { return !window.status().isEmpty(); }));
     EXPECT_EQ(window.status().toStdString(),
@@ -121,7 +121,7 @@ TEST(KeepFlow, WithMotionTheShotsPictureFliesFromTheViewerToTheNewBlockAndIsGone
     KeepScene window;
     window.main.toggleDrawer();
     window.settleDrawer();
-    const ShotResult shown = *window.main.viewer->current;
+    const ShotResult shown = *window.main.viewer->state.current;
     QImage thumbnail(160, 90, QImage::Format_RGB32);
     thumbnail.fill(Qt::darkCyan);
     window.main.thumbnails->cache.insert(shown.shot.id, thumbnail, 1);
@@ -179,11 +179,11 @@ TEST(KeepFlow, ShuttingTheDrawerDuringAStackPreviewEndsItAndPausesThePlayer) {
     ViewerController& viewer = *window.main.viewer;
     window.main.toggleDrawer();
     drawer.previewFromSelection(0, false);
-    ASSERT_TRUE(viewer.isPreviewing);
+    ASSERT_TRUE(viewer.state.isPreviewing);
     ASSERT_TRUE(drawer.state.previewing);
     window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(drawer.state.isExpanded);
-    EXPECT_FALSE(viewer.isPreviewing);
+    EXPECT_FALSE(viewer.state.isPreviewing);
     EXPECT_FALSE(drawer.state.previewing) << "the viewer told the drawer";
     EXPECT_EQ(viewer.player->rate(), 0);
 }
@@ -299,10 +299,10 @@ TEST(KeepFlow, TheSourceShotOfASelectShowsWithItsRangeFromTheGridOrOnItsOwn) {
         window.main.drawer->goToSourceShot();
 
         ViewerController& viewer = *window.main.viewer;
-        ASSERT_TRUE(viewer.current);
-        EXPECT_EQ(viewer.current->shot.id, shot);
-        EXPECT_EQ(viewer.inPoint, 1.5);
-        EXPECT_EQ(viewer.outPoint, 2.5);
+        ASSERT_TRUE(viewer.state.current);
+        EXPECT_EQ(viewer.state.current->shot.id, shot);
+        EXPECT_EQ(viewer.state.inPoint, 1.5);
+        EXPECT_EQ(viewer.state.outPoint, 2.5);
         EXPECT_EQ(window.status(), c.status);
         EXPECT_EQ(window.main.focus(), MainViewController::Focus::grid);
         EXPECT_EQ(window.grid.selectedIndex(), c.inResults ? std::optional<int>(1) : std::optional<int>(0));

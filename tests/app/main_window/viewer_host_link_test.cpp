@@ -42,7 +42,7 @@ TEST(ViewerInTheMainView, TransportKeysTakeTheFocusToTheShownResult) {
     EXPECT_TRUE(bench.viewer.rangeBar->hasKeyboard());
     EXPECT_TRUE(testing::settlesOn(bench.viewer, 31));
     EXPECT_TRUE(bench.perform("mark.in"));
-    EXPECT_NEAR(bench.viewer.inPoint.value_or(-1), 1.24, 1e-9);
+    EXPECT_NEAR(bench.viewer.state.inPoint.value_or(-1), 1.24, 1e-9);
 
     // Stop is a held key: the press holds it until the release.
     EXPECT_TRUE(bench.perform("transport.stop"));
@@ -55,8 +55,8 @@ TEST(ViewerInTheMainView, TheNoticeOfAnUnmountReachesTheViewer) {
     MainViewer bench;
     ASSERT_TRUE(testing::showAndSettle(bench.viewer, bench.result(1, 1.2)));
     VolumeWatch::postWillUnmount(bench.card);
-    EXPECT_EQ(bench.viewer.ejecting, std::vector<std::filesystem::path>{bench.card});
-    EXPECT_FALSE(bench.viewer.stagedSource) << "the clip's file is let go before the drive goes";
+    EXPECT_EQ(bench.viewer.state.ejecting, std::vector<std::filesystem::path>{bench.card});
+    EXPECT_FALSE(bench.viewer.state.staged.source) << "the clip's file is let go before the drive goes";
 }
 
 } // namespace

@@ -558,11 +558,11 @@ TEST(WorkAreaChildren, AGridSelectionEndsAStackPreview) {
     WorkArea area;
     area.show();
     MainViewController& main = area.main();
-    main.viewer->isPreviewing = true;
+    main.viewer->state.isPreviewing = true;
     main.drawer->state.previewing = true;
     main.drawer->views.progress->elapsed = 3;
     main.grid->onSelect(std::nullopt);
-    EXPECT_FALSE(main.viewer->isPreviewing);
+    EXPECT_FALSE(main.viewer->state.isPreviewing);
     EXPECT_FALSE(main.drawer->state.previewing);
     EXPECT_EQ(main.drawer->views.progress->elapsed, 0);
 }

@@ -104,7 +104,7 @@ TEST(ViewerControls, AClickOnThePictureFocusesAndPlaysOnlyOnceAShotIsShown) {
     EXPECT_EQ(viewer.player->rate(), 0);
 
     viewer.loopToggle->button->click();
-    EXPECT_TRUE(viewer.isLooping);
+    EXPECT_TRUE(viewer.state.isLooping);
     EXPECT_EQ(viewer.loopToggle->shownTint(), Theme::accent().resolve());
 }
 

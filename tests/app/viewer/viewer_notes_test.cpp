@@ -4,6 +4,7 @@
 
 #include "app/kit/chip.h"
 #include "app/people/rules_flow.h"
+#include "app/viewer/title_strip.h"
 #include "app/viewer/viewer_controls.h"
 #include "core/labels/label_scores.h"
 #include "core/labels/tag_commands.h"
@@ -32,7 +33,7 @@ TEST(ViewerNotes, TypingANoteStoresItOnTheMarkedRange) {
     EXPECT_EQ(bar.height(), 0) << "no notes, no row";
 
     window.viewer.setMarks(1.5, 2.5, true);
-    const TimeRange marked = *window.viewer.markedRange();
+    const TimeRange marked = *window.viewer.state.markedRange();
     EXPECT_TRUE(window.perform("note.type"));
     ASSERT_TRUE(bar.editor->isVisible());
     EXPECT_EQ(bar.editor->placeholderText(), "Note");
@@ -228,7 +229,7 @@ TEST(ViewerLabels, FourChipsAndTheirExplanationAskedOnce) {
     };
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QApplication::sendEvent(&chips, &enter);
-    ASSERT_TRUE(processEventsUntil([&] { return window.viewer.explainedShot.has_value(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.viewer.state.loads.explainedShot.has_value(); }));
     QApplication::sendEvent(&chips, &enter);
     window.settle();
     EXPECT_EQ(asked(), 1u);

@@ -5,6 +5,7 @@
 
 #include "app/kit/chip.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/title_strip.h"
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controls.h"
 #include "core/stacks/stack_item.h"
@@ -52,8 +53,8 @@ TEST(ShowingAStackItem, TheSelectIsShownWithItsOwnMarksAndTheSourceChip) {
     EXPECT_EQ(viewer.strip->text(), "B002_C001 · 0:12–0:17 · 5.0 s");
     EXPECT_TRUE(viewer.sourceChip->isVisible());
     EXPECT_TRUE(viewer.labelChips->findChildren<QWidget*>().isEmpty());
-    EXPECT_FALSE(viewer.current);
-    EXPECT_EQ(viewer.swapTarget, range.id);
+    EXPECT_FALSE(viewer.state.current);
+    EXPECT_EQ(viewer.state.swapTarget, range.id);
     EXPECT_EQ(viewer.rangeBar->inPoint, 12);
     EXPECT_EQ(viewer.rangeBar->outPoint, 17);
     EXPECT_FALSE(viewer.rangeBar->hit());
@@ -64,7 +65,7 @@ TEST(ShowingAStackItem, TheSelectIsShownWithItsOwnMarksAndTheSourceChip) {
     ASSERT_TRUE(bench.settlesAt(12));
     EXPECT_EQ(viewer.player->rate(), 0);
     // The marks of the result shown before wait for its shot.
-    EXPECT_TRUE(viewer.pendingMarks.contains(bench.shots[1].id));
+    EXPECT_TRUE(viewer.state.pendingMarks.contains(bench.shots[1].id));
 
     viewer.goToSourceShot();
     viewer.sourceChip->onTap();
@@ -83,7 +84,7 @@ TEST(ShowingAStackItem, TheSameClipOnlyMovesThePlayer) {
     viewer.showStackItem(twelve, bench.other.clip, bench.other.shots[1]);
     ASSERT_TRUE(bench.settlesAt(12));
     // Staged: the clip's frames are known.
-    ASSERT_TRUE(processEventsUntil([&] { return viewer.frameDuration == 0.04; }));
+    ASSERT_TRUE(processEventsUntil([&] { return viewer.state.frameDuration == 0.04; }));
     ASSERT_TRUE(processEventsUntil([&] { return viewer.transcript->words.size() == 2; }));
 
     // The same item with the playhead inside keeps it there, paused.
@@ -111,7 +112,7 @@ TEST(ShowingAStackItem, MarksTrimTheSelectToWholeFramesAndNeverEmpty) {
     viewer.onTrimShown = [&](RangeID id, double in, double out) { trims.emplace_back(id, in, out); };
     viewer.showStackItem(select(9, bench.other.shots[0].id, {3, 8}), bench.other.clip, bench.other.shots[0]);
     ASSERT_TRUE(bench.settlesAt(3));
-    ASSERT_TRUE(processEventsUntil([&] { return viewer.frameDuration == 0.04; }));
+    ASSERT_TRUE(processEventsUntil([&] { return viewer.state.frameDuration == 0.04; }));
 
     viewer.seekExactly(7.95);
     ASSERT_TRUE(bench.settlesAt(7.92));
@@ -126,8 +127,8 @@ TEST(ShowingAStackItem, MarksTrimTheSelectToWholeFramesAndNeverEmpty) {
     EXPECT_NEAR(std::get<1>(trims[1]), 3.0, 1e-9);
     EXPECT_NEAR(std::get<2>(trims[1]), 3.1, 1e-9);
     // Marks of a select are its own: the viewer keeps none.
-    EXPECT_FALSE(viewer.inPoint);
-    EXPECT_FALSE(viewer.outPoint);
+    EXPECT_FALSE(viewer.state.inPoint);
+    EXPECT_FALSE(viewer.state.outPoint);
 }
 
 } // namespace

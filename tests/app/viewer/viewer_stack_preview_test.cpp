@@ -5,6 +5,7 @@
 
 #include "app/kit/chip.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/title_strip.h"
 #include "viewer_fixture.h"
 
 namespace tarnix {
@@ -24,7 +25,7 @@ struct PreviewBench : ViewerBench {
     PreviewBench() {
         viewer->onPreviewEnd = [this] {
             ++ends;
-            paintedAtEnd = viewer->paintedPoint;
+            paintedAtEnd = viewer->state.staged.paintedPoint;
             playerAtEnd = viewer->player->currentTime();
         };
         viewer->onPreviewProgress = [this](double elapsed, int index) { progress.emplace_back(elapsed, index); };
@@ -32,7 +33,7 @@ struct PreviewBench : ViewerBench {
 
     ViewerController::PreviewItem item(std::size_t shot, TimeRange range) const { return {clip, range, shots[shot]}; }
     bool ended() {
-        return processEventsUntil([&] { return ends > 0; }) && ends == 1 && !viewer->isPreviewing;
+        return processEventsUntil([&] { return ends > 0; }) && ends == 1 && !viewer->state.isPreviewing;
     }
     double furthest(int index) const {
         double most = -1;
@@ -48,11 +49,11 @@ TEST(StackPreview, AStartPastTheEndDoesNothingAndTheLastSelectPlaysOnce) {
     const std::vector<ViewerController::PreviewItem> items{bench.item(0, {0.2, 0.6}), bench.item(1, {1.2, 1.6})};
     viewer.startStackPreview(items, 2);
     viewer.startStackPreview(items, -1);
-    EXPECT_FALSE(viewer.isPreviewing);
+    EXPECT_FALSE(viewer.state.isPreviewing);
     EXPECT_EQ(bench.ends, 0);
 
     viewer.startStackPreview(items, 1);
-    EXPECT_TRUE(viewer.isPreviewing);
+    EXPECT_TRUE(viewer.state.isPreviewing);
     EXPECT_EQ(viewer.strip->text(), "Preview 2/2 · A001_C002 · 0:01 · 0.4 s");
     EXPECT_FALSE(viewer.sourceChip->isVisible());
     EXPECT_FALSE(viewer.rangeBar->inPoint);
@@ -68,7 +69,7 @@ TEST(StackPreview, AStartPastTheEndDoesNothingAndTheLastSelectPlaysOnce) {
     // It played to half a frame before its out point, however late the last
     // report before that came on a busy machine.
     EXPECT_GT(bench.furthest(1), 0.4);
-    EXPECT_GE(bench.playerAtEnd, 1.6 - 0.5 * viewer.frameDuration - 1e-6);
+    EXPECT_GE(bench.playerAtEnd, 1.6 - 0.5 * viewer.state.frameDuration - 1e-6);
 }
 
 TEST(StackPreview, SelectsOfOneClipOnlySeekAndATooShortOneIsPassedAtOnce) {
@@ -77,19 +78,19 @@ TEST(StackPreview, SelectsOfOneClipOnlySeekAndATooShortOneIsPassedAtOnce) {
     viewer.startStackPreview({bench.item(0, {0.2, 0.5}), bench.item(1, {2.0, 2.01}), bench.item(2, {3.0, 3.3})}, 0);
     ASSERT_TRUE(bench.ended());
     // Staged once, for the first select: the others moved the player.
-    EXPECT_EQ(viewer.stagedShot->id, bench.shots[0].id);
+    EXPECT_EQ(viewer.state.staged.shot->id, bench.shots[0].id);
     // The 2.00–2.01 select ends before it starts, half a frame early.
     EXPECT_LE(bench.furthest(1), 0.31);
     EXPECT_GT(bench.furthest(2), 0.3);
     EXPECT_LE(bench.furthest(2), 0.61);
-    EXPECT_GE(bench.playerAtEnd, 3.3 - 0.5 * viewer.frameDuration - 1e-6);
+    EXPECT_GE(bench.playerAtEnd, 3.3 - 0.5 * viewer.state.frameDuration - 1e-6);
 }
 
 TEST(StackPreview, ASelectThatCanOnlyBeShownIsHeldForItsLength) {
     PreviewBench bench;
     ViewerController& viewer = *bench.viewer;
     // The clip's drive is going away and there is no audio copy: a still.
-    viewer.ejecting.push_back(bench.card);
+    viewer.state.ejecting.push_back(bench.card);
     viewer.startStackPreview({bench.item(1, {0, 4})}, 0);
     ASSERT_TRUE(bench.ended());
     ASSERT_GE(bench.progress.size(), 30u);
@@ -110,15 +111,15 @@ TEST(StackPreview, SeekingMovesWithinTheSelectOrPastTheEndStops) {
     PreviewBench bench;
     ViewerController& viewer = *bench.viewer;
     viewer.startStackPreview({bench.item(0, {0.2, 2.6}), bench.item(1, {3.0, 3.6})}, 0);
-    ASSERT_TRUE(processEventsUntil([&] { return viewer.previewBoundary.has_value(); }));
-    const double boundary = viewer.previewBoundary->seconds;
+    ASSERT_TRUE(processEventsUntil([&] { return viewer.state.preview.boundary.has_value(); }));
+    const double boundary = viewer.state.preview.boundary->seconds;
     EXPECT_NEAR(boundary, 2.58, 1e-9);
 
     // Within the playing select the player moves; nothing is armed anew.
     viewer.seekPreview(1.0);
-    EXPECT_EQ(viewer.previewIndex, 0);
-    ASSERT_TRUE(viewer.previewBoundary);
-    EXPECT_EQ(viewer.previewBoundary->seconds, boundary);
+    EXPECT_EQ(viewer.state.preview.index, 0);
+    ASSERT_TRUE(viewer.state.preview.boundary);
+    EXPECT_EQ(viewer.state.preview.boundary->seconds, boundary);
     ASSERT_TRUE(processEventsUntil([&] { return viewer.player->currentTime() >= 1.2; }));
 
     viewer.seekPreview(100);
@@ -132,11 +133,11 @@ TEST(StackPreview, ShowingAResultEndsThePreviewOnce) {
     ASSERT_TRUE(processEventsUntil([&] { return !bench.progress.empty(); }));
     viewer.showResult(bench.result(2, 3.5));
     EXPECT_EQ(bench.ends, 1);
-    EXPECT_FALSE(viewer.isPreviewing);
-    EXPECT_FALSE(viewer.previewBoundary);
+    EXPECT_FALSE(viewer.state.isPreviewing);
+    EXPECT_FALSE(viewer.state.preview.boundary);
     QTest::qWait(300);
     EXPECT_EQ(bench.ends, 1);
-    EXPECT_EQ(viewer.current->shot.id, bench.shots[2].id);
+    EXPECT_EQ(viewer.state.current->shot.id, bench.shots[2].id);
 }
 
 } // namespace

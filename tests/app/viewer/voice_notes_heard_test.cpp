@@ -56,7 +56,7 @@ TEST(VoiceNotesHeard, HoldingTheKeyOverASpeakingMicrophoneKeepsItsWordsOnTheMark
     ASSERT_EQ(window.main.voiceNotes->canDictate, true);
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
     window.viewer.setMarks(1.4, 2.2, true);
-    const TimeRange marked = *window.viewer.markedRange();
+    const TimeRange marked = *window.viewer.state.markedRange();
 
     window.key(QEvent::KeyPress);
     ASSERT_TRUE(window.hud.isVisible());

@@ -44,7 +44,7 @@ TEST(VoiceNotes, HoldingTheKeyDictatesANoteOnTheMarkedRange) {
     VoiceWindow window;
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
     window.viewer.setMarks(1.4, 2.2, true);
-    const TimeRange marked = *window.viewer.markedRange();
+    const TimeRange marked = *window.viewer.state.markedRange();
     const int searched = window.searches;
 
     window.press();

@@ -1,0 +1,49 @@
+#include "app/viewer/title_strip.h"
+
+#include <QPainter>
+
+#include "app/kit/theme.h"
+
+namespace tarnix {
+
+TitleStrip::TitleStrip(QWidget* parent) : QWidget(parent) {
+    setFont(Theme::digitsFont());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TitleStrip::setTitle(const QString& name, const QString& facts) {
+    name_ = name;
+    facts_ = facts;
+    setAccessibleName(text());
+    setToolTip(text());
+    updateGeometry();
+    update();
+}
+
+QString TitleStrip::text() const { return facts_.isEmpty() ? name_ : name_ + " · " + facts_; }
+
+QSize TitleStrip::sizeHint() const { return {fontMetrics().horizontalAdvance(text()) + 2, fontMetrics().height()}; }
+
+QSize TitleStrip::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+
+void TitleStrip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const QString whole = text();
+    const QRect box = rect();
+    if (metrics.horizontalAdvance(whole) <= width()) {
+        // The name bright, the facts dimmer.
+        painter.setPen(Theme::text().resolve());
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, name_);
+        if (!facts_.isEmpty()) {
+            painter.setPen(Theme::secondary().resolve());
+            painter.drawText(box.adjusted(metrics.horizontalAdvance(name_), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             " · " + facts_);
+        }
+        return;
+    }
+    painter.setPen(Theme::text().resolve());
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(whole, Qt::ElideMiddle, width()));
+}
+
+} // namespace tarnix

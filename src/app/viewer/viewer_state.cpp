@@ -1,0 +1,168 @@
+#include "app/viewer/viewer_state.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "domain/time/source_timecode.h"
+
+namespace tarnix {
+
+std::optional<Clip> ViewerState::clipOnScreen() const {
+    if (current) return current->clip;
+    if (shownItem) return shownItem->clip;
+    return std::nullopt;
+}
+
+std::optional<Shot> ViewerState::shotOnScreen() const {
+    if (current) return current->shot;
+    if (shownItem) return shownItem->shot;
+    return std::nullopt;
+}
+
+std::int64_t ViewerState::frameOf(double seconds) const {
+    if (!std::isfinite(seconds) || frameDuration <= 0) return 0;
+    return static_cast<std::int64_t>(std::floor(seconds / frameDuration + 0.01));
+}
+
+double ViewerState::markPoint(bool out, double now) const {
+    const std::optional<Clip> clip = clipOnScreen();
+    if (!clip || clip->kind == MediaKind::photo) return now;
+    const std::int64_t frame = frameOf(now);
+    // An out point lies at the end of the frame on screen.
+    const double point = frameDuration * static_cast<double>(std::max<std::int64_t>(out ? frame + 1 : frame, 0));
+    return std::min(point, clip->duration);
+}
+
+std::optional<TimeRange> ViewerState::markedRange() const {
+    if (!current) return std::nullopt;
+    const TimeRange shot = current->shot.range;
+    const double start = inPoint ? *inPoint : hintPoints ? hintPoints->start : shot.start;
+    const double end = outPoint ? *outPoint : hintPoints ? hintPoints->end : shot.end;
+    // The points are never swapped: backwards marks mean the whole shot.
+    if (start < end) return TimeRange{start, end};
+    return shot;
+}
+
+std::optional<TimeRange> ViewerState::loopRange() const {
+    if (current) return markedRange();
+    if (shownItem) return shownItem->range.range;
+    return std::nullopt;
+}
+
+std::optional<double> ViewerState::loopRestart(double seconds) const {
+    if (!isLooping) return std::nullopt;
+    const std::optional<TimeRange> loop = loopRange();
+    if (!loop || !(loop->start < loop->end) || seconds < loop->end) return std::nullopt;
+    return loop->start;
+}
+
+void ViewerState::rememberMarks() {
+    if (!current) return;
+    if (!inPoint && !outPoint)
+        pendingMarks.erase(current->shot.id);
+    else
+        pendingMarks[current->shot.id] = Marks{inPoint, outPoint};
+}
+
+bool ViewerState::takeResult(const std::optional<ShotResult>& result, const std::optional<TimeRange>& range) {
+    const bool same = sameShot(current, result);
+    // The same shot in a new answer that found it at another moment, as a
+    // search after the unfiltered grid does: its hint moves to that moment.
+    const bool movedHit = same && !range && current->hitTime != result->hitTime;
+    if (!same) rememberMarks();
+    current = result;
+    shownItem.reset();
+    if (range) {
+        inPoint = range->start;
+        outPoint = range->end;
+        hintPoints.reset();
+    } else if (!same) {
+        const auto parked = result ? pendingMarks.find(result->shot.id) : pendingMarks.end();
+        inPoint = parked != pendingMarks.end() ? parked->second.in : std::nullopt;
+        outPoint = parked != pendingMarks.end() ? parked->second.out : std::nullopt;
+        if (!result)
+            hintPoints.reset();
+        else if (!result->moments.empty())
+            hintPoints = result->shot.range;
+        else
+            hintPoints = result->hitRange;
+    }
+    if (movedHit) hintPoints = result->moments.empty() ? result->hitRange : std::optional(result->shot.range);
+    return same;
+}
+
+double ViewerState::previewBefore(int index) const {
+    double before = 0;
+    for (int at = 0; at < index && static_cast<std::size_t>(at) < preview.items.size(); ++at)
+        before += preview.items[static_cast<std::size_t>(at)].range.duration();
+    return before;
+}
+
+std::pair<int, double> ViewerState::previewAt(double elapsed) const {
+    if (preview.items.empty()) return {0, 0};
+    double before = 0;
+    std::size_t chosen = preview.items.size() - 1;
+    for (std::size_t index = 0; index < preview.items.size(); ++index) {
+        const double length = preview.items[index].range.duration();
+        if (elapsed < before + length) {
+            chosen = index;
+            break;
+        }
+        if (index + 1 < preview.items.size()) before += length;
+    }
+    const double length = std::max(preview.items[chosen].range.duration(), 0.0);
+    return {static_cast<int>(chosen), std::clamp(elapsed - before, 0.0, length)};
+}
+
+void ViewerState::takeAlternates(std::vector<Alternate> list) {
+    alternates = std::move(list);
+    const auto shown = std::find_if(alternates.begin(), alternates.end(),
+                                    [](const Alternate& alternate) { return alternate.isCurrent; });
+    alternateIndex = shown == alternates.end() ? 0 : static_cast<int>(shown - alternates.begin());
+}
+
+bool sameShot(const std::optional<ShotResult>& shown, const std::optional<ShotResult>& result) {
+    return shown && result && shown->shot.id == result->shot.id && shown->moments.empty() == result->moments.empty();
+}
+
+double nextShuttleRate(bool forward, double current) {
+    const double direction = forward ? 1 : -1;
+    const double speed = current * direction;
+    // Slower than normal, paused, or going the other way: start over at 1.
+    if (speed < 0.999) return direction;
+    constexpr std::array<double, 4> rates{1, 2, 4, 8};
+    for (const double rate : rates)
+        if (rate > speed + 0.001) return direction * rate;
+    return direction * 8;
+}
+
+bool isOnVolume(const std::filesystem::path& file, const std::filesystem::path& volume) {
+    const std::string volumePath = volume.lexically_normal().string();
+    const std::string filePath = file.lexically_normal().string();
+    if (volumePath == "/") return false;
+    if (filePath == volumePath) return true;
+    const std::string prefix = volumePath.ends_with('/') ? volumePath : volumePath + "/";
+    return filePath.starts_with(prefix);
+}
+
+std::string timecodeText(const Clip& clip, double seconds, double frameDuration) {
+    const double t = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
+    if (const std::optional<SourceTimecode>& timecode = clip.timecode; timecode && timecode->rateDen > 0) {
+        const auto frames = static_cast<std::int64_t>(
+            std::floor(t * static_cast<double>(timecode->rateNum) / static_cast<double>(timecode->rateDen) + 0.000001));
+        return SourceTimecode::label(timecode->startFrame + frames, timecode->timebase(), timecode->dropFrame);
+    }
+    const double duration = std::max(frameDuration, 0.001);
+    const std::int64_t rate = std::max<std::int64_t>(std::llround(1 / duration), 1);
+    const auto frames = static_cast<std::int64_t>(std::floor(t / duration + 0.000001));
+    const std::int64_t wholeSeconds = frames / rate;
+    char text[64];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld:%02lld", static_cast<long long>(wholeSeconds / 3600),
+                  static_cast<long long>((wholeSeconds / 60) % 60), static_cast<long long>(wholeSeconds % 60),
+                  static_cast<long long>(frames % rate));
+    return text;
+}
+
+} // namespace tarnix

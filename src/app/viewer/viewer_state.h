@@ -1,0 +1,162 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/stacks/stack_item.h"
+#include "domain/editorial/take_ranking.h"
+#include "domain/search/shot_result.h"
+
+namespace tarnix {
+
+// What the viewer shows and has been told, apart from the widgets that
+// paint it: the result or select on screen, its marks and those parked for
+// other shots, looping, the stack preview, the clip staged in the player,
+// the alternates, the transport's walk and steps, and the loads under way.
+// The decisions that follow from it alone live here too, so that they can
+// be driven without a window.
+class ViewerState {
+public:
+    struct Marks {
+        std::optional<double> in;
+        std::optional<double> out;
+        bool operator==(const Marks&) const = default;
+    };
+    // A select of the stack preview, in playing order.
+    struct PreviewItem {
+        Clip clip;
+        TimeRange range;
+        Shot shot;
+    };
+    // The moment half a frame before an item's end that the tick watches for.
+    struct PreviewBoundary {
+        int index = 0;
+        double seconds = 0;
+    };
+    // The stack preview: the item playing, the boundary, the item the end of
+    // the media moves on from, and the clip the player holds for it.
+    struct Preview {
+        std::vector<PreviewItem> items;
+        int index = 0;
+        std::optional<PreviewBoundary> boundary;
+        std::optional<int> endObserver;
+        std::optional<ClipID> clip;
+    };
+    // The clip and shot staged in the player or the backdrop: the file
+    // playing, the clip shown from proxies while offline and its frame
+    // painted last, and the shot once its file is in the player (a new item
+    // starts paused, so a play asked for before then is lost).
+    struct Staged {
+        std::optional<Clip> clip;
+        std::optional<Shot> shot;
+        std::optional<std::filesystem::path> source;
+        std::optional<Clip> offline;
+        std::optional<std::int64_t> paintedPoint;
+        std::optional<ShotID> readyShot;
+    };
+    // Playing at the rates the player cannot (walking), the frame a step
+    // is on its way to, and the scrub waiting for the seek under way.
+    struct Transport {
+        std::optional<double> walkRate;
+        double walkPosition = 0;
+        double walkClock = 0;
+        std::optional<ClipID> walkClip;
+        std::optional<std::int64_t> stepTarget;
+        std::optional<double> pendingScrub;
+        bool isScrubbing = false;
+    };
+    // What is loaded for the shown clip and shot, and the loads under way:
+    // a newer load makes an older one's answer stale (0: none started).
+    struct Loads {
+        // The words of the search, highlighted in the transcript.
+        std::set<std::string> queryWords;
+        std::vector<std::string> tags;
+        std::uint64_t tagsTask = 0;
+        std::uint64_t notesTask = 0;
+        // The shot whose label explanation the chips show, and its load.
+        std::optional<ShotID> explainedShot;
+        std::uint64_t explainTask = 0;
+        // The clip whose transcript is shown or loading.
+        std::optional<ClipID> transcriptClip;
+        std::uint64_t transcriptTask = 0;
+        std::uint64_t alternatesTask = 0;
+        // The frame the readout shows.
+        std::optional<std::int64_t> readoutFrame;
+    };
+
+    std::optional<ShotResult> current;
+    // The select shown in place of a result.
+    std::shared_ptr<const StackItem> shownItem;
+    std::optional<double> inPoint;
+    std::optional<double> outPoint;
+    // The dashed range of the search hit, shown while no point is set.
+    std::optional<TimeRange> hintPoints;
+    // The marks of shots shown before, taken up again when they come back.
+    std::unordered_map<ShotID, Marks> pendingMarks;
+    bool isLooping = false;
+    bool isPreviewing = false;
+    double frameDuration = 1.0 / 30;
+    // Volumes about to be unmounted: their files are not used.
+    std::vector<std::filesystem::path> ejecting;
+    // The other takes and angles of the shot on screen, the one shown, and
+    // the select it would be swapped into.
+    std::vector<Alternate> alternates;
+    int alternateIndex = 0;
+    std::optional<RangeID> swapTarget;
+    // An alternate picked from the strip is being shown: the list stays.
+    bool stepping = false;
+    Preview preview;
+    Staged staged;
+    Transport transport;
+    Loads loads;
+
+    // The clip and the shot on screen: the result's, else the shown select's.
+    std::optional<Clip> clipOnScreen() const;
+    std::optional<Shot> shotOnScreen() const;
+    // The frame a time falls in.
+    std::int64_t frameOf(double seconds) const;
+    // Where a mark set at the time lands: the start of the frame on screen,
+    // or its end for an out point, never past the clip; a photo's is the
+    // time itself.
+    double markPoint(bool out, double now) const;
+    // The range the marks make on the result: in (else the hint's start,
+    // else the shot's) to out; backwards marks mean the whole shot.
+    std::optional<TimeRange> markedRange() const;
+    // What a loop plays: the marked range, else the shown select's.
+    std::optional<TimeRange> loopRange() const;
+    // Where looping starts over at the time: the loop's start once the
+    // time has reached its end; none while not looping.
+    std::optional<double> loopRestart(double seconds) const;
+    // Parks the marks of the result on screen for when it comes back.
+    void rememberMarks();
+    // Takes the result as the one on screen with the marks it comes with:
+    // the range given, else those parked for its shot with the hint of its
+    // hit. Answers whether it is the shot already shown, which keeps its
+    // marks.
+    bool takeResult(const std::optional<ShotResult>& result, const std::optional<TimeRange>& range);
+    // Seconds of the stack preview before the item, and the item and the
+    // offset into it that an elapsed time of the whole preview falls on.
+    double previewBefore(int index) const;
+    std::pair<int, double> previewAt(double elapsed) const;
+    // Takes a new list of alternates, the one marked current chosen.
+    void takeAlternates(std::vector<Alternate> list);
+};
+
+// Whether the viewer would show the result as the shot it shows now.
+bool sameShot(const std::optional<ShotResult>& shown, const std::optional<ShotResult>& result);
+// The next rate of the shuttle one way: 1, 2, 4, 8, 8... while already
+// going that way at normal speed or more, else 1.
+double nextShuttleRate(bool forward, double current);
+// Whether the file lies on the volume, by their paths; never on "/".
+bool isOnVolume(const std::filesystem::path& file, const std::filesystem::path& volume);
+// The readout's timecode of a time in the clip: its source timecode when it
+// has one, else counted from zero at the frame duration.
+std::string timecodeText(const Clip& clip, double seconds, double frameDuration);
+
+} // namespace tarnix

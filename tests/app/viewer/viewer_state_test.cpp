@@ -1,0 +1,187 @@
+#include "app/viewer/viewer_state.h"
+
+#include <gtest/gtest.h>
+
+namespace tarnix {
+namespace {
+
+// A 12-s clip at 25 frames a second whose shots are 0–2, 2–10 and 10–12 s.
+struct StateBench {
+    Clip clip;
+    std::vector<Shot> shots;
+    ViewerState state;
+
+    StateBench() {
+        clip.id = ClipID{1};
+        clip.duration = 12;
+        clip.kind = MediaKind::video;
+        for (const TimeRange range : {TimeRange{0, 2}, TimeRange{2, 10}, TimeRange{10, 12}}) {
+            Shot shot;
+            shot.id = ShotID{static_cast<std::int64_t>(shots.size() + 1)};
+            shot.clipID = clip.id;
+            shot.range = range;
+            shots.push_back(shot);
+        }
+        state.frameDuration = 0.04;
+    }
+
+    ShotResult result(std::size_t shot, double hit, std::optional<TimeRange> hitRange = std::nullopt,
+                      std::vector<double> moments = {}) const {
+        ShotResult made(shots[shot], clip, 1, hit, hitRange, {}, {}, false, {});
+        made.moments = std::move(moments);
+        return made;
+    }
+};
+
+TEST(ViewerState, TheMarkedRangeNeverSwapsItsPoints) {
+    StateBench bench;
+    ViewerState& state = bench.state;
+    state.current = bench.result(1, 5);
+    struct Case {
+        std::optional<double> in;
+        std::optional<double> out;
+        std::optional<TimeRange> hint;
+        TimeRange marked;
+    };
+    const Case cases[] = {
+        {9, std::nullopt, TimeRange{5, 8}, {2, 10}},
+        {std::nullopt, std::nullopt, std::nullopt, {2, 10}},
+        {std::nullopt, std::nullopt, TimeRange{5, 8}, {5, 8}},
+        {6, std::nullopt, TimeRange{5, 8}, {6, 8}},
+        {4, 7, TimeRange{5, 8}, {4, 7}},
+        {7, 4, std::nullopt, {2, 10}},
+    };
+    for (const Case& row : cases) {
+        state.inPoint = row.in;
+        state.outPoint = row.out;
+        state.hintPoints = row.hint;
+        EXPECT_EQ(state.markedRange(), row.marked);
+        EXPECT_EQ(state.loopRange(), row.marked) << "a result loops its marked range";
+    }
+    state.current.reset();
+    EXPECT_FALSE(state.markedRange());
+    EXPECT_FALSE(state.loopRange());
+}
+
+TEST(ViewerState, AShotShownAgainTakesUpTheMarksItWasLeftWith) {
+    StateBench bench;
+    ViewerState& state = bench.state;
+    EXPECT_FALSE(state.takeResult(bench.result(1, 5, TimeRange{4, 6}), std::nullopt));
+    EXPECT_EQ(state.hintPoints, (TimeRange{4, 6})) << "a hit without moments hints its own range";
+    state.inPoint = 3;
+    state.outPoint = 7;
+
+    EXPECT_FALSE(state.takeResult(bench.result(0, 1, std::nullopt, {0.5, 1.5}), std::nullopt));
+    EXPECT_FALSE(state.inPoint);
+    EXPECT_FALSE(state.outPoint);
+    EXPECT_EQ(state.hintPoints, (TimeRange{0, 2})) << "a hit of moments hints the whole shot";
+
+    EXPECT_FALSE(state.takeResult(bench.result(1, 5, TimeRange{4, 6}), std::nullopt));
+    EXPECT_EQ(state.inPoint, 3);
+    EXPECT_EQ(state.outPoint, 7);
+
+    // The same shot found at another moment keeps its marks; its hint moves.
+    EXPECT_TRUE(state.takeResult(bench.result(1, 8, TimeRange{7.5, 9}), std::nullopt));
+    EXPECT_EQ(state.inPoint, 3);
+    EXPECT_EQ(state.hintPoints, (TimeRange{7.5, 9}));
+
+    // A range given is the marks, whatever was parked.
+    EXPECT_TRUE(state.takeResult(bench.result(1, 8), TimeRange{2.5, 3.5}));
+    EXPECT_EQ(state.inPoint, 2.5);
+    EXPECT_EQ(state.outPoint, 3.5);
+    EXPECT_FALSE(state.hintPoints);
+
+    // Marks cleared on a shot forget what was parked for it.
+    state.inPoint.reset();
+    state.outPoint.reset();
+    EXPECT_FALSE(state.takeResult(std::nullopt, std::nullopt));
+    EXPECT_FALSE(state.pendingMarks.contains(bench.shots[1].id));
+    EXPECT_FALSE(state.takeResult(bench.result(1, 5), std::nullopt));
+    EXPECT_FALSE(state.inPoint);
+}
+
+TEST(ViewerState, AMarkLandsOnTheFrameOnScreen) {
+    StateBench bench;
+    ViewerState& state = bench.state;
+    struct Case {
+        bool out;
+        double now;
+        double point;
+    };
+    state.current = bench.result(1, 5);
+    const Case cases[] = {
+        {false, 2.05, 2.04}, {true, 2.05, 2.08}, {false, 2.0399, 2.04}, {true, 11.99, 12}, {false, -1, 0},
+    };
+    for (const Case& row : cases) EXPECT_NEAR(state.markPoint(row.out, row.now), row.point, 1e-9) << row.now;
+    state.current->clip.kind = MediaKind::photo;
+    EXPECT_EQ(state.markPoint(true, 2.05), 2.05) << "a photo has no frames";
+}
+
+TEST(ViewerState, LoopingStartsOverAtTheEndOfTheLoop) {
+    StateBench bench;
+    ViewerState& state = bench.state;
+    state.current = bench.result(1, 5);
+    state.inPoint = 3;
+    state.outPoint = 4;
+    EXPECT_FALSE(state.loopRestart(4.5)) << "not looping";
+    state.isLooping = true;
+    EXPECT_FALSE(state.loopRestart(3.99));
+    EXPECT_EQ(state.loopRestart(4), 3);
+    EXPECT_EQ(state.loopRestart(9), 3);
+}
+
+TEST(ViewerState, AnElapsedTimeOfThePreviewFallsOnItsItem) {
+    StateBench bench;
+    ViewerState& state = bench.state;
+    state.preview.items = {{bench.clip, {1, 2}, bench.shots[0]},
+                           {bench.clip, {5, 8}, bench.shots[1]},
+                           {bench.clip, {10, 10.5}, bench.shots[2]}};
+    struct Case {
+        double elapsed;
+        int index;
+        double offset;
+    };
+    const Case cases[] = {{0, 0, 0}, {0.5, 0, 0.5}, {1, 1, 0}, {3.9, 1, 2.9}, {4.2, 2, 0.2}, {9, 2, 0.5}, {-1, 0, 0}};
+    for (const Case& row : cases) {
+        const auto [index, offset] = state.previewAt(row.elapsed);
+        EXPECT_EQ(index, row.index) << row.elapsed;
+        EXPECT_NEAR(offset, row.offset, 1e-9) << row.elapsed;
+    }
+    EXPECT_EQ(state.previewBefore(0), 0);
+    EXPECT_EQ(state.previewBefore(2), 4);
+    EXPECT_EQ(state.previewBefore(7), 4.5) << "past the last item counts them all";
+}
+
+TEST(ViewerState, TheAlternateShownIsTheOneMarkedCurrent) {
+    StateBench bench;
+    ViewerState& state = bench.state;
+    const auto alternate = [&](std::size_t shot, bool isCurrent) {
+        Alternate made;
+        made.shot = bench.shots[shot];
+        made.clip = bench.clip;
+        made.range = bench.shots[shot].range;
+        made.isCurrent = isCurrent;
+        return made;
+    };
+    state.takeAlternates({alternate(0, false), alternate(1, false), alternate(2, true)});
+    EXPECT_EQ(state.alternateIndex, 2);
+    state.takeAlternates({alternate(0, false), alternate(1, false)});
+    EXPECT_EQ(state.alternateIndex, 0) << "none current: the first";
+}
+
+TEST(ViewerState, TheReadoutCountsFramesOrTheSourceTimecode) {
+    Clip clip;
+    clip.duration = 3600;
+    const double ntsc = 1001.0 / 30000;
+    EXPECT_EQ(timecodeText(clip, 30 * ntsc, ntsc), "00:00:01:00");
+    EXPECT_EQ(timecodeText(clip, 29 * ntsc, ntsc), "00:00:00:29");
+    EXPECT_EQ(timecodeText(clip, 3725.5, 0.04), "01:02:05:12");
+    EXPECT_EQ(timecodeText(clip, -3, 0.04), "00:00:00:00");
+    clip.timecode = SourceTimecode(0, 30000, 1001, true, SourceTimecode::Origin::container);
+    EXPECT_EQ(timecodeText(clip, 60 * 1.001, ntsc), "00:01:00;02");
+    clip.timecode = SourceTimecode(25 * 3600 * 10, 25, 1, false, SourceTimecode::Origin::container);
+    EXPECT_EQ(timecodeText(clip, 1.48, 0.04), "10:00:01:12");
+}
+
+} // namespace
+} // namespace tarnix
