@@ -77,31 +77,8 @@ private:
     MainViewController& main_;
 };
 
-} // namespace
-
-void installDrawer(MainViewController& main) {
-    auto* drawer = new DrawerController(main.studio, *main.thumbnails, main.drawerView);
-    pinEdges(*drawer, *main.drawerView, {});
-    main.drawer = drawer;
-    // Statuses of searches share the work area's one status line.
-    if (main.search) main.search->trailingLabel = drawer->views.trailingLabel;
-    drawer->invalidateLayout();
-
-    drawer->hooks.onStatus = [&main](const QString& text) { main.showStatus(text); };
-    wireViewer(main, *drawer);
-    drawer->hooks.onRevealInFinder = [] { ResponderChain::sendAction("revealInFinder"); };
-    drawer->hooks.onOpenCoverage = [&main] {
-        if (main.onWantsArea) main.onWantsArea(Area::story);
-    };
-    main.stackNames = [drawer] {
-        std::vector<QString> names;
-        for (const Stack& stack : drawer->state.stacks) names.push_back(QString::fromStdString(stack.name));
-        return names;
-    };
-    main.onChooseStack = [drawer](int position) { drawer->selectStack(position - 1); };
-    main.onMoveToStack = [drawer](int position) { drawer->moveToStack(position - 1); };
-
-    // The stack's keys act on the drawer while it is open and has the keys.
+// The stack's keys act on the drawer while it is open and has the keys.
+void routeStackKeys(MainViewController& main, DrawerController* drawer) {
     const auto onDrawer = [&main, drawer](std::function<void(DrawerController&, const KeyChord&)> run) {
         return [&main, drawer, run = std::move(run)](const KeyChord& chord, const QKeyEvent&) {
             if (!drawer->state.isExpanded || main.focus() != MainViewController::Focus::stack) return false;
@@ -162,6 +139,33 @@ void installDrawer(MainViewController& main) {
                               if (chord.key == "left" || chord.key == "right")
                                   d.moveSelection(chord.key == "left" ? -1 : 1, true);
                           }));
+}
+
+} // namespace
+
+void installDrawer(MainViewController& main) {
+    auto* drawer = new DrawerController(main.studio, *main.thumbnails, main.drawerView);
+    pinEdges(*drawer, *main.drawerView, {});
+    main.drawer = drawer;
+    // Statuses of searches share the work area's one status line.
+    if (main.search) main.search->trailingLabel = drawer->views.trailingLabel;
+    drawer->invalidateLayout();
+
+    drawer->hooks.onStatus = [&main](const QString& text) { main.showStatus(text); };
+    wireViewer(main, *drawer);
+    drawer->hooks.onRevealInFinder = [] { ResponderChain::sendAction("revealInFinder"); };
+    drawer->hooks.onOpenCoverage = [&main] {
+        if (main.onWantsArea) main.onWantsArea(Area::story);
+    };
+    main.stackNames = [drawer] {
+        std::vector<QString> names;
+        for (const Stack& stack : drawer->state.stacks) names.push_back(QString::fromStdString(stack.name));
+        return names;
+    };
+    main.onChooseStack = [drawer](int position) { drawer->selectStack(position - 1); };
+    main.onMoveToStack = [drawer](int position) { drawer->moveToStack(position - 1); };
+
+    routeStackKeys(main, drawer);
 }
 
 void drawerFollowsProject(MainViewController& main) {
