@@ -6,7 +6,7 @@
 # ThreadSanitizer, each in a build folder of its own, and run the tests there
 # (further arguments go to ctest, e.g. -LE slow or -R 'Indexer|Claims';
 # with TARNIX_WINDOWS=OFF the windows, the panel and the insert helper are
-# left out, in a folder of its own: CI's sanitizer pass);
+# left out, in a folder of its own: the engine alone, a third of the build);
 # "clang" builds the whole tree with clang, unoptimised, in build-clang/: a
 # check that it compiles there too, whose warnings are not g++'s.
 set -euo pipefail
