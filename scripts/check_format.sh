@@ -10,10 +10,11 @@ if [[ ${1:-} == --fix ]]; then
   clang-format -i --style=file "${files[@]}"
   exit 0
 fi
-bad=()
-for f in "${files[@]}"; do
-  clang-format --style=file "$f" | cmp -s - "$f" || bad+=("$f")
-done
+# One clang-format per file, on every core: one after another they take
+# minutes on a busy machine.
+mapfile -t bad < <(printf '%s\0' "${files[@]}" |
+  xargs -0 -n 16 -P "$(nproc)" sh -c 'for f; do clang-format --style=file "$f" | cmp -s - "$f" || echo "$f"; done' sh |
+  sort)
 if ((${#bad[@]})); then
   echo "check_format: these files differ from .clang-format (run scripts/check_format.sh --fix):" >&2
   printf '  %s\n' "${bad[@]}" >&2
