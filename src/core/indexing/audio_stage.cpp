@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -154,6 +155,31 @@ bool writeAudioProxy(Indexer& indexer, ClipID id, const std::filesystem::path& a
     }
 }
 
+// The seconds each step of one clip's hearing took, kept beside its timing
+// row so that a slow stage shows which step to look at.
+struct AudioSteps {
+    Indexer& indexer;
+    LaneTuner::Instant since;
+    double extract = 0, sounds = 0, speech = 0, store = 0, proxy = 0;
+
+    // Adds the time since the last step to this one.
+    void lap(double& step) {
+        const LaneTuner::Instant now = indexer.clock.now();
+        step += std::chrono::duration<double>(now - since).count();
+        since = now;
+    }
+
+    void record(ClipID id) const {
+        char text[160];
+        std::snprintf(text, sizeof text, "extract=%.2f sounds=%.2f speech=%.2f store=%.2f proxy=%.2f", extract, sounds,
+                      speech, store, proxy);
+        dropFailure("record a timing", [&] {
+            recordTiming(*indexer.store, "index_audio_steps", (extract + sounds + speech + store + proxy) * 1000,
+                         "clip=" + std::to_string(id.raw) + " " + text);
+        });
+    }
+};
+
 void hearClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
     setAudioState(*indexer.store, clip.id, IndexState::indexing, std::nullopt);
     emit(indexer, IndexEvent{IndexEvent::AudioStarted{clip}});
@@ -161,6 +187,7 @@ void hearClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
     const std::filesystem::path audio = analysisAudio(indexer, clip.id);
     // A run cut short left its decoded audio behind; it is the same sound.
     const bool reuse = clip.audioState == IndexState::indexing && std::filesystem::exists(audio);
+    AudioSteps steps{indexer, indexer.clock.now()};
     if (!reuse) {
         std::filesystem::create_directories(audio.parent_path());
         if (!indexer.media->extractAudio(file, audio)) {
@@ -172,6 +199,7 @@ void hearClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
             return;
         }
     }
+    steps.lap(steps.extract);
 
     std::vector<std::string> problems;
     std::vector<SoundEvent> sounds;
@@ -180,6 +208,7 @@ void hearClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
     } catch (...) {
         problems.push_back("sounds: " + errorText(std::current_exception()));
     }
+    steps.lap(steps.sounds);
     std::string language{SpeechLanguage::autoLanguage};
     dropFailure("read the speech language",
                 [&] { language = effectiveSpeechLanguage(*indexer.store, clip.projectID); });
@@ -191,10 +220,12 @@ void hearClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
         speechFailure = std::current_exception();
         problems.push_back("speech: " + errorText(speechFailure));
     }
+    steps.lap(steps.speech);
     replaceTranscript(*indexer.store, clip.id, segments, sounds);
     if (indexer.sentences && !segments.empty()) writeSentenceVectors(indexer, clip.id, segments);
     if (clip.kind == MediaKind::audio) writeSoundShots(indexer, clip, segments, sounds);
     writeLoudness(indexer, clip.id, audio);
+    steps.lap(steps.store);
 
     const bool toSpeakers = !speechFailure && handsToSpeakers(indexer);
     // A failed transcription is tried again on the same decoded audio; the
@@ -203,6 +234,8 @@ void hearClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
         std::error_code ignored;
         std::filesystem::remove(audio, ignored);
     }
+    steps.lap(steps.proxy);
+    steps.record(clip.id);
     if (!problems.empty()) {
         std::ostringstream joined;
         for (std::size_t i = 0; i < problems.size(); ++i) joined << (i ? "; " : "") << problems[i];
