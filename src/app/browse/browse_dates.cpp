@@ -7,20 +7,15 @@
 
 #include <QDateTime>
 #include <QTimeZone>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "app/kit/locale_text.h"
+
 namespace tarnix {
 
 namespace {
-
-QDateTime local(Date date) {
-    return QDateTime::fromMSecsSinceEpoch(std::llround(date.secondsSince1970 * 1000.0), Qt::LocalTime);
-}
-
-Date dateOf(const QDateTime& time) { return Date{double(time.toMSecsSinceEpoch()) / 1000.0}; }
 
 // Formatters are dear to make and the lanes ask on every paint.
 icu::SimpleDateFormat* formatter(const std::string& skeleton) {
@@ -54,13 +49,13 @@ QString formatSkeleton(Date date, const char* skeleton) {
     return QString::fromStdString(utf8);
 }
 
-Date startOfDay(Date date) { return dateOf(local(date).date().startOfDay()); }
+Date startOfDay(Date date) { return dateOf(localDateTime(date).date().startOfDay()); }
 
 Date startOfHour(Date date) {
-    const QDateTime time = local(date);
+    const QDateTime time = localDateTime(date);
     return dateOf(QDateTime(time.date(), QTime(time.time().hour(), 0), Qt::LocalTime));
 }
 
-int localYear(Date date) { return local(date).date().year(); }
+int localYear(Date date) { return localDateTime(date).date().year(); }
 
 } // namespace tarnix

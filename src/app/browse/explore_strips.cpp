@@ -19,6 +19,7 @@
 #include "app/keys/key_chord.h"
 #include "app/keys/menu_pieces.h"
 #include "app/kit/segmented_control.h"
+#include "app/kit/style_colours.h"
 #include "app/kit/system_symbols.h"
 #include "app/kit/theme.h"
 
@@ -27,11 +28,7 @@ namespace tarnix {
 namespace {
 
 QLabel* label(const QString& text, const QFont& font, const ThemeColor& colour, QWidget* parent) {
-    auto* made = new QLabel(text, parent);
-    made->setFont(font);
-    QPalette palette = made->palette();
-    palette.setColor(QPalette::WindowText, colour.resolve());
-    made->setPalette(palette);
+    QLabel* made = themedLabel(text, font, colour, parent);
     made->setTextInteractionFlags(Qt::NoTextInteraction);
     return made;
 }
@@ -73,11 +70,6 @@ void setSymbol(QAbstractButton& button, std::string_view name, const QString& st
         button.setIcon(systemSymbol(name, 14, Theme::text().resolve()));
     else if (button.text().isEmpty())
         button.setText(stand);
-}
-
-QString chordText(std::string_view action, const QString& fallback) {
-    const std::optional<KeyChord> chord = boundChord(action, KeyContext::grid);
-    return chord ? chord->displayText() : fallback;
 }
 
 } // namespace
@@ -273,10 +265,10 @@ DayBar::DayBar(QWidget* parent)
     zoom->setSelectedSegment(-1);
     zoom->segment(0).setIcon(systemSymbol("minus.magnifyingglass", 14, tint));
     zoom->segment(0).setAccessibleName("Zoom out");
-    zoom->segment(0).setToolTip("Zoom out (" + chordText("day.zoomOut", "Ctrl+−") + ")");
+    zoom->segment(0).setToolTip("Zoom out (" + boundChordText("day.zoomOut", KeyContext::grid, "Ctrl+−") + ")");
     zoom->segment(1).setIcon(systemSymbol("plus.magnifyingglass", 14, tint));
     zoom->segment(1).setAccessibleName("Zoom in");
-    zoom->segment(1).setToolTip("Zoom in (" + chordText("day.zoomIn", "Ctrl+=") + ")");
+    zoom->segment(1).setToolTip("Zoom in (" + boundChordText("day.zoomIn", KeyContext::grid, "Ctrl+=") + ")");
     auto* row = barRow(*this, 8);
     row->addWidget(back);
     row->addWidget(days);

@@ -20,6 +20,11 @@ std::optional<KeyChord> boundChord(std::string_view actionID, KeyContext context
     return std::nullopt;
 }
 
+QString boundChordText(std::string_view actionID, KeyContext context, const QString& fallback) {
+    const std::optional<KeyChord> chord = boundChord(actionID, context);
+    return chord ? chord->displayText() : fallback;
+}
+
 BlockAction::BlockAction(QAction& item, std::function<void()> run) : QObject(&item), run_(std::move(run)) {
     connect(&item, &QAction::triggered, this, [this] { fire(); });
 }

@@ -15,6 +15,8 @@ namespace tarnix {
 // bindings that applies there (a binding for any context applies
 // everywhere, and asking for any takes every binding); nothing without one.
 std::optional<KeyChord> boundChord(std::string_view actionID, KeyContext context);
+// That chord as a person reads it, else the fallback the hint stands on.
+QString boundChordText(std::string_view actionID, KeyContext context, const QString& fallback);
 
 // Runs one callback when a menu item or button fires. It lives as long as
 // its item, being the item's child.

@@ -1,10 +1,10 @@
 #include "app/kit/project_titles.h"
 
-#include <QDateTime>
 #include <QLocale>
-#include <cmath>
 #include <map>
 #include <string>
+
+#include "app/kit/locale_text.h"
 
 namespace tarnix {
 
@@ -19,13 +19,15 @@ std::unordered_map<ProjectID, QString> projectDetailText(const std::vector<Proje
         if (named[project.name] >= 2) {
             const auto dated = dates.find(project.id);
             const Date date = dated != dates.end() ? dated->second : project.createdAt;
-            const QDateTime moment =
-                QDateTime::fromMSecsSinceEpoch(qint64(std::llround(date.secondsSince1970 * 1000)), Qt::LocalTime);
-            title += " (" + locale.toString(moment, "MMM d, yyyy") + ")";
+            title += " (" + locale.toString(localDateTime(date), "MMM d, yyyy") + ")";
         }
         titles.emplace(project.id, title);
     }
     return titles;
+}
+
+std::optional<ProjectID> idOf(const std::optional<Project>& project) {
+    return project ? std::optional<ProjectID>(project->id) : std::nullopt;
 }
 
 QString scopeTitle(SearchFocus focus, const std::optional<Project>& current, int picked) {

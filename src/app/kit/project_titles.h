@@ -19,6 +19,9 @@ namespace tarnix {
 std::unordered_map<ProjectID, QString> projectDetailText(const std::vector<Project>& projects,
                                                          const std::unordered_map<ProjectID, Date>& dates);
 
+// The project's id; nothing without a project.
+std::optional<ProjectID> idOf(const std::optional<Project>& project);
+
 // The short title of what a search covers: the current project's name,
 // "3 projects" picked, or "Everything".
 QString scopeTitle(SearchFocus focus, const std::optional<Project>& current, int picked);

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPropertyAnimation>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -281,6 +282,20 @@ QVBoxLayout* makePageStack(QWidget& page, const std::vector<QWidget*>& rows, int
     stack->addStretch(1);
     page.setMinimumWidth(minimumWidth);
     return stack;
+}
+
+QWidget* makeRow(const std::vector<QWidget*>& views, int spacing, Qt::Alignment alignment) {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(spacing);
+    for (QWidget* view : views) {
+        if (view)
+            line->addWidget(view, 0, alignment);
+        else
+            line->addStretch(1);
+    }
+    return row;
 }
 
 std::string formatDuration(double seconds) {

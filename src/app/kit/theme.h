@@ -123,6 +123,11 @@ void pinEdges(QWidget& view, QWidget& container, QMargins insets);
 // each as wide as the page, which is at least the minimum width.
 QVBoxLayout* makePageStack(QWidget& page, const std::vector<QWidget*>& rows, int minimumWidth);
 
+// A row of a page: the views side by side, `spacing` apart, without margins,
+// each placed by the alignment; a nullptr in the list is a stretch that takes
+// the spare width.
+QWidget* makeRow(const std::vector<QWidget*>& views, int spacing, Qt::Alignment alignment = Qt::AlignVCenter);
+
 // "m:ss" below an hour, "h:mm:ss" from an hour on; negative is "0:00".
 std::string formatDuration(double seconds);
 

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLocale>
@@ -76,24 +75,7 @@ QWidget* LabelsController::buildTitleRow() {
     auto* title = new QLabel("Labels");
     title->setFont(Theme::largeTitleFont());
     colourLabel(*title, Theme::text());
-    auto* titleRow = new QWidget;
-    auto* titleLine = new QHBoxLayout(titleRow);
-    titleLine->setContentsMargins(0, 0, 0, 0);
-    titleLine->setSpacing(12);
-    titleLine->addWidget(title, 0, Qt::AlignBottom);
-    titleLine->addWidget(scope, 0, Qt::AlignBottom);
-    titleLine->addStretch(1);
-    return titleRow;
-}
-
-QWidget* LabelsController::buildSummaryRow() {
-    auto* summaryRow = new QWidget;
-    auto* summaryLine = new QHBoxLayout(summaryRow);
-    summaryLine->setContentsMargins(0, 0, 0, 0);
-    summaryLine->setSpacing(12);
-    summaryLine->addWidget(summary, 0, Qt::AlignVCenter);
-    summaryLine->addStretch(1);
-    return summaryRow;
+    return makeRow({title, scope, nullptr}, 12, Qt::AlignBottom);
 }
 
 QWidget* LabelsController::buildBannerSlot() {
@@ -117,7 +99,7 @@ void LabelsController::layOutPage(QWidget& page) {
     outline->setMinimumHeight(320);
     QVBoxLayout* stack = makePageStack(page,
                                        {buildTitleRow(), intro, buildBannerSlot(), packs, new Hairline, outline,
-                                        new Hairline, composer, buildSummaryRow()},
+                                        new Hairline, composer, makeRow({summary, nullptr}, 12)},
                                        640);
     // The outline takes the height the page has to spare.
     delete stack->takeAt(stack->count() - 1);

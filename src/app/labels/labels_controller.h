@@ -145,7 +145,6 @@ private:
     // The blocks of the page, each built once by the constructor.
     void wirePacksAndComposer();
     QWidget* buildTitleRow();
-    QWidget* buildSummaryRow();
     QWidget* buildBannerSlot();
     void layOutPage(QWidget& page);
     void viewDidAppear();

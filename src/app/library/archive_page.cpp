@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "app/kit/status_line.h"
+#include "app/kit/style_colours.h"
 #include "app/kit/theme.h"
 #include "app/library/library_page.h"
 #include "core/studio/project_commands.h"
@@ -157,12 +158,6 @@ QString lastComponent(const std::filesystem::path& root) {
     return QString::fromStdString(name.string());
 }
 
-void paintText(QWidget& label, const ThemeColor& colour) {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, colour.resolve());
-    label.setPalette(palette);
-}
-
 QPushButton* accessoryButton(const QString& title, QWidget& parent) {
     auto* button = new QPushButton(title, &parent);
     button->setFont(Theme::smallFont());
@@ -217,7 +212,7 @@ void AddArchivePage::buildLayout() {
     stack->setSpacing(12);
 
     heading->setFont(Theme::largeTitleFont());
-    paintText(*heading, Theme::text());
+    colourLabel(*heading, Theme::text());
     stack->addWidget(heading);
 
     table->setModel(model);
@@ -262,7 +257,7 @@ void AddArchivePage::buildLayout() {
     auto* foot = new QHBoxLayout;
     foot->setSpacing(8);
     cost->setFont(Theme::bodyFont());
-    paintText(*cost, Theme::secondary());
+    colourLabel(*cost, Theme::secondary());
     foot->addWidget(cost, 1, Qt::AlignVCenter);
     foot->addWidget(cancelButton, 0, Qt::AlignVCenter);
     foot->addWidget(add, 0, Qt::AlignVCenter);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/kit/locale_text.h"
 #include "app/kit/style_colours.h"
 #include "app/kit/theme.h"
 
@@ -34,15 +35,9 @@ constexpr double minimumLabel = 36;
 constexpr int axisTop = 84;
 constexpr int hoursTop = 88;
 
-QDateTime dateTime(Date date) {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(date.secondsSince1970 * 1000)));
-}
-
-Date dateOf(const QDateTime& time) { return Date{static_cast<double>(time.toMSecsSinceEpoch()) / 1000}; }
-
 // The next full hour after the time: an hour later when it is on the hour.
 Date firstHourMark(Date first) {
-    const QDateTime time = dateTime(first);
+    const QDateTime time = localDateTime(first);
     const QDateTime hour(time.date(), QTime(time.time().hour(), 0), time.timeZone());
     const QDateTime next = hour.addSecs(3600);
     return next.isValid() ? dateOf(next) : first;
@@ -101,8 +96,8 @@ void DayStripView::rebuild() {
             if (strip && strip->onChoose) strip->onChoose(key);
         };
         button->setAccessibleName(part.name + ", " +
-                                  locale.toString(dateTime(part.start).time(), QLocale::ShortFormat) + " to " +
-                                  locale.toString(dateTime(part.end).time(), QLocale::ShortFormat));
+                                  locale.toString(localDateTime(part.start).time(), QLocale::ShortFormat) + " to " +
+                                  locale.toString(localDateTime(part.end).time(), QLocale::ShortFormat));
         button->show();
         buttons.push_back(button);
 
@@ -120,7 +115,7 @@ void DayStripView::rebuild() {
         font.setPointSizeF(10);
         font.setWeight(QFont::Normal);
         for (double mark = firstHourMark(first).secondsSince1970; mark < last.secondsSince1970; mark += step) {
-            auto* hour = new QLabel(locale.toString(dateTime(Date{mark}), "h AP"), this);
+            auto* hour = new QLabel(locale.toString(localDateTime(Date{mark}), "h AP"), this);
             hour->setFont(font);
             hour->setStyleSheet(colourStyle(Theme::secondary().resolve()));
             hour->setProperty("time", mark);

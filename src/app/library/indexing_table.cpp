@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -11,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "app/kit/locale_text.h"
 #include "app/kit/system_symbols.h"
 #include "app/kit/theme.h"
 #include "app/library/duration_text.h"
@@ -21,8 +21,6 @@
 namespace tarnix {
 
 namespace {
-
-QString grouped(std::int64_t count) { return QLocale().toString(static_cast<qlonglong>(count)); }
 
 struct StageLook {
     const char* symbol;
@@ -136,9 +134,9 @@ QString indexingSummaryText(const IndexingReport& report) {
     if (counts.clips == 0)
         text = "";
     else if (counts.indexed == counts.clips)
-        text = "All " + grouped(counts.clips) + " clips indexed";
+        text = "All " + localeCount(counts.clips) + " clips indexed";
     else
-        text = grouped(counts.indexed) + " of " + grouped(counts.clips) + " indexed";
+        text = localeCount(counts.indexed) + " of " + localeCount(counts.clips) + " indexed";
     if (report.paused)
         text += " \u00B7 Paused";
     else if (left > 0 && counts.secondsLeft > 0)
@@ -150,7 +148,7 @@ QString indexingSummaryText(const IndexingReport& report) {
         ++previews;
         if (*clip.preview == StageStatus::done) ++done;
     }
-    if (done < previews) text += " \u00B7 offline copies " + grouped(done) + " of " + grouped(previews);
+    if (done < previews) text += " \u00B7 offline copies " + localeCount(done) + " of " + localeCount(previews);
     return text;
 }
 
@@ -234,7 +232,7 @@ QVariant IndexingModel::headerRowData(const IndexingRow& header, const QModelInd
     case Qt::AccessibleTextRole: {
         QString mark;
         if (header.group == IndexingGroup::indexed) mark = showIndexed_ ? "\u25BE " : "\u25B8 ";
-        return mark + header.title + "  " + grouped(header.count);
+        return mark + header.title + "  " + localeCount(header.count);
     }
     case Qt::ForegroundRole:
         return Theme::secondary().resolve();

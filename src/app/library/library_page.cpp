@@ -15,6 +15,7 @@
 #include "app/kit/elided_label.h"
 #include "app/kit/file_manager.h"
 #include "app/kit/library_readings.h"
+#include "app/kit/locale_text.h"
 #include "app/kit/picture_image.h"
 #include "app/kit/responder_chain.h"
 #include "app/kit/style_colours.h"
@@ -61,10 +62,6 @@ QFont titleFont() {
     return font;
 }
 
-QDateTime dateTime(Date date) {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(date.secondsSince1970 * 1000)));
-}
-
 QLabel* secondaryLine(const QString& text) {
     auto* line = new QLabel(text);
     line->setTextFormat(Qt::PlainText);
@@ -73,21 +70,19 @@ QLabel* secondaryLine(const QString& text) {
     return line;
 }
 
-QString number(std::int64_t count) { return QLocale().toString(static_cast<qlonglong>(count)); }
-
 } // namespace
 
 QString spanText(Date start, Date end) {
     const QLocale locale;
-    const QDate first = dateTime(start).date();
-    const QDate last = dateTime(end).date();
+    const QDate first = localDateTime(start).date();
+    const QDate last = localDateTime(end).date();
     if (first == last) return locale.toString(first, QLocale::LongFormat);
     return locale.toString(first, "MMM d, yyyy") + " – " + locale.toString(last, "MMM d, yyyy");
 }
 
 QString storyText(std::int64_t stacks, std::int64_t selects, double seconds) {
     if (stacks == 0) return "No stack yet";
-    QString text = number(stacks) + (stacks == 1 ? " stack" : " stacks") + " · " + number(selects) +
+    QString text = localeCount(stacks) + (stacks == 1 ? " stack" : " stacks") + " · " + localeCount(selects) +
                    (selects == 1 ? " select" : " selects");
     if (selects > 0) text += " · " + QString::fromStdString(formatDuration(seconds));
     return text;
@@ -145,7 +140,7 @@ QString byteSizeText(std::int64_t bytes) {
 }
 
 QString countText(std::int64_t count, const QString& word) {
-    return QLocale().toString(static_cast<qlonglong>(count)) + " " + word + (count == 1 ? "" : "s");
+    return localeCount(count) + " " + word + (count == 1 ? "" : "s");
 }
 
 LibraryPage::LibraryPage(StudioLink& studio, QWidget* parent)
@@ -286,12 +281,9 @@ void LibraryPage::buildOverview(const StudioSummary& summary, const std::filesys
     std::vector<GroupBox::Row> sizes{{"Footage", valueLabel(byteSizeText(summary.footageBytes))},
                                      {"Index", valueLabel(byteSizeText(summary.databaseBytes))},
                                      {"Previews", valueLabel(byteSizeText(summary.previewBytes))}};
-    if (summary.facesOn)
-        sizes.push_back({"Faces", valueLabel(QLocale().toString(static_cast<qlonglong>(summary.faces)))});
-    const QString lastBackup = summary.backups.empty()
-                                   ? QString("None")
-                                   : StudioFiles::dateText(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(
-                                         std::llround(summary.backups.front().secondsSince1970 * 1000))));
+    if (summary.facesOn) sizes.push_back({"Faces", valueLabel(localeCount(summary.faces))});
+    const QString lastBackup =
+        summary.backups.empty() ? QString("None") : StudioFiles::dateText(localDateTime(summary.backups.front()));
     sizes.push_back({"Last backup", valueLabel(lastBackup)});
     append(new GroupBox("Size", sizes));
 
@@ -397,8 +389,8 @@ void LibraryPage::appendProjectFacts(const ProjectSummary& summary, const std::o
     QStringList facts;
     if (span) facts << spanText(span->start, span->end);
     if (summary.seconds > 0) facts << durationText(summary.seconds);
-    facts << number(summary.clips) + " clips";
-    if (summary.shots > 0) facts << number(summary.shots) + " shots";
+    facts << localeCount(summary.clips) + " clips";
+    if (summary.shots > 0) facts << localeCount(summary.shots) + " shots";
     QLabel* factsLine = secondaryLine(facts.join(" · "));
     factsLine->setObjectName("projectFacts");
     append(factsLine);
@@ -415,7 +407,7 @@ void LibraryPage::appendDay(ProjectID id, const std::optional<ShootSpan>& span) 
         if (page && page->onSearch) page->onSearch(id, "chapter:" + key);
     };
     append(strip);
-    const bool noteTakesPart = span && dateTime(span->start).date() != dateTime(span->end).date();
+    const bool noteTakesPart = span && localDateTime(span->start).date() != localDateTime(span->end).date();
     fillDay(id, *strip, noteTakesPart ? note : nullptr);
 }
 
@@ -426,8 +418,8 @@ void LibraryPage::appendFootage(const ProjectRead& read, ProjectID id, const Pro
             driveNames << QString::fromStdString(drive.name) + (drive.connected ? "" : ", not connected");
     std::vector<GroupBox::Row> footage{{"Drives", valueLabel(driveNames.isEmpty() ? "None" : driveNames.join(", "))}};
     footage.push_back({"Indexed", valueLabel(summary.failed > 0 || summary.pending > 0
-                                                 ? number(summary.indexed) + " of " + number(summary.clips)
-                                                 : "All " + number(summary.clips) + " clips")});
+                                                 ? localeCount(summary.indexed) + " of " + localeCount(summary.clips)
+                                                 : "All " + localeCount(summary.clips) + " clips")});
     if (summary.failed >= 1)
         footage.push_back({"Failed", linkButton(QString::number(summary.failed) + " clips", [page = QPointer(this)] {
                                if (page) page->openIndexing();
@@ -507,7 +499,7 @@ void LibraryPage::fillDay(ProjectID project, DayStripView& strip, QLabel* note) 
             strip->setParts(std::move(*parts));
             strip->show();
             if (note && first) {
-                note->setText(QLocale().toString(dateTime(*first).date(), QLocale::LongFormat));
+                note->setText(QLocale().toString(localDateTime(*first).date(), QLocale::LongFormat));
                 note->show();
             }
         },
@@ -543,8 +535,8 @@ void LibraryPage::buildDrive(const Drive& drive, const std::vector<Project>& pro
     append(title, 4);
     stack->setAlignment(title, Qt::AlignLeft);
 
-    QLabel* status = secondaryLine(drive.connected ? QString("Connected")
-                                                   : "Last seen " + StudioFiles::dateText(dateTime(drive.lastSeen)));
+    QLabel* status = secondaryLine(
+        drive.connected ? QString("Connected") : "Last seen " + StudioFiles::dateText(localDateTime(drive.lastSeen)));
     status->setObjectName("driveStatus");
     append(status);
 
@@ -553,7 +545,7 @@ void LibraryPage::buildDrive(const Drive& drive, const std::vector<Project>& pro
         if (std::find(drive.projects.begin(), drive.projects.end(), project.id) != drive.projects.end())
             names << QString::fromStdString(project.name);
     std::vector<GroupBox::Row> rows{{"Footage", valueLabel(byteSizeText(drive.bytes))},
-                                    {"Clips", valueLabel(number(drive.clips))},
+                                    {"Clips", valueLabel(localeCount(drive.clips))},
                                     {"Projects", valueLabel(names.isEmpty() ? "None" : names.join(", "))}};
     if (!drive.isStartupDisk())
         rows.push_back({"Can go back on the shelf",

@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include "app/kit/area.h"
+#include "app/kit/locale_text.h"
 #include "app/kit/system_symbols.h"
 #include "app/kit/theme.h"
 #include "app/library/duration_text.h"
@@ -42,10 +43,6 @@ constexpr int checkSide = 16;
 constexpr QSize posterSize(64, 36);
 constexpr int statusSymbolSide = 14;
 constexpr int currentMarkSide = 14;
-
-QDateTime dateTime(Date date) {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(date.secondsSince1970 * 1000)));
-}
 
 // Spaces and tabs only, as a typed name is cleaned.
 QString trimmedName(const QString& text) {
@@ -425,7 +422,7 @@ void ProjectListController::reload(const std::vector<Project>& projects,
             row.when = span->second.start;
             row.end = span->second.end;
         }
-        QStringList parts{locale.toString(dateTime(row.when), "MMM d")};
+        QStringList parts{locale.toString(localDateTime(row.when), "MMM d")};
         if (const auto summary = summaries.find(project.id); summary != summaries.end() && summary->second.seconds > 0)
             parts << durationText(summary->second.seconds);
         row.detail = parts.join(" · ");

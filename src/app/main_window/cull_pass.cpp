@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "app/drawer/selects_filmstrip.h"
 #include "app/keys/menu_pieces.h"
 #include "app/kit/area.h"
+#include "app/kit/locale_text.h"
 #include "app/main_window/explore_flow.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/search/result_actions.h"
@@ -27,15 +27,6 @@
 namespace tarnix {
 
 namespace {
-
-// The chord the keymap binds to the action as a person reads it, else the
-// letter the hint stands on.
-QString chordText(std::string_view action, const QString& fallback) {
-    const std::optional<KeyChord> chord = boundChord(action, KeyContext::grid);
-    return chord ? chord->displayText() : fallback;
-}
-
-QString counted(std::int64_t number) { return QLocale().toString(qlonglong(number)); }
 
 QString plain(std::int64_t number) { return QString::number(number); }
 
@@ -67,7 +58,7 @@ CullPassFlow::~CullPassFlow() = default;
 CullPassBar* CullPassFlow::bar() const { return main.explore ? main.explore->explore.passBar : nullptr; }
 
 QString CullPassFlow::keepNeedsStack() const {
-    return "Keeping needs a stack: press " + chordText("stack.new", "Ctrl+N") + " to make one.";
+    return "Keeping needs a stack: press " + boundChordText("stack.new", KeyContext::grid, "Ctrl+N") + " to make one.";
 }
 
 void CullPassFlow::startCullPass() {
@@ -254,18 +245,18 @@ void CullPassFlow::refreshCullPassBar() {
     CullPassBar* passBar = bar();
     if (!cullPass || passBar == nullptr) return;
     const CullPass& pass = *cullPass;
-    QString progress = counted(std::min(pass.at, pass.total)) + " of " + counted(pass.total) + " · " +
+    QString progress = localeCount(std::min(pass.at, pass.total)) + " of " + localeCount(pass.total) + " · " +
                        plain(pass.kept) + " kept · " + plain(pass.rejected) + " rejected";
-    if (pass.seenBefore > 0) progress += " · " + counted(pass.seenBefore) + " culled before";
+    if (pass.seenBefore > 0) progress += " · " + localeCount(pass.seenBefore) + " culled before";
     passBar->progress->setText(progress);
     passBar->keys->setText(cullPassHint());
 }
 
 QString CullPassFlow::cullPassHint() const {
-    QString hint = chordText("stack.add", "E") + " keep";
+    QString hint = boundChordText("stack.add", KeyContext::grid, "E") + " keep";
     if (main.drawer != nullptr && main.drawer->state.currentStack)
         hint += " to " + QString::fromStdString(main.drawer->state.currentStack->name);
-    return hint + " · " + chordText("shot.reject", "X") + " reject · ↓ skip · ↑ back";
+    return hint + " · " + boundChordText("shot.reject", KeyContext::grid, "X") + " reject · ↓ skip · ↑ back";
 }
 
 void CullPassFlow::playCullShotSoon() {

@@ -3,7 +3,6 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -11,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/locale_text.h"
+#include "app/kit/style_colours.h"
 #include "app/kit/theme.h"
 #include "app/main_window/dock_progress.h"
 
@@ -21,8 +22,6 @@ namespace {
 constexpr int shownHeight = 48;
 // The bar's steps: fine enough that 0.425 shows as itself.
 constexpr int barSteps = 1000;
-
-QString grouped(std::int64_t count) { return QLocale().toString(static_cast<qlonglong>(count)); }
 
 // A one-line label that cuts its text at the tail where it runs short of
 // room, its text() still the whole line.
@@ -45,12 +44,6 @@ protected:
     }
 };
 
-void setColour(QLabel& label, const ThemeColor& colour) {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, colour.resolve());
-    label.setPalette(palette);
-}
-
 } // namespace
 
 IndexingBar::IndexingBar(QWidget* parent)
@@ -58,9 +51,9 @@ IndexingBar::IndexingBar(QWidget* parent)
       dock(&DockProgress::shared()) {
     applySurface(*this, Theme::raised(), Theme::hairline(), 6);
     text->setFont(Theme::bodyFont());
-    setColour(*text, Theme::text());
+    colourLabel(*text, Theme::text());
     eta->setFont(Theme::digitsFont());
-    setColour(*eta, Theme::secondary());
+    colourLabel(*eta, Theme::secondary());
     eta->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     bar->setRange(0, barSteps);
     bar->setValue(0);
@@ -88,17 +81,17 @@ void IndexingBar::setShownHeight(int height) {
 }
 
 QString IndexingBar::statusLine(const IndexProgress& p) {
-    if (p.stage == IndexProgress::Stage::probing) return "Reading " + grouped(p.clipsTotal) + " clips";
+    if (p.stage == IndexProgress::Stage::probing) return "Reading " + localeCount(p.clipsTotal) + " clips";
     if (p.clipsDone >= p.clipsTotal && !p.current) {
         if (p.audioTotal > 0 && p.audioDone < p.audioTotal)
-            return "Listening " + grouped(p.audioDone) + " of " + grouped(p.audioTotal);
+            return "Listening " + localeCount(p.audioDone) + " of " + localeCount(p.audioTotal);
         if (p.facesTotal > 0 && p.facesDone < p.facesTotal)
-            return "Finding faces " + grouped(p.facesDone) + " of " + grouped(p.facesTotal);
+            return "Finding faces " + localeCount(p.facesDone) + " of " + localeCount(p.facesTotal);
         if (p.proxyTotal > 0 && p.proxyDone < p.proxyTotal) return "Making offline copies";
-        return "Indexed " + grouped(p.clipsTotal) + " clips";
+        return "Indexed " + localeCount(p.clipsTotal) + " clips";
     }
-    QString line =
-        "Indexing " + grouped(std::min(p.clipsDone + p.inFlight, p.clipsTotal)) + " of " + grouped(p.clipsTotal);
+    QString line = "Indexing " + localeCount(std::min(p.clipsDone + p.inFlight, p.clipsTotal)) + " of " +
+                   localeCount(p.clipsTotal);
     if (p.current) line += " \u00B7 " + QString::fromStdString(p.current->filename);
     return line;
 }

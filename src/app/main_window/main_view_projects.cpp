@@ -22,6 +22,7 @@
 #include "app/kit/chip.h"
 #include "app/kit/hairline_split_view.h"
 #include "app/kit/library_readings.h"
+#include "app/kit/project_titles.h"
 #include "app/kit/user_defaults.h"
 #include "app/labels/labels_flow.h"
 #include "app/library/elsewhere_row.h"
@@ -52,10 +53,6 @@ constexpr auto driveCacheLife = std::chrono::seconds(5);
 constexpr int indexPause = 500;
 // Where a long stack name is cut.
 constexpr int targetChipTextWidth = 240;
-
-std::optional<ProjectID> idOf(const std::optional<Project>& project) {
-    return project ? std::optional<ProjectID>(project->id) : std::nullopt;
-}
 
 double openedTime(const Project& project) { return project.openedAt.value_or(project.createdAt).secondsSince1970; }
 

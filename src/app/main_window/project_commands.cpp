@@ -1,13 +1,14 @@
 #include "app/main_window/project_commands.h"
 
 #include <QAction>
-#include <QLocale>
 #include <QPointer>
 #include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "app/kit/library_readings.h"
+#include "app/kit/locale_text.h"
+#include "app/kit/project_titles.h"
 #include "app/main_window/footage_flow.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/scope_controller.h"
@@ -25,14 +26,8 @@ namespace tarnix {
 
 namespace {
 
-std::optional<ProjectID> idOf(const std::optional<Project>& project) {
-    return project ? std::optional<ProjectID>(project->id) : std::nullopt;
-}
-
-QString number(std::int64_t count) { return QLocale().toString(qlonglong(count)); }
-
 QString counted(std::int64_t count, const QString& noun) {
-    return number(count) + " " + noun + (count == 1 ? "" : "s");
+    return localeCount(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
 } // namespace
@@ -251,7 +246,7 @@ void ProjectCommands::relabelProjectShots(ProjectID project) {
         *this, [project](Studio& studio) { return refreshProjectAttributes(studio, project, true); },
         // Held: the search that follows a relabelling would clear a plain
         // status at once.
-        [this](std::int64_t relabelled) { showResult("relabeled " + number(relabelled) + " shots"); },
+        [this](std::int64_t relabelled) { showResult("relabeled " + localeCount(relabelled) + " shots"); },
         // Not "relabeled 0 shots": nothing was relabelled because it failed.
         [this](const QString& sentence) { showResult(sentence); });
 }
@@ -299,7 +294,7 @@ void ProjectCommands::showReindexSummary(const Reindexed& reindexed, const QStri
     if (reindexed.busy < 1) return;
     // Held, as the refresh and search of the indexing it starts would clear
     // it before it could be read.
-    showResult(label + ": " + number(reindexed.queued) + " queued, " + number(reindexed.busy) +
+    showResult(label + ": " + localeCount(reindexed.queued) + " queued, " + localeCount(reindexed.busy) +
                " still indexing, run it again for those");
 }
 

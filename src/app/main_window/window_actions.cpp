@@ -7,7 +7,6 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QPointer>
 #include <filesystem>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "app/kit/file_manager.h"
 #include "app/kit/file_panel.h"
 #include "app/kit/library_readings.h"
+#include "app/kit/locale_text.h"
 #include "app/kit/status_line.h"
 #include "app/main_window/project_commands.h"
 #include "app/search/query_field.h"
@@ -31,8 +31,6 @@ namespace tarnix {
 
 namespace {
 
-QString number(std::int64_t count) { return QLocale().toString(qlonglong(count)); }
-
 QString pathText(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
 // The relink panel's message and where it starts: at the folder of the
@@ -45,13 +43,13 @@ void describeOffline(FilePanel& panel, const std::vector<UnreadableFolder>& offl
     }
     const auto others = static_cast<std::int64_t>(offline.size()) - 1;
     const QString suffix =
-        others == 0 ? QString() : " and " + number(others) + " other folder" + (others == 1 ? "" : "s");
+        others == 0 ? QString() : " and " + localeCount(others) + " other folder" + (others == 1 ? "" : "s");
     panel.title = "Choose " + pathText(offline.front().folder) + suffix + " to give Tarnix access again.";
     panel.directory = pathText(offline.front().folder.parent_path());
 }
 
 QString relinkResult(const Relinked& total) {
-    if (total.scoped >= 1) return "relinked " + number(total.scoped) + " clip" + (total.scoped == 1 ? "" : "s");
+    if (total.scoped >= 1) return "relinked " + localeCount(total.scoped) + " clip" + (total.scoped == 1 ? "" : "s");
     if (total.found >= 1)
         return "this computer didn't grant access to that folder: choose the folder itself, not its parent";
     return "no footage from this studio is in that folder";

@@ -11,15 +11,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/kit/style_colours.h"
+
 namespace tarnix {
 
+QString qt(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
 QLabel* pageLabel(const QString& text, const QFont& font, const ThemeColor& colour) {
-    auto* label = new QLabel(text);
-    label->setFont(font);
+    QLabel* label = themedLabel(text, font, colour);
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour.resolve());
-    label->setPalette(palette);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     label->setMinimumWidth(0);
     return label;

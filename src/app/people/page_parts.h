@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +19,9 @@ namespace tarnix {
 
 // The small pieces the people and rules pages are built of, in the theme's
 // fonts and colours.
+
+// The engine's UTF-8 text as the pages show it.
+QString qt(std::string_view text);
 
 // A read-only line of text in the font and colour; it gives way first when
 // its row is short of room.

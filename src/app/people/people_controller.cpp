@@ -40,8 +40,6 @@ enum RowKind { titleKind, personKind, clusterKind, voiceKind };
 constexpr int rowThumbSide = 44;
 const char* const namingHint = "Type a name that already exists to join that person.";
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-
 std::string plural(std::int64_t count, std::string_view word) {
     return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
 }
@@ -224,12 +222,7 @@ PeopleController::PeopleController(QWidget* parent)
     headerRow->addStretch(1);
     headerRow->addWidget(status, 1, Qt::AlignVCenter);
 
-    auto* hintRow = new QWidget;
-    auto* hintLayout = new QHBoxLayout(hintRow);
-    hintLayout->setContentsMargins(0, 0, 0, 0);
-    hintLayout->setSpacing(12);
-    hintLayout->addWidget(hint, 0, Qt::AlignVCenter);
-    hintLayout->addStretch(1);
+    QWidget* hintRow = makeRow({hint, nullptr}, 12);
 
     QVBoxLayout* page = makePageStack(
         *this, {pageLabel("People", Theme::largeTitleFont(), Theme::text()), header, scroll, hintRow}, 560);

@@ -7,6 +7,7 @@
 #include "app/kit/library_readings.h"
 #include "app/kit/picture_image.h"
 #include "app/link/studio_link.h"
+#include "app/people/page_parts.h"
 #include "app/people/people_host.h"
 #include "app/people/switch_button.h"
 #include "core/people/face_review.h"
@@ -25,8 +26,6 @@ namespace {
 // Unnamed voices heard for less than this are not offered for naming.
 constexpr double voiceMinimumSeconds = 3.0;
 constexpr std::int64_t reviewBatch = 6;
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 // A count in the locale's grouping, then the word, plural unless one.
 QString groupedCount(std::int64_t count, const char* word) {

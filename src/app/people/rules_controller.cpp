@@ -22,8 +22,6 @@ namespace tarnix {
 
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-
 QComboBox* popUp(const QStringList& items) {
     auto* menu = new QComboBox;
     menu->addItems(items);
@@ -181,13 +179,7 @@ RulesController::RulesController(QWidget* parent)
         QString("QPushButton { color: %1; border: none; padding: 2px 4px; }").arg(Theme::accent().resolve().name()));
     connect(addButton, &QPushButton::clicked, this, [this] { addRule(); });
 
-    auto* footer = new QWidget;
-    auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(0, 0, 0, 0);
-    footerRow->setSpacing(12);
-    footerRow->addWidget(addButton, 0, Qt::AlignVCenter);
-    footerRow->addStretch(1);
-    footerRow->addWidget(hint, 0, Qt::AlignVCenter);
+    QWidget* footer = makeRow({addButton, nullptr, hint}, 12);
 
     QVBoxLayout* page =
         makePageStack(*this, {pageLabel("Rules", Theme::largeTitleFont(), Theme::text()), scroll, footer}, 560);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/kit/status_line.h"
+#include "app/kit/style_colours.h"
 #include "app/kit/theme.h"
 #include "app/kit/user_defaults.h"
 #include "app/settings/diagnostics_window.h"
@@ -21,24 +22,6 @@
 #include "platform/crash_capture.h"
 
 namespace tarnix {
-
-namespace {
-
-void paintText(QWidget& view, const ThemeColor& colour) {
-    QPalette palette = view.palette();
-    palette.setColor(QPalette::WindowText, colour.resolve());
-    palette.setColor(QPalette::Text, colour.resolve());
-    view.setPalette(palette);
-}
-
-QLabel* makeLabel(const QString& text, const QFont& font, const ThemeColor& colour) {
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    paintText(*label, colour);
-    return label;
-}
-
-} // namespace
 
 TelemetryNotice::TelemetryNotice(QWidget* parent)
     : QWidget(parent), usage(new QCheckBox("Share usage statistics")), crashes(new QCheckBox("Send crash reports")),
@@ -51,10 +34,10 @@ TelemetryNotice::TelemetryNotice(QWidget* parent)
                              static_cast<QWidget*>(whatsSent), static_cast<QWidget*>(done)})
         control->setFocusPolicy(Qt::NoFocus);
 
-    QLabel* title = makeLabel("Usage statistics and crash reports", Theme::emphasisFont(), Theme::text());
-    QLabel* line = makeLabel("Tarnix sends daily usage counts and crash reports. Footage, filenames and search text "
-                             "are never sent.",
-                             Theme::bodyFont(), Theme::secondary());
+    QLabel* title = themedLabel("Usage statistics and crash reports", Theme::emphasisFont(), Theme::text());
+    QLabel* line = themedLabel("Tarnix sends daily usage counts and crash reports. Footage, filenames and search text "
+                               "are never sent.",
+                               Theme::bodyFont(), Theme::secondary());
     line->setWordWrap(true);
     // Three lines at most: the line gives way to the controls, not the
     // strip's height.
@@ -102,7 +85,7 @@ WhatsSentWindowController::WhatsSentWindowController(StudioLink& studio)
     paintReportView(*textView);
     auto* note = new StatusLine;
     note->setFont(Theme::smallFont());
-    paintText(*note, Theme::secondary());
+    colourLabel(*note, Theme::secondary());
     note->setStatus("Turning off usage statistics sends your install ID and app version once.");
     auto* copy = new QPushButton("Copy");
     QObject::connect(copy, &QPushButton::clicked, this, [this] { copyReport(); });

@@ -198,10 +198,7 @@ std::optional<TimeRange> utteranceRange(const SearchIndex& index, const Clip& cl
 }
 
 std::optional<double> entrySharpness(const SearchIndex& index, std::size_t position) {
-    const auto& numeric = index.entry(position).numeric;
-    const auto found = numeric.find("sharpness");
-    if (found == numeric.end()) return std::nullopt;
-    return found->second;
+    return index.entry(position).number("sharpness");
 }
 
 double hitSharpness(const SearchIndex& index, const ShotResult& hit,

@@ -354,15 +354,11 @@ bool looksLikeCard(const SearchIndex& index, std::size_t position) {
     const AttributeValues& values = index.values(position);
     const IndexEntry& entry = values.entry;
     const auto text = entry.text.find("text");
-    const auto number = [&](const std::string& name) -> std::optional<double> {
-        const auto found = entry.numeric.find(name);
-        return found == entry.numeric.end() ? std::nullopt : std::optional(found->second);
-    };
     const TimeRange range = entry.shot.range;
     const double duration = entry.clip.duration;
     const bool atEdge = range.start <= 0.05 || (duration > 0 && range.end >= duration - 0.05);
     return CardSigns::looksLikeCard(text == entry.text.end() ? std::string_view{} : std::string_view{text->second},
-                                    number("faces"), number("luma"), valueNames("subject", values),
+                                    entry.number("faces"), entry.number("luma"), valueNames("subject", values),
                                     valueNames("activity", values), range.end - range.start,
                                     valueNames("setting", values), atEdge);
 }

@@ -15,9 +15,7 @@ namespace tarnix {
 namespace {
 
 std::optional<double> numberAttribute(const AttributeValues& values, const std::string& key) {
-    const auto found = values.entry.numeric.find(key);
-    if (found == values.entry.numeric.end()) return std::nullopt;
-    return found->second;
+    return values.entry.number(key);
 }
 
 // A multi-valued text attribute holds its values separated by commas.

@@ -21,12 +21,6 @@ constexpr double undatedSpacing = 1'000'000'000;
 // A word that starts this much before a shot still belongs to it.
 constexpr double wordLead = 0.05;
 
-std::optional<double> number(const IndexEntry& entry, const std::string& key) {
-    const auto found = entry.numeric.find(key);
-    if (found == entry.numeric.end()) return std::nullopt;
-    return found->second;
-}
-
 // Union-find over positions whose roots keep the earliest member above.
 struct Groups {
     std::vector<std::size_t> parent;
@@ -98,7 +92,7 @@ SearchIndex::SuggestionAnswer SearchIndex::computeSuggestions(const std::unorder
                             word.range.start < shot.shot.range.end)
                             words.push_back(word.text);
             traits.push_back(RejectTraits{shot.clip.id, shot.clip.kind, shot.clip.duration, shot.shot.range,
-                                          number(shot, "luma"), number(shot, "sharpness"), number(shot, "motion"),
+                                          shot.number("luma"), shot.number("sharpness"), shot.number("motion"),
                                           spoken != transcripts_.end() && !spoken->second.empty(),
                                           RejectSuggestions::words(words), startOf[i]});
         }

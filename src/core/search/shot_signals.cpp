@@ -32,12 +32,6 @@ std::vector<std::string> splitAt(std::string_view text, std::string_view separat
     return pieces;
 }
 
-std::optional<double> numberOf(const IndexEntry& entry, const std::string& name) {
-    const auto found = entry.numeric.find(name);
-    if (found == entry.numeric.end()) return std::nullopt;
-    return found->second;
-}
-
 std::optional<std::string> textOf(const IndexEntry& entry, const std::string& name) {
     const auto found = entry.text.find(name);
     if (found == entry.text.end()) return std::nullopt;
@@ -295,8 +289,8 @@ void SignalFiller::fillNamed(std::size_t i, const AttributeValues& values, Signa
 void SignalFiller::fillGrammar(const IndexEntry& entry, Signal& signal, HitInfo& hit, bool reasons) const {
     const auto moves = CameraMotion::labels(entry.numeric, textOf(entry, "framing"));
     for (const auto& [cue, weight] : cues_)
-        signal.grammar += weight * static_cast<float>(ShotGrammar::fit(cue, numberOf(entry, "face_size"),
-                                                                       numberOf(entry, "motion"), moves));
+        signal.grammar += weight * static_cast<float>(
+                                       ShotGrammar::fit(cue, entry.number("face_size"), entry.number("motion"), moves));
     if (signal.grammar > 0 && reasons) {
         std::vector<std::string> phrases;
         for (const auto& [cue, weight] : cues_) phrases.emplace_back(ShotGrammar::title(cue));

@@ -11,11 +11,6 @@
 namespace tarnix {
 namespace {
 
-struct Nobody final : Responder {
-    bool answers(std::string_view) const override { return false; }
-    void perform(std::string_view, QAction&) override {}
-};
-
 std::vector<QString> twelveStacks() {
     std::vector<QString> names;
     for (int number = 1; number <= 12; ++number) names.push_back(QString("Stack %1").arg(number));
@@ -64,7 +59,7 @@ TEST(StackChoosers, OfferTheFirstNineStacksWithDigitKeys) {
 TEST(ProjectMenu, OffersTheShownProjectsActions) {
     testing::ShownMainWindow shown;
     MainViewController& main = shown.main();
-    Nobody nobody;
+    testing::Nobody nobody;
     ResponderChain chain(nobody);
     MainMenu menus(chain, {}, [&] { return &shown.controller; });
     QMenu& project = *menus.menu(MainMenu::projectTitle);
@@ -99,7 +94,7 @@ TEST(ProjectMenu, OffersTheShownProjectsActions) {
 
 TEST(StackMenu, HoldsTheStackCommandsAroundTheLoopItems) {
     testing::TarnixKeymap keymap;
-    Nobody nobody;
+    testing::Nobody nobody;
     ResponderChain chain(nobody);
     auto* loop = new QMenu("Stack");
     loop->addAction("Rename Stack…");

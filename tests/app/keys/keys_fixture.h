@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/keys/keymap_center.h"
+#include "app/kit/responder_chain.h"
 #include "app/kit/user_defaults.h"
 #include "app/main_window_controller.h"
 #include "app/studio_on_thread.h"
@@ -20,6 +21,12 @@
 #include "support/temp_dir.h"
 
 namespace tarnix::testing {
+
+// The end of a responder chain: it answers no action.
+struct Nobody final : Responder {
+    bool answers(std::string_view) const override { return false; }
+    void perform(std::string_view, QAction&) override {}
+};
 
 // The presets the application ships, with two of them standing for presets
 // that put "stack.pick" on Super and the digits or on no key, which no

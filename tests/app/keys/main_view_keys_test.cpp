@@ -19,14 +19,9 @@ namespace {
 
 using Focus = MainViewController::Focus;
 
-struct Nobody final : Responder {
-    bool answers(std::string_view) const override { return false; }
-    void perform(std::string_view, QAction&) override {}
-};
-
 // The window with the application's menu bar on it, keyed by the keymap.
 struct WindowWithMenus : testing::ShownMainWindow {
-    Nobody nobody;
+    testing::Nobody nobody;
     ResponderChain chain{nobody};
     LoopMenus loops{[this] { return &main(); }};
     MainMenu menus{chain, loops.makeMenus()};

@@ -15,11 +15,6 @@
 namespace tarnix {
 namespace {
 
-struct Nobody final : Responder {
-    bool answers(std::string_view) const override { return false; }
-    void perform(std::string_view, QAction&) override {}
-};
-
 // The editor in a window of its own, shown and active.
 struct ShownEditor {
     testing::TarnixKeymap keymap;
@@ -71,7 +66,7 @@ TEST(ShortcutsEditor, NoShippedPresetBindsAChordTheEditorRefuses) {
 
 TEST(ShortcutsEditor, AFreeChordReplacesTheActionsKeysAndReKeysTheMenu) {
     ShownEditor shown;
-    Nobody nobody;
+    testing::Nobody nobody;
     ResponderChain chain(nobody);
     MainMenu menus(chain, {});
     shown.keymap.center().applyToMenu(menus.root());

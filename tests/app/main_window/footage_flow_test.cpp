@@ -59,15 +59,15 @@ using testing::settle;
 using testing::PanelAnswers;
 
 // No remembered project leaks between tests.
-struct NoRememberedProject {
-    NoRememberedProject() { userDefaults()->remove("currentProject"); }
-    ~NoRememberedProject() { userDefaults()->remove("currentProject"); }
+struct NoProjectRemembered {
+    NoProjectRemembered() { userDefaults()->remove("currentProject"); }
+    ~NoProjectRemembered() { userDefaults()->remove("currentProject"); }
 };
 
 // A work area on a real studio, shown, whose flow's add command a test
 // gives.
-struct WorkArea {
-    WorkArea() {
+struct FootageArea {
+    FootageArea() {
         main.resize(1200, 800);
         main.show();
         QApplication::processEvents();
@@ -85,7 +85,7 @@ struct WorkArea {
         throw std::runtime_error("no button " + title.toStdString());
     }
 
-    NoRememberedProject noneRemembered;
+    NoProjectRemembered noneRemembered;
     testing::StudioOnThread service;
     MainViewController main{*service.link};
     FootageFlow& flow = *main.footage;
@@ -104,7 +104,7 @@ MediaImport importInto(Studio& studio, const std::string& name, int clips, const
 }
 
 TEST(FootageFlow, AddingAFolderReportsTheImportAndOffersItsFollowUps) {
-    WorkArea area;
+    FootageArea area;
     const std::filesystem::path folder = area.service.dir / "A001";
     std::filesystem::create_directories(folder);
     PanelAnswers panel(QStringList{QString::fromStdString(folder.string())});
@@ -192,7 +192,7 @@ TEST(FootageFlow, WhatCannotBeAddedIsToldAndTheImportLineStaysAsItWas) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        WorkArea area;
+        FootageArea area;
         area.main.importLine->show("Earlier · 1 clip added", {{"Rename", [] {}}}, 20);
         area.flow.addMediaCommand = [&](Studio& studio, const FootageFlow::Paths&, std::optional<ProjectID>) {
             return test.command(studio);
@@ -209,7 +209,7 @@ TEST(FootageFlow, WhatCannotBeAddedIsToldAndTheImportLineStaysAsItWas) {
 }
 
 TEST(FootageFlow, NothingToAddStartsNothing) {
-    WorkArea area;
+    FootageArea area;
     std::atomic<int> runs = 0;
     area.flow.addMediaCommand = [&](Studio&, const FootageFlow::Paths&, std::optional<ProjectID>) {
         ++runs;
@@ -227,7 +227,7 @@ TEST(FootageFlow, NothingToAddStartsNothing) {
 }
 
 TEST(FootageFlow, AddingBeforeTheFirstLoadLoadsTheProjectsFirst) {
-    WorkArea area;
+    FootageArea area;
     const ProjectID old = area.service.thread.run([&] {
         const ProjectID made = createProject(*area.service.studio, "Old", {}, true).id;
         setCurrentProject(*area.service.store, made);
@@ -253,7 +253,7 @@ TEST(FootageFlow, AddingBeforeTheFirstLoadLoadsTheProjectsFirst) {
 // The import waiting for the first load starts as the projects arrive,
 // not at some later look.
 TEST(FootageFlow, AnImportWaitingForTheFirstLoadStartsWithItsAnswer) {
-    WorkArea area;
+    FootageArea area;
     auto started = std::make_shared<std::atomic<int>>(0);
     area.flow.addMediaCommand = [started](Studio& studio, const FootageFlow::Paths& paths, std::optional<ProjectID>) {
         ++*started;
@@ -286,7 +286,7 @@ struct PaintedTexts : QObject {
 };
 
 TEST(FootageFlow, LongCommandsStartOnlyOnceTheirStatusIsPainted) {
-    WorkArea area;
+    FootageArea area;
     area.main.setDrawerExpanded(false);
     ASSERT_TRUE(area.main.drawer->views.trailingLabel->isVisible());
     const std::filesystem::path folder = area.service.dir / "A001";
@@ -320,7 +320,7 @@ TEST(FootageFlow, LongCommandsStartOnlyOnceTheirStatusIsPainted) {
 }
 
 TEST(FootageFlow, TheMenuItemOpensTheArchiveInTheLibrary) {
-    NoRememberedProject none;
+    NoProjectRemembered none;
     testing::StudioOnThread service;
     MainWindowController controller(*service.link, std::nullopt);
     AreasViewController& areas = *controller.areas();
@@ -370,7 +370,7 @@ TEST(FootageFlow, TheMenuItemOpensTheArchiveInTheLibrary) {
 }
 
 TEST(FootageFlow, AnArchivePageReplacedByANewerOneCannotCloseIt) {
-    WorkArea area;
+    FootageArea area;
     std::vector<std::optional<QString>> archives;
     area.main.onArchiveChanged = [&](const std::optional<QString>& archive) { archives.push_back(archive); };
     ArchiveProposal first;
@@ -400,7 +400,7 @@ TEST(FootageFlow, AnArchivePageReplacedByANewerOneCannotCloseIt) {
 }
 
 TEST(FootageFlow, NewProjectMovesAMatchedShootsClipsAndOffersItsName) {
-    WorkArea area;
+    FootageArea area;
     const std::filesystem::path folder = area.service.dir / "A001";
     area.flow.addMediaCommand = [](Studio& studio, const FootageFlow::Paths& paths, std::optional<ProjectID>) {
         MediaImport result = importInto(studio, "Wedding", 3, paths.front());
@@ -423,7 +423,7 @@ TEST(FootageFlow, NewProjectMovesAMatchedShootsClipsAndOffersItsName) {
 }
 
 TEST(FootageFlow, FollowingAFolderThatCannotBeFollowedSaysWhy) {
-    WorkArea area;
+    FootageArea area;
     MediaImport gone;
     gone.project = Project{};
     gone.project->id = ProjectID(999);

@@ -19,6 +19,7 @@
 namespace tarnix {
 namespace {
 
+using testing::itemTitled;
 using testing::processEventsUntil;
 using testing::SearchWindow;
 
@@ -57,12 +58,6 @@ QStringList titles(const QMenu& menu) {
     QStringList texts;
     for (const QAction* action : menu.actions()) texts << (action->isSeparator() ? "---" : action->text());
     return texts;
-}
-
-QAction* itemTitled(const QMenu& menu, const QString& title) {
-    for (QAction* action : menu.actions())
-        if (action->text() == title) return action;
-    return nullptr;
 }
 
 TEST(SavedSearches, SavingAnEmptyQueryAsksForOneAndOpensNothing) {

@@ -7,12 +7,14 @@
 #include "app/search/scope_controller.h"
 #include "app/search/speech_language_menu.h"
 #include "app/studio_on_thread.h"
+#include "search_fixture.h"
 #include "store/clips.h"
 #include "store/projects.h"
 
 namespace tarnix {
 namespace {
 
+using testing::itemTitled;
 using testing::processEventsUntil;
 
 constexpr double day = 86400;
@@ -46,12 +48,6 @@ std::vector<std::string> titlesOf(const QMenu& menu) {
     std::vector<std::string> titles;
     for (const QAction* item : menu.actions()) titles.push_back(item->isSeparator() ? "-" : item->text().toStdString());
     return titles;
-}
-
-QAction* itemTitled(const QMenu& menu, const QString& title) {
-    for (QAction* item : menu.actions())
-        if (item->text() == title) return item;
-    return nullptr;
 }
 
 TEST(ScopeController, FactsOfAProjectSayItsDrivesWhetherTheyAreAwayAndItsStatus) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +31,13 @@
 #include "support/studio_fixture.h"
 
 namespace tarnix::testing {
+
+// The menu's item of the title, or null.
+inline QAction* itemTitled(const QMenu& menu, const QString& title) {
+    for (QAction* item : menu.actions())
+        if (item->text() == title) return item;
+    return nullptr;
+}
 
 // A source whose loads the test answers by hand, in any order.
 class HandSource final : public ThumbnailSource {

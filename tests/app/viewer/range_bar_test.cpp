@@ -8,13 +8,13 @@ namespace tarnix {
 namespace {
 
 // A bar 400 wide over a 4-s clip: 100 pixels a second.
-struct Bar {
+struct RangeBarFixture {
     RangeBar bar;
     std::vector<std::pair<double, bool>> seeks;
     std::vector<std::tuple<double, double, bool>> marks;
     std::vector<std::pair<std::optional<TimeRange>, bool>> ranges;
 
-    Bar() {
+    RangeBarFixture() {
         bar.resize(400, 32);
         bar.onSeek = [this](double t, bool scrubbing) { seeks.emplace_back(t, scrubbing); };
         bar.onMarks = [this](double in, double out, bool final) { marks.emplace_back(in, out, final); };
@@ -24,7 +24,7 @@ struct Bar {
 };
 
 TEST(RangeBar, APressNearBothBracketsGrabsTheOut) {
-    Bar fixture;
+    RangeBarFixture fixture;
     RangeBar& bar = fixture.bar;
     bar.setMarks(4, TimeRange{1, 3}, 2.0, 2.06, std::nullopt);
     QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(203, 16));
@@ -43,7 +43,7 @@ TEST(RangeBar, APressNearBothBracketsGrabsTheOut) {
 }
 
 TEST(RangeBar, ABracketDraggedPastTheOtherStopsJustShortOfIt) {
-    Bar fixture;
+    RangeBarFixture fixture;
     RangeBar& bar = fixture.bar;
     bar.setMarks(4, TimeRange{0, 4}, 1.0, 2.0, std::nullopt);
     QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(100, 16));
@@ -64,7 +64,7 @@ TEST(RangeBar, ABracketDraggedPastTheOtherStopsJustShortOfIt) {
 }
 
 TEST(RangeBar, TheRangeItAnnounces) {
-    Bar fixture;
+    RangeBarFixture fixture;
     RangeBar& bar = fixture.bar;
     bar.setMarks(4, TimeRange{1, 3}, std::nullopt, std::nullopt, TimeRange{1.2, 1.8});
     EXPECT_EQ(fixture.ranges.back(), std::make_pair(std::optional<TimeRange>(TimeRange{1.2, 1.8}), false));
@@ -79,7 +79,7 @@ TEST(RangeBar, TheRangeItAnnounces) {
 }
 
 TEST(RangeBar, WithoutAClipTheMouseDoesNothingAndThePlayheadRedrawsOnlyWhenItMoves) {
-    Bar fixture;
+    RangeBarFixture fixture;
     RangeBar& bar = fixture.bar;
     bar.setMarks(0, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(100, 16));
