@@ -17,12 +17,15 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 
 #include "app/search/search_fixture.h"
 #include "bench_application.h"
 #include "bench_figures.h"
 #include "core/search/index_loader.h"
+#include "core/search/search_command.h"
 #include "core/search/search_index.h"
+#include "core/search/search_state.h"
 #include "core/search/warm_up.h"
 #include "core/studio/index_invalidation.h"
 #include "domain/base/cores.h"
@@ -82,6 +85,18 @@ void typingAQuery(benchmark::State& state) {
     window.loadProjects();
     loadTheIndex(state, window);
     window.field.textView->setFocus();
+    // The studio thread's processor time in each search: the answer's wait
+    // less what other programs on the machine take of the cores.
+    std::mutex working;
+    std::vector<double> studioWork;
+    window.flow.command = [&working, &studioWork, recorded = window.flow.command](Studio& studio,
+                                                                                  const SearchRequest& request) {
+        const double start = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+        SearchAnswer answer = recorded(studio, request);
+        const std::lock_guard lock(working);
+        studioWork.push_back(cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - start);
+        return answer;
+    };
     const QString query = "beach harbor";
     std::vector<double> keys;
     std::vector<double> answers;
@@ -108,8 +123,34 @@ void typingAQuery(benchmark::State& state) {
     }
     state.counters["key_p95_ms"] = percentile(keys, 0.95);
     state.counters["answer_p95_ms"] = percentile(answers, 0.95);
-    // The first answer also derives what searches keep between them.
+    // The first answer after the load, which derives what searches keep
+    // between them with the index.
     state.counters["answer_first_ms"] = answers.empty() ? 0 : answers.front();
+    // The last answer's ranks are those of a search that derives everything
+    // it keeps between searches itself: 1 when they are.
+    const auto idsOf = [](const std::vector<ShotResult>& results) {
+        std::vector<ShotID> ids;
+        for (const ShotResult& result : results) ids.push_back(result.shot.id);
+        return ids;
+    };
+    const std::vector<ShotID> shown = idsOf(window.grid.results());
+    const SearchRequest lastAsked = window.asks().back();
+    const std::vector<ShotID> derivedBySearch = window.service.thread.run([&] {
+        dropSearchCaches(*window.service.studio);
+        return idsOf(search(*window.service.studio, lastAsked).response.results);
+    });
+    state.counters["ranks_as_derived_by_search"] = !shown.empty() && shown == derivedBySearch;
+    // Warmed: every query after the first.
+    const auto warmed = [](std::vector<double> figures) {
+        if (!figures.empty()) figures.erase(figures.begin());
+        return figures;
+    };
+    state.counters["answer_warm_p95_ms"] = percentile(warmed(answers), 0.95);
+    state.counters["answer_warm_median_ms"] = percentile(warmed(answers), 0.5);
+    const std::lock_guard lock(working);
+    state.counters["studio_cpu_ms_first_search"] = studioWork.empty() ? 0 : studioWork.front();
+    state.counters["studio_cpu_ms_warm_p95"] = percentile(warmed(studioWork), 0.95);
+    state.counters["studio_cpu_ms_warm_median"] = percentile(warmed(studioWork), 0.5);
     state.counters["searches_per_query"] = double(searches) / double(state.iterations());
 }
 BENCHMARK(typingAQuery)->Arg(10000)->Arg(100000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/search/attribute_values.h"
+#include "core/search/facets.h"
+#include "core/search/ranking_engine.h"
 #include "core/search/search_caches.h"
 #include "core/search/search_state.h"
 #include "domain/search/attribute.h"
@@ -29,9 +31,10 @@ std::vector<FilterPredicate> withDefaultFilters(std::vector<FilterPredicate> pre
 ValueCounts valueCounts(const std::vector<FilterPredicate>& predicates, const SearchIndex& index,
                         const ValueWords& words) {
     std::vector<bool> passing(index.size(), true);
+    const UserCalendar calendar = UserCalendar::current();
     for (const FilterPredicate& predicate : predicates)
         for (std::size_t i = 0; i < index.size(); ++i)
-            if (passing[i] && !matches(predicate, index.values(i))) passing[i] = false;
+            if (passing[i] && !matches(predicate, index.values(i), calendar)) passing[i] = false;
     ValueCounts counts;
     for (std::size_t a = 0; a < Attribute::faceted.size(); ++a) {
         std::vector<std::int64_t> byWord(words.wordCount(a), 0);
@@ -44,6 +47,20 @@ ValueCounts valueCounts(const std::vector<FilterPredicate>& predicates, const Se
             if (byWord[id] > 0) counts[std::string(Attribute::faceted[a])][words.word(a, id)] = byWord[id];
     }
     return counts;
+}
+
+SearchCaches derivedForSearch(const SearchIndex& index) {
+    SearchCaches derived;
+    if (index.empty()) return derived;
+    derived.valueWords = ValueWords::of(index);
+    const std::vector<FilterPredicate> predicates = withDefaultFilters({}, false);
+    PredicateMasks masks;
+    for (const FilterPredicate& predicate : predicates) {
+        masks.push_back(std::make_shared<const std::vector<bool>>(predicateMask(predicate, index)));
+        derived.masks.emplace(predicate, masks.back());
+    }
+    derived.facets.emplace(FacetKey{predicates, std::nullopt}, countFacets(*derived.valueWords, predicates, masks));
+    return derived;
 }
 
 std::shared_ptr<const ValueWords> cachedValueWords(Studio& studio, const SearchIndex& index) {

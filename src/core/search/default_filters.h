@@ -29,6 +29,12 @@ ValueCounts valueCounts(const std::vector<FilterPredicate>& predicates, const Se
 std::vector<Facet> valueFacets(Studio& studio, std::string_view typed, std::optional<std::string_view> attribute,
                                const std::vector<FilterPredicate>& predicates, const SearchIndex& index);
 
+// What a search without filters derives from the index: its value words,
+// the default filters' masks and the facets they count. Reads the index
+// alone, so a load works it out off the main thread with its reads, and the
+// first search finds it as every later one does.
+SearchCaches derivedForSearch(const SearchIndex& index);
+
 // The value words of the studio's index, kept in its search caches until
 // they are dropped with the index's next change.
 std::shared_ptr<const ValueWords> cachedValueWords(Studio& studio, const SearchIndex& index);

@@ -14,7 +14,9 @@
 
 #include "core/indexing/indexer.h"
 #include "core/indexing/stage_errors.h"
+#include "core/search/default_filters.h"
 #include "core/search/index_loader.h"
+#include "core/search/search_caches.h"
 #include "core/search/search_index.h"
 #include "core/search/search_state.h"
 #include "core/studio/index_invalidation.h"
@@ -48,9 +50,17 @@ double millisecondsSince(Clock::time_point start) {
 
 void announce(Studio& studio) { announceIndexChange(studio); }
 
-void install(Studio& studio, SearchIndex index) {
-    *studio.search.index = std::move(index);
+// A built index with what searches derive from it, made together so that
+// the first search after a load derives nothing.
+struct LoadedIndex {
+    SearchIndex index;
+    SearchCaches derived;
+};
+
+void install(Studio& studio, LoadedIndex loaded) {
+    *studio.search.index = std::move(loaded.index);
     dropSearchCaches(studio);
+    studio.search.searchCaches->adopt(std::move(loaded.derived));
     announce(studio);
 }
 
@@ -271,7 +281,7 @@ namespace {
 // What a reload reads, built into an index. Touches nothing of the studio,
 // so a load ahead runs it off the main thread; stops between its reads when
 // asked to.
-SearchIndex readIndex(StudioStore& store, const TextEmbedder* sentences, const std::vector<ProjectID>& projects,
+LoadedIndex readIndex(StudioStore& store, const TextEmbedder* sentences, const std::vector<ProjectID>& projects,
                       std::stop_token stop) {
     IndexInputs inputs;
     inputs.entries = indexEntries(store, projects);
@@ -280,15 +290,18 @@ SearchIndex readIndex(StudioStore& store, const TextEmbedder* sentences, const s
     throwIfStopped(stop);
     inputs.chapterDefinitions = chapterDefinitions(store, projects);
     throwIfStopped(stop);
-    return SearchIndex::build(std::move(inputs));
+    SearchIndex index = SearchIndex::build(std::move(inputs));
+    throwIfStopped(stop);
+    SearchCaches derived = derivedForSearch(index);
+    return {std::move(index), std::move(derived)};
 }
 
 // Puts the index `read` gives in place of the studio's, on the main thread.
-bool finishReload(Studio& studio, const std::function<SearchIndex()>& read, Clock::time_point start) {
+bool finishReload(Studio& studio, const std::function<LoadedIndex()>& read, Clock::time_point start) {
     ++studio.work.indexBuilds;
-    std::optional<SearchIndex> index;
+    std::optional<LoadedIndex> index;
     try {
-        index = checkFrameVectorModel(studio) ? read() : SearchIndex{};
+        index = checkFrameVectorModel(studio) ? read() : LoadedIndex{};
     } catch (...) {
         studio.log.error("index reload failed: " + failure(std::current_exception()));
         return false;
@@ -311,7 +324,7 @@ bool finishReload(Studio& studio, const std::function<SearchIndex()>& read, Cloc
 
 bool reloadIndex(Studio& studio, const std::vector<ProjectID>& projects) {
     if (projects.empty()) {
-        install(studio, SearchIndex{});
+        install(studio, {});
         return true;
     }
     const Clock::time_point start = Clock::now();
@@ -323,9 +336,9 @@ void loadIndexAhead(Studio& studio, const std::vector<ProjectID>& projects) {
     IndexLoader& loader = indexLoader(studio);
     if (projects.empty() || loader.holds(projects)) return;
     const Clock::time_point start = Clock::now();
-    auto reads = std::make_shared<std::promise<SearchIndex>>();
+    auto reads = std::make_shared<std::promise<LoadedIndex>>();
     // Taken once, by whichever load ends up finishing the build.
-    auto index = std::make_shared<std::future<SearchIndex>>(reads->get_future());
+    auto index = std::make_shared<std::future<LoadedIndex>>(reads->get_future());
     IndexLoader::Ahead ahead{projects,
                              [&studio, index, start] {
                                  return finishReload(

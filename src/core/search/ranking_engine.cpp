@@ -565,7 +565,8 @@ SearchResponse RankRun::finish(std::vector<std::vector<SearchIndex::ShotScore>> 
 
 std::vector<bool> predicateMask(const FilterPredicate& predicate, const SearchIndex& index) {
     std::vector<bool> mask(index.size());
-    for (std::size_t i = 0; i < index.size(); ++i) mask[i] = matches(predicate, index.values(i));
+    const UserCalendar calendar = UserCalendar::current();
+    for (std::size_t i = 0; i < index.size(); ++i) mask[i] = matches(predicate, index.values(i), calendar);
     return mask;
 }
 

@@ -54,6 +54,13 @@ struct SearchCaches {
         valueWords.reset();
         masks.clear();
     }
+
+    // After a drop: what was derived ahead from the index now in place.
+    void adopt(SearchCaches derived) {
+        facets = std::move(derived.facets);
+        valueWords = std::move(derived.valueWords);
+        masks = std::move(derived.masks);
+    }
 };
 
 } // namespace tarnix

@@ -15,9 +15,12 @@ std::shared_ptr<const ValueWords> ValueWords::of(const SearchIndex& index) {
     words.offsets_.reserve(index.size() * Attribute::faceted.size() + 1);
     words.offsets_.push_back(0);
     words.size_ = index.size();
+    // Asked once: asking names the zone afresh, which costs more than all
+    // the names of an entry.
+    const UserCalendar calendar = UserCalendar::current();
     for (std::size_t i = 0; i < index.size(); ++i) {
         for (std::size_t a = 0; a < Attribute::faceted.size(); ++a) {
-            for (std::string& name : valueNames(Attribute::faceted[a], index.values(i))) {
+            for (std::string& name : valueNames(Attribute::faceted[a], index.values(i), calendar)) {
                 const auto [found, added] =
                     numbers[a].try_emplace(name, static_cast<std::uint32_t>(words.words_[a].size()));
                 if (added) words.words_[a].push_back(std::move(name));

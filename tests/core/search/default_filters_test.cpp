@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/search/default_filters.h"
+#include "core/search/index_loader.h"
 #include "core/search/search_caches.h"
+#include "core/search/search_command.h"
 #include "core/search/search_state.h"
 #include "support/search_entries.h"
+#include "support/search_studio.h"
 #include "support/studio_fixture.h"
 
 namespace tarnix {
@@ -60,6 +65,38 @@ TEST(DefaultFiltersTest, ValueFacetsCountOncePerPredicateList) {
 
     service.studio.search.searchCaches->drop(0);
     EXPECT_TRUE(valueFacets(service.studio, "", std::nullopt, {}, SearchIndex{}).empty());
+}
+
+// A load derives what a search without filters needs, so that the first
+// search after it derives nothing; its answer is the one a search that
+// derives everything itself gives.
+TEST(DefaultFiltersTest, TheFirstSearchAfterALoadFindsWhatItNeedsDerived) {
+    testing::quietLogs();
+    testing::SearchStudio s;
+    s.addClip("a.mov", {testing::along(0), testing::along(1)}, "Alpha");
+    const std::vector<ShotID> rejected = s.addClip("b.mov", {testing::along(0), testing::along(2)}, "Beta");
+    s.addClip("c.mov", {testing::along(0, 0.5f)}, "Beta");
+    setShotsRejected(s.store, {rejected[0]}, true);
+    SearchCaches& caches = *s.studio.search.searchCaches;
+
+    loadIndex(s.studio, std::vector<ProjectID>{s.project});
+    const std::shared_ptr<const ValueWords> words = caches.valueWords;
+    ASSERT_TRUE(words);
+    EXPECT_EQ(caches.masks.size(), withDefaultFilters({}, false).size());
+    const SearchResponse first = search(s.studio, {.query = "beach", .scope = s.scope}).response;
+    EXPECT_EQ(caches.valueWords, words) << "the search derived the value words again";
+
+    dropSearchCaches(s.studio);
+    const SearchResponse derivedBySearch = search(s.studio, {.query = "beach", .scope = s.scope}).response;
+    EXPECT_EQ(testing::shotsOf(first.results), testing::shotsOf(derivedBySearch.results));
+    EXPECT_EQ(first.results, derivedBySearch.results);
+    EXPECT_EQ(first.facets, derivedBySearch.facets);
+    EXPECT_EQ(first.matching, derivedBySearch.matching);
+    std::vector<Facet> cameras;
+    std::copy_if(first.facets.begin(), first.facets.end(), std::back_inserter(cameras),
+                 [](const Facet& facet) { return facet.attribute == "camera"; });
+    EXPECT_EQ(cameras, (std::vector<Facet>{{"camera", "alpha", 2}, {"camera", "beta", 2}}))
+        << "the rejected shot is counted";
 }
 
 } // namespace
