@@ -160,9 +160,10 @@ struct Step {
     std::chrono::milliseconds rest;
 };
 
-// Twenty seconds of work, done three times: a query typed a key at a time,
-// the results walked down as a held key repeats, the viewer played for
-// three seconds, paused and stepped frame by frame.
+// Some fourteen seconds of work, done again with another query until the
+// minute is up: a query typed a key at a time, the results walked down as a
+// held key repeats, the viewer played for three seconds, paused and stepped
+// frame by frame.
 std::vector<Step> aRound(const std::string& query) {
     using std::chrono::milliseconds;
     std::vector<Step> steps;
@@ -254,7 +255,8 @@ void WholeApplicationWhileIndexing(benchmark::State& state) {
         EventLog events;
         qApp->installEventFilter(&events);
         Keyboard keyboard;
-        const std::array<std::string, 3> queries{"kind:video", "harbour at dusk", "boat on the water"};
+        const std::array<std::string, 5> queries{"kind:video", "harbour at dusk", "boat on the water",
+                                                 "gulls over the pier", "kind:video crew"};
         std::vector<Step> steps;
         for (const std::string& query : queries)
             for (Step& step : aRound(query)) steps.push_back(std::move(step));
