@@ -28,6 +28,24 @@ inline double cpuMilliseconds(clockid_t clock) {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// How the calling thread has spent its life so far: milliseconds on a core
+// (its processor clock, exact to the call), and milliseconds ready to run
+// but waiting for one (the scheduler's count, /proc/thread-self/schedstat,
+// exact while the thread runs). Over a stretch of wall time, what is in
+// neither was spent blocked: on a lock, a read, a wait.
+struct ThreadSchedule {
+    double running = 0;
+    double waitingForACore = 0;
+};
+
+inline ThreadSchedule threadSchedule() {
+    std::ifstream stats("/proc/thread-self/schedstat");
+    double runningAtTheLastSwitch = 0;
+    double waiting = 0;
+    stats >> runningAtTheLastSwitch >> waiting;
+    return {cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID), waiting / 1e6};
+}
+
 // The value with `fraction` of the values below it: 0.95 the 95th
 // percentile, 1.0 the largest; no values give 0.
 inline double percentile(std::vector<double> values, double fraction) {

@@ -136,6 +136,9 @@ void BM_ProgressEventOnTheGUIThread(benchmark::State& state) {
     progress.current->filename = "A001_C0001.mov";
     progress.eta = 5400;
     std::vector<double> times;
+    // The event's own work: on a loaded machine the wall time also holds
+    // waits for a core.
+    std::vector<double> work;
     int step = 0;
     for (auto _ : state) {
         progress.clipsDone = step;
@@ -143,13 +146,24 @@ void BM_ProgressEventOnTheGUIThread(benchmark::State& state) {
         progress.fraction = double(step % 1000) / 1000.0;
         ++step;
         const auto start = bench::Clock::now();
+        const double startWork = bench::cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
         main.handleIndexEvent(IndexEvent{IndexEvent::Progress{progress}}, [] {});
+        work.push_back(bench::cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - startWork);
         times.push_back(bench::milliseconds(bench::Clock::now() - start));
         // Painting happens later, at the next frame; measured apart.
         QApplication::processEvents();
     }
     state.counters["p95_ms"] = bench::percentile(times, 0.95);
     state.counters["worst_ms"] = bench::percentile(times, 1.0);
+    state.counters["work_p95_ms"] = bench::percentile(work, 0.95);
+    // The first event shows the bar, and is the process's first word to
+    // the desktop's launcher: apart, and the worst of the others.
+    state.counters["first_ms"] = times.empty() ? 0 : times.front();
+    state.counters["first_work_ms"] = work.empty() ? 0 : work.front();
+    if (!times.empty()) times.erase(times.begin());
+    if (!work.empty()) work.erase(work.begin());
+    state.counters["worst_after_first_ms"] = bench::percentile(times, 1.0);
+    state.counters["work_worst_after_first_ms"] = bench::percentile(work, 1.0);
 }
 BENCHMARK(BM_ProgressEventOnTheGUIThread)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 

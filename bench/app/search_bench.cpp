@@ -224,6 +224,10 @@ void scrollingResults(benchmark::State& state, Cache start) {
     // a core, this only its own work.
     double busiestGap = 0;
     int busyStalls = 0;
+    // The longest gap's wall time apart from its work: ready but waiting
+    // for a core (the machine's load), or blocked (a lock, a read).
+    double longestGapWaitingForACore = 0;
+    double longestGapBlocked = 0;
     for (auto _ : state) {
         if (start == Cache::cold) emptyCache();
         bar->setValue(0);
@@ -256,19 +260,28 @@ void scrollingResults(benchmark::State& state, Cache start) {
         tick.setInterval(1);
         Clock::time_point lastTick = Clock::now();
         double lastWork = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+        bench::ThreadSchedule lastSchedule;
         QObject::connect(&tick, &QTimer::timeout, [&] {
             const Clock::time_point now = Clock::now();
             const double nowWork = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
-            longestGap = std::max(longestGap, now - lastTick);
+            const bench::ThreadSchedule schedule = bench::threadSchedule();
+            if (now - lastTick > longestGap) {
+                longestGap = now - lastTick;
+                longestGapWaitingForACore = schedule.waitingForACore - lastSchedule.waitingForACore;
+                longestGapBlocked =
+                    milliseconds(longestGap) - (schedule.running - lastSchedule.running) - longestGapWaitingForACore;
+            }
             busiestGap = std::max(busiestGap, nowWork - lastWork);
             if (nowWork - lastWork > 16) ++busyStalls;
             lastTick = now;
             lastWork = nowWork;
+            lastSchedule = schedule;
         });
         step.start();
         tick.start();
         lastTick = Clock::now();
         lastWork = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+        lastSchedule = bench::threadSchedule();
         scrolling.exec();
     }
     double total = 0;
@@ -281,6 +294,8 @@ void scrollingResults(benchmark::State& state, Cache start) {
         state.counters["gui_longest_stall_ms"] = milliseconds(longestGap);
         state.counters["gui_longest_stall_cpu_ms"] = busiestGap;
         state.counters["gui_stalls_over_16_cpu_ms"] = busyStalls;
+        state.counters["gui_longest_stall_waiting_for_core_ms"] = longestGapWaitingForACore;
+        state.counters["gui_longest_stall_blocked_ms"] = longestGapBlocked;
         // However many rows ask at once, no more decode at a time than cores.
         state.counters["picture_threads"] = double(service.studio->pictures.threadCount());
         state.counters["cores"] = double(usableCores());

@@ -128,7 +128,16 @@ void IndexingBar::update(const IndexProgress& progress) {
     const QString line = statusLine(progress);
     text->setText(line);
     value_ = progressValue(progress);
-    bar->setValue(static_cast<int>(std::lround(value_ * barSteps)));
+    const int steps = static_cast<int>(std::lround(value_ * barSteps));
+    if (bar->value() != steps) {
+        // A progress bar paints itself at once for a step it can show, and
+        // with it whatever else of the window waits for its next frame: a
+        // stall of milliseconds for each event. Held off, the step is
+        // painted with that frame.
+        bar->setUpdatesEnabled(false);
+        bar->setValue(steps);
+        bar->setUpdatesEnabled(true);
+    }
     const QString estimate = etaText(progress.eta);
     eta->setText(estimate);
     if (dock) dock->show(estimate.isEmpty() ? line : line + " \u00B7 " + estimate, value_);

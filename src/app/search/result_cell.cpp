@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -282,21 +283,28 @@ const QImage& ResultCell::tileImage(const QSizeF& size, qreal pixelRatio, double
     tile_.border = border;
     QPainter painter(&tile_.image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF bounds(QPointF(0, 0), size);
     QPainterPath corners;
     corners.addRoundedRect(bounds, 6, 6);
     painter.setClipPath(corners);
-    const QSizeF fitted = QSizeF(shown.size()).scaled(size, Qt::KeepAspectRatio);
-    painter.drawImage(QRectF(bounds.center().x() - fitted.width() / 2, bounds.center().y() - fitted.height() / 2,
-                             fitted.width(), fitted.height()),
-                      shown);
+    // Scaled first and laid on one to one: scaled as it is drawn, the raster
+    // engine splits the picture's rows among threads of its own and the GUI
+    // thread waits for them, for as long as a busy machine keeps them from a
+    // core.
+    const QSize fitted = (QSizeF(shown.size()).scaled(size, Qt::KeepAspectRatio) * pixelRatio).toSize();
+    if (!fitted.isEmpty()) {
+        QImage picture =
+            shown.size() == fitted ? shown : shown.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        picture.setDevicePixelRatio(pixelRatio);
+        painter.drawImage(QPointF(std::round((pixels.width() - fitted.width()) / 2.0) / pixelRatio,
+                                  std::round((pixels.height() - fitted.height()) / 2.0) / pixelRatio),
+                          picture);
+    }
     // A faint picture over the black base is the picture darkened: black
     // laid over it, which costs a plain fill where scaling at an opacity
     // under the rounded clip takes the painter's slow path.
     if (opacity < 1) painter.fillRect(bounds, QColor(0, 0, 0, qRound((1 - opacity) * 255)));
     painter.setClipping(false);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(QPointF(0, 0), tileParts(size, pixelRatio, border).edge);
     return tile_.image;
 }

@@ -154,6 +154,38 @@ TEST(IndexingBar, AnUpdateShowsTheBarAndMirrorsItOnTheLauncher) {
     EXPECT_EQ(bar.heightConstraint(), 48) << "the next update shows it again";
 }
 
+// Counts the paints of what it watches.
+struct PaintCounter final : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST(IndexingBar, AStepOfTheBarIsPaintedWithTheWindowsNextFrameNotInsideTheEvent) {
+    DockProgress dock;
+    QWidget window;
+    window.resize(400, 100);
+    auto* bar = new IndexingBar(&window);
+    bar->dock = &dock;
+    IndexProgress progress = visual(1, 1, 10, "A001.mov");
+    progress.fraction = 0.1;
+    bar->update(progress);
+    bar->setGeometry(0, 0, 400, 48);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    settle(50);
+    PaintCounter counter;
+    bar->bar->installEventFilter(&counter);
+
+    progress.fraction = 0.6;
+    bar->update(progress);
+    EXPECT_EQ(bar->bar->value(), 600);
+    EXPECT_EQ(counter.paints, 0) << "painted inside the progress event";
+    EXPECT_TRUE(processEventsUntil([&] { return counter.paints > 0; })) << "the step is never painted";
+}
+
 // Records the presses that reach it from its children.
 struct PressCatcher final : QWidget {
     int presses = 0;
