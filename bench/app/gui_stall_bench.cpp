@@ -58,8 +58,8 @@ public:
                                      {"method", "tools/call"},
                                      {"params", {{"name", name}, {"arguments", arguments}}}};
         const testing::Answer answer =
-            testing::roundTrip(AppDelegate::serverPort, testing::requestText("POST", "/mcp", request.dump(),
-                                                                             {{"authorization", "Bearer " + token_}}));
+            testing::roundTrip(ServerHosting::port, testing::requestText("POST", "/mcp", request.dump(),
+                                                                         {{"authorization", "Bearer " + token_}}));
         const nlohmann::json result = answer.json()["result"];
         if (result.value("isError", false)) throw std::runtime_error(name + ": " + result.dump());
         return result["structuredContent"];
@@ -95,7 +95,7 @@ void GuiStallDuringTheWholeRoad(benchmark::State& state) {
         testing::Launch launch;
         makeClips(launch.home / "footage");
         launch.run();
-        if (!launch.delegate.server) {
+        if (!launch.delegate.hosting().server) {
             state.SkipWithError("the server did not start (is another copy holding port 7749?)");
             return;
         }

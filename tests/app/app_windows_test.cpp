@@ -45,14 +45,14 @@ TEST(NewWindow, CascadesFromTheKeyWindowOnTheOtherWorkArea) {
     testing::Launch launch;
     launch.run();
     AppDelegate& app = launch.delegate;
-    ASSERT_NE(app.mainWindowController, nullptr);
-    QMainWindow& main = app.mainWindowController->window();
+    ASSERT_NE(app.windows().main, nullptr);
+    QMainWindow& main = app.windows().main->window();
     makeKey(main);
 
     // From the cull area: the new window opens on the story area.
     ASSERT_TRUE(ResponderChain::sendAction("newWindow"));
-    ASSERT_EQ(app.extraWindows.size(), 1u);
-    MainWindowController& second = *app.extraWindows[0];
+    ASSERT_EQ(app.windows().extra.size(), 1u);
+    MainWindowController& second = *app.windows().extra[0];
     EXPECT_EQ(second.areas()->area(), Area::story);
     EXPECT_EQ(second.window().pos(), main.pos() + QPoint(28, 28));
     EXPECT_TRUE(second.window().isVisible());
@@ -60,28 +60,28 @@ TEST(NewWindow, CascadesFromTheKeyWindowOnTheOtherWorkArea) {
 
     // From the story area: the next one opens on cull, cascading again.
     makeKey(second.window());
-    app.newWindow();
-    ASSERT_EQ(app.extraWindows.size(), 2u);
-    MainWindowController& third = *app.extraWindows[1];
+    app.windows().newWindow();
+    ASSERT_EQ(app.windows().extra.size(), 2u);
+    MainWindowController& third = *app.windows().extra[1];
     EXPECT_EQ(third.areas()->area(), Area::cull);
     EXPECT_EQ(third.window().pos(), second.window().pos() + QPoint(28, 28));
 
     // A closed extra window leaves the list at the next New Window.
     second.window().close();
     makeKey(main);
-    app.newWindow();
-    ASSERT_EQ(app.extraWindows.size(), 2u);
-    for (const auto& extra : app.extraWindows) EXPECT_TRUE(extra->window().isVisible());
-    EXPECT_EQ(app.extraWindows[0].get(), &third);
+    app.windows().newWindow();
+    ASSERT_EQ(app.windows().extra.size(), 2u);
+    for (const auto& extra : app.windows().extra) EXPECT_TRUE(extra->window().isVisible());
+    EXPECT_EQ(app.windows().extra[0].get(), &third);
 }
 
 TEST(WindowMenus, ChecksAndTitlesFollowTheMainView) {
     testing::Launch launch;
     launch.run();
     AppDelegate& app = launch.delegate;
-    ASSERT_NE(app.mainWindowController, nullptr);
-    makeKey(app.mainWindowController->window());
-    MainViewController& view = app.mainWindowController->areas()->main;
+    ASSERT_NE(app.windows().main, nullptr);
+    makeKey(app.windows().main->window());
+    MainViewController& view = app.windows().main->areas()->main;
     const MainMenu& menus = *app.mainMenu;
 
     struct Case {
@@ -110,23 +110,24 @@ TEST(WindowMenus, ChecksAndTitlesFollowTheMainView) {
     opened(menus, "Window");
     EXPECT_TRUE(mainItem->isEnabled());
     EXPECT_TRUE(mainItem->isChecked());
-    app.mainWindowController->window().hide();
+    app.windows().main->window().hide();
     opened(menus, "Window");
     EXPECT_FALSE(mainItem->isChecked());
     // Reopening with no window showing brings it back.
-    app.applicationShouldHandleReopen(false);
-    EXPECT_TRUE(app.mainWindowController->window().isVisible());
+    app.windows().applicationShouldHandleReopen(false);
+    EXPECT_TRUE(app.windows().main->window().isVisible());
 }
 
 TEST(WindowMenus, TheShortcutsEditorAnswersFromTheSettingsWindowByItsItemAndItsChord) {
     testing::Launch launch;
     launch.run();
     AppDelegate& app = launch.delegate;
-    ASSERT_NE(app.mainWindowController, nullptr);
-    MainViewController& view = app.mainWindowController->areas()->main;
-    app.showSettingsPane();
-    ASSERT_TRUE(testing::processEventsUntil([&] { return app.settings && app.settings->window().isVisible(); }));
-    QWidget& settings = app.settings->window();
+    ASSERT_NE(app.windows().main, nullptr);
+    MainViewController& view = app.windows().main->areas()->main;
+    app.settingsActions().showSettingsPane();
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return app.settingsActions().settings && app.settingsActions().settings->window().isVisible(); }));
+    QWidget& settings = app.settingsActions().settings->window();
     QAction& item = *app.mainMenu->item("editShortcuts");
     EXPECT_EQ(item.shortcut().toString(QKeySequence::NativeText), "Ctrl+Alt+K");
 
@@ -141,7 +142,7 @@ TEST(WindowMenus, TheShortcutsEditorAnswersFromTheSettingsWindowByItsItemAndItsC
         ASSERT_TRUE(testing::processEventsUntil([&] {
             return view.shortcutsWindow && view.shortcutsWindow->isVisible();
         })) << byChord;
-        EXPECT_EQ(view.shortcutsWindow->parentWidget(), &app.mainWindowController->window());
+        EXPECT_EQ(view.shortcutsWindow->parentWidget(), &app.windows().main->window());
         view.shortcutsWindow->close();
         ASSERT_TRUE(testing::processEventsUntil([&] { return !view.shortcutsWindow; }));
     }
@@ -156,8 +157,8 @@ TEST(WindowMenus, WithoutAStudioNewWindowDoesNothingAndStudioItemsAreOff) {
     AppDelegate& app = launch.delegate;
     ASSERT_EQ(app.studio, nullptr);
     ASSERT_NE(app.mainMenu, nullptr);
-    app.newWindow();
-    EXPECT_TRUE(app.extraWindows.empty());
+    app.windows().newWindow();
+    EXPECT_TRUE(app.windows().extra.empty());
     const MainMenu& menus = *app.mainMenu;
     opened(menus, "Tarnix");
     opened(menus, "Help");
@@ -172,15 +173,15 @@ TEST(DockMenu, HoldsTheProgressLineOnlyWhileThereIsOne) {
     testing::Launch launch;
     DockProgress& dock = DockProgress::shared();
     dock.clear();
-    EXPECT_EQ(launch.delegate.applicationDockMenu(), nullptr);
+    EXPECT_EQ(launch.delegate.windows().applicationDockMenu(), nullptr);
     dock.show(QString("Indexing 3 of 10 clips"), 0.3);
-    const std::unique_ptr<QMenu> menu = launch.delegate.applicationDockMenu();
+    const std::unique_ptr<QMenu> menu = launch.delegate.windows().applicationDockMenu();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 1);
     EXPECT_EQ(menu->actions()[0]->text(), "Indexing 3 of 10 clips");
     EXPECT_FALSE(menu->actions()[0]->isEnabled());
     dock.clear();
-    EXPECT_EQ(launch.delegate.applicationDockMenu(), nullptr);
+    EXPECT_EQ(launch.delegate.windows().applicationDockMenu(), nullptr);
 }
 
 TEST(PrepNotificationClick, RaisesTheMainWindow) {
@@ -188,8 +189,8 @@ TEST(PrepNotificationClick, RaisesTheMainWindow) {
     testing::FakeNotificationServer server(bus.connect("server"));
     testing::Launch launch(bus.connect("tarnix"));
     launch.run();
-    ASSERT_NE(launch.delegate.mainWindowController, nullptr);
-    QMainWindow& main = launch.delegate.mainWindowController->window();
+    ASSERT_NE(launch.delegate.windows().main, nullptr);
+    QMainWindow& main = launch.delegate.windows().main->window();
     main.hide();
     PrepSummary summary;
     summary.project = ProjectID{12};

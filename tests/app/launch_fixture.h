@@ -100,8 +100,7 @@ struct Launch : LaunchHome {
     void run() {
         delegate.applicationDidFinishLaunching();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!delegate.mainWindowController && !exitCode && relaunches == 0 &&
-               std::chrono::steady_clock::now() < deadline)
+        while (!delegate.windows().main && !exitCode && relaunches == 0 && std::chrono::steady_clock::now() < deadline)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         // What the launch posted for after the window runs too.
         for (int round = 0; round < 10; ++round) QApplication::processEvents();

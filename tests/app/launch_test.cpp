@@ -28,8 +28,8 @@ TEST(Launch, OpensTheDefaultStudioAndShowsTheMainWindow) {
     ASSERT_NE(launch.delegate.studio, nullptr);
     EXPECT_TRUE(fs::exists(launch.database()));
     EXPECT_EQ(AppDelegate::studioDatabase, launch.database());
-    ASSERT_NE(launch.delegate.mainWindowController, nullptr);
-    const QMainWindow& window = launch.delegate.mainWindowController->window();
+    ASSERT_NE(launch.delegate.windows().main, nullptr);
+    const QMainWindow& window = launch.delegate.windows().main->window();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.size(), QSize(1440, 860));
     // The menu bar came first, with the keymap's chords.
@@ -79,11 +79,11 @@ TEST(Launch, AStudioFromANewerVersionEndsTheLaunchUntouched) {
 TEST(Launch, ClosingEveryWindowLeavesTheApplicationRunning) {
     testing::Launch launch;
     launch.run();
-    ASSERT_NE(launch.delegate.mainWindowController, nullptr);
-    QTimer::singleShot(0, [&] { launch.delegate.mainWindowController->window().close(); });
+    ASSERT_NE(launch.delegate.windows().main, nullptr);
+    QTimer::singleShot(0, [&] { launch.delegate.windows().main->window().close(); });
     QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QApplication::exec(), 7);
-    EXPECT_FALSE(launch.delegate.mainWindowController->window().isVisible());
+    EXPECT_FALSE(launch.delegate.windows().main->window().isVisible());
 }
 
 TEST(Launch, TheBuiltProgramInAnEmptyEnvironmentFindsItsKeymapAndSaysInAWindowWhenThereIsNone) {
@@ -107,7 +107,7 @@ TEST(Launch, TheBuiltProgramInAnEmptyEnvironmentFindsItsKeymapAndSaysInAWindowWh
 TEST(Launch, ALaterLaunchHandsItsFilesToTheRunningCopyAndEnds) {
     testing::Launch first;
     first.run();
-    ASSERT_NE(first.delegate.mainWindowController, nullptr);
+    ASSERT_NE(first.delegate.windows().main, nullptr);
     const fs::path clip = first.home / "A001.mov";
     std::ofstream(clip) << "footage";
     const fs::path openStudio = first.database().parent_path();
@@ -127,12 +127,12 @@ TEST(Launch, ALaterLaunchHandsItsFilesToTheRunningCopyAndEnds) {
     for (const Case& each : cases) {
         first.imported.clear();
         first.relaunches = 0;
-        first.delegate.mainWindowController->window().showMinimized();
+        first.delegate.windows().main->window().showMinimized();
         testing::RunningApp second(first, each.arguments);
         EXPECT_EQ(first.serving([&] { return second.ended(); }), 0) << each.arguments.size();
         EXPECT_TRUE(testing::processEventsUntil([&] { return first.imported == each.imported; }));
         EXPECT_EQ(first.relaunches, each.relaunches);
-        EXPECT_FALSE(first.delegate.mainWindowController->window().isMinimized()) << "brought to the front";
+        EXPECT_FALSE(first.delegate.windows().main->window().isMinimized()) << "brought to the front";
     }
     EXPECT_FALSE(first.exitCode);
 }

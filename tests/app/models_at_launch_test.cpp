@@ -52,8 +52,8 @@ TEST(ModelsAtLaunch, TheWindowShowsAndAnswersInputWhileTheModelsWarmUp) {
     installSigLIP(launch.home / "resources", true);
     Logger("tests").notice("models warming at launch");
     launch.run();
-    ASSERT_NE(launch.delegate.mainWindowController, nullptr);
-    MainWindowController& controller = *launch.delegate.mainWindowController;
+    ASSERT_NE(launch.delegate.windows().main, nullptr);
+    MainWindowController& controller = *launch.delegate.windows().main;
     EXPECT_TRUE(controller.window().isVisible());
     controller.window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.window()));

@@ -55,7 +55,7 @@ TEST(ServerHosting, TheApplicationServesItsStudioAndASecondCopyRunsWithout) {
         const nlohmann::json request{
             {"jsonrpc", "2.0"}, {"id", 1}, {"method", method}, {"params", nlohmann::json::object()}};
         const testing::Answer answer =
-            testing::roundTrip(AppDelegate::serverPort, testing::requestText("POST", "/mcp", request.dump(), bearer));
+            testing::roundTrip(ServerHosting::port, testing::requestText("POST", "/mcp", request.dump(), bearer));
         ASSERT_EQ(answer.status, 200) << method;
         EXPECT_TRUE(answer.json().contains("result")) << method << answer.body;
     }
@@ -64,12 +64,12 @@ TEST(ServerHosting, TheApplicationServesItsStudioAndASecondCopyRunsWithout) {
     testing::Launch second;
     second.run();
     ASSERT_NE(second.delegate.studio, nullptr);
-    EXPECT_EQ(second.delegate.server, nullptr);
+    EXPECT_EQ(second.delegate.hosting().server, nullptr);
     EXPECT_TRUE(testing::loggedStartingWith("not serving: "));
     QGuiApplication::clipboard()->setText("before");
-    for (auto copy : {&AppDelegate::copyPanelToken, &AppDelegate::resetPanelToken}) {
+    for (auto copy : {&ServerHosting::copyPanelToken, &ServerHosting::resetPanelToken}) {
         second.alerts.clear();
-        (second.delegate.*copy)();
+        (second.delegate.hosting().*copy)();
         ASSERT_TRUE(testing::processEventsUntil([&] { return !second.alerts.empty(); }));
         ASSERT_EQ(second.alerts.size(), 1u);
         EXPECT_EQ(second.alerts[0].message, "Panels Can't Connect");
@@ -90,7 +90,7 @@ nlohmann::json callTool(const fs::path& database, const std::string& name, const
                                  {"method", "tools/call"},
                                  {"params", {{"name", name}, {"arguments", arguments}}}};
     const testing::Answer answer =
-        testing::roundTrip(AppDelegate::serverPort, testing::requestText("POST", "/mcp", request.dump(), bearer));
+        testing::roundTrip(ServerHosting::port, testing::requestText("POST", "/mcp", request.dump(), bearer));
     if (answer.status != 200) return nullptr;
     return answer.json()["result"]["structuredContent"];
 }
@@ -99,7 +99,7 @@ TEST(ServerHosting, AssistantsAreAnsweredWhileTheWindowsAreBusyAndWindowsWhileAn
     using Clock = std::chrono::steady_clock;
     testing::Launch launch;
     launch.run();
-    ASSERT_NE(launch.delegate.server, nullptr);
+    ASSERT_NE(launch.delegate.hosting().server, nullptr);
     const nlohmann::json created = launch.serving([&] {
         return callTool(launch.database(), "create_project", {{"name", "Harbour"}});
     });
@@ -122,13 +122,12 @@ TEST(ServerHosting, AssistantsAreAnsweredWhileTheWindowsAreBusyAndWindowsWhileAn
     const std::string token = discovery(launch.database())["token"].get<std::string>();
     const std::string request = testing::requestText(
         "POST", "/mcp", R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})", {{"authorization", "Bearer " + token}});
-    const int connection = testing::connectTo(AppDelegate::serverPort);
+    const int connection = testing::connectTo(ServerHosting::port);
     ASSERT_GE(connection, 0);
     testing::sendAll(connection, std::string_view(request).substr(0, request.size() - 8));
     std::optional<std::size_t> projects;
     launch.delegate.link->call(
-        launch.delegate.mainWindowController->window(),
-        [](Studio& studio) { return tarnix::projects(*studio.store).size(); },
+        launch.delegate.windows().main->window(), [](Studio& studio) { return tarnix::projects(*studio.store).size(); },
         [&projects](std::size_t count) { projects = count; });
     ASSERT_TRUE(testing::processEventsUntil([&] { return projects.has_value(); }));
     EXPECT_EQ(projects, 1u);
@@ -139,7 +138,7 @@ TEST(ServerHosting, AssistantsAreAnsweredWhileTheWindowsAreBusyAndWindowsWhileAn
 TEST(ServerHosting, ResettingThePanelTokenKeepsTheAddress) {
     testing::Launch launch;
     launch.run();
-    ASSERT_NE(launch.delegate.server, nullptr);
+    ASSERT_NE(launch.delegate.hosting().server, nullptr);
     const std::regex pasted("http://127\\.0\\.0\\.1:7749 ([0-9a-f]{64})");
 
     // Chosen from the menu bar, the item reaches the application delegate.
@@ -166,7 +165,7 @@ TEST(ServerHosting, ResettingThePanelTokenKeepsTheAddress) {
 TEST(ServerHosting, APanelPairsOnlyWhenTheUserAllows) {
     testing::Launch launch;
     launch.run();
-    ASSERT_NE(launch.delegate.server, nullptr);
+    ASSERT_NE(launch.delegate.hosting().server, nullptr);
     struct Case {
         int answer;
         int status;
@@ -176,7 +175,7 @@ TEST(ServerHosting, APanelPairsOnlyWhenTheUserAllows) {
         launch.alerts.clear();
         launch.answer = c.answer;
         const testing::Answer answer = launch.serving([] {
-            return testing::roundTrip(AppDelegate::serverPort,
+            return testing::roundTrip(ServerHosting::port,
                                       testing::requestText("POST", "/pair", R"({"name": "Cutting Room"})"));
         });
         EXPECT_EQ(answer.status, c.status) << c.answer;
@@ -195,7 +194,7 @@ TEST(ServerHosting, KeysOnThePairingQuestionDoNotAllow) {
     launch.run();
     launch.answer = 1;
     launch.serving([] {
-        return testing::roundTrip(AppDelegate::serverPort,
+        return testing::roundTrip(ServerHosting::port,
                                   testing::requestText("POST", "/pair", R"({"name": "Cutting Room"})"));
     });
     ASSERT_EQ(launch.alerts.size(), 1u);
@@ -220,7 +219,7 @@ TEST(ServerHosting, APairingQuestionEndsWhenItsPageHangsUpOrNobodyAnswers) {
     for (const Case c : {Case{true, std::chrono::minutes(10)}, Case{false, std::chrono::milliseconds(200)}}) {
         testing::Launch launch;
         launch.run();
-        launch.delegate.pairingPatience = c.patience;
+        launch.delegate.hosting().pairingPatience = c.patience;
         std::atomic<bool> shown = false;
         bool closedFromOutside = false;
         launch.answering = [&](const Alert& alert) {
@@ -231,7 +230,7 @@ TEST(ServerHosting, APairingQuestionEndsWhenItsPageHangsUpOrNobodyAnswers) {
             return -1;
         };
         const auto [first, next] = launch.serving([&] {
-            const int asking = testing::connectTo(AppDelegate::serverPort);
+            const int asking = testing::connectTo(ServerHosting::port);
             testing::sendAll(asking, testing::requestText("POST", "/pair", R"({"name": "Cutting Room"})"));
             std::optional<int> answered;
             if (c.hangsUp) {
@@ -243,7 +242,7 @@ TEST(ServerHosting, APairingQuestionEndsWhenItsPageHangsUpOrNobodyAnswers) {
                 answered = testing::readAnswer(asking).status;
             }
             return std::pair(answered,
-                             testing::roundTrip(AppDelegate::serverPort,
+                             testing::roundTrip(ServerHosting::port,
                                                 testing::requestText("POST", "/pair", R"({"name": "Grading"})")));
         });
         EXPECT_TRUE(closedFromOutside) << c.hangsUp;

@@ -55,24 +55,24 @@ fs::path touch(const fs::path& file) {
 TEST(OpenedDocuments, TheOpenStudioIsKeptAndTheFirstOtherPackageWins) {
     testing::Launch launch;
     launch.run();
-    ASSERT_NE(launch.delegate.mainWindowController, nullptr);
+    ASSERT_NE(launch.delegate.windows().main, nullptr);
     const fs::path open = launch.database().parent_path();
     // The same package however it is spelled does nothing.
-    launch.delegate.openURLs({open / ""});
-    launch.delegate.openURLs({open.parent_path() / "." / open.filename()});
+    launch.delegate.switching().openURLs({open / ""});
+    launch.delegate.switching().openURLs({open.parent_path() / "." / open.filename()});
     EXPECT_EQ(launch.relaunches, 0);
 
     const fs::path first = launch.home / "Trip.tarnixstudio";
     const fs::path second = launch.home / "Other.tarnixstudio";
     const fs::path media = touch(launch.home / "clip.mov");
-    launch.delegate.openURLs({media, first, second});
+    launch.delegate.switching().openURLs({media, first, second});
     EXPECT_EQ(launch.relaunches, 1);
     EXPECT_EQ(StudioFiles::rememberedPackage(), first);
     EXPECT_EQ(StudioFiles::recentStudios().front(), first);
     EXPECT_TRUE(launch.imported.empty()) << "media beside a package are dropped";
 
     // Media alone go to the main window's import at once.
-    launch.delegate.openURLs({media});
+    launch.delegate.switching().openURLs({media});
     EXPECT_EQ(launch.imported, (std::vector<std::vector<fs::path>>{{media}}));
 }
 
@@ -81,16 +81,16 @@ TEST(OpenedDocuments, MediaOpenedDuringLaunchAreImportedOnceTheWindowShows) {
     const fs::path clip = touch(launch.home / "A001.mov");
     const fs::path still = touch(launch.home / "A002.jpg");
     // Before the studio is resolved, a package is compared with the default.
-    launch.delegate.openURLs({launch.database().parent_path()});
-    launch.delegate.openURLs({clip});
-    launch.delegate.openURLs({still});
+    launch.delegate.switching().openURLs({launch.database().parent_path()});
+    launch.delegate.switching().openURLs({clip});
+    launch.delegate.switching().openURLs({still});
     EXPECT_EQ(launch.relaunches, 0);
-    EXPECT_EQ(launch.delegate.pendingURLs, (std::vector<fs::path>{clip, still}));
+    EXPECT_EQ(launch.delegate.switching().pendingURLs, (std::vector<fs::path>{clip, still}));
     EXPECT_TRUE(launch.imported.empty());
     launch.run();
-    ASSERT_NE(launch.delegate.mainWindowController, nullptr);
+    ASSERT_NE(launch.delegate.windows().main, nullptr);
     EXPECT_EQ(launch.imported, (std::vector<std::vector<fs::path>>{{clip, still}}));
-    EXPECT_TRUE(launch.delegate.pendingURLs.empty());
+    EXPECT_TRUE(launch.delegate.switching().pendingURLs.empty());
 }
 
 TEST(NewStudio, TheTypedNameLosesOnlyAStudioExtension) {
@@ -133,7 +133,7 @@ TEST(NewStudio, ANetworkFolderIsRefusedAndNothingChanges) {
     const std::optional<fs::path> before = StudioFiles::rememberedPackage();
     PanelAnswers panels;
     panels.choose(launch.home / "net" / "Wedding");
-    launch.delegate.newStudio();
+    launch.delegate.switching().newStudio();
     ASSERT_EQ(launch.alerts.size(), 1u);
     EXPECT_EQ(launch.alerts[0].message, "A studio can't be on a network drive. Footage can.");
     EXPECT_FALSE(fs::exists(launch.home / "net" / "Wedding.tarnixstudio"));
@@ -161,7 +161,7 @@ TEST(MoveStudio, AsksThenRecordsTheMoveAndRelaunches) {
     EXPECT_FALSE(StudioFiles::takePendingMove());
 
     launch.answer = 0; // Move
-    launch.delegate.moveStudio();
+    launch.delegate.switching().moveStudio();
     EXPECT_EQ(launch.relaunches, 1);
     EXPECT_EQ(StudioFiles::takePendingMove(), elsewhere);
     EXPECT_TRUE(fs::exists(launch.database())) << "the next instance moves it";
@@ -170,7 +170,7 @@ TEST(MoveStudio, AsksThenRecordsTheMoveAndRelaunches) {
     const NetworkMount mount(launch.home / "net");
     panels.choose(launch.home / "net");
     launch.alerts.clear();
-    launch.delegate.moveStudio();
+    launch.delegate.switching().moveStudio();
     ASSERT_EQ(launch.alerts.size(), 1u);
     EXPECT_EQ(launch.alerts[0].message, "A studio can't be on a network drive. Footage can.");
     EXPECT_EQ(launch.alerts[0].buttons, QStringList{"OK"});
@@ -187,7 +187,7 @@ TEST(MoveStudio, AMoveThatFailsAtLaunchOpensTheStudioWhereItWas) {
     StudioFiles::remember(launch.database().parent_path());
     StudioFiles::scheduleMove(elsewhere);
     launch.run();
-    ASSERT_NE(launch.delegate.mainWindowController, nullptr);
+    ASSERT_NE(launch.delegate.windows().main, nullptr);
     EXPECT_EQ(AppDelegate::studioDatabase, launch.database());
     ASSERT_EQ(launch.alerts.size(), 1u);
     EXPECT_EQ(launch.alerts[0].message, "The studio wasn't moved");
@@ -204,7 +204,7 @@ TEST(BackUpStudio, RevealsTheCopyItWrote) {
     panels.choose(folder);
     QStringList revealed;
     FileManager::hook = [&](const QStringList& paths) { revealed = paths; };
-    launch.delegate.backUpStudio();
+    launch.delegate.switching().backUpStudio();
     EXPECT_EQ(panels.asked.at(0).prompt, "Back Up");
     QElapsedTimer waited;
     waited.start();

@@ -24,7 +24,7 @@ using testing::textIn;
 TEST(PanelWithTheApp, FindsTheStudioPairsAndOpensAnExport) {
     testing::Launch launch;
     launch.run();
-    ASSERT_TRUE(launch.delegate.mainWindowController);
+    ASSERT_TRUE(launch.delegate.windows().main);
     const testing::StudioWithAClip studio(launch);
     ASSERT_TRUE(studio.results) << studio.failure;
 

@@ -22,8 +22,8 @@ using testing::textIn;
 TEST(PanelLook, TheStandInEditorWithThePanelDocked) {
     testing::Launch launch;
     launch.run();
-    ASSERT_TRUE(launch.delegate.mainWindowController);
-    launch.delegate.mainWindowController->window().hide();
+    ASSERT_TRUE(launch.delegate.windows().main);
+    launch.delegate.windows().main->window().hide();
     const testing::StudioWithAClip studio(launch);
     ASSERT_TRUE(studio.results) << studio.failure;
 

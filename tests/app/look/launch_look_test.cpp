@@ -49,12 +49,12 @@ TEST(Look, TheSplashInItsFinalPoseWithLoading) {
 TEST(Look, TwoCascadedMainWindows) {
     testing::Launch launch;
     launch.run();
-    ASSERT_NE(launch.delegate.mainWindowController, nullptr);
-    QMainWindow& main = launch.delegate.mainWindowController->window();
+    ASSERT_NE(launch.delegate.windows().main, nullptr);
+    QMainWindow& main = launch.delegate.windows().main->window();
     testing::showWindow(main, QRect(40, 40, 1000, 640));
-    launch.delegate.newWindow();
-    ASSERT_EQ(launch.delegate.extraWindows.size(), 1u);
-    QMainWindow& second = launch.delegate.extraWindows[0]->window();
+    launch.delegate.windows().newWindow();
+    ASSERT_EQ(launch.delegate.windows().extra.size(), 1u);
+    QMainWindow& second = launch.delegate.windows().extra[0]->window();
     second.resize(1000, 640);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
     QTest::qWait(400);

@@ -42,7 +42,7 @@ struct Delegate {
         delegate.studio = delegate.studioThread.run(
             [&] { return std::make_unique<Studio>(store, testing::plainAdapters(), delegate.studioThread.queue()); });
         delegate.link = std::make_unique<StudioLink>(*delegate.studio, delegate.studioThread.queue(), gui);
-        delegate.mainWindowController = std::make_unique<MainWindowController>(*delegate.link, std::nullopt);
+        delegate.windows().main = std::make_unique<MainWindowController>(*delegate.link, std::nullopt);
     }
 
     bool perform(const char* selector) {
@@ -83,14 +83,14 @@ TEST(SettingsActions, WithoutAStudioTheWindowActionsDoNothing) {
         EXPECT_FALSE(item.isChecked()) << selector;
         unopened.delegate.perform(selector, item);
     }
-    unopened.delegate.showSettingsPane();
-    unopened.delegate.presentWhatsSent();
-    unopened.delegate.showDiagnostics();
-    unopened.delegate.applyTelemetryChoice(true, true);
-    EXPECT_EQ(unopened.delegate.settings, nullptr);
-    EXPECT_EQ(unopened.delegate.whatsSent, nullptr);
-    EXPECT_EQ(unopened.delegate.diagnostics, nullptr);
-    EXPECT_EQ(unopened.delegate.telemetry, std::nullopt);
+    unopened.delegate.settingsActions().showSettingsPane();
+    unopened.delegate.settingsActions().presentWhatsSent();
+    unopened.delegate.settingsActions().showDiagnostics();
+    unopened.delegate.settingsActions().applyTelemetryChoice(true, true);
+    EXPECT_EQ(unopened.delegate.settingsActions().settings, nullptr);
+    EXPECT_EQ(unopened.delegate.settingsActions().whatsSent, nullptr);
+    EXPECT_EQ(unopened.delegate.settingsActions().diagnostics, nullptr);
+    EXPECT_EQ(unopened.delegate.settingsActions().telemetry.read, std::nullopt);
     EXPECT_TRUE(QApplication::topLevelWidgets().empty() ||
                 std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
                              [](const QWidget* window) { return window->isVisible(); }));
@@ -100,15 +100,17 @@ TEST(SettingsActions, TheUsageToggleHidesTheNoticeAndReachesTheOpenSettingsWindo
     Delegate open(true);
     AppDelegate& delegate = open.delegate;
     auto* notice = new TelemetryNotice;
-    delegate.mainWindowController->areas()->main.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
-    delegate.mainWindowController->window().show();
+    delegate.windows().main->areas()->main.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
+    delegate.windows().main->window().show();
     notice->show();
-    delegate.telemetry = open.stored();
-    ASSERT_TRUE(delegate.telemetry->usage);
+    delegate.settingsActions().telemetry.read = open.stored();
+    ASSERT_TRUE(delegate.settingsActions().telemetry.read->usage);
 
     ASSERT_TRUE(open.perform("showSettings"));
-    ASSERT_TRUE(processEventsUntil([&] { return delegate.settings && delegate.settings->window().isVisible(); }));
-    SettingsWindowController& settings = *delegate.settings;
+    ASSERT_TRUE(processEventsUntil([&] {
+        return delegate.settingsActions().settings && delegate.settingsActions().settings->window().isVisible();
+    }));
+    SettingsWindowController& settings = *delegate.settingsActions().settings;
     EXPECT_TRUE(settings.usage->isChecked());
     EXPECT_TRUE(settings.usage->isEnabled());
 
@@ -129,7 +131,9 @@ TEST(SettingsActions, TheUsageToggleHidesTheNoticeAndReachesTheOpenSettingsWindo
     settings.panes->select(1);
     QTest::mouseClick(settings.crashes, Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return !open.stored().crashes; }));
-    ASSERT_TRUE(processEventsUntil([&] { return delegate.telemetry && !delegate.telemetry->crashes; }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return delegate.settingsActions().telemetry.read && !delegate.settingsActions().telemetry.read->crashes;
+    }));
     EXPECT_FALSE(settings.crashes->isChecked());
 }
 
@@ -138,18 +142,18 @@ TEST(SettingsActions, FirstConsentAsksTheUpdaterForABackgroundCheck) {
     AppDelegate& delegate = open.delegate;
     auto counting = std::make_unique<CountingUpdater>();
     CountingUpdater& updater = *counting;
-    delegate.updates().controller = std::move(counting);
-    delegate.telemetry = open.stored();
-    ASSERT_FALSE(delegate.telemetry->shown);
+    delegate.settingsActions().updates().controller = std::move(counting);
+    delegate.settingsActions().telemetry.read = open.stored();
+    ASSERT_FALSE(delegate.settingsActions().telemetry.read->shown);
 
-    delegate.applyTelemetryChoice(true, true);
-    ASSERT_TRUE(processEventsUntil([&] { return delegate.telemetry->shown; }));
+    delegate.settingsActions().applyTelemetryChoice(true, true);
+    ASSERT_TRUE(processEventsUntil([&] { return delegate.settingsActions().telemetry.read->shown; }));
     EXPECT_EQ(updater.backgroundChecks, 1);
     EXPECT_TRUE(updater.automaticallyChecksForUpdates);
 
     // Consenting already: no further check.
-    delegate.applyTelemetryChoice(true, false);
-    ASSERT_TRUE(processEventsUntil([&] { return !delegate.telemetry->crashes; }));
+    delegate.settingsActions().applyTelemetryChoice(true, false);
+    ASSERT_TRUE(processEventsUntil([&] { return !delegate.settingsActions().telemetry.read->crashes; }));
     EXPECT_EQ(updater.backgroundChecks, 1);
 }
 
@@ -157,18 +161,19 @@ TEST(SettingsActions, TheSecondaryWindowsAreMadeOnceAndFilledEachTime) {
     Delegate open(true);
     AppDelegate& delegate = open.delegate;
     ASSERT_TRUE(open.perform("showDiagnostics"));
-    ASSERT_TRUE(processEventsUntil([&] { return delegate.diagnostics->report.has_value(); }));
-    EXPECT_TRUE(delegate.diagnostics->window().isVisible());
-    const DiagnosticsWindowController* first = delegate.diagnostics.get();
-    delegate.diagnostics->window().close();
+    ASSERT_TRUE(processEventsUntil([&] { return delegate.settingsActions().diagnostics->report.has_value(); }));
+    EXPECT_TRUE(delegate.settingsActions().diagnostics->window().isVisible());
+    const DiagnosticsWindowController* first = delegate.settingsActions().diagnostics.get();
+    delegate.settingsActions().diagnostics->window().close();
     ASSERT_TRUE(open.perform("showDiagnostics"));
-    EXPECT_EQ(delegate.diagnostics.get(), first);
-    EXPECT_FALSE(delegate.diagnostics->report.has_value());
-    ASSERT_TRUE(processEventsUntil([&] { return delegate.diagnostics->report.has_value(); }));
+    EXPECT_EQ(delegate.settingsActions().diagnostics.get(), first);
+    EXPECT_FALSE(delegate.settingsActions().diagnostics->report.has_value());
+    ASSERT_TRUE(processEventsUntil([&] { return delegate.settingsActions().diagnostics->report.has_value(); }));
 
     ASSERT_TRUE(open.perform("showWhatsSent"));
-    EXPECT_TRUE(delegate.whatsSent->window().isVisible());
-    ASSERT_TRUE(processEventsUntil([&] { return !delegate.whatsSent->textView->toPlainText().isEmpty(); }));
+    EXPECT_TRUE(delegate.settingsActions().whatsSent->window().isVisible());
+    ASSERT_TRUE(
+        processEventsUntil([&] { return !delegate.settingsActions().whatsSent->textView->toPlainText().isEmpty(); }));
 
     ASSERT_TRUE(open.perform("contactSupport"));
     ASSERT_EQ(open.opened.size(), 1U);

@@ -83,7 +83,7 @@ nlohmann::json callTool(const testing::LaunchHome& home, const std::string& name
     int id = 0;
     const auto rpc = [&](const std::string& method, const nlohmann::json& params) {
         const nlohmann::json request{{"jsonrpc", "2.0"}, {"id", ++id}, {"method", method}, {"params", params}};
-        return testing::roundTrip(AppDelegate::serverPort, testing::requestText("POST", "/mcp", request.dump(), bearer))
+        return testing::roundTrip(ServerHosting::port, testing::requestText("POST", "/mcp", request.dump(), bearer))
             .json();
     };
     rpc("initialize", nlohmann::json::object());
@@ -97,14 +97,14 @@ TEST(VoiceRoad, TheKeyHeldOnTheKeyboardKeepsTheWordsSpokenAsANoteTheAssistantRea
     const std::vector<std::string> expected = testing::heardInOneGo(*model, device);
     testing::Launch launch;
     launch.run();
-    ASSERT_NE(launch.delegate.mainWindowController, nullptr);
-    ASSERT_NE(launch.delegate.server, nullptr) << "port 7749 is taken";
+    ASSERT_NE(launch.delegate.windows().main, nullptr);
+    ASSERT_NE(launch.delegate.hosting().server, nullptr) << "port 7749 is taken";
 
     // A clip with one shot, shown in the viewer.
     const ShotResult result =
         launch.delegate.studioThread.run([&] { return testing::oneShotClip(*launch.delegate.studio->store); });
-    QMainWindow& window = launch.delegate.mainWindowController->window();
-    MainViewController& main = launch.delegate.mainWindowController->areas()->main;
+    QMainWindow& window = launch.delegate.windows().main->window();
+    MainViewController& main = launch.delegate.windows().main->areas()->main;
     // The shot shown is the test's: the answers of the searches the window
     // runs, which know nothing of it, leave it.
     main.grid->onSelect = {};
