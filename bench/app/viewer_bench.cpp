@@ -18,6 +18,7 @@
 #include "app/studio_on_thread.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/recording_viewer_host.h"
 #include "app/viewer/viewer_controller.h"
 #include "bench_application.h"
 #include "bench_figures.h"
@@ -46,12 +47,13 @@ struct Viewer {
     // The application object comes before the studio thread's event loop.
     QApplication& app = bench::application();
     testing::StudioOnThread service;
+    testing::RecordingViewerHost host;
     QWidget window;
     ViewerController* viewer;
 
     Viewer() {
         MpvPlayer::audioOutputs = "null";
-        viewer = new ViewerController(*service.link, &window);
+        viewer = new ViewerController(*service.link, host, &window);
         window.resize(720, 680);
         viewer->setGeometry(0, 0, 720, 680);
         window.show();

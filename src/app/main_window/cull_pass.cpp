@@ -43,12 +43,6 @@ QString plain(std::int64_t number) { return QString::number(number); }
 
 CullPassFlow::CullPassFlow(MainViewController& main) : main(main) {
     if (CullPassBar* passBar = bar()) passBar->onDone = [this] { endCullPass(); };
-    if (main.viewer != nullptr)
-        main.viewer->onReady = [this](ShotID shot) {
-            if (!cullPass || waitingToPlay_ != shot) return;
-            waitingToPlay_.reset();
-            this->main.viewer->toggleLoop();
-        };
     main.setActionHandler("cull.start", [this](const KeyChord&, const QKeyEvent&) {
         startCullPass();
         return true;
@@ -63,6 +57,12 @@ CullPassFlow::CullPassFlow(MainViewController& main) : main(main) {
 }
 
 CullPassFlow::~CullPassFlow() = default;
+
+void CullPassFlow::shotReady(ShotID shot) {
+    if (!cullPass || waitingToPlay_ != shot || main.viewer == nullptr) return;
+    waitingToPlay_.reset();
+    main.viewer->marks.toggleLoop();
+}
 
 CullPassBar* CullPassFlow::bar() const { return main.explore ? main.explore->explore.passBar : nullptr; }
 

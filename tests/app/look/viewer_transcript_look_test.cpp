@@ -11,6 +11,7 @@
 #include "app/kit/status_line.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
+#include "app/search/thumbnail_cache.h"
 #include "app/viewer/alternates_strip.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/title_strip.h"
@@ -60,14 +61,6 @@ struct TranscriptArea : testing::LumaStudio {
     // Four takes of the shot, the second on screen, each with a picture of
     // its own colour.
     void showFourTakes() {
-        viewer.picture = [](const Shot& shot, const Clip&, std::function<void(const QImage&)> ready) {
-            QImage image(160, 90, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv(static_cast<int>(shot.id.raw * 70 % 360), 120, 170));
-            QPainter painter(&image);
-            painter.fillRect(QRect(50, 20, 60, 50), QColor(30, 30, 30));
-            ready(image);
-            return std::shared_ptr<void>();
-        };
         std::vector<Alternate> takes;
         const char* reasons[][2] = {{"steadier", "in focus"}, {"this one", ""}, {"later", "louder"}, {"wider", ""}};
         for (int index = 0; index < 4; ++index) {
@@ -83,6 +76,13 @@ struct TranscriptArea : testing::LumaStudio {
                 if (*reason != '\0') take.reasons.emplace_back(reason);
             take.isCurrent = index == 1;
             takes.push_back(take);
+            // The window's thumbnails hold the take's picture already.
+            QImage image(160, 90, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(static_cast<int>(take.shot.id.raw * 70 % 360), 120, 170));
+            QPainter painter(&image);
+            painter.fillRect(QRect(50, 20, 60, 50), QColor(30, 30, 30));
+            painter.end();
+            main.thumbnails->cache.insert(take.shot.id, image, image.sizeInBytes());
         }
         viewer.setAlternates(takes);
     }

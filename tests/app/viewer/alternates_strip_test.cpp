@@ -142,7 +142,6 @@ TEST(ViewerAlternates, TheStudiosTakesFillTheStripAndOneAlternateHidesIt) {
     viewer.showResult(ShotResult(other.shots[0], other.clip, 1, 2.0, std::nullopt, {}, {}, false, {}));
     ASSERT_TRUE(bench.flush(viewer));
     EXPECT_FALSE(viewer.alternatesStrip->isVisible());
-    EXPECT_EQ(viewer.alternatesHeight, 0);
     EXPECT_EQ(viewer.alternatesStrip->height(), 0);
     EXPECT_TRUE(viewer.state.alternates.empty());
 }
@@ -150,8 +149,7 @@ TEST(ViewerAlternates, TheStudiosTakesFillTheStripAndOneAlternateHidesIt) {
 TEST(ViewerAlternates, SteppingWrapsAroundAndKeepsTheSelectToSwapInto) {
     AlternatesBench bench;
     ViewerController& viewer = *bench.viewer;
-    int focused = 0;
-    viewer.onFocus = [&] { ++focused; };
+    const int& focused = bench.host.focused;
     Range range;
     range.id = RangeID{42};
     range.shotID = bench.shots[1].id;

@@ -89,8 +89,7 @@ TEST(ClickCatcher, AShortMoveIsAClickAndALongOneADragOnlyWithAShot) {
 TEST(ViewerControls, AClickOnThePictureFocusesAndPlaysOnlyOnceAShotIsShown) {
     ViewerBench bench;
     ViewerController& viewer = *bench.viewer;
-    int focused = 0;
-    viewer.onFocus = [&] { ++focused; };
+    const int& focused = bench.host.focused;
     // The placeholder takes the click and starts nothing.
     QTest::mouseClick(viewer.placeholder, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     EXPECT_EQ(focused, 0);

@@ -43,8 +43,6 @@ struct StackItemBench : ViewerBench {
 TEST(ShowingAStackItem, TheSelectIsShownWithItsOwnMarksAndTheSourceChip) {
     StackItemBench bench;
     ViewerController& viewer = *bench.viewer;
-    std::vector<std::pair<RangeID, bool>> sources;
-    viewer.onRevealSource = [&](const StackItem& item) { sources.emplace_back(item.range.id, true); };
     ASSERT_TRUE(bench.show(bench.result(1, 1.5, TimeRange{1.2, 1.8})));
     viewer.markIn();
 
@@ -69,10 +67,10 @@ TEST(ShowingAStackItem, TheSelectIsShownWithItsOwnMarksAndTheSourceChip) {
 
     viewer.goToSourceShot();
     viewer.sourceChip->onTap();
-    EXPECT_EQ(sources.size(), 2u);
+    EXPECT_EQ(bench.host.sourcesAsked, (std::vector<RangeID>{range.id, range.id}));
     viewer.showResult(bench.result(1, 1.5));
     viewer.goToSourceShot();
-    EXPECT_EQ(sources.size(), 2u) << "a result has no source shot";
+    EXPECT_EQ(bench.host.sourcesAsked.size(), 2u) << "a result has no source shot";
     EXPECT_FALSE(viewer.sourceChip->isVisible());
 }
 
@@ -108,8 +106,7 @@ TEST(ShowingAStackItem, TheSameClipOnlyMovesThePlayer) {
 TEST(ShowingAStackItem, MarksTrimTheSelectToWholeFramesAndNeverEmpty) {
     StackItemBench bench;
     ViewerController& viewer = *bench.viewer;
-    std::vector<std::tuple<RangeID, double, double>> trims;
-    viewer.onTrimShown = [&](RangeID id, double in, double out) { trims.emplace_back(id, in, out); };
+    const std::vector<std::tuple<RangeID, double, double>>& trims = bench.host.trims;
     viewer.showStackItem(select(9, bench.other.shots[0].id, {3, 8}), bench.other.clip, bench.other.shots[0]);
     ASSERT_TRUE(bench.settlesAt(3));
     ASSERT_TRUE(processEventsUntil([&] { return viewer.state.frameDuration == 0.04; }));

@@ -16,19 +16,17 @@ using testing::ViewerBench;
 
 // The viewer over the luma clip, counting what it tells the drawer.
 struct PreviewBench : ViewerBench {
-    int ends = 0;
-    std::vector<std::pair<double, int>> progress;
+    int& ends = host.previewEnds;
+    std::vector<std::pair<double, int>>& progress = host.progress;
     // The proxy frame painted last, and where the player stood, when the preview ended.
     std::optional<std::int64_t> paintedAtEnd;
     double playerAtEnd = -1;
 
     PreviewBench() {
-        viewer->onPreviewEnd = [this] {
-            ++ends;
+        host.atPreviewEnd = [this] {
             paintedAtEnd = viewer->state.staged.paintedPoint;
             playerAtEnd = viewer->player->currentTime();
         };
-        viewer->onPreviewProgress = [this](double elapsed, int index) { progress.emplace_back(elapsed, index); };
     }
 
     ViewerController::PreviewItem item(std::size_t shot, TimeRange range) const { return {clip, range, shots[shot]}; }
