@@ -90,7 +90,7 @@ void BM_FrameStep(benchmark::State& state) {
         int pictures = 0;
         bench.viewer->player->onFrame = [&] { ++pictures; };
         const auto start = Clock::now();
-        bench.viewer->stepFrames(1);
+        bench.viewer->transport.stepFrames(1);
         testing::processEventsUntil([&] { return bench.viewer->player->seeksInFlight() == 0 && pictures > 0; });
         const double took = milliseconds(Clock::now() - start);
         state.SetIterationTime(took / 1000);
@@ -104,7 +104,7 @@ BENCHMARK(BM_FrameStep)->UseManualTime()->Iterations(120)->Unit(benchmark::kMill
 
 void BM_TickWhileTheFrameStays(benchmark::State& state) {
     Viewer bench;
-    bench.viewer->seekToFrame(100);
+    bench.viewer->transport.seekToFrame(100);
     bench.settle();
     for (auto _ : state) bench.viewer->tick();
 }
@@ -116,7 +116,7 @@ void BM_Scrub(benchmark::State& state) {
     for (auto _ : state) {
         // A drag across the bar: a position every 8 ms for 1.6 s.
         for (int move = 0; move < 200; ++move) {
-            bench.viewer->rangeBar->onSeek(10.0 * move / 200, true);
+            bench.viewer->views.rangeBar->onSeek(10.0 * move / 200, true);
             most = std::max(most, bench.viewer->player->seeksInFlight());
             const auto until = Clock::now() + std::chrono::milliseconds(8);
             while (Clock::now() < until) {
@@ -124,7 +124,7 @@ void BM_Scrub(benchmark::State& state) {
                 most = std::max(most, bench.viewer->player->seeksInFlight());
             }
         }
-        bench.viewer->rangeBar->onSeek(9.5, false);
+        bench.viewer->views.rangeBar->onSeek(9.5, false);
         bench.settle();
     }
     state.counters["most_seeks_in_flight"] = most;

@@ -238,8 +238,8 @@ void CullPassFlow::endCullPass() {
     cullPass.reset();
     if (ViewerController* viewer = main.viewer; viewer != nullptr && viewer->state.isLooping != pass.wasLooping) {
         viewer->state.isLooping = pass.wasLooping;
-        viewer->loopToggle->isOn = pass.wasLooping;
-        viewer->loopToggle->refresh();
+        viewer->views.loopToggle->isOn = pass.wasLooping;
+        viewer->views.loopToggle->refresh();
     }
     if (CullPassBar* passBar = bar()) passBar->hide();
     main.restoreFromMaximized();
@@ -276,7 +276,7 @@ void CullPassFlow::playCullShotSoon() {
         waitingToPlay_.reset();
         if (!cullPass || viewer == nullptr || !viewer->state.current) return;
         if (viewer->state.staged.readyShot == viewer->state.current->shot.id)
-            viewer->toggleLoop();
+            viewer->marks.toggleLoop();
         else
             waitingToPlay_ = viewer->state.current->shot.id;
     });

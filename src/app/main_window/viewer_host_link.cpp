@@ -155,18 +155,18 @@ void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
     const auto largeStep = [](const ViewerController& viewer) {
         return stepFrameCount(KeymapCenter::shared().keymap().largeStep, viewer.state.frameDuration);
     };
-    handle("transport.playPause", [](ViewerController& v) { v.togglePlay(); });
-    handle("transport.stepBack", [](ViewerController& v) { v.stepFrames(-1); });
-    handle("transport.stepForward", [](ViewerController& v) { v.stepFrames(1); });
-    handle("transport.stepBackLarge", [largeStep](ViewerController& v) { v.stepFrames(-largeStep(v)); });
-    handle("transport.stepForwardLarge", [largeStep](ViewerController& v) { v.stepFrames(largeStep(v)); });
-    handle("transport.loop", [](ViewerController& v) { v.flipLooping(); });
-    handle("mark.in", [](ViewerController& v) { v.markIn(); });
-    handle("mark.out", [](ViewerController& v) { v.markOut(); });
-    handle("mark.clear", [](ViewerController& v) { v.clearMarks(); });
-    handle("mark.shot", [](ViewerController& v) { v.markShot(); });
-    handle("mark.goToIn", [](ViewerController& v) { v.goToIn(); });
-    handle("mark.goToOut", [](ViewerController& v) { v.goToOut(); });
+    handle("transport.playPause", [](ViewerController& v) { v.transport.togglePlay(); });
+    handle("transport.stepBack", [](ViewerController& v) { v.transport.stepFrames(-1); });
+    handle("transport.stepForward", [](ViewerController& v) { v.transport.stepFrames(1); });
+    handle("transport.stepBackLarge", [largeStep](ViewerController& v) { v.transport.stepFrames(-largeStep(v)); });
+    handle("transport.stepForwardLarge", [largeStep](ViewerController& v) { v.transport.stepFrames(largeStep(v)); });
+    handle("transport.loop", [](ViewerController& v) { v.marks.flipLooping(); });
+    handle("mark.in", [](ViewerController& v) { v.marks.markIn(); });
+    handle("mark.out", [](ViewerController& v) { v.marks.markOut(); });
+    handle("mark.clear", [](ViewerController& v) { v.marks.clearMarks(); });
+    handle("mark.shot", [](ViewerController& v) { v.marks.markShot(); });
+    handle("mark.goToIn", [](ViewerController& v) { v.marks.goToIn(); });
+    handle("mark.goToOut", [](ViewerController& v) { v.marks.goToOut(); });
     handle("alternates.next", [](ViewerController& v) { v.cycleAlternate(1); });
     handle("alternates.previous", [](ViewerController& v) { v.cycleAlternate(-1); });
     for (const char* held : {"transport.stop", "transport.shuttleForward", "transport.shuttleReverse"}) {

@@ -185,8 +185,8 @@ TEST(MainViewKeys, EscapeTakesTheFirstStepThatAppliesAndNothingElse) {
     testing::ShownMainWindow shown;
     MainViewController& main = shown.main();
     ASSERT_NE(main.viewer, nullptr);
-    ASSERT_NE(main.viewer->playerView, nullptr);
-    const QWidget& picture = *main.viewer->playerView;
+    ASSERT_NE(main.viewer->views.playerView, nullptr);
+    const QWidget& picture = *main.viewer->views.playerView;
     const auto escape = [&] { QTest::keyClick(&main, Qt::Key_Escape); };
     main.setDrawerExpanded(true);
 

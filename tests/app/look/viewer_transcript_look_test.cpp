@@ -94,13 +94,13 @@ TEST(Look, TheTranscriptFollowsMarksAndKeepsWithTheTakesAbove) {
     viewer.state.loads.queryWords = {"walk"};
     viewer.showResult(
         ShotResult(area.other.shots[1], area.other.clip, 1, 10.6, std::nullopt, {"a turn"}, {}, false, {}));
-    ASSERT_TRUE(processEventsUntil([&] { return viewer.transcript->words.size() == 22; }));
+    ASSERT_TRUE(processEventsUntil([&] { return viewer.views.transcript->words.size() == 22; }));
     ASSERT_TRUE(processEventsUntil([&] { return viewer.player->item().has_value(); }));
     ASSERT_TRUE(area.flush(viewer));
-    TranscriptView& transcript = *viewer.transcript;
+    TranscriptView& transcript = *viewer.views.transcript;
     // From "water" into the third segment's "around,": marks over both.
     transcript.dragCharacters(transcript.words[9].range.location, transcript.words[15].range.location, true);
-    viewer.seekExactly(10.6);
+    viewer.transport.seekExactly(10.6);
     ASSERT_TRUE(processEventsUntil([&] { return transcript.currentSegment == 2; }));
     area.showFourTakes();
     area.main.setFocus(MainViewController::Focus::viewer);
@@ -110,13 +110,13 @@ TEST(Look, TheTranscriptFollowsMarksAndKeepsWithTheTakesAbove) {
     ASSERT_TRUE(transcript.text->kept);
     EXPECT_TRUE(transcript.text->kept->marked);
     EXPECT_EQ(transcript.text->shapes.selection.size(), 2u);
-    EXPECT_GT(colours(screen, onScreen(*viewer.transcript)), 8U);
-    EXPECT_EQ(viewer.alternatesStrip->cells.size(), 4u);
-    EXPECT_TRUE(viewer.alternatesStrip->cells[1]->isCurrent);
-    EXPECT_EQ(viewer.alternatesStrip->reasons->status(), "Take 2 · this one");
-    EXPECT_GT(colours(screen, onScreen(*viewer.alternatesStrip)), 6U);
+    EXPECT_GT(colours(screen, onScreen(*viewer.views.transcript)), 8U);
+    EXPECT_EQ(viewer.views.alternatesStrip->cells.size(), 4u);
+    EXPECT_TRUE(viewer.views.alternatesStrip->cells[1]->isCurrent);
+    EXPECT_EQ(viewer.views.alternatesStrip->reasons->status(), "Take 2 · this one");
+    EXPECT_GT(colours(screen, onScreen(*viewer.views.alternatesStrip)), 6U);
     // The strip took room from the paused picture, which is still drawn.
-    EXPECT_GT(qGreen(screen.pixel(onScreen(*viewer.playerView).center())), 100);
+    EXPECT_GT(qGreen(screen.pixel(onScreen(*viewer.views.playerView).center())), 100);
 }
 
 TEST(Look, AStackPreviewTitlesItsSelect) {
@@ -129,8 +129,8 @@ TEST(Look, AStackPreviewTitlesItsSelect) {
     ASSERT_TRUE(processEventsUntil([&] { return viewer.player->rate() != 0; }));
     QTest::qWait(400);
     const QImage screen = saveScreen("viewer-preview");
-    EXPECT_EQ(viewer.strip->text(), "Preview 2/5 · B002_C001 · 0:04 · 2.5 s");
-    EXPECT_GT(colours(screen, onScreen(*viewer.strip)), 2U);
+    EXPECT_EQ(viewer.views.strip->text(), "Preview 2/5 · B002_C001 · 0:04 · 2.5 s");
+    EXPECT_GT(colours(screen, onScreen(*viewer.views.strip)), 2U);
     viewer.endStackPreview();
 }
 

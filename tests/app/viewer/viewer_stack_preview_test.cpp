@@ -52,10 +52,10 @@ TEST(StackPreview, AStartPastTheEndDoesNothingAndTheLastSelectPlaysOnce) {
 
     viewer.startStackPreview(items, 1);
     EXPECT_TRUE(viewer.state.isPreviewing);
-    EXPECT_EQ(viewer.strip->text(), "Preview 2/2 · A001_C002 · 0:01 · 0.4 s");
-    EXPECT_FALSE(viewer.sourceChip->isVisible());
-    EXPECT_FALSE(viewer.rangeBar->inPoint);
-    EXPECT_EQ(viewer.rangeBar->shot, (TimeRange{1.2, 1.6}));
+    EXPECT_EQ(viewer.views.strip->text(), "Preview 2/2 · A001_C002 · 0:01 · 0.4 s");
+    EXPECT_FALSE(viewer.views.sourceChip->isVisible());
+    EXPECT_FALSE(viewer.views.rangeBar->inPoint);
+    EXPECT_EQ(viewer.views.rangeBar->shot, (TimeRange{1.2, 1.6}));
     ASSERT_TRUE(bench.ended());
     EXPECT_EQ(viewer.player->rate(), 0);
     ASSERT_FALSE(bench.progress.empty());
