@@ -18,6 +18,7 @@
 #include "app/studio_on_thread.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/recording_viewer_host.h"
 #include "app/viewer/viewer_controller.h"
 #include "bench_application.h"
 #include "bench_figures.h"
@@ -46,12 +47,13 @@ struct Viewer {
     // The application object comes before the studio thread's event loop.
     QApplication& app = bench::application();
     testing::StudioOnThread service;
+    testing::RecordingViewerHost host;
     QWidget window;
     ViewerController* viewer;
 
     Viewer() {
         MpvPlayer::audioOutputs = "null";
-        viewer = new ViewerController(*service.link, &window);
+        viewer = new ViewerController(*service.link, host, &window);
         window.resize(720, 680);
         viewer->setGeometry(0, 0, 720, 680);
         window.show();
@@ -88,7 +90,7 @@ void BM_FrameStep(benchmark::State& state) {
         int pictures = 0;
         bench.viewer->player->onFrame = [&] { ++pictures; };
         const auto start = Clock::now();
-        bench.viewer->stepFrames(1);
+        bench.viewer->transport.stepFrames(1);
         testing::processEventsUntil([&] { return bench.viewer->player->seeksInFlight() == 0 && pictures > 0; });
         const double took = milliseconds(Clock::now() - start);
         state.SetIterationTime(took / 1000);
@@ -102,7 +104,7 @@ BENCHMARK(BM_FrameStep)->UseManualTime()->Iterations(120)->Unit(benchmark::kMill
 
 void BM_TickWhileTheFrameStays(benchmark::State& state) {
     Viewer bench;
-    bench.viewer->seekToFrame(100);
+    bench.viewer->transport.seekToFrame(100);
     bench.settle();
     for (auto _ : state) bench.viewer->tick();
 }
@@ -114,7 +116,7 @@ void BM_Scrub(benchmark::State& state) {
     for (auto _ : state) {
         // A drag across the bar: a position every 8 ms for 1.6 s.
         for (int move = 0; move < 200; ++move) {
-            bench.viewer->rangeBar->onSeek(10.0 * move / 200, true);
+            bench.viewer->views.rangeBar->onSeek(10.0 * move / 200, true);
             most = std::max(most, bench.viewer->player->seeksInFlight());
             const auto until = Clock::now() + std::chrono::milliseconds(8);
             while (Clock::now() < until) {
@@ -122,7 +124,7 @@ void BM_Scrub(benchmark::State& state) {
                 most = std::max(most, bench.viewer->player->seeksInFlight());
             }
         }
-        bench.viewer->rangeBar->onSeek(9.5, false);
+        bench.viewer->views.rangeBar->onSeek(9.5, false);
         bench.settle();
     }
     state.counters["most_seeks_in_flight"] = most;

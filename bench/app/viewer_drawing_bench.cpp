@@ -24,6 +24,7 @@
 #include "app/studio_on_thread.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/picture_renderer.h"
+#include "app/viewer/recording_viewer_host.h"
 #include "app/viewer/viewer_controller.h"
 #include "bench_application.h"
 #include "bench_figures.h"
@@ -100,13 +101,14 @@ private:
 struct Viewer {
     QApplication& app = sharingApplication();
     testing::StudioOnThread service;
+    testing::RecordingViewerHost host;
     QWidget window;
     ViewerController* viewer;
 
     explicit Viewer(bool openGL) {
         ::setenv("TARNIX_VIEWER_DRAWING", openGL ? "opengl" : "software", 1);
         MpvPlayer::audioOutputs = "null";
-        viewer = new ViewerController(*service.link, &window);
+        viewer = new ViewerController(*service.link, host, &window);
         window.resize(1440, 860);
         viewer->setGeometry(0, 0, 1440, 860);
         window.show();

@@ -34,12 +34,6 @@ QString plain(std::int64_t number) { return QString::number(number); }
 
 CullPassFlow::CullPassFlow(MainViewController& main) : main(main) {
     if (CullPassBar* passBar = bar()) passBar->onDone = [this] { endCullPass(); };
-    if (main.viewer != nullptr)
-        main.viewer->onReady = [this](ShotID shot) {
-            if (!cullPass || waitingToPlay_ != shot) return;
-            waitingToPlay_.reset();
-            this->main.viewer->toggleLoop();
-        };
     main.setActionHandler("cull.start", [this](const KeyChord&, const QKeyEvent&) {
         startCullPass();
         return true;
@@ -54,6 +48,12 @@ CullPassFlow::CullPassFlow(MainViewController& main) : main(main) {
 }
 
 CullPassFlow::~CullPassFlow() = default;
+
+void CullPassFlow::shotReady(ShotID shot) {
+    if (!cullPass || waitingToPlay_ != shot || main.viewer == nullptr) return;
+    waitingToPlay_.reset();
+    main.viewer->marks.toggleLoop();
+}
 
 CullPassBar* CullPassFlow::bar() const { return main.explore ? main.explore->explore.passBar : nullptr; }
 
@@ -229,8 +229,8 @@ void CullPassFlow::endCullPass() {
     cullPass.reset();
     if (ViewerController* viewer = main.viewer; viewer != nullptr && viewer->state.isLooping != pass.wasLooping) {
         viewer->state.isLooping = pass.wasLooping;
-        viewer->loopToggle->isOn = pass.wasLooping;
-        viewer->loopToggle->refresh();
+        viewer->views.loopToggle->isOn = pass.wasLooping;
+        viewer->views.loopToggle->refresh();
     }
     if (CullPassBar* passBar = bar()) passBar->hide();
     main.restoreFromMaximized();
@@ -267,7 +267,7 @@ void CullPassFlow::playCullShotSoon() {
         waitingToPlay_.reset();
         if (!cullPass || viewer == nullptr || !viewer->state.current) return;
         if (viewer->state.staged.readyShot == viewer->state.current->shot.id)
-            viewer->toggleLoop();
+            viewer->marks.toggleLoop();
         else
             waitingToPlay_ = viewer->state.current->shot.id;
     });

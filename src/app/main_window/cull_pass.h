@@ -60,6 +60,8 @@ public:
     QString cullPassHint() const;
     // Loops the viewer's shot from its in point once the viewer shows it.
     void playCullShotSoon();
+    // The viewer has the shot in the player.
+    void shotReady(ShotID shot);
     // "shot.reject" in the words mode: flips the viewer's shot alone.
     void toggleRejectShown();
 

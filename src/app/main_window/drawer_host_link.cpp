@@ -14,7 +14,6 @@
 #include "app/main_window/main_view_controller.h"
 #include "app/search/search_flow.h"
 #include "app/viewer/viewer_controller.h"
-#include "core/stacks/range_commands.h"
 
 namespace tarnix {
 
@@ -26,7 +25,7 @@ std::optional<int> digitOf(const KeyChord& chord) {
     return chord.key[0] - '0';
 }
 
-// The drawer plays and shows its selects in the viewer, and the viewer
+// The drawer plays and shows its selects in the viewer; the viewer's host
 // reports the preview's progress and the marks set on a shown select back.
 void wireViewer(MainViewController& main, DrawerController& drawer) {
     ViewerController* const viewer = main.viewer;
@@ -44,22 +43,6 @@ void wireViewer(MainViewController& main, DrawerController& drawer) {
         viewer->startStackPreview(std::move(preview), start);
     };
     drawer.hooks.onSeekPreview = [viewer](double seconds) { viewer->seekPreview(seconds); };
-    viewer->onPreviewProgress = [&drawer](double elapsed, int index) { drawer.setPreviewElapsed(elapsed, index); };
-    viewer->onPreviewEnd = [&drawer] { drawer.endPreview(); };
-    viewer->onTrimShown = [&main, &drawer, viewer](RangeID range, double in, double out) {
-        const auto showAgain = [&drawer, viewer, range] {
-            drawer.reloadKeepingItem([&drawer, viewer, range] {
-                for (const StackItem& item : drawer.state.items)
-                    if (item.range.id == range) return viewer->showStackItem(item.range, item.clip, item.shot);
-            });
-        };
-        main.studio.call(
-            drawer, [range, in, out](Studio& studio) { setRange(studio, range, in, out); }, showAgain,
-            [&main, showAgain](const QString& sentence) {
-                main.showStatus(sentence);
-                showAgain();
-            });
-    };
 }
 
 // The main view as the host of its drawer's flows; the main view's child.

@@ -11,6 +11,7 @@
 #include "app/browse/explore_strips.h"
 #include "app/browse/groups_view.h"
 #include "app/browse/words_view.h"
+#include "app/drawer/drawer_controller.h"
 #include "app/kit/area.h"
 #include "app/kit/picture_image.h"
 #include "app/main_window/cull_pass.h"
@@ -147,14 +148,6 @@ void ExploreFlow::wireExplore() {
         else
             explore.lanes->zoom(std::nullopt, 2);
     };
-    if (main_.viewer != nullptr) {
-        // The viewer's own listener, if any, still hears every position.
-        auto before = main_.viewer->onPlayhead;
-        main_.viewer->onPlayhead = [this, before](const Clip& clip, double seconds) {
-            if (before) before(clip, seconds);
-            moveDayPlayhead(clip, seconds);
-        };
-    }
     explore.groups->onOpen = [this](const LookAlikeGroup& group) { openGroup(group); };
     explore.groups->dragOut = [this](const LookAlikeGroup& group) { return dragOut(group); };
     explore.groupHeader->onBack = [this] { closeGroup(); };
@@ -586,7 +579,7 @@ void ExploreFlow::selectWords(const std::vector<SpokenLine>& lines) {
             if (viewer.state.isPreviewing) {
                 viewer.state.isPreviewing = false;
                 viewer.stopStackPreview();
-                if (viewer.onPreviewEnd) viewer.onPreviewEnd();
+                if (main_.drawer != nullptr) main_.drawer->endPreview();
             }
             viewer.showResult(hit, range);
         },

@@ -32,7 +32,6 @@ void KeepFlow::wire() {
         drawer->hooks.onToggleExpanded = [this] { toggleDrawer(); };
         drawer->hooks.onReveal = [this](const StackItem& item) { showSourceShot(item); };
     }
-    if (main.viewer != nullptr) main.viewer->onRevealSource = [this](const StackItem& item) { showSourceShot(item); };
     main.onChooseStack = [this](int number) { chooseStack(number); };
     main.onMoveToStack = [this](int number) { moveToStack(number); };
     main.setActionHandler("drawer.toggle", [this](const KeyChord&, const QKeyEvent&) {

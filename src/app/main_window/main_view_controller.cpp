@@ -627,12 +627,12 @@ void MainViewController::toggleShortcuts() {
     if (!shortcuts.isHidden()) return hideShortcuts();
     shortcuts.reload();
     shortcuts.show();
-    if (viewer != nullptr && viewer->playerView != nullptr) viewer->playerView->hide();
+    if (viewer != nullptr && viewer->views.playerView != nullptr) viewer->views.playerView->hide();
 }
 
 void MainViewController::hideShortcuts() {
     shortcuts.hide();
-    if (viewer != nullptr && viewer->playerView != nullptr) viewer->playerView->show();
+    if (viewer != nullptr && viewer->views.playerView != nullptr) viewer->views.playerView->show();
 }
 
 void MainViewController::editShortcuts() {

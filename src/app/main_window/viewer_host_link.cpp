@@ -6,7 +6,11 @@
 #include <array>
 #include <string>
 
+#include "app/drawer/drawer_controller.h"
 #include "app/keys/keymap_center.h"
+#include "app/main_window/cull_pass.h"
+#include "app/main_window/explore_flow.h"
+#include "app/main_window/keep_flow.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/people/rules_flow.h"
 #include "app/search/nle_drag.h"
@@ -21,6 +25,7 @@
 #include "app/viewer/voice_note_flow.h"
 #include "app/viewer/volume_watch.h"
 #include "core/stacks/export_timeline.h"
+#include "core/stacks/range_commands.h"
 
 namespace tarnix {
 
@@ -29,10 +34,15 @@ namespace {
 // Long enough to be read once the search has answered.
 constexpr double statusHold = 4;
 
-// The main view as the host of its viewer's flows; the main view's child.
+// The main view as the host of its viewer and the viewer's flows; the main
+// view's child. What the viewer tells it goes to the part of the window
+// that holds what it changes: the notes flow, the drawer, the keep, cull
+// and explore flows.
 class ViewerHostLink final : public QObject, public ViewerHost {
 public:
-    explicit ViewerHostLink(MainViewController& main) : QObject(&main), main_(main) {}
+    explicit ViewerHostLink(MainViewController& main) : QObject(&main), main_(main) {
+        setObjectName(QString::fromLatin1(hostName));
+    }
 
     ViewerController* viewer() const override { return main_.viewer; }
     void say(const QString& text) override {
@@ -44,9 +54,76 @@ public:
     void notesChanged() override { main_.runSearch(true); }
     void overlaysChanged() override { main_.placeOverlays(); }
 
+    void noteCreated(ShotID shot, TimeRange range, const std::string& text) override {
+        if (main_.notes) main_.notes->createNote(shot, range, text);
+    }
+    void noteEdited(AnnotationID note, const std::string& text) override {
+        if (main_.notes) main_.notes->saveNoteEdit(note, text);
+    }
+    void noteDeleted(AnnotationID note) override {
+        if (main_.notes) main_.notes->deleteNote(note);
+    }
+    void tagsEdited(ClipID clip, const std::vector<std::string>& tags) override {
+        if (main_.notes) main_.notes->saveTags(clip, tags);
+    }
+
+    void previewProgressed(double elapsed, int index) override {
+        if (main_.drawer) main_.drawer->setPreviewElapsed(elapsed, index);
+    }
+    void previewEnded() override {
+        if (main_.drawer) main_.drawer->endPreview();
+    }
+    void trimShown(RangeID range, double in, double out) override;
+    void revealSource(const StackItem& item) override {
+        if (main_.keep) main_.keep->showSourceShot(item);
+    }
+    void focusViewer() override {
+        main_.setFocus(MainViewController::Focus::viewer);
+        main_.syncKeyboardFocus();
+    }
+    void playheadMoved(const Clip& clip, double seconds) override {
+        if (main_.explore) main_.explore->moveDayPlayhead(clip, seconds);
+    }
+    void shotReady(ShotID shot) override {
+        if (main_.cullFlow) main_.cullFlow->shotReady(shot);
+    }
+    std::optional<DragItem> dragItem(ShotID shot, TimeRange range) override {
+        std::unique_ptr<NLEDrag> item = NLEDrag::pasteboardItem({{shot, range}}, main_.studio, main_);
+        if (!item) return std::nullopt;
+        return DragItem{std::move(item), std::nullopt};
+    }
+    std::shared_ptr<void> picture(const Shot& shot, const Clip& clip,
+                                  std::function<void(const QImage&)> ready) override {
+        if (main_.thumbnails == nullptr) return nullptr;
+        return std::shared_ptr<void>(main_.thumbnails->thumbnail(shot, clip, std::move(ready)));
+    }
+
+    static constexpr const char* hostName = "viewerHost";
+
 private:
     MainViewController& main_;
 };
+
+// The select is stored with its new range, then shown again from the
+// drawer's reloaded items; a refused range says why in the status line and
+// shows the select as it was.
+void ViewerHostLink::trimShown(RangeID range, double in, double out) {
+    DrawerController* const drawer = main_.drawer;
+    if (drawer == nullptr) return;
+    const auto showAgain = [&main = main_, drawer, range] {
+        drawer->reloadKeepingItem([&main, drawer, range] {
+            for (const StackItem& item : drawer->state.items)
+                if (item.range.id == range && main.viewer != nullptr)
+                    return main.viewer->showStackItem(item.range, item.clip, item.shot);
+        });
+    };
+    main_.studio.call(
+        *drawer, [range, in, out](Studio& studio) { setRange(studio, range, in, out); }, showAgain,
+        [&main = main_, showAgain](const QString& sentence) {
+            main.showStatus(sentence);
+            showAgain();
+        });
+}
 
 // Transport and mark keys go to the viewer; a result shown while the grid
 // has the keys takes them there first.
@@ -61,31 +138,13 @@ MainViewController::ActionHandler toViewer(MainViewController& main, ViewerContr
 }
 
 ViewerController& placeViewer(MainViewController& main) {
-    auto* viewer = new ViewerController(main.studio, main.viewerView);
+    auto* viewer = new ViewerController(main.studio, *new ViewerHostLink(main), main.viewerView);
     auto* slot = new QVBoxLayout(main.viewerView);
     slot->setContentsMargins(0, 0, 0, 0);
     slot->addWidget(viewer);
     main.viewer = viewer;
     main.transportKeys = std::make_unique<TransportKeys>(*viewer);
     viewer->setBottomInset(main.bottomInset);
-
-    viewer->onFocus = [&main] {
-        main.setFocus(MainViewController::Focus::viewer);
-        main.syncKeyboardFocus();
-    };
-    viewer->dragItem = [&main](ShotID shot, TimeRange range) -> std::optional<DragItem> {
-        std::unique_ptr<NLEDrag> item = NLEDrag::pasteboardItem({{shot, range}}, main.studio, main);
-        if (!item) return std::nullopt;
-        return DragItem{std::move(item), std::nullopt};
-    };
-
-    if (main.thumbnails != nullptr)
-        viewer->picture = [cache = QPointer<ThumbnailCache>(main.thumbnails)](
-                              const Shot& shot, const Clip& clip,
-                              std::function<void(const QImage&)> ready) -> std::shared_ptr<void> {
-            if (!cache) return nullptr;
-            return std::shared_ptr<void>(cache->thumbnail(shot, clip, std::move(ready)));
-        };
     return *viewer;
 }
 
@@ -96,18 +155,18 @@ void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
     const auto largeStep = [](const ViewerController& viewer) {
         return stepFrameCount(KeymapCenter::shared().keymap().largeStep, viewer.state.frameDuration);
     };
-    handle("transport.playPause", [](ViewerController& v) { v.togglePlay(); });
-    handle("transport.stepBack", [](ViewerController& v) { v.stepFrames(-1); });
-    handle("transport.stepForward", [](ViewerController& v) { v.stepFrames(1); });
-    handle("transport.stepBackLarge", [largeStep](ViewerController& v) { v.stepFrames(-largeStep(v)); });
-    handle("transport.stepForwardLarge", [largeStep](ViewerController& v) { v.stepFrames(largeStep(v)); });
-    handle("transport.loop", [](ViewerController& v) { v.flipLooping(); });
-    handle("mark.in", [](ViewerController& v) { v.markIn(); });
-    handle("mark.out", [](ViewerController& v) { v.markOut(); });
-    handle("mark.clear", [](ViewerController& v) { v.clearMarks(); });
-    handle("mark.shot", [](ViewerController& v) { v.markShot(); });
-    handle("mark.goToIn", [](ViewerController& v) { v.goToIn(); });
-    handle("mark.goToOut", [](ViewerController& v) { v.goToOut(); });
+    handle("transport.playPause", [](ViewerController& v) { v.transport.togglePlay(); });
+    handle("transport.stepBack", [](ViewerController& v) { v.transport.stepFrames(-1); });
+    handle("transport.stepForward", [](ViewerController& v) { v.transport.stepFrames(1); });
+    handle("transport.stepBackLarge", [largeStep](ViewerController& v) { v.transport.stepFrames(-largeStep(v)); });
+    handle("transport.stepForwardLarge", [largeStep](ViewerController& v) { v.transport.stepFrames(largeStep(v)); });
+    handle("transport.loop", [](ViewerController& v) { v.marks.flipLooping(); });
+    handle("mark.in", [](ViewerController& v) { v.marks.markIn(); });
+    handle("mark.out", [](ViewerController& v) { v.marks.markOut(); });
+    handle("mark.clear", [](ViewerController& v) { v.marks.clearMarks(); });
+    handle("mark.shot", [](ViewerController& v) { v.marks.markShot(); });
+    handle("mark.goToIn", [](ViewerController& v) { v.marks.goToIn(); });
+    handle("mark.goToOut", [](ViewerController& v) { v.marks.goToOut(); });
     handle("alternates.next", [](ViewerController& v) { v.cycleAlternate(1); });
     handle("alternates.previous", [](ViewerController& v) { v.cycleAlternate(-1); });
     for (const char* held : {"transport.stop", "transport.shuttleForward", "transport.shuttleReverse"}) {
@@ -126,17 +185,11 @@ void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
 
 // Notes, tags and voice notes of the shown shot.
 void wireNotes(MainViewController& main, ViewerController& viewer) {
-    auto* host = new ViewerHostLink(main);
-    auto* notes = new NoteFlow(main.studio, *host, main);
+    ViewerHost& host = viewerHost(main);
+    auto* notes = new NoteFlow(main.studio, host, main);
     main.notes = notes;
-    main.voiceNotes = new VoiceNoteFlow(main.studio, *host, main);
+    main.voiceNotes = new VoiceNoteFlow(main.studio, host, main);
     main.voiceHUD = main.voiceNotes->voiceHUD;
-    viewer.onNoteCreated = [notes](ShotID shot, TimeRange range, const std::string& text) {
-        notes->createNote(shot, range, text);
-    };
-    viewer.onNoteEdited = [notes](AnnotationID id, const std::string& text) { notes->saveNoteEdit(id, text); };
-    viewer.onNoteDeleted = [notes](AnnotationID id) { notes->deleteNote(id); };
-    viewer.onTagsEdited = [notes](ClipID clip, const std::vector<std::string>& tags) { notes->saveTags(clip, tags); };
     if (main.rules) main.rules->loadTags = [&viewer](std::optional<ClipID> clip) { viewer.loadTags(clip); };
     const auto handle = [&main, &viewer](const char* action, std::function<void(ViewerController&)> run) {
         main.setActionHandler(action, toViewer(main, viewer, std::move(run)));
@@ -160,6 +213,11 @@ void watchVolumes(MainViewController& main, ViewerController& viewer) {
 }
 
 } // namespace
+
+ViewerHost& viewerHost(MainViewController& main) {
+    auto* link = main.findChild<QObject*>(QString::fromLatin1(ViewerHostLink::hostName), Qt::FindDirectChildrenOnly);
+    return *dynamic_cast<ViewerHostLink*>(link);
+}
 
 void installViewer(MainViewController& main) {
     ViewerController& viewer = placeViewer(main);

@@ -30,8 +30,8 @@ NoteFlow::NoteFlow(StudioLink& studio, ViewerHost& host, QObject& parent)
 void NoteFlow::editNoteAtPlayhead() {
     ViewerController* viewer = host_.viewer();
     if (viewer == nullptr) return;
-    if (const std::optional<Annotation> note = viewer->notesBar->noteAt(viewer->playerTime()))
-        return viewer->notesBar->beginEditing(note->id);
+    if (const std::optional<Annotation> note = viewer->views.notesBar->noteAt(viewer->transport.playerTime()))
+        return viewer->views.notesBar->beginEditing(note->id);
     QString text = "no note on this shot";
     if (const std::optional<KeyChord> chord = boundChord("note.type", KeyContext::any))
         text += " (" + chord->displayText() + " to write one)";
@@ -41,7 +41,8 @@ void NoteFlow::editNoteAtPlayhead() {
 void NoteFlow::deleteNoteAtPlayhead() {
     ViewerController* viewer = host_.viewer();
     if (viewer == nullptr) return;
-    if (const std::optional<Annotation> note = viewer->notesBar->noteAt(viewer->playerTime())) deleteNote(note->id);
+    if (const std::optional<Annotation> note = viewer->views.notesBar->noteAt(viewer->transport.playerTime()))
+        deleteNote(note->id);
 }
 
 void NoteFlow::createNote(ShotID shot, TimeRange range, const std::string& text) {

@@ -17,13 +17,13 @@ void TransportKeys::keyDown(std::string_view actionID) {
     if (!viewer) return;
     if (actionID == "transport.stop") {
         stopHeld = true;
-        viewer->stopWalking();
+        viewer->transport.stopWalking();
         viewer->player->pause();
         return;
     }
     const bool forward = actionID == "transport.shuttleForward";
     if (stopHeld) {
-        viewer->stepFrames(forward ? 1 : -1);
+        viewer->transport.stepFrames(forward ? 1 : -1);
         heldDirection = forward;
         holdTimer.start();
         return;
@@ -31,7 +31,7 @@ void TransportKeys::keyDown(std::string_view actionID) {
     if (!forward && viewer->state.isPreviewing) return;
     const double current =
         viewer->state.transport.walkRate ? *viewer->state.transport.walkRate : viewer->player->rate();
-    viewer->playAtRate(nextShuttleRate(forward, current));
+    viewer->transport.playAtRate(nextShuttleRate(forward, current));
 }
 
 void TransportKeys::holdElapsed(bool forward) {
@@ -39,7 +39,7 @@ void TransportKeys::holdElapsed(bool forward) {
     if (!viewer || !stopHeld || heldDirection != forward) return;
     if (!forward && viewer->state.isPreviewing) return;
     playingSlowly = true;
-    viewer->playAtRate(forward ? 0.5 : -0.5);
+    viewer->transport.playAtRate(forward ? 0.5 : -0.5);
 }
 
 void TransportKeys::keyUp(std::string_view actionID) {
@@ -52,7 +52,7 @@ void TransportKeys::keyUp(std::string_view actionID) {
     if (playingSlowly) {
         playingSlowly = false;
         if (viewer) {
-            viewer->stopWalking();
+            viewer->transport.stopWalking();
             viewer->player->pause();
         }
     }

@@ -9,6 +9,7 @@
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/viewer_controller.h"
+#include "app/viewer/viewer_host.h"
 #include "core/search/ranking_options.h"
 #include "core/selects/alternates.h"
 
@@ -49,22 +50,22 @@ void ViewerController::fetchAlternates(ShotID shot, std::optional<TimeRange> ran
 
 void ViewerController::setAlternates(std::vector<Alternate> list) {
     state.takeAlternates(std::move(list));
-    alternatesStrip->setVisible(!state.alternates.empty());
+    views.alternatesStrip->setVisible(!state.alternates.empty());
     alternatesHeight = state.alternates.empty() ? 0 : 62;
-    const QSize picture = playerView->size();
+    const QSize picture = views.playerView->size();
     placeStage();
     // A paused player drawn anew at another size draws black until its next
     // frame: the frame on screen is sought again.
-    if (playerView->size() != picture && player->item() && player->rate() == 0 && player->seeksInFlight() == 0)
+    if (views.playerView->size() != picture && player->item() && player->rate() == 0 && player->seeksInFlight() == 0)
         player->seek(player->currentTime());
-    alternatesStrip->show(state.alternates, state.alternateIndex);
+    views.alternatesStrip->show(state.alternates, state.alternateIndex);
     loadAlternatePictures();
 }
 
 void ViewerController::loadAlternatePictures() {
     const std::uint64_t list = ++pictureList_;
     pictureLoad_.reset();
-    if (!picture || state.alternates.empty()) return;
+    if (state.alternates.empty()) return;
     // One after another in list order, while the list is the one shown.
     auto next = std::make_shared<std::function<void(std::size_t)>>();
     const std::vector<Alternate> wanted = state.alternates;
@@ -75,10 +76,11 @@ void ViewerController::loadAlternatePictures() {
         self->pictureIndex_ = index;
         const auto ready = [self, list, wanted, index, weakNext](const QImage& image) {
             if (!self || self->pictureList_ != list || !sameShots(self->state.alternates, wanted)) return;
-            if (index < self->alternatesStrip->cells.size()) self->alternatesStrip->cells[index]->setPicture(image);
+            if (index < self->views.alternatesStrip->cells.size())
+                self->views.alternatesStrip->cells[index]->setPicture(image);
             if (const auto next = weakNext.lock()) (*next)(index + 1);
         };
-        std::shared_ptr<void> load = self->picture(alternate.shot, alternate.clip, ready);
+        std::shared_ptr<void> load = self->host_.picture(alternate.shot, alternate.clip, ready);
         // A picture at hand has moved the chain on already.
         if (self && self->pictureList_ == list && self->pictureIndex_ == index) self->pictureLoad_ = std::move(load);
     };
@@ -97,8 +99,8 @@ void ViewerController::pickAlternate(int index) {
                           {}, false, {}));
     state.stepping = false;
     state.swapTarget = target;
-    alternatesStrip->markCurrent(index, state.alternates);
-    if (onFocus) onFocus();
+    views.alternatesStrip->markCurrent(index, state.alternates);
+    host_.focusViewer();
 }
 
 void ViewerController::cycleAlternate(int offset) {

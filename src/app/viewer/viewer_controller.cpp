@@ -29,6 +29,7 @@
 #include "app/viewer/title_strip.h"
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controls.h"
+#include "app/viewer/viewer_host.h"
 
 namespace tarnix {
 
@@ -53,9 +54,9 @@ private:
 
 } // namespace
 
-ViewerController::ViewerController(StudioLink& studio, QWidget* parent)
-    : QWidget(parent), studio(studio), player(new MpvPlayer(this)) {
-    clock_.start();
+ViewerController::ViewerController(StudioLink& studio, ViewerHost& host, QWidget* parent)
+    : QWidget(parent), player(new MpvPlayer(this)), transport(*player, state),
+      marks(state, views, transport, *player, host), studio(studio), host_(host) {
     loadView();
 }
 
@@ -64,141 +65,136 @@ ViewerController::~ViewerController() {
     player->onEnd = {};
     player->onFrame = {};
     timeObserver->stop();
-    walkTimer->stop();
     previewHold->stop();
 }
 
-double ViewerController::uptime() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; }
-
 void ViewerController::loadView() {
-    stage = new QWidget;
-    stage->resize(640, 480);
-    playerView = new PlayerView(*player, stage);
-    rangeBar = new RangeBar(stage);
+    views.stage = new QWidget;
+    views.stage->resize(640, 480);
+    views.playerView = new PlayerView(*player, views.stage);
+    views.rangeBar = new RangeBar(views.stage);
     loadStripRow();
     loadTagEditor();
     loadNotesBar();
     loadAlternatesStrip();
     loadClickCatcher();
     loadPlaceholder();
-    backdrop = new MediaBackdrop(stage);
-    volumeControl = new VolumeControl(stage);
-    loopToggle = new LoopToggle(stage);
+    views.backdrop = new MediaBackdrop(views.stage);
+    views.volumeControl = new VolumeControl(views.stage);
+    views.loopToggle = new LoopToggle(views.stage);
     // Front to back: loop, volume, placeholder, backdrop, click catcher,
     // the picture.
-    for (QWidget* view :
-         std::initializer_list<QWidget*>{playerView, clickCatcher, backdrop, placeholder, volumeControl, loopToggle})
+    for (QWidget* view : std::initializer_list<QWidget*>{views.playerView, views.clickCatcher, views.backdrop,
+                                                         views.placeholder, views.volumeControl, views.loopToggle})
         view->raise();
     loadVolume();
-    loopToggle->onTap = [this] { flipLooping(); };
+    views.loopToggle->onTap = [this] { marks.flipLooping(); };
     wireRangeBar();
     loadSplit();
-    new StageLayout(*stage, [this] { placeStage(); });
+    new StageLayout(*views.stage, [this] { placeStage(); });
     loadTimers();
     player->onEnd = [this] { itemEnded(); };
 
-    loopToggle->hide();
-    volumeControl->hide();
-    rangeBar->hide();
+    views.loopToggle->hide();
+    views.volumeControl->hide();
+    views.rangeBar->hide();
 }
 
 void ViewerController::loadStripRow() {
-    stripRow = new QWidget(stage);
-    auto* row = new QHBoxLayout(stripRow);
+    views.stripRow = new QWidget(views.stage);
+    auto* row = new QHBoxLayout(views.stripRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    strip = new TitleStrip(stripRow);
-    tagChips = new QWidget(stripRow);
-    auto* tagRow = new QHBoxLayout(tagChips);
+    views.strip = new TitleStrip(views.stripRow);
+    views.tagChips = new QWidget(views.stripRow);
+    auto* tagRow = new QHBoxLayout(views.tagChips);
     tagRow->setContentsMargins(0, 0, 0, 0);
     tagRow->setSpacing(4);
-    labelChips = new HoverStack(Qt::Horizontal, 12, stripRow);
-    labelChips->onEnter = [this] { explainLabels(); };
-    readout = new QLabel(stripRow);
-    readout->setFont(Theme::monoFont());
-    readout->setStyleSheet(colourStyle(Theme::secondary().resolve()));
-    readout->setTextFormat(Qt::PlainText);
-    readout->setAccessibleName("Timecode");
-    sourceChip = new Chip("source", std::string("arrow.uturn.backward"), false, Theme::accent(), false,
-                          Theme::bodyFont(), stripRow);
-    sourceChip->setAccessibleName("source");
+    views.labelChips = new HoverStack(Qt::Horizontal, 12, views.stripRow);
+    views.labelChips->onEnter = [this] { explainLabels(); };
+    views.readout = new QLabel(views.stripRow);
+    views.readout->setFont(Theme::monoFont());
+    views.readout->setStyleSheet(colourStyle(Theme::secondary().resolve()));
+    views.readout->setTextFormat(Qt::PlainText);
+    views.readout->setAccessibleName("Timecode");
+    views.sourceChip = new Chip("source", std::string("arrow.uturn.backward"), false, Theme::accent(), false,
+                                Theme::bodyFont(), views.stripRow);
+    views.sourceChip->setAccessibleName("source");
     QString tip = "Open the source shot";
     if (const std::optional<KeyChord> chord = boundChord("stack.revealSource", KeyContext::any))
         tip += " (" + chord->displayText() + ")";
-    sourceChip->setToolTip(tip);
-    sourceChip->hide();
-    sourceChip->onTap = [this] {
-        if (state.shownItem && onRevealSource) onRevealSource(*state.shownItem);
+    views.sourceChip->setToolTip(tip);
+    views.sourceChip->hide();
+    views.sourceChip->onTap = [this] {
+        if (state.shownItem) host_.revealSource(*state.shownItem);
     };
     // When room runs out the label chips go first, then the tag chips; the
     // strip then cuts its middle, and the readout gives way last.
-    strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    row->addWidget(strip, 420);
-    row->addWidget(tagChips);
-    row->addWidget(labelChips);
+    views.strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    row->addWidget(views.strip, 420);
+    row->addWidget(views.tagChips);
+    row->addWidget(views.labelChips);
     row->addStretch(1);
-    row->addWidget(readout);
-    row->addWidget(sourceChip);
+    row->addWidget(views.readout);
+    row->addWidget(views.sourceChip);
 }
 
 void ViewerController::loadTagEditor() {
-    tagEditor = new InlineEditor(stage);
-    tagEditor->setPlaceholderText("tags, separated by commas");
-    tagEditor->onReturn = [this] { commitTags(); };
-    tagEditor->onEscape = [this] { closeTagEditor(); };
+    views.tagEditor = new InlineEditor(views.stage);
+    views.tagEditor->setPlaceholderText("tags, separated by commas");
+    views.tagEditor->onReturn = [this] { commitTags(); };
+    views.tagEditor->onEscape = [this] { closeTagEditor(); };
     // A Return hides the editor first, so its lost focus commits nothing.
-    tagEditor->onEditingEnded = [this] {
-        if (tagEditor->isVisible()) commitTags();
+    views.tagEditor->onEditingEnded = [this] {
+        if (views.tagEditor->isVisible()) commitTags();
     };
 }
 
 void ViewerController::loadNotesBar() {
-    notesBar = new NotesBar(stage);
-    notesBar->onSeek = [this](double seconds) { seekExactly(seconds); };
-    notesBar->onEditRequested = [this](AnnotationID id) { notesBar->beginEditing(id); };
-    notesBar->onCommit = [this](AnnotationID id, const std::string& text) {
-        if (onNoteEdited) onNoteEdited(id, text);
-    };
-    notesBar->onDelete = [this](AnnotationID id) {
-        if (onNoteDeleted) onNoteDeleted(id);
-    };
-    notesBar->onCreate = [this](TimeRange range, const std::string& text) {
+    views.notesBar = new NotesBar(views.stage);
+    views.notesBar->onSeek = [this](double seconds) { transport.seekExactly(seconds); };
+    views.notesBar->onEditRequested = [this](AnnotationID id) { views.notesBar->beginEditing(id); };
+    views.notesBar->onCommit = [this](AnnotationID id, const std::string& text) { host_.noteEdited(id, text); };
+    views.notesBar->onDelete = [this](AnnotationID id) { host_.noteDeleted(id); };
+    views.notesBar->onCreate = [this](TimeRange range, const std::string& text) {
         const std::optional<Shot> shot = state.shotOnScreen();
-        if (shot && onNoteCreated) onNoteCreated(shot->id, range, text);
+        if (shot) host_.noteCreated(shot->id, range, text);
     };
-    notesBar->onEditingChanged = [this](bool editing) { setNotesHeight(editing || !notesBar->notes.empty() ? 22 : 0); };
+    views.notesBar->onEditingChanged = [this](bool editing) {
+        setNotesHeight(editing || !views.notesBar->notes.empty() ? 22 : 0);
+    };
 }
 
 void ViewerController::loadAlternatesStrip() {
-    alternatesStrip = new AlternatesStrip(stage);
-    alternatesStrip->hide();
-    alternatesStrip->onPick = [this](int index) { pickAlternate(index); };
-    alternatesStrip->dragOut = [this](int index) -> std::optional<DragItem> {
-        if (index < 0 || static_cast<std::size_t>(index) >= state.alternates.size() || !dragItem) return std::nullopt;
+    views.alternatesStrip = new AlternatesStrip(views.stage);
+    views.alternatesStrip->hide();
+    views.alternatesStrip->onPick = [this](int index) { pickAlternate(index); };
+    views.alternatesStrip->dragOut = [this](int index) -> std::optional<DragItem> {
+        if (index < 0 || static_cast<std::size_t>(index) >= state.alternates.size()) return std::nullopt;
         const Alternate& alternate = state.alternates[static_cast<std::size_t>(index)];
-        return dragItem(alternate.shot.id, alternate.range);
+        return host_.dragItem(alternate.shot.id, alternate.range);
     };
 }
 
 void ViewerController::loadClickCatcher() {
-    clickCatcher = new ClickCatcher(stage);
-    clickCatcher->onClick = [this] {
-        if (onFocus) onFocus();
-        togglePlay();
+    views.clickCatcher = new ClickCatcher(views.stage);
+    views.clickCatcher->onClick = [this] {
+        host_.focusViewer();
+        transport.togglePlay();
     };
-    clickCatcher->onPress = [this] { togglePlay(); };
-    clickCatcher->dragOut = [this] { return dragOfCurrent(); };
+    views.clickCatcher->onPress = [this] { transport.togglePlay(); };
+    views.clickCatcher->dragOut = [this] { return dragOfCurrent(); };
 }
 
 void ViewerController::loadPlaceholder() {
-    placeholder = new QWidget(stage);
-    applySurface(*placeholder, Theme::black(), Theme::hairline(), 6);
-    auto* empty = new QVBoxLayout(placeholder);
+    views.placeholder = new QWidget(views.stage);
+    applySurface(*views.placeholder, Theme::black(), Theme::hairline(), 6);
+    auto* empty = new QVBoxLayout(views.placeholder);
     empty->setSpacing(8);
     empty->addStretch(1);
-    auto* film = new QLabel(placeholder);
+    auto* film = new QLabel(views.placeholder);
     film->setPixmap(systemSymbol("film", 28, Theme::tertiary().resolve(), SymbolWeight::light));
-    auto* none = new QLabel("No shot selected", placeholder);
+    auto* none = new QLabel("No shot selected", views.placeholder);
     none->setFont(Theme::bodyFont());
     none->setStyleSheet(colourStyle(Theme::tertiary().resolve()));
     empty->addWidget(film, 0, Qt::AlignHCenter);
@@ -214,11 +210,11 @@ void ViewerController::loadVolume() {
         player->setVolume(isNumber && std::isfinite(stored) ? static_cast<float>(stored) : 1.0f);
         player->setMuted(defaults->value("playerMuted", false).toBool());
     }
-    volumeControl->volume = player->volume();
-    volumeControl->muted = player->muted();
-    volumeControl->showVolume(player->volume());
-    volumeControl->refresh();
-    volumeControl->onChange = [this](float volume, bool muted) {
+    views.volumeControl->volume = player->volume();
+    views.volumeControl->muted = player->muted();
+    views.volumeControl->showVolume(player->volume());
+    views.volumeControl->refresh();
+    views.volumeControl->onChange = [this](float volume, bool muted) {
         player->setVolume(volume);
         player->setMuted(muted);
         const auto defaults = userDefaults();
@@ -228,58 +224,59 @@ void ViewerController::loadVolume() {
 }
 
 void ViewerController::wireRangeBar() {
-    rangeBar->onSeek = [this](double seconds, bool scrubbing) {
-        if (onFocus) onFocus();
-        if (scrubbing) {
-            state.transport.pendingScrub = seconds;
-            if (!state.transport.isScrubbing) pumpScrub();
-        } else {
-            seekExactly(seconds);
-        }
+    views.rangeBar->onSeek = [this](double seconds, bool scrubbing) {
+        host_.focusViewer();
+        if (scrubbing)
+            transport.scrub(seconds);
+        else
+            transport.seekExactly(seconds);
     };
-    rangeBar->onMarks = [this](double in, double out, bool commit) { setMarks(in, out, commit); };
-    rangeBar->dragOut = [this] { return dragOfCurrent(); };
-    rangeBar->onRange = [this](std::optional<TimeRange> range, bool marked) {
-        if (range == transcript->keptRange && marked == transcript->keptMarked) return;
-        transcript->keptRange = range;
-        transcript->keptMarked = marked;
-        transcript->applyKept();
+    views.rangeBar->onMarks = [this](double in, double out, bool commit) { marks.setMarks(in, out, commit); };
+    views.rangeBar->dragOut = [this] { return dragOfCurrent(); };
+    views.rangeBar->onRange = [this](std::optional<TimeRange> range, bool marked) {
+        if (range == views.transcript->keptRange && marked == views.transcript->keptMarked) return;
+        views.transcript->keptRange = range;
+        views.transcript->keptMarked = marked;
+        views.transcript->applyKept();
     };
 }
 
 void ViewerController::loadSplit() {
     stageSplit = new HairlineSplitView(Qt::Vertical, this);
-    transcript = new TranscriptView;
-    transcript->onSeek = [this](double seconds) { seekExactly(seconds); };
-    transcript->onSelectWords = [this](TimeRange first, TimeRange last, bool final) { markWords(first, last, final); };
-    stageSplit->addWidget(stage);
-    stageSplit->addWidget(transcript);
+    views.transcript = new TranscriptView;
+    views.transcript->onSeek = [this](double seconds) { transport.seekExactly(seconds); };
+    views.transcript->onSelectWords = [this](TimeRange first, TimeRange last, bool final) {
+        marks.markWords(first, last, final);
+    };
+    stageSplit->addWidget(views.stage);
+    stageSplit->addWidget(views.transcript);
     stageSplit->setCollapsible(0, false);
     stageSplit->setCollapsible(1, true);
     // The stage keeps its height as the split view changes size.
     stageSplit->setStretchFactor(0, 0);
     stageSplit->setStretchFactor(1, 1);
-    stage->setMinimumHeight(150);
+    views.stage->setMinimumHeight(150);
     QObject::connect(stageSplit, &QSplitter::splitterMoved, this, [this] { rememberStageHeight(); });
 }
 
 void ViewerController::placeStage() {
-    const int wide = stage->width();
+    const int wide = views.stage->width();
     const int below = 8 + 32 + 8 + 22 + alternatesHeight + notesHeight;
-    const int high = std::max(0, std::min(static_cast<int>(std::lround(wide * 0.5625)), stage->height() - below));
+    const int high = std::max(0, std::min(static_cast<int>(std::lround(wide * 0.5625)), views.stage->height() - below));
     const QRect picture(0, 0, wide, high);
-    for (QWidget* view : std::initializer_list<QWidget*>{playerView, clickCatcher, placeholder, backdrop})
+    for (QWidget* view :
+         std::initializer_list<QWidget*>{views.playerView, views.clickCatcher, views.placeholder, views.backdrop})
         view->setGeometry(picture);
-    rangeBar->setGeometry(0, picture.bottom() + 1 + 8, wide, 32);
-    stripRow->setGeometry(0, rangeBar->geometry().bottom() + 1 + 8, wide, 22);
-    tagEditor->setGeometry(stripRow->geometry());
-    alternatesStrip->setGeometry(0, stripRow->geometry().bottom() + 1, wide, alternatesHeight);
-    notesBar->setGeometry(0, alternatesStrip->geometry().bottom() + 1, wide, notesHeight);
-    const QSize volume = volumeControl->sizeHint();
-    volumeControl->setGeometry(picture.right() + 1 - 12 - volume.width(), picture.bottom() + 1 - 12 - volume.height(),
-                               volume.width(), volume.height());
-    const QSize loop = loopToggle->sizeHint();
-    loopToggle->setGeometry(12, picture.bottom() + 1 - 12 - loop.height(), loop.width(), loop.height());
+    views.rangeBar->setGeometry(0, picture.bottom() + 1 + 8, wide, 32);
+    views.stripRow->setGeometry(0, views.rangeBar->geometry().bottom() + 1 + 8, wide, 22);
+    views.tagEditor->setGeometry(views.stripRow->geometry());
+    views.alternatesStrip->setGeometry(0, views.stripRow->geometry().bottom() + 1, wide, alternatesHeight);
+    views.notesBar->setGeometry(0, views.alternatesStrip->geometry().bottom() + 1, wide, notesHeight);
+    const QSize volume = views.volumeControl->sizeHint();
+    views.volumeControl->setGeometry(picture.right() + 1 - 12 - volume.width(),
+                                     picture.bottom() + 1 - 12 - volume.height(), volume.width(), volume.height());
+    const QSize loop = views.loopToggle->sizeHint();
+    views.loopToggle->setGeometry(12, picture.bottom() + 1 - 12 - loop.height(), loop.width(), loop.height());
 }
 
 void ViewerController::loadTimers() {
@@ -292,8 +289,6 @@ void ViewerController::loadTimers() {
     timeObserver = precise(1000 / 30);
     QObject::connect(timeObserver, &QTimer::timeout, this, [this] { tick(); });
     timeObserver->start();
-    walkTimer = precise(1000 / 30);
-    QObject::connect(walkTimer, &QTimer::timeout, this, [this] { walkTick(); });
     previewHold = precise(100);
     QObject::connect(previewHold, &QTimer::timeout, this, [this] {
         // A step may end the hold, which lets go of the step itself.
@@ -312,36 +307,28 @@ void ViewerController::resizeEvent(QResizeEvent* event) {
     restoreStageDivider();
 }
 
-void ViewerController::setHasKeyboard(bool on) {
-    hasKeyboard = on;
-    rangeBar->setHasKeyboard(on);
-}
-
-double ViewerController::playerTime() const {
-    const double time = player->currentTime();
-    return std::isfinite(time) ? time : 0;
-}
+void ViewerController::setHasKeyboard(bool on) { views.rangeBar->setHasKeyboard(on); }
 
 std::optional<DragItem> ViewerController::dragOfCurrent() const {
-    if (!state.current || !dragItem) return std::nullopt;
+    if (!state.current) return std::nullopt;
     const std::optional<TimeRange> range = state.markedRange();
     if (!range) return std::nullopt;
-    return dragItem(state.current->shot.id, *range);
+    return host_.dragItem(state.current->shot.id, *range);
 }
 
 void ViewerController::tick() {
-    const double t = playerTime();
-    rangeBar->setPlayhead(t);
-    updateReadout(false, t);
-    if (state.current && onPlayhead) onPlayhead(state.current->clip, t);
-    transcript->follow(t, player->rate() != 0, true);
+    const double t = transport.playerTime();
+    views.rangeBar->setPlayhead(t);
+    marks.updateReadout(false, t);
+    if (state.current) host_.playheadMoved(state.current->clip, t);
+    views.transcript->follow(t, player->rate() != 0, true);
     // A held still select paints and reports its own time; the player's,
     // which holds no item then, would pull both back to its start.
     const bool holding = previewHold->isActive();
     if (state.staged.offline && !holding) paintOfflineFrame(t);
-    if (state.staged.shot && state.staged.shot->range.duration() > 0 && backdrop->isVisible() &&
-        backdrop->waveform->isVisible()) {
-        WaveformView& waveform = *backdrop->waveform;
+    if (state.staged.shot && state.staged.shot->range.duration() > 0 && views.backdrop->isVisible() &&
+        views.backdrop->waveform->isVisible()) {
+        WaveformView& waveform = *views.backdrop->waveform;
         const double progress = (t - state.staged.shot->range.start) / state.staged.shot->range.duration();
         const double levels = waveform.levels.size() < 2 ? 1.0 : static_cast<double>(waveform.levels.size());
         const bool crossed = std::floor(progress * levels) != std::floor(waveform.progress * levels);
@@ -356,13 +343,12 @@ void ViewerController::tick() {
         if (state.preview.boundary && t >= state.preview.boundary->seconds)
             return advancePreview(state.preview.boundary->index);
         const PreviewItem& item = state.preview.items[static_cast<std::size_t>(state.preview.index)];
-        if (onPreviewProgress)
-            onPreviewProgress(state.previewBefore(state.preview.index) + std::max(t - item.range.start, 0.0),
-                              state.preview.index);
+        host_.previewProgressed(state.previewBefore(state.preview.index) + std::max(t - item.range.start, 0.0),
+                                state.preview.index);
         return;
     }
     if (player->rate() == 0) return;
-    if (const std::optional<double> restart = state.loopRestart(t)) seekExactly(*restart);
+    if (const std::optional<double> restart = state.loopRestart(t)) transport.seekExactly(*restart);
 }
 
 void ViewerController::itemEnded() {
@@ -372,7 +358,7 @@ void ViewerController::itemEnded() {
     if (!state.isLooping || state.isPreviewing) return;
     const std::optional<TimeRange> loop = state.loopRange();
     if (!loop || !(loop->start < loop->end)) return;
-    seekExactly(loop->start);
+    transport.seekExactly(loop->start);
     player->play();
 }
 

@@ -19,7 +19,10 @@
 
 #include "app/keys/keymap.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/viewer_marks.h"
 #include "app/viewer/viewer_state.h"
+#include "app/viewer/viewer_transport.h"
+#include "app/viewer/viewer_views.h"
 #include "core/footage/clip_access.h"
 #include "domain/editorial/annotation.h"
 #include "domain/editorial/stack.h"
@@ -27,29 +30,12 @@
 #include "domain/search/shot_result.h"
 #include "media/proxy_layout.h"
 
-class QLabel;
-class QLineEdit;
-class QSplitter;
-
 namespace tarnix {
 
-class Chip;
-class ClickCatcher;
 class HairlineSplitView;
-class HoverStack;
-class InlineEditor;
-class LoopToggle;
-class MediaBackdrop;
 class MpvPlayer;
-class NotesBar;
-class PlayerView;
-class RangeBar;
-struct StackItem;
 class StudioLink;
-class TitleStrip;
-class TranscriptView;
-class VolumeControl;
-class AlternatesStrip;
+class ViewerHost;
 struct LabelScore;
 struct VideoGeometry;
 
@@ -68,70 +54,28 @@ enum class StageOutcome {
 // the backdrop that stands in for video, over the transcript. One per
 // window, made with the window's link to the studio; it lives on the GUI
 // thread and reaches the studio only through the link. Everything it does
-// for a gesture is said by its operations below; the window routes keys to
-// them and sets its callbacks.
+// for a gesture is said by its operations below and by its transport and
+// marks; the window routes keys to them and answers the viewer as its host.
 class ViewerController final : public QWidget {
 public:
-    explicit ViewerController(StudioLink& studio, QWidget* parent = nullptr);
+    ViewerController(StudioLink& studio, ViewerHost& host, QWidget* parent = nullptr);
     ~ViewerController() override;
 
-    StudioLink& studio;
     MpvPlayer* const player;
-
     // The view tree, built in loadView.
-    PlayerView* playerView = nullptr;
-    ClickCatcher* clickCatcher = nullptr;
-    RangeBar* rangeBar = nullptr;
-    TitleStrip* strip = nullptr;
-    QWidget* stripRow = nullptr;
-    HoverStack* labelChips = nullptr;
-    QWidget* tagChips = nullptr;
-    InlineEditor* tagEditor = nullptr;
-    Chip* sourceChip = nullptr;
-    NotesBar* notesBar = nullptr;
-    // The notes bar's and the tag editor's changes, for the window to store.
-    std::function<void(AnnotationID, const std::string& text)> onNoteEdited;
-    std::function<void(AnnotationID)> onNoteDeleted;
-    std::function<void(ShotID, TimeRange, const std::string& text)> onNoteCreated;
-    std::function<void(ClipID, const std::vector<std::string>& tags)> onTagsEdited;
-    // The other takes and angles of the shot on screen.
-    AlternatesStrip* alternatesStrip = nullptr;
-    int alternatesHeight = 0;
-    // Pictures of shots for the strip: calls ready with the picture (null
-    // when none could be made) unless the returned token was let go first.
-    using PictureProvider = std::function<std::shared_ptr<void>(const Shot& shot, const Clip& clip,
-                                                                std::function<void(const QImage&)> ready)>;
-    PictureProvider picture;
-    TranscriptView* transcript = nullptr;
-    VolumeControl* volumeControl = nullptr;
-    LoopToggle* loopToggle = nullptr;
-    QWidget* placeholder = nullptr;
-    QWidget* stage = nullptr;
-    MediaBackdrop* backdrop = nullptr;
-
-    std::optional<ClipAccess::Scoped> scoped;
-    QLabel* readout = nullptr;
-
+    ViewerViews views;
     // What is shown and marked, staged and loaded, and what follows from it.
     ViewerState state;
     using PreviewItem = ViewerState::PreviewItem;
-
-    // Elapsed seconds of the whole stack and the item playing.
-    std::function<void(double elapsed, int index)> onPreviewProgress;
-    std::function<void()> onPreviewEnd;
-    std::function<void(RangeID, double in, double out)> onTrimShown;
-    std::function<void(const StackItem&)> onRevealSource;
-    std::function<void()> onFocus;
-    std::function<void(const Clip&, double seconds)> onPlayhead;
-    // What the window drags out: the item of one shot and its range.
-    std::function<std::optional<DragItem>(ShotID, TimeRange)> dragItem;
+    // Play, shuttle, steps and scrubs of the player.
+    ViewerTransport transport;
+    // Marks, looping and the readout.
+    ViewerMarks marks;
+    // The staged clip's file, held open while it plays.
+    std::optional<ClipAccess::Scoped> scoped;
 
     // Room kept free at the bottom for the drawer.
-    int bottomInset() const { return bottomInset_; }
     void setBottomInset(int inset);
-
-    // The shown result's shot is in the player.
-    std::function<void(ShotID)> onReady;
     // The window's keyboard is on the viewer: the range bar shows it.
     void setHasKeyboard(bool on);
 
@@ -143,27 +87,6 @@ public:
     void volumeWillUnmount(const std::filesystem::path& volume);
     void volumeDidUnmount(const std::filesystem::path& volume);
     void volumesMounted();
-
-    // Transport.
-    void togglePlay();
-    void playAtRate(double rate);
-    void stopWalking();
-    void stepFrames(std::int64_t frames);
-    void seekToFrame(std::int64_t frame);
-    // Exact, dropping a waiting scrub.
-    void seekExactly(double seconds);
-
-    // Marks, looping and the readout.
-    void markIn();
-    void markOut();
-    void markShot();
-    void clearMarks();
-    void goToIn();
-    void goToOut();
-    void setMarks(double in, double out, bool commit);
-    void toggleLoop();
-    // "transport.loop" and the loop button: flips looping, nothing more.
-    void flipLooping();
 
     // The stack preview.
     void startStackPreview(std::vector<PreviewItem> items, int index);
@@ -199,13 +122,16 @@ public:
     void cycleAlternate(int offset);
     // One tick of the periodic time observer, at the player's time.
     void tick();
-    // The player's time (0 when not finite).
-    double playerTime() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    StudioLink& studio;
+    ViewerHost& host_;
+    int alternatesHeight = 0;
+    // The name a clip goes by on screen: its file's, without the extension.
+    static QString displayName(const Clip& clip);
     // The view tree, block by block.
     void loadView();
     void loadStripRow();
@@ -225,9 +151,7 @@ private:
     QTransform videoTransform;
     QTimer* previewHold = nullptr;
     bool isRestoringDivider = false;
-    bool hasKeyboard = false;
     bool appliedDefaultDivider = false;
-    QTimer* walkTimer = nullptr;
     void restoreStageDivider();
     void rememberStageHeight();
     // Staging: the one way a clip reaches the player or the backdrop.
@@ -236,10 +160,6 @@ private:
     bool canUseFile(const std::filesystem::path& file) const;
     void restage(bool letGo);
     void paintOfflineFrame(double seconds);
-    void walkTick();
-    void pumpScrub();
-    void markWords(TimeRange anchor, TimeRange end, bool commit);
-    void updateReadout(bool force, double seconds);
     void playPreviewItem(double offset);
     void advancePreview(int index);
     bool isCurrentPreviewItem(int index) const;
@@ -274,7 +194,6 @@ private:
     void clearLabels();
     void setNotesHeight(int height);
     void placeStage();
-    void syncRangeBar();
     void writeTitle(const ShotResult& result);
     void refreshRangeBar(double duration, const Shot& shot);
     void clearBackdrop();
@@ -282,10 +201,8 @@ private:
     void releaseFile();
     void itemEnded();
     std::optional<DragItem> dragOfCurrent() const;
-    double uptime() const;
 
     int bottomInset_ = 0;
-    QElapsedTimer clock_;
     // The studio's proxy layout, as the last staging found it.
     std::optional<ProxyLayout> proxyLayout_;
     // The picture of the alternate loading now.
@@ -297,9 +214,5 @@ private:
     QElapsedTimer holdClock_;
     std::function<void()> holdStep_;
 };
-
-// The large step in frames: its frames, or its seconds at the frame
-// duration rounded half away from zero; never below 1.
-std::int64_t stepFrameCount(const StepSize& step, double frameLength);
 
 } // namespace tarnix

@@ -51,12 +51,12 @@ void ViewerController::showLabels(const std::vector<std::string>& labels) {
     clearLabels();
     for (std::size_t index = 0; index < labels.size() && index < 4; ++index) {
         const QString label = QString::fromStdString(labels[index]);
-        auto* chip = new Chip(label, std::nullopt, false, Theme::accent(), true, Theme::bodyFont(), labelChips);
+        auto* chip = new Chip(label, std::nullopt, false, Theme::accent(), true, Theme::bodyFont(), views.labelChips);
         chip->text->setMaximumWidth(140);
         chip->text->setText(chip->text->fontMetrics().elidedText(label, Qt::ElideRight, 140));
         chip->setAccessibleName(label);
         chip->setProperty("label", label);
-        labelChips->stack->addWidget(chip);
+        views.labelChips->stack->addWidget(chip);
     }
     state.loads.explainedShot.reset();
     state.loads.explainTask = 0;
@@ -85,8 +85,8 @@ void ViewerController::explainLabels() {
 }
 
 void ViewerController::applyExplanation(const std::map<std::string, std::vector<LabelScore>>& answer) {
-    for (int index = 0; index < labelChips->stack->count(); ++index) {
-        QWidget* chip = labelChips->stack->itemAt(index)->widget();
+    for (int index = 0; index < views.labelChips->stack->count(); ++index) {
+        QWidget* chip = views.labelChips->stack->itemAt(index)->widget();
         if (chip == nullptr) continue;
         chip->setToolTip(explanationOf(chip->property("label").toString().toStdString(), answer));
     }

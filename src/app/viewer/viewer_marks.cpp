@@ -1,178 +1,178 @@
 // Marks on the shown result (trims of a shown select), looping of the
 // marked range and the timecode readout.
 
+#include "app/viewer/viewer_marks.h"
+
 #include <QLabel>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/range_bar.h"
 #include "app/viewer/transcript_view.h"
-#include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
-#include "core/stacks/export_timeline.h"
+#include "app/viewer/viewer_host.h"
+#include "app/viewer/viewer_state.h"
+#include "app/viewer/viewer_transport.h"
+#include "app/viewer/viewer_views.h"
 #include "domain/editorial/transcript_selection.h"
 
 namespace tarnix {
 
-namespace {
+ViewerMarks::ViewerMarks(ViewerState& state, const ViewerViews& views, ViewerTransport& transport, MpvPlayer& player,
+                         ViewerHost& host)
+    : state_(state), views_(views), transport_(transport), player_(player), host_(host) {}
 
-// The shortest select a trim leaves.
-constexpr double minimumTrim = 0.1;
-
-} // namespace
-
-void ViewerController::syncRangeBar() {
-    rangeBar->setMarks(state.current ? state.current->clip.duration : 0,
-                       state.current ? std::optional(state.current->shot.range) : std::nullopt, state.inPoint,
-                       state.outPoint, state.hintPoints);
+void ViewerMarks::syncRangeBar() {
+    views_.rangeBar->setMarks(state_.current ? state_.current->clip.duration : 0,
+                              state_.current ? std::optional(state_.current->shot.range) : std::nullopt, state_.inPoint,
+                              state_.outPoint, state_.hintPoints);
 }
 
-void ViewerController::markIn() {
-    transcript->select(std::nullopt);
-    const double point = state.markPoint(false, playerTime());
-    if (state.shownItem) {
-        const double out = state.shownItem->range.range.end;
-        if (onTrimShown) onTrimShown(state.shownItem->range.id, std::max(std::min(out - minimumTrim, point), 0.0), out);
+void ViewerMarks::showMarks() {
+    syncRangeBar();
+    updateReadout(true, transport_.playerTime());
+}
+
+void ViewerMarks::markIn() {
+    views_.transcript->select(std::nullopt);
+    const double point = state_.markPoint(false, transport_.playerTime());
+    if (state_.shownItem) {
+        const TimeRange trim = trimmedSelect(*state_.shownItem, false, point);
+        host_.trimShown(state_.shownItem->range.id, trim.start, trim.end);
         return;
     }
-    if (!state.current) return;
-    state.inPoint = point;
-    if (state.outPoint && point >= *state.outPoint) state.outPoint.reset();
-    syncRangeBar();
-    updateReadout(true, playerTime());
+    if (!state_.current) return;
+    state_.inPoint = point;
+    if (state_.outPoint && point >= *state_.outPoint) state_.outPoint.reset();
+    showMarks();
 }
 
-void ViewerController::markOut() {
-    transcript->select(std::nullopt);
-    const double point = state.markPoint(true, playerTime());
-    if (state.shownItem) {
-        const double in = state.shownItem->range.range.start;
-        if (onTrimShown)
-            onTrimShown(state.shownItem->range.id, in,
-                        std::min(std::max(point, in + minimumTrim), state.shownItem->clip.duration));
+void ViewerMarks::markOut() {
+    views_.transcript->select(std::nullopt);
+    const double point = state_.markPoint(true, transport_.playerTime());
+    if (state_.shownItem) {
+        const TimeRange trim = trimmedSelect(*state_.shownItem, true, point);
+        host_.trimShown(state_.shownItem->range.id, trim.start, trim.end);
         return;
     }
-    if (!state.current) return;
-    state.outPoint = point;
-    if (state.inPoint && point <= *state.inPoint) state.inPoint.reset();
-    syncRangeBar();
-    updateReadout(true, playerTime());
+    if (!state_.current) return;
+    state_.outPoint = point;
+    if (state_.inPoint && point <= *state_.inPoint) state_.inPoint.reset();
+    showMarks();
 }
 
-void ViewerController::markShot() {
-    if (!state.current) return;
-    transcript->select(std::nullopt);
-    state.inPoint = state.current->shot.range.start;
-    state.outPoint = state.current->shot.range.end;
-    syncRangeBar();
-    updateReadout(true, playerTime());
+void ViewerMarks::markShot() {
+    if (!state_.current) return;
+    views_.transcript->select(std::nullopt);
+    state_.inPoint = state_.current->shot.range.start;
+    state_.outPoint = state_.current->shot.range.end;
+    showMarks();
 }
 
-void ViewerController::clearMarks() {
-    if (!state.current) return;
-    transcript->select(std::nullopt);
-    state.inPoint.reset();
-    state.outPoint.reset();
-    syncRangeBar();
-    updateReadout(true, playerTime());
+void ViewerMarks::clearMarks() {
+    if (!state_.current) return;
+    views_.transcript->select(std::nullopt);
+    state_.inPoint.reset();
+    state_.outPoint.reset();
+    showMarks();
 }
 
-void ViewerController::setMarks(double in, double out, bool commit) {
-    const std::optional<Clip> clip = state.clipOnScreen();
+void ViewerMarks::setMarks(double in, double out, bool commit) {
+    const std::optional<Clip> clip = state_.clipOnScreen();
     if (!clip) return;
     const auto frameStart = [this](double seconds) {
-        return state.frameDuration > 0
-                   ? state.frameDuration * static_cast<double>(std::max<std::int64_t>(state.frameOf(seconds), 0))
+        return state_.frameDuration > 0
+                   ? state_.frameDuration * static_cast<double>(std::max<std::int64_t>(state_.frameOf(seconds), 0))
                    : 0.0;
     };
     in = std::max(frameStart(in), 0.0);
-    out = std::min(std::max(frameStart(out), in + state.frameDuration), clip->duration);
-    if (state.current) {
-        transcript->select(std::nullopt);
-        state.inPoint = in;
-        state.outPoint = out;
+    out = std::min(std::max(frameStart(out), in + state_.frameDuration), clip->duration);
+    if (state_.current) {
+        views_.transcript->select(std::nullopt);
+        state_.inPoint = in;
+        state_.outPoint = out;
         // While a bracket is dragged the bar draws its own brackets.
         if (commit) syncRangeBar();
-        updateReadout(true, playerTime());
-    } else if (state.shownItem && commit && onTrimShown) {
-        onTrimShown(state.shownItem->range.id, in, out);
+        updateReadout(true, transport_.playerTime());
+    } else if (state_.shownItem && commit) {
+        host_.trimShown(state_.shownItem->range.id, in, out);
     }
 }
 
-void ViewerController::markWords(TimeRange anchor, TimeRange end, bool commit) {
-    const std::optional<Clip> clip = state.clipOnScreen();
+void ViewerMarks::markWords(TimeRange anchor, TimeRange end, bool commit) {
+    const std::optional<Clip> clip = state_.clipOnScreen();
     if (!clip) return;
-    const TimeRange range = TranscriptSelection::range(anchor, end, state.frameDuration, clip->duration);
-    if (state.current) {
-        state.inPoint = range.start;
-        state.outPoint = range.end;
+    const TimeRange range = TranscriptSelection::range(anchor, end, state_.frameDuration, clip->duration);
+    if (state_.current) {
+        state_.inPoint = range.start;
+        state_.outPoint = range.end;
         syncRangeBar();
-    } else if (state.shownItem && commit && onTrimShown) {
-        onTrimShown(state.shownItem->range.id, range.start, range.end);
+    } else if (state_.shownItem && commit) {
+        host_.trimShown(state_.shownItem->range.id, range.start, range.end);
     }
 }
 
-void ViewerController::goToIn() {
-    const std::optional<TimeRange> range = state.loopRange();
+void ViewerMarks::goToIn() {
+    const std::optional<TimeRange> range = state_.loopRange();
     if (!range) return;
-    stopWalking();
-    player->pause();
-    seekToFrame(state.frameOf(range->start));
+    transport_.stopWalking();
+    player_.pause();
+    transport_.seekToFrame(state_.frameOf(range->start));
 }
 
-void ViewerController::goToOut() {
-    const std::optional<TimeRange> range = state.loopRange();
+void ViewerMarks::goToOut() {
+    const std::optional<TimeRange> range = state_.loopRange();
     if (!range) return;
-    stopWalking();
-    player->pause();
+    transport_.stopWalking();
+    player_.pause();
     // The last frame inside the range.
-    seekToFrame(std::max(state.frameOf(range->end) - 1, state.frameOf(range->start)));
+    transport_.seekToFrame(std::max(state_.frameOf(range->end) - 1, state_.frameOf(range->start)));
 }
 
-void ViewerController::flipLooping() {
-    state.isLooping = !state.isLooping;
-    loopToggle->isOn = state.isLooping;
-    loopToggle->refresh();
+void ViewerMarks::flipLooping() {
+    state_.isLooping = !state_.isLooping;
+    views_.loopToggle->isOn = state_.isLooping;
+    views_.loopToggle->refresh();
 }
 
-void ViewerController::toggleLoop() {
-    if (!state.isLooping) flipLooping();
-    if (const std::optional<TimeRange> loop = state.loopRange()) seekExactly(loop->start);
-    player->play();
+void ViewerMarks::toggleLoop() {
+    if (!state_.isLooping) flipLooping();
+    if (const std::optional<TimeRange> loop = state_.loopRange()) transport_.seekExactly(loop->start);
+    player_.play();
 }
 
-void ViewerController::updateReadout(bool force, double seconds) {
-    const std::optional<Clip> clip = state.clipOnScreen();
+void ViewerMarks::updateReadout(bool force, double seconds) {
+    QLabel& readout = *views_.readout;
+    const std::optional<Clip> clip = state_.clipOnScreen();
     if (!clip || clip->kind == MediaKind::photo) {
-        if (!readout->text().isEmpty()) readout->clear();
-        state.loads.readoutFrame.reset();
+        if (!readout.text().isEmpty()) readout.clear();
+        state_.loads.readoutFrame.reset();
         return;
     }
     const std::int64_t frame =
-        std::isfinite(seconds) ? static_cast<std::int64_t>(std::floor(seconds / std::max(state.frameDuration, 0.001)))
+        std::isfinite(seconds) ? static_cast<std::int64_t>(std::floor(seconds / std::max(state_.frameDuration, 0.001)))
                                : 0;
-    if (!force && state.loads.readoutFrame == frame) return;
-    state.loads.readoutFrame = frame;
+    if (!force && state_.loads.readoutFrame == frame) return;
+    state_.loads.readoutFrame = frame;
 
-    std::optional<double> in = state.inPoint;
-    std::optional<double> out = state.outPoint;
-    if (state.shownItem && !state.current) {
-        in = state.shownItem->range.range.start;
-        out = state.shownItem->range.range.end;
+    std::optional<double> in = state_.inPoint;
+    std::optional<double> out = state_.outPoint;
+    if (state_.shownItem && !state_.current) {
+        in = state_.shownItem->range.range.start;
+        out = state_.shownItem->range.range.end;
     }
-    const auto code = [&](double at) { return QString::fromStdString(timecodeText(*clip, at, state.frameDuration)); };
+    const auto code = [&](double at) { return QString::fromStdString(timecodeText(*clip, at, state_.frameDuration)); };
     const QString now = code(seconds);
     QString marks;
     if (in || out) marks = "[" + (in ? code(*in) : QString()) + "–" + (out ? code(*out) : QString()) + "]";
-    readout->setText(marks.isEmpty() ? now : now + "  " + marks);
+    readout.setText(marks.isEmpty() ? now : now + "  " + marks);
     QStringList spoken{now};
     if (in) spoken << "in " + code(*in);
     if (out) spoken << "out " + code(*out);
-    rangeBar->setAccessibilityValue(spoken.join(", "));
-    readout->setToolTip(spoken.join(", "));
+    views_.rangeBar->setAccessibilityValue(spoken.join(", "));
+    readout.setToolTip(spoken.join(", "));
 }
 
 } // namespace tarnix

@@ -17,6 +17,7 @@
 #include "app/viewer/notes_bar.h"
 #include "app/viewer/range_bar.h"
 #include "app/viewer/viewer_controller.h"
+#include "app/viewer/viewer_host.h"
 #include "core/labels/tag_commands.h"
 #include "core/stacks/annotation_commands.h"
 #include "core/stacks/export_timeline.h"
@@ -52,7 +53,7 @@ void ViewerController::loadNotes(std::optional<ShotID> shot) {
 
 void ViewerController::showTags(std::vector<std::string> list) {
     state.loads.tags = std::move(list);
-    QLayout* row = tagChips->layout();
+    QLayout* row = views.tagChips->layout();
     while (QLayoutItem* item = row->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -62,7 +63,8 @@ void ViewerController::showTags(std::vector<std::string> list) {
         tip = chord->displayText() + " to edit this clip's tags";
     for (std::size_t index = 0; index < state.loads.tags.size() && index < 6; ++index) {
         const QString tag = QString::fromStdString(state.loads.tags[index]);
-        auto* chip = new Chip(tag, std::string("tag"), true, Theme::blue(), false, Theme::emphasisFont(), tagChips);
+        auto* chip =
+            new Chip(tag, std::string("tag"), true, Theme::blue(), false, Theme::emphasisFont(), views.tagChips);
         chip->text->setMaximumWidth(160);
         chip->text->setText(chip->text->fontMetrics().elidedText(tag, Qt::ElideRight, 160));
         chip->setAccessibleName(tag);
@@ -80,32 +82,33 @@ void ViewerController::setNotesHeight(int height) {
 void ViewerController::showNotes(const std::vector<Annotation>& notes) {
     std::optional<TimeRange> range;
     if (const std::optional<Shot> shot = state.shotOnScreen()) range = shot->range;
-    notesBar->setNotes(notes, range);
+    views.notesBar->setNotes(notes, range);
     // The notes editor may have gone from under the keyboard.
-    if (QApplication::focusWidget() == nullptr || QApplication::focusWidget() == window()) refocusContent(*notesBar);
-    const bool writing = notesBar->editing || notesBar->drafting;
+    if (QApplication::focusWidget() == nullptr || QApplication::focusWidget() == window())
+        refocusContent(*views.notesBar);
+    const bool writing = views.notesBar->editing || views.notesBar->drafting;
     setNotesHeight(!notes.empty() || writing ? 22 : 0);
     std::vector<double> marks;
     for (const Annotation& note : notes)
         if (!coversWholeShot(note, range)) marks.push_back(note.range.start);
-    if (marks != rangeBar->notes()) rangeBar->setNotes(std::move(marks));
+    if (marks != views.rangeBar->notes()) views.rangeBar->setNotes(std::move(marks));
 }
 
 void ViewerController::editTags() {
     if (!state.current && !state.shownItem) return;
     QStringList parts;
     for (const std::string& tag : state.loads.tags) parts << QString::fromStdString(tag);
-    stripRow->hide();
-    tagEditor->setGeometry(stripRow->geometry());
-    tagEditor->open(parts.join(", "));
+    views.stripRow->hide();
+    views.tagEditor->setGeometry(views.stripRow->geometry());
+    views.tagEditor->open(parts.join(", "));
 }
 
 void ViewerController::commitTags() {
-    if (!tagEditor->isVisible()) return;
+    if (!views.tagEditor->isVisible()) return;
     const std::optional<Clip> clip = state.clipOnScreen();
     if (!clip) return;
     std::vector<std::string> list;
-    for (const QString& piece : tagEditor->text().split(',', Qt::SkipEmptyParts)) {
+    for (const QString& piece : views.tagEditor->text().split(',', Qt::SkipEmptyParts)) {
         // Spaces and tabs only: the field holds one line.
         QString tag = piece;
         while (!tag.isEmpty() && (tag.front() == ' ' || tag.front() == '\t')) tag.remove(0, 1);
@@ -114,16 +117,16 @@ void ViewerController::commitTags() {
         if (!tag.isEmpty()) list.push_back(tag.toStdString());
     }
     closeTagEditor();
-    if (onTagsEdited) onTagsEdited(clip->id, list);
+    host_.tagsEdited(clip->id, list);
 }
 
 void ViewerController::closeTagEditor() {
-    if (!tagEditor->isVisible()) return;
+    if (!views.tagEditor->isVisible()) return;
     const QWidget* focused = QApplication::focusWidget();
-    const bool hadKeyboard = focused == tagEditor || focused == nullptr || focused == window();
-    tagEditor->hide();
-    stripRow->show();
-    if (hadKeyboard) refocusContent(*stripRow);
+    const bool hadKeyboard = focused == views.tagEditor || focused == nullptr || focused == window();
+    views.tagEditor->hide();
+    views.stripRow->show();
+    if (hadKeyboard) refocusContent(*views.stripRow);
 }
 
 void ViewerController::typeNote() {
@@ -135,9 +138,9 @@ void ViewerController::typeNote() {
             state.inPoint || state.outPoint ? state.markedRange() : std::optional<TimeRange>(state.current->shot.range);
     if (!range) return;
     setNotesHeight(22);
-    notesBar->editing.reset();
-    notesBar->drafting = range;
-    notesBar->showEditor({});
+    views.notesBar->editing.reset();
+    views.notesBar->drafting = range;
+    views.notesBar->showEditor({});
 }
 
 } // namespace tarnix

@@ -18,19 +18,20 @@
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
+#include "app/viewer/viewer_host.h"
 #include "core/stacks/export_timeline.h"
 
 namespace tarnix {
 
 namespace {
 
-QString displayName(const Clip& clip) {
-    return QString::fromStdString(std::filesystem::path(clip.filename).stem().string());
-}
-
 QString trimmed(const std::string& text) { return QString::fromStdString(text).trimmed(); }
 
 } // namespace
+
+QString ViewerController::displayName(const Clip& clip) {
+    return QString::fromStdString(std::filesystem::path(clip.filename).stem().string());
+}
 
 void ViewerController::showResult(const std::optional<ShotResult>& result, const std::optional<TimeRange>& range) {
     endStackPreview();
@@ -41,15 +42,15 @@ void ViewerController::showResult(const std::optional<ShotResult>& result, const
         reloadAlternates(result ? std::optional(result->shot.id) : std::nullopt,
                          result ? result->hitRange : std::nullopt, std::move(takes));
     }
-    sourceChip->hide();
+    views.sourceChip->hide();
 
     // The same shot in a new answer that found it at another moment, as a
     // search after the unfiltered grid does, is shown at that moment, as a
     // new shot would be. The same answer again leaves playback alone.
     const bool movedHit = sameShot(state.current, result) && !range && state.current->hitTime != result->hitTime;
     const bool same = state.takeResult(result, range);
-    if (!result) updateReadout(true, 0);
-    if (!same && !range) transcript->select(std::nullopt);
+    if (!result) marks.updateReadout(true, 0);
+    if (!same && !range) views.transcript->select(std::nullopt);
     if (same) return showAgain(*result, range, movedHit);
 
     releaseFile();
@@ -62,27 +63,27 @@ void ViewerController::showResult(const std::optional<ShotResult>& result, const
 
 void ViewerController::showAgain(const ShotResult& result, const std::optional<TimeRange>& range, bool movedHit) {
     refreshRangeBar(result.clip.duration, result.shot);
-    if (range) seekExactly(range->start);
+    if (range) transport.seekExactly(range->start);
     if (!movedHit) return;
-    rangeBar->setHit(result.hitTime);
-    rangeBar->setMoments(result.moments);
+    views.rangeBar->setHit(result.hitTime);
+    views.rangeBar->setMoments(result.moments);
     player->pause();
-    seekExactly(result.hitTime);
-    updateReadout(true, result.hitTime);
-    transcript->reveal(result.hitTime);
+    transport.seekExactly(result.hitTime);
+    marks.updateReadout(true, result.hitTime);
+    views.transcript->reveal(result.hitTime);
 }
 
 void ViewerController::showNothing() {
     player->removeItem();
-    strip->setTitle({}, {});
-    rangeBar->setMarks(0, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-    rangeBar->setHit(std::nullopt);
-    rangeBar->setMoments({});
-    placeholder->show();
-    loopToggle->hide();
-    volumeControl->hide();
-    rangeBar->hide();
-    backdrop->hideBackdrop();
+    views.strip->setTitle({}, {});
+    views.rangeBar->setMarks(0, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    views.rangeBar->setHit(std::nullopt);
+    views.rangeBar->setMoments({});
+    views.placeholder->show();
+    views.loopToggle->hide();
+    views.volumeControl->hide();
+    views.rangeBar->hide();
+    views.backdrop->hideBackdrop();
     state.staged.clip.reset();
     state.staged.shot.reset();
     state.staged.source.reset();
@@ -94,19 +95,19 @@ void ViewerController::showNothing() {
 }
 
 void ViewerController::showNewResult(const ShotResult& result, const std::optional<TimeRange>& range) {
-    placeholder->hide();
+    views.placeholder->hide();
     clearBackdrop();
     writeTitle(result);
     showLabels(result.labels);
     refreshRangeBar(result.clip.duration, result.shot);
-    rangeBar->setHit(result.hitTime);
-    rangeBar->setMoments(result.moments);
-    updateReadout(true, result.hitTime);
+    views.rangeBar->setHit(result.hitTime);
+    views.rangeBar->setMoments(result.moments);
+    marks.updateReadout(true, result.hitTime);
     loadNotes(result.shot.id);
     loadTags(result.clip.id);
     loadTranscript(result.clip);
     const double start = range ? range->start : result.hitTime;
-    transcript->reveal(start);
+    views.transcript->reveal(start);
     const ShotID shot = result.shot.id;
     QPointer<ViewerController> self(this);
     stageClip(
@@ -114,14 +115,14 @@ void ViewerController::showNewResult(const ShotResult& result, const std::option
         [self, shot] { return self && self->state.current && self->state.current->shot.id == shot; }, start,
         [self, start, shot](StageOutcome outcome) {
             if (!self || outcome == StageOutcome::superseded) return;
-            if (outcome == StageOutcome::playing) self->transcript->reveal(start);
+            if (outcome == StageOutcome::playing) self->views.transcript->reveal(start);
             self->state.staged.readyShot = shot;
-            if (self->onReady) self->onReady(shot);
+            self->host_.shotReady(shot);
         });
 }
 
 void ViewerController::refreshRangeBar(double duration, const Shot& shot) {
-    rangeBar->setMarks(duration, shot.range, state.inPoint, state.outPoint, state.hintPoints);
+    views.rangeBar->setMarks(duration, shot.range, state.inPoint, state.outPoint, state.hintPoints);
 }
 
 void ViewerController::writeTitle(const ShotResult& result) {
@@ -138,10 +139,10 @@ void ViewerController::writeTitle(const ShotResult& result) {
     if (clip.cameraModel) facts << trimmed(*clip.cameraModel);
     if (!result.why.empty()) facts << trimmed(result.why.front());
     facts.removeAll(QString());
-    strip->setTitle(displayName(clip), facts.join(" · "));
+    views.strip->setTitle(displayName(clip), facts.join(" · "));
 }
 
-void ViewerController::clearBackdrop() { backdrop->hideBackdrop(); }
+void ViewerController::clearBackdrop() { views.backdrop->hideBackdrop(); }
 
 void ViewerController::releaseFile() {
     if (scoped && scoped->scoped) scoped->stop();
@@ -150,7 +151,8 @@ void ViewerController::releaseFile() {
 
 void ViewerController::rememberStageHeight() {
     if (stageSplit->count() != 2 || isRestoringDivider || !stageSplit->isDraggingDivider) return;
-    if (stage->height() > 151) userDefaults()->setValue("viewerStageHeight", static_cast<double>(stage->height()));
+    if (views.stage->height() > 151)
+        userDefaults()->setValue("viewerStageHeight", static_cast<double>(views.stage->height()));
 }
 
 void ViewerController::restoreStageDivider() {
@@ -161,9 +163,9 @@ void ViewerController::restoreStageDivider() {
     const std::optional<double> stored =
         isNumber && std::isfinite(value) && value > 151 ? std::optional<double>(value) : std::nullopt;
     const double wanted = stored.value_or(stageSplit->width() * 9.0 / 16.0 + 70);
-    const double room = high - (transcript->words.empty() ? 40 : 104);
+    const double room = high - (views.transcript->words.empty() ? 40 : 104);
     const int target = static_cast<int>(std::lround(std::max(std::min(room, wanted), 150.0)));
-    if (std::abs(stage->height() - target) <= 1) return;
+    if (std::abs(views.stage->height() - target) <= 1) return;
     isRestoringDivider = true;
     stageSplit->setSizes({target, std::max(0, high - target - stageSplit->handleWidth())});
     isRestoringDivider = false;

@@ -13,16 +13,9 @@
 #include "app/viewer/title_strip.h"
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controller.h"
+#include "app/viewer/viewer_host.h"
 
 namespace tarnix {
-
-namespace {
-
-QString displayName(const Clip& clip) {
-    return QString::fromStdString(std::filesystem::path(clip.filename).stem().string());
-}
-
-} // namespace
 
 bool ViewerController::isCurrentPreviewItem(int index) const {
     return state.isPreviewing && state.preview.index == index;
@@ -40,7 +33,7 @@ void ViewerController::startStackPreview(std::vector<PreviewItem> items, int ind
     state.outPoint.reset();
     state.hintPoints.reset();
     state.preview.clip.reset();
-    transcript->select(std::nullopt);
+    views.transcript->select(std::nullopt);
     playPreviewItem(0);
 }
 
@@ -54,16 +47,16 @@ void ViewerController::playPreviewItem(double offset) {
 
     char length[32];
     std::snprintf(length, sizeof length, "%.1f s", std::max(item.range.duration(), 0.0));
-    strip->setTitle(QString("Preview %1/%2").arg(index + 1).arg(state.preview.items.size()),
-                    QStringList{displayName(item.clip), QString::fromStdString(formatDuration(item.range.start)),
-                                QString::fromUtf8(length)}
-                        .join(" · "));
+    views.strip->setTitle(QString("Preview %1/%2").arg(index + 1).arg(state.preview.items.size()),
+                          QStringList{displayName(item.clip), QString::fromStdString(formatDuration(item.range.start)),
+                                      QString::fromUtf8(length)}
+                              .join(" · "));
     showLabels({});
-    sourceChip->hide();
-    rangeBar->setMarks(item.clip.duration, item.range, std::nullopt, std::nullopt, std::nullopt);
-    rangeBar->setHit(std::nullopt);
-    rangeBar->setMoments({});
-    placeholder->hide();
+    views.sourceChip->hide();
+    views.rangeBar->setMarks(item.clip.duration, item.range, std::nullopt, std::nullopt, std::nullopt);
+    views.rangeBar->setHit(std::nullopt);
+    views.rangeBar->setMoments({});
+    views.placeholder->hide();
     loadTranscript(item.clip);
 
     const double start = item.range.start + offset;
@@ -118,7 +111,7 @@ void ViewerController::holdPreviewItem(std::function<void()> advance, double sta
     holdClock_.start();
     holdStep_ = [this, advance = std::move(advance), start, remaining, base, index] {
         const double elapsed = std::min(static_cast<double>(holdClock_.nsecsElapsed()) / 1e9, remaining);
-        if (onPreviewProgress) onPreviewProgress(base + elapsed, index);
+        host_.previewProgressed(base + elapsed, index);
         paintOfflineFrame(start + elapsed);
         if (elapsed < remaining) return;
         previewHold->stop();
@@ -139,7 +132,7 @@ void ViewerController::seekPreview(double elapsed) {
         playPreviewItem(offset);
         return;
     }
-    seekExactly(state.preview.items[static_cast<std::size_t>(chosen)].range.start + offset);
+    transport.seekExactly(state.preview.items[static_cast<std::size_t>(chosen)].range.start + offset);
 }
 
 void ViewerController::stopStackPreview() {
@@ -154,7 +147,7 @@ void ViewerController::endStackPreview() {
     state.isPreviewing = false;
     stopStackPreview();
     player->pause();
-    if (onPreviewEnd) onPreviewEnd();
+    host_.previewEnded();
 }
 
 } // namespace tarnix

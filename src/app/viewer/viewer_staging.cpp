@@ -29,10 +29,6 @@ namespace tarnix {
 
 namespace {
 
-QString displayName(const Clip& clip) {
-    return QString::fromStdString(std::filesystem::path(clip.filename).stem().string());
-}
-
 // What the studio thread finds of a clip before it is staged.
 struct ClipFiles {
     std::optional<ClipAccess::Scoped> opened;
@@ -83,9 +79,9 @@ void ViewerController::stageClip(const Clip& clip, const Shot& shot, std::functi
     clearBackdrop();
     state.staged.shot = shot;
     const bool photo = clip.kind == MediaKind::photo;
-    loopToggle->setVisible(!photo);
-    volumeControl->setVisible(!photo);
-    rangeBar->setVisible(!photo);
+    views.loopToggle->setVisible(!photo);
+    views.volumeControl->setVisible(!photo);
+    views.rangeBar->setVisible(!photo);
     if (photo) return stagePhoto(clip, std::move(stillWanted), std::move(done));
 
     studio.call(
@@ -103,7 +99,7 @@ void ViewerController::stageClip(const Clip& clip, const Shot& shot, std::functi
             state.staged.paintedPoint.reset();
             // A proxy frame asked for while the clip was offline may have
             // been painted since staging began: the clip's own file covers it.
-            if (usable) backdrop->hideBackdrop();
+            if (usable) views.backdrop->hideBackdrop();
             const std::optional<std::filesystem::path> source = usable ? state.staged.source : files.audioProxy;
             if (!source) {
                 player->pause();
@@ -126,9 +122,9 @@ void ViewerController::stagePhoto(const Clip& clip, std::function<bool()> stillW
         [this, name = displayName(clip), stillWanted, done](std::optional<Picture> picture) {
             if (!stillWanted()) return done(StageOutcome::superseded);
             if (picture)
-                backdrop->showPhoto(imageOf(*picture));
+                views.backdrop->showPhoto(imageOf(*picture));
             else
-                backdrop->showOffline(name);
+                views.backdrop->showOffline(name);
             done(StageOutcome::shown);
         });
 }
@@ -182,7 +178,7 @@ void ViewerController::applyGeometry(const VideoGeometry& geometry, const Clip& 
     // and marks on the clip's frames.
     if (!usable && clip.fps > 0) state.frameDuration = 1.0 / clip.fps;
     player->frameDuration = state.frameDuration;
-    playerView->setVideoTransform(videoTransform);
+    views.playerView->setVideoTransform(videoTransform);
 }
 
 void ViewerController::showWaveform(const Clip& clip, const Shot& shot, std::function<bool()> stillWanted,
@@ -191,7 +187,7 @@ void ViewerController::showWaveform(const Clip& clip, const Shot& shot, std::fun
         *this, [shot, clip](Studio& studio) { return waveform(studio, shot, clip, 96); },
         [this, name = displayName(clip), stillWanted, done](std::vector<float> levels) {
             if (!stillWanted()) return done(StageOutcome::superseded);
-            backdrop->showAudio(levels, name);
+            views.backdrop->showAudio(levels, name);
             done(StageOutcome::playing);
         });
 }
@@ -209,9 +205,9 @@ void ViewerController::paintOfflineFrame(double seconds) {
             if (!state.staged.offline || state.staged.offline->id != clip.id || state.staged.paintedPoint != index)
                 return;
             if (picture)
-                backdrop->showPhoto(imageOf(*picture));
+                views.backdrop->showPhoto(imageOf(*picture));
             else
-                backdrop->showOffline(displayName(clip));
+                views.backdrop->showOffline(displayName(clip));
         });
 }
 

@@ -123,6 +123,14 @@ void ViewerState::takeAlternates(std::vector<Alternate> list) {
     alternateIndex = shown == alternates.end() ? 0 : static_cast<int>(shown - alternates.begin());
 }
 
+TimeRange trimmedSelect(const StackItem& select, bool out, double point) {
+    // The shortest select a trim leaves.
+    constexpr double minimumTrim = 0.1;
+    const TimeRange range = select.range.range;
+    if (out) return {range.start, std::min(std::max(point, range.start + minimumTrim), select.clip.duration)};
+    return {std::max(std::min(range.end - minimumTrim, point), 0.0), range.end};
+}
+
 bool sameShot(const std::optional<ShotResult>& shown, const std::optional<ShotResult>& result) {
     return shown && result && shown->shot.id == result->shot.id && shown->moments.empty() == result->moments.empty();
 }

@@ -148,6 +148,12 @@ public:
     void takeAlternates(std::vector<Alternate> list);
 };
 
+// The range a mark at the point makes of a select shown in the viewer: its
+// in moved, never past the shortest trim before its out nor below 0, or its
+// out moved, at least the shortest trim after its in and never past the
+// clip.
+TimeRange trimmedSelect(const StackItem& select, bool out, double point);
+
 // Whether the viewer would show the result as the shot it shows now.
 bool sameShot(const std::optional<ShotResult>& shown, const std::optional<ShotResult>& result);
 // The next rate of the shuttle one way: 1, 2, 4, 8, 8... while already

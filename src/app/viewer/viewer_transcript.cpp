@@ -19,16 +19,13 @@
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
+#include "app/viewer/viewer_host.h"
 #include "core/footage/clip_pictures.h"
 #include "core/stacks/stack_item.h"
 
 namespace tarnix {
 
 namespace {
-
-QString displayName(const Clip& clip) {
-    return QString::fromStdString(std::filesystem::path(clip.filename).stem().string());
-}
 
 QString lengthText(double seconds) {
     char text[32];
@@ -45,17 +42,17 @@ void ViewerController::loadTranscript(const std::optional<Clip>& clip) {
     ++state.loads.transcriptTask;
     if (!clip) {
         state.loads.transcriptClip.reset();
-        transcript->load({}, {}, "");
+        views.transcript->load({}, {}, "");
         return;
     }
     state.loads.transcriptClip = clip->id;
-    transcript->load({}, {}, "");
+    views.transcript->load({}, {}, "");
     const std::uint64_t task = state.loads.transcriptTask;
     const ClipID id = clip->id;
     const auto apply = [this, task, id](const std::vector<TranscriptSegment>& segments) {
         if (task != state.loads.transcriptTask || state.loads.transcriptClip != id) return;
-        transcript->load(segments, state.loads.queryWords, "No speech in this clip");
-        if (!transcript->revealedPending) transcript->reveal(playerTime());
+        views.transcript->load(segments, state.loads.queryWords, "No speech in this clip");
+        if (!views.transcript->revealedPending) views.transcript->reveal(transport.playerTime());
         restoreStageDivider();
     };
     // A transcript that cannot be read reads as no speech.
@@ -84,7 +81,7 @@ void ViewerController::reloadTranscript() {
 }
 
 void ViewerController::clearLabels() {
-    while (QLayoutItem* item = labelChips->stack->takeAt(0)) {
+    while (QLayoutItem* item = views.labelChips->stack->takeAt(0)) {
         delete item->widget();
         delete item;
     }
@@ -109,21 +106,22 @@ void ViewerController::showStackItem(const Range& range, const Clip& clip, const
     state.inPoint.reset();
     state.outPoint.reset();
     state.hintPoints.reset();
-    transcript->select(std::nullopt);
+    views.transcript->select(std::nullopt);
 
-    strip->setTitle(displayName(clip), QString::fromStdString(formatDuration(in)) + "–" +
-                                           QString::fromStdString(formatDuration(out)) + " · " + lengthText(out - in));
+    views.strip->setTitle(displayName(clip), QString::fromStdString(formatDuration(in)) + "–" +
+                                                 QString::fromStdString(formatDuration(out)) + " · " +
+                                                 lengthText(out - in));
     showLabels({});
-    sourceChip->show();
-    rangeBar->setMarks(clip.duration, shot.range, in, out, std::nullopt);
-    rangeBar->setHit(std::nullopt);
-    rangeBar->setMoments({});
-    updateReadout(true, in);
-    placeholder->hide();
+    views.sourceChip->show();
+    views.rangeBar->setMarks(clip.duration, shot.range, in, out, std::nullopt);
+    views.rangeBar->setHit(std::nullopt);
+    views.rangeBar->setMoments({});
+    marks.updateReadout(true, in);
+    views.placeholder->hide();
     loadNotes(shot.id);
     loadTags(clip.id);
     loadTranscript(clip);
-    transcript->reveal(in);
+    views.transcript->reveal(in);
 
     QPointer<ViewerController> self(this);
     const RangeID id = range.id;
@@ -132,31 +130,32 @@ void ViewerController::showStackItem(const Range& range, const Clip& clip, const
     };
     if (sameClip && player->item()) {
         player->pause();
-        const double now = playerTime();
+        const double now = transport.playerTime();
         if (sameItem && now >= in - 0.01 && now <= out + 0.01) return;
         state.transport.pendingScrub.reset();
         player->seek(in, [self, stillShown, in] {
-            if (stillShown()) self->transcript->reveal(in);
+            if (stillShown()) self->views.transcript->reveal(in);
         });
         return;
     }
     stageClip(clip, shot, stillShown, in, [self, stillShown, in](StageOutcome outcome) {
         if (outcome != StageOutcome::playing || !stillShown()) return;
-        self->transcript->reveal(in);
+        self->views.transcript->reveal(in);
         self->player->pause();
     });
 }
 
 void ViewerController::goToSourceShot() {
-    if (state.shownItem && onRevealSource) onRevealSource(*state.shownItem);
+    if (state.shownItem) host_.revealSource(*state.shownItem);
 }
 
 std::optional<ViewerController::FrameImage> ViewerController::currentFrameImage() const {
-    if (!playerView->isVisible() || !player->hasVideo()) return std::nullopt;
+    if (!views.playerView->isVisible() || !player->hasVideo()) return std::nullopt;
     QImage frame = player->grabFrame();
     if (frame.isNull()) return std::nullopt;
     if (!videoTransform.isIdentity()) frame = frame.transformed(videoTransform);
-    return FrameImage{QRect(playerView->mapTo(playerView->window(), QPoint(0, 0)), playerView->size()), frame};
+    return FrameImage{
+        QRect(views.playerView->mapTo(views.playerView->window(), QPoint(0, 0)), views.playerView->size()), frame};
 }
 
 } // namespace tarnix

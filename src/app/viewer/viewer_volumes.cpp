@@ -44,7 +44,7 @@ void ViewerController::volumesMounted() {
 
 void ViewerController::restage(bool letGo) {
     if (!state.staged.clip || !state.staged.shot) return;
-    const double time = playerTime();
+    const double time = transport.playerTime();
     const bool wasPlaying = player->rate() != 0;
     if (letGo) {
         player->pause();

@@ -196,7 +196,7 @@ TEST(CullPass, EndsAtTheLastResultWithItsSummaryAndPutsTheLayoutAndLoopingBack) 
     for (const Case c : {Case{false}, Case{true}}) {
         CullScene window;
         ViewerController& viewer = *window.main.viewer;
-        if (c.wasLooping) viewer.flipLooping();
+        if (c.wasLooping) viewer.marks.flipLooping();
         window.start();
         // 2 keeps, 1 reject, 4 skips, and the last skip at the last result.
         for (const Qt::Key key : {Qt::Key_E, Qt::Key_Down, Qt::Key_X, Qt::Key_Down, Qt::Key_E, Qt::Key_Down})
@@ -210,7 +210,7 @@ TEST(CullPass, EndsAtTheLastResultWithItsSummaryAndPutsTheLayoutAndLoopingBack) 
         EXPECT_FALSE(window.main.maximized);
         EXPECT_EQ(window.main.focus(), MainViewController::Focus::grid);
         EXPECT_EQ(viewer.state.isLooping, c.wasLooping);
-        EXPECT_EQ(viewer.loopToggle->isOn, c.wasLooping);
+        EXPECT_EQ(viewer.views.loopToggle->isOn, c.wasLooping);
         window.answered(7);
     }
 }

@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QToolButton>
 
+#include "app/drawer/drawer_controller.h"
 #include "app/keys/shortcuts_overlay.h"
 #include "app/kit/export_banner.h"
 #include "app/kit/responder_chain.h"
@@ -179,8 +180,8 @@ TEST(MainViewKeys, EscapeTakesTheFirstStepThatAppliesAndNothingElse) {
     testing::ShownMainWindow shown;
     MainViewController& main = shown.main();
     ASSERT_NE(main.viewer, nullptr);
-    ASSERT_NE(main.viewer->playerView, nullptr);
-    const QWidget& picture = *main.viewer->playerView;
+    ASSERT_NE(main.viewer->views.playerView, nullptr);
+    const QWidget& picture = *main.viewer->views.playerView;
     const auto escape = [&] { QTest::keyClick(&main, Qt::Key_Escape); };
     main.setDrawerExpanded(true);
 
@@ -205,12 +206,11 @@ TEST(MainViewKeys, EscapeTakesTheFirstStepThatAppliesAndNothingElse) {
     EXPECT_TRUE(main.drawerExpanded()) << "the layout as it was";
 
     // A stack preview playing.
-    int previewsEnded = 0;
-    main.viewer->onPreviewEnd = [&] { ++previewsEnded; };
+    main.drawer->state.previewing = true;
     main.viewer->state.isPreviewing = true;
     escape();
     EXPECT_FALSE(main.viewer->state.isPreviewing);
-    EXPECT_EQ(previewsEnded, 1);
+    EXPECT_FALSE(main.drawer->state.previewing) << "the drawer heard the preview end";
     EXPECT_TRUE(main.drawerExpanded());
 
     // The query's shot words, the last first, while the grid has the keys;

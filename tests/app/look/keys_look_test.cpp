@@ -76,7 +76,7 @@ TEST(Look, TheKeyboardMapOverABusyWindowShowsOnlyTheMap) {
     QTest::qWait(500);
     main.viewer->showResult(studio.result(1, 1.48));
     QTest::qWait(500);
-    main.viewer->togglePlay();
+    main.viewer->transport.togglePlay();
     main.exportBanner->showExport("Exported Day 1.fcpxml", QString("Open in Final Cut Pro"), {}, {});
     QTest::qWait(500);
 

@@ -85,13 +85,13 @@ TEST_P(PlayerDrawingLook, TheViewerShowsTheFrameThroughTheDrawingChosen) {
     EXPECT_EQ(viewer.player->drawing().drawsWithOpenGL(), GetParam().openGL);
 
     ASSERT_TRUE(testing::showAndSettle(viewer, studio.result(1, 1.48)));
-    viewer.stepFrames(11);
+    viewer.transport.stepFrames(11);
     ASSERT_TRUE(testing::settlesOn(viewer, 48));
     const QImage screen = saveScreen(std::string("viewer-drawn-") + GetParam().name);
     // The grey of frame 48 where the person looks, and black bars beside it.
-    const QRect picture = onScreen(*viewer.playerView);
+    const QRect picture = onScreen(*viewer.views.playerView);
     EXPECT_EQ(testing::frameShown(screen.copy(picture)), 48);
-    EXPECT_EQ(testing::frameShown(viewer.playerView->grab().toImage()), 48);
+    EXPECT_EQ(testing::frameShown(viewer.views.playerView->grab().toImage()), 48);
 }
 
 TEST_P(PlayerDrawingLook, AStoredSidewaysPictureShowsUprightAndFitted) {

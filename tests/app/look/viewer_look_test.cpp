@@ -37,27 +37,27 @@ TEST(Look, TheViewerWithAResultItsMarksAndItsControls) {
     ShotResult result = area.result(1, 1.48, std::nullopt, {"wide shot"});
     result.moments = {1.2, 1.48, 2.6};
     ASSERT_TRUE(testing::showAndSettle(viewer, result));
-    viewer.stepFrames(-2);
+    viewer.transport.stepFrames(-2);
     ASSERT_TRUE(testing::settlesOn(viewer, 35));
-    viewer.markIn();
-    viewer.stepFrames(20);
+    viewer.marks.markIn();
+    viewer.transport.stepFrames(20);
     ASSERT_TRUE(testing::settlesOn(viewer, 55));
-    viewer.markOut();
-    viewer.stepFrames(-7);
+    viewer.marks.markOut();
+    viewer.transport.stepFrames(-7);
     ASSERT_TRUE(testing::settlesOn(viewer, 48));
-    viewer.rangeBar->setNotes({1.7, 2.8});
-    viewer.flipLooping();
+    viewer.views.rangeBar->setNotes({1.7, 2.8});
+    viewer.marks.flipLooping();
     area.main.setFocus(MainViewController::Focus::viewer);
     QTest::qWait(100);
 
     const QImage screen = saveScreen("viewer-result");
-    EXPECT_EQ(viewer.readout->text(), "00:00:01:23  [00:00:01:10–00:00:02:06]");
-    EXPECT_GT(colours(screen, onScreen(*viewer.rangeBar)), 4U);
-    EXPECT_GT(colours(screen, onScreen(*viewer.loopToggle)), 2U);
-    EXPECT_GT(colours(screen, onScreen(*viewer.volumeControl)), 2U);
-    EXPECT_GT(colours(screen, onScreen(*viewer.strip)), 2U);
+    EXPECT_EQ(viewer.views.readout->text(), "00:00:01:23  [00:00:01:10–00:00:02:06]");
+    EXPECT_GT(colours(screen, onScreen(*viewer.views.rangeBar)), 4U);
+    EXPECT_GT(colours(screen, onScreen(*viewer.views.loopToggle)), 2U);
+    EXPECT_GT(colours(screen, onScreen(*viewer.views.volumeControl)), 2U);
+    EXPECT_GT(colours(screen, onScreen(*viewer.views.strip)), 2U);
     // The picture is the clip's grey of frame 48, not black.
-    const QRect picture = onScreen(*viewer.playerView);
+    const QRect picture = onScreen(*viewer.views.playerView);
     const QRgb centre = screen.pixel(picture.center());
     EXPECT_NEAR(qRed(centre), (20 + 2 * 48 - 16) * 255 / 219, 6);
 }
@@ -69,10 +69,10 @@ TEST(Look, AnOfflineClipShowsItsProxyFrame) {
     ASSERT_TRUE(testing::showAndSettle(viewer, area.result(1, 1.48)));
     viewer.volumeWillUnmount(area.card);
     ASSERT_TRUE(testing::processEventsUntil(
-        [&] { return viewer.backdrop->isVisible() && !viewer.backdrop->image->pixmap().isNull(); }));
+        [&] { return viewer.views.backdrop->isVisible() && !viewer.views.backdrop->image->pixmap().isNull(); }));
     const QImage screen = saveScreen("viewer-offline-proxy");
     // The proxy frame at 1.48 s is the third, red 80.
-    const QRgb centre = screen.pixel(onScreen(*viewer.backdrop).center());
+    const QRgb centre = screen.pixel(onScreen(*viewer.views.backdrop).center());
     EXPECT_NEAR(qRed(centre), 80, 12);
     EXPECT_LT(qGreen(centre), 16);
 }

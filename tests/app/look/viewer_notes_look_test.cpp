@@ -52,27 +52,27 @@ TEST(Look, TheViewersNotesTagsAndLabels) {
     result.labels = {"wide", "day", "walking"};
     ASSERT_TRUE(testing::showAndSettle(area.viewer, result));
     ASSERT_TRUE(processEventsUntil([&] {
-        return area.viewer.notesBar->chipViews().size() == 2 &&
-               testing::NotesWindow::chipsIn(*area.viewer.tagChips).size() == 3;
+        return area.viewer.views.notesBar->chipViews().size() == 2 &&
+               testing::NotesWindow::chipsIn(*area.viewer.views.tagChips).size() == 3;
     }));
     area.viewer.applyExplanation(
         {{"framing", {{"wide", "a wide shot", 0.456f, 0.3f}, {"close", "a close-up", 0.2f, 0.4f}}}});
-    Chip& label = *testing::NotesWindow::chipsIn(*area.viewer.labelChips).at(0);
+    Chip& label = *testing::NotesWindow::chipsIn(*area.viewer.views.labelChips).at(0);
     QToolTip::showText(label.mapToGlobal(QPoint(4, label.height())), label.toolTip(), &label);
     QTest::qWait(300);
 
     const QImage chips = saveScreen("viewer-notes-chips");
-    EXPECT_GT(colours(chips, onScreen(*area.viewer.notesBar)), 3u);
-    EXPECT_GT(colours(chips, onScreen(*area.viewer.tagChips)), 3u);
+    EXPECT_GT(colours(chips, onScreen(*area.viewer.views.notesBar)), 3u);
+    EXPECT_GT(colours(chips, onScreen(*area.viewer.views.tagChips)), 3u);
     QToolTip::hideText();
 
     QKeyEvent typeKey(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, "n");
     QApplication::sendEvent(&area.main, &typeKey);
-    ASSERT_TRUE(area.viewer.notesBar->editor->isVisible());
-    QTest::keyClicks(area.viewer.notesBar->editor, "wide establishing, keep");
+    ASSERT_TRUE(area.viewer.views.notesBar->editor->isVisible());
+    QTest::keyClicks(area.viewer.views.notesBar->editor, "wide establishing, keep");
     QTest::qWait(100);
     const QImage editor = saveScreen("viewer-notes-editor");
-    EXPECT_GT(colours(editor, onScreen(*area.viewer.notesBar->editor)), 2u);
+    EXPECT_GT(colours(editor, onScreen(*area.viewer.views.notesBar->editor)), 2u);
 }
 
 TEST(Look, TheVoiceOverlayOverTheMainView) {

@@ -11,6 +11,7 @@
 #include "app/kit/status_line.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
+#include "app/search/thumbnail_cache.h"
 #include "app/viewer/alternates_strip.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/title_strip.h"
@@ -60,14 +61,6 @@ struct TranscriptArea : testing::LumaStudio {
     // Four takes of the shot, the second on screen, each with a picture of
     // its own colour.
     void showFourTakes() {
-        viewer.picture = [](const Shot& shot, const Clip&, std::function<void(const QImage&)> ready) {
-            QImage image(160, 90, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv(static_cast<int>(shot.id.raw * 70 % 360), 120, 170));
-            QPainter painter(&image);
-            painter.fillRect(QRect(50, 20, 60, 50), QColor(30, 30, 30));
-            ready(image);
-            return std::shared_ptr<void>();
-        };
         std::vector<Alternate> takes;
         const char* reasons[][2] = {{"steadier", "in focus"}, {"this one", ""}, {"later", "louder"}, {"wider", ""}};
         for (int index = 0; index < 4; ++index) {
@@ -83,6 +76,13 @@ struct TranscriptArea : testing::LumaStudio {
                 if (*reason != '\0') take.reasons.emplace_back(reason);
             take.isCurrent = index == 1;
             takes.push_back(take);
+            // The window's thumbnails hold the take's picture already.
+            QImage image(160, 90, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(static_cast<int>(take.shot.id.raw * 70 % 360), 120, 170));
+            QPainter painter(&image);
+            painter.fillRect(QRect(50, 20, 60, 50), QColor(30, 30, 30));
+            painter.end();
+            main.thumbnails->cache.insert(take.shot.id, image, image.sizeInBytes());
         }
         viewer.setAlternates(takes);
     }
@@ -94,13 +94,13 @@ TEST(Look, TheTranscriptFollowsMarksAndKeepsWithTheTakesAbove) {
     viewer.state.loads.queryWords = {"walk"};
     viewer.showResult(
         ShotResult(area.other.shots[1], area.other.clip, 1, 10.6, std::nullopt, {"a turn"}, {}, false, {}));
-    ASSERT_TRUE(processEventsUntil([&] { return viewer.transcript->words.size() == 22; }));
+    ASSERT_TRUE(processEventsUntil([&] { return viewer.views.transcript->words.size() == 22; }));
     ASSERT_TRUE(processEventsUntil([&] { return viewer.player->item().has_value(); }));
     ASSERT_TRUE(area.flush(viewer));
-    TranscriptView& transcript = *viewer.transcript;
+    TranscriptView& transcript = *viewer.views.transcript;
     // From "water" into the third segment's "around,": marks over both.
     transcript.dragCharacters(transcript.words[9].range.location, transcript.words[15].range.location, true);
-    viewer.seekExactly(10.6);
+    viewer.transport.seekExactly(10.6);
     ASSERT_TRUE(processEventsUntil([&] { return transcript.currentSegment == 2; }));
     area.showFourTakes();
     area.main.setFocus(MainViewController::Focus::viewer);
@@ -110,13 +110,13 @@ TEST(Look, TheTranscriptFollowsMarksAndKeepsWithTheTakesAbove) {
     ASSERT_TRUE(transcript.text->kept);
     EXPECT_TRUE(transcript.text->kept->marked);
     EXPECT_EQ(transcript.text->shapes.selection.size(), 2u);
-    EXPECT_GT(colours(screen, onScreen(*viewer.transcript)), 8U);
-    EXPECT_EQ(viewer.alternatesStrip->cells.size(), 4u);
-    EXPECT_TRUE(viewer.alternatesStrip->cells[1]->isCurrent);
-    EXPECT_EQ(viewer.alternatesStrip->reasons->status(), "Take 2 · this one");
-    EXPECT_GT(colours(screen, onScreen(*viewer.alternatesStrip)), 6U);
+    EXPECT_GT(colours(screen, onScreen(*viewer.views.transcript)), 8U);
+    EXPECT_EQ(viewer.views.alternatesStrip->cells.size(), 4u);
+    EXPECT_TRUE(viewer.views.alternatesStrip->cells[1]->isCurrent);
+    EXPECT_EQ(viewer.views.alternatesStrip->reasons->status(), "Take 2 · this one");
+    EXPECT_GT(colours(screen, onScreen(*viewer.views.alternatesStrip)), 6U);
     // The strip took room from the paused picture, which is still drawn.
-    EXPECT_GT(qGreen(screen.pixel(onScreen(*viewer.playerView).center())), 100);
+    EXPECT_GT(qGreen(screen.pixel(onScreen(*viewer.views.playerView).center())), 100);
 }
 
 TEST(Look, AStackPreviewTitlesItsSelect) {
@@ -129,8 +129,8 @@ TEST(Look, AStackPreviewTitlesItsSelect) {
     ASSERT_TRUE(processEventsUntil([&] { return viewer.player->rate() != 0; }));
     QTest::qWait(400);
     const QImage screen = saveScreen("viewer-preview");
-    EXPECT_EQ(viewer.strip->text(), "Preview 2/5 · B002_C001 · 0:04 · 2.5 s");
-    EXPECT_GT(colours(screen, onScreen(*viewer.strip)), 2U);
+    EXPECT_EQ(viewer.views.strip->text(), "Preview 2/5 · B002_C001 · 0:04 · 2.5 s");
+    EXPECT_GT(colours(screen, onScreen(*viewer.views.strip)), 2U);
     viewer.endStackPreview();
 }
 

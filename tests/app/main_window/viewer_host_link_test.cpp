@@ -39,7 +39,7 @@ TEST(ViewerInTheMainView, TransportKeysTakeTheFocusToTheShownResult) {
     ASSERT_TRUE(testing::showAndSettle(bench.viewer, bench.result(1, 1.2)));
     EXPECT_TRUE(bench.perform("transport.stepForward"));
     EXPECT_EQ(bench.main.focus(), MainViewController::Focus::viewer);
-    EXPECT_TRUE(bench.viewer.rangeBar->hasKeyboard());
+    EXPECT_TRUE(bench.viewer.views.rangeBar->hasKeyboard());
     EXPECT_TRUE(testing::settlesOn(bench.viewer, 31));
     EXPECT_TRUE(bench.perform("mark.in"));
     EXPECT_NEAR(bench.viewer.state.inPoint.value_or(-1), 1.24, 1e-9);

@@ -26,6 +26,7 @@
 #include "app/kit/user_defaults.h"
 #include "app/library/elsewhere_row.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/viewer_host_link.h"
 #include "app/main_window_controller.h"
 #include "app/search/completion_list.h"
 #include "app/search/query_field.h"
@@ -34,6 +35,7 @@
 #include "app/settings/telemetry_views.h"
 #include "app/studio_on_thread.h"
 #include "app/viewer/viewer_controller.h"
+#include "app/viewer/viewer_host.h"
 #include "store/clips.h"
 #include "store/connection.h"
 #include "store/focus.h"
@@ -598,7 +600,7 @@ TEST(WorkAreaChildren, ARefusedTrimWritesItsSentenceInTheStatusLine) {
     MainViewController& main = area.main();
     ASSERT_EQ(area.selects.size(), 2U);
     // An out before the in.
-    main.viewer->onTrimShown(area.selects.front(), 0.8, 0.2);
+    viewerHost(main).trimShown(area.selects.front(), 0.8, 0.2);
     ASSERT_TRUE(processEventsUntil([&] { return !main.drawer->views.trailingLabel->status().isEmpty(); }));
     EXPECT_TRUE(main.drawer->views.trailingLabel->status().endsWith(".")) << "one sentence";
 }

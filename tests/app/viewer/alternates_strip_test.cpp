@@ -126,11 +126,11 @@ TEST(ViewerAlternates, TheStudiosTakesFillTheStripAndOneAlternateHidesIt) {
     viewer.showResult(bench.result(1, 1.5));
     ASSERT_TRUE(bench.flush(viewer));
     ASSERT_EQ(viewer.state.alternates.size(), 3u);
-    EXPECT_TRUE(viewer.alternatesStrip->isVisible());
-    EXPECT_EQ(viewer.alternatesStrip->height(), 62);
+    EXPECT_TRUE(viewer.views.alternatesStrip->isVisible());
+    EXPECT_EQ(viewer.views.alternatesStrip->height(), 62);
     EXPECT_EQ(viewer.state.alternates[static_cast<std::size_t>(viewer.state.alternateIndex)].shot.id,
               bench.shots[1].id);
-    EXPECT_TRUE(viewer.alternatesStrip->cells[static_cast<std::size_t>(viewer.state.alternateIndex)]->isCurrent);
+    EXPECT_TRUE(viewer.views.alternatesStrip->cells[static_cast<std::size_t>(viewer.state.alternateIndex)]->isCurrent);
 
     // The long clip's shot is like no other: its only alternate is itself.
     std::size_t found = 0;
@@ -141,17 +141,15 @@ TEST(ViewerAlternates, TheStudiosTakesFillTheStripAndOneAlternateHidesIt) {
     ASSERT_EQ(found, 1u);
     viewer.showResult(ShotResult(other.shots[0], other.clip, 1, 2.0, std::nullopt, {}, {}, false, {}));
     ASSERT_TRUE(bench.flush(viewer));
-    EXPECT_FALSE(viewer.alternatesStrip->isVisible());
-    EXPECT_EQ(viewer.alternatesHeight, 0);
-    EXPECT_EQ(viewer.alternatesStrip->height(), 0);
+    EXPECT_FALSE(viewer.views.alternatesStrip->isVisible());
+    EXPECT_EQ(viewer.views.alternatesStrip->height(), 0);
     EXPECT_TRUE(viewer.state.alternates.empty());
 }
 
 TEST(ViewerAlternates, SteppingWrapsAroundAndKeepsTheSelectToSwapInto) {
     AlternatesBench bench;
     ViewerController& viewer = *bench.viewer;
-    int focused = 0;
-    viewer.onFocus = [&] { ++focused; };
+    const int& focused = bench.host.focused;
     Range range;
     range.id = RangeID{42};
     range.shotID = bench.shots[1].id;
@@ -169,7 +167,7 @@ TEST(ViewerAlternates, SteppingWrapsAroundAndKeepsTheSelectToSwapInto) {
     EXPECT_EQ(viewer.state.current->shot.id, bench.shots[0].id);
     EXPECT_EQ(viewer.state.current->hitRange, bench.shots[0].range);
     EXPECT_EQ(viewer.state.current->why, (std::vector<std::string>{"take 0"}));
-    EXPECT_TRUE(viewer.alternatesStrip->cells[0]->isCurrent);
+    EXPECT_TRUE(viewer.views.alternatesStrip->cells[0]->isCurrent);
     EXPECT_EQ(viewer.state.alternates.size(), 3u) << "stepping keeps the list";
     viewer.cycleAlternate(-1);
     EXPECT_EQ(viewer.state.alternateIndex, 2) << "previous on the first picks the last";

@@ -100,7 +100,7 @@ struct NotesWindow : WithDictation, LumaStudio {
 
     QStringList noteChips() const {
         QStringList texts;
-        for (const Chip* chip : viewer.notesBar->chipViews()) texts << chip->accessibleName();
+        for (const Chip* chip : viewer.views.notesBar->chipViews()) texts << chip->accessibleName();
         return texts;
     }
     // Waits until the studio has answered everything asked so far and the

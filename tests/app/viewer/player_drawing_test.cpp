@@ -21,7 +21,7 @@ TEST(PlayerDrawing, WithoutSharedOpenGLTheViewerDrawsInSoftware) {
     testing::ViewerBench bench;
     EXPECT_FALSE(bench.viewer->player->drawing().drawsWithOpenGL());
     ASSERT_TRUE(bench.show(bench.result(1, 1.48)));
-    EXPECT_EQ(testing::frameShown(bench.viewer->playerView->grab().toImage()), 37);
+    EXPECT_EQ(testing::frameShown(bench.viewer->views.playerView->grab().toImage()), 37);
 }
 
 } // namespace

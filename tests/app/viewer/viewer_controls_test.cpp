@@ -31,7 +31,7 @@ TEST(VolumeControl, TheStoredLevelComesBackAndTheSliderAtZeroIsNotMute) {
     userDefaults()->setValue("playerMuted", false);
     {
         ViewerBench bench;
-        VolumeControl& control = *bench.viewer->volumeControl;
+        VolumeControl& control = *bench.viewer->views.volumeControl;
         EXPECT_FLOAT_EQ(bench.viewer->player->volume(), 0.3f);
         EXPECT_FLOAT_EQ(control.volume, 0.3f);
         EXPECT_EQ(control.slider->value(), 300);
@@ -54,7 +54,7 @@ TEST(VolumeControl, TheStoredLevelComesBackAndTheSliderAtZeroIsNotMute) {
     EXPECT_TRUE(userDefaults()->value("playerMuted").toBool());
     ViewerBench again;
     EXPECT_TRUE(again.viewer->player->muted());
-    EXPECT_FLOAT_EQ(again.viewer->volumeControl->volume, 0.5f);
+    EXPECT_FLOAT_EQ(again.viewer->views.volumeControl->volume, 0.5f);
     userDefaults()->remove("playerVolume");
     userDefaults()->remove("playerMuted");
 }
@@ -89,23 +89,22 @@ TEST(ClickCatcher, AShortMoveIsAClickAndALongOneADragOnlyWithAShot) {
 TEST(ViewerControls, AClickOnThePictureFocusesAndPlaysOnlyOnceAShotIsShown) {
     ViewerBench bench;
     ViewerController& viewer = *bench.viewer;
-    int focused = 0;
-    viewer.onFocus = [&] { ++focused; };
+    const int& focused = bench.host.focused;
     // The placeholder takes the click and starts nothing.
-    QTest::mouseClick(viewer.placeholder, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTest::mouseClick(viewer.views.placeholder, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     EXPECT_EQ(focused, 0);
     ASSERT_TRUE(bench.show(bench.result(1, 1.5)));
-    QWidget* under = viewer.stage->childAt(QPoint(100, 100));
-    ASSERT_EQ(under, viewer.clickCatcher) << "the backdrop lets clicks through";
-    QTest::mouseClick(viewer.clickCatcher, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QWidget* under = viewer.views.stage->childAt(QPoint(100, 100));
+    ASSERT_EQ(under, viewer.views.clickCatcher) << "the backdrop lets clicks through";
+    QTest::mouseClick(viewer.views.clickCatcher, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     EXPECT_EQ(focused, 1);
     EXPECT_EQ(viewer.player->rate(), 1);
-    QTest::mouseClick(viewer.clickCatcher, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTest::mouseClick(viewer.views.clickCatcher, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     EXPECT_EQ(viewer.player->rate(), 0);
 
-    viewer.loopToggle->button->click();
+    viewer.views.loopToggle->button->click();
     EXPECT_TRUE(viewer.state.isLooping);
-    EXPECT_EQ(viewer.loopToggle->shownTint(), Theme::accent().resolve());
+    EXPECT_EQ(viewer.views.loopToggle->shownTint(), Theme::accent().resolve());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/viewer_controller.h"
 #include "platform/jpeg_sequence_encoder.h"
+#include "recording_viewer_host.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
@@ -172,10 +173,12 @@ inline bool showAndSettle(ViewerController& viewer, const ShotResult& result,
 
 // A viewer in a window over the luma studio.
 struct ViewerBench : LumaStudio {
+    RecordingViewerHost host;
     QWidget window;
-    ViewerController* viewer = new ViewerController(*service.link, &window);
+    ViewerController* viewer = new ViewerController(*service.link, host, &window);
 
     ViewerBench() {
+        host.shown = viewer;
         window.resize(640, 760);
         viewer->setGeometry(0, 0, 640, 760);
         window.show();

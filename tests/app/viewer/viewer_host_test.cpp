@@ -11,27 +11,14 @@
 namespace tarnix {
 namespace {
 
+using testing::RecordingViewerHost;
 using testing::ViewerBench;
-
-// Writes down what the note flows ask of the window around them.
-struct RecordingHost final : ViewerHost {
-    ViewerController* shown = nullptr;
-    QStringList said;
-    int notesChanges = 0;
-    int overlayChanges = 0;
-
-    ViewerController* viewer() const override { return shown; }
-    void say(const QString& text) override { said << text; }
-    void notesChanged() override { ++notesChanges; }
-    void overlaysChanged() override { ++overlayChanges; }
-};
 
 // The flows over a bare viewer, with no window to lean on: what they store
 // and what they say reaches the window only through the host.
 TEST(ViewerHost, TheNoteFlowsSayTheirOutcomesAndChangesThroughTheHost) {
     ViewerBench bench;
-    RecordingHost host;
-    host.shown = bench.viewer;
+    RecordingViewerHost& host = bench.host;
     NoteFlow notes(*bench.service.link, host, bench.window);
     ASSERT_TRUE(bench.show(bench.result(1, 1.2)));
 
@@ -54,6 +41,16 @@ TEST(ViewerHost, TheNoteFlowsSayTheirOutcomesAndChangesThroughTheHost) {
     EXPECT_EQ(host.said.back(), "select a shot to annotate it");
     EXPECT_EQ(host.overlayChanges, 0);
     EXPECT_FALSE(voice.voiceShot.has_value());
+}
+
+// What the window waits on (a cull pass loops the shot once it plays) is
+// said once per result shown, and never for one taken over first.
+TEST(ViewerHost, TheViewerSaysOnceTheShownShotIsInThePlayer) {
+    ViewerBench bench;
+    bench.viewer->showResult(bench.result(0, 0.5));
+    ASSERT_TRUE(bench.show(bench.result(2, 3.5)));
+    ASSERT_TRUE(bench.flush(*bench.viewer));
+    EXPECT_EQ(bench.host.ready, std::vector<ShotID>{bench.shots[2].id});
 }
 
 } // namespace

@@ -18,24 +18,24 @@ TEST(Marks, AnOutOnTheInPointsFrameKeepsItAndAnEarlierOneClearsIt) {
     ViewerBench bench;
     ViewerController& viewer = *bench.viewer;
     ASSERT_TRUE(bench.show(bench.result(1, 2)));
-    viewer.markIn();
+    viewer.marks.markIn();
     EXPECT_EQ(viewer.state.inPoint, 2);
-    viewer.markOut();
+    viewer.marks.markOut();
     EXPECT_EQ(viewer.state.inPoint, 2);
     EXPECT_NEAR(viewer.state.outPoint.value_or(-1), 2.04, 1e-9) << "the out point is the end of the frame on screen";
-    EXPECT_EQ(viewer.rangeBar->inPoint, viewer.state.inPoint);
-    EXPECT_EQ(viewer.readout->text(), "00:00:02:00  [00:00:02:00–00:00:02:01]");
+    EXPECT_EQ(viewer.views.rangeBar->inPoint, viewer.state.inPoint);
+    EXPECT_EQ(viewer.views.readout->text(), "00:00:02:00  [00:00:02:00–00:00:02:01]");
 
-    viewer.stepFrames(-2);
+    viewer.transport.stepFrames(-2);
     ASSERT_TRUE(bench.settlesOn(48));
-    viewer.markOut();
+    viewer.marks.markOut();
     EXPECT_FALSE(viewer.state.inPoint);
     EXPECT_NEAR(viewer.state.outPoint.value_or(-1), 1.96, 1e-9);
-    EXPECT_EQ(viewer.readout->text(), "00:00:01:23  [–00:00:01:24]");
+    EXPECT_EQ(viewer.views.readout->text(), "00:00:01:23  [–00:00:01:24]");
 
-    viewer.clearMarks();
+    viewer.marks.clearMarks();
     EXPECT_FALSE(viewer.state.outPoint);
-    EXPECT_EQ(viewer.readout->text(), "00:00:01:23");
+    EXPECT_EQ(viewer.views.readout->text(), "00:00:01:23");
 }
 
 TEST(Marks, EveryMarkButTheWordsOwnLetsGoOfTheWordSelection) {
@@ -47,17 +47,17 @@ TEST(Marks, EveryMarkButTheWordsOwnLetsGoOfTheWordSelection) {
         std::function<void()> mark;
     };
     const Case cases[] = {
-        {"mark in", [&] { viewer.markIn(); }},
-        {"mark out", [&] { viewer.markOut(); }},
-        {"mark the shot", [&] { viewer.markShot(); }},
-        {"clear the marks", [&] { viewer.clearMarks(); }},
-        {"a bracket dragged", [&] { viewer.setMarks(1.2, 1.6, false); }},
-        {"a bracket let go", [&] { viewer.setMarks(1.2, 1.6, true); }},
+        {"mark in", [&] { viewer.marks.markIn(); }},
+        {"mark out", [&] { viewer.marks.markOut(); }},
+        {"mark the shot", [&] { viewer.marks.markShot(); }},
+        {"clear the marks", [&] { viewer.marks.clearMarks(); }},
+        {"a bracket dragged", [&] { viewer.marks.setMarks(1.2, 1.6, false); }},
+        {"a bracket let go", [&] { viewer.marks.setMarks(1.2, 1.6, true); }},
     };
     for (const Case& row : cases) {
-        viewer.transcript->select(TranscriptView::Selection{2, 3});
+        viewer.views.transcript->select(TranscriptView::Selection{2, 3});
         row.mark();
-        EXPECT_FALSE(viewer.transcript->selection) << row.name;
+        EXPECT_FALSE(viewer.views.transcript->selection) << row.name;
     }
     // A select's trim by mark in lets go of it too.
     Range select;
@@ -65,9 +65,9 @@ TEST(Marks, EveryMarkButTheWordsOwnLetsGoOfTheWordSelection) {
     select.shotID = bench.shots[1].id;
     select.range = {1, 1.8};
     viewer.showStackItem(select, bench.clip, bench.shots[1]);
-    viewer.transcript->select(TranscriptView::Selection{0, 1});
-    viewer.markIn();
-    EXPECT_FALSE(viewer.transcript->selection);
+    viewer.views.transcript->select(TranscriptView::Selection{0, 1});
+    viewer.marks.markIn();
+    EXPECT_FALSE(viewer.views.transcript->selection);
 }
 
 TEST(Marks, GoingToTheOutLandsOnTheLastFrameInside) {
@@ -76,11 +76,11 @@ TEST(Marks, GoingToTheOutLandsOnTheLastFrameInside) {
     ASSERT_TRUE(bench.show(bench.result(2, 3.2)));
     viewer.state.inPoint = 2;
     viewer.state.outPoint = 4;
-    viewer.goToOut();
+    viewer.marks.goToOut();
     ASSERT_TRUE(bench.settlesOn(99));
     // mpv reports the time to an audio sample, well inside the frame.
     EXPECT_NEAR(viewer.player->currentTime(), 3.96, 1e-3);
-    viewer.goToIn();
+    viewer.marks.goToIn();
     EXPECT_TRUE(bench.settlesOn(50));
 }
 
@@ -88,8 +88,8 @@ TEST(Marks, ALoopToTheClipsEndKeepsLooping) {
     ViewerBench bench;
     ViewerController& viewer = *bench.viewer;
     ASSERT_TRUE(bench.show(bench.result(2, 3), TimeRange{3, 4}));
-    viewer.flipLooping();
-    EXPECT_TRUE(viewer.loopToggle->isOn);
+    viewer.marks.flipLooping();
+    EXPECT_TRUE(viewer.views.loopToggle->isOn);
     viewer.player->play();
     // The player pauses at the end of the item; the loop starts it over.
     for (int lap = 0; lap < 2; ++lap) {
@@ -99,7 +99,7 @@ TEST(Marks, ALoopToTheClipsEndKeepsLooping) {
     EXPECT_NE(viewer.player->rate(), 0);
 
     // Without looping the end of the item stays the end.
-    viewer.flipLooping();
+    viewer.marks.flipLooping();
     ASSERT_TRUE(processEventsUntil([&] { return viewer.player->rate() == 0; }));
     EXPECT_NEAR(viewer.player->currentTime(), 3.96, 1e-3);
 }
@@ -108,7 +108,7 @@ TEST(Marks, ALoopInsideTheShotRestartsAtItsOutWhilePlaying) {
     ViewerBench bench;
     ViewerController& viewer = *bench.viewer;
     ASSERT_TRUE(bench.show(bench.result(1, 1), TimeRange{1, 1.4}));
-    viewer.toggleLoop();
+    viewer.marks.toggleLoop();
     EXPECT_TRUE(viewer.state.isLooping);
     double latest = 0;
     for (int lap = 0; lap < 2; ++lap) {

@@ -29,10 +29,10 @@ public:
 TEST(ViewerNotes, TypingANoteStoresItOnTheMarkedRange) {
     NotesWindow window;
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
-    NotesBar& bar = *window.viewer.notesBar;
+    NotesBar& bar = *window.viewer.views.notesBar;
     EXPECT_EQ(bar.height(), 0) << "no notes, no row";
 
-    window.viewer.setMarks(1.5, 2.5, true);
+    window.viewer.marks.setMarks(1.5, 2.5, true);
     const TimeRange marked = *window.viewer.state.markedRange();
     EXPECT_TRUE(window.perform("note.type"));
     ASSERT_TRUE(bar.editor->isVisible());
@@ -58,7 +58,7 @@ TEST(ViewerNotes, TypingANoteStoresItOnTheMarkedRange) {
     EXPECT_EQ(stored[0].range, marked);
     EXPECT_EQ(window.status(), "note: hello");
     EXPECT_EQ(bar.height(), 22);
-    EXPECT_EQ(window.viewer.rangeBar->notes(), std::vector<double>{marked.start});
+    EXPECT_EQ(window.viewer.views.rangeBar->notes(), std::vector<double>{marked.start});
     EXPECT_TRUE(processEventsUntil([&] { return window.searches == searched + 1; }))
         << "badges and note matches follow";
 }
@@ -66,7 +66,7 @@ TEST(ViewerNotes, TypingANoteStoresItOnTheMarkedRange) {
 TEST(ViewerNotes, EscapeAndAnotherShotDropTheDraftWithoutAWord) {
     NotesWindow window;
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
-    NotesBar& bar = *window.viewer.notesBar;
+    NotesBar& bar = *window.viewer.views.notesBar;
 
     const int searched = window.searches;
     window.perform("note.type");
@@ -99,11 +99,11 @@ TEST(ViewerNotes, TheNoteKeysActOnTheNoteUnderThePlayhead) {
     window.addNote(window.shots[1].id, {2, 2.5}, "later");
     ASSERT_TRUE(processEventsUntil([&] { return window.noteChips().size() == 2; }));
     EXPECT_EQ(window.noteChips(), (QStringList{"whole shot", "0:02  later"}));
-    EXPECT_EQ(window.viewer.rangeBar->notes(), std::vector<double>{2}) << "a whole-shot note adds no mark";
+    EXPECT_EQ(window.viewer.views.rangeBar->notes(), std::vector<double>{2}) << "a whole-shot note adds no mark";
 
     // The playhead at 1.2: only the whole-shot note holds it. Emptied, it goes.
     window.perform("note.edit");
-    NotesBar& bar = *window.viewer.notesBar;
+    NotesBar& bar = *window.viewer.views.notesBar;
     ASSERT_TRUE(bar.editor->isVisible());
     EXPECT_EQ(bar.editor->text(), "whole shot");
     bar.editor->clear();
@@ -118,7 +118,7 @@ TEST(ViewerNotes, TheNoteKeysActOnTheNoteUnderThePlayhead) {
     EXPECT_EQ(bar.height(), 0);
     window.service.thread.run([&] { window.service.studio->undoManager.undo(); });
     ASSERT_TRUE(processEventsUntil([&] { return window.noteChips() == QStringList{"0:02  later"}; }));
-    EXPECT_EQ(window.viewer.rangeBar->notes(), std::vector<double>{2});
+    EXPECT_EQ(window.viewer.views.rangeBar->notes(), std::vector<double>{2});
 }
 
 TEST(ViewerNotes, ANoteOfAHundredCharactersIsSaidByItsFirstSixty) {
@@ -137,14 +137,14 @@ TEST(ViewerTags, TheChipsAndTheEditorRewriteTheClipsTags) {
     const std::vector<std::string> eight{"a1", "b2", "c3", "d4", "e5", "f6", "g7", "h8"};
     window.service.thread.run([&] { addTags(*window.service.studio, eight, {window.clip.id}); });
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
-    QWidget& chips = *window.viewer.tagChips;
+    QWidget& chips = *window.viewer.views.tagChips;
     ASSERT_TRUE(processEventsUntil([&] { return NotesWindow::chipsIn(chips).size() == 6; }));
     EXPECT_EQ(NotesWindow::chipsIn(chips)[0]->toolTip(), "Ctrl+T to edit this clip's tags");
 
     window.perform("clip.tag");
-    InlineEditor& editor = *window.viewer.tagEditor;
+    InlineEditor& editor = *window.viewer.views.tagEditor;
     ASSERT_TRUE(editor.isVisible());
-    EXPECT_FALSE(window.viewer.stripRow->isVisible());
+    EXPECT_FALSE(window.viewer.views.stripRow->isVisible());
     EXPECT_EQ(editor.text(), "a1, b2, c3, d4, e5, f6, g7, h8");
     EXPECT_EQ(editor.selectedText(), editor.text());
 
@@ -152,7 +152,7 @@ TEST(ViewerTags, TheChipsAndTheEditorRewriteTheClipsTags) {
     QTest::keyClicks(&editor, " Sunset, ,BEACH, beach");
     QTest::keyClick(&editor, Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return window.status() == "tagged beach, sunset"; }));
-    EXPECT_TRUE(window.viewer.stripRow->isVisible());
+    EXPECT_TRUE(window.viewer.views.stripRow->isVisible());
     EXPECT_EQ(window.service.thread.run([&] { return tags(*window.service.studio, window.clip.id); }),
               (std::vector<std::string>{"beach", "sunset"}));
     EXPECT_TRUE(processEventsUntil([&] { return NotesWindow::chipsIn(chips).size() == 2; }));
@@ -175,7 +175,7 @@ TEST(ViewerTags, TheChipsAndTheEditorRewriteTheClipsTags) {
     QTest::keyClick(&editor, Qt::Key_Escape);
     window.settle();
     EXPECT_EQ(window.status(), "before");
-    EXPECT_TRUE(window.viewer.stripRow->isVisible());
+    EXPECT_TRUE(window.viewer.views.stripRow->isVisible());
 
     window.perform("clip.tag");
     editor.clear();
@@ -193,7 +193,7 @@ TEST(ViewerTags, TheShownClipsTagsWinAndARuleChangeReloadsThem) {
     });
     const auto shownTags = [&] {
         QStringList names;
-        for (const Chip* chip : NotesWindow::chipsIn(*window.viewer.tagChips)) names << chip->accessibleName();
+        for (const Chip* chip : NotesWindow::chipsIn(*window.viewer.views.tagChips)) names << chip->accessibleName();
         return names;
     };
     // The luma clip's read is on its way when the other clip is shown.
@@ -210,7 +210,7 @@ TEST(ViewerTags, TheShownClipsTagsWinAndARuleChangeReloadsThem) {
     // With nothing shown, the tag key does nothing.
     window.viewer.showResult(std::nullopt);
     window.perform("clip.tag");
-    EXPECT_FALSE(window.viewer.tagEditor->isVisible());
+    EXPECT_FALSE(window.viewer.views.tagEditor->isVisible());
     EXPECT_TRUE(processEventsUntil([&] { return shownTags().isEmpty(); }));
 }
 
@@ -219,7 +219,7 @@ TEST(ViewerLabels, FourChipsAndTheirExplanationAskedOnce) {
     ShotResult result = window.result(1, 1.2);
     result.labels = {"wide", "beach", "kept by rule", "walking", "crowd", "sunset"};
     ASSERT_TRUE(window.show(result));
-    HoverStack& chips = *window.viewer.labelChips;
+    HoverStack& chips = *window.viewer.views.labelChips;
     ASSERT_EQ(NotesWindow::chipsIn(chips).size(), 4u);
     EXPECT_EQ(NotesWindow::chipsIn(chips)[0]->accessibleName(), "wide");
 

@@ -17,33 +17,33 @@ using testing::ViewerBench;
 TEST(ShowingAResult, TheHitOfAShotIsShownWithItsTitleReadoutAndHint) {
     ViewerBench bench;
     ViewerController& viewer = *bench.viewer;
-    ASSERT_TRUE(viewer.placeholder->isVisible());
-    EXPECT_TRUE(viewer.rangeBar->isHidden());
+    ASSERT_TRUE(viewer.views.placeholder->isVisible());
+    EXPECT_TRUE(viewer.views.rangeBar->isHidden());
 
     const ShotResult hit = bench.result(1, 1.48, TimeRange{1.2, 1.8});
     ASSERT_TRUE(bench.show(hit));
-    EXPECT_FALSE(viewer.placeholder->isVisible());
-    EXPECT_TRUE(viewer.rangeBar->isVisible());
-    EXPECT_TRUE(viewer.volumeControl->isVisible());
-    EXPECT_EQ(viewer.strip->text(), "A001_C002 · 0:01 · 2.0 s · FX6 · wide shot");
-    ASSERT_TRUE(processEventsUntil([&] { return viewer.readout->text() == "00:00:01:12"; }))
-        << viewer.readout->text().toStdString();
+    EXPECT_FALSE(viewer.views.placeholder->isVisible());
+    EXPECT_TRUE(viewer.views.rangeBar->isVisible());
+    EXPECT_TRUE(viewer.views.volumeControl->isVisible());
+    EXPECT_EQ(viewer.views.strip->text(), "A001_C002 · 0:01 · 2.0 s · FX6 · wide shot");
+    ASSERT_TRUE(processEventsUntil([&] { return viewer.views.readout->text() == "00:00:01:12"; }))
+        << viewer.views.readout->text().toStdString();
     EXPECT_EQ(bench.frame(), 37);
     // No marks: the hit's range shows dashed in their place.
-    EXPECT_EQ(viewer.rangeBar->hint, (TimeRange{1.2, 1.8}));
-    EXPECT_FALSE(viewer.rangeBar->inPoint);
-    EXPECT_FALSE(viewer.rangeBar->outPoint);
-    EXPECT_EQ(viewer.rangeBar->hit(), 1.48);
-    EXPECT_EQ(viewer.rangeBar->shot, (TimeRange{1, 3}));
+    EXPECT_EQ(viewer.views.rangeBar->hint, (TimeRange{1.2, 1.8}));
+    EXPECT_FALSE(viewer.views.rangeBar->inPoint);
+    EXPECT_FALSE(viewer.views.rangeBar->outPoint);
+    EXPECT_EQ(viewer.views.rangeBar->hit(), 1.48);
+    EXPECT_EQ(viewer.views.rangeBar->shot, (TimeRange{1, 3}));
 
     // The same shot again changes nothing, not even where the player is.
-    viewer.stepFrames(3);
+    viewer.transport.stepFrames(3);
     ASSERT_TRUE(bench.settlesOn(40));
     viewer.showResult(hit);
     QTest::qWait(300);
     EXPECT_EQ(bench.frame(), 40);
     EXPECT_NEAR(viewer.player->currentTime(), 1.6, 1e-3);
-    EXPECT_EQ(viewer.strip->text(), "A001_C002 · 0:01 · 2.0 s · FX6 · wide shot");
+    EXPECT_EQ(viewer.views.strip->text(), "A001_C002 · 0:01 · 2.0 s · FX6 · wide shot");
     EXPECT_EQ(viewer.state.staged.source, bench.file);
 }
 
@@ -52,15 +52,15 @@ TEST(ShowingAResult, TheSameShotFoundAtAnotherMomentIsShownThere) {
     ViewerController& viewer = *bench.viewer;
     // Unfiltered, the shot stands at its keyframe; marks are set on it.
     ASSERT_TRUE(bench.show(bench.result(1, 2)));
-    viewer.markIn();
+    viewer.marks.markIn();
     const std::optional<std::filesystem::path> staged = viewer.state.staged.source;
 
     // A search finds it at 1.24 s: the viewer goes there, hit and hint with it.
     viewer.showResult(bench.result(1, 1.24, TimeRange{1.2, 1.6}));
     ASSERT_TRUE(bench.settlesOn(31)) << bench.frame();
-    ASSERT_TRUE(processEventsUntil([&] { return viewer.readout->text() == "00:00:01:06  [00:00:02:00–]"; }))
-        << viewer.readout->text().toStdString();
-    EXPECT_EQ(viewer.rangeBar->hit(), 1.24);
+    ASSERT_TRUE(processEventsUntil([&] { return viewer.views.readout->text() == "00:00:01:06  [00:00:02:00–]"; }))
+        << viewer.views.readout->text().toStdString();
+    EXPECT_EQ(viewer.views.rangeBar->hit(), 1.24);
     EXPECT_EQ(viewer.state.hintPoints, (TimeRange{1.2, 1.6}));
     EXPECT_EQ(viewer.state.inPoint, 2);
     EXPECT_EQ(viewer.state.staged.source, staged);
@@ -90,7 +90,7 @@ TEST(ShowingAResult, TheTitleLeavesOutWhatIsMissing) {
         Shot shot = bench.shots[1];
         shot.range = row.shot;
         bench.viewer->showResult(ShotResult(shot, clip, 1, std::nullopt, std::nullopt, row.why, {}, false, {}));
-        EXPECT_EQ(bench.viewer->strip->text().toStdString(), row.title);
+        EXPECT_EQ(bench.viewer->views.strip->text().toStdString(), row.title);
         bench.viewer->showResult(std::nullopt);
     }
 }
@@ -99,9 +99,9 @@ TEST(ShowingAResult, MarksStayWithTheirShotAndNoResultEmptiesTheViewer) {
     ViewerBench bench;
     ViewerController& viewer = *bench.viewer;
     ASSERT_TRUE(bench.show(bench.result(1, 1.5)));
-    viewer.stepFrames(5);
+    viewer.transport.stepFrames(5);
     ASSERT_TRUE(bench.settlesOn(42));
-    viewer.markIn();
+    viewer.marks.markIn();
     ASSERT_NEAR(viewer.state.inPoint.value_or(-1), 1.68, 1e-9);
 
     ASSERT_TRUE(bench.show(bench.result(2, 3.2)));
@@ -114,13 +114,13 @@ TEST(ShowingAResult, MarksStayWithTheirShotAndNoResultEmptiesTheViewer) {
     EXPECT_EQ(viewer.state.outPoint, 2.5);
 
     viewer.showResult(std::nullopt);
-    EXPECT_TRUE(viewer.placeholder->isVisible());
-    EXPECT_TRUE(viewer.rangeBar->isHidden());
-    EXPECT_TRUE(viewer.loopToggle->isHidden());
-    EXPECT_TRUE(viewer.volumeControl->isHidden());
-    EXPECT_EQ(viewer.strip->text(), "");
-    EXPECT_EQ(viewer.readout->text(), "");
-    EXPECT_EQ(viewer.rangeBar->duration, 0);
+    EXPECT_TRUE(viewer.views.placeholder->isVisible());
+    EXPECT_TRUE(viewer.views.rangeBar->isHidden());
+    EXPECT_TRUE(viewer.views.loopToggle->isHidden());
+    EXPECT_TRUE(viewer.views.volumeControl->isHidden());
+    EXPECT_EQ(viewer.views.strip->text(), "");
+    EXPECT_EQ(viewer.views.readout->text(), "");
+    EXPECT_EQ(viewer.views.rangeBar->duration, 0);
     EXPECT_FALSE(viewer.player->item());
 }
 

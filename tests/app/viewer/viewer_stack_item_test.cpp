@@ -43,37 +43,35 @@ struct StackItemBench : ViewerBench {
 TEST(ShowingAStackItem, TheSelectIsShownWithItsOwnMarksAndTheSourceChip) {
     StackItemBench bench;
     ViewerController& viewer = *bench.viewer;
-    std::vector<std::pair<RangeID, bool>> sources;
-    viewer.onRevealSource = [&](const StackItem& item) { sources.emplace_back(item.range.id, true); };
     ASSERT_TRUE(bench.show(bench.result(1, 1.5, TimeRange{1.2, 1.8})));
-    viewer.markIn();
+    viewer.marks.markIn();
 
     const Range range = select(7, bench.other.shots[1].id, {12, 17});
     viewer.showStackItem(range, bench.other.clip, bench.other.shots[1]);
-    EXPECT_EQ(viewer.strip->text(), "B002_C001 · 0:12–0:17 · 5.0 s");
-    EXPECT_TRUE(viewer.sourceChip->isVisible());
-    EXPECT_TRUE(viewer.labelChips->findChildren<QWidget*>().isEmpty());
+    EXPECT_EQ(viewer.views.strip->text(), "B002_C001 · 0:12–0:17 · 5.0 s");
+    EXPECT_TRUE(viewer.views.sourceChip->isVisible());
+    EXPECT_TRUE(viewer.views.labelChips->findChildren<QWidget*>().isEmpty());
     EXPECT_FALSE(viewer.state.current);
     EXPECT_EQ(viewer.state.swapTarget, range.id);
-    EXPECT_EQ(viewer.rangeBar->inPoint, 12);
-    EXPECT_EQ(viewer.rangeBar->outPoint, 17);
-    EXPECT_FALSE(viewer.rangeBar->hit());
-    EXPECT_EQ(viewer.rangeBar->shot, (TimeRange{10, 20}));
+    EXPECT_EQ(viewer.views.rangeBar->inPoint, 12);
+    EXPECT_EQ(viewer.views.rangeBar->outPoint, 17);
+    EXPECT_FALSE(viewer.views.rangeBar->hit());
+    EXPECT_EQ(viewer.views.rangeBar->shot, (TimeRange{10, 20}));
     // Set marks, not a hint: the transcript's kept bar is solid.
-    EXPECT_EQ(viewer.transcript->keptRange, (TimeRange{12, 17}));
-    EXPECT_TRUE(viewer.transcript->keptMarked);
+    EXPECT_EQ(viewer.views.transcript->keptRange, (TimeRange{12, 17}));
+    EXPECT_TRUE(viewer.views.transcript->keptMarked);
     ASSERT_TRUE(bench.settlesAt(12));
     EXPECT_EQ(viewer.player->rate(), 0);
     // The marks of the result shown before wait for its shot.
     EXPECT_TRUE(viewer.state.pendingMarks.contains(bench.shots[1].id));
 
     viewer.goToSourceShot();
-    viewer.sourceChip->onTap();
-    EXPECT_EQ(sources.size(), 2u);
+    viewer.views.sourceChip->onTap();
+    EXPECT_EQ(bench.host.sourcesAsked, (std::vector<RangeID>{range.id, range.id}));
     viewer.showResult(bench.result(1, 1.5));
     viewer.goToSourceShot();
-    EXPECT_EQ(sources.size(), 2u) << "a result has no source shot";
-    EXPECT_FALSE(viewer.sourceChip->isVisible());
+    EXPECT_EQ(bench.host.sourcesAsked.size(), 2u) << "a result has no source shot";
+    EXPECT_FALSE(viewer.views.sourceChip->isVisible());
 }
 
 TEST(ShowingAStackItem, TheSameClipOnlyMovesThePlayer) {
@@ -85,7 +83,7 @@ TEST(ShowingAStackItem, TheSameClipOnlyMovesThePlayer) {
     ASSERT_TRUE(bench.settlesAt(12));
     // Staged: the clip's frames are known.
     ASSERT_TRUE(processEventsUntil([&] { return viewer.state.frameDuration == 0.04; }));
-    ASSERT_TRUE(processEventsUntil([&] { return viewer.transcript->words.size() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return viewer.views.transcript->words.size() == 2; }));
 
     // The same item with the playhead inside keeps it there, paused.
     viewer.player->seek(14);
@@ -97,29 +95,28 @@ TEST(ShowingAStackItem, TheSameClipOnlyMovesThePlayer) {
     EXPECT_GT(viewer.player->currentTime(), 13.9);
 
     // Another select of the clip: a seek to its in, the transcript kept.
-    const int revision = viewer.transcript->text->document()->revision();
+    const int revision = viewer.views.transcript->text->document()->revision();
     viewer.showStackItem(select(8, bench.other.shots[0].id, {3, 8}), bench.other.clip, bench.other.shots[0]);
     ASSERT_TRUE(bench.settlesAt(3));
-    EXPECT_EQ(viewer.transcript->text->document()->revision(), revision);
-    EXPECT_EQ(viewer.transcript->currentIndex, 0) << "its in is revealed";
-    EXPECT_EQ(viewer.strip->text(), "B002_C001 · 0:03–0:08 · 5.0 s");
+    EXPECT_EQ(viewer.views.transcript->text->document()->revision(), revision);
+    EXPECT_EQ(viewer.views.transcript->currentIndex, 0) << "its in is revealed";
+    EXPECT_EQ(viewer.views.strip->text(), "B002_C001 · 0:03–0:08 · 5.0 s");
 }
 
 TEST(ShowingAStackItem, MarksTrimTheSelectToWholeFramesAndNeverEmpty) {
     StackItemBench bench;
     ViewerController& viewer = *bench.viewer;
-    std::vector<std::tuple<RangeID, double, double>> trims;
-    viewer.onTrimShown = [&](RangeID id, double in, double out) { trims.emplace_back(id, in, out); };
+    const std::vector<std::tuple<RangeID, double, double>>& trims = bench.host.trims;
     viewer.showStackItem(select(9, bench.other.shots[0].id, {3, 8}), bench.other.clip, bench.other.shots[0]);
     ASSERT_TRUE(bench.settlesAt(3));
     ASSERT_TRUE(processEventsUntil([&] { return viewer.state.frameDuration == 0.04; }));
 
-    viewer.seekExactly(7.95);
+    viewer.transport.seekExactly(7.95);
     ASSERT_TRUE(bench.settlesAt(7.92));
-    viewer.markIn();
-    viewer.seekExactly(3.02);
+    viewer.marks.markIn();
+    viewer.transport.seekExactly(3.02);
     ASSERT_TRUE(bench.settlesAt(3.0));
-    viewer.markOut();
+    viewer.marks.markOut();
     ASSERT_EQ(trims.size(), 2u);
     EXPECT_EQ(std::get<0>(trims[0]), RangeID{9});
     EXPECT_NEAR(std::get<1>(trims[0]), 7.9, 1e-9);

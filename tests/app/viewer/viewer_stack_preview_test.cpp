@@ -16,19 +16,17 @@ using testing::ViewerBench;
 
 // The viewer over the luma clip, counting what it tells the drawer.
 struct PreviewBench : ViewerBench {
-    int ends = 0;
-    std::vector<std::pair<double, int>> progress;
+    int& ends = host.previewEnds;
+    std::vector<std::pair<double, int>>& progress = host.progress;
     // The proxy frame painted last, and where the player stood, when the preview ended.
     std::optional<std::int64_t> paintedAtEnd;
     double playerAtEnd = -1;
 
     PreviewBench() {
-        viewer->onPreviewEnd = [this] {
-            ++ends;
+        host.atPreviewEnd = [this] {
             paintedAtEnd = viewer->state.staged.paintedPoint;
             playerAtEnd = viewer->player->currentTime();
         };
-        viewer->onPreviewProgress = [this](double elapsed, int index) { progress.emplace_back(elapsed, index); };
     }
 
     ViewerController::PreviewItem item(std::size_t shot, TimeRange range) const { return {clip, range, shots[shot]}; }
@@ -54,10 +52,10 @@ TEST(StackPreview, AStartPastTheEndDoesNothingAndTheLastSelectPlaysOnce) {
 
     viewer.startStackPreview(items, 1);
     EXPECT_TRUE(viewer.state.isPreviewing);
-    EXPECT_EQ(viewer.strip->text(), "Preview 2/2 · A001_C002 · 0:01 · 0.4 s");
-    EXPECT_FALSE(viewer.sourceChip->isVisible());
-    EXPECT_FALSE(viewer.rangeBar->inPoint);
-    EXPECT_EQ(viewer.rangeBar->shot, (TimeRange{1.2, 1.6}));
+    EXPECT_EQ(viewer.views.strip->text(), "Preview 2/2 · A001_C002 · 0:01 · 0.4 s");
+    EXPECT_FALSE(viewer.views.sourceChip->isVisible());
+    EXPECT_FALSE(viewer.views.rangeBar->inPoint);
+    EXPECT_EQ(viewer.views.rangeBar->shot, (TimeRange{1.2, 1.6}));
     ASSERT_TRUE(bench.ended());
     EXPECT_EQ(viewer.player->rate(), 0);
     ASSERT_FALSE(bench.progress.empty());

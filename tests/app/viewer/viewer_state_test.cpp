@@ -117,6 +117,30 @@ TEST(ViewerState, AMarkLandsOnTheFrameOnScreen) {
     EXPECT_EQ(state.markPoint(true, 2.05), 2.05) << "a photo has no frames";
 }
 
+// Marks on a shown select trim it: never shorter than a tenth of a second,
+// never before the clip's start nor past its end.
+TEST(ViewerState, MarksOnAShownSelectTrimItWithinTheClip) {
+    StateBench bench;
+    StackItem select;
+    select.clip = bench.clip;
+    select.shot = bench.shots[1];
+    select.range.range = {3, 8};
+    struct Case {
+        bool out;
+        double point;
+        TimeRange trim;
+    };
+    const Case cases[] = {
+        {false, 4, {4, 8}}, {false, 7.95, {7.9, 8}}, {false, 9, {7.9, 8}}, {false, -2, {0, 8}},
+        {true, 6, {3, 6}},  {true, 3.02, {3, 3.1}},  {true, 1, {3, 3.1}},  {true, 15, {3, 12}},
+    };
+    for (const Case& row : cases) {
+        const TimeRange trim = trimmedSelect(select, row.out, row.point);
+        EXPECT_NEAR(trim.start, row.trim.start, 1e-9) << row.out << " at " << row.point;
+        EXPECT_NEAR(trim.end, row.trim.end, 1e-9) << row.out << " at " << row.point;
+    }
+}
+
 TEST(ViewerState, LoopingStartsOverAtTheEndOfTheLoop) {
     StateBench bench;
     ViewerState& state = bench.state;

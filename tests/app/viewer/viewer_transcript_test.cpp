@@ -19,33 +19,33 @@ using testing::spoken;
 using testing::ViewerBench;
 
 bool showsWords(const ViewerController& viewer, std::size_t count) {
-    return processEventsUntil([&] { return viewer.transcript->words.size() == count; });
+    return processEventsUntil([&] { return viewer.views.transcript->words.size() == count; });
 }
 
 TEST(ViewerTranscript, AClipWithoutSpeechSaysSoAndAQueryChangeReloadsTheWords) {
     ViewerBench bench;
     ViewerController& viewer = *bench.viewer;
     ASSERT_TRUE(bench.show(bench.result(1, 1.5)));
-    ASSERT_TRUE(processEventsUntil([&] { return viewer.transcript->empty->isVisible(); }));
-    EXPECT_EQ(viewer.transcript->empty->status(), "No speech in this clip");
+    ASSERT_TRUE(processEventsUntil([&] { return viewer.views.transcript->empty->isVisible(); }));
+    EXPECT_EQ(viewer.views.transcript->empty->status(), "No speech in this clip");
     EXPECT_EQ(viewer.state.loads.transcriptClip, bench.clip.id);
 
     bench.addTranscript(bench.clip.id, {spoken(1, {{"they", 1.1, 1.3}, {"walked", 1.4, 1.8}, {"home", 1.9, 2.2}})});
     // A reload reads the words anew for the clip shown.
     viewer.reloadTranscript();
     ASSERT_TRUE(showsWords(viewer, 3));
-    EXPECT_FALSE(viewer.transcript->empty->isVisible());
+    EXPECT_FALSE(viewer.views.transcript->empty->isVisible());
     const auto underlined = [&](int word) {
-        QTextCursor cursor(viewer.transcript->text->document());
-        cursor.setPosition(viewer.transcript->words[static_cast<std::size_t>(word)].range.location + 1);
+        QTextCursor cursor(viewer.views.transcript->text->document());
+        cursor.setPosition(viewer.views.transcript->words[static_cast<std::size_t>(word)].range.location + 1);
         return cursor.charFormat().fontUnderline();
     };
     EXPECT_FALSE(underlined(1));
     viewer.state.loads.queryWords = {"walk"};
     viewer.reloadTranscript();
-    ASSERT_TRUE(processEventsUntil([&] { return viewer.transcript->words.size() == 3 && underlined(1); }));
+    ASSERT_TRUE(processEventsUntil([&] { return viewer.views.transcript->words.size() == 3 && underlined(1); }));
     // The playhead's word became current and its segment bright.
-    EXPECT_EQ(viewer.transcript->currentIndex, 1);
+    EXPECT_EQ(viewer.views.transcript->currentIndex, 1);
 }
 
 TEST(ViewerTranscript, DraggedWordsBecomeMarksWithAirSnappedOutToFrames) {
@@ -55,7 +55,7 @@ TEST(ViewerTranscript, DraggedWordsBecomeMarksWithAirSnappedOutToFrames) {
                                         spoken(1.2, {{"second", 1.23, 1.7}, {"part", 1.8, 2.31}})});
     ASSERT_TRUE(bench.show(bench.result(1, 1.5)));
     ASSERT_TRUE(showsWords(viewer, 4));
-    TranscriptView& transcript = *viewer.transcript;
+    TranscriptView& transcript = *viewer.views.transcript;
     const auto point = [&](int word) {
         return transcript.text->rangeRect(transcript.words[static_cast<std::size_t>(word)].range).center().toPoint();
     };
@@ -68,7 +68,7 @@ TEST(ViewerTranscript, DraggedWordsBecomeMarksWithAirSnappedOutToFrames) {
     ASSERT_TRUE(viewer.state.inPoint && viewer.state.outPoint);
     EXPECT_NEAR(*viewer.state.inPoint, 1.12, 1e-9);
     EXPECT_NEAR(*viewer.state.outPoint, 2.48, 1e-9);
-    EXPECT_EQ(viewer.rangeBar->inPoint, viewer.state.inPoint);
+    EXPECT_EQ(viewer.views.rangeBar->inPoint, viewer.state.inPoint);
     // The marks come back as the solid kept bar over the words.
     ASSERT_TRUE(transcript.text->kept);
     EXPECT_TRUE(transcript.text->kept->marked);
@@ -92,10 +92,10 @@ TEST(ViewerTranscript, AnAnswerForAClipNoLongerShownIsDropped) {
     viewer.showResult(bench.result(1, 1.5));
     viewer.showResult(ShotResult(other.shots[0], other.clip, 1, 2.0, std::nullopt, {}, {}, false, {}));
     ASSERT_TRUE(bench.flush(viewer));
-    EXPECT_EQ(viewer.transcript->words.size(), 2u);
+    EXPECT_EQ(viewer.views.transcript->words.size(), 2u);
     EXPECT_EQ(viewer.state.loads.transcriptClip, other.clip.id);
     viewer.showResult(std::nullopt);
-    EXPECT_TRUE(viewer.transcript->words.empty());
+    EXPECT_TRUE(viewer.views.transcript->words.empty());
     EXPECT_FALSE(viewer.state.loads.transcriptClip);
 }
 

@@ -15,19 +15,19 @@ TEST(Transport, QuickStepsCountFromTheFrameAlreadyAskedFor) {
     ASSERT_TRUE(bench.show(bench.result(0, 0.4)));
     ASSERT_EQ(bench.frame(), 10);
     // The three presses go before the first seek has landed.
-    viewer.stepFrames(1);
-    viewer.stepFrames(1);
-    viewer.stepFrames(1);
+    viewer.transport.stepFrames(1);
+    viewer.transport.stepFrames(1);
+    viewer.transport.stepFrames(1);
     EXPECT_EQ(viewer.state.transport.stepTarget, 13);
     ASSERT_TRUE(bench.settlesOn(13));
     EXPECT_FALSE(viewer.state.transport.stepTarget);
 
-    viewer.seekToFrame(0);
+    viewer.transport.seekToFrame(0);
     ASSERT_TRUE(bench.settlesOn(0));
-    viewer.stepFrames(-1);
+    viewer.transport.stepFrames(-1);
     ASSERT_TRUE(bench.settlesOn(0)) << "a step back at the first frame stays there";
 
-    viewer.stepFrames(stepFrameCount(StepSize{StepSize::Seconds{2}}, viewer.state.frameDuration));
+    viewer.transport.stepFrames(stepFrameCount(StepSize{StepSize::Seconds{2}}, viewer.state.frameDuration));
     EXPECT_TRUE(bench.settlesOn(50));
 }
 
@@ -114,20 +114,20 @@ TEST(Transport, StopHeldStepsOnATapAndPlaysSlowlyOnAHold) {
 TEST(Transport, PlayPauseStopsAWalkAndWithoutAnItemNothingMoves) {
     ViewerBench bench;
     ViewerController& viewer = *bench.viewer;
-    viewer.playAtRate(2);
-    viewer.stepFrames(1);
+    viewer.transport.playAtRate(2);
+    viewer.transport.stepFrames(1);
     EXPECT_EQ(viewer.player->rate(), 0);
     EXPECT_FALSE(viewer.state.transport.stepTarget);
 
     ASSERT_TRUE(bench.show(bench.result(1, 2)));
-    viewer.playAtRate(-2);
+    viewer.transport.playAtRate(-2);
     ASSERT_TRUE(viewer.state.transport.walkRate);
-    viewer.togglePlay();
+    viewer.transport.togglePlay();
     EXPECT_FALSE(viewer.state.transport.walkRate);
     EXPECT_EQ(viewer.player->rate(), 0);
-    viewer.togglePlay();
+    viewer.transport.togglePlay();
     EXPECT_EQ(viewer.player->rate(), 1);
-    viewer.togglePlay();
+    viewer.transport.togglePlay();
     EXPECT_EQ(viewer.player->rate(), 0);
 }
 

@@ -60,8 +60,8 @@ TEST(Volumes, AnnouncingThePlayingClipsVolumeRestagesItFromItsProxies) {
     // Proxy frames every half second, in step with the playhead.
     ASSERT_TRUE(processEventsUntil([&] {
         const std::int64_t index = *bench.service.studio->proxy.frameIndex(viewer.player->currentTime());
-        return std::abs(backdropRed(*viewer.backdrop) - (20 + 30 * static_cast<int>(index))) <= 12;
-    })) << backdropRed(*viewer.backdrop);
+        return std::abs(backdropRed(*viewer.views.backdrop) - (20 + 30 * static_cast<int>(index))) <= 12;
+    })) << backdropRed(*viewer.views.backdrop);
 
     // The same volume again is listed once and finds nothing to let go.
     viewer.volumeWillUnmount(bench.card);
@@ -74,7 +74,7 @@ TEST(Volumes, AnnouncingThePlayingClipsVolumeRestagesItFromItsProxies) {
     EXPECT_TRUE(viewer.state.ejecting.empty()) << "a folder that is no mount point is gone";
     ASSERT_TRUE(processEventsUntil([&] { return viewer.player->item() == bench.file && viewer.player->rate() != 0; }));
     EXPECT_FALSE(viewer.state.staged.offline);
-    EXPECT_TRUE(viewer.backdrop->isHidden());
+    EXPECT_TRUE(viewer.views.backdrop->isHidden());
 }
 
 TEST(Volumes, AnOfflineClipWithoutProxiesShowsTheOfflineNote) {
@@ -82,9 +82,9 @@ TEST(Volumes, AnOfflineClipWithoutProxiesShowsTheOfflineNote) {
     ViewerController& viewer = *bench.viewer;
     std::filesystem::remove(bench.file);
     viewer.showResult(bench.result(1, 1.5));
-    ASSERT_TRUE(
-        processEventsUntil([&] { return viewer.backdrop->isVisible() && viewer.backdrop->missing->isVisible(); }));
-    EXPECT_EQ(viewer.backdrop->accessibleName(), "A001_C002, offline, no preview");
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return viewer.views.backdrop->isVisible() && viewer.views.backdrop->missing->isVisible(); }));
+    EXPECT_EQ(viewer.views.backdrop->accessibleName(), "A001_C002, offline, no preview");
     EXPECT_FALSE(viewer.player->item());
     EXPECT_EQ(viewer.state.staged.offline, bench.clip);
 }

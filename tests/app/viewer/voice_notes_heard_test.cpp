@@ -55,7 +55,7 @@ TEST(VoiceNotesHeard, HoldingTheKeyOverASpeakingMicrophoneKeepsItsWordsOnTheMark
     HeardWindow window(device);
     ASSERT_EQ(window.main.voiceNotes->canDictate, true);
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
-    window.viewer.setMarks(1.4, 2.2, true);
+    window.viewer.marks.setMarks(1.4, 2.2, true);
     const TimeRange marked = *window.viewer.state.markedRange();
 
     window.key(QEvent::KeyPress);

@@ -43,7 +43,7 @@ struct VoiceWindow : NotesWindow {
 TEST(VoiceNotes, HoldingTheKeyDictatesANoteOnTheMarkedRange) {
     VoiceWindow window;
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
-    window.viewer.setMarks(1.4, 2.2, true);
+    window.viewer.marks.setMarks(1.4, 2.2, true);
     const TimeRange marked = *window.viewer.state.markedRange();
     const int searched = window.searches;
 
