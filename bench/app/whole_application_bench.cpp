@@ -234,9 +234,9 @@ void WholeApplicationWhileIndexing(benchmark::State& state) {
         const std::vector<fs::path> library = studioFootage(launch.home / "library");
         const std::vector<fs::path> coming = clipsToIndex(launch.home / "card");
         launch.run();
-        if (!launch.delegate.mainWindowController) return state.SkipWithError("the main window did not open");
-        QMainWindow& window = launch.delegate.mainWindowController->window();
-        MainViewController& main = launch.delegate.mainWindowController->areas()->main;
+        if (!launch.delegate.windows().main) return state.SkipWithError("the main window did not open");
+        QMainWindow& window = launch.delegate.windows().main->window();
+        MainViewController& main = launch.delegate.windows().main->areas()->main;
         const ProjectID project = launch.delegate.studioThread.run([&] {
             Studio& studio = *launch.delegate.studio;
             const ProjectID made = seedStudio(*studio.store, library);
