@@ -126,7 +126,7 @@ void BM_ProgressEventOnTheGUIThread(benchmark::State& state) {
     testing::StudioOnThread service;
     MainViewController main(*service.link);
     DockProgress dock;
-    main.indexingBar->dock = &dock;
+    main.indexing.bar->dock = &dock;
     main.resize(1280, 800);
     main.show();
     QApplication::processEvents();
@@ -143,7 +143,7 @@ void BM_ProgressEventOnTheGUIThread(benchmark::State& state) {
         progress.fraction = double(step % 1000) / 1000.0;
         ++step;
         const auto start = bench::Clock::now();
-        main.handleIndexEvent(IndexEvent{IndexEvent::Progress{progress}}, [] {});
+        main.indexing.handle(IndexEvent{IndexEvent::Progress{progress}}, [] {});
         times.push_back(bench::milliseconds(bench::Clock::now() - start));
         // Painting happens later, at the next frame; measured apart.
         QApplication::processEvents();

@@ -298,7 +298,7 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
         bringForward(*mainWindowController);
         // The project opens in the work area, which shows what its
         // preparation made.
-        if (AreasViewController* areas = mainWindowController->areas()) areas->main.openProject(project);
+        if (AreasViewController* areas = mainWindowController->areas()) areas->main.projects.open(project);
     };
     prep_->attach(*link);
 
@@ -520,7 +520,8 @@ void AppDelegate::addMediaURLs(const std::vector<std::filesystem::path>& urls) {
     if (urls.empty()) return;
     if (hooks_.addMediaURLs) return hooks_.addMediaURLs(urls);
     if (!mainWindowController || !mainWindowController->areas()) return;
-    if (FootageFlow* footage = mainWindowController->areas()->main.footage) footage->addMediaURLs(urls, std::nullopt);
+    if (FootageFlow* footage = mainWindowController->areas()->main.flows.footage)
+        footage->addMediaURLs(urls, std::nullopt);
 }
 
 void AppDelegate::runOpenStudioPanel() {
@@ -630,7 +631,7 @@ void AppDelegate::bringForward(MainWindowController& controller) {
 
 void AppDelegate::fitOut(MainWindowController& controller) {
     if (mainMenu) mainMenu->install(controller.window());
-    TelemetryNotice* notice = controller.areas() ? controller.areas()->main.telemetryNotice : nullptr;
+    TelemetryNotice* notice = controller.areas() ? controller.areas()->main.parts.telemetryNotice : nullptr;
     if (notice == nullptr) return;
     notice->onDone = [this](bool usage, bool crashes) { applyTelemetryChoice(usage, crashes); };
     notice->onShowWhatsSent = [this] { presentWhatsSent(); };

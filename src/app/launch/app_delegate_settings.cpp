@@ -141,7 +141,7 @@ void AppDelegate::checkForUpdates() { updates().checkForUpdates(); }
 void AppDelegate::editShortcuts() {
     if (!mainWindowController) return;
     bringToFront(mainWindowController->window());
-    if (AreasViewController* areas = mainWindowController->areas()) areas->main.editShortcuts();
+    if (AreasViewController* areas = mainWindowController->areas()) areas->main.shortcuts.edit();
 }
 
 bool AppDelegate::answersSettings(std::string_view selector) const {

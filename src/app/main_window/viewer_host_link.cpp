@@ -34,10 +34,10 @@ class ViewerHostLink final : public QObject, public ViewerHost {
 public:
     explicit ViewerHostLink(MainViewController& main) : QObject(&main), main_(main) {}
 
-    ViewerController* viewer() const override { return main_.viewer; }
+    ViewerController* viewer() const override { return main_.parts.viewer; }
     void say(const QString& text) override {
-        if (main_.search && main_.search->trailingLabel)
-            main_.search->showStatus(text, statusHold);
+        if (main_.flows.search && main_.flows.search->trailingLabel)
+            main_.flows.search->showStatus(text, statusHold);
         else
             main_.showStatus(text);
     }
@@ -50,10 +50,10 @@ private:
 
 // Transport and mark keys go to the viewer; a result shown while the grid
 // has the keys takes them there first.
-MainViewController::ActionHandler toViewer(MainViewController& main, ViewerController& viewer,
-                                           std::function<void(ViewerController&)> run) {
+MainViewKeys::ActionHandler toViewer(MainViewController& main, ViewerController& viewer,
+                                     std::function<void(ViewerController&)> run) {
     return [&main, &viewer, run = std::move(run)](const KeyChord&, const QKeyEvent&) {
-        if (main.focus() == MainViewController::Focus::grid && viewer.state.current)
+        if (main.state().focus == MainViewController::Focus::grid && viewer.state.current)
             main.setFocus(MainViewController::Focus::viewer);
         run(viewer);
         return true;
@@ -61,13 +61,13 @@ MainViewController::ActionHandler toViewer(MainViewController& main, ViewerContr
 }
 
 ViewerController& placeViewer(MainViewController& main) {
-    auto* viewer = new ViewerController(main.studio, main.viewerView);
-    auto* slot = new QVBoxLayout(main.viewerView);
+    auto* viewer = new ViewerController(main.studio, main.parts.viewerView);
+    auto* slot = new QVBoxLayout(main.parts.viewerView);
     slot->setContentsMargins(0, 0, 0, 0);
     slot->addWidget(viewer);
-    main.viewer = viewer;
-    main.transportKeys = std::make_unique<TransportKeys>(*viewer);
-    viewer->setBottomInset(main.bottomInset);
+    main.parts.viewer = viewer;
+    main.flows.transportKeys = std::make_unique<TransportKeys>(*viewer);
+    viewer->setBottomInset(main.parts.bottomInset);
 
     viewer->onFocus = [&main] {
         main.setFocus(MainViewController::Focus::viewer);
@@ -79,8 +79,8 @@ ViewerController& placeViewer(MainViewController& main) {
         return DragItem{std::move(item), std::nullopt};
     };
 
-    if (main.thumbnails != nullptr)
-        viewer->picture = [cache = QPointer<ThumbnailCache>(main.thumbnails)](
+    if (main.parts.thumbnails != nullptr)
+        viewer->picture = [cache = QPointer<ThumbnailCache>(main.parts.thumbnails)](
                               const Shot& shot, const Clip& clip,
                               std::function<void(const QImage&)> ready) -> std::shared_ptr<void> {
             if (!cache) return nullptr;
@@ -91,7 +91,7 @@ ViewerController& placeViewer(MainViewController& main) {
 
 void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
     const auto handle = [&main, &viewer](const char* action, std::function<void(ViewerController&)> run) {
-        main.setActionHandler(action, toViewer(main, viewer, std::move(run)));
+        main.keys.setActionHandler(action, toViewer(main, viewer, std::move(run)));
     };
     const auto largeStep = [](const ViewerController& viewer) {
         return stepFrameCount(KeymapCenter::shared().keymap().largeStep, viewer.state.frameDuration);
@@ -112,15 +112,16 @@ void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
     handle("alternates.previous", [](ViewerController& v) { v.cycleAlternate(-1); });
     for (const char* held : {"transport.stop", "transport.shuttleForward", "transport.shuttleReverse"}) {
         const std::string action = held;
-        main.setHeldAction(action, {[&main, &viewer, action] {
-                                        if (main.focus() == MainViewController::Focus::grid && viewer.state.current)
-                                            main.setFocus(MainViewController::Focus::viewer);
-                                        main.transportKeys->keyDown(action);
-                                    },
-                                    [&main, action] {
-                                        main.transportKeys->keyUp(action);
-                                        return true;
-                                    }});
+        main.keys.setHeldAction(action,
+                                {[&main, &viewer, action] {
+                                     if (main.state().focus == MainViewController::Focus::grid && viewer.state.current)
+                                         main.setFocus(MainViewController::Focus::viewer);
+                                     main.flows.transportKeys->keyDown(action);
+                                 },
+                                 [&main, action] {
+                                     main.flows.transportKeys->keyUp(action);
+                                     return true;
+                                 }});
     }
 }
 
@@ -128,35 +129,35 @@ void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
 void wireNotes(MainViewController& main, ViewerController& viewer) {
     auto* host = new ViewerHostLink(main);
     auto* notes = new NoteFlow(main.studio, *host, main);
-    main.notes = notes;
-    main.voiceNotes = new VoiceNoteFlow(main.studio, *host, main);
-    main.voiceHUD = main.voiceNotes->voiceHUD;
+    main.flows.notes = notes;
+    main.flows.voiceNotes = new VoiceNoteFlow(main.studio, *host, main);
+    main.parts.voiceHUD = main.flows.voiceNotes->voiceHUD;
     viewer.onNoteCreated = [notes](ShotID shot, TimeRange range, const std::string& text) {
         notes->createNote(shot, range, text);
     };
     viewer.onNoteEdited = [notes](AnnotationID id, const std::string& text) { notes->saveNoteEdit(id, text); };
     viewer.onNoteDeleted = [notes](AnnotationID id) { notes->deleteNote(id); };
     viewer.onTagsEdited = [notes](ClipID clip, const std::vector<std::string>& tags) { notes->saveTags(clip, tags); };
-    if (main.rules) main.rules->loadTags = [&viewer](std::optional<ClipID> clip) { viewer.loadTags(clip); };
+    if (main.flows.rules) main.flows.rules->loadTags = [&viewer](std::optional<ClipID> clip) { viewer.loadTags(clip); };
     const auto handle = [&main, &viewer](const char* action, std::function<void(ViewerController&)> run) {
-        main.setActionHandler(action, toViewer(main, viewer, std::move(run)));
+        main.keys.setActionHandler(action, toViewer(main, viewer, std::move(run)));
     };
     handle("note.type", [](ViewerController& v) { v.typeNote(); });
     handle("clip.tag", [](ViewerController& v) { v.editTags(); });
     handle("note.edit", [notes](ViewerController&) { notes->editNoteAtPlayhead(); });
     handle("note.delete", [notes](ViewerController&) { notes->deleteNoteAtPlayhead(); });
-    main.setHeldAction("note.voice", {[&main] { main.voiceNotes->startVoiceNote(); },
-                                      [&main] { return main.voiceNotes->releaseVoiceKey(); }});
+    main.keys.setHeldAction("note.voice", {[&main] { main.flows.voiceNotes->startVoiceNote(); },
+                                           [&main] { return main.flows.voiceNotes->releaseVoiceKey(); }});
 }
 
 void watchVolumes(MainViewController& main, ViewerController& viewer) {
-    main.volumeWatch = new VolumeWatch(&main);
+    main.flows.volumeWatch = new VolumeWatch(&main);
     volumeWillUnmountNotice().listen(
         viewer, [&viewer](const std::filesystem::path& volume) { viewer.volumeWillUnmount(volume); });
-    main.volumeWatch->onDidUnmount = [&viewer](const std::filesystem::path& volume) {
+    main.flows.volumeWatch->onDidUnmount = [&viewer](const std::filesystem::path& volume) {
         viewer.volumeDidUnmount(volume);
     };
-    main.volumeWatch->onDidMount = [&viewer] { viewer.volumesMounted(); };
+    main.flows.volumeWatch->onDidMount = [&viewer] { viewer.volumesMounted(); };
 }
 
 } // namespace

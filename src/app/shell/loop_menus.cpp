@@ -141,8 +141,8 @@ void LoopMenus::refresh(QMenu& menu) {
 
 bool LoopMenus::offersUnreject() const {
     const MainViewController* view = mainView ? mainView() : nullptr;
-    if (view == nullptr || view->grid == nullptr) return false;
-    const std::optional<ShotResult> selected = view->grid->selectedResult();
+    if (view == nullptr || view->parts.grid == nullptr) return false;
+    const std::optional<ShotResult> selected = view->parts.grid->selectedResult();
     return selected && allTakesRejected(*selected);
 }
 
@@ -188,7 +188,7 @@ void LoopMenus::run(const QAction& item) {
     }
     const std::unique_ptr<QKeyEvent> event = keyEvent(*chord);
     if (!event) return;
-    view->performAction(action, *chord, *event);
+    view->keys.performAction(action, *chord, *event);
 }
 
 } // namespace tarnix

@@ -33,7 +33,7 @@ struct TranscriptArea : testing::LumaStudio {
     Long other = addLongClip();
     testing::LookMainWindow shown{*service.link};
     MainViewController& main = shown.main;
-    ViewerController& viewer = *main.viewer;
+    ViewerController& viewer = *main.parts.viewer;
 
     TranscriptArea() {
         addTranscript(other.clip.id,
