@@ -114,7 +114,7 @@ void BM_KeepKeyToNewBlockShown(benchmark::State& state) {
     Area& area = areaOf();
     Theme::setReduceMotion(true);
     DrawerController& drawer = *area.main.parts.drawer;
-    if (!drawer.state.isExpanded) area.main.toggleDrawer();
+    if (!drawer.state.isExpanded) area.main.drawerPane.toggle();
     area.settle();
     std::vector<double> times;
     for (auto _ : state) {

@@ -100,7 +100,7 @@ ExploreFlow::ExploreFlow(MainViewController& main, BrowseBox& box) : commands(st
     explore.words = new WordsView;
     box.addBody(*explore.words);
     explore.passBar = new CullPassBar(&main);
-    main.placeInColumn(MainViewController::ColumnRow::passBar, *explore.passBar);
+    main.placement.placeInColumn(MainViewController::ColumnRow::passBar, *explore.passBar);
     wireExplore();
 }
 

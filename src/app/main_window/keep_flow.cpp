@@ -82,9 +82,9 @@ void KeepFlow::toggleDrawer() {
         main.QWidget::setFocus(Qt::OtherFocusReason);
     }
     if (main.maximize.panel) main.maximize.restore();
-    const bool open = !main.drawerExpanded();
+    const bool open = !main.drawerPane.expanded();
     // Shutting also ends a stack preview that plays.
-    main.setDrawerExpanded(open);
+    main.drawerPane.setExpanded(open);
     main.setFocus(open ? MainViewController::Focus::stack : MainViewController::Focus::grid);
 }
 
@@ -134,7 +134,7 @@ void KeepFlow::moveToStack(int number) {
 }
 
 void KeepFlow::deleteSelection() {
-    if (main.state().focus == MainViewController::Focus::stack && main.drawerExpanded()) {
+    if (main.state().focus == MainViewController::Focus::stack && main.drawerPane.expanded()) {
         main.parts.drawer->removeSelectedItems();
     } else if (!main.state().storyMode) {
         if (main.flows.actions) main.flows.actions->rejectSelected();
@@ -144,7 +144,7 @@ void KeepFlow::deleteSelection() {
 }
 
 bool KeepFlow::canDeleteSelection() const {
-    if (main.state().focus == MainViewController::Focus::stack && main.drawerExpanded())
+    if (main.state().focus == MainViewController::Focus::stack && main.drawerPane.expanded())
         return !main.parts.drawer->state.selectedIndices.empty();
     if (!main.state().storyMode) return main.parts.grid != nullptr && main.parts.grid->selectedResult().has_value();
     return main.flows.coverageFlow != nullptr;

@@ -184,13 +184,13 @@ void MainViewController::buildViews() {
     // The window's title and subtitle show what it says.
     parts.titleRow->hide();
 
-    queryRow_ = new QWidget(this);
-    auto* query = new QHBoxLayout(queryRow_);
+    auto* queryRow = new QWidget(this);
+    auto* query = new QHBoxLayout(queryRow);
     query->setContentsMargins(0, 0, 0, 0);
     query->setSpacing(8);
     query->addWidget(parts.scopeChip, 0, Qt::AlignVCenter);
     // The query field takes the room between the chips.
-    parts.queryField = new QueryField(queryRow_);
+    parts.queryField = new QueryField(queryRow);
     query->addWidget(parts.queryField, 1);
     query->addWidget(parts.savedChip, 0, Qt::AlignVCenter);
     query->addWidget(parts.targetChip, 0, Qt::AlignVCenter);
@@ -212,16 +212,17 @@ void MainViewController::buildViews() {
     root->setContentsMargins(20, 8, 20, 0);
     root->setSpacing(8);
     root->addWidget(parts.titleRow);
-    root->addWidget(queryRow_);
+    root->addWidget(queryRow);
     auto* column = new QWidget(this);
-    column_ = new QVBoxLayout(column);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(12);
+    auto* rows = new QVBoxLayout(column);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(12);
+    placement.setColumn(*queryRow, *rows);
     root->addWidget(column, 1);
     parts.strip = new SteeringStrip(column);
-    placeInColumn(ColumnRow::strip, *parts.strip);
-    placeInColumn(ColumnRow::importLine, *parts.importLine);
-    placeInColumn(ColumnRow::split, *parts.split);
+    placement.placeInColumn(ColumnRow::strip, *parts.strip);
+    placement.placeInColumn(ColumnRow::importLine, *parts.importLine);
+    placement.placeInColumn(ColumnRow::split, *parts.split);
     parts.thumbnails = new ThumbnailCache(studio);
     parts.thumbnails->setParent(this);
     parts.grid = new ResultsGridController(studio, *parts.thumbnails, parts.gridView);
@@ -239,21 +240,8 @@ void MainViewController::buildViews() {
     parts.exportBanner->raise();
     // Its size follows what it says, so it is placed again as that changes.
     parts.exportBanner->installEventFilter(this);
-    updateBottomInsets();
+    placement.updateBottomInsets();
 }
-
-void MainViewController::placeInColumn(ColumnRow row, QWidget& view) {
-    columnRows_[row] = &view;
-    column_->removeWidget(&view);
-    int index = 0;
-    for (const auto& [placed, widget] : columnRows_) {
-        if (placed == row) break;
-        if (column_->indexOf(widget) >= 0) ++index;
-    }
-    column_->insertWidget(index, &view, row == ColumnRow::split ? 1 : 0);
-}
-
-bool MainViewController::drawerExpanded() const { return parts.drawer != nullptr && parts.drawer->state.isExpanded; }
 
 void MainViewController::showStatus(const QString& text) {
     if (parts.drawer) parts.drawer->views.trailingLabel->setStatus(text);
@@ -311,7 +299,7 @@ void MainViewController::showElsewhere(const std::string& text, const SearchScop
             if (lookup != elsewhereLookup_) return;
             const QString widen = KeymapCenter::shared().keysText("scope.widen");
             parts.elsewhereRow->update(found, widen.isEmpty() ? std::nullopt : std::optional<QString>(widen));
-            placeElsewhereRow();
+            placement.placeElsewhereRow();
         },
         [this, lookup](const QString&) {
             if (lookup == elsewhereLookup_) parts.elsewhereRow->hide();
@@ -320,14 +308,14 @@ void MainViewController::showElsewhere(const std::string& text, const SearchScop
 
 void MainViewController::resizeEvent(QResizeEvent* event) {
     KeyView::resizeEvent(event);
-    placeDividerOnce();
-    placeOverlays();
+    placement.placeDividerOnce();
+    placement.placeOverlays();
 }
 
 void MainViewController::showEvent(QShowEvent* event) {
     KeyView::showEvent(event);
-    placeDividerOnce();
-    placeOverlays();
+    placement.placeDividerOnce();
+    placement.placeOverlays();
     if (appeared_) return;
     appeared_ = true;
     viewDidAppear();
@@ -336,74 +324,19 @@ void MainViewController::showEvent(QShowEvent* event) {
 bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
     const bool moved = event->type() == QEvent::Resize || event->type() == QEvent::Move;
     if (moved && watched == parts.drawerView) {
-        updateBottomInsets();
-        placeOverlays();
+        placement.updateBottomInsets();
+        placement.placeOverlays();
     } else if (moved && watched == parts.gridView) {
-        placeElsewhereRow();
+        placement.placeElsewhereRow();
     } else if (moved && watched == story.slot) {
         story.place();
     } else if (moved && watched == parts.viewerView) {
-        placeOverlays();
+        placement.placeOverlays();
     } else if (watched == parts.exportBanner &&
                (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)) {
-        placeOverlays();
+        placement.placeOverlays();
     }
     return KeyView::eventFilter(watched, event);
-}
-
-void MainViewController::placeDividerOnce() {
-    // A view not yet laid out, or a window at zero width, has no real width
-    // to divide: the first real one decides.
-    if (parts.didPlaceDivider || !isVisible() || width() <= 0 || parts.split->width() <= 0) return;
-    if (QLayout* root = layout()) root->activate();
-    const int across = parts.split->width();
-    const int gridWidth = static_cast<int>(std::lround(across * 0.54));
-    parts.split->setSizes({gridWidth, std::max(0, across - gridWidth - parts.split->handleWidth())});
-    parts.didPlaceDivider = true;
-}
-
-void MainViewController::placeOverlays() {
-    const int drawerHeight = parts.drawerView->height();
-    parts.drawerView->setGeometry(12, height() - 12 - drawerHeight, std::max(0, width() - 24), drawerHeight);
-    const int drawerTop = parts.drawerView->y();
-
-    const QSize banner = parts.exportBanner->sizeHint();
-    parts.exportBanner->setGeometry(width() - 20 - banner.width(), drawerTop - 12 - banner.height(), banner.width(),
-                                    banner.height());
-
-    if (parts.voiceHUD) {
-        const QRect viewer(parts.viewerView->mapTo(this, QPoint(0, 0)), parts.viewerView->size());
-        const int wide =
-            std::max(260, std::min(parts.voiceHUD->sizeHint().width(), static_cast<int>(viewer.width() * 0.9)));
-        const int high = std::max(96, parts.voiceHUD->sizeHint().height());
-        // 28 above the viewer's foot where it can, never closer than 12 to
-        // the drawer.
-        const int bottom = std::min(viewer.bottom() + 1 - 28, drawerTop - 12);
-        parts.voiceHUD->setGeometry(viewer.center().x() - wide / 2, bottom - high, wide, high);
-    }
-
-    if (parts.completions) {
-        const QWidget* above = columnRows_.contains(ColumnRow::strip) ? columnRows_.at(ColumnRow::strip) : queryRow_;
-        const int left =
-            parts.queryField ? parts.queryField->mapTo(this, QPoint(0, 0)).x() : queryRow_->mapTo(this, QPoint()).x();
-        const int top = above->mapTo(this, QPoint(0, above->height())).y() + 4;
-        parts.completions->setGeometry(left, top, 420, parts.completions->sizeHint().height());
-        parts.completions->raise();
-    }
-}
-
-void MainViewController::updateBottomInsets() {
-    parts.bottomInset = parts.drawerView->height() + 24;
-    parts.elsewhereBottom = parts.bottomInset + 8;
-    if (parts.viewer) parts.viewer->setBottomInset(parts.bottomInset);
-    placeElsewhereRow();
-    story.place();
-}
-
-void MainViewController::placeElsewhereRow() {
-    const int high = parts.elsewhereRow->sizeHint().height();
-    parts.elsewhereRow->setGeometry(8, parts.gridView->height() - parts.elsewhereBottom - high,
-                                    std::max(0, parts.gridView->width() - 16), high);
 }
 
 void MainViewController::viewDidAppear() {
@@ -460,12 +393,10 @@ void MainViewController::syncKeyboardFocus() {
     // The grid and the drawer show their keyboard look from here once they
     // are in the window; the query field takes its focus ring from Qt.
     const bool typing = parts.queryField && parts.queryField->hasFocus();
-    if (parts.viewer) parts.viewer->setHasKeyboard(state_.hasKeyboard(Focus::viewer, typing, drawerExpanded()));
-    if (parts.grid) parts.grid->setHasKeyboard(state_.hasKeyboard(Focus::grid, typing, drawerExpanded()));
-    if (parts.drawer) parts.drawer->setHasKeyboard(state_.hasKeyboard(Focus::stack, typing, drawerExpanded()));
+    if (parts.viewer) parts.viewer->setHasKeyboard(state_.hasKeyboard(Focus::viewer, typing, drawerPane.expanded()));
+    if (parts.grid) parts.grid->setHasKeyboard(state_.hasKeyboard(Focus::grid, typing, drawerPane.expanded()));
+    if (parts.drawer) parts.drawer->setHasKeyboard(state_.hasKeyboard(Focus::stack, typing, drawerPane.expanded()));
 }
-
-KeyContext MainViewController::keyContext() const { return state_.keyContext(drawerExpanded()); }
 
 void MainViewController::installHandlers() {
     const auto always = [](std::function<void()> run) {
@@ -488,7 +419,7 @@ void MainViewController::installHandlers() {
     keys.setActionHandler("results.unit", always([this] {
                               setResultUnit(resultUnit_ == ResultUnit::clips ? ResultUnit::moments : ResultUnit::clips);
                           }));
-    keys.setActionHandler("focus.cycle", always([this] { setFocus(state_.nextFocus(drawerExpanded())); }));
+    keys.setActionHandler("focus.cycle", always([this] { setFocus(state_.nextFocus(drawerPane.expanded())); }));
     keys.setActionHandler("shortcuts.show", always([this] { shortcuts.toggle(); }));
     keys.setActionHandler("shortcuts.edit", always([this] { shortcuts.edit(); }));
     keys.setActionHandler("labels.open", always([this] { flows.labels->openLabels(); }));
@@ -556,7 +487,7 @@ void MainViewController::perform(std::string_view selector, QAction& item) {
     else if (selector == "toggleScope") {
         if (hooks.onWantsLibrary) hooks.onWantsLibrary(LibraryDestination::projects());
     } else if (selector == "toggleDrawer")
-        toggleDrawer();
+        drawerPane.toggle();
     else if (selector == "editShortcuts")
         shortcuts.edit();
     else if (selector == "openLabels")
@@ -575,16 +506,6 @@ void MainViewController::perform(std::string_view selector, QAction& item) {
     else
         setBrowse(*browseOf(selector));
 }
-
-void MainViewController::setDrawerExpanded(bool expanded) {
-    if (parts.drawer == nullptr || parts.drawer->state.isExpanded == expanded) return;
-    parts.drawer->applyExpanded(expanded);
-    // A stack preview ends with the drawer that shows it.
-    if (!expanded && parts.viewer != nullptr) parts.viewer->endStackPreview();
-    syncKeyboardFocus();
-}
-
-void MainViewController::toggleDrawer() { setDrawerExpanded(!drawerExpanded()); }
 
 void MainViewController::closeCompletions() {
     if (parts.completionList != nullptr) parts.completionList->clear();
@@ -617,7 +538,7 @@ void MainViewController::wireChildren() {
     };
     if (parts.drawer != nullptr)
         parts.drawer->hooks.onToggleExpanded = [self = QPointer(this)] {
-            if (self) self->toggleDrawer();
+            if (self) self->drawerPane.toggle();
         };
 }
 
@@ -625,7 +546,7 @@ bool MainViewController::moveInList(const KeyChord& chord) {
     const std::string& key = chord.key;
     const bool vertical = key == "up" || key == "down";
     if (!vertical && key != "left" && key != "right") return false;
-    const bool stackHasKeys = state_.focus == Focus::stack && drawerExpanded();
+    const bool stackHasKeys = state_.focus == Focus::stack && drawerPane.expanded();
     int offset = key == "left" ? -1 : key == "right" ? 1 : 0;
     if (vertical) offset = (key == "up" ? -1 : 1) * (stackHasKeys ? 1 : 3);
     if (state_.focus == Focus::viewer) {
@@ -650,7 +571,7 @@ void MainViewController::wireKeys() {
     // the keys.
     keys.setActionHandler("list.move", [this](const KeyChord& chord, const QKeyEvent&) { return moveInList(chord); });
     keys.setActionHandler("drawer.toggle", [this](const KeyChord&, const QKeyEvent&) {
-        toggleDrawer();
+        drawerPane.toggle();
         return true;
     });
     keys.setActionHandler("scope.widen", [this](const KeyChord&, const QKeyEvent&) {

@@ -23,9 +23,11 @@
 #include "app/library/library_destination.h"
 #include "app/link/studio_link.h"
 #include "app/main_window/key_view.h"
+#include "app/main_window/main_view_drawer.h"
 #include "app/main_window/main_view_indexing.h"
 #include "app/main_window/main_view_keys.h"
 #include "app/main_window/main_view_maximize.h"
+#include "app/main_window/main_view_placement.h"
 #include "app/main_window/main_view_projects.h"
 #include "app/main_window/main_view_scope.h"
 #include "app/main_window/main_view_shortcuts.h"
@@ -106,7 +108,7 @@ public:
     // The panel a panel-wide action addresses.
     using Panel = MainViewMaximize::Panel;
     // The rows of the column under the query row, top to bottom.
-    enum class ColumnRow { strip, indexingBar, importLine, telemetryNotice, passBar, split };
+    using ColumnRow = MainViewPlacement::ColumnRow;
 
     explicit MainViewController(StudioLink& studio, QWidget* parent = nullptr);
     ~MainViewController() override;
@@ -159,7 +161,7 @@ public:
         int bottomInset = 0;
         int elsewhereBottom = 8;
         // Overlays placed over the work area once their pieces are made;
-        // they are placed at each layout, and by placeOverlays when they
+        // they are placed at each layout, and by placement.placeOverlays when they
         // change.
         QPointer<QWidget> voiceHUD;
         QPointer<QWidget> completions;
@@ -247,8 +249,10 @@ public:
     MainViewKeys keys{*this};
     MainViewIndexing indexing{*this};
     MainViewStory story{*this};
+    MainViewDrawer drawerPane{*this};
     MainViewMaximize maximize{*this};
     MainViewShortcuts shortcuts{*this};
+    MainViewPlacement placement{*this};
 
     // Which panel has the keys, the browse mode, cull or story: the browse
     // modes' flow switches the mode itself.
@@ -265,23 +269,10 @@ public:
     using QWidget::setFocus;
     // Shows which panel has the keyboard.
     void syncKeyboardFocus();
-    // The keymap context of the keys now: the focused panel's, the grid's
-    // while the focus is on a shut drawer.
-    KeyContext keyContext() const;
 
-    // The stack drawer is open.
-    bool drawerExpanded() const;
-    void setDrawerExpanded(bool expanded);
-    void toggleDrawer();
     // Writes the work area's one status line, the drawer's trailing label.
     void showStatus(const QString& text);
 
-    // Puts a row into its place in the column, whichever rows are there.
-    void placeInColumn(ColumnRow row, QWidget& view);
-    void placeOverlays();
-    // Keeps the results, the picture and the elsewhere row clear of the
-    // drawer after its height changed.
-    void updateBottomInsets();
     void closeCompletions();
 
     // A forced search once the search flow is there.
@@ -308,8 +299,6 @@ private:
     // Looks up the matches of the results in other projects and shows them
     // under the grid; a newer lookup drops an older one's answer.
     void showElsewhere(const std::string& text, const SearchScope& scope, const std::vector<ShotResult>& results);
-    void placeDividerOnce();
-    void placeElsewhereRow();
     void viewDidAppear();
     void listenToStudio();
     // The studio's changes reach the window through these.
@@ -328,9 +317,6 @@ private:
 
     void installHandlers();
 
-    QWidget* queryRow_ = nullptr;
-    QVBoxLayout* column_ = nullptr;
-    std::map<ColumnRow, QWidget*> columnRows_;
     QObject* clickMonitor_ = nullptr;
     std::uint64_t elsewhereLookup_ = 0;
     bool appeared_ = false;

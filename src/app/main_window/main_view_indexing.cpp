@@ -126,7 +126,7 @@ private:
 void MainViewIndexing::installBar() {
     if (bar != nullptr) return;
     bar = new IndexingBar(&main_);
-    main_.placeInColumn(MainViewController::ColumnRow::indexingBar, *bar);
+    main_.placement.placeInColumn(MainViewController::ColumnRow::indexingBar, *bar);
     bar->setToolTip("Show Indexing");
     // The window shows the library on its indexing page.
     bar->onClick = [self = QPointer(&main_)] {

@@ -36,7 +36,8 @@ bool isHeld(std::string_view actionID) {
 KeyRoute MainViewKeys::routeOf(const KeyChord& chord, const QKeyEvent& event, bool keyEquivalent) const {
     const QWidget* focused = main_.window()->focusWidget();
     const KeyRouteInput input{editsText(focused) || (main_.parts.queryField && main_.parts.queryField->hasFocus()),
-                              main_.shortcuts.showing(), keyEquivalent, main_.keyContext()};
+                              main_.shortcuts.showing(), keyEquivalent,
+                              main_.state().keyContext(main_.drawerPane.expanded())};
     const KeymapCenter& center = KeymapCenter::shared();
     return routeKey(
         chord, input, event.text().isEmpty() ? std::nullopt : std::optional<QString>(event.text()),
@@ -128,14 +129,14 @@ bool MainViewKeys::goBack() {
     if (main_.flows.explore != nullptr && main_.flows.explore->closeOpenGroup()) return true;
     // A shut drawer leaves the keys with the grid.
     if ((main_.state().focus == MainViewController::Focus::grid ||
-         (main_.state().focus == MainViewController::Focus::stack && !main_.drawerExpanded())) &&
+         (main_.state().focus == MainViewController::Focus::stack && !main_.drawerPane.expanded())) &&
         dropShotToken())
         return true;
-    if (!main_.drawerExpanded()) return false;
+    if (!main_.drawerPane.expanded()) return false;
     if (main_.flows.keep)
         main_.flows.keep->toggleDrawer();
     else
-        main_.setDrawerExpanded(false);
+        main_.drawerPane.setExpanded(false);
     return true;
 }
 

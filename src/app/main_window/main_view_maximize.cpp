@@ -25,17 +25,17 @@ constexpr const char* hintStart = "press ";
 void MainViewMaximize::toggle() {
     if (panel) return restore();
     const Panel under = panelUnderPointer(main_);
-    restoreDrawerExpanded = main_.drawerExpanded();
+    restoreDrawerExpanded = main_.drawerPane.expanded();
     restoreDrawerHeight =
         main_.parts.drawer != nullptr ? std::optional<int>(main_.parts.drawer->heights.drawer) : std::nullopt;
     switch (under) {
     case Panel::grid:
         main_.parts.viewerView->hide();
-        if (main_.drawerExpanded()) main_.parts.drawer->applyExpanded(false);
+        if (main_.drawerPane.expanded()) main_.parts.drawer->applyExpanded(false);
         break;
     case Panel::viewer:
         main_.parts.browseBox->hide();
-        if (main_.drawerExpanded()) main_.parts.drawer->applyExpanded(false);
+        if (main_.drawerPane.expanded()) main_.parts.drawer->applyExpanded(false);
         break;
     case Panel::drawer:
         if (main_.parts.split != nullptr) main_.parts.split->hide();

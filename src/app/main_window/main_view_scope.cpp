@@ -103,7 +103,7 @@ void MainViewScope::rebuildTargetChip() {
     chip->setAccessibleName(targetName);
     chip->setToolTip("Target stack. Click to open the stacks" + chordSuffix("drawer.toggle") + ".");
     chip->onTap = [self = QPointer(&main_)] {
-        if (self) self->toggleDrawer();
+        if (self) self->drawerPane.toggle();
     };
     main_.parts.targetChip->layout()->addWidget(chip);
 }

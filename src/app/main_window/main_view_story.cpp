@@ -91,15 +91,15 @@ void MainViewStory::setMode(bool story) {
     main_.parts.queryField->setPlaceholderString(story ? "Search in Cull" : "Search");
     if (!story) {
         slot.hide();
-        main_.setDrawerExpanded(drawerWasExpanded_);
+        main_.drawerPane.setExpanded(drawerWasExpanded_);
         main_.setFocus(MainViewController::Focus::grid);
         return;
     }
     main_.closeCompletions();
-    drawerWasExpanded_ = main_.drawerExpanded();
+    drawerWasExpanded_ = main_.drawerPane.expanded();
     slot.show();
     slot.raise();
-    main_.setDrawerExpanded(true);
+    main_.drawerPane.setExpanded(true);
     main_.setFocus(MainViewController::Focus::grid);
     // After the switch itself (toolbar, title, layout) is done.
     QTimer::singleShot(0, &main_, [self = QPointer(&main_)] {

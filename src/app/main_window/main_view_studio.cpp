@@ -104,7 +104,7 @@ void MainViewController::telemetryNoticeDue() {
             // shot), so nothing moves under their hand.
             WhenPointerLeaves::run(*parts.split, [self = QPointer(this)] {
                 if (!self || !self->parts.telemetryNotice->isHidden()) return;
-                self->placeInColumn(ColumnRow::telemetryNotice, *self->parts.telemetryNotice);
+                self->placement.placeInColumn(ColumnRow::telemetryNotice, *self->parts.telemetryNotice);
                 self->parts.telemetryNotice->show();
             });
         },

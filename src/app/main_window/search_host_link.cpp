@@ -44,7 +44,7 @@ public:
     }
     void focusPanels() override { main_.QWidget::setFocus(Qt::OtherFocusReason); }
     void setReturnAddsArmed(bool armed) override { main_.keys.returnAddsArmed = armed; }
-    void overlaysChanged() override { main_.placeOverlays(); }
+    void overlaysChanged() override { main_.placement.placeOverlays(); }
     QWidget& overlayParent() override { return main_; }
 
 private:
@@ -59,7 +59,7 @@ void installResultActions(MainViewController& main) {
     main.flows.actions = std::make_unique<ResultActions>(*main.flows.searchHost, main.studio, *main.parts.queryField,
                                                          *main.flows.search, *main.parts.grid);
     ResultActions& actions = *main.flows.actions;
-    actions.drawer.isExpanded = [&main] { return main.drawerExpanded(); };
+    actions.drawer.isExpanded = [&main] { return main.drawerPane.expanded(); };
     const auto always = [](std::function<void()> run) {
         return [run = std::move(run)](const KeyChord&, const QKeyEvent&) {
             run();

@@ -42,7 +42,7 @@ public:
             main_.showStatus(text);
     }
     void notesChanged() override { main_.runSearch(true); }
-    void overlaysChanged() override { main_.placeOverlays(); }
+    void overlaysChanged() override { main_.placement.placeOverlays(); }
 
 private:
     MainViewController& main_;

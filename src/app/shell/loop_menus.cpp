@@ -163,7 +163,7 @@ bool LoopMenus::validate(const QAction& item) const {
         return false;
     const KeyAction* known = KeyAction::byID(action);
     if (known == nullptr) return true;
-    return enabledIn(known->context, view->keyContext());
+    return enabledIn(known->context, view->state().keyContext(view->drawerPane.expanded()));
 }
 
 std::unique_ptr<QKeyEvent> LoopMenus::keyEvent(const KeyChord& chord) {

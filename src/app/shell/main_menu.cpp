@@ -259,7 +259,7 @@ void refreshOnOpening(QMenu& root, const std::function<MainWindowController*()>&
         if (title == "View")
             QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, mainWindow] {
                 const MainViewController* view = shownMainView(mainWindow);
-                const bool expanded = view != nullptr && view->drawerExpanded();
+                const bool expanded = view != nullptr && view->drawerPane.expanded();
                 const bool clips = view != nullptr && view->resultUnit() == ResultUnit::clips;
                 forEachItem(menu, "toggleDrawer",
                             [expanded](QAction& item) { item.setText(expanded ? "Hide Stacks" : "Show Stacks"); });

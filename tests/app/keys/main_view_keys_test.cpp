@@ -187,7 +187,7 @@ TEST(MainViewKeys, EscapeTakesTheFirstStepThatAppliesAndNothingElse) {
     ASSERT_NE(main.parts.viewer->playerView, nullptr);
     const QWidget& picture = *main.parts.viewer->playerView;
     const auto escape = [&] { QTest::keyClick(&main, Qt::Key_Escape); };
-    main.setDrawerExpanded(true);
+    main.drawerPane.setExpanded(true);
 
     // The map over a banner: the map goes, and the picture it hid comes back.
     main.parts.exportBanner->showExport("Exported Day 1.fcpxml", std::nullopt, {}, {});
@@ -207,7 +207,7 @@ TEST(MainViewKeys, EscapeTakesTheFirstStepThatAppliesAndNothingElse) {
     EXPECT_TRUE(main.maximize.panel);
     escape();
     EXPECT_FALSE(main.maximize.panel);
-    EXPECT_TRUE(main.drawerExpanded()) << "the layout as it was";
+    EXPECT_TRUE(main.drawerPane.expanded()) << "the layout as it was";
 
     // A stack preview playing.
     int previewsEnded = 0;
@@ -216,7 +216,7 @@ TEST(MainViewKeys, EscapeTakesTheFirstStepThatAppliesAndNothingElse) {
     escape();
     EXPECT_FALSE(main.parts.viewer->state.isPreviewing);
     EXPECT_EQ(previewsEnded, 1);
-    EXPECT_TRUE(main.drawerExpanded());
+    EXPECT_TRUE(main.drawerPane.expanded());
 
     // The query's shot words, the last first, while the grid has the keys;
     // with the stack holding them the drawer shuts instead.
@@ -226,11 +226,11 @@ TEST(MainViewKeys, EscapeTakesTheFirstStepThatAppliesAndNothingElse) {
     EXPECT_EQ(main.parts.queryField->text(), "dusk like:12 harbour");
     escape();
     EXPECT_EQ(main.parts.queryField->text(), "dusk harbour");
-    EXPECT_TRUE(main.drawerExpanded());
+    EXPECT_TRUE(main.drawerPane.expanded());
     main.parts.queryField->setText("like:12");
     main.setFocus(Focus::stack);
     escape();
-    EXPECT_FALSE(main.drawerExpanded());
+    EXPECT_FALSE(main.drawerPane.expanded());
     EXPECT_EQ(main.parts.queryField->text(), "like:12");
 
     // A shut drawer leaves the keys with the grid.

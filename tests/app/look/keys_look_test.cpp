@@ -65,7 +65,7 @@ TEST(Look, TheKeyboardMapOverABusyWindowShowsOnlyTheMap) {
     testing::LookMainWindow shown{*studio.service.link};
     MainViewController& main = shown.main;
     auto* notice = new TelemetryNotice;
-    main.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
+    main.placement.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
     notice->show();
     shown.showWorkArea(QPoint(20, 20), QSize(1440, 860));
     std::vector<ShotResult> results;

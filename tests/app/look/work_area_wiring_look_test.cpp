@@ -195,7 +195,7 @@ TEST(Look, TheStoryAreaWithTheDrawerOpen) {
     ASSERT_TRUE(processEventsUntil([&] { return main.story.slot != nullptr && !main.story.slot->isHidden(); }));
     QTest::qWait(300);
     const QImage screen = saveScreen("work-area-story");
-    EXPECT_TRUE(main.drawerExpanded());
+    EXPECT_TRUE(main.drawerPane.expanded());
     EXPECT_GT(colours(screen, onScreen(*main.parts.drawer)), 2U);
 }
 

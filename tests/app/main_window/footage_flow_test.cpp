@@ -287,7 +287,7 @@ struct PaintedTexts : QObject {
 
 TEST(FootageFlow, LongCommandsStartOnlyOnceTheirStatusIsPainted) {
     WorkArea area;
-    area.main.setDrawerExpanded(false);
+    area.main.drawerPane.setExpanded(false);
     ASSERT_TRUE(area.main.parts.drawer->views.trailingLabel->isVisible());
     const std::filesystem::path folder = area.service.dir / "A001";
     PanelAnswers panel(QStringList{QString::fromStdString(folder.string())});

@@ -120,7 +120,7 @@ TEST(KeepFlow, ARefusedKeepSaysWhyInTheStatusLineAndTheGridStays) {
 TEST(KeepFlow, WithMotionTheShotsPictureFliesFromTheViewerToTheNewBlockAndIsGoneAfter) {
     const Motion moving(false);
     KeepScene window;
-    window.main.toggleDrawer();
+    window.main.drawerPane.toggle();
     window.settleDrawer();
     const ShotResult shown = *window.main.parts.viewer->state.current;
     QImage thumbnail(160, 90, QImage::Format_RGB32);
@@ -178,7 +178,7 @@ TEST(KeepFlow, ShuttingTheDrawerDuringAStackPreviewEndsItAndPausesThePlayer) {
     KeepScene window;
     DrawerController& drawer = *window.main.parts.drawer;
     ViewerController& viewer = *window.main.parts.viewer;
-    window.main.toggleDrawer();
+    window.main.drawerPane.toggle();
     drawer.previewFromSelection(0, false);
     ASSERT_TRUE(viewer.state.isPreviewing);
     ASSERT_TRUE(drawer.state.previewing);
@@ -226,7 +226,7 @@ TEST(KeepFlow, DeleteFollowsTheFocusTheDrawerAndTheStoryArea) {
                 coverage.model->index(int(vows - coverage.state.rows.begin())), QItemSelectionModel::ClearAndSelect);
             coverage.actions.onRemoveMoment = [&](const Moment& moment) { removed.push_back(moment); };
         }
-        main.setDrawerExpanded(c.drawerOpen);
+        main.drawerPane.setExpanded(c.drawerOpen);
         main.setFocus(c.focus);
         main.parts.drawer->select(0);
         const ShotID chosen = window.grid.selectedResult()->shot.id;
@@ -295,7 +295,7 @@ TEST(KeepFlow, TheSourceShotOfASelectShowsWithItsRangeFromTheGridOrOnItsOwn) {
         });
         window.main.parts.drawer->reload();
         window.settleDrawer();
-        window.main.toggleDrawer();
+        window.main.drawerPane.toggle();
         window.main.parts.drawer->select(1);
         window.main.parts.drawer->goToSourceShot();
 

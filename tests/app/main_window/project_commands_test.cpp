@@ -526,7 +526,7 @@ TEST(ProjectCommands, RevealShowsTheStackSelectsFileOrSaysItIsOffline) {
         area.show();
         DrawerController& drawer = *area.main().parts.drawer;
         ASSERT_TRUE(processEventsUntil([&] { return drawer.state.items.size() == 1; }));
-        area.main().setDrawerExpanded(true);
+        area.main().drawerPane.setExpanded(true);
         area.main().setFocus(MainViewController::Focus::stack);
         drawer.select(test.selected ? std::optional<int>(0) : std::nullopt);
         QStringList revealed;
@@ -573,7 +573,7 @@ TEST(FillTheWindow, ThePanelUnderThePointerFillsItAndPressingAgainRestores) {
     EXPECT_EQ(area.status(), "");
 
     // An open drawer goes back to its height; another status stays.
-    main.setDrawerExpanded(true);
+    main.drawerPane.setExpanded(true);
     const int openHeight = drawer.heights.drawer;
     main.maximize.toggle();
     main.showStatus("published Day 1");
@@ -604,7 +604,7 @@ TEST(FillTheWindow, TheGridOrViewerFillItWithTheDrawerShutAndTheFocusDecidesOver
         WorkArea area;
         area.show();
         MainViewController& main = area.main();
-        main.setDrawerExpanded(true);
+        main.drawerPane.setExpanded(true);
         main.setFocus(test.focus);
         if (test.under)
             pointAt(*test.under(main));

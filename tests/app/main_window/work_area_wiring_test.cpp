@@ -407,7 +407,7 @@ TEST(WorkAreaScope, TheTargetChipAndTheElsewhereRow) {
     main.searchScope.targetName = "Selects";
     main.searchScope.rebuildTargetChip();
     QTest::mouseClick(childOfType<Chip>(*main.parts.targetChip), Qt::LeftButton);
-    EXPECT_TRUE(main.drawerExpanded());
+    EXPECT_TRUE(main.drawerPane.expanded());
 
     const Clip clip{};
     const std::vector<ShotResult> results{ShotResult(Shot{ShotID{1}, clip.id, {0, 1}, 0.5, false}, clip, 1,
@@ -618,9 +618,9 @@ TEST(WorkAreaStory, TheStoryAreaKeepsTheDrawerAsItWasAndTypingLeavesIt) {
     ASSERT_TRUE(processEventsUntil([&] { return main.projects.loaded; }));
     for (const bool open : {false, true}) {
         SCOPED_TRACE(open ? "open" : "shut");
-        main.setDrawerExpanded(open);
+        main.drawerPane.setExpanded(open);
         areas.setArea(Area::story);
-        EXPECT_TRUE(main.drawerExpanded());
+        EXPECT_TRUE(main.drawerPane.expanded());
         EXPECT_EQ(main.parts.queryField->placeholderString(), "Search in Cull");
         EXPECT_EQ(main.parts.queryField->placeholder->text(), "Search in Cull");
         ASSERT_NE(main.story.slot, nullptr);
@@ -630,7 +630,7 @@ TEST(WorkAreaStory, TheStoryAreaKeepsTheDrawerAsItWasAndTypingLeavesIt) {
         EXPECT_EQ(main.story.empty->title->text(), "No footage yet");
         EXPECT_TRUE(main.story.spinner->isHidden());
         areas.setArea(Area::cull);
-        EXPECT_EQ(main.drawerExpanded(), open);
+        EXPECT_EQ(main.drawerPane.expanded(), open);
         EXPECT_EQ(main.parts.queryField->placeholderString(), "Search");
         EXPECT_TRUE(main.story.slot->isHidden());
     }

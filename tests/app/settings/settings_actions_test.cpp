@@ -100,7 +100,8 @@ TEST(SettingsActions, TheUsageToggleHidesTheNoticeAndReachesTheOpenSettingsWindo
     Delegate open(true);
     AppDelegate& delegate = open.delegate;
     auto* notice = new TelemetryNotice;
-    delegate.mainWindowController->areas()->main.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
+    delegate.mainWindowController->areas()->main.placement.placeInColumn(MainViewController::ColumnRow::telemetryNotice,
+                                                                         *notice);
     delegate.mainWindowController->window().show();
     notice->show();
     delegate.telemetry = open.stored();
