@@ -20,6 +20,7 @@
 #include "app/library/elsewhere_row.h"
 #include "app/main_window/drawer_host_link.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/project_choice.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/scope_controller.h"
 #include "app/search/search_flow.h"
@@ -47,8 +48,6 @@ constexpr int indexPause = 500;
 std::optional<ProjectID> idOf(const std::optional<Project>& project) {
     return project ? std::optional<ProjectID>(project->id) : std::nullopt;
 }
-
-double openedTime(const Project& project) { return project.openedAt.value_or(project.createdAt).secondsSince1970; }
 
 // What the shot count covers: without a current project the project and
 // picked focuses count everything.
@@ -126,20 +125,9 @@ void MainViewProjects::setCurrent(std::optional<Project> project) {
 
 std::optional<Project> MainViewProjects::firstCurrent(const std::vector<Project>& read,
                                                       std::optional<ProjectID> stored) const {
-    const auto withID = [&](std::optional<ProjectID> id) -> const Project* {
-        if (!id) return nullptr;
-        const auto found = std::find_if(read.begin(), read.end(), [&](const Project& p) { return p.id == *id; });
-        return found == read.end() ? nullptr : &*found;
-    };
-    if (const Project* found = withID(stored)) return *found;
+    // Nothing remembered reads as 0, which no project has.
     const qint64 remembered = userDefaults()->value("currentProject", 0).toLongLong();
-    if (const Project* found = withID(ProjectID{remembered})) return *found;
-    // Only a strictly later time replaces the candidate, so of equal times
-    // the one listed first wins.
-    const Project* latest = nullptr;
-    for (const Project& candidate : read)
-        if (latest == nullptr || openedTime(candidate) > openedTime(*latest)) latest = &candidate;
-    return latest != nullptr ? std::optional<Project>(*latest) : std::nullopt;
+    return ProjectChoice::first(read, stored, ProjectID{remembered});
 }
 
 void MainViewProjects::load() {
