@@ -105,7 +105,7 @@ void AddMediaOf5000Files(benchmark::State& state) {
         };
         const testing::TickMeter ticks;
         const bench::Clock::time_point start = bench::Clock::now();
-        shown.main->addMediaURLs({folder});
+        shown.main->flows.footage->addMediaURLs({folder});
         testing::processEventsUntil([&] { return shown.main->parts.importLine->isVisible(); });
         state.SetIterationTime(std::chrono::duration<double>(bench::Clock::now() - start).count());
         state.counters["gui_longest_stall_ms"] = bench::milliseconds(ticks.longest());
