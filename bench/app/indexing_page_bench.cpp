@@ -126,7 +126,7 @@ void BM_ProgressEventOnTheGUIThread(benchmark::State& state) {
     testing::StudioOnThread service;
     MainViewController main(*service.link);
     DockProgress dock;
-    main.indexingBar->dock = &dock;
+    main.indexing.bar->dock = &dock;
     main.resize(1280, 800);
     main.show();
     QApplication::processEvents();
@@ -147,7 +147,7 @@ void BM_ProgressEventOnTheGUIThread(benchmark::State& state) {
         ++step;
         const auto start = bench::Clock::now();
         const double startWork = bench::cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
-        main.handleIndexEvent(IndexEvent{IndexEvent::Progress{progress}}, [] {});
+        main.indexing.handle(IndexEvent{IndexEvent::Progress{progress}}, [] {});
         work.push_back(bench::cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - startWork);
         times.push_back(bench::milliseconds(bench::Clock::now() - start));
         // Painting happens later, at the next frame; measured apart.

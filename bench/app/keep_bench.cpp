@@ -78,7 +78,7 @@ struct Area : Keys, testing::SearchWindow {
             return ids;
         });
         loadProjects();
-        testing::processEventsUntil([&] { return main.drawer->state.currentStack.has_value(); });
+        testing::processEventsUntil([&] { return main.parts.drawer->state.currentStack.has_value(); });
         showShots();
     }
 
@@ -95,7 +95,7 @@ struct Area : Keys, testing::SearchWindow {
     }
     void settle() {
         testing::processEventsUntil(
-            [&] { return main.drawer->running.reloads == 0 && main.drawer->running.background == 0; });
+            [&] { return main.parts.drawer->running.reloads == 0 && main.parts.drawer->running.background == 0; });
         QApplication::processEvents();
     }
 };
@@ -113,8 +113,8 @@ void report(benchmark::State& state, const std::vector<double>& times) {
 void BM_KeepKeyToNewBlockShown(benchmark::State& state) {
     Area& area = areaOf();
     Theme::setReduceMotion(true);
-    DrawerController& drawer = *area.main.drawer;
-    if (!drawer.state.isExpanded) area.main.toggleDrawer();
+    DrawerController& drawer = *area.main.parts.drawer;
+    if (!drawer.state.isExpanded) area.main.drawerPane.toggle();
     area.settle();
     std::vector<double> times;
     for (auto _ : state) {
@@ -170,11 +170,11 @@ BENCHMARK(BM_KeepFlightFrames)->Unit(benchmark::kMillisecond)->Iterations(10)->U
 
 void BM_CullAnswerToNextShotPlaying(benchmark::State& state) {
     Area& area = areaOf();
-    ViewerController& viewer = *area.main.viewer;
+    ViewerController& viewer = *area.main.parts.viewer;
     std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
-        CullPassFlow& cull = *area.main.cullFlow;
+        CullPassFlow& cull = *area.main.flows.cullFlow;
         if (!cull.cullPass || area.grid.selectedIndex().value_or(0) >= int(area.grid.results().size()) - 2) {
             if (cull.cullPass) cull.endCullPass();
             area.showShots();

@@ -53,11 +53,11 @@ struct Studio300 {
         });
         main = new MainViewController(*service.link);
         window->setCentralWidget(main);
-        main->onProjectsChanged = [this] { ++refreshes; };
-        main->focusSetting = SearchFocus::picked;
+        main->hooks.onProjectsChanged = [this] { ++refreshes; };
+        main->searchScope.focus = SearchFocus::picked;
         refresh();
         // The current project chosen as the first load would.
-        main->setCurrentProject(main->projects().back());
+        main->projects.setCurrent(main->projects.all().back());
         refresh();
     }
     ~Studio300() {
@@ -70,7 +70,7 @@ struct Studio300 {
     void refresh() {
         bool done = false;
         QEventLoop loop;
-        main->refreshProjects([&] {
+        main->projects.refresh([&] {
             done = true;
             loop.quit();
         });
@@ -91,7 +91,7 @@ void BM_RefreshProjects(benchmark::State& state) {
         bench.refresh();
         gui += cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - start;
     }
-    state.counters["projects"] = double(bench.main->projects().size());
+    state.counters["projects"] = double(bench.main->projects.all().size());
     state.counters["gui_cpu_ms"] = gui / double(state.iterations());
 }
 BENCHMARK(BM_RefreshProjects)->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -101,7 +101,7 @@ void BM_IndexChangeBurst(benchmark::State& state) {
     int refreshes = 0;
     for (auto _ : state) {
         const int before = bench.refreshes;
-        for (int change = 0; change < 100; ++change) bench.main->indexChanged();
+        for (int change = 0; change < 100; ++change) bench.main->projects.indexChanged();
         // The pause, then the refresh and its answer.
         QEventLoop loop;
         QTimer::singleShot(4000, &loop, &QEventLoop::quit);

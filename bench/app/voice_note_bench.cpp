@@ -59,16 +59,16 @@ struct VoiceArea {
         return adapters;
     }()};
     MainViewController main{*service.link};
-    VoiceHUD& hud = *main.voiceNotes->voiceHUD;
+    VoiceHUD& hud = *main.flows.voiceNotes->voiceHUD;
     Paints paints;
 
     explicit VoiceArea(const CaptureDevice&) {
         const ShotResult result = service.thread.run([this] { return testing::oneShotClip(*service.store); });
         main.resize(1440, 860);
         main.show();
-        main.viewer->showResult(result);
+        main.parts.viewer->showResult(result);
         hud.installEventFilter(&paints);
-        testing::processEventsUntil([&] { return main.voiceNotes->canDictate.has_value(); });
+        testing::processEventsUntil([&] { return main.flows.voiceNotes->canDictate.has_value(); });
         // The keys go to the work area, not into the query field.
         QApplication::setActiveWindow(&main);
         main.setFocus();
@@ -127,7 +127,7 @@ struct StartTimes {
 void BM_VoiceKeyToOverlayPaintedAndListening(benchmark::State& state) {
     const CaptureDevice device(testing::spokenPhrase);
     VoiceArea area(device);
-    if (area.main.voiceNotes->canDictate != true) return state.SkipWithError("the dictation finds no device");
+    if (area.main.flows.voiceNotes->canDictate != true) return state.SkipWithError("the dictation finds no device");
     // Not the first start after launch, which the next benchmark times.
     area.start(device);
     area.release();
@@ -157,7 +157,7 @@ BENCHMARK(BM_FirstVoiceKeyAfterLaunch)->Unit(benchmark::kMillisecond)->Iteration
 void BM_VoiceKeyUpToNoteStored(benchmark::State& state) {
     const CaptureDevice device(testing::spokenPhrase);
     VoiceArea area(device);
-    if (area.main.voiceNotes->canDictate != true) return state.SkipWithError("the dictation finds no device");
+    if (area.main.flows.voiceNotes->canDictate != true) return state.SkipWithError("the dictation finds no device");
     std::vector<double> stored;
     int heardNothing = 0;
     for (auto _ : state) {

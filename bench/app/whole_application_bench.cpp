@@ -249,8 +249,8 @@ void WholeApplicationWhileIndexing(benchmark::State& state) {
         if (!QTest::qWaitForWindowActive(&window)) return state.SkipWithError("the window did not come to the front");
         // The studio's shots shown and their index loaded before the clock
         // starts: the drive is about work, not the launch.
-        testing::processEventsUntil([&] { return main.grid->rowCount() > 0; }, std::chrono::seconds(120));
-        state.counters["results_at_start"] = main.grid->rowCount();
+        testing::processEventsUntil([&] { return main.parts.grid->rowCount() > 0; }, std::chrono::seconds(120));
+        state.counters["results_at_start"] = main.parts.grid->rowCount();
 
         EventLog events;
         qApp->installEventFilter(&events);
@@ -293,7 +293,7 @@ void WholeApplicationWhileIndexing(benchmark::State& state) {
             }
             lastTick = now;
             lastSchedule = schedule;
-            if (indexing && main.indexingBar && main.indexingBar->isHidden() && bench::seconds(start) > 5) {
+            if (indexing && main.indexing.bar && main.indexing.bar->isHidden() && bench::seconds(start) > 5) {
                 indexing = false;
                 indexingSeconds = bench::seconds(start);
             }
@@ -322,7 +322,7 @@ void WholeApplicationWhileIndexing(benchmark::State& state) {
         state.counters["ticks"] = double(gaps.size());
         state.counters["steps_driven"] = double(next);
         state.counters["indexing_s"] = indexing ? -1 : indexingSeconds;
-        state.counters["results_at_end"] = main.grid->rowCount();
+        state.counters["results_at_end"] = main.parts.grid->rowCount();
         state.SetLabel("worst: " + worst);
     }
 }

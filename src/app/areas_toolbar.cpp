@@ -61,10 +61,10 @@ AreasToolbar::AreasToolbar(AreasViewController& shown) : toolbar(new QToolBar("T
     }
     updateToolTips();
     KeymapCenter::shared().didChange.listen(*toolbar, [this] { updateToolTips(); });
-    shown.main.onBrowseChanged = [this, owner = QPointer<QToolBar>(toolbar)](Browse browse) {
+    shown.main.hooks.onBrowseChanged = [this, owner = QPointer<QToolBar>(toolbar)](Browse browse) {
         if (owner) browseChanged(browse);
     };
-    shown.main.onResultUnitChanged = [this, owner = QPointer<QToolBar>(toolbar)](ResultUnit unit) {
+    shown.main.hooks.onResultUnitChanged = [this, owner = QPointer<QToolBar>(toolbar)](ResultUnit unit) {
         if (owner) resultUnitChanged(unit);
     };
 }
@@ -99,7 +99,7 @@ void AreasToolbar::makeItem(const std::string& identifier) {
     } else if (identifier == "tarnix.browse") {
         browseControl = new SegmentedControl(browseLabels(), 0, toolbar);
         browseControl->setAccessibleName("Show");
-        browseControl->setSelectedSegment(areas ? indexOf(allBrowseModes, areas->main.browse()) : 0);
+        browseControl->setSelectedSegment(areas ? indexOf(allBrowseModes, areas->main.state().browse) : 0);
         browseControl->onChosen = [this](int index) {
             if (index >= 0 && index < int(allBrowseModes.size()) && areas)
                 areas->main.setBrowse(allBrowseModes[std::size_t(index)]);
@@ -112,7 +112,7 @@ void AreasToolbar::makeItem(const std::string& identifier) {
             QObject::connect(unit, &QAction::triggered, [this, tag = tag] {
                 if (!areas) return;
                 areas->main.setResultUnit(allResultUnits[std::size_t(tag)]);
-                if (areas->main.browse() != Browse::results) areas->main.setBrowse(Browse::results);
+                if (areas->main.state().browse != Browse::results) areas->main.setBrowse(Browse::results);
             });
         }
         browseControl->setMenu(0, unitMenu);

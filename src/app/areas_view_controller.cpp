@@ -36,10 +36,10 @@ namespace {
 
 // The work area asks for the other areas and tells the library of changes.
 void wireMainToAreas(AreasViewController& owner) {
-    owner.main.onWantsArea = [areas = QPointer(&owner)](Area area) {
+    owner.main.hooks.onWantsArea = [areas = QPointer(&owner)](Area area) {
         if (areas) areas->setArea(area);
     };
-    owner.main.onWantsLibrary = [areas = QPointer(&owner)](const LibraryDestination& destination) {
+    owner.main.hooks.onWantsLibrary = [areas = QPointer(&owner)](const LibraryDestination& destination) {
         if (!areas) return;
         areas->setArea(Area::library);
         if (destination == LibraryDestination::projects())
@@ -48,17 +48,17 @@ void wireMainToAreas(AreasViewController& owner) {
             areas->library.pick(destination);
     };
     // The scope menu's failed clips open the indexing page on "Failed".
-    if (owner.main.scope)
-        owner.main.scope->onShowFailed = [areas = QPointer(&owner)] {
+    if (owner.main.flows.scope)
+        owner.main.flows.scope->onShowFailed = [areas = QPointer(&owner)] {
             if (!areas) return;
             areas->setArea(Area::library);
             areas->library.showFailedClips();
         };
-    owner.main.onProjectsChanged = [areas = QPointer(&owner)] {
+    owner.main.hooks.onProjectsChanged = [areas = QPointer(&owner)] {
         if (areas && areas->area() == Area::library) areas->library.reload();
     };
     // The sidebar names the archive the work area has open.
-    owner.main.onArchiveChanged = [areas = QPointer(&owner)](const std::optional<QString>& archive) {
+    owner.main.hooks.onArchiveChanged = [areas = QPointer(&owner)](const std::optional<QString>& archive) {
         if (areas) areas->library.setArchive(archive);
     };
 }
@@ -69,24 +69,24 @@ void wireLibraryToMain(AreasViewController& owner) {
     owner.library.hooks.onOpenProject = [main = QPointer(&owner.main), areas = QPointer(&owner)](ProjectID project,
                                                                                                  Area area) {
         if (!main) return;
-        main->openProject(project, [areas, area] {
+        main->projects.open(project, [areas, area] {
             if (areas) areas->setArea(area);
         });
     };
     owner.library.hooks.onSearchProject = [main = QPointer(&owner.main),
                                            areas = QPointer(&owner)](ProjectID project, const QString& query) {
         if (!main) return;
-        main->openProject(project, [main, areas, query] {
+        main->projects.open(project, [main, areas, query] {
             if (!main || !areas) return;
             areas->setArea(Area::cull);
-            main->queryField->setText(query);
+            main->parts.queryField->setText(query);
             QTimer::singleShot(0, main, [main] {
                 if (main) main->runSearch(true);
             });
         });
     };
     owner.library.hooks.onPickProject = [main = QPointer(&owner.main)](ProjectID project, bool on) {
-        if (main) main->setProjectInSearch(project, on);
+        if (main) main->searchScope.setProjectInSearch(project, on);
     };
 }
 
@@ -94,30 +94,30 @@ void wireLibraryToMain(AreasViewController& owner) {
 void wireProjectRows(AreasViewController& owner) {
     // The library's project rows run the project menu's commands, and a
     // new project opens for renaming in the list.
-    owner.main.onWantsRename = [areas = QPointer(&owner)](const Project& project) {
+    owner.main.hooks.onWantsRename = [areas = QPointer(&owner)](const Project& project) {
         if (!areas) return;
         areas->setArea(Area::library);
         areas->library.beginRename(project.id);
     };
     owner.library.hooks.projectCommands = [main = QPointer(&owner.main)](ProjectID project) -> QMenu* {
-        return main && main->scope ? main->scope->projectMenu(project).release() : nullptr;
+        return main && main->flows.scope ? main->flows.scope->projectMenu(project).release() : nullptr;
     };
     owner.library.hooks.onRenameProject = [main = QPointer(&owner.main)](ProjectID project, const QString& name) {
-        if (main && main->scope && main->scope->onRename) main->scope->onRename(project, name);
+        if (main && main->flows.scope && main->flows.scope->onRename) main->flows.scope->onRename(project, name);
     };
     owner.library.hooks.onDeleteProject = [main = QPointer(&owner.main)](ProjectID project) {
-        if (main && main->scope && main->scope->onDelete) main->scope->onDelete(project);
+        if (main && main->flows.scope && main->flows.scope->onDelete) main->flows.scope->onDelete(project);
     };
     owner.library.hooks.onDropMedia = [main = QPointer(&owner.main)](const QList<QUrl>& files, ProjectID project) {
-        if (main && main->scope && main->scope->onDropMedia) main->scope->onDropMedia(files, project);
+        if (main && main->flows.scope && main->flows.scope->onDropMedia) main->flows.scope->onDropMedia(files, project);
     };
     owner.library.hooks.organizePage = [areas = QPointer(&owner)](const LibraryDestination& destination) -> QWidget* {
         if (!areas) return nullptr;
-        if (destination == LibraryDestination::labels()) return &areas->main.labels->showLabelsPage().view();
-        if (destination == LibraryDestination::people()) return &areas->main.people->showPeoplePage();
-        if (destination == LibraryDestination::rules()) return &areas->main.rules->showRulesPage();
-        if (destination == LibraryDestination::archive() && areas->main.footage)
-            return areas->main.footage->archivePage();
+        if (destination == LibraryDestination::labels()) return &areas->main.flows.labels->showLabelsPage().view();
+        if (destination == LibraryDestination::people()) return &areas->main.flows.people->showPeoplePage();
+        if (destination == LibraryDestination::rules()) return &areas->main.flows.rules->showRulesPage();
+        if (destination == LibraryDestination::archive() && areas->main.flows.footage)
+            return areas->main.flows.footage->archivePage();
         return nullptr;
     };
 }
@@ -149,7 +149,7 @@ void AreasViewController::setArea(Area area) {
                 library.sidebar.outline->setFocus(Qt::OtherFocusReason);
         }
     } else {
-        main.setStoryMode(area == Area::story);
+        main.story.setMode(area == Area::story);
         if (window() != nullptr && window()->isVisible()) main.setFocus(Qt::OtherFocusReason);
     }
     if (onAreaChanged) onAreaChanged(area);

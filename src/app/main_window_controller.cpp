@@ -54,7 +54,7 @@ MainWindowController::MainWindowController(StudioLink& studio, std::optional<Are
     window.setCentralWidget(content);
     areas_ = content;
 
-    content->main.onTitle = [this, alive = QPointer(content)](const QString& title, const QString& subtitle) {
+    content->main.hooks.onTitle = [this, alive = QPointer(content)](const QString& title, const QString& subtitle) {
         if (!alive) return;
         projectTitle_ = {title, subtitle};
         updateTitle();
@@ -87,7 +87,7 @@ void MainWindowController::updateTitle() {
 }
 
 std::optional<Project> MainWindowController::shownProject() const {
-    return areas_ ? areas_->main.currentProject : std::nullopt;
+    return areas_ ? areas_->main.projects.current : std::nullopt;
 }
 
 Responder* MainWindowController::content(std::string_view selector) const {

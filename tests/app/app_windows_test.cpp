@@ -90,7 +90,7 @@ TEST(WindowMenus, ChecksAndTitlesFollowTheMainView) {
     };
     const Case cases[] = {{"beach", "Best Match"}, {"beach sort:newest", "Newest First"}, {"", "Best Match"}};
     for (const Case& each : cases) {
-        view.queryField->setText(each.query);
+        view.parts.queryField->setText(each.query);
         QMenu& sort = opened(menus, "Sort Results");
         int checked = 0;
         for (QAction* item : sort.actions()) checked += item->isChecked() ? 1 : 0;
@@ -140,11 +140,11 @@ TEST(WindowMenus, TheShortcutsEditorAnswersFromTheSettingsWindowByItsItemAndItsC
         else
             item.trigger();
         ASSERT_TRUE(testing::processEventsUntil([&] {
-            return view.shortcutsWindow && view.shortcutsWindow->isVisible();
+            return view.shortcuts.editor && view.shortcuts.editor->isVisible();
         })) << byChord;
-        EXPECT_EQ(view.shortcutsWindow->parentWidget(), &app.windows().main->window());
-        view.shortcutsWindow->close();
-        ASSERT_TRUE(testing::processEventsUntil([&] { return !view.shortcutsWindow; }));
+        EXPECT_EQ(view.shortcuts.editor->parentWidget(), &app.windows().main->window());
+        view.shortcuts.editor->close();
+        ASSERT_TRUE(testing::processEventsUntil([&] { return !view.shortcuts.editor; }));
     }
 }
 

@@ -101,7 +101,7 @@ TEST(MainWindow, TheToolbarFollowsTheAreaChosen) {
         EXPECT_EQ(window.areas.area(), c.area) << c.segment;
         EXPECT_EQ(window.areas.library.isVisible(), c.area == Area::library) << c.segment;
         EXPECT_EQ(window.areas.main.isVisible(), c.area != Area::library) << c.segment;
-        EXPECT_EQ(window.areas.main.storyMode(), c.area == Area::story) << c.segment;
+        EXPECT_EQ(window.areas.main.state().storyMode, c.area == Area::story) << c.segment;
         EXPECT_EQ(window.shownItems(), c.shown) << c.segment;
     }
     // With no coverage moment included there is nothing to make stacks of.
@@ -147,17 +147,17 @@ TEST(MainWindow, TheTitleFollowsTheAreaAndTheProject) {
     EXPECT_EQ(switches, 0);
     EXPECT_EQ(window.controller.window().windowTitle(), "Tarnix");
 
-    window.areas.main.onTitle("Harbour", "1,204 shots");
+    window.areas.main.hooks.onTitle("Harbour", "1,204 shots");
     EXPECT_EQ(window.controller.window().windowTitle(), "Harbour — 1,204 shots");
     window.areas.setArea(Area::library);
     EXPECT_EQ(window.controller.window().windowTitle(), "Library");
-    window.areas.main.onTitle("Harbour", "1,205 shots");
+    window.areas.main.hooks.onTitle("Harbour", "1,205 shots");
     EXPECT_EQ(window.controller.window().windowTitle(), "Library");
     window.areas.setArea(Area::story);
     EXPECT_EQ(window.controller.window().windowTitle(), "Harbour — 1,205 shots");
     EXPECT_EQ(switches, 2);
     // Without a project the window keeps a name the desktop's window list can show.
-    window.areas.main.onTitle("", "");
+    window.areas.main.hooks.onTitle("", "");
     EXPECT_EQ(window.controller.window().windowTitle(), "Tarnix");
 
     MainWindowController story(*window.service.link, Area::story);
@@ -168,13 +168,13 @@ TEST(MainWindow, TheTitleFollowsTheAreaAndTheProject) {
 TEST(MainWindow, PickingAUnitReturnsToTheResults) {
     Window window;
     window.toolbar.browseControl->segment(1).click();
-    EXPECT_EQ(window.areas.main.browse(), Browse::day);
+    EXPECT_EQ(window.areas.main.state().browse, Browse::day);
     const QList<QAction*> units = window.toolbar.unitMenu->actions();
     ASSERT_EQ(units.size(), 2);
     EXPECT_TRUE(units[0]->isChecked());
     units[1]->trigger();
     EXPECT_EQ(window.areas.main.resultUnit(), ResultUnit::clips);
-    EXPECT_EQ(window.areas.main.browse(), Browse::results);
+    EXPECT_EQ(window.areas.main.state().browse, Browse::results);
     EXPECT_EQ(window.toolbar.browseControl->selectedSegment(), 0);
     EXPECT_FALSE(units[0]->isChecked());
     EXPECT_TRUE(units[1]->isChecked());

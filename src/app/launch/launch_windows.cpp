@@ -45,7 +45,7 @@ void LaunchWindows::bringForward(MainWindowController& controller) {
 
 void LaunchWindows::fitOut(MainWindowController& controller) {
     if (app_.mainMenu) app_.mainMenu->install(controller.window());
-    TelemetryNotice* notice = controller.areas() ? controller.areas()->main.telemetryNotice : nullptr;
+    TelemetryNotice* notice = controller.areas() ? controller.areas()->main.parts.telemetryNotice : nullptr;
     if (notice == nullptr) return;
     SettingsActions& settings = app_.settingsActions();
     notice->onDone = [&settings](bool usage, bool crashes) { settings.applyTelemetryChoice(usage, crashes); };
@@ -95,7 +95,7 @@ void LaunchWindows::openProject(ProjectID project) {
     bringForward(*main);
     // The project opens in the work area, which shows what its
     // preparation made.
-    if (AreasViewController* areas = main->areas()) areas->main.openProject(project);
+    if (AreasViewController* areas = main->areas()) areas->main.projects.open(project);
 }
 
 void LaunchWindows::applicationShouldHandleReopen(bool hasVisibleWindows) {

@@ -96,7 +96,7 @@ void StudioSwitching::addMediaURLs(const std::vector<std::filesystem::path>& url
     if (hooks_.addMediaURLs) return hooks_.addMediaURLs(urls);
     MainWindowController* main = app_.windows().main.get();
     if (!main || !main->areas()) return;
-    if (FootageFlow* footage = main->areas()->main.footage) footage->addMediaURLs(urls, std::nullopt);
+    if (FootageFlow* footage = main->areas()->main.flows.footage) footage->addMediaURLs(urls, std::nullopt);
 }
 
 void StudioSwitching::runOpenStudioPanel() {

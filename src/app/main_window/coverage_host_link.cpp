@@ -21,51 +21,53 @@ public:
     explicit CoverageHostLink(MainViewController& main) : main_(main) {}
 
     std::optional<ProjectID> currentProject() const override {
-        if (!main_.currentProject) return std::nullopt;
-        return main_.currentProject->id;
+        if (!main_.projects.current) return std::nullopt;
+        return main_.projects.current->id;
     }
     void showStatus(const QString& text) override { main_.showStatus(text); }
 
-    void showSheet(QWidget& sheet) override { main_.setStoryContent(sheet); }
+    void showSheet(QWidget& sheet) override { main_.story.setContent(sheet); }
     void showSpinner(bool shown) override {
-        if (shown) main_.ensureStorySlot();
-        if (!main_.storySpinner) return;
-        main_.storySpinner->setVisible(shown);
-        if (shown) main_.storySpinner->raise();
+        if (shown) main_.story.ensureSlot();
+        if (!main_.story.spinner) return;
+        main_.story.spinner->setVisible(shown);
+        if (shown) main_.story.spinner->raise();
     }
-    void showEmptyState(const std::optional<EmptyStateView::State>& state) override { main_.setStoryEmptyState(state); }
-    std::optional<std::pair<ProjectID, std::int64_t>> sheetRead() const override { return main_.coverageRead; }
+    void showEmptyState(const std::optional<EmptyStateView::State>& state) override {
+        main_.story.setEmptyState(state);
+    }
+    std::optional<std::pair<ProjectID, std::int64_t>> sheetRead() const override { return main_.story.coverageRead; }
     void setSheetRead(ProjectID project, std::int64_t generation) override {
-        main_.coverageRead = std::pair(project, generation);
+        main_.story.coverageRead = std::pair(project, generation);
     }
 
     void openInStory(ProjectID project) override {
         const QPointer<MainViewController> main(&main_);
-        main_.openProject(project, [main] {
-            if (main && main->onWantsArea) main->onWantsArea(Area::story);
+        main_.projects.open(project, [main] {
+            if (main && main->hooks.onWantsArea) main->hooks.onWantsArea(Area::story);
         });
     }
     void showStory() override {
-        if (!main_.storyMode() && main_.onWantsArea) main_.onWantsArea(Area::story);
+        if (!main_.state().storyMode && main_.hooks.onWantsArea) main_.hooks.onWantsArea(Area::story);
     }
     void showCull() override {
-        if (main_.storyMode() && main_.onWantsArea) main_.onWantsArea(Area::cull);
+        if (main_.state().storyMode && main_.hooks.onWantsArea) main_.hooks.onWantsArea(Area::cull);
         main_.setFocus(MainViewController::Focus::grid);
     }
     void search(const QString& text) override {
-        if (main_.queryField) main_.queryField->setText(text);
+        if (main_.parts.queryField) main_.parts.queryField->setText(text);
         QTimer::singleShot(0, &main_, [main = &main_] { main->runSearch(true); });
     }
 
     std::optional<std::pair<RangeID, Alternate>> chosenAlternate() const override {
-        const ViewerController* viewer = main_.viewer;
+        const ViewerController* viewer = main_.parts.viewer;
         if (!viewer || !viewer->state.swapTarget) return std::nullopt;
         const int at = viewer->state.alternateIndex;
         if (at < 0 || at >= static_cast<int>(viewer->state.alternates.size())) return std::nullopt;
         return std::pair(*viewer->state.swapTarget, viewer->state.alternates[static_cast<std::size_t>(at)]);
     }
     void showStack(StackID stack) override {
-        if (main_.drawer) main_.drawer->reload(stack);
+        if (main_.parts.drawer) main_.parts.drawer->reload(stack);
     }
 
 private:
@@ -79,20 +81,20 @@ std::unique_ptr<CoverageHost> makeCoverageHost(MainViewController& main) {
 }
 
 void installCoverage(MainViewController& main) {
-    main.coverageHost = makeCoverageHost(main);
-    main.coverageFlow = std::make_unique<CoverageFlow>(*main.coverageHost, main.studio);
-    if (main.thumbnails) main.coverageFlow->wireCoverage(*main.thumbnails);
-    const QPointer<CoverageFlow> flow(main.coverageFlow.get());
-    main.refreshCoverage = [flow] {
+    main.flows.coverageHost = makeCoverageHost(main);
+    main.flows.coverageFlow = std::make_unique<CoverageFlow>(*main.flows.coverageHost, main.studio);
+    if (main.parts.thumbnails) main.flows.coverageFlow->wireCoverage(*main.parts.thumbnails);
+    const QPointer<CoverageFlow> flow(main.flows.coverageFlow.get());
+    main.story.refreshCoverage = [flow] {
         if (flow) flow->refreshCoverage();
     };
-    if (main.thumbnails && main.drawer)
-        main.drawer->hooks.onOpenCoverage = [flow, &main] {
-            if (flow && main.onWantsArea) main.onWantsArea(Area::story);
+    if (main.parts.thumbnails && main.parts.drawer)
+        main.parts.drawer->hooks.onOpenCoverage = [flow, &main] {
+            if (flow && main.hooks.onWantsArea) main.hooks.onWantsArea(Area::story);
         };
-    if (!main.thumbnails) return;
-    main.storyKeys = [flow](const KeyChord& chord) { return flow && flow->storyKey(chord); };
-    main.setActionHandler("alternates.swap", [flow](const KeyChord&, const QKeyEvent&) {
+    if (!main.parts.thumbnails) return;
+    main.keys.storyKeys = [flow](const KeyChord& chord) { return flow && flow->storyKey(chord); };
+    main.keys.setActionHandler("alternates.swap", [flow](const KeyChord&, const QKeyEvent&) {
         if (flow) flow->swapAlternate();
         return static_cast<bool>(flow);
     });

@@ -34,15 +34,15 @@ QString plain(std::int64_t number) { return QString::number(number); }
 
 CullPassFlow::CullPassFlow(MainViewController& main) : main(main) {
     if (CullPassBar* passBar = bar()) passBar->onDone = [this] { endCullPass(); };
-    main.setActionHandler("cull.start", [this](const KeyChord&, const QKeyEvent&) {
+    main.keys.setActionHandler("cull.start", [this](const KeyChord&, const QKeyEvent&) {
         startCullPass();
         return true;
     });
-    main.setActionHandler("shot.reject", [this](const KeyChord&, const QKeyEvent&) {
-        if (this->main.browse() == Browse::words)
+    main.keys.setActionHandler("shot.reject", [this](const KeyChord&, const QKeyEvent&) {
+        if (this->main.state().browse == Browse::words)
             toggleRejectShown();
-        else if (this->main.actions)
-            this->main.actions->rejectSelected();
+        else if (this->main.flows.actions)
+            this->main.flows.actions->rejectSelected();
         return true;
     });
 }
@@ -50,12 +50,12 @@ CullPassFlow::CullPassFlow(MainViewController& main) : main(main) {
 CullPassFlow::~CullPassFlow() = default;
 
 void CullPassFlow::shotReady(ShotID shot) {
-    if (!cullPass || waitingToPlay_ != shot || main.viewer == nullptr) return;
+    if (!cullPass || waitingToPlay_ != shot || main.parts.viewer == nullptr) return;
     waitingToPlay_.reset();
-    main.viewer->marks.toggleLoop();
+    main.parts.viewer->marks.toggleLoop();
 }
 
-CullPassBar* CullPassFlow::bar() const { return main.explore ? main.explore->explore.passBar : nullptr; }
+CullPassBar* CullPassFlow::bar() const { return main.flows.explore ? main.flows.explore->explore.passBar : nullptr; }
 
 QString CullPassFlow::keepNeedsStack() const {
     return "Keeping needs a stack: press " + boundChordText("stack.new", KeyContext::grid, "Ctrl+N") + " to make one.";
@@ -63,13 +63,13 @@ QString CullPassFlow::keepNeedsStack() const {
 
 void CullPassFlow::startCullPass() {
     if (cullPass) return endCullPass();
-    if (main.storyMode() && main.onWantsArea) main.onWantsArea(Area::cull);
-    if (main.explore && main.browse() == Browse::groups && !main.explore->explore.openGroup)
-        if (const std::optional<LookAlikeGroup> group = main.explore->explore.groups->selectedGroup())
-            main.explore->openGroup(*group);
-    if (main.browse() == Browse::words) main.setBrowse(Browse::results);
+    if (main.state().storyMode && main.hooks.onWantsArea) main.hooks.onWantsArea(Area::cull);
+    if (main.flows.explore && main.state().browse == Browse::groups && !main.flows.explore->explore.openGroup)
+        if (const std::optional<LookAlikeGroup> group = main.flows.explore->explore.groups->selectedGroup())
+            main.flows.explore->openGroup(*group);
+    if (main.state().browse == Browse::words) main.setBrowse(Browse::results);
 
-    ResultsGridController& grid = *main.grid;
+    ResultsGridController& grid = *main.parts.grid;
     if (grid.results().empty()) return main.showStatus("Nothing to cull here.");
     if (!grid.selectedIndex()) grid.moveSelection(0);
 
@@ -89,19 +89,19 @@ void CullPassFlow::startCullPass() {
         }
     }
     if (allSeen) main.showStatus("Every shot here has been culled. Select one to go through them again.");
-    DrawerController* drawer = main.drawer;
+    DrawerController* drawer = main.parts.drawer;
     if (drawer != nullptr && !drawer->state.currentStack) main.showStatus(keepNeedsStack());
 
     // The viewer fills the window; the drawer shuts to its strip.
-    if (main.maximized) main.restoreFromMaximized();
+    if (main.maximize.panel) main.maximize.restore();
     if (drawer != nullptr) {
-        main.restoreDrawerExpanded = drawer->state.isExpanded;
-        main.restoreDrawerHeight = drawer->heights.drawer;
+        main.maximize.restoreDrawerExpanded = drawer->state.isExpanded;
+        main.maximize.restoreDrawerHeight = drawer->heights.drawer;
         if (drawer->state.isExpanded) drawer->applyExpanded(false);
         drawer->invalidateLayout();
     }
-    main.browseBox->hide();
-    main.maximized = MainViewController::Panel::viewer;
+    main.parts.browseBox->hide();
+    main.maximize.panel = MainViewController::Panel::viewer;
 
     const std::vector<ShotResult>& now = grid.results();
     const int selected = grid.selectedIndex().value_or(0);
@@ -111,7 +111,7 @@ void CullPassFlow::startCullPass() {
     pass.total = allSeen ? count : count - seen;
     pass.at = 1 + unseenBefore;
     pass.seenBefore = allSeen ? 0 : seen;
-    pass.wasLooping = main.viewer != nullptr && main.viewer->state.isLooping;
+    pass.wasLooping = main.parts.viewer != nullptr && main.parts.viewer->state.isLooping;
     cullPass = pass;
 
     if (CullPassBar* passBar = bar()) passBar->show();
@@ -141,17 +141,17 @@ bool CullPassFlow::handleCullPassAction(std::string_view action, std::string_vie
 }
 
 void CullPassFlow::goBackOne() {
-    main.grid->moveSelection(-1);
+    main.parts.grid->moveSelection(-1);
     cullPass->at = std::max<std::int64_t>(cullPass->at - 1, 1);
     refreshCullPassBar();
     playCullShotSoon();
 }
 
 void CullPassFlow::answerCullShot(CullDecision decision) {
-    ViewerController* viewer = main.viewer;
+    ViewerController* viewer = main.parts.viewer;
     if (!cullPass || viewer == nullptr || !viewer->state.current) return;
     const ShotResult shown = *viewer->state.current;
-    DrawerController* drawer = main.drawer;
+    DrawerController* drawer = main.parts.drawer;
     const std::optional<Stack> stack = drawer != nullptr ? drawer->state.currentStack : std::nullopt;
     std::optional<TimeRange> range;
     if (decision == CullDecision::keep) {
@@ -159,7 +159,7 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
         range = viewer->state.markedRange();
     }
 
-    ResultsGridController& grid = *main.grid;
+    ResultsGridController& grid = *main.parts.grid;
     std::vector<ShotID> takes;
     const std::vector<ShotResult>& results = grid.results();
     if (const auto found =
@@ -172,7 +172,7 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
     std::vector<ShotID> answered{shown.shot.id};
     answered.insert(answered.end(), takes.begin(), takes.end());
     if (decision == CullDecision::reject) {
-        for (const ShotID id : answered) main.search->pendingRejects[id] = 0;
+        for (const ShotID id : answered) main.flows.search->pendingRejects[id] = 0;
         grid.removeShots({answered.begin(), answered.end()});
     } else if (!atLast) {
         int offset = 1;
@@ -201,8 +201,8 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
                 });
             } else if (decision == CullDecision::reject) {
                 for (const ShotID id : answered)
-                    if (const auto pending = main.search->pendingRejects.find(id);
-                        pending != main.search->pendingRejects.end() && pending->second == 0)
+                    if (const auto pending = main.flows.search->pendingRejects.find(id);
+                        pending != main.flows.search->pendingRejects.end() && pending->second == 0)
                         pending->second = 1;
             }
         },
@@ -211,9 +211,9 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
             // every later search: only the marks this reject left go.
             if (decision == CullDecision::reject)
                 for (const ShotID id : answered)
-                    if (const auto pending = main.search->pendingRejects.find(id);
-                        pending != main.search->pendingRejects.end() && pending->second == 0)
-                        main.search->pendingRejects.erase(pending);
+                    if (const auto pending = main.flows.search->pendingRejects.find(id);
+                        pending != main.flows.search->pendingRejects.end() && pending->second == 0)
+                        main.flows.search->pendingRejects.erase(pending);
             main.showStatus(sentence);
         });
 
@@ -227,13 +227,13 @@ void CullPassFlow::endCullPass() {
     if (!cullPass) return;
     const CullPass pass = *cullPass;
     cullPass.reset();
-    if (ViewerController* viewer = main.viewer; viewer != nullptr && viewer->state.isLooping != pass.wasLooping) {
+    if (ViewerController* viewer = main.parts.viewer; viewer != nullptr && viewer->state.isLooping != pass.wasLooping) {
         viewer->state.isLooping = pass.wasLooping;
         viewer->views.loopToggle->isOn = pass.wasLooping;
         viewer->views.loopToggle->refresh();
     }
     if (CullPassBar* passBar = bar()) passBar->hide();
-    main.restoreFromMaximized();
+    main.maximize.restore();
     main.showStatus("Culled " + plain(pass.kept + pass.rejected) + " · " + plain(pass.kept) + " kept · " +
                     plain(pass.rejected) + " rejected");
     main.setFocus(MainViewController::Focus::grid);
@@ -254,8 +254,8 @@ void CullPassFlow::refreshCullPassBar() {
 
 QString CullPassFlow::cullPassHint() const {
     QString hint = boundChordText("stack.add", KeyContext::grid, "E") + " keep";
-    if (main.drawer != nullptr && main.drawer->state.currentStack)
-        hint += " to " + QString::fromStdString(main.drawer->state.currentStack->name);
+    if (main.parts.drawer != nullptr && main.parts.drawer->state.currentStack)
+        hint += " to " + QString::fromStdString(main.parts.drawer->state.currentStack->name);
     return hint + " · " + boundChordText("shot.reject", KeyContext::grid, "X") + " reject · ↓ skip · ↑ back";
 }
 
@@ -263,7 +263,7 @@ void CullPassFlow::playCullShotSoon() {
     // On the next turn, once the grid's choice has reached the viewer; a
     // shot still being staged loops when the viewer has it.
     QTimer::singleShot(0, &receiver_, [this] {
-        ViewerController* viewer = main.viewer;
+        ViewerController* viewer = main.parts.viewer;
         waitingToPlay_.reset();
         if (!cullPass || viewer == nullptr || !viewer->state.current) return;
         if (viewer->state.staged.readyShot == viewer->state.current->shot.id)
@@ -274,13 +274,13 @@ void CullPassFlow::playCullShotSoon() {
 }
 
 void CullPassFlow::toggleRejectShown() {
-    ViewerController* viewer = main.viewer;
+    ViewerController* viewer = main.parts.viewer;
     if (viewer == nullptr || !viewer->state.current) return;
     const Shot shot = viewer->state.current->shot;
     main.studio.call(
         receiver_, [id = shot.id, reject = !shot.rejected](Studio& studio) { rejectShots(studio, {id}, reject); },
         [this] {
-            if (main.explore) main.explore->reloadExplore(false);
+            if (main.flows.explore) main.flows.explore->reloadExplore(false);
         },
         [this](const QString& sentence) { main.showStatus(sentence); });
 }

@@ -28,7 +28,7 @@ std::optional<int> digitOf(const KeyChord& chord) {
 // The drawer plays and shows its selects in the viewer; the viewer's host
 // reports the preview's progress and the marks set on a shown select back.
 void wireViewer(MainViewController& main, DrawerController& drawer) {
-    ViewerController* const viewer = main.viewer;
+    ViewerController* const viewer = main.parts.viewer;
     if (viewer == nullptr) return;
     drawer.hooks.onSelectItem = [&main, viewer](const std::optional<StackItem>& item) {
         if (!item) return;
@@ -50,10 +50,10 @@ class DrawerHostLink final : public QObject, public DrawerHost {
 public:
     explicit DrawerHostLink(MainViewController& main) : QObject(&main), main_(main) {}
 
-    std::optional<Project> currentProject() const override { return main_.currentProject; }
+    std::optional<Project> currentProject() const override { return main_.projects.current; }
     void showExported(const QString& title, const std::optional<QString>& openTitle, std::function<void()> open,
                       std::function<void()> reveal) override {
-        main_.exportBanner->showExport(title, openTitle, std::move(open), std::move(reveal));
+        main_.parts.exportBanner->showExport(title, openTitle, std::move(open), std::move(reveal));
     }
 
 private:
@@ -64,7 +64,7 @@ private:
 void routeStackKeys(MainViewController& main, DrawerController* drawer) {
     const auto onDrawer = [&main, drawer](std::function<void(DrawerController&, const KeyChord&)> run) {
         return [&main, drawer, run = std::move(run)](const KeyChord& chord, const QKeyEvent&) {
-            if (!drawer->state.isExpanded || main.focus() != MainViewController::Focus::stack) return false;
+            if (!drawer->state.isExpanded || main.state().focus != MainViewController::Focus::stack) return false;
             run(*drawer, chord);
             return true;
         };
@@ -72,99 +72,99 @@ void routeStackKeys(MainViewController& main, DrawerController* drawer) {
     const auto plain = [&](std::function<void(DrawerController&)> run) {
         return onDrawer([run = std::move(run)](DrawerController& d, const KeyChord&) { run(d); });
     };
-    main.setActionHandler("stack.reorderEarlier", plain([](DrawerController& d) { d.moveSelectedItems(-1); }));
-    main.setActionHandler("stack.reorderLater", plain([](DrawerController& d) { d.moveSelectedItems(1); }));
-    main.setActionHandler("stack.remove", plain([](DrawerController& d) { d.removeSelectedItems(); }));
-    main.setActionHandler("stack.claim", plain([](DrawerController& d) { d.claimSelectedItems(); }));
-    main.setActionHandler("stack.preview", plain([](DrawerController& d) { d.previewFromSelection(0, true); }));
-    main.setActionHandler("stack.trimInEarlier", plain([](DrawerController& d) { d.trim(false, false); }));
-    main.setActionHandler("stack.trimInLater", plain([](DrawerController& d) { d.trim(false, true); }));
-    main.setActionHandler("stack.trimOutEarlier", plain([](DrawerController& d) { d.trim(true, false); }));
-    main.setActionHandler("stack.trimOutLater", plain([](DrawerController& d) { d.trim(true, true); }));
+    main.keys.setActionHandler("stack.reorderEarlier", plain([](DrawerController& d) { d.moveSelectedItems(-1); }));
+    main.keys.setActionHandler("stack.reorderLater", plain([](DrawerController& d) { d.moveSelectedItems(1); }));
+    main.keys.setActionHandler("stack.remove", plain([](DrawerController& d) { d.removeSelectedItems(); }));
+    main.keys.setActionHandler("stack.claim", plain([](DrawerController& d) { d.claimSelectedItems(); }));
+    main.keys.setActionHandler("stack.preview", plain([](DrawerController& d) { d.previewFromSelection(0, true); }));
+    main.keys.setActionHandler("stack.trimInEarlier", plain([](DrawerController& d) { d.trim(false, false); }));
+    main.keys.setActionHandler("stack.trimInLater", plain([](DrawerController& d) { d.trim(false, true); }));
+    main.keys.setActionHandler("stack.trimOutEarlier", plain([](DrawerController& d) { d.trim(true, false); }));
+    main.keys.setActionHandler("stack.trimOutLater", plain([](DrawerController& d) { d.trim(true, true); }));
     const auto large = [&](bool out, bool later) {
         return plain(
             [out, later](DrawerController& d) { d.trim(out, later, KeymapCenter::shared().keymap().largeStep); });
     };
-    main.setActionHandler("stack.trimInEarlierLarge", large(false, false));
-    main.setActionHandler("stack.trimInLaterLarge", large(false, true));
-    main.setActionHandler("stack.trimOutEarlierLarge", large(true, false));
-    main.setActionHandler("stack.trimOutLaterLarge", large(true, true));
-    main.setActionHandler("stack.revealSource", [&main, drawer](const KeyChord&, const QKeyEvent&) {
-        if (!drawer->state.isExpanded || main.focus() != MainViewController::Focus::stack ||
+    main.keys.setActionHandler("stack.trimInEarlierLarge", large(false, false));
+    main.keys.setActionHandler("stack.trimInLaterLarge", large(false, true));
+    main.keys.setActionHandler("stack.trimOutEarlierLarge", large(true, false));
+    main.keys.setActionHandler("stack.trimOutLaterLarge", large(true, true));
+    main.keys.setActionHandler("stack.revealSource", [&main, drawer](const KeyChord&, const QKeyEvent&) {
+        if (!drawer->state.isExpanded || main.state().focus != MainViewController::Focus::stack ||
             !drawer->state.selectedItem())
             return false;
         drawer->goToSourceShot();
         return true;
     });
-    main.setActionHandler("stack.rename", [drawer](const KeyChord&, const QKeyEvent&) {
+    main.keys.setActionHandler("stack.rename", [drawer](const KeyChord&, const QKeyEvent&) {
         drawer->renameCurrentStack();
         return true;
     });
-    main.setActionHandler("stack.pick", [drawer](const KeyChord& chord, const QKeyEvent&) {
+    main.keys.setActionHandler("stack.pick", [drawer](const KeyChord& chord, const QKeyEvent&) {
         const std::optional<int> digit = digitOf(chord);
         if (!digit) return false;
         drawer->selectStack(*digit - 1);
         return true;
     });
-    main.setActionHandler("stack.deal", [drawer](const KeyChord& chord, const QKeyEvent&) {
+    main.keys.setActionHandler("stack.deal", [drawer](const KeyChord& chord, const QKeyEvent&) {
         const std::optional<int> digit = digitOf(chord);
         if (!digit) return false;
         drawer->moveToStack(*digit - 1);
         return true;
     });
-    main.setActionHandler("list.move", onDrawer([](DrawerController& d, const KeyChord& chord) {
-                              if (chord.key == "up" || chord.key == "down")
-                                  d.switchLane(chord.key == "up" ? -1 : 1);
-                              else if (chord.key == "left" || chord.key == "right")
-                                  d.moveSelection(chord.key == "left" ? -1 : 1, false);
-                          }));
-    main.setActionHandler("list.extend", onDrawer([](DrawerController& d, const KeyChord& chord) {
-                              if (chord.key == "left" || chord.key == "right")
-                                  d.moveSelection(chord.key == "left" ? -1 : 1, true);
-                          }));
+    main.keys.setActionHandler("list.move", onDrawer([](DrawerController& d, const KeyChord& chord) {
+                                   if (chord.key == "up" || chord.key == "down")
+                                       d.switchLane(chord.key == "up" ? -1 : 1);
+                                   else if (chord.key == "left" || chord.key == "right")
+                                       d.moveSelection(chord.key == "left" ? -1 : 1, false);
+                               }));
+    main.keys.setActionHandler("list.extend", onDrawer([](DrawerController& d, const KeyChord& chord) {
+                                   if (chord.key == "left" || chord.key == "right")
+                                       d.moveSelection(chord.key == "left" ? -1 : 1, true);
+                               }));
 }
 
 } // namespace
 
 void installDrawer(MainViewController& main) {
-    auto* drawer = new DrawerController(main.studio, *main.thumbnails, main.drawerView);
-    pinEdges(*drawer, *main.drawerView, {});
-    main.drawer = drawer;
+    auto* drawer = new DrawerController(main.studio, *main.parts.thumbnails, main.parts.drawerView);
+    pinEdges(*drawer, *main.parts.drawerView, {});
+    main.parts.drawer = drawer;
     // Statuses of searches share the work area's one status line.
-    if (main.search) main.search->trailingLabel = drawer->views.trailingLabel;
+    if (main.flows.search) main.flows.search->trailingLabel = drawer->views.trailingLabel;
     drawer->invalidateLayout();
 
     drawer->hooks.onStatus = [&main](const QString& text) { main.showStatus(text); };
     wireViewer(main, *drawer);
     drawer->hooks.onRevealInFinder = [] { ResponderChain::sendAction("revealInFinder"); };
     drawer->hooks.onOpenCoverage = [&main] {
-        if (main.onWantsArea) main.onWantsArea(Area::story);
+        if (main.hooks.onWantsArea) main.hooks.onWantsArea(Area::story);
     };
-    main.stackNames = [drawer] {
+    main.hooks.stackNames = [drawer] {
         std::vector<QString> names;
         for (const Stack& stack : drawer->state.stacks) names.push_back(QString::fromStdString(stack.name));
         return names;
     };
-    main.onChooseStack = [drawer](int position) { drawer->selectStack(position - 1); };
-    main.onMoveToStack = [drawer](int position) { drawer->moveToStack(position - 1); };
+    main.hooks.onChooseStack = [drawer](int position) { drawer->selectStack(position - 1); };
+    main.hooks.onMoveToStack = [drawer](int position) { drawer->moveToStack(position - 1); };
 
     routeStackKeys(main, drawer);
 }
 
 void drawerFollowsProject(MainViewController& main) {
-    if (main.drawer == nullptr) return;
+    if (main.parts.drawer == nullptr) return;
     const std::optional<ProjectID> project =
-        main.currentProject ? std::optional<ProjectID>(main.currentProject->id) : std::nullopt;
-    if (project == main.drawer->state.project) return;
-    main.drawer->state.project = project;
-    main.drawer->reload();
+        main.projects.current ? std::optional<ProjectID>(main.projects.current->id) : std::nullopt;
+    if (project == main.parts.drawer->state.project) return;
+    main.parts.drawer->state.project = project;
+    main.parts.drawer->reload();
 }
 
 ExportSheet* makeExportSheet(MainViewController& main) {
     auto* host = new DrawerHostLink(main);
-    auto* sheet = new ExportSheet(main.studio, *main.drawer, *host, main, main.exportFormatProxy,
+    auto* sheet = new ExportSheet(main.studio, *main.parts.drawer, *host, main, main.flows.exportFormatProxy,
                                   EditorApplications::installed(), &main);
-    main.drawer->hooks.onExport = [sheet] { sheet->exportStack(); };
+    main.parts.drawer->hooks.onExport = [sheet] { sheet->exportStack(); };
     return sheet;
 }
 

@@ -101,7 +101,7 @@ ExploreFlow::ExploreFlow(MainViewController& main, BrowseBox& box) : commands(st
     explore.words = new WordsView;
     box.addBody(*explore.words);
     explore.passBar = new CullPassBar(&main);
-    main.placeInColumn(MainViewController::ColumnRow::passBar, *explore.passBar);
+    main.placement.placeInColumn(MainViewController::ColumnRow::passBar, *explore.passBar);
     wireExplore();
 }
 
@@ -126,9 +126,9 @@ QWidget& ExploreFlow::dayStrip() {
 void ExploreFlow::wireExplore() {
     explore.passBar->hide();
     explore.lanes->onStretch = [this](const std::optional<Stretch>& stretch) {
-        if (!main_.currentProject) return;
+        if (!main_.projects.current) return;
         explore.stretch = stretch;
-        const ProjectID project = main_.currentProject->id;
+        const ProjectID project = main_.projects.current->id;
         QTimer::singleShot(0, &receiver_, [this, project] { loadDayShots(project); });
     };
     explore.people->onPick = [this](const Person& person) { pickPerson(person); };
@@ -157,14 +157,14 @@ void ExploreFlow::wireExplore() {
     };
     explore.words->onSelect = [this](const std::vector<SpokenLine>& lines) { selectWords(lines); };
     explore.best->onChange = [this](std::optional<std::int64_t> part, std::int64_t count) { bestChanged(part, count); };
-    main_.search->reloadExplore = [this](bool coalesce) { reloadExplore(coalesce); };
+    main_.flows.search->reloadExplore = [this](bool coalesce) { reloadExplore(coalesce); };
 
     for (std::size_t index = 0; index < dayActions.size(); ++index) {
-        main_.setActionHandler(std::string(dayActions[index]),
-                               [this, selector = daySelectors[index]](const KeyChord&, const QKeyEvent&) {
-                                   perform(selector);
-                                   return true;
-                               });
+        main_.keys.setActionHandler(std::string(dayActions[index]),
+                                    [this, selector = daySelectors[index]](const KeyChord&, const QKeyEvent&) {
+                                        perform(selector);
+                                        return true;
+                                    });
     }
 }
 
@@ -177,20 +177,20 @@ void ExploreFlow::keyboardToGrid() {
 }
 
 void ExploreFlow::setBrowse(Browse browse) {
-    const Browse old = main_.state_.browse;
-    if (main_.cullFlow) main_.cullFlow->endCullPass();
-    if (main_.storyMode() && main_.onWantsArea) main_.onWantsArea(Area::cull);
-    if (old == Browse::words && browse != Browse::words && !main_.queryField->text().isEmpty()) {
-        main_.queryField->setText({});
+    const Browse old = main_.state().browse;
+    if (main_.flows.cullFlow) main_.flows.cullFlow->endCullPass();
+    if (main_.state().storyMode && main_.hooks.onWantsArea) main_.hooks.onWantsArea(Area::cull);
+    if (old == Browse::words && browse != Browse::words && !main_.parts.queryField->text().isEmpty()) {
+        main_.parts.queryField->setText({});
         explore.words->finding.clear();
         explore.words->reload();
     }
-    main_.state_.browse = browse;
+    main_.state().browse = browse;
     if (browse != Browse::groups) explore.openGroup.reset();
-    if (main_.onBrowseChanged) main_.onBrowseChanged(browse);
+    if (main_.hooks.onBrowseChanged) main_.hooks.onBrowseChanged(browse);
     applyBrowse();
     if ((browse == Browse::results || browse == Browse::people) && isExploreMode(old))
-        QTimer::singleShot(0, &receiver_, [this] { main_.search->runSearch(true); });
+        QTimer::singleShot(0, &receiver_, [this] { main_.flows.search->runSearch(true); });
     reloadExplore(false);
     if (browse == Browse::words) {
         explore.words->focus();
@@ -202,18 +202,18 @@ void ExploreFlow::setBrowse(Browse browse) {
 }
 
 void ExploreFlow::applyBrowse() {
-    const Browse browse = main_.state_.browse;
-    ResultsGridController& grid = *main_.grid;
+    const Browse browse = main_.state().browse;
+    ResultsGridController& grid = *main_.parts.grid;
     if (const bool reasons = browse == Browse::best; grid.showsReasons != reasons) {
         grid.showsReasons = reasons;
         grid.reloadData();
     }
-    main_.queryField->setPlaceholderString(browse == Browse::words ? "Find in what was said" : "Search");
+    main_.parts.queryField->setPlaceholderString(browse == Browse::words ? "Find in what was said" : "Search");
     if (browse == Browse::words) {
-        explore.words->finding = trimBlanks(main_.queryField->text());
+        explore.words->finding = trimBlanks(main_.parts.queryField->text());
         explore.words->reload();
     }
-    QWidget* const gridBody = main_.gridView;
+    QWidget* const gridBody = main_.parts.gridView;
     switch (browse) {
     case Browse::results:
         box.show(gridBody, nullptr);
@@ -242,13 +242,13 @@ void ExploreFlow::applyBrowse() {
 }
 
 void ExploreFlow::typedInWords() {
-    explore.words->finding = trimBlanks(main_.queryField->text());
+    explore.words->finding = trimBlanks(main_.parts.queryField->text());
     explore.words->reload();
 }
 
 void ExploreFlow::reloadExplore(bool coalesce) {
-    if (!main_.currentProject) return;
-    const ProjectID project = main_.currentProject->id;
+    if (!main_.projects.current) return;
+    const ProjectID project = main_.projects.current->id;
     if (coalesce && explore.loading && explore.project == project) {
         explore.again = true;
         return;
@@ -273,7 +273,7 @@ void ExploreFlow::reloadExplore(bool coalesce) {
 }
 
 void ExploreFlow::exploreLoad(Load load) {
-    switch (main_.state_.browse) {
+    switch (main_.state().browse) {
     case Browse::day:
         return loadDay(load);
     case Browse::groups:
@@ -316,7 +316,7 @@ void ExploreFlow::loadDay(Load load) {
         [this, load](Answer answer) {
             if (load->cancelled) return finishExploreLoad(load);
             DayLanesView& lanes = *explore.lanes;
-            lanes.thumbnails = &main_.grid->thumbnails;
+            lanes.thumbnails = &main_.parts.grid->thumbnails;
             lanes.clips.clear();
             for (Clip& clip : answer.clips) lanes.clips.emplace(clip.id, std::move(clip));
             explore.day = answer.sheet;
@@ -337,7 +337,7 @@ void ExploreFlow::loadDayShots(ProjectID project, std::function<void()> then) {
         if (then) then();
     };
     if (!explore.day) {
-        main_.grid->setResults({}, message("No clip in this project has a recording time."), true);
+        main_.parts.grid->setResults({}, message("No clip in this project has a recording time."), true);
         return finish();
     }
     const Stretch shown = explore.stretch.value_or(Stretch{explore.day->start, explore.day->end});
@@ -347,8 +347,8 @@ void ExploreFlow::loadDayShots(ProjectID project, std::function<void()> then) {
             return between(studio, project, shown.first, shown.second);
         },
         [this, finish](std::vector<ShotResult> shots) {
-            if (main_.state_.browse == Browse::day)
-                main_.grid->setResults(std::move(shots), message("Nothing was recorded then."), true);
+            if (main_.state().browse == Browse::day)
+                main_.parts.grid->setResults(std::move(shots), message("Nothing was recorded then."), true);
             finish();
         },
         [this, finish](const QString& sentence) {
@@ -366,7 +366,7 @@ void ExploreFlow::chooseDay(Date day) {
 }
 
 void ExploreFlow::moveDayPlayhead(const Clip& clip, double seconds) {
-    if (main_.state_.browse != Browse::day || !explore.day || !clip.recordedAt) return;
+    if (main_.state().browse != Browse::day || !explore.day || !clip.recordedAt) return;
     const double at = clip.recordedAt->secondsSince1970 + seconds;
     const bool inside = at >= explore.day->start.secondsSince1970 && at <= explore.day->end.secondsSince1970;
     explore.lanes->setPlayhead(inside ? std::optional<Date>(Date{at}) : std::nullopt);
@@ -392,7 +392,7 @@ std::optional<LookAlikeGroup> successor(const std::vector<LookAlikeGroup>& group
 
 void ExploreFlow::loadGroups(Load load) {
     GroupsView& view = *explore.groups;
-    view.thumbnails = &main_.grid->thumbnails;
+    view.thumbnails = &main_.parts.grid->thumbnails;
     if (view.groups().empty())
         view.startSpinner();
     else
@@ -426,7 +426,7 @@ void ExploreFlow::openGroup(const LookAlikeGroup& group) {
     const bool same = explore.openGroup && explore.openGroup->best == group.best;
     explore.openGroup = group;
     applyBrowse();
-    main_.grid->setResults(group.results, message("Every shot in this group was rejected."), !same);
+    main_.parts.grid->setResults(group.results, message("Every shot in this group was rejected."), !same);
     if (!same) keyboardToGrid();
 }
 
@@ -438,7 +438,7 @@ void ExploreFlow::closeGroup() {
 }
 
 bool ExploreFlow::closeOpenGroup() {
-    if (main_.state_.browse != Browse::groups || !explore.openGroup) return false;
+    if (main_.state().browse != Browse::groups || !explore.openGroup) return false;
     closeGroup();
     return true;
 }
@@ -519,8 +519,8 @@ QString ExploreFlow::personQuery(const Person& person) {
 }
 
 void ExploreFlow::pickPerson(const Person& person) {
-    main_.queryField->setText(personQuery(person));
-    QTimer::singleShot(0, &receiver_, [this] { main_.search->runSearch(true); });
+    main_.parts.queryField->setText(personQuery(person));
+    QTimer::singleShot(0, &receiver_, [this] { main_.flows.search->runSearch(true); });
 }
 
 void ExploreFlow::turnOnFaces() {
@@ -572,14 +572,14 @@ void ExploreFlow::selectWords(const std::vector<SpokenLine>& lines) {
         receiver_,
         [lookup = commands.shotResult, shot = *lines.front().shot](Studio& studio) { return lookup(studio, shot); },
         [this, first, last](const std::optional<ShotResult>& hit) {
-            if (!hit || main_.viewer == nullptr) return;
+            if (!hit || main_.parts.viewer == nullptr) return;
             const double frame = hit->clip.fps > 0 ? 1 / hit->clip.fps : 0;
             const TimeRange range = TranscriptSelection::range(first, last, frame, hit->clip.duration);
-            ViewerController& viewer = *main_.viewer;
+            ViewerController& viewer = *main_.parts.viewer;
             if (viewer.state.isPreviewing) {
                 viewer.state.isPreviewing = false;
                 viewer.stopStackPreview();
-                if (main_.drawer != nullptr) main_.drawer->endPreview();
+                if (main_.parts.drawer != nullptr) main_.parts.drawer->endPreview();
             }
             viewer.showResult(hit, range);
         },
@@ -622,13 +622,13 @@ void ExploreFlow::showBestPicks() {
     } else {
         for (const BestPart& part : explore.bestParts) picks.insert(picks.end(), part.picks.begin(), part.picks.end());
     }
-    main_.grid->setResults(std::move(picks), message("Nothing indexed in this project yet."), true);
+    main_.parts.grid->setResults(std::move(picks), message("Nothing indexed in this project yet."), true);
 }
 
 void ExploreFlow::bestChanged(std::optional<std::int64_t>, std::int64_t count) {
-    if (!main_.currentProject) return;
+    if (!main_.projects.current) return;
     if (count == explore.bestCount) return showBestPicks();
-    const ProjectID project = main_.currentProject->id;
+    const ProjectID project = main_.projects.current->id;
     QTimer::singleShot(0, &receiver_, [this, project] { loadBest(project, {}, nullptr); });
 }
 
@@ -639,7 +639,7 @@ bool ExploreFlow::answers(std::string_view selector) const {
 }
 
 void ExploreFlow::perform(std::string_view selector) {
-    if (main_.state_.browse != Browse::day) return;
+    if (main_.state().browse != Browse::day) return;
     if (selector == "previousDay")
         explore.dayBar->step(-1);
     else if (selector == "nextDay")

@@ -91,7 +91,7 @@ FootageFlow::FootageFlow(MainViewController& main)
       }),
       proposeCommand([](Studio& studio, const std::filesystem::path& root) { return proposeProjects(studio, root); }),
       main_(main) {
-    main.didLoadProjects.listen(*this, [this] {
+    main.projects.didLoad.listen(*this, [this] {
         const std::vector<std::function<void()>> waiting = std::move(afterLoad_);
         afterLoad_.clear();
         for (const std::function<void()>& then : waiting) then();
@@ -101,7 +101,7 @@ FootageFlow::FootageFlow(MainViewController& main)
         main.onDrop = [self = QPointer(this)](const QList<QUrl>& urls) {
             if (self) self->addMediaURLs(urls);
         };
-    main.setActionHandler("media.add", [self = QPointer(this)](const KeyChord&, const QKeyEvent&) {
+    main.keys.setActionHandler("media.add", [self = QPointer(this)](const KeyChord&, const QKeyEvent&) {
         if (self) self->addMedia();
         return true;
     });
@@ -126,8 +126,8 @@ void FootageFlow::perform(std::string_view selector, QAction&) {
 }
 
 void FootageFlow::status(const QString& text, double seconds) {
-    if (main_.search)
-        main_.search->showStatus(text, seconds);
+    if (main_.flows.search)
+        main_.flows.search->showStatus(text, seconds);
     else
         main_.showStatus(text);
 }
@@ -136,8 +136,8 @@ void FootageFlow::afterPainting(const QString& text, std::function<void()> work)
     status(text, workHold);
     // Painted now, before the command can keep the studio busy: whatever
     // the command costs, the person already reads what it is doing.
-    if (main_.drawer != nullptr && main_.drawer->views.trailingLabel->isVisible())
-        main_.drawer->views.trailingLabel->repaint();
+    if (main_.parts.drawer != nullptr && main_.parts.drawer->views.trailingLabel->isVisible())
+        main_.parts.drawer->views.trailingLabel->repaint();
     work();
 }
 
@@ -172,10 +172,10 @@ void FootageFlow::addMediaURLs(const QList<QUrl>& urls, std::optional<ProjectID>
 }
 
 void FootageFlow::afterFirstLoad(std::function<void()> then) {
-    if (main_.projectsLoaded) return then();
+    if (main_.projects.loaded) return then();
     afterLoad_.push_back(std::move(then));
     if (afterLoad_.size() > 1) return;
-    main_.loadProjects();
+    main_.projects.load();
 }
 
 void FootageFlow::runAdd(Paths paths, std::optional<ProjectID> project) {
@@ -191,8 +191,8 @@ void FootageFlow::startAdd(const Paths& paths, std::optional<ProjectID> project)
     main_.studio.call(
         *this, [command = addMediaCommand, paths, project](Studio& studio) { return command(studio, paths, project); },
         [this, paths](MediaImport result) {
-            if (result.project) main_.setCurrentProject(*result.project);
-            main_.refreshProjects([self = QPointer(this)] {
+            if (result.project) main_.projects.setCurrent(*result.project);
+            main_.projects.refresh([self = QPointer(this)] {
                 if (self) self->main_.runSearch(true);
             });
             status(importStatusText(result, paths), resultHold);
@@ -214,11 +214,11 @@ void FootageFlow::showImportResult(const MediaImport& result, bool offerLabels) 
     std::vector<ImportLine::Action> buttons;
     if (offerLabels)
         buttons.emplace_back("Choose Labels…", [self] {
-            if (self && self->main_.labels) self->main_.labels->chooseLabels();
+            if (self && self->main_.flows.labels) self->main_.flows.labels->chooseLabels();
         });
     if (result.createdProject || result.matchedShoot)
         buttons.emplace_back("Rename", [self, project] {
-            if (self && self->main_.onWantsRename) self->main_.onWantsRename(project);
+            if (self && self->main_.hooks.onWantsRename) self->main_.hooks.onWantsRename(project);
         });
     if (result.matchedShoot && !result.added.empty())
         buttons.emplace_back("New Project", [self, result] {
@@ -228,7 +228,7 @@ void FootageFlow::showImportResult(const MediaImport& result, bool offerLabels) 
         buttons.emplace_back("Follow Folder", [self, project, folder = *result.folder] {
             if (self) self->followFolder(project, folder);
         });
-    main_.importLine->show(importLineText(result), std::move(buttons), importLineHold);
+    main_.parts.importLine->show(importLineText(result), std::move(buttons), importLineHold);
 }
 
 void FootageFlow::newProjectFromImport(const MediaImport& result) {
@@ -244,13 +244,13 @@ void FootageFlow::newProjectFromImport(const MediaImport& result) {
     main_.studio.call(
         *this, [ids, name](Studio& studio) { return moveClipsToNewProject(studio, ids, name); },
         [this](Project made) {
-            main_.refreshProjects([self = QPointer(this), made] {
+            main_.projects.refresh([self = QPointer(this), made] {
                 if (!self) return;
                 MainViewController& main = self->main_;
-                const auto found = std::find_if(main.projects().begin(), main.projects().end(),
+                const auto found = std::find_if(main.projects.all().begin(), main.projects.all().end(),
                                                 [&](const Project& p) { return p.id == made.id; });
-                if (found != main.projects().end()) main.makeCurrent(*found);
-                if (main.onWantsRename) main.onWantsRename(made);
+                if (found != main.projects.all().end()) main.projects.makeCurrent(*found);
+                if (main.hooks.onWantsRename) main.hooks.onWantsRename(made);
             });
         },
         [this](const QString& sentence) { status(sentence, resultHold); });
@@ -298,7 +298,7 @@ void FootageFlow::showArchivePage(ArchiveProposal proposal) {
     const QPointer<AddArchivePage> made(page);
     page->onAdded = [self](const std::vector<Project>& added) {
         if (!self) return;
-        self->main_.refreshProjects();
+        self->main_.projects.refresh();
         const auto count = static_cast<std::int64_t>(added.size());
         self->status("added " + QString::number(count) + " project" + (count == 1 ? "" : "s"), resultHold);
     };
@@ -306,21 +306,14 @@ void FootageFlow::showArchivePage(ArchiveProposal proposal) {
         if (!self || self->archivePage_ != made) return;
         AddArchivePage* finished = self->archivePage_.data();
         self->archivePage_ = nullptr;
-        if (self->main_.onArchiveChanged) self->main_.onArchiveChanged(std::nullopt);
+        if (self->main_.hooks.onArchiveChanged) self->main_.hooks.onArchiveChanged(std::nullopt);
         // Freed once the click that finished it has returned.
         if (finished != nullptr) finished->deleteLater();
     };
     if (AddArchivePage* earlier = archivePage_.data()) earlier->deleteLater();
     archivePage_ = page;
-    if (main_.onArchiveChanged) main_.onArchiveChanged(archive);
-    if (main_.onWantsLibrary) main_.onWantsLibrary(LibraryDestination::archive());
-}
-
-// The work area's own operations of adding footage, which its flow runs.
-void MainViewController::addMedia(std::optional<ProjectID> project) { footage->addMedia(project); }
-
-void MainViewController::addMediaURLs(std::vector<std::filesystem::path> paths, std::optional<ProjectID> project) {
-    footage->addMediaURLs(std::move(paths), project);
+    if (main_.hooks.onArchiveChanged) main_.hooks.onArchiveChanged(archive);
+    if (main_.hooks.onWantsLibrary) main_.hooks.onWantsLibrary(LibraryDestination::archive());
 }
 
 } // namespace tarnix

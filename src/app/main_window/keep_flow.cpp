@@ -27,20 +27,20 @@ KeepFlow::KeepFlow(MainViewController& main) : main(main) { wire(); }
 KeepFlow::~KeepFlow() = default;
 
 void KeepFlow::wire() {
-    DrawerController* drawer = main.drawer;
+    DrawerController* drawer = main.parts.drawer;
     if (drawer != nullptr) {
         drawer->hooks.onToggleExpanded = [this] { toggleDrawer(); };
         drawer->hooks.onReveal = [this](const StackItem& item) { showSourceShot(item); };
     }
-    main.onChooseStack = [this](int number) { chooseStack(number); };
-    main.onMoveToStack = [this](int number) { moveToStack(number); };
-    main.setActionHandler("drawer.toggle", [this](const KeyChord&, const QKeyEvent&) {
+    main.hooks.onChooseStack = [this](int number) { chooseStack(number); };
+    main.hooks.onMoveToStack = [this](int number) { moveToStack(number); };
+    main.keys.setActionHandler("drawer.toggle", [this](const KeyChord&, const QKeyEvent&) {
         toggleDrawer();
         return true;
     });
-    if (!main.actions || drawer == nullptr) return;
+    if (!main.flows.actions || drawer == nullptr) return;
 
-    ResultActions::Drawer& keep = main.actions->drawer;
+    ResultActions::Drawer& keep = main.flows.actions->drawer;
     const QPointer<DrawerController> alive(drawer);
     keep.selectedIndex = [alive] { return alive ? alive->state.selectedIndex : std::nullopt; };
     keep.currentStack = [alive] { return alive ? alive->state.currentStack : std::nullopt; };
@@ -75,26 +75,26 @@ void KeepFlow::wire() {
 }
 
 void KeepFlow::toggleDrawer() {
-    if (main.queryField != nullptr && main.queryField->textView->hasFocus()) {
+    if (main.parts.queryField != nullptr && main.parts.queryField->textView->hasFocus()) {
         main.closeCompletions();
         main.QWidget::setFocus(Qt::OtherFocusReason);
     }
-    if (main.maximized) main.restoreFromMaximized();
-    const bool open = !main.drawerExpanded();
+    if (main.maximize.panel) main.maximize.restore();
+    const bool open = !main.drawerPane.expanded();
     // Shutting also ends a stack preview that plays.
-    main.setDrawerExpanded(open);
+    main.drawerPane.setExpanded(open);
     main.setFocus(open ? MainViewController::Focus::stack : MainViewController::Focus::grid);
 }
 
 void KeepFlow::newStack() {
-    DrawerController* drawer = main.drawer;
+    DrawerController* drawer = main.parts.drawer;
     if (drawer == nullptr) return;
     if (!drawer->state.isExpanded) toggleDrawer();
     if (drawer->state.project) drawer->newStack();
 }
 
 void KeepFlow::deleteStack() {
-    DrawerController* drawer = main.drawer;
+    DrawerController* drawer = main.parts.drawer;
     if (drawer == nullptr || !drawer->state.currentStack) return;
     const Stack stack = *drawer->state.currentStack;
     const QPointer<DrawerController> alive(drawer);
@@ -114,47 +114,47 @@ void KeepFlow::deleteStack() {
 }
 
 void KeepFlow::makeStacksFromMenu() {
-    if (!main.coverageFlow) return;
-    CoverageView& coverage = *main.coverageFlow->coverage;
+    if (!main.flows.coverageFlow) return;
+    CoverageView& coverage = *main.flows.coverageFlow->coverage;
     const std::vector<std::string> moments = coverage.state.includedMoments();
     if (!moments.empty() && coverage.actions.onMakeStacks) coverage.actions.onMakeStacks(moments);
 }
 
 void KeepFlow::chooseStack(int number) {
-    DrawerController* drawer = main.drawer;
+    DrawerController* drawer = main.parts.drawer;
     if (drawer == nullptr) return;
     if (!drawer->state.isExpanded) toggleDrawer();
     drawer->selectStack(number - 1);
 }
 
 void KeepFlow::moveToStack(int number) {
-    if (main.drawer != nullptr) main.drawer->moveToStack(number - 1);
+    if (main.parts.drawer != nullptr) main.parts.drawer->moveToStack(number - 1);
 }
 
 void KeepFlow::deleteSelection() {
-    if (main.focus() == MainViewController::Focus::stack && main.drawerExpanded()) {
-        main.drawer->removeSelectedItems();
-    } else if (!main.storyMode()) {
-        if (main.actions) main.actions->rejectSelected();
-    } else if (main.coverageFlow) {
-        main.coverageFlow->coverage->deleteSelected();
+    if (main.state().focus == MainViewController::Focus::stack && main.drawerPane.expanded()) {
+        main.parts.drawer->removeSelectedItems();
+    } else if (!main.state().storyMode) {
+        if (main.flows.actions) main.flows.actions->rejectSelected();
+    } else if (main.flows.coverageFlow) {
+        main.flows.coverageFlow->coverage->deleteSelected();
     }
 }
 
 bool KeepFlow::canDeleteSelection() const {
-    if (main.focus() == MainViewController::Focus::stack && main.drawerExpanded())
-        return !main.drawer->state.selectedIndices.empty();
-    if (!main.storyMode()) return main.grid != nullptr && main.grid->selectedResult().has_value();
-    return main.coverageFlow != nullptr;
+    if (main.state().focus == MainViewController::Focus::stack && main.drawerPane.expanded())
+        return !main.parts.drawer->state.selectedIndices.empty();
+    if (!main.state().storyMode) return main.parts.grid != nullptr && main.parts.grid->selectedResult().has_value();
+    return main.flows.coverageFlow != nullptr;
 }
 
 void KeepFlow::showSourceShot(const StackItem& item) {
-    ViewerController* viewer = main.viewer;
+    ViewerController* viewer = main.parts.viewer;
     if (viewer == nullptr) return;
     viewer->endStackPreview();
     main.setFocus(MainViewController::Focus::grid);
-    const bool held = main.grid != nullptr && main.grid->selectShot(item.shot.id);
-    const std::optional<ShotResult> chosen = held ? main.grid->selectedResult() : std::nullopt;
+    const bool held = main.parts.grid != nullptr && main.parts.grid->selectShot(item.shot.id);
+    const std::optional<ShotResult> chosen = held ? main.parts.grid->selectedResult() : std::nullopt;
     const ShotResult shown =
         chosen ? *chosen : ShotResult(item.shot, item.clip, 0, item.range.range.start, std::nullopt, {}, {}, false, {});
     viewer->showResult(shown, item.range.range);
@@ -173,17 +173,17 @@ std::unique_ptr<FlyingPicture> KeepFlow::makeFlyingLayer(const ShotResult& shot)
     if (Theme::reduceMotion() || flightHost() == nullptr || !main.isVisible()) return nullptr;
     QImage picture;
     QRect start;
-    if (main.viewer != nullptr)
-        if (std::optional<ViewerController::FrameImage> frame = main.viewer->currentFrameImage()) {
+    if (main.parts.viewer != nullptr)
+        if (std::optional<ViewerController::FrameImage> frame = main.parts.viewer->currentFrameImage()) {
             picture = std::move(frame->picture);
             start = frame->rect;
         }
     if (picture.isNull()) {
         const std::optional<QImage> cached =
-            main.thumbnails != nullptr ? main.thumbnails->cached(shot.shot.id) : std::nullopt;
-        if (!cached || cached->isNull() || main.viewer == nullptr) return nullptr;
+            main.parts.thumbnails != nullptr ? main.parts.thumbnails->cached(shot.shot.id) : std::nullopt;
+        if (!cached || cached->isNull() || main.parts.viewer == nullptr) return nullptr;
         picture = *cached;
-        start = QRect(main.viewer->mapTo(main.window(), QPoint(0, 0)), main.viewer->size());
+        start = QRect(main.parts.viewer->mapTo(main.window(), QPoint(0, 0)), main.parts.viewer->size());
     }
     const QRect fitted = fittedRect(picture.size(), start);
     return std::make_unique<FlyingPicture>(std::move(picture), fitted);
@@ -202,8 +202,9 @@ bool KeepFlow::answers(std::string_view selector) const {
 }
 
 bool KeepFlow::validate(std::string_view selector, QAction&) {
-    if (selector == "deleteStack") return main.drawer != nullptr && main.drawer->state.currentStack.has_value();
-    if (selector == "newStack") return main.drawer != nullptr && main.drawer->state.project.has_value();
+    if (selector == "deleteStack")
+        return main.parts.drawer != nullptr && main.parts.drawer->state.currentStack.has_value();
+    if (selector == "newStack") return main.parts.drawer != nullptr && main.parts.drawer->state.project.has_value();
     if (selector == "delete") return canDeleteSelection();
     return true;
 }

@@ -14,22 +14,23 @@ class LabelsHostLink final : public LabelsHost {
 public:
     explicit LabelsHostLink(MainViewController& main) : main_(main) {}
 
-    const std::optional<Project>& currentProject() const override { return main_.currentProject; }
+    const std::optional<Project>& currentProject() const override { return main_.projects.current; }
     SearchScope searchScope() const override {
-        if (main_.search) return main_.search->scope();
-        const std::optional<Project>& current = main_.currentProject;
-        return SearchScope::focused(main_.focusSetting, current ? std::optional<ProjectID>(current->id) : std::nullopt);
+        if (main_.flows.search) return main_.flows.search->scope();
+        const std::optional<Project>& current = main_.projects.current;
+        return SearchScope::focused(main_.searchScope.focus,
+                                    current ? std::optional<ProjectID>(current->id) : std::nullopt);
     }
     void showStatus(const QString& text) override { main_.showStatus(text); }
     void showLabelsInLibrary() override {
-        if (main_.onWantsLibrary) main_.onWantsLibrary(LibraryDestination::labels());
+        if (main_.hooks.onWantsLibrary) main_.hooks.onWantsLibrary(LibraryDestination::labels());
     }
     void searchAgain() override {
-        if (main_.search) main_.search->runSearch(true);
+        if (main_.flows.search) main_.flows.search->runSearch(true);
     }
     void showShotsLike(ShotID shot) override {
-        if (main_.queryField) main_.queryField->setText("like:" + QString::number(shot.raw));
-        if (main_.onWantsArea) main_.onWantsArea(Area::cull);
+        if (main_.parts.queryField) main_.parts.queryField->setText("like:" + QString::number(shot.raw));
+        if (main_.hooks.onWantsArea) main_.hooks.onWantsArea(Area::cull);
         searchAgain();
     }
 

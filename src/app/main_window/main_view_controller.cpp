@@ -1,14 +1,17 @@
 #include "app/main_window/main_view_controller.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -20,7 +23,6 @@
 #include "app/drawer/export_sheet.h"
 #include "app/keys/keymap_center.h"
 #include "app/keys/sheet_keys.h"
-#include "app/keys/shortcuts_editor_controller.h"
 #include "app/keys/shortcuts_overlay.h"
 #include "app/kit/action_proxy.h"
 #include "app/kit/area.h"
@@ -48,6 +50,7 @@
 #include "app/people/people_host.h"
 #include "app/people/rules_flow.h"
 #include "app/search/completion_flow.h"
+#include "app/search/completion_list.h"
 #include "app/search/query_field.h"
 #include "app/search/result_actions.h"
 #include "app/search/results_grid_controller.h"
@@ -65,22 +68,6 @@
 #include "core/search/elsewhere.h"
 
 namespace tarnix {
-
-namespace {
-
-// The menu bar shows the chord on the action's own item, which runs it.
-bool shownInMenus(const std::string& action, const KeyChord& chord) {
-    return KeymapCenter::shared().menuChord(action) == chord ||
-           loopMenuChord(KeymapCenter::shared().keymap(), action) == chord;
-}
-
-// Acted on at the press and again at the release of their key.
-bool isHeld(std::string_view actionID) {
-    return actionID == "transport.stop" || actionID == "transport.shuttleForward" ||
-           actionID == "transport.shuttleReverse" || actionID == "note.voice";
-}
-
-} // namespace
 
 namespace {
 
@@ -105,182 +92,196 @@ QLabel* titleLabel(const QString& text, QWidget& parent) {
     return label;
 }
 
+// Sees every mouse press of the application and lets it go on. A child of
+// the view it tells, so it never outlives it.
+class ClickMonitor final : public QObject {
+public:
+    using Pressed = std::function<void(const QWindow* window, QPoint at)>;
+
+    ClickMonitor(QObject& owner, Pressed pressed) : QObject(&owner), pressed_(std::move(pressed)) {
+        QApplication::instance()->installEventFilter(this);
+    }
+
+    // Taken where the press reaches its window, before a widget that takes
+    // focus on a click has taken the keyboard from the query field.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress || !watched->isWindowType()) return false;
+        const auto* press = static_cast<const QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton) pressed_(static_cast<QWindow*>(watched), press->position().toPoint());
+        return false;
+    }
+
+private:
+    Pressed pressed_;
+};
+
+bool inside(const QWidget* view, const QWidget* container) {
+    return container != nullptr && (view == container || container->isAncestorOf(view));
+}
+
 } // namespace
 
 MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
-    : KeyView(parent), studio(studio), studioLabel(titleLabel("Studio", *this)), crumbButton(new QPushButton(this)),
-      scopeLabel(titleLabel({}, *this)), shotCountLabel(titleLabel({}, *this)), targetChip(chipRow(*this)),
-      savedChip(chipRow(*this)), scopeChip(chipRow(*this)), importLine(new ImportLine(TaskClock::continuous(), this)),
-      elsewhereRow(new ElsewhereRow(this)), exportBanner(new ExportBanner(TaskClock::continuous(), this)),
-      shortcuts(*new ShortcutsOverlay), resultUnit_(storedResultUnit()) {
+    : KeyView(parent), studio(studio), resultUnit_(storedResultUnit()) {
+    parts.studioLabel = titleLabel("Studio", *this);
+    parts.crumbButton = new QPushButton(this);
+    parts.scopeLabel = titleLabel({}, *this);
+    parts.shotCountLabel = titleLabel({}, *this);
+    parts.targetChip = chipRow(*this);
+    parts.savedChip = chipRow(*this);
+    parts.scopeChip = chipRow(*this);
+    parts.importLine = new ImportLine(TaskClock::continuous(), this);
+    parts.elsewhereRow = new ElsewhereRow(this);
+    parts.exportBanner = new ExportBanner(TaskClock::continuous(), this);
     applySurface(*this, Theme::background(), std::nullopt, 0);
-    shortcuts.setParent(this);
-    shortcuts.hide();
-    shortcuts.onDismiss = [this] { hideShortcuts(); };
-    onKey = [this](const QKeyEvent& key) { return keyDown(key); };
-    onKeyUp = [this](const QKeyEvent& key) { return releaseHeldKey(key); };
-    onKeyEquivalent = [this](const QKeyEvent& key) { return keyEquivalent(key); };
+    onKey = [this](const QKeyEvent& key) { return keys.keyDown(key); };
+    onKeyUp = [this](const QKeyEvent& key) { return keys.releaseHeldKey(key); };
+    onKeyEquivalent = [this](const QKeyEvent& key) { return keys.keyEquivalent(key); };
     buildViews();
     wireSearch();
-    labelsHost = makeLabelsHost(*this);
-    labels = std::make_unique<LabelsFlow>(*labelsHost, studio);
-    peopleHost = makePeopleHost(*this);
-    people = std::make_unique<PeopleFlow>(*peopleHost, studio);
-    rules = std::make_unique<RulesFlow>(*peopleHost, studio);
+    flows.labelsHost = makeLabelsHost(*this);
+    flows.labels = std::make_unique<LabelsFlow>(*flows.labelsHost, studio);
+    flows.peopleHost = makePeopleHost(*this);
+    flows.people = std::make_unique<PeopleFlow>(*flows.peopleHost, studio);
+    flows.rules = std::make_unique<RulesFlow>(*flows.peopleHost, studio);
     installHandlers();
     installViewer(*this);
     installDrawer(*this);
     installResultActions(*this);
     installSearchHelpers(*this);
-    explore = std::make_unique<ExploreFlow>(*this, *static_cast<BrowseBox*>(browseBox));
+    flows.explore = std::make_unique<ExploreFlow>(*this, *static_cast<BrowseBox*>(parts.browseBox));
     installCoverage(*this);
-    scope = new ScopeController(this);
-    scope->studio = &studio;
-    projectMenu = [this](const Project& project) { return scope->projectMenu(project.id); };
+    flows.scope = new ScopeController(this);
+    flows.scope->studio = &studio;
+    hooks.projectMenu = [this](const Project& project) { return flows.scope->projectMenu(project.id); };
     wireProjects();
     wireChildren();
     wireKeys();
-    flowResponders.push_back(new ProjectCommands(*this));
+    flows.responders.push_back(new ProjectCommands(*this));
     // After the wiring above, whose drawer and key hooks they take over.
-    keep = std::make_unique<KeepFlow>(*this);
-    cullFlow = std::make_unique<CullPassFlow>(*this);
-    flowResponders.push_back(keep.get());
-    flowResponders.push_back(cullFlow.get());
-    flowResponders.push_back(makeExportSheet(*this));
-    flowResponders.push_back(footage = new FootageFlow(*this));
-    installIndexingBar();
+    flows.keep = std::make_unique<KeepFlow>(*this);
+    flows.cullFlow = std::make_unique<CullPassFlow>(*this);
+    flows.responders.push_back(flows.keep.get());
+    flows.responders.push_back(flows.cullFlow.get());
+    flows.responders.push_back(makeExportSheet(*this));
+    flows.responders.push_back(flows.footage = new FootageFlow(*this));
+    indexing.installBar();
 }
 
 MainViewController::~MainViewController() = default;
 
 void MainViewController::buildViews() {
-    titleRow = new QWidget(this);
-    auto* title = new QHBoxLayout(titleRow);
+    parts.titleRow = new QWidget(this);
+    auto* title = new QHBoxLayout(parts.titleRow);
     title->setContentsMargins(0, 0, 0, 0);
-    crumbButton->setFlat(true);
-    title->addWidget(studioLabel);
-    title->addWidget(titleLabel("›", *titleRow));
-    title->addWidget(crumbButton);
-    title->addWidget(scopeLabel);
+    parts.crumbButton->setFlat(true);
+    title->addWidget(parts.studioLabel);
+    title->addWidget(titleLabel("›", *parts.titleRow));
+    title->addWidget(parts.crumbButton);
+    title->addWidget(parts.scopeLabel);
     title->addStretch(1);
-    title->addWidget(shotCountLabel);
+    title->addWidget(parts.shotCountLabel);
     // The window's title and subtitle show what it says.
-    titleRow->hide();
+    parts.titleRow->hide();
 
-    queryRow_ = new QWidget(this);
-    auto* query = new QHBoxLayout(queryRow_);
+    auto* queryRow = new QWidget(this);
+    auto* query = new QHBoxLayout(queryRow);
     query->setContentsMargins(0, 0, 0, 0);
     query->setSpacing(8);
-    query->addWidget(scopeChip, 0, Qt::AlignVCenter);
+    query->addWidget(parts.scopeChip, 0, Qt::AlignVCenter);
     // The query field takes the room between the chips.
-    queryField = new QueryField(queryRow_);
-    query->addWidget(queryField, 1);
-    query->addWidget(savedChip, 0, Qt::AlignVCenter);
-    query->addWidget(targetChip, 0, Qt::AlignVCenter);
+    parts.queryField = new QueryField(queryRow);
+    query->addWidget(parts.queryField, 1);
+    query->addWidget(parts.savedChip, 0, Qt::AlignVCenter);
+    query->addWidget(parts.targetChip, 0, Qt::AlignVCenter);
 
-    split = new HairlineSplitView(Qt::Horizontal, this);
-    gridView = new QWidget;
-    browseBox = new BrowseBox(*gridView, split);
-    viewerView = new QWidget(split);
-    split->addWidget(browseBox);
-    split->addWidget(viewerView);
-    browseBox->setMinimumWidth(paneMinimum);
-    viewerView->setMinimumWidth(paneMinimum);
-    split->setChildrenCollapsible(false);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 0);
+    parts.split = new HairlineSplitView(Qt::Horizontal, this);
+    parts.gridView = new QWidget;
+    parts.browseBox = new BrowseBox(*parts.gridView, parts.split);
+    parts.viewerView = new QWidget(parts.split);
+    parts.split->addWidget(parts.browseBox);
+    parts.split->addWidget(parts.viewerView);
+    parts.browseBox->setMinimumWidth(paneMinimum);
+    parts.viewerView->setMinimumWidth(paneMinimum);
+    parts.split->setChildrenCollapsible(false);
+    parts.split->setStretchFactor(0, 1);
+    parts.split->setStretchFactor(1, 0);
 
     auto* root = new QVBoxLayout(this);
     // Under the title row, which never shows.
     root->setContentsMargins(20, 8, 20, 0);
     root->setSpacing(8);
-    root->addWidget(titleRow);
-    root->addWidget(queryRow_);
+    root->addWidget(parts.titleRow);
+    root->addWidget(queryRow);
     auto* column = new QWidget(this);
-    column_ = new QVBoxLayout(column);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(12);
+    auto* rows = new QVBoxLayout(column);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(12);
+    placement.setColumn(*queryRow, *rows);
     root->addWidget(column, 1);
-    strip = new SteeringStrip(column);
-    placeInColumn(ColumnRow::strip, *strip);
-    placeInColumn(ColumnRow::importLine, *importLine);
-    placeInColumn(ColumnRow::split, *split);
-    thumbnails = new ThumbnailCache(studio);
-    thumbnails->setParent(this);
-    grid = new ResultsGridController(studio, *thumbnails, gridView);
-    pinEdges(*grid, *gridView, {});
+    parts.strip = new SteeringStrip(column);
+    placement.placeInColumn(ColumnRow::strip, *parts.strip);
+    placement.placeInColumn(ColumnRow::importLine, *parts.importLine);
+    placement.placeInColumn(ColumnRow::split, *parts.split);
+    parts.thumbnails = new ThumbnailCache(studio);
+    parts.thumbnails->setParent(this);
+    parts.grid = new ResultsGridController(studio, *parts.thumbnails, parts.gridView);
+    pinEdges(*parts.grid, *parts.gridView, {});
 
-    drawerView = new QWidget(this);
-    drawerView->resize(0, collapsedDrawerHeight);
-    drawerView->installEventFilter(this);
-    gridView->installEventFilter(this);
-    viewerView->installEventFilter(this);
-    elsewhereRow->setParent(gridView);
-    elsewhereRow->raise();
-    elsewhereRow->hide();
-    exportBanner->hide();
-    exportBanner->raise();
+    parts.drawerView = new QWidget(this);
+    parts.drawerView->resize(0, collapsedDrawerHeight);
+    parts.drawerView->installEventFilter(this);
+    parts.gridView->installEventFilter(this);
+    parts.viewerView->installEventFilter(this);
+    parts.elsewhereRow->setParent(parts.gridView);
+    parts.elsewhereRow->raise();
+    parts.elsewhereRow->hide();
+    parts.exportBanner->hide();
+    parts.exportBanner->raise();
     // Its size follows what it says, so it is placed again as that changes.
-    exportBanner->installEventFilter(this);
-    updateBottomInsets();
+    parts.exportBanner->installEventFilter(this);
+    placement.updateBottomInsets();
 }
-
-void MainViewController::placeInColumn(ColumnRow row, QWidget& view) {
-    columnRows_[row] = &view;
-    column_->removeWidget(&view);
-    int index = 0;
-    for (const auto& [placed, widget] : columnRows_) {
-        if (placed == row) break;
-        if (column_->indexOf(widget) >= 0) ++index;
-    }
-    column_->insertWidget(index, &view, row == ColumnRow::split ? 1 : 0);
-}
-
-void MainViewController::setProjects(std::vector<Project> projects) {
-    projects_ = std::move(projects);
-    ++projectsAssigned_;
-    const bool first = !projectsLoaded;
-    projectsLoaded = true;
-    drawerFollowsProject(*this);
-    if (first) didLoadProjects();
-}
-
-bool MainViewController::drawerExpanded() const { return drawer != nullptr && drawer->state.isExpanded; }
 
 void MainViewController::showStatus(const QString& text) {
-    if (drawer) drawer->views.trailingLabel->setStatus(text);
+    if (parts.drawer) parts.drawer->views.trailingLabel->setStatus(text);
 }
 
 void MainViewController::wireSearch() {
-    searchHost = makeSearchHost(*this);
-    search = std::make_unique<SearchFlow>(*searchHost, studio, *queryField, *grid, *strip);
-    queryField->onChange = [this] {
-        if (state_.storyMode && onWantsArea) onWantsArea(Area::cull);
+    flows.searchHost = makeSearchHost(*this);
+    flows.search =
+        std::make_unique<SearchFlow>(*flows.searchHost, studio, *parts.queryField, *parts.grid, *parts.strip);
+    parts.queryField->onChange = [this] {
+        if (state_.storyMode && hooks.onWantsArea) hooks.onWantsArea(Area::cull);
         // Typing in words mode narrows the words and searches nothing.
-        if (state_.browse == Browse::words && explore) return explore->typedInWords();
+        if (state_.browse == Browse::words && flows.explore) return flows.explore->typedInWords();
         if (state_.browse != Browse::results && state_.browse != Browse::people) setBrowse(Browse::results);
-        QTimer::singleShot(0, this, [this] { search->searchAfterEdit(); });
+        QTimer::singleShot(0, this, [this] { flows.search->searchAfterEdit(); });
     };
-    queryField->onFocus = [this](bool focused) {
-        queryField->setFocusRing(focused);
+    parts.queryField->onFocus = [this](bool focused) {
+        parts.queryField->setFocusRing(focused);
         syncKeyboardFocus();
     };
-    strip->onSteer = [this](const Steer& steer) { queryField->appendToken(QString::fromStdString(steer.token)); };
-    grid->onSelect = [this](const std::optional<ShotResult>& result) {
-        if (viewer) viewer->showResult(result);
+    parts.strip->onSteer = [this](const Steer& steer) {
+        parts.queryField->appendToken(QString::fromStdString(steer.token));
     };
-    grid->onPicked = [this] {
+    parts.grid->onSelect = [this](const std::optional<ShotResult>& result) {
+        if (parts.viewer) parts.viewer->showResult(result);
+    };
+    parts.grid->onPicked = [this] {
         setFocus(Focus::grid);
-        returnAddsArmed = true;
+        keys.returnAddsArmed = true;
     };
-    grid->onNearEnd = [this] { search->loadMoreResults(); };
-    search->reloadTranscript = [this] {
-        if (!viewer) return;
-        viewer->state.loads.queryWords = search->queryWords;
-        viewer->reloadTranscript();
+    parts.grid->onNearEnd = [this] { flows.search->loadMoreResults(); };
+    flows.search->reloadTranscript = [this] {
+        if (!parts.viewer) return;
+        parts.viewer->state.loads.queryWords = flows.search->queryWords;
+        parts.viewer->reloadTranscript();
     };
-    search->showElsewhere = [this](const std::string& text, const SearchScope& scope,
-                                   const std::vector<ShotResult>& results) { showElsewhere(text, scope, results); };
+    flows.search->showElsewhere = [this](const std::string& text, const SearchScope& scope,
+                                         const std::vector<ShotResult>& results) {
+        showElsewhere(text, scope, results);
+    };
 }
 
 void MainViewController::showElsewhere(const std::string& text, const SearchScope& scope,
@@ -288,33 +289,33 @@ void MainViewController::showElsewhere(const std::string& text, const SearchScop
     const std::uint64_t lookup = ++elsewhereLookup_;
     const auto* project = std::get_if<SearchScope::Project>(&scope.value);
     if (project == nullptr || results.empty()) {
-        elsewhereRow->hide();
+        parts.elsewhereRow->hide();
         return;
     }
     studio.call(
-        *elsewhereRow,
+        *parts.elsewhereRow,
         [text, id = project->id, results](Studio& service) { return elsewhere(service, text, id, results); },
         [this, lookup](const std::optional<Elsewhere>& found) {
             if (lookup != elsewhereLookup_) return;
-            const QString keys = KeymapCenter::shared().keysText("scope.widen");
-            elsewhereRow->update(found, keys.isEmpty() ? std::nullopt : std::optional<QString>(keys));
-            placeElsewhereRow();
+            const QString widen = KeymapCenter::shared().keysText("scope.widen");
+            parts.elsewhereRow->update(found, widen.isEmpty() ? std::nullopt : std::optional<QString>(widen));
+            placement.placeElsewhereRow();
         },
         [this, lookup](const QString&) {
-            if (lookup == elsewhereLookup_) elsewhereRow->hide();
+            if (lookup == elsewhereLookup_) parts.elsewhereRow->hide();
         });
 }
 
 void MainViewController::resizeEvent(QResizeEvent* event) {
     KeyView::resizeEvent(event);
-    placeDividerOnce();
-    placeOverlays();
+    placement.placeDividerOnce();
+    placement.placeOverlays();
 }
 
 void MainViewController::showEvent(QShowEvent* event) {
     KeyView::showEvent(event);
-    placeDividerOnce();
-    placeOverlays();
+    placement.placeDividerOnce();
+    placement.placeOverlays();
     if (appeared_) return;
     appeared_ = true;
     viewDidAppear();
@@ -322,98 +323,39 @@ void MainViewController::showEvent(QShowEvent* event) {
 
 bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
     const bool moved = event->type() == QEvent::Resize || event->type() == QEvent::Move;
-    if (moved && watched == drawerView) {
-        updateBottomInsets();
-        placeOverlays();
-    } else if (moved && watched == gridView) {
-        placeElsewhereRow();
-    } else if (moved && watched == storySlot) {
-        placeStory();
-    } else if (moved && watched == viewerView) {
-        placeOverlays();
-    } else if (watched == exportBanner && (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)) {
-        placeOverlays();
+    if (moved && watched == parts.drawerView) {
+        placement.updateBottomInsets();
+        placement.placeOverlays();
+    } else if (moved && watched == parts.gridView) {
+        placement.placeElsewhereRow();
+    } else if (moved && watched == story.slot) {
+        story.place();
+    } else if (moved && watched == parts.viewerView) {
+        placement.placeOverlays();
+    } else if (watched == parts.exportBanner &&
+               (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)) {
+        placement.placeOverlays();
     }
     return KeyView::eventFilter(watched, event);
 }
 
-void MainViewController::placeDividerOnce() {
-    // A view not yet laid out, or a window at zero width, has no real width
-    // to divide: the first real one decides.
-    if (didPlaceDivider || !isVisible() || width() <= 0 || split->width() <= 0) return;
-    if (QLayout* root = layout()) root->activate();
-    const int across = split->width();
-    const int grid = static_cast<int>(std::lround(across * 0.54));
-    split->setSizes({grid, std::max(0, across - grid - split->handleWidth())});
-    didPlaceDivider = true;
-}
-
-void MainViewController::placeOverlays() {
-    const int drawerHeight = drawerView->height();
-    drawerView->setGeometry(12, height() - 12 - drawerHeight, std::max(0, width() - 24), drawerHeight);
-    const int drawerTop = drawerView->y();
-
-    const QSize banner = exportBanner->sizeHint();
-    exportBanner->setGeometry(width() - 20 - banner.width(), drawerTop - 12 - banner.height(), banner.width(),
-                              banner.height());
-
-    if (voiceHUD) {
-        const QRect viewer(viewerView->mapTo(this, QPoint(0, 0)), viewerView->size());
-        const int wide = std::max(260, std::min(voiceHUD->sizeHint().width(), static_cast<int>(viewer.width() * 0.9)));
-        const int high = std::max(96, voiceHUD->sizeHint().height());
-        // 28 above the viewer's foot where it can, never closer than 12 to
-        // the drawer.
-        const int bottom = std::min(viewer.bottom() + 1 - 28, drawerTop - 12);
-        voiceHUD->setGeometry(viewer.center().x() - wide / 2, bottom - high, wide, high);
-    }
-
-    if (completions) {
-        const QWidget* above = columnRows_.contains(ColumnRow::strip) ? columnRows_.at(ColumnRow::strip) : queryRow_;
-        const int left = queryField ? queryField->mapTo(this, QPoint(0, 0)).x() : queryRow_->mapTo(this, QPoint()).x();
-        const int top = above->mapTo(this, QPoint(0, above->height())).y() + 4;
-        completions->setGeometry(left, top, 420, completions->sizeHint().height());
-        completions->raise();
-    }
-}
-
-void MainViewController::updateBottomInsets() {
-    bottomInset = drawerView->height() + 24;
-    elsewhereBottom = bottomInset + 8;
-    if (viewer) viewer->setBottomInset(bottomInset);
-    placeElsewhereRow();
-    placeStory();
-}
-
-void MainViewController::placeElsewhereRow() {
-    const int high = elsewhereRow->sizeHint().height();
-    elsewhereRow->setGeometry(8, gridView->height() - elsewhereBottom - high, std::max(0, gridView->width() - 16),
-                              high);
-}
-
 void MainViewController::viewDidAppear() {
-    if (queryField) queryField->setFocus(Qt::OtherFocusReason);
-    if (inMainWindow()) loadProjects();
-    watchIndexing();
+    if (parts.queryField) parts.queryField->setFocus(Qt::OtherFocusReason);
+    if (inMainWindow()) projects.load();
+    indexing.watch();
     listenToStudio();
-    if (saved) saved->reloadSavedSearches();
+    if (flows.saved) flows.saved->reloadSavedSearches();
     installClickMonitor();
     syncKeyboardFocus();
-    QWidget* content = qobject_cast<QMainWindow*>(window()) != nullptr
-                           ? qobject_cast<QMainWindow*>(window())->centralWidget()
-                           : window();
-    if (content != nullptr && shortcuts.parentWidget() != content) {
-        shortcuts.setParent(content);
-        pinEdges(shortcuts, *content, {});
-        shortcuts.hide();
-    }
+    shortcuts.coverContent();
 }
 
 void MainViewController::listenToStudio() {
     StudioFanout& fanout = studio.fanout();
     // Each listener holds this view weakly: the fan-out drops it once the
     // view is gone.
-    fanout.index.listen(*this, [this] { indexChanged(); });
-    fanout.project.listen(*this, [this](const std::optional<ProjectID>& project) { projectAnnounced(project); });
+    fanout.index.listen(*this, [this] { projects.indexChanged(); });
+    fanout.project.listen(*this, [this](const std::optional<ProjectID>& project) { projects.announced(project); });
     fanout.telemetry.listen(*this, [this] { telemetryNoticeDue(); });
     fanout.stacks.listen(*this, [this] { stacksChanged(); });
     fanout.saved.listen(*this, [this] { savedSearchesChanged(); });
@@ -421,160 +363,39 @@ void MainViewController::listenToStudio() {
 }
 
 void MainViewController::savedSearchesChanged() {
-    if (saved) saved->reloadSavedSearches();
+    if (flows.saved) flows.saved->reloadSavedSearches();
 }
 
 void MainViewController::setBrowse(Browse browse) {
-    if (explore) return explore->setBrowse(browse);
+    if (flows.explore) return flows.explore->setBrowse(browse);
     state_.browse = browse;
-    if (onBrowseChanged) onBrowseChanged(browse);
+    if (hooks.onBrowseChanged) hooks.onBrowseChanged(browse);
 }
 
 void MainViewController::setResultUnit(ResultUnit unit) {
     if (unit == resultUnit_) return;
     resultUnit_ = unit;
     userDefaults()->setValue("resultUnit", unit == ResultUnit::clips ? "clips" : "moments");
-    if (onResultUnitChanged) onResultUnitChanged(unit);
-    QTimer::singleShot(0, this, [this] { search->runSearch(true); });
+    if (hooks.onResultUnitChanged) hooks.onResultUnitChanged(unit);
+    QTimer::singleShot(0, this, [this] { flows.search->runSearch(true); });
 }
 
 void MainViewController::setFocus(Focus focus) {
     if (focus == state_.focus) return;
     state_.focus = focus;
-    if (focus == Focus::stack && drawer != nullptr && !drawer->state.selectedIndex && !drawer->state.items.empty())
-        drawer->select(0);
+    if (focus == Focus::stack && parts.drawer != nullptr && !parts.drawer->state.selectedIndex &&
+        !parts.drawer->state.items.empty())
+        parts.drawer->select(0);
     syncKeyboardFocus();
 }
 
 void MainViewController::syncKeyboardFocus() {
     // The grid and the drawer show their keyboard look from here once they
     // are in the window; the query field takes its focus ring from Qt.
-    const bool typing = queryField && queryField->hasFocus();
-    if (viewer) viewer->setHasKeyboard(state_.hasKeyboard(Focus::viewer, typing, drawerExpanded()));
-    if (grid) grid->setHasKeyboard(state_.hasKeyboard(Focus::grid, typing, drawerExpanded()));
-    if (drawer) drawer->setHasKeyboard(state_.hasKeyboard(Focus::stack, typing, drawerExpanded()));
-}
-
-KeyContext MainViewController::keyContext() const { return state_.keyContext(drawerExpanded()); }
-
-KeyRoute MainViewController::routeOf(const KeyChord& chord, const QKeyEvent& event, bool keyEquivalent) const {
-    const QWidget* focused = window()->focusWidget();
-    const KeyRouteInput input{editsText(focused) || (queryField && queryField->hasFocus()), !shortcuts.isHidden(),
-                              keyEquivalent, keyContext()};
-    const KeymapCenter& center = KeymapCenter::shared();
-    return routeKey(
-        chord, input, event.text().isEmpty() ? std::nullopt : std::optional<QString>(event.text()),
-        [&](const KeyChord& pressed, KeyContext context) { return center.actionID(pressed, context); },
-        [&](const std::string& action) { return center.menuChord(action); });
-}
-
-bool MainViewController::handleKeyDown(const QKeyEvent& event, bool keyEquivalent) {
-    const std::optional<KeyChord> chord = KeyChord::fromEvent(event);
-    if (!chord) return false;
-    return act(routeOf(*chord, event, keyEquivalent), *chord, event);
-}
-
-bool MainViewController::act(const KeyRoute& route, const KeyChord& chord, const QKeyEvent& event) {
-    switch (route.kind) {
-    case KeyRoute::Kind::ignore:
-        return false;
-    case KeyRoute::Kind::swallow:
-        return true;
-    case KeyRoute::Kind::typeIntoSearch:
-        if (!queryField) return false;
-        typeIntoSearch(event.text());
-        return true;
-    case KeyRoute::Kind::perform:
-        break;
-    }
-    if (route.action == "search.focus" && !shortcuts.isHidden()) hideShortcuts();
-    // The story area's own keys on the grid go by key, not by action, so
-    // they are taken from real key presses only: a menu item run through
-    // its chord does what the item says.
-    if (state_.storyMode && state_.focus == Focus::grid && chord.modifiers.raw == 0 && storyKeys && storyKeys(chord))
-        return true;
-    return performAction(route.action, chord, event);
-}
-
-void MainViewController::typeIntoSearch(const QString& characters) {
-    queryField->setFocus(Qt::ShortcutFocusReason);
-    queryField->textView->selectAll();
-    queryField->textView->insertPlainText(characters);
-}
-
-bool MainViewController::performAction(const std::string& actionID, const KeyChord& chord, const QKeyEvent& event) {
-    if (chord.key != "return") returnAddsArmed = true;
-    if (cullFlow && cullFlow->handleCullPassAction(actionID, chord.key)) return true;
-    if (isHeld(actionID)) {
-        const auto held = heldActions_.find(actionID);
-        if (held == heldActions_.end()) return false;
-        // Each repeat of a held key arrives as a press of its own: flagged,
-        // or a plain press where the X server sends repeats without releases.
-        if (event.isAutoRepeat() || heldKeys_.contains(chord.key)) return true;
-        heldKeys_[chord.key] = actionID;
-        if (held->second.press) held->second.press();
-        return true;
-    }
-    const auto handler = handlers_.find(actionID);
-    return handler != handlers_.end() && handler->second(chord, event);
-}
-
-bool MainViewController::releaseHeldKey(const QKeyEvent& event) {
-    const std::optional<KeyChord> chord = KeyChord::fromEvent(event);
-    if (!chord) return false;
-    const auto found = heldKeys_.find(chord->key);
-    if (found == heldKeys_.end()) return false;
-    // An X server that sends a release before each repeated press: the key
-    // is still down.
-    if (event.isAutoRepeat()) return true;
-    const std::string action = found->second;
-    heldKeys_.erase(found);
-    const auto held = heldActions_.find(action);
-    return held == heldActions_.end() || !held->second.release || held->second.release();
-}
-
-bool MainViewController::goBack() {
-    if (!shortcuts.isHidden()) {
-        hideShortcuts();
-        return true;
-    }
-    if (exportBanner->dismiss()) return true;
-    if (maximized) {
-        restoreFromMaximized();
-        return true;
-    }
-    if (voiceNotes != nullptr && voiceNotes->discardVoiceNote()) return true;
-    if (viewer != nullptr && viewer->state.isPreviewing) {
-        viewer->endStackPreview();
-        return true;
-    }
-    if (explore != nullptr && explore->closeOpenGroup()) return true;
-    // A shut drawer leaves the keys with the grid.
-    if ((state_.focus == Focus::grid || (state_.focus == Focus::stack && !drawerExpanded())) && dropShotToken())
-        return true;
-    if (!drawerExpanded()) return false;
-    if (keep)
-        keep->toggleDrawer();
-    else
-        setDrawerExpanded(false);
-    return true;
-}
-
-bool MainViewController::dropShotToken() {
-    if (queryField == nullptr) return false;
-    const std::optional<QString> rest = ResultActions::withoutLastShotWord(queryField->text());
-    if (!rest) return false;
-    queryField->setText(*rest);
-    QTimer::singleShot(0, this, [this] { runSearch(true); });
-    return true;
-}
-
-void MainViewController::setActionHandler(const std::string& actionID, ActionHandler handler) {
-    handlers_[actionID] = std::move(handler);
-}
-
-void MainViewController::setHeldAction(const std::string& actionID, HeldAction action) {
-    heldActions_[actionID] = std::move(action);
+    const bool typing = parts.queryField && parts.queryField->hasFocus();
+    if (parts.viewer) parts.viewer->setHasKeyboard(state_.hasKeyboard(Focus::viewer, typing, drawerPane.expanded()));
+    if (parts.grid) parts.grid->setHasKeyboard(state_.hasKeyboard(Focus::grid, typing, drawerPane.expanded()));
+    if (parts.drawer) parts.drawer->setHasKeyboard(state_.hasKeyboard(Focus::stack, typing, drawerPane.expanded()));
 }
 
 void MainViewController::installHandlers() {
@@ -585,73 +406,34 @@ void MainViewController::installHandlers() {
         };
     };
     const auto wantArea = [this](Area area) {
-        if (onWantsArea) onWantsArea(area);
+        if (hooks.onWantsArea) hooks.onWantsArea(area);
     };
-    setActionHandler("area.library", always([=] { wantArea(Area::library); }));
-    setActionHandler("area.cull", always([=] { wantArea(Area::cull); }));
-    setActionHandler("area.story", always([=] { wantArea(Area::story); }));
-    setActionHandler("coverage.open", always([=] { wantArea(Area::story); }));
+    keys.setActionHandler("area.library", always([=] { wantArea(Area::library); }));
+    keys.setActionHandler("area.cull", always([=] { wantArea(Area::cull); }));
+    keys.setActionHandler("area.story", always([=] { wantArea(Area::story); }));
+    keys.setActionHandler("coverage.open", always([=] { wantArea(Area::story); }));
     constexpr std::array<const char*, 6> browseActions{"browse.results", "browse.day",   "browse.groups",
                                                        "browse.people",  "browse.words", "browse.best"};
     for (std::size_t index = 0; index < browseActions.size(); ++index)
-        setActionHandler(browseActions[index], always([this, index] { setBrowse(allBrowseModes[index]); }));
-    setActionHandler("results.unit", always([this] {
-                         setResultUnit(resultUnit_ == ResultUnit::clips ? ResultUnit::moments : ResultUnit::clips);
-                     }));
-    setActionHandler("focus.cycle", always([this] { setFocus(state_.nextFocus(drawerExpanded())); }));
-    setActionHandler("shortcuts.show", always([this] { toggleShortcuts(); }));
-    setActionHandler("shortcuts.edit", always([this] { editShortcuts(); }));
-    setActionHandler("labels.open", always([this] { labels->openLabels(); }));
-    setActionHandler("people.open", always([this] {
-                         if (onWantsLibrary) onWantsLibrary(LibraryDestination::people());
-                     }));
-    setActionHandler("rules.open", always([this] {
-                         if (onWantsLibrary) onWantsLibrary(LibraryDestination::rules());
-                     }));
+        keys.setActionHandler(browseActions[index], always([this, index] { setBrowse(allBrowseModes[index]); }));
+    keys.setActionHandler("results.unit", always([this] {
+                              setResultUnit(resultUnit_ == ResultUnit::clips ? ResultUnit::moments : ResultUnit::clips);
+                          }));
+    keys.setActionHandler("focus.cycle", always([this] { setFocus(state_.nextFocus(drawerPane.expanded())); }));
+    keys.setActionHandler("shortcuts.show", always([this] { shortcuts.toggle(); }));
+    keys.setActionHandler("shortcuts.edit", always([this] { shortcuts.edit(); }));
+    keys.setActionHandler("labels.open", always([this] { flows.labels->openLabels(); }));
+    keys.setActionHandler("people.open", always([this] {
+                              if (hooks.onWantsLibrary) hooks.onWantsLibrary(LibraryDestination::people());
+                          }));
+    keys.setActionHandler("rules.open", always([this] {
+                              if (hooks.onWantsLibrary) hooks.onWantsLibrary(LibraryDestination::rules());
+                          }));
     // Sent along the chain as the Edit menu's items are, so that a text
     // field's own history answers before the studio's.
-    setActionHandler("edit.undo", always([] { ResponderChain::sendAction("undo"); }));
-    setActionHandler("edit.redo", always([] { ResponderChain::sendAction("redo"); }));
-    setActionHandler("general.back", [this](const KeyChord&, const QKeyEvent&) { return goBack(); });
-}
-
-void MainViewController::toggleShortcuts() {
-    // Over the whole of the window's content, not only the work area.
-    auto* main = qobject_cast<QMainWindow*>(window());
-    QWidget* content = main != nullptr && main->centralWidget() != nullptr ? main->centralWidget() : window();
-    if (shortcuts.parentWidget() != content) {
-        shortcuts.setParent(content);
-        pinEdges(shortcuts, *content, {});
-    }
-    shortcuts.raise();
-    if (!shortcuts.isHidden()) return hideShortcuts();
-    shortcuts.reload();
-    shortcuts.show();
-    if (viewer != nullptr && viewer->views.playerView != nullptr) viewer->views.playerView->hide();
-}
-
-void MainViewController::hideShortcuts() {
-    shortcuts.hide();
-    if (viewer != nullptr && viewer->views.playerView != nullptr) viewer->views.playerView->show();
-}
-
-void MainViewController::editShortcuts() {
-    QWidget& host = *window();
-    if (attachedSheet(host) != nullptr) return;
-    auto* sheet = new QDialog(&host);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setWindowTitle("Keyboard Shortcuts");
-    auto* editor = new ShortcutsEditorController(sheet);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(editor);
-    sheet->resize(620, 560);
-    editor->onClose = [sheet = QPointer<QDialog>(sheet)] {
-        if (sheet) sheet->reject();
-    };
-    shortcutsWindow = sheet;
-    sheet->open();
+    keys.setActionHandler("edit.undo", always([] { ResponderChain::sendAction("undo"); }));
+    keys.setActionHandler("edit.redo", always([] { ResponderChain::sendAction("redo"); }));
+    keys.setActionHandler("general.back", [this](const KeyChord&, const QKeyEvent&) { return keys.goBack(); });
 }
 
 namespace {
@@ -672,11 +454,11 @@ bool MainViewController::answers(std::string_view selector) const {
            selector == "widenScope" || selector == "toggleScope" || selector == "toggleDrawer" ||
            selector == "openLabels" || selector == "openPeople" || selector == "openRules" || selector == "delete" ||
            selector == "saveSearch" || selector == "showSavedSearches" || browseOf(selector).has_value() ||
-           (explore && explore->answers(selector)) || flowResponder(selector) != nullptr;
+           (flows.explore && flows.explore->answers(selector)) || flowResponder(selector) != nullptr;
 }
 
 Responder* MainViewController::flowResponder(std::string_view selector) const {
-    for (Responder* flow : flowResponders)
+    for (Responder* flow : flows.responders)
         if (flow->answers(selector)) return flow;
     return nullptr;
 }
@@ -687,9 +469,9 @@ bool MainViewController::validate(std::string_view selector, QAction& item) {
         item.setText(resultUnit_ == ResultUnit::clips ? "Show Moments" : "Show Whole Clips");
     if (selector == "editShortcuts") return attachedSheet(*window()) == nullptr;
     if (selector == "widenScope")
-        item.setText(focusSetting == SearchFocus::everything ? "Search This Project" : "Search Everything");
+        item.setText(searchScope.focus == SearchFocus::everything ? "Search This Project" : "Search Everything");
     // Delete rejects the chosen shot while the grid has the keys.
-    if (selector == "delete") return state_.focus == Focus::grid && grid->selectedResult().has_value();
+    if (selector == "delete") return state_.focus == Focus::grid && parts.grid->selectedResult().has_value();
     return true;
 }
 
@@ -699,61 +481,107 @@ void MainViewController::perform(std::string_view selector, QAction& item) {
     else if (selector == "toggleResultUnit")
         setResultUnit(resultUnit_ == ResultUnit::clips ? ResultUnit::moments : ResultUnit::clips);
     else if (selector == "toggleShortcuts")
-        toggleShortcuts();
+        shortcuts.toggle();
     else if (selector == "widenScope")
-        widenScope();
+        searchScope.widen();
     else if (selector == "toggleScope") {
-        if (onWantsLibrary) onWantsLibrary(LibraryDestination::projects());
+        if (hooks.onWantsLibrary) hooks.onWantsLibrary(LibraryDestination::projects());
     } else if (selector == "toggleDrawer")
-        toggleDrawer();
+        drawerPane.toggle();
     else if (selector == "editShortcuts")
-        editShortcuts();
+        shortcuts.edit();
     else if (selector == "openLabels")
-        labels->openLabels();
+        flows.labels->openLabels();
     else if (selector == "openPeople" || selector == "openRules") {
-        if (onWantsLibrary)
-            onWantsLibrary(selector == "openPeople" ? LibraryDestination::people() : LibraryDestination::rules());
+        if (hooks.onWantsLibrary)
+            hooks.onWantsLibrary(selector == "openPeople" ? LibraryDestination::people() : LibraryDestination::rules());
     } else if (selector == "saveSearch")
-        saved->saveSearch();
+        flows.saved->saveSearch();
     else if (selector == "showSavedSearches")
-        saved->popUpSavedSearches();
+        flows.saved->popUpSavedSearches();
     else if (selector == "delete")
-        actions->rejectSelected();
-    else if (explore && explore->answers(selector))
-        explore->perform(selector);
+        flows.actions->rejectSelected();
+    else if (flows.explore && flows.explore->answers(selector))
+        flows.explore->perform(selector);
     else
         setBrowse(*browseOf(selector));
 }
 
-bool MainViewController::keyEquivalent(const QKeyEvent& key) {
-    pendingRoute_.reset();
-    const std::optional<KeyChord> chord = KeyChord::fromEvent(key);
-    if (!chord) return false;
-    // Taken from the menus only when this view will use it; a chord the
-    // menu bar shows for its action stays the menu's.
-    KeyRoute route = routeOf(*chord, key, true);
-    // A plain key the key press will use goes there, past the menu items
-    // that show it for another panel: those are disabled here, and a
-    // disabled item takes no key.
-    if (const KeyRoute down = routeOf(*chord, key, false);
-        route.kind == KeyRoute::Kind::ignore &&
-        (down.kind == KeyRoute::Kind::typeIntoSearch ||
-         (down.kind == KeyRoute::Kind::perform && !shownInMenus(down.action, *chord))))
-        route = down;
-    if (route.kind == KeyRoute::Kind::ignore) return false;
-    pendingRoute_ = {*chord, route};
+void MainViewController::closeCompletions() {
+    if (parts.completionList != nullptr) parts.completionList->clear();
+}
+
+void MainViewController::closeCompletionsOnOutsideClick(const QWindow* clickedWindow, QPoint at) {
+    QWidget* top = window();
+    if (top == nullptr || top->windowHandle() != clickedWindow) return;
+    if (parts.queryField == nullptr || !parts.queryField->textView->hasFocus()) return;
+    const QWidget* clicked = top->childAt(at);
+    if (clicked == nullptr || inside(clicked, parts.queryField) || inside(clicked, parts.completionList)) return;
+    closeCompletions();
+    // The next keys go to the panels' routing, not the query.
+    QWidget::setFocus(Qt::MouseFocusReason);
+    syncKeyboardFocus();
+}
+
+void MainViewController::installClickMonitor() {
+    if (clickMonitor_ != nullptr) return;
+    clickMonitor_ = new ClickMonitor(
+        *this, [this](const QWindow* window, QPoint at) { closeCompletionsOnOutsideClick(window, at); });
+}
+
+void MainViewController::wireChildren() {
+    // A grid selection ends a stack preview before it shows the result.
+    parts.grid->onSelect = [self = QPointer(this)](const std::optional<ShotResult>& result) {
+        if (!self || self->parts.viewer == nullptr) return;
+        self->parts.viewer->endStackPreview();
+        self->parts.viewer->showResult(result);
+    };
+    if (parts.drawer != nullptr)
+        parts.drawer->hooks.onToggleExpanded = [self = QPointer(this)] {
+            if (self) self->drawerPane.toggle();
+        };
+}
+
+bool MainViewController::moveInList(const KeyChord& chord) {
+    const std::string& key = chord.key;
+    const bool vertical = key == "up" || key == "down";
+    if (!vertical && key != "left" && key != "right") return false;
+    const bool stackHasKeys = state_.focus == Focus::stack && drawerPane.expanded();
+    int offset = key == "left" ? -1 : key == "right" ? 1 : 0;
+    if (vertical) offset = (key == "up" ? -1 : 1) * (stackHasKeys ? 1 : 3);
+    if (state_.focus == Focus::viewer) {
+        if (!vertical) return false;
+        setFocus(Focus::grid);
+        parts.grid->moveSelection(offset);
+        return true;
+    }
+    if (stackHasKeys) {
+        if (vertical)
+            parts.drawer->switchLane(offset);
+        else
+            parts.drawer->moveSelection(offset, false);
+        return true;
+    }
+    parts.grid->moveSelection(offset);
     return true;
 }
 
-bool MainViewController::keyDown(const QKeyEvent& key) {
-    const std::optional<KeyChord> chord = KeyChord::fromEvent(key);
-    if (pendingRoute_ && chord && pendingRoute_->first == *chord) {
-        const KeyRoute route = pendingRoute_->second;
-        pendingRoute_.reset();
-        return act(route, *chord, key);
-    }
-    pendingRoute_.reset();
-    return handleKeyDown(key, false);
+void MainViewController::wireKeys() {
+    // In place of the drawer's own: the arrows move in whichever panel has
+    // the keys.
+    keys.setActionHandler("list.move", [this](const KeyChord& chord, const QKeyEvent&) { return moveInList(chord); });
+    keys.setActionHandler("drawer.toggle", [this](const KeyChord&, const QKeyEvent&) {
+        drawerPane.toggle();
+        return true;
+    });
+    keys.setActionHandler("scope.widen", [this](const KeyChord&, const QKeyEvent&) {
+        searchScope.widen();
+        return true;
+    });
+    keys.setActionHandler("scope.toggle", [this](const KeyChord&, const QKeyEvent&) {
+        if (hooks.onWantsLibrary) hooks.onWantsLibrary(LibraryDestination::projects());
+        return true;
+    });
 }
 
 } // namespace tarnix

@@ -14,6 +14,7 @@
 #include "app/main_window/dock_progress.h"
 #include "app/main_window/indexing_bar.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/main_view_indexing.h"
 #include "app/people/people_controller.h"
 #include "app/people/people_flow.h"
 #include "core/footage/existing_footage.h"
@@ -104,7 +105,7 @@ private:
             IndexEvent event = std::move(pending_.front());
             pending_.pop_front();
             busy_ = true;
-            view_.handleIndexEvent(event, [self = QPointer<IndexWatch>(this)] {
+            view_.indexing.handle(event, [self = QPointer<IndexWatch>(this)] {
                 if (!self) return;
                 self->busy_ = false;
                 self->drain();
@@ -122,41 +123,41 @@ private:
     std::jthread reader_;
 };
 
-void MainViewController::installIndexingBar() {
-    if (indexingBar != nullptr) return;
-    indexingBar = new IndexingBar(this);
-    placeInColumn(ColumnRow::indexingBar, *indexingBar);
-    indexingBar->setToolTip("Show Indexing");
+void MainViewIndexing::installBar() {
+    if (bar != nullptr) return;
+    bar = new IndexingBar(&main_);
+    main_.placement.placeInColumn(MainViewController::ColumnRow::indexingBar, *bar);
+    bar->setToolTip("Show Indexing");
     // The window shows the library on its indexing page.
-    indexingBar->onClick = [self = QPointer(this)] {
-        if (self && self->onWantsLibrary) self->onWantsLibrary(LibraryDestination::indexing());
+    bar->onClick = [self = QPointer(&main_)] {
+        if (self && self->hooks.onWantsLibrary) self->hooks.onWantsLibrary(LibraryDestination::indexing());
     };
 }
 
-void MainViewController::watchIndexing() {
-    if (findChild<QObject*>("indexWatch", Qt::FindDirectChildrenOnly) != nullptr) return;
-    (new IndexWatch(*this))->start();
+void MainViewIndexing::watch() {
+    if (main_.findChild<QObject*>("indexWatch", Qt::FindDirectChildrenOnly) != nullptr) return;
+    (new IndexWatch(main_))->start();
 }
 
-void MainViewController::handleIndexEvent(const IndexEvent& event, std::function<void()> done) {
+void MainViewIndexing::handle(const IndexEvent& event, std::function<void()> done) {
     std::visit(Overloaded{
                    [&](const IndexEvent::Progress& progress) {
                        lastProgress = progress.progress;
-                       if (people) people->lastProgress = lastProgress;
-                       if (indexingBar) indexingBar->update(progress.progress);
+                       if (main_.flows.people) main_.flows.people->lastProgress = lastProgress;
+                       if (bar) bar->update(progress.progress);
                        done();
                    },
                    [&](const IndexEvent::FacesFinished&) {
                        // Nothing while the people page is not open.
-                       if (people) people->reloadPeople();
+                       if (main_.flows.people) main_.flows.people->reloadPeople();
                        done();
                    },
-                   [&](const IndexEvent::Failed& failed) { indexFailed(failed.clip, std::move(done)); },
-                   [&](const IndexEvent::Idle&) { indexWentIdle(std::move(done)); },
+                   [&](const IndexEvent::Failed& failed) { clipFailed(failed.clip, std::move(done)); },
+                   [&](const IndexEvent::Idle&) { wentIdle(std::move(done)); },
                    [&](const IndexEvent::ProxyIdle&) {
                        lastProgress.reset();
-                       if (people) people->lastProgress.reset();
-                       endIndexingProgress();
+                       if (main_.flows.people) main_.flows.people->lastProgress.reset();
+                       endProgress();
                        done();
                    },
                    [&](const auto&) { done(); },
@@ -164,58 +165,59 @@ void MainViewController::handleIndexEvent(const IndexEvent& event, std::function
                event.value);
 }
 
-void MainViewController::indexFailed(ClipID clip, std::function<void()> done) {
+void MainViewIndexing::clipFailed(ClipID clip, std::function<void()> done) {
     static const QString general = "a clip couldn't be indexed";
-    if (!currentProject) {
-        showStatus(general);
+    if (!main_.projects.current) {
+        main_.showStatus(general);
         return done();
     }
-    studio.call(
-        *this,
-        [project = currentProject->id, clip](Studio& service) -> std::optional<std::string> {
+    main_.studio.call(
+        main_,
+        [project = main_.projects.current->id, clip](Studio& service) -> std::optional<std::string> {
             for (const Clip& candidate : clipsIn(service, project))
                 if (candidate.id == clip) return candidate.filename;
             return std::nullopt;
         },
         [this, done](const std::optional<std::string>& name) {
-            showStatus(name ? "couldn't index " + QString::fromStdString(*name) : general);
+            main_.showStatus(name ? "couldn't index " + QString::fromStdString(*name) : general);
             done();
         },
         [this, done](const QString&) {
-            showStatus(general);
+            main_.showStatus(general);
             done();
         });
 }
 
-void MainViewController::indexWentIdle(std::function<void()> done) {
-    auto finish = [self = QPointer(this), done] {
+void MainViewIndexing::wentIdle(std::function<void()> done) {
+    auto finish = [self = QPointer(&main_), done] {
         if (!self) return;
-        if (self->people && self->people->peopleController && self->people->peopleController->isVisible())
-            self->people->fillPeoplePage();
-        const std::optional<IndexProgress>& last = self->lastProgress;
+        if (self->flows.people && self->flows.people->peopleController &&
+            self->flows.people->peopleController->isVisible())
+            self->flows.people->fillPeoplePage();
+        const std::optional<IndexProgress>& last = self->indexing.lastProgress;
         if (last && last->proxyDone < last->proxyTotal) {
             // The bar and the launcher stay on the offline copies until
             // they are done too.
-            if (self->indexingBar) self->indexingBar->update(*last);
+            if (self->indexing.bar) self->indexing.bar->update(*last);
         } else {
-            self->lastProgress.reset();
-            if (self->people) self->people->lastProgress.reset();
-            self->endIndexingProgress();
+            self->indexing.lastProgress.reset();
+            if (self->flows.people) self->flows.people->lastProgress.reset();
+            self->indexing.endProgress();
         }
         done();
     };
     // A work area standing alone reads no projects of its own.
-    if (!inMainWindow()) return finish();
+    if (!main_.inMainWindow()) return finish();
     auto after = std::make_shared<AfterRefresh>();
-    after->view = this;
+    after->view = &main_;
     after->next = std::move(finish);
-    refreshProjects([after] {});
+    main_.projects.refresh([after] {});
 }
 
-void MainViewController::endIndexingProgress() {
-    if (indexingBar) {
-        indexingBar->hideBar();
-        if (indexingBar->dock) indexingBar->dock->clear();
+void MainViewIndexing::endProgress() {
+    if (bar) {
+        bar->hideBar();
+        if (bar->dock) bar->dock->clear();
     } else {
         DockProgress::shared().clear();
     }

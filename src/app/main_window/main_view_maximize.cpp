@@ -1,6 +1,7 @@
 // Filling the window with one panel (results, viewer or stack drawer) and
 // going back to the normal layout.
 
+#include "app/main_window/main_view_maximize.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/keys/menu_pieces.h"
 #include "app/kit/hairline_split_view.h"
@@ -21,52 +22,55 @@ constexpr const char* hintStart = "press ";
 
 } // namespace
 
-void MainViewController::toggleMaximized() {
-    if (maximized) return restoreFromMaximized();
-    const Panel panel = panelUnderPointer(*this);
-    restoreDrawerExpanded = drawerExpanded();
-    restoreDrawerHeight = drawer != nullptr ? std::optional<int>(drawer->heights.drawer) : std::nullopt;
-    switch (panel) {
+void MainViewMaximize::toggle() {
+    if (panel) return restore();
+    const Panel under = panelUnderPointer(main_);
+    restoreDrawerExpanded = main_.drawerPane.expanded();
+    restoreDrawerHeight =
+        main_.parts.drawer != nullptr ? std::optional<int>(main_.parts.drawer->heights.drawer) : std::nullopt;
+    switch (under) {
     case Panel::grid:
-        viewerView->hide();
-        if (drawerExpanded()) drawer->applyExpanded(false);
+        main_.parts.viewerView->hide();
+        if (main_.drawerPane.expanded()) main_.parts.drawer->applyExpanded(false);
         break;
     case Panel::viewer:
-        browseBox->hide();
-        if (drawerExpanded()) drawer->applyExpanded(false);
+        main_.parts.browseBox->hide();
+        if (main_.drawerPane.expanded()) main_.parts.drawer->applyExpanded(false);
         break;
     case Panel::drawer:
-        if (split != nullptr) split->hide();
-        if (drawer != nullptr) {
-            if (!drawer->state.isExpanded) drawer->applyExpanded(true);
-            const QWidget* top = window();
-            drawer->heights.filled =
-                top != this ? top->frameGeometry().height() - roomAboveDrawer : heightWithoutWindow;
-            drawer->refreshBlocks();
+        if (main_.parts.split != nullptr) main_.parts.split->hide();
+        if (main_.parts.drawer != nullptr) {
+            if (!main_.parts.drawer->state.isExpanded) main_.parts.drawer->applyExpanded(true);
+            const QWidget* top = main_.window();
+            main_.parts.drawer->heights.filled =
+                top != &main_ ? top->frameGeometry().height() - roomAboveDrawer : heightWithoutWindow;
+            main_.parts.drawer->refreshBlocks();
         }
         break;
     }
-    maximized = panel;
+    panel = under;
     if (const std::optional<KeyChord> chord = boundChord("window.fill", KeyContext::any))
-        showStatus(hintStart + chord->displayText() + " to restore");
+        main_.showStatus(hintStart + chord->displayText() + " to restore");
 }
 
-void MainViewController::restoreFromMaximized() {
-    if (!maximized) return;
-    browseBox->show();
-    viewerView->show();
-    if (split != nullptr) split->show();
-    if (drawer != nullptr) {
-        drawer->heights.filled.reset();
-        if (maximized == Panel::drawer && restoreDrawerHeight) {
-            drawer->heights.drawer = *restoreDrawerHeight;
-            drawer->invalidateLayout();
-            drawer->refreshBlocks();
+void MainViewMaximize::restore() {
+    if (!panel) return;
+    main_.parts.browseBox->show();
+    main_.parts.viewerView->show();
+    if (main_.parts.split != nullptr) main_.parts.split->show();
+    if (main_.parts.drawer != nullptr) {
+        main_.parts.drawer->heights.filled.reset();
+        if (panel == Panel::drawer && restoreDrawerHeight) {
+            main_.parts.drawer->heights.drawer = *restoreDrawerHeight;
+            main_.parts.drawer->invalidateLayout();
+            main_.parts.drawer->refreshBlocks();
         }
-        if (drawer->state.isExpanded != restoreDrawerExpanded) drawer->applyExpanded(restoreDrawerExpanded);
-        if (drawer->views.trailingLabel->status().startsWith(hintStart)) drawer->views.trailingLabel->setStatus({});
+        if (main_.parts.drawer->state.isExpanded != restoreDrawerExpanded)
+            main_.parts.drawer->applyExpanded(restoreDrawerExpanded);
+        if (main_.parts.drawer->views.trailingLabel->status().startsWith(hintStart))
+            main_.parts.drawer->views.trailingLabel->setStatus({});
     }
-    maximized.reset();
+    panel.reset();
 }
 
 } // namespace tarnix

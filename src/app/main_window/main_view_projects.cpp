@@ -1,12 +1,5 @@
-// The work area's side of the current project: choosing it at first load,
-// switching it, following other windows, the one refresh every change of
-// projects ends in, the search scope and the query row's chips, and the
-// studio's changes as the fan-out tells them.
+#include "app/main_window/main_view_projects.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QFontMetrics>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMainWindow>
@@ -28,6 +21,7 @@
 #include "app/library/elsewhere_row.h"
 #include "app/main_window/drawer_host_link.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/project_choice.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/scope_controller.h"
 #include "app/search/search_flow.h"
@@ -51,25 +45,12 @@ namespace {
 constexpr auto driveCacheLife = std::chrono::seconds(5);
 // A burst of index changes costs one refresh this long after the last.
 constexpr int indexPause = 500;
-// Where a long stack name is cut.
-constexpr int targetChipTextWidth = 240;
-
-double openedTime(const Project& project) { return project.openedAt.value_or(project.createdAt).secondsSince1970; }
 
 // What the shot count covers: without a current project the project and
 // picked focuses count everything.
 SearchScope countedScope(SearchFocus focus, std::optional<ProjectID> current) {
     if (!current) return {SearchScope::Everything{}};
     return SearchScope::focused(focus, current);
-}
-
-QString chordSuffix(std::string_view action) {
-    const std::optional<KeyChord> chord = boundChord(action, KeyContext::any);
-    return chord ? " (" + chord->displayText() + ")" : QString();
-}
-
-void clearRow(QWidget& row) {
-    for (QWidget* child : row.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
 }
 
 // What a refresh of the projects reads on the studio thread.
@@ -103,47 +84,59 @@ void readScopeFacts(Studio& service, const std::optional<std::vector<Drive>>& ca
 
 } // namespace
 
-void MainViewController::setCurrentProject(std::optional<Project> project) {
-    const std::optional<ProjectID> before = idOf(currentProject);
-    currentProject = std::move(project);
-    const std::optional<ProjectID> now = idOf(currentProject);
+MainViewProjects::MainViewProjects(MainViewController& main) : main_(main) {
+    indexRefresh_ = new QTimer(&main_);
+    indexRefresh_->setSingleShot(true);
+    // A coarse timer may fire early; the pause is a promise.
+    indexRefresh_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(indexRefresh_, &QTimer::timeout, &main_, [this] {
+        refresh([this] {
+            main_.runSearch(true);
+            if (main_.flows.labels) main_.flows.labels->reloadLabels();
+            if (main_.state().storyMode && main_.story.refreshCoverage) main_.story.refreshCoverage();
+        });
+    });
+}
+
+void MainViewProjects::set(std::vector<Project> projects) {
+    list_ = std::move(projects);
+    ++assigned_;
+    const bool first = !loaded;
+    loaded = true;
+    drawerFollowsProject(main_);
+    if (first) didLoad();
+}
+
+void MainViewProjects::setCurrent(std::optional<Project> project) {
+    const std::optional<ProjectID> before = idOf(current);
+    current = std::move(project);
+    const std::optional<ProjectID> now = idOf(current);
     if (before == now) return;
-    studio.call(
-        *this, [now](Studio& service) { tarnix::setCurrentProject(service, now); }, [] {},
+    main_.studio.call(
+        main_, [now](Studio& service) { tarnix::setCurrentProject(service, now); }, [] {},
         // The window keeps the project it shows; the next refresh shows what
         // the studio has.
         [](const QString&) {});
-    studio.fanout().announceProject(now, this);
+    main_.studio.fanout().announceProject(now, &main_);
 }
 
-std::optional<Project> MainViewController::firstCurrent(const std::vector<Project>& read,
-                                                        std::optional<ProjectID> stored) const {
-    const auto withID = [&](std::optional<ProjectID> id) -> const Project* {
-        if (!id) return nullptr;
-        const auto found = std::find_if(read.begin(), read.end(), [&](const Project& p) { return p.id == *id; });
-        return found == read.end() ? nullptr : &*found;
-    };
-    if (const Project* found = withID(stored)) return *found;
+std::optional<Project> MainViewProjects::firstCurrent(const std::vector<Project>& read,
+                                                      std::optional<ProjectID> stored) const {
+    // Nothing remembered reads as 0, which no project has.
     const qint64 remembered = userDefaults()->value("currentProject", 0).toLongLong();
-    if (const Project* found = withID(ProjectID{remembered})) return *found;
-    // Only a strictly later time replaces the candidate, so of equal times
-    // the one listed first wins.
-    const Project* latest = nullptr;
-    for (const Project& candidate : read)
-        if (latest == nullptr || openedTime(candidate) > openedTime(*latest)) latest = &candidate;
-    return latest != nullptr ? std::optional<Project>(*latest) : std::nullopt;
+    return ProjectChoice::first(read, stored, ProjectID{remembered});
 }
 
-void MainViewController::loadProjects() {
-    if (projectsLoaded) return;
+void MainViewProjects::load() {
+    if (loaded) return;
     struct Read {
         std::vector<Project> projects;
         SearchFocus focus = SearchFocus::project;
         std::optional<ProjectID> current;
     };
-    const std::uint64_t assigned = projectsAssigned_;
-    studio.call(
-        *this,
+    const std::uint64_t assigned = assigned_;
+    main_.studio.call(
+        main_,
         [](Studio& service) {
             Read read;
             read.projects = emptyOnFailure([&] { return tarnix::projects(service); });
@@ -160,31 +153,31 @@ void MainViewController::loadProjects() {
             // project opened) are no older than these, and a project made
             // current with them stays. Without one, the first choice is
             // still this load's to make.
-            const bool handedMeanwhile = assigned != projectsAssigned_;
-            if (handedMeanwhile && currentProject) return;
-            if (!handedMeanwhile) setProjects(std::move(read.projects));
-            focusSetting = read.focus;
-            setCurrentProject(firstCurrent(projects(), read.current));
-            refreshProjects([this] { runSearch(true); });
+            const bool handedMeanwhile = assigned != assigned_;
+            if (handedMeanwhile && current) return;
+            if (!handedMeanwhile) set(std::move(read.projects));
+            main_.searchScope.focus = read.focus;
+            setCurrent(firstCurrent(all(), read.current));
+            refresh([this] { main_.runSearch(true); });
         });
 }
 
-void MainViewController::refreshProjects(std::function<void()> then) {
-    const std::uint64_t refresh = ++refreshes_;
-    const std::optional<ProjectID> current = idOf(currentProject);
-    const SearchFocus focusNow = focusSetting;
+void MainViewProjects::refresh(std::function<void()> then) {
+    const std::uint64_t mine = ++refreshes_;
+    const std::optional<ProjectID> currentID = idOf(current);
+    const SearchFocus focusNow = main_.searchScope.focus;
     std::optional<std::vector<Drive>> cachedDrives;
     if (driveCache_ && std::chrono::steady_clock::now() - driveCache_->second <= driveCacheLife)
         cachedDrives = driveCache_->first;
-    auto counter = shotCounter;
-    studio.call(
-        *this,
-        [current, focusNow, cachedDrives, counter](Studio& service) {
+    auto counter = main_.searchScope.shotCounter;
+    main_.studio.call(
+        main_,
+        [currentID, focusNow, cachedDrives, counter](Studio& service) {
             ProjectsRead read;
             read.projects = emptyOnFailure([&] { return tarnix::projects(service); });
-            if (current) {
+            if (currentID) {
                 const auto found = std::find_if(read.projects.begin(), read.projects.end(),
-                                                [&](const Project& p) { return p.id == *current; });
+                                                [&](const Project& p) { return p.id == *currentID; });
                 if (found != read.projects.end()) read.current = *found;
             }
             read.summaries = emptyOnFailure([&] { return projectSummaries(service); });
@@ -197,35 +190,37 @@ void MainViewController::refreshProjects(std::function<void()> then) {
             }
             return read;
         },
-        [this, refresh, then = std::move(then)](ProjectsRead read) {
+        [this, mine, then = std::move(then)](ProjectsRead read) {
             if (read.drivesRead) driveCache_ = {std::move(*read.drivesRead), std::chrono::steady_clock::now()};
             // A later refresh has the newer word.
-            if (refresh != refreshes_) return;
-            setCurrentProject(read.current);
+            if (mine != refreshes_) return;
+            setCurrent(read.current);
             // The drawer follows below, with one reload: two at once would
             // each give an empty project its first stack.
-            if (drawer != nullptr) drawer->state.project = idOf(currentProject);
-            setProjects(std::move(read.projects));
-            if (scope) scope->update(projects(), std::move(read.summaries), std::move(read.facts), lastProgress);
-            crumbButton->setText(currentProject ? QString::fromStdString(currentProject->name) : "No project");
-            rebuildScopeChip();
-            if (projects().empty()) {
-                scopeLabel->setText("add media to start (⌘O)");
-                shotCountLabel->clear();
+            if (main_.parts.drawer != nullptr) main_.parts.drawer->state.project = idOf(current);
+            set(std::move(read.projects));
+            if (main_.flows.scope)
+                main_.flows.scope->update(all(), std::move(read.summaries), std::move(read.facts),
+                                          main_.indexing.lastProgress);
+            main_.parts.crumbButton->setText(current ? QString::fromStdString(current->name) : "No project");
+            main_.searchScope.rebuildScopeChip();
+            if (all().empty()) {
+                main_.parts.scopeLabel->setText("add media to start (⌘O)");
+                main_.parts.shotCountLabel->clear();
             } else {
-                scopeLabel->clear();
-                shotCountLabel->setText(QLocale().toString(qlonglong(read.shots)) + " shots");
+                main_.parts.scopeLabel->clear();
+                main_.parts.shotCountLabel->setText(QLocale().toString(qlonglong(read.shots)) + " shots");
             }
-            if (onTitle)
-                onTitle(currentProject ? QString::fromStdString(currentProject->name) : QString(),
-                        projects().empty() ? QString() : shotCountLabel->text());
-            if (onProjectsChanged) onProjectsChanged();
-            if (drawer != nullptr) {
-                if (!currentProject) {
-                    targetName.clear();
-                    rebuildTargetChip();
+            if (main_.hooks.onTitle)
+                main_.hooks.onTitle(current ? QString::fromStdString(current->name) : QString(),
+                                    all().empty() ? QString() : main_.parts.shotCountLabel->text());
+            if (main_.hooks.onProjectsChanged) main_.hooks.onProjectsChanged();
+            if (main_.parts.drawer != nullptr) {
+                if (!current) {
+                    main_.searchScope.targetName.clear();
+                    main_.searchScope.rebuildTargetChip();
                 }
-                drawer->reload(std::nullopt, [self = QPointer(this)] {
+                main_.parts.drawer->reload(std::nullopt, [self = QPointer(&main_)] {
                     if (self) self->refreshStacked();
                 });
             }
@@ -233,283 +228,60 @@ void MainViewController::refreshProjects(std::function<void()> then) {
         });
 }
 
-void MainViewController::makeCurrent(const Project& project) {
-    setCurrentProject(project);
-    refreshProjects([this] { runSearch(true); });
+void MainViewProjects::makeCurrent(const Project& project) {
+    setCurrent(project);
+    refresh([this] { main_.runSearch(true); });
 }
 
-void MainViewController::openProject(ProjectID project, std::function<void()> then) {
-    if (currentProject && currentProject->id == project) {
+void MainViewProjects::open(ProjectID project, std::function<void()> then) {
+    if (current && current->id == project) {
         if (then) then();
         return;
     }
     const std::uint64_t opening = ++openings_;
     // Looked up in whichever list the window has by then.
-    const auto open = [this, project, then] {
-        const auto found =
-            std::find_if(projects().begin(), projects().end(), [&](const Project& p) { return p.id == project; });
-        if (found == projects().end()) return;
-        setCurrentProject(*found);
-        refreshProjects([this, then] {
-            runSearch(true);
+    const auto switchTo = [this, project, then] {
+        const auto found = std::find_if(all().begin(), all().end(), [&](const Project& p) { return p.id == project; });
+        if (found == all().end()) return;
+        setCurrent(*found);
+        refresh([this, then] {
+            main_.runSearch(true);
             if (then) then();
         });
     };
-    studio.call(
-        *this, [](Studio& service) { return tarnix::projects(service); },
-        [this, opening, open](std::vector<Project> read) {
+    main_.studio.call(
+        main_, [](Studio& service) { return tarnix::projects(service); },
+        [this, opening, switchTo](std::vector<Project> read) {
             if (opening != openings_) return;
-            setProjects(std::move(read));
-            open();
+            set(std::move(read));
+            switchTo();
         },
         // The list the window has stays.
-        [this, opening, open](const QString&) {
-            if (opening == openings_) open();
+        [this, opening, switchTo](const QString&) {
+            if (opening == openings_) switchTo();
         });
 }
 
-void MainViewController::runSearch(bool force) {
-    if (search) search->runSearch(force);
-}
-
-void MainViewController::refreshStacked() {
-    if (drawer == nullptr || grid == nullptr) return;
-    std::vector<StackID> stacks;
-    for (const Stack& stack : drawer->state.stacks) stacks.push_back(stack.id);
-    studio.call(
-        *grid,
-        [stacks](Studio& service) {
-            std::unordered_set<ShotID> shots;
-            for (StackID stack : stacks)
-                for (const Range& range : emptyOnFailure([&] { return ranges(service, stack); }))
-                    shots.insert(range.shotID);
-            return shots;
-        },
-        [this](std::unordered_set<ShotID> shots) { grid->setStacked(std::move(shots)); });
-}
-
-void MainViewController::widenScope() {
-    applyFocus(focusSetting == SearchFocus::project ? SearchFocus::everything : SearchFocus::project);
-}
-
-void MainViewController::narrowScope() { applyFocus(SearchFocus::project); }
-
-void MainViewController::applyFocus(SearchFocus focus) {
-    focusSetting = focus;
-    studio.call(
-        *this, [focus](Studio& service) { setScope(service, focus); },
-        [this] { refreshProjects([this] { runSearch(true); }); },
-        // Not reported: the refresh shows what the studio has.
-        [this](const QString&) { refreshProjects([this] { runSearch(true); }); });
-}
-
-void MainViewController::setProjectInSearch(ProjectID project, bool inSearch) {
-    studio.call(
-        *this,
-        [project, inSearch](Studio& service) {
-            try {
-                tarnix::setProjectInSearch(service, project, inSearch);
-            } catch (const std::exception&) {
-                // Not reported: the projects read next show what was stored.
-            }
-            return emptyOnFailure([&] { return tarnix::projects(service); });
-        },
-        [this](std::vector<Project> read) {
-            const bool anyPicked = std::any_of(read.begin(), read.end(), [](const Project& p) { return p.inSearch; });
-            if (anyPicked && focusSetting != SearchFocus::picked) return applyFocus(SearchFocus::picked);
-            if (!anyPicked && focusSetting == SearchFocus::picked) return applyFocus(SearchFocus::project);
-            refreshProjects([this] { runSearch(true); });
-        });
-}
-
-QString MainViewController::scopeChipToolTip() const {
-    if (!currentProject) return {};
-    return "Search " + QString::fromStdString(currentProject->name) + " only" + chordSuffix("scope.widen");
-}
-
-void MainViewController::rebuildScopeChip() {
-    clearRow(*scopeChip);
-    if (focusSetting == SearchFocus::project) return;
-    QString title = "Everything";
-    if (focusSetting == SearchFocus::picked) {
-        std::unordered_set<ProjectID> counted;
-        for (const Project& project : projects())
-            if (project.inSearch) counted.insert(project.id);
-        if (currentProject) counted.insert(currentProject->id);
-        title =
-            counted.size() == 1 ? QString("1 project") : QLocale().toString(qlonglong(counted.size())) + " projects";
-    }
-    auto* chip = new Chip(title, std::string("xmark"), true, Theme::accent(), false, Theme::emphasisFont(), scopeChip);
-    chip->setObjectName("scopeChip");
-    chip->setToolTip(scopeChipToolTip());
-    chip->onTap = [self = QPointer(this)] {
-        // Later: the chip goes with the rebuild the narrowing ends in.
-        if (self) QTimer::singleShot(0, self, [self] { self->narrowScope(); });
-    };
-    scopeChip->layout()->addWidget(chip);
-}
-
-void MainViewController::rebuildTargetChip() {
-    clearRow(*targetChip);
-    if (targetName.isEmpty()) return;
-    const QString shown = QFontMetrics(Theme::bodyFont()).elidedText(targetName, Qt::ElideRight, targetChipTextWidth);
-    auto* chip =
-        new Chip(shown, std::string("arrow.right"), false, Theme::accent(), false, Theme::bodyFont(), targetChip);
-    chip->setObjectName("targetChip");
-    chip->setAccessibleName(targetName);
-    chip->setToolTip("Target stack. Click to open the stacks" + chordSuffix("drawer.toggle") + ".");
-    chip->onTap = [self = QPointer(this)] {
-        if (self) self->toggleDrawer();
-    };
-    targetChip->layout()->addWidget(chip);
-}
-
-void MainViewController::indexChanged() {
+void MainViewProjects::indexChanged() {
     // A stored reject is in the index now, which keeps the shot out of
     // every answer; only rejects still on their way stay held back.
-    if (search) std::erase_if(search->pendingRejects, [](const auto& entry) { return entry.second != 0; });
-    if (viewer != nullptr) {
-        if (viewer->state.current)
-            viewer->loadTags(viewer->state.current->clip.id);
-        else if (viewer->state.shownItem)
-            viewer->loadTags(viewer->state.shownItem->clip.id);
+    if (main_.flows.search)
+        std::erase_if(main_.flows.search->pendingRejects, [](const auto& entry) { return entry.second != 0; });
+    if (main_.parts.viewer != nullptr) {
+        if (main_.parts.viewer->state.current)
+            main_.parts.viewer->loadTags(main_.parts.viewer->state.current->clip.id);
+        else if (main_.parts.viewer->state.shownItem)
+            main_.parts.viewer->loadTags(main_.parts.viewer->state.shownItem->clip.id);
         else
-            viewer->loadTags(std::nullopt);
+            main_.parts.viewer->loadTags(std::nullopt);
     }
-    if (inMainWindow()) indexRefresh_->start(indexPause);
+    if (main_.inMainWindow()) indexRefresh_->start(indexPause);
 }
 
-bool MainViewController::inMainWindow() const { return qobject_cast<const QMainWindow*>(window()) != nullptr; }
-
-void MainViewController::projectAnnounced(const std::optional<ProjectID>& project) {
+void MainViewProjects::announced(const std::optional<ProjectID>& project) {
     // A window never drops its own project because another has none.
-    if (!project || (currentProject && currentProject->id == *project)) return;
-    openProject(*project);
-}
-
-namespace {
-
-// Runs `calm` once, as soon as no mouse button is held and the pointer is
-// not over `area`: at once when that is so already, else at the first move,
-// release or leave that makes it so. Gone with `area`.
-class WhenPointerLeaves final : public QObject {
-public:
-    static void run(QWidget& area, std::function<void()> calm) {
-        auto* watcher = new WhenPointerLeaves(area, std::move(calm));
-        if (!watcher->ranIfCalm()) qApp->installEventFilter(watcher);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease:
-        case QEvent::Leave:
-        case QEvent::WindowDeactivate:
-            ranIfCalm();
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    WhenPointerLeaves(QWidget& area, std::function<void()> calm)
-        : QObject(&area), area_(area), calm_(std::move(calm)) {}
-
-    bool ranIfCalm() {
-        if (!calm_ || QApplication::mouseButtons() != Qt::NoButton || area_.underMouse()) return false;
-        const std::function<void()> calm = std::move(calm_);
-        calm_ = nullptr;
-        deleteLater();
-        calm();
-        return true;
-    }
-
-    QWidget& area_;
-    std::function<void()> calm_;
-};
-
-} // namespace
-
-void MainViewController::telemetryNoticeDue() {
-    studio.call(
-        *this, [](Studio& service) { return telemetry(service); },
-        [this](const TelemetrySettings& settings) {
-            if (settings.shown) return;
-            telemetryNotice->usage->setChecked(settings.usage);
-            telemetryNotice->crashes->setChecked(settings.crashes);
-            // The notice pushes the results and the viewer down: it waits
-            // while the person works there (a keep, a drag, a pointer on a
-            // shot), so nothing moves under their hand.
-            WhenPointerLeaves::run(*split, [self = QPointer(this)] {
-                if (!self || !self->telemetryNotice->isHidden()) return;
-                self->placeInColumn(ColumnRow::telemetryNotice, *self->telemetryNotice);
-                self->telemetryNotice->show();
-            });
-        },
-        // Asked again the next time the studio says it is due.
-        [](const QString&) {});
-}
-
-void MainViewController::stacksChanged() {
-    if (drawer == nullptr) return;
-    drawer->reload(std::nullopt, [self = QPointer(this)] {
-        if (!self) return;
-        if (self->storyMode() && self->refreshCoverage) self->refreshCoverage();
-        self->refreshStacked();
-        ViewerController* shown = self->viewer;
-        if (shown == nullptr || !shown->state.shownItem) return;
-        const std::shared_ptr<const StackItem> item = shown->state.shownItem;
-        for (const StackItem& fresh : self->drawer->state.items)
-            if (fresh.range.id == item->range.id) {
-                if (!(fresh.range.range == item->range.range))
-                    shown->showStackItem(fresh.range, fresh.clip, fresh.shot);
-                return;
-            }
-    });
-}
-
-void MainViewController::wireProjects() {
-    indexRefresh_ = new QTimer(this);
-    indexRefresh_->setSingleShot(true);
-    // A coarse timer may fire early; the pause is a promise.
-    indexRefresh_->setTimerType(Qt::PreciseTimer);
-    QObject::connect(indexRefresh_, &QTimer::timeout, this, [this] {
-        refreshProjects([this] {
-            runSearch(true);
-            if (labels) labels->reloadLabels();
-            if (storyMode() && refreshCoverage) refreshCoverage();
-        });
-    });
-
-    telemetryNotice = new TelemetryNotice(this);
-    telemetryNotice->hide();
-
-    elsewhereRow->onWiden = [self = QPointer(this)] {
-        if (self) self->widenScope();
-    };
-    if (scope != nullptr) {
-        scope->onToggle = [self = QPointer(this)](ProjectID project, bool on) {
-            if (self) self->setProjectInSearch(project, on);
-        };
-        scope->onMakeCurrent = [self = QPointer(this)](ProjectID id) {
-            if (!self) return;
-            for (const Project& project : self->projects())
-                if (project.id == id) return self->makeCurrent(project);
-        };
-    }
-    if (drawer != nullptr)
-        drawer->hooks.onSelectStack = [self = QPointer(this)](const std::optional<Stack>& stack) {
-            if (!self) return;
-            self->targetName = stack ? QString::fromStdString(stack->name) : QString();
-            self->rebuildTargetChip();
-        };
-    crumbButton->setToolTip("Projects");
-    QObject::connect(crumbButton, &QPushButton::clicked, this, [this] {
-        if (onWantsLibrary) onWantsLibrary(LibraryDestination::projects());
-    });
+    if (!project || (current && current->id == *project)) return;
+    open(*project);
 }
 
 } // namespace tarnix

@@ -1,13 +1,8 @@
-// The work area's side of the story area (the coverage sheet's slot over
-// the browse box, the drawer open below it), the drawer's opening, and the
-// keyboard's hand-off between the query field and the panels.
+#include "app/main_window/main_view_story.h"
 
-#include <QApplication>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QWindow>
 
 #include "app/drawer/coverage_entry.h"
 #include "app/drawer/drawer_controller.h"
@@ -30,226 +25,116 @@ namespace {
 // Room between the coverage sheet and the drawer's top.
 constexpr int storyFootGap = 24;
 
-// Sees every mouse press of the application and lets it go on.
-class ClickMonitor final : public QObject {
-public:
-    explicit ClickMonitor(MainViewController& main) : QObject(&main), main_(&main) {
-        QApplication::instance()->installEventFilter(this);
-    }
-
-    // Taken where the press reaches its window, before a widget that takes
-    // focus on a click has taken the keyboard from the query field.
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::MouseButtonPress || !main_ || !watched->isWindowType()) return false;
-        const auto* press = static_cast<const QMouseEvent*>(event);
-        if (press->button() == Qt::LeftButton)
-            main_->closeCompletionsOnOutsideClick(static_cast<QWindow*>(watched), press->position().toPoint());
-        return false;
-    }
-
-private:
-    QPointer<MainViewController> main_;
-};
-
-bool inside(const QWidget* view, const QWidget* container) {
-    return container != nullptr && (view == container || container->isAncestorOf(view));
-}
-
 } // namespace
 
-QWidget& MainViewController::ensureStorySlot() {
-    if (storySlot != nullptr) return *storySlot;
-    auto* slot = new QWidget(browseBox);
-    slot->setObjectName("storySlot");
-    applySurface(*slot, Theme::background(), std::nullopt, 0);
-    slot->hide();
+QWidget& MainViewStory::ensureSlot() {
+    if (slot != nullptr) return *slot;
+    auto* made = new QWidget(main_.parts.browseBox);
+    made->setObjectName("storySlot");
+    applySurface(*made, Theme::background(), std::nullopt, 0);
+    made->hide();
 
-    auto* spinner = new QProgressBar(slot);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(120, 6);
-    spinner->setAccessibleName("Reading Coverage");
-    spinner->hide();
-    storySpinner = spinner;
+    auto* bar = new QProgressBar(made);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(120, 6);
+    bar->setAccessibleName("Reading Coverage");
+    bar->hide();
+    spinner = bar;
 
-    storyEmpty = new EmptyStateView(slot);
-    storyEmpty->hide();
-    storyEmpty->onChooseFolder = [] { ResponderChain::sendAction("addMedia"); };
-    storyEmpty->onDrop = [self = QPointer(this)](const QList<QUrl>& urls) {
+    empty = new EmptyStateView(made);
+    empty->hide();
+    empty->onChooseFolder = [] { ResponderChain::sendAction("addMedia"); };
+    empty->onDrop = [self = QPointer(&main_)](const QList<QUrl>& urls) {
         if (self && self->onDrop) self->onDrop(urls);
     };
 
-    pinEdges(*slot, *browseBox, {});
-    slot->raise();
-    slot->installEventFilter(this);
-    storySlot = slot;
-    if (storyContent) setStoryContent(*storyContent);
-    placeStory();
+    pinEdges(*made, *main_.parts.browseBox, {});
+    made->raise();
+    made->installEventFilter(&main_);
+    slot = made;
+    if (content_) setContent(*content_);
+    place();
     return *slot;
 }
 
-void MainViewController::setStoryContent(QWidget& view) {
-    if (storyContent && storyContent != &view) storyContent->hide();
-    storyContent = &view;
-    if (storySlot == nullptr) return;
-    view.setParent(storySlot);
-    view.setVisible(storyEmpty->isHidden());
-    storyEmpty->raise();
-    storySpinner->raise();
-    placeStory();
+void MainViewStory::setContent(QWidget& view) {
+    if (content_ && content_ != &view) content_->hide();
+    content_ = &view;
+    if (slot == nullptr) return;
+    view.setParent(slot);
+    view.setVisible(empty->isHidden());
+    empty->raise();
+    spinner->raise();
+    place();
 }
 
-void MainViewController::placeStory() {
-    if (storySlot == nullptr) return;
+void MainViewStory::place() {
+    if (slot == nullptr) return;
     // The sheet's foot stays clear of the drawer, whatever its height.
-    const int foot = drawerView->height() + storyFootGap;
-    const QRect sheet(0, 0, std::max(0, storySlot->width() - 12), std::max(0, storySlot->height() - foot));
-    if (storyContent) storyContent->setGeometry(sheet);
-    storyEmpty->setGeometry(sheet);
-    storySpinner->move(sheet.center() - storySpinner->rect().center());
+    const int foot = main_.parts.drawerView->height() + storyFootGap;
+    const QRect sheet(0, 0, std::max(0, slot->width() - 12), std::max(0, slot->height() - foot));
+    if (content_) content_->setGeometry(sheet);
+    empty->setGeometry(sheet);
+    spinner->move(sheet.center() - spinner->rect().center());
 }
 
-void MainViewController::setStoryMode(bool story) {
-    if (story == state_.storyMode) return;
-    state_.storyMode = story;
-    QWidget& slot = ensureStorySlot();
-    if (drawer != nullptr) {
-        drawer->views.exportButton->setHidden(story);
-        drawer->views.coverageEntry->setHidden(story);
+void MainViewStory::setMode(bool story) {
+    if (story == main_.state().storyMode) return;
+    main_.state().storyMode = story;
+    QWidget& slot = ensureSlot();
+    if (main_.parts.drawer != nullptr) {
+        main_.parts.drawer->views.exportButton->setHidden(story);
+        main_.parts.drawer->views.coverageEntry->setHidden(story);
     }
-    strip->setHidden(story);
-    queryField->setPlaceholderString(story ? "Search in Cull" : "Search");
+    main_.parts.strip->setHidden(story);
+    main_.parts.queryField->setPlaceholderString(story ? "Search in Cull" : "Search");
     if (!story) {
         slot.hide();
-        setDrawerExpanded(drawerWasExpanded);
-        setFocus(Focus::grid);
+        main_.drawerPane.setExpanded(drawerWasExpanded_);
+        main_.setFocus(MainViewController::Focus::grid);
         return;
     }
-    closeCompletions();
-    drawerWasExpanded = drawerExpanded();
+    main_.closeCompletions();
+    drawerWasExpanded_ = main_.drawerPane.expanded();
     slot.show();
     slot.raise();
-    setDrawerExpanded(true);
-    setFocus(Focus::grid);
+    main_.drawerPane.setExpanded(true);
+    main_.setFocus(MainViewController::Focus::grid);
     // After the switch itself (toolbar, title, layout) is done.
-    QTimer::singleShot(0, this, [self = QPointer(this)] {
-        if (self) self->refreshStoryIfNeeded();
+    QTimer::singleShot(0, &main_, [self = QPointer(&main_)] {
+        if (self) self->story.refreshIfNeeded();
     });
 }
 
-void MainViewController::refreshStoryIfNeeded() {
-    if (!state_.storyMode || storySlot == nullptr) return;
-    if (!currentProject) {
-        setStoryEmptyState(EmptyStateView::State(EmptyStateView::FirstRun{}));
+void MainViewStory::refreshIfNeeded() {
+    if (!main_.state().storyMode || slot == nullptr) return;
+    if (!main_.projects.current) {
+        setEmptyState(EmptyStateView::State(EmptyStateView::FirstRun{}));
         return;
     }
-    studio.call(
-        *this, [](Studio& service) { return indexGeneration(service); },
-        [this, project = currentProject->id](std::int64_t generation) {
+    main_.studio.call(
+        main_, [](Studio& service) { return indexGeneration(service); },
+        [this, project = main_.projects.current->id](std::int64_t generation) {
             // A sheet already read for this project at this generation stays.
-            if (!state_.storyMode || !currentProject || currentProject->id != project) return;
+            if (!main_.state().storyMode || !main_.projects.current || main_.projects.current->id != project) return;
             if (coverageRead && coverageRead->first == project && coverageRead->second == generation) return;
             if (refreshCoverage) refreshCoverage();
         });
 }
 
-void MainViewController::setStoryEmptyState(const std::optional<EmptyStateView::State>& state) {
-    ensureStorySlot();
+void MainViewStory::setEmptyState(const std::optional<EmptyStateView::State>& state) {
+    ensureSlot();
     if (!state) {
-        storyEmpty->hide();
-        if (storyContent) storyContent->show();
+        empty->hide();
+        if (content_) content_->show();
         return;
     }
-    storyEmpty->setState(*state);
-    storyEmpty->show();
-    storyEmpty->raise();
-    if (storyContent) storyContent->hide();
-    storySpinner->hide();
-}
-
-void MainViewController::setDrawerExpanded(bool expanded) {
-    if (drawer == nullptr || drawer->state.isExpanded == expanded) return;
-    drawer->applyExpanded(expanded);
-    // A stack preview ends with the drawer that shows it.
-    if (!expanded && viewer != nullptr) viewer->endStackPreview();
-    syncKeyboardFocus();
-}
-
-void MainViewController::toggleDrawer() { setDrawerExpanded(!drawerExpanded()); }
-
-void MainViewController::closeCompletions() {
-    if (completionList != nullptr) completionList->clear();
-}
-
-void MainViewController::closeCompletionsOnOutsideClick(const QWindow* clickedWindow, QPoint at) {
-    QWidget* top = window();
-    if (top == nullptr || top->windowHandle() != clickedWindow) return;
-    if (queryField == nullptr || !queryField->textView->hasFocus()) return;
-    const QWidget* clicked = top->childAt(at);
-    if (clicked == nullptr || inside(clicked, queryField) || inside(clicked, completionList)) return;
-    closeCompletions();
-    // The next keys go to the panels' routing, not the query.
-    QWidget::setFocus(Qt::MouseFocusReason);
-    syncKeyboardFocus();
-}
-
-void MainViewController::installClickMonitor() {
-    if (clickMonitor_ == nullptr) clickMonitor_ = new ClickMonitor(*this);
-}
-
-void MainViewController::wireChildren() {
-    // A grid selection ends a stack preview before it shows the result.
-    grid->onSelect = [self = QPointer(this)](const std::optional<ShotResult>& result) {
-        if (!self || self->viewer == nullptr) return;
-        self->viewer->endStackPreview();
-        self->viewer->showResult(result);
-    };
-    if (drawer != nullptr)
-        drawer->hooks.onToggleExpanded = [self = QPointer(this)] {
-            if (self) self->toggleDrawer();
-        };
-}
-
-bool MainViewController::moveInList(const KeyChord& chord) {
-    const std::string& key = chord.key;
-    const bool vertical = key == "up" || key == "down";
-    if (!vertical && key != "left" && key != "right") return false;
-    const bool stackHasKeys = state_.focus == Focus::stack && drawerExpanded();
-    int offset = key == "left" ? -1 : key == "right" ? 1 : 0;
-    if (vertical) offset = (key == "up" ? -1 : 1) * (stackHasKeys ? 1 : 3);
-    if (state_.focus == Focus::viewer) {
-        if (!vertical) return false;
-        setFocus(Focus::grid);
-        grid->moveSelection(offset);
-        return true;
-    }
-    if (stackHasKeys) {
-        if (vertical)
-            drawer->switchLane(offset);
-        else
-            drawer->moveSelection(offset, false);
-        return true;
-    }
-    grid->moveSelection(offset);
-    return true;
-}
-
-void MainViewController::wireKeys() {
-    // In place of the drawer's own: the arrows move in whichever panel has
-    // the keys.
-    setActionHandler("list.move", [this](const KeyChord& chord, const QKeyEvent&) { return moveInList(chord); });
-    setActionHandler("drawer.toggle", [this](const KeyChord&, const QKeyEvent&) {
-        toggleDrawer();
-        return true;
-    });
-    setActionHandler("scope.widen", [this](const KeyChord&, const QKeyEvent&) {
-        widenScope();
-        return true;
-    });
-    setActionHandler("scope.toggle", [this](const KeyChord&, const QKeyEvent&) {
-        if (onWantsLibrary) onWantsLibrary(LibraryDestination::projects());
-        return true;
-    });
+    empty->setState(*state);
+    empty->show();
+    empty->raise();
+    if (content_) content_->hide();
+    spinner->hide();
 }
 
 } // namespace tarnix

@@ -18,25 +18,25 @@ class PeopleHostLink final : public PeopleHost {
 public:
     explicit PeopleHostLink(MainViewController& main) : main_(main) {}
 
-    const std::optional<Project>& currentProject() const override { return main_.currentProject; }
+    const std::optional<Project>& currentProject() const override { return main_.projects.current; }
     QWidget* questionWindow() const override {
         QWidget* window = main_.window();
         return window != nullptr && window->isVisible() ? window : nullptr;
     }
     void showStatus(const QString& text) override { main_.showStatus(text); }
     std::optional<ClipID> shownClip() const override {
-        const ViewerController* viewer = main_.viewer;
+        const ViewerController* viewer = main_.parts.viewer;
         if (viewer == nullptr) return std::nullopt;
         if (viewer->state.current) return viewer->state.current->clip.id;
         if (viewer->state.shownItem) return viewer->state.shownItem->clip.id;
         return std::nullopt;
     }
     void searchAgain() override {
-        if (main_.search) main_.search->runSearch(true);
+        if (main_.flows.search) main_.flows.search->runSearch(true);
     }
     void searchInCull(const std::function<std::string(const std::string& typed)>& rewrite) override {
-        if (main_.onWantsArea) main_.onWantsArea(Area::cull);
-        QueryField* field = main_.queryField;
+        if (main_.hooks.onWantsArea) main_.hooks.onWantsArea(Area::cull);
+        QueryField* field = main_.parts.queryField;
         if (field == nullptr) return;
         field->setText(QString::fromStdString(rewrite(field->text().toStdString())));
         field->textView->setFocus(Qt::OtherFocusReason);

@@ -40,7 +40,7 @@ ProjectCommands::ProjectCommands(MainViewController& main) : QObject(&main), mai
 ProjectCommands::~ProjectCommands() = default;
 
 void ProjectCommands::wireScope() {
-    ScopeController* scope = main.scope;
+    ScopeController* scope = main.flows.scope;
     if (scope == nullptr) return;
     const QPointer<ProjectCommands> self(this);
     // Adding into a project makes it current first; the adding itself is
@@ -50,9 +50,9 @@ void ProjectCommands::wireScope() {
         MainViewController& main = self->main;
         if (project)
             if (const std::optional<Project> found = self->withProject(*project);
-                found && idOf(main.currentProject) != found->id)
-                main.makeCurrent(*found);
-        for (Responder* flow : main.flowResponders)
+                found && idOf(main.projects.current) != found->id)
+                main.projects.makeCurrent(*found);
+        for (Responder* flow : main.flows.responders)
             if (auto* footage = dynamic_cast<FootageFlow*>(flow)) return footage;
         return nullptr;
     };
@@ -105,16 +105,16 @@ void ProjectCommands::installKeys() {
             return true;
         };
     };
-    main.setActionHandler("project.new", run(&ProjectCommands::createProject));
-    main.setActionHandler("clip.reveal", run(&ProjectCommands::revealInFinder));
-    main.setActionHandler("search.focus", run(&ProjectCommands::focusSearch));
-    main.setActionHandler("window.fill", [self](const KeyChord&, const QKeyEvent&) {
+    main.keys.setActionHandler("project.new", run(&ProjectCommands::createProject));
+    main.keys.setActionHandler("clip.reveal", run(&ProjectCommands::revealInFinder));
+    main.keys.setActionHandler("search.focus", run(&ProjectCommands::focusSearch));
+    main.keys.setActionHandler("window.fill", [self](const KeyChord&, const QKeyEvent&) {
         if (!self) return false;
-        self->main.toggleMaximized();
+        self->main.maximize.toggle();
         return true;
     });
-    if (main.grid != nullptr)
-        main.grid->rowActions.onRevealInFinder = [self] {
+    if (main.parts.grid != nullptr)
+        main.parts.grid->rowActions.onRevealInFinder = [self] {
             if (self) self->revealInFinder();
         };
 }
@@ -134,11 +134,11 @@ void ProjectCommands::perform(std::string_view selector, QAction&) {
     else if (selector == "focusSearch")
         focusSearch();
     else if (selector == "toggleMaximized")
-        main.toggleMaximized();
+        main.maximize.toggle();
 }
 
 std::optional<Project> ProjectCommands::withProject(ProjectID project) const {
-    const std::vector<Project>& loaded = main.projects();
+    const std::vector<Project>& loaded = main.projects.all();
     const auto found = std::find_if(loaded.begin(), loaded.end(), [&](const Project& p) { return p.id == project; });
     return found == loaded.end() ? std::nullopt : std::optional<Project>(*found);
 }
@@ -149,8 +149,8 @@ QWidget* ProjectCommands::sheetWindow() const {
 }
 
 void ProjectCommands::showResult(const QString& text, double seconds) {
-    if (main.search)
-        main.search->showStatus(text, seconds);
+    if (main.flows.search)
+        main.flows.search->showStatus(text, seconds);
     else
         main.showStatus(text);
 }
@@ -162,10 +162,10 @@ void ProjectCommands::createProject() {
     main.studio.call(
         *this, [name](Studio& studio) { return tarnix::createProject(studio, name, {}, false); },
         [this](Project made) {
-            main.setCurrentProject(made);
-            main.refreshProjects([this, made] {
+            main.projects.setCurrent(made);
+            main.projects.refresh([this, made] {
                 main.runSearch(true);
-                if (main.onWantsRename) main.onWantsRename(made);
+                if (main.hooks.onWantsRename) main.hooks.onWantsRename(made);
             });
         },
         // Nothing is shown and the current project stays.
@@ -173,7 +173,7 @@ void ProjectCommands::createProject() {
 }
 
 void ProjectCommands::renameProject(ProjectID project, const QString& name) {
-    const auto refresh = [this] { main.refreshProjects(); };
+    const auto refresh = [this] { main.projects.refresh(); };
     // A failure shows as the old name in the refreshed menus.
     main.studio.call(
         *this, [project, name = name.toStdString()](Studio& studio) { tarnix::renameProject(studio, project, name); },
@@ -187,9 +187,9 @@ void ProjectCommands::mergeProject(ProjectID from, ProjectID into) {
         [this, from, into, target] {
             // One refresh: a second one started now would drop the first's
             // search.
-            const bool switching = idOf(main.currentProject) == std::optional<ProjectID>(from) && target;
-            if (switching) main.setCurrentProject(target);
-            main.refreshProjects([this, into, switching] {
+            const bool switching = idOf(main.projects.current) == std::optional<ProjectID>(from) && target;
+            if (switching) main.projects.setCurrent(target);
+            main.projects.refresh([this, into, switching] {
                 if (switching) main.runSearch(true);
                 const std::optional<Project> merged = withProject(into);
                 showResult("merged into " + (merged ? QString::fromStdString(merged->name) : QString()));
@@ -201,11 +201,11 @@ void ProjectCommands::mergeProject(ProjectID from, ProjectID into) {
 void ProjectCommands::followFolder(ProjectID project, const std::string& folder, bool follow) {
     main.studio.call(
         *this, [project, folder, follow](Studio& studio) { setProjectFolder(studio, project, folder, follow); },
-        [this] { main.refreshProjects(); },
+        [this] { main.projects.refresh(); },
         // Said, where it used to pass in silence: the folder is not followed.
         [this](const QString& sentence) {
             showResult(sentence);
-            main.refreshProjects();
+            main.projects.refresh();
         });
 }
 
@@ -213,7 +213,7 @@ void ProjectCommands::updateFromPackage(ProjectID project) {
     main.studio.call(
         *this, [project](Studio& studio) { return updateProject(studio, project); },
         [this](std::int64_t copied) {
-            main.refreshProjects([this, copied] {
+            main.projects.refresh([this, copied] {
                 main.runSearch(true);
                 showResult("added " + counted(copied, "clip"));
             });
@@ -274,19 +274,19 @@ void ProjectCommands::deleteProject(ProjectID project) {
             return emptyOnFailure([&] { return projects(studio); });
         },
         [this, project](std::vector<Project> read) {
-            std::optional<Project> current = main.currentProject;
+            std::optional<Project> current = main.projects.current;
             if (current && current->id == project) current.reset();
             // The most recently made of those left, when none is current.
             if (!current && !read.empty()) current = read.back();
-            main.setProjects(std::move(read));
-            main.setCurrentProject(current);
-            main.refreshProjects([this] { main.runSearch(true); });
+            main.projects.set(std::move(read));
+            main.projects.setCurrent(current);
+            main.projects.refresh([this] { main.runSearch(true); });
         },
         // Nothing was deleted: the project stays current and the sentence
         // says why.
         [this](const QString& sentence) {
             showResult(sentence);
-            main.refreshProjects([this] { main.runSearch(true); });
+            main.projects.refresh([this] { main.runSearch(true); });
         });
 }
 

@@ -44,48 +44,48 @@ public:
         setObjectName(QString::fromLatin1(hostName));
     }
 
-    ViewerController* viewer() const override { return main_.viewer; }
+    ViewerController* viewer() const override { return main_.parts.viewer; }
     void say(const QString& text) override {
-        if (main_.search && main_.search->trailingLabel)
-            main_.search->showStatus(text, statusHold);
+        if (main_.flows.search && main_.flows.search->trailingLabel)
+            main_.flows.search->showStatus(text, statusHold);
         else
             main_.showStatus(text);
     }
     void notesChanged() override { main_.runSearch(true); }
-    void overlaysChanged() override { main_.placeOverlays(); }
+    void overlaysChanged() override { main_.placement.placeOverlays(); }
 
     void noteCreated(ShotID shot, TimeRange range, const std::string& text) override {
-        if (main_.notes) main_.notes->createNote(shot, range, text);
+        if (main_.flows.notes) main_.flows.notes->createNote(shot, range, text);
     }
     void noteEdited(AnnotationID note, const std::string& text) override {
-        if (main_.notes) main_.notes->saveNoteEdit(note, text);
+        if (main_.flows.notes) main_.flows.notes->saveNoteEdit(note, text);
     }
     void noteDeleted(AnnotationID note) override {
-        if (main_.notes) main_.notes->deleteNote(note);
+        if (main_.flows.notes) main_.flows.notes->deleteNote(note);
     }
     void tagsEdited(ClipID clip, const std::vector<std::string>& tags) override {
-        if (main_.notes) main_.notes->saveTags(clip, tags);
+        if (main_.flows.notes) main_.flows.notes->saveTags(clip, tags);
     }
 
     void previewProgressed(double elapsed, int index) override {
-        if (main_.drawer) main_.drawer->setPreviewElapsed(elapsed, index);
+        if (main_.parts.drawer) main_.parts.drawer->setPreviewElapsed(elapsed, index);
     }
     void previewEnded() override {
-        if (main_.drawer) main_.drawer->endPreview();
+        if (main_.parts.drawer) main_.parts.drawer->endPreview();
     }
     void trimShown(RangeID range, double in, double out) override;
     void revealSource(const StackItem& item) override {
-        if (main_.keep) main_.keep->showSourceShot(item);
+        if (main_.flows.keep) main_.flows.keep->showSourceShot(item);
     }
     void focusViewer() override {
         main_.setFocus(MainViewController::Focus::viewer);
         main_.syncKeyboardFocus();
     }
     void playheadMoved(const Clip& clip, double seconds) override {
-        if (main_.explore) main_.explore->moveDayPlayhead(clip, seconds);
+        if (main_.flows.explore) main_.flows.explore->moveDayPlayhead(clip, seconds);
     }
     void shotReady(ShotID shot) override {
-        if (main_.cullFlow) main_.cullFlow->shotReady(shot);
+        if (main_.flows.cullFlow) main_.flows.cullFlow->shotReady(shot);
     }
     std::optional<DragItem> dragItem(ShotID shot, TimeRange range) override {
         std::unique_ptr<NLEDrag> item = NLEDrag::pasteboardItem({{shot, range}}, main_.studio, main_);
@@ -94,8 +94,8 @@ public:
     }
     std::shared_ptr<void> picture(const Shot& shot, const Clip& clip,
                                   std::function<void(const QImage&)> ready) override {
-        if (main_.thumbnails == nullptr) return nullptr;
-        return std::shared_ptr<void>(main_.thumbnails->thumbnail(shot, clip, std::move(ready)));
+        if (main_.parts.thumbnails == nullptr) return nullptr;
+        return std::shared_ptr<void>(main_.parts.thumbnails->thumbnail(shot, clip, std::move(ready)));
     }
 
     static constexpr const char* hostName = "viewerHost";
@@ -108,13 +108,13 @@ private:
 // drawer's reloaded items; a refused range says why in the status line and
 // shows the select as it was.
 void ViewerHostLink::trimShown(RangeID range, double in, double out) {
-    DrawerController* const drawer = main_.drawer;
+    DrawerController* const drawer = main_.parts.drawer;
     if (drawer == nullptr) return;
     const auto showAgain = [&main = main_, drawer, range] {
         drawer->reloadKeepingItem([&main, drawer, range] {
             for (const StackItem& item : drawer->state.items)
-                if (item.range.id == range && main.viewer != nullptr)
-                    return main.viewer->showStackItem(item.range, item.clip, item.shot);
+                if (item.range.id == range && main.parts.viewer != nullptr)
+                    return main.parts.viewer->showStackItem(item.range, item.clip, item.shot);
         });
     };
     main_.studio.call(
@@ -127,10 +127,10 @@ void ViewerHostLink::trimShown(RangeID range, double in, double out) {
 
 // Transport and mark keys go to the viewer; a result shown while the grid
 // has the keys takes them there first.
-MainViewController::ActionHandler toViewer(MainViewController& main, ViewerController& viewer,
-                                           std::function<void(ViewerController&)> run) {
+MainViewKeys::ActionHandler toViewer(MainViewController& main, ViewerController& viewer,
+                                     std::function<void(ViewerController&)> run) {
     return [&main, &viewer, run = std::move(run)](const KeyChord&, const QKeyEvent&) {
-        if (main.focus() == MainViewController::Focus::grid && viewer.state.current)
+        if (main.state().focus == MainViewController::Focus::grid && viewer.state.current)
             main.setFocus(MainViewController::Focus::viewer);
         run(viewer);
         return true;
@@ -138,19 +138,19 @@ MainViewController::ActionHandler toViewer(MainViewController& main, ViewerContr
 }
 
 ViewerController& placeViewer(MainViewController& main) {
-    auto* viewer = new ViewerController(main.studio, *new ViewerHostLink(main), main.viewerView);
-    auto* slot = new QVBoxLayout(main.viewerView);
+    auto* viewer = new ViewerController(main.studio, *new ViewerHostLink(main), main.parts.viewerView);
+    auto* slot = new QVBoxLayout(main.parts.viewerView);
     slot->setContentsMargins(0, 0, 0, 0);
     slot->addWidget(viewer);
-    main.viewer = viewer;
-    main.transportKeys = std::make_unique<TransportKeys>(*viewer);
-    viewer->setBottomInset(main.bottomInset);
+    main.parts.viewer = viewer;
+    main.flows.transportKeys = std::make_unique<TransportKeys>(*viewer);
+    viewer->setBottomInset(main.parts.bottomInset);
     return *viewer;
 }
 
 void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
     const auto handle = [&main, &viewer](const char* action, std::function<void(ViewerController&)> run) {
-        main.setActionHandler(action, toViewer(main, viewer, std::move(run)));
+        main.keys.setActionHandler(action, toViewer(main, viewer, std::move(run)));
     };
     const auto largeStep = [](const ViewerController& viewer) {
         return stepFrameCount(KeymapCenter::shared().keymap().largeStep, viewer.state.frameDuration);
@@ -171,15 +171,16 @@ void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
     handle("alternates.previous", [](ViewerController& v) { v.cycleAlternate(-1); });
     for (const char* held : {"transport.stop", "transport.shuttleForward", "transport.shuttleReverse"}) {
         const std::string action = held;
-        main.setHeldAction(action, {[&main, &viewer, action] {
-                                        if (main.focus() == MainViewController::Focus::grid && viewer.state.current)
-                                            main.setFocus(MainViewController::Focus::viewer);
-                                        main.transportKeys->keyDown(action);
-                                    },
-                                    [&main, action] {
-                                        main.transportKeys->keyUp(action);
-                                        return true;
-                                    }});
+        main.keys.setHeldAction(action,
+                                {[&main, &viewer, action] {
+                                     if (main.state().focus == MainViewController::Focus::grid && viewer.state.current)
+                                         main.setFocus(MainViewController::Focus::viewer);
+                                     main.flows.transportKeys->keyDown(action);
+                                 },
+                                 [&main, action] {
+                                     main.flows.transportKeys->keyUp(action);
+                                     return true;
+                                 }});
     }
 }
 
@@ -187,29 +188,29 @@ void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
 void wireNotes(MainViewController& main, ViewerController& viewer) {
     ViewerHost& host = viewerHost(main);
     auto* notes = new NoteFlow(main.studio, host, main);
-    main.notes = notes;
-    main.voiceNotes = new VoiceNoteFlow(main.studio, host, main);
-    main.voiceHUD = main.voiceNotes->voiceHUD;
-    if (main.rules) main.rules->loadTags = [&viewer](std::optional<ClipID> clip) { viewer.loadTags(clip); };
+    main.flows.notes = notes;
+    main.flows.voiceNotes = new VoiceNoteFlow(main.studio, host, main);
+    main.parts.voiceHUD = main.flows.voiceNotes->voiceHUD;
+    if (main.flows.rules) main.flows.rules->loadTags = [&viewer](std::optional<ClipID> clip) { viewer.loadTags(clip); };
     const auto handle = [&main, &viewer](const char* action, std::function<void(ViewerController&)> run) {
-        main.setActionHandler(action, toViewer(main, viewer, std::move(run)));
+        main.keys.setActionHandler(action, toViewer(main, viewer, std::move(run)));
     };
     handle("note.type", [](ViewerController& v) { v.typeNote(); });
     handle("clip.tag", [](ViewerController& v) { v.editTags(); });
     handle("note.edit", [notes](ViewerController&) { notes->editNoteAtPlayhead(); });
     handle("note.delete", [notes](ViewerController&) { notes->deleteNoteAtPlayhead(); });
-    main.setHeldAction("note.voice", {[&main] { main.voiceNotes->startVoiceNote(); },
-                                      [&main] { return main.voiceNotes->releaseVoiceKey(); }});
+    main.keys.setHeldAction("note.voice", {[&main] { main.flows.voiceNotes->startVoiceNote(); },
+                                           [&main] { return main.flows.voiceNotes->releaseVoiceKey(); }});
 }
 
 void watchVolumes(MainViewController& main, ViewerController& viewer) {
-    main.volumeWatch = new VolumeWatch(&main);
+    main.flows.volumeWatch = new VolumeWatch(&main);
     volumeWillUnmountNotice().listen(
         viewer, [&viewer](const std::filesystem::path& volume) { viewer.volumeWillUnmount(volume); });
-    main.volumeWatch->onDidUnmount = [&viewer](const std::filesystem::path& volume) {
+    main.flows.volumeWatch->onDidUnmount = [&viewer](const std::filesystem::path& volume) {
         viewer.volumeDidUnmount(volume);
     };
-    main.volumeWatch->onDidMount = [&viewer] { viewer.volumesMounted(); };
+    main.flows.volumeWatch->onDidMount = [&viewer] { viewer.volumesMounted(); };
 }
 
 } // namespace

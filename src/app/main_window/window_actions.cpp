@@ -77,8 +77,8 @@ void relinkFolders(ProjectCommands& commands, const QStringList& chosen) {
         [&main](const Relinked& total) {
             // Held like any result: the search run next would clear a
             // plain status as soon as it answers.
-            if (main.search)
-                main.search->showStatus(relinkResult(total), 8);
+            if (main.flows.search)
+                main.flows.search->showStatus(relinkResult(total), 8);
             else
                 main.showStatus(relinkResult(total));
             main.runSearch(true);
@@ -146,7 +146,7 @@ void ProjectCommands::publishPackage(ProjectID project, const QString& folder, b
                                      bool replacingOthers) {
     showResult("publishing…", 600);
     // Seen before the command starts, however long it takes.
-    if (main.drawer != nullptr) main.drawer->views.trailingLabel->repaint();
+    if (main.parts.drawer != nullptr) main.parts.drawer->views.trailingLabel->repaint();
     const QPointer<ProjectCommands> self(this);
     main.studio.call(
         *this,
@@ -163,7 +163,7 @@ void ProjectCommands::publishPackage(ProjectID project, const QString& folder, b
             if (!self) return;
             if (published.package) {
                 self->showResult("published " + QString::fromStdString(published.package->stem().string()));
-                self->main.refreshProjects();
+                self->main.projects.refresh();
                 return;
             }
             self->showResult({});
@@ -185,11 +185,11 @@ void ProjectCommands::publishPackage(ProjectID project, const QString& folder, b
 
 void ProjectCommands::revealInFinder() {
     std::optional<Clip> clip;
-    if (main.focus() == MainViewController::Focus::stack) {
-        if (main.drawer != nullptr)
-            if (const std::optional<StackItem> item = main.drawer->state.selectedItem()) clip = item->clip;
-    } else if (main.grid != nullptr) {
-        if (const std::optional<ShotResult> result = main.grid->selectedResult()) clip = result->clip;
+    if (main.state().focus == MainViewController::Focus::stack) {
+        if (main.parts.drawer != nullptr)
+            if (const std::optional<StackItem> item = main.parts.drawer->state.selectedItem()) clip = item->clip;
+    } else if (main.parts.grid != nullptr) {
+        if (const std::optional<ShotResult> result = main.parts.grid->selectedResult()) clip = result->clip;
     }
     if (!clip) return;
     struct Opened {
@@ -217,15 +217,15 @@ void ProjectCommands::revealInFinder() {
 
 void ProjectCommands::focusSearch() {
     main.closeCompletions();
-    if (main.queryField == nullptr) return;
-    main.queryField->textView->setFocus(Qt::ShortcutFocusReason);
-    main.queryField->resetScroll();
-    main.queryField->textView->selectAll();
+    if (main.parts.queryField == nullptr) return;
+    main.parts.queryField->textView->setFocus(Qt::ShortcutFocusReason);
+    main.parts.queryField->resetScroll();
+    main.parts.queryField->textView->selectAll();
 }
 
 MainViewController::Panel panelUnderPointer(const MainViewController& main) {
     using Panel = MainViewController::Panel;
-    const Panel fallback = main.focus() == MainViewController::Focus::stack ? Panel::drawer : Panel::grid;
+    const Panel fallback = main.state().focus == MainViewController::Focus::stack ? Panel::drawer : Panel::grid;
     const QWidget* top = main.window();
     if (top == nullptr) return fallback;
     const QWidget* hit = top->childAt(top->mapFromGlobal(QCursor::pos()));
@@ -233,9 +233,9 @@ MainViewController::Panel panelUnderPointer(const MainViewController& main) {
     const auto inside = [hit](const QWidget* view) {
         return view != nullptr && (view == hit || view->isAncestorOf(hit));
     };
-    if (inside(main.drawerView)) return Panel::drawer;
-    if (inside(main.viewerView)) return Panel::viewer;
-    if (inside(main.browseBox)) return Panel::grid;
+    if (inside(main.parts.drawerView)) return Panel::drawer;
+    if (inside(main.parts.viewerView)) return Panel::viewer;
+    if (inside(main.parts.browseBox)) return Panel::grid;
     return fallback;
 }
 

@@ -141,8 +141,8 @@ void LoopMenus::refresh(QMenu& menu) {
 
 bool LoopMenus::offersUnreject() const {
     const MainViewController* view = mainView ? mainView() : nullptr;
-    if (view == nullptr || view->grid == nullptr) return false;
-    const std::optional<ShotResult> selected = view->grid->selectedResult();
+    if (view == nullptr || view->parts.grid == nullptr) return false;
+    const std::optional<ShotResult> selected = view->parts.grid->selectedResult();
     return selected && allTakesRejected(*selected);
 }
 
@@ -163,7 +163,7 @@ bool LoopMenus::validate(const QAction& item) const {
         return false;
     const KeyAction* known = KeyAction::byID(action);
     if (known == nullptr) return true;
-    return enabledIn(known->context, view->keyContext());
+    return enabledIn(known->context, view->state().keyContext(view->drawerPane.expanded()));
 }
 
 std::unique_ptr<QKeyEvent> LoopMenus::keyEvent(const KeyChord& chord) {
@@ -188,7 +188,7 @@ void LoopMenus::run(const QAction& item) {
     }
     const std::unique_ptr<QKeyEvent> event = keyEvent(*chord);
     if (!event) return;
-    view->performAction(action, *chord, *event);
+    view->keys.performAction(action, *chord, *event);
 }
 
 } // namespace tarnix

@@ -237,10 +237,10 @@ void refreshOnOpening(QMenu& root, const std::function<MainWindowController*()>&
         if (title == "Sort Results")
             QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, mainWindow] {
                 const MainViewController* view = shownMainView(mainWindow);
-                const ResultOrder order =
-                    view != nullptr && view->queryField != nullptr
-                        ? QueryParser::parse(view->queryField->text().toStdString()).order.value_or(ResultOrder::best)
-                        : ResultOrder::best;
+                const ResultOrder order = view != nullptr && view->parts.queryField != nullptr
+                                              ? QueryParser::parse(view->parts.queryField->text().toStdString())
+                                                    .order.value_or(ResultOrder::best)
+                                              : ResultOrder::best;
                 forEachItem(menu, "sortResults", [order](QAction& item) {
                     bool number = false;
                     const int tag = item.data().toInt(&number);
@@ -251,7 +251,7 @@ void refreshOnOpening(QMenu& root, const std::function<MainWindowController*()>&
         if (title == "Find")
             QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, mainWindow] {
                 const MainViewController* view = shownMainView(mainWindow);
-                const bool everything = view != nullptr && view->focusSetting == SearchFocus::everything;
+                const bool everything = view != nullptr && view->searchScope.focus == SearchFocus::everything;
                 forEachItem(menu, "widenScope", [everything](QAction& item) {
                     item.setText(everything ? "Search This Project" : "Search Everything");
                 });
@@ -259,7 +259,7 @@ void refreshOnOpening(QMenu& root, const std::function<MainWindowController*()>&
         if (title == "View")
             QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, mainWindow] {
                 const MainViewController* view = shownMainView(mainWindow);
-                const bool expanded = view != nullptr && view->drawerExpanded();
+                const bool expanded = view != nullptr && view->drawerPane.expanded();
                 const bool clips = view != nullptr && view->resultUnit() == ResultUnit::clips;
                 forEachItem(menu, "toggleDrawer",
                             [expanded](QAction& item) { item.setText(expanded ? "Hide Stacks" : "Show Stacks"); });

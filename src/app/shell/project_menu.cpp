@@ -32,7 +32,8 @@ void ProjectMenu::rebuild(QMenu& menu) {
     MainWindowController* controller = workingWindow(mainWindow_);
     const std::optional<Project> project = controller ? controller->shownProject() : std::nullopt;
     MainViewController* view = controller && controller->areas() ? &controller->areas()->main : nullptr;
-    std::unique_ptr<QMenu> actions = project && view && view->projectMenu ? view->projectMenu(*project) : nullptr;
+    std::unique_ptr<QMenu> actions =
+        project && view && view->hooks.projectMenu ? view->hooks.projectMenu(*project) : nullptr;
     if (!actions) {
         menu.addAction("No Project")->setEnabled(false);
         return;
@@ -54,7 +55,7 @@ void ProjectMenu::rebuild(QMenu& menu) {
 
 void ProjectMenu::renameProject(MainWindowController& controller, const Project& project) {
     if (AreasViewController* areas = controller.areas())
-        if (areas->main.onWantsRename) areas->main.onWantsRename(project);
+        if (areas->main.hooks.onWantsRename) areas->main.hooks.onWantsRename(project);
 }
 
 } // namespace tarnix

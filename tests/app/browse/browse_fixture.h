@@ -64,15 +64,15 @@ struct BrowseWindow {
     ProjectID project = service.thread.run([this] { return createProject(*service.store, "Shoot", {}, true).id; });
     std::unique_ptr<MainViewController> owned = std::make_unique<MainViewController>(*service.link);
     MainViewController& main = *owned;
-    ExploreFlow& flow = *main.explore;
+    ExploreFlow& flow = *main.flows.explore;
     ExploreViews& explore = flow.explore;
 
     std::mutex mutex;
     std::vector<SearchRequest> asked;
-    std::function<SearchAnswer(Studio&, const SearchRequest&)> real = main.search->command;
+    std::function<SearchAnswer(Studio&, const SearchRequest&)> real = main.flows.search->command;
 
     BrowseWindow() {
-        main.search->command = [this](Studio& studio, const SearchRequest& ask) {
+        main.flows.search->command = [this](Studio& studio, const SearchRequest& ask) {
             {
                 const std::lock_guard lock(mutex);
                 asked.push_back(ask);
@@ -83,8 +83,8 @@ struct BrowseWindow {
         main.show();
         QApplication::processEvents();
         std::vector<Project> projects = service.thread.run([this] { return tarnix::projects(*service.store); });
-        main.currentProject = projects.front();
-        main.setProjects(std::move(projects));
+        main.projects.current = projects.front();
+        main.projects.set(std::move(projects));
         settle();
     }
 

@@ -48,16 +48,16 @@ struct CullScene : KeepWindow {
         else
             // The drawer makes "Stack 1" for a project without stacks; a
             // project whose stacks were all deleted has none current.
-            main.drawer->state.currentStack.reset();
+            main.parts.drawer->state.currentStack.reset();
         main.setFocus(MainViewController::Focus::grid);
     }
 
-    CullPassFlow& cull() { return *main.cullFlow; }
-    CullPassBar& bar() { return *main.explore->explore.passBar; }
+    CullPassFlow& cull() { return *main.flows.cullFlow; }
+    CullPassBar& bar() { return *main.flows.explore->explore.passBar; }
     QString progress() { return bar().progress->text(); }
     int chosen() { return grid.selectedIndex().value_or(-1); }
     // The shot the grid has chosen, as the viewer shows it.
-    ShotID shownShot() { return main.viewer->state.current->shot.id; }
+    ShotID shownShot() { return main.parts.viewer->state.current->shot.id; }
     std::int64_t commands(const std::string& action) {
         return service.thread.run(
             [&] { return scalarCount(*service.store, "SELECT count(*) FROM timing WHERE action = '" + action + "'"); });
@@ -86,11 +86,11 @@ TEST(CullPass, StartsOnTheFirstUnseenShotOverTheFilledViewerAndCountsTheSeenOnes
     EXPECT_EQ(window.bar().keys->text(), "E keep to Selects · X reject · ↓ skip · ↑ back");
     EXPECT_TRUE(window.bar().isVisible());
     EXPECT_EQ(window.bar().title->text(), "Cull");
-    EXPECT_EQ(window.main.maximized, MainViewController::Panel::viewer);
-    EXPECT_FALSE(window.main.browseBox->isVisible());
-    EXPECT_TRUE(window.main.viewer->isVisible());
-    EXPECT_EQ(window.main.focus(), MainViewController::Focus::viewer);
-    ASSERT_TRUE(processEventsUntil([&] { return window.main.viewer->state.isLooping; })) << "each shot loops";
+    EXPECT_EQ(window.main.maximize.panel, MainViewController::Panel::viewer);
+    EXPECT_FALSE(window.main.parts.browseBox->isVisible());
+    EXPECT_TRUE(window.main.parts.viewer->isVisible());
+    EXPECT_EQ(window.main.state().focus, MainViewController::Focus::viewer);
+    ASSERT_TRUE(processEventsUntil([&] { return window.main.parts.viewer->state.isLooping; })) << "each shot loops";
 }
 
 TEST(CullPass, WhenAllWereSeenItCoversThemAllAndSaysSo) {
@@ -105,18 +105,18 @@ TEST(CullPass, EKeepsXRejectsWithTheTakesDownSkipsPastSeenAndUpGoesBack) {
     CullScene window({5});
     window.start();
     ASSERT_EQ(window.chosen(), 0);
-    window.main.viewer->state.inPoint = 0.25;
-    window.main.viewer->state.outPoint = 0.75;
+    window.main.parts.viewer->state.inPoint = 0.25;
+    window.main.parts.viewer->state.outPoint = 0.75;
 
     window.press(Qt::Key_E);
     EXPECT_EQ(window.chosen(), 1);
     EXPECT_EQ(window.progress(), "2 of 9 · 1 kept · 0 rejected · 1 culled before");
     // Once stored, the drawer shows it and its last frame flashes.
-    DrawerController& drawer = *window.main.drawer;
+    DrawerController& drawer = *window.main.parts.drawer;
     ASSERT_TRUE(processEventsUntil(
         [&] { return !drawer.views.filmstrip->cells.empty() && drawer.views.filmstrip->cells.back()->flash; }));
     window.answered(1);
-    const std::vector<Range> kept = window.rangesOf(window.main.drawer->state.currentStack->id);
+    const std::vector<Range> kept = window.rangesOf(window.main.parts.drawer->state.currentStack->id);
     ASSERT_EQ(kept.size(), 1U);
     EXPECT_EQ(kept[0].shotID, window.shots[0]);
     EXPECT_DOUBLE_EQ(kept[0].range.start, 0.25);
@@ -163,7 +163,7 @@ TEST(CullPass, TheNextShotLoopsOnceThePlayerHasIt) {
               0);
     window.start();
     window.press(Qt::Key_Down);
-    ViewerController& viewer = *window.main.viewer;
+    ViewerController& viewer = *window.main.parts.viewer;
     EXPECT_TRUE(processEventsUntil([&] {
         return viewer.state.current && viewer.state.staged.readyShot == window.shownShot() && viewer.player->rate() > 0;
     })) << "the shot after the answer plays";
@@ -195,7 +195,7 @@ TEST(CullPass, EndsAtTheLastResultWithItsSummaryAndPutsTheLayoutAndLoopingBack) 
     };
     for (const Case c : {Case{false}, Case{true}}) {
         CullScene window;
-        ViewerController& viewer = *window.main.viewer;
+        ViewerController& viewer = *window.main.parts.viewer;
         if (c.wasLooping) viewer.marks.flipLooping();
         window.start();
         // 2 keeps, 1 reject, 4 skips, and the last skip at the last result.
@@ -207,8 +207,8 @@ TEST(CullPass, EndsAtTheLastResultWithItsSummaryAndPutsTheLayoutAndLoopingBack) 
         EXPECT_FALSE(window.cull().cullPass) << "skipping at the last result ends it";
         EXPECT_EQ(window.status(), "Culled 3 · 2 kept · 1 rejected");
         EXPECT_FALSE(window.bar().isVisible());
-        EXPECT_FALSE(window.main.maximized);
-        EXPECT_EQ(window.main.focus(), MainViewController::Focus::grid);
+        EXPECT_FALSE(window.main.maximize.panel);
+        EXPECT_EQ(window.main.state().focus, MainViewController::Focus::grid);
         EXPECT_EQ(viewer.state.isLooping, c.wasLooping);
         EXPECT_EQ(viewer.views.loopToggle->isOn, c.wasLooping);
         window.answered(7);
@@ -265,7 +265,7 @@ TEST(CullPass, ARefusedRejectLetsGoOfItsPendingMarksAndKeepsTheCountsAndTheGrid)
 TEST(CullPass, RejectInTheWordsModeFlipsTheViewersShotAlone) {
     CullScene window;
     window.main.setBrowse(Browse::words);
-    window.main.viewer->showResult(window.grid.results()[3]);
+    window.main.parts.viewer->showResult(window.grid.results()[3]);
     window.press(Qt::Key_X);
     ASSERT_TRUE(processEventsUntil([&] { return window.rejectedInStore(window.shots[3]); }));
     EXPECT_FALSE(window.rejectedInStore(window.take)) << "takes stay";

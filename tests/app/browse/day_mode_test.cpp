@@ -194,7 +194,7 @@ TEST(DayMode, AProjectWithoutRecordingTimesShowsWhy) {
     shown.main.setBrowse(Browse::day);
     EXPECT_TRUE(testing::processEventsUntil([&] { return !shown.explore.loading; }));
     shown.settle();
-    EXPECT_EQ(shown.main.grid->empty->state(),
+    EXPECT_EQ(shown.main.parts.grid->empty->state(),
               EmptyStateView::State(EmptyStateView::Message{"No clip in this project has a recording time."}));
 }
 
@@ -217,7 +217,7 @@ TEST(DayMode, AStretchListsItsShotsOrSaysNothingWasRecorded) {
     ASSERT_EQ(asked.size(), 1u);
     // The whole day first.
     EXPECT_EQ(asked[0], (Stretch{localTime(10, 12), localTime(10, 40)}));
-    EXPECT_EQ(shown.main.grid->results().size(), 1u);
+    EXPECT_EQ(shown.main.parts.grid->results().size(), 1u);
 
     DayLanesView& lanes = *shown.explore.lanes;
     ASSERT_TRUE(lanes.isVisible());
@@ -227,8 +227,8 @@ TEST(DayMode, AStretchListsItsShotsOrSaysNothingWasRecorded) {
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1], (Stretch{*lanes.timeAt(500), *lanes.timeAt(540)}));
     EXPECT_EQ(shown.explore.stretch, asked[1]);
-    EXPECT_TRUE(shown.main.grid->results().empty());
-    EXPECT_EQ(shown.main.grid->empty->state(),
+    EXPECT_TRUE(shown.main.parts.grid->results().empty());
+    EXPECT_EQ(shown.main.parts.grid->empty->state(),
               EmptyStateView::State(EmptyStateView::Message{"Nothing was recorded then."}));
 
     // Zooming in from the menu stops at two minutes.

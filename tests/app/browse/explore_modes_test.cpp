@@ -27,21 +27,21 @@ TEST(ExploreModes, LeavingWordsEmptiesTheFieldAndSearchesAgain) {
     BrowseWindow shown;
     shown.main.setBrowse(Browse::words);
     shown.settle();
-    EXPECT_EQ(shown.main.queryField->placeholderString(), "Find in what was said");
+    EXPECT_EQ(shown.main.parts.queryField->placeholderString(), "Find in what was said");
     const std::size_t before = shown.searches();
-    shown.main.queryField->textView->setFocus();
-    QTest::keyClicks(shown.main.queryField->textView, "rings");
+    shown.main.parts.queryField->textView->setFocus();
+    QTest::keyClicks(shown.main.parts.queryField->textView, "rings");
     shown.settle();
     // Typing in words narrows the words and searches nothing.
     EXPECT_EQ(shown.explore.words->finding, "rings");
-    EXPECT_EQ(shown.main.browse(), Browse::words);
+    EXPECT_EQ(shown.main.state().browse, Browse::words);
     EXPECT_EQ(shown.searches(), before);
 
     shown.main.setBrowse(Browse::results);
     shown.settle();
-    EXPECT_EQ(shown.main.queryField->text(), "");
+    EXPECT_EQ(shown.main.parts.queryField->text(), "");
     EXPECT_EQ(shown.explore.words->finding, "");
-    EXPECT_EQ(shown.main.queryField->placeholderString(), "Search");
+    EXPECT_EQ(shown.main.parts.queryField->placeholderString(), "Search");
     EXPECT_EQ(shown.searches(), before + 1);
 }
 
@@ -82,7 +82,7 @@ TEST(ExploreModes, AnOpenGroupIsForgottenByAnotherMode) {
     shown.settle();
     EXPECT_TRUE(shown.explore.groups->isVisible());
     EXPECT_FALSE(shown.explore.groupHeader->isVisible());
-    EXPECT_FALSE(shown.main.gridView->isVisible());
+    EXPECT_FALSE(shown.main.parts.gridView->isVisible());
 }
 
 TEST(ExploreModes, EachModeShowsItsBodyAndHeader) {
@@ -92,16 +92,19 @@ TEST(ExploreModes, EachModeShowsItsBodyAndHeader) {
     shown.flow.commands.people = [](Studio&, ProjectID) { return PeopleFacts{}; };
     shown.flow.commands.spoken = [](Studio&, ProjectID) { return std::vector<SpokenPassage>{}; };
     shown.flow.commands.bestOfDay = [](Studio&, ProjectID, std::int64_t) { return std::vector<BestPart>{}; };
-    auto& box = *static_cast<BrowseBox*>(shown.main.browseBox);
+    auto& box = *static_cast<BrowseBox*>(shown.main.parts.browseBox);
     struct Case {
         Browse mode;
         QWidget* body;
         QWidget* header;
     };
     const std::vector<Case> cases{
-        {Browse::day, shown.main.gridView, shown.explore.dayStrip},  {Browse::groups, shown.explore.groups, nullptr},
-        {Browse::people, shown.main.gridView, shown.explore.people}, {Browse::words, shown.explore.words, nullptr},
-        {Browse::best, shown.main.gridView, shown.explore.best},     {Browse::results, shown.main.gridView, nullptr},
+        {Browse::day, shown.main.parts.gridView, shown.explore.dayStrip},
+        {Browse::groups, shown.explore.groups, nullptr},
+        {Browse::people, shown.main.parts.gridView, shown.explore.people},
+        {Browse::words, shown.explore.words, nullptr},
+        {Browse::best, shown.main.parts.gridView, shown.explore.best},
+        {Browse::results, shown.main.parts.gridView, nullptr},
     };
     for (const Case& mode : cases) {
         shown.main.setBrowse(mode.mode);
@@ -110,7 +113,7 @@ TEST(ExploreModes, EachModeShowsItsBodyAndHeader) {
         // The day strip is made the first time the day shows.
         QWidget* header = mode.mode == Browse::day ? shown.explore.dayStrip : mode.header;
         EXPECT_EQ(box.headerView(), header) << toText(mode.mode);
-        EXPECT_EQ(shown.main.grid->showsReasons, mode.mode == Browse::best);
+        EXPECT_EQ(shown.main.parts.grid->showsReasons, mode.mode == Browse::best);
     }
 }
 
@@ -124,7 +127,7 @@ TEST(ExploreModes, TheToolbarSegmentPicksItsMode) {
     for (int index = int(allBrowseModes.size()) - 1; index >= 0; --index) {
         control.segment(index).click();
         QApplication::processEvents();
-        EXPECT_EQ(main.browse(), allBrowseModes[std::size_t(index)]);
+        EXPECT_EQ(main.state().browse, allBrowseModes[std::size_t(index)]);
         EXPECT_EQ(control.selectedSegment(), index);
     }
 }
@@ -220,7 +223,7 @@ TEST(ExploreLoads, AReloadWithoutAProjectDoesNothing) {
     ASSERT_TRUE(testing::processEventsUntil([&] { return held.first.arrivals() >= 1; }));
     const auto running = shown.explore.loading;
     const int generation = shown.explore.generation;
-    shown.main.currentProject.reset();
+    shown.main.projects.current.reset();
     shown.flow.reloadExplore(false);
     EXPECT_EQ(shown.explore.loading, running);
     EXPECT_FALSE(running->cancelled);
@@ -247,7 +250,7 @@ TEST(ExploreLoads, AnotherProjectStartsFromNothing) {
     explore.bestParts = {BestPart{}};
     explore.bestCount = 7;
 
-    shown.main.currentProject = other;
+    shown.main.projects.current = other;
     shown.flow.reloadExplore(false);
     EXPECT_EQ(explore.project, other.id);
     EXPECT_FALSE(explore.day);

@@ -111,9 +111,9 @@ TEST(GroupsMode, ReturnOpensTheCardAndRepeatsCanBeRejected) {
     GroupHeader& header = *shown.explore.groupHeader;
     EXPECT_TRUE(header.isVisible());
     EXPECT_EQ(header.back->text(), "Groups");
-    EXPECT_TRUE(shown.main.gridView->isVisible());
+    EXPECT_TRUE(shown.main.parts.gridView->isVisible());
     EXPECT_FALSE(groups.isVisible());
-    EXPECT_EQ(shown.main.grid->results().size(), 2u);
+    EXPECT_EQ(shown.main.parts.grid->results().size(), 2u);
 
     QTest::mouseClick(header.reject, Qt::LeftButton);
     EXPECT_TRUE(testing::processEventsUntil([&] {
@@ -122,7 +122,7 @@ TEST(GroupsMode, ReturnOpensTheCardAndRepeatsCanBeRejected) {
     }));
     ASSERT_EQ(rejected.size(), 1u);
     EXPECT_EQ(rejected[0], std::vector<ShotID>{ShotID{5}});
-    EXPECT_EQ(shown.main.drawer->views.trailingLabel->status(), "1 repeat rejected");
+    EXPECT_EQ(shown.main.parts.drawer->views.trailingLabel->status(), "1 repeat rejected");
     // The reload found the same group again and kept it open.
     ASSERT_TRUE(shown.explore.openGroup);
     EXPECT_EQ(shown.explore.openGroup->name, "Vows");
@@ -146,11 +146,11 @@ TEST(GroupsMode, TheBackKeyClosesTheOpenGroup) {
     GroupsView& groups = *shown.explore.groups;
     const auto back = [&] {
         const QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        return shown.main.performAction("general.back", *KeyChord::parse("esc"), escape);
+        return shown.main.keys.performAction("general.back", *KeyChord::parse("esc"), escape);
     };
     QTest::keyClick(groups.collection, Qt::Key_Return);
     ASSERT_TRUE(shown.explore.openGroup);
-    EXPECT_EQ(shown.main.focus(), MainViewController::Focus::grid);
+    EXPECT_EQ(shown.main.state().focus, MainViewController::Focus::grid);
 
     EXPECT_TRUE(back());
     EXPECT_FALSE(shown.explore.openGroup);
@@ -162,7 +162,7 @@ TEST(GroupsMode, TheBackKeyClosesTheOpenGroup) {
     EXPECT_FALSE(back());
     EXPECT_FALSE(shown.explore.openGroup);
     EXPECT_TRUE(groups.isVisible());
-    EXPECT_EQ(shown.main.browse(), Browse::groups);
+    EXPECT_EQ(shown.main.state().browse, Browse::groups);
 }
 
 TEST(GroupsMode, AGroupFoundUnderAnotherBestOpensAfresh) {
@@ -177,12 +177,12 @@ TEST(GroupsMode, AGroupFoundUnderAnotherBestOpensAfresh) {
     shown.main.setBrowse(Browse::groups);
     EXPECT_TRUE(testing::processEventsUntil([&] { return !shown.explore.loading; }));
     shown.flow.openGroup(shown.explore.groups->groups()[0]);
-    shown.main.grid->moveSelection(1);
+    shown.main.parts.grid->moveSelection(1);
     shown.flow.reloadExplore(false);
     EXPECT_TRUE(testing::processEventsUntil([&] { return looks == 2 && !shown.explore.loading; }));
     ASSERT_TRUE(shown.explore.openGroup);
     EXPECT_EQ(shown.explore.openGroup->name, "Vows and rings");
-    EXPECT_EQ(shown.main.grid->selectedIndex(), 0);
+    EXPECT_EQ(shown.main.parts.grid->selectedIndex(), 0);
 }
 
 } // namespace

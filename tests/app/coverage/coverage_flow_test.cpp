@@ -41,25 +41,25 @@ struct StoryArea {
     testing::StudioOnThread service;
     ProjectID project = service.thread.run([this] { return createProject(*service.store, "Shoot", {}, true).id; });
     MainViewController main{*service.link};
-    CoverageFlow& flow = *main.coverageFlow;
+    CoverageFlow& flow = *main.flows.coverageFlow;
     CoverageView& view = *flow.coverage;
     std::vector<Area> areas;
 
     explicit StoryArea(StudioAdapters adapters = testing::plainAdapters()) : service(std::move(adapters)) {
-        main.setProjects(service.thread.run([this] { return projects(*service.store); }));
-        main.currentProject = main.projects().front();
-        main.onWantsArea = [this](Area area) { areas.push_back(area); };
+        main.projects.set(service.thread.run([this] { return projects(*service.store); }));
+        main.projects.current = main.projects.all().front();
+        main.hooks.onWantsArea = [this](Area area) { areas.push_back(area); };
         main.resize(1440, 900);
         main.show();
         main.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
-        main.setStoryMode(true);
+        main.story.setMode(true);
         EXPECT_TRUE(testing::processEventsUntil([&] { return flow.loadsStarted == 1; }));
         quiet();
     }
 
-    QProgressBar& spinner() const { return static_cast<QProgressBar&>(*main.storySpinner); }
-    QString status() const { return main.drawer->views.trailingLabel->status(); }
+    QProgressBar& spinner() const { return static_cast<QProgressBar&>(*main.story.spinner); }
+    QString status() const { return main.parts.drawer->views.trailingLabel->status(); }
     void loadToEnd() {
         flow.refreshCoverage();
         settle();
@@ -74,7 +74,7 @@ struct StoryArea {
     void quiet() {
         for (int round = 0; round < 4; ++round) {
             EXPECT_TRUE(testing::processEventsUntil(
-                [&] { return !flow.coverageLoading && main.drawer->running.reloads == 0; }));
+                [&] { return !flow.coverageLoading && main.parts.drawer->running.reloads == 0; }));
             service.thread.run([] {});
             QApplication::processEvents();
         }
@@ -146,7 +146,7 @@ TEST(CoverageFlow, RefreshesDuringALoadFoldIntoOneMore) {
     // Another project's sheet is read under the spinner.
     const Project other =
         story.service.thread.run([&] { return createProject(*story.service.store, "Other", {}, true); });
-    story.main.currentProject = other;
+    story.main.projects.current = other;
     testing::Gate gate;
     gate.hold();
     story.service.thread.queue().post([&] { gate.pass(); });
@@ -161,8 +161,8 @@ TEST(CoverageFlow, RefreshesDuringALoadFoldIntoOneMore) {
     EXPECT_EQ(story.flow.loadsStarted, 3);
     EXPECT_EQ(story.runs("coverage"), 3);
     EXPECT_TRUE(story.spinner().isHidden());
-    ASSERT_TRUE(story.main.coverageRead);
-    EXPECT_EQ(story.main.coverageRead->first, other.id);
+    ASSERT_TRUE(story.main.story.coverageRead);
+    EXPECT_EQ(story.main.story.coverageRead->first, other.id);
 
     // The sheet in view is read again without the spinner.
     story.flow.refreshCoverage();
@@ -173,13 +173,13 @@ TEST(CoverageFlow, RefreshesDuringALoadFoldIntoOneMore) {
 TEST(CoverageFlow, EmptyStatesFollowTheProjectAndItsFootage) {
     StoryArea story;
     // Nothing indexed yet: no part of the day, no shot, no suggestion.
-    EXPECT_FALSE(story.main.storyEmpty->isHidden());
-    EXPECT_EQ(story.main.storyEmpty->state(), EmptyStateView::State(EmptyStateView::NothingIndexed{}));
+    EXPECT_FALSE(story.main.story.empty->isHidden());
+    EXPECT_EQ(story.main.story.empty->state(), EmptyStateView::State(EmptyStateView::NothingIndexed{}));
     EXPECT_TRUE(story.view.isHidden());
 
-    story.main.currentProject.reset();
+    story.main.projects.current.reset();
     story.flow.refreshCoverage();
-    EXPECT_EQ(story.main.storyEmpty->state(), EmptyStateView::State(EmptyStateView::FirstRun{}));
+    EXPECT_EQ(story.main.story.empty->state(), EmptyStateView::State(EmptyStateView::FirstRun{}));
     EXPECT_EQ(story.flow.loadsStarted, 1);
 }
 
@@ -188,14 +188,14 @@ TEST(CoverageFlow, AFailingSheetKeepsTheOldOneAndSaysWhy) {
     story.own("Vows");
     story.loadToEnd();
     const std::vector<CoverageRows::Row> before = story.view.state.rows;
-    const auto read = story.main.coverageRead;
+    const auto read = story.main.story.coverageRead;
     ASSERT_FALSE(before.empty());
     story.service.thread.run(
         [&] { story.service.store->connection()->run("ALTER TABLE moment RENAME TO moment_gone"); });
     story.loadToEnd();
     EXPECT_FALSE(story.status().isEmpty());
     EXPECT_EQ(story.view.state.rows.size(), before.size());
-    EXPECT_EQ(story.main.coverageRead, read);
+    EXPECT_EQ(story.main.story.coverageRead, read);
     EXPECT_TRUE(story.spinner().isHidden());
     EXPECT_FALSE(story.flow.coverageLoading);
 }
@@ -289,14 +289,14 @@ TEST(CoverageFlow, KeysOnTheSheetRunTheirCommands) {
     story.main.setFocus(MainViewController::Focus::viewer);
     story.select({4});
     story.press(Qt::Key_Return);
-    EXPECT_EQ(story.main.queryField->text(), "suggested:black");
+    EXPECT_EQ(story.main.parts.queryField->text(), "suggested:black");
     EXPECT_EQ(story.areas, std::vector{Area::cull});
-    EXPECT_EQ(story.main.focus(), MainViewController::Focus::grid);
+    EXPECT_EQ(story.main.state().focus, MainViewController::Focus::grid);
 
     // Selecting the moment searches it; that search's end clears the
     // status line, so it is let finish first.
     story.select({1});
-    ASSERT_TRUE(testing::processEventsUntil([&] { return story.main.queryField->text() == "Vows"; }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return story.main.parts.queryField->text() == "Vows"; }));
     story.quiet();
     story.press(Qt::Key_Return);
     ASSERT_TRUE(testing::processEventsUntil([&] { return story.runs("make_stacks") == 1; }));
@@ -330,14 +330,14 @@ TEST(CoverageFlow, MakingStacksShowsTheFirstStackMadeInTheDrawer) {
     ASSERT_GE(row, 0);
     ASSERT_FALSE(std::get<MomentCoverage>(story.view.state.rows[std::size_t(row)]).picks.empty());
     // The drawer shows the project, as the window's refresh has it.
-    story.main.drawer->state.project = story.project;
-    story.main.drawer->reload();
+    story.main.parts.drawer->state.project = story.project;
+    story.main.parts.drawer->reload();
     story.quiet();
-    ASSERT_TRUE(story.main.drawer->state.currentStack);
-    const StackID before = story.main.drawer->state.currentStack->id;
+    ASSERT_TRUE(story.main.parts.drawer->state.currentStack);
+    const StackID before = story.main.parts.drawer->state.currentStack->id;
 
     story.select({row});
-    ASSERT_TRUE(testing::processEventsUntil([&] { return !story.main.queryField->text().isEmpty(); }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !story.main.parts.queryField->text().isEmpty(); }));
     story.quiet();
     story.press(Qt::Key_Return);
     ASSERT_TRUE(testing::processEventsUntil([&] { return story.runs("make_stacks") == 1; }));
@@ -352,7 +352,8 @@ TEST(CoverageFlow, MakingStacksShowsTheFirstStackMadeInTheDrawer) {
     EXPECT_GT(picked, 0);
     EXPECT_EQ(story.status(), QString::fromStdString(MakeStacksReport::summary({*selects}, picked, 0)));
     ASSERT_TRUE(testing::processEventsUntil([&] {
-        return story.main.drawer->state.currentStack && story.main.drawer->state.currentStack->id == selects->id;
+        return story.main.parts.drawer->state.currentStack &&
+               story.main.parts.drawer->state.currentStack->id == selects->id;
     }));
     EXPECT_NE(selects->id, before);
 }
@@ -449,7 +450,7 @@ TEST(CoverageFlow, SwappingPutsTheShownAlternateIntoTheSelect) {
     const auto shotOf = [&] {
         return story.service.thread.run([&] { return range(*story.service.store, select)->shotID; });
     };
-    ViewerController& viewer = *story.main.viewer;
+    ViewerController& viewer = *story.main.parts.viewer;
     Alternate current;
     current.shot.id = first;
     current.isCurrent = true;
@@ -486,10 +487,10 @@ TEST(CoverageFlow, OpeningAProjectsSheetSwitchesToIt) {
     story.service.thread.run([] {});
     QApplication::processEvents();
     QApplication::processEvents();
-    EXPECT_EQ(story.main.currentProject->id, story.project);
+    EXPECT_EQ(story.main.projects.current->id, story.project);
     story.flow.openCoverage(other);
     ASSERT_TRUE(testing::processEventsUntil([&] { return story.areas.size() == 2; }));
-    EXPECT_EQ(story.main.currentProject->id, other);
+    EXPECT_EQ(story.main.projects.current->id, other);
     EXPECT_EQ(story.areas.back(), Area::story);
 }
 

@@ -67,7 +67,7 @@ struct KeepWindow : ShippedKeys, SearchWindow {
     // A stack made current in the drawer.
     Stack makeStack(const std::string& name) {
         const Stack made = service.thread.run([&] { return createStack(*service.studio, project, name); });
-        DrawerController& drawer = *main.drawer;
+        DrawerController& drawer = *main.parts.drawer;
         bool done = false;
         drawer.reload(made.id, [&] { done = true; });
         EXPECT_TRUE(processEventsUntil([&] { return done; }));
@@ -93,14 +93,14 @@ struct KeepWindow : ShippedKeys, SearchWindow {
             QApplication::processEvents();
         }
         EXPECT_TRUE(processEventsUntil(
-            [&] { return main.drawer->running.reloads == 0 && main.drawer->running.background == 0; }));
+            [&] { return main.parts.drawer->running.reloads == 0 && main.parts.drawer->running.background == 0; }));
         QApplication::processEvents();
     }
 
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(&main, key, modifiers);
     }
-    QString status() const { return main.drawer->views.trailingLabel->status(); }
+    QString status() const { return main.parts.drawer->views.trailingLabel->status(); }
 };
 
 } // namespace tarnix::testing

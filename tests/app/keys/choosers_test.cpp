@@ -20,9 +20,9 @@ std::vector<QString> twelveStacks() {
 TEST(StackChoosers, OfferTheFirstNineStacksWithDigitKeys) {
     testing::ShownMainWindow shown;
     MainViewController& main = shown.main();
-    main.stackNames = twelveStacks;
+    main.hooks.stackNames = twelveStacks;
     std::vector<int> chosen;
-    main.onChooseStack = [&](int position) { chosen.push_back(position); };
+    main.hooks.onChooseStack = [&](int position) { chosen.push_back(position); };
     StackChooserMenu choose(StackChooserMenu::Kind::choose, [&] { return &shown.controller; });
     EXPECT_EQ(choose.menuItem()->text(), "Choose Stack");
 
@@ -48,7 +48,7 @@ TEST(StackChoosers, OfferTheFirstNineStacksWithDigitKeys) {
     ASSERT_EQ(choose.submenu().actions().size(), 9);
     EXPECT_TRUE(choose.submenu().actions()[0]->shortcut().isEmpty());
 
-    main.stackNames = [] { return std::vector<QString>{}; };
+    main.hooks.stackNames = [] { return std::vector<QString>{}; };
     StackChooserMenu move(StackChooserMenu::Kind::move, [&] { return &shown.controller; });
     move.rebuild(move.submenu());
     ASSERT_EQ(move.submenu().actions().size(), 1);
@@ -71,14 +71,14 @@ TEST(ProjectMenu, OffersTheShownProjectsActions) {
 
     Project shownProject;
     shownProject.name = "Harbour";
-    main.currentProject = shownProject;
-    main.projectMenu = [](const Project& chosen) {
+    main.projects.current = shownProject;
+    main.hooks.projectMenu = [](const Project& chosen) {
         auto menu = std::make_unique<QMenu>();
         menu->addAction(QString::fromStdString("Open " + chosen.name));
         return menu;
     };
     std::vector<std::string> renamed;
-    main.onWantsRename = [&](const Project& chosen) { renamed.push_back(chosen.name); };
+    main.hooks.onWantsRename = [&](const Project& chosen) { renamed.push_back(chosen.name); };
     Q_EMIT project.aboutToShow();
     QStringList titles;
     for (const QAction* item : project.actions()) titles << (item->isSeparator() ? "-" : item->text());

@@ -105,7 +105,7 @@ TEST(LoopMenus, AnItemPerformsItsActionThroughItsChord) {
     testing::ShownMainWindow shown;
     MainViewController& main = shown.main();
     std::vector<std::string> performed;
-    main.setActionHandler("mark.in", [&](const KeyChord& chord, const QKeyEvent& event) {
+    main.keys.setActionHandler("mark.in", [&](const KeyChord& chord, const QKeyEvent& event) {
         performed.push_back(chord.text() + (event.isAutoRepeat() ? " repeat" : ""));
         return true;
     });
@@ -167,7 +167,7 @@ TEST(LoopMenus, TheShotMenuOffersUnrejectOnlyWhenTheHitAndAllItsTakesAreRejected
         {{true, true, true}, "Unreject"},
     };
     for (const auto& each : cases) {
-        main.grid->setResults({hitWith(each.rejected)}, EmptyStateView::NoMatch{}, true);
+        main.parts.grid->setResults({hitWith(each.rejected)}, EmptyStateView::NoMatch{}, true);
         EXPECT_EQ(rejectTitle(), each.title) << each.rejected.size() << " shots";
     }
 }

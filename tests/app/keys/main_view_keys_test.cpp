@@ -53,7 +53,7 @@ TEST(MainViewKeys, ThePresetsChordsDriveTheWindow) {
 
     // browse.day, Alt+2: taken from the menus by the work area.
     QTest::keyClick(&main, Qt::Key_2, Qt::AltModifier);
-    EXPECT_EQ(main.browse(), Browse::day);
+    EXPECT_EQ(main.state().browse, Browse::day);
     ASSERT_GE(toolbar.browseControl->selectedSegment(), 0);
     EXPECT_EQ(toolbar.browseControl->segment(toolbar.browseControl->selectedSegment()).text(), "Day");
 
@@ -67,9 +67,9 @@ TEST(MainViewKeys, ThePresetsChordsDriveTheWindow) {
     // focus.cycle, Tab: the viewer and back, the drawer being shut; the
     // keyboard stays in the work area.
     QTest::keyClick(&main, Qt::Key_Tab);
-    EXPECT_EQ(main.focus(), Focus::viewer);
+    EXPECT_EQ(main.state().focus, Focus::viewer);
     QTest::keyClick(&main, Qt::Key_Tab);
-    EXPECT_EQ(main.focus(), Focus::grid);
+    EXPECT_EQ(main.state().focus, Focus::grid);
     EXPECT_TRUE(main.hasFocus());
 
     // area.library: the X server sends Ctrl+Shift+1 as "!" with both held,
@@ -84,7 +84,7 @@ TEST(MainViewKeys, ThePresetsChordsDriveTheWindow) {
     // The action itself, as a menu runs it, shows the library as well.
     shown.controller.areas()->setArea(Area::cull);
     const std::unique_ptr<QKeyEvent> chord = LoopMenus::keyEvent(*KeyChord::parse("shift+cmd+1"));
-    EXPECT_TRUE(main.performAction("area.library", *KeyChord::parse("shift+cmd+1"), *chord));
+    EXPECT_TRUE(main.keys.performAction("area.library", *KeyChord::parse("shift+cmd+1"), *chord));
     EXPECT_EQ(shown.controller.areas()->area(), Area::library);
 }
 
@@ -93,11 +93,11 @@ TEST(MainViewKeys, AHeldActionIsPressedOnceAndReleasedOnce) {
     MainViewController& main = shown.main();
     int presses = 0;
     int releases = 0;
-    main.setHeldAction("transport.stop", {[&] { ++presses; },
-                                          [&] {
-                                              ++releases;
-                                              return true;
-                                          }});
+    main.keys.setHeldAction("transport.stop", {[&] { ++presses; },
+                                               [&] {
+                                                   ++releases;
+                                                   return true;
+                                               }});
     // X11's repeats: by default a release before every repeated press, both
     // flagged; told to, the server sends the presses alone, and Qt flags
     // none of them.
@@ -111,24 +111,24 @@ TEST(MainViewKeys, AHeldActionIsPressedOnceAndReleasedOnce) {
         }
         EXPECT_EQ(presses, 1);
         EXPECT_EQ(releases, 0);
-        EXPECT_EQ(main.heldKeys().size(), 1U);
+        EXPECT_EQ(main.keys.heldKeys().size(), 1U);
         release(main, Qt::Key_K);
         EXPECT_EQ(releases, 1);
-        EXPECT_TRUE(main.heldKeys().empty());
+        EXPECT_TRUE(main.keys.heldKeys().empty());
     }
     // A release with nothing held is not the work area's.
     const QKeyEvent stray(QEvent::KeyRelease, Qt::Key_K, Qt::NoModifier);
-    EXPECT_FALSE(main.releaseHeldKey(stray));
+    EXPECT_FALSE(main.keys.releaseHeldKey(stray));
     EXPECT_EQ(releases, 1);
 }
 
 TEST(MainViewKeys, AnUnboundLetterStartsAQueryAndTheFieldKeepsTheKeys) {
     testing::ShownMainWindow shown;
     MainViewController& main = shown.main();
-    QueryField* field = main.queryField;
+    QueryField* field = main.parts.queryField;
     field->setText("old query");
     int rejects = 0;
-    main.setActionHandler("shot.reject", [&](const KeyChord&, const QKeyEvent&) { return ++rejects > 0; });
+    main.keys.setActionHandler("shot.reject", [&](const KeyChord&, const QKeyEvent&) { return ++rejects > 0; });
 
     QTest::keyClick(&main, 'A', Qt::ShiftModifier);
     EXPECT_EQ(field->text(), "A");
@@ -152,97 +152,97 @@ TEST(MainViewKeys, TheMapLetsOnlyItsWayOutAndTheSearchThrough) {
     testing::ShownMainWindow shown;
     MainViewController& main = shown.main();
     int rejects = 0;
-    main.setActionHandler("shot.reject", [&](const KeyChord&, const QKeyEvent&) { return ++rejects > 0; });
+    main.keys.setActionHandler("shot.reject", [&](const KeyChord&, const QKeyEvent&) { return ++rejects > 0; });
 
     QTest::keyClick(&main, '/', Qt::ControlModifier);
-    ASSERT_FALSE(main.shortcuts.isHidden());
-    EXPECT_EQ(main.shortcuts.parentWidget(), shown.controller.window().centralWidget());
+    ASSERT_FALSE(main.shortcuts.overlay.isHidden());
+    EXPECT_EQ(main.shortcuts.overlay.parentWidget(), shown.controller.window().centralWidget());
     QTest::keyClick(&main, 'x');
     EXPECT_EQ(rejects, 0);
-    EXPECT_FALSE(main.shortcuts.isHidden());
+    EXPECT_FALSE(main.shortcuts.overlay.isHidden());
     QTest::keyClick(&main, Qt::Key_Escape);
-    EXPECT_TRUE(main.shortcuts.isHidden());
+    EXPECT_TRUE(main.shortcuts.overlay.isHidden());
 
     QTest::keyClick(&main, '/', Qt::ControlModifier);
     QTest::keyClick(&main, '/', Qt::ControlModifier);
-    EXPECT_TRUE(main.shortcuts.isHidden());
+    EXPECT_TRUE(main.shortcuts.overlay.isHidden());
 
     QTest::keyClick(&main, '/', Qt::ControlModifier);
     QTest::keyClick(&main, '/');
-    EXPECT_TRUE(main.shortcuts.isHidden());
+    EXPECT_TRUE(main.shortcuts.overlay.isHidden());
 
     // With nothing open, Esc is not the work area's.
     const QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    EXPECT_FALSE(main.handleKeyDown(escape, false));
+    EXPECT_FALSE(main.keys.handleKeyDown(escape, false));
 }
 
 TEST(MainViewKeys, EscapeTakesTheFirstStepThatAppliesAndNothingElse) {
     testing::ShownMainWindow shown;
     MainViewController& main = shown.main();
-    ASSERT_NE(main.viewer, nullptr);
-    ASSERT_NE(main.viewer->views.playerView, nullptr);
-    const QWidget& picture = *main.viewer->views.playerView;
+    ASSERT_NE(main.parts.viewer, nullptr);
+    ASSERT_NE(main.parts.viewer->views.playerView, nullptr);
+    const QWidget& picture = *main.parts.viewer->views.playerView;
     const auto escape = [&] { QTest::keyClick(&main, Qt::Key_Escape); };
-    main.setDrawerExpanded(true);
+    main.drawerPane.setExpanded(true);
 
     // The map over a banner: the map goes, and the picture it hid comes back.
-    main.exportBanner->showExport("Exported Day 1.fcpxml", std::nullopt, {}, {});
+    main.parts.exportBanner->showExport("Exported Day 1.fcpxml", std::nullopt, {}, {});
     QTest::keyClick(&main, '/', Qt::ControlModifier);
-    ASSERT_FALSE(main.shortcuts.isHidden());
+    ASSERT_FALSE(main.shortcuts.overlay.isHidden());
     EXPECT_TRUE(picture.isHidden()) << "nothing of the viewer shows over the map";
     escape();
-    EXPECT_TRUE(main.shortcuts.isHidden());
+    EXPECT_TRUE(main.shortcuts.overlay.isHidden());
     EXPECT_FALSE(picture.isHidden());
-    EXPECT_FALSE(main.exportBanner->isHidden());
+    EXPECT_FALSE(main.parts.exportBanner->isHidden());
 
     // The banner over a panel filling the window.
-    main.toggleMaximized();
-    ASSERT_TRUE(main.maximized);
+    main.maximize.toggle();
+    ASSERT_TRUE(main.maximize.panel);
     escape();
-    EXPECT_TRUE(main.exportBanner->isHidden());
-    EXPECT_TRUE(main.maximized);
+    EXPECT_TRUE(main.parts.exportBanner->isHidden());
+    EXPECT_TRUE(main.maximize.panel);
     escape();
-    EXPECT_FALSE(main.maximized);
-    EXPECT_TRUE(main.drawerExpanded()) << "the layout as it was";
+    EXPECT_FALSE(main.maximize.panel);
+    EXPECT_TRUE(main.drawerPane.expanded()) << "the layout as it was";
 
     // A stack preview playing.
-    main.drawer->state.previewing = true;
-    main.viewer->state.isPreviewing = true;
+    main.parts.drawer->state.previewing = true;
+    main.parts.viewer->state.isPreviewing = true;
     escape();
-    EXPECT_FALSE(main.viewer->state.isPreviewing);
-    EXPECT_FALSE(main.drawer->state.previewing) << "the drawer heard the preview end";
-    EXPECT_TRUE(main.drawerExpanded());
+    EXPECT_FALSE(main.parts.viewer->state.isPreviewing);
+    EXPECT_FALSE(main.parts.drawer->state.previewing) << "the drawer heard the preview end";
+    EXPECT_TRUE(main.drawerPane.expanded());
 
     // The query's shot words, the last first, while the grid has the keys;
     // with the stack holding them the drawer shuts instead.
-    main.queryField->setText("dusk like:12 harbour takes:7");
+    main.parts.queryField->setText("dusk like:12 harbour takes:7");
     main.setFocus(Focus::grid);
     escape();
-    EXPECT_EQ(main.queryField->text(), "dusk like:12 harbour");
+    EXPECT_EQ(main.parts.queryField->text(), "dusk like:12 harbour");
     escape();
-    EXPECT_EQ(main.queryField->text(), "dusk harbour");
-    EXPECT_TRUE(main.drawerExpanded());
-    main.queryField->setText("like:12");
+    EXPECT_EQ(main.parts.queryField->text(), "dusk harbour");
+    EXPECT_TRUE(main.drawerPane.expanded());
+    main.parts.queryField->setText("like:12");
     main.setFocus(Focus::stack);
     escape();
-    EXPECT_FALSE(main.drawerExpanded());
-    EXPECT_EQ(main.queryField->text(), "like:12");
+    EXPECT_FALSE(main.drawerPane.expanded());
+    EXPECT_EQ(main.parts.queryField->text(), "like:12");
 
     // A shut drawer leaves the keys with the grid.
     escape();
-    EXPECT_EQ(main.queryField->text(), "");
+    EXPECT_EQ(main.parts.queryField->text(), "");
     const QKeyEvent nothingLeft(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    EXPECT_FALSE(main.handleKeyDown(nothingLeft, false)) << "nothing open: not the work area's";
+    EXPECT_FALSE(main.keys.handleKeyDown(nothingLeft, false)) << "nothing open: not the work area's";
 }
 
 TEST(MainViewKeys, AMenuItemRunsItsActionNotTheStoryAreasKey) {
     WindowWithMenus shown;
     MainViewController& main = shown.main();
-    main.setStoryMode(true);
+    main.story.setMode(true);
     int storyKeys = 0;
     int plays = 0;
-    main.storyKeys = [&](const KeyChord& chord) { return chord.key == "space" && ++storyKeys > 0; };
-    main.setActionHandler("transport.playPause", [&](const KeyChord&, const QKeyEvent&) { return ++plays > 0; });
+    main.keys.storyKeys = [&](const KeyChord& chord) { return chord.key == "space" && ++storyKeys > 0; };
+    main.keys.setActionHandler("transport.playPause", [&](const KeyChord&, const QKeyEvent&) { return ++plays > 0; });
 
     QAction* play = nullptr;
     for (QAction* item : shown.menus.menu("Playback")->actions())

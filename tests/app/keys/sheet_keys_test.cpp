@@ -84,22 +84,22 @@ TEST(SheetKeys, TheEditorOpensAsOneSheetOfTheWindow) {
     MainViewController& main = shown.main();
     QAction item;
     EXPECT_TRUE(main.validate("editShortcuts", item));
-    main.editShortcuts();
-    ASSERT_TRUE(main.shortcutsWindow);
-    QDialog& sheet = *main.shortcutsWindow;
+    main.shortcuts.edit();
+    ASSERT_TRUE(main.shortcuts.editor);
+    QDialog& sheet = *main.shortcuts.editor;
     EXPECT_EQ(sheet.windowTitle(), "Keyboard Shortcuts");
     EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
     EXPECT_EQ(attachedSheet(shown.controller.window()), &sheet);
     EXPECT_FALSE(main.validate("editShortcuts", item));
-    main.editShortcuts();
-    EXPECT_EQ(main.shortcutsWindow, &sheet);
+    main.shortcuts.edit();
+    EXPECT_EQ(main.shortcuts.editor, &sheet);
 
     auto* editor = childOfType<ShortcutsEditorController>(sheet);
     ASSERT_NE(editor, nullptr);
     QTest::mouseClick(&editor->close(), Qt::LeftButton);
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(main.shortcutsWindow);
+    EXPECT_FALSE(main.shortcuts.editor);
     EXPECT_EQ(attachedSheet(shown.controller.window()), nullptr);
 }
 

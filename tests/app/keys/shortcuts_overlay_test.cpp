@@ -116,10 +116,10 @@ TEST(ShortcutsOverlay, ASmallWindowScrollsTheMapFromTheTop) {
 TEST(ShortcutsOverlay, AClickDismissesTheMap) {
     testing::ShownMainWindow shown;
     MainViewController& main = shown.main();
-    main.toggleShortcuts();
-    ASSERT_TRUE(main.shortcuts.isVisible());
-    QTest::mouseClick(&main.shortcuts, Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_TRUE(main.shortcuts.isHidden());
+    main.shortcuts.toggle();
+    ASSERT_TRUE(main.shortcuts.overlay.isVisible());
+    QTest::mouseClick(&main.shortcuts.overlay, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(main.shortcuts.overlay.isHidden());
 
     ShortcutsOverlay alone;
     alone.resize(400, 300);

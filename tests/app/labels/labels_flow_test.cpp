@@ -45,7 +45,7 @@ struct LabelsWindow {
     Project wedding = service.thread.run([this] { return createProject(*service.store, "Wedding", {}, true); });
     std::unique_ptr<MainViewController> owned = std::make_unique<MainViewController>(*service.link);
     MainViewController& main = *owned;
-    LabelsFlow& flow = *main.labels;
+    LabelsFlow& flow = *main.flows.labels;
     std::vector<QString> statuses;
     std::vector<Area> areas;
     std::mutex mutex;
@@ -53,12 +53,13 @@ struct LabelsWindow {
     LabelsController* page = nullptr;
 
     explicit LabelsWindow(bool withProject = false) {
-        main.setProjects({wedding});
-        main.projectsLoaded = true;
-        if (withProject) main.currentProject = wedding;
+        main.projects.set({wedding});
+        main.projects.loaded = true;
+        if (withProject) main.projects.current = wedding;
         flow.onStatus = [this](const QString& text) { statuses.push_back(text); };
-        main.onWantsArea = [this](Area area) { areas.push_back(area); };
-        main.search->command = [this, real = main.search->command](Studio& studio, const SearchRequest& ask) {
+        main.hooks.onWantsArea = [this](Area area) { areas.push_back(area); };
+        main.flows.search->command = [this, real = main.flows.search->command](Studio& studio,
+                                                                               const SearchRequest& ask) {
             {
                 const std::lock_guard lock(mutex);
                 ++searches;
@@ -186,7 +187,7 @@ TEST(LabelsFlow, InTheProjectScopeTheStudiosPacksStayAndTheProjectsAreReported) 
               std::set<std::string>{"wedding"});
 
     // Without a project the pop-up goes, and the studio is the scope.
-    window.main.currentProject.reset();
+    window.main.projects.current.reset();
     window.flow.reloadLabels();
     EXPECT_TRUE(page.scope->isHidden());
     EXPECT_EQ(window.flow.pageScope(), std::nullopt);
@@ -227,7 +228,7 @@ TEST(LabelsFlow, ShowingAGapsShotsSearchesForLookAlikesInTheCullArea) {
     LabelsWindow window;
     const int before = window.searchesRun();
     window.page->hooks.onShow(ShotID{12});
-    EXPECT_EQ(window.main.queryField->text(), "like:12");
+    EXPECT_EQ(window.main.parts.queryField->text(), "like:12");
     ASSERT_EQ(window.areas.size(), 1U);
     EXPECT_EQ(window.areas[0], Area::cull);
     EXPECT_TRUE(processEventsUntil([&] { return window.searchesRun() == before + 1; }));
@@ -236,12 +237,12 @@ TEST(LabelsFlow, ShowingAGapsShotsSearchesForLookAlikesInTheCullArea) {
 TEST(LabelsFlow, TheMenuItemAndTheKeyAskForTheLabelsDestination) {
     LabelsWindow window;
     std::vector<LibraryDestination> asked;
-    window.main.onWantsLibrary = [&](const LibraryDestination& destination) { asked.push_back(destination); };
+    window.main.hooks.onWantsLibrary = [&](const LibraryDestination& destination) { asked.push_back(destination); };
     ASSERT_TRUE(window.main.answers("openLabels"));
     QAction item;
     window.main.perform("openLabels", item);
     QKeyEvent key(QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    window.main.performAction("labels.open", *KeyChord::fromEvent(key), key);
+    window.main.keys.performAction("labels.open", *KeyChord::fromEvent(key), key);
     EXPECT_EQ(asked, (std::vector<LibraryDestination>{LibraryDestination::labels(), LibraryDestination::labels()}));
 }
 
@@ -250,14 +251,15 @@ TEST(LabelsFlow, TheLibraryHostsThePageAtItsLabelsDestination) {
     AreasViewController areas(*service.link);
     areas.resize(1300, 900);
     areas.show();
-    areas.main.labels->openLabels();
+    areas.main.flows.labels->openLabels();
     EXPECT_EQ(areas.area(), Area::library);
-    ASSERT_TRUE(areas.main.labels->labelsController);
-    QWidget& view = areas.main.labels->labelsController->view();
+    ASSERT_TRUE(areas.main.flows.labels->labelsController);
+    QWidget& view = areas.main.flows.labels->labelsController->view();
     EXPECT_TRUE(areas.library.isAncestorOf(&view));
-    EXPECT_TRUE(processEventsUntil([&] { return !areas.main.labels->labelsController->summary->text().isEmpty(); }));
-    areas.main.labels->chooseLabels();
-    EXPECT_FALSE(areas.main.labels->labelsController->banner->isHidden());
+    EXPECT_TRUE(
+        processEventsUntil([&] { return !areas.main.flows.labels->labelsController->summary->text().isEmpty(); }));
+    areas.main.flows.labels->chooseLabels();
+    EXPECT_FALSE(areas.main.flows.labels->labelsController->banner->isHidden());
     service.thread.run([] {});
 }
 

@@ -65,11 +65,11 @@ TEST(Look, TheCoverageSheetInTheStoryArea) {
     const std::vector<QImage> pictures = testing::testStills(dir.path());
     testing::StudioOnThread service;
     MainViewController main(*service.link);
-    main.currentProject = service.thread.run([&] { return createProject(*service.store, "Wedding", {}, true); });
+    main.projects.current = service.thread.run([&] { return createProject(*service.store, "Wedding", {}, true); });
     main.setWindowTitle("Story");
     testing::showWindow(main, QRect(20, 20, 1560, 960));
-    main.setStoryMode(true);
-    CoverageFlow& flow = *main.coverageFlow;
+    main.story.setMode(true);
+    CoverageFlow& flow = *main.flows.coverageFlow;
     // The studio's own first sheet, of a project without footage, is read
     // first; this one takes its place.
     ASSERT_TRUE(testing::processEventsUntil([&] { return flow.loadsStarted >= 1 && !flow.coverageLoading; }));
@@ -78,7 +78,7 @@ TEST(Look, TheCoverageSheetInTheStoryArea) {
         QApplication::processEvents();
     }
     ASSERT_FALSE(flow.coverageLoading);
-    main.setStoryEmptyState(std::nullopt);
+    main.story.setEmptyState(std::nullopt);
     CoverageView& view = *flow.coverage;
     view.unfoldsSelection = true;
     std::size_t next = 0;
@@ -86,7 +86,7 @@ TEST(Look, TheCoverageSheetInTheStoryArea) {
         answer(pictures[next++ % pictures.size()]);
     };
     Coverage sheet;
-    sheet.project = main.currentProject->id;
+    sheet.project = main.projects.current->id;
     sheet.chapters = {{"prep", "Getting ready", {}, {}, 8}, {"ceremony", "Ceremony", {}, {}, 12}};
     MomentCoverage unheard = moment("own/4", "Vows", MomentCoverage::Mark::thin, 1, "ceremony");
     unheard.unheard = {"Ann", "Ben"};
@@ -157,11 +157,11 @@ TEST(Look, TypedMomentsFindWhatTheirWordsFind) {
         }
     });
     MainViewController main(*service.link);
-    main.currentProject = wedding;
+    main.projects.current = wedding;
     main.setWindowTitle("Story");
     testing::showWindow(main, QRect(20, 20, 1560, 960));
-    main.setStoryMode(true);
-    CoverageFlow& flow = *main.coverageFlow;
+    main.story.setMode(true);
+    CoverageFlow& flow = *main.flows.coverageFlow;
     ASSERT_TRUE(testing::processEventsUntil([&] { return flow.loadsStarted >= 1 && !flow.coverageLoading; }));
     CoverageView& view = *flow.coverage;
     const auto rowNamed = [&](const std::string& name) -> const MomentCoverage* {

@@ -49,7 +49,7 @@ struct StackedWindow : testing::SearchWindow {
         });
         testing::showForLooks(*this);
         loadProjects();
-        DrawerController& drawer = *main.drawer;
+        DrawerController& drawer = *main.parts.drawer;
         EXPECT_TRUE(processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.state.stacks.size() == 2; }));
     }
 
@@ -59,7 +59,7 @@ struct StackedWindow : testing::SearchWindow {
 TEST(Look, TheOpenDrawerWithTwoLanesListAndProgress) {
     StackedWindow window;
     MainViewController& main = window.main;
-    DrawerController& drawer = *main.drawer;
+    DrawerController& drawer = *main.parts.drawer;
     drawer.applyExpanded(true);
     drawer.state.laneStacks = drawer.state.stacks;
     bool done = false;
@@ -89,7 +89,7 @@ TEST(Look, TheOpenDrawerWithTwoLanesListAndProgress) {
 TEST(Look, TheClosedStripWithFilmstripAndStatus) {
     StackedWindow window;
     MainViewController& main = window.main;
-    DrawerController& drawer = *main.drawer;
+    DrawerController& drawer = *main.parts.drawer;
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() >= 4; }));
     main.showStatus("moved 3 to Interviews");

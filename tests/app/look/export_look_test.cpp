@@ -53,7 +53,7 @@ struct ExportWindow : testing::SearchWindow {
         });
         testing::showForLooks(*this);
         loadProjects();
-        DrawerController& drawer = *main.drawer;
+        DrawerController& drawer = *main.parts.drawer;
         EXPECT_TRUE(processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.state.stacks.size() == 2; }));
         drawer.applyExpanded(true);
         processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.running.background == 0; });
@@ -79,7 +79,7 @@ TEST(Look, TheExportSheetWithItsChoices) {
     for (const char* earlier : {"Earlier cut.fcpxml", "Earlier cut.xml"}) std::ofstream(videos / earlier) << "";
     const testing::ScopedVariable homeVariable("HOME", home.path().string());
     ExportWindow window;
-    DrawerController& drawer = *window.main.drawer;
+    DrawerController& drawer = *window.main.parts.drawer;
     QTest::mouseClick(drawer.views.exportButton, Qt::LeftButton);
     QFileDialog* dialog = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (dialog = openDialog()) != nullptr; }));
@@ -127,7 +127,7 @@ TEST(Look, TheExportSheetWithItsChoices) {
 // what is not a whole shot is refused.
 TEST(Look, AShotDroppedOnALaneLandsAtItsSlot) {
     ExportWindow window;
-    DrawerController& drawer = *window.main.drawer;
+    DrawerController& drawer = *window.main.parts.drawer;
     StackBlocksView& blocks = *drawer.views.blocks;
     ASSERT_EQ(blocks.lanes.size(), 1u);
     ASSERT_EQ(blocks.lanes.front().durations.size(), 4u);

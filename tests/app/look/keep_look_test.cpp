@@ -59,7 +59,7 @@ struct KeepLookWindow : Keymap, testing::SearchWindow {
         });
         testing::showForLooks(*this);
         loadProjects();
-        EXPECT_TRUE(processEventsUntil([&] { return main.drawer->state.currentStack.has_value(); }));
+        EXPECT_TRUE(processEventsUntil([&] { return main.parts.drawer->state.currentStack.has_value(); }));
         field.setText("beach");
         flow.runSearch(true);
         EXPECT_TRUE(processEventsUntil([&] { return grid.results().size() == 4; }));
@@ -81,9 +81,9 @@ TEST(Look, AKeptShotInFlightToTheOpenDrawer) {
     main.perform("toggleDrawer", item);
     main.setFocus(MainViewController::Focus::grid);
     window.settle();
-    ASSERT_TRUE(main.thumbnails->cached(window.grid.results()[0].shot.id)) << "the grid's picture is at hand";
-    main.viewer->state.inPoint = 0.2;
-    main.viewer->state.outPoint = 0.9;
+    ASSERT_TRUE(main.parts.thumbnails->cached(window.grid.results()[0].shot.id)) << "the grid's picture is at hand";
+    main.parts.viewer->state.inPoint = 0.2;
+    main.parts.viewer->state.outPoint = 0.9;
     QTest::keyClick(&main, Qt::Key_E);
     ASSERT_TRUE(processEventsUntil([&] { return !flying(main).empty(); }));
     // Held half way for the picture.
@@ -105,16 +105,16 @@ TEST(Look, TheCullPassBarOverTheFilledViewer) {
     MainViewController& main = window.main;
     QAction item;
     main.perform("startCullPass", item);
-    ASSERT_TRUE(main.cullFlow->cullPass);
+    ASSERT_TRUE(main.flows.cullFlow->cullPass);
     window.settle();
-    CullPassBar& bar = *main.explore->explore.passBar;
+    CullPassBar& bar = *main.flows.explore->explore.passBar;
     const QImage screen = saveScreen("cull-pass");
     EXPECT_TRUE(bar.isVisible());
     EXPECT_EQ(bar.title->text(), "Cull");
     EXPECT_EQ(bar.progress->text(), "1 of 4 · 0 kept · 0 rejected");
-    EXPECT_FALSE(main.browseBox->isVisible());
-    EXPECT_GT(colours(screen, onScreen(*main.viewer)), 4U);
-    main.cullFlow->endCullPass();
+    EXPECT_FALSE(main.parts.browseBox->isVisible());
+    EXPECT_GT(colours(screen, onScreen(*main.parts.viewer)), 4U);
+    main.flows.cullFlow->endCullPass();
 }
 
 } // namespace

@@ -52,10 +52,10 @@ struct LookWindow {
 TEST(Look, TheKeyboardMapOverTheMainWindow) {
     LookWindow shown;
     MainViewController& main = shown.controller.areas()->main;
-    main.toggleShortcuts();
-    ASSERT_TRUE(main.shortcuts.isVisible());
+    main.shortcuts.toggle();
+    ASSERT_TRUE(main.shortcuts.overlay.isVisible());
     const QImage screen = saveScreen("keys-map");
-    EXPECT_GT(colours(screen, onScreen(main.shortcuts.panel())), 6U);
+    EXPECT_GT(colours(screen, onScreen(main.shortcuts.overlay.panel())), 6U);
 }
 
 // The map over a window busy with everything that draws: a grid of
@@ -65,26 +65,26 @@ TEST(Look, TheKeyboardMapOverABusyWindowShowsOnlyTheMap) {
     testing::LookMainWindow shown{*studio.service.link};
     MainViewController& main = shown.main;
     auto* notice = new TelemetryNotice;
-    main.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
+    main.placement.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
     notice->show();
     shown.showWorkArea(QPoint(20, 20), QSize(1440, 860));
     std::vector<ShotResult> results;
     for (int round = 0; round < 3; ++round)
         for (std::size_t shot = 0; shot < studio.shots.size(); ++shot)
             results.push_back(studio.result(shot, 0.5 + double(shot)));
-    main.grid->setResults(results, EmptyStateView::NoMatch{}, true);
+    main.parts.grid->setResults(results, EmptyStateView::NoMatch{}, true);
     QTest::qWait(500);
-    main.viewer->showResult(studio.result(1, 1.48));
+    main.parts.viewer->showResult(studio.result(1, 1.48));
     QTest::qWait(500);
-    main.viewer->transport.togglePlay();
-    main.exportBanner->showExport("Exported Day 1.fcpxml", QString("Open in Final Cut Pro"), {}, {});
+    main.parts.viewer->transport.togglePlay();
+    main.parts.exportBanner->showExport("Exported Day 1.fcpxml", QString("Open in Final Cut Pro"), {}, {});
     QTest::qWait(500);
 
-    main.toggleShortcuts();
+    main.shortcuts.toggle();
     QTest::qWait(300);
     const QImage screen = saveScreen("keys-map-busy");
-    const QRect map = onScreen(main.shortcuts);
-    const QRect panel = onScreen(main.shortcuts.panel());
+    const QRect map = onScreen(main.shortcuts.overlay);
+    const QRect panel = onScreen(main.shortcuts.overlay.panel());
     // Under the Window column's rows, where the export banner and the
     // viewer lie: the panel's fill alone.
     const QRect emptyColumn(panel.left() + panel.width() * 3 / 4, panel.center().y(), panel.width() / 4 - 40,
@@ -219,9 +219,9 @@ TEST(Look, TheBuiltProgramStartedBareAnswersItsChords) {
 TEST(Look, TheShortcutsEditorRecordingWithAMessage) {
     LookWindow shown;
     MainViewController& main = shown.controller.areas()->main;
-    main.editShortcuts();
-    ASSERT_TRUE(main.shortcutsWindow);
-    QDialog& sheet = *main.shortcutsWindow;
+    main.shortcuts.edit();
+    ASSERT_TRUE(main.shortcuts.editor);
+    QDialog& sheet = *main.shortcuts.editor;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     auto& editor = *childOfType<ShortcutsEditorController>(sheet);
     // A chord another action holds, then a recorder listening.

@@ -81,7 +81,7 @@ TEST_P(PlayerDrawingLook, TheViewerShowsTheFrameThroughTheDrawingChosen) {
     testing::LumaStudio studio;
     testing::LookMainWindow shown{*studio.service.link};
     shown.showWorkArea(QPoint(20, 20), QSize(1440, 860));
-    ViewerController& viewer = *shown.main.viewer;
+    ViewerController& viewer = *shown.main.parts.viewer;
     EXPECT_EQ(viewer.player->drawing().drawsWithOpenGL(), GetParam().openGL);
 
     ASSERT_TRUE(testing::showAndSettle(viewer, studio.result(1, 1.48)));

@@ -31,7 +31,7 @@ using testing::processEventsUntil;
 using testing::saveScreen;
 
 ProjectCommands& commandsOf(MainViewController& main) {
-    for (Responder* flow : main.flowResponders)
+    for (Responder* flow : main.flows.responders)
         if (auto* found = dynamic_cast<ProjectCommands*>(flow)) return *found;
     throw std::logic_error("the work area has no project commands");
 }
@@ -59,10 +59,12 @@ struct DayWindow {
             }
         });
         shown.showWorkArea(QPoint(20, 20), QSize(1440, 860));
-        EXPECT_TRUE(processEventsUntil([&] { return main.currentProject && !main.drawer->state.items.empty(); }));
+        EXPECT_TRUE(
+            processEventsUntil([&] { return main.projects.current && !main.parts.drawer->state.items.empty(); }));
         // The first load's reloads and search are over: each would lay the
         // drawer and the status line out anew.
-        processEventsUntil([&] { return main.drawer->running.reloads == 0 && main.drawer->running.background == 0; });
+        processEventsUntil(
+            [&] { return main.parts.drawer->running.reloads == 0 && main.parts.drawer->running.background == 0; });
         QTest::qWait(800);
     }
 
@@ -89,34 +91,34 @@ TEST(Look, TheDeleteSheetOverTheWindowCancelsOnReturn) {
         answered = runModalAlert(question);
         return answered;
     };
-    const ProjectID day = window.main.currentProject->id;
-    std::unique_ptr<QMenu> menu = window.main.scope->projectMenu(day);
+    const ProjectID day = window.main.projects.current->id;
+    std::unique_ptr<QMenu> menu = window.main.flows.scope->projectMenu(day);
     for (QAction* item : menu->actions())
         if (item->text() == "Delete Project…") item->trigger();
     EXPECT_EQ(answered, 1) << "Return answers Cancel";
     EXPECT_GT(colours(screen, sheet), 2U);
     QTest::qWait(200);
     EXPECT_EQ(window.service.thread.run([&] { return projects(*window.service.store).size(); }), 1U);
-    EXPECT_EQ(window.main.currentProject->id, day);
+    EXPECT_EQ(window.main.projects.current->id, day);
 }
 
 TEST(Look, TheDrawerFillingTheWindowAndBack) {
     DayWindow window;
     MainViewController& main = window.main;
-    QCursor::setPos(main.drawerView->mapToGlobal(main.drawerView->rect().center()));
-    main.toggleMaximized();
-    ASSERT_EQ(main.maximized, MainViewController::Panel::drawer);
+    QCursor::setPos(main.parts.drawerView->mapToGlobal(main.parts.drawerView->rect().center()));
+    main.maximize.toggle();
+    ASSERT_EQ(main.maximize.panel, MainViewController::Panel::drawer);
     QTest::qWait(600);
     const QImage filled = saveScreen("project-drawer-filled");
-    EXPECT_EQ(main.drawer->height(), window.shown.window().frameGeometry().height() - 150);
-    EXPECT_GT(colours(filled, onScreen(*main.drawer)), 2U);
-    EXPECT_TRUE(main.drawer->views.trailingLabel->status().startsWith("press "));
+    EXPECT_EQ(main.parts.drawer->height(), window.shown.window().frameGeometry().height() - 150);
+    EXPECT_GT(colours(filled, onScreen(*main.parts.drawer)), 2U);
+    EXPECT_TRUE(main.parts.drawer->views.trailingLabel->status().startsWith("press "));
 
-    main.toggleMaximized();
+    main.maximize.toggle();
     QTest::qWait(300);
     saveScreen("project-drawer-restored");
-    EXPECT_FALSE(main.drawer->state.isExpanded);
-    EXPECT_EQ(main.drawer->views.trailingLabel->status(), "");
+    EXPECT_FALSE(main.parts.drawer->state.isExpanded);
+    EXPECT_EQ(main.parts.drawer->views.trailingLabel->status(), "");
 }
 
 } // namespace

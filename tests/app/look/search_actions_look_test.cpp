@@ -90,7 +90,7 @@ TEST(Look, SearchActionsGridMenuAndProjectMenu) {
     const std::vector<Project> projects =
         window.service.thread.run([&] { return tarnix::projects(*window.service.store); });
     const ProjectID pickups = projects.back().id;
-    ScopeController& scope = *window.main.scope;
+    ScopeController& scope = *window.main.flows.scope;
     SpeechLanguageMenu speech(*window.service.link, pickups, [&] { return &window.main; });
     scope.speechLanguageMenu = [&](ProjectID) { return &speech; };
     ScopeController::Facts facts;
@@ -104,7 +104,7 @@ TEST(Look, SearchActionsGridMenuAndProjectMenu) {
     ASSERT_TRUE(processEventsUntil([&] { return scope.failed.contains(pickups); }));
     EXPECT_EQ(scope.makeFacts(pickups)->status,
               (ProjectStatus{ProjectStatus::Symbol{"arrow.down.circle", "4", "New from Ana Ruiz"}}));
-    const std::unique_ptr<QMenu> menu = window.main.projectMenu(projects.back());
+    const std::unique_ptr<QMenu> menu = window.main.hooks.projectMenu(projects.back());
     const std::optional<QImage> projectMenu =
         shootPopup("search-actions-project-menu", [&] { menu->popup(window.main.mapToGlobal(QPoint(420, 120))); });
     ASSERT_TRUE(projectMenu);

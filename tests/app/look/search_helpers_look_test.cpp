@@ -37,7 +37,7 @@ TEST(Look, TheCompletionListUnderTheQueryField) {
     LookWindow window;
     window.field.textView->setFocus();
     QTest::keyClicks(window.field.textView, "sunset ca");
-    CompletionList& list = *window.main.completionList;
+    CompletionList& list = *window.main.parts.completionList;
     // The typed token's own answers first, so that none comes after the
     // rows set here.
     ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("sunset ca"); }));
@@ -51,7 +51,7 @@ TEST(Look, TheCompletionListUnderTheQueryField) {
                   false);
     list.moveSelection(1);
     list.moveSelection(1);
-    window.main.placeOverlays();
+    window.main.placement.placeOverlays();
     QTest::qWait(300);
     const QImage screen = saveScreen("search-completions");
     ASSERT_EQ(list.rows().size(), 5U);
@@ -68,7 +68,7 @@ TEST(Look, TheFilterMenuOpenOnCamera) {
     window.field.setText("camera:\"Sony A7\" kind:video");
     window.flow.lastFacets = {{"camera", "Sony A7", 1204}, {"camera", "FX6", 96},   {"camera", "Arri Alexa", 12},
                               {"kind", "video", 1300},     {"subject", "boat", 40}, {"subject", "dog", 12}};
-    QPushButton& more = *window.main.strip->more;
+    QPushButton& more = *window.main.parts.strip->more;
     QMenu& menu = *more.menu();
     Q_EMIT menu.aboutToShow();
     menu.popup(more.mapToGlobal(QPoint(0, more.height())));
@@ -86,8 +86,8 @@ TEST(Look, TheNamerWithTheStudiosRefusal) {
     LookWindow window;
     window.service.thread.run([&] { tarnix::saveSearch(*window.service.studio, "Harbour dusk", "harbour"); });
     window.field.setText("harbour sunset camera:\"Sony A7\"");
-    window.main.saved->saveSearch();
-    SavedSearchNamer& namer = *window.main.saved->namer;
+    window.main.flows.saved->saveSearch();
+    SavedSearchNamer& namer = *window.main.flows.saved->namer;
     ASSERT_TRUE(processEventsUntil([&] { return namer.isVisible(); }));
     namer.field->setText("Harbour dusk");
     QTest::keyClick(namer.field, Qt::Key_Return);

@@ -71,10 +71,10 @@ inline void showForLooks(SearchWindow& window) {
 // Until the drawer's lanes and filmstrip are loaded and their pictures
 // drawn.
 inline void settleDrawer(MainViewController& main) {
-    DrawerController& drawer = *main.drawer;
+    DrawerController& drawer = *main.parts.drawer;
     processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.running.background == 0; });
     QTest::qWait(600);
-    processEventsUntil([&] { return main.thumbnails->framesInflight.empty(); });
+    processEventsUntil([&] { return main.parts.thumbnails->framesInflight.empty(); });
 }
 
 } // namespace tarnix::testing

@@ -114,7 +114,7 @@ TEST(Look, TheNoticeInTheMainWindow) {
     ReportingStudio studio;
     testing::LookMainWindow shown(*studio.service.link);
     auto* notice = new TelemetryNotice;
-    shown.main.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
+    shown.main.placement.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
     notice->show();
     shown.show(QRect(40, 40, 1200, 760));
     const QImage screen = saveScreen("telemetry-notice");

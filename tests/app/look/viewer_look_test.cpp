@@ -26,7 +26,7 @@ using testing::saveScreen;
 struct ViewerArea : testing::LumaStudio {
     testing::LookMainWindow shown{*service.link};
     MainViewController& main = shown.main;
-    ViewerController& viewer = *main.viewer;
+    ViewerController& viewer = *main.parts.viewer;
 
     ViewerArea() { shown.showWorkArea(QPoint(20, 20), QSize(1440, 860)); }
 };

@@ -31,11 +31,11 @@ struct NotesArea : testing::WithDictation, testing::LumaStudio {
 
     NotesArea()
         : LumaStudio((testing::useShippedKeymap(), adapters(true))), controller(*service.link, std::nullopt),
-          main(controller.areas()->main), viewer(*main.viewer) {
+          main(controller.areas()->main), viewer(*main.parts.viewer) {
         testing::showWindow(controller.window(), QRect(20, 20, 1440, 900));
-        main.grid->onSelect = {};
-        processEventsUntil([&] { return main.voiceNotes->canDictate.has_value(); });
-        processEventsUntil([&] { return main.projectsLoaded; });
+        main.parts.grid->onSelect = {};
+        processEventsUntil([&] { return main.flows.voiceNotes->canDictate.has_value(); });
+        processEventsUntil([&] { return main.projects.loaded; });
         // The keys go to the work area, not into the query field.
         main.setFocus();
     }
@@ -83,7 +83,7 @@ TEST(Look, TheVoiceOverlayOverTheMainView) {
     ASSERT_TRUE(processEventsUntil([&] { return area.dictation->listening(); }));
     area.dictation->say("the light is perfect here", false, 0.9f);
     area.dictation->say("the light is perfect here, keep the wide", true, 0.8f);
-    VoiceHUD& hud = *area.main.voiceNotes->voiceHUD;
+    VoiceHUD& hud = *area.main.flows.voiceNotes->voiceHUD;
     ASSERT_TRUE(processEventsUntil([&] { return hud.transcript->text().endsWith("keep the wide"); }));
     QTest::qWait(100);
     const QImage screen = saveScreen("viewer-voice-hud");

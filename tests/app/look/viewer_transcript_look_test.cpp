@@ -34,7 +34,7 @@ struct TranscriptArea : testing::LumaStudio {
     Long other = addLongClip();
     testing::LookMainWindow shown{*service.link};
     MainViewController& main = shown.main;
-    ViewerController& viewer = *main.viewer;
+    ViewerController& viewer = *main.parts.viewer;
 
     TranscriptArea() {
         addTranscript(other.clip.id,
@@ -82,7 +82,7 @@ struct TranscriptArea : testing::LumaStudio {
             QPainter painter(&image);
             painter.fillRect(QRect(50, 20, 60, 50), QColor(30, 30, 30));
             painter.end();
-            main.thumbnails->cache.insert(take.shot.id, image, image.sizeInBytes());
+            main.parts.thumbnails->cache.insert(take.shot.id, image, image.sizeInBytes());
         }
         viewer.setAlternates(takes);
     }

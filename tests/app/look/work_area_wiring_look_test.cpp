@@ -75,35 +75,37 @@ TEST(Look, TwoWindowsOnOneProjectWithScopeTargetAndElsewhere) {
     MainViewController& one = first.areas()->main;
     MainViewController& two = second.areas()->main;
     testing::showWindow(first.window(), QRect(0, 0, 1000, 640));
-    ASSERT_TRUE(processEventsUntil([&] { return one.currentProject && one.currentProject->id == wedding.id; }));
+    ASSERT_TRUE(processEventsUntil([&] { return one.projects.current && one.projects.current->id == wedding.id; }));
     testing::showWindow(second.window(), QRect(580, 350, 1010, 640));
-    ASSERT_TRUE(processEventsUntil([&] { return two.currentProject && two.currentProject->id == wedding.id; }));
-    ASSERT_TRUE(processEventsUntil([&] { return two.shotCountLabel->text() == "7 shots"; }))
-        << two.shotCountLabel->text().toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return two.projects.current && two.projects.current->id == wedding.id; }));
+    ASSERT_TRUE(processEventsUntil([&] { return two.parts.shotCountLabel->text() == "7 shots"; }))
+        << two.parts.shotCountLabel->text().toStdString();
 
     // The first searches everything; the second stays on the project and
     // hears of the matches elsewhere.
-    one.applyFocus(SearchFocus::everything);
+    one.searchScope.apply(SearchFocus::everything);
     ASSERT_TRUE(processEventsUntil([&] {
-        const Chip* chip = childOfType<Chip>(*one.scopeChip);
+        const Chip* chip = childOfType<Chip>(*one.parts.scopeChip);
         return chip != nullptr && chip->text->text() == "Everything";
     }));
-    ASSERT_TRUE(processEventsUntil([&] { return !one.targetName.isEmpty(); })) << "the drawer names its stack";
-    two.queryField->setText("beach");
+    ASSERT_TRUE(processEventsUntil([&] { return !one.searchScope.targetName.isEmpty(); }))
+        << "the drawer names its stack";
+    two.parts.queryField->setText("beach");
     two.runSearch(true);
-    ASSERT_TRUE(processEventsUntil([&] { return !two.elsewhereRow->isHidden(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !two.parts.elsewhereRow->isHidden(); }));
     testing::showWindow(second.window(), QRect(580, 350, 1010, 640));
     QTest::qWait(300);
 
     const QImage screen = saveScreen("work-area-two-windows");
     EXPECT_TRUE(second.window().windowTitle().contains("Wedding")) << second.window().windowTitle().toStdString();
-    EXPECT_TRUE(two.elsewhereRow->text->text().contains(" more in ")) << two.elsewhereRow->text->text().toStdString();
-    EXPECT_GT(colours(screen, onScreen(*two.elsewhereRow)), 2U);
-    const Chip* scope = childOfType<Chip>(*one.scopeChip);
-    const Chip* target = childOfType<Chip>(*two.targetChip);
+    EXPECT_TRUE(two.parts.elsewhereRow->text->text().contains(" more in "))
+        << two.parts.elsewhereRow->text->text().toStdString();
+    EXPECT_GT(colours(screen, onScreen(*two.parts.elsewhereRow)), 2U);
+    const Chip* scope = childOfType<Chip>(*one.parts.scopeChip);
+    const Chip* target = childOfType<Chip>(*two.parts.targetChip);
     ASSERT_NE(target, nullptr);
-    EXPECT_LT(onScreen(*scope).right(), onScreen(*one.queryField).left()) << "the scope chip leads the query";
-    EXPECT_GT(onScreen(*target).left(), onScreen(*two.queryField).right()) << "the target chip ends the row";
+    EXPECT_LT(onScreen(*scope).right(), onScreen(*one.parts.queryField).left()) << "the scope chip leads the query";
+    EXPECT_GT(onScreen(*target).left(), onScreen(*two.parts.queryField).right()) << "the target chip ends the row";
 }
 
 // The query row with all three chips on their fills (the scope's with its
@@ -131,16 +133,17 @@ TEST(Look, TheQueryRowChipsAndATakeGroupCell) {
     MainWindowController window(*service.link, std::nullopt);
     MainViewController& main = window.areas()->main;
     testing::showWindow(window.window(), QRect(20, 20, 1440, 860));
-    ASSERT_TRUE(processEventsUntil([&] { return main.currentProject && main.currentProject->id == wedding.id; }));
-    ASSERT_TRUE(processEventsUntil([&] { return main.targetName == "Interviews"; })) << main.targetName.toStdString();
-    main.applyFocus(SearchFocus::everything);
+    ASSERT_TRUE(processEventsUntil([&] { return main.projects.current && main.projects.current->id == wedding.id; }));
+    ASSERT_TRUE(processEventsUntil([&] { return main.searchScope.targetName == "Interviews"; }))
+        << main.searchScope.targetName.toStdString();
+    main.searchScope.apply(SearchFocus::everything);
     ASSERT_TRUE(processEventsUntil([&] {
-        const Chip* chip = childOfType<Chip>(*main.scopeChip);
+        const Chip* chip = childOfType<Chip>(*main.parts.scopeChip);
         return chip != nullptr && chip->text->text() == "Everything";
     }));
-    main.queryField->setText("beach");
+    main.parts.queryField->setText("beach");
     main.runSearch(true);
-    ResultsGridController& grid = *main.grid;
+    ResultsGridController& grid = *main.parts.grid;
     const auto groupRow = [&] {
         for (int row = 0; row < int(grid.results().size()); ++row) {
             const ShotResult& result = grid.results()[std::size_t(row)];
@@ -148,20 +151,21 @@ TEST(Look, TheQueryRowChipsAndATakeGroupCell) {
         }
         return -1;
     };
-    ASSERT_TRUE(processEventsUntil([&] { return groupRow() >= 0 && childOfType<Chip>(*main.savedChip) != nullptr; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return groupRow() >= 0 && childOfType<Chip>(*main.parts.savedChip) != nullptr; }));
     ASSERT_TRUE(processEventsUntil([&] {
         for (int row = 0; row < grid.rowCount(); ++row)
             if (grid.cell(row).result && grid.cell(row).keyframeImage.isNull()) return false;
         return true;
     }));
     // The saved search offered under the field would hide the first row.
-    processEventsUntil([&] { return main.completionList->isVisible(); });
-    main.completionList->clear();
+    processEventsUntil([&] { return main.parts.completionList->isVisible(); });
+    main.parts.completionList->clear();
     main.setFocus(MainViewController::Focus::grid);
     QTest::qWait(300);
 
     const QImage screen = saveScreen("work-area-query-chips-and-takes");
-    for (QWidget* row : {main.scopeChip, main.savedChip, main.targetChip}) {
+    for (QWidget* row : {main.parts.scopeChip, main.parts.savedChip, main.parts.targetChip}) {
         const Chip* chip = childOfType<Chip>(*row);
         ASSERT_NE(chip, nullptr);
         EXPECT_GT(colours(screen, onScreen(*chip)), 3U) << chip->text->text().toStdString() << ": fill and text";
@@ -185,13 +189,14 @@ TEST(Look, TheStoryAreaWithTheDrawerOpen) {
     MainWindowController window(*service.link, std::nullopt);
     MainViewController& main = window.areas()->main;
     testing::showWindow(window.window(), QRect(20, 20, 1400, 860));
-    ASSERT_TRUE(processEventsUntil([&] { return main.currentProject.has_value() && main.drawer->state.project; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return main.projects.current.has_value() && main.parts.drawer->state.project; }));
     window.areas()->setArea(Area::story);
-    ASSERT_TRUE(processEventsUntil([&] { return main.storySlot != nullptr && !main.storySlot->isHidden(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return main.story.slot != nullptr && !main.story.slot->isHidden(); }));
     QTest::qWait(300);
     const QImage screen = saveScreen("work-area-story");
-    EXPECT_TRUE(main.drawerExpanded());
-    EXPECT_GT(colours(screen, onScreen(*main.drawer)), 2U);
+    EXPECT_TRUE(main.drawerPane.expanded());
+    EXPECT_GT(colours(screen, onScreen(*main.parts.drawer)), 2U);
 }
 
 } // namespace

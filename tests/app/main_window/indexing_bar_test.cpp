@@ -243,10 +243,10 @@ struct IndexingWindow {
             return std::pair{own, elsewhere};
         });
         controller.emplace(*service.link, std::nullopt);
-        main().indexingBar->dock = &dock;
+        main().indexing.bar->dock = &dock;
         controller->window().resize(1200, 800);
         controller->window().show();
-        EXPECT_TRUE(processEventsUntil([&] { return main().currentProject.has_value(); }));
+        EXPECT_TRUE(processEventsUntil([&] { return main().projects.current.has_value(); }));
         // The watch has its stream once an event comes through; those sent
         // before it subscribed are lost.
         auto sent = std::chrono::steady_clock::time_point{};
@@ -255,7 +255,7 @@ struct IndexingWindow {
                 emit(IndexEvent{IndexEvent::Progress{visual(0, 1, 10)}});
                 sent = std::chrono::steady_clock::now();
             }
-            return !main().indexingBar->isHidden();
+            return !main().indexing.bar->isHidden();
         }));
         settle(200);
     }
@@ -265,7 +265,7 @@ struct IndexingWindow {
     }
 
     MainViewController& main() { return controller->areas()->main; }
-    QString status() { return main().drawer->views.trailingLabel->status(); }
+    QString status() { return main().parts.drawer->views.trailingLabel->status(); }
     void emit(const IndexEvent& event) { tarnix::emit(service.studio->indexer, event); }
 
     testing::StudioOnThread service;
@@ -276,9 +276,9 @@ struct IndexingWindow {
 
 TEST(IndexingEvents, AFailedClipIsNamedOnlyWhenItIsTheCurrentProjects) {
     IndexingWindow window;
-    ASSERT_EQ(window.main().currentProject->name, "Shoot");
+    ASSERT_EQ(window.main().projects.current->name, "Shoot");
     // A held status gives way at once.
-    window.main().search->showStatus("Adding 3 clips\u2026", 600);
+    window.main().flows.search->showStatus("Adding 3 clips\u2026", 600);
     window.emit(IndexEvent{IndexEvent::Failed{window.ids.first, "The file is damaged."}});
     EXPECT_TRUE(processEventsUntil([&] { return window.status() == "couldn't index A001.mov"; }))
         << window.status().toStdString();
@@ -299,13 +299,13 @@ TEST(IndexingEvents, IdleKeepsTheBarWhileOfflineCopiesArePendingAndProxyIdleEnds
     copies.proxyTotal = 3;
     window.emit(IndexEvent{IndexEvent::Progress{copies}});
     window.emit(IndexEvent{IndexEvent::Idle{}});
-    IndexingBar& bar = *window.main().indexingBar;
+    IndexingBar& bar = *window.main().indexing.bar;
     ASSERT_TRUE(processEventsUntil([&] { return bar.text->text() == "Making offline copies"; }));
     settle(600);
     EXPECT_FALSE(bar.isHidden()) << "idle with copies pending keeps the bar";
     EXPECT_EQ(bar.text->text(), "Making offline copies");
     EXPECT_TRUE(window.dock.fraction().has_value());
-    ASSERT_TRUE(window.main().lastProgress.has_value());
+    ASSERT_TRUE(window.main().indexing.lastProgress.has_value());
 
     window.emit(IndexEvent{IndexEvent::ProxyIdle{}});
     ASSERT_TRUE(processEventsUntil([&] { return bar.isHidden(); }));
@@ -313,13 +313,13 @@ TEST(IndexingEvents, IdleKeepsTheBarWhileOfflineCopiesArePendingAndProxyIdleEnds
     EXPECT_FALSE(window.dock.fraction().has_value());
     EXPECT_FALSE(window.dock.line().has_value());
     EXPECT_FALSE(window.dock.onTile());
-    EXPECT_FALSE(window.main().lastProgress.has_value());
+    EXPECT_FALSE(window.main().indexing.lastProgress.has_value());
 }
 
 TEST(IndexingEvents, EventsAreHandledInOrderAndIdleWithoutCopiesHidesTheBar) {
     English english;
     IndexingWindow window;
-    IndexingBar& bar = *window.main().indexingBar;
+    IndexingBar& bar = *window.main().indexing.bar;
     // The refresh of the idle comes between; the progress after it still
     // lands last.
     window.emit(IndexEvent{IndexEvent::Idle{}});
@@ -336,7 +336,7 @@ TEST(IndexingEvents, EventsAreHandledInOrderAndIdleWithoutCopiesHidesTheBar) {
 TEST(IndexingEvents, AClickOnTheBarAndTheFailedClipsShowTheIndexingPage) {
     IndexingWindow window;
     AreasViewController& areas = *window.controller->areas();
-    IndexingBar& bar = *window.main().indexingBar;
+    IndexingBar& bar = *window.main().indexing.bar;
     EXPECT_EQ(bar.toolTip(), "Show Indexing");
     ASSERT_FALSE(bar.isHidden());
     QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(bar.width() / 2, 10));
@@ -347,8 +347,8 @@ TEST(IndexingEvents, AClickOnTheBarAndTheFailedClipsShowTheIndexingPage) {
 
     // The scope menu's failed clips open the same page on "Failed".
     areas.setArea(Area::cull);
-    ASSERT_TRUE(window.main().scope->onShowFailed);
-    window.main().scope->onShowFailed();
+    ASSERT_TRUE(window.main().flows.scope->onShowFailed);
+    window.main().flows.scope->onShowFailed();
     EXPECT_EQ(areas.area(), Area::library);
     EXPECT_EQ(areas.library.page.indexing.show->selectedSegment(), 2);
 }

@@ -53,7 +53,7 @@ struct KeepScene : KeepWindow {
         service.thread.run([&] {
             insertRange(*service.store, stack.id, clips[2][0], {0, 1}, std::nullopt, std::nullopt, std::nullopt);
         });
-        main.drawer->reload();
+        main.parts.drawer->reload();
         settleDrawer();
     }
     void keep() { press(Qt::Key_E); }
@@ -62,10 +62,10 @@ struct KeepScene : KeepWindow {
 TEST(KeepFlow, TheKeyKeepsTheMarkedRangeLastInTheStackFlashesTheFilmstripAndMovesOn) {
     const Motion reduced(true);
     KeepScene window;
-    const ShotResult shown = *window.main.viewer->state.current;
+    const ShotResult shown = *window.main.parts.viewer->state.current;
     ASSERT_EQ(window.grid.selectedIndex(), 0);
-    window.main.viewer->state.inPoint = 2.0;
-    window.main.viewer->state.outPoint = 5.5;
+    window.main.parts.viewer->state.inPoint = 2.0;
+    window.main.parts.viewer->state.outPoint = 5.5;
 
     window.keep();
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.selectedIndex() == 1; }));
@@ -77,20 +77,21 @@ TEST(KeepFlow, TheKeyKeepsTheMarkedRangeLastInTheStackFlashesTheFilmstripAndMove
     const auto feedback = window.service.thread.run([&] { return feedbackForQuery(*window.service.store, "beach"); });
     EXPECT_EQ(feedback, (std::vector<std::pair<ShotID, bool>>{{shown.shot.id, true}})) << "the last query went along";
 
-    DrawerController& drawer = *window.main.drawer;
+    DrawerController& drawer = *window.main.parts.drawer;
     ASSERT_EQ(drawer.state.items.size(), 2U) << "reloaded before moving on";
     EXPECT_EQ(drawer.state.items.back().range.id, stored.back().id) << "the new block is the lane's last";
     ASSERT_EQ(drawer.views.filmstrip->cells.size(), 2U);
     EXPECT_TRUE(drawer.views.filmstrip->cells.back()->flash) << "the last frame flashes";
     EXPECT_FALSE(drawer.views.filmstrip->cells.front()->flash);
     EXPECT_TRUE(flying(window).empty()) << "nothing flies under Reduce Motion";
-    EXPECT_EQ(window.main.viewer->state.current->shot.id, window.grid.results()[1].shot.id) << "the next one is shown";
+    EXPECT_EQ(window.main.parts.viewer->state.current->shot.id, window.grid.results()[1].shot.id)
+        << "the next one is shown";
 }
 
 TEST(KeepFlow, WithoutMarksTheHintPointsAreKept) {
     const Motion reduced(true);
     KeepScene window;
-    ViewerController& viewer = *window.main.viewer;
+    ViewerController& viewer = *window.main.parts.viewer;
     viewer.state.inPoint.reset();
     viewer.state.outPoint.reset();
     viewer.state.hintPoints = TimeRange{1.25, 3.75};
@@ -105,8 +106,8 @@ TEST(KeepFlow, ARefusedKeepSaysWhyInTheStatusLineAndTheGridStays) {
     const Motion moving(false);
     KeepScene window;
     // Beyond the end of the eight-second clip: nothing of it is left.
-    window.main.viewer->state.inPoint = 50;
-    window.main.viewer->state.outPoint = 60;
+    window.main.parts.viewer->state.inPoint = 50;
+    window.main.parts.viewer->state.outPoint = 60;
     window.keep();
     ASSERT_TRUE(processEventsUntil([&] { return !window.status().isEmpty(); }));
     EXPECT_EQ(window.status().toStdString(),
@@ -119,23 +120,23 @@ TEST(KeepFlow, ARefusedKeepSaysWhyInTheStatusLineAndTheGridStays) {
 TEST(KeepFlow, WithMotionTheShotsPictureFliesFromTheViewerToTheNewBlockAndIsGoneAfter) {
     const Motion moving(false);
     KeepScene window;
-    window.main.toggleDrawer();
+    window.main.drawerPane.toggle();
     window.settleDrawer();
-    const ShotResult shown = *window.main.viewer->state.current;
+    const ShotResult shown = *window.main.parts.viewer->state.current;
     QImage thumbnail(160, 90, QImage::Format_RGB32);
     thumbnail.fill(Qt::darkCyan);
-    window.main.thumbnails->cache.insert(shown.shot.id, thumbnail, 1);
+    window.main.parts.thumbnails->cache.insert(shown.shot.id, thumbnail, 1);
 
     window.keep();
     ASSERT_TRUE(processEventsUntil([&] { return !flying(window).empty(); }));
     FlyingPicture& picture = *flying(window).front();
     EXPECT_TRUE(picture.isVisible());
-    const QRect viewer(window.main.viewer->mapTo(&window.main, QPoint()), window.main.viewer->size());
+    const QRect viewer(window.main.parts.viewer->mapTo(&window.main, QPoint()), window.main.parts.viewer->size());
     EXPECT_TRUE(viewer.contains(picture.start())) << "it starts over the viewer";
     EXPECT_NEAR(picture.start().width() * 90, picture.start().height() * 160, 160) << "fitted, its shape kept";
     const auto* move = picture.findChild<QPropertyAnimation*>();
     ASSERT_NE(move, nullptr);
-    const std::optional<QRect> landing = window.main.drawer->keepLandingRect();
+    const std::optional<QRect> landing = window.main.parts.drawer->keepLandingRect();
     ASSERT_TRUE(landing);
     EXPECT_EQ(move->endValue().toRect(), *landing) << "it lands on the new block";
 
@@ -145,39 +146,39 @@ TEST(KeepFlow, WithMotionTheShotsPictureFliesFromTheViewerToTheNewBlockAndIsGone
 
 TEST(KeepFlow, DrawerToggleOpensToItsHeightWithTheKeysOnTheStackAndShutsBackToTheGrid) {
     KeepScene window;
-    DrawerController& drawer = *window.main.drawer;
+    DrawerController& drawer = *window.main.parts.drawer;
     window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_TRUE(drawer.state.isExpanded);
     const int open = drawerOpenHeight(int(drawer.state.laneStacks.size()), storedDrawerHeight());
     EXPECT_EQ(drawer.heights.drawer, open);
-    EXPECT_EQ(window.main.drawerView->height(), open);
+    EXPECT_EQ(window.main.parts.drawerView->height(), open);
     EXPECT_TRUE(drawer.views.body->isVisible());
     EXPECT_FALSE(drawer.views.strip->isVisible());
-    EXPECT_EQ(window.main.focus(), MainViewController::Focus::stack);
+    EXPECT_EQ(window.main.state().focus, MainViewController::Focus::stack);
     EXPECT_EQ(drawer.state.selectedIndex, 0) << "the stack's first select takes the keys";
 
     window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(drawer.state.isExpanded);
     EXPECT_EQ(drawer.heights.drawer, 40);
-    EXPECT_EQ(window.main.focus(), MainViewController::Focus::grid);
+    EXPECT_EQ(window.main.state().focus, MainViewController::Focus::grid);
 
     // From the query field the menu item puts the completions away and
     // takes the keys back for the panels.
-    window.main.queryField->textView->setFocus();
-    window.main.queryField->textView->insertPlainText(" b");
+    window.main.parts.queryField->textView->setFocus();
+    window.main.parts.queryField->textView->insertPlainText(" b");
     QApplication::processEvents();
     QAction item;
     window.main.perform("toggleDrawer", item);
     EXPECT_TRUE(drawer.state.isExpanded);
-    EXPECT_FALSE(window.main.queryField->textView->hasFocus());
-    EXPECT_TRUE(window.main.completionList->isHidden());
+    EXPECT_FALSE(window.main.parts.queryField->textView->hasFocus());
+    EXPECT_TRUE(window.main.parts.completionList->isHidden());
 }
 
 TEST(KeepFlow, ShuttingTheDrawerDuringAStackPreviewEndsItAndPausesThePlayer) {
     KeepScene window;
-    DrawerController& drawer = *window.main.drawer;
-    ViewerController& viewer = *window.main.viewer;
-    window.main.toggleDrawer();
+    DrawerController& drawer = *window.main.parts.drawer;
+    ViewerController& viewer = *window.main.parts.viewer;
+    window.main.drawerPane.toggle();
     drawer.previewFromSelection(0, false);
     ASSERT_TRUE(viewer.state.isPreviewing);
     ASSERT_TRUE(drawer.state.previewing);
@@ -211,11 +212,11 @@ TEST(KeepFlow, DeleteFollowsTheFocusTheDrawerAndTheStoryArea) {
         MainViewController& main = window.main;
         std::vector<Moment> removed;
         if (c.story) {
-            main.setStoryMode(true);
+            main.story.setMode(true);
             window.settleDrawer();
-            ASSERT_TRUE(processEventsUntil([&] { return !main.coverageFlow->coverageLoading; }));
+            ASSERT_TRUE(processEventsUntil([&] { return !main.flows.coverageFlow->coverageLoading; }));
             window.settleDrawer();
-            CoverageView& coverage = *main.coverageFlow->coverage;
+            CoverageView& coverage = *main.flows.coverageFlow->coverage;
             coverage.setSheet(testing::sheetOf(window.project.raw, {testing::row("vows", "Vows", {4})}));
             const auto vows = std::ranges::find_if(coverage.state.rows, [](const CoverageRows::Row& row) {
                 return CoverageRows::identity(row) == "vows";
@@ -225,9 +226,9 @@ TEST(KeepFlow, DeleteFollowsTheFocusTheDrawerAndTheStoryArea) {
                 coverage.model->index(int(vows - coverage.state.rows.begin())), QItemSelectionModel::ClearAndSelect);
             coverage.actions.onRemoveMoment = [&](const Moment& moment) { removed.push_back(moment); };
         }
-        main.setDrawerExpanded(c.drawerOpen);
+        main.drawerPane.setExpanded(c.drawerOpen);
         main.setFocus(c.focus);
-        main.drawer->select(0);
+        main.parts.drawer->select(0);
         const ShotID chosen = window.grid.selectedResult()->shot.id;
         QAction item;
         ASSERT_TRUE(main.validate("delete", item)) << c.what;
@@ -255,8 +256,8 @@ TEST(KeepFlow, DeletingTheCurrentStackSaysSoAndLeavesTheOthers) {
     // The drawer's own first stack, "Stack 1", and "Selects" stay.
     EXPECT_EQ(left.size(), 2U);
     EXPECT_TRUE(std::ranges::none_of(left, [](const Stack& stack) { return stack.name == "Interviews"; }));
-    ASSERT_TRUE(window.main.drawer->state.currentStack);
-    EXPECT_NE(window.main.drawer->state.currentStack->id, interviews.id);
+    ASSERT_TRUE(window.main.parts.drawer->state.currentStack);
+    EXPECT_NE(window.main.parts.drawer->state.currentStack->id, interviews.id);
 }
 
 TEST(KeepFlow, LeavingTheFilledWindowClearsOnlyItsRestoreHint) {
@@ -267,10 +268,10 @@ TEST(KeepFlow, LeavingTheFilledWindowClearsOnlyItsRestoreHint) {
     const Case cases[] = {{"press ` to restore", ""}, {"kept 2 · press on", "kept 2 · press on"}};
     for (const Case& c : cases) {
         KeepScene window;
-        window.main.maximized = MainViewController::Panel::viewer;
+        window.main.maximize.panel = MainViewController::Panel::viewer;
         window.main.showStatus(c.status);
-        window.main.restoreFromMaximized();
-        EXPECT_FALSE(window.main.maximized);
+        window.main.maximize.restore();
+        EXPECT_FALSE(window.main.maximize.panel);
         EXPECT_EQ(window.status(), c.after) << c.status.toStdString();
     }
 }
@@ -292,19 +293,19 @@ TEST(KeepFlow, TheSourceShotOfASelectShowsWithItsRangeFromTheGridOrOnItsOwn) {
             insertRange(*window.service.store, window.stack.id, shot, {1.5, 2.5}, std::nullopt, std::nullopt,
                         std::nullopt);
         });
-        window.main.drawer->reload();
+        window.main.parts.drawer->reload();
         window.settleDrawer();
-        window.main.toggleDrawer();
-        window.main.drawer->select(1);
-        window.main.drawer->goToSourceShot();
+        window.main.drawerPane.toggle();
+        window.main.parts.drawer->select(1);
+        window.main.parts.drawer->goToSourceShot();
 
-        ViewerController& viewer = *window.main.viewer;
+        ViewerController& viewer = *window.main.parts.viewer;
         ASSERT_TRUE(viewer.state.current);
         EXPECT_EQ(viewer.state.current->shot.id, shot);
         EXPECT_EQ(viewer.state.inPoint, 1.5);
         EXPECT_EQ(viewer.state.outPoint, 2.5);
         EXPECT_EQ(window.status(), c.status);
-        EXPECT_EQ(window.main.focus(), MainViewController::Focus::grid);
+        EXPECT_EQ(window.main.state().focus, MainViewController::Focus::grid);
         EXPECT_EQ(window.grid.selectedIndex(), c.inResults ? std::optional<int>(1) : std::optional<int>(0));
     }
 }

@@ -38,10 +38,10 @@ struct ResultUnitDefault {
 
 QRect inRoot(const QWidget& view, const QWidget& root) { return {view.mapTo(&root, QPoint(0, 0)), view.size()}; }
 
-int dividerAt(const MainViewController& main) { return main.browseBox->width(); }
+int dividerAt(const MainViewController& main) { return main.parts.browseBox->width(); }
 
 bool at54Percent(const MainViewController& main) {
-    return std::abs(dividerAt(main) - std::lround(main.split->width() * 0.54)) <= 1;
+    return std::abs(dividerAt(main) - std::lround(main.parts.split->width() * 0.54)) <= 1;
 }
 
 TEST(MainViewController, AtItsFirstLayoutTheSplitGivesTheResults54PercentAndTheRowsTheirPlaces) {
@@ -52,34 +52,34 @@ TEST(MainViewController, AtItsFirstLayoutTheSplitGivesTheResults54PercentAndTheR
     main.show();
     QApplication::processEvents();
 
-    ASSERT_TRUE(main.didPlaceDivider);
-    EXPECT_TRUE(at54Percent(main)) << dividerAt(main) << " of " << main.split->width();
-    EXPECT_GE(main.viewerView->width(), 420);
-    EXPECT_TRUE(main.titleRow->isHidden());
-    EXPECT_EQ(inRoot(*main.split, main).left(), 20);
-    EXPECT_EQ(inRoot(*main.split, main).right(), 1440 - 20 - 1);
+    ASSERT_TRUE(main.parts.didPlaceDivider);
+    EXPECT_TRUE(at54Percent(main)) << dividerAt(main) << " of " << main.parts.split->width();
+    EXPECT_GE(main.parts.viewerView->width(), 420);
+    EXPECT_TRUE(main.parts.titleRow->isHidden());
+    EXPECT_EQ(inRoot(*main.parts.split, main).left(), 20);
+    EXPECT_EQ(inRoot(*main.parts.split, main).right(), 1440 - 20 - 1);
 
-    main.importLine->show("Added 2 clips", {}, 8);
-    main.exportBanner->showExport(
+    main.parts.importLine->show("Added 2 clips", {}, 8);
+    main.parts.exportBanner->showExport(
         "Exported Selects.fcpxml", QString("Open in Editor"), [] {}, [] {});
     QApplication::processEvents();
-    const QRect line = inRoot(*main.importLine, main);
+    const QRect line = inRoot(*main.parts.importLine, main);
     EXPECT_EQ(line.left(), 20);
     EXPECT_EQ(line.right(), 1440 - 20 - 1);
-    EXPECT_LT(line.bottom(), inRoot(*main.split, main).top());
-    const QRect banner = main.exportBanner->geometry();
+    EXPECT_LT(line.bottom(), inRoot(*main.parts.split, main).top());
+    const QRect banner = main.parts.exportBanner->geometry();
     EXPECT_EQ(banner.right(), 1440 - 20 - 1);
-    EXPECT_EQ(banner.bottom() + 1, main.drawerView->y() - 12);
-    EXPECT_EQ(main.drawerView->geometry(), QRect(12, 860 - 12 - 40, 1440 - 24, 40));
+    EXPECT_EQ(banner.bottom() + 1, main.parts.drawerView->y() - 12);
+    EXPECT_EQ(main.parts.drawerView->geometry(), QRect(12, 860 - 12 - 40, 1440 - 24, 40));
 
     // The drawer opening moves what sits on it and the room kept above it.
-    main.drawerView->resize(main.drawerView->width(), 284);
+    main.parts.drawerView->resize(main.parts.drawerView->width(), 284);
     QApplication::processEvents();
-    EXPECT_EQ(main.drawerView->geometry().bottom() + 1, 860 - 12);
-    EXPECT_EQ(main.exportBanner->geometry().bottom() + 1, main.drawerView->y() - 12);
-    EXPECT_EQ(main.bottomInset, 284 + 24);
-    EXPECT_EQ(main.elsewhereBottom, 284 + 24 + 8);
-    EXPECT_EQ(main.gridView->height() - main.elsewhereRow->geometry().bottom() - 1, 284 + 24 + 8);
+    EXPECT_EQ(main.parts.drawerView->geometry().bottom() + 1, 860 - 12);
+    EXPECT_EQ(main.parts.exportBanner->geometry().bottom() + 1, main.parts.drawerView->y() - 12);
+    EXPECT_EQ(main.parts.bottomInset, 284 + 24);
+    EXPECT_EQ(main.parts.elsewhereBottom, 284 + 24 + 8);
+    EXPECT_EQ(main.parts.gridView->height() - main.parts.elsewhereRow->geometry().bottom() - 1, 284 + 24 + 8);
 }
 
 TEST(MainViewController, ADividerIsPlacedAtTheFirstRealWidthAndADraggedOneStays) {
@@ -91,21 +91,21 @@ TEST(MainViewController, ADividerIsPlacedAtTheFirstRealWidthAndADraggedOneStays)
     main->setGeometry(0, 0, 0, 860);
     window.show();
     QApplication::processEvents();
-    EXPECT_FALSE(main->didPlaceDivider);
+    EXPECT_FALSE(main->parts.didPlaceDivider);
 
     main->resize(1440, 860);
     QApplication::processEvents();
-    ASSERT_TRUE(main->didPlaceDivider);
+    ASSERT_TRUE(main->parts.didPlaceDivider);
     EXPECT_TRUE(at54Percent(*main));
 
     // The user drags the divider; a wider window then widens the results
     // only, and the divider does not go back to 54 %.
-    main->split->setSizes({600, main->split->width() - 600 - main->split->handleWidth()});
+    main->parts.split->setSizes({600, main->parts.split->width() - 600 - main->parts.split->handleWidth()});
     QApplication::processEvents();
-    const int viewer = main->viewerView->width();
+    const int viewer = main->parts.viewerView->width();
     main->resize(1600, 860);
     QApplication::processEvents();
-    EXPECT_EQ(main->viewerView->width(), viewer);
+    EXPECT_EQ(main->parts.viewerView->width(), viewer);
     EXPECT_EQ(dividerAt(*main), 600 + 160);
 }
 
@@ -121,7 +121,7 @@ TEST(MainViewController, TheResultUnitStartsFromTheDefaultAndStoresOnlyAChange) 
         MainViewController main(*service.link);
         EXPECT_EQ(main.resultUnit(), test.starts) << test.stored.value_or("none").toStdString();
         int told = 0;
-        main.onResultUnitChanged = [&told](ResultUnit) { ++told; };
+        main.hooks.onResultUnitChanged = [&told](ResultUnit) { ++told; };
         main.setResultUnit(test.starts);
         EXPECT_EQ(told, 0);
         EXPECT_EQ(ResultUnitDefault::stored(), test.stored ? QVariant(*test.stored) : QVariant());
@@ -134,8 +134,8 @@ TEST(MainViewController, AChangedUnitIsStoredToldOnceAndCheckedInTheToolbar) {
     MainWindowController controller(*service.link, std::nullopt);
     MainViewController& main = controller.areas()->main;
     std::vector<ResultUnit> told;
-    const auto toolbar = main.onResultUnitChanged;
-    main.onResultUnitChanged = [&](ResultUnit unit) {
+    const auto toolbar = main.hooks.onResultUnitChanged;
+    main.hooks.onResultUnitChanged = [&](ResultUnit unit) {
         told.push_back(unit);
         toolbar(unit);
     };
@@ -156,7 +156,7 @@ TEST(MainViewController, SwitchingCullLibraryCullRunsNoneOfTheFirstShowStepsAgai
     testing::StudioOnThread service;
     MainWindowController controller(*service.link, std::nullopt);
     MainViewController& main = controller.areas()->main;
-    QueryField* field = main.queryField;
+    QueryField* field = main.parts.queryField;
     controller.window().show();
     controller.window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.window()));

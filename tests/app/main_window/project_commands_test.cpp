@@ -56,9 +56,9 @@ using testing::processEventsUntil;
 using testing::settle;
 
 // Leaves no "currentProject" default behind for the next test.
-struct NoRememberedProject {
-    NoRememberedProject() { userDefaults()->remove("currentProject"); }
-    ~NoRememberedProject() { userDefaults()->remove("currentProject"); }
+struct NoProjectInSettings {
+    NoProjectInSettings() { userDefaults()->remove("currentProject"); }
+    ~NoProjectInSettings() { userDefaults()->remove("currentProject"); }
 };
 
 using testing::PanelAnswers;
@@ -74,8 +74,8 @@ QAction* menuItem(QMenu& menu, const QString& title) {
 
 // A work area in a window over a real studio, its projects made before it
 // first reads them, counting its refreshes.
-struct WorkArea {
-    NoRememberedProject none;
+struct CommandsArea {
+    NoProjectInSettings none;
     testing::StudioOnThread service;
     std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
     MainViewController* view = nullptr;
@@ -84,30 +84,30 @@ struct WorkArea {
     // What each question is answered; unset: the button Return presses.
     std::optional<int> answer;
 
-    explicit WorkArea(const std::vector<std::string>& names = {}) {
+    explicit CommandsArea(const std::vector<std::string>& names = {}) {
         service.thread.run([&] {
             for (const std::string& name : names) createProject(*service.store, name, {}, false);
         });
         view = new MainViewController(*service.link);
         window->setCentralWidget(view);
-        main().onProjectsChanged = [this] { ++refreshes; };
+        main().hooks.onProjectsChanged = [this] { ++refreshes; };
         commands().alert = [this](const Alert& question) {
             questions.push_back(question);
             return answer.value_or(question.defaultButton);
         };
     }
-    ~WorkArea() {
+    ~CommandsArea() {
         window.reset();
         service.thread.run([] {});
     }
 
     MainViewController& main() { return *view; }
     ProjectCommands& commands() {
-        for (Responder* flow : main().flowResponders)
+        for (Responder* flow : main().flows.responders)
             if (auto* found = dynamic_cast<ProjectCommands*>(flow)) return *found;
         throw std::logic_error("the work area has no project commands");
     }
-    QString status() { return main().drawer->views.trailingLabel->status(); }
+    QString status() { return main().parts.drawer->views.trailingLabel->status(); }
 
     void show() {
         window->resize(1200, 800);
@@ -125,7 +125,7 @@ struct WorkArea {
     void choose(const std::string& projectName, const QString& title) {
         const std::optional<Project> found = project(projectName);
         ASSERT_TRUE(found) << projectName;
-        std::unique_ptr<QMenu> menu = main().scope->projectMenu(found->id);
+        std::unique_ptr<QMenu> menu = main().flows.scope->projectMenu(found->id);
         ASSERT_NE(menu, nullptr);
         QAction* item = menuItem(*menu, title);
         ASSERT_NE(item, nullptr) << title.toStdString();
@@ -137,7 +137,7 @@ struct WorkArea {
         main().perform(selector, item);
     }
     std::optional<Project> project(const std::string& name) {
-        for (const Project& p : main().projects())
+        for (const Project& p : main().projects.all())
             if (p.name == name) return p;
         return std::nullopt;
     }
@@ -149,7 +149,7 @@ struct WorkArea {
         });
     }
     std::optional<std::string> currentName() {
-        return main().currentProject ? std::optional(main().currentProject->name) : std::nullopt;
+        return main().projects.current ? std::optional(main().projects.current->name) : std::nullopt;
     }
     void refuse(const std::string& trigger) {
         service.thread.run([&] { service.store->connection()->run(trigger); });
@@ -163,16 +163,16 @@ struct WorkArea {
 };
 
 TEST(ProjectCommands, NewProjectIsNamedForTodayBecomesCurrentAndOpensForRenamingInTheLibrary) {
-    NoRememberedProject none;
+    NoProjectInSettings none;
     testing::StudioOnThread service;
     MainWindowController controller(*service.link, std::nullopt);
     AreasViewController& areas = *controller.areas();
     MainViewController& main = areas.main;
     controller.window().resize(1400, 860);
     controller.window().show();
-    ASSERT_TRUE(processEventsUntil([&] { return main.projectsLoaded; }));
+    ASSERT_TRUE(processEventsUntil([&] { return main.projects.loaded; }));
     ProjectCommands* commands = nullptr;
-    for (Responder* flow : main.flowResponders)
+    for (Responder* flow : main.flows.responders)
         if (auto* found = dynamic_cast<ProjectCommands*>(flow)) commands = found;
     ASSERT_NE(commands, nullptr);
     const Date day = *parseISODate("2026-03-03T12:00:00Z");
@@ -185,15 +185,15 @@ TEST(ProjectCommands, NewProjectIsNamedForTodayBecomesCurrentAndOpensForRenaming
 
     ASSERT_TRUE(processEventsUntil([&] { return areas.library.list.renaming.has_value(); }))
         << "the library never started renaming";
-    ASSERT_TRUE(main.currentProject);
-    EXPECT_EQ(main.currentProject->name, expected);
+    ASSERT_TRUE(main.projects.current);
+    EXPECT_EQ(main.projects.current->name, expected);
     EXPECT_NE(expected, "New Project");
-    EXPECT_EQ(areas.library.list.renaming, main.currentProject->id);
+    EXPECT_EQ(areas.library.list.renaming, main.projects.current->id);
     EXPECT_EQ(areas.area(), Area::library);
     const auto* field = areas.library.list.tableView->findChild<QLineEdit*>();
     ASSERT_NE(field, nullptr) << "the name is open for editing in its row";
     EXPECT_EQ(field->text().toStdString(), expected);
-    EXPECT_FALSE(main.currentProject->inSearch);
+    EXPECT_FALSE(main.projects.current->inSearch);
 }
 
 TEST(ProjectCommands, DeletingAsksFirstAndTheNewestRemainingProjectBecomesCurrent) {
@@ -214,10 +214,10 @@ TEST(ProjectCommands, DeletingAsksFirstAndTheNewestRemainingProjectBecomesCurren
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        WorkArea area(test.projects);
+        CommandsArea area(test.projects);
         area.show();
         area.answer = test.answer;
-        ASSERT_TRUE(area.refreshedAfter([&] { area.main().makeCurrent(*area.project(test.current)); }));
+        ASSERT_TRUE(area.refreshedAfter([&] { area.main().projects.makeCurrent(*area.project(test.current)); }));
 
         const int before = area.refreshes;
         area.choose(test.deleted, "Delete Project…");
@@ -234,15 +234,15 @@ TEST(ProjectCommands, DeletingAsksFirstAndTheNewestRemainingProjectBecomesCurren
         settle(100);
         EXPECT_EQ(area.storedNames(), test.left);
         EXPECT_EQ(area.currentName(), test.currentAfter);
-        EXPECT_EQ(area.main().crumbButton->text().toStdString(), test.currentAfter.value_or("No project"));
+        EXPECT_EQ(area.main().parts.crumbButton->text().toStdString(), test.currentAfter.value_or("No project"));
     }
 }
 
 TEST(ProjectCommands, AFailedDeleteSaysWhyAndKeepsTheCurrentProject) {
-    WorkArea area({"Day 1", "Day 2"});
+    CommandsArea area({"Day 1", "Day 2"});
     area.show();
     area.answer = 0;
-    ASSERT_TRUE(area.refreshedAfter([&] { area.main().makeCurrent(*area.project("Day 2")); }));
+    ASSERT_TRUE(area.refreshedAfter([&] { area.main().projects.makeCurrent(*area.project("Day 2")); }));
     area.refuse("CREATE TRIGGER refuse BEFORE DELETE ON project BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
 
     ASSERT_TRUE(area.refreshedAfter([&] { area.choose("Day 2", "Delete Project…"); }));
@@ -250,12 +250,12 @@ TEST(ProjectCommands, AFailedDeleteSaysWhyAndKeepsTheCurrentProject) {
     EXPECT_EQ(area.currentName(), "Day 2");
     EXPECT_EQ(area.status().toStdString(), userMessage(std::make_exception_ptr(SQLiteError(19, "disk is full"))));
     // Held for 8 seconds, so that a search ending meanwhile leaves it.
-    ASSERT_TRUE(area.main().search->statusHeldUntil);
-    EXPECT_GT(*area.main().search->statusHeldUntil, std::chrono::steady_clock::now() + std::chrono::seconds(6));
+    ASSERT_TRUE(area.main().flows.search->statusHeldUntil);
+    EXPECT_GT(*area.main().flows.search->statusHeldUntil, std::chrono::steady_clock::now() + std::chrono::seconds(6));
 }
 
 TEST(ProjectCommands, RelabelSaysHowManyShotsOrWhyItFailed) {
-    WorkArea area({"Day 1"});
+    CommandsArea area({"Day 1"});
     area.show();
     const ProjectID day = area.project("Day 1")->id;
     area.service.thread.run([&] {
@@ -292,7 +292,7 @@ TEST(ProjectCommands, RelabelSaysHowManyShotsOrWhyItFailed) {
 }
 
 TEST(ProjectCommands, AFolderThatCannotBeFollowedSaysWhy) {
-    WorkArea area({"Day 1"});
+    CommandsArea area({"Day 1"});
     area.show();
     testing::TempDir footage;
     std::filesystem::create_directories(footage / "A001");
@@ -303,9 +303,9 @@ TEST(ProjectCommands, AFolderThatCannotBeFollowedSaysWhy) {
 }
 
 TEST(ProjectCommands, MergingTheCurrentProjectAwaySwitchesToTheTargetAndAnUpdateCountsItsClips) {
-    WorkArea area({"Day 1", "Day 2"});
+    CommandsArea area({"Day 1", "Day 2"});
     area.show();
-    ASSERT_TRUE(area.refreshedAfter([&] { area.main().makeCurrent(*area.project("Day 1")); }));
+    ASSERT_TRUE(area.refreshedAfter([&] { area.main().projects.makeCurrent(*area.project("Day 1")); }));
 
     area.choose("Day 1", "Day 2");
     ASSERT_TRUE(processEventsUntil([&] { return area.status() == "merged into Day 2"; }));
@@ -331,7 +331,7 @@ TEST(ProjectCommands, ReindexAsksFirstAndTellsOnlyOfClipsAnIndexerKeptBusy) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        WorkArea area({"Day 1"});
+        CommandsArea area({"Day 1"});
         area.show();
         area.answer = test.answer;
         const ProjectID day = area.project("Day 1")->id;
@@ -364,7 +364,7 @@ TEST(ProjectCommands, ReindexAsksFirstAndTellsOnlyOfClipsAnIndexerKeptBusy) {
 }
 
 TEST(ProjectCommands, RelinkNamesTheOfflineFoldersAndTellsWhatTheChosenOnesGaveBack) {
-    WorkArea area({"Day 1"});
+    CommandsArea area({"Day 1"});
     area.show();
     const ProjectID day = area.project("Day 1")->id;
     testing::TempDir drive;
@@ -405,7 +405,7 @@ TEST(ProjectCommands, RelinkSumsTheChosenFoldersAndTellsFoundFromReadable) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        WorkArea area({"Day 1"});
+        CommandsArea area({"Day 1"});
         area.show();
         const ProjectID day = area.project("Day 1")->id;
         testing::TempDir drive;
@@ -437,7 +437,7 @@ TEST(ProjectCommands, PublishingOverAnothersPackageAsksAndPublishesAgainReplacin
     };
     for (const Case& test : {Case{"publish over it", 0, "published Day 1", true}, Case{"cancel", 1, "", false}}) {
         SCOPED_TRACE(test.name);
-        WorkArea area({"Day 1"});
+        CommandsArea area({"Day 1"});
         area.show();
         area.answer = test.answer;
         testing::TempDir footage;
@@ -480,7 +480,7 @@ TEST(ProjectCommands, PublishingOverAnothersPackageAsksAndPublishesAgainReplacin
 }
 
 TEST(ProjectCommands, PublishingAProjectNoLongerThereDoesNothing) {
-    WorkArea area({"Day 1"});
+    CommandsArea area({"Day 1"});
     area.show();
     PanelAnswers panels([](const FilePanel&) { return std::nullopt; });
     area.commands().publishProject(ProjectID{999});
@@ -489,11 +489,11 @@ TEST(ProjectCommands, PublishingAProjectNoLongerThereDoesNothing) {
 }
 
 TEST(ProjectCommands, FindPutsTheKeysInTheQueryFieldWithItsTextChosen) {
-    WorkArea area;
+    CommandsArea area;
     area.show();
-    QueryField& field = *area.main().queryField;
+    QueryField& field = *area.main().parts.queryField;
     field.setText("interview wide");
-    area.main().grid->setFocus();
+    area.main().parts.grid->setFocus();
     area.perform("focusSearch");
     EXPECT_TRUE(field.textView->hasFocus());
     EXPECT_EQ(field.textView->textCursor().selectedText(), "interview wide");
@@ -509,7 +509,7 @@ TEST(ProjectCommands, RevealShowsTheStackSelectsFileOrSaysItIsOffline) {
     for (const Case& test : {Case{"there", true, true, ""}, Case{"gone", false, true, "A001.mov is offline"},
                              Case{"nothing selected", true, false, ""}}) {
         SCOPED_TRACE(test.name);
-        WorkArea area({"Day 1"});
+        CommandsArea area({"Day 1"});
         const std::filesystem::path file = area.service.dir / "A001.mov";
         if (test.written) std::ofstream(file) << "not really a movie";
         area.service.thread.run([&] {
@@ -524,9 +524,9 @@ TEST(ProjectCommands, RevealShowsTheStackSelectsFileOrSaysItIsOffline) {
                         std::nullopt, std::nullopt);
         });
         area.show();
-        DrawerController& drawer = *area.main().drawer;
+        DrawerController& drawer = *area.main().parts.drawer;
         ASSERT_TRUE(processEventsUntil([&] { return drawer.state.items.size() == 1; }));
-        area.main().setDrawerExpanded(true);
+        area.main().drawerPane.setExpanded(true);
         area.main().setFocus(MainViewController::Focus::stack);
         drawer.select(test.selected ? std::optional<int>(0) : std::nullopt);
         QStringList revealed;
@@ -544,21 +544,21 @@ TEST(ProjectCommands, RevealShowsTheStackSelectsFileOrSaysItIsOffline) {
 void pointAt(const QWidget& view) { QCursor::setPos(view.mapToGlobal(view.rect().center())); }
 
 TEST(FillTheWindow, ThePanelUnderThePointerFillsItAndPressingAgainRestores) {
-    WorkArea area;
+    CommandsArea area;
     area.show();
     MainViewController& main = area.main();
-    DrawerController& drawer = *main.drawer;
+    DrawerController& drawer = *main.parts.drawer;
     ASSERT_FALSE(drawer.state.isExpanded);
     const int shutHeight = drawer.heights.drawer;
 
-    pointAt(*main.drawerView);
+    pointAt(*main.parts.drawerView);
     area.perform("toggleMaximized");
-    EXPECT_EQ(main.maximized, MainViewController::Panel::drawer);
+    EXPECT_EQ(main.maximize.panel, MainViewController::Panel::drawer);
     EXPECT_TRUE(drawer.state.isExpanded);
     EXPECT_EQ(drawer.heights.drawer, area.window->frameGeometry().height() - 150);
     QApplication::processEvents();
-    EXPECT_EQ(main.drawerView->height(), drawer.heights.drawer);
-    EXPECT_TRUE(main.split->isHidden());
+    EXPECT_EQ(main.parts.drawerView->height(), drawer.heights.drawer);
+    EXPECT_TRUE(main.parts.split->isHidden());
     EXPECT_TRUE(area.status().startsWith("press ")) << area.status().toStdString();
     EXPECT_TRUE(area.status().endsWith(" to restore"));
     // A reload of the lanes, as any change of the stacks brings, keeps it.
@@ -566,18 +566,18 @@ TEST(FillTheWindow, ThePanelUnderThePointerFillsItAndPressingAgainRestores) {
     EXPECT_EQ(drawer.heights.drawer, area.window->frameGeometry().height() - 150);
 
     area.perform("toggleMaximized");
-    EXPECT_EQ(main.maximized, std::nullopt);
+    EXPECT_EQ(main.maximize.panel, std::nullopt);
     EXPECT_FALSE(drawer.state.isExpanded);
     EXPECT_EQ(drawer.heights.drawer, shutHeight);
-    EXPECT_FALSE(main.split->isHidden());
+    EXPECT_FALSE(main.parts.split->isHidden());
     EXPECT_EQ(area.status(), "");
 
     // An open drawer goes back to its height; another status stays.
-    main.setDrawerExpanded(true);
+    main.drawerPane.setExpanded(true);
     const int openHeight = drawer.heights.drawer;
-    main.toggleMaximized();
+    main.maximize.toggle();
     main.showStatus("published Day 1");
-    main.toggleMaximized();
+    main.maximize.toggle();
     EXPECT_TRUE(drawer.state.isExpanded);
     EXPECT_EQ(drawer.heights.drawer, openHeight);
     EXPECT_EQ(area.status(), "published Day 1");
@@ -592,33 +592,35 @@ TEST(FillTheWindow, TheGridOrViewerFillItWithTheDrawerShutAndTheFocusDecidesOver
         Panel fills;
     };
     const Case cases[] = {
-        {"grid", [](MainViewController& m) { return m.browseBox; }, MainViewController::Focus::stack, Panel::grid},
-        {"viewer", [](MainViewController& m) { return m.viewerView; }, MainViewController::Focus::grid, Panel::viewer},
+        {"grid", [](MainViewController& m) { return m.parts.browseBox; }, MainViewController::Focus::stack,
+         Panel::grid},
+        {"viewer", [](MainViewController& m) { return m.parts.viewerView; }, MainViewController::Focus::grid,
+         Panel::viewer},
         {"nothing, stack keys", nullptr, MainViewController::Focus::stack, Panel::drawer},
         {"nothing, viewer keys", nullptr, MainViewController::Focus::viewer, Panel::grid},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        WorkArea area;
+        CommandsArea area;
         area.show();
         MainViewController& main = area.main();
-        main.setDrawerExpanded(true);
+        main.drawerPane.setExpanded(true);
         main.setFocus(test.focus);
         if (test.under)
             pointAt(*test.under(main));
         else
             QCursor::setPos(area.window->geometry().bottomRight() + QPoint(200, 200));
-        main.toggleMaximized();
-        ASSERT_EQ(main.maximized, test.fills);
+        main.maximize.toggle();
+        ASSERT_EQ(main.maximize.panel, test.fills);
         if (test.fills != Panel::drawer) {
-            EXPECT_FALSE(main.drawer->state.isExpanded) << "the drawer shuts";
-            EXPECT_EQ(main.viewerView->isHidden(), test.fills == Panel::grid);
-            EXPECT_EQ(main.browseBox->isHidden(), test.fills == Panel::viewer);
+            EXPECT_FALSE(main.parts.drawer->state.isExpanded) << "the drawer shuts";
+            EXPECT_EQ(main.parts.viewerView->isHidden(), test.fills == Panel::grid);
+            EXPECT_EQ(main.parts.browseBox->isHidden(), test.fills == Panel::viewer);
         }
-        main.toggleMaximized();
-        EXPECT_TRUE(main.drawer->state.isExpanded);
-        EXPECT_FALSE(main.viewerView->isHidden());
-        EXPECT_FALSE(main.browseBox->isHidden());
+        main.maximize.toggle();
+        EXPECT_TRUE(main.parts.drawer->state.isExpanded);
+        EXPECT_FALSE(main.parts.viewerView->isHidden());
+        EXPECT_FALSE(main.parts.browseBox->isHidden());
     }
 }
 

@@ -15,7 +15,7 @@ namespace {
 // the notice of volumes about to be unmounted.
 struct MainViewer : testing::LumaStudio {
     MainViewController main{*service.link};
-    ViewerController& viewer = *main.viewer;
+    ViewerController& viewer = *main.parts.viewer;
 
     MainViewer() {
         main.resize(1440, 860);
@@ -28,17 +28,17 @@ struct MainViewer : testing::LumaStudio {
     bool perform(const std::string& action, bool release = false) {
         const KeyChord chord = *KeyChord::parse("k");
         const QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
-        return main.performAction(action, chord, event);
+        return main.keys.performAction(action, chord, event);
     }
 };
 
 TEST(ViewerInTheMainView, TransportKeysTakeTheFocusToTheShownResult) {
     MainViewer bench;
     ASSERT_TRUE(bench.viewer.isVisibleTo(&bench.main));
-    ASSERT_EQ(bench.main.focus(), MainViewController::Focus::grid);
+    ASSERT_EQ(bench.main.state().focus, MainViewController::Focus::grid);
     ASSERT_TRUE(testing::showAndSettle(bench.viewer, bench.result(1, 1.2)));
     EXPECT_TRUE(bench.perform("transport.stepForward"));
-    EXPECT_EQ(bench.main.focus(), MainViewController::Focus::viewer);
+    EXPECT_EQ(bench.main.state().focus, MainViewController::Focus::viewer);
     EXPECT_TRUE(bench.viewer.views.rangeBar->hasKeyboard());
     EXPECT_TRUE(testing::settlesOn(bench.viewer, 31));
     EXPECT_TRUE(bench.perform("mark.in"));
@@ -46,9 +46,9 @@ TEST(ViewerInTheMainView, TransportKeysTakeTheFocusToTheShownResult) {
 
     // Stop is a held key: the press holds it until the release.
     EXPECT_TRUE(bench.perform("transport.stop"));
-    EXPECT_TRUE(bench.main.transportKeys->stopHeld);
-    EXPECT_TRUE(bench.main.releaseHeldKey(QKeyEvent(QEvent::KeyRelease, Qt::Key_K, Qt::NoModifier)));
-    EXPECT_FALSE(bench.main.transportKeys->stopHeld);
+    EXPECT_TRUE(bench.main.flows.transportKeys->stopHeld);
+    EXPECT_TRUE(bench.main.keys.releaseHeldKey(QKeyEvent(QEvent::KeyRelease, Qt::Key_K, Qt::NoModifier)));
+    EXPECT_FALSE(bench.main.flows.transportKeys->stopHeld);
 }
 
 TEST(ViewerInTheMainView, TheNoticeOfAnUnmountReachesTheViewer) {

@@ -82,7 +82,7 @@ QString chipText(const QWidget& row) {
 }
 
 std::optional<ProjectID> currentID(const MainViewController& main) {
-    return main.currentProject ? std::optional<ProjectID>(main.currentProject->id) : std::nullopt;
+    return main.projects.current ? std::optional<ProjectID>(main.projects.current->id) : std::nullopt;
 }
 
 // One shot of one second in the project, with a clip of its own.
@@ -114,15 +114,15 @@ struct WorkArea {
         if (make) service.thread.run([&] { make(*service.store); });
         owned = new MainViewController(*service.link);
         window->setCentralWidget(owned);
-        main().onProjectsChanged = [this] {
+        main().hooks.onProjectsChanged = [this] {
             ++refreshes;
             refreshedAt.push_back(std::chrono::steady_clock::now());
         };
-        main().onTitle = [this](const QString& title, const QString& subtitle) {
+        main().hooks.onTitle = [this](const QString& title, const QString& subtitle) {
             titles.emplace_back(title, subtitle);
         };
-        main().search->command = [count = searches, real = main().search->command](Studio& studio,
-                                                                                   const SearchRequest& ask) {
+        main().flows.search->command = [count = searches,
+                                        real = main().flows.search->command](Studio& studio, const SearchRequest& ask) {
             ++*count;
             return real(studio, ask);
         };
@@ -168,7 +168,7 @@ TEST(WorkAreaProjects, TwoWindowsFollowOneProjectAndOnlyTheOldestShowsTheNotice)
     settle(800);
     const std::int64_t mark = service.thread.run([&] { return lastTimingID(*service.store); });
 
-    one.makeCurrent(alpha);
+    one.projects.makeCurrent(alpha);
     ASSERT_TRUE(processEventsUntil([&] { return currentID(two) == alpha.id; }));
     EXPECT_TRUE(processEventsUntil([&] { return second.projectTitle().first == "Alpha"; }));
     settle(800);
@@ -183,15 +183,15 @@ TEST(WorkAreaProjects, TwoWindowsFollowOneProjectAndOnlyTheOldestShowsTheNotice)
     EXPECT_EQ(currentID(two), alpha.id);
 
     service.link->fanout().fireTelemetry();
-    ASSERT_TRUE(processEventsUntil([&] { return !one.telemetryNotice->isHidden(); }));
-    EXPECT_TRUE(two.telemetryNotice->isHidden());
+    ASSERT_TRUE(processEventsUntil([&] { return !one.parts.telemetryNotice->isHidden(); }));
+    EXPECT_TRUE(two.parts.telemetryNotice->isHidden());
     // Answered: the studio remembers that it was shown.
-    one.telemetryNotice->finish();
+    one.parts.telemetryNotice->finish();
     service.thread.run([&] { setTelemetry(*service.store, true, false); });
     service.link->fanout().fireTelemetry();
     settle(300);
-    EXPECT_TRUE(one.telemetryNotice->isHidden());
-    EXPECT_TRUE(two.telemetryNotice->isHidden());
+    EXPECT_TRUE(one.parts.telemetryNotice->isHidden());
+    EXPECT_TRUE(two.parts.telemetryNotice->isHidden());
 }
 
 // The usage notice comes due while the pointer rests on the results: it
@@ -202,47 +202,51 @@ TEST(WorkAreaProjects, TheUsageNoticeWaitsUntilThePointerLeavesTheResults) {
     area.show();
     MainViewController& main = area.main();
     ASSERT_TRUE(QTest::qWaitForWindowActive(area.window.get()));
-    QTest::mouseMove(main.split, main.split->rect().center());
-    ASSERT_TRUE(processEventsUntil([&] { return main.split->underMouse(); }));
-    const QRect before = main.split->geometry();
+    QTest::mouseMove(main.parts.split, main.parts.split->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return main.parts.split->underMouse(); }));
+    const QRect before = main.parts.split->geometry();
 
     area.service.link->fanout().fireTelemetry();
     settle(300);
-    EXPECT_TRUE(main.telemetryNotice->isHidden());
-    EXPECT_EQ(main.split->geometry(), before);
+    EXPECT_TRUE(main.parts.telemetryNotice->isHidden());
+    EXPECT_EQ(main.parts.split->geometry(), before);
 
-    QTest::mouseMove(main.queryField, main.queryField->rect().center());
-    ASSERT_TRUE(processEventsUntil([&] { return !main.telemetryNotice->isHidden(); }));
-    EXPECT_EQ(main.telemetryNotice->parentWidget(), main.split->parentWidget()) << "in the column, over the results";
-    EXPECT_TRUE(processEventsUntil([&] { return main.telemetryNotice->geometry().bottom() < main.split->y(); }));
+    QTest::mouseMove(main.parts.queryField, main.parts.queryField->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return !main.parts.telemetryNotice->isHidden(); }));
+    EXPECT_EQ(main.parts.telemetryNotice->parentWidget(), main.parts.split->parentWidget())
+        << "in the column, over the results";
+    EXPECT_TRUE(
+        processEventsUntil([&] { return main.parts.telemetryNotice->geometry().bottom() < main.parts.split->y(); }));
 }
 
 TEST(WorkAreaProjects, TheTitleRowTellsTheProjectAndTheShotsInScope) {
     WorkArea area;
     area.show();
     MainViewController& main = area.main();
-    EXPECT_EQ(main.crumbButton->text(), "No project");
-    EXPECT_EQ(main.scopeLabel->text(), "add media to start (⌘O)");
-    EXPECT_EQ(main.shotCountLabel->text(), "");
+    EXPECT_EQ(main.parts.crumbButton->text(), "No project");
+    EXPECT_EQ(main.parts.scopeLabel->text(), "add media to start (⌘O)");
+    EXPECT_EQ(main.parts.shotCountLabel->text(), "");
     EXPECT_EQ(area.titles.back(), std::make_pair(QString(), QString()));
-    EXPECT_EQ(childOfType<Chip>(*main.targetChip), nullptr);
-    EXPECT_EQ(main.drawer->state.project, std::nullopt);
+    EXPECT_EQ(childOfType<Chip>(*main.parts.targetChip), nullptr);
+    EXPECT_EQ(main.parts.drawer->state.project, std::nullopt);
 
     const Project shoot = area.create("Shoot", true);
     addShot(area.service, shoot.id, "A001.mov");
     int before = area.refreshes;
-    main.refreshProjects();
+    main.projects.refresh();
     ASSERT_TRUE(area.refreshedSince(before));
-    EXPECT_EQ(main.shotCountLabel->text(), "1 shots");
-    EXPECT_EQ(main.scopeLabel->text(), "");
+    EXPECT_EQ(main.parts.shotCountLabel->text(), "1 shots");
+    EXPECT_EQ(main.parts.scopeLabel->text(), "");
     EXPECT_EQ(area.titles.back().second, "1 shots");
 
-    main.shotCounter = [](Studio&, const SearchScope&) -> std::int64_t { throw std::runtime_error("no count"); };
+    main.searchScope.shotCounter = [](Studio&, const SearchScope&) -> std::int64_t {
+        throw std::runtime_error("no count");
+    };
     before = area.refreshes;
-    main.refreshProjects();
+    main.projects.refresh();
     ASSERT_TRUE(area.refreshedSince(before));
-    EXPECT_EQ(main.shotCountLabel->text(), "0 shots");
-    EXPECT_EQ(main.projects().size(), 1U) << "the rest of the refresh still applies";
+    EXPECT_EQ(main.parts.shotCountLabel->text(), "0 shots");
+    EXPECT_EQ(main.projects.all().size(), 1U) << "the rest of the refresh still applies";
 }
 
 TEST(WorkAreaProjects, ABurstOfIndexChangesCostsOneRefreshHalfASecondAfterTheLast) {
@@ -266,7 +270,7 @@ TEST(WorkAreaProjects, ABurstOfIndexChangesCostsOneRefreshHalfASecondAfterTheLas
 TEST(WorkAreaProjects, AnIndexChangeLetsGoOfTheStoredRejectsOnly) {
     WorkArea area;
     area.show();
-    auto& pending = area.main().search->pendingRejects;
+    auto& pending = area.main().flows.search->pendingRejects;
     pending = {{ShotID{1}, 0}, {ShotID{2}, 1}, {ShotID{3}, 2}};
     StudioFanout::fire(area.service.link->fanout().index);
     EXPECT_EQ(pending.size(), 1U);
@@ -282,13 +286,13 @@ TEST(WorkAreaProjects, AProjectOpenedWhileTheFirstLoadReadsStaysCurrent) {
         beta = createProject(store, "Beta", {}, true);
         setCurrentProject(store, alpha.id);
     });
-    area.main().loadProjects();
+    area.main().projects.load();
     std::vector<Project> read = area.service.thread.run([&] { return projects(*area.service.store); });
-    area.main().setCurrentProject(beta);
-    area.main().setProjects(std::move(read));
+    area.main().projects.setCurrent(beta);
+    area.main().projects.set(std::move(read));
     settle(300);
-    ASSERT_TRUE(area.main().currentProject);
-    EXPECT_EQ(area.main().currentProject->name, "Beta");
+    ASSERT_TRUE(area.main().projects.current);
+    EXPECT_EQ(area.main().projects.current->name, "Beta");
 }
 
 TEST(WorkAreaProjects, TheFirstLoadFallsBackFromTheStoredProject) {
@@ -334,9 +338,9 @@ TEST(WorkAreaProjects, TheFirstLoadFallsBackFromTheStoredProject) {
                 if (project.name == *expected.second) remembered.emplace(project.id);
         }
         area.show();
-        ASSERT_TRUE(area.main().currentProject);
-        EXPECT_EQ(area.main().currentProject->name, expected.first);
-        EXPECT_EQ(area.main().crumbButton->text(), QString::fromStdString(expected.first));
+        ASSERT_TRUE(area.main().projects.current);
+        EXPECT_EQ(area.main().projects.current->name, expected.first);
+        EXPECT_EQ(area.main().parts.crumbButton->text(), QString::fromStdString(expected.first));
     }
 }
 
@@ -352,29 +356,29 @@ TEST(WorkAreaScope, TheChipFollowsTheFocusAndThePicks) {
     area.show();
     MainViewController& main = area.main();
     ASSERT_EQ(currentID(main), alpha.id);
-    EXPECT_EQ(chipText(*main.scopeChip), "");
+    EXPECT_EQ(chipText(*main.parts.scopeChip), "");
 
-    main.applyFocus(SearchFocus::picked);
-    ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.scopeChip) == "3 projects"; }))
-        << chipText(*main.scopeChip).toStdString();
-    EXPECT_TRUE(childOfType<Chip>(*main.scopeChip)->toolTip().startsWith("Search Alpha only"));
+    main.searchScope.apply(SearchFocus::picked);
+    ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.parts.scopeChip) == "3 projects"; }))
+        << chipText(*main.parts.scopeChip).toStdString();
+    EXPECT_TRUE(childOfType<Chip>(*main.parts.scopeChip)->toolTip().startsWith("Search Alpha only"));
     // Widening is a flip: from picked back to the project.
-    main.widenScope();
-    ASSERT_TRUE(processEventsUntil([&] { return childOfType<Chip>(*main.scopeChip) == nullptr; }));
-    EXPECT_EQ(main.focusSetting, SearchFocus::project);
-    main.widenScope();
-    ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.scopeChip) == "Everything"; }));
+    main.searchScope.widen();
+    ASSERT_TRUE(processEventsUntil([&] { return childOfType<Chip>(*main.parts.scopeChip) == nullptr; }));
+    EXPECT_EQ(main.searchScope.focus, SearchFocus::project);
+    main.searchScope.widen();
+    ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.parts.scopeChip) == "Everything"; }));
 
     const auto all = area.service.thread.run([&] { return projects(*area.service.store); });
     for (const Project& project : all)
-        if (project.inSearch) main.setProjectInSearch(project.id, false);
-    main.setProjectInSearch(alpha.id, true);
-    ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.scopeChip) == "1 project"; }))
-        << chipText(*main.scopeChip).toStdString();
-    EXPECT_EQ(main.focusSetting, SearchFocus::picked);
-    main.setProjectInSearch(alpha.id, false);
-    ASSERT_TRUE(processEventsUntil([&] { return main.focusSetting == SearchFocus::project; }));
-    EXPECT_TRUE(processEventsUntil([&] { return childOfType<Chip>(*main.scopeChip) == nullptr; }));
+        if (project.inSearch) main.searchScope.setProjectInSearch(project.id, false);
+    main.searchScope.setProjectInSearch(alpha.id, true);
+    ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.parts.scopeChip) == "1 project"; }))
+        << chipText(*main.parts.scopeChip).toStdString();
+    EXPECT_EQ(main.searchScope.focus, SearchFocus::picked);
+    main.searchScope.setProjectInSearch(alpha.id, false);
+    ASSERT_TRUE(processEventsUntil([&] { return main.searchScope.focus == SearchFocus::project; }));
+    EXPECT_TRUE(processEventsUntil([&] { return childOfType<Chip>(*main.parts.scopeChip) == nullptr; }));
     EXPECT_EQ(area.service.thread.run([&] { return searchFocus(*area.service.store); }), SearchFocus::project);
 }
 
@@ -384,37 +388,38 @@ TEST(WorkAreaScope, TheTargetChipAndTheElsewhereRow) {
     MainViewController& main = area.main();
     KeymapCenter& keys = KeymapCenter::shared();
     ASSERT_TRUE(keys.bind({}, "drawer.toggle").empty());
-    main.targetName = "Selects";
-    main.rebuildTargetChip();
-    const Chip* chip = childOfType<Chip>(*main.targetChip);
+    main.searchScope.targetName = "Selects";
+    main.searchScope.rebuildTargetChip();
+    const Chip* chip = childOfType<Chip>(*main.parts.targetChip);
     ASSERT_NE(chip, nullptr);
     EXPECT_EQ(chip->toolTip(), "Target stack. Click to open the stacks.");
     EXPECT_EQ(chip->accessibleName(), "Selects");
     keys.resetAll();
-    main.rebuildTargetChip();
-    EXPECT_TRUE(childOfType<Chip>(*main.targetChip)->toolTip().startsWith("Target stack. Click to open the stacks ("));
-    main.targetName = QString(300, 'x');
-    main.rebuildTargetChip();
-    EXPECT_TRUE(childOfType<Chip>(*main.targetChip)->text->text().endsWith("…")) << "cut at the tail";
-    main.targetName.clear();
-    main.rebuildTargetChip();
-    EXPECT_EQ(childOfType<Chip>(*main.targetChip), nullptr);
+    main.searchScope.rebuildTargetChip();
+    EXPECT_TRUE(
+        childOfType<Chip>(*main.parts.targetChip)->toolTip().startsWith("Target stack. Click to open the stacks ("));
+    main.searchScope.targetName = QString(300, 'x');
+    main.searchScope.rebuildTargetChip();
+    EXPECT_TRUE(childOfType<Chip>(*main.parts.targetChip)->text->text().endsWith("…")) << "cut at the tail";
+    main.searchScope.targetName.clear();
+    main.searchScope.rebuildTargetChip();
+    EXPECT_EQ(childOfType<Chip>(*main.parts.targetChip), nullptr);
 
     // Clicking the chip opens and shuts the drawer.
-    main.targetName = "Selects";
-    main.rebuildTargetChip();
-    QTest::mouseClick(childOfType<Chip>(*main.targetChip), Qt::LeftButton);
-    EXPECT_TRUE(main.drawerExpanded());
+    main.searchScope.targetName = "Selects";
+    main.searchScope.rebuildTargetChip();
+    QTest::mouseClick(childOfType<Chip>(*main.parts.targetChip), Qt::LeftButton);
+    EXPECT_TRUE(main.drawerPane.expanded());
 
     const Clip clip{};
     const std::vector<ShotResult> results{ShotResult(Shot{ShotID{1}, clip.id, {0, 1}, 0.5, false}, clip, 1,
                                                      std::nullopt, std::nullopt, {}, {}, false, {})};
     for (const SearchScope& wide :
          {SearchScope{SearchScope::Everything{}}, SearchScope{SearchScope::Studio{ProjectID{1}}}}) {
-        main.elsewhereRow->show();
-        main.search->showElsewhere("beach", wide, results);
+        main.parts.elsewhereRow->show();
+        main.flows.search->showElsewhere("beach", wide, results);
         settle(100);
-        EXPECT_TRUE(main.elsewhereRow->isHidden());
+        EXPECT_TRUE(main.parts.elsewhereRow->isHidden());
     }
 }
 
@@ -424,10 +429,10 @@ TEST(WorkAreaScope, TheQueryRowChipsAreDrawnOnTheirFillsWithTheirSymbols) {
     WorkArea area;
     area.show();
     MainViewController& main = area.main();
-    main.applyFocus(SearchFocus::everything);
-    ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.scopeChip) == "Everything"; }));
-    main.targetName = "Interviews";
-    main.rebuildTargetChip();
+    main.searchScope.apply(SearchFocus::everything);
+    ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.parts.scopeChip) == "Everything"; }));
+    main.searchScope.targetName = "Interviews";
+    main.searchScope.rebuildTargetChip();
     settle(50);
     const QColor background = Theme::background().resolve();
     struct Case {
@@ -441,8 +446,8 @@ TEST(WorkAreaScope, TheQueryRowChipsAreDrawnOnTheirFillsWithTheirSymbols) {
                                 float(top.greenF() * alpha + background.greenF() * (1 - alpha)),
                                 float(top.blueF() * alpha + background.blueF() * (1 - alpha)));
     };
-    for (const Case& test : {Case{"scope", childOfType<Chip>(*main.scopeChip), over(accent, 0.18)},
-                             Case{"target", childOfType<Chip>(*main.targetChip), Theme::raised().resolve()}}) {
+    for (const Case& test : {Case{"scope", childOfType<Chip>(*main.parts.scopeChip), over(accent, 0.18)},
+                             Case{"target", childOfType<Chip>(*main.parts.targetChip), Theme::raised().resolve()}}) {
         ASSERT_NE(test.chip, nullptr) << test.name;
         EXPECT_FALSE(test.chip->icon->isHidden()) << test.name;
         const QImage drawn = main.grab().toImage();
@@ -467,7 +472,7 @@ TEST(WorkAreaFocus, AClickOutsideTheQueryGivesTheKeysToThePanels) {
     WorkArea area;
     area.show();
     MainViewController& main = area.main();
-    QWidget& text = *main.queryField->textView;
+    QWidget& text = *main.parts.queryField->textView;
     struct Presses : QObject {
         int count = 0;
         bool eventFilter(QObject*, QEvent* event) override {
@@ -475,44 +480,44 @@ TEST(WorkAreaFocus, AClickOutsideTheQueryGivesTheKeysToThePanels) {
             return false;
         }
     } presses;
-    QWidget* onGrid = main.childAt(main.grid->mapTo(&main, QPoint(40, 40)));
-    ASSERT_TRUE(onGrid == main.grid || main.grid->isAncestorOf(onGrid));
+    QWidget* onGrid = main.childAt(main.parts.grid->mapTo(&main, QPoint(40, 40)));
+    ASSERT_TRUE(onGrid == main.parts.grid || main.parts.grid->isAncestorOf(onGrid));
     onGrid->installEventFilter(&presses);
 
     const auto typing = [&] {
         text.setFocus();
         QTest::keyClicks(&text, "b");
-        main.completionList->show();
+        main.parts.completionList->show();
         return processEventsUntil([&] { return text.hasFocus(); });
     };
     ASSERT_TRUE(typing());
-    click(*main.grid, QPoint(40, 40));
-    EXPECT_TRUE(main.completionList->isHidden());
+    click(*main.parts.grid, QPoint(40, 40));
+    EXPECT_TRUE(main.parts.completionList->isHidden());
     EXPECT_FALSE(text.hasFocus());
     EXPECT_EQ(presses.count, 1) << "the grid still gets the click";
 
     ASSERT_TRUE(typing());
-    click(*main.completionList, QPoint(5, 5));
-    click(*main.queryField, QPoint(5, 5));
-    EXPECT_FALSE(main.completionList->isHidden());
+    click(*main.parts.completionList, QPoint(5, 5));
+    click(*main.parts.queryField, QPoint(5, 5));
+    EXPECT_FALSE(main.parts.completionList->isHidden());
     EXPECT_TRUE(text.hasFocus());
     QWidget other;
     other.resize(200, 100);
     other.show();
     click(other, QPoint(20, 20));
-    EXPECT_FALSE(main.completionList->isHidden());
+    EXPECT_FALSE(main.parts.completionList->isHidden());
 
     // The Return that ran a search adds nothing until the grid's selection
     // changes.
     QApplication::setActiveWindow(&main);
     text.setFocus();
     QTest::keyClick(&text, Qt::Key_Return);
-    EXPECT_FALSE(main.returnAddsArmed);
+    EXPECT_FALSE(main.keys.returnAddsArmed);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
-    EXPECT_FALSE(main.performAction("stack.add", KeyChord{"return", {}}, enter));
-    EXPECT_FALSE(main.returnAddsArmed);
-    main.grid->onPicked();
-    EXPECT_TRUE(main.returnAddsArmed);
+    EXPECT_FALSE(main.keys.performAction("stack.add", KeyChord{"return", {}}, enter));
+    EXPECT_FALSE(main.keys.returnAddsArmed);
+    main.parts.grid->onPicked();
+    EXPECT_TRUE(main.keys.returnAddsArmed);
 }
 
 // A project with a stack of two selects, the drawer showing it.
@@ -523,7 +528,7 @@ struct StackedArea : WorkArea {
         show();
         // The refresh after the load's index change has reloaded the drawer.
         settle(800);
-        const ProjectID shoot = main().currentProject->id;
+        const ProjectID shoot = main().projects.current->id;
         const ShotID one = addShot(service, shoot, "A001.mov");
         const ShotID two = addShot(service, shoot, "A002.mov");
         const StackID stack = service.thread.run([&] {
@@ -534,39 +539,39 @@ struct StackedArea : WorkArea {
                     insertRange(store, made.id, shot, {0, 1}, std::nullopt, std::nullopt, std::nullopt).id);
             return made.id;
         });
-        main().drawer->reload(stack);
-        EXPECT_TRUE(processEventsUntil([&] { return main().drawer->state.items.size() == 2U; }))
-            << main().drawer->state.stacks.size() << " stacks, current "
-            << (main().drawer->state.currentStack ? main().drawer->state.currentStack->name : "none") << " of project "
-            << (main().drawer->state.project ? main().drawer->state.project->raw : -1);
+        main().parts.drawer->reload(stack);
+        EXPECT_TRUE(processEventsUntil([&] { return main().parts.drawer->state.items.size() == 2U; }))
+            << main().parts.drawer->state.stacks.size() << " stacks, current "
+            << (main().parts.drawer->state.currentStack ? main().parts.drawer->state.currentStack->name : "none")
+            << " of project " << (main().parts.drawer->state.project ? main().parts.drawer->state.project->raw : -1);
     }
 };
 
 TEST(WorkAreaFocus, TheStackTakingTheKeysSelectsItsFirstSelect) {
     StackedArea area;
     MainViewController& main = area.main();
-    ASSERT_EQ(main.drawer->state.items.size(), 2U);
-    main.drawer->select(std::nullopt);
+    ASSERT_EQ(main.parts.drawer->state.items.size(), 2U);
+    main.parts.drawer->select(std::nullopt);
     main.setFocus(MainViewController::Focus::grid);
     main.setFocus(MainViewController::Focus::stack);
-    EXPECT_EQ(main.drawer->state.selectedIndex, 0);
+    EXPECT_EQ(main.parts.drawer->state.selectedIndex, 0);
     // The focus it has already selects nothing more.
-    main.drawer->select(1);
+    main.parts.drawer->select(1);
     main.setFocus(MainViewController::Focus::stack);
-    EXPECT_EQ(main.drawer->state.selectedIndex, 1);
+    EXPECT_EQ(main.parts.drawer->state.selectedIndex, 1);
 }
 
 TEST(WorkAreaChildren, AGridSelectionEndsAStackPreview) {
     WorkArea area;
     area.show();
     MainViewController& main = area.main();
-    main.viewer->state.isPreviewing = true;
-    main.drawer->state.previewing = true;
-    main.drawer->views.progress->elapsed = 3;
-    main.grid->onSelect(std::nullopt);
-    EXPECT_FALSE(main.viewer->state.isPreviewing);
-    EXPECT_FALSE(main.drawer->state.previewing);
-    EXPECT_EQ(main.drawer->views.progress->elapsed, 0);
+    main.parts.viewer->state.isPreviewing = true;
+    main.parts.drawer->state.previewing = true;
+    main.parts.drawer->views.progress->elapsed = 3;
+    main.parts.grid->onSelect(std::nullopt);
+    EXPECT_FALSE(main.parts.viewer->state.isPreviewing);
+    EXPECT_FALSE(main.parts.drawer->state.previewing);
+    EXPECT_EQ(main.parts.drawer->views.progress->elapsed, 0);
 }
 
 TEST(WorkAreaChildren, ADragCarriesTheMarkedRangeOfTheShownResultOnly) {
@@ -581,7 +586,7 @@ TEST(WorkAreaChildren, ADragCarriesTheMarkedRangeOfTheShownResultOnly) {
     const auto result = [&](const Shot& of, std::optional<TimeRange> hit) {
         return ShotResult(of, clip, 1, std::nullopt, hit, {}, {}, false, {});
     };
-    main.viewer->showResult(result(shot, TimeRange{11, 12}), TimeRange{13, 15});
+    main.parts.viewer->showResult(result(shot, TimeRange{11, 12}), TimeRange{13, 15});
     struct Case {
         ShotResult dragged;
         TimeRange carried;
@@ -589,7 +594,7 @@ TEST(WorkAreaChildren, ADragCarriesTheMarkedRangeOfTheShownResultOnly) {
     for (const Case& each :
          {Case{result(shot, TimeRange{11, 12}), {13, 15}}, Case{result(other, TimeRange{31, 33}), {31, 33}},
           Case{result(other, std::nullopt), {30, 40}}}) {
-        const TimeRange carried = main.grid->rowActions.dragRange(each.dragged);
+        const TimeRange carried = main.parts.grid->rowActions.dragRange(each.dragged);
         EXPECT_EQ(carried.start, each.carried.start);
         EXPECT_EQ(carried.end, each.carried.end);
     }
@@ -601,8 +606,8 @@ TEST(WorkAreaChildren, ARefusedTrimWritesItsSentenceInTheStatusLine) {
     ASSERT_EQ(area.selects.size(), 2U);
     // An out before the in.
     viewerHost(main).trimShown(area.selects.front(), 0.8, 0.2);
-    ASSERT_TRUE(processEventsUntil([&] { return !main.drawer->views.trailingLabel->status().isEmpty(); }));
-    EXPECT_TRUE(main.drawer->views.trailingLabel->status().endsWith(".")) << "one sentence";
+    ASSERT_TRUE(processEventsUntil([&] { return !main.parts.drawer->views.trailingLabel->status().isEmpty(); }));
+    EXPECT_TRUE(main.parts.drawer->views.trailingLabel->status().endsWith(".")) << "one sentence";
 }
 
 TEST(WorkAreaStory, TheStoryAreaKeepsTheDrawerAsItWasAndTypingLeavesIt) {
@@ -612,29 +617,29 @@ TEST(WorkAreaStory, TheStoryAreaKeepsTheDrawerAsItWasAndTypingLeavesIt) {
     AreasViewController& areas = *window.areas();
     MainViewController& main = areas.main;
     window.window().show();
-    ASSERT_TRUE(processEventsUntil([&] { return main.projectsLoaded; }));
+    ASSERT_TRUE(processEventsUntil([&] { return main.projects.loaded; }));
     for (const bool open : {false, true}) {
         SCOPED_TRACE(open ? "open" : "shut");
-        main.setDrawerExpanded(open);
+        main.drawerPane.setExpanded(open);
         areas.setArea(Area::story);
-        EXPECT_TRUE(main.drawerExpanded());
-        EXPECT_EQ(main.queryField->placeholderString(), "Search in Cull");
-        EXPECT_EQ(main.queryField->placeholder->text(), "Search in Cull");
-        ASSERT_NE(main.storySlot, nullptr);
-        EXPECT_FALSE(main.storySlot->isHidden());
+        EXPECT_TRUE(main.drawerPane.expanded());
+        EXPECT_EQ(main.parts.queryField->placeholderString(), "Search in Cull");
+        EXPECT_EQ(main.parts.queryField->placeholder->text(), "Search in Cull");
+        ASSERT_NE(main.story.slot, nullptr);
+        EXPECT_FALSE(main.story.slot->isHidden());
         // Without a project the story area invites footage, and reads nothing.
-        ASSERT_TRUE(processEventsUntil([&] { return !main.storyEmpty->isHidden(); }));
-        EXPECT_EQ(main.storyEmpty->title->text(), "No footage yet");
-        EXPECT_TRUE(main.storySpinner->isHidden());
+        ASSERT_TRUE(processEventsUntil([&] { return !main.story.empty->isHidden(); }));
+        EXPECT_EQ(main.story.empty->title->text(), "No footage yet");
+        EXPECT_TRUE(main.story.spinner->isHidden());
         areas.setArea(Area::cull);
-        EXPECT_EQ(main.drawerExpanded(), open);
-        EXPECT_EQ(main.queryField->placeholderString(), "Search");
-        EXPECT_TRUE(main.storySlot->isHidden());
+        EXPECT_EQ(main.drawerPane.expanded(), open);
+        EXPECT_EQ(main.parts.queryField->placeholderString(), "Search");
+        EXPECT_TRUE(main.story.slot->isHidden());
     }
 
     areas.setArea(Area::story);
-    main.queryField->textView->setFocus();
-    QTest::keyClicks(main.queryField->textView, "b");
+    main.parts.queryField->textView->setFocus();
+    QTest::keyClicks(main.parts.queryField->textView, "b");
     EXPECT_EQ(areas.area(), Area::cull);
 }
 
@@ -646,15 +651,15 @@ TEST(WorkAreaStory, OpeningTheCurrentProjectAgainDoesNothing) {
     const int refreshes = area.refreshes;
     const int searches = *area.searches;
     bool done = false;
-    main.openProject(main.currentProject->id, [&] { done = true; });
+    main.projects.open(main.projects.current->id, [&] { done = true; });
     settle(300);
     EXPECT_TRUE(done);
     EXPECT_EQ(area.refreshes, refreshes);
     EXPECT_EQ(*area.searches, searches);
     // An id the studio no longer has changes nothing either.
-    main.openProject(ProjectID{999});
+    main.projects.open(ProjectID{999});
     settle(300);
-    EXPECT_EQ(main.currentProject->name, "Shoot");
+    EXPECT_EQ(main.projects.current->name, "Shoot");
     EXPECT_EQ(area.refreshes, refreshes);
 }
 

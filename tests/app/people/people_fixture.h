@@ -36,8 +36,8 @@ struct PeopleWindow {
     ProjectID project = service.thread.run([this] { return createProject(*service.store, "Shoot", {}, true).id; });
     std::unique_ptr<MainViewController> owned = std::make_unique<MainViewController>(*service.link);
     MainViewController& main = *owned;
-    PeopleFlow& people = *main.people;
-    RulesFlow& rules = *main.rules;
+    PeopleFlow& people = *main.flows.people;
+    RulesFlow& rules = *main.flows.rules;
 
     std::vector<Alert> asked;
     std::vector<int> answers;
@@ -56,8 +56,8 @@ struct PeopleWindow {
         people.onStatus = [this](const QString& text) { statuses.push_back(text); };
         rules.onStatus = [this](const QString& text) { statuses.push_back(text); };
         std::vector<Project> all = service.thread.run([this] { return tarnix::projects(*service.store); });
-        main.currentProject = all.front();
-        main.setProjects(std::move(all));
+        main.projects.current = all.front();
+        main.projects.set(std::move(all));
         main.resize(1200, 800);
         main.show();
         QApplication::processEvents();

@@ -227,14 +227,14 @@ TEST(PeopleFlow, ShowingAPersonReplacesThePeopleInTheQueryAndSearches) {
     window.setFacesOn(true);
     window.run([](Studio&, StudioStore& store) { return insertPerson(store, "Ann"); });
     std::vector<Area> wanted;
-    window.main.onWantsArea = [&](Area area) { wanted.push_back(area); };
-    window.main.queryField->setText(R"(beach -night person:bob speaker:"voice 2" kind:video sort:oldest)");
+    window.main.hooks.onWantsArea = [&](Area area) { wanted.push_back(area); };
+    window.main.parts.queryField->setText(R"(beach -night person:bob speaker:"voice 2" kind:video sort:oldest)");
     PeopleController& page = openPage(window);
     rowsOf<PersonRow>(page)[0]->show->click();
     EXPECT_EQ(wanted, (std::vector<Area>{Area::cull}));
-    EXPECT_EQ(window.main.queryField->text(), QString("beach -night kind:video person:ann"));
+    EXPECT_EQ(window.main.parts.queryField->text(), QString("beach -night kind:video person:ann"));
     ASSERT_TRUE(processEventsUntil(
-        [&] { return window.main.search->shownQuery == QString("beach -night kind:video person:ann"); }));
+        [&] { return window.main.flows.search->shownQuery == QString("beach -night kind:video person:ann"); }));
 }
 
 TEST(PeopleFlow, ReviewingFacesAsksInBatchesAndRecordsTheAnswers) {

@@ -25,7 +25,7 @@ struct ShippedKeymap {
 // six shots found by a search for "beach".
 struct ActionsWindow : ShippedKeymap, SearchWindow {
     StatusLine status;
-    ResultActions& actions = *main.actions;
+    ResultActions& actions = *main.flows.actions;
     std::vector<ShotID> shots;
 
     ActionsWindow() {

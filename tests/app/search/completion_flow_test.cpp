@@ -26,8 +26,8 @@ using testing::SearchWindow;
 // A window whose query field has the keyboard, after a first answer for
 // the empty query, with every completion request counted.
 struct TypingWindow : testing::ShippedKeymap, SearchWindow {
-    CompletionFlow& completer = *main.completer;
-    CompletionList& list = *main.completionList;
+    CompletionFlow& completer = *main.flows.completer;
+    CompletionList& list = *main.parts.completionList;
     std::atomic<int> completionAsks = 0;
     std::map<std::string, int> tokensAsked;
     std::mutex tokensMutex;
@@ -136,7 +136,7 @@ TEST(CompletionFlow, KeysDriveAShownListAndOtherwiseLeaveTheField) {
     EXPECT_TRUE(editor.hasFocus());
     EXPECT_NE(editor.textCursor().position(), caret) << "Up moves the caret";
 
-    window.main.returnAddsArmed = false;
+    window.main.keys.returnAddsArmed = false;
     std::vector<ShotID> shown;
     window.grid.onSelect = [&](const std::optional<ShotResult>& r) {
         if (r) shown.push_back(r->shot.id);
@@ -144,7 +144,7 @@ TEST(CompletionFlow, KeysDriveAShownListAndOtherwiseLeaveTheField) {
     QTest::keyClick(&editor, Qt::Key_Down);
     EXPECT_FALSE(editor.hasFocus()) << "Down leaves the field";
     EXPECT_TRUE(window.main.hasFocus());
-    EXPECT_TRUE(window.main.returnAddsArmed);
+    EXPECT_TRUE(window.main.keys.returnAddsArmed);
     EXPECT_EQ(window.grid.selectedIndex(), 0);
     EXPECT_EQ(shown.size(), 1U) << "the grid shows its selection";
 
@@ -153,7 +153,7 @@ TEST(CompletionFlow, KeysDriveAShownListAndOtherwiseLeaveTheField) {
     const std::size_t asks = window.asks().size();
     QTest::keyClick(&editor, Qt::Key_Return);
     EXPECT_EQ(SavedSearchFlow::recentQueries(), QStringList{"beach dog"});
-    EXPECT_FALSE(window.main.returnAddsArmed);
+    EXPECT_FALSE(window.main.keys.returnAddsArmed);
     EXPECT_FALSE(editor.hasFocus());
     EXPECT_EQ(window.field.text(), "  beach dog ") << "no line break";
     QTest::qWait(200);
@@ -240,7 +240,7 @@ const QMenu* submenu(const QMenu& menu, const QString& title) {
 TEST(CompletionFlow, TheFilterMenuOffersTheLastAnswersValuesInTheFixedWordOrder) {
     const testing::English english;
     SearchWindow window;
-    QMenu& menu = *window.main.strip->more->menu();
+    QMenu& menu = *window.main.parts.strip->more->menu();
 
     struct Case {
         const char* name;
@@ -292,7 +292,7 @@ TEST(CompletionFlow, TheFilterMenuOffersTheLastAnswersValuesInTheFixedWordOrder)
     ASSERT_EQ(titles(*subject).size(), 16);
     EXPECT_EQ(titles(*subject).mid(14), (QStringList{"---", "Edit subject Labels"}));
     std::optional<LibraryDestination> wanted;
-    window.main.onWantsLibrary = [&](const LibraryDestination& destination) { wanted = destination; };
+    window.main.hooks.onWantsLibrary = [&](const LibraryDestination& destination) { wanted = destination; };
     subject->actions().back()->trigger();
     EXPECT_EQ(wanted, LibraryDestination::labels()) << "the labels page";
 }
@@ -306,7 +306,7 @@ TEST(CompletionFlow, AFilterFromTheMenuGoesAtTheEndOfTheQueryAndRunsOnce) {
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("  beach "); }));
     const std::size_t asks = window.asks().size();
-    QMenu& menu = *window.main.strip->more->menu();
+    QMenu& menu = *window.main.parts.strip->more->menu();
     Q_EMIT menu.aboutToShow();
     const QMenu* camera = submenu(menu, "camera");
     ASSERT_NE(camera, nullptr);
@@ -322,7 +322,7 @@ TEST(CompletionFlow, AFilterFromTheMenuGoesAtTheEndOfTheQueryAndRunsOnce) {
 
     QAction stray("stray");
     stray.setData(QString("camera:A"));
-    window.main.completer->addChip(stray);
+    window.main.flows.completer->addChip(stray);
     EXPECT_EQ(window.field.text(), "beach camera:\"sony a7\" ") << "an item without a filter does nothing";
 }
 

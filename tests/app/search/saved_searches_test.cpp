@@ -26,7 +26,7 @@ using testing::SearchWindow;
 // A window with the status line the drawer will hold, the saved searches
 // read once, and no recent queries.
 struct SavingWindow : testing::ShippedKeymap, SearchWindow {
-    SavedSearchFlow& saved = *main.saved;
+    SavedSearchFlow& saved = *main.flows.saved;
     StatusLine status;
 
     SavingWindow() {
@@ -147,7 +147,7 @@ TEST(SavedSearches, EscapeTheSearchChordAndAClickOutsideCloseTheNamerWithoutComm
         bool committed = false;
         namer.onCommit = [&](const QString&, auto) { committed = true; };
         if (way == Way::clickOutside)
-            QTest::mouseClick(window.main.strip, Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(window.main.parts.strip, Qt::LeftButton, {}, QPoint(5, 5));
         else if (way == Way::searchChord)
             QTest::keyClick(namer.field, Qt::Key_F, Qt::ControlModifier);
         else

@@ -120,9 +120,9 @@ struct SearchWindow {
     ProjectID project = service.thread.run([this] { return createProject(*service.store, "Shoot", {}, true).id; });
     std::unique_ptr<MainViewController> owned = std::make_unique<MainViewController>(*service.link);
     MainViewController& main = *owned;
-    SearchFlow& flow = *main.search;
-    ResultsGridController& grid = *main.grid;
-    QueryField& field = *main.queryField;
+    SearchFlow& flow = *main.flows.search;
+    ResultsGridController& grid = *main.parts.grid;
+    QueryField& field = *main.parts.queryField;
 
     std::mutex mutex;
     std::vector<SearchRequest> asked;
@@ -180,8 +180,8 @@ struct SearchWindow {
     // The window has read its projects, the studio's one current.
     void loadProjects() {
         std::vector<Project> projects = service.thread.run([this] { return tarnix::projects(*service.store); });
-        main.currentProject = projects.front();
-        main.setProjects(std::move(projects));
+        main.projects.current = projects.front();
+        main.projects.set(std::move(projects));
     }
 };
 

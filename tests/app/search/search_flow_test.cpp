@@ -105,7 +105,7 @@ TEST(SearchFlow, EmptyStatesSayWhyNothingShows) {
     // No projects read yet, then a studio without projects: no search.
     window.flow.runSearch(true);
     EXPECT_EQ(empty.state(), EmptyStateView::State(EmptyStateView::FirstRun{}));
-    window.main.setProjects({});
+    window.main.projects.set({});
     window.flow.runSearch(true);
     EXPECT_EQ(empty.state(), EmptyStateView::State(EmptyStateView::FirstRun{}));
     EXPECT_FALSE(empty.isHidden());
@@ -116,8 +116,8 @@ TEST(SearchFlow, EmptyStatesSayWhyNothingShows) {
     Project unpicked = window.service.thread.run([&] { return tarnix::projects(*window.service.store).front(); });
     unpicked.inSearch = false;
     window.service.thread.run([&] { tarnix::setProjectInSearch(*window.service.store, unpicked.id, false); });
-    window.main.setProjects({unpicked});
-    window.main.focusSetting = SearchFocus::picked;
+    window.main.projects.set({unpicked});
+    window.main.searchScope.focus = SearchFocus::picked;
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.asks().size() == 1; }));
     ASSERT_TRUE(processEventsUntil(
@@ -125,7 +125,7 @@ TEST(SearchFlow, EmptyStatesSayWhyNothingShows) {
 
     // Nothing matches.
     window.loadProjects();
-    window.main.focusSetting = SearchFocus::project;
+    window.main.searchScope.focus = SearchFocus::project;
     window.field.setText("camera:Nobody");
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return empty.state() == EmptyStateView::State(EmptyStateView::NoMatch{}); }));
@@ -185,7 +185,7 @@ TEST(SearchFlow, AChipPressedAndReleasedInsideAddsItsTokenAndSearchesOnce) {
     ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("beach"); }));
     const std::size_t asks = window.asks().size();
 
-    SteeringStrip& strip = *window.main.strip;
+    SteeringStrip& strip = *window.main.parts.strip;
     strip.update("4 shots", {Steer{"text", "no", 1234, "text:no", Completion::Kind::value}});
     ASSERT_EQ(strip.chipViews().size(), 1U);
     SteerChip& chip = *strip.chipViews().front();
@@ -217,13 +217,13 @@ TEST(SearchFlow, TheStripSummarisesTheAnswerAndHidesItsSummaryForAnEmptyQuery) {
     window.loadProjects();
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 4; }));
-    EXPECT_TRUE(window.main.strip->summary->isHidden());
+    EXPECT_TRUE(window.main.parts.strip->summary->isHidden());
     window.field.setText("beach");
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("beach"); }));
-    EXPECT_FALSE(window.main.strip->summary->isHidden());
+    EXPECT_FALSE(window.main.parts.strip->summary->isHidden());
     const auto shown = std::int64_t(window.grid.results().size());
-    EXPECT_EQ(window.main.strip->summary->text().toStdString(),
+    EXPECT_EQ(window.main.parts.strip->summary->text().toStdString(),
               Steering::summary(window.flow.steeringFacets, window.flow.lastMatching, shown, window.flow.steeringBase,
                                 3, std::nullopt, shown));
 }

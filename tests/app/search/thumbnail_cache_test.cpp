@@ -224,7 +224,7 @@ TEST(ThumbnailCache, TheStudiosPicturesComeFromItsOfflineCopies) {
         return std::pair{found, *tarnix::shot(*window.service.store, shots[1])};
     });
     Answer answer;
-    const auto waiter = window.main.thumbnails->thumbnail(shot, clip, into(answer));
+    const auto waiter = window.main.parts.thumbnails->thumbnail(shot, clip, into(answer));
     ASSERT_TRUE(processEventsUntil([&] { return answer.arrived; }));
     ASSERT_FALSE(answer.picture.isNull());
     EXPECT_EQ(answer.picture.size(), QSize(160, 90));

@@ -100,7 +100,8 @@ TEST(SettingsActions, TheUsageToggleHidesTheNoticeAndReachesTheOpenSettingsWindo
     Delegate open(true);
     AppDelegate& delegate = open.delegate;
     auto* notice = new TelemetryNotice;
-    delegate.windows().main->areas()->main.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
+    delegate.windows().main->areas()->main.placement.placeInColumn(MainViewController::ColumnRow::telemetryNotice,
+                                                                   *notice);
     delegate.windows().main->window().show();
     notice->show();
     delegate.settingsActions().telemetry.read = open.stored();

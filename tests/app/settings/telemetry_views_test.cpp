@@ -56,7 +56,7 @@ TEST(TelemetryNotice, ShowWhatsSentLeavesTheNoticeUp) {
     MainWindowController controller(*service.link, std::nullopt);
     auto* notice = new TelemetryNotice;
     MainViewController& main = controller.areas()->main;
-    main.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
+    main.placement.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
     controller.window().resize(1100, 700);
     controller.window().show();
     notice->show();

@@ -58,29 +58,29 @@ struct NotesWindow : WithDictation, LumaStudio {
 
     NotesWindow(bool dictating, std::shared_ptr<VoiceDictation> real)
         : WithDictation{std::make_shared<FakeDictation>(), std::move(real)},
-          LumaStudio((useShippedKeymap(), adapters(dictating))), main(*service.link), viewer(*main.viewer) {
+          LumaStudio((useShippedKeymap(), adapters(dictating))), main(*service.link), viewer(*main.parts.viewer) {
         main.resize(1440, 860);
         main.show();
         QApplication::setActiveWindow(&main);
         QTest::qWait(50);
         // The results shown are the test's: an answer of the grid leaves them.
-        main.grid->onSelect = {};
-        main.search->updateSavedChip = [this] { ++searches; };
-        processEventsUntil([&] { return main.voiceNotes->canDictate.has_value(); });
+        main.parts.grid->onSelect = {};
+        main.flows.search->updateSavedChip = [this] { ++searches; };
+        processEventsUntil([&] { return main.flows.voiceNotes->canDictate.has_value(); });
         // The window reads its projects once shown, then searches.
-        processEventsUntil([&] { return main.projectsLoaded; });
+        processEventsUntil([&] { return main.projects.loaded; });
         quiet();
         main.setFocus();
     }
 
     bool show(const ShotResult& result) { return showAndSettle(viewer, result); }
 
-    QString status() const { return main.drawer->views.trailingLabel->status(); }
+    QString status() const { return main.parts.drawer->views.trailingLabel->status(); }
 
     bool perform(const std::string& action) {
         const KeyChord chord = *KeyChord::parse("k");
         const QKeyEvent event(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
-        return main.performAction(action, chord, event);
+        return main.keys.performAction(action, chord, event);
     }
 
     std::vector<Annotation> notesOf(ShotID shot) {

@@ -25,7 +25,7 @@ struct HeardWindow : NotesWindow {
     explicit HeardWindow(const CaptureDevice&)
         : NotesWindow(std::make_shared<AlsaVoiceDictation>(SpeechLocales(SpeechLocales::defaultModelFolders()))) {}
 
-    VoiceHUD& hud = *main.voiceNotes->voiceHUD;
+    VoiceHUD& hud = *main.flows.voiceNotes->voiceHUD;
 
     // When the key last went down.
     CaptureDevice::Clock::time_point pressed;
@@ -53,7 +53,7 @@ TEST(VoiceNotesHeard, HoldingTheKeyOverASpeakingMicrophoneKeepsItsWordsOnTheMark
     const CaptureDevice device(testing::spokenPhrase);
     const std::vector<std::string> expected = testing::heardInOneGo(*model, device);
     HeardWindow window(device);
-    ASSERT_EQ(window.main.voiceNotes->canDictate, true);
+    ASSERT_EQ(window.main.flows.voiceNotes->canDictate, true);
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
     window.viewer.marks.setMarks(1.4, 2.2, true);
     const TimeRange marked = *window.viewer.state.markedRange();
@@ -124,7 +124,7 @@ TEST(VoiceNotesHeard, AMicrophoneThatCannotBeOpenedSaysDictationIsNotAvailable) 
     const CaptureDevice device(CaptureDevice::Missing{});
     HeardWindow window(device);
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
-    EXPECT_EQ(window.main.voiceNotes->canDictate, false);
+    EXPECT_EQ(window.main.flows.voiceNotes->canDictate, false);
     window.key(QEvent::KeyPress);
     EXPECT_EQ(window.status(), "dictation isn't available on this computer");
     EXPECT_FALSE(window.hud.isVisible());

@@ -20,7 +20,7 @@ QKeyEvent voiceKey(QEvent::Type type, bool repeat = false) {
 }
 
 struct VoiceWindow : NotesWindow {
-    VoiceHUD& hud = *main.voiceNotes->voiceHUD;
+    VoiceHUD& hud = *main.flows.voiceNotes->voiceHUD;
 
     void press() {
         QKeyEvent down = voiceKey(QEvent::KeyPress);
@@ -144,8 +144,8 @@ TEST(VoiceNotes, AQuickTapStopsTheDictationItStarted) {
     window.settle();
     EXPECT_FALSE(window.studioTakesNote());
     EXPECT_FALSE(window.dictation->listening());
-    EXPECT_FALSE(window.main.voiceNotes->voiceShot);
-    EXPECT_TRUE(window.main.heldKeys().empty());
+    EXPECT_FALSE(window.main.flows.voiceNotes->voiceShot);
+    EXPECT_TRUE(window.main.keys.heldKeys().empty());
 
     // The next hold works as ever.
     window.press();
@@ -197,7 +197,7 @@ TEST(VoiceNotes, WithoutAShotOrAMicrophoneNothingListens) {
     window.press();
     ASSERT_TRUE(processEventsUntil([&] { return window.status() == "No microphone connected."; }));
     EXPECT_FALSE(window.hud.isVisible());
-    EXPECT_FALSE(window.main.voiceNotes->voiceShot);
+    EXPECT_FALSE(window.main.flows.voiceNotes->voiceShot);
     window.release();
     window.settle();
     EXPECT_FALSE(window.studioTakesNote());
@@ -206,10 +206,10 @@ TEST(VoiceNotes, WithoutAShotOrAMicrophoneNothingListens) {
 TEST(VoiceNotes, AStudioWithoutDictationSaysSoBeforeAnything) {
     NotesWindow window(false);
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
-    EXPECT_EQ(window.main.voiceNotes->canDictate, false);
+    EXPECT_EQ(window.main.flows.voiceNotes->canDictate, false);
     EXPECT_TRUE(window.perform("note.voice"));
     EXPECT_EQ(window.status(), "dictation isn't available on this computer");
-    EXPECT_FALSE(window.main.voiceNotes->voiceHUD->isVisible());
+    EXPECT_FALSE(window.main.flows.voiceNotes->voiceHUD->isVisible());
 }
 
 TEST(LevelMeter, EachReportMovesTheDrawnLevelFortyPerCentOfTheWay) {

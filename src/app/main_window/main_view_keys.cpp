@@ -1,0 +1,191 @@
+#include "app/main_window/main_view_keys.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "app/keys/keymap_center.h"
+#include "app/keys/shortcuts_overlay.h"
+#include "app/kit/export_banner.h"
+#include "app/main_window/cull_pass.h"
+#include "app/main_window/explore_flow.h"
+#include "app/main_window/keep_flow.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/search/query_field.h"
+#include "app/search/result_actions.h"
+#include "app/viewer/viewer_controller.h"
+#include "app/viewer/voice_note_flow.h"
+
+namespace tarnix {
+
+namespace {
+
+// The menu bar shows the chord on the action's own item, which runs it.
+bool shownInMenus(const std::string& action, const KeyChord& chord) {
+    return KeymapCenter::shared().menuChord(action) == chord ||
+           loopMenuChord(KeymapCenter::shared().keymap(), action) == chord;
+}
+
+// Acted on at the press and again at the release of their key.
+bool isHeld(std::string_view actionID) {
+    return actionID == "transport.stop" || actionID == "transport.shuttleForward" ||
+           actionID == "transport.shuttleReverse" || actionID == "note.voice";
+}
+
+} // namespace
+
+KeyRoute MainViewKeys::routeOf(const KeyChord& chord, const QKeyEvent& event, bool keyEquivalent) const {
+    const QWidget* focused = main_.window()->focusWidget();
+    const KeyRouteInput input{editsText(focused) || (main_.parts.queryField && main_.parts.queryField->hasFocus()),
+                              main_.shortcuts.showing(), keyEquivalent,
+                              main_.state().keyContext(main_.drawerPane.expanded())};
+    const KeymapCenter& center = KeymapCenter::shared();
+    return routeKey(
+        chord, input, event.text().isEmpty() ? std::nullopt : std::optional<QString>(event.text()),
+        [&](const KeyChord& pressed, KeyContext context) { return center.actionID(pressed, context); },
+        [&](const std::string& action) { return center.menuChord(action); });
+}
+
+bool MainViewKeys::handleKeyDown(const QKeyEvent& event, bool keyEquivalent) {
+    const std::optional<KeyChord> chord = KeyChord::fromEvent(event);
+    if (!chord) return false;
+    return act(routeOf(*chord, event, keyEquivalent), *chord, event);
+}
+
+bool MainViewKeys::act(const KeyRoute& route, const KeyChord& chord, const QKeyEvent& event) {
+    switch (route.kind) {
+    case KeyRoute::Kind::ignore:
+        return false;
+    case KeyRoute::Kind::swallow:
+        return true;
+    case KeyRoute::Kind::typeIntoSearch:
+        if (!main_.parts.queryField) return false;
+        typeIntoSearch(event.text());
+        return true;
+    case KeyRoute::Kind::perform:
+        break;
+    }
+    if (route.action == "search.focus" && main_.shortcuts.showing()) main_.shortcuts.hide();
+    // The story area's own keys on the grid go by key, not by action, so
+    // they are taken from real key presses only: a menu item run through
+    // its chord does what the item says.
+    if (main_.state().storyMode && main_.state().focus == MainViewController::Focus::grid && chord.modifiers.raw == 0 &&
+        storyKeys && storyKeys(chord))
+        return true;
+    return performAction(route.action, chord, event);
+}
+
+void MainViewKeys::typeIntoSearch(const QString& characters) {
+    main_.parts.queryField->setFocus(Qt::ShortcutFocusReason);
+    main_.parts.queryField->textView->selectAll();
+    main_.parts.queryField->textView->insertPlainText(characters);
+}
+
+bool MainViewKeys::performAction(const std::string& actionID, const KeyChord& chord, const QKeyEvent& event) {
+    if (chord.key != "return") returnAddsArmed = true;
+    if (main_.flows.cullFlow && main_.flows.cullFlow->handleCullPassAction(actionID, chord.key)) return true;
+    if (isHeld(actionID)) {
+        const auto held = heldActions_.find(actionID);
+        if (held == heldActions_.end()) return false;
+        // Each repeat of a held key arrives as a press of its own: flagged,
+        // or a plain press where the X server sends repeats without releases.
+        if (event.isAutoRepeat() || heldKeys_.contains(chord.key)) return true;
+        heldKeys_[chord.key] = actionID;
+        if (held->second.press) held->second.press();
+        return true;
+    }
+    const auto handler = handlers_.find(actionID);
+    return handler != handlers_.end() && handler->second(chord, event);
+}
+
+bool MainViewKeys::releaseHeldKey(const QKeyEvent& event) {
+    const std::optional<KeyChord> chord = KeyChord::fromEvent(event);
+    if (!chord) return false;
+    const auto found = heldKeys_.find(chord->key);
+    if (found == heldKeys_.end()) return false;
+    // An X server that sends a release before each repeated press: the key
+    // is still down.
+    if (event.isAutoRepeat()) return true;
+    const std::string action = found->second;
+    heldKeys_.erase(found);
+    const auto held = heldActions_.find(action);
+    return held == heldActions_.end() || !held->second.release || held->second.release();
+}
+
+bool MainViewKeys::goBack() {
+    if (main_.shortcuts.showing()) {
+        main_.shortcuts.hide();
+        return true;
+    }
+    if (main_.parts.exportBanner->dismiss()) return true;
+    if (main_.maximize.panel) {
+        main_.maximize.restore();
+        return true;
+    }
+    if (main_.flows.voiceNotes != nullptr && main_.flows.voiceNotes->discardVoiceNote()) return true;
+    if (main_.parts.viewer != nullptr && main_.parts.viewer->state.isPreviewing) {
+        main_.parts.viewer->endStackPreview();
+        return true;
+    }
+    if (main_.flows.explore != nullptr && main_.flows.explore->closeOpenGroup()) return true;
+    // A shut drawer leaves the keys with the grid.
+    if ((main_.state().focus == MainViewController::Focus::grid ||
+         (main_.state().focus == MainViewController::Focus::stack && !main_.drawerPane.expanded())) &&
+        dropShotToken())
+        return true;
+    if (!main_.drawerPane.expanded()) return false;
+    if (main_.flows.keep)
+        main_.flows.keep->toggleDrawer();
+    else
+        main_.drawerPane.setExpanded(false);
+    return true;
+}
+
+bool MainViewKeys::dropShotToken() {
+    if (main_.parts.queryField == nullptr) return false;
+    const std::optional<QString> rest = ResultActions::withoutLastShotWord(main_.parts.queryField->text());
+    if (!rest) return false;
+    main_.parts.queryField->setText(*rest);
+    QTimer::singleShot(0, &main_, [this] { main_.runSearch(true); });
+    return true;
+}
+
+void MainViewKeys::setActionHandler(const std::string& actionID, ActionHandler handler) {
+    handlers_[actionID] = std::move(handler);
+}
+
+void MainViewKeys::setHeldAction(const std::string& actionID, HeldAction action) {
+    heldActions_[actionID] = std::move(action);
+}
+
+bool MainViewKeys::keyEquivalent(const QKeyEvent& key) {
+    pendingRoute_.reset();
+    const std::optional<KeyChord> chord = KeyChord::fromEvent(key);
+    if (!chord) return false;
+    // Taken from the menus only when this view will use it; a chord the
+    // menu bar shows for its action stays the menu's.
+    KeyRoute route = routeOf(*chord, key, true);
+    // A plain key the key press will use goes there, past the menu items
+    // that show it for another panel: those are disabled here, and a
+    // disabled item takes no key.
+    if (const KeyRoute down = routeOf(*chord, key, false);
+        route.kind == KeyRoute::Kind::ignore &&
+        (down.kind == KeyRoute::Kind::typeIntoSearch ||
+         (down.kind == KeyRoute::Kind::perform && !shownInMenus(down.action, *chord))))
+        route = down;
+    if (route.kind == KeyRoute::Kind::ignore) return false;
+    pendingRoute_ = {*chord, route};
+    return true;
+}
+
+bool MainViewKeys::keyDown(const QKeyEvent& key) {
+    const std::optional<KeyChord> chord = KeyChord::fromEvent(key);
+    if (pendingRoute_ && chord && pendingRoute_->first == *chord) {
+        const KeyRoute route = pendingRoute_->second;
+        pendingRoute_.reset();
+        return act(route, *chord, key);
+    }
+    pendingRoute_.reset();
+    return handleKeyDown(key, false);
+}
+
+} // namespace tarnix

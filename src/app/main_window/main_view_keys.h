@@ -1,0 +1,81 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/keys/key_chord.h"
+#include "app/keys/key_routing.h"
+
+class QKeyEvent;
+class QString;
+
+namespace tarnix {
+
+class MainViewController;
+
+// Turns the key presses of a work area into the keymap's actions: routes a
+// chord by the panel that has the keys, runs what each action does here
+// (the window's panels install theirs as they come), and holds the keys of
+// actions that act at the press and again at the release.
+class MainViewKeys {
+public:
+    explicit MainViewKeys(MainViewController& main) : main_(main) {}
+
+    // A key press, from the key press itself or from its shortcut override
+    // (keyEquivalent); true when it was used.
+    bool handleKeyDown(const QKeyEvent& event, bool keyEquivalent);
+    // The key view's press and shortcut override: a shortcut override this
+    // view took is run on the key press that follows it.
+    bool keyDown(const QKeyEvent& key);
+    bool keyEquivalent(const QKeyEvent& key);
+    // Ends the held action of the released key; true when it was used.
+    bool releaseHeldKey(const QKeyEvent& event);
+    // Runs the action for the chord; false when it did not apply. The menus
+    // that run actions call it with a key event made for the chord.
+    bool performAction(const std::string& actionID, const KeyChord& chord, const QKeyEvent& event);
+    // "general.back": the first of these that applies, false when none
+    // does: closes the keyboard map, hides the export banner, restores a
+    // panel filling the window, discards a voice note being dictated, ends
+    // a stack preview, closes an open look-alike group, drops the query's
+    // last shot word while the grid has the keys, shuts the drawer.
+    bool goBack();
+    // Drops the query's last "like:" or "takes:" word and searches again;
+    // false when it has none.
+    bool dropShotToken();
+
+    // What an action does here, by its id. An action without one does
+    // nothing (false).
+    using ActionHandler = std::function<bool(const KeyChord& chord, const QKeyEvent& event)>;
+    void setActionHandler(const std::string& actionID, ActionHandler handler);
+    // An action performed while its key is held: pressed once however long
+    // the key repeats, released once (release answers whether it was used).
+    struct HeldAction {
+        std::function<void()> press;
+        std::function<bool()> release;
+    };
+    void setHeldAction(const std::string& actionID, HeldAction action);
+    // Key name to the action its key holds down.
+    const std::map<std::string, std::string, std::less<>>& heldKeys() const { return heldKeys_; }
+    // False after Return in the query field, until another key is used: a
+    // Return then adds nothing to the stack.
+    bool returnAddsArmed = true;
+    // The story area's coverage keys on the grid, once the coverage sheet
+    // is there: true when it took the chord.
+    std::function<bool(const KeyChord& chord)> storyKeys;
+
+private:
+    KeyRoute routeOf(const KeyChord& chord, const QKeyEvent& event, bool keyEquivalent) const;
+    bool act(const KeyRoute& route, const KeyChord& chord, const QKeyEvent& event);
+    void typeIntoSearch(const QString& characters);
+
+    MainViewController& main_;
+    std::map<std::string, ActionHandler, std::less<>> handlers_;
+    std::map<std::string, HeldAction, std::less<>> heldActions_;
+    std::map<std::string, std::string, std::less<>> heldKeys_;
+    std::optional<std::pair<KeyChord, KeyRoute>> pendingRoute_;
+};
+
+} // namespace tarnix

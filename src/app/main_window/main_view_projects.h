@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/link/studio_link.h"
+#include "domain/footage/drive.h"
+#include "domain/projects/project.h"
+
+class QTimer;
+
+namespace tarnix {
+
+class MainViewController;
+
+// The work area's side of the projects: choosing the current one at first
+// load, switching it, following other windows, and the one refresh every
+// change of projects ends in.
+class MainViewProjects {
+public:
+    explicit MainViewProjects(MainViewController& main);
+
+    // The project the window works in. Every change of it goes through
+    // setCurrent, which tells the studio and the other windows when the id
+    // changed; a fresher copy of the same project tells no one.
+    std::optional<Project> current;
+    // The projects have been read once.
+    bool loaded = false;
+    // Told once, when the projects are first assigned.
+    StudioEvent<> didLoad;
+
+    const std::vector<Project>& all() const { return list_; }
+    void set(std::vector<Project> projects);
+    void setCurrent(std::optional<Project> project);
+    // The first reading of the projects, once, when the view is first shown;
+    // it chooses the current project and ends in a refresh and a search.
+    void load();
+    // The one refresh every change of projects ends in: the projects, the
+    // current project, the scope menu's knowledge, the title texts, the
+    // scope chip, the window's title and the drawer's project. `then` runs
+    // after it applied; a refresh replaced meanwhile applies nothing.
+    void refresh(std::function<void()> then = {});
+    // Makes a loaded project current, refreshes, then searches.
+    void makeCurrent(const Project& project);
+    // Makes the project of that id current after reading the projects
+    // again, refreshes and searches, then runs `then`. The current project
+    // itself, or an id the studio no longer has, changes nothing.
+    void open(ProjectID project, std::function<void()> then = {});
+    // A change of the index: one refresh after the pause that follows the
+    // last of a burst.
+    void indexChanged();
+    // Another window's project: a window never drops its own because
+    // another has none.
+    void announced(const std::optional<ProjectID>& project);
+
+private:
+    // The project that the first load makes current.
+    std::optional<Project> firstCurrent(const std::vector<Project>& read, std::optional<ProjectID> stored) const;
+
+    MainViewController& main_;
+    std::vector<Project> list_;
+    // Counts the assignments of the projects and the refreshes: an answer
+    // of one that was replaced meanwhile applies nothing.
+    std::uint64_t assigned_ = 0;
+    std::uint64_t refreshes_ = 0;
+    std::uint64_t openings_ = 0;
+    // The pause after the last index change before the one refresh.
+    QTimer* indexRefresh_ = nullptr;
+    std::optional<std::pair<std::vector<Drive>, std::chrono::steady_clock::time_point>> driveCache_;
+};
+
+} // namespace tarnix

@@ -1,0 +1,111 @@
+#include "app/main_window/main_view_scope.h"
+
+#include <QFontMetrics>
+#include <QLayout>
+#include <QLocale>
+#include <QTimer>
+#include <algorithm>
+#include <unordered_set>
+
+#include "app/keys/menu_pieces.h"
+#include "app/kit/chip.h"
+#include "app/kit/library_readings.h"
+#include "app/kit/theme.h"
+#include "app/main_window/main_view_controller.h"
+#include "core/footage/search_scope.h"
+#include "core/studio/project_commands.h"
+
+namespace tarnix {
+
+namespace {
+
+// Where a long stack name is cut.
+constexpr int targetChipTextWidth = 240;
+
+QString chordSuffix(std::string_view action) {
+    const std::optional<KeyChord> chord = boundChord(action, KeyContext::any);
+    return chord ? " (" + chord->displayText() + ")" : QString();
+}
+
+void clearRow(QWidget& row) {
+    for (QWidget* child : row.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+}
+
+} // namespace
+
+void MainViewScope::widen() { apply(focus == SearchFocus::project ? SearchFocus::everything : SearchFocus::project); }
+
+void MainViewScope::narrow() { apply(SearchFocus::project); }
+
+void MainViewScope::apply(SearchFocus wanted) {
+    focus = wanted;
+    main_.studio.call(
+        main_, [wanted](Studio& service) { setScope(service, wanted); },
+        [this] { main_.projects.refresh([this] { main_.runSearch(true); }); },
+        // Not reported: the refresh shows what the studio has.
+        [this](const QString&) { main_.projects.refresh([this] { main_.runSearch(true); }); });
+}
+
+void MainViewScope::setProjectInSearch(ProjectID project, bool inSearch) {
+    main_.studio.call(
+        main_,
+        [project, inSearch](Studio& service) {
+            try {
+                tarnix::setProjectInSearch(service, project, inSearch);
+            } catch (const std::exception&) {
+                // Not reported: the projects read next show what was stored.
+            }
+            return emptyOnFailure([&] { return tarnix::projects(service); });
+        },
+        [this](std::vector<Project> read) {
+            const bool anyPicked = std::any_of(read.begin(), read.end(), [](const Project& p) { return p.inSearch; });
+            if (anyPicked && focus != SearchFocus::picked) return apply(SearchFocus::picked);
+            if (!anyPicked && focus == SearchFocus::picked) return apply(SearchFocus::project);
+            main_.projects.refresh([this] { main_.runSearch(true); });
+        });
+}
+
+QString MainViewScope::scopeChipToolTip() const {
+    if (!main_.projects.current) return {};
+    return "Search " + QString::fromStdString(main_.projects.current->name) + " only" + chordSuffix("scope.widen");
+}
+
+void MainViewScope::rebuildScopeChip() {
+    clearRow(*main_.parts.scopeChip);
+    if (focus == SearchFocus::project) return;
+    QString title = "Everything";
+    if (focus == SearchFocus::picked) {
+        std::unordered_set<ProjectID> counted;
+        for (const Project& project : main_.projects.all())
+            if (project.inSearch) counted.insert(project.id);
+        if (main_.projects.current) counted.insert(main_.projects.current->id);
+        title =
+            counted.size() == 1 ? QString("1 project") : QLocale().toString(qlonglong(counted.size())) + " projects";
+    }
+    auto* chip = new Chip(title, std::string("xmark"), true, Theme::accent(), false, Theme::emphasisFont(),
+                          main_.parts.scopeChip);
+    chip->setObjectName("scopeChip");
+    chip->setToolTip(scopeChipToolTip());
+    chip->onTap = [self = QPointer(&main_)] {
+        // Later: the chip goes with the rebuild the narrowing ends in.
+        if (self) QTimer::singleShot(0, self, [self] { self->searchScope.narrow(); });
+    };
+    main_.parts.scopeChip->layout()->addWidget(chip);
+}
+
+void MainViewScope::rebuildTargetChip() {
+    clearRow(*main_.parts.targetChip);
+    if (targetName.isEmpty()) return;
+    const QString shown = QFontMetrics(Theme::bodyFont()).elidedText(targetName, Qt::ElideRight, targetChipTextWidth);
+    auto* chip = new Chip(shown, std::string("arrow.right"), false, Theme::accent(), false, Theme::bodyFont(),
+                          main_.parts.targetChip);
+    chip->setObjectName("targetChip");
+    chip->setAccessibleName(targetName);
+    chip->setToolTip("Target stack. Click to open the stacks" + chordSuffix("drawer.toggle") + ".");
+    chip->onTap = [self = QPointer(&main_)] {
+        if (self) self->drawerPane.toggle();
+    };
+    main_.parts.targetChip->layout()->addWidget(chip);
+}
+
+} // namespace tarnix

@@ -1,0 +1,76 @@
+#include "app/main_window/main_view_shortcuts.h"
+
+#include <QMainWindow>
+#include <QVBoxLayout>
+
+#include "app/keys/sheet_keys.h"
+#include "app/keys/shortcuts_editor_controller.h"
+#include "app/keys/shortcuts_overlay.h"
+#include "app/kit/theme.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/viewer/player_view.h"
+#include "app/viewer/viewer_controller.h"
+
+namespace tarnix {
+
+MainViewShortcuts::MainViewShortcuts(MainViewController& main) : overlay(*new ShortcutsOverlay), main_(main) {
+    overlay.setParent(&main_);
+    overlay.hide();
+    overlay.onDismiss = [this] { hide(); };
+}
+
+bool MainViewShortcuts::showing() const { return !overlay.isHidden(); }
+
+void MainViewShortcuts::coverContent() {
+    QWidget* content = qobject_cast<QMainWindow*>(main_.window()) != nullptr
+                           ? qobject_cast<QMainWindow*>(main_.window())->centralWidget()
+                           : main_.window();
+    if (content != nullptr && overlay.parentWidget() != content) {
+        overlay.setParent(content);
+        pinEdges(overlay, *content, {});
+        overlay.hide();
+    }
+}
+
+void MainViewShortcuts::toggle() {
+    // Over the whole of the window's content, not only the work area.
+    auto* top = qobject_cast<QMainWindow*>(main_.window());
+    QWidget* content = top != nullptr && top->centralWidget() != nullptr ? top->centralWidget() : main_.window();
+    if (overlay.parentWidget() != content) {
+        overlay.setParent(content);
+        pinEdges(overlay, *content, {});
+    }
+    overlay.raise();
+    if (!overlay.isHidden()) return hide();
+    overlay.reload();
+    overlay.show();
+    if (main_.parts.viewer != nullptr && main_.parts.viewer->views.playerView != nullptr)
+        main_.parts.viewer->views.playerView->hide();
+}
+
+void MainViewShortcuts::hide() {
+    overlay.hide();
+    if (main_.parts.viewer != nullptr && main_.parts.viewer->views.playerView != nullptr)
+        main_.parts.viewer->views.playerView->show();
+}
+
+void MainViewShortcuts::edit() {
+    QWidget& host = *main_.window();
+    if (attachedSheet(host) != nullptr) return;
+    auto* sheet = new QDialog(&host);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowTitle("Keyboard Shortcuts");
+    auto* sheetEditor = new ShortcutsEditorController(sheet);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sheetEditor);
+    sheet->resize(620, 560);
+    sheetEditor->onClose = [sheet = QPointer<QDialog>(sheet)] {
+        if (sheet) sheet->reject();
+    };
+    editor = sheet;
+    sheet->open();
+}
+
+} // namespace tarnix
