@@ -116,7 +116,7 @@ void SearchFlow::apply(const Run& run, SearchAnswer answer) {
     const bool fresh = !shownQuery || *shownQuery != run.text;
     shownQuery = run.text;
     loadingMore = false;
-    grid_.setResults(results, std::move(empty), fresh);
+    grid_.setResults(std::move(results), std::move(empty), fresh);
     updateSteering();
     if (refreshCompletions) refreshCompletions();
     clearStatusUnlessHeld();
