@@ -292,9 +292,12 @@ void MainViewController::showElsewhere(const std::string& text, const SearchScop
         parts.elsewhereRow->hide();
         return;
     }
+    // Only the first page is read: a browse's thousands of results stay here.
+    std::vector<ShotResult> page(results.begin(),
+                                 results.begin() + std::ptrdiff_t(std::min(results.size(), elsewherePage)));
     studio.call(
         *parts.elsewhereRow,
-        [text, id = project->id, results](Studio& service) { return elsewhere(service, text, id, results); },
+        [text, id = project->id, page = std::move(page)](Studio& service) { return elsewhere(service, text, id, page); },
         [this, lookup](const std::optional<Elsewhere>& found) {
             if (lookup != elsewhereLookup_) return;
             const QString widen = KeymapCenter::shared().keysText("scope.widen");

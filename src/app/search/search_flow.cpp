@@ -95,10 +95,10 @@ void SearchFlow::ask(const Run& run) {
 
 void SearchFlow::apply(const Run& run, SearchAnswer answer) {
     SearchResponse& response = answer.response;
-    std::vector<ShotResult> results;
-    results.reserve(response.results.size());
-    for (ShotResult& result : response.results)
-        if (!pendingRejects.contains(result.shot.id)) results.push_back(std::move(result));
+    // Filtered where it lies: a browse answers with every shot in scope.
+    std::vector<ShotResult> results = std::move(response.results);
+    if (!pendingRejects.empty())
+        std::erase_if(results, [&](const ShotResult& result) { return pendingRejects.contains(result.shot.id); });
     std::erase_if(pendingRejects, [](const auto& entry) { return entry.second >= 2; });
     lastFacets = std::move(response.facets);
     lastMatching = response.matching;

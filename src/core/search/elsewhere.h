@@ -45,13 +45,16 @@ struct Elsewhere {
     bool operator==(const Elsewhere& other) const;
 };
 
+// How many of a search's first results `elsewhere` reads by default.
+inline constexpr std::size_t elsewherePage = 12;
+
 // Counts for a plain text search (negative words allowed) within `project`
 // whose results are given: a shot of another project counts when its
 // vector's similarity to the query reaches the lowest of the project's own
 // shots on the first page (1 when none is there). Nothing when there is
 // nothing to tell. Throws the store's and the embedder's errors.
 std::optional<Elsewhere> elsewhere(Studio& studio, std::string_view query, std::optional<ProjectID> project,
-                                   const std::vector<ShotResult>& results, std::size_t firstPage = 12);
+                                   const std::vector<ShotResult>& results, std::size_t firstPage = elsewherePage);
 
 // The matrix of the other projects' unrejected shots, kept in the studio
 // while the index generation and the current project stay the same.
