@@ -313,12 +313,15 @@ void runAudioLanes(Indexer& indexer, std::stop_token stop) {
             const std::optional<ClipID> id = takeAudioClip(indexer);
             if (!id) break;
             lanes.start([&indexer, id = *id] {
+                // What clips heard before freed, recognisers above all, goes
+                // back to the system; done here, it never holds up an ending.
+                // Done before the priority drops: the trim holds each of the
+                // allocator's arenas in turn, the window's own among them,
+                // and a thread held back by a busy machine would hold it too.
+                releaseFreedMemory();
                 // Audio comes only out of finished visual lanes: those keep
                 // the cores they need, and the recognisers use the rest.
                 lowerThreadPriority(audioNiceSteps);
-                // What clips heard before freed, recognisers above all, goes
-                // back to the system; done here, it never holds up an ending.
-                releaseFreedMemory();
                 indexAudio(indexer, id);
                 leaveAudioStage(indexer, id);
             });
