@@ -297,7 +297,9 @@ void MainViewController::showElsewhere(const std::string& text, const SearchScop
                                  results.begin() + std::ptrdiff_t(std::min(results.size(), elsewherePage)));
     studio.call(
         *parts.elsewhereRow,
-        [text, id = project->id, page = std::move(page)](Studio& service) { return elsewhere(service, text, id, page); },
+        [text, id = project->id, page = std::move(page)](Studio& service) {
+            return elsewhere(service, text, id, page);
+        },
         [this, lookup](const std::optional<Elsewhere>& found) {
             if (lookup != elsewhereLookup_) return;
             const QString widen = KeymapCenter::shared().keysText("scope.widen");
