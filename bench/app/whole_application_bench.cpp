@@ -17,13 +17,17 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/areas_view_controller.h"
@@ -265,13 +269,14 @@ void WholeApplicationWhileIndexing(benchmark::State& state) {
         gaps.reserve(70000);
         double longest = 0;
         std::string worst;
-        std::size_t next = 0;
-        const char* doing = "starting";
+        // The hands press keys from a thread of their own, as a person's
+        // keyboard is not the application's: the GUI thread only answers.
+        std::atomic<std::size_t> next = 0;
+        std::atomic<const char*> doing = "starting";
         bool indexing = true;
         double indexingSeconds = 0;
         bench::ThreadSchedule lastSchedule = bench::threadSchedule();
         Clock::time_point lastTick = Clock::now();
-        Clock::time_point due = lastTick;
         const Clock::time_point start = lastTick;
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
@@ -286,7 +291,7 @@ void WholeApplicationWhileIndexing(benchmark::State& state) {
                 const auto [event, took] = events.longestBetween(lastTick, now);
                 const double running = schedule.running - lastSchedule.running;
                 const double waiting = schedule.waitingForACore - lastSchedule.waitingForACore;
-                worst = std::string(doing) + (indexing ? ", indexing" : "") + "; longest event " + event + " (" +
+                worst = std::string(doing.load()) + (indexing ? ", indexing" : "") + "; longest event " + event + " (" +
                         std::to_string(int(took)) + " ms); " + std::to_string(int(running)) + " ms on a core, " +
                         std::to_string(int(waiting)) + " ms waiting for one, " +
                         std::to_string(int(gap - running - waiting)) + " ms blocked";
@@ -297,20 +302,27 @@ void WholeApplicationWhileIndexing(benchmark::State& state) {
                 indexing = false;
                 indexingSeconds = bench::seconds(start);
             }
-            if (now >= due && next < steps.size()) {
-                doing = steps[next].doing;
-                steps[next].keys(keyboard);
-                due = now + steps[next].rest;
-                ++next;
-            }
         });
         // The card goes in as the drive starts: the indexer works through
         // all of it.
         launch.delegate.studioThread.run([&] { addMedia(*launch.delegate.studio, coming, project); });
         tick.start();
+        std::jthread hands([&](std::stop_token stop) {
+            std::mutex resting;
+            std::condition_variable_any rested;
+            for (Step& step : steps) {
+                doing = step.doing;
+                step.keys(keyboard);
+                ++next;
+                std::unique_lock lock(resting);
+                if (rested.wait_for(lock, stop, step.rest, [] { return false; }) || stop.stop_requested()) return;
+            }
+        });
         QEventLoop working;
         QTimer::singleShot(driven, &working, &QEventLoop::quit);
         working.exec();
+        hands.request_stop();
+        hands.join();
         tick.stop();
         qApp->removeEventFilter(&events);
 
@@ -320,7 +332,7 @@ void WholeApplicationWhileIndexing(benchmark::State& state) {
         state.counters["stalls_over_16_ms"] =
             double(std::count_if(gaps.begin(), gaps.end(), [](double gap) { return gap > 16; }));
         state.counters["ticks"] = double(gaps.size());
-        state.counters["steps_driven"] = double(next);
+        state.counters["steps_driven"] = double(next.load());
         state.counters["indexing_s"] = indexing ? -1 : indexingSeconds;
         state.counters["results_at_end"] = main.parts.grid->rowCount();
         state.SetLabel("worst: " + worst);
