@@ -8,6 +8,11 @@ namespace tarnix {
 // stage, each recogniser alone frees about 100 MB as it ends, so over a
 // day of footage much of what the process held was free memory of threads
 // long gone. Call it before a large piece of work starts.
-void releaseFreedMemory();
+//
+// The trim holds each arena in turn, the window's own among them, for as
+// long as it takes to hand that arena's pages back: 30 to 150 ms while
+// clips index. So it runs at most once a minute, whoever asks; true when
+// this call took the minute's turn.
+bool releaseFreedMemory();
 
 } // namespace tarnix
