@@ -15,6 +15,9 @@ namespace {
 // pocketsphinx counts time in frames of 10 ms.
 constexpr double frameSeconds = 0.01;
 
+// The most states the search keeps active in one frame.
+constexpr const char* maxStatesPerFrame = "10000";
+
 // Silences, sentence marks and noises ("<sil>", "</s>", "[NOISE]", "+um+")
 // are not words; an alternative pronunciation is marked "word(2)".
 std::optional<std::string> spokenWord(const char* raw) {
@@ -53,10 +56,15 @@ PocketSphinxDecoder::PocketSphinxDecoder(const SpeechModel& model, Decoding deco
         static std::mutex configuring;
         std::lock_guard lock(configuring);
         // Silence stays in the features so that word times count from the
-        // start of the audio fed.
+        // start of the audio fed. The search keeps at most 10,000 states
+        // active a frame, against the library's 30,000: on four minutes of
+        // synthetic speech 2 of 727 words came out otherwise, and hearing
+        // took about a sixth less time, hearing being over half of what
+        // indexing spends.
         config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel.c_str(), "-lm",
                              model.languageModel.c_str(), "-dict", model.dictionary.c_str(), "-remove_silence", "no",
-                             "-bestpath", "yes", "-fwdflat", decoding == Decoding::thorough ? "yes" : "no", nullptr);
+                             "-bestpath", "yes", "-fwdflat", decoding == Decoding::thorough ? "yes" : "no", "-maxhmmpf",
+                             maxStatesPerFrame, nullptr);
     }
     if (config != nullptr) decoder_->decoder = ps_init(config);
     if (config != nullptr) cmd_ln_free_r(config);
