@@ -129,8 +129,15 @@ private:
         // Unflipped, the top row lies first as in a QImage: read back as it
         // lies, and blitted top row first.
         int flip = 0;
-        mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_OPENGL_FBO, &fbo}, {MPV_RENDER_PARAM_FLIP_Y, &flip}, {MPV_RENDER_PARAM_INVALID, nullptr}};
+        // Pictures come at their time already (the player's timing offset
+        // is 0): the drawing does not wait on the GUI thread for the
+        // player's own thread to count the picture shown, which a busy
+        // machine keeps from running for tens of milliseconds.
+        int waitForShow = 0;
+        mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+                                     {MPV_RENDER_PARAM_FLIP_Y, &flip},
+                                     {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &waitForShow},
+                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
         return mpv_render_context_render(context_, params) >= 0;
     }
 

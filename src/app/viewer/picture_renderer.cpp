@@ -53,10 +53,16 @@ public:
         std::size_t stride = static_cast<std::size_t>(image.bytesPerLine());
         // Format_RGB32 lies in memory as blue, green, red and a spare byte.
         char format[] = "bgr0";
+        // Pictures come at their time already (the player's timing offset
+        // is 0): the drawing does not wait on the GUI thread for the
+        // player's own thread to count the picture shown, which a busy
+        // machine keeps from running for tens of milliseconds.
+        int waitForShow = 0;
         mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, dimensions},
                                      {MPV_RENDER_PARAM_SW_FORMAT, format},
                                      {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                      {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
+                                     {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &waitForShow},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
         if (mpv_render_context_render(context_, params) < 0) return {};
         return image;
