@@ -92,7 +92,13 @@ void RangeBar::setMarks(double duration, std::optional<TimeRange> shot, std::opt
     outPoint = out;
     this->hint = hint;
     update();
-    updateCursor(mapFromGlobal(QCursor::pos()));
+    // Where the pointer is takes a round trip to the display server, which
+    // a busy machine draws out while results are walked: only a bar under
+    // the pointer asks.
+    if (underMouse())
+        updateCursor(mapFromGlobal(QCursor::pos()));
+    else
+        unsetCursor();
     if (onRange) onRange(currentRange(), inPoint.has_value() && outPoint.has_value());
 }
 
