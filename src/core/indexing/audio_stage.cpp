@@ -43,9 +43,9 @@ namespace {
 // stage) waits before it is tried again.
 constexpr std::chrono::milliseconds sameProcessRetry{500};
 
-// Nice 6 against 0: about a quarter of a visual lane's weight when both
-// want a core.
-constexpr int audioNiceSteps = 6;
+// Nice 10 against the visual lanes' 4: about a quarter of a visual lane's
+// weight when both want a core.
+constexpr int audioNiceSteps = visualNiceSteps + 6;
 
 void countClip(Indexer& indexer, const Clip& clip) {
     indexer.withState([&](Indexer::State& state) {

@@ -8,6 +8,11 @@
 
 namespace tarnix {
 
+// Indexing gives way to the window and to other programs when they want a
+// core: a visual lane, and the decoding threads it starts, run at nice 4,
+// about 40% of their weight.
+inline constexpr int visualNiceSteps = 4;
+
 // The identity under which a file's volume keeps its lane count: the
 // volume's UUID, else its mount path, else "/" (also when the file cannot
 // be looked at).

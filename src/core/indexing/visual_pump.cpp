@@ -16,6 +16,7 @@
 #include "core/indexing/visual_stage.h"
 #include "core/indexing/work_group.h"
 #include "core/indexing/work_queues.h"
+#include "domain/base/cores.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/freed_memory.h"
 #include "store/clips.h"
@@ -97,6 +98,7 @@ void runLanes(Indexer& indexer, std::stop_token stop) {
                 // What lanes before freed goes back to the system; done
                 // here, it never holds up the pump's ending.
                 releaseFreedMemory();
+                lowerThreadPriority(visualNiceSteps);
                 runLane(indexer, id, stop);
             });
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -450,6 +451,20 @@ TEST(VisualPump, FinishedClipsGoOnToAudioAndToFacesWhenTheStudioWantsThem) {
         EXPECT_EQ(now.clipsDone, 2) << facesOn;
         EXPECT_EQ(now.audioDone, 1) << facesOn;
     }
+}
+
+// The window keeps its weight while clips index: the lanes, and what they
+// decode, run below the priority of the thread that queued the clips.
+TEST(VisualPump, TheLanesDecodeBelowTheCallersPriority) {
+    VisualBench bench;
+    const auto niceness = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
+    std::atomic<int> decoding{niceness()};
+    bench.source->paint = [&](double) {
+        decoding = niceness();
+        return std::uint8_t{1};
+    };
+    bench.indexUntilIdle({bench.addFile("a.mov")});
+    EXPECT_GT(decoding.load(), niceness());
 }
 
 TEST(VisualPump, NothingIsProbedWhileIndexingIsPaused) {
