@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <memory>
 #include <stop_token>
-#include <thread>
 
 #include "app/kit/media_backdrop.h"
 #include "app/kit/picture_image.h"
@@ -17,6 +16,7 @@
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/read_threads.h"
 #include "app/viewer/video_geometry.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
@@ -151,7 +151,7 @@ void ViewerController::loadSource(const std::filesystem::path& source, const Cli
         }
         done(StageOutcome::playing);
     };
-    std::thread([file = source, join, resume] {
+    ReadThreads::run([file = source, join, resume] {
         VideoGeometry geometry = videoGeometry(file);
         // qApp outlives the viewer; the viewer is asked for there.
         QMetaObject::invokeMethod(
@@ -161,7 +161,7 @@ void ViewerController::loadSource(const std::filesystem::path& source, const Cli
                 resume();
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
     // The rate the clip was indexed at places the first seek until the
     // track's own is read.
     if (clip.fps > 0) player->frameDuration = 1.0 / clip.fps;
