@@ -51,7 +51,11 @@ TEST(AssistantRoad, FollowsIndexingToTheEndAndFindsAShotByASpokenWord) {
     EXPECT_EQ(row["pictures"], "done");
     EXPECT_EQ(row["speech"], "done");
     EXPECT_EQ(row["group"], "indexed");
-    EXPECT_EQ(assistant.tool("status", nlohmann::json::object())["indexing"]["stage"], "idle");
+    // The stages' pumps end a moment after the last of them lets go of the clip.
+    const nlohmann::json status = assistant.until("status", nlohmann::json::object(), [](const nlohmann::json& answer) {
+        return answer["indexing"]["stage"] == "idle";
+    });
+    EXPECT_EQ(status["indexing"]["stage"], "idle");
 
     const nlohmann::json said = assistant.tool("transcript", {{"clip", clip}});
     ASSERT_FALSE(said["segments"].empty()) << said;

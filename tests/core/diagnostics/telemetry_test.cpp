@@ -273,7 +273,9 @@ TEST_F(TelemetryTest, CountedCommandsSendOnceAfterTheLastOne) {
     setTelemetry(studio, true, true);
     settle();
     const auto before = poster->to("api/usage").size();
-    studio.telemetry.soonDelay = 50ms;
+    // Long enough that the commands settle before it ends, even under a
+    // sanitizer on a busy machine.
+    studio.telemetry.soonDelay = 1s;
     for (int i = 0; i < 10; ++i) runCommand(studio, "add_range", std::nullopt, [] {});
     runCommand(studio, "create_stack", std::nullopt, [] {});
     settle();
