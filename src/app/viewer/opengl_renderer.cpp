@@ -129,10 +129,8 @@ private:
         // Unflipped, the top row lies first as in a QImage: read back as it
         // lies, and blitted top row first.
         int flip = 0;
-        // Pictures come at their time already (the player's timing offset
-        // is 0): the drawing does not wait on the GUI thread for the
-        // player's own thread to count the picture shown, which a busy
-        // machine keeps from running for tens of milliseconds.
+        // No wait for the player's own thread to count the picture shown,
+        // as in the software drawing.
         int waitForShow = 0;
         mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                                      {MPV_RENDER_PARAM_FLIP_Y, &flip},
