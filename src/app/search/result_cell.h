@@ -32,6 +32,9 @@ public:
     static constexpr std::string_view identifier = "ResultCell";
     // The caption line under the picture.
     static constexpr int captionHeight = 26;
+    // How far past its row a cell paints: the ring, 2 pixels out with a
+    // pen 2 wide.
+    static constexpr int ringReach = 3;
 
     std::optional<ShotResult> result;
     // The shot's own thumbnail, which skimming returns to.

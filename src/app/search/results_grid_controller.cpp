@@ -288,19 +288,28 @@ void GridView::updateGeometries() {
     QAbstractItemView::updateGeometries();
 }
 
-void GridView::paintEvent(QPaintEvent*) {
+void GridView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const auto [first, last] = visibleRows();
     bool fading = false;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    for (int row = first; row <= last; ++row) {
-        const QModelIndex index = model()->index(row, 0);
-        ResultCell& cell = grid_.cell(row);
-        cell.flags.isSelected = selectionModel()->isSelected(index);
-        option.rect = visualRect(index);
-        itemDelegate()->paint(&painter, option, index);
-        fading = fading || cell.fading();
+    for (int row = first; row <= last; ++row) fading = fading || grid_.cell(row).fading();
+    // Painted one rectangle of the region at a time, and only the rows that
+    // reach into it. Under a clip of several rectangles (the strip a scroll
+    // uncovers beside a row fading in) the raster engine draws each picture
+    // through its general path, which hands the picture's rows to Qt's
+    // thread pool and waits for them; under one rectangle it copies them.
+    for (const QRect& area : event->region()) {
+        painter.setClipRect(area);
+        for (int row = first; row <= last; ++row) {
+            const QModelIndex index = model()->index(row, 0);
+            option.rect = visualRect(index);
+            const int reach = ResultCell::ringReach;
+            if (!option.rect.adjusted(-reach, -reach, reach, reach).intersects(area)) continue;
+            grid_.cell(row).flags.isSelected = selectionModel()->isSelected(index);
+            itemDelegate()->paint(&painter, option, index);
+        }
     }
     // A thumbnail fades in over a few frames.
     if (fading) QTimer::singleShot(16, viewport(), [target = viewport()] { target->update(); });

@@ -358,6 +358,59 @@ TEST(ResultsGrid, AFaintPictureIsDarkenedWithinTheTile) {
     EXPECT_EQ(image.pixelColor(tile.topLeft()), QColor(Qt::darkGray)) << "the corner stays outside the tile";
 }
 
+// A picture of many more pixels than its tile fills it as Qt's smooth
+// scaling of the whole picture would.
+TEST(ResultsGrid, ALargePictureFillsItsTileAsSmoothScalingWould) {
+    const Clip clip = clipOf(1, MediaKind::video, "Harbour_A.mov");
+    QImage picture(640, 360, QImage::Format_RGBX8888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixelColor(x, y, QColor(x * 255 / 639, y * 255 / 359, 90));
+    ResultCell cell;
+    cell.configure(resultOf(shotOf(1, clip), clip), picture, false, true, false);
+    const QImage image = painted(cell);
+    const QRect tile = ResultCell::pictureRect(QRect(0, 0, 300, 194));
+    const QImage expected = picture.scaled(299, 168, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (const double across : {0.1, 0.5, 0.9})
+        for (const double down : {0.1, 0.5, 0.9}) {
+            const QPoint at(int(across * 299), int(down * 168));
+            const QColor shown = image.pixelColor(tile.topLeft() + QPoint(1, 0) + at);
+            const QColor wanted = expected.pixelColor(at);
+            EXPECT_NEAR(shown.red(), wanted.red(), 2) << at.x() << "," << at.y();
+            EXPECT_NEAR(shown.green(), wanted.green(), 2) << at.x() << "," << at.y();
+            EXPECT_NEAR(shown.blue(), wanted.blue(), 2) << at.x() << "," << at.y();
+        }
+}
+
+// The grid painted through a region of several rectangles shows in each
+// what a whole paint shows there, rings reaching past their rows included.
+TEST(ResultsGrid, APaintOfPartsShowsWhatAWholePaintShows) {
+    GridBench bench;
+    bench.grid->setResults(resultsOf(1, 9), EmptyStateView::NoMatch{}, true);
+    QWidget* viewport = bench.grid->collectionView->viewport();
+    const QRect first = bench.grid->collectionView->itemRect(0);
+    const QRect fifth = bench.grid->collectionView->itemRect(4);
+    const auto rendered = [&](const QRegion& region) {
+        QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::magenta);
+        viewport->render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+        return image;
+    };
+    const QImage whole = rendered(QRegion(viewport->rect()));
+    ASSERT_EQ(whole.pixelColor(first.left() - 2, first.center().y()), Theme::accent().resolve())
+        << "the selected row's ring lies just left of its row";
+    const QRegion parts = QRegion(first.left() - 3, first.top(), 2, first.height()) +
+                          QRegion(first.center().x(), first.top(), fifth.right() - first.center().x(), 20) +
+                          QRegion(fifth.adjusted(10, 10, -10, -10));
+    ASSERT_GT(parts.rectCount(), 2);
+    const QImage piecewise = rendered(parts);
+    int compared = 0;
+    for (const QRect& area : parts)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x, ++compared)
+                ASSERT_EQ(piecewise.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+    EXPECT_GT(compared, 0);
+}
+
 // Rows keep what they drew for the next paint; whatever changed since,
 // the row draws as a row made with the change would.
 TEST(ResultsGrid, ARowChangedSinceItsLastPaintLooksAsAFreshRowWould) {
