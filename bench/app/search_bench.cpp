@@ -87,19 +87,25 @@ void typingAQuery(benchmark::State& state) {
     window.field.textView->setFocus();
     // The studio thread's processor time in each search: the answer's wait
     // less what other programs on the machine take of the cores.
+    // And when the last search was asked: the field waits its typing pause
+    // after the last key before it asks.
     std::mutex working;
     std::vector<double> studioWork;
-    window.flow.command = [&working, &studioWork, recorded = window.flow.command](Studio& studio,
-                                                                                  const SearchRequest& request) {
+    Clock::time_point lastAskedAt;
+    window.flow.command = [&working, &studioWork, &lastAskedAt,
+                           recorded = window.flow.command](Studio& studio, const SearchRequest& request) {
+        const Clock::time_point asked = Clock::now();
         const double start = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
         SearchAnswer answer = recorded(studio, request);
         const std::lock_guard lock(working);
         studioWork.push_back(cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - start);
+        lastAskedAt = asked;
         return answer;
     };
     const QString query = "beach harbor";
     std::vector<double> keys;
     std::vector<double> answers;
+    std::vector<double> afterThePause;
     std::size_t searches = 0;
     for (auto _ : state) {
         window.field.setText("");
@@ -117,6 +123,10 @@ void typingAQuery(benchmark::State& state) {
         }
         testing::processEventsUntil([&] { return window.flow.shownQuery == query; });
         answers.push_back(milliseconds(Clock::now() - last));
+        {
+            const std::lock_guard lock(working);
+            afterThePause.push_back(milliseconds(Clock::now() - lastAskedAt));
+        }
         state.SetIterationTime(milliseconds(Clock::now() - last) / 1000);
         searches += window.asks().size() - asked;
         window.flow.shownQuery.reset();
@@ -147,6 +157,7 @@ void typingAQuery(benchmark::State& state) {
     };
     state.counters["answer_warm_p95_ms"] = percentile(warmed(answers), 0.95);
     state.counters["answer_warm_median_ms"] = percentile(warmed(answers), 0.5);
+    state.counters["answer_after_the_pause_warm_p95_ms"] = percentile(warmed(afterThePause), 0.95);
     const std::lock_guard lock(working);
     state.counters["studio_cpu_ms_first_search"] = studioWork.empty() ? 0 : studioWork.front();
     state.counters["studio_cpu_ms_warm_p95"] = percentile(warmed(studioWork), 0.95);
