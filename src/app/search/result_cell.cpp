@@ -132,48 +132,6 @@ const TileParts& tileParts(const QSizeF& size, qreal pixelRatio, QRgb border) {
     return parts;
 }
 
-// Qt splits a smooth scaling of this many source pixels or more among its
-// thread pool and waits for the pieces.
-constexpr qint64 scalingSplitFrom = qint64(2) << 16;
-
-// Half as wide and half as high, each pixel the mean of the four it
-// covers; an odd last row or column is left out. Only for images of four
-// bytes a pixel whose bytes are each a channel that averages on its own:
-// opaque or premultiplied.
-bool halvable(QImage::Format format) {
-    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied ||
-           format == QImage::Format_RGBX8888 || format == QImage::Format_RGBA8888_Premultiplied;
-}
-
-QImage halved(const QImage& image) {
-    const int wide = image.width() / 2;
-    const int high = image.height() / 2;
-    QImage half(wide, high, image.format());
-    for (int y = 0; y < high; ++y) {
-        const uchar* top = image.constScanLine(2 * y);
-        const uchar* bottom = image.constScanLine(2 * y + 1);
-        uchar* out = half.scanLine(y);
-        for (int x = 0; x < wide; ++x)
-            for (int channel = 0; channel < 4; ++channel) {
-                const int at = 8 * x + channel;
-                out[4 * x + channel] = uchar((top[at] + top[at + 4] + bottom[at] + bottom[at + 4] + 2) / 4);
-            }
-    }
-    return half;
-}
-
-// The picture smoothly scaled to `fitted`, on the calling thread: halved
-// first while the half still covers `fitted`, so that Qt scales the rest
-// in one piece. A tile larger than half the picture (a wide window, a
-// dense screen) still goes to Qt's threads.
-QImage smoothlyScaled(const QImage& picture, const QSize& fitted) {
-    QImage source = picture;
-    while (halvable(source.format()) && qint64(source.width()) * source.height() >= scalingSplitFrom &&
-           source.width() / 2 >= fitted.width() && source.height() / 2 >= fitted.height())
-        source = halved(source);
-    return source.size() == fitted ? source : source.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
 } // namespace
 
 std::vector<std::string> ResultCell::facts(const ShotResult& result) {
@@ -332,10 +290,11 @@ const QImage& ResultCell::tileImage(const QSizeF& size, qreal pixelRatio, double
     // Scaled first and laid on one to one: scaled as it is drawn, the raster
     // engine splits the picture's rows among threads of its own and the GUI
     // thread waits for them, for as long as a busy machine keeps them from a
-    // core. Qt's own smooth scaling of a whole picture would do the same.
+    // core.
     const QSize fitted = (QSizeF(shown.size()).scaled(size, Qt::KeepAspectRatio) * pixelRatio).toSize();
     if (!fitted.isEmpty()) {
-        QImage picture = smoothlyScaled(shown, fitted);
+        QImage picture =
+            shown.size() == fitted ? shown : shown.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         picture.setDevicePixelRatio(pixelRatio);
         painter.drawImage(QPointF(std::round((pixels.width() - fitted.width()) / 2.0) / pixelRatio,
                                   std::round((pixels.height() - fitted.height()) / 2.0) / pixelRatio),

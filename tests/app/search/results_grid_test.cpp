@@ -358,29 +358,6 @@ TEST(ResultsGrid, AFaintPictureIsDarkenedWithinTheTile) {
     EXPECT_EQ(image.pixelColor(tile.topLeft()), QColor(Qt::darkGray)) << "the corner stays outside the tile";
 }
 
-// A picture of many more pixels than its tile fills it as Qt's smooth
-// scaling of the whole picture would.
-TEST(ResultsGrid, ALargePictureFillsItsTileAsSmoothScalingWould) {
-    const Clip clip = clipOf(1, MediaKind::video, "Harbour_A.mov");
-    QImage picture(640, 360, QImage::Format_RGBX8888);
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) picture.setPixelColor(x, y, QColor(x * 255 / 639, y * 255 / 359, 90));
-    ResultCell cell;
-    cell.configure(resultOf(shotOf(1, clip), clip), picture, false, true, false);
-    const QImage image = painted(cell);
-    const QRect tile = ResultCell::pictureRect(QRect(0, 0, 300, 194));
-    const QImage expected = picture.scaled(299, 168, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    for (const double across : {0.1, 0.5, 0.9})
-        for (const double down : {0.1, 0.5, 0.9}) {
-            const QPoint at(int(across * 299), int(down * 168));
-            const QColor shown = image.pixelColor(tile.topLeft() + QPoint(1, 0) + at);
-            const QColor wanted = expected.pixelColor(at);
-            EXPECT_NEAR(shown.red(), wanted.red(), 2) << at.x() << "," << at.y();
-            EXPECT_NEAR(shown.green(), wanted.green(), 2) << at.x() << "," << at.y();
-            EXPECT_NEAR(shown.blue(), wanted.blue(), 2) << at.x() << "," << at.y();
-        }
-}
-
 // The grid painted through a region of several rectangles shows in each
 // what a whole paint shows there, rings reaching past their rows included.
 TEST(ResultsGrid, APaintOfPartsShowsWhatAWholePaintShows) {
