@@ -300,12 +300,12 @@ void GridView::paintEvent(QPaintEvent* event) {
     // uncovers beside a row fading in) the raster engine draws each picture
     // through its general path, which hands the picture's rows to Qt's
     // thread pool and waits for them; under one rectangle it copies them.
+    const int reach = ResultCell::ringReach;
     for (const QRect& area : event->region()) {
         painter.setClipRect(area);
         for (int row = first; row <= last; ++row) {
             const QModelIndex index = model()->index(row, 0);
             option.rect = visualRect(index);
-            const int reach = ResultCell::ringReach;
             if (!option.rect.adjusted(-reach, -reach, reach, reach).intersects(area)) continue;
             grid_.cell(row).flags.isSelected = selectionModel()->isSelected(index);
             itemDelegate()->paint(&painter, option, index);
