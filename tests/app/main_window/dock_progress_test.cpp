@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -100,10 +102,12 @@ struct PrivateBus {
         });
         return monitor.state() == QProcess::Running;
     }
-    bool sees(const QString& text) {
+    // The monitor prints a signal over several lines, and a read can end
+    // inside one: wait for every text asked for.
+    bool sees(const QStringList& texts) {
         return processEventsUntil([&] {
             seen += QString::fromUtf8(monitor.readAllStandardOutput());
-            return seen.contains(text);
+            return std::all_of(texts.begin(), texts.end(), [&](const QString& text) { return seen.contains(text); });
         });
     }
 
@@ -121,14 +125,12 @@ TEST(DockProgress, TheLauncherHearsTheProgressOnTheSessionBus) {
     DockProgress dock;
     dock.busAddress = bus.address;
     dock.show(QString("Indexing 5 of 10"), 0.5);
-    ASSERT_TRUE(bus.sees("double 0.5")) << bus.seen.toStdString();
-    EXPECT_TRUE(bus.seen.contains("member=Update"));
-    EXPECT_TRUE(bus.seen.contains("string \"application://tarnix.desktop\""));
-    EXPECT_TRUE(bus.seen.contains("string \"progress-visible\""));
-    EXPECT_TRUE(bus.seen.contains("boolean true"));
+    EXPECT_TRUE(bus.sees({"member=Update", "string \"application://tarnix.desktop\"", "double 0.5",
+                          "string \"progress-visible\"", "boolean true"}))
+        << bus.seen.toStdString();
 
     dock.clear();
-    EXPECT_TRUE(bus.sees("boolean false")) << "clear hides the launcher's bar";
+    EXPECT_TRUE(bus.sees({"boolean false"})) << "clear hides the launcher's bar";
 }
 
 } // namespace
