@@ -10,6 +10,7 @@
 #include <map>
 #include <tuple>
 
+#include "app/kit/picture_image.h"
 #include "app/kit/theme.h"
 
 namespace tarnix {
@@ -287,14 +288,13 @@ const QImage& ResultCell::tileImage(const QSizeF& size, qreal pixelRatio, double
     QPainterPath corners;
     corners.addRoundedRect(bounds, 6, 6);
     painter.setClipPath(corners);
-    // Scaled first and laid on one to one: scaled as it is drawn, the raster
-    // engine splits the picture's rows among threads of its own and the GUI
-    // thread waits for them, for as long as a busy machine keeps them from a
-    // core.
+    // Scaled first, on this thread, and laid on one to one: scaled as it is
+    // drawn, or by Qt's smooth scaling, the raster engine splits the
+    // picture's rows among threads of its own and the GUI thread waits for
+    // them, for as long as a busy machine keeps them from a core.
     const QSize fitted = (QSizeF(shown.size()).scaled(size, Qt::KeepAspectRatio) * pixelRatio).toSize();
     if (!fitted.isEmpty()) {
-        QImage picture =
-            shown.size() == fitted ? shown : shown.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage picture = shown.size() == fitted ? shown : scaledHere(shown, fitted);
         picture.setDevicePixelRatio(pixelRatio);
         painter.drawImage(QPointF(std::round((pixels.width() - fitted.width()) / 2.0) / pixelRatio,
                                   std::round((pixels.height() - fitted.height()) / 2.0) / pixelRatio),

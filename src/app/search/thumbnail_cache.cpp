@@ -88,7 +88,9 @@ QImage scaledDown(const QImage& image, double size) {
     const int wide = int(scale * image.width());
     const int high = int(scale * image.height());
     if (wide < 1 || high < 1) return image;
-    return image.scaled(wide, high, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // On this thread: Qt's smooth scaling would fill its pool, which the
+    // GUI thread's own painting waits on.
+    return scaledHere(image, QSize(wide, high));
 }
 
 QImage waveformPicture(const std::vector<float>& levels) {
