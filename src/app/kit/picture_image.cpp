@@ -82,7 +82,13 @@ std::vector<Tap> taps(int in, int out, std::ptrdiff_t stride) {
     return result;
 }
 
-void bilinear(const Pixels& image, QImage& scaled) {
+// The four bytes of an RGBA pixel in the order of an ARGB one.
+std::uint32_t swapped(std::uint32_t pixel) {
+    return (pixel & 0xff00ff00) | ((pixel & 0xff) << 16) | ((pixel >> 16) & 0xff);
+}
+
+// Written in ARGB order, `opaque` laid over every pixel's fourth byte.
+void bilinear(const Pixels& image, bool rgba, std::uint32_t opaque, QImage& scaled) {
     const std::vector<Tap> across = taps(image.width, scaled.width(), 1);
     const std::vector<Tap> down = taps(image.height, scaled.height(), image.stride);
     const int wide = scaled.width();
@@ -95,21 +101,10 @@ void bilinear(const Pixels& image, QImage& scaled) {
             const Tap column = across[std::size_t(x)];
             const std::uint32_t* upper = top + column.first;
             const std::uint32_t* lower = bottom + column.first;
-            out[x] = mixed(mixed(upper[0], upper[column.step], column.weight),
-                           mixed(lower[0], lower[column.step], column.weight), row.weight);
+            const std::uint32_t pixel = mixed(mixed(upper[0], upper[column.step], column.weight),
+                                              mixed(lower[0], lower[column.step], column.weight), row.weight);
+            out[x] = (rgba ? swapped(pixel) : pixel) | opaque;
         }
-    }
-}
-
-bool averagesAlike(QImage::Format format) {
-    switch (format) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-    case QImage::Format_RGBX8888:
-    case QImage::Format_RGBA8888_Premultiplied:
-        return true;
-    default:
-        return false;
     }
 }
 
@@ -117,9 +112,13 @@ bool averagesAlike(QImage::Format format) {
 
 QImage scaledHere(const QImage& image, QSize size) {
     if (image.isNull() || size.isEmpty()) return {};
-    const QImage source =
-        averagesAlike(image.format()) ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (source.size() == size) return source;
+    const QImage::Format format = image.format();
+    const bool rgba = format == QImage::Format_RGBX8888 || format == QImage::Format_RGBA8888_Premultiplied;
+    const bool opaque = format == QImage::Format_RGBX8888 || format == QImage::Format_RGB32;
+    const QImage source = rgba || opaque || format == QImage::Format_ARGB32_Premultiplied
+                              ? image
+                              : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (source.size() == size && !rgba) return source;
     // The halved steps go through two buffers kept for the thread: fresh
     // ones each time would have the allocator give their pages back and
     // fault them in again, which costs more than the averaging.
@@ -128,8 +127,8 @@ QImage scaledHere(const QImage& image, QSize size) {
                   source.width(), source.height()};
     for (int step = 0; pixels.width >= 2 * size.width() && pixels.height >= 2 * size.height(); ++step)
         pixels = halved(pixels, buffers[step % 2]);
-    QImage scaled(size, source.format());
-    bilinear(pixels, scaled);
+    QImage scaled(size, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    bilinear(pixels, rgba, opaque ? 0xff000000 : 0, scaled);
     scaled.setDevicePixelRatio(image.devicePixelRatio());
     return scaled;
 }

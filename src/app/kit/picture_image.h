@@ -16,10 +16,9 @@ QImage imageOf(const Picture& picture);
 // bilinearly the rest of the way. Qt splits a smooth scaling of a large
 // image among its global thread pool and the caller waits for the pool, for
 // as long as a busy machine keeps it from a core; a view scaling as it
-// paints cannot afford that wait. Four bytes a pixel are averaged alike, so
-// the image keeps its format when it is one of 32 bits with premultiplied
-// or no alpha; any other comes back premultiplied. An empty size gives a
-// null image.
+// paints cannot afford that wait. The image comes back in the format the
+// raster engine copies fastest: RGB32 when it has no alpha, premultiplied
+// ARGB32 otherwise. An empty size gives a null image.
 QImage scaledHere(const QImage& image, QSize size);
 
 } // namespace tarnix

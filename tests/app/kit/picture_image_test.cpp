@@ -9,18 +9,19 @@
 namespace tarnix {
 namespace {
 
-TEST(ScaledHere, GivesTheSizeAskedInTheImagesOwnFormatAndKeepsAFlatColour) {
+TEST(ScaledHere, GivesTheSizeAskedInTheFormatDrawnFastestAndKeepsAFlatColour) {
     const struct {
         QSize from;
         QSize to;
         QImage::Format format;
         QImage::Format given;
     } cases[] = {
-        {{640, 360}, {299, 168}, QImage::Format_RGBX8888, QImage::Format_RGBX8888},
-        {{640, 360}, {320, 180}, QImage::Format_RGBX8888, QImage::Format_RGBX8888},
+        {{640, 360}, {299, 168}, QImage::Format_RGBX8888, QImage::Format_RGB32},
+        {{640, 360}, {320, 180}, QImage::Format_RGBX8888, QImage::Format_RGB32},
+        {{640, 360}, {640, 360}, QImage::Format_RGBX8888, QImage::Format_RGB32},
         {{641, 361}, {3, 2}, QImage::Format_ARGB32_Premultiplied, QImage::Format_ARGB32_Premultiplied},
         {{100, 50}, {300, 150}, QImage::Format_RGB32, QImage::Format_RGB32},
-        {{1, 1}, {4, 4}, QImage::Format_RGBX8888, QImage::Format_RGBX8888},
+        {{1, 1}, {4, 4}, QImage::Format_RGBA8888_Premultiplied, QImage::Format_ARGB32_Premultiplied},
         {{640, 20}, {100, 10}, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied},
     };
     for (const auto& c : cases) {
