@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/picture_image.h"
-
 namespace tarnix {
 
 std::optional<QImage> StripFrames::image(const QString& key) {
@@ -37,9 +35,8 @@ QImage downscaled(const QImage& picture, double height) {
     if (picture.isNull() || picture.height() <= 1.2 * height) return picture;
     const int high = std::max(1, int(std::lround(height)));
     const int wide = std::max(1, int(std::lround(high * double(picture.width()) / double(picture.height()))));
-    // Reduced on this thread, as the strip paints: Qt's smooth scaling
-    // would wait on a pool of its own threads.
-    QImage reduced = scaledHere(picture, QSize(wide, high)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage reduced = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                         .scaled(wide, high, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return reduced.isNull() ? picture : reduced;
 }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "app/kit/accessible_role.h"
-#include "app/kit/picture_image.h"
 #include "app/kit/style_colours.h"
 #include "app/kit/system_symbols.h"
 #include "app/kit/theme.h"
@@ -156,7 +155,7 @@ void MediaBackdrop::place() {
 
 void MediaBackdrop::showPicture() {
     if (picture_.isNull() || width() <= 0 || height() <= 0) return;
-    image->setPixmap(QPixmap::fromImage(scaledHere(picture_, picture_.size().scaled(size(), Qt::KeepAspectRatio))));
+    image->setPixmap(QPixmap::fromImage(picture_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 } // namespace tarnix

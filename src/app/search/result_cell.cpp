@@ -5,14 +5,11 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <tuple>
 
-#include "app/kit/picture_image.h"
 #include "app/kit/theme.h"
 
 namespace tarnix {
@@ -94,15 +91,6 @@ struct TileParts {
     QImage edge;
     QImage bare;
 };
-
-// Each of the pixel's four bytes times `weight` of 255, rounded.
-std::uint32_t weighed(std::uint32_t pixel, std::uint32_t weight) {
-    std::uint32_t even = (pixel & 0x00ff00ff) * weight;
-    even = ((even + ((even >> 8) & 0x00ff00ff) + 0x00800080) >> 8) & 0x00ff00ff;
-    std::uint32_t odd = ((pixel >> 8) & 0x00ff00ff) * weight;
-    odd = (odd + ((odd >> 8) & 0x00ff00ff) + 0x00800080) & 0xff00ff00;
-    return even | odd;
-}
 
 const TileParts& tileParts(const QSizeF& size, qreal pixelRatio, QRgb border) {
     static std::map<std::tuple<int, int, qreal, QRgb>, TileParts> made;
@@ -288,41 +276,36 @@ const QImage& ResultCell::tileImage(const QSizeF& size, qreal pixelRatio, double
     if (tile_.from == shown.cacheKey() && tile_.opacity == opacity && tile_.border == border &&
         tile_.image.size() == pixels && tile_.image.devicePixelRatio() == pixelRatio)
         return tile_.image;
-    const TileParts& parts = tileParts(size, pixelRatio, border);
-    tile_.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    tile_.image = tileParts(size, pixelRatio, border).base.copy();
     tile_.image.setDevicePixelRatio(pixelRatio);
-    tile_.image.fill(Qt::black);
     tile_.from = shown.cacheKey();
     tile_.opacity = opacity;
     tile_.border = border;
-    // The tile is made here, pixel by pixel, without a painter: scaling the
-    // picture smoothly, clipping it to the rounded corners or darkening it
-    // with a fill, the raster engine splits the tile's rows among threads
-    // of its own and the GUI thread waits for them, for as long as a busy
-    // machine keeps them from a core.
+    QPainter painter(&tile_.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(QPointF(0, 0), size);
+    QPainterPath corners;
+    corners.addRoundedRect(bounds, 6, 6);
+    painter.setClipPath(corners);
+    // Scaled first and laid on one to one: scaled as it is drawn, the raster
+    // engine splits the picture's rows among threads of its own and the GUI
+    // thread waits for them, for as long as a busy machine keeps them from a
+    // core.
     const QSize fitted = (QSizeF(shown.size()).scaled(size, Qt::KeepAspectRatio) * pixelRatio).toSize();
     if (!fitted.isEmpty()) {
-        const QImage picture = scaledHere(shown, fitted);
-        const QPoint at((pixels.width() - fitted.width()) / 2, (pixels.height() - fitted.height()) / 2);
-        for (int y = 0; y < fitted.height(); ++y)
-            std::memcpy(tile_.image.scanLine(at.y() + y) + 4 * at.x(), picture.constScanLine(y),
-                        4 * std::size_t(fitted.width()));
+        QImage picture =
+            shown.size() == fitted ? shown : shown.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        picture.setDevicePixelRatio(pixelRatio);
+        painter.drawImage(QPointF(std::round((pixels.width() - fitted.width()) / 2.0) / pixelRatio,
+                                  std::round((pixels.height() - fitted.height()) / 2.0) / pixelRatio),
+                          picture);
     }
-    // A faint picture over the black base is the picture darkened; the
-    // corners take the base's rounded shape and the edge lies over it all.
-    const auto kept = std::uint32_t(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
-    for (int y = 0; y < pixels.height(); ++y) {
-        auto* pixel = reinterpret_cast<std::uint32_t*>(tile_.image.scanLine(y));
-        const auto* base = reinterpret_cast<const std::uint32_t*>(parts.base.constScanLine(y));
-        const auto* edge = reinterpret_cast<const std::uint32_t*>(parts.edge.constScanLine(y));
-        for (int x = 0; x < pixels.width(); ++x) {
-            std::uint32_t shade = pixel[x];
-            if (kept < 255) shade = (weighed(shade, kept) & 0x00ffffff) | (shade & 0xff000000);
-            if (const std::uint32_t coverage = base[x] >> 24; coverage < 255) shade = weighed(shade, coverage);
-            if (edge[x] != 0) shade = edge[x] + weighed(shade, 255 - (edge[x] >> 24));
-            pixel[x] = shade;
-        }
-    }
+    // A faint picture over the black base is the picture darkened: black
+    // laid over it, which costs a plain fill where scaling at an opacity
+    // under the rounded clip takes the painter's slow path.
+    if (opacity < 1) painter.fillRect(bounds, QColor(0, 0, 0, qRound((1 - opacity) * 255)));
+    painter.setClipping(false);
+    painter.drawImage(QPointF(0, 0), tileParts(size, pixelRatio, border).edge);
     return tile_.image;
 }
 

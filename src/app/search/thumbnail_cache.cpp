@@ -88,9 +88,7 @@ QImage scaledDown(const QImage& image, double size) {
     const int wide = int(scale * image.width());
     const int high = int(scale * image.height());
     if (wide < 1 || high < 1) return image;
-    // On this thread: Qt's smooth scaling would fill its pool, which the
-    // GUI thread's own painting waits on.
-    return scaledHere(image, QSize(wide, high));
+    return image.scaled(wide, high, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage waveformPicture(const std::vector<float>& levels) {

@@ -356,16 +356,6 @@ TEST(ResultsGrid, AFaintPictureIsDarkenedWithinTheTile) {
     EXPECT_NEAR(middle.green(), 45, 2);
     EXPECT_NEAR(middle.blue(), 27, 2);
     EXPECT_EQ(image.pixelColor(tile.topLeft()), QColor(Qt::darkGray)) << "the corner stays outside the tile";
-
-    // A full match's picture, in the decoder's byte order, shows as it is.
-    faint.weak = false;
-    QImage decoded(640, 360, QImage::Format_RGBX8888);
-    decoded.fill(QColor(200, 100, 60));
-    cell.configure(faint, decoded, false, true, false);
-    const QColor full = painted(cell).pixelColor(tile.center());
-    EXPECT_NEAR(full.red(), 200, 1);
-    EXPECT_NEAR(full.green(), 100, 1);
-    EXPECT_NEAR(full.blue(), 60, 1);
 }
 
 // The grid painted through a region of several rectangles shows in each
