@@ -19,12 +19,6 @@ namespace tarnix {
 
 namespace {
 
-// The digit of a "stack.pick" or "stack.deal" chord, 1 to 9.
-std::optional<int> digitOf(const KeyChord& chord) {
-    if (chord.key.size() != 1 || chord.key[0] < '1' || chord.key[0] > '9') return std::nullopt;
-    return chord.key[0] - '0';
-}
-
 // The drawer plays and shows its selects in the viewer; the viewer's host
 // reports the preview's progress and the marks set on a shown select back.
 void wireViewer(MainViewController& main, DrawerController& drawer) {
@@ -89,27 +83,18 @@ void routeStackKeys(MainViewController& main, DrawerController* drawer) {
     main.keys.setActionHandler("stack.trimInLaterLarge", large(false, true));
     main.keys.setActionHandler("stack.trimOutEarlierLarge", large(true, false));
     main.keys.setActionHandler("stack.trimOutLaterLarge", large(true, true));
+    // The drawer's select while it has the keys and one is chosen, else
+    // the select the viewer shows.
     main.keys.setActionHandler("stack.revealSource", [&main, drawer](const KeyChord&, const QKeyEvent&) {
-        if (!drawer->state.isExpanded || main.state().focus != MainViewController::Focus::stack ||
-            !drawer->state.selectedItem())
-            return false;
-        drawer->goToSourceShot();
+        if (drawer->state.isExpanded && main.state().focus == MainViewController::Focus::stack &&
+            drawer->state.selectedItem())
+            drawer->goToSourceShot();
+        else if (main.parts.viewer != nullptr)
+            main.parts.viewer->goToSourceShot();
         return true;
     });
     main.keys.setActionHandler("stack.rename", [drawer](const KeyChord&, const QKeyEvent&) {
         drawer->renameCurrentStack();
-        return true;
-    });
-    main.keys.setActionHandler("stack.pick", [drawer](const KeyChord& chord, const QKeyEvent&) {
-        const std::optional<int> digit = digitOf(chord);
-        if (!digit) return false;
-        drawer->selectStack(*digit - 1);
-        return true;
-    });
-    main.keys.setActionHandler("stack.deal", [drawer](const KeyChord& chord, const QKeyEvent&) {
-        const std::optional<int> digit = digitOf(chord);
-        if (!digit) return false;
-        drawer->moveToStack(*digit - 1);
         return true;
     });
     main.keys.setActionHandler("list.move", onDrawer([](DrawerController& d, const KeyChord& chord) {
@@ -145,8 +130,6 @@ void installDrawer(MainViewController& main) {
         for (const Stack& stack : drawer->state.stacks) names.push_back(QString::fromStdString(stack.name));
         return names;
     };
-    main.hooks.onChooseStack = [drawer](int position) { drawer->selectStack(position - 1); };
-    main.hooks.onMoveToStack = [drawer](int position) { drawer->moveToStack(position - 1); };
 
     routeStackKeys(main, drawer);
 }
@@ -165,6 +148,10 @@ ExportSheet* makeExportSheet(MainViewController& main) {
     auto* sheet = new ExportSheet(main.studio, *main.parts.drawer, *host, main, main.flows.exportFormatProxy,
                                   EditorApplications::installed(), &main);
     main.parts.drawer->hooks.onExport = [sheet] { sheet->exportStack(); };
+    main.keys.setActionHandler("stack.export", [sheet](const KeyChord&, const QKeyEvent&) {
+        sheet->exportStack();
+        return true;
+    });
     return sheet;
 }
 

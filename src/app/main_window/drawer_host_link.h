@@ -6,7 +6,8 @@ class ExportSheet;
 class MainViewController;
 
 // Puts the stack drawer into the main view's drawer slot and wires it: its
-// callbacks, the stack keys and the stack choosers.
+// callbacks, the stack names the choosers list and the keys that act on the
+// drawer's selects.
 void installDrawer(MainViewController& main);
 
 // Shows the main view's current project in the drawer, reloading it when
@@ -14,7 +15,7 @@ void installDrawer(MainViewController& main);
 void drawerFollowsProject(MainViewController& main);
 
 // The main view's export sheet over its drawer, with the main view as its
-// host; the main view's child.
+// host, reached by the "stack.export" key too; the main view's child.
 ExportSheet* makeExportSheet(MainViewController& main);
 
 } // namespace tarnix

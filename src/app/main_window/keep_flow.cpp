@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QPointer>
+#include <optional>
 
 #include "app/coverage/coverage_flow.h"
 #include "app/coverage/coverage_view.h"
@@ -22,6 +23,16 @@
 
 namespace tarnix {
 
+namespace {
+
+// The digit of a "stack.pick" or "stack.deal" chord, 1 to 9.
+std::optional<int> digitOf(const KeyChord& chord) {
+    if (chord.key.size() != 1 || chord.key[0] < '1' || chord.key[0] > '9') return std::nullopt;
+    return chord.key[0] - '0';
+}
+
+} // namespace
+
 KeepFlow::KeepFlow(MainViewController& main) : main(main) { wire(); }
 
 KeepFlow::~KeepFlow() = default;
@@ -37,6 +48,22 @@ void KeepFlow::wire() {
     main.keys.setActionHandler("drawer.toggle", [this](const KeyChord&, const QKeyEvent&) {
         toggleDrawer();
         return true;
+    });
+    // The keys reach what the menu items do, so that a chord the menu bar
+    // does not show works as well.
+    main.keys.setActionHandler("stack.new", [this](const KeyChord&, const QKeyEvent&) {
+        newStack();
+        return true;
+    });
+    main.keys.setActionHandler("stack.pick", [this](const KeyChord& chord, const QKeyEvent&) {
+        const std::optional<int> digit = digitOf(chord);
+        if (digit) chooseStack(*digit);
+        return digit.has_value();
+    });
+    main.keys.setActionHandler("stack.deal", [this](const KeyChord& chord, const QKeyEvent&) {
+        const std::optional<int> digit = digitOf(chord);
+        if (digit) moveToStack(*digit);
+        return digit.has_value();
     });
     if (!main.flows.actions || drawer == nullptr) return;
 
@@ -197,8 +224,8 @@ void KeepFlow::animateKeep(std::unique_ptr<FlyingPicture> picture, QRect target)
 
 bool KeepFlow::answers(std::string_view selector) const {
     return selector == "toggleDrawer" || selector == "newStack" || selector == "deleteStack" ||
-           selector == "makeStacksFromMenu" || selector == "chooseStack" || selector == "moveToStack" ||
-           selector == "delete";
+           selector == "makeStacksFromMenu" || selector == "editShotList" || selector == "chooseStack" ||
+           selector == "moveToStack" || selector == "delete";
 }
 
 bool KeepFlow::validate(std::string_view selector, QAction&) {
@@ -218,7 +245,9 @@ void KeepFlow::perform(std::string_view selector, QAction& item) {
         deleteStack();
     else if (selector == "makeStacksFromMenu")
         makeStacksFromMenu();
-    else if (selector == "chooseStack")
+    else if (selector == "editShotList") {
+        if (main.flows.coverageFlow) main.flows.coverageFlow->editShotList();
+    } else if (selector == "chooseStack")
         chooseStack(item.data().toInt());
     else if (selector == "moveToStack")
         moveToStack(item.data().toInt());

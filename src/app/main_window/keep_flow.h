@@ -20,10 +20,10 @@ class MainViewController;
 // Where the results grid, the viewer and the stack drawer of a work area
 // meet: opening and shutting the drawer, keeping the shown shot (the
 // picture that flies into the drawer around the studio's add_range), the
-// stack commands of the menus and the Delete item, and going from a select
-// back to its source shot. Owned by the main view, on the GUI thread;
-// every command goes through the studio link and its answer is dropped
-// once the flow is gone.
+// stack commands of the menus and their keys, the Delete item, and going
+// from a select back to its source shot. Owned by the main view, on the
+// GUI thread; every command goes through the studio link and its answer
+// is dropped once the flow is gone.
 class KeepFlow final : public Responder {
 public:
     explicit KeepFlow(MainViewController& main);

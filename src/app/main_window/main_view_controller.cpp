@@ -458,8 +458,9 @@ bool MainViewController::answers(std::string_view selector) const {
     return selector == "toggleResultUnit" || selector == "toggleShortcuts" || selector == "editShortcuts" ||
            selector == "widenScope" || selector == "toggleScope" || selector == "toggleDrawer" ||
            selector == "openLabels" || selector == "openPeople" || selector == "openRules" || selector == "delete" ||
-           selector == "saveSearch" || selector == "showSavedSearches" || browseOf(selector).has_value() ||
-           (flows.explore && flows.explore->answers(selector)) || flowResponder(selector) != nullptr;
+           selector == "saveSearch" || selector == "showSavedSearches" || selector == "sortResults" ||
+           browseOf(selector).has_value() || (flows.explore && flows.explore->answers(selector)) ||
+           flowResponder(selector) != nullptr;
 }
 
 Responder* MainViewController::flowResponder(std::string_view selector) const {
@@ -506,7 +507,13 @@ void MainViewController::perform(std::string_view selector, QAction& item) {
         flows.saved->popUpSavedSearches();
     else if (selector == "delete")
         flows.actions->rejectSelected();
-    else if (flows.explore && flows.explore->answers(selector))
+    else if (selector == "sortResults") {
+        // The item's tag is its order's place in the list of orders.
+        bool number = false;
+        const int tag = item.data().toInt(&number);
+        if (number && tag >= 0 && tag < int(allResultOrders.size()))
+            keys.sortResults(allResultOrders[std::size_t(tag)]);
+    } else if (flows.explore && flows.explore->answers(selector))
         flows.explore->perform(selector);
     else
         setBrowse(*browseOf(selector));

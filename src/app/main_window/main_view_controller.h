@@ -99,7 +99,7 @@ class VolumeWatch;
 // overlay, export banner and completion list over all. It holds the
 // window's browse mode and result unit, which panel has the keyboard, and
 // turns key presses into the keymap's actions. Answers the View menu's
-// browse and result-unit items and the keyboard map's and shortcuts
+// browse, result-unit and sort items and the keyboard map's and shortcuts
 // editor's.
 class MainViewController final : public KeyView, public Responder {
 public:

@@ -1,7 +1,10 @@
 #include "app/main_window/main_view_keys.h"
 
 #include <QKeyEvent>
+#include <QStringList>
 #include <QTimer>
+#include <variant>
+#include <vector>
 
 #include "app/keys/keymap_center.h"
 #include "app/keys/shortcuts_overlay.h"
@@ -14,6 +17,7 @@
 #include "app/search/result_actions.h"
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/voice_note_flow.h"
+#include "core/search/query_parser.h"
 
 namespace tarnix {
 
@@ -23,6 +27,20 @@ namespace {
 bool shownInMenus(const std::string& action, const KeyChord& chord) {
     return KeymapCenter::shared().menuChord(action) == chord ||
            loopMenuChord(KeymapCenter::shared().keymap(), action) == chord;
+}
+
+// The query without its sort words, the rest joined by single spaces, and
+// the order's word at its end unless the order is best.
+QString withOrder(const QString& text, ResultOrder order) {
+    QString rest = text;
+    const std::vector<QueryToken> tokens = QueryParser::tokenize(text.toStdString());
+    // From the last, so that the places of the earlier ones still hold.
+    for (auto word = tokens.rbegin(); word != tokens.rend(); ++word)
+        if (std::holds_alternative<ResultOrder>(word->role.value))
+            rest.replace(qsizetype(word->start), qsizetype(word->end - word->start), " ");
+    QStringList words = rest.split(' ', Qt::SkipEmptyParts);
+    if (order != ResultOrder::best) words << QString::fromStdString(token(order));
+    return words.join(' ');
 }
 
 // Acted on at the press and again at the release of their key.
@@ -147,6 +165,16 @@ bool MainViewKeys::dropShotToken() {
     main_.parts.queryField->setText(*rest);
     QTimer::singleShot(0, &main_, [this] { main_.runSearch(true); });
     return true;
+}
+
+void MainViewKeys::sortResults(ResultOrder order) {
+    QueryField* field = main_.parts.queryField;
+    if (field == nullptr) return;
+    main_.closeCompletions();
+    field->setText(withOrder(field->text(), order));
+    field->textView->setFocus(Qt::OtherFocusReason);
+    field->resetScroll();
+    QTimer::singleShot(0, &main_, [this] { main_.runSearch(true); });
 }
 
 void MainViewKeys::setActionHandler(const std::string& actionID, ActionHandler handler) {

@@ -8,6 +8,7 @@
 
 #include "app/keys/key_chord.h"
 #include "app/keys/key_routing.h"
+#include "domain/search/result_order.h"
 
 class QKeyEvent;
 class QString;
@@ -45,6 +46,10 @@ public:
     // Drops the query's last "like:" or "takes:" word and searches again;
     // false when it has none.
     bool dropShotToken();
+    // The Sort Results items: the query's sort words give way to the
+    // order's (best names none), the keys go to the query field and the
+    // query is searched again.
+    void sortResults(ResultOrder order);
 
     // What an action does here, by its id. An action without one does
     // nothing (false).

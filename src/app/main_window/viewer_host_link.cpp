@@ -77,9 +77,12 @@ public:
     void revealSource(const StackItem& item) override {
         if (main_.flows.keep) main_.flows.keep->showSourceShot(item);
     }
+    // Work in the viewer lets Return add to the stack again, as a change of
+    // the grid's selection does.
     void focusViewer() override {
         main_.setFocus(MainViewController::Focus::viewer);
         main_.syncKeyboardFocus();
+        main_.keys.returnAddsArmed = true;
     }
     void playheadMoved(const Clip& clip, double seconds) override {
         if (main_.flows.explore) main_.flows.explore->moveDayPlayhead(clip, seconds);

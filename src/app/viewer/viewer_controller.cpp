@@ -125,9 +125,7 @@ void ViewerController::loadStripRow() {
         tip += " (" + chord->displayText() + ")";
     views.sourceChip->setToolTip(tip);
     views.sourceChip->hide();
-    views.sourceChip->onTap = [this] {
-        if (state.shownItem) host_.revealSource(*state.shownItem);
-    };
+    views.sourceChip->onTap = [this] { goToSourceShot(); };
     // When room runs out the label chips go first, then the tag chips; the
     // strip then cuts its middle, and the readout gives way last.
     views.strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

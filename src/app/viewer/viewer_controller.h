@@ -98,6 +98,8 @@ public:
     // The transcript and stack items.
     void reloadTranscript();
     void showStackItem(const Range& range, const Clip& clip, const Shot& shot);
+    // From the select shown to the shot it was cut from; nothing while a
+    // search result, or nothing, is shown.
     void goToSourceShot();
     // The frame on screen, upright at the clip's size, and where the
     // picture lies in the window; none when nothing is on screen.

@@ -3,16 +3,25 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QToolButton>
+#include <iterator>
 
+#include "app/coverage/coverage_flow.h"
+#include "app/coverage/coverage_view.h"
+#include "app/coverage/shot_list_editor.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/keys/shortcuts_overlay.h"
 #include "app/kit/export_banner.h"
 #include "app/kit/responder_chain.h"
+#include "app/search/completion_list.h"
 #include "app/search/query_field.h"
+#include "app/search/search_flow.h"
 #include "app/shell/loop_menus.h"
 #include "app/shell/main_menu.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/viewer_controller.h"
+#include "core/coverage/moment_rows.h"
+#include "core/coverage/shot_list_commands.h"
+#include "core/studio/project_commands.h"
 #include "keys_fixture.h"
 
 namespace tarnix {
@@ -32,6 +41,13 @@ struct WindowWithMenus : testing::ShownMainWindow {
         keymap.center().setMainMenu(&menus.root());
         menus.install(controller.window());
         QApplication::processEvents();
+    }
+
+    // The menu as a person opens it: its items judged by the chain.
+    QMenu& open(const char* title) const {
+        QMenu& menu = *menus.menu(title);
+        Q_EMIT menu.aboutToShow();
+        return menu;
     }
 };
 
@@ -256,6 +272,76 @@ TEST(MainViewKeys, AMenuItemRunsItsActionNotTheStoryAreasKey) {
     press(main, Qt::Key_Space, Qt::NoModifier, " ");
     EXPECT_EQ(storyKeys, 1);
     EXPECT_EQ(plays, 1);
+}
+
+TEST(MainViewKeys, SortResultsRewritesTheQuerysSortWordAndSearches) {
+    WindowWithMenus shown;
+    MainViewController& main = shown.main();
+    QueryField& field = *main.parts.queryField;
+    std::vector<QAction*> orders;
+    for (QAction* item : shown.open("Sort Results").actions())
+        if (!item->isSeparator()) orders.push_back(item);
+    ASSERT_EQ(orders.size(), 7U);
+    for (const QAction* item : orders) EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+
+    struct Case {
+        const char* query;
+        int tag;
+        std::string rewritten;
+    };
+    // Every sort word goes wherever it stands; best names none. The places
+    // are counted in UTF-16, so letters beyond ASCII before a sort word
+    // must not shift the cut.
+    const Case cases[] = {
+        {"dusk", 2, "dusk sort:newest"},
+        {"dusk  sort:oldest harbour", 0, "dusk harbour"},
+        {"sort:name dusk sort:longest", 6, "dusk sort:imported"},
+        {"", 4, "sort:shortest"},
+        {"café 🌊 sort:oldest plage", 5, "café 🌊 plage sort:name"},
+        {"\"blue hour\" sort:newest -rain", 1, "\"blue hour\" -rain sort:oldest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        field.setText(QString::fromUtf8(c.query));
+        main.parts.completionList->show();
+        main.setFocus(Qt::OtherFocusReason);
+        orders[std::size_t(c.tag)]->trigger();
+        EXPECT_EQ(field.text().toStdString(), c.rewritten);
+        EXPECT_TRUE(field.textView->hasFocus());
+        EXPECT_TRUE(main.parts.completionList->isHidden());
+    }
+    // The rewritten query is searched.
+    ASSERT_TRUE(testing::processEventsUntil([&] { return main.flows.search->lastQuery == field.text(); }));
+
+    // A tag that names no order changes nothing.
+    QAction stray;
+    stray.setData(7);
+    main.perform("sortResults", stray);
+    EXPECT_EQ(field.text().toStdString(), cases[std::size(cases) - 1].rewritten);
+}
+
+TEST(MainViewKeys, EditMomentsAsListOpensTheProjectsListInTheStoryArea) {
+    WindowWithMenus shown;
+    MainViewController& main = shown.main();
+    const Project project = shown.service.thread.run([&] {
+        const Project made = createProject(*shown.service.studio, "Harbour", {}, true);
+        addMoment(*shown.service.studio, made.id, "Vows", std::nullopt, std::nullopt, MomentPolicy{});
+        return made;
+    });
+    main.projects.open(project.id);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return main.projects.current.has_value(); }));
+    const std::string list = shown.service.thread.run([&] { return shotList(*shown.service.studio, project.id); });
+    ASSERT_NE(list.find("Vows"), std::string::npos) << list;
+
+    QMenu& stack = shown.open("Stack");
+    QAction& edit = *shown.menus.item("editShotList");
+    EXPECT_TRUE(edit.isEnabled());
+    Q_EMIT stack.aboutToHide();
+    edit.trigger();
+    EXPECT_EQ(shown.controller.areas()->area(), Area::story);
+    const ShotListEditor& editor = *main.flows.coverageFlow->coverage->editor;
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !editor.isHidden(); }));
+    EXPECT_EQ(editor.text().toStdString(), list);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "app/drawer/selects_filmstrip.h"
 #include "app/kit/theme.h"
 #include "app/main_window/keep_flow.h"
+#include "app/panel_answers.h"
 #include "app/search/completion_list.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/viewer_controller.h"
@@ -308,6 +309,39 @@ TEST(KeepFlow, TheSourceShotOfASelectShowsWithItsRangeFromTheGridOrOnItsOwn) {
         EXPECT_EQ(window.main.state().focus, MainViewController::Focus::grid);
         EXPECT_EQ(window.grid.selectedIndex(), c.inResults ? std::optional<int>(1) : std::optional<int>(0));
     }
+}
+
+TEST(KeepFlow, TheStackKeysWorkWithoutTheMenuBar) {
+    KeepScene window;
+    DrawerController& drawer = *window.main.parts.drawer;
+    ASSERT_EQ(drawer.state.stacks.size(), 2U);
+    ASSERT_FALSE(drawer.state.isExpanded);
+    const auto current = [&] { return drawer.state.currentStack ? drawer.state.currentStack->id : StackID{}; };
+
+    // stack.pick opens a shut drawer first, then goes to the stack.
+    for (const int number : {1, 2}) {
+        SCOPED_TRACE(number);
+        window.main.drawerPane.setExpanded(false);
+        window.main.setFocus(MainViewController::Focus::grid);
+        window.press(Qt::Key(Qt::Key_0 + number), Qt::ControlModifier);
+        EXPECT_TRUE(drawer.state.isExpanded);
+        EXPECT_EQ(window.main.state().focus, MainViewController::Focus::stack);
+        ASSERT_TRUE(processEventsUntil([&] { return current() == drawer.state.stacks[std::size_t(number - 1)].id; }));
+    }
+
+    // stack.export: the export's save panel, for the current stack.
+    testing::PanelAnswers panels;
+    window.press(Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(panels.asked.size(), 1U);
+
+    // stack.new: a stack named by its number, being renamed.
+    window.main.drawerPane.setExpanded(false);
+    window.press(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(drawer.state.isExpanded);
+    ASSERT_TRUE(processEventsUntil([&] { return drawer.state.renaming.has_value(); }));
+    ASSERT_EQ(drawer.state.stacks.size(), 3U);
+    EXPECT_EQ(drawer.state.currentStack->name, "Stack 3");
+    EXPECT_EQ(*drawer.state.renaming, current());
 }
 
 } // namespace

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <functional>
 
+#include "app/drawer/drawer_controller.h"
 #include "app/keys/key_chord.h"
+#include "app/kit/status_line.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/viewer/alternates_strip.h"
+#include "app/viewer/range_bar.h"
 #include "app/viewer/transport_keys.h"
+#include "app/viewer/viewer_controls.h"
 #include "app/viewer/viewer_fixture.h"
 #include "app/viewer/volume_watch.h"
 
@@ -57,6 +63,94 @@ TEST(ViewerInTheMainView, TheNoticeOfAnUnmountReachesTheViewer) {
     VolumeWatch::postWillUnmount(bench.card);
     EXPECT_EQ(bench.viewer.state.ejecting, std::vector<std::filesystem::path>{bench.card});
     EXPECT_FALSE(bench.viewer.state.staged.source) << "the clip's file is let go before the drive goes";
+}
+
+TEST(ViewerInTheMainView, WorkInTheViewerGivesItTheKeysAndLetsReturnAddAgain) {
+    MainViewer bench;
+    ViewerController& viewer = bench.viewer;
+    MainViewController& main = bench.main;
+    ASSERT_TRUE(testing::showAndSettle(viewer, bench.result(1, 1.2)));
+    std::vector<Alternate> takes;
+    for (const Shot& shot : bench.shots) {
+        Alternate take;
+        take.shot = shot;
+        take.clip = bench.clip;
+        take.range = shot.range;
+        takes.push_back(take);
+    }
+    viewer.setAlternates(takes);
+    QApplication::processEvents();
+    ASSERT_FALSE(viewer.views.alternatesStrip->cells.empty());
+
+    struct Case {
+        const char* gesture;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"a click on the picture",
+         [&] { QTest::mouseClick(viewer.views.clickCatcher, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100)); }},
+        {"scrubbing",
+         [&] {
+             RangeBar& bar = *viewer.views.rangeBar;
+             const QPoint at(bar.width() / 20, bar.height() / 2);
+             QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, at);
+             QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, at);
+         }},
+        {"picking an alternate",
+         [&] {
+             // The press picks; the release lets go of the button for the
+             // tests after this one.
+             QWidget* take = viewer.views.alternatesStrip->cells.back();
+             QTest::mousePress(take, Qt::LeftButton, Qt::NoModifier, QPoint(20, 15));
+             QTest::mouseRelease(take, Qt::LeftButton, Qt::NoModifier, QPoint(20, 15));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gesture);
+        main.setFocus(MainViewController::Focus::grid);
+        // As after Return ran a search in the query field.
+        main.keys.returnAddsArmed = false;
+        c.run();
+        EXPECT_EQ(main.state().focus, MainViewController::Focus::viewer);
+        EXPECT_TRUE(main.keys.returnAddsArmed);
+    }
+}
+
+TEST(ViewerInTheMainView, TheSourceShotKeyLeavesTheSelectForItsShotWhereverTheDrawerHasNoSelect) {
+    MainViewer bench;
+    ViewerController& viewer = bench.viewer;
+    MainViewController& main = bench.main;
+    Range select;
+    select.id = RangeID{42};
+    select.shotID = bench.shots[1].id;
+    select.range = {1.2, 2.2};
+    struct Case {
+        const char* where;
+        MainViewController::Focus focus;
+        bool drawerOpen;
+    };
+    const Case cases[] = {
+        {"the viewer has the keys", MainViewController::Focus::viewer, false},
+        {"the open drawer has the keys but no select", MainViewController::Focus::stack, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        main.drawerPane.setExpanded(c.drawerOpen);
+        main.setFocus(c.focus);
+        viewer.showStackItem(select, bench.clip, bench.shots[1]);
+        ASSERT_TRUE(bench.flush(viewer));
+        ASSERT_TRUE(viewer.state.shownItem);
+        main.showStatus({});
+
+        QTest::keyClick(&main, Qt::Key_F, Qt::ShiftModifier);
+        ASSERT_TRUE(viewer.state.current);
+        EXPECT_FALSE(viewer.state.shownItem) << "the source shot, not the select";
+        EXPECT_EQ(viewer.state.current->shot.id, bench.shots[1].id);
+        EXPECT_EQ(viewer.state.inPoint, 1.2);
+        EXPECT_EQ(viewer.state.outPoint, 2.2);
+        EXPECT_EQ(main.parts.drawer->views.trailingLabel->status(), "source shot (not in current results)");
+        EXPECT_EQ(main.state().focus, MainViewController::Focus::grid);
+    }
 }
 
 } // namespace
