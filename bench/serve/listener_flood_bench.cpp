@@ -12,8 +12,8 @@ namespace {
 using namespace tarnix;
 
 // Good requests to a listener with the usual limits while clients that
-// connect, send nothing and reconnect at once keep every place taken: each
-// request's time from connecting to the whole answer.
+// connect, send nothing and reconnect as soon as they are closed hold most
+// of its places: each request's time from connecting to the whole answer.
 void GoodRequestsDuringASilentFlood(benchmark::State& state) {
     HTTPListener listener;
     const std::uint16_t port =

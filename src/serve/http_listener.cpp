@@ -24,6 +24,8 @@ namespace {
 class HttpConnection;
 
 constexpr std::chrono::milliseconds acceptRetryPause{100};
+// How often a listener with every place taken looks for one freed.
+constexpr std::chrono::milliseconds placeCheckPause{10};
 // How long an answered connection waits for the client to close.
 constexpr std::chrono::milliseconds lingering{1'000};
 
@@ -34,8 +36,10 @@ struct HTTPListener::Engine : std::enable_shared_from_this<HTTPListener::Engine>
 
     const ListenerLimits limits;
     HTTPHandler handler;
-    // Declared before the context so that connections released while the
-    // context shuts down can still count themselves out.
+    HTTPScreen screen;
+    // Connections holding a place. Declared before the context so that
+    // connections released while the context shuts down can still count
+    // themselves out.
     std::atomic<std::size_t> open{0};
     asio::io_context io;
     // Connections whose request is with the handler: only a reply holds
@@ -46,17 +50,25 @@ struct HTTPListener::Engine : std::enable_shared_from_this<HTTPListener::Engine>
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::optional<asio::ip::tcp::acceptor> acceptor;
     // Waits out a failed accept: the failure (no descriptors left, say)
-    // usually lasts, and retrying at once would spin.
+    // usually lasts, and retrying at once would spin. Also waits for a
+    // place while every one is taken.
     asio::steady_timer acceptPause{io};
-    // Connections that have sent nothing yet, oldest first; touched on the
-    // context's thread only. Entries that have since spoken or closed are
-    // passed over and pruned.
-    std::deque<std::weak_ptr<HttpConnection>> silent;
+    // Connections still without their whole request head, oldest first;
+    // touched on the context's thread only. Entries that have since sent
+    // it or closed are passed over and pruned.
+    std::deque<std::weak_ptr<HttpConnection>> headless;
+    // Where bytes nobody will read go. The context runs on one thread, so
+    // two reads into it never overlap.
+    std::array<char, 65'536> discard{};
     std::thread thread;
 
     void accept();
-    // Closes the connection silent longest; false when none is.
-    bool closeOldestSilent();
+    void awaitPlace();
+    // Accepts again after the pause.
+    void pauseThen(std::chrono::milliseconds pause);
+    // Closes the connection longest without its head, if it has had its
+    // grace; false when none has.
+    bool closeLongestHeadless();
 };
 
 namespace {
@@ -67,31 +79,33 @@ public:
         : engine_(engine), socket_(std::move(socket)), quiet_(engine.io), deadline_(engine.io) {
         ++engine_.open;
     }
-    ~HttpConnection() { --engine_.open; }
+    ~HttpConnection() { leave(); }
 
     void start() {
         closeAt(opened_ + std::min(engine_.limits.headerDeadline, engine_.limits.requestDeadline));
         read();
     }
 
-    // Whether no byte has come yet on a connection still open.
-    bool silent() const { return !heard_ && socket_.is_open(); }
+    // Whether the connection is open, unanswered and its request head not
+    // all in.
+    bool headless() const { return !head_ && !answered_ && socket_.is_open(); }
+    std::chrono::steady_clock::time_point opened() const { return opened_; }
 
     void close() {
         asio::error_code ignored;
         quiet_.cancel();
         deadline_.cancel();
         socket_.close(ignored);
+        leave();
     }
-
-    // Answers and closes without reading the request.
-    void refuse(HTTPResponse response) { write(std::move(response)); }
 
     void write(HTTPResponse response) {
         if (answered_) return;
         answered_ = true;
         quiet_.cancel();
         deadline_.cancel();
+        buffer_.clear();
+        buffer_.shrink_to_fit();
         auto bytes = std::make_shared<Bytes>(HTTPWire::serialize(response));
         auto self = shared_from_this();
         asio::async_write(socket_, asio::buffer(*bytes), [self, bytes](const asio::error_code&, std::size_t) {
@@ -105,35 +119,50 @@ public:
     }
 
 private:
+    // Reads grow the buffer by what the request can still need, so a
+    // connection that trickles holds a few bytes, not a read's worth.
     void read() {
         auto self = shared_from_this();
         quiet_.expires_after(engine_.limits.readTimeout);
         quiet_.async_wait([self](const asio::error_code& error) {
             if (!error) self->close();
         });
-        socket_.async_read_some(asio::buffer(chunk_), [self](const asio::error_code& error, std::size_t count) {
-            self->quiet_.cancel();
-            if (error) return self->close();
-            self->received(count);
-        });
+        const std::size_t kept = buffer_.size();
+        const std::size_t wanted = head_ ? std::min(total_ - kept, chunkBytes) : headChunkBytes;
+        buffer_.resize(kept + wanted);
+        socket_.async_read_some(asio::buffer(buffer_.data() + kept, wanted),
+                                [self, kept](const asio::error_code& error, std::size_t count) {
+                                    self->quiet_.cancel();
+                                    self->buffer_.resize(kept + (error ? 0 : count));
+                                    if (error) return self->close();
+                                    self->received();
+                                });
     }
 
-    void received(std::size_t count) {
-        heard_ = true;
-        buffer_.append(chunk_.data(), count);
+    void received() {
         if (buffer_.size() > maximumRequestBytes) return write(HTTPResponse::text("request too large", 413));
-        if (!headerIn_ && HTTPWire::hasHeaderBlock(buffer_)) {
-            headerIn_ = true;
+        if (!head_) {
+            const auto framing = HTTPWire::framing(buffer_);
+            if (!framing) return read();
+            // A body announced past the cap would be refused once it came.
+            if (framing->body > maximumRequestBytes - framing->head)
+                return write(HTTPResponse::text("request too large", 413));
+            try {
+                head_ = HTTPWire::parse(std::string_view(buffer_).substr(0, framing->head));
+            } catch (const HTTPError& error) {
+                return write(HTTPResponse::text(error.what(), 400));
+            }
+            headLength_ = framing->head;
+            total_ = framing->head + static_cast<std::size_t>(framing->body);
             closeAt(opened_ + engine_.limits.requestDeadline);
+            if (engine_.screen)
+                if (auto answer = engine_.screen(*head_, static_cast<std::size_t>(framing->body)))
+                    return write(std::move(*answer));
         }
-        auto length = HTTPWire::expectedLength(buffer_);
-        if (!length) return read();
-        HTTPRequest request;
-        try {
-            request = HTTPWire::parse(std::string_view(buffer_).substr(0, *length));
-        } catch (const HTTPError& error) {
-            return write(HTTPResponse::text(error.what(), 400));
-        }
+        if (buffer_.size() < total_) return read();
+        HTTPRequest request = *head_;
+        request.body.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(headLength_),
+                            buffer_.begin() + static_cast<std::ptrdiff_t>(total_));
         buffer_.clear();
         buffer_.shrink_to_fit();
         deadline_.cancel();
@@ -179,7 +208,7 @@ private:
     void drain() {
         reading_ = true;
         auto self = shared_from_this();
-        socket_.async_read_some(asio::buffer(chunk_), [self](const asio::error_code& error, std::size_t) {
+        socket_.async_read_some(asio::buffer(engine_.discard), [self](const asio::error_code& error, std::size_t) {
             self->reading_ = false;
             if (error) return self->close();
             self->drain();
@@ -193,13 +222,20 @@ private:
     void watch() {
         reading_ = true;
         auto self = shared_from_this();
-        socket_.async_read_some(asio::buffer(chunk_), [self](const asio::error_code& error, std::size_t) {
+        socket_.async_read_some(asio::buffer(engine_.discard), [self](const asio::error_code& error, std::size_t) {
             self->reading_ = false;
             if (self->answered_) return error ? self->close() : self->drain();
             if (!error) return self->watch();
             self->hungUp_ = true;
             for (auto& then : std::exchange(self->hangUps_, {})) then();
         });
+    }
+
+    // Gives up the connection's place, once: at its close, so that a place
+    // freed is free at once, or when it goes without one.
+    void leave() {
+        if (!left_) --engine_.open;
+        left_ = true;
     }
 
     // Setting a new time cancels the wait for the old one.
@@ -211,65 +247,80 @@ private:
         });
     }
 
+    static constexpr std::size_t headChunkBytes = 4'096;
+    static constexpr std::size_t chunkBytes = 65'536;
+
     HTTPListener::Engine& engine_;
     asio::ip::tcp::socket socket_;
     asio::steady_timer quiet_;
     asio::steady_timer deadline_;
     const std::chrono::steady_clock::time_point opened_ = std::chrono::steady_clock::now();
-    std::array<char, 65'536> chunk_{};
     std::string buffer_;
+    // The request without its body, once its head is in, and where in the
+    // buffer its body lies.
+    std::optional<HTTPRequest> head_;
+    std::size_t headLength_ = 0;
+    std::size_t total_ = 0;
     std::vector<std::function<void()>> hangUps_;
-    bool heard_ = false;
     bool hungUp_ = false;
     bool reading_ = false;
-    bool headerIn_ = false;
     bool answered_ = false;
+    bool left_ = false;
 };
 
 } // namespace
 
 void HTTPListener::Engine::accept() {
     if (!acceptor || !acceptor->is_open()) return;
+    if (open >= limits.maximumConnections) return awaitPlace();
     acceptor->async_accept([this](const asio::error_code& error, asio::ip::tcp::socket socket) {
         if (error == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
-        if (error) {
-            acceptPause.expires_after(acceptRetryPause);
-            acceptPause.async_wait([this](const asio::error_code& waited) {
-                if (!waited) accept();
-            });
-            return;
-        }
-        // At the cap a newcomer takes the place of the connection that has
-        // sent nothing for longest: clients that connect, say nothing and
-        // connect again as soon as they are closed would otherwise hold
-        // every place while anyone with a request waits behind them. A
-        // closed connection counts itself out a moment later, so the count
-        // may pass the cap by those few.
-        const bool full = open >= limits.maximumConnections && !closeOldestSilent();
+        if (error) return pauseThen(acceptRetryPause);
         auto connection = std::make_shared<HttpConnection>(*this, std::move(socket));
-        if (full) {
-            connection->refuse(HTTPResponse::text("too many connections", 503));
-        } else {
-            connection->start();
-            if (silent.size() >= 2 * limits.maximumConnections)
-                std::erase_if(silent, [](const std::weak_ptr<HttpConnection>& entry) {
-                    const auto live = entry.lock();
-                    return !live || !live->silent();
-                });
-            silent.push_back(connection);
-        }
+        connection->start();
+        if (headless.size() >= 2 * limits.maximumConnections)
+            std::erase_if(headless, [](const std::weak_ptr<HttpConnection>& entry) {
+                const auto live = entry.lock();
+                return !live || !live->headless();
+            });
+        headless.push_back(connection);
         accept();
     });
 }
 
-bool HTTPListener::Engine::closeOldestSilent() {
-    while (!silent.empty()) {
-        const std::shared_ptr<HttpConnection> oldest = silent.front().lock();
-        silent.pop_front();
-        if (oldest && oldest->silent()) {
-            oldest->close();
-            return true;
+// With every place taken, newcomers wait in the system's queue of
+// connections, in the order they came, until a place is free: so clients
+// that trickle their head, or say nothing, and come back as soon as they
+// are closed cannot jump ahead of anyone with a request. A place is taken
+// from a connection only for a newcomer already waiting.
+void HTTPListener::Engine::awaitPlace() {
+    acceptor->async_wait(asio::ip::tcp::acceptor::wait_read, [this](const asio::error_code& error) {
+        if (error == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
+        if (error || (open >= limits.maximumConnections && !closeLongestHeadless())) return pauseThen(placeCheckPause);
+        accept();
+    });
+}
+
+void HTTPListener::Engine::pauseThen(std::chrono::milliseconds pause) {
+    acceptPause.expires_after(pause);
+    acceptPause.async_wait([this](const asio::error_code& waited) {
+        if (!waited) accept();
+    });
+}
+
+bool HTTPListener::Engine::closeLongestHeadless() {
+    const auto graceStart = std::chrono::steady_clock::now() - limits.headerGrace;
+    while (!headless.empty()) {
+        const std::shared_ptr<HttpConnection> oldest = headless.front().lock();
+        if (!oldest || !oldest->headless()) {
+            headless.pop_front();
+            continue;
         }
+        // Every later one opened later still.
+        if (oldest->opened() > graceStart) return false;
+        headless.pop_front();
+        oldest->close();
+        return true;
     }
     return false;
 }
@@ -284,9 +335,10 @@ HTTPListener::~HTTPListener() {
     engine_->waiting.clear();
 }
 
-std::uint16_t HTTPListener::start(std::uint16_t port, HTTPHandler handler) {
+std::uint16_t HTTPListener::start(std::uint16_t port, HTTPHandler handler, HTTPScreen screen) {
     auto& engine = *engine_;
     engine.handler = std::move(handler);
+    engine.screen = std::move(screen);
     asio::ip::tcp::acceptor acceptor(engine.io);
     const asio::ip::tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
     asio::error_code error;
@@ -295,7 +347,9 @@ std::uint16_t HTTPListener::start(std::uint16_t port, HTTPHandler handler) {
     acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), error);
     acceptor.bind(endpoint, error);
     if (error) throw HTTPError::bind(port, "bind: " + error.message());
-    acceptor.listen(64, error);
+    // A burst of clients waits in the system's queue for its accept, not
+    // in retried handshakes.
+    acceptor.listen(asio::socket_base::max_listen_connections, error);
     if (error) throw HTTPError::bind(port, "listen: " + error.message());
     const std::uint16_t bound = acceptor.local_endpoint().port();
     asio::post(engine.io, [&engine, acceptor = std::move(acceptor)]() mutable {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "serve/http_message.h"
@@ -39,6 +40,11 @@ private:
 // Called on the listener's thread for each whole, well-formed request; it
 // must return quickly and answer through the reply, now or later.
 using HTTPHandler = std::function<void(HTTPRequest, HTTPReply)>;
+// Called on the listener's thread once a request's head has arrived, before
+// its body is read: `head` has no body, `bodyLength` is what content-length
+// announces. An answer given here is sent at once; the body is then never
+// read whole nor handed to the handler.
+using HTTPScreen = std::function<std::optional<HTTPResponse>(const HTTPRequest& head, std::size_t bodyLength)>;
 
 // The largest request a connection may send; one byte more is answered 413.
 inline constexpr std::size_t maximumRequestBytes = 8'388'608;
@@ -49,14 +55,21 @@ struct ListenerLimits {
     // A request still incomplete this long after the connection opened is
     // closed the same way, however slowly its bytes keep arriving.
     std::chrono::milliseconds requestDeadline{30'000};
-    // A connection that has not sent its whole header block this long after
-    // it opened is closed the same way, so clients that send nothing, or
-    // trickle, cannot hold every connection for long.
+    // A connection that has not sent its whole request head this long after
+    // it opened is closed the same way, however often its bytes come: a
+    // client that trickles holds a place no longer than this each time.
     std::chrono::milliseconds headerDeadline{3'000};
-    // Connections open at once. One more closes the open connection that
-    // has sent nothing for longest in its favour, or is answered 503 and
-    // closed when every open one has sent something.
-    std::size_t maximumConnections = 64;
+    // Connections open at once. A place costs a descriptor and a small
+    // buffer, so there are enough for a few hundred clients that trickle or
+    // reconnect while staying well inside the usual 1,024 descriptors. With
+    // every place taken, newcomers wait unaccepted, in the order they came,
+    // until one is free.
+    std::size_t maximumConnections = 256;
+    // With every place taken, the connection that has gone longest without
+    // its whole request head gives its place to the next newcomer, once it
+    // has had this long to send it. So a client whose request is on its
+    // way, as in a burst, is never cut.
+    std::chrono::milliseconds headerGrace{1'000};
 };
 
 // The loopback TCP endpoint of the local server: accepts on 127.0.0.1 only,
@@ -71,7 +84,7 @@ public:
 
     // Port 0 lets the system choose; answers the port bound. Throws
     // HTTPError::bind with the port asked for and the system's reason.
-    std::uint16_t start(std::uint16_t port, HTTPHandler handler);
+    std::uint16_t start(std::uint16_t port, HTTPHandler handler, HTTPScreen screen = nullptr);
     // Stops accepting; connections already accepted are still answered.
     void stop();
 

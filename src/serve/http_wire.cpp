@@ -89,9 +89,7 @@ std::map<std::string, std::string> queryPairs(std::string_view text) {
 
 } // namespace
 
-bool HTTPWire::hasHeaderBlock(std::string_view buffer) { return buffer.find(terminator) != std::string_view::npos; }
-
-std::optional<std::size_t> HTTPWire::expectedLength(std::string_view buffer) {
+std::optional<HTTPWire::Framing> HTTPWire::framing(std::string_view buffer) {
     auto end = buffer.find(terminator);
     if (end == std::string_view::npos) return std::nullopt;
     const std::string head = validUTF8(buffer.substr(0, end));
@@ -110,10 +108,14 @@ std::optional<std::size_t> HTTPWire::expectedLength(std::string_view buffer) {
     }
     // A negative length would end the request inside its own header block.
     if (contentLength < 0) contentLength = 0;
-    const std::size_t headerLength = end + terminator.size();
-    if (static_cast<std::uint64_t>(contentLength) > std::numeric_limits<std::size_t>::max() - headerLength)
-        return std::nullopt;
-    const std::size_t total = headerLength + static_cast<std::size_t>(contentLength);
+    return Framing{end + terminator.size(), static_cast<std::uint64_t>(contentLength)};
+}
+
+std::optional<std::size_t> HTTPWire::expectedLength(std::string_view buffer) {
+    const auto laid = framing(buffer);
+    if (!laid) return std::nullopt;
+    if (laid->body > std::numeric_limits<std::size_t>::max() - laid->head) return std::nullopt;
+    const std::size_t total = laid->head + static_cast<std::size_t>(laid->body);
     if (buffer.size() < total) return std::nullopt;
     return total;
 }

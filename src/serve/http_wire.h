@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -17,8 +18,13 @@ struct HTTPWire {
     // The byte length of the first request in the buffer (header block,
     // blank line and body), or nothing while it has not all arrived.
     static std::optional<std::size_t> expectedLength(std::string_view buffer);
-    // Whether the buffer holds a whole header block, ended by the blank line.
-    static bool hasHeaderBlock(std::string_view buffer);
+    // How a request is laid out once its header block is in.
+    struct Framing {
+        std::size_t head = 0; // the header block with its blank line
+        std::uint64_t body = 0; // what content-length announces
+    };
+    // Nothing while the buffer holds no whole header block.
+    static std::optional<Framing> framing(std::string_view buffer);
     // Exactly one request's bytes; throws HTTPError::malformed.
     static HTTPRequest parse(std::string_view bytes);
     static Bytes serialize(const HTTPResponse& response);

@@ -13,14 +13,15 @@ nlohmann::json idOrNull(const std::optional<nlohmann::json>& id) { return id ? *
 
 } // namespace
 
-nlohmann::json Message::params() const {
+const nlohmann::json& Message::params() const {
+    static const nlohmann::json none = nlohmann::json::object();
     auto found = raw.find("params");
     if (found != raw.end() && found->is_object()) return *found;
-    return nlohmann::json::object();
+    return none;
 }
 
 std::optional<std::string> Message::protocolVersion() const {
-    const auto given = params();
+    const auto& given = params();
     if (auto meta = given.find("_meta"); meta != given.end() && meta->is_object()) {
         auto version = meta->find("io.modelcontextprotocol/protocolVersion");
         if (version != meta->end() && version->is_string()) return version->get<std::string>();

@@ -38,8 +38,9 @@ struct Message {
     std::optional<nlohmann::json> id;
     nlohmann::json raw; // the whole request object
 
-    // The "params" object; an empty object when it is anything else.
-    nlohmann::json params() const;
+    // The "params" object; an empty object when it is anything else. A
+    // view, not a copy: params can be as large as the request.
+    const nlohmann::json& params() const;
     // From params' "_meta" first, then params' "protocolVersion".
     std::optional<std::string> protocolVersion() const;
     bool isNotification() const { return !id.has_value(); }

@@ -131,11 +131,12 @@ nlohmann::json MCPServer::discover() const {
 }
 
 nlohmann::json MCPServer::callTool(const JSONRPC::Message& message) {
-    const auto params = message.params();
+    const auto& params = message.params();
     auto name = params.find("name");
     if (name == params.end() || !name->is_string()) return decorate(MCPTools::errorResult("tools/call needs a name"));
+    static const nlohmann::json noArguments = nlohmann::json::object();
     auto given = params.find("arguments");
-    const nlohmann::json arguments = given != params.end() && given->is_object() ? *given : nlohmann::json::object();
+    const nlohmann::json& arguments = given != params.end() && given->is_object() ? *given : noArguments;
     try {
         nlohmann::json answer = MCPTools::call(name->get<std::string>(), arguments, studio_);
         nlohmann::json text = {{"type", "text"}, {"text", JSONRPC::serializeText(answer)}};

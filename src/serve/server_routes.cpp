@@ -9,6 +9,7 @@
 #include "domain/base/json.h"
 #include "domain/base/text.h"
 #include "media/frame_encoder.h"
+#include "serve/http_listener.h"
 #include "serve/json_rpc.h"
 #include "serve/mcp_server.h"
 #include "serve/mcp_tools.h"
@@ -34,16 +35,24 @@ std::optional<double> queryNumber(const HTTPRequest& request, const std::string&
     return numberFromText(found->second);
 }
 
-HTTPResponse mcp(const HTTPRequest& request, Studio& studio) {
+RouteAnswer mcp(const HTTPRequest& request) {
     JSONRPC::Message message;
     try {
         message = JSONRPC::parse(request.bodyText());
     } catch (const JSONRPC::Failure& failure) {
-        return HTTPResponse::json(JSONRPC::encodeError(failure.code, failure.what(), failure.data, std::nullopt), 400);
+        HTTPResponse refusal =
+            HTTPResponse::json(JSONRPC::encodeError(failure.code, failure.what(), failure.data, std::nullopt), 400);
+        return [refusal](Studio&) { return refusal; };
     }
-    MCPServer server(studio);
-    if (auto body = server.handle(message)) return HTTPResponse::json(std::move(*body));
-    return HTTPResponse::accepted();
+    return [message = std::move(message)](Studio& studio) {
+        MCPServer server(studio);
+        if (auto body = server.handle(message)) return HTTPResponse::json(std::move(*body));
+        return HTTPResponse::accepted();
+    };
+}
+
+RouteAnswer eventStream(const HTTPRequest&) {
+    return [](Studio&) { return HTTPResponse::text("this server does not open an event stream", 405); };
 }
 
 // A body that is not a JSON object calls the tool without arguments; one
@@ -60,13 +69,27 @@ nlohmann::json toolArguments(const HTTPRequest& request) {
     return body.is_object() ? body : nlohmann::json::object();
 }
 
-HTTPResponse callTool(const HTTPRequest& request, Studio& studio) {
-    const std::string name = request.path.substr(std::string_view("/call/").size());
+RouteAnswer callTool(const HTTPRequest& request) {
+    std::string name = request.path.substr(std::string_view("/call/").size());
+    nlohmann::json arguments;
     try {
-        return jsonAnswer(MCPTools::call(name, toolArguments(request), studio));
+        arguments = toolArguments(request);
     } catch (...) {
-        return jsonAnswer({{"error", toolFailureText(name, std::current_exception())}}, 400);
+        return [name, failure = std::current_exception()](Studio&) {
+            return jsonAnswer({{"error", toolFailureText(name, failure)}}, 400);
+        };
     }
+    return [name = std::move(name), arguments = std::move(arguments)](Studio& studio) {
+        try {
+            return jsonAnswer(MCPTools::call(name, arguments, studio));
+        } catch (...) {
+            return jsonAnswer({{"error", toolFailureText(name, std::current_exception())}}, 400);
+        }
+    };
+}
+
+RouteAnswer tools(const HTTPRequest&) {
+    return [](Studio&) { return jsonAnswer({{"tools", toolCatalog()}}); };
 }
 
 HTTPResponse thumb(const HTTPRequest& request, Studio& studio) {
@@ -126,16 +149,24 @@ HTTPResponse jsonAnswer(const nlohmann::json& object, int status) {
     return HTTPResponse::json(JSONRPC::serialize(object), status);
 }
 
-HTTPResponse route(const HTTPRequest& request, Studio& studio) {
-    const auto& method = request.method;
-    const auto& path = request.path;
-    if (method == "POST" && path == "/mcp") return mcp(request, studio);
-    if (method == "GET" && path == "/mcp") return HTTPResponse::text("this server does not open an event stream", 405);
-    if (method == "POST" && path.starts_with("/call/")) return callTool(request, studio);
-    if (method == "GET" && path == "/tools") return jsonAnswer({{"tools", toolCatalog()}});
-    if (method == "GET" && path == "/thumb") return thumb(request, studio);
-    if (method == "GET" && path == "/audio") return audio(request, studio);
-    return jsonAnswer({{"error", "no route for " + excerpt(method) + " " + excerpt(path)}}, 404);
+std::optional<Route> findRoute(std::string_view method, std::string_view path) {
+    if (method == "POST" && path == "/mcp") return Route{maximumRequestBytes, mcp};
+    if (method == "GET" && path == "/mcp") return Route{smallBodyLimit, eventStream};
+    if (method == "POST" && path.starts_with("/call/")) return Route{maximumRequestBytes, callTool};
+    if (method == "GET" && path == "/tools") return Route{smallBodyLimit, tools};
+    if (method == "GET" && path == "/thumb")
+        return Route{smallBodyLimit, [](const HTTPRequest& request) -> RouteAnswer {
+                         return [request](Studio& studio) { return thumb(request, studio); };
+                     }};
+    if (method == "GET" && path == "/audio")
+        return Route{smallBodyLimit, [](const HTTPRequest& request) -> RouteAnswer {
+                         return [request](Studio& studio) { return audio(request, studio); };
+                     }};
+    return std::nullopt;
+}
+
+HTTPResponse noRoute(const HTTPRequest& request) {
+    return jsonAnswer({{"error", "no route for " + excerpt(request.method) + " " + excerpt(request.path)}}, 404);
 }
 
 } // namespace tarnix

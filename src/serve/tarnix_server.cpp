@@ -4,15 +4,16 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include "core/studio/work_pool.h"
 #include "domain/base/json.h"
 #include "domain/base/log.h"
 #include "domain/base/text.h"
@@ -25,6 +26,8 @@ namespace {
 
 constexpr std::size_t panelNameLimit = 60;
 constexpr std::chrono::seconds refusalNotePause{10};
+// Threads reading request bodies: two let a small request pass one large.
+constexpr std::int64_t bodyReaders = 2;
 
 std::string hexOf(const unsigned char* bytes, std::size_t count) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -52,14 +55,56 @@ bool tokensMatch(std::string_view a, std::string_view b) {
     return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// Far more than the discovery file ever holds.
+constexpr std::size_t discoveryByteLimit = 4'096;
+
+// Why the discovery file is not read for its token, or nothing when it may
+// be. Anything else in its place (a link, a pipe, a device, a folder,
+// another user's file, a large one) could hang the launch, eat memory or
+// hand the server a token someone chose.
+std::optional<std::string> unreadableReason(int fd, const struct stat& info) {
+    if (fd < 0 && errno == ELOOP) return "is a symbolic link";
+    if (fd < 0) return std::string("cannot be opened (") + std::strerror(errno) + ")";
+    if (!S_ISREG(info.st_mode)) return "is not a regular file";
+    if (info.st_uid != ::geteuid()) return "belongs to another user";
+    if (static_cast<std::uint64_t>(info.st_size) > discoveryByteLimit)
+        return "is larger than " + std::to_string(discoveryByteLimit) + " bytes";
+    return std::nullopt;
+}
+
+// The text of the discovery file, or nothing when there is none or it may
+// not be read: then the log says why.
+std::optional<std::string> discoveryText(const std::filesystem::path& file) {
+    // Opened without waiting, so that a pipe in its place cannot hold the
+    // launch, and without following a link.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return std::nullopt;
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) != 0) info.st_mode = 0;
+    if (auto reason = unreadableReason(fd, info)) {
+        if (fd >= 0) ::close(fd);
+        Logger("server").notice("serve.json " + *reason + ": its token is not used, a new one is made");
+        return std::nullopt;
+    }
+    std::string text(discoveryByteLimit + 1, '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t count = ::read(fd, text.data() + done, text.size() - done);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        done += static_cast<std::size_t>(count);
+    }
+    ::close(fd);
+    text.resize(std::min(done, discoveryByteLimit));
+    return text;
+}
+
 std::optional<std::string> storedToken(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
+    const auto text = discoveryText(file);
+    if (!text) return std::nullopt;
     nlohmann::json object;
     try {
-        object = parseJson(text.str());
+        object = parseJson(*text);
     } catch (const DecodingError&) {
         return std::nullopt;
     }
@@ -107,16 +152,17 @@ void removeStalePartials(const std::filesystem::path& file) {
 
 // Written whole under a fresh name made owner-only from the start, flushed,
 // then moved over the old file, so no reader ever sees a partial file or one
-// readable by others.
-bool writeDiscovery(const ServerAddress& address, const std::filesystem::path& file) {
+// readable by others; the move replaces a link in its place, never what the
+// link names. Answers why it could not be written, or nothing.
+std::optional<std::string> writeDiscovery(const ServerAddress& address, const std::filesystem::path& file) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    if (error) return false;
+    if (error) return "its folder cannot be made (" + error.message() + ")";
     const std::string text = JSONRPC::serializeText(
         {{"port", address.port}, {"token", address.token}, {"url", address.url()}, {"mcp", address.mcpURL()}});
     const std::filesystem::path partial = partialPath(file);
     int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) return std::string(std::strerror(errno));
     // Exactly owner-only whatever the umask, before a byte is written.
     bool written = ::fchmod(fd, 0600) == 0;
     for (std::size_t done = 0; written && done < text.size();) {
@@ -129,11 +175,10 @@ bool writeDiscovery(const ServerAddress& address, const std::filesystem::path& f
     }
     written = written && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
-    if (!written || ::rename(partial.c_str(), file.c_str()) != 0) {
-        std::filesystem::remove(partial, error);
-        return false;
-    }
-    return true;
+    const int failure = !written ? errno : ::rename(partial.c_str(), file.c_str()) != 0 ? errno : 0;
+    if (failure == 0) return std::nullopt;
+    std::filesystem::remove(partial, error);
+    return std::string(std::strerror(failure));
 }
 
 // The host of an origin as a URL reader gives it, or nothing when the text
@@ -226,6 +271,66 @@ std::string panelName(const HTTPRequest& request) {
 
 HTTPResponse gone() { return HTTPResponse::text("gone", 500); }
 
+HTTPResponse health() { return jsonAnswer({{"name", "tarnix"}, {"ok", true}}); }
+
+HTTPResponse tooLarge() { return HTTPResponse::text("request too large", 413); }
+
+bool isPairing(const HTTPRequest& request) { return request.method == "POST" && request.path == "/pair"; }
+
+// The token in force, and the refusals of requests without it: what the
+// listener's thread asks of the server, shared with it so that it never
+// holds the server itself.
+class Admission {
+public:
+    std::string token() const {
+        std::lock_guard lock(mutex_);
+        return token_;
+    }
+    void setToken(std::string token) {
+        std::lock_guard lock(mutex_);
+        token_ = std::move(token);
+    }
+
+    // Counted, and noted in the log at most once a refusalNotePause, so a
+    // caller guessing cannot flood it. What was sent as a token is never
+    // written: a near miss would give most of the real one away.
+    void noteRefusal(const HTTPRequest& request) {
+        std::lock_guard lock(mutex_);
+        ++refusalsUnnoted_;
+        const auto now = std::chrono::steady_clock::now();
+        if (refusalNoted_ && now - *refusalNoted_ < refusalNotePause) return;
+        Logger("server").notice("refused " + countedNoun(refusalsUnnoted_, "request", "requests") +
+                                " without a good token, the latest " + excerpt(request.method) + " " +
+                                excerpt(request.path));
+        refusalsUnnoted_ = 0;
+        refusalNoted_ = now;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string token_;
+    std::int64_t refusalsUnnoted_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> refusalNoted_;
+};
+
+// The pipeline up to the routes, from a request's head alone, before its
+// body is read: what it refuses costs the main thread nothing, however
+// large the body. Nothing passes on to the main thread.
+std::optional<HTTPResponse> screen(const HTTPRequest& head, std::size_t bodyLength, Admission& admission) {
+    if (auto refused = checkOrigin(head)) return refused;
+    if (head.method == "OPTIONS") return withCORS({204, {}, {}}, head);
+    if (head.path == "/health") return std::nullopt;
+    if (isPairing(head)) return bodyLength > smallBodyLimit ? std::optional(withCORS(tooLarge(), head)) : std::nullopt;
+    if (!authorized(head, admission.token())) {
+        admission.noteRefusal(head);
+        return withCORS(jsonAnswer({{"error", "bad or missing token"}}, 401), head);
+    }
+    const auto route = findRoute(head.method, head.path);
+    if (!route) return withCORS(noRoute(head), head);
+    if (bodyLength > route->bodyLimit) return withCORS(tooLarge(), head);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string ServerAddress::url() const { return "http://127.0.0.1:" + std::to_string(port); }
@@ -247,51 +352,51 @@ struct TarnixServer::State : std::enable_shared_from_this<TarnixServer::State> {
     const std::uint16_t port;
     MainQueue& mainQueue;
     std::shared_ptr<HTTPListener> listener;
+    const std::shared_ptr<Admission> admission = std::make_shared<Admission>();
     // Touched on the main thread only.
     std::optional<ServerAddress> address;
-    std::string token;
     Approve approve;
     std::function<void()> withdraw;
     // The pairing being asked about, if any: each has its own number, so a
     // late answer to one withdrawn cannot settle the next.
     std::optional<std::uint64_t> asking;
     std::uint64_t questions = 0;
-    // Refusals for want of a good token: counted, and noted in the log at
-    // most once a refusalNotePause, so a caller guessing cannot flood it.
-    std::int64_t refusalsUnnoted = 0;
-    std::optional<std::chrono::steady_clock::time_point> refusalNoted;
 
-    void noteRefusal(const HTTPRequest& request);
-
-    void respond(const HTTPRequest& request, const HTTPReply& reply);
-    void pair(const HTTPRequest& request, const HTTPReply& reply);
+    void pair(const HTTPRequest& request, const std::string& panel, const HTTPReply& reply);
+    // Writes the discovery file for the address in force, or says in the
+    // log why it could not.
+    void publish() const;
 };
 
-void TarnixServer::State::respond(const HTTPRequest& request, const HTTPReply& reply) {
-    if (auto refused = checkOrigin(request)) return reply(std::move(*refused));
-    auto answer = [&request, &reply](HTTPResponse response) { reply(withCORS(std::move(response), request)); };
-    if (request.method == "OPTIONS") return answer({204, {}, {}});
-    if (request.path == "/health") return answer(jsonAnswer({{"name", "tarnix"}, {"ok", true}}));
-    if (request.method == "POST" && request.path == "/pair") return pair(request, reply);
-    if (authorized(request, token)) return answer(route(request, studio));
-    noteRefusal(request);
-    answer(jsonAnswer({{"error", "bad or missing token"}}, 401));
+namespace {
+
+// The main thread's part of a request that passed the screen.
+using MainStep = std::function<void(TarnixServer::State&, const HTTPReply&)>;
+
+// Reads the body of a request that passed the screen, the slow part for a
+// large one, so that it runs off the main thread; the request kept for the
+// main thread's part goes without its body.
+MainStep prepare(HTTPRequest request) {
+    if (request.path == "/health")
+        return [request](TarnixServer::State&, const HTTPReply& reply) { reply(withCORS(health(), request)); };
+    if (isPairing(request)) {
+        std::string panel = panelName(request);
+        request.body.clear();
+        return [request = std::move(request), panel = std::move(panel)](
+                   TarnixServer::State& server, const HTTPReply& reply) { server.pair(request, panel, reply); };
+    }
+    const auto route = findRoute(request.method, request.path);
+    RouteAnswer answer = route ? route->prepare(request) : [refusal = noRoute(request)](Studio&) { return refusal; };
+    request.body.clear();
+    return [request = std::move(request), answer = std::move(answer)](TarnixServer::State& server,
+                                                                      const HTTPReply& reply) {
+        reply(withCORS(answer(server.studio), request));
+    };
 }
 
-// What was sent as a token is never written: a near miss would give most
-// of the real one away.
-void TarnixServer::State::noteRefusal(const HTTPRequest& request) {
-    ++refusalsUnnoted;
-    const auto now = std::chrono::steady_clock::now();
-    if (refusalNoted && now - *refusalNoted < refusalNotePause) return;
-    Logger("server").notice("refused " + countedNoun(refusalsUnnoted, "request", "requests") +
-                            " without a good token, the latest " + excerpt(request.method) + " " +
-                            excerpt(request.path));
-    refusalsUnnoted = 0;
-    refusalNoted = now;
-}
+} // namespace
 
-void TarnixServer::State::pair(const HTTPRequest& request, const HTTPReply& reply) {
+void TarnixServer::State::pair(const HTTPRequest& request, const std::string& panel, const HTTPReply& reply) {
     auto answer = [request, reply](HTTPResponse response) { reply(withCORS(std::move(response), request)); };
     if (!approve)
         return answer(jsonAnswer(
@@ -314,7 +419,6 @@ void TarnixServer::State::pair(const HTTPRequest& request, const HTTPReply& repl
             if (server->withdraw) server->withdraw();
         });
     });
-    const std::string panel = panelName(request);
     Logger("server").notice("asking whether " + panel + " may pair");
     approve(panel, [weak, answer, question](bool allowed) {
         auto server = weak.lock();
@@ -327,6 +431,11 @@ void TarnixServer::State::pair(const HTTPRequest& request, const HTTPReply& repl
     });
 }
 
+void TarnixServer::State::publish() const {
+    if (auto failure = writeDiscovery(*address, discovery))
+        Logger("server").error("serve.json could not be written, so panels cannot find this studio: " + *failure);
+}
+
 TarnixServer::TarnixServer(Studio& studio, std::filesystem::path studioFolder, std::uint16_t port, MainQueue& mainQueue,
                            std::shared_ptr<HTTPListener> listener)
     : state_(std::make_shared<State>(studio, studioFolder / "serve.json", port, mainQueue, std::move(listener))) {}
@@ -335,32 +444,51 @@ TarnixServer::~TarnixServer() = default;
 
 ServerAddress TarnixServer::start() {
     auto& state = *state_;
-    state.token = storedToken(state.discovery).value_or(newToken());
+    state.admission->setToken(storedToken(state.discovery).value_or(newToken()));
     std::weak_ptr<State> weak = state_;
     MainQueue* mainQueue = &state.mainQueue;
-    // Runs on the listener's thread: it only looks whether the server is
-    // still there and hands the request to the main thread.
-    const std::uint16_t bound =
-        state.listener->start(state.port, [weak, mainQueue](HTTPRequest request, HTTPReply reply) {
+    // Bodies are read here, off both the main thread and the listener's.
+    auto readers = std::make_shared<WorkPool>(bodyReaders, 0);
+    // Both run on the listener's thread and never hold the server: the
+    // listener may outlive it, and must not be the one to free it.
+    auto screening = [weak, admission = state.admission](const HTTPRequest& head,
+                                                         std::size_t bodyLength) -> std::optional<HTTPResponse> {
+        if (weak.expired()) return gone();
+        return screen(head, bodyLength, *admission);
+    };
+    auto handling = [weak, mainQueue, readers](HTTPRequest request, HTTPReply reply) {
+        if (weak.expired()) return reply(gone());
+        const bool bodyless = request.body.empty();
+        auto step = [weak, mainQueue, readers = std::weak_ptr(readers), request = std::move(request),
+                     reply = std::move(reply)](std::stop_token) mutable {
+            auto main = std::make_shared<MainStep>(prepare(std::move(request)));
+            // As below: the queue is only known to be there while the server is.
             if (weak.expired()) return reply(gone());
-            mainQueue->post([weak, request = std::move(request), reply = std::move(reply)] {
+            mainQueue->post([weak, readers, main = std::move(main), reply = std::move(reply)]() mutable {
                 auto server = weak.lock();
                 if (!server) return reply(gone());
-                server->respond(request, reply);
+                (*main)(*server, reply);
+                // What a large body was read into takes about as long to
+                // free as to read, so it goes back to be freed there too.
+                if (auto pool = readers.lock()) pool->start([freed = std::move(main)](std::stop_token) {});
             });
-        });
-    state.address = ServerAddress{bound, state.token};
+        };
+        if (bodyless) return step({});
+        readers->start(std::move(step));
+    };
+    const std::uint16_t bound = state.listener->start(state.port, std::move(handling), std::move(screening));
+    state.address = ServerAddress{bound, state.admission->token()};
     removeStalePartials(state.discovery);
-    writeDiscovery(*state.address, state.discovery);
+    state.publish();
     return *state.address;
 }
 
 std::optional<ServerAddress> TarnixServer::resetToken() {
     auto& state = *state_;
     if (!state.address) return std::nullopt;
-    state.token = newToken();
-    state.address->token = state.token;
-    writeDiscovery(*state.address, state.discovery);
+    state.address->token = newToken();
+    state.admission->setToken(state.address->token);
+    state.publish();
     return state.address;
 }
 

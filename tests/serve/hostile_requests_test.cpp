@@ -53,7 +53,7 @@ TEST(HostileRequests, EachIsAnsweredAndTheNextGoodRequestIsServed) {
          false, 400, deepRefusal},
         {"tool route body nested 100,000 deep", requestText("POST", "/call/search", nested(100'000), bearer), false,
          400, deepRefusal},
-        {"pairing body nested 100,000 deep", requestText("POST", "/pair", nested(100'000)), false, 403,
+        {"pairing body nested 30,000 deep", requestText("POST", "/pair", nested(30'000)), false, 403,
          "Pairing needs the Tarnix app."},
         {"huge but allowed body",
          mcp(rpcBody(R"("id":1,"method":"ping","params":{"pad":")" + std::string(7'000'000, 'p') + "\"}")), false, 200,
@@ -69,7 +69,8 @@ TEST(HostileRequests, EachIsAnsweredAndTheNextGoodRequestIsServed) {
          "not a JSON object"},
         {"length longer than the body", pingHead + "content-length: 1000\r\n\r\n" + ping, true, 0, ""},
         {"negative length", pingHead + "content-length: -40\r\n\r\n" + ping, false, 400, "not a JSON object"},
-        {"largest length there is", pingHead + "content-length: 9223372036854775807\r\n\r\n" + ping, true, 0, ""},
+        {"largest length there is", pingHead + "content-length: 9223372036854775807\r\n\r\n" + ping, true, 413,
+         "request too large"},
         // A length that does not read as a number counts as none.
         {"length past any number", pingHead + "content-length: 99999999999999999999999\r\n\r\n" + ping, false, 400,
          "not a JSON object"},
@@ -98,6 +99,41 @@ TEST(HostileRequests, EachIsAnsweredAndTheNextGoodRequestIsServed) {
         const auto next = fixture.rpc(nlohmann::json::parse(ping));
         EXPECT_EQ(next["id"], 1) << "after " << c.name;
     }
+}
+
+// A request refused from its head alone is answered before its body comes,
+// and without the main thread: here nothing runs the main queue, and each
+// client announces a large body but sends only its first bytes.
+TEST(HostileRequests, WhatTheHeadRefusesIsAnsweredWithoutTheBodyOrTheMainThread) {
+    ServerFixture fixture;
+    const std::string bearer = "authorization: Bearer " + fixture.address.token + "\r\n";
+    const std::string large = "content-length: 6700000\r\n\r\n{\"pad\":\"";
+    struct Refusal {
+        std::string name;
+        std::string head;
+        int status;
+        std::string body;
+    };
+    const Refusal cases[] = {
+        {"no token", "POST /mcp HTTP/1.1\r\n", 401, R"({"error":"bad or missing token"})"},
+        {"wrong token", "POST /call/search?token=" + std::string(64, '0') + " HTTP/1.1\r\n", 401,
+         R"({"error":"bad or missing token"})"},
+        {"pairing", "POST /pair HTTP/1.1\r\n", 413, "request too large"},
+        {"a route that reads no body", "GET /tools HTTP/1.1\r\n" + bearer, 413, "request too large"},
+        {"no such route", "POST /nowhere HTTP/1.1\r\n" + bearer, 404, R"({"error":"no route for POST /nowhere"})"},
+        {"foreign origin", "POST /mcp HTTP/1.1\r\norigin: https://evil.example\r\n" + bearer, 403,
+         R"({"error":"origin https://evil.example not allowed"})"},
+        {"preflight", "OPTIONS /mcp HTTP/1.1\r\n", 204, ""},
+    };
+    for (const Refusal& c : cases) {
+        const Answer answer = roundTrip(fixture.address.port, c.head + large);
+        EXPECT_EQ(answer.status, c.status) << c.name;
+        EXPECT_EQ(answer.body, c.body) << c.name;
+    }
+    // A large body the route may need is still read and served.
+    const std::string ping =
+        rpcBody(R"("id":7,"method":"ping","params":{"pad":")" + std::string(6'700'000, 'p') + "\"}");
+    EXPECT_EQ(fixture.rpc(nlohmann::json::parse(ping))["id"], 7);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <sys/resource.h>
@@ -177,47 +178,117 @@ TEST(HTTPListener, WaitsOutAFailingAcceptInsteadOfSpinning) {
     EXPECT_LT(threadTime(client) - before, std::chrono::milliseconds(150));
 }
 
-// At its cap a newcomer takes the place of the connection that has sent
-// nothing for longest; only when every open one has sent something is it
-// refused.
-TEST(HTTPListener, AtItsCapClosesTheLongestSilentConnectionOrRefuses) {
+// At its cap the listener gives a place only from the connection that has
+// gone longest without its whole request head, once that one has had its
+// grace; a connection whose head is in keeps its place, and a newcomer
+// with no place to take waits, unaccepted, until one is free.
+TEST(HTTPListener, AtItsCapGivesAPlaceOnlyFromAConnectionWithoutItsHeadPastItsGrace) {
     EchoListener echo(ListenerLimits{.readTimeout = std::chrono::milliseconds(2000),
                                      .requestDeadline = std::chrono::milliseconds(2000),
-                                     .maximumConnections = 2});
-    int silent = connectTo(echo.port);
-    int speaking = connectTo(echo.port);
-    sendAll(speaking, "GET /spea");
+                                     .maximumConnections = 2,
+                                     .headerGrace = std::chrono::milliseconds(0)});
+    const std::string bodyHead = "POST /body HTTP/1.1\r\ncontent-length: 4\r\n\r\n";
+    int bodyPending = connectTo(echo.port);
+    sendAll(bodyPending, bodyHead + "ab");
+    int trickling = connectTo(echo.port);
+    sendAll(trickling, "GET /tri");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(roundTrip(echo.port, requestText("GET", "/third")).body, "GET /third ");
-    EXPECT_EQ(readAnswer(silent).status, 0);
+    EXPECT_EQ(readAnswer(trickling).status, 0);
 
-    int alsoSpeaking = connectTo(echo.port);
-    sendAll(alsoSpeaking, "GET /also");
+    int alsoPending = connectTo(echo.port);
+    sendAll(alsoPending, bodyHead);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto refused = roundTrip(echo.port, requestText("GET", "/fourth"));
-    EXPECT_EQ(refused.statusLine, "HTTP/1.1 503 Service Unavailable");
-    EXPECT_EQ(refused.body, "too many connections");
-    sendAll(speaking, "k HTTP/1.1\r\ncontent-length: 0\r\n\r\n");
-    EXPECT_EQ(readAnswer(speaking).body, "GET /speak ");
-    ::close(alsoSpeaking);
+    auto waiting =
+        std::async(std::launch::async, [port = echo.port] { return roundTrip(port, requestText("GET", "/fourth")); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    EXPECT_EQ(echo.requestsSeen(), 1u);
+    sendAll(bodyPending, "cd");
+    EXPECT_EQ(readAnswer(bodyPending).body, "POST /body abcd");
+    EXPECT_EQ(waiting.get().body, "GET /fourth ");
+    sendAll(alsoPending, "efgh");
+    EXPECT_EQ(readAnswer(alsoPending).body, "POST /body efgh");
 }
 
-// Clients that connect, say nothing and come back as soon as they are
-// closed keep every place taken; good requests are served all the same.
-TEST(HTTPListener, ServesGoodRequestsDuringAFloodOfSilentReconnectingClients) {
-    EchoListener echo;
-    SilentFlood flood(echo.port, 100);
-    const auto filled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (flood.connections() < 300 && std::chrono::steady_clock::now() < filled)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    int servedInTime = 0;
-    for (int i = 0; i < 10; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const Answer answer = roundTrip(echo.port, requestText("GET", "/good"));
-        if (answer.body == "GET /good " && std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
-            ++servedInTime;
+// In a burst, a client whose request is still on its way looks like one
+// that will never send it: inside its grace it keeps its place, and the
+// newcomer waits for it.
+TEST(HTTPListener, NeverCutsAClientInsideItsGrace) {
+    EchoListener echo(ListenerLimits{.maximumConnections = 1, .headerGrace = std::chrono::seconds(30)});
+    int arriving = connectTo(echo.port);
+    sendAll(arriving, "GET /arr");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto newcomer =
+        std::async(std::launch::async, [port = echo.port] { return roundTrip(port, requestText("GET", "/newcomer")); });
+    EXPECT_EQ(newcomer.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    sendAll(arriving, "iving HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(readAnswer(arriving).body, "GET /arriving ");
+    EXPECT_EQ(newcomer.get().body, "GET /newcomer ");
+}
+
+// Clients that connect and say nothing, or trickle a head a byte at a
+// time, and come back as soon as they are closed: good requests are served
+// all the same.
+TEST(HTTPListener, ServesGoodRequestsDuringAFloodOfReconnectingClients) {
+    struct Case {
+        std::string name;
+        int clients;
+        std::chrono::milliseconds trickle;
+    };
+    const Case cases[] = {{"silent", 100, {}}, {"trickling", 200, std::chrono::milliseconds(20)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EchoListener echo;
+        SilentFlood flood(echo.port, c.clients, c.trickle);
+        const auto filled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((flood.connections() < c.clients || (c.trickle.count() > 0 && flood.bytesSent() < 2 * c.clients)) &&
+               std::chrono::steady_clock::now() < filled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        int servedInTime = 0;
+        for (int i = 0; i < 10; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const Answer answer = roundTrip(echo.port, requestText("GET", "/good"));
+            if (answer.body == "GET /good " && std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
+                ++servedInTime;
+        }
+        EXPECT_GE(servedInTime, 9);
     }
-    EXPECT_GE(servedInTime, 9);
+}
+
+// Two hundred good clients at once, every request held until the others
+// have come or been turned away, so that all are open together: each is
+// answered, none cut or refused.
+TEST(HTTPListener, AnswersEveryClientOfABurst) {
+    constexpr int clients = 200;
+    std::mutex mutex;
+    std::vector<HTTPReply> held;
+    HTTPListener listener;
+    const auto port = listener.start(0, [&](HTTPRequest, HTTPReply reply) {
+        std::lock_guard lock(mutex);
+        held.push_back(std::move(reply));
+    });
+    std::atomic<int> finished = 0;
+    std::vector<std::future<Answer>> answers;
+    for (int i = 0; i < clients; ++i)
+        answers.push_back(std::async(std::launch::async, [port, &finished] {
+            Answer answer = roundTrip(port, requestText("POST", "/mcp", R"({"method":"tools/list"})"));
+            ++finished;
+            return answer;
+        }));
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        {
+            std::lock_guard lock(mutex);
+            if (static_cast<int>(held.size()) + finished == clients || std::chrono::steady_clock::now() > patience) {
+                for (const HTTPReply& reply : held) reply(HTTPResponse::text("listed"));
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    int served = 0;
+    for (auto& answer : answers) served += answer.get().body == "listed";
+    EXPECT_EQ(served, clients);
 }
 
 // A client that goes away while its request is with the handler is heard

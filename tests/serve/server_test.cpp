@@ -4,6 +4,7 @@
 #include <future>
 #include <regex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "serve_fixture.h"
 #include "support/logs.h"
@@ -56,6 +57,70 @@ TEST(TarnixServer, KeepsAValidStoredTokenAcrossStarts) {
             EXPECT_NE(address.token.substr(0, 63), std::string(63, 'a'));
         EXPECT_EQ(readJsonFile(folder / "serve.json")["token"], address.token);
     }
+}
+
+// Whatever stands where the discovery file goes, the launch goes on: a
+// token is taken only from the user's own small regular file, anything
+// else is not read (the log says why) and is replaced by a new owner-only
+// file, never written through; what cannot be replaced is said in the log.
+TEST(TarnixServer, ReadsAndWritesTheDiscoveryFileWithoutTrustingWhatStandsThere) {
+    quietLogs();
+    StudioService service;
+    const std::string planted(64, 'c');
+    const std::string plantedFile = nlohmann::json{{"token", planted}}.dump();
+    const auto elsewhere = service.dir / "elsewhere.json";
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path&)> place;
+        std::string logged;
+        bool written = true;
+    };
+    const Case cases[] = {
+        {"link to a file with a token",
+         [&](const std::filesystem::path& file) {
+             std::ofstream(elsewhere) << plantedFile;
+             std::filesystem::create_symlink(elsewhere, file);
+         },
+         "serve.json is a symbolic link: its token is not used, a new one is made"},
+        {"link to an endless device",
+         [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); },
+         "serve.json is a symbolic link: its token is not used, a new one is made"},
+        {"pipe", [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         "serve.json is not a regular file: its token is not used, a new one is made"},
+        {"another user's file",
+         [&](const std::filesystem::path& file) {
+             std::ofstream(file) << plantedFile;
+             ASSERT_EQ(::chown(file.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)), 0);
+         },
+         "serve.json belongs to another user: its token is not used, a new one is made"},
+        {"large file",
+         [&](const std::filesystem::path& file) { std::ofstream(file) << plantedFile << std::string(8'000, ' '); },
+         "serve.json is larger than 4096 bytes: its token is not used, a new one is made"},
+        {"folder", [](const std::filesystem::path& file) { std::filesystem::create_directories(file / "inside"); },
+         "serve.json could not be written, so panels cannot find this studio: Is a directory", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = service.dir / (c.name + ".tarnixstudio");
+        std::filesystem::create_directories(folder);
+        const auto file = folder / "serve.json";
+        c.place(file);
+        TarnixServer server(service.studio, folder, 0, service.queue);
+        const auto address = server.start();
+        EXPECT_NE(address.token, planted);
+        EXPECT_TRUE(logged(c.logged));
+        struct stat info {};
+        ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+        EXPECT_EQ(S_ISREG(info.st_mode), c.written);
+        if (c.written) {
+            EXPECT_EQ(info.st_mode & 0777, 0600);
+            EXPECT_EQ(info.st_uid, ::geteuid());
+            EXPECT_EQ(readJsonFile(file)["token"], address.token);
+        }
+    }
+    // What the link named is left as it was.
+    std::ifstream kept(elsewhere);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), plantedFile);
 }
 
 TEST(TarnixServer, RemovesDiscoveryPartialsLeftByAKillAtStart) {

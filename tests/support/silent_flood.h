@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -14,11 +16,15 @@
 namespace tarnix::testing {
 
 // Clients on 127.0.0.1 that connect, send nothing and connect again the
-// moment they are closed or refused, until the flood is destroyed: what
-// holds a server's places without ever asking for anything.
+// moment they are closed or answered, until the flood is destroyed: what
+// holds a server's places without ever asking for anything. With a
+// `trickle` they are nearly as silent: every client sends the next byte of
+// a request head that never ends once a `trickle`, so none is ever without
+// a byte for long.
 class SilentFlood {
 public:
-    SilentFlood(std::uint16_t port, int clients) : thread_([this, port, clients] { run(port, clients); }) {}
+    SilentFlood(std::uint16_t port, int clients, std::chrono::milliseconds trickle = {})
+        : thread_([this, port, clients, trickle] { run(port, clients, trickle); }) {}
     ~SilentFlood() {
         stop_ = true;
         thread_.join();
@@ -28,6 +34,8 @@ public:
 
     // Connections made so far, the first of each client included.
     std::int64_t connections() const { return connections_; }
+    // Bytes trickled so far.
+    std::int64_t bytesSent() const { return bytesSent_; }
 
 private:
     int connect(std::uint16_t port) {
@@ -44,16 +52,30 @@ private:
         return fd;
     }
 
-    void run(std::uint16_t port, int clients) {
+    void run(std::uint16_t port, int clients, std::chrono::milliseconds trickle) {
+        constexpr std::string_view head = "GET /never HTTP/1.1\r\nx-pad: ";
         std::vector<pollfd> fds;
+        std::vector<std::size_t> sent(static_cast<std::size_t>(clients), 0);
         for (int i = 0; i < clients; ++i) fds.push_back({connect(port), POLLIN, 0});
+        auto nextByte = std::chrono::steady_clock::now();
         while (!stop_) {
-            ::poll(fds.data(), fds.size(), 20);
-            for (pollfd& client : fds) {
+            ::poll(fds.data(), fds.size(), 5);
+            for (std::size_t i = 0; i < fds.size(); ++i) {
+                pollfd& client = fds[i];
                 if (client.fd >= 0 && client.revents == 0) continue;
                 if (client.fd >= 0) ::close(client.fd);
                 client.fd = connect(port);
                 client.revents = 0;
+                sent[i] = 0;
+            }
+            if (trickle == std::chrono::milliseconds{} || std::chrono::steady_clock::now() < nextByte) continue;
+            nextByte += trickle;
+            for (std::size_t i = 0; i < fds.size(); ++i) {
+                const char byte = sent[i] < head.size() ? head[sent[i]] : 'x';
+                if (::send(fds[i].fd, &byte, 1, MSG_NOSIGNAL) == 1) {
+                    ++sent[i];
+                    ++bytesSent_;
+                }
             }
         }
         for (const pollfd& client : fds)
@@ -62,6 +84,7 @@ private:
 
     std::atomic<bool> stop_{false};
     std::atomic<std::int64_t> connections_{0};
+    std::atomic<std::int64_t> bytesSent_{0};
     std::thread thread_;
 };
 

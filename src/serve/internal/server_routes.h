@@ -1,13 +1,35 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string_view>
+
 #include "core/studio/studio.h"
 #include "serve/http_message.h"
 
 namespace tarnix {
 
-// Answers a request the server has authorised: "/mcp", "/call/<tool>",
-// "/tools", "/thumb" and "/audio". Runs on the main thread.
-HTTPResponse route(const HTTPRequest& request, Studio& studio);
+// What a route answers, on the main thread, once its body is read.
+using RouteAnswer = std::function<HTTPResponse(Studio&)>;
+
+// The largest body taken by a route that reads none, or only a short one.
+inline constexpr std::size_t smallBodyLimit = 65'536;
+
+// One of the routes an authorised request may take: "/mcp", "/call/<tool>",
+// "/tools", "/thumb" and "/audio".
+struct Route {
+    // A longer body is refused before it is read.
+    std::size_t bodyLimit = smallBodyLimit;
+    // Reads the request's body, the slow part for a large one, off the main
+    // thread; what it gives answers there.
+    RouteAnswer (*prepare)(const HTTPRequest& request) = nullptr;
+};
+
+// The route of a method and path, from the request's head alone.
+std::optional<Route> findRoute(std::string_view method, std::string_view path);
+// The answer to a request no route takes.
+HTTPResponse noRoute(const HTTPRequest& request);
 
 // An answer whose body is the object written the server's one JSON way.
 HTTPResponse jsonAnswer(const nlohmann::json& object, int status = 200);
