@@ -126,8 +126,8 @@ const std::vector<ToolText>& toolTexts() {
           {"path", "string", "Absolute path of the folder.", true},
           {"following", "boolean", "True to follow it.", true}}},
         {"publish_project",
-         "Write a project's index and previews beside its footage as one package, so another Mac copies it in instead "
-         "of indexing. Faces and named people stay out unless includingFaces.",
+         "Write a project's index and previews beside its footage as one package, so another computer copies it in "
+         "instead of indexing. Faces and named people stay out unless includingFaces.",
          {{"project", "integer", "Project id.", true},
           {"folder", "string", "Absolute path of the folder the footage is in.", true},
           {"includingFaces", "boolean", "Include faces and named people.", false},

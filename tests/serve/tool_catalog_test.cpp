@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -51,6 +52,8 @@ TEST(ToolCatalog, DefinesEveryToolInItsPlace) {
         EXPECT_TRUE(names.insert(name).second) << name;
         EXPECT_EQ(keysOf(tool), (std::set<std::string>{"description", "inputSchema", "name"})) << name;
         EXPECT_FALSE(tool["description"].get<std::string>().empty()) << name;
+        // Assistants read these on Linux: the other machine is a computer.
+        EXPECT_FALSE(std::regex_search(tool.dump(), std::regex("\\b(Mac|macOS)\\b"))) << name;
         expectWellFormed(tool["inputSchema"], name);
         for (const auto& [key, property] : tool["inputSchema"]["properties"].items())
             EXPECT_TRUE(property.contains("description")) << name << " " << key;

@@ -40,12 +40,11 @@ const PathTool pathTools[] = {
      [](const std::string& path, std::int64_t project, const std::string& clip) {
          return nlohmann::json{{"project", project}, {"paths", {clip, path}}};
      }},
-    // The first shoot is fine: no project may be made before the second is
-    // refused.
+    // The shoot's file comes before the hostile path: no project may be made
+    // for it.
     {"add_projects",
      [](const std::string& path, std::int64_t, const std::string& clip) {
-         return nlohmann::json{
-             {"shoots", {{{"name", "Fine"}, {"paths", {clip}}}, {{"name", "Trip"}, {"paths", {path}}}}}};
+         return nlohmann::json{{"shoots", {{{"name", "Trip"}, {"paths", {clip, path}}}}}};
      }},
     {"propose_projects",
      [](const std::string& path, std::int64_t, const std::string&) {
@@ -104,7 +103,9 @@ TEST(ToolPaths, HostilePathsAreRefusedWithASentenceAndNothingIsWritten) {
     const fs::path wasWorking = fs::current_path();
     fs::current_path(working.path());
     const std::set<fs::path> before = everythingIn(dir.path());
-    const std::regex sentence("That (folder|file or folder) can't be used: [a-zA-Z' ,]+\\.");
+    // add_projects names the shoot and the path it refused.
+    const std::regex sentence("(That (folder|file or folder)|The shoot \"Trip\" was not added because .+) can't be "
+                              "used: [a-zA-Z' ,]+\\.");
     for (const PathTool& tool : pathTools)
         for (const std::string& path : hostile) {
             const std::string refusal =

@@ -64,14 +64,6 @@ QPixmap circle(const QImage* face) {
     return picture;
 }
 
-// The bundled symbol, or a plain arrow where none is bundled.
-void setSymbol(QAbstractButton& button, std::string_view name, const QString& stand) {
-    if (hasSystemSymbol(name))
-        button.setIcon(systemSymbol(name, 14, Theme::text().resolve()));
-    else if (button.text().isEmpty())
-        button.setText(stand);
-}
-
 } // namespace
 
 PeopleStrip::PeopleStrip(QWidget* parent)
@@ -204,7 +196,7 @@ void BestBar::changed() {
 GroupHeader::GroupHeader(QWidget* parent)
     : QWidget(parent), back(new QPushButton("Groups", this)), title(label({}, Theme::titleFont(), Theme::text(), this)),
       facts(label({}, Theme::smallDigitsFont(), Theme::secondary(), this)), reject(new QPushButton(this)) {
-    setSymbol(*back, "chevron.left", {});
+    back->setIcon(systemSymbol("chevron.left", 14, Theme::text().resolve()));
     back->setToolTip("Back to the groups (Esc)");
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* row = barRow(*this, 8);
@@ -255,14 +247,16 @@ DayBar::DayBar(QWidget* parent)
     : QWidget(parent), back(new QToolButton(this)), forward(new QToolButton(this)), days(new QComboBox(this)),
       zoom(new SegmentedControl({"−", "+"}, 28, this)) {
     const QColor tint = Theme::text().resolve();
-    setSymbol(*back, "chevron.left", "‹");
+    back->setIcon(systemSymbol("chevron.left", 14, tint));
     back->setAccessibleName("Previous day");
     back->setToolTip("Previous day");
-    setSymbol(*forward, "chevron.right", "›");
+    forward->setIcon(systemSymbol("chevron.right", 14, tint));
     forward->setAccessibleName("Next day");
     forward->setToolTip("Next day");
     days->setAccessibleName("Day");
     zoom->setSelectedSegment(-1);
+    // The segments show their symbols; the signs stay as their text.
+    for (int segment : {0, 1}) zoom->segment(segment).setToolButtonStyle(Qt::ToolButtonIconOnly);
     zoom->segment(0).setIcon(systemSymbol("minus.magnifyingglass", 14, tint));
     zoom->segment(0).setAccessibleName("Zoom out");
     zoom->segment(0).setToolTip("Zoom out (" + boundChordText("day.zoomOut", KeyContext::grid, "Ctrl+−") + ")");

@@ -65,6 +65,10 @@ struct SheetRead {
     std::int64_t generation = 0;
     Coverage sheet;
     std::vector<Suggestion> suggestions;
+    // Whether any shot of the project is indexed: footage that yields no
+    // part of the day, row or suggestion is still indexed, and the sheet
+    // is where a first moment is added to it.
+    bool indexed = false;
 };
 
 } // namespace
@@ -110,6 +114,7 @@ void CoverageFlow::load(ProjectID loading) {
             read.generation = indexGeneration(studio);
             read.sheet = tarnix::coverage(studio, loading);
             read.suggestions = suggestedRejects(studio, loading);
+            read.indexed = hasIndexedShots(studio, loading);
             return read;
         },
         [this, loading, failed](SheetRead read) {
@@ -119,7 +124,7 @@ void CoverageFlow::load(ProjectID loading) {
                 return;
             }
             host.setSheetRead(loading, read.generation);
-            const bool nothing = read.sheet.chapters.empty() && read.suggestions.empty() &&
+            const bool nothing = !read.indexed && read.sheet.chapters.empty() && read.suggestions.empty() &&
                                  std::all_of(read.sheet.rows.begin(), read.sheet.rows.end(),
                                              [](const MomentCoverage& row) { return row.shots == 0; });
             host.showEmptyState(nothing ? std::optional<EmptyStateView::State>(EmptyStateView::NothingIndexed{})

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "app/kit/system_symbols.h"
 #include "app/kit/theme.h"
 
 namespace tarnix::MomentCell {
@@ -38,29 +39,24 @@ QColor markTint(MomentCoverage::Mark mark) {
     return Theme::tertiary().resolve();
 }
 
-// The symbols "circle.fill", "circle.lefthalf.filled", "circle" and
-// "minus.circle", drawn at 12 pixels with a semibold stroke.
+// A found moment's mark is full, a thin one's half full, a missing one's
+// empty, and a row of suggestions has none.
+std::string_view markSymbol(std::optional<MomentCoverage::Mark> mark) {
+    if (!mark) return "minus.circle";
+    switch (*mark) {
+    case MomentCoverage::Mark::found:
+        return "circle.fill";
+    case MomentCoverage::Mark::thin:
+        return "circle.lefthalf.filled";
+    case MomentCoverage::Mark::missing:
+        break;
+    }
+    return "circle";
+}
+
 void paintMark(QPainter& painter, const QRect& rect, std::optional<MomentCoverage::Mark> mark) {
     const QColor tint = mark ? markTint(*mark) : Theme::tertiary().resolve();
-    const QRectF circle = QRectF(rect).adjusted(1, 1, -1, -1);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(tint, 1.6));
-    painter.setBrush(Qt::NoBrush);
-    if (mark == MomentCoverage::Mark::found) painter.setBrush(tint);
-    painter.drawEllipse(circle);
-    if (mark == MomentCoverage::Mark::thin) {
-        QPainterPath half;
-        half.moveTo(circle.center());
-        half.arcTo(circle, 90, 180);
-        half.closeSubpath();
-        painter.fillPath(half, tint);
-    }
-    if (!mark) {
-        const double y = circle.center().y();
-        painter.drawLine(QPointF(circle.left() + 3, y), QPointF(circle.right() - 3, y));
-    }
-    painter.restore();
+    painter.drawPixmap(rect.topLeft(), systemSymbol(markSymbol(mark), rect.width(), tint, SymbolWeight::semibold));
 }
 
 void paintBox(QPainter& painter, const QRect& rect, bool on, bool enabled) {

@@ -12,35 +12,11 @@
 
 namespace tarnix {
 
-namespace {
-
-// Three ticked lines, drawn here while the bundled symbols have no
-// checklist.
-QPixmap checklistSymbol(int points, const QColor& tint) {
-    if (hasSystemSymbol("checklist")) return systemSymbol("checklist", points, tint, SymbolWeight::semibold);
-    const qreal ratio = 2;
-    QPixmap pixmap(QSize(points, points) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(tint, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const double step = points / 3.0;
-    for (int line = 0; line < 3; ++line) {
-        const double y = step * (line + 0.5);
-        painter.drawPolyline(QPolygonF{{0.5, y}, {1.6, y + 1.2}, {3.6, y - 1.4}});
-        painter.drawLine(QPointF(5.5, y), QPointF(points - 0.5, y));
-    }
-    return pixmap;
-}
-
-} // namespace
-
 CoverageEntry::CoverageEntry(QWidget* parent)
     : QWidget(parent), icon(new QLabel(this)), name(new ElidedLabel("Coverage", Qt::ElideRight, this)) {
     setFixedHeight(32);
     setCursor(Qt::PointingHandCursor);
-    icon->setPixmap(checklistSymbol(12, Theme::secondary().resolve()));
+    icon->setPixmap(systemSymbol("checklist", 12, Theme::secondary().resolve(), SymbolWeight::semibold));
     name->setFont(Theme::emphasisFont());
     name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QPalette palette = name->palette();

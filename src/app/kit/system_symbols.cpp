@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -24,6 +25,9 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"line.3.horizontal.decrease.circle",
      R"(<circle cx="12" cy="12" r="9.5"/><path d="M7 8.5h10M8.8 12h6.4M10.6 15.5h2.8"/>)"},
     {"magnifyingglass", R"(<circle cx="10.5" cy="10.5" r="6.5"/><path d="M15.3 15.3 21 21"/>)"},
+    {"minus.magnifyingglass", R"(<circle cx="10.5" cy="10.5" r="6.5"/><path d="M15.3 15.3 21 21M7.5 10.5h6"/>)"},
+    {"plus.magnifyingglass",
+     R"(<circle cx="10.5" cy="10.5" r="6.5"/><path d="M15.3 15.3 21 21M7.5 10.5h6M10.5 7.5v6"/>)"},
     {"film", R"(<rect x="3.5" y="3" width="17" height="18" rx="1.5"/><path d="M7.5 3v18M16.5 3v18M3.5 8h4M3.5 12h4)"
              R"(M3.5 16h4M16.5 8h4M16.5 12h4M16.5 16h4"/>)"},
     {"repeat", R"(<path d="M4 11V9.5A2.5 2.5 0 0 1 6.5 7H19M16 4l3 3-3 3)"
@@ -66,6 +70,7 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
                               R"(r=".6"/>)"},
     {"checkmark", R"(<path d="M4.5 12.5l5 5L19.5 6.5"/>)"},
     {"chevron.right", R"(<path d="M9 5l7 7-7 7"/>)"},
+    {"chevron.left", R"(<path d="M15 5l-7 7 7 7"/>)"},
     {"bookmark.fill", R"(<path d="M6.5 3.5h11v17l-5.5-4.2-5.5 4.2z" fill="black"/>)"},
     // The viewer's notes.
     {"text.bubble", R"(<path d="M5.5 4h13A1.5 1.5 0 0 1 20 5.5v9a1.5 1.5 0 0 1-1.5 1.5H11l-4.5 4v-4h-1A1.5 1.5 0 0 1 )"
@@ -80,6 +85,17 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
      R"(<rect x="2.5" y="4" width="19" height="16" rx="2.5"/><path d="M9 4v16M5 8h1.5M5 11h1.5M5 14h1.5"/>)"},
     {"xmark", R"(<path d="M6 6l12 12M18 6 6 18"/>)"},
     {"arrow.right", R"(<path d="M4 12h15M13 6l6 6-6 6"/>)"},
+    // The scope's project marks.
+    {"exclamationmark.triangle", R"(<path d="M12 3.5 21.5 20h-19z"/><path d="M12 9.5v4.5M12 17v.3"/>)"},
+    {"arrow.down.circle", R"(<circle cx="12" cy="12" r="9.5"/><path d="M12 7v10M8 13l4 4 4-4"/>)"},
+    {"eject", R"(<path d="M12 5l7 8.5H5z"/><path d="M5 18.5h14"/>)"},
+    // The shortcuts editor's reset.
+    {"arrow.counterclockwise", R"(<path d="M6.2 7.5A7.5 7.5 0 1 1 4.5 12"/><path d="M6.2 3.5v4h4"/>)"},
+    // The drawer's way to the sheet, and the sheet's marks of a moment.
+    {"checklist", R"(<path d="M3 6l1.5 1.5 3-3M3 12l1.5 1.5 3-3M3 18l1.5 1.5 3-3M10.5 6H21M10.5 12H21M10.5 18H21"/>)"},
+    {"circle", R"(<circle cx="12" cy="12" r="8.5"/>)"},
+    {"circle.fill", R"(<circle cx="12" cy="12" r="8.5" fill="black"/>)"},
+    {"minus.circle", R"(<circle cx="12" cy="12" r="8.5"/><path d="M8 12h8"/>)"},
     // The indexing page's stages (with "checkmark" above).
     {"circle.dotted", R"(<circle cx="12" cy="12" r="8.5" stroke-dasharray="0.1 3.2"/>)"},
     {"circle.lefthalf.filled",
@@ -117,12 +133,22 @@ double strokeUnits(std::string_view name, int points, SymbolWeight weight) {
     return strokeWidth(weight) * 24.0 / std::max(points, 12);
 }
 
-} // namespace
+// One drawing of a symbol: rows painted again and again ask for the same
+// few, which are drawn once.
+struct Drawing {
+    std::string name;
+    int points = 0;
+    QRgb tint = 0;
+    SymbolWeight weight = SymbolWeight::regular;
+    double scale = 1;
 
-bool hasSystemSymbol(std::string_view name) { return !outline(name).empty(); }
+    auto operator<=>(const Drawing&) const = default;
+};
 
-QPixmap systemSymbol(std::string_view name, int points, const QColor& tint, SymbolWeight weight) {
-    const double scale = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+// Bounded, as tints may come from anywhere.
+constexpr std::size_t keptDrawings = 256;
+
+QPixmap drawSymbol(std::string_view name, int points, const QColor& tint, SymbolWeight weight, double scale) {
     const int side = int(std::lround(points * scale));
     QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
@@ -147,6 +173,21 @@ QPixmap systemSymbol(std::string_view name, int points, const QColor& tint, Symb
     }
     QPixmap pixmap = QPixmap::fromImage(picture);
     pixmap.setDevicePixelRatio(scale);
+    return pixmap;
+}
+
+} // namespace
+
+bool hasSystemSymbol(std::string_view name) { return !outline(name).empty(); }
+
+QPixmap systemSymbol(std::string_view name, int points, const QColor& tint, SymbolWeight weight) {
+    const double scale = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+    static std::map<Drawing, QPixmap> drawn;
+    Drawing key{std::string(name), points, tint.rgba(), weight, scale};
+    if (const auto found = drawn.find(key); found != drawn.end()) return found->second;
+    if (drawn.size() >= keptDrawings) drawn.clear();
+    QPixmap pixmap = drawSymbol(name, points, tint, weight, scale);
+    drawn.emplace(std::move(key), pixmap);
     return pixmap;
 }
 

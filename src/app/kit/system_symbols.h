@@ -14,7 +14,8 @@ bool hasSystemSymbol(std::string_view name);
 
 // The named symbol drawn in a square `points` on a side, in the colour
 // given. An unknown name gives a transparent picture of the same size, so
-// that a layout keeps its shape.
+// that a layout keeps its shape. Each look is drawn once and kept, so that
+// a view may ask for it at every paint; on the GUI thread only.
 QPixmap systemSymbol(std::string_view name, int points, const QColor& tint,
                      SymbolWeight weight = SymbolWeight::regular);
 

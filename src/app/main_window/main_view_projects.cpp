@@ -205,7 +205,9 @@ void MainViewProjects::refresh(std::function<void()> then) {
             main_.parts.crumbButton->setText(current ? QString::fromStdString(current->name) : "No project");
             main_.searchScope.rebuildScopeChip();
             if (all().empty()) {
-                main_.parts.scopeLabel->setText("add media to start (⌘O)");
+                const std::optional<KeyChord> add = boundChord("media.add", KeyContext::any);
+                main_.parts.scopeLabel->setText("add media to start" +
+                                                (add ? " (" + add->displayText() + ")" : QString()));
                 main_.parts.shotCountLabel->clear();
             } else {
                 main_.parts.scopeLabel->clear();

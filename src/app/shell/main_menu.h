@@ -26,7 +26,8 @@ class StackChooserMenu;
 // Show All and Customize Toolbar….
 class MainMenu {
 public:
-    // Built empty and filled when they open, by their own Parts.
+    // Built empty: ProjectMenu and RecentStudiosMenu fill them each time
+    // they open.
     static constexpr char projectTitle[] = "Project";
     static constexpr char openRecentTitle[] = "Open Recent Studio";
 

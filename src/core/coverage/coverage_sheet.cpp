@@ -122,6 +122,12 @@ Coverage coverage(Studio& studio, ProjectID project, const CoverageOptions& opti
     return runCommand(studio, "coverage", std::nullopt, [&] { return buildCoverage(studio, project, options); });
 }
 
+bool hasIndexedShots(Studio& studio, ProjectID project) {
+    ensureIndexLoaded(studio, project);
+    return std::ranges::any_of(searchIndex(studio).allValues(),
+                               [project](const AttributeValues& shot) { return shot.entry.clip.projectID == project; });
+}
+
 std::string momentQueryText(Studio& studio, const Moment& moment, ProjectID project) {
     if (moment.chapter && projectHasChapter(searchIndex(studio), project, *moment.chapter))
         return withChapter(moment.query, *moment.chapter);

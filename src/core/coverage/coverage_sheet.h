@@ -21,6 +21,10 @@ class Studio;
 // the store reads and of any row's search.
 Coverage coverage(Studio& studio, ProjectID project, const CoverageOptions& options = {});
 
+// Whether any shot of the project is indexed, read from the search index
+// the sheet loads it into; not a command.
+bool hasIndexedShots(Studio& studio, ProjectID project);
+
 // The text the sheet window searches one moment with: its query, and its
 // part of the day when the project has it.
 std::string momentQueryText(Studio& studio, const Moment& moment, ProjectID project);

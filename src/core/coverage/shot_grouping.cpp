@@ -38,9 +38,9 @@ std::vector<float> normalisedSum(const SearchIndex& index, const std::vector<std
 using Counts = std::map<std::string, std::map<std::string, std::size_t>>;
 
 // Per attribute word, how many of the positions carry each value word; a
-// shot counts once per word. A shot in which anything is heard is not a
-// silent shot: its silence is a pause between sounds, and would name a group
-// of people talking "Silence".
+// shot counts once per word, whatever else it carries: a group is named by
+// what its shots share, so a word dropped here can leave it nameless and
+// take its row away.
 Counts valueCounts(const SearchIndex& index, const std::vector<std::size_t>& positions,
                    const std::vector<std::string>& keys) {
     Counts counts;
@@ -49,7 +49,6 @@ Counts valueCounts(const SearchIndex& index, const std::vector<std::size_t>& pos
             std::vector<std::string> names = valueNames(key, index.values(position));
             std::sort(names.begin(), names.end());
             names.erase(std::unique(names.begin(), names.end()), names.end());
-            if (key == "sound" && names.size() > 1) std::erase(names, "silence");
             for (const std::string& name : names) ++counts[key][name];
         }
     return counts;

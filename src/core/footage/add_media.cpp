@@ -120,11 +120,12 @@ std::vector<FoundFile> notLookedFor(const std::vector<FoundFile>& files, Gathere
 // Adds the files to the project, counting the ones it already held and
 // refreshing their bookmarks; answers the ids of those already held.
 std::vector<ClipID> insertFiles(Studio& studio, const std::vector<FoundFile>& files, ProjectID target,
-                                MediaImport& answer, bool gathering) {
+                                MediaImport& answer, GatheredImports* gathered) {
     StudioStore& store = *studio.store;
     std::vector<ClipID> existing;
     const auto insertClips = [&] {
         for (const FoundFile& file : files) {
+            if (gathered) gathered->writing = file.url;
             const std::string path = file.url.string();
             if (std::optional<Clip> added =
                     insertClip(store, target, path, file.bookmark, studio.adapters.media->kind(file.url), file.bytes)) {
@@ -134,13 +135,13 @@ std::vector<ClipID> insertFiles(Studio& studio, const std::vector<FoundFile>& fi
             if (std::optional<ClipID> known = clipID(store, target, path)) existing.push_back(*known);
             if (refreshBookmark(store, target, path, file.bookmark)) ++answer.relinked;
         }
+        if (gathered) gathered->writing.reset();
     };
     // One transaction: a commit per clip costs ten times the inserts on
     // a card of thousands of files. A failing insert therefore leaves
-    // none of this run's clips. A gathering caller holds a transaction of
-    // its own that a failure rolls back whole; a savepoint per run inside
-    // it would copy every page the run touches once more.
-    if (gathering)
+    // none of this run's clips. A gathering caller holds a savepoint of its
+    // own around the whole run, which a failure rolls back.
+    if (gathered)
         insertClips();
     else
         store.transaction(insertClips);
@@ -197,7 +198,7 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
     answer.project = target;
     if (urls.size() == 1 && isFolder(urls.front())) answer.folder = urls.front();
 
-    const std::vector<ClipID> existing = insertFiles(studio, walk.files, target->id, answer, gathered != nullptr);
+    const std::vector<ClipID> existing = insertFiles(studio, walk.files, target->id, answer, gathered);
     std::vector<ClipID> queued;
     for (const Clip& clip : answer.added) queued.push_back(clip.id);
     if (gathered)

@@ -56,6 +56,9 @@ struct GatheredImports {
     // has made a file a clip, later runs naming it would only find that
     // clip, so each file is looked for once however many runs name it.
     std::unordered_set<std::string> lookedFor;
+    // The file whose clip a run was writing when it failed, for the
+    // caller to name; none once its clips are written.
+    std::optional<std::filesystem::path> writing;
 };
 
 // add_media into an existing project for a caller that runs it for many

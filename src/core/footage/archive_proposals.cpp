@@ -4,7 +4,10 @@
 #include <future>
 #include <map>
 #include <numeric>
+#include <optional>
+#include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "core/footage/add_media.h"
 #include "core/footage/folder_walk.h"
@@ -16,6 +19,9 @@
 #include "core/studio/command_runner.h"
 #include "core/studio/file_dates.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/user_message.h"
+#include "domain/base/error.h"
+#include "domain/base/text.h"
 #include "domain/projects/shoot_naming.h"
 #include "domain/projects/shoots.h"
 #include "media/media_source.h"
@@ -126,6 +132,124 @@ std::optional<std::int64_t> volumeFreeBytes(const std::filesystem::path& folder)
     return static_cast<std::int64_t>(space.available);
 }
 
+// The failure's own text, for the log.
+std::string failureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// Why one shoot of add_projects was not added: the sentence the caller
+// shows, which names the shoot and the file to blame, and the log's line,
+// which gives their positions instead (the names are the user's own words).
+struct ShootFailure {
+    std::optional<std::filesystem::path> file;
+    std::optional<std::size_t> fileNumber;
+    std::string why; // what follows the file in the sentence
+    std::string logWhy;
+    std::string sentence;
+    std::string logLine;
+
+    ShootFailure(std::filesystem::path path, std::size_t number, std::string reason)
+        : file(std::move(path)), fileNumber(number), why(reason), logWhy(std::move(reason)) {}
+    // A failure while the shoot was written, at a file when one was being
+    // written.
+    ShootFailure(std::optional<std::filesystem::path> writing, std::exception_ptr error)
+        : file(std::move(writing)), why(file ? "could not be added. " + userMessage(error) : userMessage(error)),
+          logWhy(failureText(error)) {}
+
+    void name(const std::string& shoot, std::size_t index, std::size_t count) {
+        sentence = "The shoot \"" + cleanedText(shoot) + "\" was not added";
+        sentence += file ? " because " + cleanedText(file->string()) + " " + why : ". " + why;
+        logLine = format("add_projects: shoot %zu of %zu not added", index + 1, count);
+        if (fileNumber) logLine += format(", at its file %zu", *fileNumber + 1);
+        logLine += ": " + logWhy;
+    }
+};
+
+// The shoot's paths as callerPath resolves them, each looked at once
+// however many shoots name it; a path refused, or at which nothing
+// exists, fails the shoot.
+std::vector<std::filesystem::path> shootFiles(const std::vector<std::filesystem::path>& given,
+                                              std::map<std::filesystem::path, std::filesystem::path>& checked) {
+    std::vector<std::filesystem::path> files;
+    files.reserve(given.size());
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        try {
+            files.push_back(mediaPaths({given[i]}, checked).front());
+        } catch (const RefusedPath& refused) {
+            throw ShootFailure(given[i], i, "can't be used: " + refused.reason() + ".");
+        }
+        std::error_code error;
+        if (!std::filesystem::exists(files.back(), error)) throw ShootFailure(given[i], i, "doesn't exist.");
+    }
+    return files;
+}
+
+// Shoots are written in savepoints of this many: a savepoint copies each
+// page it first changes, 64 KiB, which for one shoot alone cost more than
+// the shoot's own rows.
+constexpr std::size_t shootsPerSavepoint = 64;
+
+// The shoots of one add_projects call, made one after another.
+struct ShootAdding {
+    Studio& studio;
+    const std::vector<std::pair<std::string, std::vector<std::filesystem::path>>>& shoots;
+    std::vector<Project> made;
+    GatheredImports gathered;
+    std::map<std::filesystem::path, std::filesystem::path> checked;
+    std::optional<ShootFailure> failure;
+
+    // Throws the shoot's failure, named.
+    void addShoot(std::size_t index) {
+        const auto& [name, given] = shoots[index];
+        if (given.empty()) return;
+        gathered.writing.reset();
+        std::optional<ShootFailure> failed;
+        try {
+            const std::vector<std::filesystem::path> files = shootFiles(given, checked);
+            Project project = createProject(*studio.store, name, {}, false);
+            addMediaGathering(studio, files, project.id, gathered);
+            made.push_back(std::move(project));
+            return;
+        } catch (const ShootFailure& refused) {
+            failed = refused;
+        } catch (...) {
+            failed = ShootFailure(gathered.writing, std::current_exception());
+        }
+        failed->name(name, index, shoots.size());
+        throw *failed;
+    }
+
+    // The shoots from `from` up to `to` in one savepoint, which a failure
+    // undoes whole; answers the shoot that failed, kept in `failure`.
+    std::optional<std::size_t> addShoots(std::size_t from, std::size_t to) {
+        const std::size_t madeBefore = made.size();
+        const std::size_t queuedBefore = gathered.queued.size();
+        const std::size_t drivesBefore = gathered.drives.size();
+        std::size_t at = from;
+        try {
+            studio.store->transaction([&] {
+                for (; at < to; ++at) addShoot(at);
+            });
+            return std::nullopt;
+        } catch (const ShootFailure& failed) {
+            failure = failed;
+        }
+        made.erase(made.begin() + static_cast<std::ptrdiff_t>(madeBefore), made.end());
+        gathered.queued.resize(queuedBefore);
+        gathered.drives.resize(drivesBefore);
+        // The offline namesakes found for the undone files were undone too:
+        // they are looked for again.
+        gathered.lookedFor.clear();
+        return at;
+    }
+};
+
 } // namespace
 
 std::optional<Date> ArchiveShoot::firstRecorded() const {
@@ -231,29 +355,30 @@ ArchiveProposal proposeProjects(Studio& studio, const std::filesystem::path& giv
 std::vector<Project> addProjects(
     Studio& studio, const std::vector<std::pair<std::string, std::vector<std::filesystem::path>>>& shoots) {
     return runCommand(studio, "add_projects", std::to_string(shoots.size()) + " shoots", [&] {
-        // Every path is checked before the first project is made.
-        std::vector<std::vector<std::filesystem::path>> files;
-        files.reserve(shoots.size());
-        std::map<std::filesystem::path, std::filesystem::path> checked;
-        for (const auto& shoot : shoots) files.push_back(mediaPaths(shoot.second, checked));
-        std::vector<Project> made;
-        GatheredImports gathered;
+        ShootAdding adding{studio, shoots, {}, {}, {}, std::nullopt};
         // One transaction, one look at the drives and one queuing for the
         // whole archive: a commit, a mount table read, a queue scan and an
         // index change per shoot made adding thousands of shoots grow with
         // their square.
         studio.store->transaction([&] {
-            for (std::size_t i = 0; i < shoots.size(); ++i) {
-                if (files[i].empty()) continue;
-                made.push_back(createProject(*studio.store, shoots[i].first, {}, false));
-                addMediaGathering(studio, files[i], made.back().id, gathered);
+            for (std::size_t from = 0; from < shoots.size() && !adding.failure; from += shootsPerSavepoint) {
+                const std::optional<std::size_t> failed =
+                    adding.addShoots(from, std::min(from + shootsPerSavepoint, shoots.size()));
+                if (!failed || *failed == from) continue;
+                // The shoots before it went with it: made again, they stay.
+                const ShootFailure first = *std::exchange(adding.failure, std::nullopt);
+                if (!adding.addShoots(from, *failed)) adding.failure = first;
             }
-            recordVolumes(studio, gathered.drives);
+            recordVolumes(studio, adding.gathered.drives);
         });
-        studio.footage.enqueue(studio, gathered.queued, false);
-        if (!gathered.queued.empty()) studio.footage.startTimecodeBackfill(studio);
+        studio.footage.enqueue(studio, adding.gathered.queued, false);
+        if (!adding.gathered.queued.empty()) studio.footage.startTimecodeBackfill(studio);
+        if (adding.failure) {
+            studio.log.error(adding.failure->logLine + ", " + std::to_string(adding.made.size()) + " made before it");
+            throw Error(adding.failure->sentence);
+        }
         announceIndexChange(studio);
-        return made;
+        return adding.made;
     });
 }
 

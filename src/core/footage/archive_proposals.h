@@ -64,10 +64,13 @@ struct ArchiveProposal {
 ArchiveProposal proposeProjects(Studio& studio, const std::filesystem::path& root);
 
 // The command "add_projects" (detail: "<n> shoots"): one new project per
-// shoot with files, neither in search nor current, its files added and
-// queued for indexing behind the work waiting. A path mediaPaths refuses,
-// in any shoot, ends the command before anything is made; any later failure
-// undoes every shoot of the call (one transaction).
+// shoot with files, in order, neither in search nor current, its files
+// added and queued for indexing behind the work waiting. A shoot that fails
+// (a path mediaPaths refuses, a path at which nothing exists, a failure
+// while it is written) is not made and ends the command with a sentence
+// naming the shoot and the file to blame, logged by their positions rather
+// than their names; the shoots before it stay made and queued, and the
+// index change is not announced.
 std::vector<Project> addProjects(Studio& studio,
                                  const std::vector<std::pair<std::string, std::vector<std::filesystem::path>>>& shoots);
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,10 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void refuse(PathUse use, std::string_view reason) {
-    const std::string_view subject = use == PathUse::media ? "That file or folder" : "That folder";
-    throw Error(std::string(subject) + " can't be used: " + std::string(reason) + ".");
-}
+[[noreturn]] void refuse(PathUse use, std::string_view reason) { throw RefusedPath(use, std::string(reason)); }
 
 // Errors of stat and realpath, by name: the system's own text never
 // reaches the user.
@@ -98,6 +96,11 @@ bool isWritableFolder(const fs::path& folder) {
 }
 
 } // namespace
+
+RefusedPath::RefusedPath(PathUse use, std::string reason)
+    : Error(std::string(use == PathUse::media ? "That file or folder" : "That folder") + " can't be used: " + reason +
+            "."),
+      reason_(std::move(reason)) {}
 
 fs::path callerPath(const fs::path& given, PathUse use, std::string_view writtenInside) {
     const std::string& text = given.native();

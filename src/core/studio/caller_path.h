@@ -1,7 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+
+#include "domain/base/error.h"
 
 namespace tarnix {
 
@@ -12,6 +15,18 @@ enum class PathUse {
     folderToWrite, // a folder to write into, made when missing
 };
 
+// A path callerPath refused.
+class RefusedPath : public Error {
+public:
+    RefusedPath(PathUse use, std::string reason);
+    // The words after the sentence's colon ("its path isn't absolute"), for
+    // a caller whose own sentence names the path.
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
 // The one check of every path a caller hands to a command, made before
 // anything is written: the path must be absolute, free of NUL, short enough,
 // outside the system's own files (/proc, /sys, /dev), resolve without a
@@ -20,8 +35,8 @@ enum class PathUse {
 // answered resolved as far as it exists, so that a command keeps its own
 // rule for a missing target. `writtenInside`, when given, is the longest
 // name the command writes into the folder, which must fit there too.
-// Refuses with an Error whose sentence begins "That folder can't be used: "
-// (or "That file or folder") and says why.
+// Refuses with a RefusedPath whose sentence begins "That folder can't be
+// used: " (or "That file or folder") and says why.
 std::filesystem::path callerPath(const std::filesystem::path& given, PathUse use, std::string_view writtenInside = {});
 
 } // namespace tarnix

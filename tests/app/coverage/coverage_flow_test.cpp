@@ -177,10 +177,22 @@ TEST(CoverageFlow, EmptyStatesFollowTheProjectAndItsFootage) {
     EXPECT_EQ(story.main.story.empty->state(), EmptyStateView::State(EmptyStateView::NothingIndexed{}));
     EXPECT_TRUE(story.view.isHidden());
 
+    // Two indexed shots make no part of the day, no group and no
+    // suggestion: the footage is indexed all the same, and the sheet shows
+    // with the field a first moment is added in.
+    story.indexedClip("A.mov", std::vector(2, std::vector<float>(StudioStore::vectorValues, 0.0f)));
+    story.loadToEnd();
+    ASSERT_TRUE(story.view.state.rows.empty());
+    EXPECT_TRUE(story.main.story.empty->isHidden());
+    EXPECT_FALSE(story.view.isHidden());
+    EXPECT_TRUE(story.view.addField->isVisible());
+    EXPECT_EQ(story.view.addField->placeholderText(), "Add a moment");
+
+    const std::int64_t loads = story.flow.loadsStarted;
     story.main.projects.current.reset();
     story.flow.refreshCoverage();
     EXPECT_EQ(story.main.story.empty->state(), EmptyStateView::State(EmptyStateView::FirstRun{}));
-    EXPECT_EQ(story.flow.loadsStarted, 1);
+    EXPECT_EQ(story.flow.loadsStarted, loads);
 }
 
 TEST(CoverageFlow, AFailingSheetKeepsTheOldOneAndSaysWhy) {

@@ -224,7 +224,7 @@ TEST(WorkAreaProjects, TheTitleRowTellsTheProjectAndTheShotsInScope) {
     area.show();
     MainViewController& main = area.main();
     EXPECT_EQ(main.parts.crumbButton->text(), "No project");
-    EXPECT_EQ(main.parts.scopeLabel->text(), "add media to start (⌘O)");
+    EXPECT_EQ(main.parts.scopeLabel->text(), "add media to start (Ctrl+O)");
     EXPECT_EQ(main.parts.shotCountLabel->text(), "");
     EXPECT_EQ(area.titles.back(), std::make_pair(QString(), QString()));
     EXPECT_EQ(childOfType<Chip>(*main.parts.targetChip), nullptr);

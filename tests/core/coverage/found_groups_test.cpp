@@ -122,24 +122,27 @@ TEST(ShotGroupingTest, PlainWordsNameNoGroupAndNestedAlikeGroupsMerge) {
     EXPECT_EQ(groupShots(ProjectID{1}, apart, indexOf(twoLooks("dress"))).size(), 2u);
 }
 
-// Six clips of people talking, each ending on a moment of quiet, and six
-// clips of nothing heard at all: only the quiet ones are a silent group.
-TEST(ShotGroupingTest, ShotsInWhichSomethingIsHeardAreNeverSilent) {
+// Two looks of people talking, nothing labelled in the picture: one ends
+// each shot on a moment of quiet, the other on music. Speech names nothing,
+// so each group is named by the other sound all its shots share, the quiet
+// one too, and neither loses its row.
+TEST(ShotGroupingTest, AGroupIsNamedByTheSoundItsShotsShareWhateverElseIsHeard) {
     IndexInputs inputs;
     inputs.entries = twoLooks("");
     for (IndexEntry& entry : inputs.entries) {
         entry.text.clear();
         const ClipID clip = entry.clip.id;
-        if (clip.raw <= 6) inputs.soundEvents.push_back({clip, {10, 11.5}, "speech", 0.9});
-        inputs.soundEvents.push_back({clip, {11.25, 12}, "silence", 0.9});
+        inputs.soundEvents.push_back({clip, {10, 11.5}, "speech", 0.9});
+        inputs.soundEvents.push_back({clip, {11.25, 12}, clip.raw <= 6 ? "silence" : "music", 0.9});
     }
     const SearchIndex index = SearchIndex::build(std::move(inputs));
     ASSERT_EQ(valueNames("sound", index.values(0)), (std::vector<std::string>{"silence", "speech"}));
     const std::vector<FoundGroup> groups = groupShots(ProjectID{1}, {}, index);
-    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].words, std::vector<std::string>{"silence"});
     EXPECT_EQ(std::set<std::size_t>(groups[0].members.begin(), groups[0].members.end()),
-              (std::set<std::size_t>{6, 7, 8, 9, 10, 11}));
+              (std::set<std::size_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(groups[1].words, std::vector<std::string>{"music"});
 }
 
 TEST(ShotGroupingTest, CentreFrameMatchWithoutCentreFramesIsMinusOne) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "core/footage/archive_proposals.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/work_queues.h"
@@ -11,6 +13,7 @@
 #include "store/studio_store.h"
 #include "store/usage.h"
 #include "support/footage_fixture.h"
+#include "support/logs.h"
 #include "support/utc_times.h"
 
 namespace tarnix::testing {
@@ -176,6 +179,77 @@ TEST_F(ArchiveTest, AddsEachShootWithFilesAsAProjectOutOfSearch) {
     const std::int64_t generation = indexGeneration(studio);
     EXPECT_TRUE(addProjects(studio, {}).empty());
     EXPECT_EQ(indexGeneration(studio), generation + 1);
+}
+
+// A shoot that fails is not made and ends the call with a sentence naming
+// it, its file and why; the shoots before it stay made and queued, the ones
+// after it are not tried, and the log says which shoot failed and why
+// without the user's names.
+TEST_F(ArchiveTest, AFailingShootKeepsTheShootsBeforeItAndSaysWhichFileAndWhy) {
+    const std::filesystem::path before = footageAt(drive / "before.mov", 0);
+    const std::filesystem::path fine = footageAt(drive / "fine.mov", 0);
+    const std::filesystem::path after = footageAt(drive / "after.mov", 0);
+    ASSERT_EQ(::mkfifo((drive / "fifo.mov").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", drive / "zero.mov");
+    // A store that refuses one clip: the shoot's first clip is written
+    // before it, and must go with it.
+    const std::filesystem::path refused = footageAt(drive / "refused.mov", 0);
+    store.connection()->run("CREATE TRIGGER refuse BEFORE INSERT ON clip WHEN NEW.path LIKE '%refused.mov' "
+                            "BEGIN SELECT RAISE(ABORT, 'clip refused'); END");
+    struct Case {
+        std::filesystem::path bad;
+        std::string why; // after the file in the sentence
+        std::string logged; // after "add_projects: shoot 2 of 3 not added"
+    };
+    const Case cases[] = {
+        {drive / "fifo.mov", "can't be used: it is neither a regular file nor a folder.",
+         ", at its file 2: can't be used: it is neither a regular file nor a folder."},
+        {drive / "zero.mov", "can't be used: it is one of the system's own files.",
+         ", at its file 2: can't be used: it is one of the system's own files."},
+        {"./fine.mov", "can't be used: its path isn't absolute.",
+         ", at its file 2: can't be used: its path isn't absolute."},
+        {drive / "gone.mov", "doesn't exist.", ", at its file 2: doesn't exist."},
+        {refused, "could not be added. Something went wrong. Try again.", ": SQLite error 19: clip refused"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t projectsBefore = projects(store).size();
+        const std::int64_t generation = indexGeneration(studio);
+        std::string sentence;
+        try {
+            addProjects(studio, {{"Before", {before}}, {"Trip", {fine, c.bad}}, {"After", {after}}});
+        } catch (const Error& error) {
+            sentence = error.what();
+        }
+        EXPECT_EQ(sentence, "The shoot \"Trip\" was not added because " + c.bad.string() + " " + c.why);
+        EXPECT_TRUE(logged("add_projects: shoot 2 of 3 not added" + c.logged + ", 1 made before it")) << c.bad;
+        const std::vector<Project> all = projects(store);
+        ASSERT_EQ(all.size(), projectsBefore + 1) << c.bad;
+        EXPECT_EQ(all.back().name, "Before");
+        const std::vector<Clip> clips = clipsIn(store, all.back().id);
+        ASSERT_EQ(clips.size(), 1u);
+        EXPECT_TRUE(clips[0].volumeID);
+        EXPECT_TRUE(studio.indexer.withState([&](Indexer::State& state) {
+            return std::find(state.queue.begin(), state.queue.end(), clips[0].id) != state.queue.end();
+        }));
+        EXPECT_EQ(clipsAt(store, fine.string()), 0);
+        EXPECT_EQ(clipsAt(store, after.string()), 0);
+        EXPECT_EQ(indexGeneration(studio), generation);
+    }
+
+    // Past the first hundred shoots, the failing one still keeps every
+    // shoot before it, and only those.
+    std::vector<std::pair<std::string, std::vector<std::filesystem::path>>> many;
+    for (int shoot = 0; shoot < 150; ++shoot)
+        many.push_back(
+            {"Many " + std::to_string(shoot), {footageAt(drive / ("many" + std::to_string(shoot) + ".mov"), 0)}});
+    many[130].second = {drive / "gone.mov"};
+    const std::size_t projectsBefore = projects(store).size();
+    EXPECT_THROW(addProjects(studio, many), Error);
+    const std::vector<Project> all = projects(store);
+    ASSERT_EQ(all.size(), projectsBefore + 130);
+    EXPECT_EQ(all.back().name, "Many 129");
+    EXPECT_EQ(clipsAt(store, many[129].second[0].string()), 1);
+    EXPECT_EQ(clipsAt(store, many[131].second[0].string()), 0);
 }
 
 } // namespace
