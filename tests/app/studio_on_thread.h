@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "app/link/qt_main_queue.h"
 #include "app/link/studio_link.h"
@@ -32,13 +33,20 @@ struct StudioOnThread {
     std::unique_ptr<StudioLink> link;
 };
 
+// One round of the GUI thread's events, then a millisecond's rest: a wait
+// that spun would take a core from the studio thread, the workers and the
+// tests beside it.
+inline void processEventsOnce() {
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // Runs the GUI thread's events until the condition holds or the time (20 s
 // unless given) has passed, and answers whether it holds.
 template <class Condition>
 bool processEventsUntil(Condition condition, std::chrono::steady_clock::duration within = std::chrono::seconds(20)) {
     const auto deadline = std::chrono::steady_clock::now() + within;
-    while (!condition() && std::chrono::steady_clock::now() < deadline)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) processEventsOnce();
     return condition();
 }
 
@@ -46,7 +54,7 @@ bool processEventsUntil(Condition condition, std::chrono::steady_clock::duration
 // sign to wait for.
 inline void settle(int milliseconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (std::chrono::steady_clock::now() < until) processEventsOnce();
 }
 
 } // namespace tarnix::testing

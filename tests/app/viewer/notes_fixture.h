@@ -67,8 +67,8 @@ struct NotesWindow : WithDictation, LumaStudio {
         main.parts.grid->onSelect = {};
         main.flows.search->updateSavedChip = [this] { ++searches; };
         processEventsUntil([&] { return main.flows.voiceNotes->canDictate.has_value(); });
-        // The window reads its projects once shown, then searches.
-        processEventsUntil([&] { return main.projects.loaded; });
+        // A work area outside a main window reads no projects of its own, so
+        // no search of its comes unasked; whatever else was on its way ends.
         quiet();
         main.setFocus();
     }
