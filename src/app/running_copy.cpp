@@ -1,12 +1,19 @@
 #include "app/running_copy.h"
 
-#include <QByteArray>
-#include <QLocalServer>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVariant>
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <system_error>
 
 #include "domain/base/log.h"
 
@@ -21,10 +28,34 @@ constexpr char taken[] = "ok";
 constexpr qsizetype longestMessage = 1 << 20;
 constexpr int answerWait = 1000;
 constexpr char receivedProperty[] = "tarnix.received";
+constexpr int backlog = 50;
 
 const Logger& copyLog() {
     static const Logger log("launch", "com.tarnix.Tarnix");
     return log;
+}
+
+bool sameFile(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino && one.st_ctim.tv_sec == other.st_ctim.tv_sec &&
+           one.st_ctim.tv_nsec == other.st_ctim.tv_nsec;
+}
+
+// Binds the socket to the path and listens; false with errno set when it
+// cannot.
+bool listenAt(int socket, const QByteArray& path) {
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof where.sun_path)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(where.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const auto bound = [&] { return ::bind(socket, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0; };
+    // A socket found there belongs to a copy that crashed, which answers no
+    // one, or to the copy that relaunched into this one and is ending.
+    if (!bound() && (errno != EADDRINUSE || ::unlink(path.constData()) != 0 || !bound())) return false;
+    // The runtime folder is the user's alone already; the socket is too.
+    return ::chmod(path.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(socket, backlog) == 0;
 }
 
 } // namespace
@@ -33,27 +64,46 @@ QString RunningCopy::address() {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/tarnix.socket";
 }
 
-RunningCopy::RunningCopy(Files onFiles) : onFiles_(std::move(onFiles)), server_(new QLocalServer(this)) {
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString path = address();
-    // A socket left by a copy that crashed answers no one.
-    if (!server_->listen(path) && server_->serverError() == QAbstractSocket::AddressInUseError) {
-        QLocalServer::removeServer(path);
-        server_->listen(path);
-    }
-    if (!server_->isListening())
-        copyLog().error("later launches cannot hand over their files: " + server_->errorString().toStdString());
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(*socket); });
-            // Whatever says nothing within the wait is dropped.
-            QTimer::singleShot(answerWait * 5, socket, [socket] { socket->disconnectFromServer(); });
-        }
-    });
+RunningCopy::RunningCopy(Files onFiles) : onFiles_(std::move(onFiles)), path_(QFile::encodeName(address())) {
+    listen();
 }
 
-RunningCopy::~RunningCopy() { server_->close(); }
+void RunningCopy::listen() {
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket < 0 || !listenAt(socket, path_) || ::stat(path_.constData(), &made_) != 0) {
+        copyLog().error("later launches cannot hand over their files: " + std::generic_category().message(errno));
+        if (socket >= 0) ::close(socket);
+        return;
+    }
+    listening_ = socket;
+    notifier_ = new QSocketNotifier(listening_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { accept(); });
+}
+
+RunningCopy::~RunningCopy() {
+    if (listening_ < 0) return;
+    notifier_->setEnabled(false);
+    ::close(listening_);
+    // A copy this one relaunched into may have taken the address over: its
+    // socket is not this copy's to remove.
+    struct stat now {};
+    if (::stat(path_.constData(), &now) == 0 && sameFile(now, made_)) ::unlink(path_.constData());
+}
+
+void RunningCopy::accept() {
+    for (int connection; (connection = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
+        auto* socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(connection)) {
+            ::close(connection);
+            delete socket;
+            continue;
+        }
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(*socket); });
+        // Whatever says nothing within the wait is dropped.
+        QTimer::singleShot(answerWait * 5, socket, [socket] { socket->disconnectFromServer(); });
+    }
+}
 
 void RunningCopy::read(QLocalSocket& socket) {
     const QByteArray received = socket.property(receivedProperty).toByteArray() + socket.readAll();

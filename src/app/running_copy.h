@@ -1,13 +1,16 @@
 #pragma once
 
+#include <sys/stat.h>
+
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
-class QLocalServer;
 class QLocalSocket;
+class QSocketNotifier;
 
 namespace tarnix {
 
@@ -20,8 +23,12 @@ public:
     using Files = std::function<void(std::vector<std::filesystem::path>)>;
 
     // Listens for later launches: each one's files (none for a launch
-    // without) go to onFiles.
+    // without) go to onFiles. A socket already at the address is taken
+    // over: a copy that crashed left it, or the copy this one replaces in a
+    // relaunch has yet to end.
     explicit RunningCopy(Files onFiles);
+    // Removes the socket file only while it is the one this copy made, so
+    // that a copy ending after its replacement leaves the new one reachable.
     ~RunningCopy() override;
 
     // Hands the files to the copy running for this user; true once it has
@@ -32,10 +39,18 @@ public:
     static QString address();
 
 private:
+    void listen();
+    void accept();
     void read(QLocalSocket& socket);
 
     Files onFiles_;
-    QLocalServer* server_;
+    QByteArray path_;
+    int listening_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    // The socket file as this copy made it: its device, inode and change
+    // time tell it from one made at the same path later, even on an inode
+    // number the file system gave again.
+    struct stat made_ {};
 };
 
 } // namespace tarnix

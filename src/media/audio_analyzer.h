@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,11 @@ public:
     virtual std::vector<TranscriptSegment> transcribe(const std::filesystem::path& audio, ClipID clip) const = 0;
     // In the given language; none or "auto" is transcribe. A language this
     // computer does not offer throws SpeechLanguageError::unknownLanguage.
+    // A stop request ends the hearing within about a second, with
+    // std::errc::operation_canceled.
     virtual std::vector<TranscriptSegment> transcribeIn(const std::filesystem::path& audio, ClipID clip,
-                                                        const std::optional<std::string>& language) const = 0;
+                                                        const std::optional<std::string>& language,
+                                                        std::stop_token stop) const = 0;
     // The languages this computer offers, with their status, sorted by name.
     virtual std::vector<SpeechLanguageOption> speechLanguages() const = 0;
     // Makes a language usable; "auto" does nothing. The languages in keeping

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,10 @@ public:
         return picture->gray(width);
     }
     // True when the proxy was written; false, with nothing written, when the
-    // media has no audio.
-    virtual bool writeAudioProxy(const std::filesystem::path& media,
-                                 const std::filesystem::path& destination) const = 0;
+    // media has no audio. A stop request ends the writing, with nothing
+    // written, with std::errc::operation_canceled.
+    virtual bool writeAudioProxy(const std::filesystem::path& media, const std::filesystem::path& destination,
+                                 std::stop_token stop) const = 0;
     // One JPEG (at the quality) or PNG (lossless) image; nothing when
     // encoding fails.
     virtual std::optional<std::vector<std::uint8_t>> encodeStill(const Picture& picture, StillFormat format,

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "domain/base/stopping.h"
 #include "media/media_error.h"
 #include "media/proxy_layout.h"
 #include "platform/ffmpeg_input.h"
@@ -114,7 +115,8 @@ private:
 
 } // namespace
 
-bool writeAACAudioProxy(const std::filesystem::path& media, const std::filesystem::path& destination) {
+bool writeAACAudioProxy(const std::filesystem::path& media, const std::filesystem::path& destination,
+                        std::stop_token stop) {
     const FFmpegInput input(media);
     if (input.firstStream(AVMEDIA_TYPE_AUDIO) < 0) return false;
     std::filesystem::create_directories(destination.parent_path());
@@ -123,6 +125,7 @@ bool writeAACAudioProxy(const std::filesystem::path& media, const std::filesyste
         AACFile file(media, partial);
         std::exception_ptr encoderFailure;
         const auto append = [&](std::span<const std::int16_t> samples) {
+            throwIfStopped(stop);
             try {
                 file.append(samples);
             } catch (...) {

@@ -8,7 +8,6 @@
 #include <map>
 #include <numeric>
 #include <optional>
-#include <system_error>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -16,6 +15,7 @@ extern "C" {
 }
 
 #include "domain/base/cores.h"
+#include "domain/base/stopping.h"
 #include "media/caf_writer.h"
 #include "media/media_error.h"
 #include "media/sample_choice.h"
@@ -233,8 +233,6 @@ double timelineOrigin(const AVFormatContext* context) {
                : 0.0;
 }
 
-[[noreturn]] void throwCancelled() { throw std::system_error(std::make_error_code(std::errc::operation_canceled)); }
-
 // The next packet of the stream; false at the end of the file.
 bool readPacket(const FFmpegInput& input, int stream, AVPacket* packet) {
     for (;;) {
@@ -283,7 +281,7 @@ public:
     void run(AVPacket* packet, const std::stop_token& stop) {
         bool more = true;
         while (!stopped_ && more && (next_ < times_.size() || !chosen_.empty())) {
-            if (stop.stop_requested()) throwCancelled();
+            throwIfStopped(stop);
             if (landing_ && !landedWell(*packet)) {
                 av_packet_unref(packet);
             } else {
@@ -538,7 +536,7 @@ void decodeUntimed(const FFmpegInput& input, int stream, int threads, const std:
     };
     bool more = true;
     do {
-        if (stop.stop_requested()) throwCancelled();
+        throwIfStopped(stop);
         more = decoder.decode(packet, onFrame);
         av_packet_unref(packet);
     } while (more && readPacket(input, stream, packet));

@@ -255,9 +255,9 @@ std::optional<GrayPicture> JpegSequenceEncoder::grayFrame(std::int64_t index, co
     return source->grayPicture(index, width);
 }
 
-bool JpegSequenceEncoder::writeAudioProxy(const std::filesystem::path& media,
-                                          const std::filesystem::path& destination) const {
-    return writeAACAudioProxy(media, destination);
+bool JpegSequenceEncoder::writeAudioProxy(const std::filesystem::path& media, const std::filesystem::path& destination,
+                                          std::stop_token stop) const {
+    return writeAACAudioProxy(media, destination, stop);
 }
 
 std::optional<std::vector<std::uint8_t>> JpegSequenceEncoder::encodeStill(const Picture& picture, StillFormat format,

@@ -31,7 +31,8 @@ public:
     // decoder is the smallest still at least the width.
     std::optional<GrayPicture> grayFrame(std::int64_t index, const std::filesystem::path& file,
                                          std::int64_t width) const override;
-    bool writeAudioProxy(const std::filesystem::path& media, const std::filesystem::path& destination) const override;
+    bool writeAudioProxy(const std::filesystem::path& media, const std::filesystem::path& destination,
+                         std::stop_token stop) const override;
     std::optional<std::vector<std::uint8_t>> encodeStill(const Picture& picture, StillFormat format,
                                                          double quality) const override;
 

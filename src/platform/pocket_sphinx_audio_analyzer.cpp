@@ -13,6 +13,7 @@
 
 #include "domain/base/cores.h"
 #include "domain/base/log.h"
+#include "domain/base/stopping.h"
 #include "domain/base/text.h"
 #include "media/pcm_audio.h"
 #include "media/word_joining.h"
@@ -162,7 +163,14 @@ struct Heard {
     std::vector<double> confidences;
 };
 
-Heard hear(const PCMAudio& audio, ClipID clip, const SpeechModel& model, std::span<const TimeRange> stretches) {
+// An utterance is fed in pieces this long, and a stop request is looked at
+// between them: a whole utterance takes the recogniser seconds.
+constexpr std::size_t feedSamples = PocketSphinxDecoder::sampleRate / 4;
+
+Heard hear(const PCMAudio& audio, ClipID clip, const SpeechModel& model, std::span<const TimeRange> stretches,
+           std::stop_token stop) {
+    // A recogniser takes a quarter of a second and more to load.
+    throwIfStopped(stop);
     Heard heard;
     PocketSphinxDecoder decoder(model);
     std::vector<std::int16_t> samples;
@@ -175,7 +183,11 @@ Heard hear(const PCMAudio& audio, ClipID clip, const SpeechModel& model, std::sp
             samples.push_back(
                 static_cast<std::int16_t>(std::clamp(std::lround(audio.samples[i] * 32768.0f), -32768L, 32767L)));
         decoder.startUtterance();
-        decoder.feed(samples);
+        for (std::size_t fed = 0; fed < samples.size(); fed += feedSamples) {
+            throwIfStopped(stop);
+            decoder.feed(std::span(samples).subspan(fed, std::min(feedSamples, samples.size() - fed)));
+        }
+        throwIfStopped(stop);
         const std::vector<RecognizedWord> recognized = decoder.endUtterance();
 
         TranscriptSegment segment{clip, {stretch.start, std::max(stretch.end, stretch.start + 0.5)}, {}, {}};
@@ -246,7 +258,7 @@ private:
 };
 
 Heard hearInPieces(const PCMAudio& audio, ClipID clip, const SpeechModel& model, std::span<const TimeRange> all,
-                   const std::vector<std::size_t>& starts) {
+                   const std::vector<std::size_t>& starts, std::stop_token stop) {
     const auto piece = [&](std::size_t index) {
         const std::size_t end = index + 1 < starts.size() ? starts[index + 1] : all.size();
         return all.subspan(starts[index], end - starts[index]);
@@ -260,12 +272,12 @@ Heard hearInPieces(const PCMAudio& audio, ClipID clip, const SpeechModel& model,
             lowerThreadPriority(helperNiceSteps);
             while (const std::optional<std::size_t> index = queue.takeAside()) {
                 const Hearing counted(true);
-                pieces[*index] = hear(audio, clip, model, piece(*index));
+                pieces[*index] = hear(audio, clip, model, piece(*index), stop);
             }
         }));
     try {
         while (const std::optional<std::size_t> index = queue.takeHere())
-            pieces[*index] = hear(audio, clip, model, piece(*index));
+            pieces[*index] = hear(audio, clip, model, piece(*index), stop);
     } catch (...) {
         queue.close();
         throw;
@@ -279,10 +291,10 @@ Heard hearInPieces(const PCMAudio& audio, ClipID clip, const SpeechModel& model,
     return heard;
 }
 
-Pass transcribeFile(const PCMAudio& audio, ClipID clip, const SpeechModel& model) {
+Pass transcribeFile(const PCMAudio& audio, ClipID clip, const SpeechModel& model, std::stop_token stop) {
     const std::vector<TimeRange> stretches = voicedStretches(audio);
     const Hearing self;
-    Heard heard = hearInPieces(audio, clip, model, stretches, pieceStarts(stretches));
+    Heard heard = hearInPieces(audio, clip, model, stretches, pieceStarts(stretches), stop);
 
     Pass pass;
     for (const TranscriptSegment& segment : heard.segments) pass.text += (pass.text.empty() ? "" : " ") + segment.text;
@@ -308,13 +320,19 @@ PocketSphinxAudioAnalyzer::PocketSphinxAudioAnalyzer(SpeechLocales locales) : lo
 
 std::vector<TranscriptSegment> PocketSphinxAudioAnalyzer::transcribe(const std::filesystem::path& file,
                                                                      ClipID clip) const {
+    return transcribeAnyLanguage(file, clip, {});
+}
+
+std::vector<TranscriptSegment> PocketSphinxAudioAnalyzer::transcribeAnyLanguage(const std::filesystem::path& file,
+                                                                                ClipID clip,
+                                                                                std::stop_token stop) const {
     const std::string initial = locales_.defaultLocale();
     locales_.prepare(initial, {});
     const PCMAudio audio = speechAudio(file);
     const auto pass = [&](const std::string& locale) {
         std::optional<SpeechModel> model = locales_.model(locale);
         if (!model) throw SpeechLanguageError::unknownLanguage(locale);
-        return transcribeFile(audio, clip, *model);
+        return transcribeFile(audio, clip, *model, stop);
     };
     Pass first = pass(initial);
 
@@ -353,21 +371,24 @@ std::vector<TranscriptSegment> PocketSphinxAudioAnalyzer::transcribe(const std::
                 SpeechLocales::recognisedLanguage(other.text, 0.8) == SpeechLanguage::base(reserved))
                 best = std::move(other);
         } catch (const std::exception&) {
-            // A language that fails to load is one less alternative.
+            // A language that fails to load is one less alternative; a stop
+            // ends the search.
+            throwIfStopped(stop);
         }
     }
     return std::move(best.segments);
 }
 
-std::vector<TranscriptSegment> PocketSphinxAudioAnalyzer::transcribeIn(
-    const std::filesystem::path& file, ClipID clip, const std::optional<std::string>& language) const {
-    if (!language || *language == SpeechLanguage::autoLanguage) return transcribe(file, clip);
+std::vector<TranscriptSegment> PocketSphinxAudioAnalyzer::transcribeIn(const std::filesystem::path& file, ClipID clip,
+                                                                       const std::optional<std::string>& language,
+                                                                       std::stop_token stop) const {
+    if (!language || *language == SpeechLanguage::autoLanguage) return transcribeAnyLanguage(file, clip, stop);
     const std::optional<std::string> locale = locales_.supportedLocale(*language);
     if (!locale) throw SpeechLanguageError::unknownLanguage(*language);
     locales_.prepare(*locale, {*language});
     const std::optional<SpeechModel> model = locales_.model(*locale);
     if (!model) throw SpeechLanguageError::unknownLanguage(*language);
-    return transcribeFile(speechAudio(file), clip, *model).segments;
+    return transcribeFile(speechAudio(file), clip, *model, stop).segments;
 }
 
 std::vector<SpeechLanguageOption> PocketSphinxAudioAnalyzer::speechLanguages() const {

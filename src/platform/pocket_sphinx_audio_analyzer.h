@@ -16,13 +16,18 @@ public:
 
     std::vector<TranscriptSegment> transcribe(const std::filesystem::path& audio, ClipID clip) const override;
     std::vector<TranscriptSegment> transcribeIn(const std::filesystem::path& audio, ClipID clip,
-                                                const std::optional<std::string>& language) const override;
+                                                const std::optional<std::string>& language,
+                                                std::stop_token stop) const override;
     std::vector<SpeechLanguageOption> speechLanguages() const override;
     void prepareLanguage(const std::string& language, const std::set<std::string>& keeping) const override;
     std::vector<SoundEvent> classifySounds(const std::filesystem::path& audio, ClipID clip) const override;
     std::vector<double> levels(const std::filesystem::path& audio, const std::vector<TimeRange>& ranges) const override;
 
 private:
+    // In the language the first pass recognises, among those installed.
+    std::vector<TranscriptSegment> transcribeAnyLanguage(const std::filesystem::path& audio, ClipID clip,
+                                                         std::stop_token stop) const;
+
     SpeechLocales locales_;
 };
 

@@ -49,12 +49,12 @@ const nlohmann::json* present(const nlohmann::json& arguments, std::string_view 
 
 bool isNumeric(const nlohmann::json& value) { return value.is_number() || value.is_boolean(); }
 
-// A whole number inside the 64-bit range; a boolean reads as 1 or 0.
+// A JSON number holding a whole number inside the 64-bit range.
 bool isWhole(const nlohmann::json& value) {
     // Unsigned asked first: it is an integer too, and may lie past the range.
     if (value.is_number_unsigned())
         return value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max());
-    if (value.is_boolean() || value.is_number_integer()) return true;
+    if (value.is_number_integer()) return true;
     if (!value.is_number_float()) return false;
     const double number = value.get<double>();
     return std::isfinite(number) && std::trunc(number) == number && number > -9.2233720368547758e18 &&
@@ -123,6 +123,12 @@ std::string requiredString(const nlohmann::json& arguments, std::string_view key
 }
 
 std::int64_t requiredInt(const nlohmann::json& arguments, std::string_view key) {
+    const auto* value = present(arguments, key);
+    if (!value || !(value->is_boolean() || isWhole(*value))) throw invalidArgument(key, "an integer");
+    return truncatedInt(*value);
+}
+
+std::int64_t requiredIDNumber(const nlohmann::json& arguments, std::string_view key) {
     const auto* value = present(arguments, key);
     if (!value || !isWhole(*value)) throw invalidArgument(key, "an integer");
     return truncatedInt(*value);
@@ -208,12 +214,12 @@ void requireRow(Studio& studio, SavedSearchID id) {
 
 std::optional<std::int64_t> optionalWhole(const nlohmann::json& arguments, std::string_view key) {
     if (!present(arguments, key)) return std::nullopt;
-    return requiredInt(arguments, key);
+    return requiredIDNumber(arguments, key);
 }
 
 std::optional<std::int64_t> optionalInt(const nlohmann::json& arguments, std::string_view key) {
     const auto* value = present(arguments, key);
-    if (!value || !isWhole(*value) || value->is_boolean()) return std::nullopt;
+    if (!value || !isWhole(*value)) return std::nullopt;
     return truncatedInt(*value);
 }
 

@@ -70,6 +70,11 @@ std::int64_t requiredInt(const nlohmann::json& arguments, std::string_view key);
 // A finite number (true and false read as 1 and 0): the commands bound
 // times and offsets to their clips, each with its own sentence.
 double requiredNumber(const nlohmann::json& arguments, std::string_view key);
+// The raw id of a stored row: a whole number within the 64-bit range. A
+// boolean is no id: read as 1 or 0 it would act on another row than the
+// caller named, so it is refused with "an integer" as a fraction is.
+std::int64_t requiredIDNumber(const nlohmann::json& arguments, std::string_view key);
+// The raw ids of stored rows, each read as requiredIDNumber reads one.
 std::vector<std::int64_t> requiredInts(const nlohmann::json& arguments, std::string_view key,
                                        std::string_view verb = "Give");
 std::vector<std::string> requiredStrings(const nlohmann::json& arguments, std::string_view key,
@@ -103,10 +108,10 @@ void requireRow(Studio& studio, FaceID id);
 void requireRow(Studio& studio, SpeakerTurnID id);
 void requireRow(Studio& studio, SavedSearchID id);
 
-// The id of a row the studio holds, read as requiredInt.
+// The id of a row the studio holds, read as requiredIDNumber.
 template <typename ID>
 ID requiredID(const nlohmann::json& arguments, std::string_view key, Studio& studio) {
-    const ID id{requiredInt(arguments, key)};
+    const ID id{requiredIDNumber(arguments, key)};
     requireRow(studio, id);
     return id;
 }
@@ -122,7 +127,7 @@ std::vector<ID> requiredIDs(const nlohmann::json& arguments, std::string_view ke
 }
 
 // An optional id: nothing when absent or null; a row the studio holds when
-// a whole number; anything else is refused as requiredInt refuses it.
+// a whole number; anything else is refused as requiredIDNumber refuses it.
 std::optional<std::int64_t> optionalWhole(const nlohmann::json& arguments, std::string_view key);
 template <typename ID>
 std::optional<ID> optionalID(const nlohmann::json& arguments, std::string_view key, Studio& studio) {

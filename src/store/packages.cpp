@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 #include <unicode/utf8.h>
 
+#include "domain/base/log.h"
+#include "domain/base/text.h"
 #include "domain/projects/package_error.h"
 #include "store/internal/rows.h"
 #include "store/internal/studio_migrations.h"
@@ -268,21 +270,40 @@ bool isUTF8(std::string_view text) {
     return true;
 }
 
-// Where a package's clip lies once copied in: "./" paths are inside the
-// package's folder, anything else must be absolute already. A path that is
-// not UTF-8 text, or holds a NUL that would hide what follows from the file
-// system, is refused; so is a ".." step, which could lead anywhere.
-std::string absoluteClipPath(const Statement& row, int column, const std::string& folder) {
-    if (row.storageClass(column) != Statement::StorageClass::text) throw UnsafePackageError::unreadable();
-    const std::string path = row.text(column);
-    if (path.find('\0') != std::string::npos || !isUTF8(path)) throw UnsafePackageError::unreadable();
-    if (!path.starts_with("./") && !path.starts_with('/')) throw UnsafePackageError::clipOutsideFolder();
+// The refusal of a package for one of its clips, with the reason in the
+// log: the sentence the user sees names no clip.
+[[noreturn]] void refuseClip(std::int64_t clip, const char* why, const UnsafePackageError& refusal) {
+    Logger("store").error(format("package refused: clip %lld %s", static_cast<long long>(clip), why));
+    throw refusal;
+}
+
+// Where a package's clip (id, path, filename) lies once copied in: "./"
+// paths are inside the package's folder, anything else must be absolute
+// already. A path that is not UTF-8 text, or holds a NUL that would hide
+// what follows from the file system, is refused; so is a ".." step, which
+// could lead anywhere, and a path whose file is not the one the clip is
+// shown as: Tarnix names every clip after its file, and a row that does not
+// would show any file of this computer under a harmless name.
+std::string absoluteClipPath(const Statement& row, const std::string& folder) {
+    const std::int64_t clip = row.int64(0);
+    if (row.storageClass(1) != Statement::StorageClass::text)
+        refuseClip(clip, "has a path that is not text", UnsafePackageError::unreadable());
+    const std::string path = row.text(1);
+    if (path.find('\0') != std::string::npos || !isUTF8(path))
+        refuseClip(clip, "has a path that is not UTF-8 text", UnsafePackageError::unreadable());
+    if (!path.starts_with("./") && !path.starts_with('/'))
+        refuseClip(clip, "has a path neither absolute nor inside the package's folder",
+                   UnsafePackageError::clipOutsideFolder());
     for (std::size_t start = 0; start <= path.size();) {
         std::size_t end = path.find('/', start);
         if (end == std::string::npos) end = path.size();
-        if (path.compare(start, end - start, "..") == 0) throw UnsafePackageError::clipOutsideFolder();
+        if (path.compare(start, end - start, "..") == 0)
+            refuseClip(clip, "has a \"..\" step in its path", UnsafePackageError::clipOutsideFolder());
         start = end + 1;
     }
+    if (row.storageClass(2) != Statement::StorageClass::text ||
+        std::filesystem::path(path).filename().string() != row.text(2))
+        refuseClip(clip, "is shown under another name than its file's", UnsafePackageError::unreadable());
     return path.starts_with("./") ? folder + path.substr(2) : path;
 }
 
@@ -359,11 +380,11 @@ std::vector<std::pair<std::int64_t, std::string>> clipsToCopy(Connection& conn, 
         present.insert(std::move(path));
     std::vector<std::pair<std::int64_t, std::string>> toCopy;
     std::int64_t packageClips = 0;
-    Statement clips = conn.prepare("SELECT id, path FROM src.clip ORDER BY id");
+    Statement clips = conn.prepare("SELECT id, path, filename FROM src.clip ORDER BY id");
     clips.bind({});
     while (clips.step()) {
         ++packageClips;
-        std::string path = absoluteClipPath(clips, 1, folder);
+        std::string path = absoluteClipPath(clips, folder);
         // Two package clips that land on one path would break the
         // project's unique paths, and the second one's rows would point
         // at a clip that was never copied.
@@ -491,6 +512,16 @@ std::optional<PackageProject> packageProject(StudioStore& store) {
     const std::vector<Project> held = projects(store);
     if (held.empty()) return std::nullopt;
     return PackageProject{held.front(), vectorModel(store, VectorFamily::frame)};
+}
+
+std::optional<PackageProject> packageProject(const std::filesystem::path& copy) {
+    try {
+        checkPackageFile(copy);
+        StudioStore packaged(copy);
+        return packageProject(packaged);
+    } catch (const SQLiteError& error) {
+        refuseFor(error);
+    }
 }
 
 PackageCopy copyPackage(StudioStore& store, const std::filesystem::path& package, ProjectID project, bool asNewProject,

@@ -54,6 +54,11 @@ std::map<std::string, std::string> foreignKeys(StudioStore& store, const std::st
 std::int64_t fill(StudioStore& store, const std::filesystem::path& studio, ProjectID project, const std::string& folder,
                   bool withPeople);
 std::optional<PackageProject> packageProject(StudioStore& store);
+// The same of a private copy of a package database, once it passes the
+// checks copyPackage makes: opening migrates the copy. A copy that fails
+// them, or fails while it is opened or read, throws UnsafePackageError, so
+// that a damaged package is never taken for a damaged studio.
+std::optional<PackageProject> packageProject(const std::filesystem::path& copy);
 
 // Run on the studio's store: copies the project of a package database
 // whose package lies in the folder. The file comes from elsewhere and is

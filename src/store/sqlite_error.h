@@ -16,6 +16,12 @@ public:
     std::int32_t code() const { return code_; }
     const std::string& message() const { return message_; }
 
+    // Another connection, maybe of another process, held the lock this call
+    // needed for longer than the connection waits.
+    bool isBusy() const;
+    // The disk, or the database's own size limit, had no room for a write.
+    bool isFull() const;
+
 private:
     std::int32_t code_;
     std::string message_;

@@ -10,7 +10,7 @@ namespace tarnix {
 // before anything of it is copied; what() is the sentence shown.
 class UnsafePackageError : public Error {
 public:
-    enum class Case { unreadable, newer, vanished, clipOutsideFolder };
+    enum class Case { unreadable, newer, vanished, clipOutsideFolder, notPlainFiles };
 
     // The package database fails its checks, holds a view or virtual table
     // where a table of rows belongs, or holds rows Tarnix never writes.
@@ -36,6 +36,14 @@ public:
     static UnsafePackageError clipOutsideFolder() {
         return UnsafePackageError(Case::clipOutsideFolder,
                                   "This package points to footage outside its folder. Nothing was copied.");
+    }
+
+    // A link, a named pipe, a device or a package.json past its bound where
+    // the package's own files belong: followed or read, it would bring in
+    // what lies outside the package, or never end.
+    static UnsafePackageError notPlainFiles() {
+        return UnsafePackageError(Case::notPlainFiles,
+                                  "This package holds links or files Tarnix never writes. Nothing was copied.");
     }
 
     Case which() const { return case_; }

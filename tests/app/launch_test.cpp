@@ -4,6 +4,8 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -102,6 +104,55 @@ TEST(Launch, TheBuiltProgramInAnEmptyEnvironmentFindsItsKeymapAndSaysInAWindowWh
                            (home.home / "nowhere" / "Keymaps").string() + "\u201d"));
     EXPECT_TRUE(app.logged("launched in ")) << "the studio opens all the same";
     EXPECT_EQ(app.terminate(), 0);
+}
+
+// Whether some clip's sound is decoded whole for analysis (16 kHz, 16 bits)
+// from footage of that many seconds: its hearing comes next.
+bool someSoundDecoded(const fs::path& audioFolder, double seconds) {
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(audioFolder, missing))
+        if (fs::file_size(entry.path(), missing) >= static_cast<std::uintmax_t>(seconds * 16000 * 2)) return true;
+    return false;
+}
+
+TEST(Launch, QuittingWhileClipsAreHeardDoesNotWaitForTheirHearing) {
+    testing::LaunchHome home;
+    // Half a minute of speech, which takes the recogniser many seconds a clip.
+    const fs::path speech = home.home / "speech.wav";
+    const std::string words =
+        "The quick brown fox jumps over the lazy dog while the camera keeps rolling through the whole afternoon. We "
+        "walked along the river and talked about the film we want to make next summer with our friends from the "
+        "north. Every scene needs light and sound and a clear idea of where the story goes, and every take needs a "
+        "slate, a mark and a moment of quiet before the action starts again.";
+    ASSERT_EQ(std::system(("espeak-ng -s 150 -w '" + speech.string() + "' '" + words + "'").c_str()), 0);
+    // espeak-ng writes 22050 Hz 16-bit mono after a 44-byte header.
+    const double seconds = static_cast<double>(fs::file_size(speech) - 44) / 2 / 22050;
+    std::vector<std::string> clips;
+    for (const char* name : {"A001.wav", "A002.wav", "A003.wav", "A004.wav"}) {
+        fs::copy_file(speech, home.home / name);
+        clips.push_back((home.home / name).string());
+    }
+
+    testing::RunningApp app(home, clips);
+    ASSERT_TRUE(testing::eventually([&] { return someSoundDecoded(home.database().parent_path() / "Audio", seconds); }))
+        << app.log();
+    const auto asked = std::chrono::steady_clock::now();
+    // Far less than one clip's hearing; the quit itself takes a second or two.
+    EXPECT_EQ(app.terminate(std::chrono::seconds(10)), 0) << app.log();
+    RecordProperty(
+        "quit_ms",
+        static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count()));
+    // Cut short, the clips wait for the next run; none is failed.
+    Connection studio(home.database().string());
+    EXPECT_EQ(studio.rows("SELECT count(*) FROM clip WHERE audio_state = 'failed'", {},
+                          [](const Statement& row) { return row.int64(0); }),
+              std::vector<std::int64_t>{0});
+    EXPECT_GT(studio
+                  .rows("SELECT count(*) FROM clip WHERE audio_state = 'indexing'", {},
+                        [](const Statement& row) { return row.int64(0); })
+                  .front(),
+              0);
 }
 
 TEST(Launch, ALaterLaunchHandsItsFilesToTheRunningCopyAndEnds) {

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,10 +28,10 @@ inline std::string contents(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Asks again until the answer is yes, for a minute at most.
+// Asks again until the answer is yes, for a minute at most unless told.
 template <typename Check>
-inline bool eventually(Check check) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+inline bool eventually(Check check, std::chrono::steady_clock::duration limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!check()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -76,23 +79,43 @@ public:
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
+    RunningApp(const RunningApp&) = delete;
+    RunningApp& operator=(const RunningApp&) = delete;
 
-    // Waits a minute at most for it to end by itself; its exit code, none
-    // when it ended by a signal or runs on.
-    std::optional<int> ended() {
+    // The copy the ended one started in its place, once this process has
+    // adopted it (adoptOrphans): found by the arguments that make it wait
+    // for that one. It writes to the log of the one it replaced.
+    static std::unique_ptr<RunningApp> relaunchOf(pid_t previous, std::filesystem::path log) {
+        const std::string waiting = std::string("-TarnixAfterPID") + '\0' + std::to_string(previous) + '\0';
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            if (contents(entry.path() / "cmdline").find(waiting) == std::string::npos) continue;
+            const pid_t adopted = std::stoi(name);
+            if (::waitpid(adopted, nullptr, WNOHANG) != 0) continue; // not this process's child
+            return std::unique_ptr<RunningApp>(new RunningApp(adopted, std::move(log)));
+        }
+        return nullptr;
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // Waits for it to end by itself, a minute at most unless told; its exit
+    // code, none when it ended by a signal or runs on.
+    std::optional<int> ended(std::chrono::steady_clock::duration within = std::chrono::seconds(60)) {
         if (!spawned_) return std::nullopt;
         int status = 0;
-        if (!eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; })) return std::nullopt;
+        if (!eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, within)) return std::nullopt;
         spawned_ = false;
         if (!WIFEXITED(status)) return std::nullopt;
         return WEXITSTATUS(status);
     }
 
     // Asks it to end as the system asks, and waits for it.
-    std::optional<int> terminate() {
+    std::optional<int> terminate(std::chrono::steady_clock::duration within = std::chrono::seconds(60)) {
         if (!spawned_) return std::nullopt;
         ::kill(pid_, SIGTERM);
-        return ended();
+        return ended(within);
     }
 
     // Waits for a log line holding the text; false after a minute without.
@@ -103,9 +126,16 @@ public:
     std::string log() const { return contents(log_); }
 
 private:
+    RunningApp(pid_t adopted, std::filesystem::path log) : log_(std::move(log)), pid_(adopted), spawned_(true) {}
+
     std::filesystem::path log_;
     pid_t pid_ = 0;
     bool spawned_ = false;
 };
+
+// Makes this process the one the system hands its descendants to when their
+// parent ends, as a relaunched copy's parent does, so that it can wait for
+// them as for its own children.
+inline void adoptOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
 } // namespace tarnix::testing

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
@@ -79,6 +81,44 @@ TEST(ServerHosting, TheApplicationServesItsStudioAndASecondCopyRunsWithout) {
     EXPECT_FALSE(second.exitCode);
     // Terminated, the first closes its studio and server and ends well.
     EXPECT_EQ(first.terminate(), 0);
+}
+
+// Opening another studio relaunches: the new copy must not inherit the old
+// one's listening socket, which would keep the port from it for good.
+TEST(ServerHosting, ACopyRelaunchedIntoAnotherStudioServesIt) {
+    testing::LaunchHome home;
+    testing::adoptOrphans();
+    testing::RunningApp first(home);
+    ASSERT_TRUE(first.logged("serving the command layer on http://127.0.0.1:7749"));
+    const pid_t replaced = first.pid();
+
+    // Opened from the desktop, the package reaches the running copy, which
+    // relaunches into its studio and ends.
+    const fs::path other = home.home / "Other.tarnixstudio";
+    fs::create_directories(other);
+    testing::RunningApp opener(home, {other.string()});
+    EXPECT_EQ(opener.ended(), 0);
+    EXPECT_EQ(first.ended(), 0);
+    const std::unique_ptr<testing::RunningApp> relaunched =
+        testing::RunningApp::relaunchOf(replaced, home.home / "tarnix.log");
+    ASSERT_NE(relaunched, nullptr);
+
+    const fs::path database = other / "Studio.sqlite";
+    ASSERT_TRUE(testing::eventually([&] { return fs::exists(other / "serve.json"); })) << relaunched->log();
+    const std::map<std::string, std::string> bearer{
+        {"authorization", "Bearer " + discovery(database)["token"].get<std::string>()}};
+    const nlohmann::json request{
+        {"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/list"}, {"params", nlohmann::json::object()}};
+    const testing::Answer answer =
+        testing::roundTrip(ServerHosting::port, testing::requestText("POST", "/mcp", request.dump(), bearer));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.json().contains("result")) << answer.body;
+    EXPECT_EQ(relaunched->log().find("not serving"), std::string::npos) << relaunched->log();
+
+    // It is the running copy now: a later launch hands over to it and ends.
+    testing::RunningApp later(home);
+    EXPECT_EQ(later.ended(), 0);
+    EXPECT_EQ(relaunched->terminate(), 0);
 }
 
 // One tools/call over MCP with the studio's token; the tool's answer.

@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <future>
+#include <stop_token>
+#include <system_error>
 
 #include "domain/base/text.h"
 #include "media/pcm_audio.h"
@@ -199,20 +201,43 @@ TEST(PocketSphinxAudioAnalyzer, SilenceHasNoTranscript) {
     EXPECT_TRUE(defaultAnalyzer().transcribe(dir / "silence.caf", clip).empty());
 }
 
+// A stop ends the hearing with an error, never with a transcript that would
+// pass for the clip's whole speech, in a chosen language or any.
+TEST(PocketSphinxAudioAnalyzer, AStopEndsTheHearingWithoutATranscript) {
+    testing::TempDir dir;
+    ASSERT_TRUE(testing::makeSpeech(dir / "long.caf",
+                                    "we walked along the river and talked about the film we want to make next summer "
+                                    "with our friends from the north, scene by scene and take by take"));
+    const PocketSphinxAudioAnalyzer analyzer = defaultAnalyzer();
+    for (const char* language : {"en", "auto"}) {
+        std::stop_source closing;
+        auto hearing = std::async(std::launch::async, [&] {
+            return analyzer.transcribeIn(dir / "long.caf", clip, language, closing.get_token());
+        });
+        closing.request_stop();
+        try {
+            hearing.get();
+            ADD_FAILURE() << language << ": heard to the end";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code(), std::errc::operation_canceled) << language;
+        }
+    }
+}
+
 TEST(PocketSphinxAudioAnalyzer, TranscribeInRefusesLanguagesItCannotHear) {
     testing::TempDir dir;
     ASSERT_TRUE(testing::makeSound(dir / "silence.caf", "trim 0 1"));
     const PocketSphinxAudioAnalyzer analyzer = defaultAnalyzer();
     try {
-        analyzer.transcribeIn(dir / "silence.caf", clip, "tlh-Latn");
+        analyzer.transcribeIn(dir / "silence.caf", clip, "tlh-Latn", {});
         FAIL() << "no error";
     } catch (const SpeechLanguageError& error) {
         EXPECT_STREQ(error.what(), "tlh-Latn is not a language this computer can transcribe");
     }
     // French is a language the recogniser exists for, but its model is not here.
-    EXPECT_THROW(analyzer.transcribeIn(dir / "silence.caf", clip, "fr"), SpeechLanguageError);
-    EXPECT_TRUE(analyzer.transcribeIn(dir / "silence.caf", clip, "en").empty());
-    EXPECT_TRUE(analyzer.transcribeIn(dir / "silence.caf", clip, "auto").empty());
+    EXPECT_THROW(analyzer.transcribeIn(dir / "silence.caf", clip, "fr", {}), SpeechLanguageError);
+    EXPECT_TRUE(analyzer.transcribeIn(dir / "silence.caf", clip, "en", {}).empty());
+    EXPECT_TRUE(analyzer.transcribeIn(dir / "silence.caf", clip, "auto", {}).empty());
 }
 
 TEST(PocketSphinxAudioAnalyzer, LevelsAreDecibelsOfFullScale) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <stop_token>
+#include <system_error>
 
 #include "domain/footage/camera_motion.h"
 #include "media_fixture.h"
@@ -168,16 +170,32 @@ TEST(JpegSequenceEncoder, EncodesStills) {
     EXPECT_FALSE(encoder.encodeStill(Picture(0, 0, {}), StillFormat::png, 1));
 }
 
+TEST(JpegSequenceEncoder, AStoppedAudioProxyLeavesNothingBehind) {
+    TempDir dir;
+    const JpegSequenceEncoder encoder;
+    const auto sound = makeMedia(dir / "sound.wav", "-f lavfi -i sine=f=440:r=48000:d=1 -ac 2");
+    const auto destination = dir / "Proxy" / "7" / "audio.m4a";
+    std::stop_source closing;
+    closing.request_stop();
+    try {
+        encoder.writeAudioProxy(sound, destination, closing.get_token());
+        ADD_FAILURE() << "written";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::operation_canceled);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(destination.parent_path()));
+}
+
 TEST(JpegSequenceEncoder, WritesTheAudioProxy) {
     TempDir dir;
     const JpegSequenceEncoder encoder;
     const auto silent = makeMedia(dir / "silent.mov", "-f lavfi -i testsrc=s=64x36:r=25 -frames:v 3 -c:v prores_ks");
     const auto destination = dir / "Proxy" / "7" / "audio.m4a";
-    EXPECT_FALSE(encoder.writeAudioProxy(silent, destination));
+    EXPECT_FALSE(encoder.writeAudioProxy(silent, destination, {}));
     EXPECT_FALSE(std::filesystem::exists(destination.parent_path()));
 
     const auto sound = makeMedia(dir / "sound.wav", "-f lavfi -i sine=f=440:r=48000:d=1 -ac 2");
-    ASSERT_TRUE(encoder.writeAudioProxy(sound, destination));
+    ASSERT_TRUE(encoder.writeAudioProxy(sound, destination, {}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(destination.parent_path()), {}), 1);
     const FFmpegMediaSource source;
     const ClipProbe probe = source.probe(destination);

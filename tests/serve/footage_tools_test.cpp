@@ -178,8 +178,9 @@ TEST_F(FootageToolsTest, AnIndexingClipHasEveryMemberWithNullsWhereAbsent) {
                                                 {"offline", 1},
                                                 {"failed", 0},
                                                 {"secondsLeft", 0.0}}));
-    EXPECT_EQ(report["progress"].size(), 14u);
+    EXPECT_EQ(report["progress"].size(), 15u);
     EXPECT_TRUE(report["progress"]["eta"].is_null());
+    EXPECT_TRUE(report["progress"]["waiting"].is_null());
     EXPECT_EQ(report["paused"], false);
     EXPECT_EQ(report["facesEnabled"], false);
     EXPECT_EQ(refusal("indexing", {{"project", "1"}}), "project is required and must be an integer");
@@ -191,10 +192,13 @@ TEST_F(FootageToolsTest, AnIdleStudioSaysSoAndPausingIsStored) {
     // Without the held pumps of the fixture's studio.
     StudioService idle;
     const nlohmann::json status = MCPTools::call("status", nlohmann::json::object(), idle.studio);
-    EXPECT_EQ(
-        status["indexing"],
-        (nlohmann::json{
-            {"active", false}, {"done", 0}, {"total", 0}, {"stage", "idle"}, {"etaSeconds", nullptr}, {"failed", 0}}));
+    EXPECT_EQ(status["indexing"], (nlohmann::json{{"active", false},
+                                                  {"done", 0},
+                                                  {"total", 0},
+                                                  {"stage", "idle"},
+                                                  {"etaSeconds", nullptr},
+                                                  {"failed", 0},
+                                                  {"waiting", nullptr}}));
     EXPECT_EQ(status["undo"]["undoName"], "");
     EXPECT_EQ(status["dictation"], (nlohmann::json{{"available", false}, {"listening", false}}));
 

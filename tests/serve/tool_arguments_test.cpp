@@ -227,8 +227,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 // An id that names nothing is refused with the sentence of its kind, a
-// negative one alike, and one with a fraction as malformed; the studio's
-// rows are as they were.
+// negative one alike, and one with a fraction or a boolean as malformed
+// (true would otherwise name row 1, which every table here holds); the
+// studio's rows are as they were.
 TEST_F(ToolArgumentsTest, IdsThatNameNothingAreRefusedWithASentenceAndChangeNothing) {
     for (const IdCase& c : idCases) {
         const struct {
@@ -238,6 +239,7 @@ TEST_F(ToolArgumentsTest, IdsThatNameNothingAreRefusedWithASentenceAndChangeNoth
             {c.arguments, c.sentence},
             {replaced(c.arguments, "777", "-1"), replaced(c.sentence, "777", "-1")},
             {replaced(c.arguments, "777", "1.5"), "must be"},
+            {replaced(c.arguments, "777", "true"), "must be"},
         };
         for (const auto& variant : variants) {
             const std::string before = studioRows();

@@ -21,6 +21,7 @@
 #include "store/volumes.h"
 #include "studio_fixture.h"
 #include "support/file_bytes.h"
+#include "support/logs.h"
 
 namespace tarnix {
 namespace {
@@ -211,6 +212,7 @@ std::function<void(const std::filesystem::path&)> changedBy(const std::string& s
 }
 
 TEST_F(PackagesTest, AHostilePackageIsRefusedInOneSentenceAndChangesNothing) {
+    testing::quietLogs();
     publish(true);
     const char* damaged = "This package's database is damaged or was not made by Tarnix. Nothing was copied.";
     const char* outside = "This package points to footage outside its folder. Nothing was copied.";
@@ -225,6 +227,8 @@ TEST_F(PackagesTest, AHostilePackageIsRefusedInOneSentenceAndChangesNothing) {
         {"no project table", changedBy("PRAGMA foreign_keys = OFF; DROP TABLE project"), damaged},
         {"escaping path", changedBy("UPDATE clip SET path = './../../etc/x.mov' WHERE id = 3"), outside},
         {"bare relative path", changedBy("UPDATE clip SET path = 'A001.mov' WHERE id = 3"), outside},
+        // Any file of this computer, shown under the clip's harmless name.
+        {"path to a file of another name", changedBy("UPDATE clip SET path = '/etc/passwd' WHERE id = 3"), damaged},
         {"path as bytes", changedBy("UPDATE clip SET path = CAST('./x.mov' AS BLOB) WHERE id = 3"), damaged},
         {"step hidden behind a NUL", changedBy("UPDATE clip SET path = './..' || char(0) || '/x.mov' WHERE id = 3"),
          damaged},
@@ -277,6 +281,9 @@ TEST_F(PackagesTest, AHostilePackageIsRefusedInOneSentenceAndChangesNothing) {
         // Attaching again works only when the failed copy detached its package.
         EXPECT_EQ(copyPackage(into, package, receiver.project, true, "/f", true).clips.size(), 12u) << c.name;
     }
+    // The sentence names no clip; the log says which and why.
+    EXPECT_TRUE(testing::logged("package refused: clip 3 has a \"..\" step in its path"));
+    EXPECT_TRUE(testing::logged("package refused: clip 3 is shown under another name than its file's"));
 }
 
 TEST_F(PackagesTest, APackageOfAnOlderVersionGetsTheDefaultsOfWhatItLacks) {

@@ -16,8 +16,8 @@ namespace tarnix::testing {
 class QuietAudio : public AudioAnalyzer {
 public:
     std::vector<TranscriptSegment> transcribe(const std::filesystem::path&, ClipID) const override { return {}; }
-    std::vector<TranscriptSegment> transcribeIn(const std::filesystem::path&, ClipID,
-                                                const std::optional<std::string>&) const override {
+    std::vector<TranscriptSegment> transcribeIn(const std::filesystem::path&, ClipID, const std::optional<std::string>&,
+                                                std::stop_token) const override {
         return {};
     }
     std::vector<SpeechLanguageOption> speechLanguages() const override { return {}; }

@@ -26,7 +26,9 @@ public:
     }
     std::optional<std::int64_t> frameCount(const std::filesystem::path&) const override { return std::nullopt; }
     std::optional<Picture> frame(std::int64_t, const std::filesystem::path&) const override { return std::nullopt; }
-    bool writeAudioProxy(const std::filesystem::path&, const std::filesystem::path&) const override { return false; }
+    bool writeAudioProxy(const std::filesystem::path&, const std::filesystem::path&, std::stop_token) const override {
+        return false;
+    }
     std::optional<std::vector<std::uint8_t>> encodeStill(const Picture&, StillFormat, double) const override {
         return std::nullopt;
     }

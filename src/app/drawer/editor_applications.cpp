@@ -3,11 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QUrl>
 #include <map>
+
+#include "app/kit/detached_process.h"
 
 namespace tarnix {
 
@@ -163,7 +164,7 @@ bool DesktopEditorApplications::open(const EditorApplication& application, const
     std::optional<QStringList> command = execArguments(exec->second, file);
     if (!command) return false;
     const QString program = command->takeFirst();
-    return QProcess::startDetached(program, *command);
+    return startDetached(program, *command);
 }
 
 EditorApplications& EditorApplications::installed() {

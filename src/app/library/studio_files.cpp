@@ -4,7 +4,6 @@
 #include <QLocale>
 #include <QObject>
 #include <QPointer>
-#include <QProcess>
 #include <QTimer>
 #include <QVariantList>
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/kit/detached_process.h"
 #include "app/kit/user_defaults.h"
 #include "core/studio/studio_location.h"
 #include "core/studio/user_message.h"
@@ -214,8 +214,8 @@ std::function<void()>& relaunchHook() {
 
 void relaunch() {
     if (relaunchHook()) return relaunchHook()();
-    QProcess::startDetached(QCoreApplication::applicationFilePath(),
-                            {afterPIDArgument, QString::number(QCoreApplication::applicationPid())});
+    startDetached(QCoreApplication::applicationFilePath(),
+                  {afterPIDArgument, QString::number(QCoreApplication::applicationPid())});
     // Whether the new process started or not, this one ends.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }

@@ -81,6 +81,8 @@ void IndexingBar::setShownHeight(int height) {
 }
 
 QString IndexingBar::statusLine(const IndexProgress& p) {
+    // Nothing moves until the user mends it, so that is the whole line.
+    if (p.waiting) return QString::fromStdString(*p.waiting);
     if (p.stage == IndexProgress::Stage::probing) return "Reading " + localeCount(p.clipsTotal) + " clips";
     if (p.clipsDone >= p.clipsTotal && !p.current) {
         if (p.audioTotal > 0 && p.audioDone < p.audioTotal)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "domain/base/stopping.h"
+
 namespace tarnix {
 
 DecodeGate::DecodeGate(std::int64_t limit) : limit_(std::max<std::int64_t>(limit, 1)) {}
@@ -18,7 +20,7 @@ std::size_t DecodeGate::waiting() const {
 
 void DecodeGate::acquire(std::stop_token stop) {
     std::unique_lock lock(mutex_);
-    if (stop.stop_requested()) throw std::system_error(std::make_error_code(std::errc::operation_canceled));
+    throwIfStopped(stop);
     if (live_ < limit_) {
         ++live_;
         return;
@@ -29,7 +31,7 @@ void DecodeGate::acquire(std::stop_token stop) {
     // granted slot is kept, a stopped waiter leaves the queue.
     if (handedOver_.wait(lock, stop, [&] { return waiter->granted; })) return;
     waiting_.erase(std::find(waiting_.begin(), waiting_.end(), waiter));
-    throw std::system_error(std::make_error_code(std::errc::operation_canceled));
+    throwStopped();
 }
 
 void DecodeGate::release() {

@@ -142,13 +142,15 @@ void writeLoudness(Indexer& indexer, ClipID id, const std::filesystem::path& aud
         writeShotAttributes(*indexer.store, inOrder[i].id, {{"rms", levels[i]}}, {});
 }
 
-// True when the proxy was written.
-bool writeAudioProxy(Indexer& indexer, ClipID id, const std::filesystem::path& audio) {
+// True when the proxy was written. A stop is thrown on: the clip's run is
+// cut short there like anywhere else.
+bool writeAudioProxy(Indexer& indexer, ClipID id, const std::filesystem::path& audio, std::stop_token stop) {
     if (!indexer.encoder) return false;
     try {
         std::filesystem::create_directories(indexer.proxy.proxyFolder(id));
-        return indexer.encoder->writeAudioProxy(audio, indexer.proxy.audioProxy(id));
+        return indexer.encoder->writeAudioProxy(audio, indexer.proxy.audioProxy(id), stop);
     } catch (...) {
+        if (isStopped(std::current_exception())) throw;
         indexer.log.error("audio proxy for clip " + std::to_string(id.raw) + ": " +
                           errorText(std::current_exception()));
         return false;
@@ -180,7 +182,7 @@ struct AudioSteps {
     }
 };
 
-void hearClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
+void hearClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start, std::stop_token stop) {
     setAudioState(*indexer.store, clip.id, IndexState::indexing, std::nullopt);
     emit(indexer, IndexEvent{IndexEvent::AudioStarted{clip}});
     const std::filesystem::path file = indexer.access->open(clip).url;
@@ -200,6 +202,7 @@ void hearClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
         }
     }
     steps.lap(steps.extract);
+    throwIfStopped(stop);
 
     std::vector<std::string> problems;
     std::vector<SoundEvent> sounds;
@@ -209,14 +212,16 @@ void hearClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
         problems.push_back("sounds: " + errorText(std::current_exception()));
     }
     steps.lap(steps.sounds);
+    throwIfStopped(stop);
     std::string language{SpeechLanguage::autoLanguage};
     dropFailure("read the speech language",
                 [&] { language = effectiveSpeechLanguage(*indexer.store, clip.projectID); });
     std::vector<TranscriptSegment> segments;
     std::exception_ptr speechFailure;
     try {
-        segments = indexer.audio->transcribeIn(audio, clip.id, language);
+        segments = indexer.audio->transcribeIn(audio, clip.id, language, stop);
     } catch (...) {
+        if (isStopped(std::current_exception())) throw;
         speechFailure = std::current_exception();
         problems.push_back("speech: " + errorText(speechFailure));
     }
@@ -230,7 +235,7 @@ void hearClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
     const bool toSpeakers = !speechFailure && handsToSpeakers(indexer);
     // A failed transcription is tried again on the same decoded audio; the
     // speaker stage removes it once it has read it.
-    if (writeAudioProxy(indexer, clip.id, audio) && !speechFailure && !toSpeakers) {
+    if (writeAudioProxy(indexer, clip.id, audio, stop) && !speechFailure && !toSpeakers) {
         std::error_code ignored;
         std::filesystem::remove(audio, ignored);
     }
@@ -312,7 +317,7 @@ void runAudioLanes(Indexer& indexer, std::stop_token stop) {
             if (audioQueueEmpty(indexer) || (lanes.busy() > 0 && refreshPaused(indexer))) break;
             const std::optional<ClipID> id = takeAudioClip(indexer);
             if (!id) break;
-            lanes.start([&indexer, id = *id] {
+            lanes.start([&indexer, id = *id, stop] {
                 // What clips heard before freed, recognisers above all, goes
                 // back to the system; done here, it never holds up an ending.
                 // Done before the priority drops: the trim holds each of the
@@ -322,7 +327,7 @@ void runAudioLanes(Indexer& indexer, std::stop_token stop) {
                 // Audio comes only out of finished visual lanes: those keep
                 // the cores they need, and the recognisers use the rest.
                 lowerThreadPriority(audioNiceSteps);
-                indexAudio(indexer, id);
+                indexAudio(indexer, id, stop);
                 leaveAudioStage(indexer, id);
             });
         }
@@ -361,7 +366,7 @@ void enqueueAudioClip(Indexer& indexer, ClipID id) {
     if (queued) startAudioPump(indexer);
 }
 
-void indexAudio(Indexer& indexer, ClipID id) {
+void indexAudio(Indexer& indexer, ClipID id, std::stop_token stop) {
     if (!indexer.audio) return;
     const std::optional<Clip> loaded = clipQuietly(indexer, id);
     if (!loaded) return;
@@ -372,8 +377,8 @@ void indexAudio(Indexer& indexer, ClipID id) {
         if (here) {
             // The pump waits out the retry itself: the other claimant of this
             // process lets go soon, and nothing outlives the indexer.
-            indexer.clock.sleep(sameProcessRetry, {});
-            enqueueAudioClip(indexer, id);
+            indexer.clock.sleep(sameProcessRetry, stop);
+            if (!stop.stop_requested()) enqueueAudioClip(indexer, id);
             return;
         }
         countClip(indexer, *loaded);
@@ -382,8 +387,12 @@ void indexAudio(Indexer& indexer, ClipID id) {
     }
     const LaneTuner::Instant start = indexer.clock.now();
     try {
-        hearClaimed(indexer, *loaded, start);
+        hearClaimed(indexer, *loaded, start, stop);
     } catch (...) {
+        // Given up as the studio closes: the row stays "indexing" with its
+        // decoded audio beside it, which is how the next run knows to take
+        // the clip up again from its sound.
+        if (isStopped(std::current_exception())) return releaseClaim(indexer, id);
         failAudio(indexer, *loaded, std::current_exception());
     }
 }

@@ -32,8 +32,9 @@ std::int64_t audioLanes(const Indexer::State& state, std::int64_t cores);
 void enqueueAudioClip(Indexer& indexer, ClipID id);
 
 // One clip, claimed for the stage's length. Never throws: every failure
-// ends in the clip's audio state.
-void indexAudio(Indexer& indexer, ClipID id);
+// ends in the clip's audio state. A stop request ends the clip's hearing
+// within about a second and leaves it for a later run.
+void indexAudio(Indexer& indexer, ClipID id, std::stop_token stop = {});
 
 // Per segment, the larger of its timed words and the pieces of its text.
 std::int64_t wordCount(const std::vector<TranscriptSegment>& segments);

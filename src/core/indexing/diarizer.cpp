@@ -7,6 +7,7 @@
 #include <numeric>
 #include <utility>
 
+#include "domain/base/stopping.h"
 #include "domain/numeric/lin_alg.h"
 #include "domain/numeric/unit_vector.h"
 
@@ -185,7 +186,7 @@ std::vector<std::uint8_t> Diarizer::activity(const std::vector<float>& scores, s
     return active;
 }
 
-std::vector<DiarizedTurn> Diarizer::diarize(const std::vector<float>& samples) const {
+std::vector<DiarizedTurn> Diarizer::diarize(const std::vector<float>& samples, std::stop_token stop) const {
     const std::int64_t windowSamples = analyzer->windowSamples();
     const std::int64_t frames = analyzer->frames();
     const auto count = static_cast<std::int64_t>(samples.size());
@@ -205,6 +206,7 @@ std::vector<DiarizedTurn> Diarizer::diarize(const std::vector<float>& samples) c
     windows.reserve(static_cast<std::size_t>(windowCount));
     std::vector<float> windowSlice(static_cast<std::size_t>(windowSamples));
     for (std::int64_t i = 0; i < windowCount; ++i) {
+        throwIfStopped(stop);
         Window window;
         window.start = stepSamples * i;
         std::copy_n(padded.begin() + window.start, windowSamples, windowSlice.begin());

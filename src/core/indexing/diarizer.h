@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "core/indexing/fbank.h"
@@ -72,8 +73,10 @@ public:
 
     explicit Diarizer(std::shared_ptr<const SpeakerAnalyzer> analyzer, DiarizationOptions options = {});
 
-    // Turns ordered by start; an error of the analyzer ends the whole call.
-    std::vector<DiarizedTurn> diarize(const std::vector<float>& samples) const;
+    // Turns ordered by start; an error of the analyzer ends the whole call,
+    // and so does a stop request, at the next window, with
+    // std::errc::operation_canceled.
+    std::vector<DiarizedTurn> diarize(const std::vector<float>& samples, std::stop_token stop = {}) const;
 
     // The local speakers of each frame, from frames × classes scores.
     static std::vector<std::uint8_t> activity(const std::vector<float>& scores, std::int64_t frames,

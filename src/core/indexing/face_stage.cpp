@@ -57,7 +57,7 @@ void failFaces(Indexer& indexer, const Clip& clip, std::exception_ptr error) {
     emitProgress(indexer);
 }
 
-void findFacesInClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start) {
+void findFacesInClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start, std::stop_token stop) {
     if (clip.kind == MediaKind::audio) {
         setFaceState(*indexer.store, clip.id, IndexState::indexed, std::nullopt);
         releaseClaim(indexer, clip.id);
@@ -80,8 +80,9 @@ void findFacesInClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant s
             }
             for (const DetectedFace& face : faces)
                 found.push_back({frame.time, face.x, face.y, face.width, face.height, face.quality, face.embedding});
-            return true;
+            return !stop.stop_requested();
         });
+    throwIfStopped(stop);
     replaceFaces(*indexer.store, clip.id, indexer.faces->name(), found);
     setFaceState(*indexer.store, clip.id, IndexState::indexed, std::nullopt);
     releaseClaim(indexer, clip.id);
@@ -103,7 +104,7 @@ void pumpFaces(Indexer& indexer, std::stop_token stop) {
     } while (resumedAfterEnding(indexer, &Indexer::State::faceRunning, &Indexer::State::faceQueue, stop));
 }
 
-void indexFaces(Indexer& indexer, ClipID id) {
+void indexFaces(Indexer& indexer, ClipID id, std::stop_token stop) {
     if (!indexer.faces) return;
     const std::optional<Clip> loaded = clipQuietly(indexer, id);
     if (!loaded) return;
@@ -114,8 +115,11 @@ void indexFaces(Indexer& indexer, ClipID id) {
     }
     const LaneTuner::Instant start = indexer.clock.now();
     try {
-        findFacesInClaimed(indexer, *loaded, start);
+        findFacesInClaimed(indexer, *loaded, start, stop);
     } catch (...) {
+        // Given up as the studio closes: the row stays "indexing" for the
+        // next run to take up.
+        if (isStopped(std::current_exception())) return releaseClaim(indexer, id);
         failFaces(indexer, *loaded, std::current_exception());
     }
 }

@@ -16,8 +16,9 @@ namespace tarnix {
 void startFacePump(Indexer& indexer);
 void pumpFaces(Indexer& indexer, std::stop_token stop);
 
-// One clip, claimed for the stage's length. Never throws.
-void indexFaces(Indexer& indexer, ClipID id);
+// One clip, claimed for the stage's length. Never throws; a stop request
+// ends it at the next picture and leaves the clip for a later run.
+void indexFaces(Indexer& indexer, ClipID id, std::stop_token stop = {});
 
 // The times pictures are taken at, ascending and without repeats: each
 // shot's keyframe and its thirds unless within 0.2 s of the keyframe; a

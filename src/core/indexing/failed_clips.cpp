@@ -47,6 +47,10 @@ std::string failureSentence(const FailedClip& failed) {
         return "Tarnix can't read " + name + ". The format isn't supported.";
     if (containsAny(errors, {"database or disk is full", "ENOSPC", "No space left"}))
         return "The disk is full. Free some space and try again.";
+    // SQLite's words for a lock another connection held past the wait: the
+    // clip's file was never the trouble.
+    if (containsAny(errors, {"database is locked", "database table is locked"}))
+        return "The studio was busy while Tarnix indexed " + name + ". Try again.";
     if (errors.starts_with("speech:"))
         return name + " couldn't be transcribed. Try again when this computer is online.";
     if (onlyStage(failed, FailedClip::Stage::faces)) return "Tarnix couldn't look for faces in " + name + ".";

@@ -44,6 +44,9 @@ struct IndexProgress {
     // The stored visual rate, never the one estimated from this run.
     std::optional<double> rate;
     bool paused = false;
+    // Why indexing waits, in one sentence, while the studio refuses its
+    // writes for a reason the user can mend (a full disk).
+    std::optional<std::string> waiting;
 
     bool operator==(const IndexProgress&) const = default;
 };

@@ -47,4 +47,15 @@ Indexer::Indexer(std::shared_ptr<StudioStore> store, const StudioAdapters& adapt
     if (lanesOverride) state_.tuner = LaneTuner::fixedAt(*lanesOverride);
 }
 
+Indexer::~Indexer() {
+    std::vector<std::stop_source> pumps;
+    withState([&](State& state) {
+        for (std::optional<std::jthread>* pump :
+             {&state.visualPump, &state.audioPump, &state.facePump, &state.speakerPump, &state.proxyPump})
+            if (*pump) pumps.push_back((*pump)->get_stop_source());
+    });
+    // Outside the lock: a stop wakes pumps that may be waiting for it.
+    for (std::stop_source& pump : pumps) pump.request_stop();
+}
+
 } // namespace tarnix

@@ -82,6 +82,11 @@ struct IndexerOptions {
     IndexerClock clock = IndexerClock::system();
 };
 
+// What keeps the studio from taking the indexer's writes for a while:
+// another process holding its write lock past the store's wait, or a full
+// disk. Neither says anything of the clip at hand.
+enum class StudioHold { busy, diskFull };
+
 // One clip in the visual stage.
 struct IndexerLane {
     Clip clip;
@@ -161,6 +166,13 @@ public:
         std::int64_t proxyTotal = 0;
         // The last value read of the studio's indexing-paused setting.
         bool paused = false;
+        // Set from a clip's write the studio refused until one goes through;
+        // the clips wait `holdWait` before they are tried again, twice as
+        // long each time while the hold lasts. The sentence is what the user
+        // is shown meanwhile, when there is something they can do.
+        std::optional<StudioHold> hold;
+        std::chrono::steady_clock::duration holdWait{};
+        std::optional<std::string> holdSentence;
         LaneTuner tuner;
         // The volume whose tuning the tuner follows.
         std::optional<std::string> volume;
@@ -194,6 +206,9 @@ public:
     // reached through the service's access. Starts no thread.
     Indexer(std::shared_ptr<StudioStore> store, const StudioAdapters& adapters, ProxyLayout proxy,
             std::shared_ptr<ClipAccess> access, const InferenceSettings& inference, IndexerOptions options = {});
+    // Tells every pump to stop before any is waited for, so that closing
+    // takes as long as the slowest pump rather than all of them in turn.
+    ~Indexer();
     Indexer(const Indexer&) = delete;
     Indexer& operator=(const Indexer&) = delete;
 

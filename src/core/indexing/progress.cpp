@@ -96,6 +96,7 @@ IndexProgress progressAt(const Indexer::State& state, LaneTuner::Instant now) {
     progress.eta = eta(state, inFlightSeconds, std::max(run.secondsTotal - progress.secondsProgressed, 0.0), now);
     progress.rate = state.visualRate;
     progress.paused = state.paused;
+    progress.waiting = state.holdSentence;
     return progress;
 }
 

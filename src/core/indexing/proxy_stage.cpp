@@ -34,7 +34,7 @@ std::int64_t fileSize(const std::filesystem::path& file) {
     return error ? 0 : static_cast<std::int64_t>(size);
 }
 
-std::int64_t writeSpans(Indexer& indexer, const Clip& clip, const std::filesystem::path& file) {
+std::int64_t writeSpans(Indexer& indexer, const Clip& clip, const std::filesystem::path& file, std::stop_token stop) {
     std::int64_t total = 0;
     std::vector<Picture> pictures;
     std::int64_t span = 0;
@@ -48,12 +48,13 @@ std::int64_t writeSpans(Indexer& indexer, const Clip& clip, const std::filesyste
                                          span = at;
                                      }
                                      pictures.push_back(frame.image);
-                                     return true;
+                                     return !stop.stop_requested();
                                  });
+    throwIfStopped(stop);
     return total + writeProxySpan(indexer, pictures, clip.id, span);
 }
 
-std::int64_t writeAudio(Indexer& indexer, const Clip& clip, const std::filesystem::path& file) {
+std::int64_t writeAudio(Indexer& indexer, const Clip& clip, const std::filesystem::path& file, std::stop_token stop) {
     const std::filesystem::path destination = indexer.proxy.audioProxy(clip.id);
     std::error_code ignored;
     if (std::filesystem::exists(destination, ignored)) return 0;
@@ -61,12 +62,13 @@ std::int64_t writeAudio(Indexer& indexer, const Clip& clip, const std::filesyste
     const bool fromDecoded = std::filesystem::exists(decoded, ignored);
     try {
         std::filesystem::create_directories(destination.parent_path());
-        if (!indexer.encoder->writeAudioProxy(fromDecoded ? decoded : file, destination)) {
+        if (!indexer.encoder->writeAudioProxy(fromDecoded ? decoded : file, destination, stop)) {
             dropFailure("note a clip without sound", [&] { setHasAudio(*indexer.store, clip.id, false); });
         } else if (fromDecoded) {
             std::filesystem::remove(decoded, ignored);
         }
     } catch (...) {
+        if (isStopped(std::current_exception())) throw;
         indexer.log.error("proxy audio for clip " + std::to_string(clip.id.raw) + " " + clip.filename + ": " +
                           errorText(std::current_exception()));
     }
@@ -109,7 +111,7 @@ void pumpProxies(Indexer& indexer, std::stop_token stop) {
             return next;
         });
         try {
-            if (const std::optional<Clip> row = clip(*indexer.store, id)) writeProxies(indexer, *row);
+            if (const std::optional<Clip> row = clip(*indexer.store, id)) writeProxies(indexer, *row, stop);
         } catch (...) {
             // The writer logged what it could; the clip counts as done.
         }
@@ -121,12 +123,12 @@ void pumpProxies(Indexer& indexer, std::stop_token stop) {
     }
 }
 
-std::int64_t writeProxies(Indexer& indexer, const Clip& clip) {
+std::int64_t writeProxies(Indexer& indexer, const Clip& clip, std::stop_token stop) {
     if (!indexer.encoder) return 0;
     const std::filesystem::path file = indexer.access->open(clip).url;
     std::int64_t total = 0;
-    if (clip.kind != MediaKind::audio) total += writeSpans(indexer, clip, file);
-    if (clip.hasAudio) total += writeAudio(indexer, clip, file);
+    if (clip.kind != MediaKind::audio) total += writeSpans(indexer, clip, file, stop);
+    if (clip.hasAudio) total += writeAudio(indexer, clip, file, stop);
     return total;
 }
 

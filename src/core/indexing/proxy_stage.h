@@ -16,7 +16,8 @@ void pumpProxies(Indexer& indexer, std::stop_token stop);
 
 // Every proxy of the clip; the bytes this call wrote (an audio proxy that
 // was there already does not count). Throws when the clip's file cannot be
-// opened or its frames fail to decode; spans written before stay.
-std::int64_t writeProxies(Indexer& indexer, const Clip& clip);
+// opened or its frames fail to decode; spans written before stay. A stop
+// request ends it at the next picture with std::errc::operation_canceled.
+std::int64_t writeProxies(Indexer& indexer, const Clip& clip, std::stop_token stop = {});
 
 } // namespace tarnix

@@ -101,17 +101,17 @@ void pumpSpeakers(Indexer& indexer, std::stop_token stop) {
     } while (resumedAfterEnding(indexer, &Indexer::State::speakerRunning, &Indexer::State::speakerQueue, stop));
 }
 
-void speakerClip(Indexer& indexer, ClipID id) {
+void speakerClip(Indexer& indexer, ClipID id, std::stop_token stop) {
     if (!indexer.speakers) return;
     const std::optional<Clip> loaded = clipQuietly(indexer, id);
     if (loaded && claimQuietly(indexer, id)) {
-        speakersOfClip(indexer, *loaded, *indexer.speakers);
+        speakersOfClip(indexer, *loaded, *indexer.speakers, stop);
         releaseClaim(indexer, id);
     }
     removeKeptAudio(indexer, id);
 }
 
-void speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& analyzer) {
+void speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& analyzer, std::stop_token stop) {
     const LaneTuner::Instant start = indexer.clock.now();
     try {
         if (!clip.hasAudio || clip.kind == MediaKind::photo) {
@@ -130,7 +130,7 @@ void speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& a
         // The diarizer is a value over the shared analyzer, run on the pump's
         // own thread, so the other pumps go on meanwhile.
         const Diarizer diarizer(indexer.speakers, DiarizationOptions::speakerStage());
-        const std::vector<DiarizedTurn> turns = diarizer.diarize(*samples);
+        const std::vector<DiarizedTurn> turns = diarizer.diarize(*samples, stop);
         storeTurns(indexer, clip, analyzer, turns);
         updateSpeakerState(*indexer.store, clip.id, IndexState::indexed);
         std::set<std::int64_t> voices;
@@ -143,6 +143,9 @@ void speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& a
         });
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
+        // Given up as the studio closes: the row stays "indexing" for the
+        // next run to take up.
+        if (isStopped(error)) return;
         const bool unreachable = indexer.access->clipIsUnreachable(clip, error);
         if (!unreachable)
             indexer.log.error("speakers for clip " + std::to_string(clip.id.raw) + ": " + errorText(error));

@@ -19,11 +19,12 @@ void pumpSpeakers(Indexer& indexer, std::stop_token stop);
 // Loads, claims, diarizes and releases one clip; a clip another indexer
 // holds is left to it. Afterwards the analysis audio the audio stage kept
 // for this stage is removed, whatever the outcome.
-void speakerClip(Indexer& indexer, ClipID id);
+void speakerClip(Indexer& indexer, ClipID id, std::stop_token stop = {});
 
 // The stage proper on a claimed clip. Never throws: every failure ends in
-// the clip's speaker state.
-void speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& analyzer);
+// the clip's speaker state, and a stop request leaves the clip for a later
+// run.
+void speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& analyzer, std::stop_token stop = {});
 
 // The clip's samples at 16 kHz: the analysis audio when it is there at that
 // rate, else decoded afresh from the clip's file or, when that cannot be

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <exception>
-#include <stop_token>
 #include <string>
+
+#include "domain/base/stopping.h"
 
 namespace tarnix {
 
@@ -11,12 +12,6 @@ namespace tarnix {
 struct IndexingPaused : std::exception {
     const char* what() const noexcept override { return "Indexing is paused."; }
 };
-
-// A stop request (the indexer going away) ends a stage's work with
-// operation_canceled, which the stage tells apart from a failure.
-void throwIfStopped(std::stop_token stop);
-[[noreturn]] void throwStopped();
-bool isStopped(std::exception_ptr error);
 
 // The error's own text, not the user sentence: what a clip's row and the
 // log keep.

@@ -33,7 +33,8 @@ bool resumedAfterEnding(Indexer& indexer, bool Indexer::State::*running, std::de
 }
 
 void drainQueue(Indexer& indexer, std::deque<ClipID> Indexer::State::*queue,
-                std::optional<ClipID> Indexer::State::*current, void (*stage)(Indexer&, ClipID), std::stop_token stop) {
+                std::optional<ClipID> Indexer::State::*current, void (*stage)(Indexer&, ClipID, std::stop_token),
+                std::stop_token stop) {
     while (!stop.stop_requested()) {
         if (indexer.withState([&](Indexer::State& state) { return (state.*queue).empty(); })) return;
         waitWhilePaused(indexer, stop);
@@ -46,7 +47,7 @@ void drainQueue(Indexer& indexer, std::deque<ClipID> Indexer::State::*queue,
             return id;
         });
         if (!next) return;
-        stage(indexer, *next);
+        stage(indexer, *next, stop);
         indexer.withState([&](Indexer::State& state) { state.*current = std::nullopt; });
     }
 }

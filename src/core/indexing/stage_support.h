@@ -25,10 +25,11 @@ bool resumedAfterEnding(Indexer& indexer, bool Indexer::State::*running, std::de
                         std::stop_token stop);
 
 // Drains one queue a clip at a time: waits while indexing is paused, takes
-// the first clip, marks it current while the stage works on it. Returns
-// when the queue is empty or the stop is requested.
+// the first clip, marks it current while the stage works on it, handing it
+// the stop. Returns when the queue is empty or the stop is requested.
 void drainQueue(Indexer& indexer, std::deque<ClipID> Indexer::State::*queue,
-                std::optional<ClipID> Indexer::State::*current, void (*stage)(Indexer&, ClipID), std::stop_token stop);
+                std::optional<ClipID> Indexer::State::*current, void (*stage)(Indexer&, ClipID, std::stop_token),
+                std::stop_token stop);
 
 void emitProgress(Indexer& indexer);
 

@@ -11,6 +11,7 @@
 #include "core/indexing/lane_tuning.h"
 #include "core/indexing/pausing.h"
 #include "core/indexing/progress.h"
+#include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/indexing/visual_stage.h"
@@ -19,6 +20,7 @@
 #include "domain/base/cores.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/freed_memory.h"
+#include "domain/base/text.h"
 #include "store/clips.h"
 #include "store/settings.h"
 #include "store/usage.h"
@@ -46,15 +48,22 @@ std::vector<ClipID> queuedNow(Indexer& indexer) {
         [](Indexer::State& state) { return std::vector<ClipID>(state.queue.begin(), state.queue.end()); });
 }
 
-// A probe or timecode that cannot be stored is dropped: the stage still uses
-// the probe, and the clip's row learns it at its next probe.
-void storeProbe(Indexer& indexer, ClipID id, const ClipProbe& probe) {
-    dropFailure("store a probe", [&] {
+// Why the probe did not reach the clip's row, or nothing when it did. A
+// probe not stored (a studio another process holds, a full disk) is not
+// handed to the stage, which then probes the clip again and stores what it
+// found, or meets the hold itself; handed on, the clip would end indexed
+// with a row that never learnt its duration. A timecode that cannot be
+// stored is dropped: the row learns it at its next probe.
+std::exception_ptr storeProbe(Indexer& indexer, ClipID id, const ClipProbe& probe) {
+    try {
         updateClipProbe(*indexer.store, id, probe.duration, probe.fps, probe.width, probe.height, probe.kind,
                         probe.hasAudio, probe.cameraModel, probe.recordedAt);
-    });
-    if (!probe.timecodeRead()) return;
-    dropFailure("store a timecode", [&] { setTimecode(*indexer.store, id, probe.timecode, probe.reel); });
+    } catch (...) {
+        return std::current_exception();
+    }
+    if (probe.timecodeRead())
+        dropFailure("store a timecode", [&] { setTimecode(*indexer.store, id, probe.timecode, probe.reel); });
+    return nullptr;
 }
 
 std::optional<ClipID> takeNext(Indexer& indexer) {
@@ -206,14 +215,21 @@ void probeQueued(Indexer& indexer, std::stop_token stop) {
         }
     }
 
+    std::int64_t unstored = 0;
+    std::exception_ptr unstoredBecause;
     for (ClipID id : queuedNow(indexer)) {
         std::optional<Clip> clip = loadedClip(indexer, id);
         if (!clip) continue;
         if (const auto probe = probes.find(id); probe != probes.end()) {
-            storeProbe(indexer, id, probe->second);
-            clip->duration = probe->second.duration;
-            clip->kind = probe->second.kind;
-            indexer.withState([&](Indexer::State& state) { state.probed[id] = probe->second; });
+            if (std::exception_ptr failure = storeProbe(indexer, id, probe->second)) {
+                // Its lane counts the clip's footage once it has probed it.
+                ++unstored;
+                unstoredBecause = failure;
+            } else {
+                clip->duration = probe->second.duration;
+                clip->kind = probe->second.kind;
+                indexer.withState([&](Indexer::State& state) { state.probed[id] = probe->second; });
+            }
         }
         indexer.withState([&](Indexer::State& state) {
             if (clip->kind == MediaKind::photo) {
@@ -224,6 +240,9 @@ void probeQueued(Indexer& indexer, std::stop_token stop) {
             }
         });
     }
+    if (unstored > 0)
+        indexer.log.notice(format("the probes of %lld clips were not stored (%s); their lanes probe them again",
+                                  static_cast<long long>(unstored), errorText(unstoredBecause).c_str()));
     indexer.withState([](Indexer::State& state) { state.run.stage = IndexProgress::Stage::visual; });
 }
 

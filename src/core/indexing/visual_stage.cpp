@@ -16,6 +16,7 @@
 #include "core/indexing/shot_segmentation.h"
 #include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
+#include "core/indexing/studio_holds.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/studio/user_message.h"
 #include "domain/footage/vector_model.h"
@@ -159,8 +160,14 @@ bool indexClaimed(Indexer& indexer, Clip current, LaneTuner::Instant started, st
     return true;
 }
 
-bool handleFailure(Indexer& indexer, const Clip& asLoaded, std::exception_ptr error) {
+bool handleFailure(Indexer& indexer, const Clip& asLoaded, std::exception_ptr error, std::stop_token stop) {
     const ClipID id = asLoaded.id;
+    // Checked first: a store that cannot take writes cannot record a
+    // failure either, and the clip is not at fault.
+    if (const std::optional<StudioHold> hold = studioHold(error)) {
+        waitOutHold(indexer, id, *hold, error, stop);
+        return false;
+    }
     try {
         std::rethrow_exception(error);
     } catch (const IndexingPaused&) {
@@ -210,7 +217,17 @@ bool indexVisual(Indexer& indexer, ClipID id, std::stop_token stop) {
         indexer.withState([&](Indexer::State& state) { requeueAtFront(state, id); });
         return false;
     }
-    bool claimed = claimQuietly(indexer, id);
+    bool claimed = false;
+    try {
+        claimed = claimClip(*indexer.store, id, indexer.me, indexer.clock.wall());
+        holdLifted(indexer);
+    } catch (...) {
+        if (const std::optional<StudioHold> hold = studioHold(std::current_exception())) {
+            waitOutHold(indexer, id, *hold, std::current_exception(), stop);
+            return false;
+        }
+        // Any other store failure counts as another process holding it.
+    }
     // Another process may have indexed the clip between the load and the
     // claim; its row is read again under the claim so that no clip is
     // indexed twice.
@@ -226,7 +243,7 @@ bool indexVisual(Indexer& indexer, ClipID id, std::stop_token stop) {
     try {
         return indexClaimed(indexer, *loaded, started, stop);
     } catch (...) {
-        return handleFailure(indexer, *loaded, std::current_exception());
+        return handleFailure(indexer, *loaded, std::current_exception(), stop);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/studio/index_invalidation.h"
 #include "domain/base/error.h"
 #include "domain/base/random_uuid.h"
+#include "domain/base/text.h"
 #include "domain/projects/package_error.h"
 #include "media/embed/embedder.h"
 #include "store/clips.h"
@@ -100,13 +101,20 @@ void checkImageModel(Studio& studio, const VectorModel& packaged) {
     recordVectorModel(*studio.store, VectorFamily::frame, packaged.name, packaged.dimension);
 }
 
+bool isPresent(const fs::path& location) {
+    std::error_code error;
+    return fs::symlink_status(location, error).type() != fs::file_type::not_found;
+}
+
 void copyProxies(Studio& studio, const fs::path& package, const PackageCopy& copy) {
     fs::create_directories(studio.proxy.root / ProjectPackage::proxyFolder);
     for (const PackageCopy::CopiedClip& clip : copy.clips) {
         const fs::path from = package / ProjectPackage::proxyFolder / std::to_string(clip.from.raw);
         const fs::path to = studio.proxy.proxyFolder(clip.to);
-        std::error_code error;
-        if (fs::exists(from, error) && !fs::exists(to, error)) fs::copy(from, to, fs::copy_options::recursive);
+        // The package's entries were found plain before the import; one
+        // that is not now was swapped in since.
+        if (isPresent(from) && !isPresent(to) && !ProjectPackage::copyPlainFolder(from, to))
+            throw UnsafePackageError::notPlainFiles();
     }
 }
 
@@ -120,19 +128,16 @@ void announceCopy(Studio& studio) {
 PackageCopy runPackageCopy(Studio& studio, const fs::path& package, std::optional<ProjectID> into,
                            bool includingFaces) {
     const fs::path database = package / ProjectPackage::databaseName;
-    std::error_code missing;
-    if (!fs::exists(database, missing)) throw PackageError::empty();
+    if (!isPresent(database)) throw PackageError::empty();
+    ProjectPackage::requirePlainEntries(package);
     const fs::path working = workingFolder();
     return removingOnFailure(working, [&] {
         const fs::path copied = working / ProjectPackage::databaseName;
         fs::copy_file(database, copied);
-        {
-            // Opening migrates the copy; the package itself is only read.
-            StudioStore packaged(copied);
-            const std::optional<PackageProject> found = packageProject(packaged);
-            if (!found) throw PackageError::empty();
-            if (found->frameModel) checkImageModel(studio, *found->frameModel);
-        }
+        // Opening migrates the copy; the package itself is only read.
+        const std::optional<PackageProject> found = packageProject(copied);
+        if (!found) throw PackageError::empty();
+        if (found->frameModel) checkImageModel(studio, *found->frameModel);
         const PackageCopy copy = tarnix::copyPackage(*studio.store, copied, into.value_or(ProjectID{}), !into,
                                                      package.parent_path().string(), includingFaces);
         copyProxies(studio, package, copy);
@@ -190,9 +195,12 @@ fs::path publishProject(Studio& studio, ProjectID id, const fs::path& given, boo
             fs::create_directories(proxies);
             for (const Clip& clip : clipsIn(*studio.store, id)) {
                 const fs::path from = studio.proxy.proxyFolder(clip.id);
-                std::error_code missing;
-                if (fs::exists(from, missing))
-                    fs::copy(from, proxies / std::to_string(clip.id.raw), fs::copy_options::recursive);
+                // A proxy folder holding a link (from a package copied in
+                // before links were refused) is not carried out: followed,
+                // the link would publish whatever it names.
+                if (isPresent(from) && !ProjectPackage::copyPlainFolder(from, proxies / std::to_string(clip.id.raw)))
+                    studio.log.error(format("publish_project: the proxies of clip %lld hold a link; left out",
+                                            static_cast<long long>(clip.id.raw)));
             }
             ProjectPackage::Manifest made{publisher, machine, Date::now(), clips, found->name};
             writeText(building / ProjectPackage::manifestName, ProjectPackage::manifestText(made));

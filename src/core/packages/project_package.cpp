@@ -3,11 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <fcntl.h>
 #include <pwd.h>
-#include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "domain/base/log.h"
+#include "store/unsafe_package_error.h"
 
 namespace tarnix::ProjectPackage {
 
@@ -54,12 +57,91 @@ std::vector<std::filesystem::path> packages(const std::filesystem::path& folder)
 }
 
 std::optional<Manifest> manifest(const std::filesystem::path& package) {
-    std::ifstream file(package / manifestName, std::ios::binary);
-    if (!file) return std::nullopt;
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
+    const std::optional<std::string> text = heldFileText(package / manifestName, mostManifestBytes);
+    if (!text) return std::nullopt;
+    const nlohmann::json object = nlohmann::json::parse(*text, nullptr, false);
     if (object.is_discarded()) return std::nullopt;
     return manifestFromJSON(object);
+}
+
+std::optional<std::string> heldFileText(const std::filesystem::path& file, std::size_t most) {
+    // Not following a link, and not waiting for a writer at a named pipe.
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    const struct Closing {
+        int descriptor;
+        ~Closing() { ::close(descriptor); }
+    } closing{descriptor};
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uintmax_t>(info.st_size) > most)
+        return std::nullopt;
+    // Read to one byte past the bound: a file that grew meanwhile is refused too.
+    std::string text(most + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < text.size()) {
+        const ssize_t got = ::read(descriptor, text.data() + filled, text.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    if (filled > most) return std::nullopt;
+    text.resize(filled);
+    return text;
+}
+
+void requirePlainEntries(const std::filesystem::path& package) {
+    namespace fs = std::filesystem;
+    const auto refuse = [](const char* why) {
+        Logger("packages").error(std::string("package refused: ") + why);
+        throw UnsafePackageError::notPlainFiles();
+    };
+    std::error_code error;
+    const fs::path manifestFile = package / manifestName;
+    const fs::file_type manifestType = fs::symlink_status(manifestFile, error).type();
+    if (manifestType != fs::file_type::not_found) {
+        if (manifestType != fs::file_type::regular) refuse("package.json is a link or not a regular file");
+        if (fs::file_size(manifestFile, error) > mostManifestBytes) refuse("package.json is larger than a manifest");
+    }
+    const fs::file_type databaseType = fs::symlink_status(package / databaseName, error).type();
+    if (databaseType != fs::file_type::not_found && databaseType != fs::file_type::regular)
+        refuse("Project.sqlite is a link or not a regular file");
+    const fs::path proxies = package / proxyFolder;
+    const fs::file_type proxiesType = fs::symlink_status(proxies, error).type();
+    if (proxiesType == fs::file_type::not_found) return;
+    if (proxiesType != fs::file_type::directory) refuse("Proxy is a link or not a folder");
+    // A folder that cannot be listed fails the copy of its proxies later,
+    // with the file system's own error.
+    for (fs::recursive_directory_iterator it(proxies, error), end; !error && it != end; it.increment(error)) {
+        const fs::file_type type = it->symlink_status(error).type();
+        if (type != fs::file_type::directory && type != fs::file_type::regular)
+            refuse("Proxy holds a link or a special file");
+    }
+}
+
+bool copyPlainFolder(const std::filesystem::path& from, const std::filesystem::path& to) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::symlink_status(from, error).type() != fs::file_type::directory) return false;
+    try {
+        fs::create_directories(to);
+        for (fs::recursive_directory_iterator it(from), end; it != end; ++it) {
+            const fs::path target = to / it->path().lexically_relative(from);
+            const fs::file_type type = it->symlink_status().type();
+            if (type == fs::file_type::directory) {
+                fs::create_directory(target);
+            } else if (type == fs::file_type::regular) {
+                fs::copy_file(it->path(), target);
+            } else {
+                removeIfPresent(to);
+                return false;
+            }
+        }
+    } catch (...) {
+        removeIfPresent(to);
+        throw;
+    }
+    return true;
 }
 
 std::string machineName(std::string host) {

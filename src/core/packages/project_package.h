@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -47,8 +48,30 @@ std::optional<Manifest> manifestFromJSON(const nlohmann::json& object);
 std::vector<std::filesystem::path> packages(const std::filesystem::path& folder);
 
 // The manifest of the package folder; nothing when it is missing or does
-// not read.
+// not read, and nothing when package.json is not a plain file (see
+// heldFileText).
 std::optional<Manifest> manifest(const std::filesystem::path& package);
+
+// The most bytes a package.json may hold: a manifest is a few hundred.
+inline constexpr std::size_t mostManifestBytes = 64 * 1024;
+
+// The whole text of one of a package's own files when it is a regular file
+// reached through no link and holds at most `most` bytes; nothing otherwise.
+// A package comes from elsewhere: a named pipe there must not block its
+// reader, nor a link to a device feed it without end.
+std::optional<std::string> heldFileText(const std::filesystem::path& file, std::size_t most);
+
+// Refuses, with UnsafePackageError::notPlainFiles, a package that holds
+// anything but what publishing writes: package.json (when present) and
+// Project.sqlite as regular files, package.json within its bound, Proxy
+// (when present) as a folder of plain folders and regular files; no link
+// anywhere. Followed, a link would copy whatever it names into the studio.
+void requirePlainEntries(const std::filesystem::path& package);
+
+// Copies a folder holding only plain folders and regular files, following no
+// link. False, with nothing left at `to`, when the folder is a link or holds
+// anything else.
+bool copyPlainFolder(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The account's full name (its GECOS name), else its login name; and the
 // host name without a trailing ".local".

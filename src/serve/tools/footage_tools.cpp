@@ -104,7 +104,8 @@ nlohmann::json indexingJSON(const IndexingReport& report) {
               {"proxyDone", progress.proxyDone},
               {"proxyTotal", progress.proxyTotal},
               {"eta", orNull(progress.eta)},
-              {"rate", orNull(progress.rate)}}},
+              {"rate", orNull(progress.rate)},
+              {"waiting", orNull(progress.waiting, [](const std::string& sentence) { return sentence; })}}},
             {"clips", clips}};
 }
 
@@ -137,7 +138,10 @@ nlohmann::json statusJSON(Studio& studio) {
           // A snapshot taken as the last clip finished may still name a stage.
           {"stage", pending == 0 ? std::string_view("idle") : stageName(snapshot.stage)},
           {"etaSeconds", orNull(snapshot.eta)},
-          {"failed", failed}}},
+          {"failed", failed},
+          // Why indexing waits, while it waits for something the user can
+          // mend.
+          {"waiting", orNull(snapshot.waiting, [](const std::string& sentence) { return sentence; })}}},
         {"generation", {{"index", indexGeneration(studio)}, {"stacks", studio.stacksGeneration}}},
         {"undo",
          {{"canUndo", undo.canUndo()},

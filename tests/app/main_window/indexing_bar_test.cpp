@@ -76,6 +76,8 @@ TEST(IndexingBar, TheLineSaysWhatTheIndexerDoes) {
     IndexProgress lastClip = visual(10, 0, 10, "Z.mov");
     lastClip.audioDone = 0;
     lastClip.audioTotal = 5;
+    IndexProgress waiting = visual(3, 1, 10, "A001.mov");
+    waiting.waiting = "The disk is full. Free some space and try again.";
     const struct Case {
         IndexProgress progress;
         QString line;
@@ -90,6 +92,8 @@ TEST(IndexingBar, TheLineSaysWhatTheIndexerDoes) {
         {visual(10, 0, 10), "Indexed 10 clips"},
         // A clip still being read keeps the pictures' line.
         {lastClip, "Indexing 10 of 10 \u00B7 Z.mov"},
+        // Nothing moves until the user mends what indexing waits for.
+        {waiting, "The disk is full. Free some space and try again."},
     };
     for (const Case& c : cases) EXPECT_EQ(IndexingBar::statusLine(c.progress), c.line);
 }

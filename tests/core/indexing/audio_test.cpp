@@ -26,6 +26,7 @@
 #include "core/indexing/speaker_stage.h"
 #include "core/indexing/speech_language_setting.h"
 #include "core/indexing/work_queues.h"
+#include "domain/base/stopping.h"
 #include "media/caf_writer.h"
 #include "media/media_source.h"
 #include "store/claims.h"
@@ -120,6 +121,14 @@ public:
     std::unordered_set<ClipID> failSpeechOf;
     Meeting* meeting = nullptr;
     bool failSounds = false;
+    // Hears until the stop comes, as a long clip keeps the recogniser busy.
+    bool hearUntilStopped = false;
+
+    // False when no hearing began within half a minute.
+    bool waitUntilHearing() const {
+        std::unique_lock lock(languageLock_);
+        return hearingBegun_.wait_for(lock, 30s, [&] { return hearing_; });
+    }
     // The language the last transcription was asked in (lanes hear at once).
     std::string language() const {
         const std::lock_guard lock(languageLock_);
@@ -127,14 +136,24 @@ public:
     }
 
     std::vector<TranscriptSegment> transcribe(const std::filesystem::path& audio, ClipID clip) const override {
-        return transcribeIn(audio, clip, std::nullopt);
+        return transcribeIn(audio, clip, std::nullopt, {});
     }
     std::vector<TranscriptSegment> transcribeIn(const std::filesystem::path& audio, ClipID clip,
-                                                const std::optional<std::string>& wanted) const override {
+                                                const std::optional<std::string>& wanted,
+                                                std::stop_token stop) const override {
         EXPECT_TRUE(std::filesystem::exists(audio));
         {
             const std::lock_guard lock(languageLock_);
             language_ = wanted.value_or("none");
+            hearing_ = true;
+        }
+        hearingBegun_.notify_all();
+        if (hearUntilStopped) {
+            std::mutex mutex;
+            std::condition_variable_any stopped;
+            std::unique_lock lock(mutex);
+            stopped.wait(lock, stop, [] { return false; });
+            throwStopped();
         }
         if (meeting) meeting->attend();
         if (failSpeech || failSpeechOf.contains(clip)) throw std::runtime_error("recogniser gave up");
@@ -157,6 +176,8 @@ public:
 private:
     mutable std::mutex languageLock_;
     mutable std::string language_;
+    mutable bool hearing_ = false;
+    mutable std::condition_variable hearingBegun_;
 };
 
 // Copies the audio as the proxy, unless told the media has none, and
@@ -176,7 +197,8 @@ public:
         sequences_[file.filename().string()] = pictures.size();
         return static_cast<std::int64_t>(pictures.size() * 10);
     }
-    bool writeAudioProxy(const std::filesystem::path& media, const std::filesystem::path& destination) const override {
+    bool writeAudioProxy(const std::filesystem::path& media, const std::filesystem::path& destination,
+                         std::stop_token) const override {
         if (soundless) return false;
         std::filesystem::copy_file(media, destination, std::filesystem::copy_options::overwrite_existing);
         return true;
@@ -365,6 +387,34 @@ TEST(AudioStage, AFailedTranscriptionKeepsTheSoundsAndTheDecodedAudio) {
     EXPECT_THAT(failed[0].message, StartsWith("noisy.mov: "));
     EXPECT_TRUE(testing::eventsOf<IndexEvent::AudioFinished>(events).empty());
     EXPECT_TRUE(bench.timings("index_audio").empty());
+}
+
+// Closing the studio stops a clip's hearing: the clip is left as a run cut
+// short leaves it, its claim let go, for the next run to take up from the
+// sound decoded already.
+TEST(AudioStage, AStopWhileHearingLeavesTheClipForTheNextRun) {
+    AudioBench bench;
+    bench.audio->hearUntilStopped = true;
+    const ClipID id = bench.addFile("interview.mov");
+    std::stop_source closing;
+    std::vector<IndexEvent> events;
+    std::thread stage([&] { events = bench.run([&] { indexAudio(bench.indexer, id, closing.get_token()); }); });
+    EXPECT_TRUE(bench.audio->waitUntilHearing());
+    closing.request_stop();
+    stage.join();
+
+    EXPECT_EQ(bench.row(id).audioState, IndexState::indexing);
+    EXPECT_EQ(bench.audioError(id), std::nullopt);
+    EXPECT_EQ(bench.holder(id), std::nullopt) << "claim released";
+    EXPECT_TRUE(std::filesystem::exists(bench.indexer.proxy.audioCAF(id)));
+    EXPECT_TRUE(testing::eventsOf<IndexEvent::Failed>(events).empty());
+    EXPECT_TRUE(testing::eventsOf<IndexEvent::AudioFinished>(events).empty());
+    EXPECT_EQ(progress(bench.indexer).audioDone, 0);
+
+    bench.audio->hearUntilStopped = false;
+    indexAudio(bench.indexer, id);
+    EXPECT_EQ(bench.row(id).audioState, IndexState::indexed);
+    EXPECT_EQ(bench.source->extractions, 1);
 }
 
 TEST(AudioStage, AVanishedFileGoesBackToPendingWithoutAFailure) {

@@ -39,6 +39,11 @@ TEST(FailureSentence, FirstMatchingRuleWordsTheFailure) {
         {"every format code", failedWith({Stage::audio}, {{Stage::audio, "-11834"}}), unsupported},
         {"disk full", failedWith({Stage::visual}, {{Stage::visual, "database or disk is full"}}), diskFull},
         {"no space", failedWith({Stage::faces}, {{Stage::faces, "No space left on device"}}), diskFull},
+        // Stored before busy writes were waited out, or by a stage that
+        // records them: the file was never the trouble.
+        {"a lock held past the wait",
+         failedWith({Stage::faces}, {{Stage::faces, "SQLite error 5: database is locked"}}),
+         "The studio was busy while Tarnix indexed A001.mov. Try again."},
         {"enospc in lower case is no disk rule", failedWith({Stage::visual}, {{Stage::visual, "enospc"}}), unread},
         {"speech", failedWith({Stage::audio}, {{Stage::audio, "speech: offline"}}),
          "A001.mov couldn't be transcribed. Try again when this computer is online."},

@@ -30,6 +30,7 @@
 #include "media/media_source.h"
 #include "store/claims.h"
 #include "store/clips.h"
+#include "store/connection.h"
 #include "store/frames.h"
 #include "store/index_entries.h"
 #include "store/labels.h"
@@ -39,10 +40,12 @@
 #include "store/shots.h"
 #include "store/studio_store.h"
 #include "store/vector_models.h"
+#include "support/deadline.h"
 #include "support/fake_audio_analyzer.h"
 #include "support/fake_frame_encoder.h"
 #include "support/fake_media_source.h"
 #include "support/index_events.h"
+#include "support/logs.h"
 #include "support/studio_fixture.h"
 
 namespace tarnix {
@@ -176,9 +179,10 @@ public:
 
 // An indexer over a real studio with painted footage, on the real clock.
 struct VisualBench {
-    explicit VisualBench(const std::function<void(StudioAdapters&)>& adjust = {})
+    explicit VisualBench(const std::function<void(StudioAdapters&)>& adjust = {},
+                         IndexerClock clock = IndexerClock::system())
         : indexer(store, adapters(adjust), ProxyLayout(dir.path(), "seq", 30, 0.5), std::make_shared<ClipAccess>(),
-                  InferenceSettings{}, IndexerOptions{.lanesOverride = 1}) {}
+                  InferenceSettings{}, IndexerOptions{.lanesOverride = 1, .clock = std::move(clock)}) {}
 
     testing::TempDir dir;
     std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
@@ -568,6 +572,89 @@ pid_t indexingChild(const std::filesystem::path& studio, const std::filesystem::
             static_cast<int>(testing::eventsOf<IndexEvent::Finished>(testing::gatherUntilIdle(stream, 60s)).size());
     } catch (...) {}
     _exit(finished);
+}
+
+// The real clock, whose waits are cut short: a hold's wait of seconds
+// passes in a few milliseconds.
+IndexerClock hurriedClock() {
+    IndexerClock clock = IndexerClock::system();
+    clock.sleep = [wait = clock.sleep](std::chrono::steady_clock::duration duration, std::stop_token stop) {
+        wait(std::min<std::chrono::steady_clock::duration>(duration, 5ms), stop);
+    };
+    return clock;
+}
+
+// Whatever held the studio, once it lets go every clip ends indexed, its
+// probe stored and its spans written once, none failed or left in a queue.
+void expectEveryClipIndexedOnce(VisualBench& bench, const std::vector<ClipID>& clips,
+                                const std::vector<IndexEvent>& events) {
+    for (ClipID id : clips) {
+        const Clip row = bench.row(id);
+        EXPECT_EQ(row.indexState, IndexState::indexed) << id.raw;
+        EXPECT_EQ(row.duration, 70) << id.raw; // its probe reached the row
+        EXPECT_EQ(spanCount(*bench.store, id), 3) << id.raw;
+    }
+    EXPECT_EQ(testing::eventsOf<IndexEvent::Finished>(events).size(), clips.size());
+    EXPECT_TRUE(testing::eventsOf<IndexEvent::Failed>(events).empty());
+    EXPECT_TRUE(failedClips(*bench.store, std::nullopt).empty());
+    EXPECT_TRUE(queues(bench.indexer).visual.empty());
+    EXPECT_FALSE(progress(bench.indexer).waiting);
+}
+
+TEST(StudioHolds, AnotherProcesssWriteLockIsWaitedOutAndNoClipFails) {
+    testing::quietLogs();
+    VisualBench bench({}, hurriedClock());
+    const std::vector<ClipID> clips = {bench.addFile("a.mov"), bench.addFile("b.mov"), bench.addFile("c.mov")};
+    // The store waits 20 ms for a lock rather than 5 s, so that the lock
+    // below outlasts its wait many times over.
+    bench.store->connection()->exec("PRAGMA busy_timeout = 20");
+    Connection other((bench.dir / "Test.tarnixstudio" / "Studio.sqlite").string());
+    other.exec("BEGIN IMMEDIATE");
+
+    IndexEventStream stream = events(bench.indexer);
+    enqueue(bench.indexer, clips);
+    const testing::Deadline deadline(10s);
+    while (!testing::loggedStartingWith("indexing waits: another process holds the studio's write lock") &&
+           !deadline.token().stop_requested())
+        std::this_thread::sleep_for(5ms);
+    // A lock is no fault of the user's: nothing is shown, and no clip moved.
+    EXPECT_FALSE(progress(bench.indexer).waiting);
+    for (ClipID id : clips) EXPECT_EQ(bench.row(id).indexState, IndexState::pending) << id.raw;
+    other.exec("ROLLBACK");
+
+    expectEveryClipIndexedOnce(bench, clips, testing::gatherUntilIdle(stream, 60s));
+    EXPECT_TRUE(testing::logged("indexing goes on: the studio's write lock is free again"));
+}
+
+TEST(StudioHolds, AFullDiskIsToldInOneSentenceAndIndexingGoesOnWhenSpaceIsBack) {
+    testing::quietLogs();
+    VisualBench bench({}, hurriedClock());
+    const std::vector<ClipID> clips = {bench.addFile("a.mov"), bench.addFile("b.mov")};
+    // The database may not grow: a clip's frames find no room, as on a disk
+    // with none left.
+    const auto limitPages = [&](const std::string& most) {
+        bench.store->connection()->exec("PRAGMA max_page_count = " + most);
+    };
+    limitPages("1");
+
+    IndexEventStream stream = events(bench.indexer);
+    enqueue(bench.indexer, clips);
+    const testing::Deadline deadline(10s);
+    std::optional<std::string> told;
+    while (!told && !deadline.token().stop_requested())
+        if (const std::optional<IndexEvent> event = stream.next(deadline.token()))
+            if (const auto* moved = std::get_if<IndexEvent::Progress>(&event->value)) told = moved->progress.waiting;
+    EXPECT_EQ(told, "The disk is full. Free some space and try again.");
+    EXPECT_TRUE(testing::loggedStartingWith("indexing waits: the studio's disk is full"));
+    // Nothing half-written: the refused checkpoint left no frames.
+    for (ClipID id : clips) {
+        EXPECT_EQ(spanCount(*bench.store, id), 0) << id.raw;
+        EXPECT_NE(bench.row(id).indexState, IndexState::failed) << id.raw;
+    }
+    limitPages("1073741823");
+
+    expectEveryClipIndexedOnce(bench, clips, testing::gatherUntilIdle(stream, 60s));
+    EXPECT_TRUE(testing::logged("indexing goes on: the studio's disk takes writes again"));
 }
 
 TEST(VisualPump, TwoProcessesIndexEveryClipOfOneStudioExactlyOnce) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include "core/footage/add_media.h"
 #include "core/packages/package_commands.h"
 #include "core/packages/project_package.h"
+#include "core/studio/user_message.h"
 #include "domain/base/json.h"
 #include "domain/projects/package_error.h"
 #include "store/clips.h"
@@ -216,6 +218,105 @@ TEST_F(PackagesTest, AFreshStudioTakesOnlyAPackageOfItsEmbeddersModel) {
     const fs::path same = publishProject(matching.studio(), other, drive.path(), false, false);
     EXPECT_EQ(copyPackage(copying.studio(), same, std::nullopt, false).clips.size(), 1u);
     EXPECT_EQ(vectorModel(copying.store(), VectorFamily::frame)->name, running);
+}
+
+// The entry made anew by `make`, whatever it was.
+void replacedBy(const fs::path& entry, const std::function<void()>& make) {
+    fs::remove_all(entry);
+    make();
+}
+
+// The sentence a caller is shown for the body's failure, or "".
+std::string shownFor(const std::function<void()>& body) {
+    try {
+        body();
+        return "";
+    } catch (...) {
+        return userMessage(std::current_exception());
+    }
+}
+
+// A package comes from another computer: what publishing never writes there
+// (a link, a pipe, a device, an oversized manifest, a cut database) is
+// refused before anything is copied. Followed, a link would bring any file
+// this account reads into the studio, and a later publish would carry it
+// out; a pipe would hang the studio, a device fill its memory.
+TEST_F(PackagesTest, APackageIsReadAsWhatItHolds) {
+    const Clip onCard = footage((card / "Day1" / "A001.mov").string());
+    const fs::path proxies = publishing.studio().proxy.proxyFolder(onCard.id);
+    writeFile(proxies / "0.jpgs", "frames");
+    const fs::path published = publish();
+    const fs::path secret = drive / "secret.txt";
+    writeFile(secret, "only mine");
+    const fs::path proxy = fs::path("Proxy") / std::to_string(onCard.id.raw);
+    const std::string foreign = "This package holds links or files Tarnix never writes. Nothing was copied.";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {"a proxy file linked out",
+         [&](const fs::path& p) {
+             replacedBy(p / proxy / "0.jpgs", [&] { fs::create_symlink(secret, p / proxy / "0.jpgs"); });
+         },
+         foreign},
+        {"a clip's proxy folder linked out",
+         [&](const fs::path& p) {
+             replacedBy(p / proxy, [&] { fs::create_directory_symlink(drive.path(), p / proxy); });
+         },
+         foreign},
+        {"the proxy folder linked out",
+         [&](const fs::path& p) {
+             replacedBy(p / "Proxy", [&] { fs::create_directory_symlink(drive.path(), p / "Proxy"); });
+         },
+         foreign},
+        {"the database linked to a studio",
+         [&](const fs::path& p) {
+             replacedBy(p / "Project.sqlite",
+                        [&] { fs::create_symlink(publishing.store().url(), p / "Project.sqlite"); });
+         },
+         foreign},
+        {"package.json a named pipe",
+         [](const fs::path& p) {
+             replacedBy(p / "package.json", [&] { ASSERT_EQ(::mkfifo((p / "package.json").c_str(), 0600), 0); });
+         },
+         foreign},
+        {"package.json linked to a device",
+         [](const fs::path& p) {
+             replacedBy(p / "package.json", [&] { fs::create_symlink("/dev/zero", p / "package.json"); });
+         },
+         foreign},
+        {"package.json past a manifest's size",
+         [](const fs::path& p) {
+             writeFile(p / "package.json", std::string(ProjectPackage::mostManifestBytes + 1, ' '));
+         },
+         foreign},
+        {"the database cut short",
+         [](const fs::path& p) { fs::resize_file(p / "Project.sqlite", fs::file_size(p / "Project.sqlite") / 2); },
+         "This package's database is damaged or was not made by Tarnix. Nothing was copied."},
+    };
+    for (const Case& c : cases) {
+        const fs::path package = drive / c.name / "Shoot.tarnixproject";
+        fs::create_directories(package.parent_path());
+        fs::copy(published, package, fs::copy_options::recursive);
+        c.change(package);
+        EXPECT_EQ(shownFor([&] { copyPackage(copying.studio(), package, std::nullopt, false); }), c.sentence) << c.name;
+        EXPECT_TRUE(projects(copying.store()).empty()) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(copying.studio().proxy.root / "Proxy"));
+
+    // Copied while sound, its package.json a pipe since: the updates skip
+    // it and the update refuses it, neither waiting for a writer.
+    const PackageCopy copy = copyPackage(copying.studio(), published, std::nullopt, false);
+    fs::remove(published / "package.json");
+    ASSERT_EQ(::mkfifo((published / "package.json").c_str(), 0600), 0);
+    EXPECT_TRUE(packageUpdates(copying.studio()).empty());
+    EXPECT_EQ(shownFor([&] { updateProject(copying.studio(), copy.project); }), foreign);
+
+    // A link that reached a studio's proxies before is not published.
+    replacedBy(proxies / "0.jpgs", [&] { fs::create_symlink(secret, proxies / "0.jpgs"); });
+    EXPECT_FALSE(fs::exists(publish() / proxy));
 }
 
 TEST_F(PackagesTest, UpdatesListPackagesPublishedSinceTheirCopy) {

@@ -1,0 +1,75 @@
+#include "core/indexing/studio_holds.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/indexing/stage_support.h"
+#include "core/studio/user_message.h"
+#include "domain/base/text.h"
+#include "store/sqlite_error.h"
+
+namespace tarnix {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::steady_clock::duration firstHoldWait = 1s;
+constexpr std::chrono::steady_clock::duration longestHoldWait = 16s;
+
+const char* holdCause(StudioHold hold) {
+    return hold == StudioHold::busy ? "another process holds the studio's write lock" : "the studio's disk is full";
+}
+
+} // namespace
+
+std::optional<StudioHold> studioHold(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SQLiteError& store) {
+        if (store.isBusy()) return StudioHold::busy;
+        if (store.isFull()) return StudioHold::diskFull;
+        return std::nullopt;
+    } catch (...) {
+        // Anything else is the clip's own failure.
+        return std::nullopt;
+    }
+}
+
+void waitOutHold(Indexer& indexer, ClipID id, StudioHold hold, std::exception_ptr error, std::stop_token stop) {
+    // Handed back first: the claim lapses by itself should this write fail
+    // too, and this process may claim its own clip again.
+    releaseClaim(indexer, id);
+    const std::optional<std::string> sentence =
+        hold == StudioHold::diskFull ? std::optional(userMessage(error)) : std::nullopt;
+    const auto [began, wait] = indexer.withState([&](Indexer::State& state) {
+        const bool first = !state.hold;
+        state.hold = hold;
+        state.holdWait = first ? firstHoldWait : std::min(2 * state.holdWait, longestHoldWait);
+        state.holdSentence = sentence;
+        state.run.inFlight.erase(id);
+        if (std::find(state.queue.begin(), state.queue.end(), id) == state.queue.end()) state.queue.push_front(id);
+        return std::pair{first, state.holdWait};
+    });
+    if (began)
+        indexer.log.notice(format("indexing waits: %s (clip %lld is tried again, as are the clips after it)",
+                                  holdCause(hold), static_cast<long long>(id.raw)));
+    emitProgress(indexer);
+    indexer.clock.sleep(wait, stop);
+}
+
+void holdLifted(Indexer& indexer) {
+    const std::optional<StudioHold> ended = indexer.withState([](Indexer::State& state) {
+        const std::optional<StudioHold> was = state.hold;
+        state.hold.reset();
+        state.holdWait = {};
+        state.holdSentence.reset();
+        return was;
+    });
+    if (!ended) return;
+    indexer.log.notice(*ended == StudioHold::busy ? "indexing goes on: the studio's write lock is free again"
+                                                  : "indexing goes on: the studio's disk takes writes again");
+    emitProgress(indexer);
+}
+
+} // namespace tarnix

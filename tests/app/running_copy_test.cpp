@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "app/launch_fixture.h"
+#include "app/running_copy.h"
+
+namespace tarnix {
+namespace {
+
+namespace fs = std::filesystem;
+using Handed = std::vector<std::vector<fs::path>>;
+
+// Hands the files over from another thread while this one serves the copies.
+bool handOver(const std::vector<fs::path>& files) {
+    auto done = std::async(std::launch::async, [&] { return RunningCopy::handOver(files); });
+    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done.get();
+}
+
+// A relaunched copy listens before the copy it replaces has ended; that one's
+// end must not take the address from it.
+TEST(RunningCopy, ACopyEndingAfterItsReplacementLeavesTheReplacementReachable) {
+    testing::LaunchHome home;
+    const fs::path address = RunningCopy::address().toStdString();
+    Handed toReplaced, toRelaunched;
+    auto replaced = std::make_unique<RunningCopy>([&](auto files) { toReplaced.push_back(files); });
+    ASSERT_TRUE(fs::exists(address));
+    auto relaunched = std::make_unique<RunningCopy>([&](auto files) { toRelaunched.push_back(files); });
+    replaced.reset();
+    EXPECT_TRUE(fs::exists(address));
+    EXPECT_TRUE(handOver({"/clips/A001.mov"}));
+    EXPECT_EQ(toRelaunched, (Handed{{"/clips/A001.mov"}}));
+    EXPECT_TRUE(toReplaced.empty());
+    EXPECT_EQ(fs::status(address).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // Its own socket a copy removes as it ends: a later launch finds no copy.
+    relaunched.reset();
+    EXPECT_FALSE(fs::exists(address));
+    EXPECT_FALSE(handOver({}));
+}
+
+} // namespace
+} // namespace tarnix
