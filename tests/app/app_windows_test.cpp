@@ -197,10 +197,10 @@ TEST(PrepNotificationClick, RaisesTheMainWindow) {
     summary.name = "Beach";
     summary.clips = 5;
     launch.delegate.prep().post(summary);
-    ASSERT_TRUE(testing::waitFor([&] { return server.shown.size() == 1; }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return server.shown.size() == 1; }, std::chrono::seconds(5)));
     EXPECT_EQ(server.shown[0].summary, "Prep ready");
     server.click(server.shown[0].id);
-    EXPECT_TRUE(testing::waitFor([&] { return main.isVisible(); }));
+    EXPECT_TRUE(testing::processEventsUntil([&] { return main.isVisible(); }, std::chrono::seconds(5)));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "app/launch/app_delegate.h"
 #include "app/library/studio_files.h"
 #include "app/link/qt_main_queue.h"
+#include "app/studio_on_thread.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
@@ -99,9 +100,8 @@ struct Launch : LaunchHome {
     // ends.
     void run() {
         delegate.applicationDidFinishLaunching();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!delegate.windows().main && !exitCode && relaunches == 0 && std::chrono::steady_clock::now() < deadline)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        processEventsUntil([&] { return delegate.windows().main || exitCode || relaunches > 0; },
+                           std::chrono::seconds(60));
         // What the launch posted for after the window runs too.
         for (int round = 0; round < 10; ++round) QApplication::processEvents();
     }
@@ -110,8 +110,7 @@ struct Launch : LaunchHome {
     template <typename Work>
     auto serving(Work work) {
         auto done = std::async(std::launch::async, std::move(work));
-        while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) processEventsOnce();
         return done.get();
     }
 };

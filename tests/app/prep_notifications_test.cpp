@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
 #include "app/private_bus.h"
 #include "app/shell/prep_notifications.h"
+#include "app/studio_on_thread.h"
 
 namespace tarnix {
 namespace {
@@ -34,7 +36,8 @@ struct PrepNotificationsTest : ::testing::Test {
     void postAndWait(const PrepSummary& posting) {
         const std::size_t before = prep.posted.size();
         prep.post(posting);
-        ASSERT_TRUE(testing::waitFor([&] { return prep.posted.size() > before || prep.lastError; }));
+        ASSERT_TRUE(testing::processEventsUntil([&] { return prep.posted.size() > before || prep.lastError; },
+                                                std::chrono::seconds(5)));
     }
 };
 
@@ -83,7 +86,7 @@ TEST_F(PrepNotificationsTest, AClickOpensTheProjectAndNothingElseDoes) {
     const uint fourteen = server.shown[1].id;
 
     server.click(twelve);
-    ASSERT_TRUE(testing::waitFor([&] { return !opened.empty(); }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !opened.empty(); }, std::chrono::seconds(5)));
     EXPECT_EQ(opened, std::vector<ProjectID>{ProjectID{12}});
 
     // Another action, a dismissal and a notification that is not ours
@@ -102,7 +105,7 @@ TEST(PrepNotifications, WithoutAServerNothingIsPostedAndTheFailureIsKept) {
     testing::PrivateBus bus;
     PrepNotifications prep(bus.connect("alone"));
     prep.post(summary(12, 5, 0, false, 0));
-    ASSERT_TRUE(testing::waitFor([&] { return prep.lastError.has_value(); }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return prep.lastError.has_value(); }, std::chrono::seconds(5)));
     EXPECT_TRUE(prep.posted.empty());
     EXPECT_FALSE(prep.lastError->empty());
 }

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 #include <QVariantMap>
@@ -40,18 +38,6 @@ private:
     QString address_;
     QStringList names_;
 };
-
-// Runs the event loop until the check holds, five seconds at most.
-template <typename Check>
-bool waitFor(Check check) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!check()) {
-        if (timer.elapsed() > 5000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // A notification server as the desktop runs one: it numbers what it shows,
 // replaces the one named by replaces_id, and tells of clicks and closings.

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <filesystem>
 #include <fstream>
@@ -206,10 +204,7 @@ TEST(BackUpStudio, RevealsTheCopyItWrote) {
     FileManager::hook = [&](const QStringList& paths) { revealed = paths; };
     launch.delegate.switching().backUpStudio();
     EXPECT_EQ(panels.asked.at(0).prompt, "Back Up");
-    QElapsedTimer waited;
-    waited.start();
-    while (revealed.isEmpty() && waited.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    const bool shown = !revealed.isEmpty();
+    const bool shown = testing::processEventsUntil([&] { return !revealed.isEmpty(); }, std::chrono::seconds(30));
     FileManager::hook = nullptr;
     ASSERT_TRUE(shown);
     ASSERT_EQ(revealed.size(), 1);

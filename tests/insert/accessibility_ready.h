@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -10,6 +9,7 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QString>
+#include <QTest>
 #include <chrono>
 
 namespace tarnix::testing {
@@ -42,7 +42,7 @@ inline bool waitUntilAccessible(std::chrono::milliseconds longest = std::chrono:
             }
             list.endArray();
         }
-        if (!shown) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!shown) QTest::qWait(10);
     }
     QDBusConnection::disconnectFromBus("accessibility-ready");
     return shown;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QApplication>
-#include <QEventLoop>
 #include <QString>
+#include <QTest>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -11,15 +10,11 @@
 
 namespace tarnix::testing {
 
-// Runs the event loop until the check holds or the time has passed.
+// Runs the event loop until the check holds or the time has passed, resting
+// between rounds rather than spinning.
 template <typename Check>
 bool processUntil(Check check, std::chrono::milliseconds longest = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + longest;
-    while (!check()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return QTest::qWaitFor(check, static_cast<int>(longest.count()));
 }
 
 // Evaluates the script in the view's page and waits for its value.

@@ -75,7 +75,7 @@ TEST(DiagnosticsWindow, NothingIsSentWhileReading) {
     EXPECT_FALSE(window.controller.save->isEnabled());
     window.pressSend();
     ASSERT_TRUE(processEventsUntil([&] { return window.controller.report.has_value(); }));
-    settle();
+    settle(300);
     EXPECT_EQ(window.posts(), 0U);
     EXPECT_EQ(window.status(), "");
     EXPECT_TRUE(window.controller.send->isEnabled());
@@ -99,7 +99,7 @@ TEST(DiagnosticsWindow, ASentReportShowsItsReferenceOnce) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "R-17");
 
     window.pressSend();
-    settle();
+    settle(300);
     EXPECT_EQ(window.posts(), 1U);
 
     // A new reading is a new report, which may be sent again.

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QApplication>
-#include <chrono>
-#include <filesystem>
-#include <thread>
+#include <string>
 
 #include "app/keys/keymap_center.h"
 #include "support/scoped_variable.h"
@@ -19,12 +16,6 @@ inline KeymapCenter& shippedKeymap() {
     }();
     center.selectPreset("tarnix");
     return center;
-}
-
-// Lets the GUI thread run for a while: for what must not happen.
-inline void settle(std::chrono::milliseconds time = std::chrono::milliseconds(300)) {
-    const auto until = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 } // namespace tarnix::testing

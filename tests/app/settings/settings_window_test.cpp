@@ -233,7 +233,7 @@ TEST(SettingsWindow, ThePrepNoticeBoxShowsWhatWasStored) {
 
     QTest::mouseClick(controller.prepNotice, Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return !service.thread.run([&] { return prepNotice(*service.store); }); }));
-    testing::settle();
+    testing::settle(300);
     EXPECT_FALSE(controller.prepNotice->isChecked());
 }
 

@@ -138,7 +138,7 @@ TEST(CrashReports, PayloadsArePostedInOrderEachAfterTheLast) {
 
     reports.didReceiveDiagnosticPayloads({R"({"crash": "first"})", R"({"crash": "second"})"});
     ASSERT_TRUE(processEventsUntil([&] { return poster->to("api/crash").size() == 1; }));
-    testing::settle();
+    testing::settle(300);
     EXPECT_EQ(poster->to("api/crash").size(), 1U);
     poster->release();
     ASSERT_TRUE(processEventsUntil([&] { return poster->to("api/crash").size() == 2; }));
@@ -148,7 +148,7 @@ TEST(CrashReports, PayloadsArePostedInOrderEachAfterTheLast) {
 
     // An empty delivery sends nothing.
     reports.didReceiveDiagnosticPayloads({});
-    testing::settle();
+    testing::settle(300);
     EXPECT_EQ(poster->to("api/crash").size(), 2U);
 }
 

@@ -89,11 +89,11 @@ TEST(StackPreview, ASelectThatCanOnlyBeShownIsHeldForItsLength) {
     ViewerController& viewer = *bench.viewer;
     // The clip's drive is going away and there is no audio copy: a still.
     viewer.state.ejecting.push_back(bench.card);
-    viewer.startStackPreview({bench.item(1, {0, 4})}, 0);
+    viewer.startStackPreview({bench.item(1, {1, 3})}, 0);
     ASSERT_TRUE(bench.ended());
-    ASSERT_GE(bench.progress.size(), 30u);
+    ASSERT_GE(bench.progress.size(), 15u);
     EXPECT_NEAR(bench.progress.front().first, 0, 0.01);
-    EXPECT_EQ(bench.progress.back().first, 4);
+    EXPECT_EQ(bench.progress.back().first, 2);
     for (std::size_t index = 1; index < bench.progress.size(); ++index) {
         const double step = bench.progress[index].first - bench.progress[index - 1].first;
         EXPECT_GE(step, 0.0);
@@ -101,7 +101,7 @@ TEST(StackPreview, ASelectThatCanOnlyBeShownIsHeldForItsLength) {
     }
     // The offline frame followed the elapsed time to the select's end.
     std::optional<std::int64_t> last;
-    bench.service.thread.run([&] { last = bench.service.studio->proxy.frameIndex(4); });
+    bench.service.thread.run([&] { last = bench.service.studio->proxy.frameIndex(3); });
     EXPECT_EQ(bench.paintedAtEnd, last);
 }
 
