@@ -13,8 +13,12 @@ if(TARNIX_SANITIZE)
     message(FATAL_ERROR "TARNIX_FUZZ brings its own sanitizers: configure it in a build folder without TARNIX_SANITIZE.")
   endif()
   # Line tables only: enough for a report to name the line, without the
-  # size and link time of full debug information.
-  add_compile_options(-fsanitize=${TARNIX_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
+  # size and link time of full debug information. Everything at -Og, the
+  # libraries too: g++ compiles instrumented code slowly, the more the more
+  # it optimises (a unity batch of the engine: about three times as long at
+  # -O3 as at -O1, and twice as long at -O1 as at -Og), while the tests'
+  # time goes mostly to the uninstrumented media and model libraries.
+  add_compile_options(-fsanitize=${TARNIX_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -g1 -Og)
   add_link_options(-fsanitize=${TARNIX_SANITIZE})
   # asio recycles its handlers' memory behind std::atomic_thread_fence,
   # which ThreadSanitizer does not model; GCC warns of each such fence.

@@ -38,7 +38,11 @@ endfunction()
 
 # Tests, their support and their helpers are compiled at -O1: half the time
 # of -O3, and what they exercise is the engine's libraries, built at -O3.
+# Under the sanitizers everything keeps their level (TarnixSanitize.cmake).
 function(tarnix_test_optimisation target)
+  if(TARNIX_SANITIZE)
+    return()
+  endif()
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
 endfunction()
 
@@ -50,7 +54,10 @@ endfunction()
 # file's anonymous namespace therefore must not clash with another file's of
 # the same folder. Off (-DTARNIX_UNITY=OFF) when working on one file: a change
 # then compiles that file alone. Call it after the target has all its files.
+# TARNIX_UNITY_BATCH sets the batch's size: the clang check, which only
+# parses, takes a whole folder at once.
 option(TARNIX_UNITY "Compile the libraries and test programs in batches of files" ON)
+set(TARNIX_UNITY_BATCH 8 CACHE STRING "Files of one folder compiled in one compiler run")
 function(tarnix_unity target)
   if(NOT TARNIX_UNITY)
     return()
@@ -67,7 +74,7 @@ function(tarnix_unity target)
     if(NOT DEFINED files_${key})
       set(files_${key} 0)
     endif()
-    math(EXPR batch "${files_${key}} / 8")
+    math(EXPR batch "${files_${key}} / ${TARNIX_UNITY_BATCH}")
     math(EXPR files_${key} "${files_${key}} + 1")
     set_source_files_properties(${source} PROPERTIES UNITY_GROUP "${key}_${batch}")
   endforeach()

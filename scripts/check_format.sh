@@ -10,11 +10,11 @@ if [[ ${1:-} == --fix ]]; then
   clang-format -i --style=file "${files[@]}"
   exit 0
 fi
-# One clang-format per file, on every core: one after another they take
-# minutes on a busy machine.
+# clang-format reads a batch of files a run and names each that differs
+# (one process per file spent more time starting than formatting).
 mapfile -t bad < <(printf '%s\0' "${files[@]}" |
-  xargs -0 -n 16 -P "$(nproc)" sh -c 'for f; do clang-format --style=file "$f" | cmp -s - "$f" || echo "$f"; done' sh |
-  sort)
+  xargs -0 -n 64 -P "$(nproc)" clang-format --style=file --dry-run -Werror 2>&1 |
+  sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u)
 if ((${#bad[@]})); then
   echo "check_format: these files differ from .clang-format (run scripts/check_format.sh --fix):" >&2
   printf '  %s\n' "${bad[@]}" >&2

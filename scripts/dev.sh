@@ -7,19 +7,24 @@
 # (further arguments go to ctest, e.g. -LE slow or -R 'Indexer|Claims';
 # with TARNIX_WINDOWS=OFF the windows, the panel and the insert helper are
 # left out, in a folder of its own: the engine alone, a third of the build);
-# "clang" builds the whole tree with clang, unoptimised, in build-clang/: a
+# "clang" puts the whole tree through clang's front end in build-clang/: a
 # check that it compiles there too, whose warnings are not g++'s.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TARNIX_BUILD_DIR:-$root/build}
 jobs=${TARNIX_JOBS:-$(nproc)}
+# Tests run two to a core: most of a test's time is waiting (for a studio
+# thread, a timer, a child process, an X server), not computing.
+test_jobs=${TARNIX_TEST_JOBS:-$((2 * jobs))}
 # Paths inside the tree reach ccache relative to it, so another clone of
 # the same code (CI's) finds what this machine compiled before. The
 # sanitizer builds carry line tables, which ccache would otherwise key by
 # the build folder's own path.
 export CCACHE_BASEDIR=$root
 export CCACHE_NOHASHDIR=1
+# shellcheck source=scripts/timed.sh
+source "$root/scripts/timed.sh"
 
 sanitizers=
 case "${1:-}" in
@@ -30,7 +35,7 @@ esac
 windows=${TARNIX_WINDOWS:-ON}
 [[ -z $sanitizers || $windows == ON ]] || build=$build-engine
 
-TARNIX_BUILD_DIR=$build bash "$root/scripts/setup.sh"
+TARNIX_BUILD_DIR=$build timed "set-up of ${build##*/}/" bash "$root/scripts/setup.sh"
 if [[ -n $sanitizers ]] && ! grep -qx "TARNIX_SANITIZE:STRING=$sanitizers" "$build/CMakeCache.txt"; then
   cmake -S "$root" -B "$build" -DTARNIX_SANITIZE="$sanitizers" -DTARNIX_WINDOWS="$windows" >/dev/null
 fi
@@ -44,7 +49,7 @@ if [[ -n $sanitizers ]]; then
   export TSAN_OPTIONS=suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1
 fi
 # The clang check builds a folder of its own, not this one.
-[[ ${1:-} == clang ]] || cmake --build "$build" -j "$jobs"
+[[ ${1:-} == clang ]] || timed "build of ${build##*/}/" cmake --build "$build" -j "$jobs"
 
 # The fuzz programs, built with clang in a folder of their own, each read
 # their seeds and the crash inputs kept so far once: they stay buildable, and
@@ -54,7 +59,7 @@ fuzz_corpora() {
   [[ -f $fuzz/build.ninja ]] || cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DTARNIX_FUZZ=ON -DTARNIX_TESTS=OFF >/dev/null
-  cmake --build "$fuzz" -j "$jobs"
+  timed "build of build-fuzz/" cmake --build "$fuzz" -j "$jobs"
   for program in "$fuzz"/fuzz/*_fuzzer; do
     name=$(basename "$program" _fuzzer)
     log=$fuzz/$name.log
@@ -81,13 +86,20 @@ install_desktop_entry() {
   fi
 }
 
-# The whole tree, every program and test included, built by clang without
-# optimisation (nothing runs it), through the same ccache.
-clang_build() {
-  local clang=$root/build-clang
-  [[ -f $clang/build.ninja ]] || cmake -S "$root" -B "$clang" -G Ninja -DCMAKE_BUILD_TYPE=None \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER_LAUNCHER=ccache \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DTARNIX_SQLITE_DIR="$build/deps/sqlite3" >/dev/null
+# The whole tree, every program and test included, put through clang's
+# front end with our warnings as errors: no code is made and nothing linked
+# (scripts/syntax_only.sh launches every compile and link there), so the
+# test programs list their tests only when ctest would run them, which it
+# never does in that folder. Each folder of a target is one batch there:
+# parsing is mostly headers, read once a batch (two batches of eight test
+# files took 13.6 s, the sixteen together 8.4 s).
+clang_check() {
+  local clang=$root/build-clang launcher=$root/scripts/syntax_only.sh
+  cmake -S "$root" -B "$clang" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" \
+    -DCMAKE_C_LINKER_LAUNCHER="$launcher" -DCMAKE_CXX_LINKER_LAUNCHER="$launcher" \
+    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST -DTARNIX_UNITY_BATCH=1000 \
+    -DTARNIX_SQLITE_DIR="$build/deps/sqlite3" >/dev/null
   cmake --build "$clang" -j "$jobs"
 }
 
@@ -101,15 +113,15 @@ case "${1:-}" in
     exec "$build/src/app/tarnix" "$@"
     ;;
   test)
-    fuzz_corpora
-    exec ctest --test-dir "$build" --output-on-failure -j "$jobs"
+    timed "fuzz programs" fuzz_corpora
+    timed "tests of ${build##*/}/" ctest --test-dir "$build" --output-on-failure -j "$test_jobs"
     ;;
   clang)
-    clang_build
+    timed "clang check of build-clang/" clang_check
     ;;
   sanitize | sanitize-thread)
     shift
-    exec ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+    timed "tests of ${build##*/}/" ctest --test-dir "$build" --output-on-failure -j "$test_jobs" "$@"
     ;;
   *)
     echo "usage: scripts/dev.sh start|test|clang|sanitize|sanitize-thread [ctest arguments]" >&2

@@ -6,14 +6,10 @@
 
 namespace tarnix {
 
-namespace {
-
 void removeQuietly(const std::filesystem::path& path) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
 }
-
-} // namespace
 
 void copyDatabase(const std::filesystem::path& source, const std::filesystem::path& destination) {
     std::filesystem::path partial = destination;

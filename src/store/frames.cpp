@@ -16,7 +16,6 @@ namespace tarnix {
 namespace {
 
 constexpr double spanSeconds = 30;
-constexpr std::size_t vectorBytes = StudioStore::vectorValues * sizeof(float);
 constexpr std::size_t legacyBatch = 200;
 
 bool spannable(double time) { return std::isfinite(time) && std::floor(time / spanSeconds) < 9.2e18; }

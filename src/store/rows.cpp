@@ -10,8 +10,6 @@ namespace tarnix {
 
 namespace {
 
-constexpr std::size_t vectorBytes = StudioStore::vectorValues * sizeof(float);
-
 IndexState stateFromColumn(const Statement& row, int column) {
     return indexStateFromText(row.text(column)).value_or(IndexState::pending);
 }

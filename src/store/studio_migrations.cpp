@@ -300,11 +300,6 @@ void migrate(Connection& conn, const std::optional<std::filesystem::path>& backu
 
 namespace {
 
-void removeQuietly(const std::filesystem::path& path) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-}
-
 // Keeps the two backups with the highest versions; names whose version is
 // not a number are never touched.
 void pruneBackups(const std::filesystem::path& folder, const std::string& prefix) {

@@ -9,10 +9,10 @@
 namespace tarnix {
 namespace {
 
-const ClipID clip{7};
+const ClipID classifiedClip{7};
 
 SoundEvent event(double start, double end, const char* label, double confidence) {
-    return {clip, {start, end}, label, confidence};
+    return {classifiedClip, {start, end}, label, confidence};
 }
 
 TEST(SoundEvents, OneLabelInConsecutiveWindowsMergesIntoOneEvent) {
@@ -53,10 +53,10 @@ TEST(SoundEvents, MergesOnlyIntoTheLastEventOfTheSameLabel) {
 TEST(SoundEvents, OnlyTheFirstThreeConfidentMappedClassificationsCount) {
     const ClassifiedWindow window{{0, 1.5},
                                   {{"clapping", 0.9}, {"unknown_thing", 0.95}, {"engine", 0.6}, {"speech", 0.99}}};
-    EXPECT_EQ(windowEvents(window, clip),
+    EXPECT_EQ(windowEvents(window, classifiedClip),
               (std::vector<SoundEvent>{event(0, 1.5, "applause", 0.9), event(0, 1.5, "traffic", 0.6)}));
     const ClassifiedWindow unsure{{0, 1.5}, {{"music", 0.59}}};
-    EXPECT_TRUE(windowEvents(unsure, clip).empty());
+    EXPECT_TRUE(windowEvents(unsure, classifiedClip).empty());
     EXPECT_EQ(soundLabel("car_horn"), "traffic");
     EXPECT_EQ(soundLabel("violin_fiddle"), "strings");
     EXPECT_EQ(soundLabel("applause "), std::nullopt);
@@ -83,7 +83,7 @@ TEST(SoundClassifier, HearsSilenceSpeechAndMusicAndNothingInNoise) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.made) << c.name;
-        const std::vector<SoundEvent> events = analyzer.classifySounds(file(c.name), clip);
+        const std::vector<SoundEvent> events = analyzer.classifySounds(file(c.name), classifiedClip);
         if (c.label == nullptr) {
             EXPECT_TRUE(events.empty()) << c.name << " heard as " << events.front().label;
             continue;
@@ -93,7 +93,7 @@ TEST(SoundClassifier, HearsSilenceSpeechAndMusicAndNothingInNoise) {
             EXPECT_EQ(heard.label, c.label) << c.name << " at " << heard.range.start;
             EXPECT_GE(heard.confidence, 0.6) << c.name;
             EXPECT_LE(heard.confidence, 1.0) << c.name;
-            EXPECT_EQ(heard.clipID, clip);
+            EXPECT_EQ(heard.clipID, classifiedClip);
         }
     }
 }
@@ -102,7 +102,8 @@ TEST(SoundClassifier, ASteadySoundIsOneEventOverTheWholeFile) {
     testing::TempDir dir;
     ASSERT_TRUE(testing::makeSound(dir / "silence.caf", "trim 0 3"));
     const PocketSphinxAudioAnalyzer analyzer{SpeechLocales({})};
-    EXPECT_EQ(analyzer.classifySounds(dir / "silence.caf", clip), (std::vector<SoundEvent>{event(0, 3, "silence", 1)}));
+    EXPECT_EQ(analyzer.classifySounds(dir / "silence.caf", classifiedClip),
+              (std::vector<SoundEvent>{event(0, 3, "silence", 1)}));
 }
 
 } // namespace

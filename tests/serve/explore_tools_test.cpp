@@ -15,7 +15,7 @@ namespace {
 
 constexpr double ten = 1714557600; // 2024-05-01 10:00 UTC
 
-StudioAdapters wordAdapters() {
+StudioAdapters beautifulAdapters() {
     StudioAdapters adapters = plainAdapters();
     adapters.embedder = std::make_shared<WordEmbedder>(std::vector<std::string>{"beautiful"});
     return adapters;
@@ -25,7 +25,7 @@ StudioAdapters wordAdapters() {
 struct ExploreToolsTest : ::testing::Test, ToolCalls<ExploreToolsTest> {
     void SetUp() override { quietLogs(); }
 
-    StudioService service{wordAdapters()};
+    StudioService service{beautifulAdapters()};
     Studio& studio = service.studio;
     StudioStore& store = *service.store;
     ProjectID project = createProject(store, "Shoot", {}, true).id;

@@ -42,8 +42,6 @@ QLabel* label(const QFont& font, const QColor& colour, QWidget* parent) {
     return made;
 }
 
-QColor white94() { return QColor::fromRgbF(1, 1, 1, 0.94f); }
-
 // A bold plus, drawn here while the bundled symbols have none.
 QIcon plusSymbol(const QColor& tint) {
     const qreal ratio = 2;
@@ -61,11 +59,11 @@ QIcon plusSymbol(const QColor& tint) {
 } // namespace
 
 DrawerController::DrawerController(StudioLink& studio, ThumbnailCache& thumbnails, QWidget* parent)
-    : QWidget(parent), views{.stripLabel = label(Theme::emphasisFont(), white94(), this),
+    : QWidget(parent), views{.stripLabel = label(Theme::emphasisFont(), drawerTitleColor(), this),
                              .stripCount = label(Theme::digitsFont(), Theme::secondary().resolve(), this),
                              .trailingLabel = new StatusLine(this),
                              .filmstrip = new SelectsFilmstrip(this),
-                             .titleLabel = label(Theme::titleFont(), white94(), this),
+                             .titleLabel = label(Theme::titleFont(), drawerTitleColor(), this),
                              .modeControl = new SegmentedControl({"Equal", "Proportional"}, 0, this),
                              .exportButton = new QPushButton("Export", this),
                              .table = new StackListView(this),

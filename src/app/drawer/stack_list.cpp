@@ -26,9 +26,9 @@ KeyChord::Modifiers digitModifiers(const std::string& action, std::int64_t fallb
     return {fallback};
 }
 
-QColor white94() { return QColor::fromRgbF(1, 1, 1, 0.94f); }
-
 } // namespace
+
+QColor drawerTitleColor() { return QColor::fromRgbF(1, 1, 1, 0.94f); }
 
 StackCell StackCell::configure(const Stack& stack, std::int64_t count, double seconds, std::optional<int> number) {
     StackCell cell;
@@ -141,7 +141,7 @@ void StackCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const bool editing = option.state.testFlag(QStyle::State_Editing);
     if (!editing) {
         painter->setFont(Theme::emphasisFont());
-        painter->setPen(white94());
+        painter->setPen(drawerTitleColor());
         painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(Theme::emphasisFont()).elidedText(cell.name, Qt::ElideRight, name.width()));
     }

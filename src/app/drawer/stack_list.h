@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QColor>
 #include <QListView>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -11,6 +12,9 @@
 #include "domain/editorial/stack.h"
 
 namespace tarnix {
+
+// The drawer's titles and stack names: white at 94%.
+QColor drawerTitleColor();
 
 // What one row of the stack list shows: the stack it was filled with, its
 // number (1 to 9, none past 9), its name, and its count and running time.

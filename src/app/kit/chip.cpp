@@ -14,7 +14,7 @@ namespace tarnix {
 
 namespace {
 
-constexpr double radius = 11;
+constexpr double chipRadius = 11;
 
 ThemeColor withAlpha(const ThemeColor& colour, double alpha) {
     return ThemeColor("", [colour, alpha] {
@@ -39,7 +39,7 @@ Chip::Chip(const QString& label, const std::optional<std::string>& symbol, bool 
     : HoverView(parent), text(new QLabel(this)), icon(new QLabel(this)), accented(accented), tint(std::move(tint)),
       plain(plain) {
     const ThemeColor fill = plain ? ThemeColor(QColor(Qt::transparent)) : baseFill();
-    applySurface(*this, fill, std::nullopt, radius);
+    applySurface(*this, fill, std::nullopt, chipRadius);
     shownFill_ = fill.resolve();
 
     const QColor labelColour = accented ? this->tint.resolve() : Theme::secondary().resolve();
@@ -82,7 +82,7 @@ void Chip::recolour() {
     }
     const QColor from = shownFill_;
     shownFill_ = fill.resolve();
-    moveSurfaceFill(*this, from, fill, radius, pressed ? 0 : 0.12, true);
+    moveSurfaceFill(*this, from, fill, chipRadius, pressed ? 0 : 0.12, true);
 }
 
 void Chip::mousePressEvent(QMouseEvent* event) {

@@ -12,12 +12,12 @@ namespace tarnix {
 
 namespace {
 
-constexpr double radius = 6;
+constexpr double buttonRadius = 6;
 
 } // namespace
 
 PrimaryButton::PrimaryButton(const QString& label, QWidget* parent) : HoverView(parent), text(new QLabel(this)) {
-    applySurface(*this, Theme::accent(), std::nullopt, radius);
+    applySurface(*this, Theme::accent(), std::nullopt, buttonRadius);
     shownFill_ = Theme::accent().resolve();
     text->setFont(Theme::emphasisFont());
     text->setStyleSheet("color: white; background: transparent;");
@@ -51,13 +51,13 @@ void PrimaryButton::hoverChanged() {
                                 : Theme::accent();
     const QColor from = shownFill_;
     shownFill_ = fill.resolve();
-    moveSurfaceFill(*this, from, fill, radius, 0.12, false);
+    moveSurfaceFill(*this, from, fill, buttonRadius, 0.12, false);
 }
 
 void PrimaryButton::mousePressEvent(QMouseEvent* event) {
     const QColor from = shownFill_;
     shownFill_ = blended(Theme::accent().resolve(), 0.2, Qt::black);
-    moveSurfaceFill(*this, from, ThemeColor(shownFill_), radius, 0, false);
+    moveSurfaceFill(*this, from, ThemeColor(shownFill_), buttonRadius, 0, false);
     event->accept();
 }
 

@@ -22,7 +22,6 @@ namespace tarnix {
 namespace {
 
 constexpr int restBeforeAsking = 60;
-constexpr std::int64_t completionLimit = 8;
 
 std::vector<FilterPredicate> filtersOf(const QString& text) {
     return QueryParser::parse(text.toStdString()).predicates;

@@ -27,7 +27,7 @@ const Logger& dragLog() {
     return log;
 }
 
-void logFailure(const QString& sentence) { dragLog().error("drag: " + sentence.toStdString()); }
+void logDragFailure(const QString& sentence) { dragLog().error("drag: " + sentence.toStdString()); }
 
 std::vector<ShotRange> ranges(const std::vector<NLEDrag::Pick>& picks) {
     std::vector<ShotRange> pairs;
@@ -73,7 +73,7 @@ void NLEDrag::startExport(StudioLink& studio, QObject& source) {
             if (item) item->done = true;
         };
         const auto fail = [finish](const QString& sentence) {
-            logFailure(sentence);
+            logDragFailure(sentence);
             finish();
         };
         link->call(

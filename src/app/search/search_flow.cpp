@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/link/studio_link.h"
+#include "app/search/completion_flow.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_host.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr int typingPause = 120;
 constexpr std::int64_t pageSize = 60;
 constexpr std::int64_t deeperPage = 240;
-constexpr std::int64_t completionLimit = 8;
 constexpr std::int64_t steerLimit = 6;
 constexpr std::int64_t summaryLimit = 3;
 

@@ -23,7 +23,7 @@ QString languageName(const std::string& language) {
     return language == automatic ? "Automatic" : QString::fromStdString(SpeechLanguage::displayName(language));
 }
 
-void logFailure(const QString& sentence) {
+void logLanguageFailure(const QString& sentence) {
     Logger("speech", "com.tarnix.Tarnix").error("setting the speech language: " + sentence.toStdString());
 }
 
@@ -155,7 +155,7 @@ void SpeechLanguageMenu::choose(const std::optional<std::string>& language) {
             const Answer answer = clips > 0 ? confirm(clips, language) : Answer::newFootageOnly;
             if (answer != Answer::cancel) apply(language, answer == Answer::transcribeAgain);
         },
-        logFailure);
+        logLanguageFailure);
 }
 
 void SpeechLanguageMenu::apply(const std::optional<std::string>& language, bool transcribeAgain) {
@@ -170,7 +170,7 @@ void SpeechLanguageMenu::apply(const std::optional<std::string>& language, bool 
             loadSetting();
             if (onChanged) onChanged();
         },
-        logFailure);
+        logLanguageFailure);
 }
 
 SpeechLanguageMenu::Answer SpeechLanguageMenu::confirm(std::int64_t clips,

@@ -11,7 +11,7 @@ namespace {
 constexpr double day = 86400;
 constexpr double slowDay = 86486.4; // a day of frames at 1000/1001 speed
 constexpr double frameSlack = 0.01;
-constexpr double shortestOverlap = 1;
+constexpr double shortestTimecodeOverlap = 1;
 constexpr double datesDisagree = 43200;
 constexpr double joinedConfidence = 0.5;
 
@@ -64,7 +64,7 @@ std::optional<TimecodeSync::Anchor> TimecodeSync::anchor(const std::vector<ClipS
                 overlapping = std::min(endOnReference(x, clips.at(x.clipID).duration),
                                        endOnReference(y, clips.at(y.clipID).duration)) -
                                   std::max(x.offset, y.offset) >=
-                              shortestOverlap;
+                              shortestTimecodeOverlap;
             }
         if (!overlapping) continue;
         if (!best || agreeing.size() > best->agreeing.size()) best = Anchor{a, std::move(agreeing)};
@@ -115,7 +115,7 @@ std::vector<std::vector<ClipSync>> TimecodeSync::attach(std::vector<std::vector<
                 if (!z) continue;
                 overlap = std::max(overlap, std::min(*after + m.duration, *z + clipC.duration) - std::max(*after, *z));
             }
-            if (overlap >= shortestOverlap && (!chosen || overlap > chosenOverlap)) {
+            if (overlap >= shortestTimecodeOverlap && (!chosen || overlap > chosenOverlap)) {
                 chosen = i;
                 chosenOverlap = overlap;
                 chosenAfter = *after;

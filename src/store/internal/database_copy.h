@@ -10,4 +10,7 @@ namespace tarnix {
 // system reported.
 void copyDatabase(const std::filesystem::path& source, const std::filesystem::path& destination);
 
+// Removes the file if it is there; a file that cannot be removed stays.
+void removeQuietly(const std::filesystem::path& path);
+
 } // namespace tarnix

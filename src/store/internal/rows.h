@@ -21,6 +21,7 @@ inline const std::string faceSelect =
 inline const std::string projectSelect = "SELECT id, name, tags, in_search, created_at, opened_at FROM project";
 
 // Rows and vectors.
+inline constexpr std::size_t vectorBytes = StudioStore::vectorValues * sizeof(float);
 Clip clipFromRow(const Statement& row);
 std::optional<SourceTimecode> timecodeFromRow(const Statement& row, int first);
 Bytes vectorBlob(const std::vector<float>& values);

@@ -21,8 +21,8 @@ using testing::onScreen;
 using testing::processEventsUntil;
 using testing::saveScreen;
 
-struct LookWindow : testing::SearchWindow {
-    LookWindow() {
+struct HelpersWindow : testing::SearchWindow {
+    HelpersWindow() {
         for (const char* name : {"Harbour_A.mov", "Dunes_B.mov", "Forest_C.mov"})
             addClip(name, 3, std::string("Sony A7"));
         addClip("Pier_D.mov", 2, std::string("FX6"));
@@ -34,7 +34,7 @@ struct LookWindow : testing::SearchWindow {
 };
 
 TEST(Look, TheCompletionListUnderTheQueryField) {
-    LookWindow window;
+    HelpersWindow window;
     window.field.textView->setFocus();
     QTest::keyClicks(window.field.textView, "sunset ca");
     CompletionList& list = *window.main.parts.completionList;
@@ -64,7 +64,7 @@ TEST(Look, TheCompletionListUnderTheQueryField) {
 }
 
 TEST(Look, TheFilterMenuOpenOnCamera) {
-    LookWindow window;
+    HelpersWindow window;
     window.field.setText("camera:\"Sony A7\" kind:video");
     window.flow.lastFacets = {{"camera", "Sony A7", 1204}, {"camera", "FX6", 96},   {"camera", "Arri Alexa", 12},
                               {"kind", "video", 1300},     {"subject", "boat", 40}, {"subject", "dog", 12}};
@@ -83,7 +83,7 @@ TEST(Look, TheFilterMenuOpenOnCamera) {
 }
 
 TEST(Look, TheNamerWithTheStudiosRefusal) {
-    LookWindow window;
+    HelpersWindow window;
     window.service.thread.run([&] { tarnix::saveSearch(*window.service.studio, "Harbour dusk", "harbour"); });
     window.field.setText("harbour sunset camera:\"Sony A7\"");
     window.main.flows.saved->saveSearch();

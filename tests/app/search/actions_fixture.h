@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QStringList>
 #include <QTest>
 #include <vector>
 
@@ -11,6 +14,13 @@
 #include "support/scoped_variable.h"
 
 namespace tarnix::testing {
+
+// A menu's items as their texts, a separator as "---".
+inline QStringList titles(const QMenu& menu) {
+    QStringList texts;
+    for (const QAction* action : menu.actions()) texts << (action->isSeparator() ? "---" : action->text());
+    return texts;
+}
 
 // The keymap the application ships, made once for the run before any
 // window asks for it.

@@ -22,6 +22,7 @@ namespace {
 
 using testing::processEventsUntil;
 using testing::SearchWindow;
+using testing::titles;
 
 // A window whose query field has the keyboard, after a first answer for
 // the empty query, with every completion request counted.
@@ -223,12 +224,6 @@ std::vector<Facet> facetsOf(const std::string& attribute, int count) {
     std::vector<Facet> facets;
     for (int k = 0; k < count; ++k) facets.push_back({attribute, attribute + std::to_string(k), 20 - k});
     return facets;
-}
-
-QStringList titles(const QMenu& menu) {
-    QStringList texts;
-    for (const QAction* action : menu.actions()) texts << (action->isSeparator() ? "---" : action->text());
-    return texts;
 }
 
 const QMenu* submenu(const QMenu& menu, const QString& title) {

@@ -22,6 +22,7 @@ namespace {
 using testing::itemTitled;
 using testing::processEventsUntil;
 using testing::SearchWindow;
+using testing::titles;
 
 // A window with the status line the drawer will hold, the saved searches
 // read once, and no recent queries.
@@ -53,12 +54,6 @@ struct SavingWindow : testing::ShippedKeymap, SearchWindow {
         return chip != nullptr ? chip->text->text() : QString();
     }
 };
-
-QStringList titles(const QMenu& menu) {
-    QStringList texts;
-    for (const QAction* action : menu.actions()) texts << (action->isSeparator() ? "---" : action->text());
-    return texts;
-}
 
 TEST(SavedSearches, SavingAnEmptyQueryAsksForOneAndOpensNothing) {
     SavingWindow window;
