@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <asio.hpp>
+#include <fcntl.h>
 
 #include "serve/http_wire.h"
 
@@ -268,6 +269,11 @@ private:
     bool left_ = false;
 };
 
+// Asio opens its sockets without close-on-exec: a program the application
+// starts (an editor, a relaunched copy, a file opener) would otherwise hold
+// the port and the clients' connections after the application has gone.
+void keepFromChildren(int descriptor) { ::fcntl(descriptor, F_SETFD, FD_CLOEXEC); }
+
 } // namespace
 
 void HTTPListener::Engine::accept() {
@@ -276,6 +282,7 @@ void HTTPListener::Engine::accept() {
     acceptor->async_accept([this](const asio::error_code& error, asio::ip::tcp::socket socket) {
         if (error == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
         if (error) return pauseThen(acceptRetryPause);
+        keepFromChildren(socket.native_handle());
         auto connection = std::make_shared<HttpConnection>(*this, std::move(socket));
         connection->start();
         if (headless.size() >= 2 * limits.maximumConnections)
@@ -344,6 +351,7 @@ std::uint16_t HTTPListener::start(std::uint16_t port, HTTPHandler handler, HTTPS
     asio::error_code error;
     acceptor.open(endpoint.protocol(), error);
     if (error) throw HTTPError::bind(port, "socket: " + error.message());
+    keepFromChildren(acceptor.native_handle());
     acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), error);
     acceptor.bind(endpoint, error);
     if (error) throw HTTPError::bind(port, "bind: " + error.message());

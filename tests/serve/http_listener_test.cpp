@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
+#include <filesystem>
 #include <future>
 #include <mutex>
+#include <set>
 #include <sys/resource.h>
 #include <thread>
 
@@ -46,6 +49,38 @@ TEST(HTTPListener, ServesOneRequestPerConnectionAndIgnoresWhatFollows) {
     EXPECT_EQ(answer.body, "GET /x abcde");
     EXPECT_EQ(answer.headers["connection"], "close");
     EXPECT_EQ(echo.requestsSeen(), 1u);
+}
+
+// The sockets this process holds, but the one given.
+std::set<int> socketsBut(int left) {
+    std::set<int> sockets;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        const int descriptor = std::stoi(entry.path().filename().string());
+        if (!error && target.starts_with("socket:") && descriptor != left) sockets.insert(descriptor);
+    }
+    return sockets;
+}
+
+TEST(HTTPListener, ItsSocketsStayOutOfProgramsItsProcessStarts) {
+    const std::set<int> before = socketsBut(-1);
+    EchoListener echo;
+    const int client = connectTo(echo.port);
+    ASSERT_GE(client, 0);
+    sendAll(client, "GET /x HTTP/1.1\r\n");
+    // The listening socket and the accepted connection.
+    std::set<int> made;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (made.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        made.clear();
+        for (int descriptor : socketsBut(client))
+            if (!before.contains(descriptor)) made.insert(descriptor);
+    }
+    ASSERT_EQ(made.size(), 2u);
+    for (int descriptor : made) EXPECT_TRUE(::fcntl(descriptor, F_GETFD) & FD_CLOEXEC) << descriptor;
+    ::close(client);
 }
 
 TEST(HTTPListener, ServesARequestThatArrivesOneByteAtATime) {
