@@ -14,7 +14,7 @@
 #include <limits>
 #include <utility>
 
-#include "app/areas_view_controller.h"
+#include "app/kit/area.h"
 #include "app/kit/library_readings.h"
 #include "app/kit/picture_image.h"
 #include "app/kit/segmented_control.h"
