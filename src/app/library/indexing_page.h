@@ -34,7 +34,7 @@ class SegmentedControl;
 // the stop is dropped. GUI thread only.
 class IndexingPage final : public QWidget {
 public:
-    using Row = IndexingRow;
+    using Row = IndexingTableRow;
 
     explicit IndexingPage(StudioLink& studio, QWidget* parent = nullptr);
     ~IndexingPage() override;

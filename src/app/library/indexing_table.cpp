@@ -80,17 +80,17 @@ std::optional<double> shownFraction(const IndexingClip& clip) {
     return clip.checkpoint;
 }
 
-void appendGroup(std::vector<IndexingRow>& rows, const std::vector<std::size_t>& members, const QString& title,
+void appendGroup(std::vector<IndexingTableRow>& rows, const std::vector<std::size_t>& members, const QString& title,
                  IndexingGroup group, bool withClips) {
     if (members.empty()) return;
-    rows.push_back({IndexingRow::Kind::header, title, std::int64_t(members.size()), group, 0});
+    rows.push_back({IndexingTableRow::Kind::header, title, std::int64_t(members.size()), group, 0});
     if (!withClips) return;
-    for (const std::size_t clip : members) rows.push_back({IndexingRow::Kind::clip, {}, 0, group, clip});
+    for (const std::size_t clip : members) rows.push_back({IndexingTableRow::Kind::clip, {}, 0, group, clip});
 }
 
 } // namespace
 
-std::vector<IndexingRow> indexingRows(const std::vector<IndexingClip>& clips, int filter, bool showIndexed) {
+std::vector<IndexingTableRow> indexingRows(const std::vector<IndexingClip>& clips, int filter, bool showIndexed) {
     std::array<std::vector<std::size_t>, 5> groups;
     // Keyed by the drive's name in plain code order, not the locale's.
     std::map<std::string, std::vector<std::size_t>> offline;
@@ -101,7 +101,7 @@ std::vector<IndexingRow> indexingRows(const std::vector<IndexingClip>& clips, in
         else
             groups[std::size_t(clip.group)].push_back(index);
     }
-    std::vector<IndexingRow> rows;
+    std::vector<IndexingTableRow> rows;
     rows.reserve(clips.size() + offline.size() + 4);
     if (filter == 0 || filter == 1) {
         appendGroup(rows, groups[std::size_t(IndexingGroup::now)], "Now", IndexingGroup::now, true);
@@ -170,7 +170,7 @@ IndexingModel::IndexingModel(QObject* parent) : QAbstractTableModel(parent) {
     }
 }
 
-void IndexingModel::reset(std::vector<IndexingRow> rows, const IndexingReport* report,
+void IndexingModel::reset(std::vector<IndexingTableRow> rows, const IndexingReport* report,
                           const std::unordered_map<ProjectID, QString>* names, bool showIndexed) {
     beginResetModel();
     rows_ = std::move(rows);
@@ -180,14 +180,14 @@ void IndexingModel::reset(std::vector<IndexingRow> rows, const IndexingReport* r
     endResetModel();
 }
 
-const IndexingRow* IndexingModel::row(int index) const {
+const IndexingTableRow* IndexingModel::row(int index) const {
     if (index < 0 || std::size_t(index) >= rows_.size()) return nullptr;
     return &rows_[std::size_t(index)];
 }
 
 const IndexingClip* IndexingModel::clipAt(int index) const {
-    const IndexingRow* found = row(index);
-    if (found == nullptr || found->kind != IndexingRow::Kind::clip || report_ == nullptr) return nullptr;
+    const IndexingTableRow* found = row(index);
+    if (found == nullptr || found->kind != IndexingTableRow::Kind::clip || report_ == nullptr) return nullptr;
     if (found->clip >= report_->clips.size()) return nullptr;
     return &report_->clips[found->clip];
 }
@@ -199,9 +199,9 @@ int IndexingModel::rowCount(const QModelIndex& parent) const {
 int IndexingModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : indexingColumnCount; }
 
 Qt::ItemFlags IndexingModel::flags(const QModelIndex& index) const {
-    const IndexingRow* found = row(index.row());
+    const IndexingTableRow* found = row(index.row());
     if (found == nullptr) return Qt::NoItemFlags;
-    if (found->kind == IndexingRow::Kind::header) return Qt::ItemIsEnabled;
+    if (found->kind == IndexingTableRow::Kind::header) return Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
@@ -215,16 +215,16 @@ QVariant IndexingModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 QVariant IndexingModel::data(const QModelIndex& index, int role) const {
-    const IndexingRow* found = row(index.row());
+    const IndexingTableRow* found = row(index.row());
     if (found == nullptr || index.column() < 0 || index.column() >= indexingColumnCount) return {};
-    if (role == headerRole) return found->kind == IndexingRow::Kind::header;
-    if (found->kind == IndexingRow::Kind::header) return headerRowData(*found, index, role);
+    if (role == headerRole) return found->kind == IndexingTableRow::Kind::header;
+    if (found->kind == IndexingTableRow::Kind::header) return headerRowData(*found, index, role);
     const IndexingClip* clip = clipAt(index.row());
     if (clip == nullptr) return {};
     return clipData(*clip, IndexingColumn(index.column()), role);
 }
 
-QVariant IndexingModel::headerRowData(const IndexingRow& header, const QModelIndex& index, int role) const {
+QVariant IndexingModel::headerRowData(const IndexingTableRow& header, const QModelIndex& index, int role) const {
     // The header spans the table from its first column.
     if (index.column() != 0) return {};
     switch (role) {

@@ -18,7 +18,7 @@ namespace tarnix {
 
 // One line of the indexing table: a group's header (its title, how many
 // clips it holds and the group), or a clip of the report by its place there.
-struct IndexingRow {
+struct IndexingTableRow {
     enum class Kind { header, clip };
     Kind kind = Kind::clip;
     QString title;
@@ -27,7 +27,7 @@ struct IndexingRow {
     // The clip's place in the report's list.
     std::size_t clip = 0;
 
-    bool operator==(const IndexingRow&) const = default;
+    bool operator==(const IndexingTableRow&) const = default;
 };
 
 // The table's columns, in their order.
@@ -39,7 +39,7 @@ inline constexpr int indexingColumnCount = 9;
 // code order ("Not connected" for those without one), "Failed", then
 // "Indexed", whose clips show only when it is open. Groups without clips
 // have no header.
-std::vector<IndexingRow> indexingRows(const std::vector<IndexingClip>& clips, int filter, bool showIndexed);
+std::vector<IndexingTableRow> indexingRows(const std::vector<IndexingClip>& clips, int filter, bool showIndexed);
 
 // The summary line: "3 of 12 indexed · about 5 min left · offline copies 2
 // of 12", counts in the locale's grouping; empty for a studio without
@@ -69,11 +69,11 @@ public:
 
     // A reset to the new rows over that report and those project names;
     // both are read, not kept, by the model until the next reset.
-    void reset(std::vector<IndexingRow> rows, const IndexingReport* report,
+    void reset(std::vector<IndexingTableRow> rows, const IndexingReport* report,
                const std::unordered_map<ProjectID, QString>* names, bool showIndexed);
 
-    const std::vector<IndexingRow>& rows() const { return rows_; }
-    const IndexingRow* row(int index) const;
+    const std::vector<IndexingTableRow>& rows() const { return rows_; }
+    const IndexingTableRow* row(int index) const;
     // The clip of a clip row; nothing for a header or a row out of range.
     const IndexingClip* clipAt(int index) const;
 
@@ -84,10 +84,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    QVariant headerRowData(const IndexingRow& row, const QModelIndex& index, int role) const;
+    QVariant headerRowData(const IndexingTableRow& row, const QModelIndex& index, int role) const;
     QVariant clipData(const IndexingClip& clip, IndexingColumn column, int role) const;
 
-    std::vector<IndexingRow> rows_;
+    std::vector<IndexingTableRow> rows_;
     const IndexingReport* report_ = nullptr;
     const std::unordered_map<ProjectID, QString>* names_ = nullptr;
     bool showIndexed_ = false;
