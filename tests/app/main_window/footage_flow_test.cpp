@@ -499,12 +499,12 @@ TEST(FilePanel, TakesFilesAndFoldersTogetherWithItsAccessoryRow) {
     QWidget window;
     window.resize(900, 600);
     window.show();
-    // Rows of the folder as the view lists them: A001, then B001.mov. A
-    // file alone, or a file chosen first, is what a plain folder dialog
-    // refuses.
-    const std::vector<std::vector<int>> choices{{0, 1}, {1}, {1, 0}};
-    for (const std::vector<int>& rows : choices) {
-        SCOPED_TRACE(rows.size() == 1 ? "a file alone" : rows[0] == 0 ? "folder first" : "file first");
+    // Items of the folder, chosen by name: the dialog's model lists its rows
+    // before it sorts them. A file alone, or a file chosen first, is what a
+    // plain folder dialog refuses.
+    const std::vector<QStringList> choices{{"A001", "B001.mov"}, {"B001.mov"}, {"B001.mov", "A001"}};
+    for (const QStringList& items : choices) {
+        SCOPED_TRACE(items.size() == 1 ? "a file alone" : items[0] == "A001" ? "folder first" : "file first");
         auto* accessory = new QCheckBox("Include faces and names");
         FilePanel panel;
         panel.files = true;
@@ -530,13 +530,19 @@ TEST(FilePanel, TakesFilesAndFoldersTogetherWithItsAccessoryRow) {
         QAbstractItemView* view = dialog->findChild<QListView*>("listView");
         if (!view->isVisible()) view = dialog->findChild<QTreeView*>("treeView");
         ASSERT_TRUE(view->isVisible());
-        ASSERT_TRUE(processEventsUntil([&] { return view->model()->rowCount(view->rootIndex()) == 2; }));
-        for (const int row : rows) {
-            const QModelIndex item = view->model()->index(row, 0, view->rootIndex());
+        const auto itemNamed = [&](const QString& name) {
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                const QModelIndex item = view->model()->index(row, 0, view->rootIndex());
+                if (item.data().toString() == name) return item;
+            }
+            return QModelIndex();
+        };
+        ASSERT_TRUE(processEventsUntil([&] { return itemNamed("A001").isValid() && itemNamed("B001.mov").isValid(); }));
+        settle(50);
+        for (const QString& name : items)
             QTest::mouseClick(view->viewport(), Qt::LeftButton,
-                              row == rows.front() ? Qt::KeyboardModifiers() : Qt::ControlModifier,
-                              view->visualRect(item).center());
-        }
+                              name == items.front() ? Qt::KeyboardModifiers() : Qt::ControlModifier,
+                              view->visualRect(itemNamed(name)).center());
         settle(50);
         auto* accept = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
         ASSERT_NE(accept, nullptr);
@@ -547,8 +553,7 @@ TEST(FilePanel, TakesFilesAndFoldersTogetherWithItsAccessoryRow) {
         QStringList names;
         for (const QString& path : *chosen) names << QFileInfo(path).fileName();
         names.sort();
-        QStringList expected;
-        for (const int row : rows) expected << (row == 0 ? "A001" : "B001.mov");
+        QStringList expected = items;
         expected.sort();
         EXPECT_EQ(names, expected);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
