@@ -20,6 +20,7 @@
 #include "core/studio/file_dates.h"
 #include "core/studio/index_invalidation.h"
 #include "core/studio/user_message.h"
+#include "domain/base/dropped_failure.h"
 #include "domain/base/error.h"
 #include "domain/base/text.h"
 #include "domain/projects/shoot_naming.h"
@@ -132,17 +133,6 @@ std::optional<std::int64_t> volumeFreeBytes(const std::filesystem::path& folder)
     return static_cast<std::int64_t>(space.available);
 }
 
-// The failure's own text, for the log.
-std::string failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 // Why one shoot of add_projects was not added: the sentence the caller
 // shows, which names the shoot and the file to blame, and the log's line,
 // which gives their positions instead (the names are the user's own words).
@@ -160,7 +150,7 @@ struct ShootFailure {
     // written.
     ShootFailure(std::optional<std::filesystem::path> writing, std::exception_ptr error)
         : file(std::move(writing)), why(file ? "could not be added. " + userMessage(error) : userMessage(error)),
-          logWhy(failureText(error)) {}
+          logWhy(errorText(error)) {}
 
     void name(const std::string& shoot, std::size_t index, std::size_t count) {
         sentence = "The shoot \"" + cleanedText(shoot) + "\" was not added";

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "domain/base/dropped_failure.h"
 #include "domain/base/stopping.h"
 
 namespace tarnix {
@@ -12,9 +13,5 @@ namespace tarnix {
 struct IndexingPaused : std::exception {
     const char* what() const noexcept override { return "Indexing is paused."; }
 };
-
-// The error's own text, not the user sentence: what a clip's row and the
-// log keep.
-std::string errorText(std::exception_ptr error);
 
 } // namespace tarnix

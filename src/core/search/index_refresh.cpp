@@ -21,6 +21,7 @@
 #include "core/search/search_state.h"
 #include "core/studio/index_invalidation.h"
 #include "core/studio/studio.h"
+#include "domain/base/dropped_failure.h"
 #include "domain/coverage/moment_pack.h"
 #include "media/embed/embedder.h"
 #include "media/embed/text_embedder.h"
@@ -62,16 +63,6 @@ void install(Studio& studio, LoadedIndex loaded) {
     dropSearchCaches(studio);
     studio.search.searchCaches->adopt(std::move(loaded.derived));
     announce(studio);
-}
-
-std::string failure(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 // What a build or fold reads beside the entries: the projects' tags and the
@@ -170,7 +161,7 @@ void applyFold(Studio& studio, FoldReads reads, Clock::time_point start) {
         recordTiming(*studio.store, "fold_index", millisecondsSince(start),
                      "clips=" + std::to_string(clips) + " shots=" + std::to_string(shots));
     } catch (...) {
-        studio.log.error("index fold failed: " + failure(std::current_exception()));
+        studio.log.error("index fold failed: " + errorText(std::current_exception()));
         indexLoader(studio).load();
     }
 }
@@ -229,7 +220,7 @@ void attemptFold(Studio& studio, std::unordered_set<ClipID> taken, Clock::time_p
             try {
                 reads = outcome.get();
             } catch (...) {
-                studio.log.error("index fold failed: " + failure(std::current_exception()));
+                studio.log.error("index fold failed: " + errorText(std::current_exception()));
                 reloadInstead(studio);
                 endFold(studio);
                 return;
@@ -303,7 +294,7 @@ bool finishReload(Studio& studio, const std::function<LoadedIndex()>& read, Cloc
     try {
         index = checkFrameVectorModel(studio) ? read() : LoadedIndex{};
     } catch (...) {
-        studio.log.error("index reload failed: " + failure(std::current_exception()));
+        studio.log.error("index reload failed: " + errorText(std::current_exception()));
         return false;
     }
     const bool mismatch = studio.search.vectorMismatch.has_value();
@@ -315,7 +306,7 @@ bool finishReload(Studio& studio, const std::function<LoadedIndex()>& read, Cloc
         recordTiming(*studio.store, "reload_index", millisecondsSince(start),
                      "shots=" + std::to_string(studio.search.index->size()));
     } catch (...) {
-        studio.log.error("index reload failed: " + failure(std::current_exception()));
+        studio.log.error("index reload failed: " + errorText(std::current_exception()));
     }
     return true;
 }
@@ -394,7 +385,7 @@ void foldPendingNow(Studio& studio) {
     try {
         reads = readFold(foldScope(studio, taken), std::stop_token{});
     } catch (...) {
-        studio.log.error("index fold failed: " + failure(std::current_exception()));
+        studio.log.error("index fold failed: " + errorText(std::current_exception()));
         reloadInstead(studio);
         return;
     }

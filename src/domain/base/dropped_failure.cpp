@@ -6,6 +6,16 @@
 
 namespace tarnix {
 
+std::string errorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& known) {
+        return known.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 void noteDroppedFailure(std::string_view what, std::exception_ptr failure) noexcept {
     try {
         std::string line = "dropped a failure to " + std::string(what);

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <exception>
+#include <string>
 #include <string_view>
 #include <utility>
 
 namespace tarnix {
+
+// The failure's own text, not the user's sentence: what a log line or a
+// clip's row keeps ("unknown error" for a failure of another kind).
+std::string errorText(std::exception_ptr error);
 
 // Notes at debug level a failure dropped on purpose: what was being done,
 // and the failure's own text when it has one. Never throws.
