@@ -9,8 +9,10 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <chrono>
+#include <cstdio>
 
 namespace tarnix::testing {
 
@@ -25,7 +27,9 @@ inline bool waitUntilAccessible(std::chrono::milliseconds longest = std::chrono:
     QDBusConnection bus = QDBusConnection::connectToBus(address.value(), "accessibility-ready");
     const auto deadline = std::chrono::steady_clock::now() + longest;
     bool shown = false;
+    QStringList seen;
     while (!shown && std::chrono::steady_clock::now() < deadline) {
+        seen.clear();
         const QDBusMessage children = bus.call(QDBusMessage::createMethodCall(
             "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible", "GetChildren"));
         if (children.type() == QDBusMessage::ReplyMessage && !children.arguments().isEmpty()) {
@@ -39,10 +43,17 @@ inline bool waitUntilAccessible(std::chrono::milliseconds longest = std::chrono:
                 list.endStructure();
                 const QDBusReply<uint> pid = bus.interface()->servicePid(name);
                 shown = pid.isValid() && static_cast<pid_t>(pid.value()) == ::getpid();
+                seen << QString("%1 (pid %2)").arg(name, pid.isValid() ? QString::number(pid.value()) : "?");
             }
             list.endArray();
         }
         if (!shown) QTest::qWait(10);
+    }
+    if (!shown) {
+        // Says what the registry held instead, so that a failed wait shows why.
+        std::fprintf(stderr, "not shown on the accessibility bus %s as pid %d; the registry held: %s\n",
+                     qPrintable(address.value()), int(::getpid()),
+                     seen.isEmpty() ? "nothing" : qPrintable(seen.join(", ")));
     }
     QDBusConnection::disconnectFromBus("accessibility-ready");
     return shown;
