@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/crypto.h>
@@ -16,6 +15,7 @@
 #include "core/studio/work_pool.h"
 #include "domain/base/json.h"
 #include "domain/base/log.h"
+#include "domain/base/plain_file.h"
 #include "domain/base/text.h"
 #include "serve/internal/server_routes.h"
 #include "serve/json_rpc.h"
@@ -58,45 +58,15 @@ bool tokensMatch(std::string_view a, std::string_view b) {
 // Far more than the discovery file ever holds.
 constexpr std::size_t discoveryByteLimit = 4'096;
 
-// Why the discovery file is not read for its token, or nothing when it may
-// be. Anything else in its place (a link, a pipe, a device, a folder,
-// another user's file, a large one) could hang the launch, eat memory or
-// hand the server a token someone chose.
-std::optional<std::string> unreadableReason(int fd, const struct stat& info) {
-    if (fd < 0 && errno == ELOOP) return "is a symbolic link";
-    if (fd < 0) return std::string("cannot be opened (") + std::strerror(errno) + ")";
-    if (!S_ISREG(info.st_mode)) return "is not a regular file";
-    if (info.st_uid != ::geteuid()) return "belongs to another user";
-    if (static_cast<std::uint64_t>(info.st_size) > discoveryByteLimit)
-        return "is larger than " + std::to_string(discoveryByteLimit) + " bytes";
-    return std::nullopt;
-}
-
 // The text of the discovery file, or nothing when there is none or it may
-// not be read: then the log says why.
+// not be read: then the log says why. Anything else in its place (a link, a
+// pipe, a device, a folder, another user's file, a large one) could hang the
+// launch, eat memory or hand the server a token someone chose.
 std::optional<std::string> discoveryText(const std::filesystem::path& file) {
-    // Opened without waiting, so that a pipe in its place cannot hold the
-    // launch, and without following a link.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return std::nullopt;
-    struct stat info {};
-    if (fd >= 0 && ::fstat(fd, &info) != 0) info.st_mode = 0;
-    if (auto reason = unreadableReason(fd, info)) {
-        if (fd >= 0) ::close(fd);
-        Logger("server").notice("serve.json " + *reason + ": its token is not used, a new one is made");
-        return std::nullopt;
-    }
-    std::string text(discoveryByteLimit + 1, '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t count = ::read(fd, text.data() + done, text.size() - done);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        done += static_cast<std::size_t>(count);
-    }
-    ::close(fd);
-    text.resize(std::min(done, discoveryByteLimit));
-    return text;
+    PlainFileText read = readPlainFile(file, discoveryByteLimit, /*ownOnly=*/true);
+    if (!read.refusal.empty())
+        Logger("server").notice("serve.json " + read.refusal + ": its token is not used, a new one is made");
+    return std::move(read.text);
 }
 
 std::optional<std::string> storedToken(const std::filesystem::path& file) {

@@ -3,13 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "domain/base/log.h"
+#include "domain/base/plain_file.h"
 #include "store/unsafe_package_error.h"
 
 namespace tarnix::ProjectPackage {
@@ -57,37 +55,11 @@ std::vector<std::filesystem::path> packages(const std::filesystem::path& folder)
 }
 
 std::optional<Manifest> manifest(const std::filesystem::path& package) {
-    const std::optional<std::string> text = heldFileText(package / manifestName, mostManifestBytes);
+    const std::optional<std::string> text = readPlainFile(package / manifestName, mostManifestBytes).text;
     if (!text) return std::nullopt;
     const nlohmann::json object = nlohmann::json::parse(*text, nullptr, false);
     if (object.is_discarded()) return std::nullopt;
     return manifestFromJSON(object);
-}
-
-std::optional<std::string> heldFileText(const std::filesystem::path& file, std::size_t most) {
-    // Not following a link, and not waiting for a writer at a named pipe.
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) return std::nullopt;
-    const struct Closing {
-        int descriptor;
-        ~Closing() { ::close(descriptor); }
-    } closing{descriptor};
-    struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uintmax_t>(info.st_size) > most)
-        return std::nullopt;
-    // Read to one byte past the bound: a file that grew meanwhile is refused too.
-    std::string text(most + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < text.size()) {
-        const ssize_t got = ::read(descriptor, text.data() + filled, text.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    if (filled > most) return std::nullopt;
-    text.resize(filled);
-    return text;
 }
 
 void requirePlainEntries(const std::filesystem::path& package) {

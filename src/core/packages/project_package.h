@@ -49,17 +49,11 @@ std::vector<std::filesystem::path> packages(const std::filesystem::path& folder)
 
 // The manifest of the package folder; nothing when it is missing or does
 // not read, and nothing when package.json is not a plain file (see
-// heldFileText).
+// readPlainFile).
 std::optional<Manifest> manifest(const std::filesystem::path& package);
 
 // The most bytes a package.json may hold: a manifest is a few hundred.
 inline constexpr std::size_t mostManifestBytes = 64 * 1024;
-
-// The whole text of one of a package's own files when it is a regular file
-// reached through no link and holds at most `most` bytes; nothing otherwise.
-// A package comes from elsewhere: a named pipe there must not block its
-// reader, nor a link to a device feed it without end.
-std::optional<std::string> heldFileText(const std::filesystem::path& file, std::size_t most);
 
 // Refuses, with UnsafePackageError::notPlainFiles, a package that holds
 // anything but what publishing writes: package.json (when present) and
