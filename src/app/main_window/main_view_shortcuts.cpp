@@ -3,11 +3,13 @@
 #include <QMainWindow>
 #include <QVBoxLayout>
 
+#include "app/keys/key_routing.h"
 #include "app/keys/sheet_keys.h"
 #include "app/keys/shortcuts_editor_controller.h"
 #include "app/keys/shortcuts_overlay.h"
 #include "app/kit/theme.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/search/query_field.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/viewer_controller.h"
 
@@ -44,12 +46,21 @@ void MainViewShortcuts::toggle() {
     if (!overlay.isHidden()) return hide();
     overlay.reload();
     overlay.show();
+    // The map covers the search field: a field keeping the keys under it
+    // would take the Esc that the map says closes it.
+    QWidget* focused = main_.window()->focusWidget();
+    if (focused != nullptr && (editsText(focused) || (main_.parts.queryField && main_.parts.queryField->hasFocus()))) {
+        typingBefore_ = focused;
+        main_.setFocus(Qt::OtherFocusReason);
+    }
     if (main_.parts.viewer != nullptr && main_.parts.viewer->views.playerView != nullptr)
         main_.parts.viewer->views.playerView->hide();
 }
 
 void MainViewShortcuts::hide() {
     overlay.hide();
+    if (typingBefore_ && typingBefore_->isVisible()) typingBefore_->setFocus(Qt::OtherFocusReason);
+    typingBefore_ = nullptr;
     if (main_.parts.viewer != nullptr && main_.parts.viewer->views.playerView != nullptr)
         main_.parts.viewer->views.playerView->show();
 }

@@ -27,6 +27,9 @@ public:
 
 private:
     MainViewController& main_;
+    // The text field that had the keys when the map came up, given them back
+    // when it goes.
+    QPointer<QWidget> typingBefore_;
 };
 
 } // namespace tarnix

@@ -190,6 +190,17 @@ TEST(MainViewKeys, TheMapLetsOnlyItsWayOutAndTheSearchThrough) {
     // With nothing open, Esc is not the work area's.
     const QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     EXPECT_FALSE(main.keys.handleKeyDown(escape, false));
+
+    // Opened while the search field has the keys, as at launch: the first Esc
+    // closes the map, and the field has the keys again.
+    QueryField& field = *main.parts.queryField;
+    field.textView->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(field.hasFocus());
+    main.shortcuts.toggle();
+    ASSERT_FALSE(main.shortcuts.overlay.isHidden());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(main.shortcuts.overlay.isHidden());
+    EXPECT_TRUE(field.hasFocus());
 }
 
 TEST(MainViewKeys, EscapeTakesTheFirstStepThatAppliesAndNothingElse) {
