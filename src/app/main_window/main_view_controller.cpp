@@ -158,7 +158,8 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     wireChildren();
     wireKeys();
     flows.responders.push_back(new ProjectCommands(*this));
-    // After the wiring above, whose drawer and key hooks they take over.
+    // After the wiring above: the keep flow answers the drawer's toggle and
+    // the stack keys, the cull pass is asked first for every key.
     flows.keep = std::make_unique<KeepFlow>(*this);
     flows.cullFlow = std::make_unique<CullPassFlow>(*this);
     flows.responders.push_back(flows.keep.get());
@@ -264,9 +265,6 @@ void MainViewController::wireSearch() {
     };
     parts.strip->onSteer = [this](const Steer& steer) {
         parts.queryField->appendToken(QString::fromStdString(steer.token));
-    };
-    parts.grid->onSelect = [this](const std::optional<ShotResult>& result) {
-        if (parts.viewer) parts.viewer->showResult(result);
     };
     parts.grid->onPicked = [this] {
         setFocus(Focus::grid);
@@ -548,10 +546,6 @@ void MainViewController::wireChildren() {
         self->parts.viewer->endStackPreview();
         self->parts.viewer->showResult(result);
     };
-    if (parts.drawer != nullptr)
-        parts.drawer->hooks.onToggleExpanded = [self = QPointer(this)] {
-            if (self) self->drawerPane.toggle();
-        };
 }
 
 bool MainViewController::moveInList(const KeyChord& chord) {
@@ -582,10 +576,6 @@ void MainViewController::wireKeys() {
     // In place of the drawer's own: the arrows move in whichever panel has
     // the keys.
     keys.setActionHandler("list.move", [this](const KeyChord& chord, const QKeyEvent&) { return moveInList(chord); });
-    keys.setActionHandler("drawer.toggle", [this](const KeyChord&, const QKeyEvent&) {
-        drawerPane.toggle();
-        return true;
-    });
     keys.setActionHandler("scope.widen", [this](const KeyChord&, const QKeyEvent&) {
         searchScope.widen();
         return true;
