@@ -61,12 +61,12 @@ AreasToolbar::AreasToolbar(AreasViewController& shown) : toolbar(new QToolBar("T
     }
     updateToolTips();
     KeymapCenter::shared().didChange.listen(*toolbar, [this] { updateToolTips(); });
-    shown.main.hooks.onBrowseChanged = [this, owner = QPointer<QToolBar>(toolbar)](Browse browse) {
+    shown.main.setOnBrowseChanged([this, owner = QPointer<QToolBar>(toolbar)](Browse browse) {
         if (owner) browseChanged(browse);
-    };
-    shown.main.hooks.onResultUnitChanged = [this, owner = QPointer<QToolBar>(toolbar)](ResultUnit unit) {
+    });
+    shown.main.setOnResultUnitChanged([this, owner = QPointer<QToolBar>(toolbar)](ResultUnit unit) {
         if (owner) resultUnitChanged(unit);
-    };
+    });
 }
 
 void AreasToolbar::updateToolTips() {

@@ -4,19 +4,10 @@
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
-#include <QTimer>
 #include <QTreeView>
 
 #include "app/kit/theme.h"
-#include "app/labels/labels_controller.h"
-#include "app/labels/labels_flow.h"
-#include "app/library/archive_page.h"
 #include "app/library/library_sidebar.h"
-#include "app/main_window/footage_flow.h"
-#include "app/people/people_flow.h"
-#include "app/people/rules_flow.h"
-#include "app/search/query_field.h"
-#include "app/search/scope_controller.h"
 
 namespace tarnix {
 
@@ -36,31 +27,30 @@ namespace {
 
 // The work area asks for the other areas and tells the library of changes.
 void wireMainToAreas(AreasViewController& owner) {
-    owner.main.hooks.onWantsArea = [areas = QPointer(&owner)](Area area) {
+    owner.main.setOnWantsArea([areas = QPointer(&owner)](Area area) {
         if (areas) areas->setArea(area);
-    };
-    owner.main.hooks.onWantsLibrary = [areas = QPointer(&owner)](const LibraryDestination& destination) {
+    });
+    owner.main.setOnWantsLibrary([areas = QPointer(&owner)](const LibraryDestination& destination) {
         if (!areas) return;
         areas->setArea(Area::library);
         if (destination == LibraryDestination::projects())
             areas->library.focusProjects();
         else
             areas->library.pick(destination);
-    };
+    });
     // The scope menu's failed clips open the indexing page on "Failed".
-    if (owner.main.flows.scope)
-        owner.main.flows.scope->onShowFailed = [areas = QPointer(&owner)] {
-            if (!areas) return;
-            areas->setArea(Area::library);
-            areas->library.showFailedClips();
-        };
-    owner.main.hooks.onProjectsChanged = [areas = QPointer(&owner)] {
+    owner.main.setOnShowFailedClips([areas = QPointer(&owner)] {
+        if (!areas) return;
+        areas->setArea(Area::library);
+        areas->library.showFailedClips();
+    });
+    owner.main.setOnProjectsChanged([areas = QPointer(&owner)] {
         if (areas && areas->area() == Area::library) areas->library.reload();
-    };
+    });
     // The sidebar names the archive the work area has open.
-    owner.main.hooks.onArchiveChanged = [areas = QPointer(&owner)](const std::optional<QString>& archive) {
+    owner.main.setOnArchiveChanged([areas = QPointer(&owner)](const std::optional<QString>& archive) {
         if (areas) areas->library.setArchive(archive);
-    };
+    });
 }
 
 // The library opens, searches and picks projects in the work area.
@@ -69,24 +59,21 @@ void wireLibraryToMain(AreasViewController& owner) {
     owner.library.hooks.onOpenProject = [main = QPointer(&owner.main), areas = QPointer(&owner)](ProjectID project,
                                                                                                  Area area) {
         if (!main) return;
-        main->projects.open(project, [areas, area] {
+        main->openProject(project, [areas, area] {
             if (areas) areas->setArea(area);
         });
     };
     owner.library.hooks.onSearchProject = [main = QPointer(&owner.main),
                                            areas = QPointer(&owner)](ProjectID project, const QString& query) {
         if (!main) return;
-        main->projects.open(project, [main, areas, query] {
+        main->openProject(project, [main, areas, query] {
             if (!main || !areas) return;
             areas->setArea(Area::cull);
-            main->parts.queryField->setText(query);
-            QTimer::singleShot(0, main, [main] {
-                if (main) main->runSearch(true);
-            });
+            main->searchFor(query);
         });
     };
     owner.library.hooks.onPickProject = [main = QPointer(&owner.main)](ProjectID project, bool on) {
-        if (main) main->searchScope.setProjectInSearch(project, on);
+        if (main) main->setProjectInSearch(project, on);
     };
 }
 
@@ -94,31 +81,25 @@ void wireLibraryToMain(AreasViewController& owner) {
 void wireProjectRows(AreasViewController& owner) {
     // The library's project rows run the project menu's commands, and a
     // new project opens for renaming in the list.
-    owner.main.hooks.onWantsRename = [areas = QPointer(&owner)](const Project& project) {
+    owner.main.setOnWantsRename([areas = QPointer(&owner)](const Project& project) {
         if (!areas) return;
         areas->setArea(Area::library);
         areas->library.beginRename(project.id);
-    };
+    });
     owner.library.hooks.projectCommands = [main = QPointer(&owner.main)](ProjectID project) -> QMenu* {
-        return main && main->flows.scope ? main->flows.scope->projectMenu(project).release() : nullptr;
+        return main ? main->projectMenu(project).release() : nullptr;
     };
     owner.library.hooks.onRenameProject = [main = QPointer(&owner.main)](ProjectID project, const QString& name) {
-        if (main && main->flows.scope && main->flows.scope->onRename) main->flows.scope->onRename(project, name);
+        if (main) main->renameProject(project, name);
     };
     owner.library.hooks.onDeleteProject = [main = QPointer(&owner.main)](ProjectID project) {
-        if (main && main->flows.scope && main->flows.scope->onDelete) main->flows.scope->onDelete(project);
+        if (main) main->deleteProject(project);
     };
     owner.library.hooks.onDropMedia = [main = QPointer(&owner.main)](const QList<QUrl>& files, ProjectID project) {
-        if (main && main->flows.scope && main->flows.scope->onDropMedia) main->flows.scope->onDropMedia(files, project);
+        if (main) main->dropMedia(files, project);
     };
-    owner.library.hooks.organizePage = [areas = QPointer(&owner)](const LibraryDestination& destination) -> QWidget* {
-        if (!areas) return nullptr;
-        if (destination == LibraryDestination::labels()) return &areas->main.flows.labels->showLabelsPage().view();
-        if (destination == LibraryDestination::people()) return &areas->main.flows.people->showPeoplePage();
-        if (destination == LibraryDestination::rules()) return &areas->main.flows.rules->showRulesPage();
-        if (destination == LibraryDestination::archive() && areas->main.flows.footage)
-            return areas->main.flows.footage->archivePage();
-        return nullptr;
+    owner.library.hooks.organizePage = [main = QPointer(&owner.main)](const LibraryDestination& destination) {
+        return main ? main->organizePage(destination) : nullptr;
     };
 }
 

@@ -54,11 +54,11 @@ MainWindowController::MainWindowController(StudioLink& studio, std::optional<Are
     window.setCentralWidget(content);
     areas_ = content;
 
-    content->main.hooks.onTitle = [this, alive = QPointer(content)](const QString& title, const QString& subtitle) {
+    content->main.setOnTitle([this, alive = QPointer(content)](const QString& title, const QString& subtitle) {
         if (!alive) return;
         projectTitle_ = {title, subtitle};
         updateTitle();
-    };
+    });
     content->onAreaChanged = [this, alive = QPointer(content)](Area shown) {
         if (!alive) return;
         areasToolbar_->areaChanged(shown);

@@ -45,7 +45,7 @@ void LaunchWindows::bringForward(MainWindowController& controller) {
 
 void LaunchWindows::fitOut(MainWindowController& controller) {
     if (app_.mainMenu) app_.mainMenu->install(controller.window());
-    TelemetryNotice* notice = controller.areas() ? controller.areas()->main.parts.telemetryNotice : nullptr;
+    TelemetryNotice* notice = controller.areas() ? controller.areas()->main.telemetryNotice() : nullptr;
     if (notice == nullptr) return;
     SettingsActions& settings = app_.settingsActions();
     notice->onDone = [&settings](bool usage, bool crashes) { settings.applyTelemetryChoice(usage, crashes); };

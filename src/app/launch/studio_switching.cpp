@@ -8,7 +8,6 @@
 #include "app/kit/file_panel.h"
 #include "app/launch/app_delegate.h"
 #include "app/library/studio_files.h"
-#include "app/main_window/footage_flow.h"
 #include "core/studio/backups.h"
 #include "core/studio/studio_location.h"
 #include "core/studio/user_message.h"
@@ -96,7 +95,7 @@ void StudioSwitching::addMediaURLs(const std::vector<std::filesystem::path>& url
     if (hooks_.addMediaURLs) return hooks_.addMediaURLs(urls);
     MainWindowController* main = app_.windows().main.get();
     if (!main || !main->areas()) return;
-    if (FootageFlow* footage = main->areas()->main.flows.footage) footage->addMediaURLs(urls, std::nullopt);
+    main->areas()->main.addMedia(urls);
 }
 
 void StudioSwitching::runOpenStudioPanel() {

@@ -153,7 +153,7 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     installCoverage(*this);
     flows.scope = new ScopeController(this);
     flows.scope->studio = &studio;
-    hooks.projectMenu = [this](const Project& project) { return flows.scope->projectMenu(project.id); };
+    hooks.projectMenu = [this](ProjectID project) { return flows.scope->projectMenu(project); };
     wireProjects();
     wireChildren();
     wireKeys();

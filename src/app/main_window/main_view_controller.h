@@ -2,8 +2,10 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QList>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <array>
 #include <chrono>
@@ -235,13 +237,58 @@ public:
         std::function<void(ResultUnit)> onResultUnitChanged;
         std::function<void(const std::optional<QString>& archive)> onArchiveChanged;
         std::function<void()> onProjectsChanged;
-        std::function<std::unique_ptr<QMenu>(const Project&)> projectMenu;
+        std::function<std::unique_ptr<QMenu>(ProjectID)> projectMenu;
         std::function<void(const Project&)> onWantsRename;
         std::function<std::vector<QString>()> stackNames;
         std::function<void(int position)> onChooseStack;
         std::function<void(int position)> onMoveToStack;
     };
     Hooks hooks;
+
+    // What the window above asks of the work area: the library, the menu
+    // bar and the launch go through these, never through the parts or flows.
+    //
+    // Opens the project and runs `then` once it shows.
+    void openProject(ProjectID project, std::function<void()> then = {});
+    // Types the text into the query field and searches for it on the next
+    // turn of the event loop, once the field's own edit has settled.
+    void searchFor(const QString& text);
+    void setProjectInSearch(ProjectID project, bool inSearch);
+    // The project's commands, as the scope's menu holds them.
+    std::unique_ptr<QMenu> projectMenu(ProjectID project) const;
+    void renameProject(ProjectID project, const QString& name);
+    void deleteProject(ProjectID project);
+    void dropMedia(const QList<QUrl>& files, ProjectID project);
+    // Opens the project where its name can be edited.
+    void beginRename(const Project& project);
+    // The files handed over by the system, added wherever the add flow puts
+    // them.
+    void addMedia(const std::vector<std::filesystem::path>& files);
+    // The library's page the work area makes for the destination (labels,
+    // people, rules, the open archive), none for the others.
+    QWidget* organizePage(const LibraryDestination& destination);
+    TelemetryNotice* telemetryNotice() const;
+    // What the query field says, and the result chosen in the grid.
+    QString queryText() const;
+    std::optional<ShotResult> selectedResult() const;
+    // The stack drawer's stack names, and picking or dealing to a stack by
+    // its 1-based position.
+    std::vector<QString> stackNames() const;
+    void chooseStack(int position);
+    void moveToStack(int position);
+
+    // What the window above is told, each installed once by the part of the
+    // window that shows it.
+    void setOnTitle(std::function<void(const QString& title, const QString& subtitle)> told);
+    void setOnWantsArea(std::function<void(Area)> told);
+    void setOnWantsLibrary(std::function<void(const LibraryDestination&)> told);
+    void setOnBrowseChanged(std::function<void(Browse)> told);
+    void setOnResultUnitChanged(std::function<void(ResultUnit)> told);
+    void setOnArchiveChanged(std::function<void(const std::optional<QString>& archive)> told);
+    void setOnProjectsChanged(std::function<void()> told);
+    void setOnWantsRename(std::function<void(const Project&)> told);
+    // The scope menu's failed clips.
+    void setOnShowFailedClips(std::function<void()> told);
 
     // The topics of the work area, each with its own state.
     MainViewProjects projects{*this};

@@ -141,8 +141,8 @@ void LoopMenus::refresh(QMenu& menu) {
 
 bool LoopMenus::offersUnreject() const {
     const MainViewController* view = mainView ? mainView() : nullptr;
-    if (view == nullptr || view->parts.grid == nullptr) return false;
-    const std::optional<ShotResult> selected = view->parts.grid->selectedResult();
+    if (view == nullptr) return false;
+    const std::optional<ShotResult> selected = view->selectedResult();
     return selected && allTakesRejected(*selected);
 }
 

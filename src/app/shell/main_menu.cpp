@@ -237,10 +237,10 @@ void refreshOnOpening(QMenu& root, const std::function<MainWindowController*()>&
         if (title == "Sort Results")
             QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, mainWindow] {
                 const MainViewController* view = shownMainView(mainWindow);
-                const ResultOrder order = view != nullptr && view->parts.queryField != nullptr
-                                              ? QueryParser::parse(view->parts.queryField->text().toStdString())
-                                                    .order.value_or(ResultOrder::best)
-                                              : ResultOrder::best;
+                const ResultOrder order =
+                    view != nullptr
+                        ? QueryParser::parse(view->queryText().toStdString()).order.value_or(ResultOrder::best)
+                        : ResultOrder::best;
                 forEachItem(menu, "sortResults", [order](QAction& item) {
                     bool number = false;
                     const int tag = item.data().toInt(&number);

@@ -32,8 +32,7 @@ void ProjectMenu::rebuild(QMenu& menu) {
     MainWindowController* controller = workingWindow(mainWindow_);
     const std::optional<Project> project = controller ? controller->shownProject() : std::nullopt;
     MainViewController* view = controller && controller->areas() ? &controller->areas()->main : nullptr;
-    std::unique_ptr<QMenu> actions =
-        project && view && view->hooks.projectMenu ? view->hooks.projectMenu(*project) : nullptr;
+    std::unique_ptr<QMenu> actions = project && view ? view->projectMenu(project->id) : nullptr;
     if (!actions) {
         menu.addAction("No Project")->setEnabled(false);
         return;
@@ -54,8 +53,7 @@ void ProjectMenu::rebuild(QMenu& menu) {
 }
 
 void ProjectMenu::renameProject(MainWindowController& controller, const Project& project) {
-    if (AreasViewController* areas = controller.areas())
-        if (areas->main.hooks.onWantsRename) areas->main.hooks.onWantsRename(project);
+    if (AreasViewController* areas = controller.areas()) areas->main.beginRename(project);
 }
 
 } // namespace tarnix

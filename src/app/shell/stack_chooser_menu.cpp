@@ -28,8 +28,7 @@ void StackChooserMenu::rebuild(QMenu& menu) {
     }
     MainWindowController* controller = workingWindow(mainWindow_);
     MainViewController* view = controller && controller->areas() ? &controller->areas()->main : nullptr;
-    const std::vector<QString> names =
-        view && view->hooks.stackNames ? view->hooks.stackNames() : std::vector<QString>{};
+    const std::vector<QString> names = view ? view->stackNames() : std::vector<QString>{};
     if (names.empty()) {
         menu.addAction("No Stacks")->setEnabled(false);
         return;
@@ -48,8 +47,10 @@ void StackChooserMenu::rebuild(QMenu& menu) {
         item->setShortcutContext(Qt::ApplicationShortcut);
         connect(item, &QAction::triggered, item, [kind = kind_, view = QPointer<MainViewController>(view), position] {
             if (!view) return;
-            const auto& pick = kind == Kind::choose ? view->hooks.onChooseStack : view->hooks.onMoveToStack;
-            if (pick) pick(position);
+            if (kind == Kind::choose)
+                view->chooseStack(position);
+            else
+                view->moveToStack(position);
         });
     }
 }

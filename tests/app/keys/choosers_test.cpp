@@ -70,11 +70,12 @@ TEST(ProjectMenu, OffersTheShownProjectsActions) {
     EXPECT_FALSE(project.actions()[0]->isEnabled());
 
     Project shownProject;
+    shownProject.id = ProjectID(7);
     shownProject.name = "Harbour";
     main.projects.current = shownProject;
-    main.hooks.projectMenu = [](const Project& chosen) {
+    main.hooks.projectMenu = [](ProjectID chosen) {
         auto menu = std::make_unique<QMenu>();
-        menu->addAction(QString::fromStdString("Open " + chosen.name));
+        menu->addAction(QString("Open project %1").arg(chosen.raw));
         return menu;
     };
     std::vector<std::string> renamed;
@@ -82,7 +83,7 @@ TEST(ProjectMenu, OffersTheShownProjectsActions) {
     Q_EMIT project.aboutToShow();
     QStringList titles;
     for (const QAction* item : project.actions()) titles << (item->isSeparator() ? "-" : item->text());
-    EXPECT_EQ(titles, QStringList({"Rename…", "-", "Open Harbour"}));
+    EXPECT_EQ(titles, QStringList({"Rename…", "-", "Open project 7"}));
 
     // Chosen, the item runs once the menu has closed.
     QAction* rename = project.actions()[0];

@@ -1,0 +1,118 @@
+#include "app/main_window/main_view_controller.h"
+
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+#include "app/labels/labels_controller.h"
+#include "app/labels/labels_flow.h"
+#include "app/library/archive_page.h"
+#include "app/main_window/footage_flow.h"
+#include "app/people/people_flow.h"
+#include "app/people/rules_flow.h"
+#include "app/search/query_field.h"
+#include "app/search/results_grid_controller.h"
+#include "app/search/scope_controller.h"
+
+namespace tarnix {
+
+void MainViewController::openProject(ProjectID project, std::function<void()> then) {
+    projects.open(project, std::move(then));
+}
+
+void MainViewController::searchFor(const QString& text) {
+    parts.queryField->setText(text);
+    QTimer::singleShot(0, this, [self = QPointer(this)] {
+        if (self) self->runSearch(true);
+    });
+}
+
+void MainViewController::setProjectInSearch(ProjectID project, bool inSearch) {
+    searchScope.setProjectInSearch(project, inSearch);
+}
+
+std::unique_ptr<QMenu> MainViewController::projectMenu(ProjectID project) const {
+    return hooks.projectMenu ? hooks.projectMenu(project) : nullptr;
+}
+
+void MainViewController::renameProject(ProjectID project, const QString& name) {
+    if (flows.scope && flows.scope->onRename) flows.scope->onRename(project, name);
+}
+
+void MainViewController::deleteProject(ProjectID project) {
+    if (flows.scope && flows.scope->onDelete) flows.scope->onDelete(project);
+}
+
+void MainViewController::dropMedia(const QList<QUrl>& files, ProjectID project) {
+    if (flows.scope && flows.scope->onDropMedia) flows.scope->onDropMedia(files, project);
+}
+
+void MainViewController::beginRename(const Project& project) {
+    if (hooks.onWantsRename) hooks.onWantsRename(project);
+}
+
+void MainViewController::addMedia(const std::vector<std::filesystem::path>& files) {
+    if (flows.footage) flows.footage->addMediaURLs(files, std::nullopt);
+}
+
+QWidget* MainViewController::organizePage(const LibraryDestination& destination) {
+    if (destination == LibraryDestination::labels()) return &flows.labels->showLabelsPage().view();
+    if (destination == LibraryDestination::people()) return &flows.people->showPeoplePage();
+    if (destination == LibraryDestination::rules()) return &flows.rules->showRulesPage();
+    if (destination == LibraryDestination::archive() && flows.footage) return flows.footage->archivePage();
+    return nullptr;
+}
+
+TelemetryNotice* MainViewController::telemetryNotice() const { return parts.telemetryNotice; }
+
+QString MainViewController::queryText() const { return parts.queryField ? parts.queryField->text() : QString(); }
+
+std::optional<ShotResult> MainViewController::selectedResult() const {
+    return parts.grid ? parts.grid->selectedResult() : std::nullopt;
+}
+
+std::vector<QString> MainViewController::stackNames() const {
+    return hooks.stackNames ? hooks.stackNames() : std::vector<QString>{};
+}
+
+void MainViewController::chooseStack(int position) {
+    if (hooks.onChooseStack) hooks.onChooseStack(position);
+}
+
+void MainViewController::moveToStack(int position) {
+    if (hooks.onMoveToStack) hooks.onMoveToStack(position);
+}
+
+void MainViewController::setOnTitle(std::function<void(const QString&, const QString&)> told) {
+    hooks.onTitle = std::move(told);
+}
+
+void MainViewController::setOnWantsArea(std::function<void(Area)> told) { hooks.onWantsArea = std::move(told); }
+
+void MainViewController::setOnWantsLibrary(std::function<void(const LibraryDestination&)> told) {
+    hooks.onWantsLibrary = std::move(told);
+}
+
+void MainViewController::setOnBrowseChanged(std::function<void(Browse)> told) {
+    hooks.onBrowseChanged = std::move(told);
+}
+
+void MainViewController::setOnResultUnitChanged(std::function<void(ResultUnit)> told) {
+    hooks.onResultUnitChanged = std::move(told);
+}
+
+void MainViewController::setOnArchiveChanged(std::function<void(const std::optional<QString>&)> told) {
+    hooks.onArchiveChanged = std::move(told);
+}
+
+void MainViewController::setOnProjectsChanged(std::function<void()> told) { hooks.onProjectsChanged = std::move(told); }
+
+void MainViewController::setOnWantsRename(std::function<void(const Project&)> told) {
+    hooks.onWantsRename = std::move(told);
+}
+
+void MainViewController::setOnShowFailedClips(std::function<void()> told) {
+    if (flows.scope) flows.scope->onShowFailed = std::move(told);
+}
+
+} // namespace tarnix
