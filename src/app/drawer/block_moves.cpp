@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/drawer/drawer_controller.h"
+#include "app/drawer/drawer_host.h"
 #include "app/drawer/selects_filmstrip.h"
 #include "app/kit/key_root.h"
 #include "app/kit/theme.h"
@@ -126,7 +127,7 @@ void DrawerController::moveBlocks(StackBlocksView::Position from, StackBlocksVie
     const int n = int(ids.size());
 
     const auto announce = [this] {
-        if (hooks.onSelectStack) hooks.onSelectStack(state.currentStack);
+        host_.stackChosen(state.currentStack);
         showSelectedItem();
     };
     const auto failed = [this](const QString& sentence) { status(sentence); };

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/drawer/drawer_controller.h"
+#include "app/drawer/drawer_host.h"
 #include "app/drawer/stack_list.h"
 #include "app/drawer/stack_progress_view.h"
 #include "app/keys/menu_pieces.h"
@@ -60,7 +61,7 @@ void DrawerController::renameCurrentStack() {
         std::ranges::find_if(state.stacks, [&](const Stack& stack) { return stack.id == state.currentStack->id; });
     if (found == state.stacks.end()) return;
     const int row = int(found - state.stacks.begin());
-    if (!state.isExpanded && hooks.onToggleExpanded) hooks.onToggleExpanded();
+    if (!state.isExpanded) host_.toggleExpanded();
     beginRename(row);
 }
 
@@ -161,11 +162,11 @@ void DrawerController::previewFromSelection(int index, bool fromSelection) {
     state.previewing = true;
     views.modeControl->setEnabled(false);
     refreshChrome();
-    if (hooks.onPreview) hooks.onPreview(state.items, start);
+    host_.preview(state.items, start);
 }
 
 void DrawerController::goToSourceShot() {
-    if (const std::optional<Item> shown = state.selectedItem(); shown && hooks.onReveal) hooks.onReveal(*shown);
+    if (const std::optional<Item> shown = state.selectedItem()) host_.revealSource(*shown);
 }
 
 void DrawerController::trim(bool out, bool later, const std::optional<StepSize>& step) {
@@ -235,10 +236,7 @@ std::unique_ptr<QMenu> DrawerController::selectsMenu() {
         add(
             *menu, "Open Source Shot", [](DrawerController& d) { d.goToSourceShot(); }, "stack.revealSource");
         add(
-            *menu, "More Like This",
-            [shot = chosen.front().shot](DrawerController& d) {
-                if (d.hooks.onMoreLikeThis) d.hooks.onMoreLikeThis(shot);
-            },
+            *menu, "More Like This", [shot = chosen.front().shot](DrawerController& d) { d.host_.searchLike(shot); },
             "shot.moreLike");
         menu->addSeparator();
     }
@@ -253,11 +251,7 @@ std::unique_ptr<QMenu> DrawerController::selectsMenu() {
         }
     }
     add(
-        *menu, "Show in File Manager",
-        [](DrawerController& d) {
-            if (d.hooks.onRevealInFinder) d.hooks.onRevealInFinder();
-        },
-        "clip.reveal");
+        *menu, "Show in File Manager", [](DrawerController& d) { d.host_.revealInFileManager(); }, "clip.reveal");
     if (std::ranges::any_of(chosen, [](const Item& select) { return select.range.moment.has_value(); }))
         add(
             *menu, one ? QString("Make Mine") : "Make " + count + " Mine",

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/drawer/drawer_controller.h"
+#include "app/drawer/drawer_host.h"
 #include "app/drawer/selects_filmstrip.h"
 #include "app/drawer/stack_list.h"
 #include "app/drawer/stack_progress_view.h"
@@ -26,14 +27,12 @@ void DrawerController::select(std::optional<int> index, BlockSelect how) {
 void DrawerController::selectInLane(StackBlocksView::Position position, BlockSelect how) {
     const DrawerState::LaneChoice choice = state.selectInLane(position.lane, position.index, how);
     if (choice == DrawerState::LaneChoice::outside) return;
-    if (choice == DrawerState::LaneChoice::otherStack && hooks.onSelectStack) hooks.onSelectStack(state.currentStack);
+    if (choice == DrawerState::LaneChoice::otherStack) host_.stackChosen(state.currentStack);
     refreshChrome();
     showSelectedItem();
 }
 
-void DrawerController::showSelectedItem() const {
-    if (hooks.onSelectItem) hooks.onSelectItem(state.selectedItem());
-}
+void DrawerController::showSelectedItem() const { host_.showItem(state.selectedItem()); }
 
 void DrawerController::refreshChrome() {
     double total = 0;

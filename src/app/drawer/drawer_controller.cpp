@@ -13,6 +13,7 @@
 
 #include "app/drawer/coverage_entry.h"
 #include "app/drawer/drawer_grip.h"
+#include "app/drawer/drawer_host.h"
 #include "app/drawer/selects_filmstrip.h"
 #include "app/drawer/stack_list.h"
 #include "app/drawer/stack_progress_view.h"
@@ -58,7 +59,7 @@ QIcon plusSymbol(const QColor& tint) {
 
 } // namespace
 
-DrawerController::DrawerController(StudioLink& studio, ThumbnailCache& thumbnails, QWidget* parent)
+DrawerController::DrawerController(StudioLink& studio, ThumbnailCache& thumbnails, DrawerHost& host, QWidget* parent)
     : QWidget(parent), views{.stripLabel = label(Theme::emphasisFont(), drawerTitleColor(), this),
                              .stripCount = label(Theme::digitsFont(), Theme::secondary().resolve(), this),
                              .trailingLabel = new StatusLine(this),
@@ -76,7 +77,7 @@ DrawerController::DrawerController(StudioLink& studio, ThumbnailCache& thumbnail
                              .coverage = new QWidget(this),
                              .coverageEntry = new CoverageEntry(this),
                              .targetField = new QLineEdit(this)},
-      studio_(studio), thumbnails_(thumbnails) {
+      studio_(studio), thumbnails_(thumbnails), host_(host) {
     views.trailingLabel->setFont(Theme::smallDigitsFont());
     QPalette palette = views.trailingLabel->palette();
     palette.setColor(QPalette::WindowText, Theme::secondary().resolve());
@@ -230,10 +231,10 @@ void DrawerController::keepKeyboardOffControls() {
 void DrawerController::wireViews() {
     const QPointer<DrawerController> self(this);
     views.filmstrip->onTap = [self] {
-        if (self && self->hooks.onToggleExpanded) self->hooks.onToggleExpanded();
+        if (self) self->host_.toggleExpanded();
     };
     views.coverageEntry->onTap = [self] {
-        if (self && self->hooks.onOpenCoverage) self->hooks.onOpenCoverage();
+        if (self) self->host_.openCoverage();
     };
     views.blocks->hooks.frameAt = [self](int lane, int index, double fraction) -> std::optional<QImage> {
         return self ? self->blockFrame(lane, index, fraction) : std::nullopt;
@@ -262,9 +263,6 @@ void DrawerController::wireViews() {
     views.modeControl->onChosen = [self](int segment) {
         if (self) self->modeChanged(segment);
     };
-    connect(views.exportButton, &QPushButton::clicked, this, [this] {
-        if (hooks.onExport) hooks.onExport();
-    });
     connect(views.newStackButton, &QPushButton::clicked, this, [this] { newStack(); });
     views.table->onDoubleClick = [self](std::optional<int> row) {
         if (self) self->renameSelected(row);
@@ -396,7 +394,7 @@ void DrawerController::seekProgress(double fraction) {
     const double total = views.progress->total;
     if (total <= 0) return;
     if (state.previewing) {
-        if (hooks.onSeekPreview) hooks.onSeekPreview(fraction * total);
+        host_.seekPreview(fraction * total);
         return;
     }
     previewFromSelection(state.itemIndexAt(fraction * total), false);
@@ -407,9 +405,7 @@ void DrawerController::keymapChanged() {
     views.blocks->redraw();
 }
 
-void DrawerController::status(const QString& text) const {
-    if (hooks.onStatus) hooks.onStatus(text);
-}
+void DrawerController::status(const QString& text) const { host_.showStatus(text); }
 
 QString drawerTimeText(double elapsed, double total, bool hasTarget) {
     return QString::fromStdString(formatDuration(elapsed) + " / " + formatDuration(total)) + (hasTarget ? " ·" : "");

@@ -28,6 +28,7 @@ namespace tarnix {
 
 class CoverageEntry;
 class DrawerGrip;
+class DrawerHost;
 class EdgeFadeScrollView;
 class SegmentedControl;
 class SelectsFilmstrip;
@@ -43,7 +44,7 @@ class ThumbnailCache;
 // lanes of blocks with progress, time line, target and key hints. Its model
 // is a DrawerState, which it changes only by reloading from the studio
 // after each command and by the user's choices, and paints; it tells its
-// window through its hooks. On the GUI thread; every command goes through
+// window through its host. On the GUI thread; every command goes through
 // the studio link.
 class DrawerController final : public QWidget {
 public:
@@ -78,20 +79,6 @@ public:
         EdgeFadeScrollView* tableScroll = nullptr;
         QWidget* lanesColumn = nullptr;
     };
-    // What the drawer tells its window; the window fills them in.
-    struct Hooks {
-        std::function<void()> onOpenCoverage;
-        std::function<void(const std::optional<Stack>&)> onSelectStack;
-        std::function<void(const std::vector<Item>&, int start)> onPreview;
-        std::function<void()> onExport;
-        std::function<void(const QString&)> onStatus;
-        std::function<void(const std::optional<Item>&)> onSelectItem;
-        std::function<void(double seconds)> onSeekPreview;
-        std::function<void(const Item&)> onReveal;
-        std::function<void(const Shot&)> onMoreLikeThis;
-        std::function<void()> onRevealInFinder;
-        std::function<void()> onToggleExpanded;
-    };
     struct Heights {
         // The drawer's own: 40 shut.
         int drawer = 40;
@@ -107,12 +94,11 @@ public:
         int background = 0;
     };
 
-    DrawerController(StudioLink& studio, ThumbnailCache& thumbnails, QWidget* parent = nullptr);
+    DrawerController(StudioLink& studio, ThumbnailCache& thumbnails, DrawerHost& host, QWidget* parent = nullptr);
     ~DrawerController() override;
 
     DrawerState state;
     Views views;
-    Hooks hooks;
     Heights heights;
     Running running;
     // The blocks' frames drawn lately, by clip, half second and height.
@@ -220,6 +206,7 @@ private:
 
     StudioLink& studio_;
     ThumbnailCache& thumbnails_;
+    DrawerHost& host_;
     bool hasKeyboard_ = false;
     std::vector<std::shared_ptr<ThumbnailLoad>> thumbnailLoads_;
     std::unordered_map<StackID, std::vector<std::optional<QImage>>> laneThumbnails_;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "app/drawer/drawer_controller.h"
+#include "app/drawer/drawer_host.h"
 #include "app/kit/library_readings.h"
 #include "app/link/studio_link.h"
 #include "core/stacks/export_timeline.h"
@@ -96,7 +97,7 @@ void DrawerController::reloadLanes(std::shared_ptr<ReloadNotes> notes, std::size
 void DrawerController::finishReload(const std::shared_ptr<ReloadNotes>& notes) {
     state.settleSelection(notes->previous, notes->selected, notes->lead);
     refreshChrome();
-    if (hooks.onSelectStack) hooks.onSelectStack(state.currentStack);
+    host_.stackChosen(state.currentStack);
     --running.reloads;
     if (notes->done) notes->done();
 }

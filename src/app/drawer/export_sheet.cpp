@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <algorithm>
 #include <filesystem>
 
@@ -72,7 +73,9 @@ QLabel* choiceLabel(const QString& text, QWidget& parent) {
 ExportSheet::ExportSheet(StudioLink& studio, DrawerController& drawer, DrawerHost& host, QWidget& window,
                          std::unique_ptr<ActionProxy>& formatProxy, EditorApplications& editors, QObject* parent)
     : QObject(parent), studio_(studio), drawer_(drawer), host_(host), window_(window), formatProxy_(formatProxy),
-      editors_(editors) {}
+      editors_(editors) {
+    connect(drawer.views.exportButton, &QPushButton::clicked, this, [this] { exportStack(); });
+}
 
 bool ExportSheet::answers(std::string_view selector) const { return selector == "exportStack"; }
 

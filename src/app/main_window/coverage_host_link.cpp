@@ -88,10 +88,6 @@ void installCoverage(MainViewController& main) {
     main.story.refreshCoverage = [flow] {
         if (flow) flow->refreshCoverage();
     };
-    if (main.parts.thumbnails && main.parts.drawer)
-        main.parts.drawer->hooks.onOpenCoverage = [flow, &main] {
-            if (flow && main.hooks.onWantsArea) main.hooks.onWantsArea(Area::story);
-        };
     if (!main.parts.thumbnails) return;
     main.keys.storyKeys = [flow](const KeyChord& chord) { return flow && flow->storyKey(chord); };
     main.keys.setActionHandler("alternates.swap", [flow](const KeyChord&, const QKeyEvent&) {

@@ -11,7 +11,9 @@
 #include "app/kit/export_banner.h"
 #include "app/kit/responder_chain.h"
 #include "app/kit/theme.h"
+#include "app/main_window/keep_flow.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/search/result_actions.h"
 #include "app/search/search_flow.h"
 #include "app/viewer/viewer_controller.h"
 
@@ -19,32 +21,54 @@ namespace tarnix {
 
 namespace {
 
-// The drawer plays and shows its selects in the viewer; the viewer's host
-// reports the preview's progress and the marks set on a shown select back.
-void wireViewer(MainViewController& main, DrawerController& drawer) {
-    ViewerController* const viewer = main.parts.viewer;
-    if (viewer == nullptr) return;
-    drawer.hooks.onSelectItem = [&main, viewer](const std::optional<StackItem>& item) {
-        if (!item) return;
-        main.setFocus(MainViewController::Focus::stack);
+// The main view as the host of its drawer and the drawer's export sheet:
+// the viewer shows and plays the drawer's selects, the keep flow opens the
+// drawer and finds a select's source, the scope's target chip follows the
+// current stack.
+class DrawerHostLink final : public DrawerHost {
+public:
+    explicit DrawerHostLink(MainViewController& main) : main_(main) {}
+
+    std::optional<Project> currentProject() const override { return main_.projects.current; }
+    void showStatus(const QString& text) override { main_.showStatus(text); }
+
+    void toggleExpanded() override {
+        if (main_.flows.keep) main_.flows.keep->toggleDrawer();
+    }
+    void openCoverage() override {
+        if (main_.hooks.onWantsArea) main_.hooks.onWantsArea(Area::story);
+    }
+    void stackChosen(const std::optional<Stack>& stack) override {
+        main_.searchScope.targetName = stack ? QString::fromStdString(stack->name) : QString();
+        main_.searchScope.rebuildTargetChip();
+    }
+
+    void showItem(const std::optional<StackItem>& item) override {
+        ViewerController* const viewer = main_.parts.viewer;
+        if (!item || viewer == nullptr) return;
+        main_.setFocus(MainViewController::Focus::stack);
         viewer->showStackItem(item->range, item->clip, item->shot);
-    };
-    drawer.hooks.onPreview = [&main, viewer](const std::vector<StackItem>& items, int start) {
-        main.setFocus(MainViewController::Focus::stack);
+    }
+    void preview(const std::vector<StackItem>& items, int start) override {
+        ViewerController* const viewer = main_.parts.viewer;
+        if (viewer == nullptr) return;
+        main_.setFocus(MainViewController::Focus::stack);
         std::vector<ViewerController::PreviewItem> preview;
         preview.reserve(items.size());
         for (const StackItem& item : items) preview.push_back({item.clip, item.range.range, item.shot});
         viewer->startStackPreview(std::move(preview), start);
-    };
-    drawer.hooks.onSeekPreview = [viewer](double seconds) { viewer->seekPreview(seconds); };
-}
+    }
+    void seekPreview(double seconds) override {
+        if (main_.parts.viewer != nullptr) main_.parts.viewer->seekPreview(seconds);
+    }
+    void revealSource(const StackItem& item) override {
+        if (main_.flows.keep) main_.flows.keep->showSourceShot(item);
+    }
+    void searchLike(const Shot& shot) override {
+        if (main_.flows.actions) main_.flows.actions->searchLike(shot);
+    }
+    void revealInFileManager() override { ResponderChain::sendAction("revealInFinder"); }
 
-// The main view as the host of its drawer's flows; the main view's child.
-class DrawerHostLink final : public QObject, public DrawerHost {
-public:
-    explicit DrawerHostLink(MainViewController& main) : QObject(&main), main_(main) {}
-
-    std::optional<Project> currentProject() const override { return main_.projects.current; }
     void showExported(const QString& title, const std::optional<QString>& openTitle, std::function<void()> open,
                       std::function<void()> reveal) override {
         main_.parts.exportBanner->showExport(title, openTitle, std::move(open), std::move(reveal));
@@ -112,19 +136,15 @@ void routeStackKeys(MainViewController& main, DrawerController* drawer) {
 } // namespace
 
 void installDrawer(MainViewController& main) {
-    auto* drawer = new DrawerController(main.studio, *main.parts.thumbnails, main.parts.drawerView);
+    main.flows.drawerHost = std::make_unique<DrawerHostLink>(main);
+    auto* drawer =
+        new DrawerController(main.studio, *main.parts.thumbnails, *main.flows.drawerHost, main.parts.drawerView);
     pinEdges(*drawer, *main.parts.drawerView, {});
     main.parts.drawer = drawer;
     // Statuses of searches share the work area's one status line.
     if (main.flows.search) main.flows.search->trailingLabel = drawer->views.trailingLabel;
     drawer->invalidateLayout();
 
-    drawer->hooks.onStatus = [&main](const QString& text) { main.showStatus(text); };
-    wireViewer(main, *drawer);
-    drawer->hooks.onRevealInFinder = [] { ResponderChain::sendAction("revealInFinder"); };
-    drawer->hooks.onOpenCoverage = [&main] {
-        if (main.hooks.onWantsArea) main.hooks.onWantsArea(Area::story);
-    };
     main.hooks.stackNames = [drawer] {
         std::vector<QString> names;
         for (const Stack& stack : drawer->state.stacks) names.push_back(QString::fromStdString(stack.name));
@@ -144,10 +164,8 @@ void drawerFollowsProject(MainViewController& main) {
 }
 
 ExportSheet* makeExportSheet(MainViewController& main) {
-    auto* host = new DrawerHostLink(main);
-    auto* sheet = new ExportSheet(main.studio, *main.parts.drawer, *host, main, main.flows.exportFormatProxy,
-                                  EditorApplications::installed(), &main);
-    main.parts.drawer->hooks.onExport = [sheet] { sheet->exportStack(); };
+    auto* sheet = new ExportSheet(main.studio, *main.parts.drawer, *main.flows.drawerHost, main,
+                                  main.flows.exportFormatProxy, EditorApplications::installed(), &main);
     main.keys.setActionHandler("stack.export", [sheet](const KeyChord&, const QKeyEvent&) {
         sheet->exportStack();
         return true;

@@ -39,10 +39,6 @@ KeepFlow::~KeepFlow() = default;
 
 void KeepFlow::wire() {
     DrawerController* drawer = main.parts.drawer;
-    if (drawer != nullptr) {
-        drawer->hooks.onToggleExpanded = [this] { toggleDrawer(); };
-        drawer->hooks.onReveal = [this](const StackItem& item) { showSourceShot(item); };
-    }
     main.hooks.onChooseStack = [this](int number) { chooseStack(number); };
     main.hooks.onMoveToStack = [this](int number) { moveToStack(number); };
     main.keys.setActionHandler("drawer.toggle", [this](const KeyChord&, const QKeyEvent&) {
@@ -125,8 +121,8 @@ void KeepFlow::deleteStack() {
     if (drawer == nullptr || !drawer->state.currentStack) return;
     const Stack stack = *drawer->state.currentStack;
     const QPointer<DrawerController> alive(drawer);
-    const auto report = [alive](const QString& text) {
-        if (alive && alive->hooks.onStatus) alive->hooks.onStatus(text);
+    const auto report = [this, alive](const QString& text) {
+        if (alive) main.showStatus(text);
     };
     main.studio.call(
         receiver_, [id = stack.id](Studio& studio) { tarnix::deleteStack(studio, id); },

@@ -20,6 +20,7 @@
 #include "app/coverage/coverage_flow.h"
 #include "app/coverage/coverage_host.h"
 #include "app/drawer/drawer_controller.h"
+#include "app/drawer/drawer_host.h"
 #include "app/drawer/export_sheet.h"
 #include "app/keys/keymap_center.h"
 #include "app/keys/sheet_keys.h"

@@ -61,6 +61,7 @@ class CoverageFlow;
 class CoverageHost;
 class CullPassFlow;
 class DrawerController;
+class DrawerHost;
 class ElsewhereRow;
 class ExportBanner;
 class FootageFlow;
@@ -195,6 +196,8 @@ public:
         // The story area's coverage sheet, its loads and its edits.
         std::unique_ptr<CoverageHost> coverageHost;
         std::unique_ptr<CoverageFlow> coverageFlow;
+        // What the stack drawer and its export sheet tell this view.
+        std::unique_ptr<DrawerHost> drawerHost;
         // Keeping shots into the drawer and the stack commands of the
         // menus; the cull pass, asked first for every key action while it
         // runs.

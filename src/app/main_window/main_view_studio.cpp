@@ -147,12 +147,6 @@ void MainViewController::wireProjects() {
                 if (project.id == id) return self->projects.makeCurrent(project);
         };
     }
-    if (parts.drawer != nullptr)
-        parts.drawer->hooks.onSelectStack = [self = QPointer(this)](const std::optional<Stack>& stack) {
-            if (!self) return;
-            self->searchScope.targetName = stack ? QString::fromStdString(stack->name) : QString();
-            self->searchScope.rebuildTargetChip();
-        };
     parts.crumbButton->setToolTip("Projects");
     QObject::connect(parts.crumbButton, &QPushButton::clicked, this, [this] {
         if (hooks.onWantsLibrary) hooks.onWantsLibrary(LibraryDestination::projects());

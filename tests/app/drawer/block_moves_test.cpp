@@ -45,14 +45,14 @@ std::vector<RangeID> idsOf(const std::vector<Range>& ranges) {
 // A drawer open on the given stacks as lanes, the first current, saying
 // what it reports.
 struct Lanes : DrawerStudio {
-    std::vector<QString> said;
-    std::vector<std::optional<Stack>> stacksChosen;
-    int itemsShown = 0;
+    std::vector<QString>& said = host.said;
+    std::vector<std::optional<Stack>>& stacksChosen = host.stacksChosen;
+    int& itemsShown = host.itemsShown;
 
     void show(const std::vector<StackID>& lanes) {
-        drawer->hooks.onStatus = [this](const QString& text) { said.push_back(text); };
-        drawer->hooks.onSelectStack = [this](const std::optional<Stack>& stack) { stacksChosen.push_back(stack); };
-        drawer->hooks.onSelectItem = [this](const std::optional<StackItem>&) { ++itemsShown; };
+        said.clear();
+        stacksChosen.clear();
+        itemsShown = 0;
         reload(lanes.front());
         drawer->state.laneStacks.clear();
         for (const StackID lane : lanes)

@@ -110,8 +110,8 @@ TEST(DrawerActions, ClaimMoveAndRemoveSayWhatTheyDid) {
                                     index < 3 ? std::optional<std::string>("wedding/vows") : std::nullopt));
     studio.reload(stack);
     DrawerController& drawer = *studio.drawer;
-    std::vector<QString> said;
-    drawer.hooks.onStatus = [&](const QString& text) { said.push_back(text); };
+    std::vector<QString>& said = studio.host.said;
+    said.clear();
 
     drawer.claimSelectedItems();
     drawer.select(4);
@@ -228,11 +228,10 @@ TEST(DrawerChrome, PreviewReportsMoveTheTimeAndTheSelectionNotTheBlocks) {
     studio.reload();
     studio.open();
     DrawerController& drawer = *studio.drawer;
-    std::optional<int> started;
-    drawer.hooks.onPreview = [&](const std::vector<StackItem>&, int start) { started = start; };
     drawer.select(1);
     drawer.previewFromSelection(0, true);
-    EXPECT_EQ(started, 1);
+    ASSERT_EQ(studio.host.previews.size(), 1u);
+    EXPECT_EQ(studio.host.previews.front().second, 1);
     EXPECT_FALSE(drawer.views.modeControl->isEnabled());
     studio.settle();
     const int drawn = drawer.views.blocks->drawCount;

@@ -162,12 +162,9 @@ TEST(DrawerController, SeekOnAnEmptyStackDoesNothing) {
     DrawerStudio studio;
     studio.stack("Empty");
     studio.reload();
-    std::optional<std::pair<std::size_t, int>> previewed;
-    studio.drawer->hooks.onPreview = [&](const std::vector<StackItem>& items, int start) {
-        previewed = std::pair{items.size(), start};
-    };
     studio.drawer->views.progress->onSeek(0.5);
-    EXPECT_FALSE(previewed);
+    EXPECT_TRUE(studio.host.previews.empty());
+    EXPECT_TRUE(studio.host.seeks.empty());
 }
 
 } // namespace

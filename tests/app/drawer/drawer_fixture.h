@@ -13,6 +13,7 @@
 #include "app/kit/user_defaults.h"
 #include "app/search/thumbnail_cache.h"
 #include "app/studio_on_thread.h"
+#include "recording_drawer_host.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
@@ -57,6 +58,7 @@ struct DrawerStudio {
     ThumbnailCache cache{std::make_unique<TintSource>()};
     QWidget window;
     QWidget* slot = new QWidget(&window);
+    RecordingDrawerHost host;
     DrawerController* drawer;
 
     DrawerStudio() {
@@ -64,7 +66,7 @@ struct DrawerStudio {
         userDefaults()->remove("drawerHeight");
         window.resize(1440, 900);
         slot->setGeometry(12, 500, 1416, 40);
-        drawer = new DrawerController(*service.link, cache, slot);
+        drawer = new DrawerController(*service.link, cache, host, slot);
         drawer->setGeometry(0, 0, 1416, 40);
         window.show();
         QApplication::processEvents();

@@ -185,8 +185,8 @@ TEST(DrawerSelection, ArrowsMoveWithinTheStackAndBetweenLanes) {
     studio.fill(b, 2, 2, "B001.mov");
     studio.reload(a);
     DrawerController& drawer = *studio.drawer;
-    std::vector<QString> said;
-    drawer.hooks.onStatus = [&](const QString& text) { said.push_back(text); };
+    std::vector<QString>& said = studio.host.said;
+    said.clear();
 
     drawer.moveSelection(-1, false);
     EXPECT_EQ(drawer.state.selectedIndex, 0);
@@ -216,9 +216,10 @@ TEST(DrawerSelection, AClickOnAnotherLaneMakesItCurrentAndSelectsTheBlockAlone) 
     drawer.state.laneStacks = {drawer.state.stacks[0], drawer.state.stacks[1]};
     studio.reload();
     drawer.select(0);
-    std::optional<Stack> told;
-    drawer.hooks.onSelectStack = [&](const std::optional<Stack>& stack) { told = stack; };
+    studio.host.stacksChosen.clear();
     drawer.views.blocks->hooks.onSelect({1, 2}, SelectMode::toggle);
+    ASSERT_FALSE(studio.host.stacksChosen.empty());
+    const std::optional<Stack> told = studio.host.stacksChosen.back();
     ASSERT_TRUE(told);
     EXPECT_EQ(told->name, "B");
     EXPECT_EQ(studio.selection(), (std::vector<int>{2}));

@@ -50,27 +50,22 @@ public:
 };
 
 // A drawer, a banner on a clock the test moves and the export sheet over
-// them, the desk as its host; the save panel and the file manager answer
-// through their hooks.
-struct ExportDesk : DrawerStudio, DrawerHost {
+// them, the drawer's host handing the notice to the banner; the save panel
+// and the file manager answer through their hooks.
+struct ExportDesk : DrawerStudio {
     testing::TempDir folder;
     ManualClock clock;
     ExportBanner* banner = new ExportBanner(clock, &window);
-    std::optional<Project> shownProject;
     std::unique_ptr<ActionProxy> proxy;
     FakeEditors editors;
-    ExportSheet sheet{*service.link, *drawer, *this, window, proxy, editors};
+    ExportSheet sheet{*service.link, *drawer, host, window, proxy, editors};
 
-    std::optional<Project> currentProject() const override { return shownProject; }
-    void showExported(const QString& title, const std::optional<QString>& openTitle, std::function<void()> open,
-                      std::function<void()> reveal) override {
-        banner->showExport(title, openTitle, std::move(open), std::move(reveal));
-    }
     std::optional<FilePanel> panel;
     FilePanel::Chosen chosen;
     QStringList revealed;
 
     ExportDesk() {
+        host.banner = banner;
         forgetChoices();
         FilePanel::hook = [this](const FilePanel& shown, const FilePanel::Chosen& answer) {
             panel = shown;
@@ -206,8 +201,8 @@ TEST(ExportSheet, AllStacksTakeTheProjectsNameOrSelectsAndTheFormatsExtension) {
     EXPECT_EQ(desk.sheet.sheet->proposedName, "Ceremony.xml");
     desk.chosen(std::nullopt);
 
-    desk.shownProject = Project();
-    desk.shownProject->name = "Harbour Wedding";
+    desk.host.project = Project();
+    desk.host.project->name = "Harbour Wedding";
     desk.openSheet();
     EXPECT_EQ(desk.panel->proposedName, "Harbour Wedding.fcpxml");
     desk.chosen(std::nullopt);

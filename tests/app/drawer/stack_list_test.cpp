@@ -62,15 +62,11 @@ TEST(StackList, NewStackIsNamedOnAndOpensItsNameForTyping) {
     for (const char* name : {"A", "B", "C"}) studio.stack(name);
     studio.reload();
     DrawerController& drawer = *studio.drawer;
-    bool opened = false;
-    drawer.hooks.onToggleExpanded = [&] {
-        opened = true;
-        studio.open();
-    };
+    studio.host.atToggle = [&] { studio.open(); };
     // Shut, as the New Stack key finds it.
     drawer.newStack();
     ASSERT_TRUE(processEventsUntil([&] { return drawer.state.renaming.has_value(); }));
-    EXPECT_TRUE(opened);
+    EXPECT_EQ(studio.host.toggles, 1);
     ASSERT_TRUE(drawer.state.currentStack);
     EXPECT_EQ(drawer.state.currentStack->name, "Stack 4");
     EXPECT_EQ(*drawer.state.renaming, drawer.state.currentStack->id);
