@@ -16,8 +16,8 @@
 #include <set>
 
 #include "app/browse/browse_dates.h"
+#include "app/keys/bound_chord.h"
 #include "app/keys/key_chord.h"
-#include "app/keys/menu_pieces.h"
 #include "app/kit/segmented_control.h"
 #include "app/kit/style_colours.h"
 #include "app/kit/system_symbols.h"

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "app/coverage/coverage_view.h"
-#include "app/keys/menu_pieces.h"
+#include "app/kit/block_action.h"
 #include "app/kit/theme.h"
 
 namespace tarnix {

@@ -17,7 +17,7 @@
 #include "app/coverage/coverage_table.h"
 #include "app/coverage/moment_cell.h"
 #include "app/coverage/shot_list_editor.h"
-#include "app/keys/menu_pieces.h"
+#include "app/kit/block_action.h"
 #include "app/kit/elided_label.h"
 #include "app/kit/primary_button.h"
 #include "app/kit/theme.h"

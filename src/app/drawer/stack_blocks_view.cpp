@@ -15,8 +15,9 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "app/keys/bound_chord.h"
 #include "app/keys/keymap_center.h"
-#include "app/keys/menu_pieces.h"
+#include "app/kit/drag_item.h"
 #include "app/kit/theme.h"
 #include "app/search/nle_drag.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/drawer/block_mode.h"
-#include "app/viewer/range_bar.h"
+#include "app/kit/drag_item.h"
 #include "domain/base/id.h"
 
 class QMenu;

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <map>
 
+#include "app/keys/bound_chord.h"
 #include "app/keys/keymap_center.h"
-#include "app/keys/menu_pieces.h"
 #include "app/kit/elided_label.h"
 #include "app/kit/style_colours.h"
 #include "app/kit/theme.h"

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/keys/menu_pieces.h"
+#include "app/kit/block_action.h"
 #include "app/kit/file_manager.h"
 #include "app/kit/library_readings.h"
 #include "app/kit/project_titles.h"

@@ -12,7 +12,7 @@
 #include "app/browse/groups_view.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/selects_filmstrip.h"
-#include "app/keys/menu_pieces.h"
+#include "app/keys/bound_chord.h"
 #include "app/kit/area.h"
 #include "app/kit/locale_text.h"
 #include "app/main_window/explore_flow.h"

@@ -3,7 +3,7 @@
 
 #include "app/main_window/main_view_maximize.h"
 #include "app/drawer/drawer_controller.h"
-#include "app/keys/menu_pieces.h"
+#include "app/keys/bound_chord.h"
 #include "app/kit/hairline_split_view.h"
 #include "app/kit/status_line.h"
 #include "app/main_window/main_view_controller.h"

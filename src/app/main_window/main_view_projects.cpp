@@ -10,8 +10,8 @@
 #include <unordered_set>
 
 #include "app/drawer/drawer_controller.h"
+#include "app/keys/bound_chord.h"
 #include "app/keys/keymap_center.h"
-#include "app/keys/menu_pieces.h"
 #include "app/kit/chip.h"
 #include "app/kit/hairline_split_view.h"
 #include "app/kit/library_readings.h"

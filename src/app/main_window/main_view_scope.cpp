@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "app/keys/menu_pieces.h"
+#include "app/keys/bound_chord.h"
 #include "app/kit/chip.h"
 #include "app/kit/library_readings.h"
 #include "app/kit/theme.h"

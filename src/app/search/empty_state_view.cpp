@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "app/keys/bound_chord.h"
 #include "app/keys/key_chord.h"
-#include "app/keys/menu_pieces.h"
 #include "app/kit/accessible_role.h"
 #include "app/kit/elided_label.h"
 #include "app/kit/primary_button.h"

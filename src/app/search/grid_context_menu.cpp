@@ -6,7 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/keys/menu_pieces.h"
+#include "app/keys/bound_chord.h"
+#include "app/kit/block_action.h"
 #include "app/search/nle_drag.h"
 #include "app/search/results_grid_controller.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "app/keys/menu_pieces.h"
+#include "app/kit/drag_item.h"
 #include "app/link/studio_link.h"
 #include "core/stacks/export_destination.h"
 #include "core/stacks/export_documents.h"

@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QPointer>
 
-#include "app/keys/menu_pieces.h"
+#include "app/kit/block_action.h"
 #include "app/main_window_controller.h"
 
 namespace tarnix {

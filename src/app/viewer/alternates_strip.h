@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/viewer/range_bar.h"
+#include "app/kit/drag_item.h"
 #include "domain/editorial/take_ranking.h"
 
 class QHBoxLayout;

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <set>
 
-#include "app/keys/menu_pieces.h"
+#include "app/keys/bound_chord.h"
 #include "app/link/studio_link.h"
 #include "app/viewer/notes_bar.h"
 #include "app/viewer/viewer_controller.h"

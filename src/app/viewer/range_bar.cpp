@@ -1,6 +1,5 @@
 #include "app/viewer/range_bar.h"
 
-#include <QDrag>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,7 +8,6 @@
 #include <cmath>
 
 #include "app/kit/accessible_role.h"
-#include "app/kit/system_symbols.h"
 #include "app/kit/theme.h"
 
 namespace tarnix {
@@ -31,18 +29,6 @@ void fillTriangle(QPainter& painter, QPointF a, QPointF b, QPointF c, const QCol
 }
 
 } // namespace
-
-void startDrag(DragItem item, QWidget& view) {
-    QImage image = item.picture.value_or(QImage());
-    if (image.isNull()) image = systemSymbol("film", 64, Theme::text().resolve()).toImage();
-    const double high = std::max(image.height(), 1) * 120.0 / std::max(image.width(), 1);
-    const QSize preview(120, std::max(1, static_cast<int>(std::lround(high))));
-    auto* drag = new QDrag(&view);
-    drag->setMimeData(item.data.release());
-    if (!image.isNull()) drag->setPixmap(QPixmap::fromImage(image.scaled(preview, Qt::IgnoreAspectRatio)));
-    drag->setHotSpot(QPoint(preview.width() / 2, preview.height() / 2));
-    drag->exec(Qt::CopyAction);
-}
 
 RangeBar::RangeBar(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);

@@ -1,34 +1,18 @@
 #pragma once
 
-#include <QImage>
-#include <QMimeData>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "app/kit/drag_item.h"
 #include "domain/time/time_range.h"
 
-class QDrag;
-
 namespace tarnix {
-
-// What a view hands over when a shot is dragged out of it: the data and
-// the picture the drag shows (the film symbol without one).
-struct DragItem {
-    std::unique_ptr<QMimeData> data;
-    std::optional<QImage> picture;
-};
-
-// Starts a drag of the item from the view, its preview 120 pixels wide and
-// centred on the pointer. Copies to other applications; this application's
-// drop targets refuse what comes from inside it.
-void startDrag(DragItem item, QWidget& view);
 
 // The thin timeline under the viewer's picture. It spans the shown shot's
 // whole clip and shows the shot's extent, the in and out points (else the

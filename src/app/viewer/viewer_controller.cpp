@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/keys/menu_pieces.h"
+#include "app/keys/bound_chord.h"
 #include "app/kit/accessible_role.h"
 #include "app/kit/chip.h"
 #include "app/kit/hairline_split_view.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/viewer/range_bar.h"
+#include "app/kit/drag_item.h"
 
 class QBoxLayout;
 class QPushButton;

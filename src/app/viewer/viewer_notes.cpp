@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "app/keys/menu_pieces.h"
+#include "app/keys/bound_chord.h"
 #include "app/kit/chip.h"
 #include "app/kit/key_root.h"
 #include "app/kit/library_readings.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/keys/menu_pieces.h"
+#include "app/keys/bound_chord.h"
 #include "app/kit/accessible_role.h"
 #include "app/kit/style_colours.h"
 #include "app/kit/theme.h"

@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "app/drawer/stack_list.h"
-#include "app/keys/menu_pieces.h"
+#include "app/keys/bound_chord.h"
 #include "core/stacks/range_arrangement.h"
 #include "drawer_fixture.h"
 

@@ -2,8 +2,8 @@
 
 #include <map>
 
+#include "app/keys/bound_chord.h"
 #include "app/keys/key_routing.h"
-#include "app/keys/menu_pieces.h"
 #include "keys_fixture.h"
 
 namespace tarnix {

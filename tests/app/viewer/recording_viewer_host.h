@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/viewer/range_bar.h"
+#include "app/kit/drag_item.h"
 #include "app/viewer/viewer_host.h"
 #include "core/stacks/stack_item.h"
 

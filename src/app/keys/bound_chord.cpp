@@ -1,6 +1,4 @@
-#include "app/keys/menu_pieces.h"
-
-#include <QAction>
+#include "app/keys/bound_chord.h"
 
 #include "app/keys/keymap_center.h"
 
@@ -23,10 +21,6 @@ std::optional<KeyChord> boundChord(std::string_view actionID, KeyContext context
 QString boundChordText(std::string_view actionID, KeyContext context, const QString& fallback) {
     const std::optional<KeyChord> chord = boundChord(actionID, context);
     return chord ? chord->displayText() : fallback;
-}
-
-BlockAction::BlockAction(QAction& item, std::function<void()> run) : QObject(&item), run_(std::move(run)) {
-    connect(&item, &QAction::triggered, this, [this] { fire(); });
 }
 
 } // namespace tarnix

@@ -1,0 +1,25 @@
+#include "app/kit/drag_item.h"
+
+#include <QDrag>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "app/kit/system_symbols.h"
+#include "app/kit/theme.h"
+
+namespace tarnix {
+
+void startDrag(DragItem item, QWidget& view) {
+    QImage image = item.picture.value_or(QImage());
+    if (image.isNull()) image = systemSymbol("film", 64, Theme::text().resolve()).toImage();
+    const double high = std::max(image.height(), 1) * 120.0 / std::max(image.width(), 1);
+    const QSize preview(120, std::max(1, static_cast<int>(std::lround(high))));
+    auto* drag = new QDrag(&view);
+    drag->setMimeData(item.data.release());
+    if (!image.isNull()) drag->setPixmap(QPixmap::fromImage(image.scaled(preview, Qt::IgnoreAspectRatio)));
+    drag->setHotSpot(QPoint(preview.width() / 2, preview.height() / 2));
+    drag->exec(Qt::CopyAction);
+}
+
+} // namespace tarnix
