@@ -104,7 +104,7 @@ TEST(Look, SearchActionsGridMenuAndProjectMenu) {
     ASSERT_TRUE(processEventsUntil([&] { return scope.failed.contains(pickups); }));
     EXPECT_EQ(scope.makeFacts(pickups)->status,
               (ProjectStatus{ProjectStatus::Symbol{"arrow.down.circle", "4", "New from Ana Ruiz"}}));
-    const std::unique_ptr<QMenu> menu = window.main.hooks.projectMenu(projects.back());
+    const std::unique_ptr<QMenu> menu = window.main.projectMenu(projects.back().id);
     const std::optional<QImage> projectMenu =
         shootPopup("search-actions-project-menu", [&] { menu->popup(window.main.mapToGlobal(QPoint(420, 120))); });
     ASSERT_TRUE(projectMenu);
