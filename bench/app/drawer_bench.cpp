@@ -87,9 +87,9 @@ struct Drawer {
         window.resize(1480, 700);
         slot->setGeometry(0, 0, 1480, 40);
         window.show();
-        drawer->state.project = project;
+        drawer->state.setProject(project);
         reload();
-        drawer->state.laneStacks = drawer->state.stacks;
+        drawer->state.showLanes(drawer->state.stacks());
         reload();
         drawer->applyExpanded(true);
         drawer->views.blocks->setFixedSize(1440, 300);
@@ -185,7 +185,7 @@ void BM_DrawerReload(benchmark::State& state) {
         state.ResumeTiming();
     }
     const double iterations = double(state.iterations());
-    state.counters["items"] = double(bench.drawer->state.items.size());
+    state.counters["items"] = double(bench.drawer->state.items().size());
     state.counters["gui_cpu_ms"] = gui / iterations;
     state.counters["studio_cpu_ms"] = studio / iterations;
     state.counters["process_cpu_ms"] = process / iterations;

@@ -78,7 +78,7 @@ struct Area : Keys, testing::SearchWindow {
             return ids;
         });
         loadProjects();
-        testing::processEventsUntil([&] { return main.parts.drawer->state.currentStack.has_value(); });
+        testing::processEventsUntil([&] { return main.parts.drawer->state.currentStack().has_value(); });
         showShots();
     }
 
@@ -114,14 +114,15 @@ void BM_KeepKeyToNewBlockShown(benchmark::State& state) {
     Area& area = areaOf();
     Theme::setReduceMotion(true);
     DrawerController& drawer = *area.main.parts.drawer;
-    if (!drawer.state.isExpanded) area.main.drawerPane.toggle();
+    if (!drawer.state.isExpanded()) area.main.drawerPane.toggle();
     area.settle();
     std::vector<double> times;
     for (auto _ : state) {
-        const std::size_t before = drawer.state.items.size();
+        const std::size_t before = drawer.state.items().size();
         const Clock::time_point start = Clock::now();
         QTest::keyClick(&area.main, Qt::Key_E);
-        testing::processEventsUntil([&] { return drawer.state.items.size() > before && drawer.running.reloads == 0; });
+        testing::processEventsUntil(
+            [&] { return drawer.state.items().size() > before && drawer.running.reloads == 0; });
         drawer.views.blocks->repaint();
         times.push_back(milliseconds(Clock::now() - start));
         state.PauseTiming();
@@ -129,7 +130,7 @@ void BM_KeepKeyToNewBlockShown(benchmark::State& state) {
         area.grid.moveSelection(-1);
         state.ResumeTiming();
     }
-    state.counters["selects"] = double(drawer.state.items.size());
+    state.counters["selects"] = double(drawer.state.items().size());
     report(state, times);
 }
 BENCHMARK(BM_KeepKeyToNewBlockShown)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();

@@ -98,10 +98,10 @@ void DrawerController::wireBlockMoves() {
         if (self) self->moveBlocks(from, to, slot);
     };
     views.blocks->hooks.onDropShot = [self](int lane, int slot, ShotID shot, double in, double out) {
-        if (!self || lane < 0 || lane >= int(self->state.laneStacks.size())) return;
-        const Stack stack = self->state.laneStacks[std::size_t(lane)];
-        const auto found = self->state.laneItems.find(stack.id);
-        const int count = found != self->state.laneItems.end() ? int(found->second.size()) : 0;
+        if (!self || lane < 0 || lane >= int(self->state.laneStacks().size())) return;
+        const Stack stack = self->state.laneStacks()[std::size_t(lane)];
+        const auto found = self->state.laneItems().find(stack.id);
+        const int count = found != self->state.laneItems().end() ? int(found->second.size()) : 0;
         self->dropShot(stack, shot, in, out, slot, count);
     };
     connect(views.targetField, &QLineEdit::editingFinished, this, [this] { commitTarget(); });
@@ -110,15 +110,16 @@ void DrawerController::wireBlockMoves() {
 }
 
 void DrawerController::moveBlocks(StackBlocksView::Position from, StackBlocksView::Position to, int slot) {
-    const int lanes = int(state.laneStacks.size());
+    const int lanes = int(state.laneStacks().size());
     if (from.lane < 0 || from.lane >= lanes || to.lane < 0 || to.lane >= lanes) return;
-    const Stack source = state.laneStacks[std::size_t(from.lane)];
-    const Stack target = state.laneStacks[std::size_t(to.lane)];
-    const auto sourceItems = state.laneItems.find(source.id);
-    if (sourceItems == state.laneItems.end() || from.index < 0 || from.index >= int(sourceItems->second.size())) return;
+    const Stack source = state.laneStacks()[std::size_t(from.lane)];
+    const Stack target = state.laneStacks()[std::size_t(to.lane)];
+    const auto sourceItems = state.laneItems().find(source.id);
+    if (sourceItems == state.laneItems().end() || from.index < 0 || from.index >= int(sourceItems->second.size()))
+        return;
 
-    const bool movesSelection = state.currentStack && state.currentStack->id == source.id &&
-                                std::ranges::find(state.selectedIndices, from.index) != state.selectedIndices.end();
+    const bool movesSelection = state.currentStack() && state.currentStack()->id == source.id &&
+                                std::ranges::find(state.selectedIndices(), from.index) != state.selectedIndices().end();
     std::vector<RangeID> ids;
     if (movesSelection)
         for (const Item& select : state.selectedItems()) ids.push_back(select.range.id);
@@ -127,13 +128,13 @@ void DrawerController::moveBlocks(StackBlocksView::Position from, StackBlocksVie
     const int n = int(ids.size());
 
     const auto announce = [this] {
-        host_.stackChosen(state.currentStack);
+        host_.stackChosen(state.currentStack());
         showSelectedItem();
     };
     const auto failed = [this](const QString& sentence) { status(sentence); };
 
     if (source.id == target.id) {
-        const std::vector<int> counted = movesSelection ? state.selectedIndices : std::vector<int>{from.index};
+        const std::vector<int> counted = movesSelection ? state.selectedIndices() : std::vector<int>{from.index};
         const int before = int(std::ranges::count_if(counted, [slot](int index) { return index < slot; }));
         const int position = std::max(slot - before, 0);
         studio_.call(
@@ -141,7 +142,7 @@ void DrawerController::moveBlocks(StackBlocksView::Position from, StackBlocksVie
             [ids, stack = source.id, position](Studio& service) { reorderRanges(service, ids, stack, position); },
             [this, position, n, stack = source.id, announce] {
                 reload(std::nullopt, [this, position, n, stack, announce] {
-                    if (state.currentStack && state.currentStack->id == stack && !state.items.empty()) {
+                    if (state.currentStack() && state.currentStack()->id == stack && !state.items().empty()) {
                         state.selectRun(position, n);
                         refreshBlocks();
                     }
@@ -155,24 +156,15 @@ void DrawerController::moveBlocks(StackBlocksView::Position from, StackBlocksVie
     studio_.call(
         *this, [ids, to = target.id, at = to.index](Studio& service) { moveRanges(service, ids, to, at); },
         [this, target, at = to.index, n, announce] {
-            const auto chooseMoved = [this, at, n] {
-                state.selectedIndex = at;
-                state.selectedIndices.clear();
-                for (int index = at; index < at + n; ++index) state.selectedIndices.push_back(index);
-            };
-            state.currentStack = target;
-            chooseMoved();
+            state.expectStack(target);
+            state.selectMoved(at, n);
             status(n == 1 ? "moved to " + QString::fromStdString(target.name)
                           : QString("moved %1 to %2").arg(n).arg(QString::fromStdString(target.name)));
-            reload(std::nullopt, [this, target, chooseMoved, announce] {
+            reload(std::nullopt, [this, target, at, n, announce] {
                 // The reload finds the selection by the ids the source stack
                 // had at these places; the moved selects are what is meant.
-                if (state.currentStack && state.currentStack->id == target.id) {
-                    chooseMoved();
-                    const int count = int(state.items.size());
-                    std::erase_if(state.selectedIndices, [count](int index) { return index >= count; });
-                    if (state.selectedIndex && *state.selectedIndex >= count)
-                        state.selectedIndex = count == 0 ? std::nullopt : std::optional<int>(count - 1);
+                if (state.currentStack() && state.currentStack()->id == target.id) {
+                    state.selectMoved(at, n);
                     refreshBlocks();
                 }
                 announce();
@@ -183,7 +175,7 @@ void DrawerController::moveBlocks(StackBlocksView::Position from, StackBlocksVie
 
 void DrawerController::dropShot(const Stack& stack, ShotID shot, double in, double out, int slot, int count) {
     const auto land = [this, stack, slot] {
-        state.currentStack = stack;
+        state.expectStack(stack);
         reload(stack.id, [this, slot] {
             selectAndShow(slot);
             if (!views.filmstrip->cells.empty()) flashBorder(*views.filmstrip->cells.back());
@@ -204,16 +196,16 @@ void DrawerController::dropShot(const Stack& stack, ShotID shot, double in, doub
 }
 
 void DrawerController::commitTarget() {
-    if (!state.currentStack) return;
-    const QString shown = shownTarget(state.currentStack);
+    if (!state.currentStack()) return;
+    const QString shown = shownTarget(state.currentStack());
     const TypedTarget typed = typedTarget(views.targetField->text());
     // The shown text rounds the stored target down to whole seconds: left
     // as it was, it must not store the rounded value.
     const bool untouched = views.targetField->text() == shown;
     if (!untouched && typed.refused)
         views.targetField->setText(shown);
-    else if (!untouched && typed.seconds != state.currentStack->targetSeconds)
-        setTarget(*state.currentStack, typed.seconds);
+    else if (!untouched && typed.seconds != state.currentStack()->targetSeconds)
+        setTarget(*state.currentStack(), typed.seconds);
     // Giving the keyboard back ends the editing a second time.
     const QSignalBlocker quiet(views.targetField);
     refocusContent(*views.targetField);
@@ -221,7 +213,7 @@ void DrawerController::commitTarget() {
 
 void DrawerController::cancelTargetEdit() {
     const QSignalBlocker quiet(views.targetField);
-    views.targetField->setText(shownTarget(state.currentStack));
+    views.targetField->setText(shownTarget(state.currentStack()));
     refocusContent(*views.targetField);
 }
 

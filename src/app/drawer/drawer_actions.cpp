@@ -30,7 +30,7 @@ std::vector<RangeID> rangeIDsOf(const std::vector<StackItem>& selects) {
 } // namespace
 
 void DrawerController::modeChanged(int segment) {
-    state.mode = segment == 0 ? Mode::equal : Mode::proportional;
+    state.setMode(segment == 0 ? Mode::equal : Mode::proportional);
     refreshChrome();
 }
 
@@ -40,42 +40,41 @@ void DrawerController::renameSelected(std::optional<int> clickedRow) {
         const std::vector<int> chosen = views.table->selectedRows();
         if (!chosen.empty()) row = chosen.front();
     }
-    if (row && *row >= 0 && *row < int(state.stacks.size())) beginRename(*row);
+    if (row && *row >= 0 && *row < int(state.stacks().size())) beginRename(*row);
 }
 
 void DrawerController::newStack() {
-    if (!state.project) return;
-    const std::string name = "Stack " + std::to_string(state.stacks.size() + 1);
+    if (!state.project()) return;
+    const std::string name = "Stack " + std::to_string(state.stacks().size() + 1);
     studio_.call(
-        *this, [project = *state.project, name](Studio& service) { return createStack(service, project, name); },
+        *this, [project = *state.project(), name](Studio& service) { return createStack(service, project, name); },
         [this](Stack created) {
-            state.selectedIndex.reset();
-            state.selectedIndices.clear();
+            state.clearSelection();
             reload(created.id, [this] { renameCurrentStack(); });
         },
         [](const QString&) {});
 }
 
 void DrawerController::renameCurrentStack() {
-    if (!state.currentStack) return;
+    if (!state.currentStack()) return;
     const auto found =
-        std::ranges::find_if(state.stacks, [&](const Stack& stack) { return stack.id == state.currentStack->id; });
-    if (found == state.stacks.end()) return;
-    const int row = int(found - state.stacks.begin());
-    if (!state.isExpanded) host_.toggleExpanded();
+        std::ranges::find_if(state.stacks(), [&](const Stack& stack) { return stack.id == state.currentStack()->id; });
+    if (found == state.stacks().end()) return;
+    const int row = int(found - state.stacks().begin());
+    if (!state.isExpanded()) host_.toggleExpanded();
     beginRename(row);
 }
 
 void DrawerController::beginRename(int row) {
-    if (views.table->rows->rowCount() != int(state.stacks.size())) reloadTable();
+    if (views.table->rows->rowCount() != int(state.stacks().size())) reloadTable();
     if (row < 0 || row >= views.table->rows->rowCount()) return;
     const QModelIndex index = views.table->rows->index(row);
     views.table->scrollTo(index);
-    state.renaming = state.stacks[std::size_t(row)].id;
+    state.startRenaming(state.stacks()[std::size_t(row)].id);
     const QPointer<DrawerController> self(this);
     views.table->cellDelegate->onEndEditing = [self] {
         if (!self) return;
-        self->state.renaming.reset();
+        self->state.stopRenaming();
         self->refreshChrome();
     };
     views.table->edit(index);
@@ -86,14 +85,13 @@ void DrawerController::beginRename(int row) {
 }
 
 void DrawerController::selectStack(int index) {
-    if (index < 0 || index >= int(state.stacks.size())) return;
-    const Stack target = state.stacks[std::size_t(index)];
-    if (state.currentStack) {
-        if (target.id == state.currentStack->id) return;
+    if (index < 0 || index >= int(state.stacks().size())) return;
+    const Stack target = state.stacks()[std::size_t(index)];
+    if (state.currentStack()) {
+        if (target.id == state.currentStack()->id) return;
         state.rememberSelection();
     }
-    state.selectedIndex.reset();
-    state.selectedIndices.clear();
+    state.clearSelection();
     reload(target.id, [this, id = target.id] {
         if (!state.restoreSelection(id)) return;
         refreshBlocks();
@@ -102,7 +100,7 @@ void DrawerController::selectStack(int index) {
 }
 
 void DrawerController::selectAndShow(std::optional<int> lead) {
-    if (lead) select(std::min(*lead, std::max(int(state.items.size()) - 1, 0)));
+    if (lead) select(std::min(*lead, std::max(int(state.items().size()) - 1, 0)));
     showSelectedItem();
 }
 
@@ -112,7 +110,7 @@ void DrawerController::moveSelectedItems(int offset) {
     const std::vector<RangeID> ids = rangeIDsOf(state.selectedItems());
     studio_.call(
         *this,
-        [ids, stack = state.currentStack->id, target = *target](Studio& service) {
+        [ids, stack = state.currentStack()->id, target = *target](Studio& service) {
             reorderRanges(service, ids, stack, target);
         },
         [this] { reload(std::nullopt, [this] { showSelectedItem(); }); },
@@ -120,8 +118,8 @@ void DrawerController::moveSelectedItems(int offset) {
 }
 
 void DrawerController::removeSelectedItems() {
-    if (state.selectedIndices.empty()) return;
-    const std::optional<int> lead = state.selectedIndices.front();
+    if (state.selectedIndices().empty()) return;
+    const std::optional<int> lead = state.selectedIndices().front();
     const std::vector<RangeID> ids = rangeIDsOf(state.selectedItems());
     const auto after = [this, lead] { reload(std::nullopt, [this, lead] { selectAndShow(lead); }); };
     studio_.call(
@@ -144,10 +142,10 @@ void DrawerController::claimSelectedItems() {
 
 void DrawerController::moveToStack(int index) {
     const std::vector<RangeID> ids = rangeIDsOf(state.selectedItems());
-    if (ids.empty() || !state.currentStack || index < 0 || index >= int(state.stacks.size())) return;
-    const Stack target = state.stacks[std::size_t(index)];
-    if (target.id == state.currentStack->id) return;
-    const std::optional<int> lead = state.selectedIndices.front();
+    if (ids.empty() || !state.currentStack() || index < 0 || index >= int(state.stacks().size())) return;
+    const Stack target = state.stacks()[std::size_t(index)];
+    if (target.id == state.currentStack()->id) return;
+    const std::optional<int> lead = state.selectedIndices().front();
     studio_.call(
         *this, [ids, to = target.id](Studio& service) { moveRanges(service, ids, to, std::nullopt); },
         [this, lead, count = ids.size(), name = QString::fromStdString(target.name)] {
@@ -158,12 +156,12 @@ void DrawerController::moveToStack(int index) {
 }
 
 void DrawerController::previewFromSelection(int index, bool fromSelection) {
-    if (state.items.empty()) return;
-    const int start = fromSelection ? state.selectedIndex.value_or(0) : index;
-    state.previewing = true;
+    if (state.items().empty()) return;
+    const int start = fromSelection ? state.selectedIndex().value_or(0) : index;
+    state.startPreviewing();
     views.modeControl->setEnabled(false);
     refreshChrome();
-    host_.preview(state.items, start);
+    host_.preview(state.items(), start);
 }
 
 void DrawerController::goToSourceShot() {
@@ -197,11 +195,11 @@ void DrawerController::setPreviewElapsed(double seconds, int itemIndex) {
     views.progress->update();
     views.blocks->setPlayhead(seconds);
     views.timeLabel->setText(drawerTimeText(seconds, views.progress->total, true));
-    if (!state.selectedIndex || *state.selectedIndex != itemIndex) select(itemIndex);
+    if (!state.selectedIndex() || *state.selectedIndex() != itemIndex) select(itemIndex);
 }
 
 void DrawerController::endPreview() {
-    state.previewing = false;
+    state.stopPreviewing();
     views.modeControl->setEnabled(true);
     views.blocks->setPlayhead(std::nullopt);
     views.progress->elapsed = 0;
@@ -241,13 +239,13 @@ std::unique_ptr<QMenu> DrawerController::selectsMenu() {
             "shot.moreLike");
         menu->addSeparator();
     }
-    if (state.currentStack &&
-        std::ranges::any_of(state.stacks, [&](const Stack& s) { return s.id != state.currentStack->id; })) {
+    if (state.currentStack() &&
+        std::ranges::any_of(state.stacks(), [&](const Stack& s) { return s.id != state.currentStack()->id; })) {
         QMenu* move = menu->addMenu(one ? QString("Move to Stack") : "Move " + count + " to Stack");
-        for (std::size_t index = 0; index < state.stacks.size(); ++index) {
-            if (state.stacks[index].id == state.currentStack->id) continue;
+        for (std::size_t index = 0; index < state.stacks().size(); ++index) {
+            if (state.stacks()[index].id == state.currentStack()->id) continue;
             add(
-                *move, QString("%1  %2").arg(index + 1).arg(QString::fromStdString(state.stacks[index].name)),
+                *move, QString("%1  %2").arg(index + 1).arg(QString::fromStdString(state.stacks()[index].name)),
                 [index](DrawerController& d) { d.moveToStack(int(index)); }, nullptr);
         }
     }

@@ -27,7 +27,7 @@ void DrawerController::select(std::optional<int> index, BlockSelect how) {
 void DrawerController::selectInLane(StackBlocksView::Position position, BlockSelect how) {
     const DrawerState::LaneChoice choice = state.selectInLane(position.lane, position.index, how);
     if (choice == DrawerState::LaneChoice::outside) return;
-    if (choice == DrawerState::LaneChoice::otherStack) host_.stackChosen(state.currentStack);
+    if (choice == DrawerState::LaneChoice::otherStack) host_.stackChosen(state.currentStack());
     refreshChrome();
     showSelectedItem();
 }
@@ -36,17 +36,18 @@ void DrawerController::showSelectedItem() const { host_.showItem(state.selectedI
 
 void DrawerController::refreshChrome() {
     double total = 0;
-    for (const Item& select : state.items) total += select.range.range.end - select.range.range.start;
-    const QString name = state.currentStack ? QString::fromStdString(state.currentStack->name) : QString();
+    for (const Item& select : state.items()) total += select.range.range.end - select.range.range.start;
+    const QString name = state.currentStack() ? QString::fromStdString(state.currentStack()->name) : QString();
     views.stripLabel->setText(name);
     views.titleLabel->setText(name);
-    views.stripCount->setText(
-        state.currentStack ? QString("%1 · %2").arg(state.items.size()).arg(formatDuration(total).c_str()) : QString());
+    views.stripCount->setText(state.currentStack()
+                                  ? QString("%1 · %2").arg(state.items().size()).arg(formatDuration(total).c_str())
+                                  : QString());
     refreshSummaries();
     refreshBlocks();
     views.progress->total = total;
     views.progress->update();
-    const std::optional<double> target = state.currentStack ? state.currentStack->targetSeconds : std::nullopt;
+    const std::optional<double> target = state.currentStack() ? state.currentStack()->targetSeconds : std::nullopt;
     views.timeLabel->setText(drawerTimeText(views.progress->elapsed, total, target.has_value()));
     views.targetField->setText(target ? QString("Target ") + formatDuration(*target).c_str() : QString());
     views.progress->target = target;
@@ -58,22 +59,23 @@ void DrawerController::refreshChrome() {
 
 void DrawerController::refreshBlocks() {
     std::vector<StackBlocksView::Lane> lanes;
-    for (const Stack& stack : state.laneStacks) lanes.push_back(makeLane(stack));
-    const int current = state.currentStack ? state.laneIndex(state.currentStack->id).value_or(0) : 0;
+    for (const Stack& stack : state.laneStacks()) lanes.push_back(makeLane(stack));
+    const int current = state.currentStack() ? state.laneIndex(state.currentStack()->id).value_or(0) : 0;
     views.blocks->lanes = std::move(lanes);
     views.blocks->selected.clear();
-    for (int index : state.selectedIndices) views.blocks->selected.push_back({current, index});
-    views.blocks->selectedLead =
-        state.selectedIndex ? std::optional<StackBlocksView::Position>({current, *state.selectedIndex}) : std::nullopt;
+    for (int index : state.selectedIndices()) views.blocks->selected.push_back({current, index});
+    views.blocks->selectedLead = state.selectedIndex()
+                                     ? std::optional<StackBlocksView::Position>({current, *state.selectedIndex()})
+                                     : std::nullopt;
     // A preview plays through the stack's time, so its blocks show it.
-    views.blocks->mode = state.previewing ? Mode::proportional : state.mode;
+    views.blocks->mode = state.previewing() ? Mode::proportional : state.mode();
     views.blocks->lanesChanged();
     views.blocks->setPlayheadLane(current);
-    if (state.isExpanded) {
+    if (state.isExpanded()) {
         heights.drawer = heights.filled.value_or(expandedHeight());
         invalidateLayout();
     }
-    heights.blocks = drawerLanesHeight(int(state.laneStacks.size()), storedDrawerHeight());
+    heights.blocks = drawerLanesHeight(int(state.laneStacks().size()), storedDrawerHeight());
     views.blocks->setFixedHeight(heights.blocks);
 }
 
@@ -82,7 +84,7 @@ StackBlocksView::Lane DrawerController::makeLane(const Stack& stack) const {
     lane.name = QString::fromStdString(stack.name);
     if (const auto found = laneThumbnails_.find(stack.id); found != laneThumbnails_.end())
         lane.thumbnails = found->second;
-    if (const auto found = state.laneItems.find(stack.id); found != state.laneItems.end())
+    if (const auto found = state.laneItems().find(stack.id); found != state.laneItems().end())
         for (const Item& select : found->second) {
             lane.durations.push_back(select.range.range.end - select.range.range.start);
             lane.labels.push_back(QString::fromStdString(std::filesystem::path(select.clip.filename).stem().string()));
@@ -106,20 +108,20 @@ void DrawerController::refreshHints() {
 }
 
 std::optional<QRect> DrawerController::keepLandingRect() const {
-    if (!state.isExpanded) {
+    if (!state.isExpanded()) {
         if (views.filmstrip->isHidden() || views.filmstrip->cells.empty()) return std::nullopt;
         const FilmFrame& last = *views.filmstrip->cells.back();
         return QRect(last.mapTo(window(), QPoint(0, 0)), last.size());
     }
-    if (!state.currentStack) return std::nullopt;
-    const std::optional<int> lane = state.laneIndex(state.currentStack->id);
+    if (!state.currentStack()) return std::nullopt;
+    const std::optional<int> lane = state.laneIndex(state.currentStack()->id);
     if (!lane) return std::nullopt;
     return views.blocks->lastBlockFrameInWindow(*lane);
 }
 
 void DrawerController::refreshSummaries() {
     std::vector<StackID> ids;
-    for (const Stack& stack : state.stacks) ids.push_back(stack.id);
+    for (const Stack& stack : state.stacks()) ids.push_back(stack.id);
     ++running.background;
     studio_.call(
         *this,
@@ -136,9 +138,9 @@ void DrawerController::refreshSummaries() {
         },
         [this](std::unordered_map<StackID, std::pair<std::int64_t, double>> read) {
             --running.background;
-            state.summaries = std::move(read);
+            state.takeSummaries(std::move(read));
             // An open name field would go with the rows.
-            if (state.renaming) return;
+            if (state.renaming()) return;
             reloadTable();
         },
         [this](const QString&) { --running.background; });
@@ -168,7 +170,7 @@ struct DrawerController::ThumbnailLoad {
 
 void DrawerController::loadLaneThumbnails() {
     auto load = std::make_shared<ThumbnailLoad>();
-    load->captured = state.laneItems;
+    load->captured = state.laneItems();
     thumbnailLoads_.push_back(load);
     ++running.background;
     const QPointer<DrawerController> self(this);
@@ -178,7 +180,7 @@ void DrawerController::loadLaneThumbnails() {
         if (!self || !done || --done->pending > 0) return;
         --self->running.background;
         // Lanes or selects that changed meanwhile get the next load's.
-        if (rangeIDs(done->captured) == rangeIDs(self->state.laneItems)) {
+        if (rangeIDs(done->captured) == rangeIDs(self->state.laneItems())) {
             self->laneThumbnails_ = std::move(done->pictures);
             self->refreshBlocks();
             self->refreshFilmstrip();
@@ -204,13 +206,13 @@ void DrawerController::loadLaneThumbnails() {
 }
 
 void DrawerController::refreshFilmstrip() {
-    if (!state.currentStack) return views.filmstrip->show({}, 0);
+    if (!state.currentStack()) return views.filmstrip->show({}, 0);
     std::vector<std::optional<QImage>> pictures;
-    if (const auto found = laneThumbnails_.find(state.currentStack->id); found != laneThumbnails_.end())
+    if (const auto found = laneThumbnails_.find(state.currentStack()->id); found != laneThumbnails_.end())
         pictures = found->second;
     // One frame a select, also while the pictures of a reload are still on
     // their way: a kept select's frame is there to flash at once.
-    if (const auto lane = state.laneItems.find(state.currentStack->id); lane != state.laneItems.end())
+    if (const auto lane = state.laneItems().find(state.currentStack()->id); lane != state.laneItems().end())
         pictures.resize(lane->second.size());
     int earlier = 0;
     if (pictures.size() > 5) {

@@ -245,7 +245,7 @@ void DrawerController::wireViews() {
     views.blocks->hooks.onActivate = [self](StackBlocksView::Position position) {
         if (!self) return;
         self->selectInLane(position, StackBlocksView::SelectMode::replace);
-        self->previewFromSelection(self->state.selectedIndex.value_or(0), true);
+        self->previewFromSelection(self->state.selectedIndex().value_or(0), true);
     };
     views.blocks->hooks.contextMenu = [self](StackBlocksView::Position) -> std::unique_ptr<QMenu> {
         return self ? self->selectsMenu() : nullptr;
@@ -299,7 +299,7 @@ void DrawerController::setHasKeyboard(bool on) {
 }
 
 int DrawerController::expandedHeight() const {
-    return drawerOpenHeight(int(state.laneStacks.size()), storedDrawerHeight());
+    return drawerOpenHeight(int(state.laneStacks().size()), storedDrawerHeight());
 }
 
 std::optional<double> storedDrawerHeight() {
@@ -323,7 +323,7 @@ void DrawerController::invalidateLayout() {
 }
 
 void DrawerController::applyExpanded(bool expanded) {
-    state.isExpanded = expanded;
+    state.setExpanded(expanded);
     heights.drawer = expanded ? expandedHeight() : closedHeight;
     views.body->setVisible(expanded);
     views.strip->setVisible(!expanded);
@@ -342,7 +342,7 @@ void DrawerController::applyExpanded(bool expanded) {
 }
 
 void DrawerController::resize(double delta) {
-    if (!state.isExpanded) return;
+    if (!state.isExpanded()) return;
     const QWidget* frame = window();
     const double windowHeight = frame != nullptr && frame != this ? frame->frameGeometry().height() + 0.0 : 900.0;
     const double upper = std::max(windowHeight - 220, 200.0);
@@ -353,9 +353,9 @@ void DrawerController::resize(double delta) {
 }
 
 std::optional<QImage> DrawerController::blockFrame(int lane, int index, double fraction) {
-    if (lane < 0 || lane >= int(state.laneStacks.size())) return std::nullopt;
-    const auto found = state.laneItems.find(state.laneStacks[std::size_t(lane)].id);
-    if (found == state.laneItems.end() || index < 0 || index >= int(found->second.size())) return std::nullopt;
+    if (lane < 0 || lane >= int(state.laneStacks().size())) return std::nullopt;
+    const auto found = state.laneItems().find(state.laneStacks()[std::size_t(lane)].id);
+    if (found == state.laneItems().end() || index < 0 || index >= int(found->second.size())) return std::nullopt;
     const Item& select = found->second[std::size_t(index)];
     const double t = select.range.range.start + fraction * (select.range.range.end - select.range.range.start);
     const int pixels = 2 * std::max(views.blocks->height(), 64);
@@ -372,10 +372,10 @@ std::optional<QImage> DrawerController::blockFrame(int lane, int index, double f
 }
 
 std::optional<DragItem> DrawerController::dragItems(const std::vector<StackBlocksView::Position>& positions) {
-    if (positions.empty() || positions.front().lane < 0 || positions.front().lane >= int(state.laneStacks.size()))
+    if (positions.empty() || positions.front().lane < 0 || positions.front().lane >= int(state.laneStacks().size()))
         return std::nullopt;
-    const auto found = state.laneItems.find(state.laneStacks[std::size_t(positions.front().lane)].id);
-    if (found == state.laneItems.end()) return std::nullopt;
+    const auto found = state.laneItems().find(state.laneStacks()[std::size_t(positions.front().lane)].id);
+    if (found == state.laneItems().end()) return std::nullopt;
     std::vector<int> indexes;
     for (const StackBlocksView::Position& position : positions)
         if (position.index >= 0 && position.index < int(found->second.size())) indexes.push_back(position.index);
@@ -393,7 +393,7 @@ std::optional<DragItem> DrawerController::dragItems(const std::vector<StackBlock
 void DrawerController::seekProgress(double fraction) {
     const double total = views.progress->total;
     if (total <= 0) return;
-    if (state.previewing) {
+    if (state.previewing()) {
         host_.seekPreview(fraction * total);
         return;
     }

@@ -165,7 +165,7 @@ private:
     std::optional<QImage> blockFrame(int lane, int index, double fraction);
     std::optional<DragItem> dragItems(const std::vector<StackBlocksView::Position>& positions);
 
-    void reloadStacks(std::shared_ptr<ReloadNotes> notes);
+    void reloadStacks(std::shared_ptr<ReloadNotes> notes, std::vector<Stack> read);
     void reloadLanes(std::shared_ptr<ReloadNotes> notes, std::size_t lane);
     void finishReload(const std::shared_ptr<ReloadNotes>& notes);
 

@@ -26,14 +26,12 @@ void DrawerController::reload(std::optional<StackID> selecting, std::function<vo
     auto notes = std::make_shared<ReloadNotes>();
     notes->selecting = selecting;
     notes->done = std::move(done);
-    if (state.currentStack) notes->previous = state.currentStack->id;
+    if (state.currentStack()) notes->previous = state.currentStack()->id;
     for (const Item& select : state.selectedItems()) notes->selected.push_back(select.range.id);
     if (const std::optional<Item> lead = state.selectedItem()) notes->lead = lead->range.id;
 
-    if (!state.project) {
-        state.stacks.clear();
-        state.items.clear();
-        state.currentStack.reset();
+    if (!state.project()) {
+        state.dropStacks();
         refreshChrome();
         --running.reloads;
         if (notes->done) notes->done();
@@ -47,35 +45,31 @@ void DrawerController::reload(std::optional<StackID> selecting, std::function<vo
     // or another project), the first stack in the list would be one the
     // editor may not have worked in since: keeps would go where they did
     // not choose. The stack they last kept into is where they left off.
-    const bool takingUp = !selecting && !(state.currentStack && state.currentStack->projectID == *state.project);
+    const bool takingUp = !selecting && !(state.currentStack() && state.currentStack()->projectID == *state.project());
     studio_.call(
         *this,
-        [project = *state.project, takingUp](Studio& service) {
+        [project = *state.project(), takingUp](Studio& service) {
             Read read{tarnix::stacks(service, project), std::nullopt};
             if (takingUp) read.latest = emptyOnFailure([&] { return latestStack(service, project); });
             return read;
         },
-        [this, notes, project = *state.project](Read read) {
-            state.stacks = std::move(read.stacks);
+        [this, notes, project = *state.project()](Read read) {
             notes->latest = read.latest;
-            if (!state.stacks.empty()) return reloadStacks(notes);
+            if (!read.stacks.empty()) return reloadStacks(notes, std::move(read.stacks));
             // Only a project that really has no stack gets its first.
             studio_.call(
                 *this, [project](Studio& service) { return createStack(service, project, "Stack 1"); },
-                [this, notes](Stack created) {
-                    state.stacks = {std::move(created)};
-                    reloadStacks(notes);
-                },
-                [this, notes](const QString&) { reloadStacks(notes); });
+                [this, notes](Stack created) { reloadStacks(notes, {std::move(created)}); },
+                [this, notes](const QString&) { reloadStacks(notes, {}); });
         },
         // A failed read keeps the stacks and lanes the drawer had: taking it
         // for an empty project would add a stack at every failure.
-        [this, notes](const QString&) { reloadStacks(notes); });
+        [this, notes](const QString&) { reloadStacks(notes, state.stacks()); });
 }
 
-void DrawerController::reloadStacks(std::shared_ptr<ReloadNotes> notes) {
-    state.takeStacks(state.stacks, notes->selecting, notes->latest);
-    notes->lanes = state.laneStacks;
+void DrawerController::reloadStacks(std::shared_ptr<ReloadNotes> notes, std::vector<Stack> read) {
+    state.takeStacks(std::move(read), notes->selecting, notes->latest);
+    notes->lanes = state.laneStacks();
     reloadLanes(std::move(notes), 0);
 }
 
@@ -85,11 +79,11 @@ void DrawerController::reloadLanes(std::shared_ptr<ReloadNotes> notes, std::size
     studio_.call(
         *this, [id](Studio& service) { return tarnix::items(service, id); },
         [this, notes, lane, id](std::vector<Item> read) {
-            state.laneItems[id] = std::move(read);
+            state.takeLaneItems(id, std::move(read));
             reloadLanes(notes, lane + 1);
         },
         [this, notes, lane, id](const QString&) {
-            state.laneItems[id] = {};
+            state.takeLaneItems(id, {});
             reloadLanes(notes, lane + 1);
         });
 }
@@ -97,7 +91,7 @@ void DrawerController::reloadLanes(std::shared_ptr<ReloadNotes> notes, std::size
 void DrawerController::finishReload(const std::shared_ptr<ReloadNotes>& notes) {
     state.settleSelection(notes->previous, notes->selected, notes->lead);
     refreshChrome();
-    host_.stackChosen(state.currentStack);
+    host_.stackChosen(state.currentStack());
     --running.reloads;
     if (notes->done) notes->done();
 }
@@ -108,31 +102,31 @@ void DrawerController::reloadKeepingItem(std::function<void()> done) {
     reload(std::nullopt, [this, kept, done = std::move(done)] {
         if (kept) {
             const auto found =
-                std::ranges::find_if(state.items, [&](const Item& select) { return select.range.id == *kept; });
-            if (found != state.items.end()) select(int(found - state.items.begin()));
+                std::ranges::find_if(state.items(), [&](const Item& select) { return select.range.id == *kept; });
+            if (found != state.items().end()) select(int(found - state.items().begin()));
         }
         if (done) done();
     });
 }
 
 void DrawerController::switchLane(int offset) {
-    if (state.laneStacks.size() < 2 || !state.currentStack) return;
-    const std::optional<int> lane = state.laneIndex(state.currentStack->id);
+    if (state.laneStacks().size() < 2 || !state.currentStack()) return;
+    const std::optional<int> lane = state.laneIndex(state.currentStack()->id);
     if (!lane) return;
-    const int target = std::clamp(*lane + offset, 0, int(state.laneStacks.size()) - 1);
+    const int target = std::clamp(*lane + offset, 0, int(state.laneStacks().size()) - 1);
     if (target == *lane) return;
-    const Stack& stack = state.laneStacks[std::size_t(target)];
-    const auto found = state.laneItems.find(stack.id);
-    const int count = found != state.laneItems.end() ? int(found->second.size()) : 0;
-    const int index = count == 0 || !state.selectedIndex ? 0 : std::min(*state.selectedIndex, count - 1);
+    const Stack& stack = state.laneStacks()[std::size_t(target)];
+    const auto found = state.laneItems().find(stack.id);
+    const int count = found != state.laneItems().end() ? int(found->second.size()) : 0;
+    const int index = count == 0 || !state.selectedIndex() ? 0 : std::min(*state.selectedIndex(), count - 1);
     const QString name = QString::fromStdString(stack.name);
     selectInLane({target, index}, BlockSelect::replace);
     status(name);
 }
 
 void DrawerController::moveSelection(int offset, bool extending) {
-    if (state.items.empty()) return;
-    const int target = std::clamp(state.selectedIndex.value_or(-1) + offset, 0, int(state.items.size()) - 1);
+    if (state.items().empty()) return;
+    const int target = std::clamp(state.selectedIndex().value_or(-1) + offset, 0, int(state.items().size()) - 1);
     select(target, extending ? BlockSelect::extend : BlockSelect::replace);
     showSelectedItem();
 }

@@ -35,153 +35,183 @@ int drawerLanesHeight(int lanes, std::optional<double> stored) {
 }
 
 void DrawerState::select(std::optional<int> index, BlockSelect how) {
-    const bool inside = index && *index >= 0 && *index < int(items.size());
+    const bool inside = index && *index >= 0 && *index < int(items_.size());
     if (how == BlockSelect::extend && inside) return extendSelection(*index);
     if (how == BlockSelect::toggle && inside) return toggleSelection(*index);
     if (how != BlockSelect::replace) return;
     if (!inside) {
-        selectedIndex.reset();
-        selectedIndices.clear();
-        anchorIndex.reset();
+        selectedIndex_.reset();
+        selectedIndices_.clear();
+        anchorIndex_.reset();
         return;
     }
-    selectedIndex = *index;
-    selectedIndices = {*index};
-    anchorIndex = *index;
+    selectedIndex_ = *index;
+    selectedIndices_ = {*index};
+    anchorIndex_ = *index;
 }
 
 void DrawerState::extendSelection(int index) {
-    const std::optional<int> anchor = anchorIndex ? anchorIndex : selectedIndex;
+    const std::optional<int> anchor = anchorIndex_ ? anchorIndex_ : selectedIndex_;
     if (!anchor) return select(index);
-    selectedIndices.clear();
-    for (int at = std::min(index, *anchor); at <= std::max(index, *anchor); ++at) selectedIndices.push_back(at);
-    selectedIndex = index;
+    selectedIndices_.clear();
+    for (int at = std::min(index, *anchor); at <= std::max(index, *anchor); ++at) selectedIndices_.push_back(at);
+    selectedIndex_ = index;
 }
 
 void DrawerState::toggleSelection(int index) {
-    if (const auto found = std::ranges::find(selectedIndices, index); found != selectedIndices.end()) {
-        selectedIndices.erase(found);
-        if (selectedIndex == index)
-            selectedIndex = selectedIndices.empty() ? std::nullopt : std::optional<int>(selectedIndices.back());
+    if (const auto found = std::ranges::find(selectedIndices_, index); found != selectedIndices_.end()) {
+        selectedIndices_.erase(found);
+        if (selectedIndex_ == index)
+            selectedIndex_ = selectedIndices_.empty() ? std::nullopt : std::optional<int>(selectedIndices_.back());
     } else {
-        selectedIndices.push_back(index);
-        std::ranges::sort(selectedIndices);
-        selectedIndex = index;
+        selectedIndices_.push_back(index);
+        std::ranges::sort(selectedIndices_);
+        selectedIndex_ = index;
     }
-    anchorIndex = index;
+    anchorIndex_ = index;
 }
 
 DrawerState::LaneChoice DrawerState::selectInLane(int lane, int index, BlockSelect how) {
-    if (lane < 0 || lane >= int(laneStacks.size())) return LaneChoice::outside;
-    const Stack& chosen = laneStacks[std::size_t(lane)];
-    if (currentStack && currentStack->id == chosen.id) {
+    if (lane < 0 || lane >= int(laneStacks_.size())) return LaneChoice::outside;
+    const Stack& chosen = laneStacks_[std::size_t(lane)];
+    if (currentStack_ && currentStack_->id == chosen.id) {
         select(index, how);
         return LaneChoice::sameStack;
     }
-    currentStack = chosen;
-    const auto found = laneItems.find(chosen.id);
-    items = found != laneItems.end() ? found->second : std::vector<Item>{};
+    currentStack_ = chosen;
+    const auto found = laneItems_.find(chosen.id);
+    items_ = found != laneItems_.end() ? found->second : std::vector<Item>{};
     select(index);
     return LaneChoice::otherStack;
 }
 
 void DrawerState::selectRun(int first, int count) {
-    if (items.empty()) return;
-    const int last = std::min(first + count - 1, int(items.size()) - 1);
-    first = std::min(first, int(items.size()) - 1);
-    selectedIndices.clear();
-    for (int index = first; index <= last; ++index) selectedIndices.push_back(index);
-    selectedIndex = last;
-    anchorIndex = first;
+    if (items_.empty()) return;
+    const int last = std::min(first + count - 1, int(items_.size()) - 1);
+    first = std::min(first, int(items_.size()) - 1);
+    selectedIndices_.clear();
+    for (int index = first; index <= last; ++index) selectedIndices_.push_back(index);
+    selectedIndex_ = last;
+    anchorIndex_ = first;
+}
+
+void DrawerState::selectMoved(int first, int count) {
+    const int size = int(items_.size());
+    selectedIndices_.clear();
+    anchorIndex_.reset();
+    if (size == 0) return selectedIndex_.reset();
+    for (int index = first; index < first + count && index < size; ++index) selectedIndices_.push_back(index);
+    selectedIndex_ = std::min(first, size - 1);
+    if (selectedIndices_.empty()) selectedIndices_ = {*selectedIndex_};
 }
 
 std::vector<DrawerState::Item> DrawerState::selectedItems() const {
     std::vector<Item> chosen;
-    for (int index : selectedIndices)
-        if (index >= 0 && index < int(items.size())) chosen.push_back(items[std::size_t(index)]);
+    for (int index : selectedIndices_)
+        if (index >= 0 && index < int(items_.size())) chosen.push_back(items_[std::size_t(index)]);
     return chosen;
 }
 
 std::optional<DrawerState::Item> DrawerState::item(int index) const {
-    if (index < 0 || index >= int(items.size())) return std::nullopt;
-    return items[std::size_t(index)];
+    if (index < 0 || index >= int(items_.size())) return std::nullopt;
+    return items_[std::size_t(index)];
 }
 
 std::optional<DrawerState::Item> DrawerState::selectedItem() const {
-    return selectedIndex ? item(*selectedIndex) : std::nullopt;
+    return selectedIndex_ ? item(*selectedIndex_) : std::nullopt;
 }
 
 int DrawerState::itemIndexAt(double seconds) const {
     double before = 0;
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        const double duration = items[index].range.range.end - items[index].range.range.start;
+    for (std::size_t index = 0; index < items_.size(); ++index) {
+        const double duration = items_[index].range.range.end - items_[index].range.range.start;
         if (seconds < before + duration) return int(index);
         before += duration;
     }
-    return items.empty() ? 0 : int(items.size()) - 1;
+    return items_.empty() ? 0 : int(items_.size()) - 1;
 }
 
 std::optional<int> DrawerState::laneIndex(StackID stack) const {
-    const auto found = std::ranges::find_if(laneStacks, [&](const Stack& lane) { return lane.id == stack; });
-    if (found == laneStacks.end()) return std::nullopt;
-    return int(found - laneStacks.begin());
+    const auto found = std::ranges::find_if(laneStacks_, [&](const Stack& lane) { return lane.id == stack; });
+    if (found == laneStacks_.end()) return std::nullopt;
+    return int(found - laneStacks_.begin());
 }
 
 void DrawerState::rememberSelection() {
-    if (currentStack) remembered_[currentStack->id] = {selectedIndices, selectedIndex};
+    if (currentStack_) remembered_[currentStack_->id] = {selectedIndices_, selectedIndex_};
 }
 
 bool DrawerState::restoreSelection(StackID stack) {
     const auto found = remembered_.find(stack);
     if (found == remembered_.end()) return false;
-    const int count = int(items.size());
-    selectedIndices.clear();
+    const int count = int(items_.size());
+    selectedIndices_.clear();
     for (int index : found->second.indices)
-        if (index >= 0 && index < count) selectedIndices.push_back(index);
+        if (index >= 0 && index < count) selectedIndices_.push_back(index);
     const std::optional<int> lead = found->second.lead;
     if (lead && *lead >= 0 && *lead < count)
-        selectedIndex = lead;
+        selectedIndex_ = lead;
     else
-        selectedIndex = selectedIndices.empty() ? std::nullopt : std::optional<int>(selectedIndices.back());
-    anchorIndex = selectedIndices.empty() ? std::nullopt : std::optional<int>(selectedIndices.front());
+        selectedIndex_ = selectedIndices_.empty() ? std::nullopt : std::optional<int>(selectedIndices_.back());
+    anchorIndex_ = selectedIndices_.empty() ? std::nullopt : std::optional<int>(selectedIndices_.front());
     return true;
 }
 
+bool DrawerState::setProject(std::optional<ProjectID> project) {
+    if (project == project_) return false;
+    project_ = project;
+    return true;
+}
+
+void DrawerState::takeLaneItems(StackID stack, std::vector<Item> read) { laneItems_[stack] = std::move(read); }
+
+void DrawerState::dropCurrentStack() {
+    currentStack_.reset();
+    clearSelection();
+}
+
+void DrawerState::dropStacks() {
+    stacks_.clear();
+    items_.clear();
+    currentStack_.reset();
+}
+
 void DrawerState::takeStacks(std::vector<Stack> read, std::optional<StackID> selecting, std::optional<StackID> latest) {
-    stacks = std::move(read);
+    stacks_ = std::move(read);
     std::optional<StackID> wanted = latest;
     if (selecting)
         wanted = selecting;
-    else if (currentStack && !latest)
-        wanted = currentStack->id;
-    const auto chosen = std::ranges::find_if(stacks, [&](const Stack& stack) { return stack.id == wanted; });
-    currentStack = chosen != stacks.end() ? std::optional<Stack>(*chosen)
-                                          : (stacks.empty() ? std::nullopt : std::optional<Stack>(stacks.front()));
+    else if (currentStack_ && !latest)
+        wanted = currentStack_->id;
+    const auto chosen = std::ranges::find_if(stacks_, [&](const Stack& stack) { return stack.id == wanted; });
+    currentStack_ = chosen != stacks_.end() ? std::optional<Stack>(*chosen)
+                                            : (stacks_.empty() ? std::nullopt : std::optional<Stack>(stacks_.front()));
 
     std::vector<Stack> lanes;
-    for (const Stack& lane : laneStacks) {
-        const auto fresh = std::ranges::find_if(stacks, [&](const Stack& stack) { return stack.id == lane.id; });
-        if (fresh != stacks.end()) lanes.push_back(*fresh);
+    for (const Stack& lane : laneStacks_) {
+        const auto fresh = std::ranges::find_if(stacks_, [&](const Stack& stack) { return stack.id == lane.id; });
+        if (fresh != stacks_.end()) lanes.push_back(*fresh);
     }
-    if (currentStack && std::ranges::none_of(lanes, [&](const Stack& lane) { return lane.id == currentStack->id; })) {
+    if (currentStack_ && std::ranges::none_of(lanes, [&](const Stack& lane) { return lane.id == currentStack_->id; })) {
         if (selecting)
-            lanes = {*currentStack};
+            lanes = {*currentStack_};
         else
-            lanes.push_back(*currentStack);
+            lanes.push_back(*currentStack_);
     }
-    laneStacks = std::move(lanes);
-    laneItems.clear();
+    laneStacks_ = std::move(lanes);
+    laneItems_.clear();
 }
 
 void DrawerState::settleSelection(std::optional<StackID> previous, const std::vector<RangeID>& selected,
                                   std::optional<RangeID> lead) {
-    const auto lane = currentStack ? laneItems.find(currentStack->id) : laneItems.end();
-    items = lane != laneItems.end() ? lane->second : std::vector<Item>{};
+    const auto lane = currentStack_ ? laneItems_.find(currentStack_->id) : laneItems_.end();
+    items_ = lane != laneItems_.end() ? lane->second : std::vector<Item>{};
 
-    const std::optional<StackID> now = currentStack ? std::optional<StackID>(currentStack->id) : std::nullopt;
+    const std::optional<StackID> now = currentStack_ ? std::optional<StackID>(currentStack_->id) : std::nullopt;
     if (now == previous && !selected.empty()) {
         std::unordered_map<RangeID, int> places;
-        for (int index = int(items.size()) - 1; index >= 0; --index) places[items[std::size_t(index)].range.id] = index;
+        for (int index = int(items_.size()) - 1; index >= 0; --index)
+            places[items_[std::size_t(index)].range.id] = index;
         std::vector<int> found;
         for (const RangeID id : selected)
             if (const auto place = places.find(id); place != places.end()) found.push_back(place->second);
@@ -189,30 +219,30 @@ void DrawerState::settleSelection(std::optional<StackID> previous, const std::ve
         if (found.size() == selected.size()) {
             std::ranges::sort(found);
             const auto leading = lead ? places.find(*lead) : places.end();
-            selectedIndices = found;
-            selectedIndex = leading != places.end() ? leading->second : found.back();
-            anchorIndex = found.front();
+            selectedIndices_ = found;
+            selectedIndex_ = leading != places.end() ? leading->second : found.back();
+            anchorIndex_ = found.front();
         }
     }
-    const int count = int(items.size());
-    if (selectedIndex && *selectedIndex >= count)
-        selectedIndex = count == 0 ? std::nullopt : std::optional<int>(count - 1);
-    std::erase_if(selectedIndices, [count](int index) { return index < 0 || index >= count; });
-    if (!selectedIndex) {
-        selectedIndices.clear();
-    } else if (std::ranges::find(selectedIndices, *selectedIndex) == selectedIndices.end()) {
-        selectedIndices.push_back(*selectedIndex);
-        std::ranges::sort(selectedIndices);
+    const int count = int(items_.size());
+    if (selectedIndex_ && *selectedIndex_ >= count)
+        selectedIndex_ = count == 0 ? std::nullopt : std::optional<int>(count - 1);
+    std::erase_if(selectedIndices_, [count](int index) { return index < 0 || index >= count; });
+    if (!selectedIndex_) {
+        selectedIndices_.clear();
+    } else if (std::ranges::find(selectedIndices_, *selectedIndex_) == selectedIndices_.end()) {
+        selectedIndices_.push_back(*selectedIndex_);
+        std::ranges::sort(selectedIndices_);
     }
 }
 
 bool DrawerState::showLanes(std::vector<Stack> lanes) {
-    if (lanes.empty() || std::ranges::equal(lanes, laneStacks, sameStack)) return false;
-    laneStacks = std::move(lanes);
-    if (!currentStack ||
-        std::ranges::none_of(laneStacks, [&](const Stack& lane) { return lane.id == currentStack->id; })) {
-        currentStack = laneStacks.front();
-        selectedIndex.reset();
+    if (lanes.empty() || std::ranges::equal(lanes, laneStacks_, sameStack)) return false;
+    laneStacks_ = std::move(lanes);
+    if (!currentStack_ ||
+        std::ranges::none_of(laneStacks_, [&](const Stack& lane) { return lane.id == currentStack_->id; })) {
+        currentStack_ = laneStacks_.front();
+        selectedIndex_.reset();
     }
     return true;
 }
@@ -237,12 +267,12 @@ std::vector<RangeChange> DrawerState::trims(bool out, bool later,
 }
 
 std::optional<int> DrawerState::reorderTarget(int offset) const {
-    if (!currentStack || selectedIndices.empty()) return std::nullopt;
-    const int first = selectedIndices.front();
-    const int count = int(selectedIndices.size());
-    const int target = std::max(std::min(first + offset, int(items.size()) - count), 0);
+    if (!currentStack_ || selectedIndices_.empty()) return std::nullopt;
+    const int first = selectedIndices_.front();
+    const int count = int(selectedIndices_.size());
+    const int target = std::max(std::min(first + offset, int(items_.size()) - count), 0);
     bool together = true;
-    for (int at = 0; at < count; ++at) together = together && selectedIndices[std::size_t(at)] == first + at;
+    for (int at = 0; at < count; ++at) together = together && selectedIndices_[std::size_t(at)] == first + at;
     if (together && target == first) return std::nullopt;
     return target;
 }

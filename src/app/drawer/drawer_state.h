@@ -27,25 +27,39 @@ public:
     // Where a click in the lanes landed.
     enum class LaneChoice { outside, sameStack, otherStack };
 
-    std::optional<ProjectID> project;
-    std::vector<Stack> stacks;
-    std::optional<Stack> currentStack;
-    std::vector<Stack> laneStacks;
-    std::unordered_map<StackID, std::vector<Item>> laneItems;
+    std::optional<ProjectID> project() const { return project_; }
+    const std::vector<Stack>& stacks() const { return stacks_; }
+    const std::optional<Stack>& currentStack() const { return currentStack_; }
+    const std::vector<Stack>& laneStacks() const { return laneStacks_; }
+    const std::unordered_map<StackID, std::vector<Item>>& laneItems() const { return laneItems_; }
     // The current stack's selects.
-    std::vector<Item> items;
+    const std::vector<Item>& items() const { return items_; }
     // The selection's lead, every select chosen (ascending) and the select
     // an extension reaches from.
-    std::optional<int> selectedIndex;
-    std::vector<int> selectedIndices;
-    std::optional<int> anchorIndex;
-    bool isExpanded = false;
-    BlockMode mode = BlockMode::proportional;
-    bool previewing = false;
+    std::optional<int> selectedIndex() const { return selectedIndex_; }
+    const std::vector<int>& selectedIndices() const { return selectedIndices_; }
+    std::optional<int> anchorIndex() const { return anchorIndex_; }
+    bool isExpanded() const { return isExpanded_; }
+    BlockMode mode() const { return mode_; }
+    // A stack preview plays the current stack's selects.
+    bool previewing() const { return previewing_; }
     // Per stack: its number of selects and their seconds.
-    std::unordered_map<StackID, std::pair<std::int64_t, double>> summaries;
+    const std::unordered_map<StackID, std::pair<std::int64_t, double>>& summaries() const { return summaries_; }
     // The stack whose name is being edited in the stack list.
-    std::optional<StackID> renaming;
+    std::optional<StackID> renaming() const { return renaming_; }
+
+    // The project whose stacks the next reload reads; answers whether it is
+    // another than the one the drawer had.
+    bool setProject(std::optional<ProjectID> project);
+    void setExpanded(bool expanded) { isExpanded_ = expanded; }
+    void setMode(BlockMode mode) { mode_ = mode; }
+    void startPreviewing() { previewing_ = true; }
+    void stopPreviewing() { previewing_ = false; }
+    void startRenaming(StackID stack) { renaming_ = stack; }
+    void stopRenaming() { renaming_.reset(); }
+    void takeSummaries(std::unordered_map<StackID, std::pair<std::int64_t, double>> read) {
+        summaries_ = std::move(read);
+    }
 
     // Chooses the select at `index` of the current stack as `how` says; a
     // place outside the selects clears the selection when it replaces it,
@@ -54,9 +68,14 @@ public:
     // A click on a block: in the current stack's lane, as `how` says; in
     // another lane, that stack becomes current with the block chosen alone.
     LaneChoice selectInLane(int lane, int index, BlockSelect how);
+    // Nothing chosen: no lead, no selects and nothing to extend from.
+    void clearSelection() { select(std::nullopt); }
     // `count` selects from `first` on, cut to the selects there are; the
     // last is the lead.
     void selectRun(int first, int count);
+    // The selects just moved to `first` on, the first of them the lead,
+    // none past the selects there are and the lead always among them.
+    void selectMoved(int first, int count);
     std::vector<Item> selectedItems() const;
     std::optional<Item> item(int index) const;
     std::optional<Item> selectedItem() const;
@@ -78,6 +97,15 @@ public:
     void takeStacks(std::vector<Stack> read, std::optional<StackID> selecting, std::optional<StackID> latest);
     void settleSelection(std::optional<StackID> previous, const std::vector<RangeID>& selected,
                          std::optional<RangeID> lead);
+    // A lane's selects as read; the current ones follow at settling.
+    void takeLaneItems(StackID stack, std::vector<Item> read);
+    // The stack the next reload shows; its selects come with that reload.
+    void expectStack(const Stack& stack) { currentStack_ = stack; }
+    // The stack deleted or gone: none is current and nothing is chosen, until
+    // the next reload finds one.
+    void dropCurrentStack();
+    // Without a project: no stacks, no selects, no current stack.
+    void dropStacks();
     // The stacks chosen in the stack list become the lanes; answers false
     // when they are the lanes already or none.
     bool showLanes(std::vector<Stack> lanes);
@@ -97,6 +125,20 @@ private:
     void extendSelection(int index);
     void toggleSelection(int index);
 
+    std::optional<ProjectID> project_;
+    std::vector<Stack> stacks_;
+    std::optional<Stack> currentStack_;
+    std::vector<Stack> laneStacks_;
+    std::unordered_map<StackID, std::vector<Item>> laneItems_;
+    std::vector<Item> items_;
+    std::optional<int> selectedIndex_;
+    std::vector<int> selectedIndices_;
+    std::optional<int> anchorIndex_;
+    bool isExpanded_ = false;
+    BlockMode mode_ = BlockMode::proportional;
+    bool previewing_ = false;
+    std::unordered_map<StackID, std::pair<std::int64_t, double>> summaries_;
+    std::optional<StackID> renaming_;
     std::unordered_map<StackID, Remembered> remembered_;
 };
 

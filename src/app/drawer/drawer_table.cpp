@@ -9,20 +9,21 @@ namespace tarnix {
 
 void DrawerController::reloadTable() {
     std::vector<StackCell> cells;
-    for (std::size_t row = 0; row < state.stacks.size(); ++row) {
-        const Stack& stack = state.stacks[row];
-        const auto summary = state.summaries.find(stack.id);
+    for (std::size_t row = 0; row < state.stacks().size(); ++row) {
+        const Stack& stack = state.stacks()[row];
+        const auto summary = state.summaries().find(stack.id);
         const auto [count, seconds] =
-            summary != state.summaries.end() ? summary->second : std::pair<std::int64_t, double>{};
+            summary != state.summaries().end() ? summary->second : std::pair<std::int64_t, double>{};
         cells.push_back(StackCell::configure(stack, count, seconds, int(row) + 1));
     }
     views.table->rows->reset(std::move(cells),
-                             state.currentStack ? std::optional<StackID>(state.currentStack->id) : std::nullopt);
+                             state.currentStack() ? std::optional<StackID>(state.currentStack()->id) : std::nullopt);
     // The lanes' rows are selected again, the current one bearing its bar.
     std::vector<int> rows;
-    for (const Stack& lane : state.laneStacks) {
-        const auto found = std::ranges::find_if(state.stacks, [&](const Stack& stack) { return stack.id == lane.id; });
-        if (found != state.stacks.end()) rows.push_back(int(found - state.stacks.begin()));
+    for (const Stack& lane : state.laneStacks()) {
+        const auto found =
+            std::ranges::find_if(state.stacks(), [&](const Stack& stack) { return stack.id == lane.id; });
+        if (found != state.stacks().end()) rows.push_back(int(found - state.stacks().begin()));
     }
     if (!rows.empty() && rows != views.table->selectedRows()) views.table->selectRows(rows);
 }
@@ -30,9 +31,9 @@ void DrawerController::reloadTable() {
 void DrawerController::tableSelectionChanged() {
     std::vector<Stack> lanes;
     for (int row : views.table->selectedRows())
-        if (row >= 0 && row < int(state.stacks.size())) lanes.push_back(state.stacks[std::size_t(row)]);
+        if (row >= 0 && row < int(state.stacks().size())) lanes.push_back(state.stacks()[std::size_t(row)]);
     if (!state.showLanes(std::move(lanes))) return;
-    views.table->rows->setCurrent(state.currentStack->id);
+    views.table->rows->setCurrent(state.currentStack()->id);
     reload();
 }
 

@@ -79,7 +79,7 @@ ExportSheet::ExportSheet(StudioLink& studio, DrawerController& drawer, DrawerHos
 
 bool ExportSheet::answers(std::string_view selector) const { return selector == "exportStack"; }
 
-bool ExportSheet::validate(std::string_view, QAction&) { return drawer_.state.currentStack.has_value(); }
+bool ExportSheet::validate(std::string_view, QAction&) { return drawer_.state.currentStack().has_value(); }
 
 void ExportSheet::perform(std::string_view, QAction&) { exportStack(); }
 
@@ -97,10 +97,10 @@ QString ExportSheet::fileName(ExportFormat format, bool allStacks) const {
 }
 
 void ExportSheet::exportStack() {
-    if (!drawer_.state.currentStack || (sheet && sheet->accessory)) return;
+    if (!drawer_.state.currentStack() || (sheet && sheet->accessory)) return;
     const std::unique_ptr<QSettings> defaults = userDefaults();
     Choices choices;
-    choices.stack = *drawer_.state.currentStack;
+    choices.stack = *drawer_.state.currentStack();
 
     auto* row = new QWidget;
     choices.accessory = row;
@@ -117,7 +117,7 @@ void ExportSheet::exportStack() {
 
     choices.scope = new QComboBox(row);
     choices.scope->addItem("This Stack");
-    const std::size_t stackCount = drawer_.state.stacks.size();
+    const std::size_t stackCount = drawer_.state.stacks().size();
     if (stackCount >= 2) {
         choices.scope->addItem(QString("All %1 Stacks").arg(stackCount));
         if (storedBool(defaults->value("exportAllStacks")).value_or(false)) choices.scope->setCurrentIndex(1);
@@ -212,7 +212,7 @@ void ExportSheet::finishExportSheet(const std::optional<QStringList>& paths) {
 
     std::vector<StackID> stacks;
     if (allStacks)
-        for (const Stack& stack : drawer_.state.stacks) stacks.push_back(stack.id);
+        for (const Stack& stack : drawer_.state.stacks()) stacks.push_back(stack.id);
     else
         stacks.push_back(choices.stack.id);
 

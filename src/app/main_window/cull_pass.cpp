@@ -90,14 +90,14 @@ void CullPassFlow::startCullPass() {
     }
     if (allSeen) main.showStatus("Every shot here has been culled. Select one to go through them again.");
     DrawerController* drawer = main.parts.drawer;
-    if (drawer != nullptr && !drawer->state.currentStack) main.showStatus(keepNeedsStack());
+    if (drawer != nullptr && !drawer->state.currentStack()) main.showStatus(keepNeedsStack());
 
     // The viewer fills the window; the drawer shuts to its strip.
     if (main.maximize.panel) main.maximize.restore();
     if (drawer != nullptr) {
-        main.maximize.restoreDrawerExpanded = drawer->state.isExpanded;
+        main.maximize.restoreDrawerExpanded = drawer->state.isExpanded();
         main.maximize.restoreDrawerHeight = drawer->heights.drawer;
-        if (drawer->state.isExpanded) drawer->applyExpanded(false);
+        if (drawer->state.isExpanded()) drawer->applyExpanded(false);
         drawer->invalidateLayout();
     }
     main.parts.browseBox->hide();
@@ -152,7 +152,7 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
     if (!cullPass || viewer == nullptr || !viewer->state.current) return;
     const ShotResult shown = *viewer->state.current;
     DrawerController* drawer = main.parts.drawer;
-    const std::optional<Stack> stack = drawer != nullptr ? drawer->state.currentStack : std::nullopt;
+    const std::optional<Stack> stack = drawer != nullptr ? drawer->state.currentStack() : std::nullopt;
     std::optional<TimeRange> range;
     if (decision == CullDecision::keep) {
         if (!stack) return main.showStatus(keepNeedsStack());
@@ -254,8 +254,8 @@ void CullPassFlow::refreshCullPassBar() {
 
 QString CullPassFlow::cullPassHint() const {
     QString hint = boundChordText("stack.add", KeyContext::grid, "E") + " keep";
-    if (main.parts.drawer != nullptr && main.parts.drawer->state.currentStack)
-        hint += " to " + QString::fromStdString(main.parts.drawer->state.currentStack->name);
+    if (main.parts.drawer != nullptr && main.parts.drawer->state.currentStack())
+        hint += " to " + QString::fromStdString(main.parts.drawer->state.currentStack()->name);
     return hint + " · " + boundChordText("shot.reject", KeyContext::grid, "X") + " reject · ↓ skip · ↑ back";
 }
 

@@ -82,7 +82,7 @@ private:
 void routeStackKeys(MainViewController& main, DrawerController* drawer) {
     const auto onDrawer = [&main, drawer](std::function<void(DrawerController&, const KeyChord&)> run) {
         return [&main, drawer, run = std::move(run)](const KeyChord& chord, const QKeyEvent&) {
-            if (!drawer->state.isExpanded || main.state().focus != MainViewController::Focus::stack) return false;
+            if (!drawer->state.isExpanded() || main.state().focus != MainViewController::Focus::stack) return false;
             run(*drawer, chord);
             return true;
         };
@@ -110,7 +110,7 @@ void routeStackKeys(MainViewController& main, DrawerController* drawer) {
     // The drawer's select while it has the keys and one is chosen, else
     // the select the viewer shows.
     main.keys.setActionHandler("stack.revealSource", [&main, drawer](const KeyChord&, const QKeyEvent&) {
-        if (drawer->state.isExpanded && main.state().focus == MainViewController::Focus::stack &&
+        if (drawer->state.isExpanded() && main.state().focus == MainViewController::Focus::stack &&
             drawer->state.selectedItem())
             drawer->goToSourceShot();
         else if (main.parts.viewer != nullptr)
@@ -147,7 +147,7 @@ void installDrawer(MainViewController& main) {
 
     main.hooks.stackNames = [drawer] {
         std::vector<QString> names;
-        for (const Stack& stack : drawer->state.stacks) names.push_back(QString::fromStdString(stack.name));
+        for (const Stack& stack : drawer->state.stacks()) names.push_back(QString::fromStdString(stack.name));
         return names;
     };
 
@@ -158,8 +158,7 @@ void drawerFollowsProject(MainViewController& main) {
     if (main.parts.drawer == nullptr) return;
     const std::optional<ProjectID> project =
         main.projects.current ? std::optional<ProjectID>(main.projects.current->id) : std::nullopt;
-    if (project == main.parts.drawer->state.project) return;
-    main.parts.drawer->state.project = project;
+    if (!main.parts.drawer->state.setProject(project)) return;
     main.parts.drawer->reload();
 }
 

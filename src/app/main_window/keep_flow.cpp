@@ -65,8 +65,8 @@ void KeepFlow::wire() {
 
     ResultActions::Drawer& keep = main.flows.actions->drawer;
     const QPointer<DrawerController> alive(drawer);
-    keep.selectedIndex = [alive] { return alive ? alive->state.selectedIndex : std::nullopt; };
-    keep.currentStack = [alive] { return alive ? alive->state.currentStack : std::nullopt; };
+    keep.selectedIndex = [alive] { return alive ? alive->state.selectedIndex() : std::nullopt; };
+    keep.currentStack = [alive] { return alive ? alive->state.currentStack() : std::nullopt; };
     keep.item = [alive](int index) -> std::optional<Shot> {
         if (!alive) return std::nullopt;
         const std::optional<StackItem> found = alive->state.item(index);
@@ -112,14 +112,14 @@ void KeepFlow::toggleDrawer() {
 void KeepFlow::newStack() {
     DrawerController* drawer = main.parts.drawer;
     if (drawer == nullptr) return;
-    if (!drawer->state.isExpanded) toggleDrawer();
-    if (drawer->state.project) drawer->newStack();
+    if (!drawer->state.isExpanded()) toggleDrawer();
+    if (drawer->state.project()) drawer->newStack();
 }
 
 void KeepFlow::deleteStack() {
     DrawerController* drawer = main.parts.drawer;
-    if (drawer == nullptr || !drawer->state.currentStack) return;
-    const Stack stack = *drawer->state.currentStack;
+    if (drawer == nullptr || !drawer->state.currentStack()) return;
+    const Stack stack = *drawer->state.currentStack();
     const QPointer<DrawerController> alive(drawer);
     const auto report = [this, alive](const QString& text) {
         if (alive) main.showStatus(text);
@@ -128,9 +128,7 @@ void KeepFlow::deleteStack() {
         receiver_, [id = stack.id](Studio& studio) { tarnix::deleteStack(studio, id); },
         [alive, report, name = QString::fromStdString(stack.name)] {
             if (!alive) return;
-            alive->state.currentStack.reset();
-            alive->state.selectedIndex.reset();
-            alive->state.selectedIndices.clear();
+            alive->state.dropCurrentStack();
             alive->reload(std::nullopt, [report, name] { report("Deleted " + name); });
         },
         report);
@@ -146,7 +144,7 @@ void KeepFlow::makeStacksFromMenu() {
 void KeepFlow::chooseStack(int number) {
     DrawerController* drawer = main.parts.drawer;
     if (drawer == nullptr) return;
-    if (!drawer->state.isExpanded) toggleDrawer();
+    if (!drawer->state.isExpanded()) toggleDrawer();
     drawer->selectStack(number - 1);
 }
 
@@ -166,7 +164,7 @@ void KeepFlow::deleteSelection() {
 
 bool KeepFlow::canDeleteSelection() const {
     if (main.state().focus == MainViewController::Focus::stack && main.drawerPane.expanded())
-        return !main.parts.drawer->state.selectedIndices.empty();
+        return !main.parts.drawer->state.selectedIndices().empty();
     if (!main.state().storyMode) return main.parts.grid != nullptr && main.parts.grid->selectedResult().has_value();
     return main.flows.coverageFlow != nullptr;
 }
@@ -226,8 +224,8 @@ bool KeepFlow::answers(std::string_view selector) const {
 
 bool KeepFlow::validate(std::string_view selector, QAction&) {
     if (selector == "deleteStack")
-        return main.parts.drawer != nullptr && main.parts.drawer->state.currentStack.has_value();
-    if (selector == "newStack") return main.parts.drawer != nullptr && main.parts.drawer->state.project.has_value();
+        return main.parts.drawer != nullptr && main.parts.drawer->state.currentStack().has_value();
+    if (selector == "newStack") return main.parts.drawer != nullptr && main.parts.drawer->state.project().has_value();
     if (selector == "delete") return canDeleteSelection();
     return true;
 }

@@ -387,8 +387,8 @@ void MainViewController::setResultUnit(ResultUnit unit) {
 void MainViewController::setFocus(Focus focus) {
     if (focus == state_.focus) return;
     state_.focus = focus;
-    if (focus == Focus::stack && parts.drawer != nullptr && !parts.drawer->state.selectedIndex &&
-        !parts.drawer->state.items.empty())
+    if (focus == Focus::stack && parts.drawer != nullptr && !parts.drawer->state.selectedIndex() &&
+        !parts.drawer->state.items().empty())
         parts.drawer->select(0);
     syncKeyboardFocus();
 }

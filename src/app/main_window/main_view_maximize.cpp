@@ -40,7 +40,7 @@ void MainViewMaximize::toggle() {
     case Panel::drawer:
         if (main_.parts.split != nullptr) main_.parts.split->hide();
         if (main_.parts.drawer != nullptr) {
-            if (!main_.parts.drawer->state.isExpanded) main_.parts.drawer->applyExpanded(true);
+            if (!main_.parts.drawer->state.isExpanded()) main_.parts.drawer->applyExpanded(true);
             const QWidget* top = main_.window();
             main_.parts.drawer->heights.filled =
                 top != &main_ ? top->frameGeometry().height() - roomAboveDrawer : heightWithoutWindow;
@@ -65,7 +65,7 @@ void MainViewMaximize::restore() {
             main_.parts.drawer->invalidateLayout();
             main_.parts.drawer->refreshBlocks();
         }
-        if (main_.parts.drawer->state.isExpanded != restoreDrawerExpanded)
+        if (main_.parts.drawer->state.isExpanded() != restoreDrawerExpanded)
             main_.parts.drawer->applyExpanded(restoreDrawerExpanded);
         if (main_.parts.drawer->views.trailingLabel->status().startsWith(hintStart))
             main_.parts.drawer->views.trailingLabel->setStatus({});

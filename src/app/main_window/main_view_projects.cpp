@@ -197,7 +197,7 @@ void MainViewProjects::refresh(std::function<void()> then) {
             setCurrent(read.current);
             // The drawer follows below, with one reload: two at once would
             // each give an empty project its first stack.
-            if (main_.parts.drawer != nullptr) main_.parts.drawer->state.project = idOf(current);
+            if (main_.parts.drawer != nullptr) main_.parts.drawer->state.setProject(idOf(current));
             set(std::move(read.projects));
             if (main_.flows.scope)
                 main_.flows.scope->update(all(), std::move(read.summaries), std::move(read.facts),

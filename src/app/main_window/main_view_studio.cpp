@@ -31,7 +31,7 @@ void MainViewController::runSearch(bool force) {
 void MainViewController::refreshStacked() {
     if (parts.drawer == nullptr || parts.grid == nullptr) return;
     std::vector<StackID> stacks;
-    for (const Stack& stack : parts.drawer->state.stacks) stacks.push_back(stack.id);
+    for (const Stack& stack : parts.drawer->state.stacks()) stacks.push_back(stack.id);
     studio.call(
         *parts.grid,
         [stacks](Studio& service) {
@@ -121,7 +121,7 @@ void MainViewController::stacksChanged() {
         ViewerController* shown = self->parts.viewer;
         if (shown == nullptr || !shown->state.shownItem) return;
         const std::shared_ptr<const StackItem> item = shown->state.shownItem;
-        for (const StackItem& fresh : self->parts.drawer->state.items)
+        for (const StackItem& fresh : self->parts.drawer->state.items())
             if (fresh.range.id == item->range.id) {
                 if (!(fresh.range.range == item->range.range))
                     shown->showStackItem(fresh.range, fresh.clip, fresh.shot);

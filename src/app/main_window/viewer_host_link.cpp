@@ -115,7 +115,7 @@ void ViewerHostLink::trimShown(RangeID range, double in, double out) {
     if (drawer == nullptr) return;
     const auto showAgain = [&main = main_, drawer, range] {
         drawer->reloadKeepingItem([&main, drawer, range] {
-            for (const StackItem& item : drawer->state.items)
+            for (const StackItem& item : drawer->state.items())
                 if (item.range.id == range && main.parts.viewer != nullptr)
                     return main.parts.viewer->showStackItem(item.range, item.clip, item.shot);
         });

@@ -48,7 +48,7 @@ struct CullScene : KeepWindow {
         else
             // The drawer makes "Stack 1" for a project without stacks; a
             // project whose stacks were all deleted has none current.
-            main.parts.drawer->state.currentStack.reset();
+            main.parts.drawer->state.dropCurrentStack();
         main.setFocus(MainViewController::Focus::grid);
     }
 
@@ -116,7 +116,7 @@ TEST(CullPass, EKeepsXRejectsWithTheTakesDownSkipsPastSeenAndUpGoesBack) {
     ASSERT_TRUE(processEventsUntil(
         [&] { return !drawer.views.filmstrip->cells.empty() && drawer.views.filmstrip->cells.back()->flash; }));
     window.answered(1);
-    const std::vector<Range> kept = window.rangesOf(window.main.parts.drawer->state.currentStack->id);
+    const std::vector<Range> kept = window.rangesOf(window.main.parts.drawer->state.currentStack()->id);
     ASSERT_EQ(kept.size(), 1U);
     EXPECT_EQ(kept[0].shotID, window.shots[0]);
     EXPECT_DOUBLE_EQ(kept[0].range.start, 0.25);

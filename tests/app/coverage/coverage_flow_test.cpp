@@ -342,11 +342,11 @@ TEST(CoverageFlow, MakingStacksShowsTheFirstStackMadeInTheDrawer) {
     ASSERT_GE(row, 0);
     ASSERT_FALSE(std::get<MomentCoverage>(story.view.state.rows[std::size_t(row)]).picks.empty());
     // The drawer shows the project, as the window's refresh has it.
-    story.main.parts.drawer->state.project = story.project;
+    story.main.parts.drawer->state.setProject(story.project);
     story.main.parts.drawer->reload();
     story.quiet();
-    ASSERT_TRUE(story.main.parts.drawer->state.currentStack);
-    const StackID before = story.main.parts.drawer->state.currentStack->id;
+    ASSERT_TRUE(story.main.parts.drawer->state.currentStack());
+    const StackID before = story.main.parts.drawer->state.currentStack()->id;
 
     story.select({row});
     ASSERT_TRUE(testing::processEventsUntil([&] { return !story.main.parts.queryField->text().isEmpty(); }));
@@ -364,8 +364,8 @@ TEST(CoverageFlow, MakingStacksShowsTheFirstStackMadeInTheDrawer) {
     EXPECT_GT(picked, 0);
     EXPECT_EQ(story.status(), QString::fromStdString(MakeStacksReport::summary({*selects}, picked, 0)));
     ASSERT_TRUE(testing::processEventsUntil([&] {
-        return story.main.parts.drawer->state.currentStack &&
-               story.main.parts.drawer->state.currentStack->id == selects->id;
+        return story.main.parts.drawer->state.currentStack() &&
+               story.main.parts.drawer->state.currentStack()->id == selects->id;
     }));
     EXPECT_NE(selects->id, before);
 }

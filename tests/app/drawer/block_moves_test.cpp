@@ -54,10 +54,11 @@ struct Lanes : DrawerStudio {
         stacksChosen.clear();
         itemsShown = 0;
         reload(lanes.front());
-        drawer->state.laneStacks.clear();
+        std::vector<Stack> shown;
         for (const StackID lane : lanes)
             for (const Stack& stack : stacksNow())
-                if (stack.id == lane) drawer->state.laneStacks.push_back(stack);
+                if (stack.id == lane) shown.push_back(stack);
+        drawer->state.showLanes(shown);
         reload(lanes.front());
         open();
         window.activateWindow();
@@ -106,8 +107,8 @@ TEST(BlockMoves, DraggingAlongALaneReordersAndSelectsWhatMoved) {
         for (int index : c.order) order.push_back(ids[std::size_t(index)]);
         EXPECT_EQ(idsOf(studio.rangesOf(stack)), order) << c.what;
         EXPECT_EQ(studio.selection(), c.selection) << c.what;
-        EXPECT_EQ(drawer.state.selectedIndex, c.lead) << c.what;
-        EXPECT_EQ(drawer.state.anchorIndex, c.selection.front()) << c.what;
+        EXPECT_EQ(drawer.state.selectedIndex(), c.lead) << c.what;
+        EXPECT_EQ(drawer.state.anchorIndex(), c.selection.front()) << c.what;
         EXPECT_EQ(blocks.selectedLead, (Position{0, c.lead})) << c.what;
         EXPECT_EQ(studio.commandsRun("reorder_stack"), 1) << c.what;
     }
@@ -163,12 +164,12 @@ TEST(BlockMoves, DraggingToAnotherLaneMovesThereAndSaysSo) {
         std::vector<RangeID> expected = there;
         expected.insert(expected.begin() + c.slot, moved.begin(), moved.end());
         EXPECT_EQ(idsOf(studio.rangesOf(interviews)), expected) << c.what;
-        ASSERT_TRUE(drawer.state.currentStack);
-        EXPECT_EQ(drawer.state.currentStack->id, interviews) << c.what;
+        ASSERT_TRUE(drawer.state.currentStack());
+        EXPECT_EQ(drawer.state.currentStack()->id, interviews) << c.what;
         ASSERT_TRUE(studio.stacksChosen.back());
         EXPECT_EQ(studio.stacksChosen.back()->id, interviews) << c.what;
         EXPECT_EQ(studio.selection(), c.selection) << c.what;
-        EXPECT_EQ(drawer.state.selectedIndex, c.slot) << c.what;
+        EXPECT_EQ(drawer.state.selectedIndex(), c.slot) << c.what;
         EXPECT_EQ(blocks.selectedLead, (Position{1, c.slot})) << c.what;
     }
 }
@@ -190,7 +191,7 @@ TEST(BlockMoves, AMoveTheStudioRefusesSaysWhyAndChangesNothing) {
     studio.settle();
     EXPECT_NE(studio.said.front().left(5), "moved");
     EXPECT_EQ(idsOf(studio.rangesOf(selects)), ids);
-    EXPECT_EQ(drawer.state.currentStack->id, selects);
+    EXPECT_EQ(drawer.state.currentStack()->id, selects);
     EXPECT_EQ(studio.selection(), std::vector<int>{2});
     EXPECT_EQ(studio.itemsShown, shown);
 }
@@ -222,7 +223,7 @@ TEST(BlockDrops, ADroppedShotLandsAtItsSlotAndIsSelected) {
         EXPECT_EQ(now[std::size_t(c.index)].shotID, dropped) << c.what;
         EXPECT_EQ(now[std::size_t(c.index)].range, (TimeRange{3, 7.5})) << c.what;
         EXPECT_EQ(studio.commandsRun("reorder_stack"), c.reorders) << c.what;
-        EXPECT_EQ(studio.drawer->state.currentStack->id, into) << c.what;
+        EXPECT_EQ(studio.drawer->state.currentStack()->id, into) << c.what;
         EXPECT_EQ(studio.selection(), std::vector<int>{c.index}) << c.what;
     }
 }
@@ -301,7 +302,7 @@ TEST(StackTarget, TypedTextAndReturnStoreWhatItSays) {
         studio.settle();
         EXPECT_EQ(studio.commandsRun("set_stack_target") - before, c.stored ? 1 : 0) << what;
         EXPECT_EQ(targetOf(studio, stack), c.after) << what;
-        EXPECT_EQ(studio.drawer->state.currentStack->targetSeconds, c.after) << what;
+        EXPECT_EQ(studio.drawer->state.currentStack()->targetSeconds, c.after) << what;
         EXPECT_FALSE(field.hasFocus()) << what;
         if (c.typed && typedTarget(c.typed).refused) {
             EXPECT_EQ(field.text(), c.before ? QString("Target ") + formatDuration(*c.before).c_str() : QString())

@@ -129,7 +129,7 @@ TEST(DrawerActions, ClaimMoveAndRemoveSayWhatTheyDid) {
     settleAfter(studio, [&] { drawer.moveToStack(1); });
     EXPECT_EQ(said.back(), "moved 3 to Interviews");
     EXPECT_EQ(studio.rangesOf(interviews).size(), 3u);
-    EXPECT_EQ(drawer.state.selectedIndex, 1);
+    EXPECT_EQ(drawer.state.selectedIndex(), 1);
     // The current stack is no place to move to.
     drawer.moveToStack(0);
     studio.settle();
@@ -138,13 +138,13 @@ TEST(DrawerActions, ClaimMoveAndRemoveSayWhatTheyDid) {
     // Removing the last select selects the new last.
     drawer.select(2);
     settleAfter(studio, [&] { drawer.removeSelectedItems(); });
-    EXPECT_EQ(drawer.state.items.size(), 2u);
-    EXPECT_EQ(drawer.state.selectedIndex, 1);
+    EXPECT_EQ(drawer.state.items().size(), 2u);
+    EXPECT_EQ(drawer.state.selectedIndex(), 1);
     drawer.select(0);
     drawer.select(1, BlockSelect::extend);
     settleAfter(studio, [&] { drawer.removeSelectedItems(); });
-    EXPECT_TRUE(drawer.state.items.empty());
-    EXPECT_FALSE(drawer.state.selectedIndex);
+    EXPECT_TRUE(drawer.state.items().empty());
+    EXPECT_FALSE(drawer.state.selectedIndex());
 }
 
 TEST(DrawerActions, TheSelectsMenuFollowsTheSelection) {
@@ -238,13 +238,13 @@ TEST(DrawerChrome, PreviewReportsMoveTheTimeAndTheSelectionNotTheBlocks) {
     for (int tick = 0; tick < 30; ++tick) drawer.setPreviewElapsed(12 + tick * 0.01, 1);
     QApplication::processEvents();
     EXPECT_EQ(drawer.views.timeLabel->text(), "0:12 / 1:05 ·");
-    EXPECT_EQ(drawer.state.selectedIndex, 1);
+    EXPECT_EQ(drawer.state.selectedIndex(), 1);
     EXPECT_EQ(drawer.views.blocks->drawCount, drawn);
     EXPECT_FALSE(drawer.views.blocks->playheadLayer->isHidden());
     // The progress bar and the selection follow the playing select.
     EXPECT_DOUBLE_EQ(drawer.views.progress->elapsed, 12.29);
     drawer.setPreviewElapsed(50, 2);
-    EXPECT_EQ(drawer.state.selectedIndex, 2);
+    EXPECT_EQ(drawer.state.selectedIndex(), 2);
 }
 
 } // namespace

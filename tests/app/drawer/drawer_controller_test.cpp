@@ -21,7 +21,7 @@ TEST(DrawerController, StartsAsAClosedStripWithProportionalBlocks) {
     DrawerStudio studio;
     DrawerController& drawer = *studio.drawer;
     EXPECT_EQ(drawer.height(), 40);
-    EXPECT_FALSE(drawer.state.isExpanded);
+    EXPECT_FALSE(drawer.state.isExpanded());
     EXPECT_TRUE(drawer.views.body->isHidden());
     EXPECT_FALSE(drawer.views.strip->isHidden());
     EXPECT_EQ(drawer.views.modeControl->selectedSegment(), 1);
@@ -78,9 +78,10 @@ TEST(DrawerController, OpenHeightFollowsLanesOrTheStoredHeight) {
             storeDrawerHeight(*c.stored);
         else
             userDefaults()->remove("drawerHeight");
-        drawer.state.laneStacks.clear();
+        std::vector<Stack> lanes;
         for (int lane = 0; lane < c.lanes; ++lane)
-            drawer.state.laneStacks.push_back(Stack{StackID{lane + 1}, {}, "S", 0, std::nullopt, std::nullopt});
+            lanes.push_back(Stack{StackID{lane + 1}, {}, "S", 0, std::nullopt, std::nullopt});
+        drawer.state.showLanes(lanes);
         drawer.applyExpanded(true);
         EXPECT_EQ(drawer.heights.drawer, c.open) << c.lanes << " lanes";
         EXPECT_EQ(drawer.heights.blocks, c.lanesArea) << c.lanes << " lanes";
@@ -150,7 +151,7 @@ TEST(DrawerController, BlockPicturesAreKeyedByClipHalfSecondAndHeight) {
     ASSERT_TRUE(frame(0, 1));
     ASSERT_TRUE(frame(1, 0));
     ASSERT_TRUE(frame(1, 1));
-    const QString clip = QString::number(drawer.state.items.front().clip.id.raw);
+    const QString clip = QString::number(drawer.state.items().front().clip.id.raw);
     const int pixels = 2 * std::max(drawer.views.blocks->height(), 64);
     std::vector<QString> keys = drawer.stripFrames.order();
     std::ranges::sort(keys);

@@ -120,7 +120,7 @@ struct DrawerStudio {
 
     // Runs a reload of the project to its end.
     void reload(std::optional<StackID> selecting = std::nullopt) {
-        drawer->state.project = project;
+        drawer->state.setProject(project);
         bool done = false;
         drawer->reload(selecting, [&] { done = true; });
         ASSERT_TRUE(processEventsUntil([&] { return done; }));
@@ -139,7 +139,7 @@ struct DrawerStudio {
         slot->setGeometry(12, 900 - 12 - drawer->heights.drawer, 1416, drawer->heights.drawer);
         QApplication::processEvents();
     }
-    std::vector<int> selection() const { return drawer->state.selectedIndices; }
+    std::vector<int> selection() const { return drawer->state.selectedIndices(); }
 };
 
 } // namespace tarnix::testing

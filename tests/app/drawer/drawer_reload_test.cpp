@@ -18,12 +18,12 @@ TEST(DrawerReload, AProjectWithoutStacksGetsStackOneWithTheKeepHint) {
     DrawerStudio studio;
     studio.reload();
     DrawerController& drawer = *studio.drawer;
-    ASSERT_EQ(drawer.state.stacks.size(), 1u);
-    EXPECT_EQ(drawer.state.stacks.front().name, "Stack 1");
-    ASSERT_TRUE(drawer.state.currentStack);
-    EXPECT_EQ(drawer.state.currentStack->name, "Stack 1");
+    ASSERT_EQ(drawer.state.stacks().size(), 1u);
+    EXPECT_EQ(drawer.state.stacks().front().name, "Stack 1");
+    ASSERT_TRUE(drawer.state.currentStack());
+    EXPECT_EQ(drawer.state.currentStack()->name, "Stack 1");
     ASSERT_EQ(drawer.views.blocks->lanes.size(), 1u);
-    EXPECT_TRUE(drawer.state.items.empty());
+    EXPECT_TRUE(drawer.state.items().empty());
     EXPECT_EQ(drawer.views.stripLabel->text(), "Stack 1");
     // The hint names the chord that keeps a shot, in this desktop's words.
     const std::optional<KeyChord> keep = boundChord("stack.add", KeyContext::grid);
@@ -48,15 +48,15 @@ TEST(DrawerReload, WithoutAStackOfItsProjectTheDrawerTakesUpTheLastKept) {
     studio.select(first, shot, 2, 3);
     studio.select(keeper, shot, 3, 4);
     studio.reload();
-    ASSERT_TRUE(drawer.state.currentStack);
-    EXPECT_EQ(drawer.state.currentStack->id, keeper);
-    ASSERT_EQ(drawer.state.laneStacks.size(), 1u);
-    EXPECT_EQ(drawer.state.laneStacks.front().id, keeper);
-    EXPECT_EQ(drawer.state.items.size(), 2u);
+    ASSERT_TRUE(drawer.state.currentStack());
+    EXPECT_EQ(drawer.state.currentStack()->id, keeper);
+    ASSERT_EQ(drawer.state.laneStacks().size(), 1u);
+    EXPECT_EQ(drawer.state.laneStacks().front().id, keeper);
+    EXPECT_EQ(drawer.state.items().size(), 2u);
     // Once a stack is current, a reload keeps it whatever is kept elsewhere.
     studio.select(spare, shot, 4, 5);
     studio.reload();
-    EXPECT_EQ(drawer.state.currentStack->id, keeper);
+    EXPECT_EQ(drawer.state.currentStack()->id, keeper);
 
     // Another project with stacks but no selects opens on its newest stack.
     const ProjectID other =
@@ -67,9 +67,9 @@ TEST(DrawerReload, WithoutAStackOfItsProjectTheDrawerTakesUpTheLastKept) {
         studio.service.thread.run([&] { return insertStack(*studio.service.store, other, "New", std::nullopt).id; });
     studio.project = other;
     studio.reload();
-    ASSERT_TRUE(drawer.state.currentStack);
-    EXPECT_NE(drawer.state.currentStack->id, older);
-    EXPECT_EQ(drawer.state.currentStack->id, newer);
+    ASSERT_TRUE(drawer.state.currentStack());
+    EXPECT_NE(drawer.state.currentStack()->id, older);
+    EXPECT_EQ(drawer.state.currentStack()->id, newer);
 }
 
 TEST(DrawerReload, EmptyHintWithoutAKeepChordAndEmptyLanesAmongSeveral) {
@@ -82,7 +82,7 @@ TEST(DrawerReload, EmptyHintWithoutAKeepChordAndEmptyLanesAmongSeveral) {
     studio.stack("B");
     studio.fill(a, 2, 3);
     studio.reload(a);
-    studio.drawer->state.laneStacks = {studio.drawer->state.stacks[0], studio.drawer->state.stacks[1]};
+    studio.drawer->state.showLanes({studio.drawer->state.stacks()[0], studio.drawer->state.stacks()[1]});
     studio.reload();
     ASSERT_EQ(studio.drawer->views.blocks->lanes.size(), 2u);
     EXPECT_TRUE(studio.drawer->views.blocks->lanes[1].durations.empty());
@@ -95,14 +95,14 @@ TEST(DrawerReload, AFailedStacksReadKeepsTheStacksAndCreatesNone) {
     studio.stack("B-roll");
     studio.fill(a, 3, 2);
     studio.reload();
-    ASSERT_EQ(studio.drawer->state.stacks.size(), 2u);
+    ASSERT_EQ(studio.drawer->state.stacks().size(), 2u);
 
     studio.service.thread.run([&] { studio.service.store->connection()->run("ALTER TABLE stack RENAME TO gone"); });
     studio.reload();
     studio.reload();
     studio.service.thread.run([&] { studio.service.store->connection()->run("ALTER TABLE gone RENAME TO stack"); });
-    EXPECT_EQ(studio.drawer->state.stacks.size(), 2u);
-    EXPECT_EQ(studio.drawer->state.currentStack->name, "Interviews");
+    EXPECT_EQ(studio.drawer->state.stacks().size(), 2u);
+    EXPECT_EQ(studio.drawer->state.currentStack()->name, "Interviews");
     EXPECT_EQ(studio.stacksNow().size(), 2u);
     EXPECT_EQ(studio.commandsRun("create_stack"), 0);
 }
@@ -123,11 +123,11 @@ TEST(DrawerSelection, ClicksShiftAndControlOnBlocks) {
     EXPECT_EQ(studio.selection(), (std::vector<int>{5}));
     click(2, Qt::ShiftModifier);
     EXPECT_EQ(studio.selection(), (std::vector<int>{2, 3, 4, 5}));
-    EXPECT_EQ(drawer.state.selectedIndex, 2);
-    EXPECT_EQ(drawer.state.anchorIndex, 5);
+    EXPECT_EQ(drawer.state.selectedIndex(), 2);
+    EXPECT_EQ(drawer.state.anchorIndex(), 5);
     click(7, Qt::ControlModifier);
     EXPECT_EQ(studio.selection(), (std::vector<int>{2, 3, 4, 5, 7}));
-    EXPECT_EQ(drawer.state.selectedIndex, 7);
+    EXPECT_EQ(drawer.state.selectedIndex(), 7);
     click(3, Qt::ControlModifier);
     EXPECT_EQ(studio.selection(), (std::vector<int>{2, 4, 5, 7}));
     // The blocks show what is selected, the lead among them.
@@ -149,12 +149,12 @@ TEST(DrawerSelection, ToggleAndExtendKeepTheirLeadAndAnchor) {
     drawer.select(6, BlockSelect::toggle);
     drawer.select(6, BlockSelect::toggle);
     EXPECT_EQ(studio.selection(), (std::vector<int>{1, 3}));
-    EXPECT_EQ(drawer.state.selectedIndex, 3);
-    EXPECT_EQ(drawer.state.anchorIndex, 6);
+    EXPECT_EQ(drawer.state.selectedIndex(), 3);
+    EXPECT_EQ(drawer.state.anchorIndex(), 6);
     drawer.select(8);
     EXPECT_TRUE(studio.selection().empty());
-    EXPECT_FALSE(drawer.state.selectedIndex);
-    EXPECT_FALSE(drawer.state.anchorIndex);
+    EXPECT_FALSE(drawer.state.selectedIndex());
+    EXPECT_FALSE(drawer.state.anchorIndex());
     drawer.select(4, BlockSelect::extend);
     EXPECT_EQ(studio.selection(), (std::vector<int>{4}));
 }
@@ -172,9 +172,9 @@ TEST(DrawerSelection, ReorderAndReloadKeepTheSameSelectsSelected) {
     studio.service.thread.run([&] { reorderRanges(*studio.service.studio, {ids[2], ids[3], ids[4]}, stack, 0); });
     studio.reload();
     EXPECT_EQ(studio.selection(), (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(drawer.state.selectedIndex, 0);
-    EXPECT_EQ(drawer.state.item(*drawer.state.selectedIndex)->range.id, ids[2]);
-    EXPECT_EQ(drawer.state.anchorIndex, 0);
+    EXPECT_EQ(drawer.state.selectedIndex(), 0);
+    EXPECT_EQ(drawer.state.item(*drawer.state.selectedIndex())->range.id, ids[2]);
+    EXPECT_EQ(drawer.state.anchorIndex(), 0);
 }
 
 TEST(DrawerSelection, ArrowsMoveWithinTheStackAndBetweenLanes) {
@@ -189,20 +189,20 @@ TEST(DrawerSelection, ArrowsMoveWithinTheStackAndBetweenLanes) {
     said.clear();
 
     drawer.moveSelection(-1, false);
-    EXPECT_EQ(drawer.state.selectedIndex, 0);
+    EXPECT_EQ(drawer.state.selectedIndex(), 0);
     drawer.select(4);
     drawer.moveSelection(1, false);
-    EXPECT_EQ(drawer.state.selectedIndex, 4);
+    EXPECT_EQ(drawer.state.selectedIndex(), 4);
 
-    drawer.state.laneStacks = {drawer.state.stacks[0], drawer.state.stacks[1]};
+    drawer.state.showLanes({drawer.state.stacks()[0], drawer.state.stacks()[1]});
     studio.reload();
     drawer.switchLane(1);
-    ASSERT_TRUE(drawer.state.currentStack);
-    EXPECT_EQ(drawer.state.currentStack->name, "B");
-    EXPECT_EQ(drawer.state.selectedIndex, 1);
+    ASSERT_TRUE(drawer.state.currentStack());
+    EXPECT_EQ(drawer.state.currentStack()->name, "B");
+    EXPECT_EQ(drawer.state.selectedIndex(), 1);
     EXPECT_EQ(said, (std::vector<QString>{"B"}));
     drawer.switchLane(1);
-    EXPECT_EQ(drawer.state.currentStack->name, "B");
+    EXPECT_EQ(drawer.state.currentStack()->name, "B");
 }
 
 TEST(DrawerSelection, AClickOnAnotherLaneMakesItCurrentAndSelectsTheBlockAlone) {
@@ -213,7 +213,7 @@ TEST(DrawerSelection, AClickOnAnotherLaneMakesItCurrentAndSelectsTheBlockAlone) 
     studio.fill(b, 3, 2, "B001.mov");
     studio.reload(a);
     DrawerController& drawer = *studio.drawer;
-    drawer.state.laneStacks = {drawer.state.stacks[0], drawer.state.stacks[1]};
+    drawer.state.showLanes({drawer.state.stacks()[0], drawer.state.stacks()[1]});
     studio.reload();
     drawer.select(0);
     studio.host.stacksChosen.clear();
@@ -223,7 +223,7 @@ TEST(DrawerSelection, AClickOnAnotherLaneMakesItCurrentAndSelectsTheBlockAlone) 
     ASSERT_TRUE(told);
     EXPECT_EQ(told->name, "B");
     EXPECT_EQ(studio.selection(), (std::vector<int>{2}));
-    EXPECT_EQ(drawer.state.items.front().range.stackID, b);
+    EXPECT_EQ(drawer.state.items().front().range.stackID, b);
 }
 
 } // namespace

@@ -29,16 +29,16 @@ std::vector<StackItem> selectsOf(StackID stack, int count, std::int64_t firstRan
     return selects;
 }
 
-// One stack of `count` selects, shown alone and current.
-DrawerState showing(int count) {
+// One stack of the selects, shown alone and current.
+DrawerState showing(std::vector<StackItem> selects) {
     DrawerState state;
-    state.stacks = {stackOf(1)};
-    state.currentStack = state.stacks[0];
-    state.laneStacks = state.stacks;
-    state.laneItems[StackID{1}] = selectsOf(StackID{1}, count);
-    state.items = state.laneItems[StackID{1}];
+    state.takeStacks({stackOf(1)}, StackID{1}, std::nullopt);
+    state.takeLaneItems(StackID{1}, std::move(selects));
+    state.settleSelection(std::nullopt, {}, std::nullopt);
     return state;
 }
+
+DrawerState showing(int count) { return showing(selectsOf(StackID{1}, count)); }
 
 struct Picked {
     std::optional<int> lead;
@@ -47,7 +47,9 @@ struct Picked {
     bool operator==(const Picked&) const = default;
 };
 
-Picked picked(const DrawerState& state) { return {state.selectedIndex, state.selectedIndices, state.anchorIndex}; }
+Picked picked(const DrawerState& state) {
+    return {state.selectedIndex(), state.selectedIndices(), state.anchorIndex()};
+}
 
 TEST(DrawerState, ClicksReplaceExtendFromTheAnchorAndToggle) {
     struct Step {
@@ -82,17 +84,17 @@ TEST(DrawerState, ClicksReplaceExtendFromTheAnchorAndToggle) {
 
 TEST(DrawerState, AClickInAnotherLaneMakesItsStackCurrentWithThatSelectAlone) {
     DrawerState state = showing(3);
-    state.laneStacks.push_back(stackOf(2, "B"));
-    state.laneItems[StackID{2}] = selectsOf(StackID{2}, 4, 10);
+    state.showLanes({stackOf(1), stackOf(2, "B")});
+    state.takeLaneItems(StackID{2}, selectsOf(StackID{2}, 4, 10));
     state.select(0);
     state.select(2, BlockSelect::extend);
 
     EXPECT_EQ(state.selectInLane(5, 0, BlockSelect::replace), DrawerState::LaneChoice::outside);
-    EXPECT_EQ(state.currentStack->id, StackID{1});
+    EXPECT_EQ(state.currentStack()->id, StackID{1});
 
     EXPECT_EQ(state.selectInLane(1, 3, BlockSelect::extend), DrawerState::LaneChoice::otherStack);
-    EXPECT_EQ(state.currentStack->id, StackID{2});
-    EXPECT_EQ(state.items.size(), 4u);
+    EXPECT_EQ(state.currentStack()->id, StackID{2});
+    EXPECT_EQ(state.items().size(), 4u);
     EXPECT_EQ(picked(state), (Picked{3, {3}, 3})) << "another stack's block is chosen alone";
     EXPECT_EQ(state.selectedItem()->range.id, RangeID{13});
 
@@ -130,18 +132,20 @@ TEST(DrawerState, AReloadChoosesTheCurrentStackAndKeepsTheLanesStillThere) {
     };
     for (const Case& c : cases) {
         DrawerState state;
-        if (c.shown) state.currentStack = stackOf(*c.shown);
-        for (std::int64_t lane : c.lanes) state.laneStacks.push_back(stackOf(lane));
-        state.laneItems[StackID{1}] = selectsOf(StackID{1}, 2);
+        std::vector<Stack> lanes;
+        for (std::int64_t lane : c.lanes) lanes.push_back(stackOf(lane));
+        state.showLanes(lanes);
+        if (c.shown) state.expectStack(stackOf(*c.shown));
+        state.takeLaneItems(StackID{1}, selectsOf(StackID{1}, 2));
         std::vector<Stack> read;
         for (std::int64_t id : c.read) read.push_back(stackOf(id, "fresh"));
 
         state.takeStacks(read, stack(c.selecting), stack(c.latest));
-        EXPECT_EQ(state.currentStack ? std::optional(state.currentStack->id.raw) : std::nullopt, c.wantCurrent)
+        EXPECT_EQ(state.currentStack() ? std::optional(state.currentStack()->id.raw) : std::nullopt, c.wantCurrent)
             << c.what;
-        EXPECT_EQ(ids(state.laneStacks), c.wantLanes) << c.what;
-        for (const Stack& lane : state.laneStacks) EXPECT_EQ(lane.name, "fresh") << c.what;
-        EXPECT_TRUE(state.laneItems.empty()) << c.what << ": the lanes' selects are read again";
+        EXPECT_EQ(ids(state.laneStacks()), c.wantLanes) << c.what;
+        for (const Stack& lane : state.laneStacks()) EXPECT_EQ(lane.name, "fresh") << c.what;
+        EXPECT_TRUE(state.laneItems().empty()) << c.what << ": the lanes' selects are read again";
     }
 }
 
@@ -150,26 +154,26 @@ TEST(DrawerState, ASettledReloadFindsTheSelectionAgainByItsSelects) {
     DrawerState moved = showing(0);
     std::vector<StackItem> order = selectsOf(StackID{1}, 5);
     std::rotate(order.begin(), order.begin() + 1, order.begin() + 3);
-    moved.laneItems[StackID{1}] = order;
+    moved.takeLaneItems(StackID{1}, order);
     moved.settleSelection(StackID{1}, {RangeID{2}, RangeID{3}}, RangeID{3});
-    EXPECT_EQ(moved.items, order);
+    EXPECT_EQ(moved.items(), order);
     EXPECT_EQ(picked(moved), (Picked{1, {0, 1}, 0}));
 
     // One of them went: the places stay, cut to the selects left.
     DrawerState removed = showing(5);
     removed.select(3);
     removed.select(4, BlockSelect::extend);
-    removed.laneItems[StackID{1}] = selectsOf(StackID{1}, 4);
+    removed.takeLaneItems(StackID{1}, selectsOf(StackID{1}, 4));
     removed.settleSelection(StackID{1}, {RangeID{4}, RangeID{5}}, RangeID{5});
     EXPECT_EQ(picked(removed), (Picked{3, {3}, 3}));
 
     // Another stack: no ids are looked for, and an empty one has no lead.
     DrawerState other = showing(2);
     other.select(1);
-    other.laneItems[StackID{1}].clear();
+    other.takeLaneItems(StackID{1}, {});
     other.settleSelection(StackID{7}, {RangeID{2}}, RangeID{2});
-    EXPECT_FALSE(other.selectedIndex);
-    EXPECT_TRUE(other.selectedIndices.empty());
+    EXPECT_FALSE(other.selectedIndex());
+    EXPECT_TRUE(other.selectedIndices().empty());
 }
 
 TEST(DrawerState, AStackShownAgainGetsItsSelectionBackWithinItsSelects) {
@@ -179,10 +183,44 @@ TEST(DrawerState, AStackShownAgainGetsItsSelectionBackWithinItsSelects) {
     state.rememberSelection();
     EXPECT_FALSE(state.restoreSelection(StackID{2})) << "nothing was kept for another stack";
 
-    state.items = selectsOf(StackID{1}, 4);
+    state.takeLaneItems(StackID{1}, selectsOf(StackID{1}, 4));
+    state.settleSelection(std::nullopt, {}, std::nullopt);
     state.select(std::nullopt);
     ASSERT_TRUE(state.restoreSelection(StackID{1}));
     EXPECT_EQ(picked(state), (Picked{2, {2}, 2})) << "the lead that went gives way to the last kept";
+}
+
+TEST(DrawerState, MovedSelectsAreChosenWithinTheSelectsThereAre) {
+    struct Case {
+        const char* what;
+        int first;
+        int count;
+        Picked want;
+    };
+    const std::vector<Case> cases{
+        {"the run, its first the lead", 1, 2, {1, {1, 2}, std::nullopt}},
+        {"cut at the end of the stack", 3, 3, {3, {3, 4}, std::nullopt}},
+        {"past the end: the last select leads, chosen", 7, 2, {4, {4}, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        DrawerState state = showing(5);
+        state.selectMoved(c.first, c.count);
+        EXPECT_EQ(picked(state), c.want) << c.what;
+    }
+    DrawerState empty = showing(0);
+    empty.selectMoved(0, 2);
+    EXPECT_EQ(picked(empty), (Picked{})) << "an empty stack has no lead";
+}
+
+TEST(DrawerState, ADroppedStackLeavesNothingToExtendFrom) {
+    DrawerState state = showing(4);
+    state.select(1);
+    state.select(2, BlockSelect::extend);
+    state.dropCurrentStack();
+    EXPECT_FALSE(state.currentStack());
+    EXPECT_EQ(picked(state), (Picked{}));
+    EXPECT_TRUE(state.setProject(ProjectID{1}));
+    EXPECT_FALSE(state.setProject(ProjectID{1})) << "the same project asks for no reload";
 }
 
 TEST(DrawerState, ListChoicesBecomeTheLanesAndKeepTheCurrentStackAmongThem) {
@@ -191,16 +229,17 @@ TEST(DrawerState, ListChoicesBecomeTheLanesAndKeepTheCurrentStackAmongThem) {
     EXPECT_FALSE(state.showLanes({})) << "a list with nothing chosen leaves the lanes";
     EXPECT_FALSE(state.showLanes({stackOf(1)})) << "the same lanes";
     EXPECT_TRUE(state.showLanes({stackOf(2), stackOf(1)}));
-    EXPECT_EQ(state.currentStack->id, StackID{1});
-    EXPECT_EQ(state.selectedIndex, 1);
+    EXPECT_EQ(state.currentStack()->id, StackID{1});
+    EXPECT_EQ(state.selectedIndex(), 1);
     EXPECT_TRUE(state.showLanes({stackOf(3), stackOf(2)}));
-    EXPECT_EQ(state.currentStack->id, StackID{3}) << "the current stack left the lanes: the first is current";
-    EXPECT_FALSE(state.selectedIndex);
+    EXPECT_EQ(state.currentStack()->id, StackID{3}) << "the current stack left the lanes: the first is current";
+    EXPECT_FALSE(state.selectedIndex());
 }
 
 TEST(DrawerState, TrimsMoveTheChosenPointByTheStepOfEachSelect) {
-    DrawerState state = showing(3);
-    state.items[2].clip.fps = 0;
+    std::vector<StackItem> selects = selectsOf(StackID{1}, 3);
+    selects[2].clip.fps = 0;
+    DrawerState state = showing(selects);
     state.select(0);
     state.select(2, BlockSelect::toggle);
     const auto frames = [](std::int64_t count) { return [count](double frame) { return double(count) * frame; }; };

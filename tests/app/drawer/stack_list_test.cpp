@@ -45,14 +45,14 @@ TEST(StackList, ChosenRowsBecomeLanesAndTheFirstIsCurrent) {
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowCentre(list, 1));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(list, 3));
     studio.settle();
-    ASSERT_TRUE(drawer.state.currentStack);
-    EXPECT_EQ(drawer.state.currentStack->name, "Two");
-    ASSERT_EQ(drawer.state.laneStacks.size(), 2u);
-    EXPECT_EQ(drawer.state.laneStacks[0].name, "Two");
-    EXPECT_EQ(drawer.state.laneStacks[1].name, "Four");
+    ASSERT_TRUE(drawer.state.currentStack());
+    EXPECT_EQ(drawer.state.currentStack()->name, "Two");
+    ASSERT_EQ(drawer.state.laneStacks().size(), 2u);
+    EXPECT_EQ(drawer.state.laneStacks()[0].name, "Two");
+    EXPECT_EQ(drawer.state.laneStacks()[1].name, "Four");
     EXPECT_EQ(drawer.views.blocks->lanes.size(), 2u);
     EXPECT_EQ(list.selectedRows(), (std::vector<int>{1, 3}));
-    EXPECT_EQ(list.rows->current, drawer.state.currentStack->id);
+    EXPECT_EQ(list.rows->current, drawer.state.currentStack()->id);
     // The list never takes the keyboard.
     EXPECT_EQ(list.focusPolicy(), Qt::NoFocus);
 }
@@ -65,11 +65,11 @@ TEST(StackList, NewStackIsNamedOnAndOpensItsNameForTyping) {
     studio.host.atToggle = [&] { studio.open(); };
     // Shut, as the New Stack key finds it.
     drawer.newStack();
-    ASSERT_TRUE(processEventsUntil([&] { return drawer.state.renaming.has_value(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return drawer.state.renaming().has_value(); }));
     EXPECT_EQ(studio.host.toggles, 1);
-    ASSERT_TRUE(drawer.state.currentStack);
-    EXPECT_EQ(drawer.state.currentStack->name, "Stack 4");
-    EXPECT_EQ(*drawer.state.renaming, drawer.state.currentStack->id);
+    ASSERT_TRUE(drawer.state.currentStack());
+    EXPECT_EQ(drawer.state.currentStack()->name, "Stack 4");
+    EXPECT_EQ(*drawer.state.renaming(), drawer.state.currentStack()->id);
     auto* field = qobject_cast<QLineEdit*>(drawer.views.table->indexWidget(drawer.views.table->rows->index(3)));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), "Stack 4");
@@ -90,7 +90,7 @@ TEST(StackList, EscapeSpacesAndTheSameNameRenameNothing) {
         if (field == nullptr) return;
         field->setText(typed);
         QTest::keyClick(field, Qt::Key(key));
-        EXPECT_TRUE(processEventsUntil([&] { return !drawer.state.renaming; }));
+        EXPECT_TRUE(processEventsUntil([&] { return !drawer.state.renaming(); }));
         studio.settle();
     };
     edit("Cutaways", Qt::Key_Escape);

@@ -233,11 +233,11 @@ TEST(MainViewKeys, EscapeTakesTheFirstStepThatAppliesAndNothingElse) {
     EXPECT_TRUE(main.drawerPane.expanded()) << "the layout as it was";
 
     // A stack preview playing.
-    main.parts.drawer->state.previewing = true;
+    main.parts.drawer->state.startPreviewing();
     main.parts.viewer->state.isPreviewing = true;
     escape();
     EXPECT_FALSE(main.parts.viewer->state.isPreviewing);
-    EXPECT_FALSE(main.parts.drawer->state.previewing) << "the drawer heard the preview end";
+    EXPECT_FALSE(main.parts.drawer->state.previewing()) << "the drawer heard the preview end";
     EXPECT_TRUE(main.drawerPane.expanded());
 
     // The query's shot words, the last first, while the grid has the keys;

@@ -50,7 +50,8 @@ struct StackedWindow : testing::SearchWindow {
         testing::showForLooks(*this);
         loadProjects();
         DrawerController& drawer = *main.parts.drawer;
-        EXPECT_TRUE(processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.state.stacks.size() == 2; }));
+        EXPECT_TRUE(
+            processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.state.stacks().size() == 2; }));
     }
 
     void settle() { testing::settleDrawer(main); }
@@ -61,11 +62,11 @@ TEST(Look, TheOpenDrawerWithTwoLanesListAndProgress) {
     MainViewController& main = window.main;
     DrawerController& drawer = *main.parts.drawer;
     drawer.applyExpanded(true);
-    drawer.state.laneStacks = drawer.state.stacks;
+    drawer.state.showLanes(drawer.state.stacks());
     bool done = false;
     drawer.reload(window.interviews, [&] { done = true; });
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
-    drawer.state.laneStacks = drawer.state.stacks;
+    drawer.state.showLanes(drawer.state.stacks());
     done = false;
     drawer.reload(std::nullopt, [&] { done = true; });
     ASSERT_TRUE(processEventsUntil([&] { return done; }));

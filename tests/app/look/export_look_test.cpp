@@ -54,7 +54,8 @@ struct ExportWindow : testing::SearchWindow {
         testing::showForLooks(*this);
         loadProjects();
         DrawerController& drawer = *main.parts.drawer;
-        EXPECT_TRUE(processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.state.stacks.size() == 2; }));
+        EXPECT_TRUE(
+            processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.state.stacks().size() == 2; }));
         drawer.applyExpanded(true);
         processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.running.background == 0; });
         QTest::qWait(300);
@@ -172,10 +173,10 @@ TEST(Look, AShotDroppedOnALaneLandsAtItsSlot) {
     ASSERT_TRUE(processEventsUntil([&] {
         const std::vector<Range> now = window.selects();
         return now.size() == 5 && now[1].shotID == dropped && drawer.running.reloads == 0 &&
-               drawer.state.selectedIndex == 1;
+               drawer.state.selectedIndex() == 1;
     }));
     EXPECT_EQ(window.selects()[1].range, (TimeRange{0.5, 2}));
-    EXPECT_EQ(drawer.state.selectedIndices, std::vector<int>{1});
+    EXPECT_EQ(drawer.state.selectedIndices(), std::vector<int>{1});
 }
 
 } // namespace

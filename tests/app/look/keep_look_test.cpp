@@ -59,7 +59,7 @@ struct KeepLookWindow : Keymap, testing::SearchWindow {
         });
         testing::showForLooks(*this);
         loadProjects();
-        EXPECT_TRUE(processEventsUntil([&] { return main.parts.drawer->state.currentStack.has_value(); }));
+        EXPECT_TRUE(processEventsUntil([&] { return main.parts.drawer->state.currentStack().has_value(); }));
         field.setText("beach");
         flow.runSearch(true);
         EXPECT_TRUE(processEventsUntil([&] { return grid.results().size() == 4; }));

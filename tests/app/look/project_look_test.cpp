@@ -60,7 +60,7 @@ struct DayWindow {
         });
         shown.showWorkArea(QPoint(20, 20), QSize(1440, 860));
         EXPECT_TRUE(
-            processEventsUntil([&] { return main.projects.current && !main.parts.drawer->state.items.empty(); }));
+            processEventsUntil([&] { return main.projects.current && !main.parts.drawer->state.items().empty(); }));
         // The first load's reloads and search are over: each would lay the
         // drawer and the status line out anew.
         processEventsUntil(
@@ -117,7 +117,7 @@ TEST(Look, TheDrawerFillingTheWindowAndBack) {
     main.maximize.toggle();
     QTest::qWait(300);
     saveScreen("project-drawer-restored");
-    EXPECT_FALSE(main.parts.drawer->state.isExpanded);
+    EXPECT_FALSE(main.parts.drawer->state.isExpanded());
     EXPECT_EQ(main.parts.drawer->views.trailingLabel->status(), "");
 }
 

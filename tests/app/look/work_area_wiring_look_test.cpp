@@ -190,7 +190,7 @@ TEST(Look, TheStoryAreaWithTheDrawerOpen) {
     MainViewController& main = window.areas()->main;
     testing::showWindow(window.window(), QRect(20, 20, 1400, 860));
     ASSERT_TRUE(
-        processEventsUntil([&] { return main.projects.current.has_value() && main.parts.drawer->state.project; }));
+        processEventsUntil([&] { return main.projects.current.has_value() && main.parts.drawer->state.project(); }));
     window.areas()->setArea(Area::story);
     ASSERT_TRUE(processEventsUntil([&] { return main.story.slot != nullptr && !main.story.slot->isHidden(); }));
     QTest::qWait(300);

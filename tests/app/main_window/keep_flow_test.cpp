@@ -79,8 +79,8 @@ TEST(KeepFlow, TheKeyKeepsTheMarkedRangeLastInTheStackFlashesTheFilmstripAndMove
     EXPECT_EQ(feedback, (std::vector<std::pair<ShotID, bool>>{{shown.shot.id, true}})) << "the last query went along";
 
     DrawerController& drawer = *window.main.parts.drawer;
-    ASSERT_EQ(drawer.state.items.size(), 2U) << "reloaded before moving on";
-    EXPECT_EQ(drawer.state.items.back().range.id, stored.back().id) << "the new block is the lane's last";
+    ASSERT_EQ(drawer.state.items().size(), 2U) << "reloaded before moving on";
+    EXPECT_EQ(drawer.state.items().back().range.id, stored.back().id) << "the new block is the lane's last";
     ASSERT_EQ(drawer.views.filmstrip->cells.size(), 2U);
     EXPECT_TRUE(drawer.views.filmstrip->cells.back()->flash) << "the last frame flashes";
     EXPECT_FALSE(drawer.views.filmstrip->cells.front()->flash);
@@ -149,17 +149,17 @@ TEST(KeepFlow, DrawerToggleOpensToItsHeightWithTheKeysOnTheStackAndShutsBackToTh
     KeepScene window;
     DrawerController& drawer = *window.main.parts.drawer;
     window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
-    ASSERT_TRUE(drawer.state.isExpanded);
-    const int open = drawerOpenHeight(int(drawer.state.laneStacks.size()), storedDrawerHeight());
+    ASSERT_TRUE(drawer.state.isExpanded());
+    const int open = drawerOpenHeight(int(drawer.state.laneStacks().size()), storedDrawerHeight());
     EXPECT_EQ(drawer.heights.drawer, open);
     EXPECT_EQ(window.main.parts.drawerView->height(), open);
     EXPECT_TRUE(drawer.views.body->isVisible());
     EXPECT_FALSE(drawer.views.strip->isVisible());
     EXPECT_EQ(window.main.state().focus, MainViewController::Focus::stack);
-    EXPECT_EQ(drawer.state.selectedIndex, 0) << "the stack's first select takes the keys";
+    EXPECT_EQ(drawer.state.selectedIndex(), 0) << "the stack's first select takes the keys";
 
     window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_FALSE(drawer.state.isExpanded);
+    EXPECT_FALSE(drawer.state.isExpanded());
     EXPECT_EQ(drawer.heights.drawer, 40);
     EXPECT_EQ(window.main.state().focus, MainViewController::Focus::grid);
 
@@ -170,7 +170,7 @@ TEST(KeepFlow, DrawerToggleOpensToItsHeightWithTheKeysOnTheStackAndShutsBackToTh
     QApplication::processEvents();
     QAction item;
     window.main.perform("toggleDrawer", item);
-    EXPECT_TRUE(drawer.state.isExpanded);
+    EXPECT_TRUE(drawer.state.isExpanded());
     EXPECT_FALSE(window.main.parts.queryField->textView->hasFocus());
     EXPECT_TRUE(window.main.parts.completionList->isHidden());
 }
@@ -182,11 +182,11 @@ TEST(KeepFlow, ShuttingTheDrawerDuringAStackPreviewEndsItAndPausesThePlayer) {
     window.main.drawerPane.toggle();
     drawer.previewFromSelection(0, false);
     ASSERT_TRUE(viewer.state.isPreviewing);
-    ASSERT_TRUE(drawer.state.previewing);
+    ASSERT_TRUE(drawer.state.previewing());
     window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_FALSE(drawer.state.isExpanded);
+    EXPECT_FALSE(drawer.state.isExpanded());
     EXPECT_FALSE(viewer.state.isPreviewing);
-    EXPECT_FALSE(drawer.state.previewing) << "the viewer told the drawer";
+    EXPECT_FALSE(drawer.state.previewing()) << "the viewer told the drawer";
     EXPECT_EQ(viewer.player->rate(), 0);
 }
 
@@ -257,8 +257,8 @@ TEST(KeepFlow, DeletingTheCurrentStackSaysSoAndLeavesTheOthers) {
     // The drawer's own first stack, "Stack 1", and "Selects" stay.
     EXPECT_EQ(left.size(), 2U);
     EXPECT_TRUE(std::ranges::none_of(left, [](const Stack& stack) { return stack.name == "Interviews"; }));
-    ASSERT_TRUE(window.main.parts.drawer->state.currentStack);
-    EXPECT_NE(window.main.parts.drawer->state.currentStack->id, interviews.id);
+    ASSERT_TRUE(window.main.parts.drawer->state.currentStack());
+    EXPECT_NE(window.main.parts.drawer->state.currentStack()->id, interviews.id);
 }
 
 TEST(KeepFlow, LeavingTheFilledWindowClearsOnlyItsRestoreHint) {
@@ -314,9 +314,9 @@ TEST(KeepFlow, TheSourceShotOfASelectShowsWithItsRangeFromTheGridOrOnItsOwn) {
 TEST(KeepFlow, TheStackKeysWorkWithoutTheMenuBar) {
     KeepScene window;
     DrawerController& drawer = *window.main.parts.drawer;
-    ASSERT_EQ(drawer.state.stacks.size(), 2U);
-    ASSERT_FALSE(drawer.state.isExpanded);
-    const auto current = [&] { return drawer.state.currentStack ? drawer.state.currentStack->id : StackID{}; };
+    ASSERT_EQ(drawer.state.stacks().size(), 2U);
+    ASSERT_FALSE(drawer.state.isExpanded());
+    const auto current = [&] { return drawer.state.currentStack() ? drawer.state.currentStack()->id : StackID{}; };
 
     // stack.pick opens a shut drawer first, then goes to the stack.
     for (const int number : {1, 2}) {
@@ -324,9 +324,9 @@ TEST(KeepFlow, TheStackKeysWorkWithoutTheMenuBar) {
         window.main.drawerPane.setExpanded(false);
         window.main.setFocus(MainViewController::Focus::grid);
         window.press(Qt::Key(Qt::Key_0 + number), Qt::ControlModifier);
-        EXPECT_TRUE(drawer.state.isExpanded);
+        EXPECT_TRUE(drawer.state.isExpanded());
         EXPECT_EQ(window.main.state().focus, MainViewController::Focus::stack);
-        ASSERT_TRUE(processEventsUntil([&] { return current() == drawer.state.stacks[std::size_t(number - 1)].id; }));
+        ASSERT_TRUE(processEventsUntil([&] { return current() == drawer.state.stacks()[std::size_t(number - 1)].id; }));
     }
 
     // stack.export: the export's save panel, for the current stack.
@@ -337,11 +337,11 @@ TEST(KeepFlow, TheStackKeysWorkWithoutTheMenuBar) {
     // stack.new: a stack named by its number, being renamed.
     window.main.drawerPane.setExpanded(false);
     window.press(Qt::Key_N, Qt::ControlModifier);
-    EXPECT_TRUE(drawer.state.isExpanded);
-    ASSERT_TRUE(processEventsUntil([&] { return drawer.state.renaming.has_value(); }));
-    ASSERT_EQ(drawer.state.stacks.size(), 3U);
-    EXPECT_EQ(drawer.state.currentStack->name, "Stack 3");
-    EXPECT_EQ(*drawer.state.renaming, current());
+    EXPECT_TRUE(drawer.state.isExpanded());
+    ASSERT_TRUE(processEventsUntil([&] { return drawer.state.renaming().has_value(); }));
+    ASSERT_EQ(drawer.state.stacks().size(), 3U);
+    EXPECT_EQ(drawer.state.currentStack()->name, "Stack 3");
+    EXPECT_EQ(*drawer.state.renaming(), current());
 }
 
 } // namespace

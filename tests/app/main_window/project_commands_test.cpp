@@ -525,7 +525,7 @@ TEST(ProjectCommands, RevealShowsTheStackSelectsFileOrSaysItIsOffline) {
         });
         area.show();
         DrawerController& drawer = *area.main().parts.drawer;
-        ASSERT_TRUE(processEventsUntil([&] { return drawer.state.items.size() == 1; }));
+        ASSERT_TRUE(processEventsUntil([&] { return drawer.state.items().size() == 1; }));
         area.main().drawerPane.setExpanded(true);
         area.main().setFocus(MainViewController::Focus::stack);
         drawer.select(test.selected ? std::optional<int>(0) : std::nullopt);
@@ -548,13 +548,13 @@ TEST(FillTheWindow, ThePanelUnderThePointerFillsItAndPressingAgainRestores) {
     area.show();
     MainViewController& main = area.main();
     DrawerController& drawer = *main.parts.drawer;
-    ASSERT_FALSE(drawer.state.isExpanded);
+    ASSERT_FALSE(drawer.state.isExpanded());
     const int shutHeight = drawer.heights.drawer;
 
     pointAt(*main.parts.drawerView);
     area.perform("toggleMaximized");
     EXPECT_EQ(main.maximize.panel, MainViewController::Panel::drawer);
-    EXPECT_TRUE(drawer.state.isExpanded);
+    EXPECT_TRUE(drawer.state.isExpanded());
     EXPECT_EQ(drawer.heights.drawer, area.window->frameGeometry().height() - 150);
     QApplication::processEvents();
     EXPECT_EQ(main.parts.drawerView->height(), drawer.heights.drawer);
@@ -567,7 +567,7 @@ TEST(FillTheWindow, ThePanelUnderThePointerFillsItAndPressingAgainRestores) {
 
     area.perform("toggleMaximized");
     EXPECT_EQ(main.maximize.panel, std::nullopt);
-    EXPECT_FALSE(drawer.state.isExpanded);
+    EXPECT_FALSE(drawer.state.isExpanded());
     EXPECT_EQ(drawer.heights.drawer, shutHeight);
     EXPECT_FALSE(main.parts.split->isHidden());
     EXPECT_EQ(area.status(), "");
@@ -578,7 +578,7 @@ TEST(FillTheWindow, ThePanelUnderThePointerFillsItAndPressingAgainRestores) {
     main.maximize.toggle();
     main.showStatus("published Day 1");
     main.maximize.toggle();
-    EXPECT_TRUE(drawer.state.isExpanded);
+    EXPECT_TRUE(drawer.state.isExpanded());
     EXPECT_EQ(drawer.heights.drawer, openHeight);
     EXPECT_EQ(area.status(), "published Day 1");
 }
@@ -613,12 +613,12 @@ TEST(FillTheWindow, TheGridOrViewerFillItWithTheDrawerShutAndTheFocusDecidesOver
         main.maximize.toggle();
         ASSERT_EQ(main.maximize.panel, test.fills);
         if (test.fills != Panel::drawer) {
-            EXPECT_FALSE(main.parts.drawer->state.isExpanded) << "the drawer shuts";
+            EXPECT_FALSE(main.parts.drawer->state.isExpanded()) << "the drawer shuts";
             EXPECT_EQ(main.parts.viewerView->isHidden(), test.fills == Panel::grid);
             EXPECT_EQ(main.parts.browseBox->isHidden(), test.fills == Panel::viewer);
         }
         main.maximize.toggle();
-        EXPECT_TRUE(main.parts.drawer->state.isExpanded);
+        EXPECT_TRUE(main.parts.drawer->state.isExpanded());
         EXPECT_FALSE(main.parts.viewerView->isHidden());
         EXPECT_FALSE(main.parts.browseBox->isHidden());
     }

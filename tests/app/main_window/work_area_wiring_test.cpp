@@ -228,7 +228,7 @@ TEST(WorkAreaProjects, TheTitleRowTellsTheProjectAndTheShotsInScope) {
     EXPECT_EQ(main.parts.shotCountLabel->text(), "");
     EXPECT_EQ(area.titles.back(), std::make_pair(QString(), QString()));
     EXPECT_EQ(childOfType<Chip>(*main.parts.targetChip), nullptr);
-    EXPECT_EQ(main.parts.drawer->state.project, std::nullopt);
+    EXPECT_EQ(main.parts.drawer->state.project(), std::nullopt);
 
     const Project shoot = area.create("Shoot", true);
     addShot(area.service, shoot.id, "A001.mov");
@@ -540,25 +540,26 @@ struct StackedArea : WorkArea {
             return made.id;
         });
         main().parts.drawer->reload(stack);
-        EXPECT_TRUE(processEventsUntil([&] { return main().parts.drawer->state.items.size() == 2U; }))
-            << main().parts.drawer->state.stacks.size() << " stacks, current "
-            << (main().parts.drawer->state.currentStack ? main().parts.drawer->state.currentStack->name : "none")
-            << " of project " << (main().parts.drawer->state.project ? main().parts.drawer->state.project->raw : -1);
+        EXPECT_TRUE(processEventsUntil([&] { return main().parts.drawer->state.items().size() == 2U; }))
+            << main().parts.drawer->state.stacks().size() << " stacks, current "
+            << (main().parts.drawer->state.currentStack() ? main().parts.drawer->state.currentStack()->name : "none")
+            << " of project "
+            << (main().parts.drawer->state.project() ? main().parts.drawer->state.project()->raw : -1);
     }
 };
 
 TEST(WorkAreaFocus, TheStackTakingTheKeysSelectsItsFirstSelect) {
     StackedArea area;
     MainViewController& main = area.main();
-    ASSERT_EQ(main.parts.drawer->state.items.size(), 2U);
+    ASSERT_EQ(main.parts.drawer->state.items().size(), 2U);
     main.parts.drawer->select(std::nullopt);
     main.setFocus(MainViewController::Focus::grid);
     main.setFocus(MainViewController::Focus::stack);
-    EXPECT_EQ(main.parts.drawer->state.selectedIndex, 0);
+    EXPECT_EQ(main.parts.drawer->state.selectedIndex(), 0);
     // The focus it has already selects nothing more.
     main.parts.drawer->select(1);
     main.setFocus(MainViewController::Focus::stack);
-    EXPECT_EQ(main.parts.drawer->state.selectedIndex, 1);
+    EXPECT_EQ(main.parts.drawer->state.selectedIndex(), 1);
 }
 
 TEST(WorkAreaChildren, AGridSelectionEndsAStackPreview) {
@@ -566,11 +567,11 @@ TEST(WorkAreaChildren, AGridSelectionEndsAStackPreview) {
     area.show();
     MainViewController& main = area.main();
     main.parts.viewer->state.isPreviewing = true;
-    main.parts.drawer->state.previewing = true;
+    main.parts.drawer->state.startPreviewing();
     main.parts.drawer->views.progress->elapsed = 3;
     main.parts.grid->onSelect(std::nullopt);
     EXPECT_FALSE(main.parts.viewer->state.isPreviewing);
-    EXPECT_FALSE(main.parts.drawer->state.previewing);
+    EXPECT_FALSE(main.parts.drawer->state.previewing());
     EXPECT_EQ(main.parts.drawer->views.progress->elapsed, 0);
 }
 
