@@ -8,9 +8,9 @@
 
 #include "app/keys/keymap_center.h"
 #include "app/keys/shortcuts_overlay.h"
-#include "app/kit/export_banner.h"
 #include "app/main_window/cull_pass.h"
 #include "app/main_window/explore_flow.h"
+#include "app/main_window/export_banner.h"
 #include "app/main_window/keep_flow.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/search/query_field.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/export_banner.h"
 #include "app/kit/hairline_split_view.h"
 #include "app/library/elsewhere_row.h"
+#include "app/main_window/export_banner.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/search/query_field.h"
 #include "app/viewer/viewer_controller.h"

@@ -9,9 +9,9 @@
 
 #include "app/kit/chip.h"
 #include "app/kit/hairline_split_view.h"
-#include "app/kit/media_backdrop.h"
 #include "app/kit/theme.h"
 #include "app/kit/user_defaults.h"
+#include "app/viewer/media_backdrop.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/range_bar.h"
 #include "app/viewer/title_strip.h"

@@ -10,9 +10,9 @@
 #include <memory>
 #include <stop_token>
 
-#include "app/kit/media_backdrop.h"
 #include "app/kit/picture_image.h"
 #include "app/link/studio_link.h"
+#include "app/viewer/media_backdrop.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/range_bar.h"

@@ -5,9 +5,9 @@
 #include <QTest>
 
 #include "../viewer/viewer_fixture.h"
-#include "app/kit/media_backdrop.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
+#include "app/viewer/media_backdrop.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/range_bar.h"
 #include "app/viewer/title_strip.h"

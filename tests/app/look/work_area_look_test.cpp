@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/kit/export_banner.h"
 #include "app/kit/hairline_split_view.h"
 #include "app/library/import_line.h"
+#include "app/main_window/export_banner.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
 #include "app/studio_on_thread.h"

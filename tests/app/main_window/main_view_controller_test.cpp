@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/kit/export_banner.h"
 #include "app/kit/hairline_split_view.h"
 #include "app/kit/user_defaults.h"
 #include "app/library/elsewhere_row.h"
 #include "app/library/import_line.h"
+#include "app/main_window/export_banner.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
 #include "app/search/query_field.h"

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "app/kit/media_backdrop.h"
+#include "app/viewer/media_backdrop.h"
 #include "app/viewer/range_bar.h"
 #include "app/viewer/title_strip.h"
 #include "app/viewer/viewer_controls.h"

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "app/kit/media_backdrop.h"
+#include "app/viewer/media_backdrop.h"
 #include "viewer_fixture.h"
 
 namespace tarnix {

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/kit/media_backdrop.h"
 #include "app/kit/theme.h"
+#include "app/viewer/media_backdrop.h"
 
 namespace tarnix {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/kit/media_backdrop.h"
+#include "app/viewer/media_backdrop.h"
 
 #include <QLabel>
 #include <QPainter>

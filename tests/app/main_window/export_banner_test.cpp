@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/kit/export_banner.h"
+#include "app/main_window/export_banner.h"
 
 namespace tarnix {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/kit/export_banner.h"
+#include "app/main_window/export_banner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
