@@ -17,7 +17,7 @@
 #include "app/browse/day_lanes_view.h"
 #include "app/browse/groups_view.h"
 #include "app/browse/words_view.h"
-#include "app/search/thumbnail_cache.h"
+#include "app/pieces/thumbnail_cache.h"
 #include "bench_application.h"
 
 namespace tarnix {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/drawer/drawer_controller.h"
-#include "app/search/thumbnail_cache.h"
+#include "app/pieces/thumbnail_cache.h"
 #include "app/studio_on_thread.h"
 #include "bench_application.h"
 #include "bench_figures.h"

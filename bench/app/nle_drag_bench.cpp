@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/search/nle_drag.h"
+#include "app/pieces/nle_drag.h"
 #include "app/studio_on_thread.h"
 #include "bench_application.h"
 #include "store/clips.h"

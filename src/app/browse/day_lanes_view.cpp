@@ -10,7 +10,7 @@
 
 #include "app/browse/browse_dates.h"
 #include "app/kit/theme.h"
-#include "app/search/thumbnail_cache.h"
+#include "app/pieces/thumbnail_cache.h"
 
 namespace tarnix {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/browse/day_lanes_view.h"
-#include "app/search/thumbnail_cache.h"
+#include "app/pieces/thumbnail_cache.h"
 #include "domain/coverage/best_of_day.h"
 #include "domain/coverage/moment.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/search/empty_state_view.h"
+#include "app/pieces/empty_state_view.h"
 #include "domain/base/id.h"
 #include "domain/editorial/take_ranking.h"
 

@@ -14,7 +14,7 @@
 #include "app/kit/library_readings.h"
 #include "app/kit/theme.h"
 #include "app/link/studio_link.h"
-#include "app/search/thumbnail_cache.h"
+#include "app/pieces/thumbnail_cache.h"
 #include "core/stacks/stack_commands.h"
 
 namespace tarnix {

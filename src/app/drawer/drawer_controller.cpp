@@ -24,8 +24,8 @@
 #include "app/kit/theme.h"
 #include "app/kit/user_defaults.h"
 #include "app/link/studio_link.h"
-#include "app/search/nle_drag.h"
-#include "app/search/thumbnail_cache.h"
+#include "app/pieces/nle_drag.h"
+#include "app/pieces/thumbnail_cache.h"
 
 namespace tarnix {
 

@@ -19,7 +19,7 @@
 #include "app/keys/keymap_center.h"
 #include "app/kit/drag_item.h"
 #include "app/kit/theme.h"
-#include "app/search/nle_drag.h"
+#include "app/pieces/nle_drag.h"
 
 namespace tarnix {
 

@@ -24,7 +24,7 @@
 #include "app/kit/responder_chain.h"
 #include "app/kit/segmented_control.h"
 #include "app/kit/theme.h"
-#include "app/search/empty_state_view.h"
+#include "app/pieces/empty_state_view.h"
 #include "core/footage/clip_access.h"
 #include "core/footage/existing_footage.h"
 #include "core/footage/move_clips.h"

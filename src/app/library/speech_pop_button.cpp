@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/search/speech_language_menu.h"
+#include "app/pieces/speech_language_menu.h"
 
 namespace tarnix {
 

@@ -16,7 +16,7 @@
 #include "app/kit/picture_image.h"
 #include "app/main_window/cull_pass.h"
 #include "app/main_window/main_view_controller.h"
-#include "app/search/nle_drag.h"
+#include "app/pieces/nle_drag.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_flow.h"

@@ -14,10 +14,10 @@
 #include "app/kit/status_line.h"
 #include "app/kit/theme.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/pieces/thumbnail_cache.h"
 #include "app/search/query_field.h"
 #include "app/search/result_actions.h"
 #include "app/search/results_grid_controller.h"
-#include "app/search/thumbnail_cache.h"
 #include "app/viewer/viewer_controller.h"
 #include "core/stacks/stack_commands.h"
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/search/file_drop_view.h"
+#include "app/pieces/file_drop_view.h"
 
 class QKeyEvent;
 

@@ -35,7 +35,7 @@
 #include "app/main_window/main_view_shortcuts.h"
 #include "app/main_window/main_view_state.h"
 #include "app/main_window/main_view_story.h"
-#include "app/search/empty_state_view.h"
+#include "app/pieces/empty_state_view.h"
 #include "core/indexing/index_event.h"
 #include "domain/footage/drive.h"
 #include "domain/projects/project.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/search/empty_state_view.h"
+#include "app/pieces/empty_state_view.h"
 #include "domain/projects/project.h"
 
 namespace tarnix {

@@ -8,7 +8,7 @@
 
 #include "app/keys/bound_chord.h"
 #include "app/kit/block_action.h"
-#include "app/search/nle_drag.h"
+#include "app/pieces/nle_drag.h"
 #include "app/search/results_grid_controller.h"
 
 namespace tarnix {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/search/thumbnail_cache.h"
+#include "app/pieces/thumbnail_cache.h"
 #include "domain/search/shot_result.h"
 
 class QPainter;

@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "app/link/studio_link.h"
-#include "app/search/nle_drag.h"
-#include "app/search/thumbnail_cache.h"
+#include "app/pieces/nle_drag.h"
+#include "app/pieces/thumbnail_cache.h"
 #include "core/footage/clip_pictures.h"
 #include "core/footage/reachability.h"
 

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/search/empty_state_view.h"
+#include "app/pieces/empty_state_view.h"
 #include "app/search/result_cell.h"
 #include "domain/base/id.h"
 #include "domain/search/shot_result.h"

@@ -11,7 +11,7 @@
 #include "app/kit/library_readings.h"
 #include "app/kit/project_titles.h"
 #include "app/link/studio_link.h"
-#include "app/search/speech_language_menu.h"
+#include "app/pieces/speech_language_menu.h"
 
 namespace tarnix {
 

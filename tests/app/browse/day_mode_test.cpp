@@ -6,7 +6,7 @@
 
 #include "app/browse/day_lanes_view.h"
 #include "app/browse/explore_strips.h"
-#include "app/search/empty_state_view.h"
+#include "app/pieces/empty_state_view.h"
 #include "app/search/results_grid_controller.h"
 #include "browse_fixture.h"
 

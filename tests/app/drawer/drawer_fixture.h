@@ -11,7 +11,7 @@
 #include "app/drawer/drawer_controller.h"
 #include "app/keys/keymap_center.h"
 #include "app/kit/user_defaults.h"
-#include "app/search/thumbnail_cache.h"
+#include "app/pieces/thumbnail_cache.h"
 #include "app/studio_on_thread.h"
 #include "recording_drawer_host.h"
 #include "store/clips.h"

@@ -19,7 +19,7 @@
 #include "app/kit/segmented_control.h"
 #include "app/kit/theme.h"
 #include "app/library/indexing_page.h"
-#include "app/search/empty_state_view.h"
+#include "app/pieces/empty_state_view.h"
 #include "app/studio_on_thread.h"
 #include "core/indexing/indexing_report.h"
 #include "store/clips.h"

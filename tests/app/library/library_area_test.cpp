@@ -19,7 +19,7 @@
 #include "app/library/library_page.h"
 #include "app/library/library_sidebar.h"
 #include "app/library_view_controller.h"
-#include "app/search/empty_state_view.h"
+#include "app/pieces/empty_state_view.h"
 #include "app/studio_on_thread.h"
 #include "media/composite_media_source.h"
 #include "platform/platform_adapters.h"

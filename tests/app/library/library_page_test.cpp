@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/library/speech_pop_button.h"
-#include "app/search/empty_state_view.h"
-#include "app/search/speech_language_menu.h"
+#include "app/pieces/empty_state_view.h"
+#include "app/pieces/speech_language_menu.h"
 #include "core/indexing/speech_language_setting.h"
 #include "library_page_fixture.h"
 #include "store/annotations.h"

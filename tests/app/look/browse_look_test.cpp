@@ -13,7 +13,7 @@
 #include "app/browse/groups_view.h"
 #include "app/browse/words_view.h"
 #include "app/kit/theme.h"
-#include "app/search/thumbnail_cache.h"
+#include "app/pieces/thumbnail_cache.h"
 #include "app/studio_on_thread.h"
 #include "look.h"
 #include "support/temp_dir.h"

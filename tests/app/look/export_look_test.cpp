@@ -18,7 +18,7 @@
 
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/stack_blocks_view.h"
-#include "app/search/nle_drag.h"
+#include "app/pieces/nle_drag.h"
 #include "search_look.h"
 #include "store/stacks.h"
 #include "support/scoped_variable.h"

@@ -12,7 +12,7 @@
 #include "app/library/elsewhere_row.h"
 #include "app/library/import_line.h"
 #include "app/main_window/export_banner.h"
-#include "app/search/empty_state_view.h"
+#include "app/pieces/empty_state_view.h"
 #include "app/viewer/media_backdrop.h"
 #include "core/search/elsewhere.h"
 #include "look.h"

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/pieces/speech_language_menu.h"
 #include "app/search/scope_controller.h"
-#include "app/search/speech_language_menu.h"
 #include "search_look.h"
 
 namespace tarnix {

@@ -14,7 +14,7 @@
 #include "app/kit/responder_chain.h"
 #include "app/kit/theme.h"
 #include "app/main_window_controller.h"
-#include "app/search/speech_language_menu.h"
+#include "app/pieces/speech_language_menu.h"
 #include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
 #include "core/footage/add_media.h"

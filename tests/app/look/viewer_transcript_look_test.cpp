@@ -11,7 +11,7 @@
 #include "app/kit/status_line.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
-#include "app/search/thumbnail_cache.h"
+#include "app/pieces/thumbnail_cache.h"
 #include "app/viewer/alternates_strip.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/title_strip.h"

@@ -5,7 +5,7 @@
 
 #include "actions_fixture.h"
 #include "app/kit/theme.h"
-#include "app/search/nle_drag.h"
+#include "app/pieces/nle_drag.h"
 #include "app/viewer/viewer_controller.h"
 #include "core/stacks/stack_commands.h"
 #include "core/studio/user_message.h"

@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include "app/pieces/speech_language_menu.h"
 #include "app/search/scope_controller.h"
-#include "app/search/speech_language_menu.h"
 #include "app/studio_on_thread.h"
 #include "search_fixture.h"
 #include "store/clips.h"

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/main_window/main_view_controller.h"
+#include "app/pieces/thumbnail_cache.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_flow.h"
 #include "app/search/steering_strip.h"
-#include "app/search/thumbnail_cache.h"
 #include "app/studio_on_thread.h"
 #include "media/embed/embedder.h"
 #include "media/frame_encoder.h"

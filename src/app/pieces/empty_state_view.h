@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "app/kit/elided_label.h"
-#include "app/search/file_drop_view.h"
+#include "app/pieces/file_drop_view.h"
 
 class QLabel;
 

@@ -11,7 +11,7 @@
 #include "app/kit/elided_label.h"
 #include "app/kit/primary_button.h"
 #include "app/kit/theme.h"
-#include "app/search/empty_state_view.h"
+#include "app/pieces/empty_state_view.h"
 #include "support/scoped_variable.h"
 
 namespace tarnix {

@@ -1,4 +1,4 @@
-#include "app/search/nle_drag.h"
+#include "app/pieces/nle_drag.h"
 
 #include <QDropEvent>
 #include <QEventLoop>

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "app/search/nle_drag.h"
+#include "app/pieces/nle_drag.h"
 #include "app/studio_on_thread.h"
 #include "core/studio/hand_off.h"
 #include "store/clips.h"

@@ -1,4 +1,4 @@
-#include "app/search/thumbnail_cache.h"
+#include "app/pieces/thumbnail_cache.h"
 
 #include <QCoreApplication>
 #include <QPainter>

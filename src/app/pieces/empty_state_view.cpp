@@ -1,4 +1,4 @@
-#include "app/search/empty_state_view.h"
+#include "app/pieces/empty_state_view.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,9 +1,9 @@
-#include "app/search/file_drop_view.h"
+#include "app/pieces/file_drop_view.h"
 
 #include <QDropEvent>
 #include <QMimeData>
 
-#include "app/search/nle_drag.h"
+#include "app/pieces/nle_drag.h"
 
 namespace tarnix {
 

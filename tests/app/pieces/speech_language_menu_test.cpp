@@ -8,7 +8,7 @@
 #include <QWidgetAction>
 #include <vector>
 
-#include "app/search/speech_language_menu.h"
+#include "app/pieces/speech_language_menu.h"
 #include "app/studio_on_thread.h"
 #include "media/speech_language.h"
 #include "store/claims.h"

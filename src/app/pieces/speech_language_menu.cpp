@@ -1,4 +1,4 @@
-#include "app/search/speech_language_menu.h"
+#include "app/pieces/speech_language_menu.h"
 
 #include <QAction>
 #include <QHBoxLayout>
