@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/drawer/drawer_host.h"
-#include "app/kit/export_banner.h"
+#include "app/main_window/export_banner.h"
 
 namespace tarnix::testing {
 
