@@ -184,7 +184,7 @@ void BM_CullAnswerToNextShotPlaying(benchmark::State& state) {
         }
         // The skip passes over shots an earlier round has seen: whichever
         // comes next must be staged and looping.
-        const ShotID before = viewer.state.current->shot.id;
+        const ShotID before = viewer.state.current()->shot.id;
         viewer.player->pause();
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
@@ -193,8 +193,8 @@ void BM_CullAnswerToNextShotPlaying(benchmark::State& state) {
         // figure.
         testing::processEventsUntil([&] {
             return !cull.cullPass ||
-                   (viewer.state.current && viewer.state.current->shot.id != before && viewer.state.staged.shot &&
-                    viewer.state.staged.shot->id == viewer.state.current->shot.id && viewer.player->rate() > 0);
+                   (viewer.state.current() && viewer.state.current()->shot.id != before && viewer.state.staged().shot &&
+                    viewer.state.staged().shot->id == viewer.state.current()->shot.id && viewer.player->rate() > 0);
         });
         if (cull.cullPass) times.push_back(milliseconds(Clock::now() - start));
     }

@@ -126,7 +126,7 @@ struct Viewer {
         });
         viewer->showResult(result);
         if (!testing::processEventsUntil(
-                [&] { return viewer->state.staged.source && viewer->state.frameDuration == 0.04; }))
+                [&] { return viewer->state.staged().source && viewer->state.frameDuration() == 0.04; }))
             throw std::runtime_error("the clip did not load");
     }
 };

@@ -61,10 +61,10 @@ public:
 
     std::optional<std::pair<RangeID, Alternate>> chosenAlternate() const override {
         const ViewerController* viewer = main_.parts.viewer;
-        if (!viewer || !viewer->state.swapTarget) return std::nullopt;
-        const int at = viewer->state.alternateIndex;
-        if (at < 0 || at >= static_cast<int>(viewer->state.alternates.size())) return std::nullopt;
-        return std::pair(*viewer->state.swapTarget, viewer->state.alternates[static_cast<std::size_t>(at)]);
+        if (!viewer || !viewer->state.swapTarget()) return std::nullopt;
+        const int at = viewer->state.alternateIndex();
+        if (at < 0 || at >= static_cast<int>(viewer->state.alternates().size())) return std::nullopt;
+        return std::pair(*viewer->state.swapTarget(), viewer->state.alternates()[static_cast<std::size_t>(at)]);
     }
     void showStack(StackID stack) override {
         if (main_.parts.drawer) main_.parts.drawer->reload(stack);

@@ -111,7 +111,7 @@ void CullPassFlow::startCullPass() {
     pass.total = allSeen ? count : count - seen;
     pass.at = 1 + unseenBefore;
     pass.seenBefore = allSeen ? 0 : seen;
-    pass.wasLooping = main.parts.viewer != nullptr && main.parts.viewer->state.isLooping;
+    pass.wasLooping = main.parts.viewer != nullptr && main.parts.viewer->state.isLooping();
     cullPass = pass;
 
     if (CullPassBar* passBar = bar()) passBar->show();
@@ -149,8 +149,8 @@ void CullPassFlow::goBackOne() {
 
 void CullPassFlow::answerCullShot(CullDecision decision) {
     ViewerController* viewer = main.parts.viewer;
-    if (!cullPass || viewer == nullptr || !viewer->state.current) return;
-    const ShotResult shown = *viewer->state.current;
+    if (!cullPass || viewer == nullptr || !viewer->state.current()) return;
+    const ShotResult shown = *viewer->state.current();
     DrawerController* drawer = main.parts.drawer;
     const std::optional<Stack> stack = drawer != nullptr ? drawer->state.currentStack() : std::nullopt;
     std::optional<TimeRange> range;
@@ -227,10 +227,9 @@ void CullPassFlow::endCullPass() {
     if (!cullPass) return;
     const CullPass pass = *cullPass;
     cullPass.reset();
-    if (ViewerController* viewer = main.parts.viewer; viewer != nullptr && viewer->state.isLooping != pass.wasLooping) {
-        viewer->state.isLooping = pass.wasLooping;
-        viewer->views.loopToggle->isOn = pass.wasLooping;
-        viewer->views.loopToggle->refresh();
+    if (ViewerController* viewer = main.parts.viewer;
+        viewer != nullptr && viewer->state.isLooping() != pass.wasLooping) {
+        viewer->marks.flipLooping();
     }
     if (CullPassBar* passBar = bar()) passBar->hide();
     main.maximize.restore();
@@ -265,18 +264,18 @@ void CullPassFlow::playCullShotSoon() {
     QTimer::singleShot(0, &receiver_, [this] {
         ViewerController* viewer = main.parts.viewer;
         waitingToPlay_.reset();
-        if (!cullPass || viewer == nullptr || !viewer->state.current) return;
-        if (viewer->state.staged.readyShot == viewer->state.current->shot.id)
+        if (!cullPass || viewer == nullptr || !viewer->state.current()) return;
+        if (viewer->state.staged().readyShot == viewer->state.current()->shot.id)
             viewer->marks.toggleLoop();
         else
-            waitingToPlay_ = viewer->state.current->shot.id;
+            waitingToPlay_ = viewer->state.current()->shot.id;
     });
 }
 
 void CullPassFlow::toggleRejectShown() {
     ViewerController* viewer = main.parts.viewer;
-    if (viewer == nullptr || !viewer->state.current) return;
-    const Shot shot = viewer->state.current->shot;
+    if (viewer == nullptr || !viewer->state.current()) return;
+    const Shot shot = viewer->state.current()->shot;
     main.studio.call(
         receiver_, [id = shot.id, reject = !shot.rejected](Studio& studio) { rejectShots(studio, {id}, reject); },
         [this] {

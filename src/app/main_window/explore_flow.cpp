@@ -576,8 +576,8 @@ void ExploreFlow::selectWords(const std::vector<SpokenLine>& lines) {
             const double frame = hit->clip.fps > 0 ? 1 / hit->clip.fps : 0;
             const TimeRange range = TranscriptSelection::range(first, last, frame, hit->clip.duration);
             ViewerController& viewer = *main_.parts.viewer;
-            if (viewer.state.isPreviewing) {
-                viewer.state.isPreviewing = false;
+            if (viewer.state.isPreviewing()) {
+                viewer.state.stopPreviewing();
                 viewer.stopStackPreview();
                 if (main_.parts.drawer != nullptr) main_.parts.drawer->endPreview();
             }

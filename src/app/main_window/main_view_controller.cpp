@@ -274,7 +274,7 @@ void MainViewController::wireSearch() {
     parts.grid->onNearEnd = [this] { flows.search->loadMoreResults(); };
     flows.search->reloadTranscript = [this] {
         if (!parts.viewer) return;
-        parts.viewer->state.loads.queryWords = flows.search->queryWords;
+        parts.viewer->state.setQueryWords(flows.search->queryWords);
         parts.viewer->reloadTranscript();
     };
     flows.search->showElsewhere = [this](const std::string& text, const SearchScope& scope,

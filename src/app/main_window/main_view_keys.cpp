@@ -140,7 +140,7 @@ bool MainViewKeys::goBack() {
         return true;
     }
     if (main_.flows.voiceNotes != nullptr && main_.flows.voiceNotes->discardVoiceNote()) return true;
-    if (main_.parts.viewer != nullptr && main_.parts.viewer->state.isPreviewing) {
+    if (main_.parts.viewer != nullptr && main_.parts.viewer->state.isPreviewing()) {
         main_.parts.viewer->endStackPreview();
         return true;
     }

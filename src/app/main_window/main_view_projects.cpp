@@ -270,10 +270,10 @@ void MainViewProjects::indexChanged() {
     if (main_.flows.search)
         std::erase_if(main_.flows.search->pendingRejects, [](const auto& entry) { return entry.second != 0; });
     if (main_.parts.viewer != nullptr) {
-        if (main_.parts.viewer->state.current)
-            main_.parts.viewer->loadTags(main_.parts.viewer->state.current->clip.id);
-        else if (main_.parts.viewer->state.shownItem)
-            main_.parts.viewer->loadTags(main_.parts.viewer->state.shownItem->clip.id);
+        if (main_.parts.viewer->state.current())
+            main_.parts.viewer->loadTags(main_.parts.viewer->state.current()->clip.id);
+        else if (main_.parts.viewer->state.shownItem())
+            main_.parts.viewer->loadTags(main_.parts.viewer->state.shownItem()->clip.id);
         else
             main_.parts.viewer->loadTags(std::nullopt);
     }

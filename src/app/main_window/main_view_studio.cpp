@@ -119,8 +119,8 @@ void MainViewController::stacksChanged() {
         if (self->state().storyMode && self->story.refreshCoverage) self->story.refreshCoverage();
         self->refreshStacked();
         ViewerController* shown = self->parts.viewer;
-        if (shown == nullptr || !shown->state.shownItem) return;
-        const std::shared_ptr<const StackItem> item = shown->state.shownItem;
+        if (shown == nullptr || !shown->state.shownItem()) return;
+        const std::shared_ptr<const StackItem> item = shown->state.shownItem();
         for (const StackItem& fresh : self->parts.drawer->state.items())
             if (fresh.range.id == item->range.id) {
                 if (!(fresh.range.range == item->range.range))

@@ -27,8 +27,8 @@ public:
     std::optional<ClipID> shownClip() const override {
         const ViewerController* viewer = main_.parts.viewer;
         if (viewer == nullptr) return std::nullopt;
-        if (viewer->state.current) return viewer->state.current->clip.id;
-        if (viewer->state.shownItem) return viewer->state.shownItem->clip.id;
+        if (viewer->state.current()) return viewer->state.current()->clip.id;
+        if (viewer->state.shownItem()) return viewer->state.shownItem()->clip.id;
         return std::nullopt;
     }
     void searchAgain() override {

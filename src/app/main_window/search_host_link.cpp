@@ -37,7 +37,7 @@ public:
     }
     bool stackHasKeys() const override { return main_.state().focus == MainViewController::Focus::stack; }
     std::optional<ShotResult> shownShot() const override {
-        return main_.parts.viewer != nullptr ? main_.parts.viewer->state.current : std::nullopt;
+        return main_.parts.viewer != nullptr ? main_.parts.viewer->state.current() : std::nullopt;
     }
     std::optional<TimeRange> markedRange() const override {
         return main_.parts.viewer != nullptr ? main_.parts.viewer->state.markedRange() : std::nullopt;

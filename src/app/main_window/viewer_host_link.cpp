@@ -133,7 +133,7 @@ void ViewerHostLink::trimShown(RangeID range, double in, double out) {
 MainViewKeys::ActionHandler toViewer(MainViewController& main, ViewerController& viewer,
                                      std::function<void(ViewerController&)> run) {
     return [&main, &viewer, run = std::move(run)](const KeyChord&, const QKeyEvent&) {
-        if (main.state().focus == MainViewController::Focus::grid && viewer.state.current)
+        if (main.state().focus == MainViewController::Focus::grid && viewer.state.current())
             main.setFocus(MainViewController::Focus::viewer);
         run(viewer);
         return true;
@@ -156,7 +156,7 @@ void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
         main.keys.setActionHandler(action, toViewer(main, viewer, std::move(run)));
     };
     const auto largeStep = [](const ViewerController& viewer) {
-        return stepFrameCount(KeymapCenter::shared().keymap().largeStep, viewer.state.frameDuration);
+        return stepFrameCount(KeymapCenter::shared().keymap().largeStep, viewer.state.frameDuration());
     };
     handle("transport.playPause", [](ViewerController& v) { v.transport.togglePlay(); });
     handle("transport.stepBack", [](ViewerController& v) { v.transport.stepFrames(-1); });
@@ -174,16 +174,16 @@ void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
     handle("alternates.previous", [](ViewerController& v) { v.cycleAlternate(-1); });
     for (const char* held : {"transport.stop", "transport.shuttleForward", "transport.shuttleReverse"}) {
         const std::string action = held;
-        main.keys.setHeldAction(action,
-                                {[&main, &viewer, action] {
-                                     if (main.state().focus == MainViewController::Focus::grid && viewer.state.current)
-                                         main.setFocus(MainViewController::Focus::viewer);
-                                     main.flows.transportKeys->keyDown(action);
-                                 },
-                                 [&main, action] {
-                                     main.flows.transportKeys->keyUp(action);
-                                     return true;
-                                 }});
+        main.keys.setHeldAction(action, {[&main, &viewer, action] {
+                                             if (main.state().focus == MainViewController::Focus::grid &&
+                                                 viewer.state.current())
+                                                 main.setFocus(MainViewController::Focus::viewer);
+                                             main.flows.transportKeys->keyDown(action);
+                                         },
+                                         [&main, action] {
+                                             main.flows.transportKeys->keyUp(action);
+                                             return true;
+                                         }});
     }
 }
 

@@ -28,16 +28,15 @@ void TransportKeys::keyDown(std::string_view actionID) {
         holdTimer.start();
         return;
     }
-    if (!forward && viewer->state.isPreviewing) return;
-    const double current =
-        viewer->state.transport.walkRate ? *viewer->state.transport.walkRate : viewer->player->rate();
+    if (!forward && viewer->state.isPreviewing()) return;
+    const double current = viewer->transport.walkRate() ? *viewer->transport.walkRate() : viewer->player->rate();
     viewer->transport.playAtRate(nextShuttleRate(forward, current));
 }
 
 void TransportKeys::holdElapsed(bool forward) {
     holdTimer.stop();
     if (!viewer || !stopHeld || heldDirection != forward) return;
-    if (!forward && viewer->state.isPreviewing) return;
+    if (!forward && viewer->state.isPreviewing()) return;
     playingSlowly = true;
     viewer->transport.playAtRate(forward ? 0.5 : -0.5);
 }

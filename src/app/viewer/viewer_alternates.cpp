@@ -26,16 +26,16 @@ bool sameShots(const std::vector<Alternate>& a, const std::vector<Alternate>& b)
 
 void ViewerController::reloadAlternates(std::optional<ShotID> shot, std::optional<TimeRange> range,
                                         std::vector<ShotID> takes) {
-    ++state.loads.alternatesTask;
-    state.swapTarget.reset();
+    state.startAlternatesLoad();
+    state.setSwapTarget(std::nullopt);
     if (!shot) return setAlternates({});
     fetchAlternates(*shot, range, std::move(takes));
 }
 
 void ViewerController::fetchAlternates(ShotID shot, std::optional<TimeRange> range, std::vector<ShotID> takes) {
-    const std::uint64_t task = state.loads.alternatesTask;
+    const std::uint64_t task = state.loads().alternatesTask;
     const auto answer = [this, task](std::vector<Alternate> list) {
-        if (task != state.loads.alternatesTask) return;
+        if (task != state.loads().alternatesTask) return;
         // One alternate is the shot itself: nothing to step to.
         if (list.size() < 2) list.clear();
         setAlternates(std::move(list));
@@ -50,32 +50,32 @@ void ViewerController::fetchAlternates(ShotID shot, std::optional<TimeRange> ran
 
 void ViewerController::setAlternates(std::vector<Alternate> list) {
     state.takeAlternates(std::move(list));
-    views.alternatesStrip->setVisible(!state.alternates.empty());
-    alternatesHeight = state.alternates.empty() ? 0 : 62;
+    views.alternatesStrip->setVisible(!state.alternates().empty());
+    alternatesHeight = state.alternates().empty() ? 0 : 62;
     const QSize picture = views.playerView->size();
     placeStage();
     // A paused player drawn anew at another size draws black until its next
     // frame: the frame on screen is sought again.
     if (views.playerView->size() != picture && player->item() && player->rate() == 0 && player->seeksInFlight() == 0)
         player->seek(player->currentTime());
-    views.alternatesStrip->show(state.alternates, state.alternateIndex);
+    views.alternatesStrip->show(state.alternates(), state.alternateIndex());
     loadAlternatePictures();
 }
 
 void ViewerController::loadAlternatePictures() {
     const std::uint64_t list = ++pictureList_;
     pictureLoad_.reset();
-    if (state.alternates.empty()) return;
+    if (state.alternates().empty()) return;
     // One after another in list order, while the list is the one shown.
     auto next = std::make_shared<std::function<void(std::size_t)>>();
-    const std::vector<Alternate> wanted = state.alternates;
+    const std::vector<Alternate> wanted = state.alternates();
     QPointer<ViewerController> self(this);
     *next = [self, list, wanted, weakNext = std::weak_ptr(next)](std::size_t index) {
         if (!self || self->pictureList_ != list || index >= wanted.size()) return;
         const Alternate& alternate = wanted[index];
         self->pictureIndex_ = index;
         const auto ready = [self, list, wanted, index, weakNext](const QImage& image) {
-            if (!self || self->pictureList_ != list || !sameShots(self->state.alternates, wanted)) return;
+            if (!self || self->pictureList_ != list || !sameShots(self->state.alternates(), wanted)) return;
             if (index < self->views.alternatesStrip->cells.size())
                 self->views.alternatesStrip->cells[index]->setPicture(image);
             if (const auto next = weakNext.lock()) (*next)(index + 1);
@@ -90,23 +90,23 @@ void ViewerController::loadAlternatePictures() {
 }
 
 void ViewerController::pickAlternate(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= state.alternates.size()) return;
-    state.alternateIndex = index;
-    const Alternate alternate = state.alternates[static_cast<std::size_t>(index)];
-    const std::optional<RangeID> target = state.swapTarget;
-    state.stepping = true;
+    if (index < 0 || static_cast<std::size_t>(index) >= state.alternates().size()) return;
+    state.pickAlternate(index);
+    const Alternate alternate = state.alternates()[static_cast<std::size_t>(index)];
+    const std::optional<RangeID> target = state.swapTarget();
+    state.startStepping();
     showResult(ShotResult(alternate.shot, alternate.clip, 0, alternate.range.start, alternate.range, alternate.reasons,
                           {}, false, {}));
-    state.stepping = false;
-    state.swapTarget = target;
-    views.alternatesStrip->markCurrent(index, state.alternates);
+    state.stopStepping();
+    state.setSwapTarget(target);
+    views.alternatesStrip->markCurrent(index, state.alternates());
     host_.focusViewer();
 }
 
 void ViewerController::cycleAlternate(int offset) {
-    const int count = static_cast<int>(state.alternates.size());
+    const int count = static_cast<int>(state.alternates().size());
     if (count <= 1) return;
-    pickAlternate(((state.alternateIndex + offset) % count + count) % count);
+    pickAlternate(((state.alternateIndex() + offset) % count + count) % count);
 }
 
 } // namespace tarnix

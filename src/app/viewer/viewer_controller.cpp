@@ -168,8 +168,8 @@ void ViewerController::loadAlternatesStrip() {
     views.alternatesStrip->hide();
     views.alternatesStrip->onPick = [this](int index) { pickAlternate(index); };
     views.alternatesStrip->dragOut = [this](int index) -> std::optional<DragItem> {
-        if (index < 0 || static_cast<std::size_t>(index) >= state.alternates.size()) return std::nullopt;
-        const Alternate& alternate = state.alternates[static_cast<std::size_t>(index)];
+        if (index < 0 || static_cast<std::size_t>(index) >= state.alternates().size()) return std::nullopt;
+        const Alternate& alternate = state.alternates()[static_cast<std::size_t>(index)];
         return host_.dragItem(alternate.shot.id, alternate.range);
     };
 }
@@ -308,41 +308,41 @@ void ViewerController::resizeEvent(QResizeEvent* event) {
 void ViewerController::setHasKeyboard(bool on) { views.rangeBar->setHasKeyboard(on); }
 
 std::optional<DragItem> ViewerController::dragOfCurrent() const {
-    if (!state.current) return std::nullopt;
+    if (!state.current()) return std::nullopt;
     const std::optional<TimeRange> range = state.markedRange();
     if (!range) return std::nullopt;
-    return host_.dragItem(state.current->shot.id, *range);
+    return host_.dragItem(state.current()->shot.id, *range);
 }
 
 void ViewerController::tick() {
     const double t = transport.playerTime();
     views.rangeBar->setPlayhead(t);
     marks.updateReadout(false, t);
-    if (state.current) host_.playheadMoved(state.current->clip, t);
+    if (state.current()) host_.playheadMoved(state.current()->clip, t);
     views.transcript->follow(t, player->rate() != 0, true);
     // A held still select paints and reports its own time; the player's,
     // which holds no item then, would pull both back to its start.
     const bool holding = previewHold->isActive();
-    if (state.staged.offline && !holding) paintOfflineFrame(t);
-    if (state.staged.shot && state.staged.shot->range.duration() > 0 && views.backdrop->isVisible() &&
+    if (state.staged().offline && !holding) paintOfflineFrame(t);
+    if (state.staged().shot && state.staged().shot->range.duration() > 0 && views.backdrop->isVisible() &&
         views.backdrop->waveform->isVisible()) {
         WaveformView& waveform = *views.backdrop->waveform;
-        const double progress = (t - state.staged.shot->range.start) / state.staged.shot->range.duration();
+        const double progress = (t - state.staged().shot->range.start) / state.staged().shot->range.duration();
         const double levels = waveform.levels.size() < 2 ? 1.0 : static_cast<double>(waveform.levels.size());
         const bool crossed = std::floor(progress * levels) != std::floor(waveform.progress * levels);
         waveform.progress = progress;
         if (crossed) waveform.update();
     }
     // A stack preview reports its own progress, and never loops.
-    if (state.isPreviewing) {
-        if (holding || state.preview.index < 0 ||
-            static_cast<std::size_t>(state.preview.index) >= state.preview.items.size())
+    if (state.isPreviewing()) {
+        if (holding || state.preview().index < 0 ||
+            static_cast<std::size_t>(state.preview().index) >= state.preview().items.size())
             return;
-        if (state.preview.boundary && t >= state.preview.boundary->seconds)
-            return advancePreview(state.preview.boundary->index);
-        const PreviewItem& item = state.preview.items[static_cast<std::size_t>(state.preview.index)];
-        host_.previewProgressed(state.previewBefore(state.preview.index) + std::max(t - item.range.start, 0.0),
-                                state.preview.index);
+        if (state.preview().boundary && t >= state.preview().boundary->seconds)
+            return advancePreview(state.preview().boundary->index);
+        const PreviewItem& item = state.preview().items[static_cast<std::size_t>(state.preview().index)];
+        host_.previewProgressed(state.previewBefore(state.preview().index) + std::max(t - item.range.start, 0.0),
+                                state.preview().index);
         return;
     }
     if (player->rate() == 0) return;
@@ -350,10 +350,10 @@ void ViewerController::tick() {
 }
 
 void ViewerController::itemEnded() {
-    if (state.isPreviewing && state.preview.endObserver) return advancePreview(*state.preview.endObserver);
+    if (state.isPreviewing() && state.preview().endObserver) return advancePreview(*state.preview().endObserver);
     // The player pauses at the end of the item, where a loop ending on the
     // clip's last frame would never see its out: looping starts it over.
-    if (!state.isLooping || state.isPreviewing) return;
+    if (!state.isLooping() || state.isPreviewing()) return;
     const std::optional<TimeRange> loop = state.loopRange();
     if (!loop || !(loop->start < loop->end)) return;
     transport.seekExactly(loop->start);

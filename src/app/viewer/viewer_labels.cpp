@@ -58,29 +58,27 @@ void ViewerController::showLabels(const std::vector<std::string>& labels) {
         chip->setProperty("label", label);
         views.labelChips->stack->addWidget(chip);
     }
-    state.loads.explainedShot.reset();
-    state.loads.explainTask = 0;
+    state.forgetExplanation();
 }
 
 void ViewerController::explainLabels() {
-    if (!state.current) return;
-    if (state.loads.explainedShot == state.current->shot.id || state.loads.explainTask != 0) return;
+    if (!state.current()) return;
+    if (state.loads().explainedShot == state.current()->shot.id || state.loads().explainTask != 0) return;
     static std::uint64_t serial = 0;
     const std::uint64_t task = ++serial;
-    state.loads.explainTask = task;
-    const ShotID shot = state.current->shot.id;
+    state.startExplaining(task);
+    const ShotID shot = state.current()->shot.id;
     studio.call(
         *this, [shot](Studio& service) { return explainShot(service, shot); },
         [this, task, shot](std::map<std::string, std::vector<LabelScore>> answer) {
-            if (state.loads.explainTask != task || !state.current || state.current->shot.id != shot) return;
-            state.loads.explainTask = 0;
-            state.loads.explainedShot = shot;
+            if (state.loads().explainTask != task || !state.current() || state.current()->shot.id != shot) return;
+            state.explained(shot);
             applyExplanation(answer);
         },
         [this, task, shot](const QString&) {
             // Said to no one: the next time the pointer comes, it asks again.
-            if (state.loads.explainTask == task && state.current && state.current->shot.id == shot)
-                state.loads.explainTask = 0;
+            if (state.loads().explainTask == task && state.current() && state.current()->shot.id == shot)
+                state.explainFailed();
         });
 }
 

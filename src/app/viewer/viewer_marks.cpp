@@ -25,9 +25,9 @@ ViewerMarks::ViewerMarks(ViewerState& state, const ViewerViews& views, ViewerTra
     : state_(state), views_(views), transport_(transport), player_(player), host_(host) {}
 
 void ViewerMarks::syncRangeBar() {
-    views_.rangeBar->setMarks(state_.current ? state_.current->clip.duration : 0,
-                              state_.current ? std::optional(state_.current->shot.range) : std::nullopt, state_.inPoint,
-                              state_.outPoint, state_.hintPoints);
+    views_.rangeBar->setMarks(state_.current() ? state_.current()->clip.duration : 0,
+                              state_.current() ? std::optional(state_.current()->shot.range) : std::nullopt,
+                              state_.inPoint(), state_.outPoint(), state_.hintPoints());
 }
 
 void ViewerMarks::showMarks() {
@@ -38,44 +38,40 @@ void ViewerMarks::showMarks() {
 void ViewerMarks::markIn() {
     views_.transcript->select(std::nullopt);
     const double point = state_.markPoint(false, transport_.playerTime());
-    if (state_.shownItem) {
-        const TimeRange trim = trimmedSelect(*state_.shownItem, false, point);
-        host_.trimShown(state_.shownItem->range.id, trim.start, trim.end);
+    if (state_.shownItem()) {
+        const TimeRange trim = trimmedSelect(*state_.shownItem(), false, point);
+        host_.trimShown(state_.shownItem()->range.id, trim.start, trim.end);
         return;
     }
-    if (!state_.current) return;
-    state_.inPoint = point;
-    if (state_.outPoint && point >= *state_.outPoint) state_.outPoint.reset();
+    if (!state_.current()) return;
+    state_.markIn(point);
     showMarks();
 }
 
 void ViewerMarks::markOut() {
     views_.transcript->select(std::nullopt);
     const double point = state_.markPoint(true, transport_.playerTime());
-    if (state_.shownItem) {
-        const TimeRange trim = trimmedSelect(*state_.shownItem, true, point);
-        host_.trimShown(state_.shownItem->range.id, trim.start, trim.end);
+    if (state_.shownItem()) {
+        const TimeRange trim = trimmedSelect(*state_.shownItem(), true, point);
+        host_.trimShown(state_.shownItem()->range.id, trim.start, trim.end);
         return;
     }
-    if (!state_.current) return;
-    state_.outPoint = point;
-    if (state_.inPoint && point <= *state_.inPoint) state_.inPoint.reset();
+    if (!state_.current()) return;
+    state_.markOut(point);
     showMarks();
 }
 
 void ViewerMarks::markShot() {
-    if (!state_.current) return;
+    if (!state_.current()) return;
     views_.transcript->select(std::nullopt);
-    state_.inPoint = state_.current->shot.range.start;
-    state_.outPoint = state_.current->shot.range.end;
+    state_.setMarks(state_.current()->shot.range.start, state_.current()->shot.range.end);
     showMarks();
 }
 
 void ViewerMarks::clearMarks() {
-    if (!state_.current) return;
+    if (!state_.current()) return;
     views_.transcript->select(std::nullopt);
-    state_.inPoint.reset();
-    state_.outPoint.reset();
+    state_.clearMarks();
     showMarks();
 }
 
@@ -83,34 +79,32 @@ void ViewerMarks::setMarks(double in, double out, bool commit) {
     const std::optional<Clip> clip = state_.clipOnScreen();
     if (!clip) return;
     const auto frameStart = [this](double seconds) {
-        return state_.frameDuration > 0
-                   ? state_.frameDuration * static_cast<double>(std::max<std::int64_t>(state_.frameOf(seconds), 0))
+        return state_.frameDuration() > 0
+                   ? state_.frameDuration() * static_cast<double>(std::max<std::int64_t>(state_.frameOf(seconds), 0))
                    : 0.0;
     };
     in = std::max(frameStart(in), 0.0);
-    out = std::min(std::max(frameStart(out), in + state_.frameDuration), clip->duration);
-    if (state_.current) {
+    out = std::min(std::max(frameStart(out), in + state_.frameDuration()), clip->duration);
+    if (state_.current()) {
         views_.transcript->select(std::nullopt);
-        state_.inPoint = in;
-        state_.outPoint = out;
+        state_.setMarks(in, out);
         // While a bracket is dragged the bar draws its own brackets.
         if (commit) syncRangeBar();
         updateReadout(true, transport_.playerTime());
-    } else if (state_.shownItem && commit) {
-        host_.trimShown(state_.shownItem->range.id, in, out);
+    } else if (state_.shownItem() && commit) {
+        host_.trimShown(state_.shownItem()->range.id, in, out);
     }
 }
 
 void ViewerMarks::markWords(TimeRange anchor, TimeRange end, bool commit) {
     const std::optional<Clip> clip = state_.clipOnScreen();
     if (!clip) return;
-    const TimeRange range = TranscriptSelection::range(anchor, end, state_.frameDuration, clip->duration);
-    if (state_.current) {
-        state_.inPoint = range.start;
-        state_.outPoint = range.end;
+    const TimeRange range = TranscriptSelection::range(anchor, end, state_.frameDuration(), clip->duration);
+    if (state_.current()) {
+        state_.setMarks(range.start, range.end);
         syncRangeBar();
-    } else if (state_.shownItem && commit) {
-        host_.trimShown(state_.shownItem->range.id, range.start, range.end);
+    } else if (state_.shownItem() && commit) {
+        host_.trimShown(state_.shownItem()->range.id, range.start, range.end);
     }
 }
 
@@ -132,13 +126,16 @@ void ViewerMarks::goToOut() {
 }
 
 void ViewerMarks::flipLooping() {
-    state_.isLooping = !state_.isLooping;
-    views_.loopToggle->isOn = state_.isLooping;
+    if (state_.isLooping())
+        state_.stopLooping();
+    else
+        state_.startLooping();
+    views_.loopToggle->isOn = state_.isLooping();
     views_.loopToggle->refresh();
 }
 
 void ViewerMarks::toggleLoop() {
-    if (!state_.isLooping) flipLooping();
+    if (!state_.isLooping()) flipLooping();
     if (const std::optional<TimeRange> loop = state_.loopRange()) transport_.seekExactly(loop->start);
     player_.play();
 }
@@ -148,22 +145,25 @@ void ViewerMarks::updateReadout(bool force, double seconds) {
     const std::optional<Clip> clip = state_.clipOnScreen();
     if (!clip || clip->kind == MediaKind::photo) {
         if (!readout.text().isEmpty()) readout.clear();
-        state_.loads.readoutFrame.reset();
+        state_.setReadoutFrame(std::nullopt);
         return;
     }
     const std::int64_t frame =
-        std::isfinite(seconds) ? static_cast<std::int64_t>(std::floor(seconds / std::max(state_.frameDuration, 0.001)))
-                               : 0;
-    if (!force && state_.loads.readoutFrame == frame) return;
-    state_.loads.readoutFrame = frame;
+        std::isfinite(seconds)
+            ? static_cast<std::int64_t>(std::floor(seconds / std::max(state_.frameDuration(), 0.001)))
+            : 0;
+    if (!force && state_.loads().readoutFrame == frame) return;
+    state_.setReadoutFrame(frame);
 
-    std::optional<double> in = state_.inPoint;
-    std::optional<double> out = state_.outPoint;
-    if (state_.shownItem && !state_.current) {
-        in = state_.shownItem->range.range.start;
-        out = state_.shownItem->range.range.end;
+    std::optional<double> in = state_.inPoint();
+    std::optional<double> out = state_.outPoint();
+    if (state_.shownItem() && !state_.current()) {
+        in = state_.shownItem()->range.range.start;
+        out = state_.shownItem()->range.range.end;
     }
-    const auto code = [&](double at) { return QString::fromStdString(timecodeText(*clip, at, state_.frameDuration)); };
+    const auto code = [&](double at) {
+        return QString::fromStdString(timecodeText(*clip, at, state_.frameDuration()));
+    };
     const QString now = code(seconds);
     QString marks;
     if (in || out) marks = "[" + (in ? code(*in) : QString()) + "–" + (out ? code(*out) : QString()) + "]";

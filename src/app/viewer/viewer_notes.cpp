@@ -27,32 +27,32 @@ namespace tarnix {
 // A failed read shows no chips and no notes rather than a sentence; the
 // next showing reads again.
 void ViewerController::loadTags(std::optional<ClipID> clip) {
-    const std::uint64_t task = ++state.loads.tagsTask;
+    const std::uint64_t task = state.startTagsLoad();
     if (!clip) return showTags({});
     studio.call(
         *this, [id = *clip](Studio& service) { return emptyOnFailure([&] { return tarnix::tags(service, id); }); },
         [this, task, id = *clip](std::vector<std::string> read) {
             const std::optional<Clip> shown = state.clipOnScreen();
-            if (task != state.loads.tagsTask || !shown || shown->id != id) return;
+            if (task != state.loads().tagsTask || !shown || shown->id != id) return;
             showTags(std::move(read));
         });
 }
 
 void ViewerController::loadNotes(std::optional<ShotID> shot) {
-    const std::uint64_t task = ++state.loads.notesTask;
+    const std::uint64_t task = state.startNotesLoad();
     if (!shot) return showNotes({});
     studio.call(
         *this,
         [id = *shot](Studio& service) { return emptyOnFailure([&] { return tarnix::annotations(service, id); }); },
         [this, task, id = *shot](std::vector<Annotation> read) {
             const std::optional<Shot> shown = state.shotOnScreen();
-            if (task != state.loads.notesTask || !shown || shown->id != id) return;
+            if (task != state.loads().notesTask || !shown || shown->id != id) return;
             showNotes(read);
         });
 }
 
 void ViewerController::showTags(std::vector<std::string> list) {
-    state.loads.tags = std::move(list);
+    state.takeTags(std::move(list));
     QLayout* row = views.tagChips->layout();
     while (QLayoutItem* item = row->takeAt(0)) {
         delete item->widget();
@@ -61,8 +61,8 @@ void ViewerController::showTags(std::vector<std::string> list) {
     QString tip;
     if (const std::optional<KeyChord> chord = boundChord("clip.tag", KeyContext::any))
         tip = chord->displayText() + " to edit this clip's tags";
-    for (std::size_t index = 0; index < state.loads.tags.size() && index < 6; ++index) {
-        const QString tag = QString::fromStdString(state.loads.tags[index]);
+    for (std::size_t index = 0; index < state.loads().tags.size() && index < 6; ++index) {
+        const QString tag = QString::fromStdString(state.loads().tags[index]);
         auto* chip =
             new Chip(tag, std::string("tag"), true, Theme::blue(), false, Theme::emphasisFont(), views.tagChips);
         chip->text->setMaximumWidth(160);
@@ -95,9 +95,9 @@ void ViewerController::showNotes(const std::vector<Annotation>& notes) {
 }
 
 void ViewerController::editTags() {
-    if (!state.current && !state.shownItem) return;
+    if (!state.current() && !state.shownItem()) return;
     QStringList parts;
-    for (const std::string& tag : state.loads.tags) parts << QString::fromStdString(tag);
+    for (const std::string& tag : state.loads().tags) parts << QString::fromStdString(tag);
     views.stripRow->hide();
     views.tagEditor->setGeometry(views.stripRow->geometry());
     views.tagEditor->open(parts.join(", "));
@@ -131,11 +131,11 @@ void ViewerController::closeTagEditor() {
 
 void ViewerController::typeNote() {
     std::optional<TimeRange> range;
-    if (state.shownItem)
-        range = state.shownItem->range.range;
-    else if (state.current)
-        range =
-            state.inPoint || state.outPoint ? state.markedRange() : std::optional<TimeRange>(state.current->shot.range);
+    if (state.shownItem())
+        range = state.shownItem()->range.range;
+    else if (state.current())
+        range = state.inPoint() || state.outPoint() ? state.markedRange()
+                                                    : std::optional<TimeRange>(state.current()->shot.range);
     if (!range) return;
     setNotesHeight(22);
     views.notesBar->editing.reset();

@@ -35,7 +35,7 @@ QString ViewerController::displayName(const Clip& clip) {
 
 void ViewerController::showResult(const std::optional<ShotResult>& result, const std::optional<TimeRange>& range) {
     endStackPreview();
-    if (!state.stepping) {
+    if (!state.stepping()) {
         std::vector<ShotID> takes;
         if (result)
             for (const ShotResult& take : result->takes) takes.push_back(take.shot.id);
@@ -47,7 +47,7 @@ void ViewerController::showResult(const std::optional<ShotResult>& result, const
     // The same shot in a new answer that found it at another moment, as a
     // search after the unfiltered grid does, is shown at that moment, as a
     // new shot would be. The same answer again leaves playback alone.
-    const bool movedHit = sameShot(state.current, result) && !range && state.current->hitTime != result->hitTime;
+    const bool movedHit = sameShot(state.current(), result) && !range && state.current()->hitTime != result->hitTime;
     const bool same = state.takeResult(result, range);
     if (!result) marks.updateReadout(true, 0);
     if (!same && !range) views.transcript->select(std::nullopt);
@@ -84,10 +84,7 @@ void ViewerController::showNothing() {
     views.volumeControl->hide();
     views.rangeBar->hide();
     views.backdrop->hideBackdrop();
-    state.staged.clip.reset();
-    state.staged.shot.reset();
-    state.staged.source.reset();
-    state.staged.offline.reset();
+    state.unstage();
     showLabels({});
     loadNotes(std::nullopt);
     loadTags(std::nullopt);
@@ -112,17 +109,17 @@ void ViewerController::showNewResult(const ShotResult& result, const std::option
     QPointer<ViewerController> self(this);
     stageClip(
         result.clip, result.shot,
-        [self, shot] { return self && self->state.current && self->state.current->shot.id == shot; }, start,
+        [self, shot] { return self && self->state.current() && self->state.current()->shot.id == shot; }, start,
         [self, start, shot](StageOutcome outcome) {
             if (!self || outcome == StageOutcome::superseded) return;
             if (outcome == StageOutcome::playing) self->views.transcript->reveal(start);
-            self->state.staged.readyShot = shot;
+            self->state.stagedShotReady(shot);
             self->host_.shotReady(shot);
         });
 }
 
 void ViewerController::refreshRangeBar(double duration, const Shot& shot) {
-    views.rangeBar->setMarks(duration, shot.range, state.inPoint, state.outPoint, state.hintPoints);
+    views.rangeBar->setMarks(duration, shot.range, state.inPoint(), state.outPoint(), state.hintPoints());
 }
 
 void ViewerController::writeTitle(const ShotResult& result) {

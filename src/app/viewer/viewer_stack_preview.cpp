@@ -18,36 +18,27 @@
 namespace tarnix {
 
 bool ViewerController::isCurrentPreviewItem(int index) const {
-    return state.isPreviewing && state.preview.index == index;
+    return state.isPreviewing() && state.preview().index == index;
 }
 
 void ViewerController::startStackPreview(std::vector<PreviewItem> items, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return;
-    state.rememberMarks();
-    state.isPreviewing = true;
-    state.preview.items = std::move(items);
-    state.preview.index = index;
-    state.current.reset();
-    state.shownItem.reset();
-    state.inPoint.reset();
-    state.outPoint.reset();
-    state.hintPoints.reset();
-    state.preview.clip.reset();
+    state.startPreviewing(std::move(items), index);
     views.transcript->select(std::nullopt);
     playPreviewItem(0);
 }
 
 void ViewerController::playPreviewItem(double offset) {
     stopStackPreview();
-    if (!state.isPreviewing || state.preview.index < 0 ||
-        static_cast<std::size_t>(state.preview.index) >= state.preview.items.size())
+    if (!state.isPreviewing() || state.preview().index < 0 ||
+        static_cast<std::size_t>(state.preview().index) >= state.preview().items.size())
         return endStackPreview();
-    const int index = state.preview.index;
-    const PreviewItem item = state.preview.items[static_cast<std::size_t>(index)];
+    const int index = state.preview().index;
+    const PreviewItem item = state.preview().items[static_cast<std::size_t>(index)];
 
     char length[32];
     std::snprintf(length, sizeof length, "%.1f s", std::max(item.range.duration(), 0.0));
-    views.strip->setTitle(QString("Preview %1/%2").arg(index + 1).arg(state.preview.items.size()),
+    views.strip->setTitle(QString("Preview %1/%2").arg(index + 1).arg(state.preview().items.size()),
                           QStringList{displayName(item.clip), QString::fromStdString(formatDuration(item.range.start)),
                                       QString::fromUtf8(length)}
                               .join(" · "));
@@ -61,20 +52,20 @@ void ViewerController::playPreviewItem(double offset) {
 
     const double start = item.range.start + offset;
     QPointer<ViewerController> self(this);
-    if (state.preview.clip == item.clip.id && player->item()) {
+    if (state.preview().clip == item.clip.id && player->item()) {
         if (!isCurrentPreviewItem(index)) return;
-        state.transport.pendingScrub.reset();
+        transport.dropScrub();
         player->seek(start, [self, index, item, offset] {
             if (self && self->isCurrentPreviewItem(index)) self->armPreviewItem(index, item, offset);
         });
         return;
     }
-    state.preview.clip.reset();
+    state.setPreviewClip(std::nullopt);
     stageClip(
         item.clip, item.shot, [self, index] { return self && self->isCurrentPreviewItem(index); }, start,
         [self, index, item, offset, start](StageOutcome outcome) {
             if (!self || outcome == StageOutcome::superseded) return;
-            self->state.preview.clip = item.clip.id;
+            self->state.setPreviewClip(item.clip.id);
             if (outcome == StageOutcome::shown) {
                 self->holdPreviewItem(
                     [self, index] {
@@ -90,24 +81,24 @@ void ViewerController::playPreviewItem(double offset) {
 void ViewerController::armPreviewItem(int index, const PreviewItem& item, double offset) {
     const double start = item.range.start + offset;
     // Half a frame before the out point, or before the clip's end.
-    const double boundary = std::min(item.clip.duration, item.range.end) - 0.5 * state.frameDuration;
-    if (boundary > start) state.preview.boundary = ViewerState::PreviewBoundary{index, boundary};
-    if (player->item()) state.preview.endObserver = index;
+    const double boundary = std::min(item.clip.duration, item.range.end) - 0.5 * state.frameDuration();
+    if (boundary > start) state.watchPreviewBoundary({index, boundary});
+    if (player->item()) state.watchPreviewEnd(index);
     player->play();
     if (boundary <= start) advancePreview(index);
 }
 
 void ViewerController::advancePreview(int index) {
     if (!isCurrentPreviewItem(index)) return;
-    ++state.preview.index;
+    state.nextPreviewItem();
     playPreviewItem(0);
 }
 
 void ViewerController::holdPreviewItem(std::function<void()> advance, double start, double remaining) {
-    double base = state.previewBefore(state.preview.index);
-    if (static_cast<std::size_t>(state.preview.index) < state.preview.items.size())
-        base += start - state.preview.items[static_cast<std::size_t>(state.preview.index)].range.start;
-    const int index = state.preview.index;
+    double base = state.previewBefore(state.preview().index);
+    if (static_cast<std::size_t>(state.preview().index) < state.preview().items.size())
+        base += start - state.preview().items[static_cast<std::size_t>(state.preview().index)].range.start;
+    const int index = state.preview().index;
     holdClock_.start();
     holdStep_ = [this, advance = std::move(advance), start, remaining, base, index] {
         const double elapsed = std::min(static_cast<double>(holdClock_.nsecsElapsed()) / 1e9, remaining);
@@ -125,26 +116,25 @@ void ViewerController::holdPreviewItem(std::function<void()> advance, double sta
 }
 
 void ViewerController::seekPreview(double elapsed) {
-    if (!state.isPreviewing || state.preview.items.empty()) return;
+    if (!state.isPreviewing() || state.preview().items.empty()) return;
     const auto [chosen, offset] = state.previewAt(elapsed);
-    if (chosen != state.preview.index || previewHold->isActive()) {
-        state.preview.index = chosen;
+    if (chosen != state.preview().index || previewHold->isActive()) {
+        state.movePreviewTo(chosen);
         playPreviewItem(offset);
         return;
     }
-    transport.seekExactly(state.preview.items[static_cast<std::size_t>(chosen)].range.start + offset);
+    transport.seekExactly(state.preview().items[static_cast<std::size_t>(chosen)].range.start + offset);
 }
 
 void ViewerController::stopStackPreview() {
-    state.preview.boundary.reset();
-    state.preview.endObserver.reset();
+    state.stopWatchingPreview();
     previewHold->stop();
     holdStep_ = {};
 }
 
 void ViewerController::endStackPreview() {
-    if (!state.isPreviewing) return;
-    state.isPreviewing = false;
+    if (!state.isPreviewing()) return;
+    state.stopPreviewing();
     stopStackPreview();
     player->pause();
     host_.previewEnded();

@@ -66,18 +66,15 @@ std::optional<Picture> photoPicture(Studio& studio, const Clip& clip) {
 bool ViewerController::canUseFile(const std::filesystem::path& file) const {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error) || ::access(file.c_str(), R_OK) != 0) return false;
-    return std::none_of(state.ejecting.begin(), state.ejecting.end(),
+    return std::none_of(state.ejecting().begin(), state.ejecting().end(),
                         [&](const std::filesystem::path& volume) { return isOnVolume(file, volume); });
 }
 
 void ViewerController::stageClip(const Clip& clip, const Shot& shot, std::function<bool()> stillWanted, double start,
                                  std::function<void(StageOutcome)> done) {
     releaseFile();
-    state.staged.readyShot.reset();
-    state.staged.clip = clip;
-    state.staged.source.reset();
+    state.stage(clip, shot);
     clearBackdrop();
-    state.staged.shot = shot;
     const bool photo = clip.kind == MediaKind::photo;
     views.loopToggle->setVisible(!photo);
     views.volumeControl->setVisible(!photo);
@@ -94,13 +91,11 @@ void ViewerController::stageClip(const Clip& clip, const Shot& shot, std::functi
             proxyLayout_ = files.layout;
             scoped = files.opened;
             const bool usable = files.opened && canUseFile(files.opened->url);
-            state.staged.offline = usable ? std::nullopt : std::optional<Clip>(clip);
-            state.staged.source = usable ? std::optional<std::filesystem::path>(files.opened->url) : std::nullopt;
-            state.staged.paintedPoint.reset();
+            state.foundFile(usable ? std::optional<std::filesystem::path>(files.opened->url) : std::nullopt, clip);
             // A proxy frame asked for while the clip was offline may have
             // been painted since staging began: the clip's own file covers it.
             if (usable) views.backdrop->hideBackdrop();
-            const std::optional<std::filesystem::path> source = usable ? state.staged.source : files.audioProxy;
+            const std::optional<std::filesystem::path> source = usable ? state.staged().source : files.audioProxy;
             if (!source) {
                 player->pause();
                 player->removeItem();
@@ -115,8 +110,7 @@ void ViewerController::stagePhoto(const Clip& clip, std::function<bool()> stillW
                                   std::function<void(StageOutcome)> done) {
     player->pause();
     player->removeItem();
-    state.staged.offline.reset();
-    state.staged.paintedPoint.reset();
+    state.stagePhoto();
     studio.call(
         *this, [clip](Studio& studio) { return photoPicture(studio, clip); },
         [this, name = displayName(clip), stillWanted, done](std::optional<Picture> picture) {
@@ -146,7 +140,7 @@ void ViewerController::loadSource(const std::filesystem::path& source, const Cli
         self->applyGeometry(*join->geometry, clip, usable);
         if (clip.kind == MediaKind::audio) return self->showWaveform(clip, shot, stillWanted, done);
         if (!usable) {
-            self->state.staged.paintedPoint.reset();
+            self->state.paintedFrame(std::nullopt);
             self->paintOfflineFrame(start);
         }
         done(StageOutcome::playing);
@@ -173,11 +167,10 @@ void ViewerController::loadSource(const std::filesystem::path& source, const Cli
 
 void ViewerController::applyGeometry(const VideoGeometry& geometry, const Clip& clip, bool usable) {
     videoTransform = geometry.videoTransform;
-    state.frameDuration = geometry.frameDuration;
     // An audio copy has no frames of its own: the clip's rate keeps steps
     // and marks on the clip's frames.
-    if (!usable && clip.fps > 0) state.frameDuration = 1.0 / clip.fps;
-    player->frameDuration = state.frameDuration;
+    state.setFrameDuration(!usable && clip.fps > 0 ? 1.0 / clip.fps : geometry.frameDuration);
+    player->frameDuration = state.frameDuration();
     views.playerView->setVideoTransform(videoTransform);
 }
 
@@ -193,16 +186,17 @@ void ViewerController::showWaveform(const Clip& clip, const Shot& shot, std::fun
 }
 
 void ViewerController::paintOfflineFrame(double seconds) {
-    if (!state.staged.offline || !proxyLayout_) return;
+    if (!state.staged().offline || !proxyLayout_) return;
     const std::optional<std::int64_t> index = proxyLayout_->frameIndex(std::max(seconds, 0.0));
-    if (!index || (state.staged.paintedPoint && *state.staged.paintedPoint == *index)) return;
-    state.staged.paintedPoint = *index;
-    const Clip clip = *state.staged.offline;
+    if (!index || (state.staged().paintedPoint && *state.staged().paintedPoint == *index)) return;
+    state.paintedFrame(*index);
+    const Clip clip = *state.staged().offline;
     studio.call(
         *this, [clip, seconds](Studio& studio) { return proxyPicture(studio, clip, std::max(seconds, 0.0)); },
         [this, clip, index = *index](std::optional<Picture> picture) {
             // A later frame, or another clip, has been asked for since.
-            if (!state.staged.offline || state.staged.offline->id != clip.id || state.staged.paintedPoint != index)
+            if (!state.staged().offline || state.staged().offline->id != clip.id ||
+                state.staged().paintedPoint != index)
                 return;
             if (picture)
                 views.backdrop->showPhoto(imageOf(*picture));

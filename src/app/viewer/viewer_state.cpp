@@ -10,20 +10,20 @@
 namespace tarnix {
 
 std::optional<Clip> ViewerState::clipOnScreen() const {
-    if (current) return current->clip;
-    if (shownItem) return shownItem->clip;
+    if (current_) return current_->clip;
+    if (shownItem_) return shownItem_->clip;
     return std::nullopt;
 }
 
 std::optional<Shot> ViewerState::shotOnScreen() const {
-    if (current) return current->shot;
-    if (shownItem) return shownItem->shot;
+    if (current_) return current_->shot;
+    if (shownItem_) return shownItem_->shot;
     return std::nullopt;
 }
 
 std::int64_t ViewerState::frameOf(double seconds) const {
-    if (!std::isfinite(seconds) || frameDuration <= 0) return 0;
-    return static_cast<std::int64_t>(std::floor(seconds / frameDuration + 0.01));
+    if (!std::isfinite(seconds) || frameDuration_ <= 0) return 0;
+    return static_cast<std::int64_t>(std::floor(seconds / frameDuration_ + 0.01));
 }
 
 double ViewerState::markPoint(bool out, double now) const {
@@ -31,96 +31,189 @@ double ViewerState::markPoint(bool out, double now) const {
     if (!clip || clip->kind == MediaKind::photo) return now;
     const std::int64_t frame = frameOf(now);
     // An out point lies at the end of the frame on screen.
-    const double point = frameDuration * static_cast<double>(std::max<std::int64_t>(out ? frame + 1 : frame, 0));
+    const double point = frameDuration_ * static_cast<double>(std::max<std::int64_t>(out ? frame + 1 : frame, 0));
     return std::min(point, clip->duration);
 }
 
 std::optional<TimeRange> ViewerState::markedRange() const {
-    if (!current) return std::nullopt;
-    const TimeRange shot = current->shot.range;
-    const double start = inPoint ? *inPoint : hintPoints ? hintPoints->start : shot.start;
-    const double end = outPoint ? *outPoint : hintPoints ? hintPoints->end : shot.end;
+    if (!current_) return std::nullopt;
+    const TimeRange shot = current_->shot.range;
+    const double start = inPoint_ ? *inPoint_ : hintPoints_ ? hintPoints_->start : shot.start;
+    const double end = outPoint_ ? *outPoint_ : hintPoints_ ? hintPoints_->end : shot.end;
     // The points are never swapped: backwards marks mean the whole shot.
     if (start < end) return TimeRange{start, end};
     return shot;
 }
 
 std::optional<TimeRange> ViewerState::loopRange() const {
-    if (current) return markedRange();
-    if (shownItem) return shownItem->range.range;
+    if (current_) return markedRange();
+    if (shownItem_) return shownItem_->range.range;
     return std::nullopt;
 }
 
 std::optional<double> ViewerState::loopRestart(double seconds) const {
-    if (!isLooping) return std::nullopt;
+    if (!isLooping_) return std::nullopt;
     const std::optional<TimeRange> loop = loopRange();
     if (!loop || !(loop->start < loop->end) || seconds < loop->end) return std::nullopt;
     return loop->start;
 }
 
 void ViewerState::rememberMarks() {
-    if (!current) return;
-    if (!inPoint && !outPoint)
-        pendingMarks.erase(current->shot.id);
+    if (!current_) return;
+    if (!inPoint_ && !outPoint_)
+        pendingMarks_.erase(current_->shot.id);
     else
-        pendingMarks[current->shot.id] = Marks{inPoint, outPoint};
+        pendingMarks_[current_->shot.id] = Marks{inPoint_, outPoint_};
 }
 
 bool ViewerState::takeResult(const std::optional<ShotResult>& result, const std::optional<TimeRange>& range) {
-    const bool same = sameShot(current, result);
+    const bool same = sameShot(current_, result);
     // The same shot in a new answer that found it at another moment, as a
     // search after the unfiltered grid does: its hint moves to that moment.
-    const bool movedHit = same && !range && current->hitTime != result->hitTime;
+    const bool movedHit = same && !range && current_->hitTime != result->hitTime;
     if (!same) rememberMarks();
-    current = result;
-    shownItem.reset();
+    current_ = result;
+    shownItem_.reset();
     if (range) {
-        inPoint = range->start;
-        outPoint = range->end;
-        hintPoints.reset();
+        inPoint_ = range->start;
+        outPoint_ = range->end;
+        hintPoints_.reset();
     } else if (!same) {
-        const auto parked = result ? pendingMarks.find(result->shot.id) : pendingMarks.end();
-        inPoint = parked != pendingMarks.end() ? parked->second.in : std::nullopt;
-        outPoint = parked != pendingMarks.end() ? parked->second.out : std::nullopt;
+        const auto parked = result ? pendingMarks_.find(result->shot.id) : pendingMarks_.end();
+        inPoint_ = parked != pendingMarks_.end() ? parked->second.in : std::nullopt;
+        outPoint_ = parked != pendingMarks_.end() ? parked->second.out : std::nullopt;
         if (!result)
-            hintPoints.reset();
+            hintPoints_.reset();
         else if (!result->moments.empty())
-            hintPoints = result->shot.range;
+            hintPoints_ = result->shot.range;
         else
-            hintPoints = result->hitRange;
+            hintPoints_ = result->hitRange;
     }
-    if (movedHit) hintPoints = result->moments.empty() ? result->hitRange : std::optional(result->shot.range);
+    if (movedHit) hintPoints_ = result->moments.empty() ? result->hitRange : std::optional(result->shot.range);
     return same;
 }
 
 double ViewerState::previewBefore(int index) const {
     double before = 0;
-    for (int at = 0; at < index && static_cast<std::size_t>(at) < preview.items.size(); ++at)
-        before += preview.items[static_cast<std::size_t>(at)].range.duration();
+    for (int at = 0; at < index && static_cast<std::size_t>(at) < preview_.items.size(); ++at)
+        before += preview_.items[static_cast<std::size_t>(at)].range.duration();
     return before;
 }
 
 std::pair<int, double> ViewerState::previewAt(double elapsed) const {
-    if (preview.items.empty()) return {0, 0};
+    if (preview_.items.empty()) return {0, 0};
     double before = 0;
-    std::size_t chosen = preview.items.size() - 1;
-    for (std::size_t index = 0; index < preview.items.size(); ++index) {
-        const double length = preview.items[index].range.duration();
+    std::size_t chosen = preview_.items.size() - 1;
+    for (std::size_t index = 0; index < preview_.items.size(); ++index) {
+        const double length = preview_.items[index].range.duration();
         if (elapsed < before + length) {
             chosen = index;
             break;
         }
-        if (index + 1 < preview.items.size()) before += length;
+        if (index + 1 < preview_.items.size()) before += length;
     }
-    const double length = std::max(preview.items[chosen].range.duration(), 0.0);
+    const double length = std::max(preview_.items[chosen].range.duration(), 0.0);
     return {static_cast<int>(chosen), std::clamp(elapsed - before, 0.0, length)};
 }
 
 void ViewerState::takeAlternates(std::vector<Alternate> list) {
-    alternates = std::move(list);
-    const auto shown = std::find_if(alternates.begin(), alternates.end(),
+    alternates_ = std::move(list);
+    const auto shown = std::find_if(alternates_.begin(), alternates_.end(),
                                     [](const Alternate& alternate) { return alternate.isCurrent; });
-    alternateIndex = shown == alternates.end() ? 0 : static_cast<int>(shown - alternates.begin());
+    alternateIndex_ = shown == alternates_.end() ? 0 : static_cast<int>(shown - alternates_.begin());
+}
+
+void ViewerState::showSelect(StackItem select) {
+    rememberMarks();
+    shownItem_ = std::make_shared<const StackItem>(std::move(select));
+    current_.reset();
+    clearMarks();
+    hintPoints_.reset();
+}
+
+void ViewerState::startPreviewing(std::vector<PreviewItem> items, int index) {
+    rememberMarks();
+    isPreviewing_ = true;
+    preview_.items = std::move(items);
+    preview_.index = index;
+    current_.reset();
+    shownItem_.reset();
+    clearMarks();
+    hintPoints_.reset();
+    preview_.clip.reset();
+}
+
+void ViewerState::stopPreviewing() {
+    isPreviewing_ = false;
+    stopWatchingPreview();
+}
+
+void ViewerState::stopWatchingPreview() {
+    preview_.boundary.reset();
+    preview_.endObserver.reset();
+}
+
+void ViewerState::markIn(double point) {
+    inPoint_ = point;
+    if (outPoint_ && point >= *outPoint_) outPoint_.reset();
+}
+
+void ViewerState::markOut(double point) {
+    outPoint_ = point;
+    if (inPoint_ && point <= *inPoint_) inPoint_.reset();
+}
+
+void ViewerState::setMarks(std::optional<double> in, std::optional<double> out) {
+    inPoint_ = in;
+    outPoint_ = out;
+}
+
+void ViewerState::stage(const Clip& clip, const Shot& shot) {
+    staged_.readyShot.reset();
+    staged_.clip = clip;
+    staged_.source.reset();
+    staged_.shot = shot;
+}
+
+void ViewerState::foundFile(std::optional<std::filesystem::path> usable, const Clip& clip) {
+    staged_.offline = usable ? std::nullopt : std::optional<Clip>(clip);
+    staged_.source = std::move(usable);
+    staged_.paintedPoint.reset();
+}
+
+void ViewerState::stagePhoto() {
+    staged_.offline.reset();
+    staged_.paintedPoint.reset();
+}
+
+void ViewerState::unstage() {
+    staged_.clip.reset();
+    staged_.shot.reset();
+    staged_.source.reset();
+    staged_.offline.reset();
+}
+
+void ViewerState::stopEjecting(const std::function<bool(const std::filesystem::path&)>& gone) {
+    std::erase_if(ejecting_, gone);
+}
+
+void ViewerState::pickAlternate(int index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < alternates_.size()) alternateIndex_ = index;
+}
+
+std::uint64_t ViewerState::startTranscriptLoad(std::optional<ClipID> clip) {
+    loads_.transcriptClip = clip;
+    return ++loads_.transcriptTask;
+}
+
+void ViewerState::explained(ShotID shot) {
+    loads_.explainTask = 0;
+    loads_.explainedShot = shot;
+}
+
+void ViewerState::forgetExplanation() {
+    loads_.explainedShot.reset();
+    loads_.explainTask = 0;
 }
 
 TimeRange trimmedSelect(const StackItem& select, bool out, double point) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,7 +19,8 @@ namespace tarnix {
 // What the viewer shows and has been told, apart from the widgets that
 // paint it: the result or select on screen, its marks and those parked for
 // other shots, looping, the stack preview, the clip staged in the player,
-// the alternates, the transport's walk and steps, and the loads under way.
+// the alternates and the loads under way. It is changed only through the
+// operations below, which keep what belongs together together.
 // The decisions that follow from it alone live here too, so that they can
 // be driven without a window.
 class ViewerState {
@@ -60,17 +62,6 @@ public:
         std::optional<std::int64_t> paintedPoint;
         std::optional<ShotID> readyShot;
     };
-    // Playing at the rates the player cannot (walking), the frame a step
-    // is on its way to, and the scrub waiting for the seek under way.
-    struct Transport {
-        std::optional<double> walkRate;
-        double walkPosition = 0;
-        double walkClock = 0;
-        std::optional<ClipID> walkClip;
-        std::optional<std::int64_t> stepTarget;
-        std::optional<double> pendingScrub;
-        bool isScrubbing = false;
-    };
     // What is loaded for the shown clip and shot, and the loads under way:
     // a newer load makes an older one's answer stale (0: none started).
     struct Loads {
@@ -90,31 +81,94 @@ public:
         std::optional<std::int64_t> readoutFrame;
     };
 
-    std::optional<ShotResult> current;
+    const std::optional<ShotResult>& current() const { return current_; }
     // The select shown in place of a result.
-    std::shared_ptr<const StackItem> shownItem;
-    std::optional<double> inPoint;
-    std::optional<double> outPoint;
+    const std::shared_ptr<const StackItem>& shownItem() const { return shownItem_; }
+    std::optional<double> inPoint() const { return inPoint_; }
+    std::optional<double> outPoint() const { return outPoint_; }
     // The dashed range of the search hit, shown while no point is set.
-    std::optional<TimeRange> hintPoints;
-    // The marks of shots shown before, taken up again when they come back.
-    std::unordered_map<ShotID, Marks> pendingMarks;
-    bool isLooping = false;
-    bool isPreviewing = false;
-    double frameDuration = 1.0 / 30;
+    std::optional<TimeRange> hintPoints() const { return hintPoints_; }
+    bool isLooping() const { return isLooping_; }
+    bool isPreviewing() const { return isPreviewing_; }
+    double frameDuration() const { return frameDuration_; }
     // Volumes about to be unmounted: their files are not used.
-    std::vector<std::filesystem::path> ejecting;
+    const std::vector<std::filesystem::path>& ejecting() const { return ejecting_; }
     // The other takes and angles of the shot on screen, the one shown, and
     // the select it would be swapped into.
-    std::vector<Alternate> alternates;
-    int alternateIndex = 0;
-    std::optional<RangeID> swapTarget;
+    const std::vector<Alternate>& alternates() const { return alternates_; }
+    int alternateIndex() const { return alternateIndex_; }
+    std::optional<RangeID> swapTarget() const { return swapTarget_; }
     // An alternate picked from the strip is being shown: the list stays.
-    bool stepping = false;
-    Preview preview;
-    Staged staged;
-    Transport transport;
-    Loads loads;
+    bool stepping() const { return stepping_; }
+    const Preview& preview() const { return preview_; }
+    const Staged& staged() const { return staged_; }
+    const Loads& loads() const { return loads_; }
+    // The marks of shots shown before, taken up again when they come back.
+    const std::unordered_map<ShotID, Marks>& pendingMarks() const { return pendingMarks_; }
+
+    // What is on screen. A select shown, or a stack preview started, parks
+    // the marks of the result before and comes with no marks or hint of its
+    // own.
+    void showSelect(StackItem select);
+    void startPreviewing(std::vector<PreviewItem> items, int index);
+    // Ends the stack preview: nothing of it is watched any more.
+    void stopPreviewing();
+
+    // Marks on the result. A point set past the other drops the other.
+    void markIn(double point);
+    void markOut(double point);
+    void setMarks(std::optional<double> in, std::optional<double> out);
+    void clearMarks() { setMarks(std::nullopt, std::nullopt); }
+    void startLooping() { isLooping_ = true; }
+    void stopLooping() { isLooping_ = false; }
+    void setFrameDuration(double seconds) { frameDuration_ = seconds; }
+
+    // The stack preview's steps: the item playing, the clip the player holds
+    // for it, and the boundary and the end it watches.
+    void movePreviewTo(int index) { preview_.index = index; }
+    void nextPreviewItem() { ++preview_.index; }
+    void setPreviewClip(std::optional<ClipID> clip) { preview_.clip = clip; }
+    void watchPreviewBoundary(PreviewBoundary boundary) { preview_.boundary = boundary; }
+    void watchPreviewEnd(int index) { preview_.endObserver = index; }
+    void stopWatchingPreview();
+
+    // Staging. A clip staged anew is not ready, has no file yet and keeps
+    // the offline clip until its file is looked for; the file found is
+    // played from, else the clip is offline.
+    void stage(const Clip& clip, const Shot& shot);
+    void foundFile(std::optional<std::filesystem::path> usable, const Clip& clip);
+    void stagePhoto();
+    void unstage();
+    void letGoOfFile() { staged_.source.reset(); }
+    void stagedShotReady(ShotID shot) { staged_.readyShot = shot; }
+    void paintedFrame(std::optional<std::int64_t> index) { staged_.paintedPoint = index; }
+    void startEjecting(std::filesystem::path volume) { ejecting_.push_back(std::move(volume)); }
+    void stopEjecting(const std::function<bool(const std::filesystem::path&)>& gone);
+
+    // Alternates: the one shown, one of the list (a place outside it is
+    // passed over), the select it would be swapped into, and the showing of
+    // one picked, which keeps the list.
+    void pickAlternate(int index);
+    void setSwapTarget(std::optional<RangeID> target) { swapTarget_ = target; }
+    void startStepping() { stepping_ = true; }
+    void stopStepping() { stepping_ = false; }
+
+    // The loads: each start makes the answers of the ones before it stale.
+    void setQueryWords(std::set<std::string> words) { loads_.queryWords = std::move(words); }
+    std::uint64_t startTagsLoad() { return ++loads_.tagsTask; }
+    void takeTags(std::vector<std::string> tags) { loads_.tags = std::move(tags); }
+    std::uint64_t startNotesLoad() { return ++loads_.notesTask; }
+    std::uint64_t startAlternatesLoad() { return ++loads_.alternatesTask; }
+    // The transcript of the clip, or of none, loading from now on.
+    std::uint64_t startTranscriptLoad(std::optional<ClipID> clip);
+    // The transcript shown is read again by the next load.
+    void forgetTranscript() { loads_.transcriptClip.reset(); }
+    // The label explanation: one load at a time, none once shown.
+    void startExplaining(std::uint64_t task) { loads_.explainTask = task; }
+    void explained(ShotID shot);
+    void explainFailed() { loads_.explainTask = 0; }
+    void forgetExplanation();
+    void setReadoutFrame(std::optional<std::int64_t> frame) { loads_.readoutFrame = frame; }
 
     // The clip and the shot on screen: the result's, else the shown select's.
     std::optional<Clip> clipOnScreen() const;
@@ -146,6 +200,25 @@ public:
     std::pair<int, double> previewAt(double elapsed) const;
     // Takes a new list of alternates, the one marked current chosen.
     void takeAlternates(std::vector<Alternate> list);
+
+private:
+    std::optional<ShotResult> current_;
+    std::shared_ptr<const StackItem> shownItem_;
+    std::optional<double> inPoint_;
+    std::optional<double> outPoint_;
+    std::optional<TimeRange> hintPoints_;
+    std::unordered_map<ShotID, Marks> pendingMarks_;
+    bool isLooping_ = false;
+    bool isPreviewing_ = false;
+    double frameDuration_ = 1.0 / 30;
+    std::vector<std::filesystem::path> ejecting_;
+    std::vector<Alternate> alternates_;
+    int alternateIndex_ = 0;
+    std::optional<RangeID> swapTarget_;
+    bool stepping_ = false;
+    Preview preview_;
+    Staged staged_;
+    Loads loads_;
 };
 
 // The range a mark at the point makes of a select shown in the viewer: its

@@ -38,20 +38,14 @@ QString lengthText(double seconds) {
 void ViewerController::loadTranscript(const std::optional<Clip>& clip) {
     // A load of the clip asked for again goes on: cancelling it would leave
     // the pane empty for good.
-    if (clip && state.loads.transcriptClip == clip->id) return;
-    ++state.loads.transcriptTask;
-    if (!clip) {
-        state.loads.transcriptClip.reset();
-        views.transcript->load({}, {}, "");
-        return;
-    }
-    state.loads.transcriptClip = clip->id;
+    if (clip && state.loads().transcriptClip == clip->id) return;
+    const std::uint64_t task = state.startTranscriptLoad(clip ? std::optional<ClipID>(clip->id) : std::nullopt);
     views.transcript->load({}, {}, "");
-    const std::uint64_t task = state.loads.transcriptTask;
+    if (!clip) return;
     const ClipID id = clip->id;
     const auto apply = [this, task, id](const std::vector<TranscriptSegment>& segments) {
-        if (task != state.loads.transcriptTask || state.loads.transcriptClip != id) return;
-        views.transcript->load(segments, state.loads.queryWords, "No speech in this clip");
+        if (task != state.loads().transcriptTask || state.loads().transcriptClip != id) return;
+        views.transcript->load(segments, state.loads().queryWords, "No speech in this clip");
         if (!views.transcript->revealedPending) views.transcript->reveal(transport.playerTime());
         restoreStageDivider();
     };
@@ -62,16 +56,16 @@ void ViewerController::loadTranscript(const std::optional<Clip>& clip) {
 }
 
 void ViewerController::reloadTranscript() {
-    const std::optional<ClipID> taken = state.loads.transcriptClip;
-    state.loads.transcriptClip.reset();
+    const std::optional<ClipID> taken = state.loads().transcriptClip;
+    state.forgetTranscript();
     if (!taken) return;
     std::optional<Clip> clip;
-    if (state.current)
-        clip = state.current->clip;
-    else if (state.shownItem)
-        clip = state.shownItem->clip;
+    if (state.current())
+        clip = state.current()->clip;
+    else if (state.shownItem())
+        clip = state.shownItem()->clip;
     else
-        for (const PreviewItem& item : state.preview.items)
+        for (const PreviewItem& item : state.preview().items)
             if (item.clip.id == *taken) {
                 clip = item.clip;
                 break;
@@ -91,21 +85,16 @@ void ViewerController::showStackItem(const Range& range, const Clip& clip, const
     const double in = range.range.start;
     const double out = range.range.end;
     endStackPreview();
-    if (!state.stepping) {
+    if (!state.stepping()) {
         reloadAlternates(shot.id, range.range, {});
-        state.swapTarget = range.id;
+        state.setSwapTarget(range.id);
     }
     // Asked before anything changes.
-    const bool sameClip = (state.shownItem && state.shownItem->clip.id == clip.id) ||
-                          (state.current && state.current->clip.id == clip.id);
-    const bool sameItem = state.shownItem && state.shownItem->range.id == range.id;
+    const bool sameClip = (state.shownItem() && state.shownItem()->clip.id == clip.id) ||
+                          (state.current() && state.current()->clip.id == clip.id);
+    const bool sameItem = state.shownItem() && state.shownItem()->range.id == range.id;
 
-    state.rememberMarks();
-    state.shownItem = std::make_shared<const StackItem>(StackItem{range, clip, shot});
-    state.current.reset();
-    state.inPoint.reset();
-    state.outPoint.reset();
-    state.hintPoints.reset();
+    state.showSelect(StackItem{range, clip, shot});
     views.transcript->select(std::nullopt);
 
     views.strip->setTitle(displayName(clip), QString::fromStdString(formatDuration(in)) + "–" +
@@ -126,13 +115,13 @@ void ViewerController::showStackItem(const Range& range, const Clip& clip, const
     QPointer<ViewerController> self(this);
     const RangeID id = range.id;
     const auto stillShown = [self, id] {
-        return self && self->state.shownItem && self->state.shownItem->range.id == id;
+        return self && self->state.shownItem() && self->state.shownItem()->range.id == id;
     };
     if (sameClip && player->item()) {
         player->pause();
         const double now = transport.playerTime();
         if (sameItem && now >= in - 0.01 && now <= out + 0.01) return;
-        state.transport.pendingScrub.reset();
+        transport.dropScrub();
         player->seek(in, [self, stillShown, in] {
             if (stillShown()) self->views.transcript->reveal(in);
         });
@@ -146,7 +135,7 @@ void ViewerController::showStackItem(const Range& range, const Clip& clip, const
 }
 
 void ViewerController::goToSourceShot() {
-    if (state.shownItem) host_.revealSource(*state.shownItem);
+    if (state.shownItem()) host_.revealSource(*state.shownItem());
 }
 
 std::optional<ViewerController::FrameImage> ViewerController::currentFrameImage() const {

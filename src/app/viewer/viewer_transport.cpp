@@ -13,7 +13,7 @@
 
 namespace tarnix {
 
-ViewerTransport::ViewerTransport(MpvPlayer& player, ViewerState& state)
+ViewerTransport::ViewerTransport(MpvPlayer& player, const ViewerState& state)
     : player_(player), state_(state), walkTimer_(new QTimer(this)) {
     clock_.start();
     walkTimer_->setInterval(1000 / 30);
@@ -31,8 +31,8 @@ double ViewerTransport::playerTime() const {
 }
 
 void ViewerTransport::scrub(double seconds) {
-    state_.transport.pendingScrub = seconds;
-    if (!state_.transport.isScrubbing) pumpScrub();
+    walk_.pendingScrub = seconds;
+    if (!walk_.isScrubbing) pumpScrub();
 }
 
 std::int64_t stepFrameCount(const StepSize& step, double frameLength) {
@@ -44,7 +44,7 @@ std::int64_t stepFrameCount(const StepSize& step, double frameLength) {
 }
 
 void ViewerTransport::togglePlay() {
-    if (state_.transport.walkRate) {
+    if (walk_.walkRate) {
         stopWalking();
         player_.pause();
     } else if (player_.rate() != 0) {
@@ -62,70 +62,72 @@ void ViewerTransport::playAtRate(double rate) {
         return;
     }
     player_.pause();
-    state_.transport.walkRate = rate;
-    state_.transport.walkPosition = playerTime();
+    walk_.walkRate = rate;
+    walk_.walkPosition = playerTime();
     const std::optional<Clip> clip = state_.clipOnScreen();
-    state_.transport.walkClip = clip ? std::optional<ClipID>(clip->id) : std::nullopt;
-    state_.transport.walkClock = uptime();
+    walk_.walkClip = clip ? std::optional<ClipID>(clip->id) : std::nullopt;
+    walk_.walkClock = uptime();
     walkTimer_->start();
 }
 
 void ViewerTransport::walkTick() {
-    if (!state_.transport.walkRate) return;
+    if (!walk_.walkRate) return;
     const std::optional<Clip> clip = state_.clipOnScreen();
     const std::optional<ClipID> onScreen = clip ? std::optional<ClipID>(clip->id) : std::nullopt;
-    if (onScreen != state_.transport.walkClip || state_.isPreviewing) {
+    if (onScreen != walk_.walkClip || state_.isPreviewing()) {
         walkTimer_->stop();
-        state_.transport.walkRate.reset();
+        walk_.walkRate.reset();
         return;
     }
     // By the time that passed, not by ticks: a late tick catches up.
     const double now = uptime();
-    state_.transport.walkPosition += *state_.transport.walkRate * (now - state_.transport.walkClock);
-    state_.transport.walkClock = now;
+    walk_.walkPosition += *walk_.walkRate * (now - walk_.walkClock);
+    walk_.walkClock = now;
     const double end = clip ? clip->duration : HUGE_VAL;
-    if (state_.transport.walkPosition > 0 && state_.transport.walkPosition < end) {
-        state_.transport.pendingScrub = state_.transport.walkPosition;
-        if (!state_.transport.isScrubbing) pumpScrub();
+    if (walk_.walkPosition > 0 && walk_.walkPosition < end) {
+        walk_.pendingScrub = walk_.walkPosition;
+        if (!walk_.isScrubbing) pumpScrub();
         return;
     }
-    state_.transport.walkPosition = std::clamp(state_.transport.walkPosition, 0.0, end);
+    walk_.walkPosition = std::clamp(walk_.walkPosition, 0.0, end);
     stopWalking();
 }
 
 void ViewerTransport::stopWalking() {
     walkTimer_->stop();
-    if (!state_.transport.walkRate) return;
-    state_.transport.walkRate.reset();
-    seekToFrame(state_.frameDuration > 0 ? state_.frameOf(state_.transport.walkPosition) : 0);
+    if (!walk_.walkRate) return;
+    walk_.walkRate.reset();
+    seekToFrame(state_.frameDuration() > 0 ? state_.frameOf(walk_.walkPosition) : 0);
 }
 
 void ViewerTransport::pumpScrub() {
-    if (!state_.transport.pendingScrub) {
-        state_.transport.isScrubbing = false;
+    if (!walk_.pendingScrub) {
+        walk_.isScrubbing = false;
         return;
     }
-    const double target = *std::exchange(state_.transport.pendingScrub, std::nullopt);
-    state_.transport.isScrubbing = true;
+    const double target = *std::exchange(walk_.pendingScrub, std::nullopt);
+    walk_.isScrubbing = true;
     QPointer<ViewerTransport> self(this);
     player_.seek(target, [self] {
         if (self) self->pumpScrub();
     });
 }
 
+void ViewerTransport::dropScrub() { walk_.pendingScrub.reset(); }
+
 void ViewerTransport::seekExactly(double seconds) {
-    state_.transport.pendingScrub.reset();
+    walk_.pendingScrub.reset();
     player_.seek(seconds);
 }
 
 void ViewerTransport::seekToFrame(std::int64_t frame) {
-    state_.transport.pendingScrub.reset();
-    state_.transport.stepTarget = frame;
+    walk_.pendingScrub.reset();
+    walk_.stepTarget = frame;
     const double seconds =
-        std::round(state_.frameDuration * static_cast<double>(std::max<std::int64_t>(frame, 0)) * 120000) / 120000;
+        std::round(state_.frameDuration() * static_cast<double>(std::max<std::int64_t>(frame, 0)) * 120000) / 120000;
     QPointer<ViewerTransport> self(this);
     player_.seek(seconds, [self, frame] {
-        if (self && self->state_.transport.stepTarget == frame) self->state_.transport.stepTarget.reset();
+        if (self && self->walk_.stepTarget == frame) self->walk_.stepTarget.reset();
     });
 }
 
@@ -134,7 +136,7 @@ void ViewerTransport::stepFrames(std::int64_t frames) {
     if (player_.rate() != 0) player_.pause();
     if (!player_.item()) return;
     // Steps taken while a seek is on its way count from where it goes.
-    const std::int64_t base = state_.transport.stepTarget ? *state_.transport.stepTarget : state_.frameOf(playerTime());
+    const std::int64_t base = walk_.stepTarget ? *walk_.stepTarget : state_.frameOf(playerTime());
     seekToFrame(std::max<std::int64_t>(base + frames, 0));
 }
 

@@ -26,37 +26,37 @@ bool isMountPoint(const std::filesystem::path& path) {
 } // namespace
 
 void ViewerController::volumeWillUnmount(const std::filesystem::path& volume) {
-    if (std::none_of(state.ejecting.begin(), state.ejecting.end(),
+    if (std::none_of(state.ejecting().begin(), state.ejecting().end(),
                      [&](const std::filesystem::path& listed) { return samePath(listed, volume); }))
-        state.ejecting.push_back(volume);
-    if (state.staged.source && isOnVolume(*state.staged.source, volume)) restage(true);
+        state.startEjecting(volume);
+    if (state.staged().source && isOnVolume(*state.staged().source, volume)) restage(true);
 }
 
 void ViewerController::volumeDidUnmount(const std::filesystem::path& volume) {
-    std::erase_if(state.ejecting, [&](const std::filesystem::path& listed) { return samePath(listed, volume); });
+    state.stopEjecting([&](const std::filesystem::path& listed) { return samePath(listed, volume); });
 }
 
 void ViewerController::volumesMounted() {
     // A volume that is no longer mounted has gone, announced or not.
-    std::erase_if(state.ejecting, [](const std::filesystem::path& listed) { return !isMountPoint(listed); });
-    if (state.staged.offline) restage(false);
+    state.stopEjecting([](const std::filesystem::path& listed) { return !isMountPoint(listed); });
+    if (state.staged().offline) restage(false);
 }
 
 void ViewerController::restage(bool letGo) {
-    if (!state.staged.clip || !state.staged.shot) return;
+    if (!state.staged().clip || !state.staged().shot) return;
     const double time = transport.playerTime();
     const bool wasPlaying = player->rate() != 0;
     if (letGo) {
         player->pause();
         player->removeItem();
         releaseFile();
-        state.staged.source.reset();
+        state.letGoOfFile();
     }
-    const ShotID shot = state.staged.shot->id;
+    const ShotID shot = state.staged().shot->id;
     QPointer<ViewerController> self(this);
     stageClip(
-        *state.staged.clip, *state.staged.shot,
-        [self, shot] { return self && self->state.staged.shot && self->state.staged.shot->id == shot; }, time,
+        *state.staged().clip, *state.staged().shot,
+        [self, shot] { return self && self->state.staged().shot && self->state.staged().shot->id == shot; }, time,
         [self, wasPlaying](StageOutcome outcome) {
             if (self && outcome == StageOutcome::playing && wasPlaying) self->player->play();
         });

@@ -90,15 +90,15 @@ void VoiceNoteFlow::startVoiceNote() {
     const ViewerController* viewer = host_.viewer();
     std::optional<Target> target;
     std::optional<ProjectID> project;
-    if (viewer != nullptr && viewer->state.current) {
-        const ShotResult& result = *viewer->state.current;
-        const bool marked = viewer->state.inPoint || viewer->state.outPoint;
+    if (viewer != nullptr && viewer->state.current()) {
+        const ShotResult& result = *viewer->state.current();
+        const bool marked = viewer->state.inPoint() || viewer->state.outPoint();
         target = Target{result.shot.id,
                         marked ? viewer->state.markedRange().value_or(result.shot.range) : result.shot.range};
         project = result.clip.projectID;
-    } else if (viewer != nullptr && viewer->state.shownItem) {
-        target = Target{viewer->state.shownItem->shot.id, viewer->state.shownItem->range.range};
-        project = viewer->state.shownItem->clip.projectID;
+    } else if (viewer != nullptr && viewer->state.shownItem()) {
+        target = Target{viewer->state.shownItem()->shot.id, viewer->state.shownItem()->range.range};
+        project = viewer->state.shownItem()->clip.projectID;
     }
     if (!target) return host_.say("select a shot to annotate it");
     if (voiceShot) return;

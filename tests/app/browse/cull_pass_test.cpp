@@ -57,7 +57,7 @@ struct CullScene : KeepWindow {
     QString progress() { return bar().progress->text(); }
     int chosen() { return grid.selectedIndex().value_or(-1); }
     // The shot the grid has chosen, as the viewer shows it.
-    ShotID shownShot() { return main.parts.viewer->state.current->shot.id; }
+    ShotID shownShot() { return main.parts.viewer->state.current()->shot.id; }
     std::int64_t commands(const std::string& action) {
         return service.thread.run(
             [&] { return scalarCount(*service.store, "SELECT count(*) FROM timing WHERE action = '" + action + "'"); });
@@ -90,7 +90,7 @@ TEST(CullPass, StartsOnTheFirstUnseenShotOverTheFilledViewerAndCountsTheSeenOnes
     EXPECT_FALSE(window.main.parts.browseBox->isVisible());
     EXPECT_TRUE(window.main.parts.viewer->isVisible());
     EXPECT_EQ(window.main.state().focus, MainViewController::Focus::viewer);
-    ASSERT_TRUE(processEventsUntil([&] { return window.main.parts.viewer->state.isLooping; })) << "each shot loops";
+    ASSERT_TRUE(processEventsUntil([&] { return window.main.parts.viewer->state.isLooping(); })) << "each shot loops";
 }
 
 TEST(CullPass, WhenAllWereSeenItCoversThemAllAndSaysSo) {
@@ -105,8 +105,7 @@ TEST(CullPass, EKeepsXRejectsWithTheTakesDownSkipsPastSeenAndUpGoesBack) {
     CullScene window({5});
     window.start();
     ASSERT_EQ(window.chosen(), 0);
-    window.main.parts.viewer->state.inPoint = 0.25;
-    window.main.parts.viewer->state.outPoint = 0.75;
+    window.main.parts.viewer->state.setMarks(0.25, 0.75);
 
     window.press(Qt::Key_E);
     EXPECT_EQ(window.chosen(), 1);
@@ -165,10 +164,11 @@ TEST(CullPass, TheNextShotLoopsOnceThePlayerHasIt) {
     window.press(Qt::Key_Down);
     ViewerController& viewer = *window.main.parts.viewer;
     EXPECT_TRUE(processEventsUntil([&] {
-        return viewer.state.current && viewer.state.staged.readyShot == window.shownShot() && viewer.player->rate() > 0;
+        return viewer.state.current() && viewer.state.staged().readyShot == window.shownShot() &&
+               viewer.player->rate() > 0;
     })) << "the shot after the answer plays";
     EXPECT_EQ(window.shownShot(), window.shots[1]);
-    EXPECT_TRUE(viewer.state.isLooping);
+    EXPECT_TRUE(viewer.state.isLooping());
 }
 
 TEST(CullPass, WithoutAStackKeepingOnlySaysHowToMakeOne) {
@@ -209,7 +209,7 @@ TEST(CullPass, EndsAtTheLastResultWithItsSummaryAndPutsTheLayoutAndLoopingBack) 
         EXPECT_FALSE(window.bar().isVisible());
         EXPECT_FALSE(window.main.maximize.panel);
         EXPECT_EQ(window.main.state().focus, MainViewController::Focus::grid);
-        EXPECT_EQ(viewer.state.isLooping, c.wasLooping);
+        EXPECT_EQ(viewer.state.isLooping(), c.wasLooping);
         EXPECT_EQ(viewer.views.loopToggle->isOn, c.wasLooping);
         window.answered(7);
     }

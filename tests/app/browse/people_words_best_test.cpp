@@ -269,11 +269,11 @@ TEST(WordsMode, LinesOfTwoClipsShowTheFirstClipsWords) {
                       QItemSelectionModel::ClearAndSelect);
     ViewerController& viewer = *shown.main.parts.viewer;
     // Taking the keyboard first showed the first line alone.
-    EXPECT_TRUE(testing::processEventsUntil([&] { return viewer.state.outPoint && *viewer.state.outPoint > 12; }));
-    EXPECT_EQ(viewer.state.current->shot.id, ShotID{1});
-    ASSERT_TRUE(viewer.state.inPoint && viewer.state.outPoint);
-    EXPECT_NEAR(*viewer.state.inPoint, 10.2 - 0.1, 0.04);
-    EXPECT_NEAR(*viewer.state.outPoint, 14.6 + 0.15, 0.04);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return viewer.state.outPoint() && *viewer.state.outPoint() > 12; }));
+    EXPECT_EQ(viewer.state.current()->shot.id, ShotID{1});
+    ASSERT_TRUE(viewer.state.inPoint() && viewer.state.outPoint());
+    EXPECT_NEAR(*viewer.state.inPoint(), 10.2 - 0.1, 0.04);
+    EXPECT_NEAR(*viewer.state.outPoint(), 14.6 + 0.15, 0.04);
 }
 
 TEST(BestBar, NamesPartsUniquelyAndReportsChoices) {

@@ -470,20 +470,20 @@ TEST(CoverageFlow, SwappingPutsTheShownAlternateIntoTheSelect) {
     other.shot.id = second;
     other.clip.filename = "B.mov";
     other.range = {1, 3};
-    viewer.state.alternates = {current, other};
+    viewer.state.takeAlternates({current, other});
 
     // Nothing to swap into, or the select itself shown: nothing happens.
-    viewer.state.swapTarget.reset();
-    viewer.state.alternateIndex = 1;
+    viewer.state.setSwapTarget(std::nullopt);
+    viewer.state.pickAlternate(1);
     story.flow.swapAlternate();
-    viewer.state.swapTarget = select;
-    viewer.state.alternateIndex = 0;
+    viewer.state.setSwapTarget(select);
+    viewer.state.pickAlternate(0);
     story.flow.swapAlternate();
     story.quiet();
     EXPECT_EQ(shotOf(), first);
     EXPECT_EQ(story.runs("set_range"), 0);
 
-    viewer.state.alternateIndex = 1;
+    viewer.state.pickAlternate(1);
     story.flow.swapAlternate();
     ASSERT_TRUE(testing::processEventsUntil([&] { return story.status() == "swapped in B.mov"; }));
     EXPECT_EQ(shotOf(), second);

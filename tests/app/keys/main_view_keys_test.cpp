@@ -234,9 +234,9 @@ TEST(MainViewKeys, EscapeTakesTheFirstStepThatAppliesAndNothingElse) {
 
     // A stack preview playing.
     main.parts.drawer->state.startPreviewing();
-    main.parts.viewer->state.isPreviewing = true;
+    main.parts.viewer->state.startPreviewing({}, 0);
     escape();
-    EXPECT_FALSE(main.parts.viewer->state.isPreviewing);
+    EXPECT_FALSE(main.parts.viewer->state.isPreviewing());
     EXPECT_FALSE(main.parts.drawer->state.previewing()) << "the drawer heard the preview end";
     EXPECT_TRUE(main.drawerPane.expanded());
 

@@ -82,8 +82,7 @@ TEST(Look, AKeptShotInFlightToTheOpenDrawer) {
     main.setFocus(MainViewController::Focus::grid);
     window.settle();
     ASSERT_TRUE(main.parts.thumbnails->cached(window.grid.results()[0].shot.id)) << "the grid's picture is at hand";
-    main.parts.viewer->state.inPoint = 0.2;
-    main.parts.viewer->state.outPoint = 0.9;
+    main.parts.viewer->state.setMarks(0.2, 0.9);
     QTest::keyClick(&main, Qt::Key_E);
     ASSERT_TRUE(processEventsUntil([&] { return !flying(main).empty(); }));
     // Held half way for the picture.

@@ -91,7 +91,7 @@ struct TranscriptArea : testing::LumaStudio {
 TEST(Look, TheTranscriptFollowsMarksAndKeepsWithTheTakesAbove) {
     TranscriptArea area;
     ViewerController& viewer = area.viewer;
-    viewer.state.loads.queryWords = {"walk"};
+    viewer.state.setQueryWords({"walk"});
     viewer.showResult(
         ShotResult(area.other.shots[1], area.other.clip, 1, 10.6, std::nullopt, {"a turn"}, {}, false, {}));
     ASSERT_TRUE(processEventsUntil([&] { return viewer.views.transcript->words.size() == 22; }));

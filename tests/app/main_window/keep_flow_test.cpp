@@ -63,10 +63,9 @@ struct KeepScene : KeepWindow {
 TEST(KeepFlow, TheKeyKeepsTheMarkedRangeLastInTheStackFlashesTheFilmstripAndMovesOn) {
     const Motion reduced(true);
     KeepScene window;
-    const ShotResult shown = *window.main.parts.viewer->state.current;
+    const ShotResult shown = *window.main.parts.viewer->state.current();
     ASSERT_EQ(window.grid.selectedIndex(), 0);
-    window.main.parts.viewer->state.inPoint = 2.0;
-    window.main.parts.viewer->state.outPoint = 5.5;
+    window.main.parts.viewer->state.setMarks(2.0, 5.5);
 
     window.keep();
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.selectedIndex() == 1; }));
@@ -85,7 +84,7 @@ TEST(KeepFlow, TheKeyKeepsTheMarkedRangeLastInTheStackFlashesTheFilmstripAndMove
     EXPECT_TRUE(drawer.views.filmstrip->cells.back()->flash) << "the last frame flashes";
     EXPECT_FALSE(drawer.views.filmstrip->cells.front()->flash);
     EXPECT_TRUE(flying(window).empty()) << "nothing flies under Reduce Motion";
-    EXPECT_EQ(window.main.parts.viewer->state.current->shot.id, window.grid.results()[1].shot.id)
+    EXPECT_EQ(window.main.parts.viewer->state.current()->shot.id, window.grid.results()[1].shot.id)
         << "the next one is shown";
 }
 
@@ -93,9 +92,13 @@ TEST(KeepFlow, WithoutMarksTheHintPointsAreKept) {
     const Motion reduced(true);
     KeepScene window;
     ViewerController& viewer = *window.main.parts.viewer;
-    viewer.state.inPoint.reset();
-    viewer.state.outPoint.reset();
-    viewer.state.hintPoints = TimeRange{1.25, 3.75};
+    // The shot found again with its hit there and no marks.
+    viewer.state.clearMarks();
+    ShotResult hit = *viewer.state.current();
+    hit.moments.clear();
+    hit.hitTime += 1;
+    hit.hitRange = TimeRange{1.25, 3.75};
+    viewer.state.takeResult(hit, std::nullopt);
     window.keep();
     ASSERT_TRUE(processEventsUntil([&] { return window.rangesOf(window.stack.id).size() == 2; }));
     const Range kept = window.rangesOf(window.stack.id).back();
@@ -107,8 +110,7 @@ TEST(KeepFlow, ARefusedKeepSaysWhyInTheStatusLineAndTheGridStays) {
     const Motion moving(false);
     KeepScene window;
     // Beyond the end of the eight-second clip: nothing of it is left.
-    window.main.parts.viewer->state.inPoint = 50;
-    window.main.parts.viewer->state.outPoint = 60;
+    window.main.parts.viewer->state.setMarks(50, 60);
     window.keep();
     ASSERT_TRUE(processEventsUntil([&] { return !window.status().isEmpty(); }));
     EXPECT_EQ(window.status().toStdString(),
@@ -123,7 +125,7 @@ TEST(KeepFlow, WithMotionTheShotsPictureFliesFromTheViewerToTheNewBlockAndIsGone
     KeepScene window;
     window.main.drawerPane.toggle();
     window.settleDrawer();
-    const ShotResult shown = *window.main.parts.viewer->state.current;
+    const ShotResult shown = *window.main.parts.viewer->state.current();
     QImage thumbnail(160, 90, QImage::Format_RGB32);
     thumbnail.fill(Qt::darkCyan);
     window.main.parts.thumbnails->cache.insert(shown.shot.id, thumbnail, 1);
@@ -181,11 +183,11 @@ TEST(KeepFlow, ShuttingTheDrawerDuringAStackPreviewEndsItAndPausesThePlayer) {
     ViewerController& viewer = *window.main.parts.viewer;
     window.main.drawerPane.toggle();
     drawer.previewFromSelection(0, false);
-    ASSERT_TRUE(viewer.state.isPreviewing);
+    ASSERT_TRUE(viewer.state.isPreviewing());
     ASSERT_TRUE(drawer.state.previewing());
     window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(drawer.state.isExpanded());
-    EXPECT_FALSE(viewer.state.isPreviewing);
+    EXPECT_FALSE(viewer.state.isPreviewing());
     EXPECT_FALSE(drawer.state.previewing()) << "the viewer told the drawer";
     EXPECT_EQ(viewer.player->rate(), 0);
 }
@@ -301,10 +303,10 @@ TEST(KeepFlow, TheSourceShotOfASelectShowsWithItsRangeFromTheGridOrOnItsOwn) {
         window.main.parts.drawer->goToSourceShot();
 
         ViewerController& viewer = *window.main.parts.viewer;
-        ASSERT_TRUE(viewer.state.current);
-        EXPECT_EQ(viewer.state.current->shot.id, shot);
-        EXPECT_EQ(viewer.state.inPoint, 1.5);
-        EXPECT_EQ(viewer.state.outPoint, 2.5);
+        ASSERT_TRUE(viewer.state.current());
+        EXPECT_EQ(viewer.state.current()->shot.id, shot);
+        EXPECT_EQ(viewer.state.inPoint(), 1.5);
+        EXPECT_EQ(viewer.state.outPoint(), 2.5);
         EXPECT_EQ(window.status(), c.status);
         EXPECT_EQ(window.main.state().focus, MainViewController::Focus::grid);
         EXPECT_EQ(window.grid.selectedIndex(), c.inResults ? std::optional<int>(1) : std::optional<int>(0));

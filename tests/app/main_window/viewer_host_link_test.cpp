@@ -48,7 +48,7 @@ TEST(ViewerInTheMainView, TransportKeysTakeTheFocusToTheShownResult) {
     EXPECT_TRUE(bench.viewer.views.rangeBar->hasKeyboard());
     EXPECT_TRUE(testing::settlesOn(bench.viewer, 31));
     EXPECT_TRUE(bench.perform("mark.in"));
-    EXPECT_NEAR(bench.viewer.state.inPoint.value_or(-1), 1.24, 1e-9);
+    EXPECT_NEAR(bench.viewer.state.inPoint().value_or(-1), 1.24, 1e-9);
 
     // Stop is a held key: the press holds it until the release.
     EXPECT_TRUE(bench.perform("transport.stop"));
@@ -61,8 +61,8 @@ TEST(ViewerInTheMainView, TheNoticeOfAnUnmountReachesTheViewer) {
     MainViewer bench;
     ASSERT_TRUE(testing::showAndSettle(bench.viewer, bench.result(1, 1.2)));
     VolumeWatch::postWillUnmount(bench.card);
-    EXPECT_EQ(bench.viewer.state.ejecting, std::vector<std::filesystem::path>{bench.card});
-    EXPECT_FALSE(bench.viewer.state.staged.source) << "the clip's file is let go before the drive goes";
+    EXPECT_EQ(bench.viewer.state.ejecting(), std::vector<std::filesystem::path>{bench.card});
+    EXPECT_FALSE(bench.viewer.state.staged().source) << "the clip's file is let go before the drive goes";
 }
 
 TEST(ViewerInTheMainView, WorkInTheViewerGivesItTheKeysAndLetsReturnAddAgain) {
@@ -139,15 +139,15 @@ TEST(ViewerInTheMainView, TheSourceShotKeyLeavesTheSelectForItsShotWhereverTheDr
         main.setFocus(c.focus);
         viewer.showStackItem(select, bench.clip, bench.shots[1]);
         ASSERT_TRUE(bench.flush(viewer));
-        ASSERT_TRUE(viewer.state.shownItem);
+        ASSERT_TRUE(viewer.state.shownItem());
         main.showStatus({});
 
         QTest::keyClick(&main, Qt::Key_F, Qt::ShiftModifier);
-        ASSERT_TRUE(viewer.state.current);
-        EXPECT_FALSE(viewer.state.shownItem) << "the source shot, not the select";
-        EXPECT_EQ(viewer.state.current->shot.id, bench.shots[1].id);
-        EXPECT_EQ(viewer.state.inPoint, 1.2);
-        EXPECT_EQ(viewer.state.outPoint, 2.2);
+        ASSERT_TRUE(viewer.state.current());
+        EXPECT_FALSE(viewer.state.shownItem()) << "the source shot, not the select";
+        EXPECT_EQ(viewer.state.current()->shot.id, bench.shots[1].id);
+        EXPECT_EQ(viewer.state.inPoint(), 1.2);
+        EXPECT_EQ(viewer.state.outPoint(), 2.2);
         EXPECT_EQ(main.parts.drawer->views.trailingLabel->status(), "source shot (not in current results)");
         EXPECT_EQ(main.state().focus, MainViewController::Focus::grid);
     }

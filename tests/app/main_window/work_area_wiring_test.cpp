@@ -566,11 +566,11 @@ TEST(WorkAreaChildren, AGridSelectionEndsAStackPreview) {
     WorkArea area;
     area.show();
     MainViewController& main = area.main();
-    main.parts.viewer->state.isPreviewing = true;
+    main.parts.viewer->state.startPreviewing({}, 0);
     main.parts.drawer->state.startPreviewing();
     main.parts.drawer->views.progress->elapsed = 3;
     main.parts.grid->onSelect(std::nullopt);
-    EXPECT_FALSE(main.parts.viewer->state.isPreviewing);
+    EXPECT_FALSE(main.parts.viewer->state.isPreviewing());
     EXPECT_FALSE(main.parts.drawer->state.previewing());
     EXPECT_EQ(main.parts.drawer->views.progress->elapsed, 0);
 }

@@ -201,7 +201,7 @@ TEST(ResultActions, KeepAddsTheShownRangeReloadsTheDrawerFlashesTheFilmstripAndM
 
     drawer.currentStack = [&] { return std::optional<Stack>(stack); };
     const ShotResult first = window.grid.results()[0];
-    window.main.parts.viewer->state.inPoint = first.shot.range.start + 0.2;
+    window.main.parts.viewer->state.markIn(first.shot.range.start + 0.2);
     window.press(Qt::Key_E);
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.selectedIndex() == 1; }));
     ASSERT_EQ(ranges().size(), 1U);
@@ -229,8 +229,7 @@ TEST(ResultActions, ADraggedHitCarriesTheViewersMarksElseItsHitRangeElseItsShots
     std::vector<ShotResult> list = window.grid.results();
     list[1].hitRange = TimeRange{list[1].shot.range.start + 0.1, list[1].shot.range.start + 0.4};
     window.grid.setResults(list, EmptyStateView::NoMatch{}, true);
-    window.main.parts.viewer->state.inPoint = list[0].shot.range.start + 0.25;
-    window.main.parts.viewer->state.outPoint = list[0].shot.range.start + 0.75;
+    window.main.parts.viewer->state.setMarks(list[0].shot.range.start + 0.25, list[0].shot.range.start + 0.75);
     const auto carried = [&](int row) {
         const std::unique_ptr<NLEDrag> writer = window.grid.pasteboardWriter(row);
         return QJsonDocument::fromJson(writer->data(NLEDrag::shotType)).object();

@@ -125,12 +125,13 @@ TEST(ViewerAlternates, TheStudiosTakesFillTheStripAndOneAlternateHidesIt) {
     // The luma clip's three shots look alike: takes of one another.
     viewer.showResult(bench.result(1, 1.5));
     ASSERT_TRUE(bench.flush(viewer));
-    ASSERT_EQ(viewer.state.alternates.size(), 3u);
+    ASSERT_EQ(viewer.state.alternates().size(), 3u);
     EXPECT_TRUE(viewer.views.alternatesStrip->isVisible());
     EXPECT_EQ(viewer.views.alternatesStrip->height(), 62);
-    EXPECT_EQ(viewer.state.alternates[static_cast<std::size_t>(viewer.state.alternateIndex)].shot.id,
+    EXPECT_EQ(viewer.state.alternates()[static_cast<std::size_t>(viewer.state.alternateIndex())].shot.id,
               bench.shots[1].id);
-    EXPECT_TRUE(viewer.views.alternatesStrip->cells[static_cast<std::size_t>(viewer.state.alternateIndex)]->isCurrent);
+    EXPECT_TRUE(
+        viewer.views.alternatesStrip->cells[static_cast<std::size_t>(viewer.state.alternateIndex())]->isCurrent);
 
     // The long clip's shot is like no other: its only alternate is itself.
     std::size_t found = 0;
@@ -143,7 +144,7 @@ TEST(ViewerAlternates, TheStudiosTakesFillTheStripAndOneAlternateHidesIt) {
     ASSERT_TRUE(bench.flush(viewer));
     EXPECT_FALSE(viewer.views.alternatesStrip->isVisible());
     EXPECT_EQ(viewer.views.alternatesStrip->height(), 0);
-    EXPECT_TRUE(viewer.state.alternates.empty());
+    EXPECT_TRUE(viewer.state.alternates().empty());
 }
 
 TEST(ViewerAlternates, SteppingWrapsAroundAndKeepsTheSelectToSwapInto) {
@@ -156,33 +157,33 @@ TEST(ViewerAlternates, SteppingWrapsAroundAndKeepsTheSelectToSwapInto) {
     range.range = {1.2, 2.2};
     viewer.showStackItem(range, bench.clip, bench.shots[1]);
     ASSERT_TRUE(bench.flush(viewer));
-    EXPECT_EQ(viewer.state.swapTarget, RangeID{42});
+    EXPECT_EQ(viewer.state.swapTarget(), RangeID{42});
     viewer.setAlternates(bench.three());
 
     viewer.cycleAlternate(1);
-    EXPECT_EQ(viewer.state.alternateIndex, 2);
+    EXPECT_EQ(viewer.state.alternateIndex(), 2);
     viewer.cycleAlternate(1);
-    EXPECT_EQ(viewer.state.alternateIndex, 0) << "next on the last picks the first";
-    ASSERT_TRUE(viewer.state.current);
-    EXPECT_EQ(viewer.state.current->shot.id, bench.shots[0].id);
-    EXPECT_EQ(viewer.state.current->hitRange, bench.shots[0].range);
-    EXPECT_EQ(viewer.state.current->why, (std::vector<std::string>{"take 0"}));
+    EXPECT_EQ(viewer.state.alternateIndex(), 0) << "next on the last picks the first";
+    ASSERT_TRUE(viewer.state.current());
+    EXPECT_EQ(viewer.state.current()->shot.id, bench.shots[0].id);
+    EXPECT_EQ(viewer.state.current()->hitRange, bench.shots[0].range);
+    EXPECT_EQ(viewer.state.current()->why, (std::vector<std::string>{"take 0"}));
     EXPECT_TRUE(viewer.views.alternatesStrip->cells[0]->isCurrent);
-    EXPECT_EQ(viewer.state.alternates.size(), 3u) << "stepping keeps the list";
+    EXPECT_EQ(viewer.state.alternates().size(), 3u) << "stepping keeps the list";
     viewer.cycleAlternate(-1);
-    EXPECT_EQ(viewer.state.alternateIndex, 2) << "previous on the first picks the last";
+    EXPECT_EQ(viewer.state.alternateIndex(), 2) << "previous on the first picks the last";
     EXPECT_EQ(focused, 3);
-    EXPECT_FALSE(viewer.state.shownItem);
-    EXPECT_EQ(viewer.state.swapTarget, RangeID{42});
+    EXPECT_FALSE(viewer.state.shownItem());
+    EXPECT_EQ(viewer.state.swapTarget(), RangeID{42});
 
     // A search result is not a select: nothing to swap into.
     viewer.showResult(bench.result(2, 3.5));
-    EXPECT_FALSE(viewer.state.swapTarget);
+    EXPECT_FALSE(viewer.state.swapTarget());
 
     viewer.setAlternates({bench.three()[0]});
     viewer.cycleAlternate(1);
-    EXPECT_EQ(viewer.state.alternateIndex, 0);
-    EXPECT_EQ(viewer.state.current->shot.id, bench.shots[2].id) << "one alternate: nothing to step to";
+    EXPECT_EQ(viewer.state.alternateIndex(), 0);
+    EXPECT_EQ(viewer.state.current()->shot.id, bench.shots[2].id) << "one alternate: nothing to step to";
 }
 
 } // namespace

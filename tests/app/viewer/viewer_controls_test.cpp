@@ -103,7 +103,7 @@ TEST(ViewerControls, AClickOnThePictureFocusesAndPlaysOnlyOnceAShotIsShown) {
     EXPECT_EQ(viewer.player->rate(), 0);
 
     viewer.views.loopToggle->button->click();
-    EXPECT_TRUE(viewer.state.isLooping);
+    EXPECT_TRUE(viewer.state.isLooping());
     EXPECT_EQ(viewer.views.loopToggle->shownTint(), Theme::accent().resolve());
 }
 

@@ -167,8 +167,8 @@ inline bool showAndSettle(ViewerController& viewer, const ShotResult& result,
                           std::optional<TimeRange> range = std::nullopt) {
     viewer.showResult(result, range);
     const int wanted = static_cast<int>(std::floor((range ? range->start : result.hitTime) * 25 + 0.01));
-    return settlesOn(viewer, wanted) && viewer.state.staged.source.has_value() &&
-           processEventsUntil([&] { return viewer.state.frameDuration == 0.04; });
+    return settlesOn(viewer, wanted) && viewer.state.staged().source.has_value() &&
+           processEventsUntil([&] { return viewer.state.frameDuration() == 0.04; });
 }
 
 // A viewer in a window over the luma studio.

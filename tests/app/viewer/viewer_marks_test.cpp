@@ -19,22 +19,22 @@ TEST(Marks, AnOutOnTheInPointsFrameKeepsItAndAnEarlierOneClearsIt) {
     ViewerController& viewer = *bench.viewer;
     ASSERT_TRUE(bench.show(bench.result(1, 2)));
     viewer.marks.markIn();
-    EXPECT_EQ(viewer.state.inPoint, 2);
+    EXPECT_EQ(viewer.state.inPoint(), 2);
     viewer.marks.markOut();
-    EXPECT_EQ(viewer.state.inPoint, 2);
-    EXPECT_NEAR(viewer.state.outPoint.value_or(-1), 2.04, 1e-9) << "the out point is the end of the frame on screen";
-    EXPECT_EQ(viewer.views.rangeBar->inPoint, viewer.state.inPoint);
+    EXPECT_EQ(viewer.state.inPoint(), 2);
+    EXPECT_NEAR(viewer.state.outPoint().value_or(-1), 2.04, 1e-9) << "the out point is the end of the frame on screen";
+    EXPECT_EQ(viewer.views.rangeBar->inPoint, viewer.state.inPoint());
     EXPECT_EQ(viewer.views.readout->text(), "00:00:02:00  [00:00:02:00–00:00:02:01]");
 
     viewer.transport.stepFrames(-2);
     ASSERT_TRUE(bench.settlesOn(48));
     viewer.marks.markOut();
-    EXPECT_FALSE(viewer.state.inPoint);
-    EXPECT_NEAR(viewer.state.outPoint.value_or(-1), 1.96, 1e-9);
+    EXPECT_FALSE(viewer.state.inPoint());
+    EXPECT_NEAR(viewer.state.outPoint().value_or(-1), 1.96, 1e-9);
     EXPECT_EQ(viewer.views.readout->text(), "00:00:01:23  [–00:00:01:24]");
 
     viewer.marks.clearMarks();
-    EXPECT_FALSE(viewer.state.outPoint);
+    EXPECT_FALSE(viewer.state.outPoint());
     EXPECT_EQ(viewer.views.readout->text(), "00:00:01:23");
 }
 
@@ -74,8 +74,7 @@ TEST(Marks, GoingToTheOutLandsOnTheLastFrameInside) {
     ViewerBench bench;
     ViewerController& viewer = *bench.viewer;
     ASSERT_TRUE(bench.show(bench.result(2, 3.2)));
-    viewer.state.inPoint = 2;
-    viewer.state.outPoint = 4;
+    viewer.state.setMarks(2, 4);
     viewer.marks.goToOut();
     ASSERT_TRUE(bench.settlesOn(99));
     // mpv reports the time to an audio sample, well inside the frame.
@@ -109,7 +108,7 @@ TEST(Marks, ALoopInsideTheShotRestartsAtItsOutWhilePlaying) {
     ViewerController& viewer = *bench.viewer;
     ASSERT_TRUE(bench.show(bench.result(1, 1), TimeRange{1, 1.4}));
     viewer.marks.toggleLoop();
-    EXPECT_TRUE(viewer.state.isLooping);
+    EXPECT_TRUE(viewer.state.isLooping());
     double latest = 0;
     for (int lap = 0; lap < 2; ++lap) {
         ASSERT_TRUE(processEventsUntil([&] { return viewer.player->currentTime() >= 1.3; }));

@@ -229,7 +229,7 @@ TEST(ViewerLabels, FourChipsAndTheirExplanationAskedOnce) {
     };
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QApplication::sendEvent(&chips, &enter);
-    ASSERT_TRUE(processEventsUntil([&] { return window.viewer.state.loads.explainedShot.has_value(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.viewer.state.loads().explainedShot.has_value(); }));
     QApplication::sendEvent(&chips, &enter);
     window.settle();
     EXPECT_EQ(asked(), 1u);

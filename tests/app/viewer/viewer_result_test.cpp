@@ -44,7 +44,7 @@ TEST(ShowingAResult, TheHitOfAShotIsShownWithItsTitleReadoutAndHint) {
     EXPECT_EQ(bench.frame(), 40);
     EXPECT_NEAR(viewer.player->currentTime(), 1.6, 1e-3);
     EXPECT_EQ(viewer.views.strip->text(), "A001_C002 · 0:01 · 2.0 s · FX6 · wide shot");
-    EXPECT_EQ(viewer.state.staged.source, bench.file);
+    EXPECT_EQ(viewer.state.staged().source, bench.file);
 }
 
 TEST(ShowingAResult, TheSameShotFoundAtAnotherMomentIsShownThere) {
@@ -53,7 +53,7 @@ TEST(ShowingAResult, TheSameShotFoundAtAnotherMomentIsShownThere) {
     // Unfiltered, the shot stands at its keyframe; marks are set on it.
     ASSERT_TRUE(bench.show(bench.result(1, 2)));
     viewer.marks.markIn();
-    const std::optional<std::filesystem::path> staged = viewer.state.staged.source;
+    const std::optional<std::filesystem::path> staged = viewer.state.staged().source;
 
     // A search finds it at 1.24 s: the viewer goes there, hit and hint with it.
     viewer.showResult(bench.result(1, 1.24, TimeRange{1.2, 1.6}));
@@ -61,9 +61,9 @@ TEST(ShowingAResult, TheSameShotFoundAtAnotherMomentIsShownThere) {
     ASSERT_TRUE(processEventsUntil([&] { return viewer.views.readout->text() == "00:00:01:06  [00:00:02:00–]"; }))
         << viewer.views.readout->text().toStdString();
     EXPECT_EQ(viewer.views.rangeBar->hit(), 1.24);
-    EXPECT_EQ(viewer.state.hintPoints, (TimeRange{1.2, 1.6}));
-    EXPECT_EQ(viewer.state.inPoint, 2);
-    EXPECT_EQ(viewer.state.staged.source, staged);
+    EXPECT_EQ(viewer.state.hintPoints(), (TimeRange{1.2, 1.6}));
+    EXPECT_EQ(viewer.state.inPoint(), 2);
+    EXPECT_EQ(viewer.state.staged().source, staged);
 }
 
 TEST(ShowingAResult, TheTitleLeavesOutWhatIsMissing) {
@@ -102,16 +102,16 @@ TEST(ShowingAResult, MarksStayWithTheirShotAndNoResultEmptiesTheViewer) {
     viewer.transport.stepFrames(5);
     ASSERT_TRUE(bench.settlesOn(42));
     viewer.marks.markIn();
-    ASSERT_NEAR(viewer.state.inPoint.value_or(-1), 1.68, 1e-9);
+    ASSERT_NEAR(viewer.state.inPoint().value_or(-1), 1.68, 1e-9);
 
     ASSERT_TRUE(bench.show(bench.result(2, 3.2)));
-    EXPECT_FALSE(viewer.state.inPoint);
+    EXPECT_FALSE(viewer.state.inPoint());
     ASSERT_TRUE(bench.show(bench.result(1, 1.5)));
-    EXPECT_NEAR(viewer.state.inPoint.value_or(-1), 1.68, 1e-9) << "the marks came back with their shot";
+    EXPECT_NEAR(viewer.state.inPoint().value_or(-1), 1.68, 1e-9) << "the marks came back with their shot";
     // A range given replaces them, and is where the player goes.
     ASSERT_TRUE(bench.show(bench.result(1, 1.5), TimeRange{2, 2.5}));
-    EXPECT_EQ(viewer.state.inPoint, 2);
-    EXPECT_EQ(viewer.state.outPoint, 2.5);
+    EXPECT_EQ(viewer.state.inPoint(), 2);
+    EXPECT_EQ(viewer.state.outPoint(), 2.5);
 
     viewer.showResult(std::nullopt);
     EXPECT_TRUE(viewer.views.placeholder->isVisible());

@@ -51,8 +51,8 @@ TEST(ShowingAStackItem, TheSelectIsShownWithItsOwnMarksAndTheSourceChip) {
     EXPECT_EQ(viewer.views.strip->text(), "B002_C001 · 0:12–0:17 · 5.0 s");
     EXPECT_TRUE(viewer.views.sourceChip->isVisible());
     EXPECT_TRUE(viewer.views.labelChips->findChildren<QWidget*>().isEmpty());
-    EXPECT_FALSE(viewer.state.current);
-    EXPECT_EQ(viewer.state.swapTarget, range.id);
+    EXPECT_FALSE(viewer.state.current());
+    EXPECT_EQ(viewer.state.swapTarget(), range.id);
     EXPECT_EQ(viewer.views.rangeBar->inPoint, 12);
     EXPECT_EQ(viewer.views.rangeBar->outPoint, 17);
     EXPECT_FALSE(viewer.views.rangeBar->hit());
@@ -63,7 +63,7 @@ TEST(ShowingAStackItem, TheSelectIsShownWithItsOwnMarksAndTheSourceChip) {
     ASSERT_TRUE(bench.settlesAt(12));
     EXPECT_EQ(viewer.player->rate(), 0);
     // The marks of the result shown before wait for its shot.
-    EXPECT_TRUE(viewer.state.pendingMarks.contains(bench.shots[1].id));
+    EXPECT_TRUE(viewer.state.pendingMarks().contains(bench.shots[1].id));
 
     viewer.goToSourceShot();
     viewer.views.sourceChip->onTap();
@@ -82,7 +82,7 @@ TEST(ShowingAStackItem, TheSameClipOnlyMovesThePlayer) {
     viewer.showStackItem(twelve, bench.other.clip, bench.other.shots[1]);
     ASSERT_TRUE(bench.settlesAt(12));
     // Staged: the clip's frames are known.
-    ASSERT_TRUE(processEventsUntil([&] { return viewer.state.frameDuration == 0.04; }));
+    ASSERT_TRUE(processEventsUntil([&] { return viewer.state.frameDuration() == 0.04; }));
     ASSERT_TRUE(processEventsUntil([&] { return viewer.views.transcript->words.size() == 2; }));
 
     // The same item with the playhead inside keeps it there, paused.
@@ -109,7 +109,7 @@ TEST(ShowingAStackItem, MarksTrimTheSelectToWholeFramesAndNeverEmpty) {
     const std::vector<std::tuple<RangeID, double, double>>& trims = bench.host.trims;
     viewer.showStackItem(select(9, bench.other.shots[0].id, {3, 8}), bench.other.clip, bench.other.shots[0]);
     ASSERT_TRUE(bench.settlesAt(3));
-    ASSERT_TRUE(processEventsUntil([&] { return viewer.state.frameDuration == 0.04; }));
+    ASSERT_TRUE(processEventsUntil([&] { return viewer.state.frameDuration() == 0.04; }));
 
     viewer.transport.seekExactly(7.95);
     ASSERT_TRUE(bench.settlesAt(7.92));
@@ -124,8 +124,8 @@ TEST(ShowingAStackItem, MarksTrimTheSelectToWholeFramesAndNeverEmpty) {
     EXPECT_NEAR(std::get<1>(trims[1]), 3.0, 1e-9);
     EXPECT_NEAR(std::get<2>(trims[1]), 3.1, 1e-9);
     // Marks of a select are its own: the viewer keeps none.
-    EXPECT_FALSE(viewer.state.inPoint);
-    EXPECT_FALSE(viewer.state.outPoint);
+    EXPECT_FALSE(viewer.state.inPoint());
+    EXPECT_FALSE(viewer.state.outPoint());
 }
 
 } // namespace

@@ -24,14 +24,14 @@ struct PreviewBench : ViewerBench {
 
     PreviewBench() {
         host.atPreviewEnd = [this] {
-            paintedAtEnd = viewer->state.staged.paintedPoint;
+            paintedAtEnd = viewer->state.staged().paintedPoint;
             playerAtEnd = viewer->player->currentTime();
         };
     }
 
     ViewerController::PreviewItem item(std::size_t shot, TimeRange range) const { return {clip, range, shots[shot]}; }
     bool ended() {
-        return processEventsUntil([&] { return ends > 0; }) && ends == 1 && !viewer->state.isPreviewing;
+        return processEventsUntil([&] { return ends > 0; }) && ends == 1 && !viewer->state.isPreviewing();
     }
     double furthest(int index) const {
         double most = -1;
@@ -47,11 +47,11 @@ TEST(StackPreview, AStartPastTheEndDoesNothingAndTheLastSelectPlaysOnce) {
     const std::vector<ViewerController::PreviewItem> items{bench.item(0, {0.2, 0.6}), bench.item(1, {1.2, 1.6})};
     viewer.startStackPreview(items, 2);
     viewer.startStackPreview(items, -1);
-    EXPECT_FALSE(viewer.state.isPreviewing);
+    EXPECT_FALSE(viewer.state.isPreviewing());
     EXPECT_EQ(bench.ends, 0);
 
     viewer.startStackPreview(items, 1);
-    EXPECT_TRUE(viewer.state.isPreviewing);
+    EXPECT_TRUE(viewer.state.isPreviewing());
     EXPECT_EQ(viewer.views.strip->text(), "Preview 2/2 · A001_C002 · 0:01 · 0.4 s");
     EXPECT_FALSE(viewer.views.sourceChip->isVisible());
     EXPECT_FALSE(viewer.views.rangeBar->inPoint);
@@ -67,7 +67,7 @@ TEST(StackPreview, AStartPastTheEndDoesNothingAndTheLastSelectPlaysOnce) {
     // It played to half a frame before its out point, however late the last
     // report before that came on a busy machine.
     EXPECT_GT(bench.furthest(1), 0.4);
-    EXPECT_GE(bench.playerAtEnd, 1.6 - 0.5 * viewer.state.frameDuration - 1e-6);
+    EXPECT_GE(bench.playerAtEnd, 1.6 - 0.5 * viewer.state.frameDuration() - 1e-6);
 }
 
 TEST(StackPreview, SelectsOfOneClipOnlySeekAndATooShortOneIsPassedAtOnce) {
@@ -76,19 +76,19 @@ TEST(StackPreview, SelectsOfOneClipOnlySeekAndATooShortOneIsPassedAtOnce) {
     viewer.startStackPreview({bench.item(0, {0.2, 0.5}), bench.item(1, {2.0, 2.01}), bench.item(2, {3.0, 3.3})}, 0);
     ASSERT_TRUE(bench.ended());
     // Staged once, for the first select: the others moved the player.
-    EXPECT_EQ(viewer.state.staged.shot->id, bench.shots[0].id);
+    EXPECT_EQ(viewer.state.staged().shot->id, bench.shots[0].id);
     // The 2.00–2.01 select ends before it starts, half a frame early.
     EXPECT_LE(bench.furthest(1), 0.31);
     EXPECT_GT(bench.furthest(2), 0.3);
     EXPECT_LE(bench.furthest(2), 0.61);
-    EXPECT_GE(bench.playerAtEnd, 3.3 - 0.5 * viewer.state.frameDuration - 1e-6);
+    EXPECT_GE(bench.playerAtEnd, 3.3 - 0.5 * viewer.state.frameDuration() - 1e-6);
 }
 
 TEST(StackPreview, ASelectThatCanOnlyBeShownIsHeldForItsLength) {
     PreviewBench bench;
     ViewerController& viewer = *bench.viewer;
     // The clip's drive is going away and there is no audio copy: a still.
-    viewer.state.ejecting.push_back(bench.card);
+    viewer.state.startEjecting(bench.card);
     viewer.startStackPreview({bench.item(1, {1, 3})}, 0);
     ASSERT_TRUE(bench.ended());
     ASSERT_GE(bench.progress.size(), 15u);
@@ -109,15 +109,15 @@ TEST(StackPreview, SeekingMovesWithinTheSelectOrPastTheEndStops) {
     PreviewBench bench;
     ViewerController& viewer = *bench.viewer;
     viewer.startStackPreview({bench.item(0, {0.2, 2.6}), bench.item(1, {3.0, 3.6})}, 0);
-    ASSERT_TRUE(processEventsUntil([&] { return viewer.state.preview.boundary.has_value(); }));
-    const double boundary = viewer.state.preview.boundary->seconds;
+    ASSERT_TRUE(processEventsUntil([&] { return viewer.state.preview().boundary.has_value(); }));
+    const double boundary = viewer.state.preview().boundary->seconds;
     EXPECT_NEAR(boundary, 2.58, 1e-9);
 
     // Within the playing select the player moves; nothing is armed anew.
     viewer.seekPreview(1.0);
-    EXPECT_EQ(viewer.state.preview.index, 0);
-    ASSERT_TRUE(viewer.state.preview.boundary);
-    EXPECT_EQ(viewer.state.preview.boundary->seconds, boundary);
+    EXPECT_EQ(viewer.state.preview().index, 0);
+    ASSERT_TRUE(viewer.state.preview().boundary);
+    EXPECT_EQ(viewer.state.preview().boundary->seconds, boundary);
     ASSERT_TRUE(processEventsUntil([&] { return viewer.player->currentTime() >= 1.2; }));
 
     viewer.seekPreview(100);
@@ -131,11 +131,11 @@ TEST(StackPreview, ShowingAResultEndsThePreviewOnce) {
     ASSERT_TRUE(processEventsUntil([&] { return !bench.progress.empty(); }));
     viewer.showResult(bench.result(2, 3.5));
     EXPECT_EQ(bench.ends, 1);
-    EXPECT_FALSE(viewer.state.isPreviewing);
-    EXPECT_FALSE(viewer.state.preview.boundary);
+    EXPECT_FALSE(viewer.state.isPreviewing());
+    EXPECT_FALSE(viewer.state.preview().boundary);
     QTest::qWait(300);
     EXPECT_EQ(bench.ends, 1);
-    EXPECT_EQ(viewer.state.current->shot.id, bench.shots[2].id);
+    EXPECT_EQ(viewer.state.current()->shot.id, bench.shots[2].id);
 }
 
 } // namespace

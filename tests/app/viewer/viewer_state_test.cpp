@@ -22,7 +22,7 @@ struct StateBench {
             shot.range = range;
             shots.push_back(shot);
         }
-        state.frameDuration = 0.04;
+        state.setFrameDuration(0.04);
     }
 
     ShotResult result(std::size_t shot, double hit, std::optional<TimeRange> hitRange = std::nullopt,
@@ -36,7 +36,6 @@ struct StateBench {
 TEST(ViewerState, TheMarkedRangeNeverSwapsItsPoints) {
     StateBench bench;
     ViewerState& state = bench.state;
-    state.current = bench.result(1, 5);
     struct Case {
         std::optional<double> in;
         std::optional<double> out;
@@ -52,13 +51,14 @@ TEST(ViewerState, TheMarkedRangeNeverSwapsItsPoints) {
         {7, 4, std::nullopt, {2, 10}},
     };
     for (const Case& row : cases) {
-        state.inPoint = row.in;
-        state.outPoint = row.out;
-        state.hintPoints = row.hint;
+        // A result whose hit is the hint, shown afresh.
+        state.takeResult(std::nullopt, std::nullopt);
+        state.takeResult(bench.result(1, 5, row.hint), std::nullopt);
+        state.setMarks(row.in, row.out);
         EXPECT_EQ(state.markedRange(), row.marked);
         EXPECT_EQ(state.loopRange(), row.marked) << "a result loops its marked range";
     }
-    state.current.reset();
+    state.takeResult(std::nullopt, std::nullopt);
     EXPECT_FALSE(state.markedRange());
     EXPECT_FALSE(state.loopRange());
 }
@@ -67,37 +67,101 @@ TEST(ViewerState, AShotShownAgainTakesUpTheMarksItWasLeftWith) {
     StateBench bench;
     ViewerState& state = bench.state;
     EXPECT_FALSE(state.takeResult(bench.result(1, 5, TimeRange{4, 6}), std::nullopt));
-    EXPECT_EQ(state.hintPoints, (TimeRange{4, 6})) << "a hit without moments hints its own range";
-    state.inPoint = 3;
-    state.outPoint = 7;
+    EXPECT_EQ(state.hintPoints(), (TimeRange{4, 6})) << "a hit without moments hints its own range";
+    state.setMarks(3, 7);
 
     EXPECT_FALSE(state.takeResult(bench.result(0, 1, std::nullopt, {0.5, 1.5}), std::nullopt));
-    EXPECT_FALSE(state.inPoint);
-    EXPECT_FALSE(state.outPoint);
-    EXPECT_EQ(state.hintPoints, (TimeRange{0, 2})) << "a hit of moments hints the whole shot";
+    EXPECT_FALSE(state.inPoint());
+    EXPECT_FALSE(state.outPoint());
+    EXPECT_EQ(state.hintPoints(), (TimeRange{0, 2})) << "a hit of moments hints the whole shot";
 
     EXPECT_FALSE(state.takeResult(bench.result(1, 5, TimeRange{4, 6}), std::nullopt));
-    EXPECT_EQ(state.inPoint, 3);
-    EXPECT_EQ(state.outPoint, 7);
+    EXPECT_EQ(state.inPoint(), 3);
+    EXPECT_EQ(state.outPoint(), 7);
 
     // The same shot found at another moment keeps its marks; its hint moves.
     EXPECT_TRUE(state.takeResult(bench.result(1, 8, TimeRange{7.5, 9}), std::nullopt));
-    EXPECT_EQ(state.inPoint, 3);
-    EXPECT_EQ(state.hintPoints, (TimeRange{7.5, 9}));
+    EXPECT_EQ(state.inPoint(), 3);
+    EXPECT_EQ(state.hintPoints(), (TimeRange{7.5, 9}));
 
     // A range given is the marks, whatever was parked.
     EXPECT_TRUE(state.takeResult(bench.result(1, 8), TimeRange{2.5, 3.5}));
-    EXPECT_EQ(state.inPoint, 2.5);
-    EXPECT_EQ(state.outPoint, 3.5);
-    EXPECT_FALSE(state.hintPoints);
+    EXPECT_EQ(state.inPoint(), 2.5);
+    EXPECT_EQ(state.outPoint(), 3.5);
+    EXPECT_FALSE(state.hintPoints());
 
     // Marks cleared on a shot forget what was parked for it.
-    state.inPoint.reset();
-    state.outPoint.reset();
+    state.clearMarks();
     EXPECT_FALSE(state.takeResult(std::nullopt, std::nullopt));
-    EXPECT_FALSE(state.pendingMarks.contains(bench.shots[1].id));
+    EXPECT_FALSE(state.pendingMarks().contains(bench.shots[1].id));
     EXPECT_FALSE(state.takeResult(bench.result(1, 5), std::nullopt));
-    EXPECT_FALSE(state.inPoint);
+    EXPECT_FALSE(state.inPoint());
+}
+
+TEST(ViewerState, APointSetPastTheOtherDropsIt) {
+    struct Case {
+        const char* what;
+        bool out;
+        double point;
+        std::optional<double> in;
+        std::optional<double> outPoint;
+    };
+    const Case cases[] = {
+        {"an in before the out keeps it", false, 4, 4, 7},
+        {"an in on the out drops it", false, 7, 7, std::nullopt},
+        {"an in past the out drops it", false, 9, 9, std::nullopt},
+        {"an out after the in keeps it", true, 5, 3, 5},
+        {"an out on the in drops it", true, 3, std::nullopt, 3},
+        {"an out before the in drops it", true, 1, std::nullopt, 1},
+    };
+    for (const Case& row : cases) {
+        StateBench bench;
+        ViewerState& state = bench.state;
+        state.takeResult(bench.result(1, 5), std::nullopt);
+        state.setMarks(3, 7);
+        if (row.out)
+            state.markOut(row.point);
+        else
+            state.markIn(row.point);
+        EXPECT_EQ(state.inPoint(), row.in) << row.what;
+        EXPECT_EQ(state.outPoint(), row.outPoint) << row.what;
+    }
+}
+
+TEST(ViewerState, ASelectOrAPreviewShownParksTheMarksAndComesWithoutAny) {
+    using Show = void (*)(StateBench&);
+    const Show shows[] = {
+        [](StateBench& bench) {
+            bench.state.showSelect(StackItem{Range{}, bench.clip, bench.shots[0]});
+        },
+        [](StateBench& bench) {
+            bench.state.startPreviewing({{bench.clip, {1, 2}, bench.shots[0]}}, 0);
+        },
+    };
+    for (const Show show : shows) {
+        StateBench bench;
+        ViewerState& state = bench.state;
+        state.takeResult(bench.result(1, 5, TimeRange{4, 6}), std::nullopt);
+        state.setMarks(3, 7);
+        show(bench);
+        EXPECT_FALSE(state.current());
+        EXPECT_FALSE(state.inPoint());
+        EXPECT_FALSE(state.outPoint());
+        EXPECT_FALSE(state.hintPoints());
+        EXPECT_EQ(state.pendingMarks().at(bench.shots[1].id), (ViewerState::Marks{3, 7}));
+    }
+}
+
+TEST(ViewerState, AStoppedPreviewWatchesNothing) {
+    StateBench bench;
+    ViewerState& state = bench.state;
+    state.startPreviewing({{bench.clip, {1, 2}, bench.shots[0]}, {bench.clip, {5, 8}, bench.shots[1]}}, 0);
+    state.watchPreviewBoundary({0, 1.98});
+    state.watchPreviewEnd(0);
+    state.stopPreviewing();
+    EXPECT_FALSE(state.isPreviewing());
+    EXPECT_FALSE(state.preview().boundary);
+    EXPECT_FALSE(state.preview().endObserver);
 }
 
 TEST(ViewerState, AMarkLandsOnTheFrameOnScreen) {
@@ -108,12 +172,14 @@ TEST(ViewerState, AMarkLandsOnTheFrameOnScreen) {
         double now;
         double point;
     };
-    state.current = bench.result(1, 5);
+    state.takeResult(bench.result(1, 5), std::nullopt);
     const Case cases[] = {
         {false, 2.05, 2.04}, {true, 2.05, 2.08}, {false, 2.0399, 2.04}, {true, 11.99, 12}, {false, -1, 0},
     };
     for (const Case& row : cases) EXPECT_NEAR(state.markPoint(row.out, row.now), row.point, 1e-9) << row.now;
-    state.current->clip.kind = MediaKind::photo;
+    ShotResult photo = bench.result(1, 5);
+    photo.clip.kind = MediaKind::photo;
+    state.takeResult(photo, std::nullopt);
     EXPECT_EQ(state.markPoint(true, 2.05), 2.05) << "a photo has no frames";
 }
 
@@ -144,11 +210,10 @@ TEST(ViewerState, MarksOnAShownSelectTrimItWithinTheClip) {
 TEST(ViewerState, LoopingStartsOverAtTheEndOfTheLoop) {
     StateBench bench;
     ViewerState& state = bench.state;
-    state.current = bench.result(1, 5);
-    state.inPoint = 3;
-    state.outPoint = 4;
+    state.takeResult(bench.result(1, 5), std::nullopt);
+    state.setMarks(3, 4);
     EXPECT_FALSE(state.loopRestart(4.5)) << "not looping";
-    state.isLooping = true;
+    state.startLooping();
     EXPECT_FALSE(state.loopRestart(3.99));
     EXPECT_EQ(state.loopRestart(4), 3);
     EXPECT_EQ(state.loopRestart(9), 3);
@@ -157,9 +222,10 @@ TEST(ViewerState, LoopingStartsOverAtTheEndOfTheLoop) {
 TEST(ViewerState, AnElapsedTimeOfThePreviewFallsOnItsItem) {
     StateBench bench;
     ViewerState& state = bench.state;
-    state.preview.items = {{bench.clip, {1, 2}, bench.shots[0]},
+    state.startPreviewing({{bench.clip, {1, 2}, bench.shots[0]},
                            {bench.clip, {5, 8}, bench.shots[1]},
-                           {bench.clip, {10, 10.5}, bench.shots[2]}};
+                           {bench.clip, {10, 10.5}, bench.shots[2]}},
+                          0);
     struct Case {
         double elapsed;
         int index;
@@ -188,9 +254,13 @@ TEST(ViewerState, TheAlternateShownIsTheOneMarkedCurrent) {
         return made;
     };
     state.takeAlternates({alternate(0, false), alternate(1, false), alternate(2, true)});
-    EXPECT_EQ(state.alternateIndex, 2);
+    EXPECT_EQ(state.alternateIndex(), 2);
     state.takeAlternates({alternate(0, false), alternate(1, false)});
-    EXPECT_EQ(state.alternateIndex, 0) << "none current: the first";
+    EXPECT_EQ(state.alternateIndex(), 0) << "none current: the first";
+    state.pickAlternate(1);
+    state.pickAlternate(2);
+    state.pickAlternate(-1);
+    EXPECT_EQ(state.alternateIndex(), 1) << "a pick outside the list is passed over";
 }
 
 TEST(ViewerState, TheReadoutCountsFramesOrTheSourceTimecode) {

@@ -28,7 +28,7 @@ TEST(ViewerTranscript, AClipWithoutSpeechSaysSoAndAQueryChangeReloadsTheWords) {
     ASSERT_TRUE(bench.show(bench.result(1, 1.5)));
     ASSERT_TRUE(processEventsUntil([&] { return viewer.views.transcript->empty->isVisible(); }));
     EXPECT_EQ(viewer.views.transcript->empty->status(), "No speech in this clip");
-    EXPECT_EQ(viewer.state.loads.transcriptClip, bench.clip.id);
+    EXPECT_EQ(viewer.state.loads().transcriptClip, bench.clip.id);
 
     bench.addTranscript(bench.clip.id, {spoken(1, {{"they", 1.1, 1.3}, {"walked", 1.4, 1.8}, {"home", 1.9, 2.2}})});
     // A reload reads the words anew for the clip shown.
@@ -41,7 +41,7 @@ TEST(ViewerTranscript, AClipWithoutSpeechSaysSoAndAQueryChangeReloadsTheWords) {
         return cursor.charFormat().fontUnderline();
     };
     EXPECT_FALSE(underlined(1));
-    viewer.state.loads.queryWords = {"walk"};
+    viewer.state.setQueryWords({"walk"});
     viewer.reloadTranscript();
     ASSERT_TRUE(processEventsUntil([&] { return viewer.views.transcript->words.size() == 3 && underlined(1); }));
     // The playhead's word became current and its segment bright.
@@ -65,10 +65,10 @@ TEST(ViewerTranscript, DraggedWordsBecomeMarksWithAirSnappedOutToFrames) {
     QApplication::sendEvent(surface, &move);
     QTest::mouseRelease(surface, Qt::LeftButton, {}, point(3));
     // 1.23 − 0.1 down to a frame start, 2.31 + 0.15 up to a frame end.
-    ASSERT_TRUE(viewer.state.inPoint && viewer.state.outPoint);
-    EXPECT_NEAR(*viewer.state.inPoint, 1.12, 1e-9);
-    EXPECT_NEAR(*viewer.state.outPoint, 2.48, 1e-9);
-    EXPECT_EQ(viewer.views.rangeBar->inPoint, viewer.state.inPoint);
+    ASSERT_TRUE(viewer.state.inPoint() && viewer.state.outPoint());
+    EXPECT_NEAR(*viewer.state.inPoint(), 1.12, 1e-9);
+    EXPECT_NEAR(*viewer.state.outPoint(), 2.48, 1e-9);
+    EXPECT_EQ(viewer.views.rangeBar->inPoint, viewer.state.inPoint());
     // The marks come back as the solid kept bar over the words.
     ASSERT_TRUE(transcript.text->kept);
     EXPECT_TRUE(transcript.text->kept->marked);
@@ -93,10 +93,10 @@ TEST(ViewerTranscript, AnAnswerForAClipNoLongerShownIsDropped) {
     viewer.showResult(ShotResult(other.shots[0], other.clip, 1, 2.0, std::nullopt, {}, {}, false, {}));
     ASSERT_TRUE(bench.flush(viewer));
     EXPECT_EQ(viewer.views.transcript->words.size(), 2u);
-    EXPECT_EQ(viewer.state.loads.transcriptClip, other.clip.id);
+    EXPECT_EQ(viewer.state.loads().transcriptClip, other.clip.id);
     viewer.showResult(std::nullopt);
     EXPECT_TRUE(viewer.views.transcript->words.empty());
-    EXPECT_FALSE(viewer.state.loads.transcriptClip);
+    EXPECT_FALSE(viewer.state.loads().transcriptClip);
 }
 
 } // namespace

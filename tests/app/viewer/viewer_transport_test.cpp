@@ -18,16 +18,16 @@ TEST(Transport, QuickStepsCountFromTheFrameAlreadyAskedFor) {
     viewer.transport.stepFrames(1);
     viewer.transport.stepFrames(1);
     viewer.transport.stepFrames(1);
-    EXPECT_EQ(viewer.state.transport.stepTarget, 13);
+    EXPECT_EQ(viewer.transport.stepTarget(), 13);
     ASSERT_TRUE(bench.settlesOn(13));
-    EXPECT_FALSE(viewer.state.transport.stepTarget);
+    EXPECT_FALSE(viewer.transport.stepTarget());
 
     viewer.transport.seekToFrame(0);
     ASSERT_TRUE(bench.settlesOn(0));
     viewer.transport.stepFrames(-1);
     ASSERT_TRUE(bench.settlesOn(0)) << "a step back at the first frame stays there";
 
-    viewer.transport.stepFrames(stepFrameCount(StepSize{StepSize::Seconds{2}}, viewer.state.frameDuration));
+    viewer.transport.stepFrames(stepFrameCount(StepSize{StepSize::Seconds{2}}, viewer.state.frameDuration()));
     EXPECT_TRUE(bench.settlesOn(50));
 }
 
@@ -69,13 +69,13 @@ TEST(Transport, ShuttlingForwardPlaysAndBackwardWalksToTheStart) {
         rates.push_back(viewer.player->rate());
     }
     EXPECT_EQ(rates, (std::vector<double>{1, 2, 4, 8, 8}));
-    EXPECT_FALSE(viewer.state.transport.walkRate);
+    EXPECT_FALSE(viewer.transport.walkRate());
 
     keys.keyDown("transport.shuttleReverse");
     keys.keyUp("transport.shuttleReverse");
-    EXPECT_EQ(viewer.state.transport.walkRate, -1);
+    EXPECT_EQ(viewer.transport.walkRate(), -1);
     EXPECT_EQ(viewer.player->rate(), 0) << "the player is paused while the viewer walks";
-    ASSERT_TRUE(processEventsUntil([&] { return !viewer.state.transport.walkRate; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !viewer.transport.walkRate(); }));
     EXPECT_TRUE(bench.settlesOn(0));
     EXPECT_EQ(viewer.player->rate(), 0);
 }
@@ -105,9 +105,9 @@ TEST(Transport, StopHeldStepsOnATapAndPlaysSlowlyOnAHold) {
     keys.keyDown("transport.stop");
     keys.keyDown("transport.shuttleReverse");
     QTest::qWait(300);
-    EXPECT_EQ(viewer.state.transport.walkRate, -0.5);
+    EXPECT_EQ(viewer.transport.walkRate(), -0.5);
     keys.keyUp("transport.shuttleReverse");
-    EXPECT_FALSE(viewer.state.transport.walkRate);
+    EXPECT_FALSE(viewer.transport.walkRate());
     keys.keyUp("transport.stop");
 }
 
@@ -117,13 +117,13 @@ TEST(Transport, PlayPauseStopsAWalkAndWithoutAnItemNothingMoves) {
     viewer.transport.playAtRate(2);
     viewer.transport.stepFrames(1);
     EXPECT_EQ(viewer.player->rate(), 0);
-    EXPECT_FALSE(viewer.state.transport.stepTarget);
+    EXPECT_FALSE(viewer.transport.stepTarget());
 
     ASSERT_TRUE(bench.show(bench.result(1, 2)));
     viewer.transport.playAtRate(-2);
-    ASSERT_TRUE(viewer.state.transport.walkRate);
+    ASSERT_TRUE(viewer.transport.walkRate());
     viewer.transport.togglePlay();
-    EXPECT_FALSE(viewer.state.transport.walkRate);
+    EXPECT_FALSE(viewer.transport.walkRate());
     EXPECT_EQ(viewer.player->rate(), 0);
     viewer.transport.togglePlay();
     EXPECT_EQ(viewer.player->rate(), 1);

@@ -46,16 +46,16 @@ TEST(Volumes, AnnouncingThePlayingClipsVolumeRestagesItFromItsProxies) {
 
     // A drive that holds none of the clip's files changes nothing.
     viewer.volumeWillUnmount(bench.service.dir / "Card1");
-    EXPECT_EQ(viewer.state.staged.source, bench.file);
-    EXPECT_EQ(viewer.state.ejecting.size(), 1U);
+    EXPECT_EQ(viewer.state.staged().source, bench.file);
+    EXPECT_EQ(viewer.state.ejecting().size(), 1U);
 
     const double time = viewer.player->currentTime();
     viewer.volumeWillUnmount(bench.card);
-    EXPECT_FALSE(viewer.state.staged.source) << "the file is let go at once";
+    EXPECT_FALSE(viewer.state.staged().source) << "the file is let go at once";
     EXPECT_FALSE(viewer.scoped);
     const std::filesystem::path audio = bench.service.studio->proxy.audioProxy(bench.clip.id);
     ASSERT_TRUE(processEventsUntil([&] { return viewer.player->item() == audio && viewer.player->rate() != 0; }));
-    EXPECT_EQ(viewer.state.staged.offline, bench.clip);
+    EXPECT_EQ(viewer.state.staged().offline, bench.clip);
     EXPECT_NEAR(viewer.player->currentTime(), time, 0.3) << "it goes on from where it was";
     // Proxy frames every half second, in step with the playhead.
     ASSERT_TRUE(processEventsUntil([&] {
@@ -65,15 +65,15 @@ TEST(Volumes, AnnouncingThePlayingClipsVolumeRestagesItFromItsProxies) {
 
     // The same volume again is listed once and finds nothing to let go.
     viewer.volumeWillUnmount(bench.card);
-    EXPECT_EQ(viewer.state.ejecting.size(), 2U);
+    EXPECT_EQ(viewer.state.ejecting().size(), 2U);
     viewer.volumeDidUnmount(bench.card);
-    EXPECT_EQ(viewer.state.ejecting.size(), 1U);
+    EXPECT_EQ(viewer.state.ejecting().size(), 1U);
 
     // The drive is back: the clip plays from its own file again.
     viewer.volumesMounted();
-    EXPECT_TRUE(viewer.state.ejecting.empty()) << "a folder that is no mount point is gone";
+    EXPECT_TRUE(viewer.state.ejecting().empty()) << "a folder that is no mount point is gone";
     ASSERT_TRUE(processEventsUntil([&] { return viewer.player->item() == bench.file && viewer.player->rate() != 0; }));
-    EXPECT_FALSE(viewer.state.staged.offline);
+    EXPECT_FALSE(viewer.state.staged().offline);
     EXPECT_TRUE(viewer.views.backdrop->isHidden());
 }
 
@@ -86,7 +86,7 @@ TEST(Volumes, AnOfflineClipWithoutProxiesShowsTheOfflineNote) {
         [&] { return viewer.views.backdrop->isVisible() && viewer.views.backdrop->missing->isVisible(); }));
     EXPECT_EQ(viewer.views.backdrop->accessibleName(), "A001_C002, offline, no preview");
     EXPECT_FALSE(viewer.player->item());
-    EXPECT_EQ(viewer.state.staged.offline, bench.clip);
+    EXPECT_EQ(viewer.state.staged().offline, bench.clip);
 }
 
 } // namespace

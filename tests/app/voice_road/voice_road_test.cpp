@@ -115,7 +115,7 @@ TEST(VoiceRoad, TheKeyHeldOnTheKeyboardKeepsTheWordsSpokenAsANoteTheAssistantRea
     main.setFocus();
     ASSERT_TRUE(processEventsUntil([&] { return main.hasFocus() && main.flows.voiceNotes->canDictate.has_value(); }));
     ASSERT_EQ(main.flows.voiceNotes->canDictate, true);
-    ASSERT_TRUE(main.parts.viewer->state.current);
+    ASSERT_TRUE(main.parts.viewer->state.current());
 
     // Held for the whole phrase while the server repeats the key some
     // hundred times: a repeat that looked like the key going up and down
