@@ -170,8 +170,8 @@ void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
     handle("mark.shot", [](ViewerController& v) { v.marks.markShot(); });
     handle("mark.goToIn", [](ViewerController& v) { v.marks.goToIn(); });
     handle("mark.goToOut", [](ViewerController& v) { v.marks.goToOut(); });
-    handle("alternates.next", [](ViewerController& v) { v.cycleAlternate(1); });
-    handle("alternates.previous", [](ViewerController& v) { v.cycleAlternate(-1); });
+    handle("alternates.next", [](ViewerController& v) { v.alternates.cycle(1); });
+    handle("alternates.previous", [](ViewerController& v) { v.alternates.cycle(-1); });
     for (const char* held : {"transport.stop", "transport.shuttleForward", "transport.shuttleReverse"}) {
         const std::string action = held;
         main.keys.setHeldAction(action, {[&main, &viewer, action] {

@@ -56,7 +56,8 @@ private:
 
 ViewerController::ViewerController(StudioLink& studio, ViewerHost& host, QWidget* parent)
     : QWidget(parent), player(new MpvPlayer(this)), transport(*player, state),
-      marks(state, views, transport, *player, host), studio(studio), host_(host) {
+      marks(state, views, transport, *player, host), labels(studio, *this, state, views),
+      alternates(studio, *this, state, views, host, *this), studio(studio), host_(host) {
     loadView();
 }
 
@@ -111,7 +112,7 @@ void ViewerController::loadStripRow() {
     tagRow->setContentsMargins(0, 0, 0, 0);
     tagRow->setSpacing(4);
     views.labelChips = new HoverStack(Qt::Horizontal, 12, views.stripRow);
-    views.labelChips->onEnter = [this] { explainLabels(); };
+    views.labelChips->onEnter = [this] { labels.explain(); };
     views.readout = new QLabel(views.stripRow);
     views.readout->setFont(Theme::monoFont());
     views.readout->setStyleSheet(colourStyle(Theme::secondary().resolve()));
@@ -166,7 +167,7 @@ void ViewerController::loadNotesBar() {
 void ViewerController::loadAlternatesStrip() {
     views.alternatesStrip = new AlternatesStrip(views.stage);
     views.alternatesStrip->hide();
-    views.alternatesStrip->onPick = [this](int index) { pickAlternate(index); };
+    views.alternatesStrip->onPick = [this](int index) { alternates.pick(index); };
     views.alternatesStrip->dragOut = [this](int index) -> std::optional<DragItem> {
         if (index < 0 || static_cast<std::size_t>(index) >= state.alternates().size()) return std::nullopt;
         const Alternate& alternate = state.alternates()[static_cast<std::size_t>(index)];
@@ -257,9 +258,20 @@ void ViewerController::loadSplit() {
     QObject::connect(stageSplit, &QSplitter::splitterMoved, this, [this] { rememberStageHeight(); });
 }
 
+void ViewerController::showPicked(const ShotResult& result) { showResult(result); }
+
+void ViewerController::stripChanged() {
+    const QSize picture = views.playerView->size();
+    placeStage();
+    // A paused player drawn anew at another size draws black until its next
+    // frame: the frame on screen is sought again.
+    if (views.playerView->size() != picture && player->item() && player->rate() == 0 && player->seeksInFlight() == 0)
+        player->seek(player->currentTime());
+}
+
 void ViewerController::placeStage() {
     const int wide = views.stage->width();
-    const int below = 8 + 32 + 8 + 22 + alternatesHeight + notesHeight;
+    const int below = 8 + 32 + 8 + 22 + alternates.height() + notesHeight;
     const int high = std::max(0, std::min(static_cast<int>(std::lround(wide * 0.5625)), views.stage->height() - below));
     const QRect picture(0, 0, wide, high);
     for (QWidget* view :
@@ -268,7 +280,7 @@ void ViewerController::placeStage() {
     views.rangeBar->setGeometry(0, picture.bottom() + 1 + 8, wide, 32);
     views.stripRow->setGeometry(0, views.rangeBar->geometry().bottom() + 1 + 8, wide, 22);
     views.tagEditor->setGeometry(views.stripRow->geometry());
-    views.alternatesStrip->setGeometry(0, views.stripRow->geometry().bottom() + 1, wide, alternatesHeight);
+    views.alternatesStrip->setGeometry(0, views.stripRow->geometry().bottom() + 1, wide, alternates.height());
     views.notesBar->setGeometry(0, views.alternatesStrip->geometry().bottom() + 1, wide, notesHeight);
     const QSize volume = views.volumeControl->sizeHint();
     views.volumeControl->setGeometry(picture.right() + 1 - 12 - volume.width(),

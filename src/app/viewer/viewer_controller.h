@@ -10,7 +10,6 @@
 #include <QWidget>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +18,8 @@
 
 #include "app/keys/keymap.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/viewer_alternates.h"
+#include "app/viewer/viewer_labels.h"
 #include "app/viewer/viewer_marks.h"
 #include "app/viewer/viewer_state.h"
 #include "app/viewer/viewer_transport.h"
@@ -36,7 +37,6 @@ class HairlineSplitView;
 class MpvPlayer;
 class StudioLink;
 class ViewerHost;
-struct LabelScore;
 struct VideoGeometry;
 
 // What staging a clip came to.
@@ -54,9 +54,11 @@ enum class StageOutcome {
 // the backdrop that stands in for video, over the transcript. One per
 // window, made with the window's link to the studio; it lives on the GUI
 // thread and reaches the studio only through the link. Everything it does
-// for a gesture is said by its operations below and by its transport and
-// marks; the window routes keys to them and answers the viewer as its host.
-class ViewerController final : public QWidget {
+// for a gesture is said by its operations below and by its parts (the
+// transport, the marks, the labels and the alternates), each made with only
+// what it uses; the window routes keys to them and answers the viewer as its
+// host.
+class ViewerController final : public QWidget, private ViewerAlternates::Listener {
 public:
     ViewerController(StudioLink& studio, ViewerHost& host, QWidget* parent = nullptr);
     ~ViewerController() override;
@@ -71,6 +73,10 @@ public:
     ViewerTransport transport;
     // Marks, looping and the readout.
     ViewerMarks marks;
+    // The label chips and their explanation.
+    ViewerLabels labels;
+    // The other takes and angles of the shot on screen.
+    ViewerAlternates alternates;
     // The staged clip's file, held open while it plays.
     std::optional<ClipAccess::Scoped> scoped;
 
@@ -109,7 +115,7 @@ public:
     };
     std::optional<FrameImage> currentFrameImage() const;
 
-    // Tags, notes and labels of what is shown. A load answers only while
+    // Tags and notes of what is shown. A load answers only while
     // its clip or shot is still the one shown.
     void loadTags(std::optional<ClipID> clip);
     void loadNotes(std::optional<ShotID> shot);
@@ -117,11 +123,7 @@ public:
     void editTags();
     // "note.type": a new note on the marked range, or on the whole shot.
     void typeNote();
-    void applyExplanation(const std::map<std::string, std::vector<LabelScore>>& answer);
 
-    // Alternates.
-    void setAlternates(std::vector<Alternate> list);
-    void cycleAlternate(int offset);
     // One tick of the periodic time observer, at the player's time.
     void tick();
 
@@ -131,7 +133,6 @@ protected:
 private:
     StudioLink& studio;
     ViewerHost& host_;
-    int alternatesHeight = 0;
     // The name a clip goes by on screen: its file's, without the extension.
     static QString displayName(const Clip& clip);
     // The view tree, block by block.
@@ -171,11 +172,6 @@ private:
     void showNotes(const std::vector<Annotation>& notes);
     void commitTags();
     void closeTagEditor();
-    void showLabels(const std::vector<std::string>& labels);
-    // The pointer entered the label chips: asks once per shown result.
-    void explainLabels();
-    void fetchAlternates(ShotID shot, std::optional<TimeRange> range, std::vector<ShotID> takes);
-    void pickAlternate(int index);
     // The steps of showResult: the same shot shown again, an empty viewer
     // and a new shot.
     void showAgain(const ShotResult& result, const std::optional<TimeRange>& range, bool movedHit);
@@ -189,11 +185,7 @@ private:
     void applyGeometry(const VideoGeometry& geometry, const Clip& clip, bool usable);
     void showWaveform(const Clip& clip, const Shot& shot, std::function<bool()> stillWanted,
                       std::function<void(StageOutcome)> done);
-    // Loads the alternates of what is now shown: none without a shot.
-    void reloadAlternates(std::optional<ShotID> shot, std::optional<TimeRange> range, std::vector<ShotID> takes);
-    void loadAlternatePictures();
     void armPreviewItem(int index, const PreviewItem& item, double offset);
-    void clearLabels();
     void setNotesHeight(int height);
     void placeStage();
     void writeTitle(const ShotResult& result);
@@ -203,15 +195,12 @@ private:
     void releaseFile();
     void itemEnded();
     std::optional<DragItem> dragOfCurrent() const;
+    void showPicked(const ShotResult& result) override;
+    void stripChanged() override;
 
     int bottomInset_ = 0;
     // The studio's proxy layout, as the last staging found it.
     std::optional<ProxyLayout> proxyLayout_;
-    // The picture of the alternate loading now.
-    std::shared_ptr<void> pictureLoad_;
-    std::uint64_t pictureList_ = 0;
-    std::size_t pictureIndex_ = 0;
-    std::shared_ptr<std::function<void(std::size_t)>> pictureChain_;
     // The hold of a still select: its clock and what it moves on with.
     QElapsedTimer holdClock_;
     std::function<void()> holdStep_;

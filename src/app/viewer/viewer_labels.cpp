@@ -9,8 +9,10 @@
 #include "app/kit/chip.h"
 #include "app/kit/theme.h"
 #include "app/link/studio_link.h"
-#include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
+#include "app/viewer/viewer_labels.h"
+#include "app/viewer/viewer_state.h"
+#include "app/viewer/viewer_views.h"
 #include "core/labels/label_scores.h"
 
 namespace tarnix {
@@ -47,44 +49,50 @@ QString explanationOf(const std::string& label, const std::map<std::string, std:
 
 } // namespace
 
-void ViewerController::showLabels(const std::vector<std::string>& labels) {
-    clearLabels();
+ViewerLabels::ViewerLabels(StudioLink& studio, QObject& receiver, ViewerState& state, const ViewerViews& views)
+    : studio_(studio), receiver_(receiver), state_(state), views_(views) {}
+
+void ViewerLabels::show(const std::vector<std::string>& labels) {
+    while (QLayoutItem* item = views_.labelChips->stack->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
     for (std::size_t index = 0; index < labels.size() && index < 4; ++index) {
         const QString label = QString::fromStdString(labels[index]);
-        auto* chip = new Chip(label, std::nullopt, false, Theme::accent(), true, Theme::bodyFont(), views.labelChips);
+        auto* chip = new Chip(label, std::nullopt, false, Theme::accent(), true, Theme::bodyFont(), views_.labelChips);
         chip->text->setMaximumWidth(140);
         chip->text->setText(chip->text->fontMetrics().elidedText(label, Qt::ElideRight, 140));
         chip->setAccessibleName(label);
         chip->setProperty("label", label);
-        views.labelChips->stack->addWidget(chip);
+        views_.labelChips->stack->addWidget(chip);
     }
-    state.forgetExplanation();
+    state_.forgetExplanation();
 }
 
-void ViewerController::explainLabels() {
-    if (!state.current()) return;
-    if (state.loads().explainedShot == state.current()->shot.id || state.loads().explainTask != 0) return;
+void ViewerLabels::explain() {
+    if (!state_.current()) return;
+    if (state_.loads().explainedShot == state_.current()->shot.id || state_.loads().explainTask != 0) return;
     static std::uint64_t serial = 0;
     const std::uint64_t task = ++serial;
-    state.startExplaining(task);
-    const ShotID shot = state.current()->shot.id;
-    studio.call(
-        *this, [shot](Studio& service) { return explainShot(service, shot); },
+    state_.startExplaining(task);
+    const ShotID shot = state_.current()->shot.id;
+    studio_.call(
+        receiver_, [shot](Studio& service) { return explainShot(service, shot); },
         [this, task, shot](std::map<std::string, std::vector<LabelScore>> answer) {
-            if (state.loads().explainTask != task || !state.current() || state.current()->shot.id != shot) return;
-            state.explained(shot);
+            if (state_.loads().explainTask != task || !state_.current() || state_.current()->shot.id != shot) return;
+            state_.explained(shot);
             applyExplanation(answer);
         },
         [this, task, shot](const QString&) {
             // Said to no one: the next time the pointer comes, it asks again.
-            if (state.loads().explainTask == task && state.current() && state.current()->shot.id == shot)
-                state.explainFailed();
+            if (state_.loads().explainTask == task && state_.current() && state_.current()->shot.id == shot)
+                state_.explainFailed();
         });
 }
 
-void ViewerController::applyExplanation(const std::map<std::string, std::vector<LabelScore>>& answer) {
-    for (int index = 0; index < views.labelChips->stack->count(); ++index) {
-        QWidget* chip = views.labelChips->stack->itemAt(index)->widget();
+void ViewerLabels::applyExplanation(const std::map<std::string, std::vector<LabelScore>>& answer) {
+    for (int index = 0; index < views_.labelChips->stack->count(); ++index) {
+        QWidget* chip = views_.labelChips->stack->itemAt(index)->widget();
         if (chip == nullptr) continue;
         chip->setToolTip(explanationOf(chip->property("label").toString().toStdString(), answer));
     }

@@ -39,8 +39,8 @@ void ViewerController::showResult(const std::optional<ShotResult>& result, const
         std::vector<ShotID> takes;
         if (result)
             for (const ShotResult& take : result->takes) takes.push_back(take.shot.id);
-        reloadAlternates(result ? std::optional(result->shot.id) : std::nullopt,
-                         result ? result->hitRange : std::nullopt, std::move(takes));
+        alternates.reload(result ? std::optional(result->shot.id) : std::nullopt,
+                          result ? result->hitRange : std::nullopt, std::move(takes));
     }
     views.sourceChip->hide();
 
@@ -85,7 +85,7 @@ void ViewerController::showNothing() {
     views.rangeBar->hide();
     views.backdrop->hideBackdrop();
     state.unstage();
-    showLabels({});
+    labels.show({});
     loadNotes(std::nullopt);
     loadTags(std::nullopt);
     loadTranscript(std::nullopt);
@@ -95,7 +95,7 @@ void ViewerController::showNewResult(const ShotResult& result, const std::option
     views.placeholder->hide();
     clearBackdrop();
     writeTitle(result);
-    showLabels(result.labels);
+    labels.show(result.labels);
     refreshRangeBar(result.clip.duration, result.shot);
     views.rangeBar->setHit(result.hitTime);
     views.rangeBar->setMoments(result.moments);

@@ -42,7 +42,7 @@ void ViewerController::playPreviewItem(double offset) {
                           QStringList{displayName(item.clip), QString::fromStdString(formatDuration(item.range.start)),
                                       QString::fromUtf8(length)}
                               .join(" · "));
-    showLabels({});
+    labels.show({});
     views.sourceChip->hide();
     views.rangeBar->setMarks(item.clip.duration, item.range, std::nullopt, std::nullopt, std::nullopt);
     views.rangeBar->setHit(std::nullopt);

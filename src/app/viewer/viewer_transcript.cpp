@@ -74,19 +74,12 @@ void ViewerController::reloadTranscript() {
     loadTranscript(clip);
 }
 
-void ViewerController::clearLabels() {
-    while (QLayoutItem* item = views.labelChips->stack->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
-
 void ViewerController::showStackItem(const Range& range, const Clip& clip, const Shot& shot) {
     const double in = range.range.start;
     const double out = range.range.end;
     endStackPreview();
     if (!state.stepping()) {
-        reloadAlternates(shot.id, range.range, {});
+        alternates.reload(shot.id, range.range, {});
         state.setSwapTarget(range.id);
     }
     // Asked before anything changes.
@@ -100,7 +93,7 @@ void ViewerController::showStackItem(const Range& range, const Clip& clip, const
     views.strip->setTitle(displayName(clip), QString::fromStdString(formatDuration(in)) + "–" +
                                                  QString::fromStdString(formatDuration(out)) + " · " +
                                                  lengthText(out - in));
-    showLabels({});
+    labels.show({});
     views.sourceChip->show();
     views.rangeBar->setMarks(clip.duration, shot.range, in, out, std::nullopt);
     views.rangeBar->setHit(std::nullopt);

@@ -55,7 +55,7 @@ TEST(Look, TheViewersNotesTagsAndLabels) {
         return area.viewer.views.notesBar->chipViews().size() == 2 &&
                testing::NotesWindow::chipsIn(*area.viewer.views.tagChips).size() == 3;
     }));
-    area.viewer.applyExplanation(
+    area.viewer.labels.applyExplanation(
         {{"framing", {{"wide", "a wide shot", 0.456f, 0.3f}, {"close", "a close-up", 0.2f, 0.4f}}}});
     Chip& label = *testing::NotesWindow::chipsIn(*area.viewer.views.labelChips).at(0);
     QToolTip::showText(label.mapToGlobal(QPoint(4, label.height())), label.toolTip(), &label);

@@ -84,7 +84,7 @@ struct TranscriptArea : testing::LumaStudio {
             painter.end();
             main.parts.thumbnails->cache.insert(take.shot.id, image, image.sizeInBytes());
         }
-        viewer.setAlternates(takes);
+        viewer.alternates.show(takes);
     }
 };
 

@@ -78,7 +78,7 @@ TEST(ViewerInTheMainView, WorkInTheViewerGivesItTheKeysAndLetsReturnAddAgain) {
         take.range = shot.range;
         takes.push_back(take);
     }
-    viewer.setAlternates(takes);
+    viewer.alternates.show(takes);
     QApplication::processEvents();
     ASSERT_FALSE(viewer.views.alternatesStrip->cells.empty());
 

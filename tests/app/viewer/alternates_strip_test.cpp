@@ -158,11 +158,11 @@ TEST(ViewerAlternates, SteppingWrapsAroundAndKeepsTheSelectToSwapInto) {
     viewer.showStackItem(range, bench.clip, bench.shots[1]);
     ASSERT_TRUE(bench.flush(viewer));
     EXPECT_EQ(viewer.state.swapTarget(), RangeID{42});
-    viewer.setAlternates(bench.three());
+    viewer.alternates.show(bench.three());
 
-    viewer.cycleAlternate(1);
+    viewer.alternates.cycle(1);
     EXPECT_EQ(viewer.state.alternateIndex(), 2);
-    viewer.cycleAlternate(1);
+    viewer.alternates.cycle(1);
     EXPECT_EQ(viewer.state.alternateIndex(), 0) << "next on the last picks the first";
     ASSERT_TRUE(viewer.state.current());
     EXPECT_EQ(viewer.state.current()->shot.id, bench.shots[0].id);
@@ -170,7 +170,7 @@ TEST(ViewerAlternates, SteppingWrapsAroundAndKeepsTheSelectToSwapInto) {
     EXPECT_EQ(viewer.state.current()->why, (std::vector<std::string>{"take 0"}));
     EXPECT_TRUE(viewer.views.alternatesStrip->cells[0]->isCurrent);
     EXPECT_EQ(viewer.state.alternates().size(), 3u) << "stepping keeps the list";
-    viewer.cycleAlternate(-1);
+    viewer.alternates.cycle(-1);
     EXPECT_EQ(viewer.state.alternateIndex(), 2) << "previous on the first picks the last";
     EXPECT_EQ(focused, 3);
     EXPECT_FALSE(viewer.state.shownItem());
@@ -180,8 +180,8 @@ TEST(ViewerAlternates, SteppingWrapsAroundAndKeepsTheSelectToSwapInto) {
     viewer.showResult(bench.result(2, 3.5));
     EXPECT_FALSE(viewer.state.swapTarget());
 
-    viewer.setAlternates({bench.three()[0]});
-    viewer.cycleAlternate(1);
+    viewer.alternates.show({bench.three()[0]});
+    viewer.alternates.cycle(1);
     EXPECT_EQ(viewer.state.alternateIndex(), 0);
     EXPECT_EQ(viewer.state.current()->shot.id, bench.shots[2].id) << "one alternate: nothing to step to";
 }

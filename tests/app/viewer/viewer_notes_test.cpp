@@ -236,7 +236,7 @@ TEST(ViewerLabels, FourChipsAndTheirExplanationAskedOnce) {
     // No category of the studio's holds it: a rule set it.
     EXPECT_EQ(NotesWindow::chipsIn(chips)[2]->toolTip(), "kept by rule: set by a rule");
 
-    window.viewer.applyExplanation(
+    window.viewer.labels.applyExplanation(
         {{"framing", {{"close", "a close-up", 0.7f, 0.4f}, {"wide", "a wide shot", 0.456f, 0.3f}}},
          {"setting", {{"beach", "a beach", 0.9f, 0.5f}}}});
     EXPECT_EQ(NotesWindow::chipsIn(chips)[0]->toolTip(),
