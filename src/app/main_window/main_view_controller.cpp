@@ -138,6 +138,17 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     onKey = [this](const QKeyEvent& key) { return keys.keyDown(key); };
     onKeyUp = [this](const QKeyEvent& key) { return keys.releaseHeldKey(key); };
     onKeyEquivalent = [this](const QKeyEvent& key) { return keys.keyEquivalent(key); };
+    // The topics that know only their own pieces tell the work area what
+    // follows from them for the others.
+    placement.onInsetsChanged = [this] { story.place(); };
+    drawerPane.onExpanded = [this](bool expanded) {
+        if (!expanded && parts.viewer != nullptr) parts.viewer->endStackPreview();
+        syncKeyboardFocus();
+    };
+    shortcuts.onCovering = [this](bool covering) {
+        if (parts.viewer != nullptr && parts.viewer->views.playerView != nullptr)
+            parts.viewer->views.playerView->setVisible(!covering);
+    };
     buildViews();
     wireSearch();
     flows.labelsHost = makeLabelsHost(*this);

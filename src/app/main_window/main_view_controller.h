@@ -29,6 +29,7 @@
 #include "app/main_window/main_view_indexing.h"
 #include "app/main_window/main_view_keys.h"
 #include "app/main_window/main_view_maximize.h"
+#include "app/main_window/main_view_parts.h"
 #include "app/main_window/main_view_placement.h"
 #include "app/main_window/main_view_projects.h"
 #include "app/main_window/main_view_scope.h"
@@ -119,56 +120,7 @@ public:
     StudioLink& studio;
 
     // The widgets of the work area and where they sit.
-    struct Parts {
-        // The hidden title row; its labels still carry the project's texts.
-        QWidget* titleRow = nullptr;
-        QLabel* studioLabel = nullptr;
-        QPushButton* crumbButton = nullptr;
-        QLabel* scopeLabel = nullptr;
-        QLabel* shotCountLabel = nullptr;
-        // The chips of the query row, each a row of its own.
-        QWidget* targetChip = nullptr;
-        QWidget* savedChip = nullptr;
-        QWidget* scopeChip = nullptr;
-        // The query field in the search row: typing a letter in the grid
-        // starts a query there; the completions under it.
-        QueryField* queryField = nullptr;
-        CompletionList* completionList = nullptr;
-        ImportLine* importLine = nullptr;
-        ElsewhereRow* elsewhereRow = nullptr;
-        ExportBanner* exportBanner = nullptr;
-        // The first-run notice of usage and crash reports, in the column.
-        TelemetryNotice* telemetryNotice = nullptr;
-        // The split of the browse box (results and the explore views) and
-        // the viewer; the grid side takes changes of the window's width
-        // first. The divider has had its first place, 54 % across.
-        HairlineSplitView* split = nullptr;
-        bool didPlaceDivider = false;
-        QWidget* browseBox = nullptr;
-        // Where the results grid's view and the viewer's view go.
-        QWidget* gridView = nullptr;
-        QWidget* viewerView = nullptr;
-        // Where the stack drawer's view goes: over the foot of the column,
-        // 12 in from the sides and the bottom, as high as the drawer is.
-        QWidget* drawerView = nullptr;
-        // The window's one cache of thumbnails, the results grid in its
-        // slot and the steering strip over it.
-        ThumbnailCache* thumbnails = nullptr;
-        ResultsGridController* grid = nullptr;
-        SteeringStrip* strip = nullptr;
-        // The viewer and the stack drawer in their slots.
-        ViewerController* viewer = nullptr;
-        DrawerController* drawer = nullptr;
-        // Room kept free above the drawer under the results and the
-        // picture, and the elsewhere row's distance from the grid's bottom.
-        int bottomInset = 0;
-        int elsewhereBottom = 8;
-        // Overlays placed over the work area once their pieces are made;
-        // they are placed at each layout, and by placement.placeOverlays when they
-        // change.
-        QPointer<QWidget> voiceHUD;
-        QPointer<QWidget> completions;
-    };
+    using Parts = MainViewParts;
     Parts parts;
 
     // The flows that put the parts to work, each owned by this view.
@@ -299,10 +251,10 @@ public:
     MainViewKeys keys{*this};
     MainViewIndexing indexing{*this};
     MainViewStory story{*this};
-    MainViewDrawer drawerPane{*this};
+    MainViewDrawer drawerPane{parts.drawer};
     MainViewMaximize maximize{*this};
     MainViewShortcuts shortcuts{*this};
-    MainViewPlacement placement{*this};
+    MainViewPlacement placement{*this, parts};
 
     // Which panel has the keys, the browse mode, cull or story: the browse
     // modes' flow switches the mode itself.

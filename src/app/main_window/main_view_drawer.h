@@ -1,14 +1,20 @@
 #pragma once
 
+#include <functional>
+
 namespace tarnix {
 
-class MainViewController;
+class DrawerController;
 
-// The opening of the work area's stack drawer: a stack preview ends with
-// the drawer that shows it, and the panels show afresh which has the keys.
+// The opening of the work area's stack drawer.
 class MainViewDrawer {
 public:
-    explicit MainViewDrawer(MainViewController& main) : main_(main) {}
+    // The drawer's slot in the work area, empty until the drawer is made.
+    explicit MainViewDrawer(DrawerController* const& drawer) : drawer_(drawer) {}
+
+    // Told after the drawer opened or closed: a stack preview ends with the
+    // drawer that shows it, and the panels show afresh which has the keys.
+    std::function<void(bool expanded)> onExpanded;
 
     // The stack drawer is open.
     bool expanded() const;
@@ -16,7 +22,7 @@ public:
     void toggle();
 
 private:
-    MainViewController& main_;
+    DrawerController* const& drawer_;
 };
 
 } // namespace tarnix

@@ -8,7 +8,7 @@
 #include "app/kit/hairline_split_view.h"
 #include "app/library/elsewhere_row.h"
 #include "app/main_window/export_banner.h"
-#include "app/main_window/main_view_controller.h"
+#include "app/main_window/main_view_parts.h"
 #include "app/search/query_field.h"
 #include "app/viewer/viewer_controller.h"
 
@@ -33,58 +33,57 @@ void MainViewPlacement::placeInColumn(ColumnRow row, QWidget& view) {
 void MainViewPlacement::placeDividerOnce() {
     // A view not yet laid out, or a window at zero width, has no real width
     // to divide: the first real one decides.
-    if (main_.parts.didPlaceDivider || !main_.isVisible() || main_.width() <= 0 || main_.parts.split->width() <= 0)
-        return;
-    if (QLayout* root = main_.layout()) root->activate();
-    const int across = main_.parts.split->width();
+    if (parts_.didPlaceDivider || !view_.isVisible() || view_.width() <= 0 || parts_.split->width() <= 0) return;
+    if (QLayout* root = view_.layout()) root->activate();
+    const int across = parts_.split->width();
     const int gridWidth = static_cast<int>(std::lround(across * 0.54));
-    main_.parts.split->setSizes({gridWidth, std::max(0, across - gridWidth - main_.parts.split->handleWidth())});
-    main_.parts.didPlaceDivider = true;
+    parts_.split->setSizes({gridWidth, std::max(0, across - gridWidth - parts_.split->handleWidth())});
+    parts_.didPlaceDivider = true;
 }
 
 void MainViewPlacement::placeOverlays() {
-    const int drawerHeight = main_.parts.drawerView->height();
-    main_.parts.drawerView->setGeometry(12, main_.height() - 12 - drawerHeight, std::max(0, main_.width() - 24),
-                                        drawerHeight);
-    const int drawerTop = main_.parts.drawerView->y();
+    const int drawerHeight = parts_.drawerView->height();
+    parts_.drawerView->setGeometry(12, view_.height() - 12 - drawerHeight, std::max(0, view_.width() - 24),
+                                   drawerHeight);
+    const int drawerTop = parts_.drawerView->y();
 
-    const QSize banner = main_.parts.exportBanner->sizeHint();
-    main_.parts.exportBanner->setGeometry(main_.width() - 20 - banner.width(), drawerTop - 12 - banner.height(),
-                                          banner.width(), banner.height());
+    const QSize banner = parts_.exportBanner->sizeHint();
+    parts_.exportBanner->setGeometry(view_.width() - 20 - banner.width(), drawerTop - 12 - banner.height(),
+                                     banner.width(), banner.height());
 
-    if (main_.parts.voiceHUD) {
-        const QRect viewer(main_.parts.viewerView->mapTo(&main_, QPoint(0, 0)), main_.parts.viewerView->size());
+    if (parts_.voiceHUD) {
+        const QRect viewer(parts_.viewerView->mapTo(&view_, QPoint(0, 0)), parts_.viewerView->size());
         const int wide =
-            std::max(260, std::min(main_.parts.voiceHUD->sizeHint().width(), static_cast<int>(viewer.width() * 0.9)));
-        const int high = std::max(96, main_.parts.voiceHUD->sizeHint().height());
+            std::max(260, std::min(parts_.voiceHUD->sizeHint().width(), static_cast<int>(viewer.width() * 0.9)));
+        const int high = std::max(96, parts_.voiceHUD->sizeHint().height());
         // 28 above the viewer's foot where it can, never closer than 12 to
         // the drawer.
         const int bottom = std::min(viewer.bottom() + 1 - 28, drawerTop - 12);
-        main_.parts.voiceHUD->setGeometry(viewer.center().x() - wide / 2, bottom - high, wide, high);
+        parts_.voiceHUD->setGeometry(viewer.center().x() - wide / 2, bottom - high, wide, high);
     }
 
-    if (main_.parts.completions) {
+    if (parts_.completions) {
         const QWidget* above = columnRows_.contains(ColumnRow::strip) ? columnRows_.at(ColumnRow::strip) : queryRow_;
-        const int left = main_.parts.queryField ? main_.parts.queryField->mapTo(&main_, QPoint(0, 0)).x()
-                                                : queryRow_->mapTo(&main_, QPoint()).x();
-        const int top = above->mapTo(&main_, QPoint(0, above->height())).y() + 4;
-        main_.parts.completions->setGeometry(left, top, 420, main_.parts.completions->sizeHint().height());
-        main_.parts.completions->raise();
+        const int left = parts_.queryField ? parts_.queryField->mapTo(&view_, QPoint(0, 0)).x()
+                                           : queryRow_->mapTo(&view_, QPoint()).x();
+        const int top = above->mapTo(&view_, QPoint(0, above->height())).y() + 4;
+        parts_.completions->setGeometry(left, top, 420, parts_.completions->sizeHint().height());
+        parts_.completions->raise();
     }
 }
 
 void MainViewPlacement::updateBottomInsets() {
-    main_.parts.bottomInset = main_.parts.drawerView->height() + 24;
-    main_.parts.elsewhereBottom = main_.parts.bottomInset + 8;
-    if (main_.parts.viewer) main_.parts.viewer->setBottomInset(main_.parts.bottomInset);
+    parts_.bottomInset = parts_.drawerView->height() + 24;
+    parts_.elsewhereBottom = parts_.bottomInset + 8;
+    if (parts_.viewer) parts_.viewer->setBottomInset(parts_.bottomInset);
     placeElsewhereRow();
-    main_.story.place();
+    if (onInsetsChanged) onInsetsChanged();
 }
 
 void MainViewPlacement::placeElsewhereRow() {
-    const int high = main_.parts.elsewhereRow->sizeHint().height();
-    main_.parts.elsewhereRow->setGeometry(8, main_.parts.gridView->height() - main_.parts.elsewhereBottom - high,
-                                          std::max(0, main_.parts.gridView->width() - 16), high);
+    const int high = parts_.elsewhereRow->sizeHint().height();
+    parts_.elsewhereRow->setGeometry(8, parts_.gridView->height() - parts_.elsewhereBottom - high,
+                                     std::max(0, parts_.gridView->width() - 16), high);
 }
 
 } // namespace tarnix

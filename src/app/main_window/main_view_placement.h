@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 
 class QVBoxLayout;
@@ -7,7 +8,7 @@ class QWidget;
 
 namespace tarnix {
 
-class MainViewController;
+struct MainViewParts;
 
 // Where the pieces of the work area sit: the rows of the column under the
 // query row in their order whichever are there, the divider's first place,
@@ -18,7 +19,12 @@ public:
     // The rows of the column under the query row, top to bottom.
     enum class ColumnRow { strip, indexingBar, importLine, telemetryNotice, passBar, split };
 
-    explicit MainViewPlacement(MainViewController& main) : main_(main) {}
+    // The work area's view, whose size the pieces follow, and its pieces.
+    MainViewPlacement(QWidget& view, MainViewParts& parts) : view_(view), parts_(parts) {}
+
+    // Told after the drawer's height moved the insets, for what else keeps
+    // clear of it.
+    std::function<void()> onInsetsChanged;
 
     // The query row and the column under it, once built.
     void setColumn(QWidget& queryRow, QVBoxLayout& column);
@@ -32,7 +38,8 @@ public:
     void placeDividerOnce();
 
 private:
-    MainViewController& main_;
+    QWidget& view_;
+    MainViewParts& parts_;
     QWidget* queryRow_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     std::map<ColumnRow, QWidget*> columnRows_;

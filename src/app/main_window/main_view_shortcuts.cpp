@@ -8,15 +8,11 @@
 #include "app/keys/shortcuts_editor_controller.h"
 #include "app/keys/shortcuts_overlay.h"
 #include "app/kit/theme.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/search/query_field.h"
-#include "app/viewer/player_view.h"
-#include "app/viewer/viewer_controller.h"
 
 namespace tarnix {
 
-MainViewShortcuts::MainViewShortcuts(MainViewController& main) : overlay(*new ShortcutsOverlay), main_(main) {
-    overlay.setParent(&main_);
+MainViewShortcuts::MainViewShortcuts(QWidget& view) : overlay(*new ShortcutsOverlay), view_(view) {
+    overlay.setParent(&view_);
     overlay.hide();
     overlay.onDismiss = [this] { hide(); };
 }
@@ -24,9 +20,9 @@ MainViewShortcuts::MainViewShortcuts(MainViewController& main) : overlay(*new Sh
 bool MainViewShortcuts::showing() const { return !overlay.isHidden(); }
 
 void MainViewShortcuts::coverContent() {
-    QWidget* content = qobject_cast<QMainWindow*>(main_.window()) != nullptr
-                           ? qobject_cast<QMainWindow*>(main_.window())->centralWidget()
-                           : main_.window();
+    QWidget* content = qobject_cast<QMainWindow*>(view_.window()) != nullptr
+                           ? qobject_cast<QMainWindow*>(view_.window())->centralWidget()
+                           : view_.window();
     if (content != nullptr && overlay.parentWidget() != content) {
         overlay.setParent(content);
         pinEdges(overlay, *content, {});
@@ -36,8 +32,8 @@ void MainViewShortcuts::coverContent() {
 
 void MainViewShortcuts::toggle() {
     // Over the whole of the window's content, not only the work area.
-    auto* top = qobject_cast<QMainWindow*>(main_.window());
-    QWidget* content = top != nullptr && top->centralWidget() != nullptr ? top->centralWidget() : main_.window();
+    auto* top = qobject_cast<QMainWindow*>(view_.window());
+    QWidget* content = top != nullptr && top->centralWidget() != nullptr ? top->centralWidget() : view_.window();
     if (overlay.parentWidget() != content) {
         overlay.setParent(content);
         pinEdges(overlay, *content, {});
@@ -48,25 +44,22 @@ void MainViewShortcuts::toggle() {
     overlay.show();
     // The map covers the search field: a field keeping the keys under it
     // would take the Esc that the map says closes it.
-    QWidget* focused = main_.window()->focusWidget();
-    if (focused != nullptr && (editsText(focused) || (main_.parts.queryField && main_.parts.queryField->hasFocus()))) {
+    if (QWidget* focused = view_.window()->focusWidget(); focused != nullptr && editsText(focused)) {
         typingBefore_ = focused;
-        main_.setFocus(Qt::OtherFocusReason);
+        view_.setFocus(Qt::OtherFocusReason);
     }
-    if (main_.parts.viewer != nullptr && main_.parts.viewer->views.playerView != nullptr)
-        main_.parts.viewer->views.playerView->hide();
+    if (onCovering) onCovering(true);
 }
 
 void MainViewShortcuts::hide() {
     overlay.hide();
     if (typingBefore_ && typingBefore_->isVisible()) typingBefore_->setFocus(Qt::OtherFocusReason);
     typingBefore_ = nullptr;
-    if (main_.parts.viewer != nullptr && main_.parts.viewer->views.playerView != nullptr)
-        main_.parts.viewer->views.playerView->show();
+    if (onCovering) onCovering(false);
 }
 
 void MainViewShortcuts::edit() {
-    QWidget& host = *main_.window();
+    QWidget& host = *view_.window();
     if (attachedSheet(host) != nullptr) return;
     auto* sheet = new QDialog(&host);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
