@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Fails when the units of src/app/main_window include each other in a loop,
+# naming each loop's units and the includes that close it.
+#
+# A unit is a header and its sources: x.h and x.cpp, and a source with no
+# header of its own joins the unit of the first main_window header it
+# includes (main_view_studio.cpp implements main_view_controller.h). Unit A
+# depends on unit B when a file of A includes a header of B. Two units are in
+# one loop when each reaches the other along those dependencies, whatever the
+# number of steps between them: a loop means that neither can be built,
+# tested or understood without the other.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root/src/app/main_window"
+
+# The units still in the work area's one loop, which only narrower topics and
+# flows can take out of it. This list only shrinks: a unit that joins a loop
+# fails, and so does an entry here that is in none.
+loop_today=(
+  coverage_host_link cull_pass drawer_host_link explore_flow footage_flow keep_flow labels_host_link
+  main_view_controller main_view_indexing main_view_keys main_view_maximize
+  main_view_projects main_view_scope main_view_story people_host_link project_commands search_host_link
+  viewer_host_link
+)
+
+declare -A unit
+for header in *.h; do unit[$header]=${header%.h}; done
+for source in *.cpp; do
+  if [[ -f ${source%.cpp}.h ]]; then
+    unit[$source]=${source%.cpp}
+  else
+    first=$(grep -m1 -oE '^#include "app/main_window/[^"]+\.h"' "$source" | sed -E 's|.*/||; s|\.h"$||' || true)
+    unit[$source]=${first:-${source%.cpp}}
+  fi
+done
+
+# The dependencies, as "a b" lines.
+declare -A depends
+for file in "${!unit[@]}"; do
+  while read -r included; do
+    [[ -n $included && -v unit[$included] ]] || continue
+    from=${unit[$file]} to=${unit[$included]}
+    [[ $from == "$to" ]] || depends[$from]+=" $to"
+  done < <(grep -oE '^#include "app/main_window/[^"]+"' "$file" | sed -E 's|.*/||; s|"$||')
+done
+
+# What each unit reaches, by a walk from it.
+declare -A reaches
+for start in $(printf '%s\n' "${unit[@]}" | sort -u); do
+  declare -A seen=()
+  queue=(${depends[$start]:-})
+  while ((${#queue[@]})); do
+    next=${queue[0]}
+    queue=("${queue[@]:1}")
+    [[ -v seen[$next] ]] && continue
+    seen[$next]=1
+    queue+=(${depends[$next]:-})
+  done
+  reaches[$start]=" ${!seen[*]} "
+  unset seen
+done
+
+# Each loop once, as the sorted names of the units in it.
+declare -A loops
+for one in "${!reaches[@]}"; do
+  members=()
+  for other in "${!reaches[@]}"; do
+    [[ ${reaches[$one]} == *" $other "* && ${reaches[$other]} == *" $one "* ]] && members+=("$other")
+  done
+  ((${#members[@]})) && loops[$(printf '%s\n' "${members[@]}" | sort | tr '\n' ' ')]=1
+done
+
+declare -A allowed
+for name in "${loop_today[@]}"; do allowed[$name]=0; done
+status=0
+for loop in "${!loops[@]}"; do
+  joined=()
+  for member in $loop; do
+    if [[ -v allowed[$member] ]]; then allowed[$member]=1; else joined+=("$member"); fi
+  done
+  ((${#joined[@]})) || continue
+  echo "check_main_window_loops: ${joined[*]} joined the loop of ${loop% }, closed by:" >&2
+  for member in $loop; do
+    for to in ${depends[$member]:-}; do
+      [[ " $loop" == *" $to "* ]] && echo "check_main_window_loops:   $member includes $to" >&2
+    done
+  done
+  status=1
+done
+for name in "${!allowed[@]}"; do
+  if ((allowed[$name] == 0)); then
+    echo "check_main_window_loops: $name is in no loop any more; drop it from the list" >&2
+    status=1
+  fi
+done
+((status == 0)) &&
+  echo "check_main_window_loops: no unit of src/app/main_window joins a loop (${#loop_today[@]} still in the old one)"
+exit $status
