@@ -30,6 +30,7 @@
 #include "media/composite_media_source.h"
 #include "media/media_source.h"
 #include "support/fake_media_source.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -95,8 +96,8 @@ void AddMediaOf5000Files(benchmark::State& state) {
         Window shown;
         const fs::path folder = shown.service.dir / "A001";
         makeFiles(folder, 5'000);
-        FootageFlow& flow = *shown.main->flows.footage;
-        BusyPaint busy(*shown.main->parts.drawer->views.trailingLabel);
+        FootageFlow& flow = *testing::probe(shown.main).footage();
+        BusyPaint busy(*testing::probe(shown.main).drawer()->views.trailingLabel);
         std::atomic<bool> paintedFirst = false;
         const auto command = flow.addMediaCommand;
         flow.addMediaCommand = [&](Studio& studio, const FootageFlow::Paths& paths, std::optional<ProjectID> project) {
@@ -105,14 +106,15 @@ void AddMediaOf5000Files(benchmark::State& state) {
         };
         const testing::TickMeter ticks;
         const bench::Clock::time_point start = bench::Clock::now();
-        shown.main->flows.footage->addMediaURLs({folder});
-        testing::processEventsUntil([&] { return shown.main->parts.importLine->isVisible(); });
+        testing::probe(shown.main).footage()->addMediaURLs({folder});
+        testing::processEventsUntil([&] { return testing::probe(shown.main).importLine()->isVisible(); });
         state.SetIterationTime(std::chrono::duration<double>(bench::Clock::now() - start).count());
         state.counters["gui_longest_stall_ms"] = bench::milliseconds(ticks.longest());
         state.counters["status_painted_first"] = paintedFirst ? 1 : 0;
-        if (shown.main->parts.drawer->views.trailingLabel->status() != "added 5000 clips")
+        if (testing::probe(shown.main).drawer()->views.trailingLabel->status() != "added 5000 clips")
             state.SkipWithError(
-                ("the import said " + shown.main->parts.drawer->views.trailingLabel->status().toStdString()).c_str());
+                ("the import said " + testing::probe(shown.main).drawer()->views.trailingLabel->status().toStdString())
+                    .c_str());
     }
 }
 BENCHMARK(AddMediaOf5000Files)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -122,8 +124,8 @@ void ProposeProjectsOf20000Files(benchmark::State& state) {
         Window shown;
         const fs::path drive = shown.service.dir / "Shuttle";
         for (int card = 0; card < 20; ++card) makeFiles(drive / std::to_string(card), 1'000);
-        FootageFlow& flow = *shown.main->flows.footage;
-        BusyPaint busy(*shown.main->parts.drawer->views.trailingLabel);
+        FootageFlow& flow = *testing::probe(shown.main).footage();
+        BusyPaint busy(*testing::probe(shown.main).drawer()->views.trailingLabel);
         std::atomic<bool> paintedFirst = false;
         const auto command = flow.proposeCommand;
         flow.proposeCommand = [&](Studio& studio, const fs::path& root) {

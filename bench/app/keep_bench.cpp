@@ -29,6 +29,7 @@
 #include "core/stacks/stack_commands.h"
 #include "store/stacks.h"
 #include "support/scoped_variable.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -78,7 +79,7 @@ struct Area : Keys, testing::SearchWindow {
             return ids;
         });
         loadProjects();
-        testing::processEventsUntil([&] { return main.parts.drawer->state.currentStack().has_value(); });
+        testing::processEventsUntil([&] { return testing::probe(main).drawer()->state.currentStack().has_value(); });
         showShots();
     }
 
@@ -94,8 +95,10 @@ struct Area : Keys, testing::SearchWindow {
         settle();
     }
     void settle() {
-        testing::processEventsUntil(
-            [&] { return main.parts.drawer->running.reloads == 0 && main.parts.drawer->running.background == 0; });
+        testing::processEventsUntil([&] {
+            return testing::probe(main).drawer()->running.reloads == 0 &&
+                   testing::probe(main).drawer()->running.background == 0;
+        });
         QApplication::processEvents();
     }
 };
@@ -113,7 +116,7 @@ void report(benchmark::State& state, const std::vector<double>& times) {
 void BM_KeepKeyToNewBlockShown(benchmark::State& state) {
     Area& area = areaOf();
     Theme::setReduceMotion(true);
-    DrawerController& drawer = *area.main.parts.drawer;
+    DrawerController& drawer = *testing::probe(area.main).drawer();
     if (!drawer.state.isExpanded()) area.main.drawerPane.toggle();
     area.settle();
     std::vector<double> times;
@@ -171,11 +174,11 @@ BENCHMARK(BM_KeepFlightFrames)->Unit(benchmark::kMillisecond)->Iterations(10)->U
 
 void BM_CullAnswerToNextShotPlaying(benchmark::State& state) {
     Area& area = areaOf();
-    ViewerController& viewer = *area.main.parts.viewer;
+    ViewerController& viewer = *testing::probe(area.main).viewer();
     std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
-        CullPassFlow& cull = *area.main.flows.cullFlow;
+        CullPassFlow& cull = *testing::probe(area.main).cullFlow();
         if (!cull.cullPass || area.grid.selectedIndex().value_or(0) >= int(area.grid.results().size()) - 2) {
             if (cull.cullPass) cull.endCullPass();
             area.showShots();

@@ -53,7 +53,7 @@ struct Studio300 {
         });
         main = new MainViewController(*service.link);
         window->setCentralWidget(main);
-        main->hooks.onProjectsChanged = [this] { ++refreshes; };
+        main->setOnProjectsChanged([this] { ++refreshes; });
         main->searchScope.focus = SearchFocus::picked;
         refresh();
         // The current project chosen as the first load would.

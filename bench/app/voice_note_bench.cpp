@@ -25,6 +25,7 @@
 #include "bench_figures.h"
 #include "platform/alsa_voice_dictation.h"
 #include "platform/capture_device.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -59,16 +60,16 @@ struct VoiceArea {
         return adapters;
     }()};
     MainViewController main{*service.link};
-    VoiceHUD& hud = *main.flows.voiceNotes->voiceHUD;
+    VoiceHUD& hud = *testing::probe(main).voiceNotes()->voiceHUD;
     Paints paints;
 
     explicit VoiceArea(const CaptureDevice&) {
         const ShotResult result = service.thread.run([this] { return testing::oneShotClip(*service.store); });
         main.resize(1440, 860);
         main.show();
-        main.parts.viewer->showResult(result);
+        testing::probe(main).viewer()->showResult(result);
         hud.installEventFilter(&paints);
-        testing::processEventsUntil([&] { return main.flows.voiceNotes->canDictate.has_value(); });
+        testing::processEventsUntil([&] { return testing::probe(main).voiceNotes()->canDictate.has_value(); });
         // The keys go to the work area, not into the query field.
         QApplication::setActiveWindow(&main);
         main.setFocus();
@@ -127,7 +128,8 @@ struct StartTimes {
 void BM_VoiceKeyToOverlayPaintedAndListening(benchmark::State& state) {
     const CaptureDevice device(testing::spokenPhrase);
     VoiceArea area(device);
-    if (area.main.flows.voiceNotes->canDictate != true) return state.SkipWithError("the dictation finds no device");
+    if (testing::probe(area.main).voiceNotes()->canDictate != true)
+        return state.SkipWithError("the dictation finds no device");
     // Not the first start after launch, which the next benchmark times.
     area.start(device);
     area.release();
@@ -157,7 +159,8 @@ BENCHMARK(BM_FirstVoiceKeyAfterLaunch)->Unit(benchmark::kMillisecond)->Iteration
 void BM_VoiceKeyUpToNoteStored(benchmark::State& state) {
     const CaptureDevice device(testing::spokenPhrase);
     VoiceArea area(device);
-    if (area.main.flows.voiceNotes->canDictate != true) return state.SkipWithError("the dictation finds no device");
+    if (testing::probe(area.main).voiceNotes()->canDictate != true)
+        return state.SkipWithError("the dictation finds no device");
     std::vector<double> stored;
     int heardNothing = 0;
     for (auto _ : state) {

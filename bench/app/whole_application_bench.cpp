@@ -53,6 +53,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -253,8 +254,9 @@ void WholeApplicationWhileIndexing(benchmark::State& state) {
         if (!QTest::qWaitForWindowActive(&window)) return state.SkipWithError("the window did not come to the front");
         // The studio's shots shown and their index loaded before the clock
         // starts: the drive is about work, not the launch.
-        testing::processEventsUntil([&] { return main.parts.grid->rowCount() > 0; }, std::chrono::seconds(120));
-        state.counters["results_at_start"] = main.parts.grid->rowCount();
+        testing::processEventsUntil([&] { return testing::probe(main).grid()->rowCount() > 0; },
+                                    std::chrono::seconds(120));
+        state.counters["results_at_start"] = testing::probe(main).grid()->rowCount();
 
         EventLog events;
         qApp->installEventFilter(&events);
@@ -334,7 +336,7 @@ void WholeApplicationWhileIndexing(benchmark::State& state) {
         state.counters["ticks"] = double(gaps.size());
         state.counters["steps_driven"] = double(next.load());
         state.counters["indexing_s"] = indexing ? -1 : indexingSeconds;
-        state.counters["results_at_end"] = main.parts.grid->rowCount();
+        state.counters["results_at_end"] = testing::probe(main).grid()->rowCount();
         state.SetLabel("worst: " + worst);
     }
 }

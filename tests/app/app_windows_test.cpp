@@ -14,6 +14,7 @@
 #include "app/settings/settings_window_controller.h"
 #include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -90,7 +91,7 @@ TEST(WindowMenus, ChecksAndTitlesFollowTheMainView) {
     };
     const Case cases[] = {{"beach", "Best Match"}, {"beach sort:newest", "Newest First"}, {"", "Best Match"}};
     for (const Case& each : cases) {
-        view.parts.queryField->setText(each.query);
+        testing::probe(view).queryField()->setText(each.query);
         QMenu& sort = opened(menus, "Sort Results");
         int checked = 0;
         for (QAction* item : sort.actions()) checked += item->isChecked() ? 1 : 0;

@@ -10,6 +10,7 @@
 #include "app/kit/user_defaults.h"
 #include "app/main_window_controller.h"
 #include "app/studio_on_thread.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -147,17 +148,17 @@ TEST(MainWindow, TheTitleFollowsTheAreaAndTheProject) {
     EXPECT_EQ(switches, 0);
     EXPECT_EQ(window.controller.window().windowTitle(), "Tarnix");
 
-    window.areas.main.hooks.onTitle("Harbour", "1,204 shots");
+    testing::probe(window.areas.main).tellTitle("Harbour", "1,204 shots");
     EXPECT_EQ(window.controller.window().windowTitle(), "Harbour — 1,204 shots");
     window.areas.setArea(Area::library);
     EXPECT_EQ(window.controller.window().windowTitle(), "Library");
-    window.areas.main.hooks.onTitle("Harbour", "1,205 shots");
+    testing::probe(window.areas.main).tellTitle("Harbour", "1,205 shots");
     EXPECT_EQ(window.controller.window().windowTitle(), "Library");
     window.areas.setArea(Area::story);
     EXPECT_EQ(window.controller.window().windowTitle(), "Harbour — 1,205 shots");
     EXPECT_EQ(switches, 2);
     // Without a project the window keeps a name the desktop's window list can show.
-    window.areas.main.hooks.onTitle("", "");
+    testing::probe(window.areas.main).tellTitle("", "");
     EXPECT_EQ(window.controller.window().windowTitle(), "Tarnix");
 
     MainWindowController story(*window.service.link, Area::story);

@@ -7,6 +7,7 @@
 #include "app/shell/project_menu.h"
 #include "app/shell/stack_chooser_menu.h"
 #include "keys_fixture.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -20,9 +21,9 @@ std::vector<QString> twelveStacks() {
 TEST(StackChoosers, OfferTheFirstNineStacksWithDigitKeys) {
     testing::ShownMainWindow shown;
     MainViewController& main = shown.main();
-    main.hooks.stackNames = twelveStacks;
+    testing::probe(main).setStackNames(twelveStacks);
     std::vector<int> chosen;
-    main.hooks.onChooseStack = [&](int position) { chosen.push_back(position); };
+    testing::probe(main).setOnChooseStack([&](int position) { chosen.push_back(position); });
     StackChooserMenu choose(StackChooserMenu::Kind::choose, [&] { return &shown.controller; });
     EXPECT_EQ(choose.menuItem()->text(), "Choose Stack");
 
@@ -48,7 +49,7 @@ TEST(StackChoosers, OfferTheFirstNineStacksWithDigitKeys) {
     ASSERT_EQ(choose.submenu().actions().size(), 9);
     EXPECT_TRUE(choose.submenu().actions()[0]->shortcut().isEmpty());
 
-    main.hooks.stackNames = [] { return std::vector<QString>{}; };
+    testing::probe(main).setStackNames([] { return std::vector<QString>{}; });
     StackChooserMenu move(StackChooserMenu::Kind::move, [&] { return &shown.controller; });
     move.rebuild(move.submenu());
     ASSERT_EQ(move.submenu().actions().size(), 1);
@@ -73,13 +74,13 @@ TEST(ProjectMenu, OffersTheShownProjectsActions) {
     shownProject.id = ProjectID(7);
     shownProject.name = "Harbour";
     main.projects.current = shownProject;
-    main.hooks.projectMenu = [](ProjectID chosen) {
+    testing::probe(main).setProjectMenu([](ProjectID chosen) {
         auto menu = std::make_unique<QMenu>();
         menu->addAction(QString("Open project %1").arg(chosen.raw));
         return menu;
-    };
+    });
     std::vector<std::string> renamed;
-    main.hooks.onWantsRename = [&](const Project& chosen) { renamed.push_back(chosen.name); };
+    main.setOnWantsRename([&](const Project& chosen) { renamed.push_back(chosen.name); });
     Q_EMIT project.aboutToShow();
     QStringList titles;
     for (const QAction* item : project.actions()) titles << (item->isSeparator() ? "-" : item->text());

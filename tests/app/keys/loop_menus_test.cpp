@@ -6,6 +6,7 @@
 #include "app/search/results_grid_controller.h"
 #include "app/shell/loop_menus.h"
 #include "keys_fixture.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -167,7 +168,7 @@ TEST(LoopMenus, TheShotMenuOffersUnrejectOnlyWhenTheHitAndAllItsTakesAreRejected
         {{true, true, true}, "Unreject"},
     };
     for (const auto& each : cases) {
-        main.parts.grid->setResults({hitWith(each.rejected)}, EmptyStateView::NoMatch{}, true);
+        testing::probe(main).grid()->setResults({hitWith(each.rejected)}, EmptyStateView::NoMatch{}, true);
         EXPECT_EQ(rejectTitle(), each.title) << each.rejected.size() << " shots";
     }
 }

@@ -23,6 +23,7 @@
 #include "core/coverage/shot_list_commands.h"
 #include "core/studio/project_commands.h"
 #include "keys_fixture.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -141,7 +142,7 @@ TEST(MainViewKeys, AHeldActionIsPressedOnceAndReleasedOnce) {
 TEST(MainViewKeys, AnUnboundLetterStartsAQueryAndTheFieldKeepsTheKeys) {
     testing::ShownMainWindow shown;
     MainViewController& main = shown.main();
-    QueryField* field = main.parts.queryField;
+    QueryField* field = testing::probe(main).queryField();
     field->setText("old query");
     int rejects = 0;
     main.keys.setActionHandler("shot.reject", [&](const KeyChord&, const QKeyEvent&) { return ++rejects > 0; });
@@ -193,7 +194,7 @@ TEST(MainViewKeys, TheMapLetsOnlyItsWayOutAndTheSearchThrough) {
 
     // Opened while the search field has the keys, as at launch: the first Esc
     // closes the map, and the field has the keys again.
-    QueryField& field = *main.parts.queryField;
+    QueryField& field = *testing::probe(main).queryField();
     field.textView->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(field.hasFocus());
     main.shortcuts.toggle();
@@ -206,58 +207,58 @@ TEST(MainViewKeys, TheMapLetsOnlyItsWayOutAndTheSearchThrough) {
 TEST(MainViewKeys, EscapeTakesTheFirstStepThatAppliesAndNothingElse) {
     testing::ShownMainWindow shown;
     MainViewController& main = shown.main();
-    ASSERT_NE(main.parts.viewer, nullptr);
-    ASSERT_NE(main.parts.viewer->views.playerView, nullptr);
-    const QWidget& picture = *main.parts.viewer->views.playerView;
+    ASSERT_NE(testing::probe(main).viewer(), nullptr);
+    ASSERT_NE(testing::probe(main).viewer()->views.playerView, nullptr);
+    const QWidget& picture = *testing::probe(main).viewer()->views.playerView;
     const auto escape = [&] { QTest::keyClick(&main, Qt::Key_Escape); };
     main.drawerPane.setExpanded(true);
 
     // The map over a banner: the map goes, and the picture it hid comes back.
-    main.parts.exportBanner->showExport("Exported Day 1.fcpxml", std::nullopt, {}, {});
+    testing::probe(main).exportBanner()->showExport("Exported Day 1.fcpxml", std::nullopt, {}, {});
     QTest::keyClick(&main, '/', Qt::ControlModifier);
     ASSERT_FALSE(main.shortcuts.overlay.isHidden());
     EXPECT_TRUE(picture.isHidden()) << "nothing of the viewer shows over the map";
     escape();
     EXPECT_TRUE(main.shortcuts.overlay.isHidden());
     EXPECT_FALSE(picture.isHidden());
-    EXPECT_FALSE(main.parts.exportBanner->isHidden());
+    EXPECT_FALSE(testing::probe(main).exportBanner()->isHidden());
 
     // The banner over a panel filling the window.
     main.maximize.toggle();
     ASSERT_TRUE(main.maximize.panel);
     escape();
-    EXPECT_TRUE(main.parts.exportBanner->isHidden());
+    EXPECT_TRUE(testing::probe(main).exportBanner()->isHidden());
     EXPECT_TRUE(main.maximize.panel);
     escape();
     EXPECT_FALSE(main.maximize.panel);
     EXPECT_TRUE(main.drawerPane.expanded()) << "the layout as it was";
 
     // A stack preview playing.
-    main.parts.drawer->state.startPreviewing();
-    main.parts.viewer->state.startPreviewing({}, 0);
+    testing::probe(main).drawer()->state.startPreviewing();
+    testing::probe(main).viewer()->state.startPreviewing({}, 0);
     escape();
-    EXPECT_FALSE(main.parts.viewer->state.isPreviewing());
-    EXPECT_FALSE(main.parts.drawer->state.previewing()) << "the drawer heard the preview end";
+    EXPECT_FALSE(testing::probe(main).viewer()->state.isPreviewing());
+    EXPECT_FALSE(testing::probe(main).drawer()->state.previewing()) << "the drawer heard the preview end";
     EXPECT_TRUE(main.drawerPane.expanded());
 
     // The query's shot words, the last first, while the grid has the keys;
     // with the stack holding them the drawer shuts instead.
-    main.parts.queryField->setText("dusk like:12 harbour takes:7");
+    testing::probe(main).queryField()->setText("dusk like:12 harbour takes:7");
     main.setFocus(Focus::grid);
     escape();
-    EXPECT_EQ(main.parts.queryField->text(), "dusk like:12 harbour");
+    EXPECT_EQ(testing::probe(main).queryField()->text(), "dusk like:12 harbour");
     escape();
-    EXPECT_EQ(main.parts.queryField->text(), "dusk harbour");
+    EXPECT_EQ(testing::probe(main).queryField()->text(), "dusk harbour");
     EXPECT_TRUE(main.drawerPane.expanded());
-    main.parts.queryField->setText("like:12");
+    testing::probe(main).queryField()->setText("like:12");
     main.setFocus(Focus::stack);
     escape();
     EXPECT_FALSE(main.drawerPane.expanded());
-    EXPECT_EQ(main.parts.queryField->text(), "like:12");
+    EXPECT_EQ(testing::probe(main).queryField()->text(), "like:12");
 
     // A shut drawer leaves the keys with the grid.
     escape();
-    EXPECT_EQ(main.parts.queryField->text(), "");
+    EXPECT_EQ(testing::probe(main).queryField()->text(), "");
     const QKeyEvent nothingLeft(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     EXPECT_FALSE(main.keys.handleKeyDown(nothingLeft, false)) << "nothing open: not the work area's";
 }
@@ -288,7 +289,7 @@ TEST(MainViewKeys, AMenuItemRunsItsActionNotTheStoryAreasKey) {
 TEST(MainViewKeys, SortResultsRewritesTheQuerysSortWordAndSearches) {
     WindowWithMenus shown;
     MainViewController& main = shown.main();
-    QueryField& field = *main.parts.queryField;
+    QueryField& field = *testing::probe(main).queryField();
     std::vector<QAction*> orders;
     for (QAction* item : shown.open("Sort Results").actions())
         if (!item->isSeparator()) orders.push_back(item);
@@ -314,15 +315,15 @@ TEST(MainViewKeys, SortResultsRewritesTheQuerysSortWordAndSearches) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
         field.setText(QString::fromUtf8(c.query));
-        main.parts.completionList->show();
+        testing::probe(main).completionList()->show();
         main.setFocus(Qt::OtherFocusReason);
         orders[std::size_t(c.tag)]->trigger();
         EXPECT_EQ(field.text().toStdString(), c.rewritten);
         EXPECT_TRUE(field.textView->hasFocus());
-        EXPECT_TRUE(main.parts.completionList->isHidden());
+        EXPECT_TRUE(testing::probe(main).completionList()->isHidden());
     }
     // The rewritten query is searched.
-    ASSERT_TRUE(testing::processEventsUntil([&] { return main.flows.search->lastQuery == field.text(); }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return testing::probe(main).search()->lastQuery == field.text(); }));
 
     // A tag that names no order changes nothing.
     QAction stray;
@@ -350,7 +351,7 @@ TEST(MainViewKeys, EditMomentsAsListOpensTheProjectsListInTheStoryArea) {
     Q_EMIT stack.aboutToHide();
     edit.trigger();
     EXPECT_EQ(shown.controller.areas()->area(), Area::story);
-    const ShotListEditor& editor = *main.flows.coverageFlow->coverage->editor;
+    const ShotListEditor& editor = *testing::probe(main).coverageFlow()->coverage->editor;
     ASSERT_TRUE(testing::processEventsUntil([&] { return !editor.isHidden(); }));
     EXPECT_EQ(editor.text().toStdString(), list);
 }

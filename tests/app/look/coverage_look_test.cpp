@@ -26,6 +26,7 @@
 #include "store/transcripts.h"
 #include "support/fake_embedder.h"
 #include "support/temp_dir.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -69,7 +70,7 @@ TEST(Look, TheCoverageSheetInTheStoryArea) {
     main.setWindowTitle("Story");
     testing::showWindow(main, QRect(20, 20, 1560, 960));
     main.story.setMode(true);
-    CoverageFlow& flow = *main.flows.coverageFlow;
+    CoverageFlow& flow = *testing::probe(main).coverageFlow();
     // The studio's own first sheet, of a project without footage, is read
     // first; this one takes its place.
     ASSERT_TRUE(testing::processEventsUntil([&] { return flow.loadsStarted >= 1 && !flow.coverageLoading; }));
@@ -161,7 +162,7 @@ TEST(Look, TypedMomentsFindWhatTheirWordsFind) {
     main.setWindowTitle("Story");
     testing::showWindow(main, QRect(20, 20, 1560, 960));
     main.story.setMode(true);
-    CoverageFlow& flow = *main.flows.coverageFlow;
+    CoverageFlow& flow = *testing::probe(main).coverageFlow();
     ASSERT_TRUE(testing::processEventsUntil([&] { return flow.loadsStarted >= 1 && !flow.coverageLoading; }));
     CoverageView& view = *flow.coverage;
     const auto rowNamed = [&](const std::string& name) -> const MomentCoverage* {

@@ -13,6 +13,7 @@
 #include "app/kit/theme.h"
 #include "search_look.h"
 #include "store/stacks.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -49,7 +50,7 @@ struct StackedWindow : testing::SearchWindow {
         });
         testing::showForLooks(*this);
         loadProjects();
-        DrawerController& drawer = *main.parts.drawer;
+        DrawerController& drawer = *testing::probe(main).drawer();
         EXPECT_TRUE(
             processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.state.stacks().size() == 2; }));
     }
@@ -60,7 +61,7 @@ struct StackedWindow : testing::SearchWindow {
 TEST(Look, TheOpenDrawerWithTwoLanesListAndProgress) {
     StackedWindow window;
     MainViewController& main = window.main;
-    DrawerController& drawer = *main.parts.drawer;
+    DrawerController& drawer = *testing::probe(main).drawer();
     drawer.applyExpanded(true);
     drawer.state.showLanes(drawer.state.stacks());
     bool done = false;
@@ -90,7 +91,7 @@ TEST(Look, TheOpenDrawerWithTwoLanesListAndProgress) {
 TEST(Look, TheClosedStripWithFilmstripAndStatus) {
     StackedWindow window;
     MainViewController& main = window.main;
-    DrawerController& drawer = *main.parts.drawer;
+    DrawerController& drawer = *testing::probe(main).drawer();
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() >= 4; }));
     main.showStatus("moved 3 to Interviews");

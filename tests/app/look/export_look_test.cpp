@@ -23,6 +23,7 @@
 #include "store/stacks.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -53,7 +54,7 @@ struct ExportWindow : testing::SearchWindow {
         });
         testing::showForLooks(*this);
         loadProjects();
-        DrawerController& drawer = *main.parts.drawer;
+        DrawerController& drawer = *testing::probe(main).drawer();
         EXPECT_TRUE(
             processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.state.stacks().size() == 2; }));
         drawer.applyExpanded(true);
@@ -80,7 +81,7 @@ TEST(Look, TheExportSheetWithItsChoices) {
     for (const char* earlier : {"Earlier cut.fcpxml", "Earlier cut.xml"}) std::ofstream(videos / earlier) << "";
     const testing::ScopedVariable homeVariable("HOME", home.path().string());
     ExportWindow window;
-    DrawerController& drawer = *window.main.parts.drawer;
+    DrawerController& drawer = *testing::probe(window.main).drawer();
     QTest::mouseClick(drawer.views.exportButton, Qt::LeftButton);
     QFileDialog* dialog = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (dialog = openDialog()) != nullptr; }));
@@ -128,7 +129,7 @@ TEST(Look, TheExportSheetWithItsChoices) {
 // what is not a whole shot is refused.
 TEST(Look, AShotDroppedOnALaneLandsAtItsSlot) {
     ExportWindow window;
-    DrawerController& drawer = *window.main.parts.drawer;
+    DrawerController& drawer = *testing::probe(window.main).drawer();
     StackBlocksView& blocks = *drawer.views.blocks;
     ASSERT_EQ(blocks.lanes.size(), 1u);
     ASSERT_EQ(blocks.lanes.front().durations.size(), 4u);

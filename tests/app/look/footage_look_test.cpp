@@ -22,6 +22,7 @@
 #include "look_windows.h"
 #include "media/composite_media_source.h"
 #include "platform/platform_adapters.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -67,14 +68,14 @@ TEST(Look, TheImportLineAfterAddingAFolder) {
     std::ofstream(card / "A001C003.r3d") << "raw";
     std::ofstream(card / "A001.xml") << "<xml/>";
 
-    look.main.flows.footage->addMediaURLs({card});
-    ASSERT_TRUE(testing::processEventsUntil([&] { return look.main.parts.importLine->isVisible(); }));
+    testing::probe(look.main).footage()->addMediaURLs({card});
+    ASSERT_TRUE(testing::processEventsUntil([&] { return testing::probe(look.main).importLine()->isVisible(); }));
     QTest::qWait(300);
-    EXPECT_EQ(look.main.parts.drawer->views.trailingLabel->status(), "added 2 clips, skipped 1 R3D file");
-    EXPECT_TRUE(look.main.parts.importLine->text->text().endsWith(" · 2 clips added · 1 R3D file skipped"))
-        << look.main.parts.importLine->text->text().toStdString();
+    EXPECT_EQ(testing::probe(look.main).drawer()->views.trailingLabel->status(), "added 2 clips, skipped 1 R3D file");
+    EXPECT_TRUE(testing::probe(look.main).importLine()->text->text().endsWith(" · 2 clips added · 1 R3D file skipped"))
+        << testing::probe(look.main).importLine()->text->text().toStdString();
     const QImage picture = saveScreen("footage-import-line");
-    EXPECT_GT(colours(picture, onScreen(*look.main.parts.importLine)), 4U);
+    EXPECT_GT(colours(picture, onScreen(*testing::probe(look.main).importLine())), 4U);
 }
 
 TEST(Look, TheArchivePage) {
@@ -101,10 +102,10 @@ TEST(Look, TheArchivePage) {
     proposal.skipped = {{"r3d", 1}};
     proposal.studioBytesNeeded = 1'260'000'000;
     proposal.studioBytesFree = 412'000'000'000;
-    look.main.flows.footage->showArchivePage(proposal);
+    testing::probe(look.main).footage()->showArchivePage(proposal);
 
     AreasViewController& areas = *look.shown.controller.areas();
-    AddArchivePage* page = look.main.flows.footage->archivePage();
+    AddArchivePage* page = testing::probe(look.main).footage()->archivePage();
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(testing::processEventsUntil([&] { return page->isVisible(); }));
     ASSERT_TRUE(

@@ -18,6 +18,7 @@
 #include "search_look.h"
 #include "store/stacks.h"
 #include "support/scoped_variable.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -59,7 +60,8 @@ struct KeepLookWindow : Keymap, testing::SearchWindow {
         });
         testing::showForLooks(*this);
         loadProjects();
-        EXPECT_TRUE(processEventsUntil([&] { return main.parts.drawer->state.currentStack().has_value(); }));
+        EXPECT_TRUE(
+            processEventsUntil([&] { return testing::probe(main).drawer()->state.currentStack().has_value(); }));
         field.setText("beach");
         flow.runSearch(true);
         EXPECT_TRUE(processEventsUntil([&] { return grid.results().size() == 4; }));
@@ -81,8 +83,9 @@ TEST(Look, AKeptShotInFlightToTheOpenDrawer) {
     main.perform("toggleDrawer", item);
     main.setFocus(MainViewController::Focus::grid);
     window.settle();
-    ASSERT_TRUE(main.parts.thumbnails->cached(window.grid.results()[0].shot.id)) << "the grid's picture is at hand";
-    main.parts.viewer->state.setMarks(0.2, 0.9);
+    ASSERT_TRUE(testing::probe(main).thumbnails()->cached(window.grid.results()[0].shot.id))
+        << "the grid's picture is at hand";
+    testing::probe(main).viewer()->state.setMarks(0.2, 0.9);
     QTest::keyClick(&main, Qt::Key_E);
     ASSERT_TRUE(processEventsUntil([&] { return !flying(main).empty(); }));
     // Held half way for the picture.
@@ -104,16 +107,16 @@ TEST(Look, TheCullPassBarOverTheFilledViewer) {
     MainViewController& main = window.main;
     QAction item;
     main.perform("startCullPass", item);
-    ASSERT_TRUE(main.flows.cullFlow->cullPass);
+    ASSERT_TRUE(testing::probe(main).cullFlow()->cullPass);
     window.settle();
-    CullPassBar& bar = *main.flows.explore->explore.passBar;
+    CullPassBar& bar = *testing::probe(main).explore()->explore.passBar;
     const QImage screen = saveScreen("cull-pass");
     EXPECT_TRUE(bar.isVisible());
     EXPECT_EQ(bar.title->text(), "Cull");
     EXPECT_EQ(bar.progress->text(), "1 of 4 · 0 kept · 0 rejected");
-    EXPECT_FALSE(main.parts.browseBox->isVisible());
-    EXPECT_GT(colours(screen, onScreen(*main.parts.viewer)), 4U);
-    main.flows.cullFlow->endCullPass();
+    EXPECT_FALSE(testing::probe(main).browseBox()->isVisible());
+    EXPECT_GT(colours(screen, onScreen(*testing::probe(main).viewer())), 4U);
+    testing::probe(main).cullFlow()->endCullPass();
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -72,12 +73,12 @@ TEST(Look, TheKeyboardMapOverABusyWindowShowsOnlyTheMap) {
     for (int round = 0; round < 3; ++round)
         for (std::size_t shot = 0; shot < studio.shots.size(); ++shot)
             results.push_back(studio.result(shot, 0.5 + double(shot)));
-    main.parts.grid->setResults(results, EmptyStateView::NoMatch{}, true);
+    testing::probe(main).grid()->setResults(results, EmptyStateView::NoMatch{}, true);
     QTest::qWait(500);
-    main.parts.viewer->showResult(studio.result(1, 1.48));
+    testing::probe(main).viewer()->showResult(studio.result(1, 1.48));
     QTest::qWait(500);
-    main.parts.viewer->transport.togglePlay();
-    main.parts.exportBanner->showExport("Exported Day 1.fcpxml", QString("Open in Final Cut Pro"), {}, {});
+    testing::probe(main).viewer()->transport.togglePlay();
+    testing::probe(main).exportBanner()->showExport("Exported Day 1.fcpxml", QString("Open in Final Cut Pro"), {}, {});
     QTest::qWait(500);
 
     main.shortcuts.toggle();

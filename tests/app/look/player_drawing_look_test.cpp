@@ -20,6 +20,7 @@
 #include "app/viewer/viewer_controller.h"
 #include "look.h"
 #include "look_windows.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -81,7 +82,7 @@ TEST_P(PlayerDrawingLook, TheViewerShowsTheFrameThroughTheDrawingChosen) {
     testing::LumaStudio studio;
     testing::LookMainWindow shown{*studio.service.link};
     shown.showWorkArea(QPoint(20, 20), QSize(1440, 860));
-    ViewerController& viewer = *shown.main.parts.viewer;
+    ViewerController& viewer = *testing::probe(shown.main).viewer();
     EXPECT_EQ(viewer.player->drawing().drawsWithOpenGL(), GetParam().openGL);
 
     ASSERT_TRUE(testing::showAndSettle(viewer, studio.result(1, 1.48)));

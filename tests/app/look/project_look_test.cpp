@@ -21,6 +21,7 @@
 #include "store/shots.h"
 #include "store/stacks.h"
 #include "support/scoped_variable.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -31,7 +32,7 @@ using testing::processEventsUntil;
 using testing::saveScreen;
 
 ProjectCommands& commandsOf(MainViewController& main) {
-    for (Responder* flow : main.flows.responders)
+    for (Responder* flow : testing::probe(main).responders())
         if (auto* found = dynamic_cast<ProjectCommands*>(flow)) return *found;
     throw std::logic_error("the work area has no project commands");
 }
@@ -59,12 +60,14 @@ struct DayWindow {
             }
         });
         shown.showWorkArea(QPoint(20, 20), QSize(1440, 860));
-        EXPECT_TRUE(
-            processEventsUntil([&] { return main.projects.current && !main.parts.drawer->state.items().empty(); }));
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return main.projects.current && !testing::probe(main).drawer()->state.items().empty(); }));
         // The first load's reloads and search are over: each would lay the
         // drawer and the status line out anew.
-        processEventsUntil(
-            [&] { return main.parts.drawer->running.reloads == 0 && main.parts.drawer->running.background == 0; });
+        processEventsUntil([&] {
+            return testing::probe(main).drawer()->running.reloads == 0 &&
+                   testing::probe(main).drawer()->running.background == 0;
+        });
         QTest::qWait(800);
     }
 
@@ -92,7 +95,7 @@ TEST(Look, TheDeleteSheetOverTheWindowCancelsOnReturn) {
         return answered;
     };
     const ProjectID day = window.main.projects.current->id;
-    std::unique_ptr<QMenu> menu = window.main.flows.scope->projectMenu(day);
+    std::unique_ptr<QMenu> menu = testing::probe(window.main).scope()->projectMenu(day);
     for (QAction* item : menu->actions())
         if (item->text() == "Delete Project…") item->trigger();
     EXPECT_EQ(answered, 1) << "Return answers Cancel";
@@ -105,20 +108,20 @@ TEST(Look, TheDeleteSheetOverTheWindowCancelsOnReturn) {
 TEST(Look, TheDrawerFillingTheWindowAndBack) {
     DayWindow window;
     MainViewController& main = window.main;
-    QCursor::setPos(main.parts.drawerView->mapToGlobal(main.parts.drawerView->rect().center()));
+    QCursor::setPos(testing::probe(main).drawerView()->mapToGlobal(testing::probe(main).drawerView()->rect().center()));
     main.maximize.toggle();
     ASSERT_EQ(main.maximize.panel, MainViewController::Panel::drawer);
     QTest::qWait(600);
     const QImage filled = saveScreen("project-drawer-filled");
-    EXPECT_EQ(main.parts.drawer->height(), window.shown.window().frameGeometry().height() - 150);
-    EXPECT_GT(colours(filled, onScreen(*main.parts.drawer)), 2U);
-    EXPECT_TRUE(main.parts.drawer->views.trailingLabel->status().startsWith("press "));
+    EXPECT_EQ(testing::probe(main).drawer()->height(), window.shown.window().frameGeometry().height() - 150);
+    EXPECT_GT(colours(filled, onScreen(*testing::probe(main).drawer())), 2U);
+    EXPECT_TRUE(testing::probe(main).drawer()->views.trailingLabel->status().startsWith("press "));
 
     main.maximize.toggle();
     QTest::qWait(300);
     saveScreen("project-drawer-restored");
-    EXPECT_FALSE(main.parts.drawer->state.isExpanded());
-    EXPECT_EQ(main.parts.drawer->views.trailingLabel->status(), "");
+    EXPECT_FALSE(testing::probe(main).drawer()->state.isExpanded());
+    EXPECT_EQ(testing::probe(main).drawer()->views.trailingLabel->status(), "");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "app/pieces/speech_language_menu.h"
 #include "app/search/scope_controller.h"
 #include "search_look.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -90,7 +91,7 @@ TEST(Look, SearchActionsGridMenuAndProjectMenu) {
     const std::vector<Project> projects =
         window.service.thread.run([&] { return tarnix::projects(*window.service.store); });
     const ProjectID pickups = projects.back().id;
-    ScopeController& scope = *window.main.flows.scope;
+    ScopeController& scope = *testing::probe(window.main).scope();
     SpeechLanguageMenu speech(*window.service.link, pickups, [&] { return &window.main; });
     scope.speechLanguageMenu = [&](ProjectID) { return &speech; };
     ScopeController::Facts facts;

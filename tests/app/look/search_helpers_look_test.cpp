@@ -12,6 +12,7 @@
 #include "app/search/saved_search_flow.h"
 #include "core/search/saved_search_commands.h"
 #include "search_look.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -37,7 +38,7 @@ TEST(Look, TheCompletionListUnderTheQueryField) {
     HelpersWindow window;
     window.field.textView->setFocus();
     QTest::keyClicks(window.field.textView, "sunset ca");
-    CompletionList& list = *window.main.parts.completionList;
+    CompletionList& list = *testing::probe(window.main).completionList();
     // The typed token's own answers first, so that none comes after the
     // rows set here.
     ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("sunset ca"); }));
@@ -68,7 +69,7 @@ TEST(Look, TheFilterMenuOpenOnCamera) {
     window.field.setText("camera:\"Sony A7\" kind:video");
     window.flow.lastFacets = {{"camera", "Sony A7", 1204}, {"camera", "FX6", 96},   {"camera", "Arri Alexa", 12},
                               {"kind", "video", 1300},     {"subject", "boat", 40}, {"subject", "dog", 12}};
-    QPushButton& more = *window.main.parts.strip->more;
+    QPushButton& more = *testing::probe(window.main).strip()->more;
     QMenu& menu = *more.menu();
     Q_EMIT menu.aboutToShow();
     menu.popup(more.mapToGlobal(QPoint(0, more.height())));
@@ -86,8 +87,8 @@ TEST(Look, TheNamerWithTheStudiosRefusal) {
     HelpersWindow window;
     window.service.thread.run([&] { tarnix::saveSearch(*window.service.studio, "Harbour dusk", "harbour"); });
     window.field.setText("harbour sunset camera:\"Sony A7\"");
-    window.main.flows.saved->saveSearch();
-    SavedSearchNamer& namer = *window.main.flows.saved->namer;
+    testing::probe(window.main).saved()->saveSearch();
+    SavedSearchNamer& namer = *testing::probe(window.main).saved()->namer;
     ASSERT_TRUE(processEventsUntil([&] { return namer.isVisible(); }));
     namer.field->setText("Harbour dusk");
     QTest::keyClick(namer.field, Qt::Key_Return);

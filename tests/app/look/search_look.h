@@ -10,6 +10,7 @@
 #include "app/drawer/drawer_controller.h"
 #include "app/search/search_fixture.h"
 #include "look.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix::testing {
 
@@ -71,10 +72,10 @@ inline void showForLooks(SearchWindow& window) {
 // Until the drawer's lanes and filmstrip are loaded and their pictures
 // drawn.
 inline void settleDrawer(MainViewController& main) {
-    DrawerController& drawer = *main.parts.drawer;
+    DrawerController& drawer = *testing::probe(main).drawer();
     processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.running.background == 0; });
     QTest::qWait(600);
-    processEventsUntil([&] { return main.parts.thumbnails->framesInflight.empty(); });
+    processEventsUntil([&] { return testing::probe(main).thumbnails()->framesInflight.empty(); });
 }
 
 } // namespace tarnix::testing

@@ -10,6 +10,7 @@
 
 #include "app/search/steering_strip.h"
 #include "search_look.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -48,12 +49,14 @@ TEST(Look, SearchResultsWithPillsChipsAndBadges) {
         return window.grid.cell(offlineRow).look.badgeShown;
     }));
     window.field.setText("sunset camera:A -rain");
-    window.main.parts.strip->summary->setText("14 shots · mostly wide shot");
-    window.main.parts.strip->summary->show();
-    window.main.parts.strip->update("14 shots · mostly wide shot",
-                                    {Steer{"text", "no", 1234, "text:no", Completion::Kind::value},
-                                     Steer{"framing", "wide shot", 9, "framing:\"wide shot\"", Completion::Kind::label},
-                                     Steer{"person", "Ana", 4, "person:Ana", Completion::Kind::person}});
+    testing::probe(window.main).strip()->summary->setText("14 shots · mostly wide shot");
+    testing::probe(window.main).strip()->summary->show();
+    testing::probe(window.main)
+        .strip()
+        ->update("14 shots · mostly wide shot",
+                 {Steer{"text", "no", 1234, "text:no", Completion::Kind::value},
+                  Steer{"framing", "wide shot", 9, "framing:\"wide shot\"", Completion::Kind::label},
+                  Steer{"person", "Ana", 4, "person:Ana", Completion::Kind::person}});
     window.grid.moveSelection(1);
     window.main.setFocus(MainViewController::Focus::grid);
     QTest::qWait(300);
@@ -63,7 +66,7 @@ TEST(Look, SearchResultsWithPillsChipsAndBadges) {
     EXPECT_EQ(window.grid.cell(offlineRow).look.badgeText, "Offline");
     // Grouped in English, whatever the pictures before this one did.
     QTextDocument count;
-    count.setHtml(window.main.parts.strip->chipViews().front()->text->text());
+    count.setHtml(testing::probe(window.main).strip()->chipViews().front()->text->text());
     EXPECT_EQ(count.toPlainText(), "no on-screen text  1,234");
 
     window.field.setText("camera:Nobody");

@@ -14,6 +14,7 @@
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
 #include "look_windows.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -26,7 +27,7 @@ using testing::saveScreen;
 struct ViewerArea : testing::LumaStudio {
     testing::LookMainWindow shown{*service.link};
     MainViewController& main = shown.main;
-    ViewerController& viewer = *main.parts.viewer;
+    ViewerController& viewer = *testing::probe(main).viewer();
 
     ViewerArea() { shown.showWorkArea(QPoint(20, 20), QSize(1440, 860)); }
 };

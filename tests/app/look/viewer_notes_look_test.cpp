@@ -13,6 +13,7 @@
 #include "core/labels/label_scores.h"
 #include "core/labels/tag_commands.h"
 #include "look.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -31,10 +32,10 @@ struct NotesArea : testing::WithDictation, testing::LumaStudio {
 
     NotesArea()
         : LumaStudio((testing::useShippedKeymap(), adapters(true))), controller(*service.link, std::nullopt),
-          main(controller.areas()->main), viewer(*main.parts.viewer) {
+          main(controller.areas()->main), viewer(*testing::probe(main).viewer()) {
         testing::showWindow(controller.window(), QRect(20, 20, 1440, 900));
-        main.parts.grid->onSelect = {};
-        processEventsUntil([&] { return main.flows.voiceNotes->canDictate.has_value(); });
+        testing::probe(main).grid()->onSelect = {};
+        processEventsUntil([&] { return testing::probe(main).voiceNotes()->canDictate.has_value(); });
         processEventsUntil([&] { return main.projects.loaded; });
         // The keys go to the work area, not into the query field.
         main.setFocus();
@@ -83,7 +84,7 @@ TEST(Look, TheVoiceOverlayOverTheMainView) {
     ASSERT_TRUE(processEventsUntil([&] { return area.dictation->listening(); }));
     area.dictation->say("the light is perfect here", false, 0.9f);
     area.dictation->say("the light is perfect here, keep the wide", true, 0.8f);
-    VoiceHUD& hud = *area.main.flows.voiceNotes->voiceHUD;
+    VoiceHUD& hud = *testing::probe(area.main).voiceNotes()->voiceHUD;
     ASSERT_TRUE(processEventsUntil([&] { return hud.transcript->text().endsWith("keep the wide"); }));
     QTest::qWait(100);
     const QImage screen = saveScreen("viewer-voice-hud");

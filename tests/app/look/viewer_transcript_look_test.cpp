@@ -18,6 +18,7 @@
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controller.h"
 #include "look_windows.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -34,7 +35,7 @@ struct TranscriptArea : testing::LumaStudio {
     Long other = addLongClip();
     testing::LookMainWindow shown{*service.link};
     MainViewController& main = shown.main;
-    ViewerController& viewer = *main.parts.viewer;
+    ViewerController& viewer = *testing::probe(main).viewer();
 
     TranscriptArea() {
         addTranscript(other.clip.id,
@@ -82,7 +83,7 @@ struct TranscriptArea : testing::LumaStudio {
             QPainter painter(&image);
             painter.fillRect(QRect(50, 20, 60, 50), QColor(30, 30, 30));
             painter.end();
-            main.parts.thumbnails->cache.insert(take.shot.id, image, image.sizeInBytes());
+            testing::probe(main).thumbnails()->cache.insert(take.shot.id, image, image.sizeInBytes());
         }
         viewer.alternates.show(takes);
     }

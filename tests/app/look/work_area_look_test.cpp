@@ -14,6 +14,7 @@
 #include "app/main_window_controller.h"
 #include "app/studio_on_thread.h"
 #include "look_windows.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -35,14 +36,16 @@ TEST(Look, TheCullAreaWithItsChildrenInPlace) {
     CullArea area;
     MainViewController& main = area.main;
     ASSERT_EQ(main.size(), QSize(1440, 860));
-    main.parts.importLine->show("Added 2 clips from A001", {{"Show", [] {}}, {"Index Now", [] {}}}, 600);
-    main.parts.exportBanner->showExport(
+    testing::probe(main).importLine()->show("Added 2 clips from A001", {{"Show", [] {}}, {"Index Now", [] {}}}, 600);
+    testing::probe(main).exportBanner()->showExport(
         "Exported “Selects” to Selects.fcpxml", QString("Open in Editor"), [] {}, [] {});
     QTest::qWait(100);
-    EXPECT_LE(std::abs(main.parts.browseBox->width() - std::lround(main.parts.split->width() * 0.54)), 1);
+    EXPECT_LE(
+        std::abs(testing::probe(main).browseBox()->width() - std::lround(testing::probe(main).split()->width() * 0.54)),
+        1);
     const QImage screen = saveScreen("work-area-cull");
-    EXPECT_GT(colours(screen, onScreen(*main.parts.exportBanner)), 2U);
-    EXPECT_GT(colours(screen, onScreen(*main.parts.importLine)), 2U);
+    EXPECT_GT(colours(screen, onScreen(*testing::probe(main).exportBanner())), 2U);
+    EXPECT_GT(colours(screen, onScreen(*testing::probe(main).importLine())), 2U);
 }
 
 TEST(Look, TheDropRingDuringAFileDrag) {
@@ -71,7 +74,7 @@ TEST(Look, ShotsDraggedFromTheApplicationAreRefusedWithoutARing) {
     MainViewController& main = area.main;
     auto* data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile("/footage/A001.mov")});
-    auto* drag = new QDrag(main.parts.gridView);
+    auto* drag = new QDrag(testing::probe(main).gridView());
     drag->setMimeData(data);
     bool accepted = true;
     bool rang = true;

@@ -21,6 +21,7 @@
 #include "look.h"
 #include "store/saved_searches.h"
 #include "store/stacks.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -78,34 +79,36 @@ TEST(Look, TwoWindowsOnOneProjectWithScopeTargetAndElsewhere) {
     ASSERT_TRUE(processEventsUntil([&] { return one.projects.current && one.projects.current->id == wedding.id; }));
     testing::showWindow(second.window(), QRect(580, 350, 1010, 640));
     ASSERT_TRUE(processEventsUntil([&] { return two.projects.current && two.projects.current->id == wedding.id; }));
-    ASSERT_TRUE(processEventsUntil([&] { return two.parts.shotCountLabel->text() == "7 shots"; }))
-        << two.parts.shotCountLabel->text().toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return testing::probe(two).shotCountLabel()->text() == "7 shots"; }))
+        << testing::probe(two).shotCountLabel()->text().toStdString();
 
     // The first searches everything; the second stays on the project and
     // hears of the matches elsewhere.
     one.searchScope.apply(SearchFocus::everything);
     ASSERT_TRUE(processEventsUntil([&] {
-        const Chip* chip = childOfType<Chip>(*one.parts.scopeChip);
+        const Chip* chip = childOfType<Chip>(*testing::probe(one).scopeChip());
         return chip != nullptr && chip->text->text() == "Everything";
     }));
     ASSERT_TRUE(processEventsUntil([&] { return !one.searchScope.targetName.isEmpty(); }))
         << "the drawer names its stack";
-    two.parts.queryField->setText("beach");
+    testing::probe(two).queryField()->setText("beach");
     two.runSearch(true);
-    ASSERT_TRUE(processEventsUntil([&] { return !two.parts.elsewhereRow->isHidden(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !testing::probe(two).elsewhereRow()->isHidden(); }));
     testing::showWindow(second.window(), QRect(580, 350, 1010, 640));
     QTest::qWait(300);
 
     const QImage screen = saveScreen("work-area-two-windows");
     EXPECT_TRUE(second.window().windowTitle().contains("Wedding")) << second.window().windowTitle().toStdString();
-    EXPECT_TRUE(two.parts.elsewhereRow->text->text().contains(" more in "))
-        << two.parts.elsewhereRow->text->text().toStdString();
-    EXPECT_GT(colours(screen, onScreen(*two.parts.elsewhereRow)), 2U);
-    const Chip* scope = childOfType<Chip>(*one.parts.scopeChip);
-    const Chip* target = childOfType<Chip>(*two.parts.targetChip);
+    EXPECT_TRUE(testing::probe(two).elsewhereRow()->text->text().contains(" more in "))
+        << testing::probe(two).elsewhereRow()->text->text().toStdString();
+    EXPECT_GT(colours(screen, onScreen(*testing::probe(two).elsewhereRow())), 2U);
+    const Chip* scope = childOfType<Chip>(*testing::probe(one).scopeChip());
+    const Chip* target = childOfType<Chip>(*testing::probe(two).targetChip());
     ASSERT_NE(target, nullptr);
-    EXPECT_LT(onScreen(*scope).right(), onScreen(*one.parts.queryField).left()) << "the scope chip leads the query";
-    EXPECT_GT(onScreen(*target).left(), onScreen(*two.parts.queryField).right()) << "the target chip ends the row";
+    EXPECT_LT(onScreen(*scope).right(), onScreen(*testing::probe(one).queryField()).left())
+        << "the scope chip leads the query";
+    EXPECT_GT(onScreen(*target).left(), onScreen(*testing::probe(two).queryField()).right())
+        << "the target chip ends the row";
 }
 
 // The query row with all three chips on their fills (the scope's with its
@@ -138,12 +141,12 @@ TEST(Look, TheQueryRowChipsAndATakeGroupCell) {
         << main.searchScope.targetName.toStdString();
     main.searchScope.apply(SearchFocus::everything);
     ASSERT_TRUE(processEventsUntil([&] {
-        const Chip* chip = childOfType<Chip>(*main.parts.scopeChip);
+        const Chip* chip = childOfType<Chip>(*testing::probe(main).scopeChip());
         return chip != nullptr && chip->text->text() == "Everything";
     }));
-    main.parts.queryField->setText("beach");
+    testing::probe(main).queryField()->setText("beach");
     main.runSearch(true);
-    ResultsGridController& grid = *main.parts.grid;
+    ResultsGridController& grid = *testing::probe(main).grid();
     const auto groupRow = [&] {
         for (int row = 0; row < int(grid.results().size()); ++row) {
             const ShotResult& result = grid.results()[std::size_t(row)];
@@ -151,21 +154,22 @@ TEST(Look, TheQueryRowChipsAndATakeGroupCell) {
         }
         return -1;
     };
-    ASSERT_TRUE(
-        processEventsUntil([&] { return groupRow() >= 0 && childOfType<Chip>(*main.parts.savedChip) != nullptr; }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return groupRow() >= 0 && childOfType<Chip>(*testing::probe(main).savedChip()) != nullptr; }));
     ASSERT_TRUE(processEventsUntil([&] {
         for (int row = 0; row < grid.rowCount(); ++row)
             if (grid.cell(row).result && grid.cell(row).keyframeImage.isNull()) return false;
         return true;
     }));
     // The saved search offered under the field would hide the first row.
-    processEventsUntil([&] { return main.parts.completionList->isVisible(); });
-    main.parts.completionList->clear();
+    processEventsUntil([&] { return testing::probe(main).completionList()->isVisible(); });
+    testing::probe(main).completionList()->clear();
     main.setFocus(MainViewController::Focus::grid);
     QTest::qWait(300);
 
     const QImage screen = saveScreen("work-area-query-chips-and-takes");
-    for (QWidget* row : {main.parts.scopeChip, main.parts.savedChip, main.parts.targetChip}) {
+    for (QWidget* row :
+         {testing::probe(main).scopeChip(), testing::probe(main).savedChip(), testing::probe(main).targetChip()}) {
         const Chip* chip = childOfType<Chip>(*row);
         ASSERT_NE(chip, nullptr);
         EXPECT_GT(colours(screen, onScreen(*chip)), 3U) << chip->text->text().toStdString() << ": fill and text";
@@ -189,14 +193,14 @@ TEST(Look, TheStoryAreaWithTheDrawerOpen) {
     MainWindowController window(*service.link, std::nullopt);
     MainViewController& main = window.areas()->main;
     testing::showWindow(window.window(), QRect(20, 20, 1400, 860));
-    ASSERT_TRUE(
-        processEventsUntil([&] { return main.projects.current.has_value() && main.parts.drawer->state.project(); }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return main.projects.current.has_value() && testing::probe(main).drawer()->state.project(); }));
     window.areas()->setArea(Area::story);
     ASSERT_TRUE(processEventsUntil([&] { return main.story.slot != nullptr && !main.story.slot->isHidden(); }));
     QTest::qWait(300);
     const QImage screen = saveScreen("work-area-story");
     EXPECT_TRUE(main.drawerPane.expanded());
-    EXPECT_GT(colours(screen, onScreen(*main.parts.drawer)), 2U);
+    EXPECT_GT(colours(screen, onScreen(*testing::probe(main).drawer())), 2U);
 }
 
 } // namespace

@@ -49,6 +49,7 @@
 #include "store/focus.h"
 #include "store/folders.h"
 #include "store/projects.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -73,14 +74,14 @@ struct FootageArea {
         QApplication::processEvents();
     }
 
-    QString status() const { return main.parts.drawer->views.trailingLabel->status(); }
+    QString status() const { return testing::probe(main).drawer()->views.trailingLabel->status(); }
     std::vector<QString> buttonTitles() const {
         std::vector<QString> titles;
-        for (const auto& [title, action] : main.parts.importLine->actions) titles.push_back(title);
+        for (const auto& [title, action] : testing::probe(main).importLine()->actions) titles.push_back(title);
         return titles;
     }
     QPushButton& button(const QString& title) const {
-        for (QPushButton* button : main.parts.importLine->buttons->findChildren<QPushButton*>())
+        for (QPushButton* button : testing::probe(main).importLine()->buttons->findChildren<QPushButton*>())
             if (button->text() == title) return *button;
         throw std::runtime_error("no button " + title.toStdString());
     }
@@ -88,7 +89,7 @@ struct FootageArea {
     NoProjectRemembered noneRemembered;
     testing::StudioOnThread service;
     MainViewController main{*service.link};
-    FootageFlow& flow = *main.flows.footage;
+    FootageFlow& flow = *testing::probe(main).footage();
 };
 
 // A project with `clips` clips made in the studio, as an import finds them.
@@ -117,8 +118,8 @@ TEST(FootageFlow, AddingAFolderReportsTheImportAndOffersItsFollowUps) {
     };
     std::vector<std::string> renamed;
     std::vector<LibraryDestination> wanted;
-    area.main.hooks.onWantsRename = [&](const Project& project) { renamed.push_back(project.name); };
-    area.main.hooks.onWantsLibrary = [&](const LibraryDestination& destination) { wanted.push_back(destination); };
+    area.main.setOnWantsRename([&](const Project& project) { renamed.push_back(project.name); });
+    area.main.setOnWantsLibrary([&](const LibraryDestination& destination) { wanted.push_back(destination); });
 
     // The File menu's item reaches the flow through the work area.
     ASSERT_TRUE(area.main.answers("addMedia"));
@@ -128,9 +129,9 @@ TEST(FootageFlow, AddingAFolderReportsTheImportAndOffersItsFollowUps) {
     EXPECT_TRUE(panel.asked[0].files && panel.asked[0].folders && panel.asked[0].multiple);
     EXPECT_EQ(panel.asked[0].title, "Choose a folder of footage.");
 
-    ASSERT_TRUE(processEventsUntil([&] { return area.main.parts.importLine->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return testing::probe(area.main).importLine()->isVisible(); }));
     EXPECT_EQ(area.status(), "added 12 clips, skipped 2 XML files");
-    EXPECT_EQ(area.main.parts.importLine->text->text(), "Harbour · 12 clips added · 2 XML files skipped");
+    EXPECT_EQ(testing::probe(area.main).importLine()->text->text(), "Harbour · 12 clips added · 2 XML files skipped");
     EXPECT_EQ(area.buttonTitles(), (std::vector<QString>{"Choose Labels…", "Rename", "Follow Folder"}));
     ASSERT_TRUE(area.main.projects.current);
     EXPECT_EQ(area.main.projects.current->name, "Harbour");
@@ -138,7 +139,7 @@ TEST(FootageFlow, AddingAFolderReportsTheImportAndOffersItsFollowUps) {
 
     QTest::mouseClick(&area.button("Rename"), Qt::LeftButton);
     EXPECT_EQ(renamed, std::vector<std::string>{"Harbour"});
-    EXPECT_FALSE(area.main.parts.importLine->isVisible());
+    EXPECT_FALSE(testing::probe(area.main).importLine()->isVisible());
 
     MediaImport shown;
     shown.project = harbour;
@@ -193,17 +194,17 @@ TEST(FootageFlow, WhatCannotBeAddedIsToldAndTheImportLineStaysAsItWas) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         FootageArea area;
-        area.main.parts.importLine->show("Earlier · 1 clip added", {{"Rename", [] {}}}, 20);
+        testing::probe(area.main).importLine()->show("Earlier · 1 clip added", {{"Rename", [] {}}}, 20);
         area.flow.addMediaCommand = [&](Studio& studio, const FootageFlow::Paths&, std::optional<ProjectID>) {
             return test.command(studio);
         };
         FootageFlow::Paths paths{area.service.dir / "A001", area.service.dir / "A002"};
         paths.resize(std::size_t(test.paths));
-        area.main.flows.footage->addMediaURLs(paths);
+        testing::probe(area.main).footage()->addMediaURLs(paths);
         ASSERT_TRUE(processEventsUntil([&] { return area.status() == test.status; })) << area.status().toStdString();
         settle(50);
-        EXPECT_TRUE(area.main.parts.importLine->isVisible());
-        EXPECT_EQ(area.main.parts.importLine->text->text(), "Earlier · 1 clip added");
+        EXPECT_TRUE(testing::probe(area.main).importLine()->isVisible());
+        EXPECT_EQ(testing::probe(area.main).importLine()->text->text(), "Earlier · 1 clip added");
         EXPECT_EQ(area.buttonTitles(), std::vector<QString>{"Rename"});
     }
 }
@@ -215,7 +216,7 @@ TEST(FootageFlow, NothingToAddStartsNothing) {
         ++runs;
         return MediaImport{};
     };
-    area.main.flows.footage->addMediaURLs(FootageFlow::Paths{});
+    testing::probe(area.main).footage()->addMediaURLs(FootageFlow::Paths{});
     area.flow.addMediaURLs(QList<QUrl>{QUrl("https://example.com/A001.mov")});
     PanelAnswers cancelled(std::nullopt);
     QAction item;
@@ -237,10 +238,10 @@ TEST(FootageFlow, AddingBeforeTheFirstLoadLoadsTheProjectsFirst) {
         return importInto(studio, "New", 2, paths.front());
     };
     ASSERT_FALSE(area.main.projects.loaded);
-    area.main.flows.footage->addMediaURLs({area.service.dir / "A001"});
+    testing::probe(area.main).footage()->addMediaURLs({area.service.dir / "A001"});
     // The window's own first load, asked for while the import waits.
     area.main.projects.load();
-    ASSERT_TRUE(processEventsUntil([&] { return area.main.parts.importLine->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return testing::probe(area.main).importLine()->isVisible(); }));
     settle(200);
     EXPECT_TRUE(area.main.projects.loaded);
     ASSERT_EQ(area.main.projects.all().size(), 2U);
@@ -259,7 +260,7 @@ TEST(FootageFlow, AnImportWaitingForTheFirstLoadStartsWithItsAnswer) {
         ++*started;
         return importInto(studio, "New", 1, paths.front());
     };
-    area.main.flows.footage->addMediaURLs({area.service.dir / "A001"});
+    testing::probe(area.main).footage()->addMediaURLs({area.service.dir / "A001"});
     // The load has read; its answer waits on this thread, and only posted
     // answers are taken, no timers.
     area.service.thread.run([] {});
@@ -267,7 +268,7 @@ TEST(FootageFlow, AnImportWaitingForTheFirstLoadStartsWithItsAnswer) {
     ASSERT_TRUE(area.main.projects.loaded);
     area.service.thread.run([] {});
     EXPECT_EQ(started->load(), 1);
-    ASSERT_TRUE(processEventsUntil([&] { return area.main.parts.importLine->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return testing::probe(area.main).importLine()->isVisible(); }));
 }
 
 // Records the texts the status line painted.
@@ -288,10 +289,10 @@ struct PaintedTexts : QObject {
 TEST(FootageFlow, LongCommandsStartOnlyOnceTheirStatusIsPainted) {
     FootageArea area;
     area.main.drawerPane.setExpanded(false);
-    ASSERT_TRUE(area.main.parts.drawer->views.trailingLabel->isVisible());
+    ASSERT_TRUE(testing::probe(area.main).drawer()->views.trailingLabel->isVisible());
     const std::filesystem::path folder = area.service.dir / "A001";
     PanelAnswers panel(QStringList{QString::fromStdString(folder.string())});
-    PaintedTexts watch(*area.main.parts.drawer->views.trailingLabel);
+    PaintedTexts watch(*testing::probe(area.main).drawer()->views.trailingLabel);
     std::atomic<bool> addSawPaint = false;
     std::atomic<bool> proposeSawPaint = false;
     area.flow.addMediaCommand = [&](Studio&, const FootageFlow::Paths&, std::optional<ProjectID>) {
@@ -305,7 +306,7 @@ TEST(FootageFlow, LongCommandsStartOnlyOnceTheirStatusIsPainted) {
         return proposal;
     };
 
-    area.main.flows.footage->addMediaURLs({folder});
+    testing::probe(area.main).footage()->addMediaURLs({folder});
     ASSERT_TRUE(processEventsUntil([&] { return area.status() == "no new footage in A001"; }));
     EXPECT_TRUE(addSawPaint);
     EXPECT_NE(std::find(watch.painted.begin(), watch.painted.end(), "adding A001…"), watch.painted.end());
@@ -330,7 +331,7 @@ TEST(FootageFlow, TheMenuItemOpensTheArchiveInTheLibrary) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.window()));
     const std::filesystem::path root = service.dir / "Shuttle 2";
     PanelAnswers panel(QStringList{QString::fromStdString(root.string())});
-    areas.main.flows.footage->proposeCommand = [](Studio&, const std::filesystem::path& chosen) {
+    testing::probe(areas.main).footage()->proposeCommand = [](Studio&, const std::filesystem::path& chosen) {
         ArchiveProposal proposal;
         proposal.root = chosen;
         proposal.shoots.push_back({"Harbour", {chosen / "a.mov"}, {std::nullopt}, {1'000'000}, std::nullopt});
@@ -355,8 +356,8 @@ TEST(FootageFlow, TheMenuItemOpensTheArchiveInTheLibrary) {
     EXPECT_EQ(panel.asked[0].prompt, "Look");
     EXPECT_EQ(panel.asked[0].title, "Choose a drive or folder.");
     LibraryViewController& library = areas.library;
-    ASSERT_TRUE(processEventsUntil([&] { return areas.main.flows.footage->archivePage() != nullptr; }));
-    AddArchivePage* page = areas.main.flows.footage->archivePage();
+    ASSERT_TRUE(processEventsUntil([&] { return testing::probe(areas.main).footage()->archivePage() != nullptr; }));
+    AddArchivePage* page = testing::probe(areas.main).footage()->archivePage();
     ASSERT_TRUE(processEventsUntil([&] { return library.page.hosted.data() == page && page->isVisible(); }));
     EXPECT_EQ(areas.area(), Area::library);
     EXPECT_EQ(library.destination, LibraryDestination::archive());
@@ -364,7 +365,7 @@ TEST(FootageFlow, TheMenuItemOpensTheArchiveInTheLibrary) {
 
     // Done, the sidebar's entry goes and the projects come back.
     QTest::mouseClick(page->cancelButton, Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return areas.main.flows.footage->archivePage() == nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return testing::probe(areas.main).footage()->archivePage() == nullptr; }));
     EXPECT_FALSE(library.sidebar.archive);
     EXPECT_EQ(library.destination, LibraryDestination::projects());
 }
@@ -372,7 +373,7 @@ TEST(FootageFlow, TheMenuItemOpensTheArchiveInTheLibrary) {
 TEST(FootageFlow, AnArchivePageReplacedByANewerOneCannotCloseIt) {
     FootageArea area;
     std::vector<std::optional<QString>> archives;
-    area.main.hooks.onArchiveChanged = [&](const std::optional<QString>& archive) { archives.push_back(archive); };
+    area.main.setOnArchiveChanged([&](const std::optional<QString>& archive) { archives.push_back(archive); });
     ArchiveProposal first;
     first.root = "/media/editor/Shuttle 1";
     ArchiveProposal second;
@@ -408,9 +409,9 @@ TEST(FootageFlow, NewProjectMovesAMatchedShootsClipsAndOffersItsName) {
         return result;
     };
     std::vector<Project> renamed;
-    area.main.hooks.onWantsRename = [&](const Project& project) { renamed.push_back(project); };
-    area.main.flows.footage->addMediaURLs({folder});
-    ASSERT_TRUE(processEventsUntil([&] { return area.main.parts.importLine->isVisible(); }));
+    area.main.setOnWantsRename([&](const Project& project) { renamed.push_back(project); });
+    testing::probe(area.main).footage()->addMediaURLs({folder});
+    ASSERT_TRUE(processEventsUntil([&] { return testing::probe(area.main).importLine()->isVisible(); }));
     EXPECT_EQ(area.buttonTitles(), (std::vector<QString>{"Choose Labels…", "Rename", "New Project"}));
     const ProjectID wedding = area.main.projects.current->id;
 

@@ -30,6 +30,7 @@
 #include "core/indexing/progress.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -269,7 +270,7 @@ struct IndexingWindow {
     }
 
     MainViewController& main() { return controller->areas()->main; }
-    QString status() { return main().parts.drawer->views.trailingLabel->status(); }
+    QString status() { return testing::probe(main()).drawer()->views.trailingLabel->status(); }
     void emit(const IndexEvent& event) { tarnix::emit(service.studio->indexer, event); }
 
     testing::StudioOnThread service;
@@ -282,7 +283,7 @@ TEST(IndexingEvents, AFailedClipIsNamedOnlyWhenItIsTheCurrentProjects) {
     IndexingWindow window;
     ASSERT_EQ(window.main().projects.current->name, "Shoot");
     // A held status gives way at once.
-    window.main().flows.search->showStatus("Adding 3 clips\u2026", 600);
+    testing::probe(window.main()).search()->showStatus("Adding 3 clips\u2026", 600);
     window.emit(IndexEvent{IndexEvent::Failed{window.ids.first, "The file is damaged."}});
     EXPECT_TRUE(processEventsUntil([&] { return window.status() == "couldn't index A001.mov"; }))
         << window.status().toStdString();
@@ -351,8 +352,8 @@ TEST(IndexingEvents, AClickOnTheBarAndTheFailedClipsShowTheIndexingPage) {
 
     // The scope menu's failed clips open the same page on "Failed".
     areas.setArea(Area::cull);
-    ASSERT_TRUE(window.main().flows.scope->onShowFailed);
-    window.main().flows.scope->onShowFailed();
+    ASSERT_TRUE(testing::probe(window.main()).scope()->onShowFailed);
+    testing::probe(window.main()).scope()->onShowFailed();
     EXPECT_EQ(areas.area(), Area::library);
     EXPECT_EQ(areas.library.page.indexing.show->selectedSegment(), 2);
 }

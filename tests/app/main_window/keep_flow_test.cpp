@@ -20,6 +20,7 @@
 #include "core/studio/studio_error.h"
 #include "core/studio/user_message.h"
 #include "store/feedback.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -54,7 +55,7 @@ struct KeepScene : KeepWindow {
         service.thread.run([&] {
             insertRange(*service.store, stack.id, clips[2][0], {0, 1}, std::nullopt, std::nullopt, std::nullopt);
         });
-        main.parts.drawer->reload();
+        testing::probe(main).drawer()->reload();
         settleDrawer();
     }
     void keep() { press(Qt::Key_E); }
@@ -63,9 +64,9 @@ struct KeepScene : KeepWindow {
 TEST(KeepFlow, TheKeyKeepsTheMarkedRangeLastInTheStackFlashesTheFilmstripAndMovesOn) {
     const Motion reduced(true);
     KeepScene window;
-    const ShotResult shown = *window.main.parts.viewer->state.current();
+    const ShotResult shown = *testing::probe(window.main).viewer()->state.current();
     ASSERT_EQ(window.grid.selectedIndex(), 0);
-    window.main.parts.viewer->state.setMarks(2.0, 5.5);
+    testing::probe(window.main).viewer()->state.setMarks(2.0, 5.5);
 
     window.keep();
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.selectedIndex() == 1; }));
@@ -77,21 +78,21 @@ TEST(KeepFlow, TheKeyKeepsTheMarkedRangeLastInTheStackFlashesTheFilmstripAndMove
     const auto feedback = window.service.thread.run([&] { return feedbackForQuery(*window.service.store, "beach"); });
     EXPECT_EQ(feedback, (std::vector<std::pair<ShotID, bool>>{{shown.shot.id, true}})) << "the last query went along";
 
-    DrawerController& drawer = *window.main.parts.drawer;
+    DrawerController& drawer = *testing::probe(window.main).drawer();
     ASSERT_EQ(drawer.state.items().size(), 2U) << "reloaded before moving on";
     EXPECT_EQ(drawer.state.items().back().range.id, stored.back().id) << "the new block is the lane's last";
     ASSERT_EQ(drawer.views.filmstrip->cells.size(), 2U);
     EXPECT_TRUE(drawer.views.filmstrip->cells.back()->flash) << "the last frame flashes";
     EXPECT_FALSE(drawer.views.filmstrip->cells.front()->flash);
     EXPECT_TRUE(flying(window).empty()) << "nothing flies under Reduce Motion";
-    EXPECT_EQ(window.main.parts.viewer->state.current()->shot.id, window.grid.results()[1].shot.id)
+    EXPECT_EQ(testing::probe(window.main).viewer()->state.current()->shot.id, window.grid.results()[1].shot.id)
         << "the next one is shown";
 }
 
 TEST(KeepFlow, WithoutMarksTheHintPointsAreKept) {
     const Motion reduced(true);
     KeepScene window;
-    ViewerController& viewer = *window.main.parts.viewer;
+    ViewerController& viewer = *testing::probe(window.main).viewer();
     // The shot found again with its hit there and no marks.
     viewer.state.clearMarks();
     ShotResult hit = *viewer.state.current();
@@ -110,7 +111,7 @@ TEST(KeepFlow, ARefusedKeepSaysWhyInTheStatusLineAndTheGridStays) {
     const Motion moving(false);
     KeepScene window;
     // Beyond the end of the eight-second clip: nothing of it is left.
-    window.main.parts.viewer->state.setMarks(50, 60);
+    testing::probe(window.main).viewer()->state.setMarks(50, 60);
     window.keep();
     ASSERT_TRUE(processEventsUntil([&] { return !window.status().isEmpty(); }));
     EXPECT_EQ(window.status().toStdString(),
@@ -125,21 +126,22 @@ TEST(KeepFlow, WithMotionTheShotsPictureFliesFromTheViewerToTheNewBlockAndIsGone
     KeepScene window;
     window.main.drawerPane.toggle();
     window.settleDrawer();
-    const ShotResult shown = *window.main.parts.viewer->state.current();
+    const ShotResult shown = *testing::probe(window.main).viewer()->state.current();
     QImage thumbnail(160, 90, QImage::Format_RGB32);
     thumbnail.fill(Qt::darkCyan);
-    window.main.parts.thumbnails->cache.insert(shown.shot.id, thumbnail, 1);
+    testing::probe(window.main).thumbnails()->cache.insert(shown.shot.id, thumbnail, 1);
 
     window.keep();
     ASSERT_TRUE(processEventsUntil([&] { return !flying(window).empty(); }));
     FlyingPicture& picture = *flying(window).front();
     EXPECT_TRUE(picture.isVisible());
-    const QRect viewer(window.main.parts.viewer->mapTo(&window.main, QPoint()), window.main.parts.viewer->size());
+    const QRect viewer(testing::probe(window.main).viewer()->mapTo(&window.main, QPoint()),
+                       testing::probe(window.main).viewer()->size());
     EXPECT_TRUE(viewer.contains(picture.start())) << "it starts over the viewer";
     EXPECT_NEAR(picture.start().width() * 90, picture.start().height() * 160, 160) << "fitted, its shape kept";
     const auto* move = picture.findChild<QPropertyAnimation*>();
     ASSERT_NE(move, nullptr);
-    const std::optional<QRect> landing = window.main.parts.drawer->keepLandingRect();
+    const std::optional<QRect> landing = testing::probe(window.main).drawer()->keepLandingRect();
     ASSERT_TRUE(landing);
     EXPECT_EQ(move->endValue().toRect(), *landing) << "it lands on the new block";
 
@@ -149,12 +151,12 @@ TEST(KeepFlow, WithMotionTheShotsPictureFliesFromTheViewerToTheNewBlockAndIsGone
 
 TEST(KeepFlow, DrawerToggleOpensToItsHeightWithTheKeysOnTheStackAndShutsBackToTheGrid) {
     KeepScene window;
-    DrawerController& drawer = *window.main.parts.drawer;
+    DrawerController& drawer = *testing::probe(window.main).drawer();
     window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_TRUE(drawer.state.isExpanded());
     const int open = drawerOpenHeight(int(drawer.state.laneStacks().size()), storedDrawerHeight());
     EXPECT_EQ(drawer.heights.drawer, open);
-    EXPECT_EQ(window.main.parts.drawerView->height(), open);
+    EXPECT_EQ(testing::probe(window.main).drawerView()->height(), open);
     EXPECT_TRUE(drawer.views.body->isVisible());
     EXPECT_FALSE(drawer.views.strip->isVisible());
     EXPECT_EQ(window.main.state().focus, MainViewController::Focus::stack);
@@ -167,20 +169,20 @@ TEST(KeepFlow, DrawerToggleOpensToItsHeightWithTheKeysOnTheStackAndShutsBackToTh
 
     // From the query field the menu item puts the completions away and
     // takes the keys back for the panels.
-    window.main.parts.queryField->textView->setFocus();
-    window.main.parts.queryField->textView->insertPlainText(" b");
+    testing::probe(window.main).queryField()->textView->setFocus();
+    testing::probe(window.main).queryField()->textView->insertPlainText(" b");
     QApplication::processEvents();
     QAction item;
     window.main.perform("toggleDrawer", item);
     EXPECT_TRUE(drawer.state.isExpanded());
-    EXPECT_FALSE(window.main.parts.queryField->textView->hasFocus());
-    EXPECT_TRUE(window.main.parts.completionList->isHidden());
+    EXPECT_FALSE(testing::probe(window.main).queryField()->textView->hasFocus());
+    EXPECT_TRUE(testing::probe(window.main).completionList()->isHidden());
 }
 
 TEST(KeepFlow, ShuttingTheDrawerDuringAStackPreviewEndsItAndPausesThePlayer) {
     KeepScene window;
-    DrawerController& drawer = *window.main.parts.drawer;
-    ViewerController& viewer = *window.main.parts.viewer;
+    DrawerController& drawer = *testing::probe(window.main).drawer();
+    ViewerController& viewer = *testing::probe(window.main).viewer();
     window.main.drawerPane.toggle();
     drawer.previewFromSelection(0, false);
     ASSERT_TRUE(viewer.state.isPreviewing());
@@ -217,9 +219,9 @@ TEST(KeepFlow, DeleteFollowsTheFocusTheDrawerAndTheStoryArea) {
         if (c.story) {
             main.story.setMode(true);
             window.settleDrawer();
-            ASSERT_TRUE(processEventsUntil([&] { return !main.flows.coverageFlow->coverageLoading; }));
+            ASSERT_TRUE(processEventsUntil([&] { return !testing::probe(main).coverageFlow()->coverageLoading; }));
             window.settleDrawer();
-            CoverageView& coverage = *main.flows.coverageFlow->coverage;
+            CoverageView& coverage = *testing::probe(main).coverageFlow()->coverage;
             coverage.setSheet(testing::sheetOf(window.project.raw, {testing::row("vows", "Vows", {4})}));
             const auto vows = std::ranges::find_if(coverage.state.rows, [](const CoverageRows::Row& row) {
                 return CoverageRows::identity(row) == "vows";
@@ -231,7 +233,7 @@ TEST(KeepFlow, DeleteFollowsTheFocusTheDrawerAndTheStoryArea) {
         }
         main.drawerPane.setExpanded(c.drawerOpen);
         main.setFocus(c.focus);
-        main.parts.drawer->select(0);
+        testing::probe(main).drawer()->select(0);
         const ShotID chosen = window.grid.selectedResult()->shot.id;
         QAction item;
         ASSERT_TRUE(main.validate("delete", item)) << c.what;
@@ -259,8 +261,8 @@ TEST(KeepFlow, DeletingTheCurrentStackSaysSoAndLeavesTheOthers) {
     // The drawer's own first stack, "Stack 1", and "Selects" stay.
     EXPECT_EQ(left.size(), 2U);
     EXPECT_TRUE(std::ranges::none_of(left, [](const Stack& stack) { return stack.name == "Interviews"; }));
-    ASSERT_TRUE(window.main.parts.drawer->state.currentStack());
-    EXPECT_NE(window.main.parts.drawer->state.currentStack()->id, interviews.id);
+    ASSERT_TRUE(testing::probe(window.main).drawer()->state.currentStack());
+    EXPECT_NE(testing::probe(window.main).drawer()->state.currentStack()->id, interviews.id);
 }
 
 TEST(KeepFlow, LeavingTheFilledWindowClearsOnlyItsRestoreHint) {
@@ -296,13 +298,13 @@ TEST(KeepFlow, TheSourceShotOfASelectShowsWithItsRangeFromTheGridOrOnItsOwn) {
             insertRange(*window.service.store, window.stack.id, shot, {1.5, 2.5}, std::nullopt, std::nullopt,
                         std::nullopt);
         });
-        window.main.parts.drawer->reload();
+        testing::probe(window.main).drawer()->reload();
         window.settleDrawer();
         window.main.drawerPane.toggle();
-        window.main.parts.drawer->select(1);
-        window.main.parts.drawer->goToSourceShot();
+        testing::probe(window.main).drawer()->select(1);
+        testing::probe(window.main).drawer()->goToSourceShot();
 
-        ViewerController& viewer = *window.main.parts.viewer;
+        ViewerController& viewer = *testing::probe(window.main).viewer();
         ASSERT_TRUE(viewer.state.current());
         EXPECT_EQ(viewer.state.current()->shot.id, shot);
         EXPECT_EQ(viewer.state.inPoint(), 1.5);
@@ -315,7 +317,7 @@ TEST(KeepFlow, TheSourceShotOfASelectShowsWithItsRangeFromTheGridOrOnItsOwn) {
 
 TEST(KeepFlow, TheStackKeysWorkWithoutTheMenuBar) {
     KeepScene window;
-    DrawerController& drawer = *window.main.parts.drawer;
+    DrawerController& drawer = *testing::probe(window.main).drawer();
     ASSERT_EQ(drawer.state.stacks().size(), 2U);
     ASSERT_FALSE(drawer.state.isExpanded());
     const auto current = [&] { return drawer.state.currentStack() ? drawer.state.currentStack()->id : StackID{}; };

@@ -20,6 +20,7 @@
 #include "app/main_window_controller.h"
 #include "app/search/query_field.h"
 #include "app/studio_on_thread.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -38,10 +39,10 @@ struct ResultUnitDefault {
 
 QRect inRoot(const QWidget& view, const QWidget& root) { return {view.mapTo(&root, QPoint(0, 0)), view.size()}; }
 
-int dividerAt(const MainViewController& main) { return main.parts.browseBox->width(); }
+int dividerAt(const MainViewController& main) { return testing::probe(main).browseBox()->width(); }
 
 bool at54Percent(const MainViewController& main) {
-    return std::abs(dividerAt(main) - std::lround(main.parts.split->width() * 0.54)) <= 1;
+    return std::abs(dividerAt(main) - std::lround(testing::probe(main).split()->width() * 0.54)) <= 1;
 }
 
 TEST(MainViewController, AtItsFirstLayoutTheSplitGivesTheResults54PercentAndTheRowsTheirPlaces) {
@@ -52,34 +53,36 @@ TEST(MainViewController, AtItsFirstLayoutTheSplitGivesTheResults54PercentAndTheR
     main.show();
     QApplication::processEvents();
 
-    ASSERT_TRUE(main.parts.didPlaceDivider);
-    EXPECT_TRUE(at54Percent(main)) << dividerAt(main) << " of " << main.parts.split->width();
-    EXPECT_GE(main.parts.viewerView->width(), 420);
-    EXPECT_TRUE(main.parts.titleRow->isHidden());
-    EXPECT_EQ(inRoot(*main.parts.split, main).left(), 20);
-    EXPECT_EQ(inRoot(*main.parts.split, main).right(), 1440 - 20 - 1);
+    ASSERT_TRUE(testing::probe(main).didPlaceDivider());
+    EXPECT_TRUE(at54Percent(main)) << dividerAt(main) << " of " << testing::probe(main).split()->width();
+    EXPECT_GE(testing::probe(main).viewerView()->width(), 420);
+    EXPECT_TRUE(testing::probe(main).titleRow()->isHidden());
+    EXPECT_EQ(inRoot(*testing::probe(main).split(), main).left(), 20);
+    EXPECT_EQ(inRoot(*testing::probe(main).split(), main).right(), 1440 - 20 - 1);
 
-    main.parts.importLine->show("Added 2 clips", {}, 8);
-    main.parts.exportBanner->showExport(
+    testing::probe(main).importLine()->show("Added 2 clips", {}, 8);
+    testing::probe(main).exportBanner()->showExport(
         "Exported Selects.fcpxml", QString("Open in Editor"), [] {}, [] {});
     QApplication::processEvents();
-    const QRect line = inRoot(*main.parts.importLine, main);
+    const QRect line = inRoot(*testing::probe(main).importLine(), main);
     EXPECT_EQ(line.left(), 20);
     EXPECT_EQ(line.right(), 1440 - 20 - 1);
-    EXPECT_LT(line.bottom(), inRoot(*main.parts.split, main).top());
-    const QRect banner = main.parts.exportBanner->geometry();
+    EXPECT_LT(line.bottom(), inRoot(*testing::probe(main).split(), main).top());
+    const QRect banner = testing::probe(main).exportBanner()->geometry();
     EXPECT_EQ(banner.right(), 1440 - 20 - 1);
-    EXPECT_EQ(banner.bottom() + 1, main.parts.drawerView->y() - 12);
-    EXPECT_EQ(main.parts.drawerView->geometry(), QRect(12, 860 - 12 - 40, 1440 - 24, 40));
+    EXPECT_EQ(banner.bottom() + 1, testing::probe(main).drawerView()->y() - 12);
+    EXPECT_EQ(testing::probe(main).drawerView()->geometry(), QRect(12, 860 - 12 - 40, 1440 - 24, 40));
 
     // The drawer opening moves what sits on it and the room kept above it.
-    main.parts.drawerView->resize(main.parts.drawerView->width(), 284);
+    testing::probe(main).drawerView()->resize(testing::probe(main).drawerView()->width(), 284);
     QApplication::processEvents();
-    EXPECT_EQ(main.parts.drawerView->geometry().bottom() + 1, 860 - 12);
-    EXPECT_EQ(main.parts.exportBanner->geometry().bottom() + 1, main.parts.drawerView->y() - 12);
-    EXPECT_EQ(main.parts.bottomInset, 284 + 24);
-    EXPECT_EQ(main.parts.elsewhereBottom, 284 + 24 + 8);
-    EXPECT_EQ(main.parts.gridView->height() - main.parts.elsewhereRow->geometry().bottom() - 1, 284 + 24 + 8);
+    EXPECT_EQ(testing::probe(main).drawerView()->geometry().bottom() + 1, 860 - 12);
+    EXPECT_EQ(testing::probe(main).exportBanner()->geometry().bottom() + 1,
+              testing::probe(main).drawerView()->y() - 12);
+    EXPECT_EQ(testing::probe(main).bottomInset(), 284 + 24);
+    EXPECT_EQ(testing::probe(main).elsewhereBottom(), 284 + 24 + 8);
+    EXPECT_EQ(testing::probe(main).gridView()->height() - testing::probe(main).elsewhereRow()->geometry().bottom() - 1,
+              284 + 24 + 8);
 }
 
 TEST(MainViewController, ADividerIsPlacedAtTheFirstRealWidthAndADraggedOneStays) {
@@ -91,21 +94,22 @@ TEST(MainViewController, ADividerIsPlacedAtTheFirstRealWidthAndADraggedOneStays)
     main->setGeometry(0, 0, 0, 860);
     window.show();
     QApplication::processEvents();
-    EXPECT_FALSE(main->parts.didPlaceDivider);
+    EXPECT_FALSE(testing::probe(main).didPlaceDivider());
 
     main->resize(1440, 860);
     QApplication::processEvents();
-    ASSERT_TRUE(main->parts.didPlaceDivider);
+    ASSERT_TRUE(testing::probe(main).didPlaceDivider());
     EXPECT_TRUE(at54Percent(*main));
 
     // The user drags the divider; a wider window then widens the results
     // only, and the divider does not go back to 54 %.
-    main->parts.split->setSizes({600, main->parts.split->width() - 600 - main->parts.split->handleWidth()});
+    testing::probe(main).split()->setSizes(
+        {600, testing::probe(main).split()->width() - 600 - testing::probe(main).split()->handleWidth()});
     QApplication::processEvents();
-    const int viewer = main->parts.viewerView->width();
+    const int viewer = testing::probe(main).viewerView()->width();
     main->resize(1600, 860);
     QApplication::processEvents();
-    EXPECT_EQ(main->parts.viewerView->width(), viewer);
+    EXPECT_EQ(testing::probe(main).viewerView()->width(), viewer);
     EXPECT_EQ(dividerAt(*main), 600 + 160);
 }
 
@@ -121,7 +125,7 @@ TEST(MainViewController, TheResultUnitStartsFromTheDefaultAndStoresOnlyAChange) 
         MainViewController main(*service.link);
         EXPECT_EQ(main.resultUnit(), test.starts) << test.stored.value_or("none").toStdString();
         int told = 0;
-        main.hooks.onResultUnitChanged = [&told](ResultUnit) { ++told; };
+        main.setOnResultUnitChanged([&told](ResultUnit) { ++told; });
         main.setResultUnit(test.starts);
         EXPECT_EQ(told, 0);
         EXPECT_EQ(ResultUnitDefault::stored(), test.stored ? QVariant(*test.stored) : QVariant());
@@ -134,11 +138,11 @@ TEST(MainViewController, AChangedUnitIsStoredToldOnceAndCheckedInTheToolbar) {
     MainWindowController controller(*service.link, std::nullopt);
     MainViewController& main = controller.areas()->main;
     std::vector<ResultUnit> told;
-    const auto toolbar = main.hooks.onResultUnitChanged;
-    main.hooks.onResultUnitChanged = [&](ResultUnit unit) {
+    const auto toolbar = testing::probe(main).resultUnitListener();
+    main.setOnResultUnitChanged([&](ResultUnit unit) {
         told.push_back(unit);
         toolbar(unit);
-    };
+    });
     main.setResultUnit(ResultUnit::clips);
     EXPECT_EQ(ResultUnitDefault::stored(), QVariant("clips"));
     EXPECT_EQ(told, std::vector<ResultUnit>{ResultUnit::clips});
@@ -156,7 +160,7 @@ TEST(MainViewController, SwitchingCullLibraryCullRunsNoneOfTheFirstShowStepsAgai
     testing::StudioOnThread service;
     MainWindowController controller(*service.link, std::nullopt);
     MainViewController& main = controller.areas()->main;
-    QueryField* field = main.parts.queryField;
+    QueryField* field = testing::probe(main).queryField();
     controller.window().show();
     controller.window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.window()));

@@ -48,6 +48,7 @@
 #include "store/studio_store.h"
 #include "store/usage.h"
 #include "support/scoped_variable.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -90,7 +91,7 @@ struct CommandsArea {
         });
         view = new MainViewController(*service.link);
         window->setCentralWidget(view);
-        main().hooks.onProjectsChanged = [this] { ++refreshes; };
+        main().setOnProjectsChanged([this] { ++refreshes; });
         commands().alert = [this](const Alert& question) {
             questions.push_back(question);
             return answer.value_or(question.defaultButton);
@@ -103,11 +104,11 @@ struct CommandsArea {
 
     MainViewController& main() { return *view; }
     ProjectCommands& commands() {
-        for (Responder* flow : main().flows.responders)
+        for (Responder* flow : testing::probe(main()).responders())
             if (auto* found = dynamic_cast<ProjectCommands*>(flow)) return *found;
         throw std::logic_error("the work area has no project commands");
     }
-    QString status() { return main().parts.drawer->views.trailingLabel->status(); }
+    QString status() { return testing::probe(main()).drawer()->views.trailingLabel->status(); }
 
     void show() {
         window->resize(1200, 800);
@@ -125,7 +126,7 @@ struct CommandsArea {
     void choose(const std::string& projectName, const QString& title) {
         const std::optional<Project> found = project(projectName);
         ASSERT_TRUE(found) << projectName;
-        std::unique_ptr<QMenu> menu = main().flows.scope->projectMenu(found->id);
+        std::unique_ptr<QMenu> menu = testing::probe(main()).scope()->projectMenu(found->id);
         ASSERT_NE(menu, nullptr);
         QAction* item = menuItem(*menu, title);
         ASSERT_NE(item, nullptr) << title.toStdString();
@@ -172,7 +173,7 @@ TEST(ProjectCommands, NewProjectIsNamedForTodayBecomesCurrentAndOpensForRenaming
     controller.window().show();
     ASSERT_TRUE(processEventsUntil([&] { return main.projects.loaded; }));
     ProjectCommands* commands = nullptr;
-    for (Responder* flow : main.flows.responders)
+    for (Responder* flow : testing::probe(main).responders())
         if (auto* found = dynamic_cast<ProjectCommands*>(flow)) commands = found;
     ASSERT_NE(commands, nullptr);
     const Date day = *parseISODate("2026-03-03T12:00:00Z");
@@ -234,7 +235,8 @@ TEST(ProjectCommands, DeletingAsksFirstAndTheNewestRemainingProjectBecomesCurren
         settle(100);
         EXPECT_EQ(area.storedNames(), test.left);
         EXPECT_EQ(area.currentName(), test.currentAfter);
-        EXPECT_EQ(area.main().parts.crumbButton->text().toStdString(), test.currentAfter.value_or("No project"));
+        EXPECT_EQ(testing::probe(area.main()).crumbButton()->text().toStdString(),
+                  test.currentAfter.value_or("No project"));
     }
 }
 
@@ -250,8 +252,9 @@ TEST(ProjectCommands, AFailedDeleteSaysWhyAndKeepsTheCurrentProject) {
     EXPECT_EQ(area.currentName(), "Day 2");
     EXPECT_EQ(area.status().toStdString(), userMessage(std::make_exception_ptr(SQLiteError(19, "disk is full"))));
     // Held for 8 seconds, so that a search ending meanwhile leaves it.
-    ASSERT_TRUE(area.main().flows.search->statusHeldUntil);
-    EXPECT_GT(*area.main().flows.search->statusHeldUntil, std::chrono::steady_clock::now() + std::chrono::seconds(6));
+    ASSERT_TRUE(testing::probe(area.main()).search()->statusHeldUntil);
+    EXPECT_GT(*testing::probe(area.main()).search()->statusHeldUntil,
+              std::chrono::steady_clock::now() + std::chrono::seconds(6));
 }
 
 TEST(ProjectCommands, RelabelSaysHowManyShotsOrWhyItFailed) {
@@ -491,9 +494,9 @@ TEST(ProjectCommands, PublishingAProjectNoLongerThereDoesNothing) {
 TEST(ProjectCommands, FindPutsTheKeysInTheQueryFieldWithItsTextChosen) {
     CommandsArea area;
     area.show();
-    QueryField& field = *area.main().parts.queryField;
+    QueryField& field = *testing::probe(area.main()).queryField();
     field.setText("interview wide");
-    area.main().parts.grid->setFocus();
+    testing::probe(area.main()).grid()->setFocus();
     area.perform("focusSearch");
     EXPECT_TRUE(field.textView->hasFocus());
     EXPECT_EQ(field.textView->textCursor().selectedText(), "interview wide");
@@ -524,7 +527,7 @@ TEST(ProjectCommands, RevealShowsTheStackSelectsFileOrSaysItIsOffline) {
                         std::nullopt, std::nullopt);
         });
         area.show();
-        DrawerController& drawer = *area.main().parts.drawer;
+        DrawerController& drawer = *testing::probe(area.main()).drawer();
         ASSERT_TRUE(processEventsUntil([&] { return drawer.state.items().size() == 1; }));
         area.main().drawerPane.setExpanded(true);
         area.main().setFocus(MainViewController::Focus::stack);
@@ -547,18 +550,18 @@ TEST(FillTheWindow, ThePanelUnderThePointerFillsItAndPressingAgainRestores) {
     CommandsArea area;
     area.show();
     MainViewController& main = area.main();
-    DrawerController& drawer = *main.parts.drawer;
+    DrawerController& drawer = *testing::probe(main).drawer();
     ASSERT_FALSE(drawer.state.isExpanded());
     const int shutHeight = drawer.heights.drawer;
 
-    pointAt(*main.parts.drawerView);
+    pointAt(*testing::probe(main).drawerView());
     area.perform("toggleMaximized");
     EXPECT_EQ(main.maximize.panel, MainViewController::Panel::drawer);
     EXPECT_TRUE(drawer.state.isExpanded());
     EXPECT_EQ(drawer.heights.drawer, area.window->frameGeometry().height() - 150);
     QApplication::processEvents();
-    EXPECT_EQ(main.parts.drawerView->height(), drawer.heights.drawer);
-    EXPECT_TRUE(main.parts.split->isHidden());
+    EXPECT_EQ(testing::probe(main).drawerView()->height(), drawer.heights.drawer);
+    EXPECT_TRUE(testing::probe(main).split()->isHidden());
     EXPECT_TRUE(area.status().startsWith("press ")) << area.status().toStdString();
     EXPECT_TRUE(area.status().endsWith(" to restore"));
     // A reload of the lanes, as any change of the stacks brings, keeps it.
@@ -569,7 +572,7 @@ TEST(FillTheWindow, ThePanelUnderThePointerFillsItAndPressingAgainRestores) {
     EXPECT_EQ(main.maximize.panel, std::nullopt);
     EXPECT_FALSE(drawer.state.isExpanded());
     EXPECT_EQ(drawer.heights.drawer, shutHeight);
-    EXPECT_FALSE(main.parts.split->isHidden());
+    EXPECT_FALSE(testing::probe(main).split()->isHidden());
     EXPECT_EQ(area.status(), "");
 
     // An open drawer goes back to its height; another status stays.
@@ -592,10 +595,10 @@ TEST(FillTheWindow, TheGridOrViewerFillItWithTheDrawerShutAndTheFocusDecidesOver
         Panel fills;
     };
     const Case cases[] = {
-        {"grid", [](MainViewController& m) { return m.parts.browseBox; }, MainViewController::Focus::stack,
+        {"grid", [](MainViewController& m) { return testing::probe(m).browseBox(); }, MainViewController::Focus::stack,
          Panel::grid},
-        {"viewer", [](MainViewController& m) { return m.parts.viewerView; }, MainViewController::Focus::grid,
-         Panel::viewer},
+        {"viewer", [](MainViewController& m) { return testing::probe(m).viewerView(); },
+         MainViewController::Focus::grid, Panel::viewer},
         {"nothing, stack keys", nullptr, MainViewController::Focus::stack, Panel::drawer},
         {"nothing, viewer keys", nullptr, MainViewController::Focus::viewer, Panel::grid},
     };
@@ -613,14 +616,14 @@ TEST(FillTheWindow, TheGridOrViewerFillItWithTheDrawerShutAndTheFocusDecidesOver
         main.maximize.toggle();
         ASSERT_EQ(main.maximize.panel, test.fills);
         if (test.fills != Panel::drawer) {
-            EXPECT_FALSE(main.parts.drawer->state.isExpanded()) << "the drawer shuts";
-            EXPECT_EQ(main.parts.viewerView->isHidden(), test.fills == Panel::grid);
-            EXPECT_EQ(main.parts.browseBox->isHidden(), test.fills == Panel::viewer);
+            EXPECT_FALSE(testing::probe(main).drawer()->state.isExpanded()) << "the drawer shuts";
+            EXPECT_EQ(testing::probe(main).viewerView()->isHidden(), test.fills == Panel::grid);
+            EXPECT_EQ(testing::probe(main).browseBox()->isHidden(), test.fills == Panel::viewer);
         }
         main.maximize.toggle();
-        EXPECT_TRUE(main.parts.drawer->state.isExpanded());
-        EXPECT_FALSE(main.parts.viewerView->isHidden());
-        EXPECT_FALSE(main.parts.browseBox->isHidden());
+        EXPECT_TRUE(testing::probe(main).drawer()->state.isExpanded());
+        EXPECT_FALSE(testing::probe(main).viewerView()->isHidden());
+        EXPECT_FALSE(testing::probe(main).browseBox()->isHidden());
     }
 }
 

@@ -13,6 +13,7 @@
 #include "app/viewer/viewer_controls.h"
 #include "app/viewer/viewer_fixture.h"
 #include "app/viewer/volume_watch.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 // the notice of volumes about to be unmounted.
 struct MainViewer : testing::LumaStudio {
     MainViewController main{*service.link};
-    ViewerController& viewer = *main.parts.viewer;
+    ViewerController& viewer = *testing::probe(main).viewer();
 
     MainViewer() {
         main.resize(1440, 860);
@@ -52,9 +53,9 @@ TEST(ViewerInTheMainView, TransportKeysTakeTheFocusToTheShownResult) {
 
     // Stop is a held key: the press holds it until the release.
     EXPECT_TRUE(bench.perform("transport.stop"));
-    EXPECT_TRUE(bench.main.flows.transportKeys->stopHeld);
+    EXPECT_TRUE(testing::probe(bench.main).transportKeys()->stopHeld);
     EXPECT_TRUE(bench.main.keys.releaseHeldKey(QKeyEvent(QEvent::KeyRelease, Qt::Key_K, Qt::NoModifier)));
-    EXPECT_FALSE(bench.main.flows.transportKeys->stopHeld);
+    EXPECT_FALSE(testing::probe(bench.main).transportKeys()->stopHeld);
 }
 
 TEST(ViewerInTheMainView, TheNoticeOfAnUnmountReachesTheViewer) {
@@ -148,7 +149,7 @@ TEST(ViewerInTheMainView, TheSourceShotKeyLeavesTheSelectForItsShotWhereverTheDr
         EXPECT_EQ(viewer.state.current()->shot.id, bench.shots[1].id);
         EXPECT_EQ(viewer.state.inPoint(), 1.2);
         EXPECT_EQ(viewer.state.outPoint(), 2.2);
-        EXPECT_EQ(main.parts.drawer->views.trailingLabel->status(), "source shot (not in current results)");
+        EXPECT_EQ(testing::probe(main).drawer()->views.trailingLabel->status(), "source shot (not in current results)");
         EXPECT_EQ(main.state().focus, MainViewController::Focus::grid);
     }
 }

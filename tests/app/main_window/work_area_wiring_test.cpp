@@ -45,6 +45,7 @@
 #include "store/telemetry.h"
 #include "store/usage.h"
 #include "support/scoped_variable.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -114,15 +115,14 @@ struct WorkArea {
         if (make) service.thread.run([&] { make(*service.store); });
         owned = new MainViewController(*service.link);
         window->setCentralWidget(owned);
-        main().hooks.onProjectsChanged = [this] {
+        main().setOnProjectsChanged([this] {
             ++refreshes;
             refreshedAt.push_back(std::chrono::steady_clock::now());
-        };
-        main().hooks.onTitle = [this](const QString& title, const QString& subtitle) {
-            titles.emplace_back(title, subtitle);
-        };
-        main().flows.search->command = [count = searches,
-                                        real = main().flows.search->command](Studio& studio, const SearchRequest& ask) {
+        });
+        main().setOnTitle(
+            [this](const QString& title, const QString& subtitle) { titles.emplace_back(title, subtitle); });
+        testing::probe(main()).search()->command = [count = searches, real = testing::probe(main()).search()->command](
+                                                       Studio& studio, const SearchRequest& ask) {
             ++*count;
             return real(studio, ask);
         };
@@ -183,15 +183,15 @@ TEST(WorkAreaProjects, TwoWindowsFollowOneProjectAndOnlyTheOldestShowsTheNotice)
     EXPECT_EQ(currentID(two), alpha.id);
 
     service.link->fanout().fireTelemetry();
-    ASSERT_TRUE(processEventsUntil([&] { return !one.parts.telemetryNotice->isHidden(); }));
-    EXPECT_TRUE(two.parts.telemetryNotice->isHidden());
+    ASSERT_TRUE(processEventsUntil([&] { return !testing::probe(one).telemetryNotice()->isHidden(); }));
+    EXPECT_TRUE(testing::probe(two).telemetryNotice()->isHidden());
     // Answered: the studio remembers that it was shown.
-    one.parts.telemetryNotice->finish();
+    testing::probe(one).telemetryNotice()->finish();
     service.thread.run([&] { setTelemetry(*service.store, true, false); });
     service.link->fanout().fireTelemetry();
     settle(300);
-    EXPECT_TRUE(one.parts.telemetryNotice->isHidden());
-    EXPECT_TRUE(two.parts.telemetryNotice->isHidden());
+    EXPECT_TRUE(testing::probe(one).telemetryNotice()->isHidden());
+    EXPECT_TRUE(testing::probe(two).telemetryNotice()->isHidden());
 }
 
 // The usage notice comes due while the pointer rests on the results: it
@@ -202,41 +202,42 @@ TEST(WorkAreaProjects, TheUsageNoticeWaitsUntilThePointerLeavesTheResults) {
     area.show();
     MainViewController& main = area.main();
     ASSERT_TRUE(QTest::qWaitForWindowActive(area.window.get()));
-    QTest::mouseMove(main.parts.split, main.parts.split->rect().center());
-    ASSERT_TRUE(processEventsUntil([&] { return main.parts.split->underMouse(); }));
-    const QRect before = main.parts.split->geometry();
+    QTest::mouseMove(testing::probe(main).split(), testing::probe(main).split()->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return testing::probe(main).split()->underMouse(); }));
+    const QRect before = testing::probe(main).split()->geometry();
 
     area.service.link->fanout().fireTelemetry();
     settle(300);
-    EXPECT_TRUE(main.parts.telemetryNotice->isHidden());
-    EXPECT_EQ(main.parts.split->geometry(), before);
+    EXPECT_TRUE(testing::probe(main).telemetryNotice()->isHidden());
+    EXPECT_EQ(testing::probe(main).split()->geometry(), before);
 
-    QTest::mouseMove(main.parts.queryField, main.parts.queryField->rect().center());
-    ASSERT_TRUE(processEventsUntil([&] { return !main.parts.telemetryNotice->isHidden(); }));
-    EXPECT_EQ(main.parts.telemetryNotice->parentWidget(), main.parts.split->parentWidget())
+    QTest::mouseMove(testing::probe(main).queryField(), testing::probe(main).queryField()->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return !testing::probe(main).telemetryNotice()->isHidden(); }));
+    EXPECT_EQ(testing::probe(main).telemetryNotice()->parentWidget(), testing::probe(main).split()->parentWidget())
         << "in the column, over the results";
-    EXPECT_TRUE(
-        processEventsUntil([&] { return main.parts.telemetryNotice->geometry().bottom() < main.parts.split->y(); }));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return testing::probe(main).telemetryNotice()->geometry().bottom() < testing::probe(main).split()->y();
+    }));
 }
 
 TEST(WorkAreaProjects, TheTitleRowTellsTheProjectAndTheShotsInScope) {
     WorkArea area;
     area.show();
     MainViewController& main = area.main();
-    EXPECT_EQ(main.parts.crumbButton->text(), "No project");
-    EXPECT_EQ(main.parts.scopeLabel->text(), "add media to start (Ctrl+O)");
-    EXPECT_EQ(main.parts.shotCountLabel->text(), "");
+    EXPECT_EQ(testing::probe(main).crumbButton()->text(), "No project");
+    EXPECT_EQ(testing::probe(main).scopeLabel()->text(), "add media to start (Ctrl+O)");
+    EXPECT_EQ(testing::probe(main).shotCountLabel()->text(), "");
     EXPECT_EQ(area.titles.back(), std::make_pair(QString(), QString()));
-    EXPECT_EQ(childOfType<Chip>(*main.parts.targetChip), nullptr);
-    EXPECT_EQ(main.parts.drawer->state.project(), std::nullopt);
+    EXPECT_EQ(childOfType<Chip>(*testing::probe(main).targetChip()), nullptr);
+    EXPECT_EQ(testing::probe(main).drawer()->state.project(), std::nullopt);
 
     const Project shoot = area.create("Shoot", true);
     addShot(area.service, shoot.id, "A001.mov");
     int before = area.refreshes;
     main.projects.refresh();
     ASSERT_TRUE(area.refreshedSince(before));
-    EXPECT_EQ(main.parts.shotCountLabel->text(), "1 shots");
-    EXPECT_EQ(main.parts.scopeLabel->text(), "");
+    EXPECT_EQ(testing::probe(main).shotCountLabel()->text(), "1 shots");
+    EXPECT_EQ(testing::probe(main).scopeLabel()->text(), "");
     EXPECT_EQ(area.titles.back().second, "1 shots");
 
     main.searchScope.shotCounter = [](Studio&, const SearchScope&) -> std::int64_t {
@@ -245,7 +246,7 @@ TEST(WorkAreaProjects, TheTitleRowTellsTheProjectAndTheShotsInScope) {
     before = area.refreshes;
     main.projects.refresh();
     ASSERT_TRUE(area.refreshedSince(before));
-    EXPECT_EQ(main.parts.shotCountLabel->text(), "0 shots");
+    EXPECT_EQ(testing::probe(main).shotCountLabel()->text(), "0 shots");
     EXPECT_EQ(main.projects.all().size(), 1U) << "the rest of the refresh still applies";
 }
 
@@ -270,7 +271,7 @@ TEST(WorkAreaProjects, ABurstOfIndexChangesCostsOneRefreshHalfASecondAfterTheLas
 TEST(WorkAreaProjects, AnIndexChangeLetsGoOfTheStoredRejectsOnly) {
     WorkArea area;
     area.show();
-    auto& pending = area.main().flows.search->pendingRejects;
+    auto& pending = testing::probe(area.main()).search()->pendingRejects;
     pending = {{ShotID{1}, 0}, {ShotID{2}, 1}, {ShotID{3}, 2}};
     StudioFanout::fire(area.service.link->fanout().index);
     EXPECT_EQ(pending.size(), 1U);
@@ -340,7 +341,7 @@ TEST(WorkAreaProjects, TheFirstLoadFallsBackFromTheStoredProject) {
         area.show();
         ASSERT_TRUE(area.main().projects.current);
         EXPECT_EQ(area.main().projects.current->name, expected.first);
-        EXPECT_EQ(area.main().parts.crumbButton->text(), QString::fromStdString(expected.first));
+        EXPECT_EQ(testing::probe(area.main()).crumbButton()->text(), QString::fromStdString(expected.first));
     }
 }
 
@@ -356,29 +357,29 @@ TEST(WorkAreaScope, TheChipFollowsTheFocusAndThePicks) {
     area.show();
     MainViewController& main = area.main();
     ASSERT_EQ(currentID(main), alpha.id);
-    EXPECT_EQ(chipText(*main.parts.scopeChip), "");
+    EXPECT_EQ(chipText(*testing::probe(main).scopeChip()), "");
 
     main.searchScope.apply(SearchFocus::picked);
-    ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.parts.scopeChip) == "3 projects"; }))
-        << chipText(*main.parts.scopeChip).toStdString();
-    EXPECT_TRUE(childOfType<Chip>(*main.parts.scopeChip)->toolTip().startsWith("Search Alpha only"));
+    ASSERT_TRUE(processEventsUntil([&] { return chipText(*testing::probe(main).scopeChip()) == "3 projects"; }))
+        << chipText(*testing::probe(main).scopeChip()).toStdString();
+    EXPECT_TRUE(childOfType<Chip>(*testing::probe(main).scopeChip())->toolTip().startsWith("Search Alpha only"));
     // Widening is a flip: from picked back to the project.
     main.searchScope.widen();
-    ASSERT_TRUE(processEventsUntil([&] { return childOfType<Chip>(*main.parts.scopeChip) == nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return childOfType<Chip>(*testing::probe(main).scopeChip()) == nullptr; }));
     EXPECT_EQ(main.searchScope.focus, SearchFocus::project);
     main.searchScope.widen();
-    ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.parts.scopeChip) == "Everything"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return chipText(*testing::probe(main).scopeChip()) == "Everything"; }));
 
     const auto all = area.service.thread.run([&] { return projects(*area.service.store); });
     for (const Project& project : all)
         if (project.inSearch) main.searchScope.setProjectInSearch(project.id, false);
     main.searchScope.setProjectInSearch(alpha.id, true);
-    ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.parts.scopeChip) == "1 project"; }))
-        << chipText(*main.parts.scopeChip).toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return chipText(*testing::probe(main).scopeChip()) == "1 project"; }))
+        << chipText(*testing::probe(main).scopeChip()).toStdString();
     EXPECT_EQ(main.searchScope.focus, SearchFocus::picked);
     main.searchScope.setProjectInSearch(alpha.id, false);
     ASSERT_TRUE(processEventsUntil([&] { return main.searchScope.focus == SearchFocus::project; }));
-    EXPECT_TRUE(processEventsUntil([&] { return childOfType<Chip>(*main.parts.scopeChip) == nullptr; }));
+    EXPECT_TRUE(processEventsUntil([&] { return childOfType<Chip>(*testing::probe(main).scopeChip()) == nullptr; }));
     EXPECT_EQ(area.service.thread.run([&] { return searchFocus(*area.service.store); }), SearchFocus::project);
 }
 
@@ -390,25 +391,26 @@ TEST(WorkAreaScope, TheTargetChipAndTheElsewhereRow) {
     ASSERT_TRUE(keys.bind({}, "drawer.toggle").empty());
     main.searchScope.targetName = "Selects";
     main.searchScope.rebuildTargetChip();
-    const Chip* chip = childOfType<Chip>(*main.parts.targetChip);
+    const Chip* chip = childOfType<Chip>(*testing::probe(main).targetChip());
     ASSERT_NE(chip, nullptr);
     EXPECT_EQ(chip->toolTip(), "Target stack. Click to open the stacks.");
     EXPECT_EQ(chip->accessibleName(), "Selects");
     keys.resetAll();
     main.searchScope.rebuildTargetChip();
-    EXPECT_TRUE(
-        childOfType<Chip>(*main.parts.targetChip)->toolTip().startsWith("Target stack. Click to open the stacks ("));
+    EXPECT_TRUE(childOfType<Chip>(*testing::probe(main).targetChip())
+                    ->toolTip()
+                    .startsWith("Target stack. Click to open the stacks ("));
     main.searchScope.targetName = QString(300, 'x');
     main.searchScope.rebuildTargetChip();
-    EXPECT_TRUE(childOfType<Chip>(*main.parts.targetChip)->text->text().endsWith("…")) << "cut at the tail";
+    EXPECT_TRUE(childOfType<Chip>(*testing::probe(main).targetChip())->text->text().endsWith("…")) << "cut at the tail";
     main.searchScope.targetName.clear();
     main.searchScope.rebuildTargetChip();
-    EXPECT_EQ(childOfType<Chip>(*main.parts.targetChip), nullptr);
+    EXPECT_EQ(childOfType<Chip>(*testing::probe(main).targetChip()), nullptr);
 
     // Clicking the chip opens and shuts the drawer.
     main.searchScope.targetName = "Selects";
     main.searchScope.rebuildTargetChip();
-    QTest::mouseClick(childOfType<Chip>(*main.parts.targetChip), Qt::LeftButton);
+    QTest::mouseClick(childOfType<Chip>(*testing::probe(main).targetChip()), Qt::LeftButton);
     EXPECT_TRUE(main.drawerPane.expanded());
 
     const Clip clip{};
@@ -416,10 +418,10 @@ TEST(WorkAreaScope, TheTargetChipAndTheElsewhereRow) {
                                                      std::nullopt, std::nullopt, {}, {}, false, {})};
     for (const SearchScope& wide :
          {SearchScope{SearchScope::Everything{}}, SearchScope{SearchScope::Studio{ProjectID{1}}}}) {
-        main.parts.elsewhereRow->show();
-        main.flows.search->showElsewhere("beach", wide, results);
+        testing::probe(main).elsewhereRow()->show();
+        testing::probe(main).search()->showElsewhere("beach", wide, results);
         settle(100);
-        EXPECT_TRUE(main.parts.elsewhereRow->isHidden());
+        EXPECT_TRUE(testing::probe(main).elsewhereRow()->isHidden());
     }
 }
 
@@ -430,7 +432,7 @@ TEST(WorkAreaScope, TheQueryRowChipsAreDrawnOnTheirFillsWithTheirSymbols) {
     area.show();
     MainViewController& main = area.main();
     main.searchScope.apply(SearchFocus::everything);
-    ASSERT_TRUE(processEventsUntil([&] { return chipText(*main.parts.scopeChip) == "Everything"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return chipText(*testing::probe(main).scopeChip()) == "Everything"; }));
     main.searchScope.targetName = "Interviews";
     main.searchScope.rebuildTargetChip();
     settle(50);
@@ -446,8 +448,9 @@ TEST(WorkAreaScope, TheQueryRowChipsAreDrawnOnTheirFillsWithTheirSymbols) {
                                 float(top.greenF() * alpha + background.greenF() * (1 - alpha)),
                                 float(top.blueF() * alpha + background.blueF() * (1 - alpha)));
     };
-    for (const Case& test : {Case{"scope", childOfType<Chip>(*main.parts.scopeChip), over(accent, 0.18)},
-                             Case{"target", childOfType<Chip>(*main.parts.targetChip), Theme::raised().resolve()}}) {
+    for (const Case& test :
+         {Case{"scope", childOfType<Chip>(*testing::probe(main).scopeChip()), over(accent, 0.18)},
+          Case{"target", childOfType<Chip>(*testing::probe(main).targetChip()), Theme::raised().resolve()}}) {
         ASSERT_NE(test.chip, nullptr) << test.name;
         EXPECT_FALSE(test.chip->icon->isHidden()) << test.name;
         const QImage drawn = main.grab().toImage();
@@ -472,7 +475,7 @@ TEST(WorkAreaFocus, AClickOutsideTheQueryGivesTheKeysToThePanels) {
     WorkArea area;
     area.show();
     MainViewController& main = area.main();
-    QWidget& text = *main.parts.queryField->textView;
+    QWidget& text = *testing::probe(main).queryField()->textView;
     struct Presses : QObject {
         int count = 0;
         bool eventFilter(QObject*, QEvent* event) override {
@@ -480,32 +483,32 @@ TEST(WorkAreaFocus, AClickOutsideTheQueryGivesTheKeysToThePanels) {
             return false;
         }
     } presses;
-    QWidget* onGrid = main.childAt(main.parts.grid->mapTo(&main, QPoint(40, 40)));
-    ASSERT_TRUE(onGrid == main.parts.grid || main.parts.grid->isAncestorOf(onGrid));
+    QWidget* onGrid = main.childAt(testing::probe(main).grid()->mapTo(&main, QPoint(40, 40)));
+    ASSERT_TRUE(onGrid == testing::probe(main).grid() || testing::probe(main).grid()->isAncestorOf(onGrid));
     onGrid->installEventFilter(&presses);
 
     const auto typing = [&] {
         text.setFocus();
         QTest::keyClicks(&text, "b");
-        main.parts.completionList->show();
+        testing::probe(main).completionList()->show();
         return processEventsUntil([&] { return text.hasFocus(); });
     };
     ASSERT_TRUE(typing());
-    click(*main.parts.grid, QPoint(40, 40));
-    EXPECT_TRUE(main.parts.completionList->isHidden());
+    click(*testing::probe(main).grid(), QPoint(40, 40));
+    EXPECT_TRUE(testing::probe(main).completionList()->isHidden());
     EXPECT_FALSE(text.hasFocus());
     EXPECT_EQ(presses.count, 1) << "the grid still gets the click";
 
     ASSERT_TRUE(typing());
-    click(*main.parts.completionList, QPoint(5, 5));
-    click(*main.parts.queryField, QPoint(5, 5));
-    EXPECT_FALSE(main.parts.completionList->isHidden());
+    click(*testing::probe(main).completionList(), QPoint(5, 5));
+    click(*testing::probe(main).queryField(), QPoint(5, 5));
+    EXPECT_FALSE(testing::probe(main).completionList()->isHidden());
     EXPECT_TRUE(text.hasFocus());
     QWidget other;
     other.resize(200, 100);
     other.show();
     click(other, QPoint(20, 20));
-    EXPECT_FALSE(main.parts.completionList->isHidden());
+    EXPECT_FALSE(testing::probe(main).completionList()->isHidden());
 
     // The Return that ran a search adds nothing until the grid's selection
     // changes.
@@ -516,7 +519,7 @@ TEST(WorkAreaFocus, AClickOutsideTheQueryGivesTheKeysToThePanels) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
     EXPECT_FALSE(main.keys.performAction("stack.add", KeyChord{"return", {}}, enter));
     EXPECT_FALSE(main.keys.returnAddsArmed);
-    main.parts.grid->onPicked();
+    testing::probe(main).grid()->onPicked();
     EXPECT_TRUE(main.keys.returnAddsArmed);
 }
 
@@ -539,40 +542,43 @@ struct StackedArea : WorkArea {
                     insertRange(store, made.id, shot, {0, 1}, std::nullopt, std::nullopt, std::nullopt).id);
             return made.id;
         });
-        main().parts.drawer->reload(stack);
-        EXPECT_TRUE(processEventsUntil([&] { return main().parts.drawer->state.items().size() == 2U; }))
-            << main().parts.drawer->state.stacks().size() << " stacks, current "
-            << (main().parts.drawer->state.currentStack() ? main().parts.drawer->state.currentStack()->name : "none")
+        testing::probe(main()).drawer()->reload(stack);
+        EXPECT_TRUE(processEventsUntil([&] { return testing::probe(main()).drawer()->state.items().size() == 2U; }))
+            << testing::probe(main()).drawer()->state.stacks().size() << " stacks, current "
+            << (testing::probe(main()).drawer()->state.currentStack()
+                    ? testing::probe(main()).drawer()->state.currentStack()->name
+                    : "none")
             << " of project "
-            << (main().parts.drawer->state.project() ? main().parts.drawer->state.project()->raw : -1);
+            << (testing::probe(main()).drawer()->state.project() ? testing::probe(main()).drawer()->state.project()->raw
+                                                                 : -1);
     }
 };
 
 TEST(WorkAreaFocus, TheStackTakingTheKeysSelectsItsFirstSelect) {
     StackedArea area;
     MainViewController& main = area.main();
-    ASSERT_EQ(main.parts.drawer->state.items().size(), 2U);
-    main.parts.drawer->select(std::nullopt);
+    ASSERT_EQ(testing::probe(main).drawer()->state.items().size(), 2U);
+    testing::probe(main).drawer()->select(std::nullopt);
     main.setFocus(MainViewController::Focus::grid);
     main.setFocus(MainViewController::Focus::stack);
-    EXPECT_EQ(main.parts.drawer->state.selectedIndex(), 0);
+    EXPECT_EQ(testing::probe(main).drawer()->state.selectedIndex(), 0);
     // The focus it has already selects nothing more.
-    main.parts.drawer->select(1);
+    testing::probe(main).drawer()->select(1);
     main.setFocus(MainViewController::Focus::stack);
-    EXPECT_EQ(main.parts.drawer->state.selectedIndex(), 1);
+    EXPECT_EQ(testing::probe(main).drawer()->state.selectedIndex(), 1);
 }
 
 TEST(WorkAreaChildren, AGridSelectionEndsAStackPreview) {
     WorkArea area;
     area.show();
     MainViewController& main = area.main();
-    main.parts.viewer->state.startPreviewing({}, 0);
-    main.parts.drawer->state.startPreviewing();
-    main.parts.drawer->views.progress->elapsed = 3;
-    main.parts.grid->onSelect(std::nullopt);
-    EXPECT_FALSE(main.parts.viewer->state.isPreviewing());
-    EXPECT_FALSE(main.parts.drawer->state.previewing());
-    EXPECT_EQ(main.parts.drawer->views.progress->elapsed, 0);
+    testing::probe(main).viewer()->state.startPreviewing({}, 0);
+    testing::probe(main).drawer()->state.startPreviewing();
+    testing::probe(main).drawer()->views.progress->elapsed = 3;
+    testing::probe(main).grid()->onSelect(std::nullopt);
+    EXPECT_FALSE(testing::probe(main).viewer()->state.isPreviewing());
+    EXPECT_FALSE(testing::probe(main).drawer()->state.previewing());
+    EXPECT_EQ(testing::probe(main).drawer()->views.progress->elapsed, 0);
 }
 
 TEST(WorkAreaChildren, ADragCarriesTheMarkedRangeOfTheShownResultOnly) {
@@ -587,7 +593,7 @@ TEST(WorkAreaChildren, ADragCarriesTheMarkedRangeOfTheShownResultOnly) {
     const auto result = [&](const Shot& of, std::optional<TimeRange> hit) {
         return ShotResult(of, clip, 1, std::nullopt, hit, {}, {}, false, {});
     };
-    main.parts.viewer->showResult(result(shot, TimeRange{11, 12}), TimeRange{13, 15});
+    testing::probe(main).viewer()->showResult(result(shot, TimeRange{11, 12}), TimeRange{13, 15});
     struct Case {
         ShotResult dragged;
         TimeRange carried;
@@ -595,7 +601,7 @@ TEST(WorkAreaChildren, ADragCarriesTheMarkedRangeOfTheShownResultOnly) {
     for (const Case& each :
          {Case{result(shot, TimeRange{11, 12}), {13, 15}}, Case{result(other, TimeRange{31, 33}), {31, 33}},
           Case{result(other, std::nullopt), {30, 40}}}) {
-        const TimeRange carried = main.parts.grid->rowActions.dragRange(each.dragged);
+        const TimeRange carried = testing::probe(main).grid()->rowActions.dragRange(each.dragged);
         EXPECT_EQ(carried.start, each.carried.start);
         EXPECT_EQ(carried.end, each.carried.end);
     }
@@ -607,8 +613,9 @@ TEST(WorkAreaChildren, ARefusedTrimWritesItsSentenceInTheStatusLine) {
     ASSERT_EQ(area.selects.size(), 2U);
     // An out before the in.
     viewerHost(main).trimShown(area.selects.front(), 0.8, 0.2);
-    ASSERT_TRUE(processEventsUntil([&] { return !main.parts.drawer->views.trailingLabel->status().isEmpty(); }));
-    EXPECT_TRUE(main.parts.drawer->views.trailingLabel->status().endsWith(".")) << "one sentence";
+    ASSERT_TRUE(
+        processEventsUntil([&] { return !testing::probe(main).drawer()->views.trailingLabel->status().isEmpty(); }));
+    EXPECT_TRUE(testing::probe(main).drawer()->views.trailingLabel->status().endsWith(".")) << "one sentence";
 }
 
 TEST(WorkAreaStory, TheStoryAreaKeepsTheDrawerAsItWasAndTypingLeavesIt) {
@@ -624,8 +631,8 @@ TEST(WorkAreaStory, TheStoryAreaKeepsTheDrawerAsItWasAndTypingLeavesIt) {
         main.drawerPane.setExpanded(open);
         areas.setArea(Area::story);
         EXPECT_TRUE(main.drawerPane.expanded());
-        EXPECT_EQ(main.parts.queryField->placeholderString(), "Search in Cull");
-        EXPECT_EQ(main.parts.queryField->placeholder->text(), "Search in Cull");
+        EXPECT_EQ(testing::probe(main).queryField()->placeholderString(), "Search in Cull");
+        EXPECT_EQ(testing::probe(main).queryField()->placeholder->text(), "Search in Cull");
         ASSERT_NE(main.story.slot, nullptr);
         EXPECT_FALSE(main.story.slot->isHidden());
         // Without a project the story area invites footage, and reads nothing.
@@ -634,13 +641,13 @@ TEST(WorkAreaStory, TheStoryAreaKeepsTheDrawerAsItWasAndTypingLeavesIt) {
         EXPECT_TRUE(main.story.spinner->isHidden());
         areas.setArea(Area::cull);
         EXPECT_EQ(main.drawerPane.expanded(), open);
-        EXPECT_EQ(main.parts.queryField->placeholderString(), "Search");
+        EXPECT_EQ(testing::probe(main).queryField()->placeholderString(), "Search");
         EXPECT_TRUE(main.story.slot->isHidden());
     }
 
     areas.setArea(Area::story);
-    main.parts.queryField->textView->setFocus();
-    QTest::keyClicks(main.parts.queryField->textView, "b");
+    testing::probe(main).queryField()->textView->setFocus();
+    QTest::keyClicks(testing::probe(main).queryField()->textView, "b");
     EXPECT_EQ(areas.area(), Area::cull);
 }
 

@@ -22,6 +22,7 @@
 #include "core/studio/undo_manager.h"
 #include "support/fake_dictation.h"
 #include "support/scoped_variable.h"
+#include "support/work_area_probe.h"
 #include "viewer_fixture.h"
 
 namespace tarnix::testing {
@@ -58,15 +59,16 @@ struct NotesWindow : WithDictation, LumaStudio {
 
     NotesWindow(bool dictating, std::shared_ptr<VoiceDictation> real)
         : WithDictation{std::make_shared<FakeDictation>(), std::move(real)},
-          LumaStudio((useShippedKeymap(), adapters(dictating))), main(*service.link), viewer(*main.parts.viewer) {
+          LumaStudio((useShippedKeymap(), adapters(dictating))), main(*service.link),
+          viewer(*testing::probe(main).viewer()) {
         main.resize(1440, 860);
         main.show();
         QApplication::setActiveWindow(&main);
         QTest::qWait(50);
         // The results shown are the test's: an answer of the grid leaves them.
-        main.parts.grid->onSelect = {};
-        main.flows.search->updateSavedChip = [this] { ++searches; };
-        processEventsUntil([&] { return main.flows.voiceNotes->canDictate.has_value(); });
+        testing::probe(main).grid()->onSelect = {};
+        testing::probe(main).search()->updateSavedChip = [this] { ++searches; };
+        processEventsUntil([&] { return testing::probe(main).voiceNotes()->canDictate.has_value(); });
         // A work area outside a main window reads no projects of its own, so
         // no search of its comes unasked; whatever else was on its way ends.
         quiet();
@@ -75,7 +77,7 @@ struct NotesWindow : WithDictation, LumaStudio {
 
     bool show(const ShotResult& result) { return showAndSettle(viewer, result); }
 
-    QString status() const { return main.parts.drawer->views.trailingLabel->status(); }
+    QString status() { return testing::probe(main).drawer()->views.trailingLabel->status(); }
 
     bool perform(const std::string& action) {
         const KeyChord chord = *KeyChord::parse("k");

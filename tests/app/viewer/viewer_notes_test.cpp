@@ -10,6 +10,7 @@
 #include "core/labels/tag_commands.h"
 #include "notes_fixture.h"
 #include "store/usage.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -127,7 +128,7 @@ TEST(ViewerNotes, ANoteOfAHundredCharactersIsSaidByItsFirstSixty) {
     // An e and its accent are one character a reader sees: 60 of them.
     std::string text;
     for (int index = 0; index < 100; ++index) text += "e\xCC\x81";
-    window.main.flows.notes->createNote(window.shots[1].id, {1, 3}, text);
+    testing::probe(window.main).notes()->createNote(window.shots[1].id, {1, 3}, text);
     ASSERT_TRUE(processEventsUntil([&] { return window.status().startsWith("note: "); }));
     EXPECT_EQ(window.status().size(), 6 + 120);
 }
@@ -203,8 +204,8 @@ TEST(ViewerTags, TheShownClipsTagsWinAndARuleChangeReloadsThem) {
     EXPECT_TRUE(processEventsUntil([&] { return shownTags() == QStringList{"grey"}; }));
 
     window.service.thread.run([&] { addTags(*window.service.studio, {"rule"}, {other.clip.id}); });
-    ASSERT_TRUE(window.main.flows.rules->loadTags);
-    window.main.flows.rules->loadTags(other.clip.id);
+    ASSERT_TRUE(testing::probe(window.main).rules()->loadTags);
+    testing::probe(window.main).rules()->loadTags(other.clip.id);
     EXPECT_TRUE(processEventsUntil([&] { return shownTags() == (QStringList{"grey", "rule"}); }));
 
     // With nothing shown, the tag key does nothing.

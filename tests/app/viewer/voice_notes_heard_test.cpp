@@ -9,6 +9,7 @@
 #include "notes_fixture.h"
 #include "platform/alsa_voice_dictation.h"
 #include "platform/capture_device.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -25,7 +26,7 @@ struct HeardWindow : NotesWindow {
     explicit HeardWindow(const CaptureDevice&)
         : NotesWindow(std::make_shared<AlsaVoiceDictation>(SpeechLocales(SpeechLocales::defaultModelFolders()))) {}
 
-    VoiceHUD& hud = *main.flows.voiceNotes->voiceHUD;
+    VoiceHUD& hud = *testing::probe(main).voiceNotes()->voiceHUD;
 
     // When the key last went down.
     CaptureDevice::Clock::time_point pressed;
@@ -53,7 +54,7 @@ TEST(VoiceNotesHeard, HoldingTheKeyOverASpeakingMicrophoneKeepsItsWordsOnTheMark
     const CaptureDevice device(testing::spokenPhrase);
     const std::vector<std::string> expected = testing::heardInOneGo(*model, device);
     HeardWindow window(device);
-    ASSERT_EQ(window.main.flows.voiceNotes->canDictate, true);
+    ASSERT_EQ(testing::probe(window.main).voiceNotes()->canDictate, true);
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
     window.viewer.marks.setMarks(1.4, 2.2, true);
     const TimeRange marked = *window.viewer.state.markedRange();
@@ -124,7 +125,7 @@ TEST(VoiceNotesHeard, AMicrophoneThatCannotBeOpenedSaysDictationIsNotAvailable) 
     const CaptureDevice device(CaptureDevice::Missing{});
     HeardWindow window(device);
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
-    EXPECT_EQ(window.main.flows.voiceNotes->canDictate, false);
+    EXPECT_EQ(testing::probe(window.main).voiceNotes()->canDictate, false);
     window.key(QEvent::KeyPress);
     EXPECT_EQ(window.status(), "dictation isn't available on this computer");
     EXPECT_FALSE(window.hud.isVisible());

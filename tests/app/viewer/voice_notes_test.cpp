@@ -7,6 +7,7 @@
 
 #include "core/stacks/voice_notes.h"
 #include "notes_fixture.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -20,7 +21,7 @@ QKeyEvent voiceKey(QEvent::Type type, bool repeat = false) {
 }
 
 struct VoiceWindow : NotesWindow {
-    VoiceHUD& hud = *main.flows.voiceNotes->voiceHUD;
+    VoiceHUD& hud = *testing::probe(main).voiceNotes()->voiceHUD;
 
     void press() {
         QKeyEvent down = voiceKey(QEvent::KeyPress);
@@ -144,7 +145,7 @@ TEST(VoiceNotes, AQuickTapStopsTheDictationItStarted) {
     window.settle();
     EXPECT_FALSE(window.studioTakesNote());
     EXPECT_FALSE(window.dictation->listening());
-    EXPECT_FALSE(window.main.flows.voiceNotes->voiceShot);
+    EXPECT_FALSE(testing::probe(window.main).voiceNotes()->voiceShot);
     EXPECT_TRUE(window.main.keys.heldKeys().empty());
 
     // The next hold works as ever.
@@ -197,7 +198,7 @@ TEST(VoiceNotes, WithoutAShotOrAMicrophoneNothingListens) {
     window.press();
     ASSERT_TRUE(processEventsUntil([&] { return window.status() == "No microphone connected."; }));
     EXPECT_FALSE(window.hud.isVisible());
-    EXPECT_FALSE(window.main.flows.voiceNotes->voiceShot);
+    EXPECT_FALSE(testing::probe(window.main).voiceNotes()->voiceShot);
     window.release();
     window.settle();
     EXPECT_FALSE(window.studioTakesNote());
@@ -206,10 +207,10 @@ TEST(VoiceNotes, WithoutAShotOrAMicrophoneNothingListens) {
 TEST(VoiceNotes, AStudioWithoutDictationSaysSoBeforeAnything) {
     NotesWindow window(false);
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
-    EXPECT_EQ(window.main.flows.voiceNotes->canDictate, false);
+    EXPECT_EQ(testing::probe(window.main).voiceNotes()->canDictate, false);
     EXPECT_TRUE(window.perform("note.voice"));
     EXPECT_EQ(window.status(), "dictation isn't available on this computer");
-    EXPECT_FALSE(window.main.flows.voiceNotes->voiceHUD->isVisible());
+    EXPECT_FALSE(testing::probe(window.main).voiceNotes()->voiceHUD->isVisible());
 }
 
 TEST(LevelMeter, EachReportMovesTheDrawnLevelFortyPerCentOfTheWay) {

@@ -33,6 +33,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -107,15 +108,16 @@ TEST(VoiceRoad, TheKeyHeldOnTheKeyboardKeepsTheWordsSpokenAsANoteTheAssistantRea
     MainViewController& main = launch.delegate.windows().main->areas()->main;
     // The shot shown is the test's: the answers of the searches the window
     // runs, which know nothing of it, leave it.
-    main.parts.grid->onSelect = {};
-    main.parts.viewer->showResult(result);
+    testing::probe(main).grid()->onSelect = {};
+    testing::probe(main).viewer()->showResult(result);
     window.raise();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     main.setFocus();
-    ASSERT_TRUE(processEventsUntil([&] { return main.hasFocus() && main.flows.voiceNotes->canDictate.has_value(); }));
-    ASSERT_EQ(main.flows.voiceNotes->canDictate, true);
-    ASSERT_TRUE(main.parts.viewer->state.current());
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return main.hasFocus() && testing::probe(main).voiceNotes()->canDictate.has_value(); }));
+    ASSERT_EQ(testing::probe(main).voiceNotes()->canDictate, true);
+    ASSERT_TRUE(testing::probe(main).viewer()->state.current());
 
     // Held for the whole phrase while the server repeats the key some
     // hundred times: a repeat that looked like the key going up and down
@@ -123,16 +125,16 @@ TEST(VoiceRoad, TheKeyHeldOnTheKeyboardKeepsTheWordsSpokenAsANoteTheAssistantRea
     const FastKeyRepeat repeating;
     const CaptureDevice::Clock::time_point pressed = CaptureDevice::Clock::now();
     keyOnTheXServer(XK_v, true);
-    ASSERT_TRUE(processEventsUntil([&] { return main.flows.voiceNotes->voiceHUD->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return testing::probe(main).voiceNotes()->voiceHUD->isVisible(); }));
     ASSERT_TRUE(processEventsUntil([&] { return device.lastWordGiven(pressed).has_value(); }));
     const auto release = *device.lastWordGiven(pressed) + std::chrono::milliseconds(800);
     ASSERT_TRUE(processEventsUntil([&] { return CaptureDevice::Clock::now() >= release; }));
     // On a busy machine the dictation may lag behind the device.
-    ASSERT_TRUE(processEventsUntil([&] { return main.flows.voiceNotes->voiceHUD->meter->fill() < 0.05; }));
+    ASSERT_TRUE(processEventsUntil([&] { return testing::probe(main).voiceNotes()->voiceHUD->meter->fill() < 0.05; }));
     keyOnTheXServer(XK_v, false);
     ASSERT_TRUE(processEventsUntil([&] {
-        return main.parts.drawer->views.trailingLabel->status().startsWith("noted: ");
-    })) << main.parts.drawer->views.trailingLabel->status().toStdString();
+        return testing::probe(main).drawer()->views.trailingLabel->status().startsWith("noted: ");
+    })) << testing::probe(main).drawer()->views.trailingLabel->status().toStdString();
 
     const nlohmann::json notes = launch.serving([&] {
         return callTool(launch, "notes", {{"shot", result.shot.id.raw}});
