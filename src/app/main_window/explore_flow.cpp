@@ -157,7 +157,6 @@ void ExploreFlow::wireExplore() {
     };
     explore.words->onSelect = [this](const std::vector<SpokenLine>& lines) { selectWords(lines); };
     explore.best->onChange = [this](std::optional<std::int64_t> part, std::int64_t count) { bestChanged(part, count); };
-    main_.flows.search->reloadExplore = [this](bool coalesce) { reloadExplore(coalesce); };
 
     for (std::size_t index = 0; index < dayActions.size(); ++index) {
         main_.keys.setActionHandler(std::string(dayActions[index]),

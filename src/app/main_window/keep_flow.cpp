@@ -38,7 +38,6 @@ KeepFlow::KeepFlow(MainViewController& main) : main(main) { wire(); }
 KeepFlow::~KeepFlow() = default;
 
 void KeepFlow::wire() {
-    DrawerController* drawer = main.parts.drawer;
     main.hooks.onChooseStack = [this](int number) { chooseStack(number); };
     main.hooks.onMoveToStack = [this](int number) { moveToStack(number); };
     main.keys.setActionHandler("drawer.toggle", [this](const KeyChord&, const QKeyEvent&) {
@@ -61,40 +60,6 @@ void KeepFlow::wire() {
         if (digit) moveToStack(*digit);
         return digit.has_value();
     });
-    if (!main.flows.actions || drawer == nullptr) return;
-
-    ResultActions::Drawer& keep = main.flows.actions->drawer;
-    const QPointer<DrawerController> alive(drawer);
-    keep.selectedIndex = [alive] { return alive ? alive->state.selectedIndex() : std::nullopt; };
-    keep.currentStack = [alive] { return alive ? alive->state.currentStack() : std::nullopt; };
-    keep.item = [alive](int index) -> std::optional<Shot> {
-        if (!alive) return std::nullopt;
-        const std::optional<StackItem> found = alive->state.item(index);
-        return found ? std::optional<Shot>(found->shot) : std::nullopt;
-    };
-    keep.reload = [alive](std::function<void()> done) {
-        if (alive) alive->reload(std::nullopt, std::move(done));
-    };
-    keep.landingRect = [this, alive]() -> std::optional<QRect> {
-        if (!alive) return std::nullopt;
-        const std::optional<QRect> landing = alive->keepLandingRect();
-        if (!landing) return std::nullopt;
-        return QRect(main.mapFrom(main.window(), landing->topLeft()), landing->size());
-    };
-    keep.lastFilmFrame = [alive]() -> QWidget* {
-        if (!alive || alive->views.filmstrip->cells.empty()) return nullptr;
-        return alive->views.filmstrip->cells.back();
-    };
-    keep.flashBorder = [](QWidget& frame) {
-        if (auto* film = dynamic_cast<FilmFrame*>(&frame)) tarnix::flashBorder(*film);
-    };
-    keep.makeFlyingLayer = [this](const ShotResult& shot) -> std::unique_ptr<QWidget> { return makeFlyingLayer(shot); };
-    keep.animateKeep = [this](std::unique_ptr<QWidget> layer, QRect target) {
-        if (auto* picture = dynamic_cast<FlyingPicture*>(layer.get())) {
-            layer.release();
-            animateKeep(std::unique_ptr<FlyingPicture>(picture), target);
-        }
-    };
 }
 
 void KeepFlow::toggleDrawer() {

@@ -283,15 +283,6 @@ void MainViewController::wireSearch() {
         keys.returnAddsArmed = true;
     };
     parts.grid->onNearEnd = [this] { flows.search->loadMoreResults(); };
-    flows.search->reloadTranscript = [this] {
-        if (!parts.viewer) return;
-        parts.viewer->state.setQueryWords(flows.search->queryWords);
-        parts.viewer->reloadTranscript();
-    };
-    flows.search->showElsewhere = [this](const std::string& text, const SearchScope& scope,
-                                         const std::vector<ShotResult>& results) {
-        showElsewhere(text, scope, results);
-    };
 }
 
 void MainViewController::showElsewhere(const std::string& text, const SearchScope& scope,

@@ -274,6 +274,9 @@ public:
 
     // Writes the work area's one status line, the drawer's trailing label.
     void showStatus(const QString& text);
+    // Looks up the matches of the results in other projects and shows them
+    // under the grid; a newer lookup drops an older one's answer.
+    void showElsewhere(const std::string& text, const SearchScope& scope, const std::vector<ShotResult>& results);
 
     void closeCompletions();
 
@@ -298,9 +301,6 @@ private:
     Responder* flowResponder(std::string_view selector) const;
     void buildViews();
     void wireSearch();
-    // Looks up the matches of the results in other projects and shows them
-    // under the grid; a newer lookup drops an older one's answer.
-    void showElsewhere(const std::string& text, const SearchScope& scope, const std::vector<ShotResult>& results);
     void viewDidAppear();
     void listenToStudio();
     // The studio's changes reach the window through these.

@@ -5,7 +5,12 @@
 #include <QPushButton>
 #include <memory>
 
+#include "app/drawer/drawer_controller.h"
+#include "app/drawer/flying_picture.h"
+#include "app/drawer/selects_filmstrip.h"
 #include "app/labels/labels_flow.h"
+#include "app/main_window/explore_flow.h"
+#include "app/main_window/keep_flow.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/search/completion_flow.h"
 #include "app/search/completion_list.h"
@@ -42,6 +47,40 @@ public:
     std::optional<TimeRange> markedRange() const override {
         return main_.parts.viewer != nullptr ? main_.parts.viewer->state.markedRange() : std::nullopt;
     }
+    bool drawerOpen() const override { return main_.drawerPane.expanded(); }
+    std::optional<Shot> chosenSelect() const override {
+        const DrawerController* const drawer = main_.parts.drawer;
+        if (drawer == nullptr || !drawer->state.selectedIndex()) return std::nullopt;
+        const std::optional<StackItem> found = drawer->state.item(*drawer->state.selectedIndex());
+        return found ? std::optional<Shot>(found->shot) : std::nullopt;
+    }
+    std::optional<Stack> currentStack() const override {
+        return main_.parts.drawer != nullptr ? main_.parts.drawer->state.currentStack() : std::nullopt;
+    }
+    void reloadStack(std::function<void()> done) override {
+        if (main_.parts.drawer == nullptr) return done();
+        main_.parts.drawer->reload(std::nullopt, std::move(done));
+    }
+    std::unique_ptr<QWidget> makeFlyingLayer(const ShotResult& shot) override {
+        return main_.flows.keep ? main_.flows.keep->makeFlyingLayer(shot) : nullptr;
+    }
+    void keepLanded(std::unique_ptr<QWidget> layer) override;
+
+    void reloadBrowse(bool coalesce) override {
+        if (main_.flows.explore) main_.flows.explore->reloadExplore(coalesce);
+    }
+    void queryWordsChanged(const std::set<std::string>& words) override {
+        if (main_.parts.viewer == nullptr) return;
+        main_.parts.viewer->state.setQueryWords(words);
+        main_.parts.viewer->reloadTranscript();
+    }
+    void searched(const std::string& text, const SearchScope& scope, const std::vector<ShotResult>& results) override {
+        main_.showElsewhere(text, scope, results);
+    }
+    void openLabels() override {
+        if (main_.flows.labels) main_.flows.labels->openLabels();
+    }
+
     void focusPanels() override { main_.QWidget::setFocus(Qt::OtherFocusReason); }
     void setReturnAddsArmed(bool armed) override { main_.keys.returnAddsArmed = armed; }
     void overlaysChanged() override { main_.placement.placeOverlays(); }
@@ -51,6 +90,22 @@ private:
     MainViewController& main_;
 };
 
+// The picture flies to where the newest select of the current stack lies,
+// and the filmstrip's last frame flashes.
+void SearchHostLink::keepLanded(std::unique_ptr<QWidget> layer) {
+    DrawerController* const drawer = main_.parts.drawer;
+    if (drawer == nullptr) return;
+    auto* picture = dynamic_cast<FlyingPicture*>(layer.get());
+    if (picture != nullptr && main_.flows.keep)
+        if (const std::optional<QRect> landing = drawer->keepLandingRect()) {
+            layer.release();
+            main_.flows.keep->animateKeep(std::unique_ptr<FlyingPicture>(picture),
+                                          QRect(main_.mapFrom(main_.window(), landing->topLeft()), landing->size()));
+        }
+    if (!drawer->views.filmstrip->cells.empty())
+        if (auto* film = dynamic_cast<FilmFrame*>(drawer->views.filmstrip->cells.back())) flashBorder(*film);
+}
+
 } // namespace
 
 std::unique_ptr<SearchHost> makeSearchHost(MainViewController& main) { return std::make_unique<SearchHostLink>(main); }
@@ -59,7 +114,6 @@ void installResultActions(MainViewController& main) {
     main.flows.actions = std::make_unique<ResultActions>(*main.flows.searchHost, main.studio, *main.parts.queryField,
                                                          *main.flows.search, *main.parts.grid);
     ResultActions& actions = *main.flows.actions;
-    actions.drawer.isExpanded = [&main] { return main.drawerPane.expanded(); };
     const auto always = [](std::function<void()> run) {
         return [run = std::move(run)](const KeyChord&, const QKeyEvent&) {
             run();
@@ -75,16 +129,6 @@ void installResultActions(MainViewController& main) {
         actions.addShownRangeToStack();
         return true;
     });
-
-    ResultsGridController& grid = *main.parts.grid;
-    grid.rowActions.onAddToStack = [&actions] { actions.addShownRangeToStack(); };
-    grid.rowActions.onMoreLikeThis = [&main, &actions] {
-        if (const std::optional<ShotResult> selected = main.parts.grid->selectedResult())
-            actions.searchLike(selected->shot);
-    };
-    grid.rowActions.onReject = [&actions] { actions.rejectSelected(); };
-    grid.rowActions.onShowTakes = [&actions] { actions.showTakes(); };
-    grid.rowActions.dragRange = [&actions](const ShotResult& result) { return actions.dragRange(result); };
 }
 
 void installSearchHelpers(MainViewController& main) {
@@ -98,10 +142,6 @@ void installSearchHelpers(MainViewController& main) {
     CompletionFlow& completer = *main.flows.completer;
     SavedSearchFlow& saved = *main.flows.saved;
 
-    // The labels page is made on first use, after this wiring.
-    completer.openLabels = [&main] {
-        if (main.flows.labels) main.flows.labels->openLabels();
-    };
     list->onPick = [&completer](const Completion& completion) { completer.acceptCompletion(completion); };
     main.flows.search->refreshCompletions = [&completer] { completer.refreshCompletions(); };
     main.flows.search->updateSavedChip = [&saved] { saved.updateSavedChip(); };

@@ -12,8 +12,8 @@ class SearchHost;
 // from the main view.
 std::unique_ptr<SearchHost> makeSearchHost(MainViewController& main);
 
-// Puts the result actions into the main view: its keys, the grid's
-// callbacks and its dragging.
+// Puts the result actions into the main view, with the keys that reach
+// them.
 void installResultActions(MainViewController& main);
 
 // Puts the completion list over the main view and wires the helpers of the

@@ -68,9 +68,7 @@ void CompletionFlow::menuNeedsUpdate(QMenu& menu) {
         if (LabelCategory::named(word)) {
             submenu->addSeparator();
             QAction* edit = submenu->addAction("Edit " + title + " Labels");
-            QObject::connect(edit, &QAction::triggered, &receiver_, [this] {
-                if (openLabels) openLabels();
-            });
+            QObject::connect(edit, &QAction::triggered, &receiver_, [this] { host_.openLabels(); });
         }
     }
 }

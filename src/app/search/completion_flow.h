@@ -52,8 +52,6 @@ public:
     std::function<std::vector<Completion>(Studio&, const std::string& token, const SearchScope& scope,
                                           const std::vector<Facet>& facets)>
         command;
-    // Opens the labels page; the label categories' items call it.
-    std::function<void()> openLabels;
 
     // Fills the "+ filter" menu as it is about to open.
     void menuNeedsUpdate(QMenu& menu);

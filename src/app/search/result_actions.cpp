@@ -23,7 +23,15 @@ namespace tarnix {
 
 ResultActions::ResultActions(SearchHost& host, StudioLink& studio, QueryField& queryField, SearchFlow& search,
                              ResultsGridController& grid)
-    : host_(host), studio_(studio), queryField_(queryField), search_(search), grid_(grid) {}
+    : host_(host), studio_(studio), queryField_(queryField), search_(search), grid_(grid) {
+    grid.rowActions.onAddToStack = [this] { addShownRangeToStack(); };
+    grid.rowActions.onMoreLikeThis = [this] {
+        if (const std::optional<ShotResult> selected = grid_.selectedResult()) searchLike(selected->shot);
+    };
+    grid.rowActions.onReject = [this] { rejectSelected(); };
+    grid.rowActions.onShowTakes = [this] { showTakes(); };
+    grid.rowActions.dragRange = [this](const ShotResult& result) { return dragRange(result); };
+}
 
 ResultActions::~ResultActions() = default;
 
@@ -59,8 +67,6 @@ std::optional<QString> ResultActions::withoutLastShotWord(const QString& text) {
     return rest.split(' ', Qt::SkipEmptyParts).join(' ');
 }
 
-bool ResultActions::drawerExpanded() const { return drawer.isExpanded && drawer.isExpanded(); }
-
 void ResultActions::rewriteAround(std::string_view word, ShotID shot) {
     queryField_.setText(queryAround(queryField_.text(), word, shot));
     QTimer::singleShot(0, &receiver_, [this] { search_.runSearch(true); });
@@ -69,14 +75,11 @@ void ResultActions::rewriteAround(std::string_view word, ShotID shot) {
 void ResultActions::searchLike(const Shot& shot) { rewriteAround("like:", shot.id); }
 
 void ResultActions::moreLikeThis() {
-    if (drawerExpanded() && host_.stackHasKeys()) {
-        const std::optional<int> index = drawer.selectedIndex ? drawer.selectedIndex() : std::nullopt;
-        if (index && drawer.item)
-            if (const std::optional<Shot> chosen = drawer.item(*index)) {
-                searchLike(*chosen);
-                return;
-            }
-    }
+    if (host_.drawerOpen() && host_.stackHasKeys())
+        if (const std::optional<Shot> chosen = host_.chosenSelect()) {
+            searchLike(*chosen);
+            return;
+        }
     if (const std::optional<ShotResult> selected = grid_.selectedResult()) searchLike(selected->shot);
 }
 
@@ -86,7 +89,7 @@ void ResultActions::showTakes() {
 }
 
 void ResultActions::rejectSelected() {
-    if (host_.stackHasKeys() && drawerExpanded()) return;
+    if (host_.stackHasKeys() && host_.drawerOpen()) return;
     const std::optional<ShotResult> selected = grid_.selectedResult();
     if (!selected) return;
     std::vector<ShotID> ids{selected->shot.id};
@@ -118,7 +121,7 @@ void ResultActions::showStatus(const QString& sentence) {
 }
 
 void ResultActions::addShownRangeToStack() {
-    const std::optional<Stack> stack = drawer.currentStack ? drawer.currentStack() : std::nullopt;
+    const std::optional<Stack> stack = host_.currentStack();
     const std::optional<ShotResult> viewed = host_.shownShot();
     if (!stack || !viewed) return;
     const std::optional<TimeRange> range = host_.markedRange();
@@ -127,7 +130,7 @@ void ResultActions::addShownRangeToStack() {
     // Held in a box the answer can take it out of; dropped with the answer
     // when nothing flies.
     auto layer = std::make_shared<std::unique_ptr<QWidget>>();
-    if (!Theme::reduceMotion() && drawer.makeFlyingLayer) *layer = drawer.makeFlyingLayer(shown);
+    if (!Theme::reduceMotion()) *layer = host_.makeFlyingLayer(shown);
     const QString query = search_.lastQuery;
     studio_.call(
         receiver_,
@@ -137,19 +140,11 @@ void ResultActions::addShownRangeToStack() {
         },
         [this, layer] {
             const auto landed = [this, layer] {
-                if (!Theme::reduceMotion() && *layer && drawer.landingRect && drawer.animateKeep)
-                    if (const std::optional<QRect> target = drawer.landingRect())
-                        drawer.animateKeep(std::move(*layer), *target);
-                if (drawer.lastFilmFrame && drawer.flashBorder)
-                    if (QWidget* frame = drawer.lastFilmFrame()) drawer.flashBorder(*frame);
+                host_.keepLanded(Theme::reduceMotion() ? nullptr : std::move(*layer));
                 // On to the next shot, so that the same key keeps it next.
                 grid_.moveSelection(1);
             };
-            if (!drawer.reload) {
-                landed();
-                return;
-            }
-            drawer.reload([guard = QPointer<QObject>(&receiver_), landed] {
+            host_.reloadStack([guard = QPointer<QObject>(&receiver_), landed] {
                 if (guard) landed();
             });
         },

@@ -30,7 +30,8 @@ class StudioLink;
 // part in the current stack. Each goes through the window's search run: the
 // two searches by rewriting the query, the reject by hiding the shots until
 // the studio has stored it, the keep by moving the grid on to the next
-// shot. One per main view; on the GUI thread.
+// shot. The grid's menu items act through it too. One per main view; on
+// the GUI thread.
 class ResultActions {
 public:
     ResultActions(SearchHost& host, StudioLink& studio, QueryField& queryField, SearchFlow& search,
@@ -38,30 +39,6 @@ public:
     ResultActions(const ResultActions&) = delete;
     ResultActions& operator=(const ResultActions&) = delete;
     ~ResultActions();
-
-    // The stack drawer's side of these actions. The drawer sets them when
-    // it comes into the window; until then every hook is unset, which reads
-    // as a shut drawer without a current stack, so the keep does nothing.
-    struct Drawer {
-        std::function<bool()> isExpanded;
-        std::function<std::optional<int>()> selectedIndex;
-        std::function<std::optional<Stack>()> currentStack;
-        // The shot of the select at an index of the current stack.
-        std::function<std::optional<Shot>(int index)> item;
-        // Reloads the current stack's lanes, staying on it; calls back once
-        // the new select shows.
-        std::function<void(std::function<void()> done)> reload;
-        // Where the newest select of the current stack lies, in the main
-        // view's coordinates; nothing while the drawer is hidden.
-        std::function<std::optional<QRect>()> landingRect;
-        // The last view of the selects filmstrip when it is a frame.
-        std::function<QWidget*()> lastFilmFrame;
-        std::function<void(QWidget& frame)> flashBorder;
-        // The picture of a shot that flies into the drawer, and its flight.
-        std::function<std::unique_ptr<QWidget>(const ShotResult& shot)> makeFlyingLayer;
-        std::function<void(std::unique_ptr<QWidget> layer, QRect target)> animateKeep;
-    };
-    Drawer drawer;
 
     void moreLikeThis();
     // Rewrites the query to look for shots like this one and runs it.
@@ -84,7 +61,6 @@ public:
     TimeRange dragRange(const ShotResult& result) const;
 
 private:
-    bool drawerExpanded() const;
     void rewriteAround(std::string_view word, ShotID shot);
     void showStatus(const QString& sentence);
 

@@ -46,7 +46,7 @@ SearchScope SearchFlow::scope() const {
 
 void SearchFlow::runSearch(bool force) {
     if (host_.exploring()) {
-        if (force && reloadExplore) reloadExplore(true);
+        if (force) host_.reloadBrowse(true);
         return;
     }
     if (updateSavedChip) updateSavedChip();
@@ -64,7 +64,7 @@ void SearchFlow::runSearch(bool force) {
     const std::vector<std::string> words = searchWords(parsed.text);
     if (std::set<std::string> highlighted(words.begin(), words.end()); highlighted != queryWords) {
         queryWords = std::move(highlighted);
-        if (reloadTranscript) reloadTranscript();
+        host_.queryWordsChanged(queryWords);
     }
     if (!shownQuery || *shownQuery != text) resultLimit_ = pageSize;
     for (auto& [shot, count] : pendingRejects)
@@ -120,7 +120,7 @@ void SearchFlow::apply(const Run& run, SearchAnswer answer) {
     updateSteering();
     if (refreshCompletions) refreshCompletions();
     clearStatusUnlessHeld();
-    if (showElsewhere) showElsewhere(run.text.toStdString(), answer.scope, grid_.results());
+    host_.searched(run.text.toStdString(), answer.scope, grid_.results());
 }
 
 void SearchFlow::loadMoreResults() {

@@ -66,15 +66,10 @@ public:
     // The search command; tests put their own in its place.
     std::function<SearchAnswer(Studio&, const SearchRequest&)> command;
 
-    // What other parts of the window do around a search, set by the window
-    // as they come: the saved chip, the completions, the explore views, the
-    // viewer's transcript and the row of matches elsewhere.
+    // The search area's own helpers that follow a run, set as they come:
+    // the saved chip and the completions.
     std::function<void()> updateSavedChip;
     std::function<void()> refreshCompletions;
-    std::function<void(bool)> reloadExplore;
-    std::function<void()> reloadTranscript;
-    std::function<void(const std::string& text, const SearchScope& scope, const std::vector<ShotResult>& results)>
-        showElsewhere;
 
     // A run for the field's text: forced ones go even for the same text and
     // without waiting for the next keystroke.

@@ -1,11 +1,18 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "domain/editorial/stack.h"
+#include "domain/footage/shot.h"
 #include "domain/projects/project.h"
 #include "domain/search/result_unit.h"
 #include "domain/search/search_focus.h"
+#include "domain/search/search_scope.h"
 #include "domain/search/shot_result.h"
 #include "domain/time/time_range.h"
 
@@ -13,9 +20,11 @@ class QWidget;
 
 namespace tarnix {
 
-// What the search area asks of the window it sits in: what a search
-// covers, what the other panels show, and where the keys and the overlays
-// go. The window implements it; the search area knows no other area.
+// What the search area asks of the window it sits in and tells it: what a
+// search covers, what the other panels show, the stack drawer's side of a
+// keep, what follows an answer elsewhere in the window, and where the keys
+// and the overlays go. The window implements it; the search area knows no
+// other area.
 class SearchHost {
 public:
     virtual ~SearchHost() = default;
@@ -35,6 +44,32 @@ public:
     // The shot the viewer shows, and the range marked in it.
     virtual std::optional<ShotResult> shownShot() const = 0;
     virtual std::optional<TimeRange> markedRange() const = 0;
+
+    // The stack drawer: whether it is open, the shot of the select chosen
+    // in it, and its current stack; none while it has none.
+    virtual bool drawerOpen() const = 0;
+    virtual std::optional<Shot> chosenSelect() const = 0;
+    virtual std::optional<Stack> currentStack() const = 0;
+    // Reloads the current stack's lanes, staying on it; calls `done` once
+    // the new select shows.
+    virtual void reloadStack(std::function<void()> done) = 0;
+    // The picture of a kept shot that flies into the drawer, made as the
+    // keep starts; none when no picture is at hand.
+    virtual std::unique_ptr<QWidget> makeFlyingLayer(const ShotResult& shot) = 0;
+    // The keep is in the drawer: the picture, if any, flies to the newest
+    // select, and the filmstrip's last frame flashes.
+    virtual void keepLanded(std::unique_ptr<QWidget> layer) = 0;
+
+    // A search while a browse view shows reloads the view instead.
+    virtual void reloadBrowse(bool coalesce) = 0;
+    // The words of the query changed: the viewer highlights these.
+    virtual void queryWordsChanged(const std::set<std::string>& words) = 0;
+    // An answer is on show: the row of matches in other projects follows.
+    virtual void searched(const std::string& text, const SearchScope& scope,
+                          const std::vector<ShotResult>& results) = 0;
+    // The labels page opens, from a label category's item in the filter
+    // menu.
+    virtual void openLabels() = 0;
 
     // The keys go back to the panels from the query field.
     virtual void focusPanels() = 0;

@@ -32,6 +32,7 @@
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_flow.h"
+#include "app/search/search_host.h"
 #include "app/settings/telemetry_views.h"
 #include "app/studio_on_thread.h"
 #include "app/viewer/viewer_controller.h"
@@ -419,7 +420,7 @@ TEST(WorkAreaScope, TheTargetChipAndTheElsewhereRow) {
     for (const SearchScope& wide :
          {SearchScope{SearchScope::Everything{}}, SearchScope{SearchScope::Studio{ProjectID{1}}}}) {
         testing::probe(main).elsewhereRow()->show();
-        testing::probe(main).search()->showElsewhere("beach", wide, results);
+        testing::probe(main).searchHost()->searched("beach", wide, results);
         settle(100);
         EXPECT_TRUE(testing::probe(main).elsewhereRow()->isHidden());
     }

@@ -31,22 +31,46 @@ struct ShippedKeymap {
     }
 };
 
-// A search window whose keys go to the grid, with a status line to read and
-// six shots found by a search for "beach".
-struct ActionsWindow : ShippedKeymap, SearchWindow {
+// Six shots found by a search for "beach", a clip a shot, in the search
+// area alone or in a window, with a status line to read.
+template <class Searching>
+struct BeachFound : Searching {
     StatusLine status;
-    ResultActions& actions = *main.flows.actions;
     std::vector<ShotID> shots;
 
-    ActionsWindow() {
-        flow.trailingLabel = &status;
+    BeachFound() {
+        this->flow.trailingLabel = &status;
         // A clip a shot: a search for words answers one moment a clip.
         for (int clip = 1; clip <= 6; ++clip)
-            shots.push_back(addClip("beach" + std::to_string(clip) + ".mov", 1).front());
-        loadProjects();
-        field.setText("beach");
-        flow.runSearch(true);
-        EXPECT_TRUE(processEventsUntil([&] { return grid.results().size() == 6; })) << grid.results().size();
+            shots.push_back(this->addClip("beach" + std::to_string(clip) + ".mov", 1).front());
+        this->loadProjects();
+        this->field.setText("beach");
+        this->flow.runSearch(true);
+        EXPECT_TRUE(processEventsUntil([&] { return this->grid.results().size() == 6; }))
+            << this->grid.results().size();
+    }
+
+    std::vector<ShotID> shownShots() const {
+        std::vector<ShotID> ids;
+        for (const ShotResult& result : this->grid.results()) ids.push_back(result.shot.id);
+        return ids;
+    }
+    const ShotResult& shown(ShotID shot) const {
+        return *std::ranges::find_if(this->grid.results(), [&](const ShotResult& r) { return r.shot.id == shot; });
+    }
+    bool rejectedInStore(ShotID shot) {
+        return this->service.thread.run([&] { return tarnix::shot(*this->service.store, shot)->rejected; });
+    }
+};
+
+// The search area alone with the six shots found, the grid's first chosen.
+struct ActionsArea : ShippedKeymap, BeachFound<SearchArea> {};
+
+// A search window with the six shots found, whose keys go to the grid.
+struct ActionsWindow : ShippedKeymap, BeachFound<SearchWindow> {
+    ResultActions& actions = *main.flows.actions;
+
+    ActionsWindow() {
         // The keys come from the work area, not from typing a query.
         if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
         main.setFocus(MainViewController::Focus::grid);
@@ -55,18 +79,6 @@ struct ActionsWindow : ShippedKeymap, SearchWindow {
 
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(&main, key, modifiers);
-    }
-
-    std::vector<ShotID> shownShots() const {
-        std::vector<ShotID> ids;
-        for (const ShotResult& result : grid.results()) ids.push_back(result.shot.id);
-        return ids;
-    }
-    const ShotResult& shown(ShotID shot) const {
-        return *std::ranges::find_if(grid.results(), [&](const ShotResult& r) { return r.shot.id == shot; });
-    }
-    bool rejectedInStore(ShotID shot) {
-        return service.thread.run([&] { return tarnix::shot(*service.store, shot)->rejected; });
     }
 };
 

@@ -6,7 +6,6 @@
 #include "actions_fixture.h"
 #include "app/kit/theme.h"
 #include "app/pieces/nle_drag.h"
-#include "app/viewer/viewer_controller.h"
 #include "core/stacks/stack_commands.h"
 #include "core/studio/user_message.h"
 #include "store/feedback.h"
@@ -19,7 +18,7 @@
 namespace tarnix {
 namespace {
 
-using testing::ActionsWindow;
+using testing::ActionsArea;
 using testing::processEventsUntil;
 
 // The second result standing for itself and the two after it, which also
@@ -30,17 +29,17 @@ std::vector<ShotResult> withTakes(std::vector<ShotResult> list, bool rejected) {
     return list;
 }
 
-void showWithSecondChosen(ActionsWindow& window, std::vector<ShotResult> list) {
+void showWithSecondChosen(ActionsArea& window, std::vector<ShotResult> list) {
     window.grid.setResults(std::move(list), EmptyStateView::NoMatch{}, true);
     window.grid.moveSelection(1);
 }
 
-std::vector<RecentTiming> timings(ActionsWindow& window, std::string_view action) {
+std::vector<RecentTiming> timings(ActionsArea& window, std::string_view action) {
     return window.service.thread.run([&] { return recentTimings(*window.service.store, action, 10); });
 }
 
 TEST(ResultActions, RejectTakesTheResultAndItsTakesOutBeforeTheCommandAndTheSameKeyUnrejectsThem) {
-    ActionsWindow window;
+    ActionsArea window;
     const std::vector<ShotResult> found = window.grid.results();
     showWithSecondChosen(window, withTakes(found, false));
     const std::vector<ShotID> before = window.shownShots();
@@ -53,7 +52,7 @@ TEST(ResultActions, RejectTakesTheResultAndItsTakesOutBeforeTheCommandAndTheSame
     window.service.link->call(
         receiver, [&](Studio&) { busy.pass(); }, [] {});
     ASSERT_TRUE(busy.awaitArrivals(1));
-    window.press(Qt::Key_X);
+    window.actions.rejectSelected();
     EXPECT_EQ(window.shownShots(), (std::vector<ShotID>{before[0], before[4], before[5]}));
     EXPECT_EQ(window.grid.selectedResult()->shot.id, before[4]) << "the result that took its place";
     for (const ShotID shot : group) EXPECT_EQ(window.flow.pendingRejects.at(shot), 0);
@@ -71,14 +70,14 @@ TEST(ResultActions, RejectTakesTheResultAndItsTakesOutBeforeTheCommandAndTheSame
     window.flow.pendingRejects.clear();
     showWithSecondChosen(window, withTakes(found, true));
     ASSERT_TRUE(allTakesRejected(*window.grid.selectedResult()));
-    window.press(Qt::Key_X);
+    window.actions.rejectSelected();
     ASSERT_TRUE(processEventsUntil([&] { return timings(window, "unreject_shots").size() == 1; }));
     for (const ShotID shot : group) EXPECT_FALSE(window.rejectedInStore(shot));
     EXPECT_EQ(timings(window, "unreject_shots")[0].detail, "3");
 }
 
 TEST(ResultActions, ARefusedRejectShowsTheSentenceUntilTheForcedSearchBringsTheShotsBack) {
-    ActionsWindow window;
+    ActionsArea window;
     window.service.thread.run([&] {
         window.service.store->connection()->run(
             "CREATE TRIGGER refuse BEFORE UPDATE ON shot BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
@@ -92,7 +91,7 @@ TEST(ResultActions, ARefusedRejectShowsTheSentenceUntilTheForcedSearchBringsTheS
         return real(studio, ask);
     };
     const ShotID chosen = window.grid.selectedResult()->shot.id;
-    window.press(Qt::Key_X);
+    window.actions.rejectSelected();
     EXPECT_EQ(window.grid.results().size(), 5U);
     ASSERT_TRUE(processEventsUntil([&] { return !window.status.status().isEmpty(); }));
     // SQLite refuses the update as a constraint (19).
@@ -125,84 +124,70 @@ TEST(ResultActions, RewritingTheQueryAroundAShotKeepsWordsNegationsAndFilters) {
 }
 
 TEST(ResultActions, MoreLikeThisAndShowTakesSearchAtOnce) {
-    ActionsWindow window;
+    ActionsArea window;
     const ShotID chosen = window.grid.selectedResult()->shot.id;
     const std::string id = std::to_string(chosen.raw);
     const Shot select = window.grid.results().back().shot;
     window.field.setText("beach -rain camera:A like:12");
     const std::size_t asks = window.asks().size();
-    window.press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    window.actions.moreLikeThis();
     EXPECT_EQ(window.field.text().toStdString(), "beach -rain camera:A like:" + id);
     ASSERT_TRUE(processEventsUntil([&] { return window.asks().size() == asks + 1; }));
     EXPECT_EQ(window.asks().back().query, "beach -rain camera:A like:" + id);
 
     // A select chosen in the open drawer is the shot to look like.
-    window.actions.drawer.isExpanded = [] { return true; };
-    window.actions.drawer.selectedIndex = [] { return std::optional<int>(0); };
-    window.actions.drawer.item = [&](int) { return std::optional<Shot>(select); };
-    window.main.setFocus(MainViewController::Focus::stack);
+    window.host.drawerIsOpen = true;
+    window.host.select = select;
+    window.host.stackKeys = true;
     window.actions.moreLikeThis();
     const std::string likeSelect = "beach -rain camera:A like:" + std::to_string(select.id.raw);
     EXPECT_EQ(window.field.text().toStdString(), likeSelect);
     ASSERT_TRUE(processEventsUntil([&] { return window.asks().back().query == likeSelect; }));
-    window.main.setFocus(MainViewController::Focus::grid);
+    window.host.stackKeys = false;
 
     // One take: nothing. Folded takes: "takes:" and a search at once.
     window.field.setText("beach");
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("beach"); }));
     const std::size_t shown = window.asks().size();
-    window.press(Qt::Key_T);
+    window.actions.showTakes();
     QTest::qWait(50);
     EXPECT_EQ(window.field.text(), "beach");
     EXPECT_EQ(window.asks().size(), shown);
     showWithSecondChosen(window, withTakes(window.grid.results(), false));
     const std::string leader = std::to_string(window.grid.selectedResult()->shot.id.raw);
-    window.press(Qt::Key_T);
+    window.actions.showTakes();
     EXPECT_EQ(window.field.text().toStdString(), "beach takes:" + leader);
     ASSERT_TRUE(processEventsUntil([&] { return window.asks().size() == shown + 1; }));
 }
 
 TEST(ResultActions, KeepAddsTheShownRangeReloadsTheDrawerFlashesTheFilmstripAndMovesOn) {
-    ActionsWindow window;
+    ActionsArea window;
     const bool reduced = Theme::reduceMotion();
     Theme::setReduceMotion(true);
     const Stack stack =
         window.service.thread.run([&] { return createStack(*window.service.studio, window.project, "Selects"); });
-    ResultActions::Drawer& drawer = window.actions.drawer;
-    QWidget frame;
-    int reloads = 0;
-    std::vector<QWidget*> flashed;
-    int layers = 0;
-    std::vector<QRect> flights;
-    drawer.reload = [&](std::function<void()> done) {
-        ++reloads;
-        done();
-    };
-    drawer.lastFilmFrame = [&] { return &frame; };
-    drawer.flashBorder = [&](QWidget& flashing) { flashed.push_back(&flashing); };
-    drawer.landingRect = [] { return std::optional<QRect>(QRect(40, 700, 96, 54)); };
-    drawer.makeFlyingLayer = [&](const ShotResult&) {
-        ++layers;
-        return std::make_unique<QWidget>();
-    };
-    drawer.animateKeep = [&](std::unique_ptr<QWidget>, QRect target) { flights.push_back(target); };
+    const int& reloads = window.host.stackReloads;
+    const int& layers = window.host.layersMade;
+    // Each landing flashes the filmstrip's last frame, and flies the picture
+    // when one came.
+    const std::vector<bool>& landings = window.host.landings;
     const auto ranges = [&] {
         return window.service.thread.run([&] { return tarnix::ranges(*window.service.store, stack.id); });
     };
 
     // Without a current stack nothing happens.
-    drawer.currentStack = [] { return std::optional<Stack>(); };
-    window.press(Qt::Key_E);
+    window.host.stack.reset();
+    window.actions.addShownRangeToStack();
     QTest::qWait(50);
     EXPECT_EQ(window.grid.selectedIndex(), 0);
     EXPECT_TRUE(ranges().empty());
     EXPECT_EQ(reloads, 0);
 
-    drawer.currentStack = [&] { return std::optional<Stack>(stack); };
+    window.host.stack = stack;
     const ShotResult first = window.grid.results()[0];
-    window.main.parts.viewer->state.markIn(first.shot.range.start + 0.2);
-    window.press(Qt::Key_E);
+    window.host.marked = TimeRange{first.shot.range.start + 0.2, first.shot.range.end};
+    window.actions.addShownRangeToStack();
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.selectedIndex() == 1; }));
     ASSERT_EQ(ranges().size(), 1U);
     EXPECT_EQ(ranges()[0].shotID, first.shot.id);
@@ -211,25 +196,25 @@ TEST(ResultActions, KeepAddsTheShownRangeReloadsTheDrawerFlashesTheFilmstripAndM
     const auto feedback = window.service.thread.run([&] { return feedbackForQuery(*window.service.store, "beach"); });
     EXPECT_EQ(feedback, (std::vector<std::pair<ShotID, bool>>{{first.shot.id, true}})) << "found by the last query";
     EXPECT_EQ(reloads, 1);
-    EXPECT_EQ(flashed, std::vector<QWidget*>{&frame});
+    EXPECT_EQ(landings, std::vector<bool>{false}) << "nothing flies with reduced motion";
     EXPECT_EQ(layers, 0);
-    EXPECT_TRUE(flights.empty()) << "nothing flies with reduced motion";
 
     // With motion, the shot's picture flies to where the select landed.
     Theme::setReduceMotion(false);
-    window.press(Qt::Key_E);
+    window.actions.addShownRangeToStack();
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.selectedIndex() == 2; }));
     EXPECT_EQ(layers, 1);
-    EXPECT_EQ(flights, std::vector<QRect>{QRect(40, 700, 96, 54)});
+    EXPECT_EQ(landings, (std::vector<bool>{false, true}));
     Theme::setReduceMotion(reduced);
 }
 
 TEST(ResultActions, ADraggedHitCarriesTheViewersMarksElseItsHitRangeElseItsShotsRange) {
-    ActionsWindow window;
+    ActionsArea window;
     std::vector<ShotResult> list = window.grid.results();
     list[1].hitRange = TimeRange{list[1].shot.range.start + 0.1, list[1].shot.range.start + 0.4};
     window.grid.setResults(list, EmptyStateView::NoMatch{}, true);
-    window.main.parts.viewer->state.setMarks(list[0].shot.range.start + 0.25, list[0].shot.range.start + 0.75);
+    window.host.shown = list[0];
+    window.host.marked = TimeRange{list[0].shot.range.start + 0.25, list[0].shot.range.start + 0.75};
     const auto carried = [&](int row) {
         const std::unique_ptr<NLEDrag> writer = window.grid.pasteboardWriter(row);
         return QJsonDocument::fromJson(writer->data(NLEDrag::shotType)).object();
@@ -239,7 +224,7 @@ TEST(ResultActions, ADraggedHitCarriesTheViewersMarksElseItsHitRangeElseItsShots
         TimeRange range;
     };
     const Case cases[] = {
-        {0, *window.main.parts.viewer->state.markedRange()},
+        {0, *window.host.marked},
         {1, *list[1].hitRange},
         {2, list[2].shot.range},
     };

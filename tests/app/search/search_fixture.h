@@ -17,6 +17,7 @@
 #include "app/main_window/main_view_controller.h"
 #include "app/pieces/thumbnail_cache.h"
 #include "app/search/query_field.h"
+#include "app/search/result_actions.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_flow.h"
 #include "app/search/steering_strip.h"
@@ -24,6 +25,7 @@
 #include "media/embed/embedder.h"
 #include "media/frame_encoder.h"
 #include "platform/jpeg_sequence_encoder.h"
+#include "recording_search_host.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
@@ -113,39 +115,31 @@ inline std::vector<float> along(std::size_t axis) {
     return vector;
 }
 
-// A main window's work area over a real studio with one project in search,
-// whose searches are recorded on their way to the real command.
-struct SearchWindow {
+// A real studio with one project in search, whose searches are recorded
+// on their way to the real command.
+struct SearchStudio {
     StudioOnThread service{searchAdapters()};
     ProjectID project = service.thread.run([this] { return createProject(*service.store, "Shoot", {}, true).id; });
-    std::unique_ptr<MainViewController> owned = std::make_unique<MainViewController>(*service.link);
-    MainViewController& main = *owned;
-    SearchFlow& flow = *main.flows.search;
-    ResultsGridController& grid = *main.parts.grid;
-    QueryField& field = *main.parts.queryField;
 
     std::mutex mutex;
     std::vector<SearchRequest> asked;
     int shotsMade = 0;
-    std::function<SearchAnswer(Studio&, const SearchRequest&)> real = flow.command;
 
-    SearchWindow() {
-        flow.command = [this](Studio& studio, const SearchRequest& ask) {
+    // Work still queued on the studio thread, searches among it, ends
+    // before the views and the record go.
+    ~SearchStudio() {
+        service.thread.run([] {});
+    }
+
+    // The flow's searches go through the record to the command it had.
+    void record(SearchFlow& flow) {
+        flow.command = [this, real = flow.command](Studio& studio, const SearchRequest& ask) {
             {
                 const std::lock_guard lock(mutex);
                 asked.push_back(ask);
             }
             return real(studio, ask);
         };
-        main.resize(1440, 860);
-        main.show();
-        QApplication::processEvents();
-    }
-
-    // Work still queued on the studio thread, searches among it, ends
-    // before the window and the record go.
-    ~SearchWindow() {
-        service.thread.run([] {});
     }
 
     std::vector<SearchRequest> asks() {
@@ -177,9 +171,69 @@ struct SearchWindow {
         });
     }
 
+    std::vector<Project> storedProjects() {
+        return service.thread.run([this] { return tarnix::projects(*service.store); });
+    }
+};
+
+// The search area standing alone, as the window puts it together but with
+// a recording host in the window's place: the query field, the strip and
+// the grid in a window of their own, the search run and the result
+// actions. The viewer the host stands for shows the grid's selected result.
+struct SearchArea : SearchStudio {
+    RecordingSearchHost host;
+    ThumbnailCache thumbnails{*service.link};
+    QWidget window;
+    QueryField& field = *new QueryField(&window);
+    SteeringStrip& strip = *new SteeringStrip(&window);
+    ResultsGridController& grid = *new ResultsGridController(*service.link, thumbnails, &window);
+    SearchFlow flow{host, *service.link, field, grid, strip};
+    ResultActions actions{host, *service.link, field, flow, grid};
+
+    SearchArea() {
+        record(flow);
+        grid.onSelect = [this](const std::optional<ShotResult>& result) {
+            host.shown = result;
+            host.marked = result ? std::optional<TimeRange>(result->shot.range) : std::nullopt;
+        };
+        window.resize(1440, 860);
+        field.setGeometry(0, 0, 1440, 30);
+        strip.setGeometry(0, 30, 1440, 40);
+        grid.setGeometry(0, 70, 1440, 790);
+        window.show();
+        QApplication::processEvents();
+    }
+
     // The window has read its projects, the studio's one current.
     void loadProjects() {
-        std::vector<Project> projects = service.thread.run([this] { return tarnix::projects(*service.store); });
+        host.all = storedProjects();
+        host.project = host.all.front();
+        host.loaded = true;
+    }
+};
+
+// A main window's work area over a real studio with one project in search.
+struct SearchWindow : SearchStudio {
+    std::unique_ptr<MainViewController> owned = std::make_unique<MainViewController>(*service.link);
+    MainViewController& main = *owned;
+    SearchFlow& flow = *main.flows.search;
+    ResultsGridController& grid = *main.parts.grid;
+    QueryField& field = *main.parts.queryField;
+
+    SearchWindow() {
+        record(flow);
+        main.resize(1440, 860);
+        main.show();
+        QApplication::processEvents();
+    }
+    // The work area goes before the studio's last work is waited for.
+    ~SearchWindow() {
+        service.thread.run([] {});
+    }
+
+    // The window has read its projects, the studio's one current.
+    void loadProjects() {
+        std::vector<Project> projects = storedProjects();
         main.projects.current = projects.front();
         main.projects.set(std::move(projects));
     }

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/drawer/drawer_host.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/search/actions_fixture.h"
+#include "app/search/query_field.h"
+#include "app/search/results_grid_controller.h"
+
+namespace tarnix {
+namespace {
+
+using testing::ActionsWindow;
+using testing::processEventsUntil;
+
+// The window's keys and the drawer's "More Like This" reach the result
+// actions: the query is rewritten around the shot, and a reject takes the
+// chosen result and its takes out of the grid at once.
+TEST(ResultKeys, TheShotKeysAndTheDrawersMoreLikeThisReachTheResultActions) {
+    ActionsWindow window;
+    const std::vector<ShotResult> found = window.grid.results();
+    const std::string chosen = std::to_string(found[0].shot.id.raw);
+    window.press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(window.field.text().toStdString(), "beach like:" + chosen);
+
+    window.field.setText("beach");
+    window.main.flows.drawerHost->searchLike(found[5].shot);
+    EXPECT_EQ(window.field.text().toStdString(), "beach like:" + std::to_string(found[5].shot.id.raw));
+
+    std::vector<ShotResult> folded = found;
+    folded[1].takes = {folded[2], folded[3]};
+    window.field.setText("beach");
+    window.grid.setResults(folded, EmptyStateView::NoMatch{}, true);
+    window.grid.moveSelection(1);
+    window.press(Qt::Key_T);
+    EXPECT_EQ(window.field.text().toStdString(), "beach takes:" + std::to_string(found[1].shot.id.raw));
+
+    window.grid.setResults(folded, EmptyStateView::NoMatch{}, true);
+    window.grid.moveSelection(1);
+    window.press(Qt::Key_X);
+    EXPECT_EQ(window.shownShots(), (std::vector<ShotID>{found[0].shot.id, found[4].shot.id, found[5].shot.id}));
+    ASSERT_TRUE(processEventsUntil([&] { return window.rejectedInStore(found[1].shot.id); }));
+}
+
+} // namespace
+} // namespace tarnix

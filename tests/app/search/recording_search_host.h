@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/search/search_host.h"
+
+namespace tarnix::testing {
+
+// Stands in for the window around the search area: answers with what the
+// test sets, as the other panels would, and writes down what the area tells
+// it. The drawer's side answers at once; a kept shot's picture is a plain
+// widget.
+struct RecordingSearchHost final : SearchHost {
+    SearchFocus focus = SearchFocus::project;
+    std::optional<Project> project;
+    bool loaded = false;
+    std::vector<Project> all;
+    ResultUnit unit = ResultUnit::moments;
+    bool browsing = false;
+    bool stackKeys = false;
+    std::optional<ShotResult> shown;
+    std::optional<TimeRange> marked;
+    bool drawerIsOpen = false;
+    std::optional<Shot> select;
+    std::optional<Stack> stack;
+    QWidget overlays;
+
+    int stackReloads = 0;
+    int layersMade = 0;
+    // Each landed keep, with whether a picture came to fly.
+    std::vector<bool> landings;
+    std::vector<bool> browseReloads;
+    std::vector<std::set<std::string>> highlighted;
+    std::vector<std::string> searchedTexts;
+    int labelsOpened = 0;
+    int panelsFocused = 0;
+    std::vector<bool> returnAdds;
+    int overlayChanges = 0;
+
+    SearchFocus searchFocus() const override { return focus; }
+    const std::optional<Project>& currentProject() const override { return project; }
+    bool projectsLoaded() const override { return loaded; }
+    const std::vector<Project>& projects() const override { return all; }
+    ResultUnit resultUnit() const override { return unit; }
+    bool exploring() const override { return browsing; }
+    bool stackHasKeys() const override { return stackKeys; }
+    std::optional<ShotResult> shownShot() const override { return shown; }
+    std::optional<TimeRange> markedRange() const override { return marked; }
+
+    bool drawerOpen() const override { return drawerIsOpen; }
+    std::optional<Shot> chosenSelect() const override { return select; }
+    std::optional<Stack> currentStack() const override { return stack; }
+    void reloadStack(std::function<void()> done) override {
+        ++stackReloads;
+        done();
+    }
+    std::unique_ptr<QWidget> makeFlyingLayer(const ShotResult&) override {
+        ++layersMade;
+        return std::make_unique<QWidget>();
+    }
+    void keepLanded(std::unique_ptr<QWidget> layer) override { landings.push_back(layer != nullptr); }
+
+    void reloadBrowse(bool coalesce) override { browseReloads.push_back(coalesce); }
+    void queryWordsChanged(const std::set<std::string>& words) override { highlighted.push_back(words); }
+    void searched(const std::string& text, const SearchScope&, const std::vector<ShotResult>&) override {
+        searchedTexts.push_back(text);
+    }
+    void openLabels() override { ++labelsOpened; }
+
+    void focusPanels() override { ++panelsFocused; }
+    void setReturnAddsArmed(bool armed) override { returnAdds.push_back(armed); }
+    void overlaysChanged() override { ++overlayChanges; }
+    QWidget& overlayParent() override { return overlays; }
+};
+
+} // namespace tarnix::testing
