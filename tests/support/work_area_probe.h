@@ -56,6 +56,8 @@ public:
     auto& transportKeys() { return main_.flows.transportKeys; }
     auto& volumeWatch() { return main_.flows.volumeWatch; }
     auto& searchHost() { return main_.flows.searchHost; }
+    auto& viewerHost() { return main_.flows.viewerHost; }
+    auto& drawerHost() { return main_.flows.drawerHost; }
     auto& search() { return main_.flows.search; }
     auto& labelsHost() { return main_.flows.labelsHost; }
     auto& labels() { return main_.flows.labels; }

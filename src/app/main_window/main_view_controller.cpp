@@ -64,6 +64,7 @@
 #include "app/viewer/player_view.h"
 #include "app/viewer/transport_keys.h"
 #include "app/viewer/viewer_controller.h"
+#include "app/viewer/viewer_host.h"
 #include "app/viewer/voice_note_flow.h"
 #include "core/diagnostics/telemetry_state.h"
 #include "core/search/elsewhere.h"

@@ -92,6 +92,7 @@ class SavedSearchFlow;
 class ShortcutsOverlay;
 class TransportKeys;
 class ViewerController;
+class ViewerHost;
 class ExploreFlow;
 class VolumeWatch;
 
@@ -155,6 +156,8 @@ public:
         // runs.
         std::unique_ptr<KeepFlow> keep;
         std::unique_ptr<CullPassFlow> cullFlow;
+        // What the viewer and its flows tell this view.
+        std::unique_ptr<ViewerHost> viewerHost;
         // The viewer's notes and tags stored, and hold-to-dictate voice
         // notes; both children of this view, made with the viewer.
         NoteFlow* notes = nullptr;

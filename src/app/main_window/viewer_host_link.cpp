@@ -34,17 +34,13 @@ namespace {
 // Long enough to be read once the search has answered.
 constexpr double statusHold = 4;
 
-// The main view as the host of its viewer and the viewer's flows; the main
-// view's child. What the viewer tells it goes to the part of the window
-// that holds what it changes: the notes flow, the drawer, the keep, cull
-// and explore flows.
-class ViewerHostLink final : public QObject, public ViewerHost {
+// The main view as the host of its viewer and the viewer's flows. What
+// the viewer tells it goes to the part of the window that holds what it
+// changes: the notes flow, the drawer, the keep, cull and explore flows.
+class ViewerHostLink final : public ViewerHost {
 public:
-    explicit ViewerHostLink(MainViewController& main) : QObject(&main), main_(main) {
-        setObjectName(QString::fromLatin1(hostName));
-    }
+    explicit ViewerHostLink(MainViewController& main) : main_(main) {}
 
-    ViewerController* viewer() const override { return main_.parts.viewer; }
     void say(const QString& text) override {
         if (main_.flows.search && main_.flows.search->trailingLabel)
             main_.flows.search->showStatus(text, statusHold);
@@ -101,8 +97,6 @@ public:
         return std::shared_ptr<void>(main_.parts.thumbnails->thumbnail(shot, clip, std::move(ready)));
     }
 
-    static constexpr const char* hostName = "viewerHost";
-
 private:
     MainViewController& main_;
 };
@@ -141,7 +135,8 @@ MainViewKeys::ActionHandler toViewer(MainViewController& main, ViewerController&
 }
 
 ViewerController& placeViewer(MainViewController& main) {
-    auto* viewer = new ViewerController(main.studio, *new ViewerHostLink(main), main.parts.viewerView);
+    main.flows.viewerHost = std::make_unique<ViewerHostLink>(main);
+    auto* viewer = new ViewerController(main.studio, *main.flows.viewerHost, main.parts.viewerView);
     auto* slot = new QVBoxLayout(main.parts.viewerView);
     slot->setContentsMargins(0, 0, 0, 0);
     slot->addWidget(viewer);
@@ -189,10 +184,10 @@ void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
 
 // Notes, tags and voice notes of the shown shot.
 void wireNotes(MainViewController& main, ViewerController& viewer) {
-    ViewerHost& host = viewerHost(main);
-    auto* notes = new NoteFlow(main.studio, host, main);
+    ViewerHost& host = *main.flows.viewerHost;
+    auto* notes = new NoteFlow(main.studio, host, viewer, main);
     main.flows.notes = notes;
-    main.flows.voiceNotes = new VoiceNoteFlow(main.studio, host, main);
+    main.flows.voiceNotes = new VoiceNoteFlow(main.studio, host, viewer, main);
     main.parts.voiceHUD = main.flows.voiceNotes->voiceHUD;
     if (main.flows.rules) main.flows.rules->loadTags = [&viewer](std::optional<ClipID> clip) { viewer.loadTags(clip); };
     const auto handle = [&main, &viewer](const char* action, std::function<void(ViewerController&)> run) {
@@ -217,11 +212,6 @@ void watchVolumes(MainViewController& main, ViewerController& viewer) {
 }
 
 } // namespace
-
-ViewerHost& viewerHost(MainViewController& main) {
-    auto* link = main.findChild<QObject*>(QString::fromLatin1(ViewerHostLink::hostName), Qt::FindDirectChildrenOnly);
-    return *dynamic_cast<ViewerHostLink*>(link);
-}
 
 void installViewer(MainViewController& main) {
     ViewerController& viewer = placeViewer(main);

@@ -22,16 +22,14 @@ QString firstCharacters(const std::string& text, std::size_t count) {
     return QString::fromStdString(valid.substr(0, bounds[std::min(count, clusters)]));
 }
 
-NoteFlow::NoteFlow(StudioLink& studio, ViewerHost& host, QObject& parent)
-    : QObject(&parent), studio_(studio), host_(host) {
+NoteFlow::NoteFlow(StudioLink& studio, ViewerHost& host, ViewerController& viewer, QObject& parent)
+    : QObject(&parent), studio_(studio), host_(host), viewer_(viewer) {
     studio.fanout().notes.listen(*this, [this](ShotID shot) { notesChanged(shot); });
 }
 
 void NoteFlow::editNoteAtPlayhead() {
-    ViewerController* viewer = host_.viewer();
-    if (viewer == nullptr) return;
-    if (const std::optional<Annotation> note = viewer->views.notesBar->noteAt(viewer->transport.playerTime()))
-        return viewer->views.notesBar->beginEditing(note->id);
+    if (const std::optional<Annotation> note = viewer_.views.notesBar->noteAt(viewer_.transport.playerTime()))
+        return viewer_.views.notesBar->beginEditing(note->id);
     QString text = "no note on this shot";
     if (const std::optional<KeyChord> chord = boundChord("note.type", KeyContext::any))
         text += " (" + chord->displayText() + " to write one)";
@@ -39,9 +37,7 @@ void NoteFlow::editNoteAtPlayhead() {
 }
 
 void NoteFlow::deleteNoteAtPlayhead() {
-    ViewerController* viewer = host_.viewer();
-    if (viewer == nullptr) return;
-    if (const std::optional<Annotation> note = viewer->views.notesBar->noteAt(viewer->transport.playerTime()))
+    if (const std::optional<Annotation> note = viewer_.views.notesBar->noteAt(viewer_.transport.playerTime()))
         deleteNote(note->id);
 }
 
@@ -50,10 +46,8 @@ void NoteFlow::createNote(ShotID shot, TimeRange range, const std::string& text)
         *this, [shot, range, text](Studio& studio) { return addAnnotation(studio, shot, range, text); },
         [this](const Annotation& stored) {
             host_.say("note: " + firstCharacters(stored.text, 60));
-            if (ViewerController* viewer = host_.viewer()) {
-                const std::optional<Shot> shown = viewer->state.shotOnScreen();
-                viewer->loadNotes(shown ? std::optional(shown->id) : std::nullopt);
-            }
+            const std::optional<Shot> shown = viewer_.state.shotOnScreen();
+            viewer_.loadNotes(shown ? std::optional(shown->id) : std::nullopt);
             host_.notesChanged();
         },
         [this](const QString& sentence) { host_.say(sentence); });
@@ -100,10 +94,8 @@ void NoteFlow::saveTags(ClipID clip, const std::vector<std::string>& given) {
             return !adding.empty() || !removing.empty();
         },
         [this, given](bool changed) {
-            if (ViewerController* viewer = host_.viewer()) {
-                const std::optional<Clip> shown = viewer->state.clipOnScreen();
-                viewer->loadTags(shown ? std::optional(shown->id) : std::nullopt);
-            }
+            const std::optional<Clip> shown = viewer_.state.clipOnScreen();
+            viewer_.loadTags(shown ? std::optional(shown->id) : std::nullopt);
             if (!changed) return;
             const std::set<std::string> sorted(given.begin(), given.end());
             QStringList names;
@@ -115,10 +107,8 @@ void NoteFlow::saveTags(ClipID clip, const std::vector<std::string>& given) {
 }
 
 void NoteFlow::notesChanged(ShotID shot) {
-    ViewerController* viewer = host_.viewer();
-    if (viewer == nullptr) return;
-    const std::optional<Shot> shown = viewer->state.shotOnScreen();
-    if (shown && shown->id == shot) viewer->loadNotes(shot);
+    const std::optional<Shot> shown = viewer_.state.shotOnScreen();
+    if (shown && shown->id == shot) viewer_.loadNotes(shot);
 }
 
 } // namespace tarnix

@@ -12,6 +12,7 @@
 namespace tarnix {
 
 class StudioLink;
+class ViewerController;
 class ViewerHost;
 
 // The first characters of a text as a reader counts them (graphemes), for
@@ -23,10 +24,10 @@ QString firstCharacters(const std::string& text, std::size_t count);
 // said in the host's status line; the note keys that act on the note under
 // the playhead; and the viewer kept current as the studio reports changed
 // notes. Holds no state of its own. Lives as long as its parent, within
-// the host's life.
+// the host's and the viewer's life.
 class NoteFlow final : public QObject {
 public:
-    NoteFlow(StudioLink& studio, ViewerHost& host, QObject& parent);
+    NoteFlow(StudioLink& studio, ViewerHost& host, ViewerController& viewer, QObject& parent);
 
     // "note.edit" and "note.delete".
     void editNoteAtPlayhead();
@@ -43,6 +44,7 @@ public:
 private:
     StudioLink& studio_;
     ViewerHost& host_;
+    ViewerController& viewer_;
 };
 
 } // namespace tarnix

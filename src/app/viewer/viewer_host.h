@@ -14,7 +14,6 @@ class QString;
 
 namespace tarnix {
 
-class ViewerController;
 struct DragItem;
 struct StackItem;
 
@@ -27,8 +26,6 @@ class ViewerHost {
 public:
     virtual ~ViewerHost() = default;
 
-    // The viewer of the work area; none before it is put in.
-    virtual ViewerController* viewer() const = 0;
     // Says an outcome in the work area's status line, held against the
     // search that follows a changed note, whose answer would otherwise clear
     // it at once.

@@ -77,8 +77,8 @@ private:
     bool posted_ = false;
 };
 
-VoiceNoteFlow::VoiceNoteFlow(StudioLink& studio, ViewerHost& host, QWidget& parent)
-    : QObject(&parent), voiceHUD(new VoiceHUD(&parent)), studio_(studio), host_(host) {
+VoiceNoteFlow::VoiceNoteFlow(StudioLink& studio, ViewerHost& host, const ViewerController& viewer, QWidget& parent)
+    : QObject(&parent), voiceHUD(new VoiceHUD(&parent)), studio_(studio), host_(host), viewer_(viewer) {
     studio.call(
         *this,
         [](Studio& studio) { return studio.adapters.dictation != nullptr && studio.adapters.dictation->isAvailable(); },
@@ -87,18 +87,17 @@ VoiceNoteFlow::VoiceNoteFlow(StudioLink& studio, ViewerHost& host, QWidget& pare
 
 void VoiceNoteFlow::startVoiceNote() {
     if (canDictate == false) return host_.say("dictation isn't available on this computer");
-    const ViewerController* viewer = host_.viewer();
+    const ViewerState& shown = viewer_.state;
     std::optional<Target> target;
     std::optional<ProjectID> project;
-    if (viewer != nullptr && viewer->state.current()) {
-        const ShotResult& result = *viewer->state.current();
-        const bool marked = viewer->state.inPoint() || viewer->state.outPoint();
-        target = Target{result.shot.id,
-                        marked ? viewer->state.markedRange().value_or(result.shot.range) : result.shot.range};
+    if (shown.current()) {
+        const ShotResult& result = *shown.current();
+        const bool marked = shown.inPoint() || shown.outPoint();
+        target = Target{result.shot.id, marked ? shown.markedRange().value_or(result.shot.range) : result.shot.range};
         project = result.clip.projectID;
-    } else if (viewer != nullptr && viewer->state.shownItem()) {
-        target = Target{viewer->state.shownItem()->shot.id, viewer->state.shownItem()->range.range};
-        project = viewer->state.shownItem()->clip.projectID;
+    } else if (shown.shownItem()) {
+        target = Target{shown.shownItem()->shot.id, shown.shownItem()->range.range};
+        project = shown.shownItem()->clip.projectID;
     }
     if (!target) return host_.say("select a shot to annotate it");
     if (voiceShot) return;

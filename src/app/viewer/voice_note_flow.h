@@ -14,6 +14,7 @@ class QWidget;
 namespace tarnix {
 
 class StudioLink;
+class ViewerController;
 class ViewerHost;
 class VoiceHUD;
 
@@ -21,10 +22,10 @@ class VoiceHUD;
 // the shot and range, shows the overlay and has the studio dictate; its
 // release keeps what was heard as a note on them; the back key drops it.
 // The overlay lives over the parent as long as the flow, the parent's
-// child, within the host's life.
+// child, within the host's and the viewer's life.
 class VoiceNoteFlow final : public QObject {
 public:
-    VoiceNoteFlow(StudioLink& studio, ViewerHost& host, QWidget& parent);
+    VoiceNoteFlow(StudioLink& studio, ViewerHost& host, const ViewerController& viewer, QWidget& parent);
 
     struct Target {
         ShotID shot;
@@ -57,6 +58,7 @@ private:
 
     StudioLink& studio_;
     ViewerHost& host_;
+    const ViewerController& viewer_;
     // Counts the notes: what arrives for an earlier one leaves the overlay
     // of a later one alone.
     std::uint64_t note_ = 0;

@@ -26,7 +26,6 @@
 #include "app/kit/user_defaults.h"
 #include "app/library/elsewhere_row.h"
 #include "app/main_window/main_view_controller.h"
-#include "app/main_window/viewer_host_link.h"
 #include "app/main_window_controller.h"
 #include "app/search/completion_list.h"
 #include "app/search/query_field.h"
@@ -613,7 +612,7 @@ TEST(WorkAreaChildren, ARefusedTrimWritesItsSentenceInTheStatusLine) {
     MainViewController& main = area.main();
     ASSERT_EQ(area.selects.size(), 2U);
     // An out before the in.
-    viewerHost(main).trimShown(area.selects.front(), 0.8, 0.2);
+    testing::probe(main).viewerHost()->trimShown(area.selects.front(), 0.8, 0.2);
     ASSERT_TRUE(
         processEventsUntil([&] { return !testing::probe(main).drawer()->views.trailingLabel->status().isEmpty(); }));
     EXPECT_TRUE(testing::probe(main).drawer()->views.trailingLabel->status().endsWith(".")) << "one sentence";

@@ -19,7 +19,6 @@ namespace tarnix::testing {
 // Stands in for the window around a viewer: writes down what the viewer
 // and its flows tell it, and makes neither drags nor pictures.
 struct RecordingViewerHost final : ViewerHost {
-    ViewerController* shown = nullptr;
     QStringList said;
     int notesChanges = 0;
     int overlayChanges = 0;
@@ -32,7 +31,6 @@ struct RecordingViewerHost final : ViewerHost {
     int focused = 0;
     std::vector<ShotID> ready;
 
-    ViewerController* viewer() const override { return shown; }
     void say(const QString& text) override { said << text; }
     void notesChanged() override { ++notesChanges; }
     void overlaysChanged() override { ++overlayChanges; }

@@ -178,7 +178,6 @@ struct ViewerBench : LumaStudio {
     ViewerController* viewer = new ViewerController(*service.link, host, &window);
 
     ViewerBench() {
-        host.shown = viewer;
         window.resize(640, 760);
         viewer->setGeometry(0, 0, 640, 760);
         window.show();

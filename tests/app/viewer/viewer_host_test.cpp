@@ -19,7 +19,7 @@ using testing::ViewerBench;
 TEST(ViewerHost, TheNoteFlowsSayTheirOutcomesAndChangesThroughTheHost) {
     ViewerBench bench;
     RecordingViewerHost& host = bench.host;
-    NoteFlow notes(*bench.service.link, host, bench.window);
+    NoteFlow notes(*bench.service.link, host, *bench.viewer, bench.window);
     ASSERT_TRUE(bench.show(bench.result(1, 1.2)));
 
     notes.createNote(bench.shots[1].id, bench.shots[1].range, "wide and steady");
@@ -35,8 +35,8 @@ TEST(ViewerHost, TheNoteFlowsSayTheirOutcomesAndChangesThroughTheHost) {
     EXPECT_TRUE(host.said[1].startsWith("note deleted")) << host.said[1].toStdString();
 
     // Without a shown shot the voice key says why and shows no overlay.
-    host.shown = nullptr;
-    VoiceNoteFlow voice(*bench.service.link, host, bench.window);
+    bench.viewer->showResult(std::nullopt);
+    VoiceNoteFlow voice(*bench.service.link, host, *bench.viewer, bench.window);
     voice.startVoiceNote();
     EXPECT_EQ(host.said.back(), "select a shot to annotate it");
     EXPECT_EQ(host.overlayChanges, 0);
