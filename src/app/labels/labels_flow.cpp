@@ -75,8 +75,7 @@ QString onOrOff(const LabelDefinition& label, bool on) {
 
 } // namespace
 
-LabelsFlow::LabelsFlow(LabelsHost& host, StudioLink& studio)
-    : onStatus([&host](const QString& text) { host.showStatus(text); }), host_(host), studio_(studio) {}
+LabelsFlow::LabelsFlow(LabelsHost& host, StudioLink& studio) : host_(host), studio_(studio) {}
 
 LabelsFlow::~LabelsFlow() = default;
 
@@ -126,9 +125,7 @@ void LabelsFlow::reloadLabels() {
         });
 }
 
-void LabelsFlow::status(const QString& text) {
-    if (onStatus) onStatus(text);
-}
+void LabelsFlow::status(const QString& text) { host_.showStatus(text); }
 
 void LabelsFlow::runLabelChange(const QString& text, std::function<void(Studio&)> command) {
     if (labelsController) {

@@ -30,8 +30,6 @@ public:
 
     // Made on the first showing and kept, with its callbacks, from then on.
     std::unique_ptr<LabelsController> labelsController;
-    // The drawer's status line: the host's, unless replaced.
-    std::function<void(const QString&)> onStatus;
 
     // Asks the window for the library's labels destination ("Labels" in
     // the View menu, the key "labels.open").

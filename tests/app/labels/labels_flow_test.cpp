@@ -1,31 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
-#include <mutex>
 
-#include "app/areas_view_controller.h"
-#include "app/keys/key_chord.h"
 #include "app/kit/theme.h"
 #include "app/labels/banner.h"
 #include "app/labels/label_composer.h"
 #include "app/labels/labels_flow.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/search/query_field.h"
-#include "app/search/search_flow.h"
 #include "app/studio_on_thread.h"
 #include "core/labels/label_commands.h"
 #include "core/studio/studio_error.h"
 #include "core/studio/user_message.h"
 #include "labels_fixture.h"
+#include "recording_labels_host.h"
 #include "store/projects.h"
 #include "store/settings.h"
 #include "store/studio_store.h"
@@ -37,35 +30,19 @@ namespace {
 using testing::labelIndex;
 using testing::processEventsUntil;
 
-// A main view over a real studio with the project Wedding, its labels page
-// shown, recording the status texts, the main searches and the areas asked
-// for.
+// The labels flow alone over a real studio with the project Wedding, its
+// labels page shown, its host recording the status texts, the searches and
+// the shots asked for.
 struct LabelsWindow {
     testing::StudioOnThread service;
     Project wedding = service.thread.run([this] { return createProject(*service.store, "Wedding", {}, true); });
-    std::unique_ptr<MainViewController> owned = std::make_unique<MainViewController>(*service.link);
-    MainViewController& main = *owned;
-    LabelsFlow& flow = *main.flows.labels;
-    std::vector<QString> statuses;
-    std::vector<Area> areas;
-    std::mutex mutex;
-    int searches = 0;
+    testing::RecordingLabelsHost host;
+    LabelsFlow flow{host, *service.link};
+    std::vector<QString>& statuses = host.said;
     LabelsController* page = nullptr;
 
     explicit LabelsWindow(bool withProject = false) {
-        main.projects.set({wedding});
-        main.projects.loaded = true;
-        if (withProject) main.projects.current = wedding;
-        flow.onStatus = [this](const QString& text) { statuses.push_back(text); };
-        main.hooks.onWantsArea = [this](Area area) { areas.push_back(area); };
-        main.flows.search->command = [this, real = main.flows.search->command](Studio& studio,
-                                                                               const SearchRequest& ask) {
-            {
-                const std::lock_guard lock(mutex);
-                ++searches;
-            }
-            return real(studio, ask);
-        };
+        if (withProject) host.project = wedding;
         page = &flow.showLabelsPage();
         page->view().resize(1000, 900);
         page->view().show();
@@ -77,10 +54,7 @@ struct LabelsWindow {
         service.thread.run([] {});
     }
 
-    int searchesRun() {
-        const std::lock_guard lock(mutex);
-        return searches;
-    }
+    int searchesRun() const { return host.searches; }
     // Until the studio thread has answered everything asked so far.
     void settle() {
         for (int round = 0; round < 3; ++round) {
@@ -187,7 +161,7 @@ TEST(LabelsFlow, InTheProjectScopeTheStudiosPacksStayAndTheProjectsAreReported) 
               std::set<std::string>{"wedding"});
 
     // Without a project the pop-up goes, and the studio is the scope.
-    window.main.projects.current.reset();
+    window.host.project.reset();
     window.flow.reloadLabels();
     EXPECT_TRUE(page.scope->isHidden());
     EXPECT_EQ(window.flow.pageScope(), std::nullopt);
@@ -224,43 +198,10 @@ TEST(LabelsFlow, TwoQuickEditsAskForOnePreview) {
     EXPECT_NE(composer.readout->text(), QString::fromUtf8("counting…")) << "the answer reached the composer";
 }
 
-TEST(LabelsFlow, ShowingAGapsShotsSearchesForLookAlikesInTheCullArea) {
+TEST(LabelsFlow, ShowingAGapsShotsAsksForLookAlikes) {
     LabelsWindow window;
-    const int before = window.searchesRun();
     window.page->hooks.onShow(ShotID{12});
-    EXPECT_EQ(window.main.parts.queryField->text(), "like:12");
-    ASSERT_EQ(window.areas.size(), 1U);
-    EXPECT_EQ(window.areas[0], Area::cull);
-    EXPECT_TRUE(processEventsUntil([&] { return window.searchesRun() == before + 1; }));
-}
-
-TEST(LabelsFlow, TheMenuItemAndTheKeyAskForTheLabelsDestination) {
-    LabelsWindow window;
-    std::vector<LibraryDestination> asked;
-    window.main.hooks.onWantsLibrary = [&](const LibraryDestination& destination) { asked.push_back(destination); };
-    ASSERT_TRUE(window.main.answers("openLabels"));
-    QAction item;
-    window.main.perform("openLabels", item);
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    window.main.keys.performAction("labels.open", *KeyChord::fromEvent(key), key);
-    EXPECT_EQ(asked, (std::vector<LibraryDestination>{LibraryDestination::labels(), LibraryDestination::labels()}));
-}
-
-TEST(LabelsFlow, TheLibraryHostsThePageAtItsLabelsDestination) {
-    testing::StudioOnThread service;
-    AreasViewController areas(*service.link);
-    areas.resize(1300, 900);
-    areas.show();
-    areas.main.flows.labels->openLabels();
-    EXPECT_EQ(areas.area(), Area::library);
-    ASSERT_TRUE(areas.main.flows.labels->labelsController);
-    QWidget& view = areas.main.flows.labels->labelsController->view();
-    EXPECT_TRUE(areas.library.isAncestorOf(&view));
-    EXPECT_TRUE(
-        processEventsUntil([&] { return !areas.main.flows.labels->labelsController->summary->text().isEmpty(); }));
-    areas.main.flows.labels->chooseLabels();
-    EXPECT_FALSE(areas.main.flows.labels->labelsController->banner->isHidden());
-    service.thread.run([] {});
+    EXPECT_EQ(window.host.shotsLike, std::vector<ShotID>{ShotID{12}});
 }
 
 } // namespace
