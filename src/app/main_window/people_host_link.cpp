@@ -24,12 +24,15 @@ public:
         return window != nullptr && window->isVisible() ? window : nullptr;
     }
     void showStatus(const QString& text) override { main_.showStatus(text); }
-    std::optional<ClipID> shownClip() const override {
-        const ViewerController* viewer = main_.parts.viewer;
-        if (viewer == nullptr) return std::nullopt;
-        if (viewer->state.current()) return viewer->state.current()->clip.id;
-        if (viewer->state.shownItem()) return viewer->state.shownItem()->clip.id;
-        return std::nullopt;
+    void tagsChanged() override {
+        ViewerController* viewer = main_.parts.viewer;
+        if (viewer == nullptr) return;
+        if (viewer->state.current())
+            viewer->loadTags(viewer->state.current()->clip.id);
+        else if (viewer->state.shownItem())
+            viewer->loadTags(viewer->state.shownItem()->clip.id);
+        else
+            viewer->loadTags(std::nullopt);
     }
     void searchAgain() override {
         if (main_.flows.search) main_.flows.search->runSearch(true);

@@ -12,7 +12,6 @@
 #include "app/main_window/explore_flow.h"
 #include "app/main_window/keep_flow.h"
 #include "app/main_window/main_view_controller.h"
-#include "app/people/rules_flow.h"
 #include "app/pieces/nle_drag.h"
 #include "app/pieces/thumbnail_cache.h"
 #include "app/search/search_flow.h"
@@ -189,7 +188,6 @@ void wireNotes(MainViewController& main, ViewerController& viewer) {
     main.flows.notes = notes;
     main.flows.voiceNotes = new VoiceNoteFlow(main.studio, host, viewer, main);
     main.parts.voiceHUD = main.flows.voiceNotes->voiceHUD;
-    if (main.flows.rules) main.flows.rules->loadTags = [&viewer](std::optional<ClipID> clip) { viewer.loadTags(clip); };
     const auto handle = [&main, &viewer](const char* action, std::function<void(ViewerController&)> run) {
         main.keys.setActionHandler(action, toViewer(main, viewer, std::move(run)));
     };

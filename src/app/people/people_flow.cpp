@@ -78,16 +78,13 @@ std::string queryShowing(const std::string& typed, const FilterPredicate& predic
     return text;
 }
 
-PeopleFlow::PeopleFlow(PeopleHost& host, StudioLink& studio)
-    : host(host), studio(studio), onStatus([&host](const QString& text) { host.showStatus(text); }) {}
+PeopleFlow::PeopleFlow(PeopleHost& host, StudioLink& studio) : host(host), studio(studio) {}
 
 // The page may be hosted elsewhere by then; it goes with the flow all the
 // same, or is gone already with the page that held it.
 PeopleFlow::~PeopleFlow() { delete peopleController.data(); }
 
-void PeopleFlow::setStatus(const QString& text) {
-    if (onStatus) onStatus(text);
-}
+void PeopleFlow::setStatus(const QString& text) { host.showStatus(text); }
 
 QWidget* PeopleFlow::alertWindow() const { return host.questionWindow(); }
 

@@ -43,9 +43,6 @@ public:
     std::optional<IndexProgress> lastProgress;
     // The questions before destructive steps; tests answer them.
     AlertHook alert = runModalAlert;
-    // Where status texts go: the work area's status line.
-    std::function<void(const QString&)> onStatus;
-
     // The page to embed, wired on first use and filled anew every time.
     PeopleController& showPeoplePage();
     // Reads everything the page shows (a failed read shows as nothing) and

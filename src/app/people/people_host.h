@@ -13,8 +13,8 @@ class QWidget;
 namespace tarnix {
 
 // What the people and rules pages ask of the window they sit in: the
-// project worked in, where questions and status texts go, what the viewer
-// shows, and the searches their changes lead to. The window implements it.
+// project worked in, where questions and status texts go, the viewer's
+// tags, and the searches their changes lead to. The window implements it.
 class PeopleHost {
 public:
     virtual ~PeopleHost() = default;
@@ -24,8 +24,9 @@ public:
     virtual QWidget* questionWindow() const = 0;
     // The work area's one status line.
     virtual void showStatus(const QString& text) = 0;
-    // The clip the viewer shows, whole or as a shot; none when it shows none.
-    virtual std::optional<ClipID> shownClip() const = 0;
+    // Rules changed tags: the viewer reads the tags of the clip it shows
+    // again, until it does so itself.
+    virtual void tagsChanged() = 0;
     // People, voices or rules changed: the results are searched for again.
     virtual void searchAgain() = 0;
     // The cull area searches for what the query becomes: `rewrite` turns the

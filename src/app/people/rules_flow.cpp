@@ -52,14 +52,11 @@ std::pair<QString, QStringList> consequence(const Rule& rule, std::int64_t count
 
 } // namespace
 
-RulesFlow::RulesFlow(PeopleHost& host, StudioLink& studio)
-    : host(host), studio(studio), onStatus([&host](const QString& text) { host.showStatus(text); }) {}
+RulesFlow::RulesFlow(PeopleHost& host, StudioLink& studio) : host(host), studio(studio) {}
 
 RulesFlow::~RulesFlow() { delete rulesController.data(); }
 
-void RulesFlow::setStatus(const QString& text) {
-    if (onStatus) onStatus(text);
-}
+void RulesFlow::setStatus(const QString& text) { host.showStatus(text); }
 
 QWidget* RulesFlow::alertWindow() const { return host.questionWindow(); }
 
@@ -193,7 +190,7 @@ void RulesFlow::switchRuleOff(const Rule& rule, bool keepTags) {
 
 void RulesFlow::refresh() {
     if (rulesController) reloadRules();
-    if (loadTags) loadTags(host.shownClip());
+    host.tagsChanged();
     host.searchAgain();
 }
 

@@ -29,12 +29,6 @@ public:
     StudioLink& studio;
     QPointer<RulesController> rulesController;
     AlertHook alert = runModalAlert;
-    // Where status texts go: the work area's status line.
-    std::function<void(const QString&)> onStatus;
-    // Reloads the tags the viewer shows for the clip (none: no clip shown),
-    // until the viewer does so itself.
-    std::function<void(std::optional<ClipID>)> loadTags;
-
     // The page to embed, wired on first use and reloaded every time.
     RulesController& showRulesPage();
     // The rules with their counts (a failed count reads 0; a failed read,

@@ -9,14 +9,14 @@
 namespace tarnix {
 namespace {
 
-struct Banner {
+struct BannerOnAWindow {
     ManualClock clock;
     QWidget window;
     ExportBanner* banner = new ExportBanner(clock, &window);
     int opened = 0;
     int revealed = 0;
 
-    Banner() {
+    BannerOnAWindow() {
         window.resize(600, 200);
         banner->setGeometry(20, 20, 560, 40);
         window.show();
@@ -29,7 +29,7 @@ struct Banner {
 };
 
 TEST(ExportBanner, ItHides12SecondsAfterItWasLastShown) {
-    Banner view;
+    BannerOnAWindow view;
     EXPECT_FALSE(view.banner->isVisible());
     view.showAgain("Exported A.xml");
     EXPECT_TRUE(view.banner->isVisible());
@@ -44,7 +44,7 @@ TEST(ExportBanner, ItHides12SecondsAfterItWasLastShown) {
 }
 
 TEST(ExportBanner, ShowInFileManagerRevealsOnceAndHidesAtOnce) {
-    Banner view;
+    BannerOnAWindow view;
     view.showAgain();
     EXPECT_EQ(view.banner->revealButton->text(), "Show in File Manager");
     EXPECT_EQ(view.banner->revealButton->focusPolicy(), Qt::NoFocus);
@@ -60,7 +60,7 @@ TEST(ExportBanner, ShowInFileManagerRevealsOnceAndHidesAtOnce) {
 }
 
 TEST(ExportBanner, WithoutAnApplicationOnlyRevealIsOffered) {
-    Banner view;
+    BannerOnAWindow view;
     view.banner->showExport("Exported C.xml", std::nullopt, {}, {});
     EXPECT_FALSE(view.banner->openButton->isVisible());
     EXPECT_TRUE(view.banner->revealButton->isVisible());
@@ -70,7 +70,7 @@ TEST(ExportBanner, WithoutAnApplicationOnlyRevealIsOffered) {
 }
 
 TEST(ExportBanner, BackDismissesOnlyAShownBanner) {
-    Banner view;
+    BannerOnAWindow view;
     EXPECT_FALSE(view.banner->dismiss());
     view.showAgain();
     QTest::mouseClick(view.banner->openButton, Qt::LeftButton);

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/kit/alert.h"
-#include "app/main_window/main_view_controller.h"
 #include "app/people/people_flow.h"
 #include "app/people/rules_flow.h"
 #include "app/studio_on_thread.h"
 #include "core/indexing/indexer.h"
+#include "recording_people_host.h"
 #include "store/clips.h"
 #include "store/faces.h"
 #include "store/projects.h"
@@ -27,21 +27,20 @@
 
 namespace tarnix::testing {
 
-// A main window's work area over a real studio with a face and a speaker
-// analyzer and one project, current. The questions the flows put are
-// recorded and answered from a list (none left: closed without a choice),
-// and the status line is recorded.
+// The people and rules flows alone over a real studio with a face and a
+// speaker analyzer and one project, current, their host recording. The
+// questions the flows put are recorded and answered from a list (none left:
+// closed without a choice), and the status line is recorded.
 struct PeopleWindow {
     StudioOnThread service{peopleAdapters("dlib-facecrop-v1")};
     ProjectID project = service.thread.run([this] { return createProject(*service.store, "Shoot", {}, true).id; });
-    std::unique_ptr<MainViewController> owned = std::make_unique<MainViewController>(*service.link);
-    MainViewController& main = *owned;
-    PeopleFlow& people = *main.flows.people;
-    RulesFlow& rules = *main.flows.rules;
+    RecordingPeopleHost host;
+    PeopleFlow people{host, *service.link};
+    RulesFlow rules{host, *service.link};
 
     std::vector<Alert> asked;
     std::vector<int> answers;
-    std::vector<QString> statuses;
+    std::vector<QString>& statuses = host.said;
 
     PeopleWindow() {
         const AlertHook answer = [this](const Alert& alert) {
@@ -53,17 +52,13 @@ struct PeopleWindow {
         };
         people.alert = answer;
         rules.alert = answer;
-        people.onStatus = [this](const QString& text) { statuses.push_back(text); };
-        rules.onStatus = [this](const QString& text) { statuses.push_back(text); };
-        std::vector<Project> all = service.thread.run([this] { return tarnix::projects(*service.store); });
-        main.projects.current = all.front();
-        main.projects.set(std::move(all));
-        main.resize(1200, 800);
-        main.show();
+        host.project = service.thread.run([this] { return tarnix::projects(*service.store); }).front();
+        host.window.resize(1200, 800);
+        host.window.show();
         QApplication::processEvents();
     }
 
-    // Work still queued on the studio thread ends before the window goes.
+    // Work still queued on the studio thread ends before the flows go.
     ~PeopleWindow() {
         service.thread.run([] {});
     }

@@ -11,12 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/areas_view_controller.h"
 #include "app/kit/segmented_control.h"
 #include "app/people/face_review_strip.h"
 #include "app/people/switch_button.h"
-#include "app/search/query_field.h"
-#include "app/search/search_flow.h"
 #include "core/people/people_commands.h"
 #include "people_fixture.h"
 #include "store/labels.h"
@@ -222,19 +219,14 @@ TEST(PeopleFlow, AFailingCommandShowsItsSentenceInTheStatusAndTheHint) {
     EXPECT_EQ(window.statuses.size(), 1U);
 }
 
-TEST(PeopleFlow, ShowingAPersonReplacesThePeopleInTheQueryAndSearches) {
+TEST(PeopleFlow, ShowingAPersonReplacesThePeopleInTheQueryOfASearchInCull) {
     PeopleWindow window;
     window.setFacesOn(true);
     window.run([](Studio&, StudioStore& store) { return insertPerson(store, "Ann"); });
-    std::vector<Area> wanted;
-    window.main.hooks.onWantsArea = [&](Area area) { wanted.push_back(area); };
-    window.main.parts.queryField->setText(R"(beach -night person:bob speaker:"voice 2" kind:video sort:oldest)");
+    window.host.typed = R"(beach -night person:bob speaker:"voice 2" kind:video sort:oldest)";
     PeopleController& page = openPage(window);
     rowsOf<PersonRow>(page)[0]->show->click();
-    EXPECT_EQ(wanted, (std::vector<Area>{Area::cull}));
-    EXPECT_EQ(window.main.parts.queryField->text(), QString("beach -night kind:video person:ann"));
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return window.main.flows.search->shownQuery == QString("beach -night kind:video person:ann"); }));
+    EXPECT_EQ(window.host.cullQueries, std::vector<std::string>{"beach -night kind:video person:ann"});
 }
 
 TEST(PeopleFlow, ReviewingFacesAsksInBatchesAndRecordsTheAnswers) {

@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "app/kit/chip.h"
-#include "app/people/rules_flow.h"
+#include "app/people/people_host.h"
 #include "app/viewer/title_strip.h"
 #include "app/viewer/viewer_controls.h"
 #include "core/labels/label_scores.h"
@@ -204,8 +204,8 @@ TEST(ViewerTags, TheShownClipsTagsWinAndARuleChangeReloadsThem) {
     EXPECT_TRUE(processEventsUntil([&] { return shownTags() == QStringList{"grey"}; }));
 
     window.service.thread.run([&] { addTags(*window.service.studio, {"rule"}, {other.clip.id}); });
-    ASSERT_TRUE(testing::probe(window.main).rules()->loadTags);
-    testing::probe(window.main).rules()->loadTags(other.clip.id);
+    ASSERT_TRUE(testing::probe(window.main).peopleHost());
+    testing::probe(window.main).peopleHost()->tagsChanged();
     EXPECT_TRUE(processEventsUntil([&] { return shownTags() == (QStringList{"grey", "rule"}); }));
 
     // With nothing shown, the tag key does nothing.

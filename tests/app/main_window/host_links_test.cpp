@@ -13,6 +13,7 @@
 #include "app/labels/labels_flow.h"
 #include "app/labels/labels_host.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/people/people_host.h"
 #include "app/search/query_field.h"
 #include "app/search/search_flow.h"
 #include "app/studio_on_thread.h"
@@ -25,7 +26,7 @@ using testing::processEventsUntil;
 
 // A work area over a real studio with the project Wedding, read, recording
 // the areas asked for and the searches run.
-struct LabelsWorkArea {
+struct HostedWorkArea {
     testing::StudioOnThread service;
     Project wedding = service.thread.run([this] { return createProject(*service.store, "Wedding", {}, true); });
     std::unique_ptr<MainViewController> owned = std::make_unique<MainViewController>(*service.link);
@@ -33,7 +34,7 @@ struct LabelsWorkArea {
     std::vector<Area> areas;
     std::shared_ptr<std::atomic<int>> searches = std::make_shared<std::atomic<int>>(0);
 
-    LabelsWorkArea() {
+    HostedWorkArea() {
         main.projects.set({wedding});
         main.projects.loaded = true;
         main.hooks.onWantsArea = [this](Area area) { areas.push_back(area); };
@@ -43,13 +44,13 @@ struct LabelsWorkArea {
             return real(studio, ask);
         };
     }
-    ~LabelsWorkArea() {
+    ~HostedWorkArea() {
         service.thread.run([] {});
     }
 };
 
 TEST(LabelsWiring, AGapsShotsAreSearchedForLookAlikesInTheCullArea) {
-    LabelsWorkArea window;
+    HostedWorkArea window;
     const int before = *window.searches;
     window.main.flows.labelsHost->showShotsLike(ShotID{12});
     EXPECT_EQ(window.main.parts.queryField->text(), "like:12");
@@ -58,8 +59,24 @@ TEST(LabelsWiring, AGapsShotsAreSearchedForLookAlikesInTheCullArea) {
     EXPECT_TRUE(processEventsUntil([&] { return *window.searches == before + 1; }));
 }
 
+// The people page's search in cull rewrites what the query field holds.
+TEST(PeopleWiring, ASearchInCullRewritesTheQueryFieldAndSearchesInTheCullArea) {
+    HostedWorkArea window;
+    window.main.parts.queryField->setText(R"(beach -night person:bob)");
+    std::vector<std::string> typed;
+    window.main.flows.peopleHost->searchInCull([&](const std::string& text) {
+        typed.push_back(text);
+        return std::string("beach -night person:ann");
+    });
+    EXPECT_EQ(typed, std::vector<std::string>{"beach -night person:bob"});
+    EXPECT_EQ(window.areas, (std::vector<Area>{Area::cull}));
+    EXPECT_EQ(window.main.parts.queryField->text(), QString("beach -night person:ann"));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return window.main.flows.search->shownQuery == QString("beach -night person:ann"); }));
+}
+
 TEST(LabelsWiring, TheMenuItemAndTheKeyAskForTheLabelsDestination) {
-    LabelsWorkArea window;
+    HostedWorkArea window;
     std::vector<LibraryDestination> asked;
     window.main.hooks.onWantsLibrary = [&](const LibraryDestination& destination) { asked.push_back(destination); };
     ASSERT_TRUE(window.main.answers("openLabels"));
