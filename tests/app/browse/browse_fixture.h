@@ -14,6 +14,7 @@
 #include "app/search/search_flow.h"
 #include "app/studio_on_thread.h"
 #include "store/projects.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix::testing {
 
@@ -64,15 +65,15 @@ struct BrowseWindow {
     ProjectID project = service.thread.run([this] { return createProject(*service.store, "Shoot", {}, true).id; });
     std::unique_ptr<MainViewController> owned = std::make_unique<MainViewController>(*service.link);
     MainViewController& main = *owned;
-    ExploreFlow& flow = *main.flows.explore;
+    ExploreFlow& flow = *testing::probe(main).explore();
     ExploreViews& explore = flow.explore;
 
     std::mutex mutex;
     std::vector<SearchRequest> asked;
-    std::function<SearchAnswer(Studio&, const SearchRequest&)> real = main.flows.search->command;
+    std::function<SearchAnswer(Studio&, const SearchRequest&)> real = testing::probe(main).search()->command;
 
     BrowseWindow() {
-        main.flows.search->command = [this](Studio& studio, const SearchRequest& ask) {
+        testing::probe(main).search()->command = [this](Studio& studio, const SearchRequest& ask) {
             {
                 const std::lock_guard lock(mutex);
                 asked.push_back(ask);

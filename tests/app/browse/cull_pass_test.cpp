@@ -20,6 +20,7 @@
 #include "store/shots.h"
 #include "store/sqlite_error.h"
 #include "store/usage.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -48,16 +49,16 @@ struct CullScene : KeepWindow {
         else
             // The drawer makes "Stack 1" for a project without stacks; a
             // project whose stacks were all deleted has none current.
-            main.parts.drawer->state.dropCurrentStack();
+            testing::probe(main).drawer()->state.dropCurrentStack();
         main.setFocus(MainViewController::Focus::grid);
     }
 
-    CullPassFlow& cull() { return *main.flows.cullFlow; }
-    CullPassBar& bar() { return *main.flows.explore->explore.passBar; }
+    CullPassFlow& cull() { return *testing::probe(main).cullFlow(); }
+    CullPassBar& bar() { return *testing::probe(main).explore()->explore.passBar; }
     QString progress() { return bar().progress->text(); }
     int chosen() { return grid.selectedIndex().value_or(-1); }
     // The shot the grid has chosen, as the viewer shows it.
-    ShotID shownShot() { return main.parts.viewer->state.current()->shot.id; }
+    ShotID shownShot() { return testing::probe(main).viewer()->state.current()->shot.id; }
     std::int64_t commands(const std::string& action) {
         return service.thread.run(
             [&] { return scalarCount(*service.store, "SELECT count(*) FROM timing WHERE action = '" + action + "'"); });
@@ -87,10 +88,11 @@ TEST(CullPass, StartsOnTheFirstUnseenShotOverTheFilledViewerAndCountsTheSeenOnes
     EXPECT_TRUE(window.bar().isVisible());
     EXPECT_EQ(window.bar().title->text(), "Cull");
     EXPECT_EQ(window.main.maximize.panel, MainViewController::Panel::viewer);
-    EXPECT_FALSE(window.main.parts.browseBox->isVisible());
-    EXPECT_TRUE(window.main.parts.viewer->isVisible());
+    EXPECT_FALSE(testing::probe(window.main).browseBox()->isVisible());
+    EXPECT_TRUE(testing::probe(window.main).viewer()->isVisible());
     EXPECT_EQ(window.main.state().focus, MainViewController::Focus::viewer);
-    ASSERT_TRUE(processEventsUntil([&] { return window.main.parts.viewer->state.isLooping(); })) << "each shot loops";
+    ASSERT_TRUE(processEventsUntil([&] { return testing::probe(window.main).viewer()->state.isLooping(); }))
+        << "each shot loops";
 }
 
 TEST(CullPass, WhenAllWereSeenItCoversThemAllAndSaysSo) {
@@ -105,17 +107,17 @@ TEST(CullPass, EKeepsXRejectsWithTheTakesDownSkipsPastSeenAndUpGoesBack) {
     CullScene window({5});
     window.start();
     ASSERT_EQ(window.chosen(), 0);
-    window.main.parts.viewer->state.setMarks(0.25, 0.75);
+    testing::probe(window.main).viewer()->state.setMarks(0.25, 0.75);
 
     window.press(Qt::Key_E);
     EXPECT_EQ(window.chosen(), 1);
     EXPECT_EQ(window.progress(), "2 of 9 · 1 kept · 0 rejected · 1 culled before");
     // Once stored, the drawer shows it and its last frame flashes.
-    DrawerController& drawer = *window.main.parts.drawer;
+    DrawerController& drawer = *testing::probe(window.main).drawer();
     ASSERT_TRUE(processEventsUntil(
         [&] { return !drawer.views.filmstrip->cells.empty() && drawer.views.filmstrip->cells.back()->flash; }));
     window.answered(1);
-    const std::vector<Range> kept = window.rangesOf(window.main.parts.drawer->state.currentStack()->id);
+    const std::vector<Range> kept = window.rangesOf(testing::probe(window.main).drawer()->state.currentStack()->id);
     ASSERT_EQ(kept.size(), 1U);
     EXPECT_EQ(kept[0].shotID, window.shots[0]);
     EXPECT_DOUBLE_EQ(kept[0].range.start, 0.25);
@@ -162,7 +164,7 @@ TEST(CullPass, TheNextShotLoopsOnceThePlayerHasIt) {
               0);
     window.start();
     window.press(Qt::Key_Down);
-    ViewerController& viewer = *window.main.parts.viewer;
+    ViewerController& viewer = *testing::probe(window.main).viewer();
     EXPECT_TRUE(processEventsUntil([&] {
         return viewer.state.current() && viewer.state.staged().readyShot == window.shownShot() &&
                viewer.player->rate() > 0;
@@ -195,7 +197,7 @@ TEST(CullPass, EndsAtTheLastResultWithItsSummaryAndPutsTheLayoutAndLoopingBack) 
     };
     for (const Case c : {Case{false}, Case{true}}) {
         CullScene window;
-        ViewerController& viewer = *window.main.parts.viewer;
+        ViewerController& viewer = *testing::probe(window.main).viewer();
         if (c.wasLooping) viewer.marks.flipLooping();
         window.start();
         // 2 keeps, 1 reject, 4 skips, and the last skip at the last result.
@@ -265,7 +267,7 @@ TEST(CullPass, ARefusedRejectLetsGoOfItsPendingMarksAndKeepsTheCountsAndTheGrid)
 TEST(CullPass, RejectInTheWordsModeFlipsTheViewersShotAlone) {
     CullScene window;
     window.main.setBrowse(Browse::words);
-    window.main.parts.viewer->showResult(window.grid.results()[3]);
+    testing::probe(window.main).viewer()->showResult(window.grid.results()[3]);
     window.press(Qt::Key_X);
     ASSERT_TRUE(processEventsUntil([&] { return window.rejectedInStore(window.shots[3]); }));
     EXPECT_FALSE(window.rejectedInStore(window.take)) << "takes stay";

@@ -9,6 +9,7 @@
 #include "app/pieces/empty_state_view.h"
 #include "app/search/results_grid_controller.h"
 #include "browse_fixture.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -194,7 +195,7 @@ TEST(DayMode, AProjectWithoutRecordingTimesShowsWhy) {
     shown.main.setBrowse(Browse::day);
     EXPECT_TRUE(testing::processEventsUntil([&] { return !shown.explore.loading; }));
     shown.settle();
-    EXPECT_EQ(shown.main.parts.grid->empty->state(),
+    EXPECT_EQ(testing::probe(shown.main).grid()->empty->state(),
               EmptyStateView::State(EmptyStateView::Message{"No clip in this project has a recording time."}));
 }
 
@@ -217,7 +218,7 @@ TEST(DayMode, AStretchListsItsShotsOrSaysNothingWasRecorded) {
     ASSERT_EQ(asked.size(), 1u);
     // The whole day first.
     EXPECT_EQ(asked[0], (Stretch{localTime(10, 12), localTime(10, 40)}));
-    EXPECT_EQ(shown.main.parts.grid->results().size(), 1u);
+    EXPECT_EQ(testing::probe(shown.main).grid()->results().size(), 1u);
 
     DayLanesView& lanes = *shown.explore.lanes;
     ASSERT_TRUE(lanes.isVisible());
@@ -227,8 +228,8 @@ TEST(DayMode, AStretchListsItsShotsOrSaysNothingWasRecorded) {
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1], (Stretch{*lanes.timeAt(500), *lanes.timeAt(540)}));
     EXPECT_EQ(shown.explore.stretch, asked[1]);
-    EXPECT_TRUE(shown.main.parts.grid->results().empty());
-    EXPECT_EQ(shown.main.parts.grid->empty->state(),
+    EXPECT_TRUE(testing::probe(shown.main).grid()->results().empty());
+    EXPECT_EQ(testing::probe(shown.main).grid()->empty->state(),
               EmptyStateView::State(EmptyStateView::Message{"Nothing was recorded then."}));
 
     // Zooming in from the menu stops at two minutes.

@@ -17,6 +17,7 @@
 #include "app/search/results_grid_controller.h"
 #include "browse_fixture.h"
 #include "support/gate.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -27,10 +28,10 @@ TEST(ExploreModes, LeavingWordsEmptiesTheFieldAndSearchesAgain) {
     BrowseWindow shown;
     shown.main.setBrowse(Browse::words);
     shown.settle();
-    EXPECT_EQ(shown.main.parts.queryField->placeholderString(), "Find in what was said");
+    EXPECT_EQ(testing::probe(shown.main).queryField()->placeholderString(), "Find in what was said");
     const std::size_t before = shown.searches();
-    shown.main.parts.queryField->textView->setFocus();
-    QTest::keyClicks(shown.main.parts.queryField->textView, "rings");
+    testing::probe(shown.main).queryField()->textView->setFocus();
+    QTest::keyClicks(testing::probe(shown.main).queryField()->textView, "rings");
     shown.settle();
     // Typing in words narrows the words and searches nothing.
     EXPECT_EQ(shown.explore.words->finding, "rings");
@@ -39,9 +40,9 @@ TEST(ExploreModes, LeavingWordsEmptiesTheFieldAndSearchesAgain) {
 
     shown.main.setBrowse(Browse::results);
     shown.settle();
-    EXPECT_EQ(shown.main.parts.queryField->text(), "");
+    EXPECT_EQ(testing::probe(shown.main).queryField()->text(), "");
     EXPECT_EQ(shown.explore.words->finding, "");
-    EXPECT_EQ(shown.main.parts.queryField->placeholderString(), "Search");
+    EXPECT_EQ(testing::probe(shown.main).queryField()->placeholderString(), "Search");
     EXPECT_EQ(shown.searches(), before + 1);
 }
 
@@ -82,7 +83,7 @@ TEST(ExploreModes, AnOpenGroupIsForgottenByAnotherMode) {
     shown.settle();
     EXPECT_TRUE(shown.explore.groups->isVisible());
     EXPECT_FALSE(shown.explore.groupHeader->isVisible());
-    EXPECT_FALSE(shown.main.parts.gridView->isVisible());
+    EXPECT_FALSE(testing::probe(shown.main).gridView()->isVisible());
 }
 
 TEST(ExploreModes, EachModeShowsItsBodyAndHeader) {
@@ -92,19 +93,19 @@ TEST(ExploreModes, EachModeShowsItsBodyAndHeader) {
     shown.flow.commands.people = [](Studio&, ProjectID) { return PeopleFacts{}; };
     shown.flow.commands.spoken = [](Studio&, ProjectID) { return std::vector<SpokenPassage>{}; };
     shown.flow.commands.bestOfDay = [](Studio&, ProjectID, std::int64_t) { return std::vector<BestPart>{}; };
-    auto& box = *static_cast<BrowseBox*>(shown.main.parts.browseBox);
+    auto& box = *static_cast<BrowseBox*>(testing::probe(shown.main).browseBox());
     struct Case {
         Browse mode;
         QWidget* body;
         QWidget* header;
     };
     const std::vector<Case> cases{
-        {Browse::day, shown.main.parts.gridView, shown.explore.dayStrip},
+        {Browse::day, testing::probe(shown.main).gridView(), shown.explore.dayStrip},
         {Browse::groups, shown.explore.groups, nullptr},
-        {Browse::people, shown.main.parts.gridView, shown.explore.people},
+        {Browse::people, testing::probe(shown.main).gridView(), shown.explore.people},
         {Browse::words, shown.explore.words, nullptr},
-        {Browse::best, shown.main.parts.gridView, shown.explore.best},
-        {Browse::results, shown.main.parts.gridView, nullptr},
+        {Browse::best, testing::probe(shown.main).gridView(), shown.explore.best},
+        {Browse::results, testing::probe(shown.main).gridView(), nullptr},
     };
     for (const Case& mode : cases) {
         shown.main.setBrowse(mode.mode);
@@ -113,7 +114,7 @@ TEST(ExploreModes, EachModeShowsItsBodyAndHeader) {
         // The day strip is made the first time the day shows.
         QWidget* header = mode.mode == Browse::day ? shown.explore.dayStrip : mode.header;
         EXPECT_EQ(box.headerView(), header) << toText(mode.mode);
-        EXPECT_EQ(shown.main.parts.grid->showsReasons, mode.mode == Browse::best);
+        EXPECT_EQ(testing::probe(shown.main).grid()->showsReasons, mode.mode == Browse::best);
     }
 }
 

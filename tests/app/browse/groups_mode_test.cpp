@@ -11,6 +11,7 @@
 #include "app/kit/status_line.h"
 #include "app/search/results_grid_controller.h"
 #include "browse_fixture.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -111,9 +112,9 @@ TEST(GroupsMode, ReturnOpensTheCardAndRepeatsCanBeRejected) {
     GroupHeader& header = *shown.explore.groupHeader;
     EXPECT_TRUE(header.isVisible());
     EXPECT_EQ(header.back->text(), "Groups");
-    EXPECT_TRUE(shown.main.parts.gridView->isVisible());
+    EXPECT_TRUE(testing::probe(shown.main).gridView()->isVisible());
     EXPECT_FALSE(groups.isVisible());
-    EXPECT_EQ(shown.main.parts.grid->results().size(), 2u);
+    EXPECT_EQ(testing::probe(shown.main).grid()->results().size(), 2u);
 
     QTest::mouseClick(header.reject, Qt::LeftButton);
     EXPECT_TRUE(testing::processEventsUntil([&] {
@@ -122,7 +123,7 @@ TEST(GroupsMode, ReturnOpensTheCardAndRepeatsCanBeRejected) {
     }));
     ASSERT_EQ(rejected.size(), 1u);
     EXPECT_EQ(rejected[0], std::vector<ShotID>{ShotID{5}});
-    EXPECT_EQ(shown.main.parts.drawer->views.trailingLabel->status(), "1 repeat rejected");
+    EXPECT_EQ(testing::probe(shown.main).drawer()->views.trailingLabel->status(), "1 repeat rejected");
     // The reload found the same group again and kept it open.
     ASSERT_TRUE(shown.explore.openGroup);
     EXPECT_EQ(shown.explore.openGroup->name, "Vows");
@@ -177,12 +178,12 @@ TEST(GroupsMode, AGroupFoundUnderAnotherBestOpensAfresh) {
     shown.main.setBrowse(Browse::groups);
     EXPECT_TRUE(testing::processEventsUntil([&] { return !shown.explore.loading; }));
     shown.flow.openGroup(shown.explore.groups->groups()[0]);
-    shown.main.parts.grid->moveSelection(1);
+    testing::probe(shown.main).grid()->moveSelection(1);
     shown.flow.reloadExplore(false);
     EXPECT_TRUE(testing::processEventsUntil([&] { return looks == 2 && !shown.explore.loading; }));
     ASSERT_TRUE(shown.explore.openGroup);
     EXPECT_EQ(shown.explore.openGroup->name, "Vows and rings");
-    EXPECT_EQ(shown.main.parts.grid->selectedIndex(), 0);
+    EXPECT_EQ(testing::probe(shown.main).grid()->selectedIndex(), 0);
 }
 
 } // namespace

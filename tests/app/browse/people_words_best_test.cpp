@@ -15,6 +15,7 @@
 #include "app/search/results_grid_controller.h"
 #include "app/viewer/viewer_controller.h"
 #include "browse_fixture.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -89,7 +90,7 @@ TEST(PeopleMode, FacesOffOffersToFindThem) {
     }));
     shown.settle();
     EXPECT_EQ(shown.turnedOn, 1);
-    EXPECT_EQ(shown.main.parts.drawer->views.trailingLabel->status(), "Finding faces in this footage…");
+    EXPECT_EQ(testing::probe(shown.main).drawer()->views.trailingLabel->status(), "Finding faces in this footage…");
     EXPECT_EQ(strip.empty->text(), "Nobody has a name yet. Name people in Library › People.");
     EXPECT_FALSE(strip.turnOn->isVisible());
 }
@@ -114,7 +115,7 @@ TEST(PeopleMode, PickingAPersonSearchesForThem) {
     const std::size_t before = shown.searches();
     QTest::mouseClick(strip.buttons()[1], Qt::LeftButton);
     shown.settle();
-    EXPECT_EQ(shown.main.parts.queryField->text(), "person:\"ana lucia\" sort:oldest");
+    EXPECT_EQ(testing::probe(shown.main).queryField()->text(), "person:\"ana lucia\" sort:oldest");
     ASSERT_EQ(shown.searches(), before + 1);
     EXPECT_EQ(shown.asks().back().query, "person:\"ana lucia\" sort:oldest");
     EXPECT_EQ(strip.chosen, PersonID{1});
@@ -267,7 +268,7 @@ TEST(WordsMode, LinesOfTwoClipsShowTheFirstClipsWords) {
     auto* selection = words.table->selectionModel();
     selection->select(QItemSelection(words.table->model()->index(1, 0), words.table->model()->index(3, 0)),
                       QItemSelectionModel::ClearAndSelect);
-    ViewerController& viewer = *shown.main.parts.viewer;
+    ViewerController& viewer = *testing::probe(shown.main).viewer();
     // Taking the keyboard first showed the first line alone.
     EXPECT_TRUE(testing::processEventsUntil([&] { return viewer.state.outPoint() && *viewer.state.outPoint() > 12; }));
     EXPECT_EQ(viewer.state.current()->shot.id, ShotID{1});
@@ -311,16 +312,16 @@ TEST(BestMode, TheCountReloadsAndThePartOnlyShows) {
     shown.settle();
     ASSERT_EQ(counts, std::vector<std::int64_t>{5});
     // Every part of the day to begin with.
-    EXPECT_EQ(shown.main.parts.grid->results().size(), 3u);
-    EXPECT_TRUE(shown.main.parts.grid->showsReasons);
+    EXPECT_EQ(testing::probe(shown.main).grid()->results().size(), 3u);
+    EXPECT_TRUE(testing::probe(shown.main).grid()->showsReasons);
 
     BestBar& bar = *shown.explore.best;
     bar.parts->setCurrentIndex(2);
     bar.changed();
     shown.settle();
     EXPECT_EQ(counts.size(), 1u);
-    ASSERT_EQ(shown.main.parts.grid->results().size(), 1u);
-    EXPECT_EQ(shown.main.parts.grid->results()[0].shot.id, ShotID{3});
+    ASSERT_EQ(testing::probe(shown.main).grid()->results().size(), 1u);
+    EXPECT_EQ(testing::probe(shown.main).grid()->results()[0].shot.id, ShotID{3});
 
     bar.stepper->setValue(6);
     shown.settle();
@@ -330,7 +331,7 @@ TEST(BestMode, TheCountReloadsAndThePartOnlyShows) {
     bar.parts->setCurrentIndex(0);
     bar.changed();
     shown.settle();
-    EXPECT_EQ(shown.main.parts.grid->results().size(), 3u);
+    EXPECT_EQ(testing::probe(shown.main).grid()->results().size(), 3u);
 }
 
 } // namespace

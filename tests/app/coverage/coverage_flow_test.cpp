@@ -31,6 +31,7 @@
 #include "store/stacks.h"
 #include "store/usage.h"
 #include "support/gate.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -41,14 +42,14 @@ struct StoryArea {
     testing::StudioOnThread service;
     ProjectID project = service.thread.run([this] { return createProject(*service.store, "Shoot", {}, true).id; });
     MainViewController main{*service.link};
-    CoverageFlow& flow = *main.flows.coverageFlow;
+    CoverageFlow& flow = *testing::probe(main).coverageFlow();
     CoverageView& view = *flow.coverage;
     std::vector<Area> areas;
 
     explicit StoryArea(StudioAdapters adapters = testing::plainAdapters()) : service(std::move(adapters)) {
         main.projects.set(service.thread.run([this] { return projects(*service.store); }));
         main.projects.current = main.projects.all().front();
-        main.hooks.onWantsArea = [this](Area area) { areas.push_back(area); };
+        main.setOnWantsArea([this](Area area) { areas.push_back(area); });
         main.resize(1440, 900);
         main.show();
         main.activateWindow();
@@ -59,7 +60,7 @@ struct StoryArea {
     }
 
     QProgressBar& spinner() const { return static_cast<QProgressBar&>(*main.story.spinner); }
-    QString status() const { return main.parts.drawer->views.trailingLabel->status(); }
+    QString status() const { return testing::probe(main).drawer()->views.trailingLabel->status(); }
     void loadToEnd() {
         flow.refreshCoverage();
         settle();
@@ -74,7 +75,7 @@ struct StoryArea {
     void quiet() {
         for (int round = 0; round < 4; ++round) {
             EXPECT_TRUE(testing::processEventsUntil(
-                [&] { return !flow.coverageLoading && main.parts.drawer->running.reloads == 0; }));
+                [&] { return !flow.coverageLoading && testing::probe(main).drawer()->running.reloads == 0; }));
             service.thread.run([] {});
             QApplication::processEvents();
         }
@@ -301,14 +302,14 @@ TEST(CoverageFlow, KeysOnTheSheetRunTheirCommands) {
     story.main.setFocus(MainViewController::Focus::viewer);
     story.select({4});
     story.press(Qt::Key_Return);
-    EXPECT_EQ(story.main.parts.queryField->text(), "suggested:black");
+    EXPECT_EQ(testing::probe(story.main).queryField()->text(), "suggested:black");
     EXPECT_EQ(story.areas, std::vector{Area::cull});
     EXPECT_EQ(story.main.state().focus, MainViewController::Focus::grid);
 
     // Selecting the moment searches it; that search's end clears the
     // status line, so it is let finish first.
     story.select({1});
-    ASSERT_TRUE(testing::processEventsUntil([&] { return story.main.parts.queryField->text() == "Vows"; }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return testing::probe(story.main).queryField()->text() == "Vows"; }));
     story.quiet();
     story.press(Qt::Key_Return);
     ASSERT_TRUE(testing::processEventsUntil([&] { return story.runs("make_stacks") == 1; }));
@@ -342,14 +343,15 @@ TEST(CoverageFlow, MakingStacksShowsTheFirstStackMadeInTheDrawer) {
     ASSERT_GE(row, 0);
     ASSERT_FALSE(std::get<MomentCoverage>(story.view.state.rows[std::size_t(row)]).picks.empty());
     // The drawer shows the project, as the window's refresh has it.
-    story.main.parts.drawer->state.setProject(story.project);
-    story.main.parts.drawer->reload();
+    testing::probe(story.main).drawer()->state.setProject(story.project);
+    testing::probe(story.main).drawer()->reload();
     story.quiet();
-    ASSERT_TRUE(story.main.parts.drawer->state.currentStack());
-    const StackID before = story.main.parts.drawer->state.currentStack()->id;
+    ASSERT_TRUE(testing::probe(story.main).drawer()->state.currentStack());
+    const StackID before = testing::probe(story.main).drawer()->state.currentStack()->id;
 
     story.select({row});
-    ASSERT_TRUE(testing::processEventsUntil([&] { return !story.main.parts.queryField->text().isEmpty(); }));
+    ASSERT_TRUE(
+        testing::processEventsUntil([&] { return !testing::probe(story.main).queryField()->text().isEmpty(); }));
     story.quiet();
     story.press(Qt::Key_Return);
     ASSERT_TRUE(testing::processEventsUntil([&] { return story.runs("make_stacks") == 1; }));
@@ -364,8 +366,8 @@ TEST(CoverageFlow, MakingStacksShowsTheFirstStackMadeInTheDrawer) {
     EXPECT_GT(picked, 0);
     EXPECT_EQ(story.status(), QString::fromStdString(MakeStacksReport::summary({*selects}, picked, 0)));
     ASSERT_TRUE(testing::processEventsUntil([&] {
-        return story.main.parts.drawer->state.currentStack() &&
-               story.main.parts.drawer->state.currentStack()->id == selects->id;
+        return testing::probe(story.main).drawer()->state.currentStack() &&
+               testing::probe(story.main).drawer()->state.currentStack()->id == selects->id;
     }));
     EXPECT_NE(selects->id, before);
 }
@@ -462,7 +464,7 @@ TEST(CoverageFlow, SwappingPutsTheShownAlternateIntoTheSelect) {
     const auto shotOf = [&] {
         return story.service.thread.run([&] { return range(*story.service.store, select)->shotID; });
     };
-    ViewerController& viewer = *story.main.parts.viewer;
+    ViewerController& viewer = *testing::probe(story.main).viewer();
     Alternate current;
     current.shot.id = first;
     current.isCurrent = true;

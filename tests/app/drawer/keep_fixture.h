@@ -13,6 +13,7 @@
 #include "core/stacks/stack_commands.h"
 #include "drawer_fixture.h"
 #include "store/stacks.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix::testing {
 
@@ -67,7 +68,7 @@ struct KeepWindow : ShippedKeys, SearchWindow {
     // A stack made current in the drawer.
     Stack makeStack(const std::string& name) {
         const Stack made = service.thread.run([&] { return createStack(*service.studio, project, name); });
-        DrawerController& drawer = *main.parts.drawer;
+        DrawerController& drawer = *testing::probe(main).drawer();
         bool done = false;
         drawer.reload(made.id, [&] { done = true; });
         EXPECT_TRUE(processEventsUntil([&] { return done; }));
@@ -92,15 +93,17 @@ struct KeepWindow : ShippedKeys, SearchWindow {
             service.thread.run([] {});
             QApplication::processEvents();
         }
-        EXPECT_TRUE(processEventsUntil(
-            [&] { return main.parts.drawer->running.reloads == 0 && main.parts.drawer->running.background == 0; }));
+        EXPECT_TRUE(processEventsUntil([&] {
+            return testing::probe(main).drawer()->running.reloads == 0 &&
+                   testing::probe(main).drawer()->running.background == 0;
+        }));
         QApplication::processEvents();
     }
 
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(&main, key, modifiers);
     }
-    QString status() const { return main.parts.drawer->views.trailingLabel->status(); }
+    QString status() const { return testing::probe(main).drawer()->views.trailingLabel->status(); }
 };
 
 } // namespace tarnix::testing

@@ -18,6 +18,7 @@
 #include "app/search/search_flow.h"
 #include "app/studio_on_thread.h"
 #include "store/projects.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -37,9 +38,9 @@ struct HostedWorkArea {
     HostedWorkArea() {
         main.projects.set({wedding});
         main.projects.loaded = true;
-        main.hooks.onWantsArea = [this](Area area) { areas.push_back(area); };
-        main.flows.search->command = [searches = searches,
-                                      real = main.flows.search->command](Studio& studio, const SearchRequest& ask) {
+        main.setOnWantsArea([this](Area area) { areas.push_back(area); });
+        testing::probe(main).search()->command = [searches = searches, real = testing::probe(main).search()->command](
+                                                     Studio& studio, const SearchRequest& ask) {
             ++*searches;
             return real(studio, ask);
         };
@@ -52,8 +53,8 @@ struct HostedWorkArea {
 TEST(LabelsWiring, AGapsShotsAreSearchedForLookAlikesInTheCullArea) {
     HostedWorkArea window;
     const int before = *window.searches;
-    window.main.flows.labelsHost->showShotsLike(ShotID{12});
-    EXPECT_EQ(window.main.parts.queryField->text(), "like:12");
+    testing::probe(window.main).labelsHost()->showShotsLike(ShotID{12});
+    EXPECT_EQ(testing::probe(window.main).queryField()->text(), "like:12");
     ASSERT_EQ(window.areas.size(), 1U);
     EXPECT_EQ(window.areas[0], Area::cull);
     EXPECT_TRUE(processEventsUntil([&] { return *window.searches == before + 1; }));
@@ -62,23 +63,23 @@ TEST(LabelsWiring, AGapsShotsAreSearchedForLookAlikesInTheCullArea) {
 // The people page's search in cull rewrites what the query field holds.
 TEST(PeopleWiring, ASearchInCullRewritesTheQueryFieldAndSearchesInTheCullArea) {
     HostedWorkArea window;
-    window.main.parts.queryField->setText(R"(beach -night person:bob)");
+    testing::probe(window.main).queryField()->setText(R"(beach -night person:bob)");
     std::vector<std::string> typed;
-    window.main.flows.peopleHost->searchInCull([&](const std::string& text) {
+    testing::probe(window.main).peopleHost()->searchInCull([&](const std::string& text) {
         typed.push_back(text);
         return std::string("beach -night person:ann");
     });
     EXPECT_EQ(typed, std::vector<std::string>{"beach -night person:bob"});
     EXPECT_EQ(window.areas, (std::vector<Area>{Area::cull}));
-    EXPECT_EQ(window.main.parts.queryField->text(), QString("beach -night person:ann"));
-    ASSERT_TRUE(
-        processEventsUntil([&] { return window.main.flows.search->shownQuery == QString("beach -night person:ann"); }));
+    EXPECT_EQ(testing::probe(window.main).queryField()->text(), QString("beach -night person:ann"));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return testing::probe(window.main).search()->shownQuery == QString("beach -night person:ann"); }));
 }
 
 TEST(LabelsWiring, TheMenuItemAndTheKeyAskForTheLabelsDestination) {
     HostedWorkArea window;
     std::vector<LibraryDestination> asked;
-    window.main.hooks.onWantsLibrary = [&](const LibraryDestination& destination) { asked.push_back(destination); };
+    window.main.setOnWantsLibrary([&](const LibraryDestination& destination) { asked.push_back(destination); });
     ASSERT_TRUE(window.main.answers("openLabels"));
     QAction item;
     window.main.perform("openLabels", item);
@@ -92,15 +93,15 @@ TEST(LabelsWiring, TheLibraryHostsThePageAtItsLabelsDestination) {
     AreasViewController areas(*service.link);
     areas.resize(1300, 900);
     areas.show();
-    areas.main.flows.labels->openLabels();
+    testing::probe(areas.main).labels()->openLabels();
     EXPECT_EQ(areas.area(), Area::library);
-    ASSERT_TRUE(areas.main.flows.labels->labelsController);
-    QWidget& view = areas.main.flows.labels->labelsController->view();
+    ASSERT_TRUE(testing::probe(areas.main).labels()->labelsController);
+    QWidget& view = testing::probe(areas.main).labels()->labelsController->view();
     EXPECT_TRUE(areas.library.isAncestorOf(&view));
-    EXPECT_TRUE(
-        processEventsUntil([&] { return !areas.main.flows.labels->labelsController->summary->text().isEmpty(); }));
-    areas.main.flows.labels->chooseLabels();
-    EXPECT_FALSE(areas.main.flows.labels->labelsController->banner->isHidden());
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return !testing::probe(areas.main).labels()->labelsController->summary->text().isEmpty(); }));
+    testing::probe(areas.main).labels()->chooseLabels();
+    EXPECT_FALSE(testing::probe(areas.main).labels()->labelsController->banner->isHidden());
     service.thread.run([] {});
 }
 

@@ -8,6 +8,7 @@
 #include "app/search/actions_fixture.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -26,7 +27,7 @@ TEST(ResultKeys, TheShotKeysAndTheDrawersMoreLikeThisReachTheResultActions) {
     EXPECT_EQ(window.field.text().toStdString(), "beach like:" + chosen);
 
     window.field.setText("beach");
-    window.main.flows.drawerHost->searchLike(found[5].shot);
+    testing::probe(window.main).drawerHost()->searchLike(found[5].shot);
     EXPECT_EQ(window.field.text().toStdString(), "beach like:" + std::to_string(found[5].shot.id.raw));
 
     std::vector<ShotResult> folded = found;

@@ -12,6 +12,7 @@
 #include "app/search/result_actions.h"
 #include "search_fixture.h"
 #include "support/scoped_variable.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix::testing {
 
@@ -68,7 +69,7 @@ struct ActionsArea : ShippedKeymap, BeachFound<SearchArea> {};
 
 // A search window with the six shots found, whose keys go to the grid.
 struct ActionsWindow : ShippedKeymap, BeachFound<SearchWindow> {
-    ResultActions& actions = *main.flows.actions;
+    ResultActions& actions = *testing::probe(main).actions();
 
     ActionsWindow() {
         // The keys come from the work area, not from typing a query.

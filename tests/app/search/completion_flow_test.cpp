@@ -16,6 +16,7 @@
 #include "core/search/query_parser.h"
 #include "search_fixture.h"
 #include "support/gate.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -27,8 +28,8 @@ using testing::titles;
 // A window whose query field has the keyboard, after a first answer for
 // the empty query, with every completion request counted.
 struct TypingWindow : testing::ShippedKeymap, SearchWindow {
-    CompletionFlow& completer = *main.flows.completer;
-    CompletionList& list = *main.parts.completionList;
+    CompletionFlow& completer = *testing::probe(main).completer();
+    CompletionList& list = *testing::probe(main).completionList();
     std::atomic<int> completionAsks = 0;
     std::map<std::string, int> tokensAsked;
     std::mutex tokensMutex;
@@ -235,7 +236,7 @@ const QMenu* submenu(const QMenu& menu, const QString& title) {
 TEST(CompletionFlow, TheFilterMenuOffersTheLastAnswersValuesInTheFixedWordOrder) {
     const testing::English english;
     SearchWindow window;
-    QMenu& menu = *window.main.parts.strip->more->menu();
+    QMenu& menu = *testing::probe(window.main).strip()->more->menu();
 
     struct Case {
         const char* name;
@@ -287,7 +288,7 @@ TEST(CompletionFlow, TheFilterMenuOffersTheLastAnswersValuesInTheFixedWordOrder)
     ASSERT_EQ(titles(*subject).size(), 16);
     EXPECT_EQ(titles(*subject).mid(14), (QStringList{"---", "Edit subject Labels"}));
     std::optional<LibraryDestination> wanted;
-    window.main.hooks.onWantsLibrary = [&](const LibraryDestination& destination) { wanted = destination; };
+    window.main.setOnWantsLibrary([&](const LibraryDestination& destination) { wanted = destination; });
     subject->actions().back()->trigger();
     EXPECT_EQ(wanted, LibraryDestination::labels()) << "the labels page";
 }
@@ -301,7 +302,7 @@ TEST(CompletionFlow, AFilterFromTheMenuGoesAtTheEndOfTheQueryAndRunsOnce) {
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("  beach "); }));
     const std::size_t asks = window.asks().size();
-    QMenu& menu = *window.main.parts.strip->more->menu();
+    QMenu& menu = *testing::probe(window.main).strip()->more->menu();
     Q_EMIT menu.aboutToShow();
     const QMenu* camera = submenu(menu, "camera");
     ASSERT_NE(camera, nullptr);
@@ -317,7 +318,7 @@ TEST(CompletionFlow, AFilterFromTheMenuGoesAtTheEndOfTheQueryAndRunsOnce) {
 
     QAction stray("stray");
     stray.setData(QString("camera:A"));
-    window.main.flows.completer->addChip(stray);
+    testing::probe(window.main).completer()->addChip(stray);
     EXPECT_EQ(window.field.text(), "beach camera:\"sony a7\" ") << "an item without a filter does nothing";
 }
 

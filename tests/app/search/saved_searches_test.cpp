@@ -15,6 +15,7 @@
 #include "core/studio/user_message.h"
 #include "search_fixture.h"
 #include "store/saved_searches.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -27,7 +28,7 @@ using testing::titles;
 // A window with the status line the drawer will hold, the saved searches
 // read once, and no recent queries.
 struct SavingWindow : testing::ShippedKeymap, SearchWindow {
-    SavedSearchFlow& saved = *main.flows.saved;
+    SavedSearchFlow& saved = *testing::probe(main).saved();
     StatusLine status;
 
     SavingWindow() {
@@ -142,7 +143,7 @@ TEST(SavedSearches, EscapeTheSearchChordAndAClickOutsideCloseTheNamerWithoutComm
         bool committed = false;
         namer.onCommit = [&](const QString&, auto) { committed = true; };
         if (way == Way::clickOutside)
-            QTest::mouseClick(window.main.parts.strip, Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(testing::probe(window.main).strip(), Qt::LeftButton, {}, QPoint(5, 5));
         else if (way == Way::searchChord)
             QTest::keyClick(namer.field, Qt::Key_F, Qt::ControlModifier);
         else

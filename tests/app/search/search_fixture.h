@@ -31,6 +31,7 @@
 #include "store/shots.h"
 #include "store/studio_store.h"
 #include "support/studio_fixture.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix::testing {
 
@@ -216,9 +217,9 @@ struct SearchArea : SearchStudio {
 struct SearchWindow : SearchStudio {
     std::unique_ptr<MainViewController> owned = std::make_unique<MainViewController>(*service.link);
     MainViewController& main = *owned;
-    SearchFlow& flow = *main.flows.search;
-    ResultsGridController& grid = *main.parts.grid;
-    QueryField& field = *main.parts.queryField;
+    SearchFlow& flow = *testing::probe(main).search();
+    ResultsGridController& grid = *testing::probe(main).grid();
+    QueryField& field = *testing::probe(main).queryField();
 
     SearchWindow() {
         record(flow);

@@ -11,6 +11,7 @@
 #include "search_fixture.h"
 #include "store/sqlite_error.h"
 #include "store/usage.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -185,7 +186,7 @@ TEST(SearchFlow, AChipPressedAndReleasedInsideAddsItsTokenAndSearchesOnce) {
     ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("beach"); }));
     const std::size_t asks = window.asks().size();
 
-    SteeringStrip& strip = *window.main.parts.strip;
+    SteeringStrip& strip = *testing::probe(window.main).strip();
     strip.update("4 shots", {Steer{"text", "no", 1234, "text:no", Completion::Kind::value}});
     ASSERT_EQ(strip.chipViews().size(), 1U);
     SteerChip& chip = *strip.chipViews().front();
@@ -217,13 +218,13 @@ TEST(SearchFlow, TheStripSummarisesTheAnswerAndHidesItsSummaryForAnEmptyQuery) {
     window.loadProjects();
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 4; }));
-    EXPECT_TRUE(window.main.parts.strip->summary->isHidden());
+    EXPECT_TRUE(testing::probe(window.main).strip()->summary->isHidden());
     window.field.setText("beach");
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("beach"); }));
-    EXPECT_FALSE(window.main.parts.strip->summary->isHidden());
+    EXPECT_FALSE(testing::probe(window.main).strip()->summary->isHidden());
     const auto shown = std::int64_t(window.grid.results().size());
-    EXPECT_EQ(window.main.parts.strip->summary->text().toStdString(),
+    EXPECT_EQ(testing::probe(window.main).strip()->summary->text().toStdString(),
               Steering::summary(window.flow.steeringFacets, window.flow.lastMatching, shown, window.flow.steeringBase,
                                 3, std::nullopt, shown));
 }

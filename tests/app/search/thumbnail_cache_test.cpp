@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "search_fixture.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -224,7 +225,7 @@ TEST(ThumbnailCache, TheStudiosPicturesComeFromItsOfflineCopies) {
         return std::pair{found, *tarnix::shot(*window.service.store, shots[1])};
     });
     Answer answer;
-    const auto waiter = window.main.parts.thumbnails->thumbnail(shot, clip, into(answer));
+    const auto waiter = testing::probe(window.main).thumbnails()->thumbnail(shot, clip, into(answer));
     ASSERT_TRUE(processEventsUntil([&] { return answer.arrived; }));
     ASSERT_FALSE(answer.picture.isNull());
     EXPECT_EQ(answer.picture.size(), QSize(160, 90));
