@@ -7,10 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/studio/studio.h"
 #include "serve/json_rpc.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Answers one JSON-RPC message as the Model Context Protocol expects:
 // version negotiation, the server's description, the tool list and tool

@@ -10,6 +10,7 @@
 #include "core/people/people_commands.h"
 #include "core/stacks/stack_commands.h"
 #include "core/studio/project_commands.h"
+#include "core/studio/studio.h"
 #include "domain/base/text.h"
 #include "serve/tools/archive_tools.h"
 #include "serve/tools/coverage_tools.h"

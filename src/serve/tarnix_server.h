@@ -7,11 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "core/studio/studio.h"
 #include "domain/base/main_queue.h"
 #include "serve/http_listener.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Where a serving server is reached, and the token it asks for.
 struct ServerAddress {

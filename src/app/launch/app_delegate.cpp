@@ -21,6 +21,7 @@
 #include "core/footage/followed_folders.h"
 #include "core/search/warm_up.h"
 #include "core/service/resume_indexing.h"
+#include "core/studio/studio.h"
 #include "core/studio/studio_location.h"
 #include "core/studio/user_message.h"
 #include "media/audio_analyzer.h"

@@ -29,7 +29,6 @@
 #include "app/shell/prep_notifications.h"
 #include "app/shell/splash_window.h"
 #include "core/diagnostics/telemetry_state.h"
-#include "core/studio/studio.h"
 #include "domain/base/log.h"
 #include "domain/base/main_queue.h"
 #include "media/embed/embedder.h"
@@ -38,6 +37,8 @@
 
 namespace tarnix {
 
+class Studio;
+class StudioStore;
 class RunningCopy;
 
 // What the delegate asks of the desktop, which tests answer themselves.

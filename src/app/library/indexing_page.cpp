@@ -30,6 +30,7 @@
 #include "core/footage/move_clips.h"
 #include "core/indexing/failed_clips.h"
 #include "core/studio/project_commands.h"
+#include "core/studio/studio.h"
 
 namespace tarnix {
 

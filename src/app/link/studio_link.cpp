@@ -1,5 +1,6 @@
 #include "app/link/studio_link.h"
 
+#include "core/studio/studio.h"
 #include "core/studio/user_message.h"
 #include "domain/base/log.h"
 

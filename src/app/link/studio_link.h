@@ -11,12 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/base/main_queue.h"
 #include "domain/reports/prep_summary.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Listeners of one kind of change on the GUI thread, in the order they were
 // added, each tied to an owner and dropped for good once the owner is freed.

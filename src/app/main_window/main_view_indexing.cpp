@@ -20,6 +20,7 @@
 #include "core/footage/existing_footage.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/progress.h"
+#include "core/studio/studio.h"
 
 namespace tarnix {
 

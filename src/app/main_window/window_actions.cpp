@@ -25,6 +25,7 @@
 #include "core/footage/followed_folders.h"
 #include "core/footage/reachability.h"
 #include "core/packages/package_commands.h"
+#include "core/studio/studio.h"
 #include "domain/projects/package_error.h"
 
 namespace tarnix {

@@ -28,6 +28,7 @@
 #include "core/diagnostics/diagnostics_sending.h"
 #include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/this_machine.h"
+#include "core/studio/studio.h"
 #include "core/studio/user_message.h"
 #include "domain/base/log.h"
 #include "media/report_poster.h"

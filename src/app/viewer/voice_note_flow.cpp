@@ -13,6 +13,7 @@
 #include "app/viewer/voice_hud.h"
 #include "core/stacks/export_timeline.h"
 #include "core/stacks/voice_notes.h"
+#include "core/studio/studio.h"
 #include "core/studio/user_message.h"
 #include "media/voice_dictation.h"
 

@@ -7,6 +7,7 @@
 #include "core/diagnostics/report_requests.h"
 #include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/this_machine.h"
+#include "core/studio/studio.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/json.h"
 #include "domain/reports/redaction.h"

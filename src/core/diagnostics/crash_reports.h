@@ -8,9 +8,10 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/diagnostics/telemetry_state.h"
-#include "core/studio/studio.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Recent commands a crash report carries, newest first.
 inline constexpr std::int64_t crashRecentCommands = 30;

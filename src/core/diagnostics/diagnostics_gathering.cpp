@@ -18,6 +18,7 @@
 #include "core/footage/clip_pictures.h"
 #include "core/indexing/failed_clips.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "domain/base/statistics.h"
 #include "domain/base/text.h"
 #include "store/claims.h"

@@ -3,12 +3,13 @@
 #include <optional>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/reports/diagnostics_report.h"
 #include "domain/reports/redaction.h"
 #include "store/diagnostics.h"
 
 namespace tarnix {
+
+class Studio;
 
 // How many of the newest searches lend their queries to the known strings.
 inline constexpr std::int64_t redactedSearches = 1000;

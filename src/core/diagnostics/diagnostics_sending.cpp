@@ -5,6 +5,7 @@
 #include "core/diagnostics/report_requests.h"
 #include "core/diagnostics/telemetry_state.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "domain/base/json.h"
 #include "domain/base/text.h"
 #include "media/report_poster.h"

@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/studio/studio.h"
 #include "domain/base/error.h"
 #include "domain/reports/diagnostics_report.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Support's address, named in the sentences of a refused report.
 inline constexpr std::string_view supportAddress = "support@tarnix.app";

@@ -1,5 +1,6 @@
 #include "core/diagnostics/report_requests.h"
 #include "core/diagnostics/telemetry_state.h"
+#include "core/studio/studio.h"
 #include "media/report_poster.h"
 
 #include <algorithm>

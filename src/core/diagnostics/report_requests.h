@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/studio/studio.h"
-
 namespace tarnix {
+
+class Studio;
 
 // The longest a report post may wait for its answer.
 inline constexpr std::chrono::milliseconds reportTimeout{30000};

@@ -9,6 +9,7 @@
 #include "core/diagnostics/this_machine.h"
 #include "core/indexing/indexer.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
 #include "store/outcomes.h"

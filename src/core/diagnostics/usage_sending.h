@@ -7,12 +7,13 @@
 #include <string_view>
 
 #include "core/diagnostics/telemetry_state.h"
-#include "core/studio/studio.h"
 #include "domain/base/user_calendar.h"
 #include "domain/reports/telemetry_settings.h"
 #include "domain/reports/usage_report.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Stores the host and the launch time, starts the usage loop (which sends
 // at once), checks whether the sharing notice is due and passes over the

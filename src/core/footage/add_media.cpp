@@ -16,6 +16,7 @@
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
 #include "core/studio/project_commands.h"
+#include "core/studio/studio.h"
 #include "core/studio/volume_identity.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"

@@ -8,12 +8,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/footage/clip.h"
 #include "domain/projects/project.h"
 
 namespace tarnix {
+
+class Studio;
 
 // What one run of adding media did.
 struct MediaImport {

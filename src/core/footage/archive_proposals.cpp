@@ -19,6 +19,7 @@
 #include "core/studio/command_runner.h"
 #include "core/studio/file_dates.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "core/studio/user_message.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/error.h"

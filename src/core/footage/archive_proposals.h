@@ -8,13 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"
 #include "domain/base/user_calendar.h"
 #include "domain/projects/project.h"
 
 namespace tarnix {
+
+class Studio;
 
 // One proposed shoot of old footage. files, times and sizes run in step:
 // entry i of each describes one file.

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "core/footage/clip_pictures.h"
+#include "core/studio/studio.h"
 #include "core/studio/volume_identity.h"
 #include "store/shots.h"
 #include "store/studio_store.h"

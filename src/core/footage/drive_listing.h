@@ -2,10 +2,11 @@
 
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/footage/drive.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Every drive the studio has footage on, by name ignoring case, each marked
 // connected when it is mounted now. With countUnready, `unready` counts the

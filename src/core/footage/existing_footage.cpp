@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/studio/studio.h"
 #include "core/studio/studio_error.h"
 #include "domain/base/error.h"
 #include "store/clips.h"

@@ -2,12 +2,13 @@
 
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/footage/clip.h"
 #include "domain/footage/shot.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The clips and shots a command is about to write against. An id that
 // names none is refused before anything is written, where the store would

@@ -11,6 +11,7 @@
 #include "core/studio/command_runner.h"
 #include "core/studio/file_dates.h"
 #include "core/studio/project_commands.h"
+#include "core/studio/studio.h"
 #include "core/studio/studio_clock.h"
 #include "core/studio/volume_identity.h"
 #include "domain/base/dropped_failure.h"

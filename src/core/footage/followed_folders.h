@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"
 #include "domain/projects/project_folder.h"
 
 namespace tarnix {
+
+class Studio;
 
 // A file is taken once its content has not changed for this long: files
 // still being copied wait for a later pass.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/studio/file_dates.h"
+#include "core/studio/studio.h"
 #include "core/studio/volume_identity.h"
 #include "domain/base/dropped_failure.h"
 #include "media/media_source.h"

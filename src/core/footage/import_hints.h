@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "core/studio/volume_identity.h"
 #include "domain/base/date.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The recording dates of at most `count` of the files, spread evenly over
 // the list: each file's probed date, else its modification date; a file

@@ -9,6 +9,7 @@
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
 #include "core/studio/project_commands.h"
+#include "core/studio/studio.h"
 #include "core/studio/undo.h"
 #include "store/clips.h"
 #include "store/focus.h"

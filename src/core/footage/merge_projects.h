@@ -2,10 +2,11 @@
 
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The command "merge_projects" (detail "<n> projects", n the entries
 // passed), undone as "Merge Projects": the clips and stacks of each listed

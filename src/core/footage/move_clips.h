@@ -5,11 +5,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/projects/project.h"
 
 namespace tarnix {
+
+class Studio;
 
 // A clip keeps its id when it moves, so its shots, faces, transcript, tags,
 // notes and rejections go with it; selects stay in their stacks, which stay

@@ -6,6 +6,7 @@
 #include "core/footage/clip_access.h"
 #include "core/footage/reachability.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "core/studio/volume_identity.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"

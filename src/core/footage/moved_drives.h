@@ -4,10 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Run whenever drives are mounted or unmounted: the clip paths of every
 // known drive now mounted at another place follow it, then every clip whose

@@ -7,6 +7,7 @@
 #include "core/footage/clip_access.h"
 #include "core/footage/reachability.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "core/studio/undo.h"
 #include "store/studio_store.h"
 #include "store/volumes.h"

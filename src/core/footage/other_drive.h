@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "core/footage/media_walk.h"
-#include "core/studio/studio.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Points clips whose files cannot be read at copies among the found files:
 // a copy has the clip's file name and byte size. One undo step, "Use This

@@ -10,6 +10,7 @@
 #include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "store/clips.h"
 #include "store/projects.h"
 

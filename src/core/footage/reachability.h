@@ -5,11 +5,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/footage/clip.h"
 
 namespace tarnix {
+
+class Studio;
 
 // What a relink of a folder found.
 struct Relinked {

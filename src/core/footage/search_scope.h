@@ -2,12 +2,13 @@
 
 #include <optional>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/search/search_focus.h"
 #include "domain/search/search_scope.h"
 
 namespace tarnix {
+
+class Studio;
 
 // What a search covers when it names no project: the studio's focus and
 // its current project, read as one scope. Not a command.

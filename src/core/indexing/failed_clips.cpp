@@ -8,6 +8,7 @@
 #include "core/indexing/indexer.h"
 #include "core/indexing/work_queues.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
 #include "store/settings.h"

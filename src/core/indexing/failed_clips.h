@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/footage/clip.h"
 #include "store/claims.h"
 
 namespace tarnix {
+
+class Studio;
 
 // A failed clip as the library window and the tools show it.
 struct ClipFailure {

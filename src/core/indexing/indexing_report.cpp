@@ -14,6 +14,7 @@
 #include "core/indexing/pausing.h"
 #include "core/indexing/progress.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "core/studio/volume_identity.h"
 #include "media/frame_encoder.h"
 #include "store/claims.h"

@@ -5,9 +5,10 @@
 
 #include "core/indexing/index_event.h"
 #include "core/indexing/indexing_queue.h"
-#include "core/studio/studio.h"
 
 namespace tarnix {
+
+class Studio;
 
 // What indexing is doing in the studio, read afresh on every call.
 struct IndexingReport {

@@ -4,6 +4,7 @@
 #include "core/indexing/indexer.h"
 #include "core/indexing/proxy_stage.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "store/clips.h"
 
 namespace tarnix {

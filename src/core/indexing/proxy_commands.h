@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/footage/clip.h"
 
 namespace tarnix {
+
+class Studio;
 
 // What building a project's proxies did.
 struct ProxiesBuilt {

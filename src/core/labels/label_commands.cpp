@@ -10,6 +10,7 @@
 #include "core/search/index_loader.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "core/studio/studio_error.h"
 #include "core/studio/undo.h"
 #include "domain/labels/label_pack.h"

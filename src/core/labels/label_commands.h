@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "core/indexing/shot_labeler.h"
-#include "core/studio/studio.h"
 #include "domain/labels/label_definition.h"
 #include "domain/labels/label_vocabulary.h"
 #include "store/index_entry.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The label vocabulary as the labels page edits it. A scope is a project
 // (its own rows) or none (the studio-wide rows); the vocabulary in force

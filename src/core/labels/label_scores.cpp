@@ -6,6 +6,7 @@
 #include "core/labels/label_commands.h"
 #include "core/search/search_index.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "core/studio/studio_error.h"
 #include "media/embed/embedder.h"
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "core/indexing/shot_labeler.h"
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/labels/label_definition.h"
 #include "store/index_entry.h"
 
 namespace tarnix {
+
+class Studio;
 
 // How the vocabulary sees the footage, for the labels page; nothing here
 // writes. Shots whose picture vector has another length than the labeler's

@@ -12,6 +12,7 @@
 #include "core/search/index_loader.h"
 #include "core/search/search_index.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "domain/base/text.h"
 #include "domain/numeric/lin_alg.h"
 #include "store/projects.h"

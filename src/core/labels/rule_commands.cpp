@@ -7,6 +7,7 @@
 #include "core/search/index_loader.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "core/studio/undo.h"
 #include "domain/base/text.h"
 #include "store/labels.h"

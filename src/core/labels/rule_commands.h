@@ -5,10 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/labels/rule.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The rules page's commands. Each changes the rule list, sweeps the
 // clips it concerns, registers one undo step and tells the windows the

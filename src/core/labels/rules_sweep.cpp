@@ -10,6 +10,7 @@
 #include "core/search/index_loader.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "store/labels.h"
 #include "store/projects.h"
 #include "store/rule_facts.h"

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/search/attribute_values.h"
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/footage/clip.h"
 #include "domain/labels/rule.h"
@@ -15,6 +14,8 @@
 #include "store/tags.h"
 
 namespace tarnix {
+
+class Studio;
 
 // What a set of clips held of rule results before a sweep: every tag row
 // (hand tags too), the camera name, flag and weight with the rule that set

@@ -6,6 +6,7 @@
 #include "core/footage/existing_footage.h"
 #include "core/search/index_refresh.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "core/studio/undo.h"
 #include "store/studio_store.h"
 

@@ -3,11 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "store/tags.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Tags set by hand. Every given tag is trimmed and lower-cased (blank ones
 // dropped); with no tag or no clip left the call does nothing at all. A

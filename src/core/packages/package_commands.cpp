@@ -11,6 +11,7 @@
 #include "core/studio/caller_path.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "domain/base/error.h"
 #include "domain/base/random_uuid.h"
 #include "domain/base/text.h"

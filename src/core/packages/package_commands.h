@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/projects/package_record.h"
 #include "store/packages.h"
 
 namespace tarnix {
+
+class Studio;
 
 // A copied project whose package has been published again since.
 struct PackageUpdate {

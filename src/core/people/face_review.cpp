@@ -8,6 +8,7 @@
 #include "core/people/people_commands.h"
 #include "core/people/people_sweep.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "core/studio/undo.h"
 #include "media/embed/embedding_similarity.h"
 #include "store/faces.h"

@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/people/face.h"
 
 namespace tarnix {
+
+class Studio;
 
 // A face offered for review as a person: how near the person's centre it
 // lies, and whether the sweep gave it to them.

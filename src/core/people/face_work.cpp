@@ -10,6 +10,7 @@
 #include "core/people/people_sweep.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "core/studio/undo.h"
 #include "domain/labels/label_category.h"
 #include "domain/labels/label_vocabulary.h"

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "core/people/voice_sweep.h"
-#include "core/studio/studio.h"
 #include "domain/people/face.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Switching face analysis on and off, handing face work to the indexer, the
 // matching thresholds, and what the people page shows of faces.

@@ -11,6 +11,7 @@
 #include "core/people/face_matching.h"
 #include "core/people/people_sweep.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "core/studio/studio_error.h"
 #include "core/studio/undo.h"
 #include "domain/base/text.h"

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/footage/picture.h"
 #include "domain/people/person.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Who is who: naming faces, renaming, merging and removing people, and
 // assigning single faces by hand. Each command is one undo step and runs the

@@ -8,6 +8,7 @@
 #include "core/people/people_state.h"
 #include "core/people/voice_sweep.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "domain/search/attribute.h"
 #include "store/faces.h"
 #include "store/people.h"

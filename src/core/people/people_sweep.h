@@ -3,9 +3,10 @@
 #include <cstdint>
 
 #include "core/people/face_options.h"
-#include "core/studio/studio.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The options of the running face analyzer with the studio's overrides,
 // kept until the thresholds change.

@@ -11,6 +11,7 @@
 #include "core/people/voice_matcher.h"
 #include "core/people/voice_sweep.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "store/clips.h"
 #include "store/people.h"
 #include "store/speaker_turns.h"

@@ -6,11 +6,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/people/person.h"
 #include "domain/people/voice.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Voices: the speaker turns of a project grouped into voices that span its
 // clips, and the commands by which the user says who a voice is.

@@ -6,6 +6,7 @@
 #include "core/indexing/speaker_stage.h"
 #include "core/people/people_state.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "domain/search/attribute.h"
 #include "store/clips.h"
 #include "store/people.h"

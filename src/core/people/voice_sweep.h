@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "core/people/voice_matcher.h"
-#include "core/studio/studio.h"
 #include "store/speaker_turns.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Keeps what the studio stores about voices in step with the speaker turns
 // and the people: the automatic assignments of turns and the "speaker" and

@@ -11,6 +11,7 @@
 #include "core/search/search_caches.h"
 #include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "domain/base/text.h"
 #include "domain/search/attribute.h"
 #include "domain/search/result_order.h"

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "core/search/search_index.h"
-#include "core/studio/studio.h"
 #include "domain/search/completion.h"
 #include "domain/search/filter_predicate.h"
 #include "domain/search/search_response.h"
 #include "domain/search/search_scope.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The command "complete": completions of a half-typed piece of a query from
 // the index of the scope's projects: sort words after "sort:", an

@@ -7,6 +7,7 @@
 #include "core/search/ranking_engine.h"
 #include "core/search/search_caches.h"
 #include "core/search/search_state.h"
+#include "core/studio/studio.h"
 #include "domain/search/attribute.h"
 #include "domain/search/completion.h"
 

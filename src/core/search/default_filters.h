@@ -6,11 +6,12 @@
 
 #include "core/search/search_caches.h"
 #include "core/search/search_index.h"
-#include "core/studio/studio.h"
 #include "domain/search/filter_predicate.h"
 #include "domain/search/search_response.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The predicates with what every search leaves out unless it names the
 // attribute: excluded clips, rejected shots and, unless stills are wanted,

@@ -7,6 +7,7 @@
 #include "core/search/search_adapter.h"
 #include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "domain/base/text.h"
 #include "store/feedback.h"
 #include "store/studio_store.h"

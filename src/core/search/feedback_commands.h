@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Records that the shot was kept (or not) for the query's free text, with
 // the text's "generic" query vector, replacing an earlier row of the same

@@ -6,6 +6,7 @@
 #include "core/search/query_vector_cache.h"
 #include "core/search/query_vectors.h"
 #include "core/search/search_state.h"
+#include "core/studio/studio.h"
 #include "media/embed/embedder.h"
 
 namespace tarnix {

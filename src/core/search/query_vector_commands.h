@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/studio/studio.h"
-
 namespace tarnix {
+
+class Studio;
 
 // The query vector of the studio's image/text embedder (queryEmbedding),
 // from the studio's cache when it was computed before; a computed one is

@@ -9,6 +9,7 @@
 #include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "core/studio/undo.h"
 #include "store/index_entries.h"
 #include "store/shots.h"

@@ -3,10 +3,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The commands "reject_shots" and "unreject_shots": marks the shots in the
 // store and in the search index, undoable as one step ("Reject", "Reject 3

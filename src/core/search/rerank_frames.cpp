@@ -6,6 +6,7 @@
 #include "core/search/index_loader.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "media/embed/embedder.h"
 #include "media/media_source.h"
 #include "store/shots.h"

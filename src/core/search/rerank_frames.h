@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/footage/picture.h"
 #include "media/embed/embedder.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Gives the project's indexed clips that lack frames of the rerank model
 // such frames: the centred square of a frame every 2 seconds, embedded by

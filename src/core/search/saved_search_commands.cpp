@@ -7,6 +7,7 @@
 
 #include "core/search/saved_search_list.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "core/studio/studio_error.h"
 #include "core/studio/undo.h"
 #include "store/saved_searches.h"

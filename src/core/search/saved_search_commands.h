@@ -5,11 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/search/saved_search.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The commands that change the studio's list of saved searches. Each runs
 // through the command runner, registers at most one undo step, and calls

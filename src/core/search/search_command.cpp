@@ -7,6 +7,7 @@
 #include "core/search/query_parser.h"
 #include "core/search/search_pipeline.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "domain/base/text.h"
 #include "store/transcripts.h"
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/search/search_request.h"
-#include "core/studio/studio.h"
 #include "domain/base/error.h"
 #include "domain/base/id.h"
 #include "domain/search/filter_predicate.h"
@@ -17,6 +16,8 @@
 #include "domain/search/search_scope.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The longest query a search takes, in bytes and in words (blank-separated
 // tokens): what a query costs grows with its words, in the full-text query

@@ -21,6 +21,7 @@
 #include "core/search/search_adapter.h"
 #include "core/search/search_caches.h"
 #include "core/search/search_state.h"
+#include "core/studio/studio.h"
 #include "domain/numeric/unit_vector.h"
 #include "domain/people/person.h"
 #include "domain/search/attribute.h"

@@ -7,7 +7,6 @@
 
 #include "core/search/ranking_options.h"
 #include "core/search/search_index.h"
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/search/parsed_query.h"
 #include "domain/search/result_unit.h"
@@ -15,6 +14,8 @@
 #include "domain/search/search_scope.h"
 
 namespace tarnix {
+
+class Studio;
 
 // One search from a parsed query to ranked results: gathers what the index
 // does not hold (query vectors, stored feedback, full-text matches of notes,

@@ -13,6 +13,7 @@
 #include "core/search/index_refresh.h"
 #include "core/search/projects_in_scope.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "media/embed/embedder.h"
 
 namespace tarnix {

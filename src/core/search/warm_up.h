@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/studio/studio.h"
-
 namespace tarnix {
+
+class Studio;
 
 // Starts loading the towers of the studio's embedder and reranker ahead of
 // their first use and returns at once. The loads run off the main thread,

@@ -13,6 +13,7 @@
 #include "core/search/search_index.h"
 #include "core/search/takes.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "core/sync/sync_commands.h"
 #include "core/sync/syncing_state.h"
 #include "domain/base/text.h"

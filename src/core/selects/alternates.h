@@ -8,7 +8,6 @@
 
 #include "core/search/ranking_options.h"
 #include "core/search/search_index.h"
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/editorial/take_ranking.h"
 #include "domain/footage/clip.h"
@@ -18,6 +17,7 @@
 
 namespace tarnix {
 
+class Studio;
 class SameMoments;
 
 // A passage of another clip that says the same words.

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "core/search/search_index.h"
-#include "core/studio/studio.h"
 #include "domain/coverage/best_of_day.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Whether the entry may be shown as one of the project's best: a video shot
 // of the project, neither rejected nor suggested for rejecting, of a clip

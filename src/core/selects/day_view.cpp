@@ -6,6 +6,7 @@
 #include "core/search/index_loader.h"
 #include "core/search/search_index.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "store/clips.h"
 #include "store/sync.h"
 

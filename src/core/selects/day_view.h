@@ -2,12 +2,13 @@
 
 #include <optional>
 
-#include "core/studio/studio.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"
 #include "domain/coverage/day_sheet.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The explore command "day": one shooting day of the project laid out by
 // camera (the asked day, else the one with the most shots), over the clips

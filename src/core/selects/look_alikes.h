@@ -5,12 +5,13 @@
 
 #include "core/coverage/shot_grouping.h"
 #include "core/search/search_index.h"
-#include "core/studio/studio.h"
 #include "domain/coverage/best_of_day.h"
 #include "domain/coverage/moment.h"
 #include "domain/editorial/take_ranking.h"
 
 namespace tarnix {
+
+class Studio;
 
 // What the take ranking knows of the entry at `position`: its measured
 // sharpness, shake, exposure and face size, its recording time and length.

@@ -9,6 +9,7 @@
 #include "core/search/search_index.h"
 #include "core/selects/day_view.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "store/clips.h"
 #include "store/shots.h"
 

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "core/search/search_index.h"
-#include "core/studio/studio.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"
 #include "domain/search/shot_result.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The hit of the index's entry at `position`, hit at its keyframe, labelled
 // with its value words and carrying `takes` (positions of the same index)

@@ -9,6 +9,7 @@
 #include "core/search/reject_candidates.h"
 #include "core/search/search_index.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "store/clips.h"
 #include "store/transcripts.h"
 

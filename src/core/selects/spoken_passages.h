@@ -2,11 +2,12 @@
 
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/footage/spoken.h"
 #include "domain/footage/transcript.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The segments, in their order, that are believable speech against the
 // sound events of their own clip: transcripts the recogniser invented over

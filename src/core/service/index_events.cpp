@@ -12,6 +12,7 @@
 #include "core/search/rerank_frames.h"
 #include "core/selects/selects_state.h"
 #include "core/stacks/preparation.h"
+#include "core/studio/studio.h"
 #include "core/sync/sync_commands.h"
 #include "domain/base/dropped_failure.h"
 #include "media/embed/embedder.h"

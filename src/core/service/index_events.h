@@ -1,9 +1,10 @@
 #pragma once
 
 #include "core/indexing/index_event.h"
-#include "core/studio/studio.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Whether the service acts on the event at all; the others (starts,
 // progress, failures) are for the windows alone.

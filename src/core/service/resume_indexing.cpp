@@ -18,6 +18,7 @@
 #include "core/people/face_work.h"
 #include "core/people/voice_sweep.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "core/sync/sync_commands.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"

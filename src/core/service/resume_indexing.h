@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/footage/clip.h"
 
 namespace tarnix {
+
+class Studio;
 
 // What resuming handed to the indexer.
 struct Resumed {

@@ -5,6 +5,7 @@
 #include "core/footage/existing_footage.h"
 #include "core/search/reject_commands.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "core/studio/undo.h"
 #include "domain/base/text.h"
 #include "store/annotations.h"

@@ -3,12 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/editorial/annotation.h"
 #include "domain/time/time_range.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The commands on notes. Each changing run is one undo step and calls
 // onAnnotationsChanged once with the note's shot; undo and redo call it

@@ -9,6 +9,7 @@
 #include "core/stacks/range_commands.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "core/studio/studio_error.h"
 #include "core/studio/undo.h"
 #include "domain/base/closed_set.h"

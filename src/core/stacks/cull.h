@@ -5,12 +5,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/editorial/stack.h"
 #include "domain/time/time_range.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The answer the cull pass takes for one shot.
 enum class CullDecision { keep, reject, skip };

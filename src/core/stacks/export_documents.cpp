@@ -12,6 +12,7 @@
 #include "core/search/search_index.h"
 #include "core/stacks/range_commands.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "core/studio/studio_error.h"
 #include "domain/footage/drives_needed.h"
 #include "export/fcpxml_clips_document.h"

@@ -6,7 +6,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/editorial/annotation.h"
 #include "domain/editorial/export_options.h"
@@ -14,6 +13,8 @@
 #include "export/fcpxml_item.h"
 
 namespace tarnix {
+
+class Studio;
 
 // A loose select to export: a shot with an in and an out in seconds of its
 // clip.

@@ -16,6 +16,7 @@
 #include "core/stacks/export_destination.h"
 #include "core/stacks/export_documents.h"
 #include "core/stacks/select_outcomes.h"
+#include "core/studio/studio.h"
 #include "core/sync/multicam_angles.h"
 #include "core/sync/sync_commands.h"
 #include "core/sync/syncing_state.h"

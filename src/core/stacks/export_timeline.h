@@ -7,7 +7,6 @@
 
 #include "core/stacks/select_outcomes.h"
 #include "core/stacks/stack_item.h"
-#include "core/studio/studio.h"
 #include "core/sync/sync_commands.h"
 #include "domain/base/id.h"
 #include "domain/editorial/export_options.h"
@@ -19,6 +18,8 @@
 #include "store/moment_row.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The stack's selects in their order; a select whose shot or clip is gone
 // is left out, and a stack that is gone has none. Not a command. Throws the

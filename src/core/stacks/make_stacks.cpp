@@ -13,6 +13,7 @@
 #include "core/stacks/stack_commands.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/stack_changes.h"
+#include "core/studio/studio.h"
 #include "core/studio/undo.h"
 #include "core/sync/syncing_state.h"
 #include "domain/base/text.h"

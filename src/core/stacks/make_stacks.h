@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "core/coverage/coverage_options.h"
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/coverage/moment_coverage.h"
 #include "domain/editorial/stack.h"
 #include "domain/reports/make_stacks_report.h"
 
 namespace tarnix {
+
+class Studio;
 
 // "make_stacks": the picks of the project's coverage sheet as selects, one
 // stack per part of the day in recorded order and a "Selects" stack for the

@@ -11,6 +11,7 @@
 #include "core/selects/selects_state.h"
 #include "core/stacks/make_stacks.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "core/sync/syncing_state.h"
 #include "store/clips.h"
 #include "store/moments.h"

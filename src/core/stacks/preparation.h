@@ -4,12 +4,13 @@
 #include <string>
 #include <unordered_set>
 
-#include "core/studio/studio.h"
 #include "domain/base/error.h"
 #include "domain/base/id.h"
 #include "domain/reports/prep_summary.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The summary of a project that no longer exists: "no project 7".
 class PrepError : public Error {

@@ -10,6 +10,7 @@
 #include "core/stacks/stack_commands.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/stack_changes.h"
+#include "core/studio/studio.h"
 #include "core/studio/undo.h"
 #include "store/stacks.h"
 #include "store/studio_store.h"

@@ -4,10 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The commands that rearrange selects without touching their in and out.
 // Each is one undo step, run with the number of ids given as its detail;

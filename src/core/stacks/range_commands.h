@@ -5,11 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/editorial/stack.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The length given to a select on a photo whose out is not after its in.
 inline constexpr double photoRangeSeconds = 5.0;

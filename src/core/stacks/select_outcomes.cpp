@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/studio/studio.h"
 #include "store/outcomes.h"
 
 namespace tarnix {

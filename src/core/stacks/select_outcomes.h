@@ -5,11 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/editorial/prep_outcome.h"
 
 namespace tarnix {
+
+class Studio;
 
 // A select as the outcome log sees it: its id and the moment key that makes
 // it a pick of preparation (absent for selects the editor made or claimed).

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 
 namespace tarnix {
+
+class Studio;
 
 // "set_range" with a shot (detail "swap"): puts another shot of the
 // select's project, over in to out of its clip, in the select's place,

@@ -6,6 +6,7 @@
 #include "core/studio/index_invalidation.h"
 #include "core/studio/project_commands.h"
 #include "core/studio/stack_changes.h"
+#include "core/studio/studio.h"
 #include "core/studio/undo.h"
 #include "store/stacks.h"
 #include "store/studio_store.h"

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/editorial/stack.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The commands on a project's stacks. Each is one undo step; a command
 // that finds its stack gone does nothing (only its timing row is written).

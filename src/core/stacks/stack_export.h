@@ -3,11 +3,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/editorial/export_options.h"
 
 namespace tarnix {
+
+class Studio;
 
 // "export_stack", detail "<format> <number of ids> stacks handles <handles>
 // <file name>": the stacks as one document for the editing application,

@@ -10,6 +10,7 @@
 #include "core/stacks/annotation_commands.h"
 #include "core/stacks/voice_note_state.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "domain/base/text.h"
 #include "media/voice_dictation.h"
 #include "store/settings.h"

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/editorial/annotation.h"
 #include "domain/time/time_range.h"
 #include "media/voice_dictation.h"
 
 namespace tarnix {
+
+class Studio;
 
 // What one voice note hears, as it comes, on the main thread. A reader slower
 // than the dictation finds only the newest updates waiting.

@@ -13,6 +13,7 @@
 #include "core/studio/caller_path.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/file_dates.h"
+#include "core/studio/studio.h"
 #include "core/studio/studio_location.h"
 #include "domain/projects/studio_package.h"
 #include "store/files.h"

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/date.h"
 #include "domain/projects/studio_summary.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Copies of the studio database: one a day into the "Backups" folder beside
 // it, of which the two newest are kept, and one on request into a folder

@@ -1,6 +1,7 @@
 #include "core/studio/command_runner.h"
 
 #include "core/diagnostics/telemetry_state.h"
+#include "core/studio/studio.h"
 #include "core/studio/studio_clock.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "core/studio/studio.h"
-
 namespace tarnix {
+
+class Studio;
 
 // The most of a run's detail that its log line and timing row keep: a
 // search's detail is the whole query text, which would otherwise fill the

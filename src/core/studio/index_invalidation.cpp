@@ -1,5 +1,6 @@
 #include "core/studio/index_invalidation.h"
 #include "core/search/search_state.h"
+#include "core/studio/studio.h"
 
 namespace tarnix {
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "core/studio/studio.h"
-
 namespace tarnix {
+
+class Studio;
 
 // The words every area uses to tell the search area its index changed; the
 // search area defines them.

@@ -4,6 +4,7 @@
 
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "core/studio/undo.h"
 #include "domain/base/error.h"
 #include "store/focus.h"

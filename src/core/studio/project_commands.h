@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/id.h"
 #include "domain/projects/project.h"
 #include "domain/time/shoot_span.h"
@@ -13,6 +12,8 @@
 #include "store/studio_store.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The commands that make, rename, delete and take projects in and out of
 // search, and the reads of the project list. Refreshing the label attributes of a project's indexed shots

@@ -1,5 +1,7 @@
 #include "core/studio/stack_changes.h"
 
+#include "core/studio/studio.h"
+
 namespace tarnix {
 
 void stacksChanged(Studio& studio) {

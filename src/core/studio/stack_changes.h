@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/studio/studio.h"
-
 namespace tarnix {
+
+class Studio;
 
 // After a command changed stacks or selects: raises the stacks generation,
 // then tells the windows.

@@ -3,10 +3,11 @@
 #include <chrono>
 #include <stop_token>
 
-#include "core/studio/studio.h"
 #include "domain/base/date.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The studio's one clock is its indexer's, which tests step by hand. These
 // read it for the areas that may not see the indexer; they are defined

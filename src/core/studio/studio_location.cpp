@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "core/studio/studio.h"
 #include "core/studio/volume_identity.h"
 #include "domain/base/random_uuid.h"
 #include "domain/projects/studio_package.h"

@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/base/error.h"
 
 namespace tarnix {
+
+class Studio;
+class StudioStore;
 
 // Where studios live and how one moves. Every studio is a package folder
 // "<name>.tarnixstudio" holding "Studio.sqlite" and what is written beside

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "store/outcomes.h"
 #include "store/studio_store.h"
 

@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "core/studio/studio.h"
-
 namespace tarnix {
+
+class Studio;
 
 // What a command registers to make its writes undoable.
 struct UndoStep {

@@ -1,4 +1,5 @@
 #include "core/sync/multicam_angles.h"
+#include "core/studio/studio.h"
 #include "core/sync/syncing_state.h"
 
 #include <algorithm>

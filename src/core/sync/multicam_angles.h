@@ -4,12 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "domain/footage/clip.h"
 #include "domain/time/clip_sync.h"
 #include "export/fcpxml_item.h"
 
 namespace tarnix {
+
+class Studio;
 
 // The multicam clip of the clip's sync group among the candidates, from the
 // loaded syncByClip; nothing when the clip is not synced there or fewer than

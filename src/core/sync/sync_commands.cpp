@@ -8,6 +8,7 @@
 
 #include "core/search/search_index.h"
 #include "core/studio/command_runner.h"
+#include "core/studio/studio.h"
 #include "core/studio/undo.h"
 #include "core/sync/syncing_state.h"
 #include "domain/base/dropped_failure.h"

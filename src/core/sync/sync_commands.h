@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/studio/studio.h"
 #include "core/sync/sync_stage.h"
 #include "domain/base/error.h"
 #include "domain/base/id.h"
@@ -17,6 +16,8 @@
 #include "store/sync_state.h"
 
 namespace tarnix {
+
+class Studio;
 
 // Why a hand-set sync was refused; what() is the sentence a tool answers.
 class SyncError : public Error {

@@ -2,13 +2,15 @@
 
 #include <cstddef>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string_view>
 
-#include "core/studio/studio.h"
 #include "serve/http_message.h"
 
 namespace tarnix {
+
+class Studio;
 
 // What a route answers, on the main thread, once its body is read.
 using RouteAnswer = std::function<HTTPResponse(Studio&)>;
