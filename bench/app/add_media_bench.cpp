@@ -27,9 +27,11 @@
 #include "bench_application.h"
 #include "bench_figures.h"
 #include "core/indexing/indexer.h"
+#include "core/studio/studio.h"
 #include "media/composite_media_source.h"
 #include "media/media_source.h"
 #include "support/fake_media_source.h"
+#include "support/test_adapters.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {

@@ -28,6 +28,7 @@
 #include "core/search/search_state.h"
 #include "core/search/warm_up.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "domain/base/cores.h"
 
 namespace tarnix {

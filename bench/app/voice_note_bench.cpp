@@ -25,6 +25,7 @@
 #include "bench_figures.h"
 #include "platform/alsa_voice_dictation.h"
 #include "platform/capture_device.h"
+#include "support/test_adapters.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {

@@ -42,6 +42,7 @@
 #include "bench_figures.h"
 #include "core/footage/add_media.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"

@@ -15,6 +15,7 @@
 #include "app/launch_fixture.h"
 #include "app/running_app.h"
 #include "app/studio_on_thread.h"
+#include "core/studio/studio.h"
 #include "store/connection.h"
 #include "store/usage.h"
 #include "support/logs.h"

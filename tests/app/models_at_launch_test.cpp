@@ -7,6 +7,7 @@
 
 #include "app/launch_fixture.h"
 #include "app/running_app.h"
+#include "core/studio/studio.h"
 #include "domain/base/log.h"
 #include "platform/model_fixtures.h"
 #include "store/usage.h"

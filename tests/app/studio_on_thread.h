@@ -8,27 +8,34 @@
 #include "app/link/qt_main_queue.h"
 #include "app/link/studio_link.h"
 #include "app/link/studio_thread.h"
-#include "store/studio_store.h"
-#include "support/studio_fixture.h"
+#include "media/proxy_layout.h"
+#include "support/temp_dir.h"
+
+namespace tarnix {
+class Studio;
+class StudioStore;
+struct StudioAdapters;
+} // namespace tarnix
 
 namespace tarnix::testing {
 
 // A real studio in a temporary folder with the service on a studio thread
-// and the windows' link to it, as the application runs them.
+// and the windows' link to it, as the application runs them. Made and freed
+// in studio_on_thread.cpp, so that a test that only drives windows through
+// the link does not compile the studio's header.
 struct StudioOnThread {
-    explicit StudioOnThread(StudioAdapters adapters = plainAdapters()) {
-        studio = thread.run([&] { return std::make_unique<Studio>(store, std::move(adapters), thread.queue()); });
-        link = std::make_unique<StudioLink>(*studio, thread.queue(), gui);
-    }
-    ~StudioOnThread() {
-        thread.run([&] { studio.reset(); });
-        thread.stop();
-    }
+    // With plainAdapters().
+    StudioOnThread();
+    explicit StudioOnThread(StudioAdapters adapters);
+    ~StudioOnThread();
+
+    // Where the studio keeps its offline copies.
+    const ProxyLayout& proxy() const;
 
     TempDir dir;
     QtMainQueue gui;
     StudioThread thread;
-    std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
+    std::shared_ptr<StudioStore> store;
     std::unique_ptr<Studio> studio;
     std::unique_ptr<StudioLink> link;
 };

@@ -9,6 +9,7 @@
 
 #include "core/studio/background_work.h"
 #include "core/studio/inference_settings.h"
+#include "core/studio/studio_adapters.h"
 #include "core/studio/undo_manager.h"
 #include "core/studio/work_counters.h"
 #include "core/studio/work_pool.h"
@@ -35,42 +36,11 @@ struct SyncingState;
 struct TelemetryState;
 struct VoiceNoteState;
 
-class AudioAnalyzer;
 class ClipAccess;
-class Embedder;
-class FaceAnalyzer;
-class FrameAnalyzer;
-class FrameEncoder;
 class Indexer;
-class MediaSource;
-class ReportPoster;
-class SpeakerAnalyzer;
 class StudioStore;
-class TextEmbedder;
-class VoiceDictation;
-class VolumeSource;
 struct IndexerOptions;
 struct PrepSummary;
-
-// The adapters chosen at launch. The analyzers are shared because the
-// indexer's threads hold them too; the optional ones may be absent, and the
-// work that needs one is then skipped.
-struct StudioAdapters {
-    std::shared_ptr<const Embedder> embedder;
-    std::shared_ptr<const MediaSource> media;
-    std::shared_ptr<const FrameAnalyzer> frames;
-    std::shared_ptr<const AudioAnalyzer> audio;
-    std::shared_ptr<const FaceAnalyzer> faces;
-    std::shared_ptr<const SpeakerAnalyzer> speakers;
-    std::shared_ptr<const Embedder> reranker;
-    std::shared_ptr<const TextEmbedder> sentences;
-    std::shared_ptr<VoiceDictation> dictation;
-    std::shared_ptr<const FrameEncoder> encoder;
-    // The computer's own mounts when absent.
-    std::shared_ptr<const VolumeSource> volumes;
-    // Reports go nowhere without one.
-    std::shared_ptr<const ReportPoster> poster;
-};
 
 // The one service object of an open studio, through which every window and
 // tool reaches the commands. It lives on the main thread: every field is

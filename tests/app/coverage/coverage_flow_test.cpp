@@ -31,6 +31,7 @@
 #include "store/stacks.h"
 #include "store/usage.h"
 #include "support/gate.h"
+#include "support/test_adapters.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {

@@ -25,6 +25,7 @@
 #include "platform/platform_adapters.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "support/test_adapters.h"
 
 namespace tarnix {
 namespace {

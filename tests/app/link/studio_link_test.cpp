@@ -14,8 +14,10 @@
 #include "app/studio_on_thread.h"
 #include "app/tick_meter.h"
 #include "core/search/query_vector_commands.h"
+#include "core/studio/studio.h"
 #include "media/embed/embedder.h"
 #include "support/fake_embedder.h"
+#include "support/test_adapters.h"
 
 namespace tarnix {
 namespace {

@@ -17,6 +17,7 @@
 #include "app/kit/theme.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/studio_on_thread.h"
+#include "core/studio/studio.h"
 #include "look.h"
 #include "search_look.h"
 #include "store/clips.h"
@@ -26,6 +27,7 @@
 #include "store/transcripts.h"
 #include "support/fake_embedder.h"
 #include "support/temp_dir.h"
+#include "support/test_adapters.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {

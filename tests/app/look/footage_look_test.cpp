@@ -19,9 +19,11 @@
 #include "app/studio_on_thread.h"
 #include "core/indexing/indexer.h"
 #include "core/studio/project_commands.h"
+#include "core/studio/studio.h"
 #include "look_windows.h"
 #include "media/composite_media_source.h"
 #include "platform/platform_adapters.h"
+#include "support/test_adapters.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {

@@ -18,6 +18,7 @@
 #include "app/main_window_controller.h"
 #include "app/studio_on_thread.h"
 #include "core/indexing/progress.h"
+#include "core/studio/studio.h"
 #include "look_windows.h"
 #include "store/clips.h"
 #include "store/projects.h"

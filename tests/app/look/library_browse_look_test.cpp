@@ -32,6 +32,7 @@
 #include "store/shots.h"
 #include "store/stacks.h"
 #include "store/volumes.h"
+#include "support/test_adapters.h"
 
 namespace tarnix {
 namespace {

@@ -27,6 +27,7 @@
 #include "platform/platform_adapters.h"
 #include "store/projects.h"
 #include "store/stacks.h"
+#include "support/test_adapters.h"
 
 namespace tarnix {
 namespace {

@@ -56,7 +56,7 @@ inline std::vector<ShotID> addFootage(SearchWindow& window, const std::vector<Fo
             const auto found = std::ranges::find_if(footage, [&](const Footage& f) { return clip.filename == f.name; });
             if (found == footage.end()) continue;
             std::vector<Picture> frames(8, sceneOf(*found, light));
-            JpegSequenceEncoder().writeSequence(frames, window.service.studio->proxy.sequenceFile(clip.id, 0), 0.9);
+            JpegSequenceEncoder().writeSequence(frames, window.service.proxy().sequenceFile(clip.id, 0), 0.9);
         }
     });
     return shots;

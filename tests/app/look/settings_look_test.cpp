@@ -18,12 +18,14 @@
 #include "app/studio_on_thread.h"
 #include "core/diagnostics/telemetry_state.h"
 #include "core/footage/add_media.h"
+#include "core/studio/studio.h"
 #include "look_windows.h"
 #include "media/composite_media_source.h"
 #include "platform/platform_adapters.h"
 #include "store/projects.h"
 #include "store/usage.h"
 #include "support/loopback_service.h"
+#include "support/test_adapters.h"
 
 namespace tarnix {
 namespace {

@@ -23,6 +23,7 @@
 #include "store/projects.h"
 #include "support/logs.h"
 #include "support/temp_dir.h"
+#include "support/test_adapters.h"
 
 namespace tarnix {
 namespace {

@@ -18,6 +18,7 @@
 #include "app/search/completion_list.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_fixture.h"
+#include "core/studio/studio.h"
 #include "look.h"
 #include "store/saved_searches.h"
 #include "store/stacks.h"

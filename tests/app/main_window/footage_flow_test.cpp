@@ -44,6 +44,7 @@
 #include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
 #include "core/studio/project_commands.h"
+#include "core/studio/studio.h"
 #include "core/studio/user_message.h"
 #include "store/clips.h"
 #include "store/focus.h"

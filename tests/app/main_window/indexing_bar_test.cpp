@@ -28,6 +28,7 @@
 #include "app/search/search_flow.h"
 #include "app/studio_on_thread.h"
 #include "core/indexing/progress.h"
+#include "core/studio/studio.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "support/work_area_probe.h"

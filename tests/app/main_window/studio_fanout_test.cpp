@@ -8,6 +8,7 @@
 
 #include "app/studio_on_thread.h"
 #include "core/diagnostics/telemetry_state.h"
+#include "core/studio/studio.h"
 
 namespace tarnix {
 namespace {

@@ -15,6 +15,7 @@
 #include "store/clips.h"
 #include "store/projects.h"
 #include "support/fake_audio_analyzer.h"
+#include "support/test_adapters.h"
 
 namespace tarnix {
 namespace {

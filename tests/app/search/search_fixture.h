@@ -31,6 +31,7 @@
 #include "store/shots.h"
 #include "store/studio_store.h"
 #include "support/studio_fixture.h"
+#include "support/test_adapters.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix::testing {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/studio/studio.h"
 #include "search_fixture.h"
 #include "support/work_area_probe.h"
 

@@ -22,10 +22,12 @@
 #include "core/diagnostics/diagnostics_sending.h"
 #include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/this_machine.h"
+#include "core/studio/studio.h"
 #include "platform/platform_adapters.h"
 #include "settings_fixture.h"
 #include "support/logs.h"
 #include "support/loopback_service.h"
+#include "support/test_adapters.h"
 
 namespace tarnix {
 namespace {

@@ -15,8 +15,10 @@
 #include "app/settings/telemetry_views.h"
 #include "app/settings/updates.h"
 #include "app/studio_on_thread.h"
+#include "core/studio/studio.h"
 #include "settings_fixture.h"
 #include "store/telemetry.h"
+#include "support/test_adapters.h"
 
 namespace tarnix {
 namespace {

@@ -21,6 +21,7 @@
 #include "settings_fixture.h"
 #include "store/settings.h"
 #include "support/fake_dictation.h"
+#include "support/test_adapters.h"
 
 namespace tarnix {
 namespace {

@@ -21,9 +21,11 @@
 #include "app/studio_on_thread.h"
 #include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/usage_sending.h"
+#include "core/studio/studio.h"
 #include "settings_fixture.h"
 #include "store/connection.h"
 #include "support/fake_report_poster.h"
+#include "support/test_adapters.h"
 
 namespace tarnix {
 namespace {

@@ -19,6 +19,7 @@
 #include "store/projects.h"
 #include "store/shots.h"
 #include "store/transcripts.h"
+#include "support/test_adapters.h"
 
 namespace tarnix::testing {
 
@@ -143,7 +144,7 @@ struct LumaStudio {
     // Proxy frames every 0.5 s whose red is 20 + 30 × their index, and an
     // audio copy of the clip.
     void makeProxies() const {
-        const ProxyLayout& layout = service.studio->proxy;
+        const ProxyLayout& layout = service.proxy();
         std::vector<Picture> pictures;
         for (int index = 0; index < 8; ++index)
             pictures.emplace_back(160, 90, static_cast<std::uint8_t>(20 + 30 * index), 0, 0);

@@ -8,6 +8,7 @@
 #include "app/viewer/viewer_controls.h"
 #include "core/labels/label_scores.h"
 #include "core/labels/tag_commands.h"
+#include "core/studio/studio.h"
 #include "notes_fixture.h"
 #include "store/usage.h"
 #include "support/work_area_probe.h"

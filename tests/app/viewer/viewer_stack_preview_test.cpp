@@ -6,6 +6,7 @@
 #include "app/kit/chip.h"
 #include "app/viewer/range_bar.h"
 #include "app/viewer/title_strip.h"
+#include "core/studio/studio.h"
 #include "viewer_fixture.h"
 
 namespace tarnix {

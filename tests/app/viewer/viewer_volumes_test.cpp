@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "app/viewer/media_backdrop.h"
+#include "core/studio/studio.h"
 #include "viewer_fixture.h"
 
 namespace tarnix {
