@@ -84,6 +84,15 @@ while IFS=: read -r file include; do
 done < <(grep -rHoE --include='*.h' --include='*.cpp' '^#include "app/[^"]+"' . |
            sed -E 's|^\./||; s|:#include "app/|:|; s|"$||')
 
+# The work area's insides (its widgets, flows and hooks) are open only to
+# main_window/ itself; the window above goes through the work area's face.
+# The tests' probe reaches them too, but it lives under tests/, not here.
+while IFS=: read -r file _; do
+  [[ $file == main_window/* ]] && continue
+  echo "check_app_layers: src/app/$file includes app/main_window/work_area_inside.h; only main_window/ reaches the work area's insides" >&2
+  status=1
+done < <(grep -rHE --include='*.h' --include='*.cpp' '^#include "app/main_window/work_area_inside\.h"' . | sed -E 's|^\./||')
+
 for arrow in "${!arrows[@]}"; do
   back=${arrow#*:}:${arrow%%:*}
   [[ -v arrows[$back] && $arrow < $back ]] || continue

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/work_area_inside.h"
 
 namespace tarnix::testing {
 
@@ -21,75 +22,83 @@ public:
     explicit WorkAreaProbe(Main& main) : main_(main) {}
 
     // The widgets, each the slot the work area keeps it in.
-    auto& titleRow() { return main_.parts.titleRow; }
-    auto& studioLabel() { return main_.parts.studioLabel; }
-    auto& crumbButton() { return main_.parts.crumbButton; }
-    auto& scopeLabel() { return main_.parts.scopeLabel; }
-    auto& shotCountLabel() { return main_.parts.shotCountLabel; }
-    auto& targetChip() { return main_.parts.targetChip; }
-    auto& savedChip() { return main_.parts.savedChip; }
-    auto& scopeChip() { return main_.parts.scopeChip; }
-    auto& queryField() { return main_.parts.queryField; }
-    auto& completionList() { return main_.parts.completionList; }
-    auto& importLine() { return main_.parts.importLine; }
-    auto& elsewhereRow() { return main_.parts.elsewhereRow; }
-    auto& exportBanner() { return main_.parts.exportBanner; }
-    auto& telemetryNotice() { return main_.parts.telemetryNotice; }
-    auto& split() { return main_.parts.split; }
-    auto& didPlaceDivider() { return main_.parts.didPlaceDivider; }
-    auto& browseBox() { return main_.parts.browseBox; }
-    auto& gridView() { return main_.parts.gridView; }
-    auto& viewerView() { return main_.parts.viewerView; }
-    auto& drawerView() { return main_.parts.drawerView; }
-    auto& thumbnails() { return main_.parts.thumbnails; }
-    auto& grid() { return main_.parts.grid; }
-    auto& strip() { return main_.parts.strip; }
-    auto& viewer() { return main_.parts.viewer; }
-    auto& drawer() { return main_.parts.drawer; }
-    auto& bottomInset() { return main_.parts.bottomInset; }
-    auto& elsewhereBottom() { return main_.parts.elsewhereBottom; }
-    auto& voiceHUD() { return main_.parts.voiceHUD; }
-    auto& completions() { return main_.parts.completions; }
+    auto& titleRow() { return WorkAreaInside::parts(main_).titleRow; }
+    auto& studioLabel() { return WorkAreaInside::parts(main_).studioLabel; }
+    auto& crumbButton() { return WorkAreaInside::parts(main_).crumbButton; }
+    auto& scopeLabel() { return WorkAreaInside::parts(main_).scopeLabel; }
+    auto& shotCountLabel() { return WorkAreaInside::parts(main_).shotCountLabel; }
+    auto& targetChip() { return WorkAreaInside::parts(main_).targetChip; }
+    auto& savedChip() { return WorkAreaInside::parts(main_).savedChip; }
+    auto& scopeChip() { return WorkAreaInside::parts(main_).scopeChip; }
+    auto& queryField() { return WorkAreaInside::parts(main_).queryField; }
+    auto& completionList() { return WorkAreaInside::parts(main_).completionList; }
+    auto& importLine() { return WorkAreaInside::parts(main_).importLine; }
+    auto& elsewhereRow() { return WorkAreaInside::parts(main_).elsewhereRow; }
+    auto& exportBanner() { return WorkAreaInside::parts(main_).exportBanner; }
+    auto& telemetryNotice() { return WorkAreaInside::parts(main_).telemetryNotice; }
+    auto& split() { return WorkAreaInside::parts(main_).split; }
+    auto& didPlaceDivider() { return WorkAreaInside::parts(main_).didPlaceDivider; }
+    auto& browseBox() { return WorkAreaInside::parts(main_).browseBox; }
+    auto& gridView() { return WorkAreaInside::parts(main_).gridView; }
+    auto& viewerView() { return WorkAreaInside::parts(main_).viewerView; }
+    auto& drawerView() { return WorkAreaInside::parts(main_).drawerView; }
+    auto& thumbnails() { return WorkAreaInside::parts(main_).thumbnails; }
+    auto& grid() { return WorkAreaInside::parts(main_).grid; }
+    auto& strip() { return WorkAreaInside::parts(main_).strip; }
+    auto& viewer() { return WorkAreaInside::parts(main_).viewer; }
+    auto& drawer() { return WorkAreaInside::parts(main_).drawer; }
+    auto& bottomInset() { return WorkAreaInside::parts(main_).bottomInset; }
+    auto& elsewhereBottom() { return WorkAreaInside::parts(main_).elsewhereBottom; }
+    auto& voiceHUD() { return WorkAreaInside::parts(main_).voiceHUD; }
+    auto& completions() { return WorkAreaInside::parts(main_).completions; }
 
     // The flows, each the slot the work area keeps it in.
-    auto& exportFormatProxy() { return main_.flows.exportFormatProxy; }
-    auto& transportKeys() { return main_.flows.transportKeys; }
-    auto& volumeWatch() { return main_.flows.volumeWatch; }
-    auto& searchHost() { return main_.flows.searchHost; }
-    auto& viewerHost() { return main_.flows.viewerHost; }
-    auto& drawerHost() { return main_.flows.drawerHost; }
-    auto& search() { return main_.flows.search; }
-    auto& labelsHost() { return main_.flows.labelsHost; }
-    auto& labels() { return main_.flows.labels; }
-    auto& peopleHost() { return main_.flows.peopleHost; }
-    auto& people() { return main_.flows.people; }
-    auto& rules() { return main_.flows.rules; }
-    auto& explore() { return main_.flows.explore; }
-    auto& coverageHost() { return main_.flows.coverageHost; }
-    auto& coverageFlow() { return main_.flows.coverageFlow; }
-    auto& keep() { return main_.flows.keep; }
-    auto& cullFlow() { return main_.flows.cullFlow; }
-    auto& notes() { return main_.flows.notes; }
-    auto& voiceNotes() { return main_.flows.voiceNotes; }
-    auto& actions() { return main_.flows.actions; }
-    auto& completer() { return main_.flows.completer; }
-    auto& saved() { return main_.flows.saved; }
-    auto& scope() { return main_.flows.scope; }
-    auto& footage() { return main_.flows.footage; }
-    auto& responders() { return main_.flows.responders; }
+    auto& exportFormatProxy() { return WorkAreaInside::flows(main_).exportFormatProxy; }
+    auto& transportKeys() { return WorkAreaInside::flows(main_).transportKeys; }
+    auto& volumeWatch() { return WorkAreaInside::flows(main_).volumeWatch; }
+    auto& searchHost() { return WorkAreaInside::flows(main_).searchHost; }
+    auto& viewerHost() { return WorkAreaInside::flows(main_).viewerHost; }
+    auto& drawerHost() { return WorkAreaInside::flows(main_).drawerHost; }
+    auto& search() { return WorkAreaInside::flows(main_).search; }
+    auto& labelsHost() { return WorkAreaInside::flows(main_).labelsHost; }
+    auto& labels() { return WorkAreaInside::flows(main_).labels; }
+    auto& peopleHost() { return WorkAreaInside::flows(main_).peopleHost; }
+    auto& people() { return WorkAreaInside::flows(main_).people; }
+    auto& rules() { return WorkAreaInside::flows(main_).rules; }
+    auto& explore() { return WorkAreaInside::flows(main_).explore; }
+    auto& coverageHost() { return WorkAreaInside::flows(main_).coverageHost; }
+    auto& coverageFlow() { return WorkAreaInside::flows(main_).coverageFlow; }
+    auto& keep() { return WorkAreaInside::flows(main_).keep; }
+    auto& cullFlow() { return WorkAreaInside::flows(main_).cullFlow; }
+    auto& notes() { return WorkAreaInside::flows(main_).notes; }
+    auto& voiceNotes() { return WorkAreaInside::flows(main_).voiceNotes; }
+    auto& actions() { return WorkAreaInside::flows(main_).actions; }
+    auto& completer() { return WorkAreaInside::flows(main_).completer; }
+    auto& saved() { return WorkAreaInside::flows(main_).saved; }
+    auto& scope() { return WorkAreaInside::flows(main_).scope; }
+    auto& footage() { return WorkAreaInside::flows(main_).footage; }
+    auto& responders() { return WorkAreaInside::flows(main_).responders; }
 
     // Stand-ins for the drawer's stack names, picking a stack and the
     // project's commands, which the menu bar asks of the work area.
-    void setStackNames(std::function<std::vector<QString>()> names) { main_.hooks.stackNames = std::move(names); }
-    void setOnChooseStack(std::function<void(int position)> chosen) { main_.hooks.onChooseStack = std::move(chosen); }
+    void setStackNames(std::function<std::vector<QString>()> names) {
+        WorkAreaInside::hooks(main_).stackNames = std::move(names);
+    }
+    void setOnChooseStack(std::function<void(int position)> chosen) {
+        WorkAreaInside::hooks(main_).onChooseStack = std::move(chosen);
+    }
     void setProjectMenu(std::function<std::unique_ptr<QMenu>(ProjectID)> menu) {
-        main_.hooks.projectMenu = std::move(menu);
+        WorkAreaInside::hooks(main_).projectMenu = std::move(menu);
     }
 
     // The work area telling the window its project's title and subtitle.
-    void tellTitle(const QString& title, const QString& subtitle) { main_.hooks.onTitle(title, subtitle); }
+    void tellTitle(const QString& title, const QString& subtitle) {
+        WorkAreaInside::hooks(main_).onTitle(title, subtitle);
+    }
     // What the window installed to hear of changes of the result unit.
-    std::function<void(ResultUnit)> resultUnitListener() const { return main_.hooks.onResultUnitChanged; }
+    std::function<void(ResultUnit)> resultUnitListener() const {
+        return WorkAreaInside::hooks(main_).onResultUnitChanged;
+    }
 
 private:
     Main& main_;

@@ -9,6 +9,7 @@
 #include "app/drawer/drawer_controller.h"
 #include "app/kit/area.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/search/query_field.h"
 #include "app/viewer/viewer_controller.h"
 
@@ -44,30 +45,32 @@ public:
     void openInStory(ProjectID project) override {
         const QPointer<MainViewController> main(&main_);
         main_.projects.open(project, [main] {
-            if (main && main->hooks.onWantsArea) main->hooks.onWantsArea(Area::story);
+            if (main && WorkAreaInside::hooks(*main).onWantsArea) WorkAreaInside::hooks(*main).onWantsArea(Area::story);
         });
     }
     void showStory() override {
-        if (!main_.state().storyMode && main_.hooks.onWantsArea) main_.hooks.onWantsArea(Area::story);
+        if (!main_.state().storyMode && WorkAreaInside::hooks(main_).onWantsArea)
+            WorkAreaInside::hooks(main_).onWantsArea(Area::story);
     }
     void showCull() override {
-        if (main_.state().storyMode && main_.hooks.onWantsArea) main_.hooks.onWantsArea(Area::cull);
+        if (main_.state().storyMode && WorkAreaInside::hooks(main_).onWantsArea)
+            WorkAreaInside::hooks(main_).onWantsArea(Area::cull);
         main_.setFocus(MainViewController::Focus::grid);
     }
     void search(const QString& text) override {
-        if (main_.parts.queryField) main_.parts.queryField->setText(text);
+        if (WorkAreaInside::parts(main_).queryField) WorkAreaInside::parts(main_).queryField->setText(text);
         QTimer::singleShot(0, &main_, [main = &main_] { main->runSearch(true); });
     }
 
     std::optional<std::pair<RangeID, Alternate>> chosenAlternate() const override {
-        const ViewerController* viewer = main_.parts.viewer;
+        const ViewerController* viewer = WorkAreaInside::parts(main_).viewer;
         if (!viewer || !viewer->state.swapTarget()) return std::nullopt;
         const int at = viewer->state.alternateIndex();
         if (at < 0 || at >= static_cast<int>(viewer->state.alternates().size())) return std::nullopt;
         return std::pair(*viewer->state.swapTarget(), viewer->state.alternates()[static_cast<std::size_t>(at)]);
     }
     void showStack(StackID stack) override {
-        if (main_.parts.drawer) main_.parts.drawer->reload(stack);
+        if (WorkAreaInside::parts(main_).drawer) WorkAreaInside::parts(main_).drawer->reload(stack);
     }
 
 private:
@@ -81,14 +84,16 @@ std::unique_ptr<CoverageHost> makeCoverageHost(MainViewController& main) {
 }
 
 void installCoverage(MainViewController& main) {
-    main.flows.coverageHost = makeCoverageHost(main);
-    main.flows.coverageFlow = std::make_unique<CoverageFlow>(*main.flows.coverageHost, main.studio);
-    if (main.parts.thumbnails) main.flows.coverageFlow->wireCoverage(*main.parts.thumbnails);
-    const QPointer<CoverageFlow> flow(main.flows.coverageFlow.get());
+    WorkAreaInside::flows(main).coverageHost = makeCoverageHost(main);
+    WorkAreaInside::flows(main).coverageFlow =
+        std::make_unique<CoverageFlow>(*WorkAreaInside::flows(main).coverageHost, main.studio);
+    if (WorkAreaInside::parts(main).thumbnails)
+        WorkAreaInside::flows(main).coverageFlow->wireCoverage(*WorkAreaInside::parts(main).thumbnails);
+    const QPointer<CoverageFlow> flow(WorkAreaInside::flows(main).coverageFlow.get());
     main.story.refreshCoverage = [flow] {
         if (flow) flow->refreshCoverage();
     };
-    if (!main.parts.thumbnails) return;
+    if (!WorkAreaInside::parts(main).thumbnails) return;
     main.keys.storyKeys = [flow](const KeyChord& chord) { return flow && flow->storyKey(chord); };
     main.keys.setActionHandler("alternates.swap", [flow](const KeyChord&, const QKeyEvent&) {
         if (flow) flow->swapAlternate();

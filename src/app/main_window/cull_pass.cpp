@@ -17,6 +17,7 @@
 #include "app/kit/locale_text.h"
 #include "app/main_window/explore_flow.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/search/result_actions.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_flow.h"
@@ -41,8 +42,8 @@ CullPassFlow::CullPassFlow(MainViewController& main) : main(main) {
     main.keys.setActionHandler("shot.reject", [this](const KeyChord&, const QKeyEvent&) {
         if (this->main.state().browse == Browse::words)
             toggleRejectShown();
-        else if (this->main.flows.actions)
-            this->main.flows.actions->rejectSelected();
+        else if (WorkAreaInside::flows(this->main).actions)
+            WorkAreaInside::flows(this->main).actions->rejectSelected();
         return true;
     });
 }
@@ -50,12 +51,14 @@ CullPassFlow::CullPassFlow(MainViewController& main) : main(main) {
 CullPassFlow::~CullPassFlow() = default;
 
 void CullPassFlow::shotReady(ShotID shot) {
-    if (!cullPass || waitingToPlay_ != shot || main.parts.viewer == nullptr) return;
+    if (!cullPass || waitingToPlay_ != shot || WorkAreaInside::parts(main).viewer == nullptr) return;
     waitingToPlay_.reset();
-    main.parts.viewer->marks.toggleLoop();
+    WorkAreaInside::parts(main).viewer->marks.toggleLoop();
 }
 
-CullPassBar* CullPassFlow::bar() const { return main.flows.explore ? main.flows.explore->explore.passBar : nullptr; }
+CullPassBar* CullPassFlow::bar() const {
+    return WorkAreaInside::flows(main).explore ? WorkAreaInside::flows(main).explore->explore.passBar : nullptr;
+}
 
 QString CullPassFlow::keepNeedsStack() const {
     return "Keeping needs a stack: press " + boundChordText("stack.new", KeyContext::grid, "Ctrl+N") + " to make one.";
@@ -63,13 +66,16 @@ QString CullPassFlow::keepNeedsStack() const {
 
 void CullPassFlow::startCullPass() {
     if (cullPass) return endCullPass();
-    if (main.state().storyMode && main.hooks.onWantsArea) main.hooks.onWantsArea(Area::cull);
-    if (main.flows.explore && main.state().browse == Browse::groups && !main.flows.explore->explore.openGroup)
-        if (const std::optional<LookAlikeGroup> group = main.flows.explore->explore.groups->selectedGroup())
-            main.flows.explore->openGroup(*group);
+    if (main.state().storyMode && WorkAreaInside::hooks(main).onWantsArea)
+        WorkAreaInside::hooks(main).onWantsArea(Area::cull);
+    if (WorkAreaInside::flows(main).explore && main.state().browse == Browse::groups &&
+        !WorkAreaInside::flows(main).explore->explore.openGroup)
+        if (const std::optional<LookAlikeGroup> group =
+                WorkAreaInside::flows(main).explore->explore.groups->selectedGroup())
+            WorkAreaInside::flows(main).explore->openGroup(*group);
     if (main.state().browse == Browse::words) main.setBrowse(Browse::results);
 
-    ResultsGridController& grid = *main.parts.grid;
+    ResultsGridController& grid = *WorkAreaInside::parts(main).grid;
     if (grid.results().empty()) return main.showStatus("Nothing to cull here.");
     if (!grid.selectedIndex()) grid.moveSelection(0);
 
@@ -89,7 +95,7 @@ void CullPassFlow::startCullPass() {
         }
     }
     if (allSeen) main.showStatus("Every shot here has been culled. Select one to go through them again.");
-    DrawerController* drawer = main.parts.drawer;
+    DrawerController* drawer = WorkAreaInside::parts(main).drawer;
     if (drawer != nullptr && !drawer->state.currentStack()) main.showStatus(keepNeedsStack());
 
     // The viewer fills the window; the drawer shuts to its strip.
@@ -100,7 +106,7 @@ void CullPassFlow::startCullPass() {
         if (drawer->state.isExpanded()) drawer->applyExpanded(false);
         drawer->invalidateLayout();
     }
-    main.parts.browseBox->hide();
+    WorkAreaInside::parts(main).browseBox->hide();
     main.maximize.panel = MainViewController::Panel::viewer;
 
     const std::vector<ShotResult>& now = grid.results();
@@ -111,7 +117,8 @@ void CullPassFlow::startCullPass() {
     pass.total = allSeen ? count : count - seen;
     pass.at = 1 + unseenBefore;
     pass.seenBefore = allSeen ? 0 : seen;
-    pass.wasLooping = main.parts.viewer != nullptr && main.parts.viewer->state.isLooping();
+    pass.wasLooping =
+        WorkAreaInside::parts(main).viewer != nullptr && WorkAreaInside::parts(main).viewer->state.isLooping();
     cullPass = pass;
 
     if (CullPassBar* passBar = bar()) passBar->show();
@@ -141,17 +148,17 @@ bool CullPassFlow::handleCullPassAction(std::string_view action, std::string_vie
 }
 
 void CullPassFlow::goBackOne() {
-    main.parts.grid->moveSelection(-1);
+    WorkAreaInside::parts(main).grid->moveSelection(-1);
     cullPass->at = std::max<std::int64_t>(cullPass->at - 1, 1);
     refreshCullPassBar();
     playCullShotSoon();
 }
 
 void CullPassFlow::answerCullShot(CullDecision decision) {
-    ViewerController* viewer = main.parts.viewer;
+    ViewerController* viewer = WorkAreaInside::parts(main).viewer;
     if (!cullPass || viewer == nullptr || !viewer->state.current()) return;
     const ShotResult shown = *viewer->state.current();
-    DrawerController* drawer = main.parts.drawer;
+    DrawerController* drawer = WorkAreaInside::parts(main).drawer;
     const std::optional<Stack> stack = drawer != nullptr ? drawer->state.currentStack() : std::nullopt;
     std::optional<TimeRange> range;
     if (decision == CullDecision::keep) {
@@ -159,7 +166,7 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
         range = viewer->state.markedRange();
     }
 
-    ResultsGridController& grid = *main.parts.grid;
+    ResultsGridController& grid = *WorkAreaInside::parts(main).grid;
     std::vector<ShotID> takes;
     const std::vector<ShotResult>& results = grid.results();
     if (const auto found =
@@ -172,7 +179,7 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
     std::vector<ShotID> answered{shown.shot.id};
     answered.insert(answered.end(), takes.begin(), takes.end());
     if (decision == CullDecision::reject) {
-        for (const ShotID id : answered) main.flows.search->pendingRejects[id] = 0;
+        for (const ShotID id : answered) WorkAreaInside::flows(main).search->pendingRejects[id] = 0;
         grid.removeShots({answered.begin(), answered.end()});
     } else if (!atLast) {
         int offset = 1;
@@ -201,8 +208,8 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
                 });
             } else if (decision == CullDecision::reject) {
                 for (const ShotID id : answered)
-                    if (const auto pending = main.flows.search->pendingRejects.find(id);
-                        pending != main.flows.search->pendingRejects.end() && pending->second == 0)
+                    if (const auto pending = WorkAreaInside::flows(main).search->pendingRejects.find(id);
+                        pending != WorkAreaInside::flows(main).search->pendingRejects.end() && pending->second == 0)
                         pending->second = 1;
             }
         },
@@ -211,9 +218,9 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
             // every later search: only the marks this reject left go.
             if (decision == CullDecision::reject)
                 for (const ShotID id : answered)
-                    if (const auto pending = main.flows.search->pendingRejects.find(id);
-                        pending != main.flows.search->pendingRejects.end() && pending->second == 0)
-                        main.flows.search->pendingRejects.erase(pending);
+                    if (const auto pending = WorkAreaInside::flows(main).search->pendingRejects.find(id);
+                        pending != WorkAreaInside::flows(main).search->pendingRejects.end() && pending->second == 0)
+                        WorkAreaInside::flows(main).search->pendingRejects.erase(pending);
             main.showStatus(sentence);
         });
 
@@ -227,7 +234,7 @@ void CullPassFlow::endCullPass() {
     if (!cullPass) return;
     const CullPass pass = *cullPass;
     cullPass.reset();
-    if (ViewerController* viewer = main.parts.viewer;
+    if (ViewerController* viewer = WorkAreaInside::parts(main).viewer;
         viewer != nullptr && viewer->state.isLooping() != pass.wasLooping) {
         viewer->marks.flipLooping();
     }
@@ -253,8 +260,8 @@ void CullPassFlow::refreshCullPassBar() {
 
 QString CullPassFlow::cullPassHint() const {
     QString hint = boundChordText("stack.add", KeyContext::grid, "E") + " keep";
-    if (main.parts.drawer != nullptr && main.parts.drawer->state.currentStack())
-        hint += " to " + QString::fromStdString(main.parts.drawer->state.currentStack()->name);
+    if (WorkAreaInside::parts(main).drawer != nullptr && WorkAreaInside::parts(main).drawer->state.currentStack())
+        hint += " to " + QString::fromStdString(WorkAreaInside::parts(main).drawer->state.currentStack()->name);
     return hint + " · " + boundChordText("shot.reject", KeyContext::grid, "X") + " reject · ↓ skip · ↑ back";
 }
 
@@ -262,7 +269,7 @@ void CullPassFlow::playCullShotSoon() {
     // On the next turn, once the grid's choice has reached the viewer; a
     // shot still being staged loops when the viewer has it.
     QTimer::singleShot(0, &receiver_, [this] {
-        ViewerController* viewer = main.parts.viewer;
+        ViewerController* viewer = WorkAreaInside::parts(main).viewer;
         waitingToPlay_.reset();
         if (!cullPass || viewer == nullptr || !viewer->state.current()) return;
         if (viewer->state.staged().readyShot == viewer->state.current()->shot.id)
@@ -273,13 +280,13 @@ void CullPassFlow::playCullShotSoon() {
 }
 
 void CullPassFlow::toggleRejectShown() {
-    ViewerController* viewer = main.parts.viewer;
+    ViewerController* viewer = WorkAreaInside::parts(main).viewer;
     if (viewer == nullptr || !viewer->state.current()) return;
     const Shot shot = viewer->state.current()->shot;
     main.studio.call(
         receiver_, [id = shot.id, reject = !shot.rejected](Studio& studio) { rejectShots(studio, {id}, reject); },
         [this] {
-            if (main.flows.explore) main.flows.explore->reloadExplore(false);
+            if (WorkAreaInside::flows(main).explore) WorkAreaInside::flows(main).explore->reloadExplore(false);
         },
         [this](const QString& sentence) { main.showStatus(sentence); });
 }

@@ -13,6 +13,7 @@
 #include "app/main_window/export_banner.h"
 #include "app/main_window/keep_flow.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/search/result_actions.h"
 #include "app/search/search_flow.h"
 #include "app/viewer/viewer_controller.h"
@@ -33,10 +34,10 @@ public:
     void showStatus(const QString& text) override { main_.showStatus(text); }
 
     void toggleExpanded() override {
-        if (main_.flows.keep) main_.flows.keep->toggleDrawer();
+        if (WorkAreaInside::flows(main_).keep) WorkAreaInside::flows(main_).keep->toggleDrawer();
     }
     void openCoverage() override {
-        if (main_.hooks.onWantsArea) main_.hooks.onWantsArea(Area::story);
+        if (WorkAreaInside::hooks(main_).onWantsArea) WorkAreaInside::hooks(main_).onWantsArea(Area::story);
     }
     void stackChosen(const std::optional<Stack>& stack) override {
         main_.searchScope.targetName = stack ? QString::fromStdString(stack->name) : QString();
@@ -44,13 +45,13 @@ public:
     }
 
     void showItem(const std::optional<StackItem>& item) override {
-        ViewerController* const viewer = main_.parts.viewer;
+        ViewerController* const viewer = WorkAreaInside::parts(main_).viewer;
         if (!item || viewer == nullptr) return;
         main_.setFocus(MainViewController::Focus::stack);
         viewer->showStackItem(item->range, item->clip, item->shot);
     }
     void preview(const std::vector<StackItem>& items, int start) override {
-        ViewerController* const viewer = main_.parts.viewer;
+        ViewerController* const viewer = WorkAreaInside::parts(main_).viewer;
         if (viewer == nullptr) return;
         main_.setFocus(MainViewController::Focus::stack);
         std::vector<ViewerController::PreviewItem> preview;
@@ -59,19 +60,19 @@ public:
         viewer->startStackPreview(std::move(preview), start);
     }
     void seekPreview(double seconds) override {
-        if (main_.parts.viewer != nullptr) main_.parts.viewer->seekPreview(seconds);
+        if (WorkAreaInside::parts(main_).viewer != nullptr) WorkAreaInside::parts(main_).viewer->seekPreview(seconds);
     }
     void revealSource(const StackItem& item) override {
-        if (main_.flows.keep) main_.flows.keep->showSourceShot(item);
+        if (WorkAreaInside::flows(main_).keep) WorkAreaInside::flows(main_).keep->showSourceShot(item);
     }
     void searchLike(const Shot& shot) override {
-        if (main_.flows.actions) main_.flows.actions->searchLike(shot);
+        if (WorkAreaInside::flows(main_).actions) WorkAreaInside::flows(main_).actions->searchLike(shot);
     }
     void revealInFileManager() override { ResponderChain::sendAction("revealInFinder"); }
 
     void showExported(const QString& title, const std::optional<QString>& openTitle, std::function<void()> open,
                       std::function<void()> reveal) override {
-        main_.parts.exportBanner->showExport(title, openTitle, std::move(open), std::move(reveal));
+        WorkAreaInside::parts(main_).exportBanner->showExport(title, openTitle, std::move(open), std::move(reveal));
     }
 
 private:
@@ -113,8 +114,8 @@ void routeStackKeys(MainViewController& main, DrawerController* drawer) {
         if (drawer->state.isExpanded() && main.state().focus == MainViewController::Focus::stack &&
             drawer->state.selectedItem())
             drawer->goToSourceShot();
-        else if (main.parts.viewer != nullptr)
-            main.parts.viewer->goToSourceShot();
+        else if (WorkAreaInside::parts(main).viewer != nullptr)
+            WorkAreaInside::parts(main).viewer->goToSourceShot();
         return true;
     });
     main.keys.setActionHandler("stack.rename", [drawer](const KeyChord&, const QKeyEvent&) {
@@ -136,16 +137,18 @@ void routeStackKeys(MainViewController& main, DrawerController* drawer) {
 } // namespace
 
 void installDrawer(MainViewController& main) {
-    main.flows.drawerHost = std::make_unique<DrawerHostLink>(main);
+    WorkAreaInside::flows(main).drawerHost = std::make_unique<DrawerHostLink>(main);
     auto* drawer =
-        new DrawerController(main.studio, *main.parts.thumbnails, *main.flows.drawerHost, main.parts.drawerView);
-    pinEdges(*drawer, *main.parts.drawerView, {});
-    main.parts.drawer = drawer;
+        new DrawerController(main.studio, *WorkAreaInside::parts(main).thumbnails,
+                             *WorkAreaInside::flows(main).drawerHost, WorkAreaInside::parts(main).drawerView);
+    pinEdges(*drawer, *WorkAreaInside::parts(main).drawerView, {});
+    WorkAreaInside::parts(main).drawer = drawer;
     // Statuses of searches share the work area's one status line.
-    if (main.flows.search) main.flows.search->trailingLabel = drawer->views.trailingLabel;
+    if (WorkAreaInside::flows(main).search)
+        WorkAreaInside::flows(main).search->trailingLabel = drawer->views.trailingLabel;
     drawer->invalidateLayout();
 
-    main.hooks.stackNames = [drawer] {
+    WorkAreaInside::hooks(main).stackNames = [drawer] {
         std::vector<QString> names;
         for (const Stack& stack : drawer->state.stacks()) names.push_back(QString::fromStdString(stack.name));
         return names;
@@ -155,16 +158,17 @@ void installDrawer(MainViewController& main) {
 }
 
 void drawerFollowsProject(MainViewController& main) {
-    if (main.parts.drawer == nullptr) return;
+    if (WorkAreaInside::parts(main).drawer == nullptr) return;
     const std::optional<ProjectID> project =
         main.projects.current ? std::optional<ProjectID>(main.projects.current->id) : std::nullopt;
-    if (!main.parts.drawer->state.setProject(project)) return;
-    main.parts.drawer->reload();
+    if (!WorkAreaInside::parts(main).drawer->state.setProject(project)) return;
+    WorkAreaInside::parts(main).drawer->reload();
 }
 
 ExportSheet* makeExportSheet(MainViewController& main) {
-    auto* sheet = new ExportSheet(main.studio, *main.parts.drawer, *main.flows.drawerHost, main,
-                                  main.flows.exportFormatProxy, EditorApplications::installed(), &main);
+    auto* sheet =
+        new ExportSheet(main.studio, *WorkAreaInside::parts(main).drawer, *WorkAreaInside::flows(main).drawerHost, main,
+                        WorkAreaInside::flows(main).exportFormatProxy, EditorApplications::installed(), &main);
     main.keys.setActionHandler("stack.export", [sheet](const KeyChord&, const QKeyEvent&) {
         sheet->exportStack();
         return true;

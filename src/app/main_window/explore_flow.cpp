@@ -16,6 +16,7 @@
 #include "app/kit/picture_image.h"
 #include "app/main_window/cull_pass.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/pieces/nle_drag.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
@@ -177,19 +178,20 @@ void ExploreFlow::keyboardToGrid() {
 
 void ExploreFlow::setBrowse(Browse browse) {
     const Browse old = main_.state().browse;
-    if (main_.flows.cullFlow) main_.flows.cullFlow->endCullPass();
-    if (main_.state().storyMode && main_.hooks.onWantsArea) main_.hooks.onWantsArea(Area::cull);
-    if (old == Browse::words && browse != Browse::words && !main_.parts.queryField->text().isEmpty()) {
-        main_.parts.queryField->setText({});
+    if (WorkAreaInside::flows(main_).cullFlow) WorkAreaInside::flows(main_).cullFlow->endCullPass();
+    if (main_.state().storyMode && WorkAreaInside::hooks(main_).onWantsArea)
+        WorkAreaInside::hooks(main_).onWantsArea(Area::cull);
+    if (old == Browse::words && browse != Browse::words && !WorkAreaInside::parts(main_).queryField->text().isEmpty()) {
+        WorkAreaInside::parts(main_).queryField->setText({});
         explore.words->finding.clear();
         explore.words->reload();
     }
     main_.state().browse = browse;
     if (browse != Browse::groups) explore.openGroup.reset();
-    if (main_.hooks.onBrowseChanged) main_.hooks.onBrowseChanged(browse);
+    if (WorkAreaInside::hooks(main_).onBrowseChanged) WorkAreaInside::hooks(main_).onBrowseChanged(browse);
     applyBrowse();
     if ((browse == Browse::results || browse == Browse::people) && isExploreMode(old))
-        QTimer::singleShot(0, &receiver_, [this] { main_.flows.search->runSearch(true); });
+        QTimer::singleShot(0, &receiver_, [this] { WorkAreaInside::flows(main_).search->runSearch(true); });
     reloadExplore(false);
     if (browse == Browse::words) {
         explore.words->focus();
@@ -202,17 +204,18 @@ void ExploreFlow::setBrowse(Browse browse) {
 
 void ExploreFlow::applyBrowse() {
     const Browse browse = main_.state().browse;
-    ResultsGridController& grid = *main_.parts.grid;
+    ResultsGridController& grid = *WorkAreaInside::parts(main_).grid;
     if (const bool reasons = browse == Browse::best; grid.showsReasons != reasons) {
         grid.showsReasons = reasons;
         grid.reloadData();
     }
-    main_.parts.queryField->setPlaceholderString(browse == Browse::words ? "Find in what was said" : "Search");
+    WorkAreaInside::parts(main_).queryField->setPlaceholderString(browse == Browse::words ? "Find in what was said"
+                                                                                          : "Search");
     if (browse == Browse::words) {
-        explore.words->finding = trimBlanks(main_.parts.queryField->text());
+        explore.words->finding = trimBlanks(WorkAreaInside::parts(main_).queryField->text());
         explore.words->reload();
     }
-    QWidget* const gridBody = main_.parts.gridView;
+    QWidget* const gridBody = WorkAreaInside::parts(main_).gridView;
     switch (browse) {
     case Browse::results:
         box.show(gridBody, nullptr);
@@ -241,7 +244,7 @@ void ExploreFlow::applyBrowse() {
 }
 
 void ExploreFlow::typedInWords() {
-    explore.words->finding = trimBlanks(main_.parts.queryField->text());
+    explore.words->finding = trimBlanks(WorkAreaInside::parts(main_).queryField->text());
     explore.words->reload();
 }
 
@@ -315,7 +318,7 @@ void ExploreFlow::loadDay(Load load) {
         [this, load](Answer answer) {
             if (load->cancelled) return finishExploreLoad(load);
             DayLanesView& lanes = *explore.lanes;
-            lanes.thumbnails = &main_.parts.grid->thumbnails;
+            lanes.thumbnails = &WorkAreaInside::parts(main_).grid->thumbnails;
             lanes.clips.clear();
             for (Clip& clip : answer.clips) lanes.clips.emplace(clip.id, std::move(clip));
             explore.day = answer.sheet;
@@ -336,7 +339,8 @@ void ExploreFlow::loadDayShots(ProjectID project, std::function<void()> then) {
         if (then) then();
     };
     if (!explore.day) {
-        main_.parts.grid->setResults({}, message("No clip in this project has a recording time."), true);
+        WorkAreaInside::parts(main_).grid->setResults({}, message("No clip in this project has a recording time."),
+                                                      true);
         return finish();
     }
     const Stretch shown = explore.stretch.value_or(Stretch{explore.day->start, explore.day->end});
@@ -347,7 +351,8 @@ void ExploreFlow::loadDayShots(ProjectID project, std::function<void()> then) {
         },
         [this, finish](std::vector<ShotResult> shots) {
             if (main_.state().browse == Browse::day)
-                main_.parts.grid->setResults(std::move(shots), message("Nothing was recorded then."), true);
+                WorkAreaInside::parts(main_).grid->setResults(std::move(shots), message("Nothing was recorded then."),
+                                                              true);
             finish();
         },
         [this, finish](const QString& sentence) {
@@ -391,7 +396,7 @@ std::optional<LookAlikeGroup> successor(const std::vector<LookAlikeGroup>& group
 
 void ExploreFlow::loadGroups(Load load) {
     GroupsView& view = *explore.groups;
-    view.thumbnails = &main_.parts.grid->thumbnails;
+    view.thumbnails = &WorkAreaInside::parts(main_).grid->thumbnails;
     if (view.groups().empty())
         view.startSpinner();
     else
@@ -425,7 +430,8 @@ void ExploreFlow::openGroup(const LookAlikeGroup& group) {
     const bool same = explore.openGroup && explore.openGroup->best == group.best;
     explore.openGroup = group;
     applyBrowse();
-    main_.parts.grid->setResults(group.results, message("Every shot in this group was rejected."), !same);
+    WorkAreaInside::parts(main_).grid->setResults(group.results, message("Every shot in this group was rejected."),
+                                                  !same);
     if (!same) keyboardToGrid();
 }
 
@@ -518,8 +524,8 @@ QString ExploreFlow::personQuery(const Person& person) {
 }
 
 void ExploreFlow::pickPerson(const Person& person) {
-    main_.parts.queryField->setText(personQuery(person));
-    QTimer::singleShot(0, &receiver_, [this] { main_.flows.search->runSearch(true); });
+    WorkAreaInside::parts(main_).queryField->setText(personQuery(person));
+    QTimer::singleShot(0, &receiver_, [this] { WorkAreaInside::flows(main_).search->runSearch(true); });
 }
 
 void ExploreFlow::turnOnFaces() {
@@ -571,14 +577,14 @@ void ExploreFlow::selectWords(const std::vector<SpokenLine>& lines) {
         receiver_,
         [lookup = commands.shotResult, shot = *lines.front().shot](Studio& studio) { return lookup(studio, shot); },
         [this, first, last](const std::optional<ShotResult>& hit) {
-            if (!hit || main_.parts.viewer == nullptr) return;
+            if (!hit || WorkAreaInside::parts(main_).viewer == nullptr) return;
             const double frame = hit->clip.fps > 0 ? 1 / hit->clip.fps : 0;
             const TimeRange range = TranscriptSelection::range(first, last, frame, hit->clip.duration);
-            ViewerController& viewer = *main_.parts.viewer;
+            ViewerController& viewer = *WorkAreaInside::parts(main_).viewer;
             if (viewer.state.isPreviewing()) {
                 viewer.state.stopPreviewing();
                 viewer.stopStackPreview();
-                if (main_.parts.drawer != nullptr) main_.parts.drawer->endPreview();
+                if (WorkAreaInside::parts(main_).drawer != nullptr) WorkAreaInside::parts(main_).drawer->endPreview();
             }
             viewer.showResult(hit, range);
         },
@@ -621,7 +627,8 @@ void ExploreFlow::showBestPicks() {
     } else {
         for (const BestPart& part : explore.bestParts) picks.insert(picks.end(), part.picks.begin(), part.picks.end());
     }
-    main_.parts.grid->setResults(std::move(picks), message("Nothing indexed in this project yet."), true);
+    WorkAreaInside::parts(main_).grid->setResults(std::move(picks), message("Nothing indexed in this project yet."),
+                                                  true);
 }
 
 void ExploreFlow::bestChanged(std::optional<std::int64_t>, std::int64_t count) {

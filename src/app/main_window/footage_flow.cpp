@@ -12,6 +12,7 @@
 #include "app/library/archive_page.h"
 #include "app/library/import_line.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/search/search_flow.h"
 #include "core/footage/followed_folders.h"
 #include "core/footage/move_clips.h"
@@ -126,8 +127,8 @@ void FootageFlow::perform(std::string_view selector, QAction&) {
 }
 
 void FootageFlow::status(const QString& text, double seconds) {
-    if (main_.flows.search)
-        main_.flows.search->showStatus(text, seconds);
+    if (WorkAreaInside::flows(main_).search)
+        WorkAreaInside::flows(main_).search->showStatus(text, seconds);
     else
         main_.showStatus(text);
 }
@@ -136,8 +137,9 @@ void FootageFlow::afterPainting(const QString& text, std::function<void()> work)
     status(text, workHold);
     // Painted now, before the command can keep the studio busy: whatever
     // the command costs, the person already reads what it is doing.
-    if (main_.parts.drawer != nullptr && main_.parts.drawer->views.trailingLabel->isVisible())
-        main_.parts.drawer->views.trailingLabel->repaint();
+    if (WorkAreaInside::parts(main_).drawer != nullptr &&
+        WorkAreaInside::parts(main_).drawer->views.trailingLabel->isVisible())
+        WorkAreaInside::parts(main_).drawer->views.trailingLabel->repaint();
     work();
 }
 
@@ -214,11 +216,13 @@ void FootageFlow::showImportResult(const MediaImport& result, bool offerLabels) 
     std::vector<ImportLine::Action> buttons;
     if (offerLabels)
         buttons.emplace_back("Choose Labels…", [self] {
-            if (self && self->main_.flows.labels) self->main_.flows.labels->chooseLabels();
+            if (self && WorkAreaInside::flows(self->main_).labels)
+                WorkAreaInside::flows(self->main_).labels->chooseLabels();
         });
     if (result.createdProject || result.matchedShoot)
         buttons.emplace_back("Rename", [self, project] {
-            if (self && self->main_.hooks.onWantsRename) self->main_.hooks.onWantsRename(project);
+            if (self && WorkAreaInside::hooks(self->main_).onWantsRename)
+                WorkAreaInside::hooks(self->main_).onWantsRename(project);
         });
     if (result.matchedShoot && !result.added.empty())
         buttons.emplace_back("New Project", [self, result] {
@@ -228,7 +232,7 @@ void FootageFlow::showImportResult(const MediaImport& result, bool offerLabels) 
         buttons.emplace_back("Follow Folder", [self, project, folder = *result.folder] {
             if (self) self->followFolder(project, folder);
         });
-    main_.parts.importLine->show(importLineText(result), std::move(buttons), importLineHold);
+    WorkAreaInside::parts(main_).importLine->show(importLineText(result), std::move(buttons), importLineHold);
 }
 
 void FootageFlow::newProjectFromImport(const MediaImport& result) {
@@ -250,7 +254,7 @@ void FootageFlow::newProjectFromImport(const MediaImport& result) {
                 const auto found = std::find_if(main.projects.all().begin(), main.projects.all().end(),
                                                 [&](const Project& p) { return p.id == made.id; });
                 if (found != main.projects.all().end()) main.projects.makeCurrent(*found);
-                if (main.hooks.onWantsRename) main.hooks.onWantsRename(made);
+                if (WorkAreaInside::hooks(main).onWantsRename) WorkAreaInside::hooks(main).onWantsRename(made);
             });
         },
         [this](const QString& sentence) { status(sentence, resultHold); });
@@ -306,14 +310,16 @@ void FootageFlow::showArchivePage(ArchiveProposal proposal) {
         if (!self || self->archivePage_ != made) return;
         AddArchivePage* finished = self->archivePage_.data();
         self->archivePage_ = nullptr;
-        if (self->main_.hooks.onArchiveChanged) self->main_.hooks.onArchiveChanged(std::nullopt);
+        if (WorkAreaInside::hooks(self->main_).onArchiveChanged)
+            WorkAreaInside::hooks(self->main_).onArchiveChanged(std::nullopt);
         // Freed once the click that finished it has returned.
         if (finished != nullptr) finished->deleteLater();
     };
     if (AddArchivePage* earlier = archivePage_.data()) earlier->deleteLater();
     archivePage_ = page;
-    if (main_.hooks.onArchiveChanged) main_.hooks.onArchiveChanged(archive);
-    if (main_.hooks.onWantsLibrary) main_.hooks.onWantsLibrary(LibraryDestination::archive());
+    if (WorkAreaInside::hooks(main_).onArchiveChanged) WorkAreaInside::hooks(main_).onArchiveChanged(archive);
+    if (WorkAreaInside::hooks(main_).onWantsLibrary)
+        WorkAreaInside::hooks(main_).onWantsLibrary(LibraryDestination::archive());
 }
 
 } // namespace tarnix

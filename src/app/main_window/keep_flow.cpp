@@ -14,6 +14,7 @@
 #include "app/kit/status_line.h"
 #include "app/kit/theme.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/pieces/thumbnail_cache.h"
 #include "app/search/query_field.h"
 #include "app/search/result_actions.h"
@@ -38,8 +39,8 @@ KeepFlow::KeepFlow(MainViewController& main) : main(main) { wire(); }
 KeepFlow::~KeepFlow() = default;
 
 void KeepFlow::wire() {
-    main.hooks.onChooseStack = [this](int number) { chooseStack(number); };
-    main.hooks.onMoveToStack = [this](int number) { moveToStack(number); };
+    WorkAreaInside::hooks(main).onChooseStack = [this](int number) { chooseStack(number); };
+    WorkAreaInside::hooks(main).onMoveToStack = [this](int number) { moveToStack(number); };
     main.keys.setActionHandler("drawer.toggle", [this](const KeyChord&, const QKeyEvent&) {
         toggleDrawer();
         return true;
@@ -63,7 +64,8 @@ void KeepFlow::wire() {
 }
 
 void KeepFlow::toggleDrawer() {
-    if (main.parts.queryField != nullptr && main.parts.queryField->textView->hasFocus()) {
+    if (WorkAreaInside::parts(main).queryField != nullptr &&
+        WorkAreaInside::parts(main).queryField->textView->hasFocus()) {
         main.closeCompletions();
         main.QWidget::setFocus(Qt::OtherFocusReason);
     }
@@ -75,14 +77,14 @@ void KeepFlow::toggleDrawer() {
 }
 
 void KeepFlow::newStack() {
-    DrawerController* drawer = main.parts.drawer;
+    DrawerController* drawer = WorkAreaInside::parts(main).drawer;
     if (drawer == nullptr) return;
     if (!drawer->state.isExpanded()) toggleDrawer();
     if (drawer->state.project()) drawer->newStack();
 }
 
 void KeepFlow::deleteStack() {
-    DrawerController* drawer = main.parts.drawer;
+    DrawerController* drawer = WorkAreaInside::parts(main).drawer;
     if (drawer == nullptr || !drawer->state.currentStack()) return;
     const Stack stack = *drawer->state.currentStack();
     const QPointer<DrawerController> alive(drawer);
@@ -100,47 +102,50 @@ void KeepFlow::deleteStack() {
 }
 
 void KeepFlow::makeStacksFromMenu() {
-    if (!main.flows.coverageFlow) return;
-    CoverageView& coverage = *main.flows.coverageFlow->coverage;
+    if (!WorkAreaInside::flows(main).coverageFlow) return;
+    CoverageView& coverage = *WorkAreaInside::flows(main).coverageFlow->coverage;
     const std::vector<std::string> moments = coverage.state.includedMoments();
     if (!moments.empty() && coverage.actions.onMakeStacks) coverage.actions.onMakeStacks(moments);
 }
 
 void KeepFlow::chooseStack(int number) {
-    DrawerController* drawer = main.parts.drawer;
+    DrawerController* drawer = WorkAreaInside::parts(main).drawer;
     if (drawer == nullptr) return;
     if (!drawer->state.isExpanded()) toggleDrawer();
     drawer->selectStack(number - 1);
 }
 
 void KeepFlow::moveToStack(int number) {
-    if (main.parts.drawer != nullptr) main.parts.drawer->moveToStack(number - 1);
+    if (WorkAreaInside::parts(main).drawer != nullptr) WorkAreaInside::parts(main).drawer->moveToStack(number - 1);
 }
 
 void KeepFlow::deleteSelection() {
     if (main.state().focus == MainViewController::Focus::stack && main.drawerPane.expanded()) {
-        main.parts.drawer->removeSelectedItems();
+        WorkAreaInside::parts(main).drawer->removeSelectedItems();
     } else if (!main.state().storyMode) {
-        if (main.flows.actions) main.flows.actions->rejectSelected();
-    } else if (main.flows.coverageFlow) {
-        main.flows.coverageFlow->coverage->deleteSelected();
+        if (WorkAreaInside::flows(main).actions) WorkAreaInside::flows(main).actions->rejectSelected();
+    } else if (WorkAreaInside::flows(main).coverageFlow) {
+        WorkAreaInside::flows(main).coverageFlow->coverage->deleteSelected();
     }
 }
 
 bool KeepFlow::canDeleteSelection() const {
     if (main.state().focus == MainViewController::Focus::stack && main.drawerPane.expanded())
-        return !main.parts.drawer->state.selectedIndices().empty();
-    if (!main.state().storyMode) return main.parts.grid != nullptr && main.parts.grid->selectedResult().has_value();
-    return main.flows.coverageFlow != nullptr;
+        return !WorkAreaInside::parts(main).drawer->state.selectedIndices().empty();
+    if (!main.state().storyMode)
+        return WorkAreaInside::parts(main).grid != nullptr &&
+               WorkAreaInside::parts(main).grid->selectedResult().has_value();
+    return WorkAreaInside::flows(main).coverageFlow != nullptr;
 }
 
 void KeepFlow::showSourceShot(const StackItem& item) {
-    ViewerController* viewer = main.parts.viewer;
+    ViewerController* viewer = WorkAreaInside::parts(main).viewer;
     if (viewer == nullptr) return;
     viewer->endStackPreview();
     main.setFocus(MainViewController::Focus::grid);
-    const bool held = main.parts.grid != nullptr && main.parts.grid->selectShot(item.shot.id);
-    const std::optional<ShotResult> chosen = held ? main.parts.grid->selectedResult() : std::nullopt;
+    const bool held =
+        WorkAreaInside::parts(main).grid != nullptr && WorkAreaInside::parts(main).grid->selectShot(item.shot.id);
+    const std::optional<ShotResult> chosen = held ? WorkAreaInside::parts(main).grid->selectedResult() : std::nullopt;
     const ShotResult shown =
         chosen ? *chosen : ShotResult(item.shot, item.clip, 0, item.range.range.start, std::nullopt, {}, {}, false, {});
     viewer->showResult(shown, item.range.range);
@@ -159,17 +164,20 @@ std::unique_ptr<FlyingPicture> KeepFlow::makeFlyingLayer(const ShotResult& shot)
     if (Theme::reduceMotion() || flightHost() == nullptr || !main.isVisible()) return nullptr;
     QImage picture;
     QRect start;
-    if (main.parts.viewer != nullptr)
-        if (std::optional<ViewerController::FrameImage> frame = main.parts.viewer->currentFrameImage()) {
+    if (WorkAreaInside::parts(main).viewer != nullptr)
+        if (std::optional<ViewerController::FrameImage> frame =
+                WorkAreaInside::parts(main).viewer->currentFrameImage()) {
             picture = std::move(frame->picture);
             start = frame->rect;
         }
     if (picture.isNull()) {
-        const std::optional<QImage> cached =
-            main.parts.thumbnails != nullptr ? main.parts.thumbnails->cached(shot.shot.id) : std::nullopt;
-        if (!cached || cached->isNull() || main.parts.viewer == nullptr) return nullptr;
+        const std::optional<QImage> cached = WorkAreaInside::parts(main).thumbnails != nullptr
+                                                 ? WorkAreaInside::parts(main).thumbnails->cached(shot.shot.id)
+                                                 : std::nullopt;
+        if (!cached || cached->isNull() || WorkAreaInside::parts(main).viewer == nullptr) return nullptr;
         picture = *cached;
-        start = QRect(main.parts.viewer->mapTo(main.window(), QPoint(0, 0)), main.parts.viewer->size());
+        start = QRect(WorkAreaInside::parts(main).viewer->mapTo(main.window(), QPoint(0, 0)),
+                      WorkAreaInside::parts(main).viewer->size());
     }
     const QRect fitted = fittedRect(picture.size(), start);
     return std::make_unique<FlyingPicture>(std::move(picture), fitted);
@@ -189,8 +197,11 @@ bool KeepFlow::answers(std::string_view selector) const {
 
 bool KeepFlow::validate(std::string_view selector, QAction&) {
     if (selector == "deleteStack")
-        return main.parts.drawer != nullptr && main.parts.drawer->state.currentStack().has_value();
-    if (selector == "newStack") return main.parts.drawer != nullptr && main.parts.drawer->state.project().has_value();
+        return WorkAreaInside::parts(main).drawer != nullptr &&
+               WorkAreaInside::parts(main).drawer->state.currentStack().has_value();
+    if (selector == "newStack")
+        return WorkAreaInside::parts(main).drawer != nullptr &&
+               WorkAreaInside::parts(main).drawer->state.project().has_value();
     if (selector == "delete") return canDeleteSelection();
     return true;
 }
@@ -205,7 +216,7 @@ void KeepFlow::perform(std::string_view selector, QAction& item) {
     else if (selector == "makeStacksFromMenu")
         makeStacksFromMenu();
     else if (selector == "editShotList") {
-        if (main.flows.coverageFlow) main.flows.coverageFlow->editShotList();
+        if (WorkAreaInside::flows(main).coverageFlow) WorkAreaInside::flows(main).coverageFlow->editShotList();
     } else if (selector == "chooseStack")
         chooseStack(item.data().toInt());
     else if (selector == "moveToStack")

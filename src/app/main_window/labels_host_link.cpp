@@ -3,6 +3,7 @@
 #include "app/kit/area.h"
 #include "app/labels/labels_host.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/search/query_field.h"
 #include "app/search/search_flow.h"
 
@@ -16,21 +17,23 @@ public:
 
     const std::optional<Project>& currentProject() const override { return main_.projects.current; }
     SearchScope searchScope() const override {
-        if (main_.flows.search) return main_.flows.search->scope();
+        if (WorkAreaInside::flows(main_).search) return WorkAreaInside::flows(main_).search->scope();
         const std::optional<Project>& current = main_.projects.current;
         return SearchScope::focused(main_.searchScope.focus,
                                     current ? std::optional<ProjectID>(current->id) : std::nullopt);
     }
     void showStatus(const QString& text) override { main_.showStatus(text); }
     void showLabelsInLibrary() override {
-        if (main_.hooks.onWantsLibrary) main_.hooks.onWantsLibrary(LibraryDestination::labels());
+        if (WorkAreaInside::hooks(main_).onWantsLibrary)
+            WorkAreaInside::hooks(main_).onWantsLibrary(LibraryDestination::labels());
     }
     void searchAgain() override {
-        if (main_.flows.search) main_.flows.search->runSearch(true);
+        if (WorkAreaInside::flows(main_).search) WorkAreaInside::flows(main_).search->runSearch(true);
     }
     void showShotsLike(ShotID shot) override {
-        if (main_.parts.queryField) main_.parts.queryField->setText("like:" + QString::number(shot.raw));
-        if (main_.hooks.onWantsArea) main_.hooks.onWantsArea(Area::cull);
+        if (WorkAreaInside::parts(main_).queryField)
+            WorkAreaInside::parts(main_).queryField->setText("like:" + QString::number(shot.raw));
+        if (WorkAreaInside::hooks(main_).onWantsArea) WorkAreaInside::hooks(main_).onWantsArea(Area::cull);
         searchAgain();
     }
 

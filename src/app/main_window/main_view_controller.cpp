@@ -47,6 +47,7 @@
 #include "app/main_window/project_commands.h"
 #include "app/main_window/search_host_link.h"
 #include "app/main_window/viewer_host_link.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/people/people_flow.h"
 #include "app/people/people_host.h"
 #include "app/people/rules_flow.h"
@@ -589,5 +590,12 @@ void MainViewController::wireKeys() {
         return true;
     });
 }
+
+MainViewParts& WorkAreaInside::parts(MainViewController& main) { return main.parts; }
+const MainViewParts& WorkAreaInside::parts(const MainViewController& main) { return main.parts; }
+MainViewFlows& WorkAreaInside::flows(MainViewController& main) { return main.flows; }
+const MainViewFlows& WorkAreaInside::flows(const MainViewController& main) { return main.flows; }
+MainViewHooks& WorkAreaInside::hooks(MainViewController& main) { return main.hooks; }
+const MainViewHooks& WorkAreaInside::hooks(const MainViewController& main) { return main.hooks; }
 
 } // namespace tarnix

@@ -15,6 +15,7 @@
 #include "app/main_window/indexing_bar.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window/main_view_indexing.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/people/people_controller.h"
 #include "app/people/people_flow.h"
 #include "core/footage/existing_footage.h"
@@ -131,7 +132,8 @@ void MainViewIndexing::installBar() {
     bar->setToolTip("Show Indexing");
     // The window shows the library on its indexing page.
     bar->onClick = [self = QPointer(&main_)] {
-        if (self && self->hooks.onWantsLibrary) self->hooks.onWantsLibrary(LibraryDestination::indexing());
+        if (self && WorkAreaInside::hooks(*self).onWantsLibrary)
+            WorkAreaInside::hooks(*self).onWantsLibrary(LibraryDestination::indexing());
     };
 }
 
@@ -144,20 +146,22 @@ void MainViewIndexing::handle(const IndexEvent& event, std::function<void()> don
     std::visit(Overloaded{
                    [&](const IndexEvent::Progress& progress) {
                        lastProgress = progress.progress;
-                       if (main_.flows.people) main_.flows.people->lastProgress = lastProgress;
+                       if (WorkAreaInside::flows(main_).people)
+                           WorkAreaInside::flows(main_).people->lastProgress = lastProgress;
                        if (bar) bar->update(progress.progress);
                        done();
                    },
                    [&](const IndexEvent::FacesFinished&) {
                        // Nothing while the people page is not open.
-                       if (main_.flows.people) main_.flows.people->reloadPeople();
+                       if (WorkAreaInside::flows(main_).people) WorkAreaInside::flows(main_).people->reloadPeople();
                        done();
                    },
                    [&](const IndexEvent::Failed& failed) { clipFailed(failed.clip, std::move(done)); },
                    [&](const IndexEvent::Idle&) { wentIdle(std::move(done)); },
                    [&](const IndexEvent::ProxyIdle&) {
                        lastProgress.reset();
-                       if (main_.flows.people) main_.flows.people->lastProgress.reset();
+                       if (WorkAreaInside::flows(main_).people)
+                           WorkAreaInside::flows(main_).people->lastProgress.reset();
                        endProgress();
                        done();
                    },
@@ -192,9 +196,9 @@ void MainViewIndexing::clipFailed(ClipID clip, std::function<void()> done) {
 void MainViewIndexing::wentIdle(std::function<void()> done) {
     auto finish = [self = QPointer(&main_), done] {
         if (!self) return;
-        if (self->flows.people && self->flows.people->peopleController &&
-            self->flows.people->peopleController->isVisible())
-            self->flows.people->fillPeoplePage();
+        if (WorkAreaInside::flows(*self).people && WorkAreaInside::flows(*self).people->peopleController &&
+            WorkAreaInside::flows(*self).people->peopleController->isVisible())
+            WorkAreaInside::flows(*self).people->fillPeoplePage();
         const std::optional<IndexProgress>& last = self->indexing.lastProgress;
         if (last && last->proxyDone < last->proxyTotal) {
             // The bar and the launcher stay on the offline copies until
@@ -202,7 +206,7 @@ void MainViewIndexing::wentIdle(std::function<void()> done) {
             if (self->indexing.bar) self->indexing.bar->update(*last);
         } else {
             self->indexing.lastProgress.reset();
-            if (self->flows.people) self->flows.people->lastProgress.reset();
+            if (WorkAreaInside::flows(*self).people) WorkAreaInside::flows(*self).people->lastProgress.reset();
             self->indexing.endProgress();
         }
         done();

@@ -13,6 +13,7 @@
 #include "app/main_window/export_banner.h"
 #include "app/main_window/keep_flow.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/search/query_field.h"
 #include "app/search/result_actions.h"
 #include "app/viewer/viewer_controller.h"
@@ -53,7 +54,8 @@ bool isHeld(std::string_view actionID) {
 
 KeyRoute MainViewKeys::routeOf(const KeyChord& chord, const QKeyEvent& event, bool keyEquivalent) const {
     const QWidget* focused = main_.window()->focusWidget();
-    const KeyRouteInput input{editsText(focused) || (main_.parts.queryField && main_.parts.queryField->hasFocus()),
+    const KeyRouteInput input{editsText(focused) || (WorkAreaInside::parts(main_).queryField &&
+                                                     WorkAreaInside::parts(main_).queryField->hasFocus()),
                               main_.shortcuts.showing(), keyEquivalent,
                               main_.state().keyContext(main_.drawerPane.expanded())};
     const KeymapCenter& center = KeymapCenter::shared();
@@ -76,7 +78,7 @@ bool MainViewKeys::act(const KeyRoute& route, const KeyChord& chord, const QKeyE
     case KeyRoute::Kind::swallow:
         return true;
     case KeyRoute::Kind::typeIntoSearch:
-        if (!main_.parts.queryField) return false;
+        if (!WorkAreaInside::parts(main_).queryField) return false;
         typeIntoSearch(event.text());
         return true;
     case KeyRoute::Kind::perform:
@@ -93,14 +95,16 @@ bool MainViewKeys::act(const KeyRoute& route, const KeyChord& chord, const QKeyE
 }
 
 void MainViewKeys::typeIntoSearch(const QString& characters) {
-    main_.parts.queryField->setFocus(Qt::ShortcutFocusReason);
-    main_.parts.queryField->textView->selectAll();
-    main_.parts.queryField->textView->insertPlainText(characters);
+    WorkAreaInside::parts(main_).queryField->setFocus(Qt::ShortcutFocusReason);
+    WorkAreaInside::parts(main_).queryField->textView->selectAll();
+    WorkAreaInside::parts(main_).queryField->textView->insertPlainText(characters);
 }
 
 bool MainViewKeys::performAction(const std::string& actionID, const KeyChord& chord, const QKeyEvent& event) {
     if (chord.key != "return") returnAddsArmed = true;
-    if (main_.flows.cullFlow && main_.flows.cullFlow->handleCullPassAction(actionID, chord.key)) return true;
+    if (WorkAreaInside::flows(main_).cullFlow &&
+        WorkAreaInside::flows(main_).cullFlow->handleCullPassAction(actionID, chord.key))
+        return true;
     if (isHeld(actionID)) {
         const auto held = heldActions_.find(actionID);
         if (held == heldActions_.end()) return false;
@@ -134,41 +138,45 @@ bool MainViewKeys::goBack() {
         main_.shortcuts.hide();
         return true;
     }
-    if (main_.parts.exportBanner->dismiss()) return true;
+    if (WorkAreaInside::parts(main_).exportBanner->dismiss()) return true;
     if (main_.maximize.panel) {
         main_.maximize.restore();
         return true;
     }
-    if (main_.flows.voiceNotes != nullptr && main_.flows.voiceNotes->discardVoiceNote()) return true;
-    if (main_.parts.viewer != nullptr && main_.parts.viewer->state.isPreviewing()) {
-        main_.parts.viewer->endStackPreview();
+    if (WorkAreaInside::flows(main_).voiceNotes != nullptr &&
+        WorkAreaInside::flows(main_).voiceNotes->discardVoiceNote())
+        return true;
+    if (WorkAreaInside::parts(main_).viewer != nullptr && WorkAreaInside::parts(main_).viewer->state.isPreviewing()) {
+        WorkAreaInside::parts(main_).viewer->endStackPreview();
         return true;
     }
-    if (main_.flows.explore != nullptr && main_.flows.explore->closeOpenGroup()) return true;
+    if (WorkAreaInside::flows(main_).explore != nullptr && WorkAreaInside::flows(main_).explore->closeOpenGroup())
+        return true;
     // A shut drawer leaves the keys with the grid.
     if ((main_.state().focus == MainViewController::Focus::grid ||
          (main_.state().focus == MainViewController::Focus::stack && !main_.drawerPane.expanded())) &&
         dropShotToken())
         return true;
     if (!main_.drawerPane.expanded()) return false;
-    if (main_.flows.keep)
-        main_.flows.keep->toggleDrawer();
+    if (WorkAreaInside::flows(main_).keep)
+        WorkAreaInside::flows(main_).keep->toggleDrawer();
     else
         main_.drawerPane.setExpanded(false);
     return true;
 }
 
 bool MainViewKeys::dropShotToken() {
-    if (main_.parts.queryField == nullptr) return false;
-    const std::optional<QString> rest = ResultActions::withoutLastShotWord(main_.parts.queryField->text());
+    if (WorkAreaInside::parts(main_).queryField == nullptr) return false;
+    const std::optional<QString> rest =
+        ResultActions::withoutLastShotWord(WorkAreaInside::parts(main_).queryField->text());
     if (!rest) return false;
-    main_.parts.queryField->setText(*rest);
+    WorkAreaInside::parts(main_).queryField->setText(*rest);
     QTimer::singleShot(0, &main_, [this] { main_.runSearch(true); });
     return true;
 }
 
 void MainViewKeys::sortResults(ResultOrder order) {
-    QueryField* field = main_.parts.queryField;
+    QueryField* field = WorkAreaInside::parts(main_).queryField;
     if (field == nullptr) return;
     main_.closeCompletions();
     field->setText(withOrder(field->text(), order));

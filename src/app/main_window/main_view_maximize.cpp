@@ -8,6 +8,7 @@
 #include "app/kit/status_line.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window/project_commands.h"
+#include "app/main_window/work_area_inside.h"
 
 namespace tarnix {
 
@@ -26,25 +27,27 @@ void MainViewMaximize::toggle() {
     if (panel) return restore();
     const Panel under = panelUnderPointer(main_);
     restoreDrawerExpanded = main_.drawerPane.expanded();
-    restoreDrawerHeight =
-        main_.parts.drawer != nullptr ? std::optional<int>(main_.parts.drawer->heights.drawer) : std::nullopt;
+    restoreDrawerHeight = WorkAreaInside::parts(main_).drawer != nullptr
+                              ? std::optional<int>(WorkAreaInside::parts(main_).drawer->heights.drawer)
+                              : std::nullopt;
     switch (under) {
     case Panel::grid:
-        main_.parts.viewerView->hide();
-        if (main_.drawerPane.expanded()) main_.parts.drawer->applyExpanded(false);
+        WorkAreaInside::parts(main_).viewerView->hide();
+        if (main_.drawerPane.expanded()) WorkAreaInside::parts(main_).drawer->applyExpanded(false);
         break;
     case Panel::viewer:
-        main_.parts.browseBox->hide();
-        if (main_.drawerPane.expanded()) main_.parts.drawer->applyExpanded(false);
+        WorkAreaInside::parts(main_).browseBox->hide();
+        if (main_.drawerPane.expanded()) WorkAreaInside::parts(main_).drawer->applyExpanded(false);
         break;
     case Panel::drawer:
-        if (main_.parts.split != nullptr) main_.parts.split->hide();
-        if (main_.parts.drawer != nullptr) {
-            if (!main_.parts.drawer->state.isExpanded()) main_.parts.drawer->applyExpanded(true);
+        if (WorkAreaInside::parts(main_).split != nullptr) WorkAreaInside::parts(main_).split->hide();
+        if (WorkAreaInside::parts(main_).drawer != nullptr) {
+            if (!WorkAreaInside::parts(main_).drawer->state.isExpanded())
+                WorkAreaInside::parts(main_).drawer->applyExpanded(true);
             const QWidget* top = main_.window();
-            main_.parts.drawer->heights.filled =
+            WorkAreaInside::parts(main_).drawer->heights.filled =
                 top != &main_ ? top->frameGeometry().height() - roomAboveDrawer : heightWithoutWindow;
-            main_.parts.drawer->refreshBlocks();
+            WorkAreaInside::parts(main_).drawer->refreshBlocks();
         }
         break;
     }
@@ -55,20 +58,20 @@ void MainViewMaximize::toggle() {
 
 void MainViewMaximize::restore() {
     if (!panel) return;
-    main_.parts.browseBox->show();
-    main_.parts.viewerView->show();
-    if (main_.parts.split != nullptr) main_.parts.split->show();
-    if (main_.parts.drawer != nullptr) {
-        main_.parts.drawer->heights.filled.reset();
+    WorkAreaInside::parts(main_).browseBox->show();
+    WorkAreaInside::parts(main_).viewerView->show();
+    if (WorkAreaInside::parts(main_).split != nullptr) WorkAreaInside::parts(main_).split->show();
+    if (WorkAreaInside::parts(main_).drawer != nullptr) {
+        WorkAreaInside::parts(main_).drawer->heights.filled.reset();
         if (panel == Panel::drawer && restoreDrawerHeight) {
-            main_.parts.drawer->heights.drawer = *restoreDrawerHeight;
-            main_.parts.drawer->invalidateLayout();
-            main_.parts.drawer->refreshBlocks();
+            WorkAreaInside::parts(main_).drawer->heights.drawer = *restoreDrawerHeight;
+            WorkAreaInside::parts(main_).drawer->invalidateLayout();
+            WorkAreaInside::parts(main_).drawer->refreshBlocks();
         }
-        if (main_.parts.drawer->state.isExpanded() != restoreDrawerExpanded)
-            main_.parts.drawer->applyExpanded(restoreDrawerExpanded);
-        if (main_.parts.drawer->views.trailingLabel->status().startsWith(hintStart))
-            main_.parts.drawer->views.trailingLabel->setStatus({});
+        if (WorkAreaInside::parts(main_).drawer->state.isExpanded() != restoreDrawerExpanded)
+            WorkAreaInside::parts(main_).drawer->applyExpanded(restoreDrawerExpanded);
+        if (WorkAreaInside::parts(main_).drawer->views.trailingLabel->status().startsWith(hintStart))
+            WorkAreaInside::parts(main_).drawer->views.trailingLabel->setStatus({});
     }
     panel.reset();
 }

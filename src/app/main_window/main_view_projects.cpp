@@ -22,6 +22,7 @@
 #include "app/main_window/drawer_host_link.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window/project_choice.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/scope_controller.h"
 #include "app/search/search_flow.h"
@@ -92,7 +93,7 @@ MainViewProjects::MainViewProjects(MainViewController& main) : main_(main) {
     QObject::connect(indexRefresh_, &QTimer::timeout, &main_, [this] {
         refresh([this] {
             main_.runSearch(true);
-            if (main_.flows.labels) main_.flows.labels->reloadLabels();
+            if (WorkAreaInside::flows(main_).labels) WorkAreaInside::flows(main_).labels->reloadLabels();
             if (main_.state().storyMode && main_.story.refreshCoverage) main_.story.refreshCoverage();
         });
     });
@@ -197,32 +198,36 @@ void MainViewProjects::refresh(std::function<void()> then) {
             setCurrent(read.current);
             // The drawer follows below, with one reload: two at once would
             // each give an empty project its first stack.
-            if (main_.parts.drawer != nullptr) main_.parts.drawer->state.setProject(idOf(current));
+            if (WorkAreaInside::parts(main_).drawer != nullptr)
+                WorkAreaInside::parts(main_).drawer->state.setProject(idOf(current));
             set(std::move(read.projects));
-            if (main_.flows.scope)
-                main_.flows.scope->update(all(), std::move(read.summaries), std::move(read.facts),
-                                          main_.indexing.lastProgress);
-            main_.parts.crumbButton->setText(current ? QString::fromStdString(current->name) : "No project");
+            if (WorkAreaInside::flows(main_).scope)
+                WorkAreaInside::flows(main_).scope->update(all(), std::move(read.summaries), std::move(read.facts),
+                                                           main_.indexing.lastProgress);
+            WorkAreaInside::parts(main_).crumbButton->setText(current ? QString::fromStdString(current->name)
+                                                                      : "No project");
             main_.searchScope.rebuildScopeChip();
             if (all().empty()) {
                 const std::optional<KeyChord> add = boundChord("media.add", KeyContext::any);
-                main_.parts.scopeLabel->setText("add media to start" +
-                                                (add ? " (" + add->displayText() + ")" : QString()));
-                main_.parts.shotCountLabel->clear();
+                WorkAreaInside::parts(main_).scopeLabel->setText("add media to start" +
+                                                                 (add ? " (" + add->displayText() + ")" : QString()));
+                WorkAreaInside::parts(main_).shotCountLabel->clear();
             } else {
-                main_.parts.scopeLabel->clear();
-                main_.parts.shotCountLabel->setText(QLocale().toString(qlonglong(read.shots)) + " shots");
+                WorkAreaInside::parts(main_).scopeLabel->clear();
+                WorkAreaInside::parts(main_).shotCountLabel->setText(QLocale().toString(qlonglong(read.shots)) +
+                                                                     " shots");
             }
-            if (main_.hooks.onTitle)
-                main_.hooks.onTitle(current ? QString::fromStdString(current->name) : QString(),
-                                    all().empty() ? QString() : main_.parts.shotCountLabel->text());
-            if (main_.hooks.onProjectsChanged) main_.hooks.onProjectsChanged();
-            if (main_.parts.drawer != nullptr) {
+            if (WorkAreaInside::hooks(main_).onTitle)
+                WorkAreaInside::hooks(main_).onTitle(
+                    current ? QString::fromStdString(current->name) : QString(),
+                    all().empty() ? QString() : WorkAreaInside::parts(main_).shotCountLabel->text());
+            if (WorkAreaInside::hooks(main_).onProjectsChanged) WorkAreaInside::hooks(main_).onProjectsChanged();
+            if (WorkAreaInside::parts(main_).drawer != nullptr) {
                 if (!current) {
                     main_.searchScope.targetName.clear();
                     main_.searchScope.rebuildTargetChip();
                 }
-                main_.parts.drawer->reload(std::nullopt, [self = QPointer(&main_)] {
+                WorkAreaInside::parts(main_).drawer->reload(std::nullopt, [self = QPointer(&main_)] {
                     if (self) self->refreshStacked();
                 });
             }
@@ -267,15 +272,18 @@ void MainViewProjects::open(ProjectID project, std::function<void()> then) {
 void MainViewProjects::indexChanged() {
     // A stored reject is in the index now, which keeps the shot out of
     // every answer; only rejects still on their way stay held back.
-    if (main_.flows.search)
-        std::erase_if(main_.flows.search->pendingRejects, [](const auto& entry) { return entry.second != 0; });
-    if (main_.parts.viewer != nullptr) {
-        if (main_.parts.viewer->state.current())
-            main_.parts.viewer->loadTags(main_.parts.viewer->state.current()->clip.id);
-        else if (main_.parts.viewer->state.shownItem())
-            main_.parts.viewer->loadTags(main_.parts.viewer->state.shownItem()->clip.id);
+    if (WorkAreaInside::flows(main_).search)
+        std::erase_if(WorkAreaInside::flows(main_).search->pendingRejects,
+                      [](const auto& entry) { return entry.second != 0; });
+    if (WorkAreaInside::parts(main_).viewer != nullptr) {
+        if (WorkAreaInside::parts(main_).viewer->state.current())
+            WorkAreaInside::parts(main_).viewer->loadTags(
+                WorkAreaInside::parts(main_).viewer->state.current()->clip.id);
+        else if (WorkAreaInside::parts(main_).viewer->state.shownItem())
+            WorkAreaInside::parts(main_).viewer->loadTags(
+                WorkAreaInside::parts(main_).viewer->state.shownItem()->clip.id);
         else
-            main_.parts.viewer->loadTags(std::nullopt);
+            WorkAreaInside::parts(main_).viewer->loadTags(std::nullopt);
     }
     if (main_.inMainWindow()) indexRefresh_->start(indexPause);
 }

@@ -12,6 +12,7 @@
 #include "app/kit/library_readings.h"
 #include "app/kit/theme.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/work_area_inside.h"
 #include "core/footage/search_scope.h"
 #include "core/studio/project_commands.h"
 
@@ -71,7 +72,7 @@ QString MainViewScope::scopeChipToolTip() const {
 }
 
 void MainViewScope::rebuildScopeChip() {
-    clearRow(*main_.parts.scopeChip);
+    clearRow(*WorkAreaInside::parts(main_).scopeChip);
     if (focus == SearchFocus::project) return;
     QString title = "Everything";
     if (focus == SearchFocus::picked) {
@@ -83,29 +84,29 @@ void MainViewScope::rebuildScopeChip() {
             counted.size() == 1 ? QString("1 project") : QLocale().toString(qlonglong(counted.size())) + " projects";
     }
     auto* chip = new Chip(title, std::string("xmark"), true, Theme::accent(), false, Theme::emphasisFont(),
-                          main_.parts.scopeChip);
+                          WorkAreaInside::parts(main_).scopeChip);
     chip->setObjectName("scopeChip");
     chip->setToolTip(scopeChipToolTip());
     chip->onTap = [self = QPointer(&main_)] {
         // Later: the chip goes with the rebuild the narrowing ends in.
         if (self) QTimer::singleShot(0, self, [self] { self->searchScope.narrow(); });
     };
-    main_.parts.scopeChip->layout()->addWidget(chip);
+    WorkAreaInside::parts(main_).scopeChip->layout()->addWidget(chip);
 }
 
 void MainViewScope::rebuildTargetChip() {
-    clearRow(*main_.parts.targetChip);
+    clearRow(*WorkAreaInside::parts(main_).targetChip);
     if (targetName.isEmpty()) return;
     const QString shown = QFontMetrics(Theme::bodyFont()).elidedText(targetName, Qt::ElideRight, targetChipTextWidth);
     auto* chip = new Chip(shown, std::string("arrow.right"), false, Theme::accent(), false, Theme::bodyFont(),
-                          main_.parts.targetChip);
+                          WorkAreaInside::parts(main_).targetChip);
     chip->setObjectName("targetChip");
     chip->setAccessibleName(targetName);
     chip->setToolTip("Target stack. Click to open the stacks" + chordSuffix("drawer.toggle") + ".");
     chip->onTap = [self = QPointer(&main_)] {
         if (self) self->drawerPane.toggle();
     };
-    main_.parts.targetChip->layout()->addWidget(chip);
+    WorkAreaInside::parts(main_).targetChip->layout()->addWidget(chip);
 }
 
 } // namespace tarnix

@@ -10,6 +10,7 @@
 #include "app/kit/responder_chain.h"
 #include "app/kit/theme.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/search/completion_list.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
@@ -29,7 +30,7 @@ constexpr int storyFootGap = 24;
 
 QWidget& MainViewStory::ensureSlot() {
     if (slot != nullptr) return *slot;
-    auto* made = new QWidget(main_.parts.browseBox);
+    auto* made = new QWidget(WorkAreaInside::parts(main_).browseBox);
     made->setObjectName("storySlot");
     applySurface(*made, Theme::background(), std::nullopt, 0);
     made->hide();
@@ -49,7 +50,7 @@ QWidget& MainViewStory::ensureSlot() {
         if (self && self->onDrop) self->onDrop(urls);
     };
 
-    pinEdges(*made, *main_.parts.browseBox, {});
+    pinEdges(*made, *WorkAreaInside::parts(main_).browseBox, {});
     made->raise();
     made->installEventFilter(&main_);
     slot = made;
@@ -72,7 +73,7 @@ void MainViewStory::setContent(QWidget& view) {
 void MainViewStory::place() {
     if (slot == nullptr) return;
     // The sheet's foot stays clear of the drawer, whatever its height.
-    const int foot = main_.parts.drawerView->height() + storyFootGap;
+    const int foot = WorkAreaInside::parts(main_).drawerView->height() + storyFootGap;
     const QRect sheet(0, 0, std::max(0, slot->width() - 12), std::max(0, slot->height() - foot));
     if (content_) content_->setGeometry(sheet);
     empty->setGeometry(sheet);
@@ -83,12 +84,12 @@ void MainViewStory::setMode(bool story) {
     if (story == main_.state().storyMode) return;
     main_.state().storyMode = story;
     QWidget& slot = ensureSlot();
-    if (main_.parts.drawer != nullptr) {
-        main_.parts.drawer->views.exportButton->setHidden(story);
-        main_.parts.drawer->views.coverageEntry->setHidden(story);
+    if (WorkAreaInside::parts(main_).drawer != nullptr) {
+        WorkAreaInside::parts(main_).drawer->views.exportButton->setHidden(story);
+        WorkAreaInside::parts(main_).drawer->views.coverageEntry->setHidden(story);
     }
-    main_.parts.strip->setHidden(story);
-    main_.parts.queryField->setPlaceholderString(story ? "Search in Cull" : "Search");
+    WorkAreaInside::parts(main_).strip->setHidden(story);
+    WorkAreaInside::parts(main_).queryField->setPlaceholderString(story ? "Search in Cull" : "Search");
     if (!story) {
         slot.hide();
         main_.drawerPane.setExpanded(drawerWasExpanded_);

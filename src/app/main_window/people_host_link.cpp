@@ -4,6 +4,7 @@
 
 #include "app/kit/area.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/people/people_host.h"
 #include "app/search/query_field.h"
 #include "app/search/search_flow.h"
@@ -25,7 +26,7 @@ public:
     }
     void showStatus(const QString& text) override { main_.showStatus(text); }
     void tagsChanged() override {
-        ViewerController* viewer = main_.parts.viewer;
+        ViewerController* viewer = WorkAreaInside::parts(main_).viewer;
         if (viewer == nullptr) return;
         if (viewer->state.current())
             viewer->loadTags(viewer->state.current()->clip.id);
@@ -35,11 +36,11 @@ public:
             viewer->loadTags(std::nullopt);
     }
     void searchAgain() override {
-        if (main_.flows.search) main_.flows.search->runSearch(true);
+        if (WorkAreaInside::flows(main_).search) WorkAreaInside::flows(main_).search->runSearch(true);
     }
     void searchInCull(const std::function<std::string(const std::string& typed)>& rewrite) override {
-        if (main_.hooks.onWantsArea) main_.hooks.onWantsArea(Area::cull);
-        QueryField* field = main_.parts.queryField;
+        if (WorkAreaInside::hooks(main_).onWantsArea) WorkAreaInside::hooks(main_).onWantsArea(Area::cull);
+        QueryField* field = WorkAreaInside::parts(main_).queryField;
         if (field == nullptr) return;
         field->setText(QString::fromStdString(rewrite(field->text().toStdString())));
         field->textView->setFocus(Qt::OtherFocusReason);

@@ -10,6 +10,7 @@
 #include "app/kit/locale_text.h"
 #include "app/kit/project_titles.h"
 #include "app/main_window/footage_flow.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/pieces/speech_language_menu.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/scope_controller.h"
@@ -40,7 +41,7 @@ ProjectCommands::ProjectCommands(MainViewController& main) : QObject(&main), mai
 ProjectCommands::~ProjectCommands() = default;
 
 void ProjectCommands::wireScope() {
-    ScopeController* scope = main.flows.scope;
+    ScopeController* scope = WorkAreaInside::flows(main).scope;
     if (scope == nullptr) return;
     const QPointer<ProjectCommands> self(this);
     // Adding into a project makes it current first; the adding itself is
@@ -52,7 +53,7 @@ void ProjectCommands::wireScope() {
             if (const std::optional<Project> found = self->withProject(*project);
                 found && idOf(main.projects.current) != found->id)
                 main.projects.makeCurrent(*found);
-        for (Responder* flow : main.flows.responders)
+        for (Responder* flow : WorkAreaInside::flows(main).responders)
             if (auto* footage = dynamic_cast<FootageFlow*>(flow)) return footage;
         return nullptr;
     };
@@ -113,8 +114,8 @@ void ProjectCommands::installKeys() {
         self->main.maximize.toggle();
         return true;
     });
-    if (main.parts.grid != nullptr)
-        main.parts.grid->rowActions.onRevealInFinder = [self] {
+    if (WorkAreaInside::parts(main).grid != nullptr)
+        WorkAreaInside::parts(main).grid->rowActions.onRevealInFinder = [self] {
             if (self) self->revealInFinder();
         };
 }
@@ -149,8 +150,8 @@ QWidget* ProjectCommands::sheetWindow() const {
 }
 
 void ProjectCommands::showResult(const QString& text, double seconds) {
-    if (main.flows.search)
-        main.flows.search->showStatus(text, seconds);
+    if (WorkAreaInside::flows(main).search)
+        WorkAreaInside::flows(main).search->showStatus(text, seconds);
     else
         main.showStatus(text);
 }
@@ -165,7 +166,7 @@ void ProjectCommands::createProject() {
             main.projects.setCurrent(made);
             main.projects.refresh([this, made] {
                 main.runSearch(true);
-                if (main.hooks.onWantsRename) main.hooks.onWantsRename(made);
+                if (WorkAreaInside::hooks(main).onWantsRename) WorkAreaInside::hooks(main).onWantsRename(made);
             });
         },
         // Nothing is shown and the current project stays.

@@ -12,6 +12,7 @@
 #include "app/main_window/explore_flow.h"
 #include "app/main_window/keep_flow.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/search/completion_flow.h"
 #include "app/search/completion_list.h"
 #include "app/search/query_field.h"
@@ -42,43 +43,47 @@ public:
     }
     bool stackHasKeys() const override { return main_.state().focus == MainViewController::Focus::stack; }
     std::optional<ShotResult> shownShot() const override {
-        return main_.parts.viewer != nullptr ? main_.parts.viewer->state.current() : std::nullopt;
+        return WorkAreaInside::parts(main_).viewer != nullptr ? WorkAreaInside::parts(main_).viewer->state.current()
+                                                              : std::nullopt;
     }
     std::optional<TimeRange> markedRange() const override {
-        return main_.parts.viewer != nullptr ? main_.parts.viewer->state.markedRange() : std::nullopt;
+        return WorkAreaInside::parts(main_).viewer != nullptr ? WorkAreaInside::parts(main_).viewer->state.markedRange()
+                                                              : std::nullopt;
     }
     bool drawerOpen() const override { return main_.drawerPane.expanded(); }
     std::optional<Shot> chosenSelect() const override {
-        const DrawerController* const drawer = main_.parts.drawer;
+        const DrawerController* const drawer = WorkAreaInside::parts(main_).drawer;
         if (drawer == nullptr || !drawer->state.selectedIndex()) return std::nullopt;
         const std::optional<StackItem> found = drawer->state.item(*drawer->state.selectedIndex());
         return found ? std::optional<Shot>(found->shot) : std::nullopt;
     }
     std::optional<Stack> currentStack() const override {
-        return main_.parts.drawer != nullptr ? main_.parts.drawer->state.currentStack() : std::nullopt;
+        return WorkAreaInside::parts(main_).drawer != nullptr
+                   ? WorkAreaInside::parts(main_).drawer->state.currentStack()
+                   : std::nullopt;
     }
     void reloadStack(std::function<void()> done) override {
-        if (main_.parts.drawer == nullptr) return done();
-        main_.parts.drawer->reload(std::nullopt, std::move(done));
+        if (WorkAreaInside::parts(main_).drawer == nullptr) return done();
+        WorkAreaInside::parts(main_).drawer->reload(std::nullopt, std::move(done));
     }
     std::unique_ptr<QWidget> makeFlyingLayer(const ShotResult& shot) override {
-        return main_.flows.keep ? main_.flows.keep->makeFlyingLayer(shot) : nullptr;
+        return WorkAreaInside::flows(main_).keep ? WorkAreaInside::flows(main_).keep->makeFlyingLayer(shot) : nullptr;
     }
     void keepLanded(std::unique_ptr<QWidget> layer) override;
 
     void reloadBrowse(bool coalesce) override {
-        if (main_.flows.explore) main_.flows.explore->reloadExplore(coalesce);
+        if (WorkAreaInside::flows(main_).explore) WorkAreaInside::flows(main_).explore->reloadExplore(coalesce);
     }
     void queryWordsChanged(const std::set<std::string>& words) override {
-        if (main_.parts.viewer == nullptr) return;
-        main_.parts.viewer->state.setQueryWords(words);
-        main_.parts.viewer->reloadTranscript();
+        if (WorkAreaInside::parts(main_).viewer == nullptr) return;
+        WorkAreaInside::parts(main_).viewer->state.setQueryWords(words);
+        WorkAreaInside::parts(main_).viewer->reloadTranscript();
     }
     void searched(const std::string& text, const SearchScope& scope, const std::vector<ShotResult>& results) override {
         main_.showElsewhere(text, scope, results);
     }
     void openLabels() override {
-        if (main_.flows.labels) main_.flows.labels->openLabels();
+        if (WorkAreaInside::flows(main_).labels) WorkAreaInside::flows(main_).labels->openLabels();
     }
 
     void focusPanels() override { main_.QWidget::setFocus(Qt::OtherFocusReason); }
@@ -93,14 +98,15 @@ private:
 // The picture flies to where the newest select of the current stack lies,
 // and the filmstrip's last frame flashes.
 void SearchHostLink::keepLanded(std::unique_ptr<QWidget> layer) {
-    DrawerController* const drawer = main_.parts.drawer;
+    DrawerController* const drawer = WorkAreaInside::parts(main_).drawer;
     if (drawer == nullptr) return;
     auto* picture = dynamic_cast<FlyingPicture*>(layer.get());
-    if (picture != nullptr && main_.flows.keep)
+    if (picture != nullptr && WorkAreaInside::flows(main_).keep)
         if (const std::optional<QRect> landing = drawer->keepLandingRect()) {
             layer.release();
-            main_.flows.keep->animateKeep(std::unique_ptr<FlyingPicture>(picture),
-                                          QRect(main_.mapFrom(main_.window(), landing->topLeft()), landing->size()));
+            WorkAreaInside::flows(main_).keep->animateKeep(
+                std::unique_ptr<FlyingPicture>(picture),
+                QRect(main_.mapFrom(main_.window(), landing->topLeft()), landing->size()));
         }
     if (!drawer->views.filmstrip->cells.empty())
         if (auto* film = dynamic_cast<FilmFrame*>(drawer->views.filmstrip->cells.back())) flashBorder(*film);
@@ -111,9 +117,10 @@ void SearchHostLink::keepLanded(std::unique_ptr<QWidget> layer) {
 std::unique_ptr<SearchHost> makeSearchHost(MainViewController& main) { return std::make_unique<SearchHostLink>(main); }
 
 void installResultActions(MainViewController& main) {
-    main.flows.actions = std::make_unique<ResultActions>(*main.flows.searchHost, main.studio, *main.parts.queryField,
-                                                         *main.flows.search, *main.parts.grid);
-    ResultActions& actions = *main.flows.actions;
+    WorkAreaInside::flows(main).actions = std::make_unique<ResultActions>(
+        *WorkAreaInside::flows(main).searchHost, main.studio, *WorkAreaInside::parts(main).queryField,
+        *WorkAreaInside::flows(main).search, *WorkAreaInside::parts(main).grid);
+    ResultActions& actions = *WorkAreaInside::flows(main).actions;
     const auto always = [](std::function<void()> run) {
         return [run = std::move(run)](const KeyChord&, const QKeyEvent&) {
             run();
@@ -133,20 +140,22 @@ void installResultActions(MainViewController& main) {
 
 void installSearchHelpers(MainViewController& main) {
     auto* list = new CompletionList(&main);
-    main.parts.completionList = list;
-    main.parts.completions = list;
-    main.flows.completer = std::make_unique<CompletionFlow>(*main.flows.searchHost, main.studio, *main.parts.queryField,
-                                                            *list, *main.flows.search, *main.parts.grid);
-    main.flows.saved = std::make_unique<SavedSearchFlow>(*main.flows.searchHost, main.studio, *main.parts.queryField,
-                                                         *main.flows.search, *main.parts.grid, *main.parts.savedChip);
-    CompletionFlow& completer = *main.flows.completer;
-    SavedSearchFlow& saved = *main.flows.saved;
+    WorkAreaInside::parts(main).completionList = list;
+    WorkAreaInside::parts(main).completions = list;
+    WorkAreaInside::flows(main).completer = std::make_unique<CompletionFlow>(
+        *WorkAreaInside::flows(main).searchHost, main.studio, *WorkAreaInside::parts(main).queryField, *list,
+        *WorkAreaInside::flows(main).search, *WorkAreaInside::parts(main).grid);
+    WorkAreaInside::flows(main).saved = std::make_unique<SavedSearchFlow>(
+        *WorkAreaInside::flows(main).searchHost, main.studio, *WorkAreaInside::parts(main).queryField,
+        *WorkAreaInside::flows(main).search, *WorkAreaInside::parts(main).grid, *WorkAreaInside::parts(main).savedChip);
+    CompletionFlow& completer = *WorkAreaInside::flows(main).completer;
+    SavedSearchFlow& saved = *WorkAreaInside::flows(main).saved;
 
     list->onPick = [&completer](const Completion& completion) { completer.acceptCompletion(completion); };
-    main.flows.search->refreshCompletions = [&completer] { completer.refreshCompletions(); };
-    main.flows.search->updateSavedChip = [&saved] { saved.updateSavedChip(); };
+    WorkAreaInside::flows(main).search->refreshCompletions = [&completer] { completer.refreshCompletions(); };
+    WorkAreaInside::flows(main).search->updateSavedChip = [&saved] { saved.updateSavedChip(); };
 
-    QueryField& field = *main.parts.queryField;
+    QueryField& field = *WorkAreaInside::parts(main).queryField;
     field.onCommand = [&completer](std::string_view selector) { return completer.handleQueryCommand(selector); };
     field.onMagnifier = [&saved] { saved.popUpSavedSearches(); };
     const std::function<void()> edited = field.onChange;
@@ -154,15 +163,15 @@ void installSearchHelpers(MainViewController& main) {
         if (edited) edited();
         completer.refreshCompletions();
     };
-    const std::function<void(const Steer&)> steered = main.parts.strip->onSteer;
-    main.parts.strip->onSteer = [steered, list](const Steer& steer) {
+    const std::function<void(const Steer&)> steered = WorkAreaInside::parts(main).strip->onSteer;
+    WorkAreaInside::parts(main).strip->onSteer = [steered, list](const Steer& steer) {
         if (steered) steered(steer);
         list->clear();
     };
 
     // The pull-down's button already reads "+ filter": the menu holds only
     // the attributes.
-    QPushButton& more = *main.parts.strip->more;
+    QPushButton& more = *WorkAreaInside::parts(main).strip->more;
     auto* filters = new QMenu(&more);
     more.setMenu(filters);
     more.setStyleSheet(more.styleSheet() + " QPushButton::menu-indicator { image: none; width: 0; }");

@@ -12,6 +12,7 @@
 #include "app/main_window/explore_flow.h"
 #include "app/main_window/keep_flow.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/pieces/nle_drag.h"
 #include "app/pieces/thumbnail_cache.h"
 #include "app/search/search_flow.h"
@@ -41,8 +42,8 @@ public:
     explicit ViewerHostLink(MainViewController& main) : main_(main) {}
 
     void say(const QString& text) override {
-        if (main_.flows.search && main_.flows.search->trailingLabel)
-            main_.flows.search->showStatus(text, statusHold);
+        if (WorkAreaInside::flows(main_).search && WorkAreaInside::flows(main_).search->trailingLabel)
+            WorkAreaInside::flows(main_).search->showStatus(text, statusHold);
         else
             main_.showStatus(text);
     }
@@ -50,27 +51,27 @@ public:
     void overlaysChanged() override { main_.placement.placeOverlays(); }
 
     void noteCreated(ShotID shot, TimeRange range, const std::string& text) override {
-        if (main_.flows.notes) main_.flows.notes->createNote(shot, range, text);
+        if (WorkAreaInside::flows(main_).notes) WorkAreaInside::flows(main_).notes->createNote(shot, range, text);
     }
     void noteEdited(AnnotationID note, const std::string& text) override {
-        if (main_.flows.notes) main_.flows.notes->saveNoteEdit(note, text);
+        if (WorkAreaInside::flows(main_).notes) WorkAreaInside::flows(main_).notes->saveNoteEdit(note, text);
     }
     void noteDeleted(AnnotationID note) override {
-        if (main_.flows.notes) main_.flows.notes->deleteNote(note);
+        if (WorkAreaInside::flows(main_).notes) WorkAreaInside::flows(main_).notes->deleteNote(note);
     }
     void tagsEdited(ClipID clip, const std::vector<std::string>& tags) override {
-        if (main_.flows.notes) main_.flows.notes->saveTags(clip, tags);
+        if (WorkAreaInside::flows(main_).notes) WorkAreaInside::flows(main_).notes->saveTags(clip, tags);
     }
 
     void previewProgressed(double elapsed, int index) override {
-        if (main_.parts.drawer) main_.parts.drawer->setPreviewElapsed(elapsed, index);
+        if (WorkAreaInside::parts(main_).drawer) WorkAreaInside::parts(main_).drawer->setPreviewElapsed(elapsed, index);
     }
     void previewEnded() override {
-        if (main_.parts.drawer) main_.parts.drawer->endPreview();
+        if (WorkAreaInside::parts(main_).drawer) WorkAreaInside::parts(main_).drawer->endPreview();
     }
     void trimShown(RangeID range, double in, double out) override;
     void revealSource(const StackItem& item) override {
-        if (main_.flows.keep) main_.flows.keep->showSourceShot(item);
+        if (WorkAreaInside::flows(main_).keep) WorkAreaInside::flows(main_).keep->showSourceShot(item);
     }
     // Work in the viewer lets Return add to the stack again, as a change of
     // the grid's selection does.
@@ -80,10 +81,10 @@ public:
         main_.keys.returnAddsArmed = true;
     }
     void playheadMoved(const Clip& clip, double seconds) override {
-        if (main_.flows.explore) main_.flows.explore->moveDayPlayhead(clip, seconds);
+        if (WorkAreaInside::flows(main_).explore) WorkAreaInside::flows(main_).explore->moveDayPlayhead(clip, seconds);
     }
     void shotReady(ShotID shot) override {
-        if (main_.flows.cullFlow) main_.flows.cullFlow->shotReady(shot);
+        if (WorkAreaInside::flows(main_).cullFlow) WorkAreaInside::flows(main_).cullFlow->shotReady(shot);
     }
     std::optional<DragItem> dragItem(ShotID shot, TimeRange range) override {
         std::unique_ptr<NLEDrag> item = NLEDrag::pasteboardItem({{shot, range}}, main_.studio, main_);
@@ -92,8 +93,8 @@ public:
     }
     std::shared_ptr<void> picture(const Shot& shot, const Clip& clip,
                                   std::function<void(const QImage&)> ready) override {
-        if (main_.parts.thumbnails == nullptr) return nullptr;
-        return std::shared_ptr<void>(main_.parts.thumbnails->thumbnail(shot, clip, std::move(ready)));
+        if (WorkAreaInside::parts(main_).thumbnails == nullptr) return nullptr;
+        return std::shared_ptr<void>(WorkAreaInside::parts(main_).thumbnails->thumbnail(shot, clip, std::move(ready)));
     }
 
 private:
@@ -104,13 +105,13 @@ private:
 // drawer's reloaded items; a refused range says why in the status line and
 // shows the select as it was.
 void ViewerHostLink::trimShown(RangeID range, double in, double out) {
-    DrawerController* const drawer = main_.parts.drawer;
+    DrawerController* const drawer = WorkAreaInside::parts(main_).drawer;
     if (drawer == nullptr) return;
     const auto showAgain = [&main = main_, drawer, range] {
         drawer->reloadKeepingItem([&main, drawer, range] {
             for (const StackItem& item : drawer->state.items())
-                if (item.range.id == range && main.parts.viewer != nullptr)
-                    return main.parts.viewer->showStackItem(item.range, item.clip, item.shot);
+                if (item.range.id == range && WorkAreaInside::parts(main).viewer != nullptr)
+                    return WorkAreaInside::parts(main).viewer->showStackItem(item.range, item.clip, item.shot);
         });
     };
     main_.studio.call(
@@ -134,14 +135,15 @@ MainViewKeys::ActionHandler toViewer(MainViewController& main, ViewerController&
 }
 
 ViewerController& placeViewer(MainViewController& main) {
-    main.flows.viewerHost = std::make_unique<ViewerHostLink>(main);
-    auto* viewer = new ViewerController(main.studio, *main.flows.viewerHost, main.parts.viewerView);
-    auto* slot = new QVBoxLayout(main.parts.viewerView);
+    WorkAreaInside::flows(main).viewerHost = std::make_unique<ViewerHostLink>(main);
+    auto* viewer = new ViewerController(main.studio, *WorkAreaInside::flows(main).viewerHost,
+                                        WorkAreaInside::parts(main).viewerView);
+    auto* slot = new QVBoxLayout(WorkAreaInside::parts(main).viewerView);
     slot->setContentsMargins(0, 0, 0, 0);
     slot->addWidget(viewer);
-    main.parts.viewer = viewer;
-    main.flows.transportKeys = std::make_unique<TransportKeys>(*viewer);
-    viewer->setBottomInset(main.parts.bottomInset);
+    WorkAreaInside::parts(main).viewer = viewer;
+    WorkAreaInside::flows(main).transportKeys = std::make_unique<TransportKeys>(*viewer);
+    viewer->setBottomInset(WorkAreaInside::parts(main).bottomInset);
     return *viewer;
 }
 
@@ -172,10 +174,10 @@ void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
                                              if (main.state().focus == MainViewController::Focus::grid &&
                                                  viewer.state.current())
                                                  main.setFocus(MainViewController::Focus::viewer);
-                                             main.flows.transportKeys->keyDown(action);
+                                             WorkAreaInside::flows(main).transportKeys->keyDown(action);
                                          },
                                          [&main, action] {
-                                             main.flows.transportKeys->keyUp(action);
+                                             WorkAreaInside::flows(main).transportKeys->keyUp(action);
                                              return true;
                                          }});
     }
@@ -183,11 +185,11 @@ void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
 
 // Notes, tags and voice notes of the shown shot.
 void wireNotes(MainViewController& main, ViewerController& viewer) {
-    ViewerHost& host = *main.flows.viewerHost;
+    ViewerHost& host = *WorkAreaInside::flows(main).viewerHost;
     auto* notes = new NoteFlow(main.studio, host, viewer, main);
-    main.flows.notes = notes;
-    main.flows.voiceNotes = new VoiceNoteFlow(main.studio, host, viewer, main);
-    main.parts.voiceHUD = main.flows.voiceNotes->voiceHUD;
+    WorkAreaInside::flows(main).notes = notes;
+    WorkAreaInside::flows(main).voiceNotes = new VoiceNoteFlow(main.studio, host, viewer, main);
+    WorkAreaInside::parts(main).voiceHUD = WorkAreaInside::flows(main).voiceNotes->voiceHUD;
     const auto handle = [&main, &viewer](const char* action, std::function<void(ViewerController&)> run) {
         main.keys.setActionHandler(action, toViewer(main, viewer, std::move(run)));
     };
@@ -195,18 +197,19 @@ void wireNotes(MainViewController& main, ViewerController& viewer) {
     handle("clip.tag", [](ViewerController& v) { v.editTags(); });
     handle("note.edit", [notes](ViewerController&) { notes->editNoteAtPlayhead(); });
     handle("note.delete", [notes](ViewerController&) { notes->deleteNoteAtPlayhead(); });
-    main.keys.setHeldAction("note.voice", {[&main] { main.flows.voiceNotes->startVoiceNote(); },
-                                           [&main] { return main.flows.voiceNotes->releaseVoiceKey(); }});
+    main.keys.setHeldAction("note.voice",
+                            {[&main] { WorkAreaInside::flows(main).voiceNotes->startVoiceNote(); },
+                             [&main] { return WorkAreaInside::flows(main).voiceNotes->releaseVoiceKey(); }});
 }
 
 void watchVolumes(MainViewController& main, ViewerController& viewer) {
-    main.flows.volumeWatch = new VolumeWatch(&main);
+    WorkAreaInside::flows(main).volumeWatch = new VolumeWatch(&main);
     volumeWillUnmountNotice().listen(
         viewer, [&viewer](const std::filesystem::path& volume) { viewer.volumeWillUnmount(volume); });
-    main.flows.volumeWatch->onDidUnmount = [&viewer](const std::filesystem::path& volume) {
+    WorkAreaInside::flows(main).volumeWatch->onDidUnmount = [&viewer](const std::filesystem::path& volume) {
         viewer.volumeDidUnmount(volume);
     };
-    main.flows.volumeWatch->onDidMount = [&viewer] { viewer.volumesMounted(); };
+    WorkAreaInside::flows(main).volumeWatch->onDidMount = [&viewer] { viewer.volumesMounted(); };
 }
 
 } // namespace

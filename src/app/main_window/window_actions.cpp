@@ -18,6 +18,7 @@
 #include "app/kit/locale_text.h"
 #include "app/kit/status_line.h"
 #include "app/main_window/project_commands.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_flow.h"
@@ -78,8 +79,8 @@ void relinkFolders(ProjectCommands& commands, const QStringList& chosen) {
         [&main](const Relinked& total) {
             // Held like any result: the search run next would clear a
             // plain status as soon as it answers.
-            if (main.flows.search)
-                main.flows.search->showStatus(relinkResult(total), 8);
+            if (WorkAreaInside::flows(main).search)
+                WorkAreaInside::flows(main).search->showStatus(relinkResult(total), 8);
             else
                 main.showStatus(relinkResult(total));
             main.runSearch(true);
@@ -147,7 +148,8 @@ void ProjectCommands::publishPackage(ProjectID project, const QString& folder, b
                                      bool replacingOthers) {
     showResult("publishing…", 600);
     // Seen before the command starts, however long it takes.
-    if (main.parts.drawer != nullptr) main.parts.drawer->views.trailingLabel->repaint();
+    if (WorkAreaInside::parts(main).drawer != nullptr)
+        WorkAreaInside::parts(main).drawer->views.trailingLabel->repaint();
     const QPointer<ProjectCommands> self(this);
     main.studio.call(
         *this,
@@ -187,10 +189,12 @@ void ProjectCommands::publishPackage(ProjectID project, const QString& folder, b
 void ProjectCommands::revealInFinder() {
     std::optional<Clip> clip;
     if (main.state().focus == MainViewController::Focus::stack) {
-        if (main.parts.drawer != nullptr)
-            if (const std::optional<StackItem> item = main.parts.drawer->state.selectedItem()) clip = item->clip;
-    } else if (main.parts.grid != nullptr) {
-        if (const std::optional<ShotResult> result = main.parts.grid->selectedResult()) clip = result->clip;
+        if (WorkAreaInside::parts(main).drawer != nullptr)
+            if (const std::optional<StackItem> item = WorkAreaInside::parts(main).drawer->state.selectedItem())
+                clip = item->clip;
+    } else if (WorkAreaInside::parts(main).grid != nullptr) {
+        if (const std::optional<ShotResult> result = WorkAreaInside::parts(main).grid->selectedResult())
+            clip = result->clip;
     }
     if (!clip) return;
     struct Opened {
@@ -218,10 +222,10 @@ void ProjectCommands::revealInFinder() {
 
 void ProjectCommands::focusSearch() {
     main.closeCompletions();
-    if (main.parts.queryField == nullptr) return;
-    main.parts.queryField->textView->setFocus(Qt::ShortcutFocusReason);
-    main.parts.queryField->resetScroll();
-    main.parts.queryField->textView->selectAll();
+    if (WorkAreaInside::parts(main).queryField == nullptr) return;
+    WorkAreaInside::parts(main).queryField->textView->setFocus(Qt::ShortcutFocusReason);
+    WorkAreaInside::parts(main).queryField->resetScroll();
+    WorkAreaInside::parts(main).queryField->textView->selectAll();
 }
 
 MainViewController::Panel panelUnderPointer(const MainViewController& main) {
@@ -234,9 +238,9 @@ MainViewController::Panel panelUnderPointer(const MainViewController& main) {
     const auto inside = [hit](const QWidget* view) {
         return view != nullptr && (view == hit || view->isAncestorOf(hit));
     };
-    if (inside(main.parts.drawerView)) return Panel::drawer;
-    if (inside(main.parts.viewerView)) return Panel::viewer;
-    if (inside(main.parts.browseBox)) return Panel::grid;
+    if (inside(WorkAreaInside::parts(main).drawerView)) return Panel::drawer;
+    if (inside(WorkAreaInside::parts(main).viewerView)) return Panel::viewer;
+    if (inside(WorkAreaInside::parts(main).browseBox)) return Panel::grid;
     return fallback;
 }
 
