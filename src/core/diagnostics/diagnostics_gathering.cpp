@@ -23,6 +23,7 @@
 #include "domain/base/text.h"
 #include "store/claims.h"
 #include "store/clips.h"
+#include "store/diagnostics.h"
 #include "store/labels.h"
 #include "store/settings.h"
 #include "store/shots.h"

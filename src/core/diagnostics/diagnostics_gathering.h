@@ -5,11 +5,12 @@
 
 #include "domain/reports/diagnostics_report.h"
 #include "domain/reports/redaction.h"
-#include "store/diagnostics.h"
 
 namespace tarnix {
 
+struct RecentTiming;
 class Studio;
+struct TimingRecord;
 
 // How many of the newest searches lend their queries to the known strings.
 inline constexpr std::int64_t redactedSearches = 1000;

@@ -9,6 +9,7 @@
 #include "core/studio/studio.h"
 #include "domain/base/cores.h"
 #include "domain/base/random_uuid.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

@@ -34,11 +34,11 @@
 #include "media/media_source.h"
 #include "media/proxy_layout.h"
 #include "media/speaker_analyzer.h"
-#include "store/studio_store.h"
 
 namespace tarnix {
 
 struct StudioAdapters;
+class StudioStore;
 
 // Thresholds for cutting a clip into shots.
 struct Segmentation {

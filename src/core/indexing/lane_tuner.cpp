@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "domain/base/text.h"
+#include "store/usage.h"
 
 namespace tarnix {
 

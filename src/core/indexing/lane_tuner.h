@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "store/usage.h"
-
 namespace tarnix {
+
+struct RecentTiming;
 
 // How many clips the visual stage works on at once. The best count depends
 // on the drive, so the tuner measures the footage throughput of 2 lanes,

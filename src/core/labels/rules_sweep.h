@@ -10,12 +10,12 @@
 #include "domain/footage/clip.h"
 #include "domain/labels/rule.h"
 #include "store/rule_state.h"
-#include "store/studio_store.h"
 #include "store/tags.h"
 
 namespace tarnix {
 
 class Studio;
+class StudioStore;
 
 // What a set of clips held of rule results before a sweep: every tag row
 // (hand tags too), the camera name, flag and weight with the rule that set

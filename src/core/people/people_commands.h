@@ -9,11 +9,11 @@
 #include "domain/base/id.h"
 #include "domain/footage/picture.h"
 #include "domain/people/person.h"
-#include "store/studio_store.h"
 
 namespace tarnix {
 
 class Studio;
+class StudioStore;
 
 // Who is who: naming faces, renaming, merging and removing people, and
 // assigning single faces by hand. Each command is one undo step and runs the

@@ -8,6 +8,8 @@
 #include "core/indexing/diarizer.h"
 #include "core/people/face_matching.h"
 #include "domain/numeric/unit_vector.h"
+#include "store/shot_text.h"
+#include "store/speaker_turns.h"
 
 namespace tarnix::VoiceMatcher {
 

@@ -13,10 +13,12 @@
 #include "domain/base/id.h"
 #include "domain/people/person.h"
 #include "domain/people/voice.h"
-#include "store/shot_text.h"
-#include "store/speaker_turns.h"
 
 namespace tarnix {
+
+struct ShotAttributes;
+struct ShotSpan;
+struct StoredTurn;
 
 // Turns into voices: numbered voices shared by the local speakers of a
 // project that sound alike, people's voices for the turns tied to them,

@@ -14,6 +14,7 @@
 #include "store/projects.h"
 #include "store/settings.h"
 #include "store/shot_text.h"
+#include "store/speaker_turns.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/people/voice_matcher.h"
-#include "store/speaker_turns.h"
 
 namespace tarnix {
 
+struct StoredTurn;
 class Studio;
 
 // Keeps what the studio stores about voices in step with the speaker turns

@@ -12,10 +12,10 @@
 #include "domain/base/id.h"
 #include "domain/base/log.h"
 #include "domain/search/shot_result.h"
-#include "store/index_entries.h"
 
 namespace tarnix {
 
+struct ShotVector;
 class Studio;
 
 // The stored shot vectors of other projects than the current one, as one

@@ -23,6 +23,7 @@
 #include "domain/coverage/moment_pack.h"
 #include "store/annotations.h"
 #include "store/clips.h"
+#include "store/moment_row.h"
 #include "store/moments.h"
 #include "store/shots.h"
 #include "store/stacks.h"

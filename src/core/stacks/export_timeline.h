@@ -15,10 +15,10 @@
 #include "domain/footage/clip.h"
 #include "domain/footage/shot.h"
 #include "export/fcpxml_item.h"
-#include "store/moment_row.h"
 
 namespace tarnix {
 
+struct MomentRow;
 class Studio;
 
 // The stack's selects in their order; a select whose shot or clip is gone

@@ -9,6 +9,7 @@
 #include "domain/base/error.h"
 #include "store/focus.h"
 #include "store/projects.h"
+#include "store/snapshot.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -8,12 +8,12 @@
 #include "domain/base/id.h"
 #include "domain/projects/project.h"
 #include "domain/time/shoot_span.h"
-#include "store/snapshot.h"
-#include "store/studio_store.h"
 
 namespace tarnix {
 
+struct ProjectSnapshot;
 class Studio;
+class StudioStore;
 
 // The commands that make, rename, delete and take projects in and out of
 // search, and the reads of the project list. Refreshing the label attributes of a project's indexed shots

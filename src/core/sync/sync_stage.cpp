@@ -12,6 +12,7 @@
 #include "core/indexing/progress.h"
 #include "core/sync/timecode_sync.h"
 #include "domain/base/random_uuid.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 

@@ -18,9 +18,10 @@
 #include "media/media_source.h"
 #include "media/pcm_audio.h"
 #include "media/proxy_layout.h"
-#include "store/studio_store.h"
 
 namespace tarnix {
+
+class StudioStore;
 
 // The counts of one sync pass over one project.
 struct SyncPass {

@@ -11,6 +11,7 @@
 #include "media/report_poster.h"
 #include "store/claims.h"
 #include "store/clips.h"
+#include "store/diagnostics.h"
 #include "store/projects.h"
 #include "store/saved_searches.h"
 #include "store/telemetry.h"

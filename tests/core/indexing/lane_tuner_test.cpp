@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/indexing/lane_tuner.h"
+#include "store/usage.h"
 
 namespace tarnix {
 namespace {

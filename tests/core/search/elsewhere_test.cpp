@@ -8,6 +8,7 @@
 #include "core/search/search_state.h"
 #include "media/embed/embedder.h"
 #include "store/clips.h"
+#include "store/index_entries.h"
 #include "store/projects.h"
 #include "store/shots.h"
 #include "store/studio_store.h"

@@ -15,6 +15,7 @@
 #include "domain/coverage/moment_pack.h"
 #include "domain/footage/drives_needed.h"
 #include "store/annotations.h"
+#include "store/moment_row.h"
 #include "store/outcomes.h"
 #include "store/sync.h"
 #include "store/volumes.h"
