@@ -7,11 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/base/bytes.h"
 #include "domain/base/error.h"
 
 namespace tarnix {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // One request as the local server reads it. Header names are lower case;
 // the path is the target before its first "?", never percent-decoded.

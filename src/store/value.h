@@ -10,12 +10,12 @@
 #include <variant>
 #include <vector>
 
+#include "domain/base/bytes.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"
 
 namespace tarnix {
 
-using Bytes = std::vector<std::uint8_t>;
 // Bytes read in place: valid until the statement steps again.
 using ByteView = std::span<const std::uint8_t>;
 

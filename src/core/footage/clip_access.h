@@ -7,10 +7,10 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "domain/base/bytes.h"
 #include "domain/base/id.h"
 #include "domain/base/log.h"
 #include "domain/footage/clip.h"
-#include "store/value.h"
 
 namespace tarnix {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "store/value.h"
+#include "domain/base/bytes.h"
 
 namespace tarnix {
 
