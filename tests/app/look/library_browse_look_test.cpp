@@ -41,14 +41,14 @@ using testing::colours;
 using testing::onScreen;
 using testing::saveScreen;
 
-struct Footage {
+struct MadeClip {
     std::string name;
     int hue;
     QDateTime recorded;
 };
 
 // A few seconds of a moving test picture in its own hue.
-std::filesystem::path makeClip(const std::filesystem::path& folder, const Footage& footage) {
+std::filesystem::path makeClip(const std::filesystem::path& folder, const MadeClip& footage) {
     const std::filesystem::path file = folder / (footage.name + ".mp4");
     const std::string command = "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=3 -vf "
                                 "hue=h=" +
@@ -64,14 +64,14 @@ TEST(Look, BrowsingTheLibraryProjectsAndADrive) {
     userDefaults()->clear();
 
     const QDate today = QDate::currentDate();
-    const std::vector<Footage> harbour{{"A001_Dawn", 0, QDateTime(today, QTime(8, 10))},
-                                       {"A002_Pier", 40, QDateTime(today, QTime(9, 5))},
-                                       {"A003_Market", 90, QDateTime(today, QTime(12, 40))},
-                                       {"A004_Boats", 150, QDateTime(today, QTime(14, 20))},
-                                       {"A005_Sunset", 200, QDateTime(today, QTime(18, 30))}};
-    const std::vector<Footage> wedding{{"B001_Vows", 260, QDateTime(QDate(2023, 6, 17), QTime(15, 0))},
-                                       {"B002_Dance", 300, QDateTime(QDate(2023, 6, 17), QTime(21, 0))}};
-    const std::vector<Footage> regatta{{"C001_Start", 120, QDateTime(QDate(2023, 8, 2), QTime(11, 0))}};
+    const std::vector<MadeClip> harbour{{"A001_Dawn", 0, QDateTime(today, QTime(8, 10))},
+                                        {"A002_Pier", 40, QDateTime(today, QTime(9, 5))},
+                                        {"A003_Market", 90, QDateTime(today, QTime(12, 40))},
+                                        {"A004_Boats", 150, QDateTime(today, QTime(14, 20))},
+                                        {"A005_Sunset", 200, QDateTime(today, QTime(18, 30))}};
+    const std::vector<MadeClip> wedding{{"B001_Vows", 260, QDateTime(QDate(2023, 6, 17), QTime(15, 0))},
+                                        {"B002_Dance", 300, QDateTime(QDate(2023, 6, 17), QTime(21, 0))}};
+    const std::vector<MadeClip> regatta{{"C001_Start", 120, QDateTime(QDate(2023, 8, 2), QTime(11, 0))}};
 
     struct Made {
         ProjectID harbour;
@@ -87,11 +87,11 @@ TEST(Look, BrowsingTheLibraryProjectsAndADrive) {
             noteVolume(store, {"mount:/media/editor/Shuttle", "Shuttle", "/media/editor/Shuttle", std::nullopt, true},
                        Date{double(QDateTime(QDate(2024, 3, 2), QTime(16, 45)).toSecsSinceEpoch())})
                 .id;
-        const auto addAll = [&](const std::string& name, const std::vector<Footage>& clips, VolumeID volume,
+        const auto addAll = [&](const std::string& name, const std::vector<MadeClip>& clips, VolumeID volume,
                                 int failed) {
             const ProjectID project = createProject(store, name, {}, true).id;
             int index = 0;
-            for (const Footage& footage : clips) {
+            for (const MadeClip& footage : clips) {
                 const std::filesystem::path file = makeClip(service.dir.path(), footage);
                 const Clip clip = *insertClip(store, project, file.string(), std::nullopt, MediaKind::video, 90'000);
                 updateClipProbe(store, clip.id, 3, 25, 320, 180, MediaKind::video, false, std::nullopt,
