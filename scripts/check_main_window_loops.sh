@@ -18,9 +18,7 @@ cd "$root/src/app/main_window"
 # fails, and so does an entry here that is in none.
 loop_today=(
   coverage_host_link cull_pass drawer_host_link explore_flow footage_flow keep_flow labels_host_link
-  main_view_controller main_view_indexing main_view_keys main_view_maximize
-  main_view_projects main_view_scope main_view_story people_host_link project_commands search_host_link
-  viewer_host_link
+  main_view_controller people_host_link project_commands search_host_link viewer_host_link
 )
 
 declare -A unit

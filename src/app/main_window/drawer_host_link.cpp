@@ -157,14 +157,6 @@ void installDrawer(MainViewController& main) {
     routeStackKeys(main, drawer);
 }
 
-void drawerFollowsProject(MainViewController& main) {
-    if (WorkAreaInside::parts(main).drawer == nullptr) return;
-    const std::optional<ProjectID> project =
-        main.projects.current ? std::optional<ProjectID>(main.projects.current->id) : std::nullopt;
-    if (!WorkAreaInside::parts(main).drawer->state.setProject(project)) return;
-    WorkAreaInside::parts(main).drawer->reload();
-}
-
 ExportSheet* makeExportSheet(MainViewController& main) {
     auto* sheet =
         new ExportSheet(main.studio, *WorkAreaInside::parts(main).drawer, *WorkAreaInside::flows(main).drawerHost, main,

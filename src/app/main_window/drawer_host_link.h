@@ -10,10 +10,6 @@ class MainViewController;
 // drawer's selects.
 void installDrawer(MainViewController& main);
 
-// Shows the main view's current project in the drawer, reloading it when
-// the project changed.
-void drawerFollowsProject(MainViewController& main);
-
 // The main view's export sheet over its drawer, with the main view as its
 // host, reached by the "stack.export" key too; the main view's child.
 ExportSheet* makeExportSheet(MainViewController& main);

@@ -185,6 +185,29 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
 
 MainViewController::~MainViewController() = default;
 
+void MainViewController::refreshAfterIndexChange() {
+    runSearch(true);
+    if (flows.labels) flows.labels->reloadLabels();
+    if (state_.storyMode && story.refreshCoverage) story.refreshCoverage();
+}
+
+MainViewKeys::LaterFlows MainViewController::laterFlows() {
+    return {
+        .cullPassTakes =
+            [this](const std::string& actionID, const std::string& key) {
+                return flows.cullFlow && flows.cullFlow->handleCullPassAction(actionID, key);
+            },
+        .closeOpenGroup = [this] { return flows.explore != nullptr && flows.explore->closeOpenGroup(); },
+        .shutDrawer =
+            [this] {
+                if (flows.keep)
+                    flows.keep->toggleDrawer();
+                else
+                    drawerPane.setExpanded(false);
+            },
+    };
+}
+
 void MainViewController::buildViews() {
     parts.titleRow = new QWidget(this);
     auto* title = new QHBoxLayout(parts.titleRow);

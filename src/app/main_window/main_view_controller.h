@@ -26,6 +26,7 @@
 #include "app/link/studio_link.h"
 #include "app/main_window/key_view.h"
 #include "app/main_window/main_view_drawer.h"
+#include "app/main_window/main_view_flows.h"
 #include "app/main_window/main_view_indexing.h"
 #include "app/main_window/main_view_keys.h"
 #include "app/main_window/main_view_maximize.h"
@@ -36,6 +37,7 @@
 #include "app/main_window/main_view_shortcuts.h"
 #include "app/main_window/main_view_state.h"
 #include "app/main_window/main_view_story.h"
+#include "app/main_window/work_surface.h"
 #include "app/pieces/empty_state_view.h"
 #include "core/indexing/index_event.h"
 #include "domain/footage/drive.h"
@@ -56,122 +58,7 @@ class QVBoxLayout;
 
 namespace tarnix {
 
-enum class Area;
-class ActionProxy;
-class CoverageFlow;
-class CoverageHost;
-class CullPassFlow;
-class DrawerController;
-class DrawerHost;
-class ElsewhereRow;
-class ExportBanner;
-class FootageFlow;
-class HairlineSplitView;
-class KeepFlow;
-class LabelsFlow;
-class LabelsHost;
-class NoteFlow;
-class VoiceNoteFlow;
-class PeopleFlow;
-class PeopleHost;
-class RulesFlow;
-class ImportLine;
-class IndexingBar;
-class QueryField;
-class ResultsGridController;
-class SearchFlow;
-class SearchHost;
-class SteeringStrip;
 class TelemetryNotice;
-class ThumbnailCache;
-class ResultActions;
-class ScopeController;
-class CompletionFlow;
-class CompletionList;
-class SavedSearchFlow;
-class ShortcutsOverlay;
-class TransportKeys;
-class ViewerController;
-class ViewerHost;
-class ExploreFlow;
-class VolumeWatch;
-
-// The flows that put the work area's parts to work, each owned by it.
-struct MainViewFlows {
-    // Keeps the export sheet's format control's target alive.
-    std::unique_ptr<ActionProxy> exportFormatProxy;
-    // The transport keys held down and the watch of drives about to be
-    // unmounted.
-    std::unique_ptr<TransportKeys> transportKeys;
-    VolumeWatch* volumeWatch = nullptr;
-    // What the areas ask of the work area, each through its own host, and
-    // the search run that feeds the grid and the strip.
-    std::unique_ptr<SearchHost> searchHost;
-    std::unique_ptr<SearchFlow> search;
-    // The labels page, made when the library first shows it.
-    std::unique_ptr<LabelsHost> labelsHost;
-    std::unique_ptr<LabelsFlow> labels;
-    // The people and rules pages, made when the library first shows
-    // them.
-    std::unique_ptr<PeopleHost> peopleHost;
-    std::unique_ptr<PeopleFlow> people;
-    std::unique_ptr<RulesFlow> rules;
-    // The browse modes' views, loads and switching.
-    std::unique_ptr<ExploreFlow> explore;
-    // The story area's coverage sheet, its loads and its edits.
-    std::unique_ptr<CoverageHost> coverageHost;
-    std::unique_ptr<CoverageFlow> coverageFlow;
-    // What the stack drawer and its export sheet tell the work area.
-    std::unique_ptr<DrawerHost> drawerHost;
-    // Keeping shots into the drawer and the stack commands of the
-    // menus; the cull pass, asked first for every key action while it
-    // runs.
-    std::unique_ptr<KeepFlow> keep;
-    std::unique_ptr<CullPassFlow> cullFlow;
-    // What the viewer and its flows tell the work area.
-    std::unique_ptr<ViewerHost> viewerHost;
-    // The viewer's notes and tags stored, and hold-to-dictate voice
-    // notes; both children of the work area, made with the viewer.
-    NoteFlow* notes = nullptr;
-    VoiceNoteFlow* voiceNotes = nullptr;
-    // What the keys and the grid's menu do to the chosen shot.
-    std::unique_ptr<ResultActions> actions;
-    // What the query field's keys and the "+ filter" menu do, and the
-    // saved and recent searches.
-    std::unique_ptr<CompletionFlow> completer;
-    std::unique_ptr<SavedSearchFlow> saved;
-    // What the window knows of every project, and its command menus.
-    ScopeController* scope = nullptr;
-    // Adding footage: the open panel, files dropped or handed over by
-    // the system, and the archive page while one is open. A child of
-    // the work area.
-    FootageFlow* footage = nullptr;
-    // The flows that answer menu items of their own (adding footage,
-    // project commands, keeping shots), asked in this order after the
-    // view's own items.
-    std::vector<Responder*> responders;
-};
-
-// Installed by the window: the project's title and subtitle, a wish to
-// show another area or the library on a destination, changes of the
-// browse mode and result unit, of the archive import and of the
-// projects; the project's actions (the scope's menu until the search
-// row brings it) and a wish to rename it; the stack drawer's stack
-// names, and picking or dealing to a stack by its 1-based position.
-struct MainViewHooks {
-    std::function<void(const QString& title, const QString& subtitle)> onTitle;
-    std::function<void(Area)> onWantsArea;
-    std::function<void(const LibraryDestination&)> onWantsLibrary;
-    std::function<void(Browse)> onBrowseChanged;
-    std::function<void(ResultUnit)> onResultUnitChanged;
-    std::function<void(const std::optional<QString>& archive)> onArchiveChanged;
-    std::function<void()> onProjectsChanged;
-    std::function<std::unique_ptr<QMenu>(ProjectID)> projectMenu;
-    std::function<void(const Project&)> onWantsRename;
-    std::function<std::vector<QString>()> stackNames;
-    std::function<void(int position)> onChooseStack;
-    std::function<void(int position)> onMoveToStack;
-};
 
 // The cull and story work area of a main window, itself the root of its
 // views. It keeps every child's place: the hidden title row, the query row
@@ -183,7 +70,7 @@ struct MainViewHooks {
 // turns key presses into the keymap's actions. Answers the View menu's
 // browse, result-unit and sort items and the keyboard map's and shortcuts
 // editor's.
-class MainViewController final : public KeyView, public Responder {
+class MainViewController final : public KeyView, public Responder, public WorkSurface {
 public:
     // Which panel the keys go to when the query field is not being typed in.
     using Focus = MainViewState::Focus;
@@ -208,6 +95,7 @@ private:
     Parts parts;
     MainViewFlows flows;
     MainViewHooks hooks;
+    MainViewState state_;
 
 public:
     // What the window above asks of the work area: the library, the menu
@@ -255,16 +143,21 @@ public:
     // The scope menu's failed clips.
     void setOnShowFailedClips(std::function<void()> told);
 
-    // The topics of the work area, each with its own state.
-    MainViewProjects projects{*this};
-    MainViewScope searchScope{*this};
-    MainViewKeys keys{*this};
-    MainViewIndexing indexing{*this};
-    MainViewStory story{*this};
+    // The topics of the work area, each with its own state, made with the
+    // pieces they use and the work area as their surface. A topic may use
+    // one made before it; indexing is made first so that the projects read
+    // its last progress.
     MainViewDrawer drawerPane{parts.drawer};
-    MainViewMaximize maximize{*this};
     MainViewShortcuts shortcuts{*this};
     MainViewPlacement placement{*this, parts};
+    MainViewIndexing indexing{studio, projects, placement, flows, hooks, *this};
+    MainViewScope searchScope{studio, parts, drawerPane, *this,
+                              [this] { projects.refresh([this] { runSearch(true); }); }};
+    MainViewProjects projects{
+        studio, parts, flows, hooks, searchScope, indexing.lastProgress, *this, [this] { refreshAfterIndexChange(); }};
+    MainViewStory story{studio, parts, state_, projects, drawerPane, *this};
+    MainViewMaximize maximize{parts, state_, drawerPane, *this};
+    MainViewKeys keys{parts, flows, state_, shortcuts, drawerPane, maximize, *this, laterFlows()};
 
     // Which panel has the keys, the browse mode, cull or story: the browse
     // modes' flow switches the mode itself.
@@ -277,26 +170,28 @@ public:
     void setResultUnit(ResultUnit unit);
 
     // The keyboard.
-    void setFocus(Focus focus);
+    void setFocus(Focus focus) override;
     using QWidget::setFocus;
     // Shows which panel has the keyboard.
-    void syncKeyboardFocus();
+    void syncKeyboardFocus() override;
 
     // Writes the work area's one status line, the drawer's trailing label.
-    void showStatus(const QString& text);
+    void showStatus(const QString& text) override;
     // Looks up the matches of the results in other projects and shows them
     // under the grid; a newer lookup drops an older one's answer.
     void showElsewhere(const std::string& text, const SearchScope& scope, const std::vector<ShotResult>& results);
 
-    void closeCompletions();
+    void closeCompletions() override;
 
     // A forced search once the search flow is there.
-    void runSearch(bool force);
+    void runSearch(bool force) override;
     // The grid's badges of shots that are in a stack of the drawer.
-    void refreshStacked();
+    void refreshStacked() override;
     // A work area standing alone, as the flows' tests build it, is handed
     // its projects: it reads none itself and refreshes on no index change.
-    bool inMainWindow() const;
+    bool inMainWindow() const override;
+    KeyView& view() override { return *this; }
+    const KeyView& view() const override { return *this; }
 
     bool answers(std::string_view selector) const override;
     bool validate(std::string_view selector, QAction& item) override;
@@ -328,11 +223,14 @@ private:
     bool moveInList(const KeyChord& chord);
 
     void installHandlers();
+    // What follows the one refresh after a burst of index changes: the
+    // search, the labels and the coverage sheet read again.
+    void refreshAfterIndexChange();
+    MainViewKeys::LaterFlows laterFlows();
 
     QObject* clickMonitor_ = nullptr;
     std::uint64_t elsewhereLookup_ = 0;
     bool appeared_ = false;
-    MainViewState state_;
     ResultUnit resultUnit_ = ResultUnit::moments;
 };
 

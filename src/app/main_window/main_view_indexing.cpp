@@ -11,11 +11,15 @@
 
 #include "app/kit/overloaded.h"
 #include "app/library/library_destination.h"
+#include "app/link/studio_link.h"
 #include "app/main_window/dock_progress.h"
 #include "app/main_window/indexing_bar.h"
-#include "app/main_window/main_view_controller.h"
+#include "app/main_window/key_view.h"
+#include "app/main_window/main_view_flows.h"
 #include "app/main_window/main_view_indexing.h"
-#include "app/main_window/work_area_inside.h"
+#include "app/main_window/main_view_placement.h"
+#include "app/main_window/main_view_projects.h"
+#include "app/main_window/work_surface.h"
 #include "app/people/people_controller.h"
 #include "app/people/people_flow.h"
 #include "core/footage/existing_footage.h"
@@ -39,7 +43,7 @@ struct IndexerRef {
 // idle event always ends. The step runs on the GUI thread, whichever thread
 // lets go of the refresh last, and not at all once the view is gone.
 struct AfterRefresh {
-    QPointer<MainViewController> view;
+    QPointer<QObject> view;
     std::function<void()> next;
     ~AfterRefresh() {
         QCoreApplication* application = QCoreApplication::instance();
@@ -60,7 +64,10 @@ struct AfterRefresh {
 // only once the one before was handled to its end.
 class IndexWatch final : public QObject {
 public:
-    explicit IndexWatch(MainViewController& view) : QObject(&view), view_(view) { setObjectName("indexWatch"); }
+    IndexWatch(QObject& view, StudioLink& studio, MainViewIndexing& indexing)
+        : QObject(&view), studio_(studio), indexing_(indexing) {
+        setObjectName("indexWatch");
+    }
 
     ~IndexWatch() override {
         // Stop the reader before anything it posts to goes.
@@ -74,7 +81,7 @@ public:
     }
 
     void start() {
-        view_.studio.call(
+        studio_.call(
             *this,
             [](Studio& studio) {
                 return IndexerRef{&studio.indexer, studio.lifetime()};
@@ -107,7 +114,7 @@ private:
             IndexEvent event = std::move(pending_.front());
             pending_.pop_front();
             busy_ = true;
-            view_.indexing.handle(event, [self = QPointer<IndexWatch>(this)] {
+            indexing_.handle(event, [self = QPointer<IndexWatch>(this)] {
                 if (!self) return;
                 self->busy_ = false;
                 self->drain();
@@ -116,7 +123,8 @@ private:
         draining_ = false;
     }
 
-    MainViewController& view_;
+    StudioLink& studio_;
+    MainViewIndexing& indexing_;
     std::unique_ptr<IndexEventStream> stream_;
     std::weak_ptr<bool> studioAlive_;
     std::deque<IndexEvent> pending_;
@@ -127,41 +135,38 @@ private:
 
 void MainViewIndexing::installBar() {
     if (bar != nullptr) return;
-    bar = new IndexingBar(&main_);
-    main_.placement.placeInColumn(MainViewController::ColumnRow::indexingBar, *bar);
+    bar = new IndexingBar(&surface_.view());
+    placement_.placeInColumn(MainViewPlacement::ColumnRow::indexingBar, *bar);
     bar->setToolTip("Show Indexing");
     // The window shows the library on its indexing page.
-    bar->onClick = [self = QPointer(&main_)] {
-        if (self && WorkAreaInside::hooks(*self).onWantsLibrary)
-            WorkAreaInside::hooks(*self).onWantsLibrary(LibraryDestination::indexing());
+    bar->onClick = [this] {
+        if (hooks_.onWantsLibrary) hooks_.onWantsLibrary(LibraryDestination::indexing());
     };
 }
 
 void MainViewIndexing::watch() {
-    if (main_.findChild<QObject*>("indexWatch", Qt::FindDirectChildrenOnly) != nullptr) return;
-    (new IndexWatch(main_))->start();
+    if (surface_.view().findChild<QObject*>("indexWatch", Qt::FindDirectChildrenOnly) != nullptr) return;
+    (new IndexWatch(surface_.view(), studio_, *this))->start();
 }
 
 void MainViewIndexing::handle(const IndexEvent& event, std::function<void()> done) {
     std::visit(Overloaded{
                    [&](const IndexEvent::Progress& progress) {
                        lastProgress = progress.progress;
-                       if (WorkAreaInside::flows(main_).people)
-                           WorkAreaInside::flows(main_).people->lastProgress = lastProgress;
+                       if (flows_.people) flows_.people->lastProgress = lastProgress;
                        if (bar) bar->update(progress.progress);
                        done();
                    },
                    [&](const IndexEvent::FacesFinished&) {
                        // Nothing while the people page is not open.
-                       if (WorkAreaInside::flows(main_).people) WorkAreaInside::flows(main_).people->reloadPeople();
+                       if (flows_.people) flows_.people->reloadPeople();
                        done();
                    },
                    [&](const IndexEvent::Failed& failed) { clipFailed(failed.clip, std::move(done)); },
                    [&](const IndexEvent::Idle&) { wentIdle(std::move(done)); },
                    [&](const IndexEvent::ProxyIdle&) {
                        lastProgress.reset();
-                       if (WorkAreaInside::flows(main_).people)
-                           WorkAreaInside::flows(main_).people->lastProgress.reset();
+                       if (flows_.people) flows_.people->lastProgress.reset();
                        endProgress();
                        done();
                    },
@@ -172,51 +177,50 @@ void MainViewIndexing::handle(const IndexEvent& event, std::function<void()> don
 
 void MainViewIndexing::clipFailed(ClipID clip, std::function<void()> done) {
     static const QString general = "a clip couldn't be indexed";
-    if (!main_.projects.current) {
-        main_.showStatus(general);
+    if (!projects_.current) {
+        surface_.showStatus(general);
         return done();
     }
-    main_.studio.call(
-        main_,
-        [project = main_.projects.current->id, clip](Studio& service) -> std::optional<std::string> {
+    studio_.call(
+        surface_.view(),
+        [project = projects_.current->id, clip](Studio& service) -> std::optional<std::string> {
             for (const Clip& candidate : clipsIn(service, project))
                 if (candidate.id == clip) return candidate.filename;
             return std::nullopt;
         },
         [this, done](const std::optional<std::string>& name) {
-            main_.showStatus(name ? "couldn't index " + QString::fromStdString(*name) : general);
+            surface_.showStatus(name ? "couldn't index " + QString::fromStdString(*name) : general);
             done();
         },
         [this, done](const QString&) {
-            main_.showStatus(general);
+            surface_.showStatus(general);
             done();
         });
 }
 
 void MainViewIndexing::wentIdle(std::function<void()> done) {
-    auto finish = [self = QPointer(&main_), done] {
+    auto finish = [this, self = QPointer<QWidget>(&surface_.view()), done] {
         if (!self) return;
-        if (WorkAreaInside::flows(*self).people && WorkAreaInside::flows(*self).people->peopleController &&
-            WorkAreaInside::flows(*self).people->peopleController->isVisible())
-            WorkAreaInside::flows(*self).people->fillPeoplePage();
-        const std::optional<IndexProgress>& last = self->indexing.lastProgress;
+        if (flows_.people && flows_.people->peopleController && flows_.people->peopleController->isVisible())
+            flows_.people->fillPeoplePage();
+        const std::optional<IndexProgress>& last = lastProgress;
         if (last && last->proxyDone < last->proxyTotal) {
             // The bar and the launcher stay on the offline copies until
             // they are done too.
-            if (self->indexing.bar) self->indexing.bar->update(*last);
+            if (bar) bar->update(*last);
         } else {
-            self->indexing.lastProgress.reset();
-            if (WorkAreaInside::flows(*self).people) WorkAreaInside::flows(*self).people->lastProgress.reset();
-            self->indexing.endProgress();
+            lastProgress.reset();
+            if (flows_.people) flows_.people->lastProgress.reset();
+            endProgress();
         }
         done();
     };
     // A work area standing alone reads no projects of its own.
-    if (!main_.inMainWindow()) return finish();
+    if (!surface_.inMainWindow()) return finish();
     auto after = std::make_shared<AfterRefresh>();
-    after->view = &main_;
+    after->view = &surface_.view();
     after->next = std::move(finish);
-    main_.projects.refresh([after] {});
+    projects_.refresh([after] {});
 }
 
 void MainViewIndexing::endProgress() {

@@ -8,7 +8,12 @@
 namespace tarnix {
 
 class IndexingBar;
-class MainViewController;
+class MainViewPlacement;
+class MainViewProjects;
+class StudioLink;
+class WorkSurface;
+struct MainViewFlows;
+struct MainViewHooks;
 
 // The work area's side of indexing: the indexing bar in its column and the
 // watch of the indexer's events that drives it, the launcher and the status
@@ -17,7 +22,10 @@ class MainViewController;
 // the next. The watch is a child of the view and stops with it.
 class MainViewIndexing {
 public:
-    explicit MainViewIndexing(MainViewController& main) : main_(main) {}
+    MainViewIndexing(StudioLink& studio, MainViewProjects& projects, MainViewPlacement& placement, MainViewFlows& flows,
+                     MainViewHooks& hooks, WorkSurface& surface)
+        : studio_(studio), projects_(projects), placement_(placement), flows_(flows), hooks_(hooks), surface_(surface) {
+    }
 
     // The indexer's last progress, which the scope menu shows.
     std::optional<IndexProgress> lastProgress;
@@ -35,7 +43,12 @@ private:
     void wentIdle(std::function<void()> done);
     void endProgress();
 
-    MainViewController& main_;
+    StudioLink& studio_;
+    MainViewProjects& projects_;
+    MainViewPlacement& placement_;
+    MainViewFlows& flows_;
+    MainViewHooks& hooks_;
+    WorkSurface& surface_;
 };
 
 } // namespace tarnix

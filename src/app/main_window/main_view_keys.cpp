@@ -8,12 +8,14 @@
 
 #include "app/keys/keymap_center.h"
 #include "app/keys/shortcuts_overlay.h"
-#include "app/main_window/cull_pass.h"
-#include "app/main_window/explore_flow.h"
 #include "app/main_window/export_banner.h"
-#include "app/main_window/keep_flow.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/main_window/work_area_inside.h"
+#include "app/main_window/key_view.h"
+#include "app/main_window/main_view_drawer.h"
+#include "app/main_window/main_view_flows.h"
+#include "app/main_window/main_view_maximize.h"
+#include "app/main_window/main_view_parts.h"
+#include "app/main_window/main_view_shortcuts.h"
+#include "app/main_window/work_surface.h"
 #include "app/search/query_field.h"
 #include "app/search/result_actions.h"
 #include "app/viewer/viewer_controller.h"
@@ -53,11 +55,9 @@ bool isHeld(std::string_view actionID) {
 } // namespace
 
 KeyRoute MainViewKeys::routeOf(const KeyChord& chord, const QKeyEvent& event, bool keyEquivalent) const {
-    const QWidget* focused = main_.window()->focusWidget();
-    const KeyRouteInput input{editsText(focused) || (WorkAreaInside::parts(main_).queryField &&
-                                                     WorkAreaInside::parts(main_).queryField->hasFocus()),
-                              main_.shortcuts.showing(), keyEquivalent,
-                              main_.state().keyContext(main_.drawerPane.expanded())};
+    const QWidget* focused = surface_.view().window()->focusWidget();
+    const KeyRouteInput input{editsText(focused) || (parts_.queryField && parts_.queryField->hasFocus()),
+                              shortcuts_.showing(), keyEquivalent, state_.keyContext(drawer_.expanded())};
     const KeymapCenter& center = KeymapCenter::shared();
     return routeKey(
         chord, input, event.text().isEmpty() ? std::nullopt : std::optional<QString>(event.text()),
@@ -78,33 +78,31 @@ bool MainViewKeys::act(const KeyRoute& route, const KeyChord& chord, const QKeyE
     case KeyRoute::Kind::swallow:
         return true;
     case KeyRoute::Kind::typeIntoSearch:
-        if (!WorkAreaInside::parts(main_).queryField) return false;
+        if (!parts_.queryField) return false;
         typeIntoSearch(event.text());
         return true;
     case KeyRoute::Kind::perform:
         break;
     }
-    if (route.action == "search.focus" && main_.shortcuts.showing()) main_.shortcuts.hide();
+    if (route.action == "search.focus" && shortcuts_.showing()) shortcuts_.hide();
     // The story area's own keys on the grid go by key, not by action, so
     // they are taken from real key presses only: a menu item run through
     // its chord does what the item says.
-    if (main_.state().storyMode && main_.state().focus == MainViewController::Focus::grid && chord.modifiers.raw == 0 &&
-        storyKeys && storyKeys(chord))
+    if (state_.storyMode && state_.focus == MainViewState::Focus::grid && chord.modifiers.raw == 0 && storyKeys &&
+        storyKeys(chord))
         return true;
     return performAction(route.action, chord, event);
 }
 
 void MainViewKeys::typeIntoSearch(const QString& characters) {
-    WorkAreaInside::parts(main_).queryField->setFocus(Qt::ShortcutFocusReason);
-    WorkAreaInside::parts(main_).queryField->textView->selectAll();
-    WorkAreaInside::parts(main_).queryField->textView->insertPlainText(characters);
+    parts_.queryField->setFocus(Qt::ShortcutFocusReason);
+    parts_.queryField->textView->selectAll();
+    parts_.queryField->textView->insertPlainText(characters);
 }
 
 bool MainViewKeys::performAction(const std::string& actionID, const KeyChord& chord, const QKeyEvent& event) {
     if (chord.key != "return") returnAddsArmed = true;
-    if (WorkAreaInside::flows(main_).cullFlow &&
-        WorkAreaInside::flows(main_).cullFlow->handleCullPassAction(actionID, chord.key))
-        return true;
+    if (later_.cullPassTakes(actionID, chord.key)) return true;
     if (isHeld(actionID)) {
         const auto held = heldActions_.find(actionID);
         if (held == heldActions_.end()) return false;
@@ -134,55 +132,48 @@ bool MainViewKeys::releaseHeldKey(const QKeyEvent& event) {
 }
 
 bool MainViewKeys::goBack() {
-    if (main_.shortcuts.showing()) {
-        main_.shortcuts.hide();
+    if (shortcuts_.showing()) {
+        shortcuts_.hide();
         return true;
     }
-    if (WorkAreaInside::parts(main_).exportBanner->dismiss()) return true;
-    if (main_.maximize.panel) {
-        main_.maximize.restore();
+    if (parts_.exportBanner->dismiss()) return true;
+    if (maximize_.panel) {
+        maximize_.restore();
         return true;
     }
-    if (WorkAreaInside::flows(main_).voiceNotes != nullptr &&
-        WorkAreaInside::flows(main_).voiceNotes->discardVoiceNote())
-        return true;
-    if (WorkAreaInside::parts(main_).viewer != nullptr && WorkAreaInside::parts(main_).viewer->state.isPreviewing()) {
-        WorkAreaInside::parts(main_).viewer->endStackPreview();
+    if (flows_.voiceNotes != nullptr && flows_.voiceNotes->discardVoiceNote()) return true;
+    if (parts_.viewer != nullptr && parts_.viewer->state.isPreviewing()) {
+        parts_.viewer->endStackPreview();
         return true;
     }
-    if (WorkAreaInside::flows(main_).explore != nullptr && WorkAreaInside::flows(main_).explore->closeOpenGroup())
-        return true;
+    if (later_.closeOpenGroup()) return true;
     // A shut drawer leaves the keys with the grid.
-    if ((main_.state().focus == MainViewController::Focus::grid ||
-         (main_.state().focus == MainViewController::Focus::stack && !main_.drawerPane.expanded())) &&
+    if ((state_.focus == MainViewState::Focus::grid ||
+         (state_.focus == MainViewState::Focus::stack && !drawer_.expanded())) &&
         dropShotToken())
         return true;
-    if (!main_.drawerPane.expanded()) return false;
-    if (WorkAreaInside::flows(main_).keep)
-        WorkAreaInside::flows(main_).keep->toggleDrawer();
-    else
-        main_.drawerPane.setExpanded(false);
+    if (!drawer_.expanded()) return false;
+    later_.shutDrawer();
     return true;
 }
 
 bool MainViewKeys::dropShotToken() {
-    if (WorkAreaInside::parts(main_).queryField == nullptr) return false;
-    const std::optional<QString> rest =
-        ResultActions::withoutLastShotWord(WorkAreaInside::parts(main_).queryField->text());
+    if (parts_.queryField == nullptr) return false;
+    const std::optional<QString> rest = ResultActions::withoutLastShotWord(parts_.queryField->text());
     if (!rest) return false;
-    WorkAreaInside::parts(main_).queryField->setText(*rest);
-    QTimer::singleShot(0, &main_, [this] { main_.runSearch(true); });
+    parts_.queryField->setText(*rest);
+    QTimer::singleShot(0, &surface_.view(), [this] { surface_.runSearch(true); });
     return true;
 }
 
 void MainViewKeys::sortResults(ResultOrder order) {
-    QueryField* field = WorkAreaInside::parts(main_).queryField;
+    QueryField* field = parts_.queryField;
     if (field == nullptr) return;
-    main_.closeCompletions();
+    surface_.closeCompletions();
     field->setText(withOrder(field->text(), order));
     field->textView->setFocus(Qt::OtherFocusReason);
     field->resetScroll();
-    QTimer::singleShot(0, &main_, [this] { main_.runSearch(true); });
+    QTimer::singleShot(0, &surface_.view(), [this] { surface_.runSearch(true); });
 }
 
 void MainViewKeys::setActionHandler(const std::string& actionID, ActionHandler handler) {

@@ -15,7 +15,13 @@ class QString;
 
 namespace tarnix {
 
-class MainViewController;
+class MainViewDrawer;
+class MainViewMaximize;
+class MainViewShortcuts;
+class MainViewState;
+class WorkSurface;
+struct MainViewFlows;
+struct MainViewParts;
 
 // Turns the key presses of a work area into the keymap's actions: routes a
 // chord by the panel that has the keys, runs what each action does here
@@ -23,7 +29,20 @@ class MainViewController;
 // actions that act at the press and again at the release.
 class MainViewKeys {
 public:
-    explicit MainViewKeys(MainViewController& main) : main_(main) {}
+    // What the keys ask of the flows the work area makes after them: the
+    // cull pass, asked first for every action while it runs (true when it
+    // took it); closing an open look-alike group (true when one was open);
+    // shutting the drawer as its toggle does.
+    struct LaterFlows {
+        std::function<bool(const std::string& actionID, const std::string& key)> cullPassTakes;
+        std::function<bool()> closeOpenGroup;
+        std::function<void()> shutDrawer;
+    };
+
+    MainViewKeys(MainViewParts& parts, MainViewFlows& flows, const MainViewState& state, MainViewShortcuts& shortcuts,
+                 MainViewDrawer& drawer, MainViewMaximize& maximize, WorkSurface& surface, LaterFlows later)
+        : parts_(parts), flows_(flows), state_(state), shortcuts_(shortcuts), drawer_(drawer), maximize_(maximize),
+          surface_(surface), later_(std::move(later)) {}
 
     // A key press, from the key press itself or from its shortcut override
     // (keyEquivalent); true when it was used.
@@ -76,7 +95,14 @@ private:
     bool act(const KeyRoute& route, const KeyChord& chord, const QKeyEvent& event);
     void typeIntoSearch(const QString& characters);
 
-    MainViewController& main_;
+    MainViewParts& parts_;
+    MainViewFlows& flows_;
+    const MainViewState& state_;
+    MainViewShortcuts& shortcuts_;
+    MainViewDrawer& drawer_;
+    MainViewMaximize& maximize_;
+    WorkSurface& surface_;
+    LaterFlows later_;
     std::map<std::string, ActionHandler, std::less<>> handlers_;
     std::map<std::string, HeldAction, std::less<>> heldActions_;
     std::map<std::string, std::string, std::less<>> heldKeys_;

@@ -2,13 +2,18 @@
 // going back to the normal layout.
 
 #include "app/main_window/main_view_maximize.h"
+
+#include <QCursor>
+
 #include "app/drawer/drawer_controller.h"
 #include "app/keys/bound_chord.h"
 #include "app/kit/hairline_split_view.h"
 #include "app/kit/status_line.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/main_window/project_commands.h"
-#include "app/main_window/work_area_inside.h"
+#include "app/main_window/key_view.h"
+#include "app/main_window/main_view_drawer.h"
+#include "app/main_window/main_view_parts.h"
+#include "app/main_window/main_view_state.h"
+#include "app/main_window/work_surface.h"
 
 namespace tarnix {
 
@@ -23,55 +28,67 @@ constexpr const char* hintStart = "press ";
 
 } // namespace
 
+MainViewMaximize::Panel MainViewMaximize::panelUnderPointer() const {
+    const Panel fallback = state_.focus == MainViewState::Focus::stack ? Panel::drawer : Panel::grid;
+    const QWidget* top = surface_.view().window();
+    if (top == nullptr) return fallback;
+    const QWidget* hit = top->childAt(top->mapFromGlobal(QCursor::pos()));
+    if (hit == nullptr) return fallback;
+    const auto inside = [hit](const QWidget* view) {
+        return view != nullptr && (view == hit || view->isAncestorOf(hit));
+    };
+    if (inside(parts_.drawerView)) return Panel::drawer;
+    if (inside(parts_.viewerView)) return Panel::viewer;
+    if (inside(parts_.browseBox)) return Panel::grid;
+    return fallback;
+}
+
 void MainViewMaximize::toggle() {
     if (panel) return restore();
-    const Panel under = panelUnderPointer(main_);
-    restoreDrawerExpanded = main_.drawerPane.expanded();
-    restoreDrawerHeight = WorkAreaInside::parts(main_).drawer != nullptr
-                              ? std::optional<int>(WorkAreaInside::parts(main_).drawer->heights.drawer)
-                              : std::nullopt;
+    const Panel under = panelUnderPointer();
+    restoreDrawerExpanded = drawer_.expanded();
+    restoreDrawerHeight = parts_.drawer != nullptr ? std::optional<int>(parts_.drawer->heights.drawer) : std::nullopt;
     switch (under) {
     case Panel::grid:
-        WorkAreaInside::parts(main_).viewerView->hide();
-        if (main_.drawerPane.expanded()) WorkAreaInside::parts(main_).drawer->applyExpanded(false);
+        parts_.viewerView->hide();
+        if (drawer_.expanded()) parts_.drawer->applyExpanded(false);
         break;
     case Panel::viewer:
-        WorkAreaInside::parts(main_).browseBox->hide();
-        if (main_.drawerPane.expanded()) WorkAreaInside::parts(main_).drawer->applyExpanded(false);
+        parts_.browseBox->hide();
+        if (drawer_.expanded()) parts_.drawer->applyExpanded(false);
         break;
     case Panel::drawer:
-        if (WorkAreaInside::parts(main_).split != nullptr) WorkAreaInside::parts(main_).split->hide();
-        if (WorkAreaInside::parts(main_).drawer != nullptr) {
-            if (!WorkAreaInside::parts(main_).drawer->state.isExpanded())
-                WorkAreaInside::parts(main_).drawer->applyExpanded(true);
-            const QWidget* top = main_.window();
-            WorkAreaInside::parts(main_).drawer->heights.filled =
-                top != &main_ ? top->frameGeometry().height() - roomAboveDrawer : heightWithoutWindow;
-            WorkAreaInside::parts(main_).drawer->refreshBlocks();
+        if (parts_.split != nullptr) parts_.split->hide();
+        if (parts_.drawer != nullptr) {
+            if (!parts_.drawer->state.isExpanded()) parts_.drawer->applyExpanded(true);
+            const QWidget* top = surface_.view().window();
+            parts_.drawer->heights.filled =
+                top != &surface_.view() ? top->frameGeometry().height() - roomAboveDrawer : heightWithoutWindow;
+            parts_.drawer->refreshBlocks();
         }
         break;
     }
     panel = under;
     if (const std::optional<KeyChord> chord = boundChord("window.fill", KeyContext::any))
-        main_.showStatus(hintStart + chord->displayText() + " to restore");
+        surface_.showStatus(hintStart + chord->displayText() + " to restore");
 }
 
 void MainViewMaximize::restore() {
     if (!panel) return;
-    WorkAreaInside::parts(main_).browseBox->show();
-    WorkAreaInside::parts(main_).viewerView->show();
-    if (WorkAreaInside::parts(main_).split != nullptr) WorkAreaInside::parts(main_).split->show();
-    if (WorkAreaInside::parts(main_).drawer != nullptr) {
-        WorkAreaInside::parts(main_).drawer->heights.filled.reset();
+    parts_.browseBox->show();
+    parts_.viewerView->show();
+    if (parts_.split != nullptr) parts_.split->show();
+    if (parts_.drawer != nullptr) {
+        parts_.drawer->heights.filled.reset();
         if (panel == Panel::drawer && restoreDrawerHeight) {
-            WorkAreaInside::parts(main_).drawer->heights.drawer = *restoreDrawerHeight;
-            WorkAreaInside::parts(main_).drawer->invalidateLayout();
-            WorkAreaInside::parts(main_).drawer->refreshBlocks();
+            parts_.drawer->heights.drawer = *restoreDrawerHeight;
+            parts_.drawer->invalidateLayout();
+            parts_.drawer->refreshBlocks();
         }
-        if (WorkAreaInside::parts(main_).drawer->state.isExpanded() != restoreDrawerExpanded)
-            WorkAreaInside::parts(main_).drawer->applyExpanded(restoreDrawerExpanded);
-        if (WorkAreaInside::parts(main_).drawer->views.trailingLabel->status().startsWith(hintStart))
-            WorkAreaInside::parts(main_).drawer->views.trailingLabel->setStatus({});
+        if (parts_.drawer->state.isExpanded() != restoreDrawerExpanded)
+            parts_.drawer->applyExpanded(restoreDrawerExpanded);
+        if (parts_.drawer->views.trailingLabel->status().startsWith(hintStart))
+            parts_.drawer->views.trailingLabel->setStatus({});
     }
     panel.reset();
 }

@@ -4,7 +4,10 @@
 
 namespace tarnix {
 
-class MainViewController;
+class MainViewDrawer;
+class MainViewState;
+class WorkSurface;
+struct MainViewParts;
 
 // Filling the window with one panel of a work area (results, viewer or
 // stack drawer) and going back to the layout it had: the panel that fills
@@ -14,7 +17,8 @@ public:
     // The panel a panel-wide action addresses.
     enum class Panel { grid, viewer, drawer };
 
-    explicit MainViewMaximize(MainViewController& main) : main_(main) {}
+    MainViewMaximize(MainViewParts& parts, const MainViewState& state, MainViewDrawer& drawer, WorkSurface& surface)
+        : parts_(parts), state_(state), drawer_(drawer), surface_(surface) {}
 
     // The panel filling the window, if any.
     std::optional<Panel> panel;
@@ -29,7 +33,14 @@ public:
     void restore();
 
 private:
-    MainViewController& main_;
+    // The panel under the pointer, else the drawer while the stack has the
+    // keys, else the grid.
+    Panel panelUnderPointer() const;
+
+    MainViewParts& parts_;
+    const MainViewState& state_;
+    MainViewDrawer& drawer_;
+    WorkSurface& surface_;
 };
 
 } // namespace tarnix

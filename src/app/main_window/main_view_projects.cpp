@@ -17,12 +17,13 @@
 #include "app/kit/library_readings.h"
 #include "app/kit/project_titles.h"
 #include "app/kit/user_defaults.h"
-#include "app/labels/labels_flow.h"
 #include "app/library/elsewhere_row.h"
-#include "app/main_window/drawer_host_link.h"
-#include "app/main_window/main_view_controller.h"
+#include "app/main_window/key_view.h"
+#include "app/main_window/main_view_flows.h"
+#include "app/main_window/main_view_parts.h"
+#include "app/main_window/main_view_scope.h"
 #include "app/main_window/project_choice.h"
-#include "app/main_window/work_area_inside.h"
+#include "app/main_window/work_surface.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/scope_controller.h"
 #include "app/search/search_flow.h"
@@ -85,18 +86,16 @@ void readScopeFacts(Studio& service, const std::optional<std::vector<Drive>>& ca
 
 } // namespace
 
-MainViewProjects::MainViewProjects(MainViewController& main) : main_(main) {
-    indexRefresh_ = new QTimer(&main_);
+MainViewProjects::MainViewProjects(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+                                   MainViewScope& scope, const std::optional<IndexProgress>& lastProgress,
+                                   WorkSurface& surface, std::function<void()> afterIndexRefresh)
+    : studio_(studio), parts_(parts), flows_(flows), hooks_(hooks), scope_(scope), lastProgress_(lastProgress),
+      surface_(surface), afterIndexRefresh_(std::move(afterIndexRefresh)) {
+    indexRefresh_ = new QTimer(&surface_.view());
     indexRefresh_->setSingleShot(true);
     // A coarse timer may fire early; the pause is a promise.
     indexRefresh_->setTimerType(Qt::PreciseTimer);
-    QObject::connect(indexRefresh_, &QTimer::timeout, &main_, [this] {
-        refresh([this] {
-            main_.runSearch(true);
-            if (WorkAreaInside::flows(main_).labels) WorkAreaInside::flows(main_).labels->reloadLabels();
-            if (main_.state().storyMode && main_.story.refreshCoverage) main_.story.refreshCoverage();
-        });
-    });
+    QObject::connect(indexRefresh_, &QTimer::timeout, &surface_.view(), [this] { refresh(afterIndexRefresh_); });
 }
 
 void MainViewProjects::set(std::vector<Project> projects) {
@@ -104,8 +103,14 @@ void MainViewProjects::set(std::vector<Project> projects) {
     ++assigned_;
     const bool first = !loaded;
     loaded = true;
-    drawerFollowsProject(main_);
+    drawerFollows();
     if (first) didLoad();
+}
+
+void MainViewProjects::drawerFollows() {
+    if (parts_.drawer == nullptr) return;
+    if (!parts_.drawer->state.setProject(idOf(current))) return;
+    parts_.drawer->reload();
 }
 
 void MainViewProjects::setCurrent(std::optional<Project> project) {
@@ -113,12 +118,12 @@ void MainViewProjects::setCurrent(std::optional<Project> project) {
     current = std::move(project);
     const std::optional<ProjectID> now = idOf(current);
     if (before == now) return;
-    main_.studio.call(
-        main_, [now](Studio& service) { tarnix::setCurrentProject(service, now); }, [] {},
+    studio_.call(
+        surface_.view(), [now](Studio& service) { tarnix::setCurrentProject(service, now); }, [] {},
         // The window keeps the project it shows; the next refresh shows what
         // the studio has.
         [](const QString&) {});
-    main_.studio.fanout().announceProject(now, &main_);
+    studio_.fanout().announceProject(now, &surface_.view());
 }
 
 std::optional<Project> MainViewProjects::firstCurrent(const std::vector<Project>& read,
@@ -136,8 +141,8 @@ void MainViewProjects::load() {
         std::optional<ProjectID> current;
     };
     const std::uint64_t assigned = assigned_;
-    main_.studio.call(
-        main_,
+    studio_.call(
+        surface_.view(),
         [](Studio& service) {
             Read read;
             read.projects = emptyOnFailure([&] { return tarnix::projects(service); });
@@ -157,22 +162,22 @@ void MainViewProjects::load() {
             const bool handedMeanwhile = assigned != assigned_;
             if (handedMeanwhile && current) return;
             if (!handedMeanwhile) set(std::move(read.projects));
-            main_.searchScope.focus = read.focus;
+            scope_.focus = read.focus;
             setCurrent(firstCurrent(all(), read.current));
-            refresh([this] { main_.runSearch(true); });
+            refresh([this] { surface_.runSearch(true); });
         });
 }
 
 void MainViewProjects::refresh(std::function<void()> then) {
     const std::uint64_t mine = ++refreshes_;
     const std::optional<ProjectID> currentID = idOf(current);
-    const SearchFocus focusNow = main_.searchScope.focus;
+    const SearchFocus focusNow = scope_.focus;
     std::optional<std::vector<Drive>> cachedDrives;
     if (driveCache_ && std::chrono::steady_clock::now() - driveCache_->second <= driveCacheLife)
         cachedDrives = driveCache_->first;
-    auto counter = main_.searchScope.shotCounter;
-    main_.studio.call(
-        main_,
+    auto counter = scope_.shotCounter;
+    studio_.call(
+        surface_.view(),
         [currentID, focusNow, cachedDrives, counter](Studio& service) {
             ProjectsRead read;
             read.projects = emptyOnFailure([&] { return tarnix::projects(service); });
@@ -198,37 +203,31 @@ void MainViewProjects::refresh(std::function<void()> then) {
             setCurrent(read.current);
             // The drawer follows below, with one reload: two at once would
             // each give an empty project its first stack.
-            if (WorkAreaInside::parts(main_).drawer != nullptr)
-                WorkAreaInside::parts(main_).drawer->state.setProject(idOf(current));
+            if (parts_.drawer != nullptr) parts_.drawer->state.setProject(idOf(current));
             set(std::move(read.projects));
-            if (WorkAreaInside::flows(main_).scope)
-                WorkAreaInside::flows(main_).scope->update(all(), std::move(read.summaries), std::move(read.facts),
-                                                           main_.indexing.lastProgress);
-            WorkAreaInside::parts(main_).crumbButton->setText(current ? QString::fromStdString(current->name)
-                                                                      : "No project");
-            main_.searchScope.rebuildScopeChip();
+            if (flows_.scope)
+                flows_.scope->update(all(), std::move(read.summaries), std::move(read.facts), lastProgress_);
+            parts_.crumbButton->setText(current ? QString::fromStdString(current->name) : "No project");
+            scope_.rebuildScopeChip(all(), current);
             if (all().empty()) {
                 const std::optional<KeyChord> add = boundChord("media.add", KeyContext::any);
-                WorkAreaInside::parts(main_).scopeLabel->setText("add media to start" +
-                                                                 (add ? " (" + add->displayText() + ")" : QString()));
-                WorkAreaInside::parts(main_).shotCountLabel->clear();
+                parts_.scopeLabel->setText("add media to start" + (add ? " (" + add->displayText() + ")" : QString()));
+                parts_.shotCountLabel->clear();
             } else {
-                WorkAreaInside::parts(main_).scopeLabel->clear();
-                WorkAreaInside::parts(main_).shotCountLabel->setText(QLocale().toString(qlonglong(read.shots)) +
-                                                                     " shots");
+                parts_.scopeLabel->clear();
+                parts_.shotCountLabel->setText(QLocale().toString(qlonglong(read.shots)) + " shots");
             }
-            if (WorkAreaInside::hooks(main_).onTitle)
-                WorkAreaInside::hooks(main_).onTitle(
-                    current ? QString::fromStdString(current->name) : QString(),
-                    all().empty() ? QString() : WorkAreaInside::parts(main_).shotCountLabel->text());
-            if (WorkAreaInside::hooks(main_).onProjectsChanged) WorkAreaInside::hooks(main_).onProjectsChanged();
-            if (WorkAreaInside::parts(main_).drawer != nullptr) {
+            if (hooks_.onTitle)
+                hooks_.onTitle(current ? QString::fromStdString(current->name) : QString(),
+                               all().empty() ? QString() : parts_.shotCountLabel->text());
+            if (hooks_.onProjectsChanged) hooks_.onProjectsChanged();
+            if (parts_.drawer != nullptr) {
                 if (!current) {
-                    main_.searchScope.targetName.clear();
-                    main_.searchScope.rebuildTargetChip();
+                    scope_.targetName.clear();
+                    scope_.rebuildTargetChip();
                 }
-                WorkAreaInside::parts(main_).drawer->reload(std::nullopt, [self = QPointer(&main_)] {
-                    if (self) self->refreshStacked();
+                parts_.drawer->reload(std::nullopt, [this, self = QPointer<QWidget>(&surface_.view())] {
+                    if (self) surface_.refreshStacked();
                 });
             }
             if (then) then();
@@ -237,7 +236,7 @@ void MainViewProjects::refresh(std::function<void()> then) {
 
 void MainViewProjects::makeCurrent(const Project& project) {
     setCurrent(project);
-    refresh([this] { main_.runSearch(true); });
+    refresh([this] { surface_.runSearch(true); });
 }
 
 void MainViewProjects::open(ProjectID project, std::function<void()> then) {
@@ -252,12 +251,12 @@ void MainViewProjects::open(ProjectID project, std::function<void()> then) {
         if (found == all().end()) return;
         setCurrent(*found);
         refresh([this, then] {
-            main_.runSearch(true);
+            surface_.runSearch(true);
             if (then) then();
         });
     };
-    main_.studio.call(
-        main_, [](Studio& service) { return tarnix::projects(service); },
+    studio_.call(
+        surface_.view(), [](Studio& service) { return tarnix::projects(service); },
         [this, opening, switchTo](std::vector<Project> read) {
             if (opening != openings_) return;
             set(std::move(read));
@@ -272,20 +271,17 @@ void MainViewProjects::open(ProjectID project, std::function<void()> then) {
 void MainViewProjects::indexChanged() {
     // A stored reject is in the index now, which keeps the shot out of
     // every answer; only rejects still on their way stay held back.
-    if (WorkAreaInside::flows(main_).search)
-        std::erase_if(WorkAreaInside::flows(main_).search->pendingRejects,
-                      [](const auto& entry) { return entry.second != 0; });
-    if (WorkAreaInside::parts(main_).viewer != nullptr) {
-        if (WorkAreaInside::parts(main_).viewer->state.current())
-            WorkAreaInside::parts(main_).viewer->loadTags(
-                WorkAreaInside::parts(main_).viewer->state.current()->clip.id);
-        else if (WorkAreaInside::parts(main_).viewer->state.shownItem())
-            WorkAreaInside::parts(main_).viewer->loadTags(
-                WorkAreaInside::parts(main_).viewer->state.shownItem()->clip.id);
+    if (flows_.search)
+        std::erase_if(flows_.search->pendingRejects, [](const auto& entry) { return entry.second != 0; });
+    if (parts_.viewer != nullptr) {
+        if (parts_.viewer->state.current())
+            parts_.viewer->loadTags(parts_.viewer->state.current()->clip.id);
+        else if (parts_.viewer->state.shownItem())
+            parts_.viewer->loadTags(parts_.viewer->state.shownItem()->clip.id);
         else
-            WorkAreaInside::parts(main_).viewer->loadTags(std::nullopt);
+            parts_.viewer->loadTags(std::nullopt);
     }
-    if (main_.inMainWindow()) indexRefresh_->start(indexPause);
+    if (surface_.inMainWindow()) indexRefresh_->start(indexPause);
 }
 
 void MainViewProjects::announced(const std::optional<ProjectID>& project) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/link/studio_link.h"
+#include "core/indexing/index_event.h"
 #include "domain/footage/drive.h"
 #include "domain/projects/project.h"
 
@@ -15,14 +16,22 @@ class QTimer;
 
 namespace tarnix {
 
-class MainViewController;
+class MainViewScope;
+class WorkSurface;
+struct MainViewFlows;
+struct MainViewHooks;
+struct MainViewParts;
 
 // The work area's side of the projects: choosing the current one at first
 // load, switching it, following other windows, and the one refresh every
-// change of projects ends in.
+// change of projects ends in. Reads the indexer's last progress for the scope
+// menu; `afterIndexRefresh` runs after the one refresh that follows a burst
+// of index changes.
 class MainViewProjects {
 public:
-    explicit MainViewProjects(MainViewController& main);
+    MainViewProjects(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+                     MainViewScope& scope, const std::optional<IndexProgress>& lastProgress, WorkSurface& surface,
+                     std::function<void()> afterIndexRefresh);
 
     // The project the window works in. Every change of it goes through
     // setCurrent, which tells the studio and the other windows when the id
@@ -60,8 +69,18 @@ public:
 private:
     // The project that the first load makes current.
     std::optional<Project> firstCurrent(const std::vector<Project>& read, std::optional<ProjectID> stored) const;
+    // Shows the current project in the drawer, reloading it when the
+    // project changed.
+    void drawerFollows();
 
-    MainViewController& main_;
+    StudioLink& studio_;
+    MainViewParts& parts_;
+    MainViewFlows& flows_;
+    MainViewHooks& hooks_;
+    MainViewScope& scope_;
+    const std::optional<IndexProgress>& lastProgress_;
+    WorkSurface& surface_;
+    std::function<void()> afterIndexRefresh_;
     std::vector<Project> list_;
     // Counts the assignments of the projects and the refreshes: an answer
     // of one that was replaced meanwhile applies nothing.

@@ -11,8 +11,11 @@
 #include "app/kit/chip.h"
 #include "app/kit/library_readings.h"
 #include "app/kit/theme.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/main_window/work_area_inside.h"
+#include "app/link/studio_link.h"
+#include "app/main_window/key_view.h"
+#include "app/main_window/main_view_drawer.h"
+#include "app/main_window/main_view_parts.h"
+#include "app/main_window/work_surface.h"
 #include "core/footage/search_scope.h"
 #include "core/studio/project_commands.h"
 
@@ -40,16 +43,15 @@ void MainViewScope::narrow() { apply(SearchFocus::project); }
 
 void MainViewScope::apply(SearchFocus wanted) {
     focus = wanted;
-    main_.studio.call(
-        main_, [wanted](Studio& service) { setScope(service, wanted); },
-        [this] { main_.projects.refresh([this] { main_.runSearch(true); }); },
+    studio_.call(
+        surface_.view(), [wanted](Studio& service) { setScope(service, wanted); }, [this] { changed_(); },
         // Not reported: the refresh shows what the studio has.
-        [this](const QString&) { main_.projects.refresh([this] { main_.runSearch(true); }); });
+        [this](const QString&) { changed_(); });
 }
 
 void MainViewScope::setProjectInSearch(ProjectID project, bool inSearch) {
-    main_.studio.call(
-        main_,
+    studio_.call(
+        surface_.view(),
         [project, inSearch](Studio& service) {
             try {
                 tarnix::setProjectInSearch(service, project, inSearch);
@@ -62,51 +64,47 @@ void MainViewScope::setProjectInSearch(ProjectID project, bool inSearch) {
             const bool anyPicked = std::any_of(read.begin(), read.end(), [](const Project& p) { return p.inSearch; });
             if (anyPicked && focus != SearchFocus::picked) return apply(SearchFocus::picked);
             if (!anyPicked && focus == SearchFocus::picked) return apply(SearchFocus::project);
-            main_.projects.refresh([this] { main_.runSearch(true); });
+            changed_();
         });
 }
 
-QString MainViewScope::scopeChipToolTip() const {
-    if (!main_.projects.current) return {};
-    return "Search " + QString::fromStdString(main_.projects.current->name) + " only" + chordSuffix("scope.widen");
-}
-
-void MainViewScope::rebuildScopeChip() {
-    clearRow(*WorkAreaInside::parts(main_).scopeChip);
+void MainViewScope::rebuildScopeChip(const std::vector<Project>& projects, const std::optional<Project>& current) {
+    clearRow(*parts_.scopeChip);
     if (focus == SearchFocus::project) return;
     QString title = "Everything";
     if (focus == SearchFocus::picked) {
         std::unordered_set<ProjectID> counted;
-        for (const Project& project : main_.projects.all())
+        for (const Project& project : projects)
             if (project.inSearch) counted.insert(project.id);
-        if (main_.projects.current) counted.insert(main_.projects.current->id);
+        if (current) counted.insert(current->id);
         title =
             counted.size() == 1 ? QString("1 project") : QLocale().toString(qlonglong(counted.size())) + " projects";
     }
-    auto* chip = new Chip(title, std::string("xmark"), true, Theme::accent(), false, Theme::emphasisFont(),
-                          WorkAreaInside::parts(main_).scopeChip);
+    auto* chip =
+        new Chip(title, std::string("xmark"), true, Theme::accent(), false, Theme::emphasisFont(), parts_.scopeChip);
     chip->setObjectName("scopeChip");
-    chip->setToolTip(scopeChipToolTip());
-    chip->onTap = [self = QPointer(&main_)] {
+    if (current)
+        chip->setToolTip("Search " + QString::fromStdString(current->name) + " only" + chordSuffix("scope.widen"));
+    chip->onTap = [this, self = QPointer<QWidget>(&surface_.view())] {
         // Later: the chip goes with the rebuild the narrowing ends in.
-        if (self) QTimer::singleShot(0, self, [self] { self->searchScope.narrow(); });
+        if (self) QTimer::singleShot(0, self, [this] { narrow(); });
     };
-    WorkAreaInside::parts(main_).scopeChip->layout()->addWidget(chip);
+    parts_.scopeChip->layout()->addWidget(chip);
 }
 
 void MainViewScope::rebuildTargetChip() {
-    clearRow(*WorkAreaInside::parts(main_).targetChip);
+    clearRow(*parts_.targetChip);
     if (targetName.isEmpty()) return;
     const QString shown = QFontMetrics(Theme::bodyFont()).elidedText(targetName, Qt::ElideRight, targetChipTextWidth);
     auto* chip = new Chip(shown, std::string("arrow.right"), false, Theme::accent(), false, Theme::bodyFont(),
-                          WorkAreaInside::parts(main_).targetChip);
+                          parts_.targetChip);
     chip->setObjectName("targetChip");
     chip->setAccessibleName(targetName);
     chip->setToolTip("Target stack. Click to open the stacks" + chordSuffix("drawer.toggle") + ".");
-    chip->onTap = [self = QPointer(&main_)] {
-        if (self) self->drawerPane.toggle();
+    chip->onTap = [this, self = QPointer<QWidget>(&surface_.view())] {
+        if (self) drawer_.toggle();
     };
-    WorkAreaInside::parts(main_).targetChip->layout()->addWidget(chip);
+    parts_.targetChip->layout()->addWidget(chip);
 }
 
 } // namespace tarnix

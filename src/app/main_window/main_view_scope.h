@@ -3,6 +3,9 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "domain/projects/project.h"
 #include "domain/search/search_focus.h"
@@ -10,16 +13,23 @@
 
 namespace tarnix {
 
-class MainViewController;
+class MainViewDrawer;
 class Studio;
+class StudioLink;
+class WorkSurface;
+struct MainViewParts;
 
 // What a search of the work area covers and the query row's chips that show
 // it: widening flips between the project and the rest, the scope chip
 // narrows back to the project, picking projects moves to and from picked;
-// the target chip names the drawer's current stack.
+// the target chip names the drawer's current stack. A change of what a
+// search covers is told through `changed`, which reads the projects again
+// and searches; the scope reads no projects itself.
 class MainViewScope {
 public:
-    explicit MainViewScope(MainViewController& main) : main_(main) {}
+    MainViewScope(StudioLink& studio, MainViewParts& parts, MainViewDrawer& drawer, WorkSurface& surface,
+                  std::function<void()> changed)
+        : studio_(studio), parts_(parts), drawer_(drawer), surface_(surface), changed_(std::move(changed)) {}
 
     // What a search covers without a project named.
     SearchFocus focus = SearchFocus::project;
@@ -32,13 +42,17 @@ public:
     void narrow();
     void apply(SearchFocus wanted);
     void setProjectInSearch(ProjectID project, bool inSearch);
-    void rebuildScopeChip();
+    // Names what a search covers: all projects, or those picked and the
+    // current one.
+    void rebuildScopeChip(const std::vector<Project>& projects, const std::optional<Project>& current);
     void rebuildTargetChip();
 
 private:
-    QString scopeChipToolTip() const;
-
-    MainViewController& main_;
+    StudioLink& studio_;
+    MainViewParts& parts_;
+    MainViewDrawer& drawer_;
+    WorkSurface& surface_;
+    std::function<void()> changed_;
 };
 
 } // namespace tarnix

@@ -9,8 +9,13 @@
 #include "app/kit/area.h"
 #include "app/kit/responder_chain.h"
 #include "app/kit/theme.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/main_window/work_area_inside.h"
+#include "app/link/studio_link.h"
+#include "app/main_window/key_view.h"
+#include "app/main_window/main_view_drawer.h"
+#include "app/main_window/main_view_parts.h"
+#include "app/main_window/main_view_projects.h"
+#include "app/main_window/main_view_state.h"
+#include "app/main_window/work_surface.h"
 #include "app/search/completion_list.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
@@ -30,7 +35,7 @@ constexpr int storyFootGap = 24;
 
 QWidget& MainViewStory::ensureSlot() {
     if (slot != nullptr) return *slot;
-    auto* made = new QWidget(WorkAreaInside::parts(main_).browseBox);
+    auto* made = new QWidget(parts_.browseBox);
     made->setObjectName("storySlot");
     applySurface(*made, Theme::background(), std::nullopt, 0);
     made->hide();
@@ -46,13 +51,13 @@ QWidget& MainViewStory::ensureSlot() {
     empty = new EmptyStateView(made);
     empty->hide();
     empty->onChooseFolder = [] { ResponderChain::sendAction("addMedia"); };
-    empty->onDrop = [self = QPointer(&main_)](const QList<QUrl>& urls) {
+    empty->onDrop = [self = QPointer<KeyView>(&surface_.view())](const QList<QUrl>& urls) {
         if (self && self->onDrop) self->onDrop(urls);
     };
 
-    pinEdges(*made, *WorkAreaInside::parts(main_).browseBox, {});
+    pinEdges(*made, *parts_.browseBox, {});
     made->raise();
-    made->installEventFilter(&main_);
+    made->installEventFilter(&surface_.view());
     slot = made;
     if (content_) setContent(*content_);
     place();
@@ -73,7 +78,7 @@ void MainViewStory::setContent(QWidget& view) {
 void MainViewStory::place() {
     if (slot == nullptr) return;
     // The sheet's foot stays clear of the drawer, whatever its height.
-    const int foot = WorkAreaInside::parts(main_).drawerView->height() + storyFootGap;
+    const int foot = parts_.drawerView->height() + storyFootGap;
     const QRect sheet(0, 0, std::max(0, slot->width() - 12), std::max(0, slot->height() - foot));
     if (content_) content_->setGeometry(sheet);
     empty->setGeometry(sheet);
@@ -81,44 +86,42 @@ void MainViewStory::place() {
 }
 
 void MainViewStory::setMode(bool story) {
-    if (story == main_.state().storyMode) return;
-    main_.state().storyMode = story;
+    if (story == state_.storyMode) return;
+    state_.storyMode = story;
     QWidget& slot = ensureSlot();
-    if (WorkAreaInside::parts(main_).drawer != nullptr) {
-        WorkAreaInside::parts(main_).drawer->views.exportButton->setHidden(story);
-        WorkAreaInside::parts(main_).drawer->views.coverageEntry->setHidden(story);
+    if (parts_.drawer != nullptr) {
+        parts_.drawer->views.exportButton->setHidden(story);
+        parts_.drawer->views.coverageEntry->setHidden(story);
     }
-    WorkAreaInside::parts(main_).strip->setHidden(story);
-    WorkAreaInside::parts(main_).queryField->setPlaceholderString(story ? "Search in Cull" : "Search");
+    parts_.strip->setHidden(story);
+    parts_.queryField->setPlaceholderString(story ? "Search in Cull" : "Search");
     if (!story) {
         slot.hide();
-        main_.drawerPane.setExpanded(drawerWasExpanded_);
-        main_.setFocus(MainViewController::Focus::grid);
+        drawer_.setExpanded(drawerWasExpanded_);
+        surface_.setFocus(MainViewState::Focus::grid);
         return;
     }
-    main_.closeCompletions();
-    drawerWasExpanded_ = main_.drawerPane.expanded();
+    surface_.closeCompletions();
+    drawerWasExpanded_ = drawer_.expanded();
     slot.show();
     slot.raise();
-    main_.drawerPane.setExpanded(true);
-    main_.setFocus(MainViewController::Focus::grid);
+    drawer_.setExpanded(true);
+    surface_.setFocus(MainViewState::Focus::grid);
     // After the switch itself (toolbar, title, layout) is done.
-    QTimer::singleShot(0, &main_, [self = QPointer(&main_)] {
-        if (self) self->story.refreshIfNeeded();
-    });
+    QTimer::singleShot(0, &surface_.view(), [this] { refreshIfNeeded(); });
 }
 
 void MainViewStory::refreshIfNeeded() {
-    if (!main_.state().storyMode || slot == nullptr) return;
-    if (!main_.projects.current) {
+    if (!state_.storyMode || slot == nullptr) return;
+    if (!projects_.current) {
         setEmptyState(EmptyStateView::State(EmptyStateView::FirstRun{}));
         return;
     }
-    main_.studio.call(
-        main_, [](Studio& service) { return indexGeneration(service); },
-        [this, project = main_.projects.current->id](std::int64_t generation) {
+    studio_.call(
+        surface_.view(), [](Studio& service) { return indexGeneration(service); },
+        [this, project = projects_.current->id](std::int64_t generation) {
             // A sheet already read for this project at this generation stays.
-            if (!main_.state().storyMode || !main_.projects.current || main_.projects.current->id != project) return;
+            if (!state_.storyMode || !projects_.current || projects_.current->id != project) return;
             if (coverageRead && coverageRead->first == project && coverageRead->second == generation) return;
             if (refreshCoverage) refreshCoverage();
         });

@@ -12,14 +12,21 @@
 
 namespace tarnix {
 
-class MainViewController;
+class MainViewDrawer;
+class MainViewProjects;
+class MainViewState;
+class StudioLink;
+class WorkSurface;
+struct MainViewParts;
 
 // The work area's side of the story area: the coverage sheet's slot over
 // the browse box, with its spinner and empty state, and the drawer open
 // below it while the story area shows.
 class MainViewStory {
 public:
-    explicit MainViewStory(MainViewController& main) : main_(main) {}
+    MainViewStory(StudioLink& studio, MainViewParts& parts, MainViewState& state, const MainViewProjects& projects,
+                  MainViewDrawer& drawer, WorkSurface& surface)
+        : studio_(studio), parts_(parts), state_(state), projects_(projects), drawer_(drawer), surface_(surface) {}
 
     // Made when first asked for.
     QWidget* slot = nullptr;
@@ -42,7 +49,12 @@ public:
     void place();
 
 private:
-    MainViewController& main_;
+    StudioLink& studio_;
+    MainViewParts& parts_;
+    MainViewState& state_;
+    const MainViewProjects& projects_;
+    MainViewDrawer& drawer_;
+    WorkSurface& surface_;
     // The story area's content, the coverage sheet once it is there.
     QPointer<QWidget> content_;
     bool drawerWasExpanded_ = false;

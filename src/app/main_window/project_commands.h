@@ -86,8 +86,4 @@ private:
     void showResult(const QString& text, double seconds = 8);
 };
 
-// The panel that filling the window takes: the one under the pointer, else
-// the drawer while the stack has the keys, else the grid.
-MainViewController::Panel panelUnderPointer(const MainViewController& main);
-
 } // namespace tarnix

@@ -1,10 +1,8 @@
 // The work area's actions on footage and the window: relinking clips that
 // no longer open, publishing a project's package, showing the chosen shot's
-// file, moving the keys into the search field and finding the panel under
-// the pointer.
+// file, and moving the keys into the search field.
 
 #include <QCheckBox>
-#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -226,22 +224,6 @@ void ProjectCommands::focusSearch() {
     WorkAreaInside::parts(main).queryField->textView->setFocus(Qt::ShortcutFocusReason);
     WorkAreaInside::parts(main).queryField->resetScroll();
     WorkAreaInside::parts(main).queryField->textView->selectAll();
-}
-
-MainViewController::Panel panelUnderPointer(const MainViewController& main) {
-    using Panel = MainViewController::Panel;
-    const Panel fallback = main.state().focus == MainViewController::Focus::stack ? Panel::drawer : Panel::grid;
-    const QWidget* top = main.window();
-    if (top == nullptr) return fallback;
-    const QWidget* hit = top->childAt(top->mapFromGlobal(QCursor::pos()));
-    if (hit == nullptr) return fallback;
-    const auto inside = [hit](const QWidget* view) {
-        return view != nullptr && (view == hit || view->isAncestorOf(hit));
-    };
-    if (inside(WorkAreaInside::parts(main).drawerView)) return Panel::drawer;
-    if (inside(WorkAreaInside::parts(main).viewerView)) return Panel::viewer;
-    if (inside(WorkAreaInside::parts(main).browseBox)) return Panel::grid;
-    return fallback;
 }
 
 } // namespace tarnix

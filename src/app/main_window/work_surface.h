@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include "app/main_window/main_view_state.h"
+
+namespace tarnix {
+
+class KeyView;
+
+// What the work area does itself for the topics, flows and host links it is
+// made of: its root view, its one status line, which panel has the keys, the
+// search run and the completions. They are handed this and the pieces they
+// use, never the whole work area, so that none of them includes the work
+// area's header and main_window/ stays free of include loops. The work area
+// implements it and outlives everything it is handed to.
+class WorkSurface {
+public:
+    // The work area's root: the receiver of studio calls and timers that end
+    // with it, the parent of its overlays and the target of dropped files.
+    virtual KeyView& view() = 0;
+    virtual const KeyView& view() const = 0;
+    // Writes the one status line, the drawer's trailing label.
+    virtual void showStatus(const QString& text) = 0;
+    virtual void setFocus(MainViewState::Focus focus) = 0;
+    // Shows which panel has the keyboard.
+    virtual void syncKeyboardFocus() = 0;
+    // A search of what the query field says, forced or only when it changed.
+    virtual void runSearch(bool force) = 0;
+    virtual void closeCompletions() = 0;
+    // The grid's badges of shots that are in a stack of the drawer.
+    virtual void refreshStacked() = 0;
+    // A work area standing alone, as the flows' tests build it, reads no
+    // projects itself and refreshes on no index change.
+    virtual bool inMainWindow() const = 0;
+
+protected:
+    ~WorkSurface() = default;
+};
+
+} // namespace tarnix
