@@ -8,8 +8,14 @@
 #include "app/coverage/coverage_host.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/kit/area.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/main_window/work_area_inside.h"
+#include "app/link/studio_link.h"
+#include "app/main_window/key_view.h"
+#include "app/main_window/main_view_flows.h"
+#include "app/main_window/main_view_keys.h"
+#include "app/main_window/main_view_parts.h"
+#include "app/main_window/main_view_projects.h"
+#include "app/main_window/main_view_story.h"
+#include "app/main_window/work_surface.h"
 #include "app/search/query_field.h"
 #include "app/viewer/viewer_controller.h"
 
@@ -19,83 +25,81 @@ namespace {
 
 class CoverageHostLink final : public CoverageHost {
 public:
-    explicit CoverageHostLink(MainViewController& main) : main_(main) {}
+    CoverageHostLink(MainViewParts& parts, MainViewHooks& hooks, MainViewProjects& projects, MainViewStory& story,
+                     const MainViewState& state, WorkSurface& surface)
+        : parts_(parts), hooks_(hooks), projects_(projects), story_(story), state_(state), surface_(surface) {}
 
     std::optional<ProjectID> currentProject() const override {
-        if (!main_.projects.current) return std::nullopt;
-        return main_.projects.current->id;
+        if (!projects_.current) return std::nullopt;
+        return projects_.current->id;
     }
-    void showStatus(const QString& text) override { main_.showStatus(text); }
+    void showStatus(const QString& text) override { surface_.showStatus(text); }
 
-    void showSheet(QWidget& sheet) override { main_.story.setContent(sheet); }
+    void showSheet(QWidget& sheet) override { story_.setContent(sheet); }
     void showSpinner(bool shown) override {
-        if (shown) main_.story.ensureSlot();
-        if (!main_.story.spinner) return;
-        main_.story.spinner->setVisible(shown);
-        if (shown) main_.story.spinner->raise();
+        if (shown) story_.ensureSlot();
+        if (!story_.spinner) return;
+        story_.spinner->setVisible(shown);
+        if (shown) story_.spinner->raise();
     }
-    void showEmptyState(const std::optional<EmptyStateView::State>& state) override {
-        main_.story.setEmptyState(state);
-    }
-    std::optional<std::pair<ProjectID, std::int64_t>> sheetRead() const override { return main_.story.coverageRead; }
+    void showEmptyState(const std::optional<EmptyStateView::State>& state) override { story_.setEmptyState(state); }
+    std::optional<std::pair<ProjectID, std::int64_t>> sheetRead() const override { return story_.coverageRead; }
     void setSheetRead(ProjectID project, std::int64_t generation) override {
-        main_.story.coverageRead = std::pair(project, generation);
+        story_.coverageRead = std::pair(project, generation);
     }
 
     void openInStory(ProjectID project) override {
-        const QPointer<MainViewController> main(&main_);
-        main_.projects.open(project, [main] {
-            if (main && WorkAreaInside::hooks(*main).onWantsArea) WorkAreaInside::hooks(*main).onWantsArea(Area::story);
+        projects_.open(project, [this, view = QPointer<QWidget>(&surface_.view())] {
+            if (view && hooks_.onWantsArea) hooks_.onWantsArea(Area::story);
         });
     }
     void showStory() override {
-        if (!main_.state().storyMode && WorkAreaInside::hooks(main_).onWantsArea)
-            WorkAreaInside::hooks(main_).onWantsArea(Area::story);
+        if (!state_.storyMode && hooks_.onWantsArea) hooks_.onWantsArea(Area::story);
     }
     void showCull() override {
-        if (main_.state().storyMode && WorkAreaInside::hooks(main_).onWantsArea)
-            WorkAreaInside::hooks(main_).onWantsArea(Area::cull);
-        main_.setFocus(MainViewController::Focus::grid);
+        if (state_.storyMode && hooks_.onWantsArea) hooks_.onWantsArea(Area::cull);
+        surface_.setFocus(MainViewState::Focus::grid);
     }
     void search(const QString& text) override {
-        if (WorkAreaInside::parts(main_).queryField) WorkAreaInside::parts(main_).queryField->setText(text);
-        QTimer::singleShot(0, &main_, [main = &main_] { main->runSearch(true); });
+        if (parts_.queryField) parts_.queryField->setText(text);
+        QTimer::singleShot(0, &surface_.view(), [this] { surface_.runSearch(true); });
     }
 
     std::optional<std::pair<RangeID, Alternate>> chosenAlternate() const override {
-        const ViewerController* viewer = WorkAreaInside::parts(main_).viewer;
+        const ViewerController* viewer = parts_.viewer;
         if (!viewer || !viewer->state.swapTarget()) return std::nullopt;
         const int at = viewer->state.alternateIndex();
         if (at < 0 || at >= static_cast<int>(viewer->state.alternates().size())) return std::nullopt;
         return std::pair(*viewer->state.swapTarget(), viewer->state.alternates()[static_cast<std::size_t>(at)]);
     }
     void showStack(StackID stack) override {
-        if (WorkAreaInside::parts(main_).drawer) WorkAreaInside::parts(main_).drawer->reload(stack);
+        if (parts_.drawer) parts_.drawer->reload(stack);
     }
 
 private:
-    MainViewController& main_;
+    MainViewParts& parts_;
+    MainViewHooks& hooks_;
+    MainViewProjects& projects_;
+    MainViewStory& story_;
+    const MainViewState& state_;
+    WorkSurface& surface_;
 };
 
 } // namespace
 
-std::unique_ptr<CoverageHost> makeCoverageHost(MainViewController& main) {
-    return std::make_unique<CoverageHostLink>(main);
-}
-
-void installCoverage(MainViewController& main) {
-    WorkAreaInside::flows(main).coverageHost = makeCoverageHost(main);
-    WorkAreaInside::flows(main).coverageFlow =
-        std::make_unique<CoverageFlow>(*WorkAreaInside::flows(main).coverageHost, main.studio);
-    if (WorkAreaInside::parts(main).thumbnails)
-        WorkAreaInside::flows(main).coverageFlow->wireCoverage(*WorkAreaInside::parts(main).thumbnails);
-    const QPointer<CoverageFlow> flow(WorkAreaInside::flows(main).coverageFlow.get());
-    main.story.refreshCoverage = [flow] {
+void installCoverage(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+                     MainViewProjects& projects, MainViewStory& story, MainViewKeys& keys, const MainViewState& state,
+                     WorkSurface& surface) {
+    flows.coverageHost = std::make_unique<CoverageHostLink>(parts, hooks, projects, story, state, surface);
+    flows.coverageFlow = std::make_unique<CoverageFlow>(*flows.coverageHost, studio);
+    if (parts.thumbnails) flows.coverageFlow->wireCoverage(*parts.thumbnails);
+    const QPointer<CoverageFlow> flow(flows.coverageFlow.get());
+    story.refreshCoverage = [flow] {
         if (flow) flow->refreshCoverage();
     };
-    if (!WorkAreaInside::parts(main).thumbnails) return;
-    main.keys.storyKeys = [flow](const KeyChord& chord) { return flow && flow->storyKey(chord); };
-    main.keys.setActionHandler("alternates.swap", [flow](const KeyChord&, const QKeyEvent&) {
+    if (!parts.thumbnails) return;
+    keys.storyKeys = [flow](const KeyChord& chord) { return flow && flow->storyKey(chord); };
+    keys.setActionHandler("alternates.swap", [flow](const KeyChord&, const QKeyEvent&) {
         if (flow) flow->swapAlternate();
         return static_cast<bool>(flow);
     });

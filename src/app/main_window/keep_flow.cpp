@@ -13,8 +13,14 @@
 #include "app/drawer/selects_filmstrip.h"
 #include "app/kit/status_line.h"
 #include "app/kit/theme.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/main_window/work_area_inside.h"
+#include "app/link/studio_link.h"
+#include "app/main_window/key_view.h"
+#include "app/main_window/main_view_drawer.h"
+#include "app/main_window/main_view_flows.h"
+#include "app/main_window/main_view_keys.h"
+#include "app/main_window/main_view_maximize.h"
+#include "app/main_window/main_view_parts.h"
+#include "app/main_window/work_surface.h"
 #include "app/pieces/thumbnail_cache.h"
 #include "app/search/query_field.h"
 #include "app/search/result_actions.h"
@@ -34,29 +40,35 @@ std::optional<int> digitOf(const KeyChord& chord) {
 
 } // namespace
 
-KeepFlow::KeepFlow(MainViewController& main) : main(main) { wire(); }
+KeepFlow::KeepFlow(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+                   const MainViewState& state, MainViewKeys& keys, MainViewDrawer& drawer, MainViewMaximize& maximize,
+                   WorkSurface& surface)
+    : studio_(studio), parts_(parts), flows_(flows), hooks_(hooks), state_(state), keys_(keys), drawer_(drawer),
+      maximize_(maximize), surface_(surface) {
+    wire();
+}
 
 KeepFlow::~KeepFlow() = default;
 
 void KeepFlow::wire() {
-    WorkAreaInside::hooks(main).onChooseStack = [this](int number) { chooseStack(number); };
-    WorkAreaInside::hooks(main).onMoveToStack = [this](int number) { moveToStack(number); };
-    main.keys.setActionHandler("drawer.toggle", [this](const KeyChord&, const QKeyEvent&) {
+    hooks_.onChooseStack = [this](int number) { chooseStack(number); };
+    hooks_.onMoveToStack = [this](int number) { moveToStack(number); };
+    keys_.setActionHandler("drawer.toggle", [this](const KeyChord&, const QKeyEvent&) {
         toggleDrawer();
         return true;
     });
     // The keys reach what the menu items do, so that a chord the menu bar
     // does not show works as well.
-    main.keys.setActionHandler("stack.new", [this](const KeyChord&, const QKeyEvent&) {
+    keys_.setActionHandler("stack.new", [this](const KeyChord&, const QKeyEvent&) {
         newStack();
         return true;
     });
-    main.keys.setActionHandler("stack.pick", [this](const KeyChord& chord, const QKeyEvent&) {
+    keys_.setActionHandler("stack.pick", [this](const KeyChord& chord, const QKeyEvent&) {
         const std::optional<int> digit = digitOf(chord);
         if (digit) chooseStack(*digit);
         return digit.has_value();
     });
-    main.keys.setActionHandler("stack.deal", [this](const KeyChord& chord, const QKeyEvent&) {
+    keys_.setActionHandler("stack.deal", [this](const KeyChord& chord, const QKeyEvent&) {
         const std::optional<int> digit = digitOf(chord);
         if (digit) moveToStack(*digit);
         return digit.has_value();
@@ -64,34 +76,33 @@ void KeepFlow::wire() {
 }
 
 void KeepFlow::toggleDrawer() {
-    if (WorkAreaInside::parts(main).queryField != nullptr &&
-        WorkAreaInside::parts(main).queryField->textView->hasFocus()) {
-        main.closeCompletions();
-        main.QWidget::setFocus(Qt::OtherFocusReason);
+    if (parts_.queryField != nullptr && parts_.queryField->textView->hasFocus()) {
+        surface_.closeCompletions();
+        surface_.view().setFocus(Qt::OtherFocusReason);
     }
-    if (main.maximize.panel) main.maximize.restore();
-    const bool open = !main.drawerPane.expanded();
+    if (maximize_.panel) maximize_.restore();
+    const bool open = !drawer_.expanded();
     // Shutting also ends a stack preview that plays.
-    main.drawerPane.setExpanded(open);
-    main.setFocus(open ? MainViewController::Focus::stack : MainViewController::Focus::grid);
+    drawer_.setExpanded(open);
+    surface_.setFocus(open ? MainViewState::Focus::stack : MainViewState::Focus::grid);
 }
 
 void KeepFlow::newStack() {
-    DrawerController* drawer = WorkAreaInside::parts(main).drawer;
+    DrawerController* drawer = parts_.drawer;
     if (drawer == nullptr) return;
     if (!drawer->state.isExpanded()) toggleDrawer();
     if (drawer->state.project()) drawer->newStack();
 }
 
 void KeepFlow::deleteStack() {
-    DrawerController* drawer = WorkAreaInside::parts(main).drawer;
+    DrawerController* drawer = parts_.drawer;
     if (drawer == nullptr || !drawer->state.currentStack()) return;
     const Stack stack = *drawer->state.currentStack();
     const QPointer<DrawerController> alive(drawer);
     const auto report = [this, alive](const QString& text) {
-        if (alive) main.showStatus(text);
+        if (alive) surface_.showStatus(text);
     };
-    main.studio.call(
+    studio_.call(
         receiver_, [id = stack.id](Studio& studio) { tarnix::deleteStack(studio, id); },
         [alive, report, name = QString::fromStdString(stack.name)] {
             if (!alive) return;
@@ -102,58 +113,55 @@ void KeepFlow::deleteStack() {
 }
 
 void KeepFlow::makeStacksFromMenu() {
-    if (!WorkAreaInside::flows(main).coverageFlow) return;
-    CoverageView& coverage = *WorkAreaInside::flows(main).coverageFlow->coverage;
+    if (!flows_.coverageFlow) return;
+    CoverageView& coverage = *flows_.coverageFlow->coverage;
     const std::vector<std::string> moments = coverage.state.includedMoments();
     if (!moments.empty() && coverage.actions.onMakeStacks) coverage.actions.onMakeStacks(moments);
 }
 
 void KeepFlow::chooseStack(int number) {
-    DrawerController* drawer = WorkAreaInside::parts(main).drawer;
+    DrawerController* drawer = parts_.drawer;
     if (drawer == nullptr) return;
     if (!drawer->state.isExpanded()) toggleDrawer();
     drawer->selectStack(number - 1);
 }
 
 void KeepFlow::moveToStack(int number) {
-    if (WorkAreaInside::parts(main).drawer != nullptr) WorkAreaInside::parts(main).drawer->moveToStack(number - 1);
+    if (parts_.drawer != nullptr) parts_.drawer->moveToStack(number - 1);
 }
 
 void KeepFlow::deleteSelection() {
-    if (main.state().focus == MainViewController::Focus::stack && main.drawerPane.expanded()) {
-        WorkAreaInside::parts(main).drawer->removeSelectedItems();
-    } else if (!main.state().storyMode) {
-        if (WorkAreaInside::flows(main).actions) WorkAreaInside::flows(main).actions->rejectSelected();
-    } else if (WorkAreaInside::flows(main).coverageFlow) {
-        WorkAreaInside::flows(main).coverageFlow->coverage->deleteSelected();
+    if (state_.focus == MainViewState::Focus::stack && drawer_.expanded()) {
+        parts_.drawer->removeSelectedItems();
+    } else if (!state_.storyMode) {
+        if (flows_.actions) flows_.actions->rejectSelected();
+    } else if (flows_.coverageFlow) {
+        flows_.coverageFlow->coverage->deleteSelected();
     }
 }
 
 bool KeepFlow::canDeleteSelection() const {
-    if (main.state().focus == MainViewController::Focus::stack && main.drawerPane.expanded())
-        return !WorkAreaInside::parts(main).drawer->state.selectedIndices().empty();
-    if (!main.state().storyMode)
-        return WorkAreaInside::parts(main).grid != nullptr &&
-               WorkAreaInside::parts(main).grid->selectedResult().has_value();
-    return WorkAreaInside::flows(main).coverageFlow != nullptr;
+    if (state_.focus == MainViewState::Focus::stack && drawer_.expanded())
+        return !parts_.drawer->state.selectedIndices().empty();
+    if (!state_.storyMode) return parts_.grid != nullptr && parts_.grid->selectedResult().has_value();
+    return flows_.coverageFlow != nullptr;
 }
 
 void KeepFlow::showSourceShot(const StackItem& item) {
-    ViewerController* viewer = WorkAreaInside::parts(main).viewer;
+    ViewerController* viewer = parts_.viewer;
     if (viewer == nullptr) return;
     viewer->endStackPreview();
-    main.setFocus(MainViewController::Focus::grid);
-    const bool held =
-        WorkAreaInside::parts(main).grid != nullptr && WorkAreaInside::parts(main).grid->selectShot(item.shot.id);
-    const std::optional<ShotResult> chosen = held ? WorkAreaInside::parts(main).grid->selectedResult() : std::nullopt;
+    surface_.setFocus(MainViewState::Focus::grid);
+    const bool held = parts_.grid != nullptr && parts_.grid->selectShot(item.shot.id);
+    const std::optional<ShotResult> chosen = held ? parts_.grid->selectedResult() : std::nullopt;
     const ShotResult shown =
         chosen ? *chosen : ShotResult(item.shot, item.clip, 0, item.range.range.start, std::nullopt, {}, {}, false, {});
     viewer->showResult(shown, item.range.range);
-    main.showStatus(chosen ? "source shot" : "source shot (not in current results)");
+    surface_.showStatus(chosen ? "source shot" : "source shot (not in current results)");
 }
 
 QWidget* KeepFlow::flightHost() const {
-    QWidget* top = main.window();
+    QWidget* top = surface_.view().window();
     if (top == nullptr) return nullptr;
     if (auto* window = qobject_cast<QMainWindow*>(top); window != nullptr && window->centralWidget() != nullptr)
         return window->centralWidget();
@@ -161,23 +169,20 @@ QWidget* KeepFlow::flightHost() const {
 }
 
 std::unique_ptr<FlyingPicture> KeepFlow::makeFlyingLayer(const ShotResult& shot) const {
-    if (Theme::reduceMotion() || flightHost() == nullptr || !main.isVisible()) return nullptr;
+    if (Theme::reduceMotion() || flightHost() == nullptr || !surface_.view().isVisible()) return nullptr;
     QImage picture;
     QRect start;
-    if (WorkAreaInside::parts(main).viewer != nullptr)
-        if (std::optional<ViewerController::FrameImage> frame =
-                WorkAreaInside::parts(main).viewer->currentFrameImage()) {
+    if (parts_.viewer != nullptr)
+        if (std::optional<ViewerController::FrameImage> frame = parts_.viewer->currentFrameImage()) {
             picture = std::move(frame->picture);
             start = frame->rect;
         }
     if (picture.isNull()) {
-        const std::optional<QImage> cached = WorkAreaInside::parts(main).thumbnails != nullptr
-                                                 ? WorkAreaInside::parts(main).thumbnails->cached(shot.shot.id)
-                                                 : std::nullopt;
-        if (!cached || cached->isNull() || WorkAreaInside::parts(main).viewer == nullptr) return nullptr;
+        const std::optional<QImage> cached =
+            parts_.thumbnails != nullptr ? parts_.thumbnails->cached(shot.shot.id) : std::nullopt;
+        if (!cached || cached->isNull() || parts_.viewer == nullptr) return nullptr;
         picture = *cached;
-        start = QRect(WorkAreaInside::parts(main).viewer->mapTo(main.window(), QPoint(0, 0)),
-                      WorkAreaInside::parts(main).viewer->size());
+        start = QRect(parts_.viewer->mapTo(surface_.view().window(), QPoint(0, 0)), parts_.viewer->size());
     }
     const QRect fitted = fittedRect(picture.size(), start);
     return std::make_unique<FlyingPicture>(std::move(picture), fitted);
@@ -186,7 +191,8 @@ std::unique_ptr<FlyingPicture> KeepFlow::makeFlyingLayer(const ShotResult& shot)
 void KeepFlow::animateKeep(std::unique_ptr<FlyingPicture> picture, QRect target) {
     QWidget* host = flightHost();
     if (!picture || host == nullptr) return;
-    FlyingPicture::fly(std::move(picture), *host, QRect(main.mapTo(main.window(), target.topLeft()), target.size()));
+    FlyingPicture::fly(std::move(picture), *host,
+                       QRect(surface_.view().mapTo(surface_.view().window(), target.topLeft()), target.size()));
 }
 
 bool KeepFlow::answers(std::string_view selector) const {
@@ -196,12 +202,8 @@ bool KeepFlow::answers(std::string_view selector) const {
 }
 
 bool KeepFlow::validate(std::string_view selector, QAction&) {
-    if (selector == "deleteStack")
-        return WorkAreaInside::parts(main).drawer != nullptr &&
-               WorkAreaInside::parts(main).drawer->state.currentStack().has_value();
-    if (selector == "newStack")
-        return WorkAreaInside::parts(main).drawer != nullptr &&
-               WorkAreaInside::parts(main).drawer->state.project().has_value();
+    if (selector == "deleteStack") return parts_.drawer != nullptr && parts_.drawer->state.currentStack().has_value();
+    if (selector == "newStack") return parts_.drawer != nullptr && parts_.drawer->state.project().has_value();
     if (selector == "delete") return canDeleteSelection();
     return true;
 }
@@ -216,7 +218,7 @@ void KeepFlow::perform(std::string_view selector, QAction& item) {
     else if (selector == "makeStacksFromMenu")
         makeStacksFromMenu();
     else if (selector == "editShotList") {
-        if (WorkAreaInside::flows(main).coverageFlow) WorkAreaInside::flows(main).coverageFlow->editShotList();
+        if (flows_.coverageFlow) flows_.coverageFlow->editShotList();
     } else if (selector == "chooseStack")
         chooseStack(item.data().toInt());
     else if (selector == "moveToStack")

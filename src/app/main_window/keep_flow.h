@@ -15,7 +15,15 @@ class QWidget;
 namespace tarnix {
 
 class FlyingPicture;
-class MainViewController;
+class MainViewDrawer;
+class MainViewKeys;
+class MainViewMaximize;
+class MainViewState;
+class StudioLink;
+class WorkSurface;
+struct MainViewFlows;
+struct MainViewHooks;
+struct MainViewParts;
 
 // Where the results grid, the viewer and the stack drawer of a work area
 // meet: opening and shutting the drawer, keeping the shown shot (the
@@ -26,12 +34,12 @@ class MainViewController;
 // is dropped once the flow is gone.
 class KeepFlow final : public Responder {
 public:
-    explicit KeepFlow(MainViewController& main);
+    KeepFlow(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+             const MainViewState& state, MainViewKeys& keys, MainViewDrawer& drawer, MainViewMaximize& maximize,
+             WorkSurface& surface);
     KeepFlow(const KeepFlow&) = delete;
     KeepFlow& operator=(const KeepFlow&) = delete;
     ~KeepFlow() override;
-
-    MainViewController& main;
 
     // "drawer.toggle": the query field gives the keys back first, a panel
     // filling the window gives way, and the keys follow the drawer.
@@ -68,6 +76,16 @@ public:
 
 private:
     void wire();
+
+    StudioLink& studio_;
+    MainViewParts& parts_;
+    MainViewFlows& flows_;
+    MainViewHooks& hooks_;
+    const MainViewState& state_;
+    MainViewKeys& keys_;
+    MainViewDrawer& drawer_;
+    MainViewMaximize& maximize_;
+    WorkSurface& surface_;
 
     QObject receiver_;
 };

@@ -2,8 +2,11 @@
 
 #include "app/kit/area.h"
 #include "app/labels/labels_host.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/main_window/work_area_inside.h"
+#include "app/main_window/main_view_flows.h"
+#include "app/main_window/main_view_parts.h"
+#include "app/main_window/main_view_projects.h"
+#include "app/main_window/main_view_scope.h"
+#include "app/main_window/work_surface.h"
 #include "app/search/query_field.h"
 #include "app/search/search_flow.h"
 
@@ -13,36 +16,44 @@ namespace {
 
 class LabelsHostLink final : public LabelsHost {
 public:
-    explicit LabelsHostLink(MainViewController& main) : main_(main) {}
+    LabelsHostLink(MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks, const MainViewProjects& projects,
+                   const MainViewScope& scope, WorkSurface& surface)
+        : parts_(parts), flows_(flows), hooks_(hooks), projects_(projects), scope_(scope), surface_(surface) {}
 
-    const std::optional<Project>& currentProject() const override { return main_.projects.current; }
+    const std::optional<Project>& currentProject() const override { return projects_.current; }
     SearchScope searchScope() const override {
-        if (WorkAreaInside::flows(main_).search) return WorkAreaInside::flows(main_).search->scope();
-        const std::optional<Project>& current = main_.projects.current;
-        return SearchScope::focused(main_.searchScope.focus,
-                                    current ? std::optional<ProjectID>(current->id) : std::nullopt);
+        if (flows_.search) return flows_.search->scope();
+        const std::optional<Project>& current = projects_.current;
+        return SearchScope::focused(scope_.focus, current ? std::optional<ProjectID>(current->id) : std::nullopt);
     }
-    void showStatus(const QString& text) override { main_.showStatus(text); }
+    void showStatus(const QString& text) override { surface_.showStatus(text); }
     void showLabelsInLibrary() override {
-        if (WorkAreaInside::hooks(main_).onWantsLibrary)
-            WorkAreaInside::hooks(main_).onWantsLibrary(LibraryDestination::labels());
+        if (hooks_.onWantsLibrary) hooks_.onWantsLibrary(LibraryDestination::labels());
     }
     void searchAgain() override {
-        if (WorkAreaInside::flows(main_).search) WorkAreaInside::flows(main_).search->runSearch(true);
+        if (flows_.search) flows_.search->runSearch(true);
     }
     void showShotsLike(ShotID shot) override {
-        if (WorkAreaInside::parts(main_).queryField)
-            WorkAreaInside::parts(main_).queryField->setText("like:" + QString::number(shot.raw));
-        if (WorkAreaInside::hooks(main_).onWantsArea) WorkAreaInside::hooks(main_).onWantsArea(Area::cull);
+        if (parts_.queryField) parts_.queryField->setText("like:" + QString::number(shot.raw));
+        if (hooks_.onWantsArea) hooks_.onWantsArea(Area::cull);
         searchAgain();
     }
 
 private:
-    MainViewController& main_;
+    MainViewParts& parts_;
+    MainViewFlows& flows_;
+    MainViewHooks& hooks_;
+    const MainViewProjects& projects_;
+    const MainViewScope& scope_;
+    WorkSurface& surface_;
 };
 
 } // namespace
 
-std::unique_ptr<LabelsHost> makeLabelsHost(MainViewController& main) { return std::make_unique<LabelsHostLink>(main); }
+std::unique_ptr<LabelsHost> makeLabelsHost(MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+                                           const MainViewProjects& projects, const MainViewScope& scope,
+                                           WorkSurface& surface) {
+    return std::make_unique<LabelsHostLink>(parts, flows, hooks, projects, scope, surface);
+}
 
 } // namespace tarnix

@@ -153,18 +153,18 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     };
     buildViews();
     wireSearch();
-    flows.labelsHost = makeLabelsHost(*this);
+    flows.labelsHost = makeLabelsHost(parts, flows, hooks, projects, searchScope, *this);
     flows.labels = std::make_unique<LabelsFlow>(*flows.labelsHost, studio);
-    flows.peopleHost = makePeopleHost(*this);
+    flows.peopleHost = makePeopleHost(parts, flows, hooks, projects, *this);
     flows.people = std::make_unique<PeopleFlow>(*flows.peopleHost, studio);
     flows.rules = std::make_unique<RulesFlow>(*flows.peopleHost, studio);
     installHandlers();
     installViewer(*this);
-    installDrawer(*this);
+    installDrawer(studio, parts, flows, hooks, projects, searchScope, keys, state_, *this);
     installResultActions(*this);
     installSearchHelpers(*this);
     flows.explore = std::make_unique<ExploreFlow>(*this, *static_cast<BrowseBox*>(parts.browseBox));
-    installCoverage(*this);
+    installCoverage(studio, parts, flows, hooks, projects, story, keys, state_, *this);
     flows.scope = new ScopeController(this);
     flows.scope->studio = &studio;
     hooks.projectMenu = [this](ProjectID project) { return flows.scope->projectMenu(project); };
@@ -174,11 +174,11 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     flows.responders.push_back(new ProjectCommands(*this));
     // After the wiring above: the keep flow answers the drawer's toggle and
     // the stack keys, the cull pass is asked first for every key.
-    flows.keep = std::make_unique<KeepFlow>(*this);
+    flows.keep = std::make_unique<KeepFlow>(studio, parts, flows, hooks, state_, keys, drawerPane, maximize, *this);
     flows.cullFlow = std::make_unique<CullPassFlow>(*this);
     flows.responders.push_back(flows.keep.get());
     flows.responders.push_back(flows.cullFlow.get());
-    flows.responders.push_back(makeExportSheet(*this));
+    flows.responders.push_back(makeExportSheet(studio, parts, flows, keys, *this));
     flows.responders.push_back(flows.footage = new FootageFlow(*this));
     indexing.installBar();
 }

@@ -3,8 +3,11 @@
 #include <QWidget>
 
 #include "app/kit/area.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/main_window/work_area_inside.h"
+#include "app/main_window/key_view.h"
+#include "app/main_window/main_view_flows.h"
+#include "app/main_window/main_view_parts.h"
+#include "app/main_window/main_view_projects.h"
+#include "app/main_window/work_surface.h"
 #include "app/people/people_host.h"
 #include "app/search/query_field.h"
 #include "app/search/search_flow.h"
@@ -17,16 +20,18 @@ namespace {
 
 class PeopleHostLink final : public PeopleHost {
 public:
-    explicit PeopleHostLink(MainViewController& main) : main_(main) {}
+    PeopleHostLink(MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks, const MainViewProjects& projects,
+                   WorkSurface& surface)
+        : parts_(parts), flows_(flows), hooks_(hooks), projects_(projects), surface_(surface) {}
 
-    const std::optional<Project>& currentProject() const override { return main_.projects.current; }
+    const std::optional<Project>& currentProject() const override { return projects_.current; }
     QWidget* questionWindow() const override {
-        QWidget* window = main_.window();
+        QWidget* window = surface_.view().window();
         return window != nullptr && window->isVisible() ? window : nullptr;
     }
-    void showStatus(const QString& text) override { main_.showStatus(text); }
+    void showStatus(const QString& text) override { surface_.showStatus(text); }
     void tagsChanged() override {
-        ViewerController* viewer = WorkAreaInside::parts(main_).viewer;
+        ViewerController* viewer = parts_.viewer;
         if (viewer == nullptr) return;
         if (viewer->state.current())
             viewer->loadTags(viewer->state.current()->clip.id);
@@ -36,11 +41,11 @@ public:
             viewer->loadTags(std::nullopt);
     }
     void searchAgain() override {
-        if (WorkAreaInside::flows(main_).search) WorkAreaInside::flows(main_).search->runSearch(true);
+        if (flows_.search) flows_.search->runSearch(true);
     }
     void searchInCull(const std::function<std::string(const std::string& typed)>& rewrite) override {
-        if (WorkAreaInside::hooks(main_).onWantsArea) WorkAreaInside::hooks(main_).onWantsArea(Area::cull);
-        QueryField* field = WorkAreaInside::parts(main_).queryField;
+        if (hooks_.onWantsArea) hooks_.onWantsArea(Area::cull);
+        QueryField* field = parts_.queryField;
         if (field == nullptr) return;
         field->setText(QString::fromStdString(rewrite(field->text().toStdString())));
         field->textView->setFocus(Qt::OtherFocusReason);
@@ -49,11 +54,18 @@ public:
     }
 
 private:
-    MainViewController& main_;
+    MainViewParts& parts_;
+    MainViewFlows& flows_;
+    MainViewHooks& hooks_;
+    const MainViewProjects& projects_;
+    WorkSurface& surface_;
 };
 
 } // namespace
 
-std::unique_ptr<PeopleHost> makePeopleHost(MainViewController& main) { return std::make_unique<PeopleHostLink>(main); }
+std::unique_ptr<PeopleHost> makePeopleHost(MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+                                           const MainViewProjects& projects, WorkSurface& surface) {
+    return std::make_unique<PeopleHostLink>(parts, flows, hooks, projects, surface);
+}
 
 } // namespace tarnix

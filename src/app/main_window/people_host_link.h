@@ -4,11 +4,16 @@
 
 namespace tarnix {
 
-class MainViewController;
+class MainViewProjects;
+class WorkSurface;
+struct MainViewFlows;
+struct MainViewHooks;
+struct MainViewParts;
 class PeopleHost;
 
 // The window's side of the people and rules pages: the main view's
 // project, window, status line, viewer and searches.
-std::unique_ptr<PeopleHost> makePeopleHost(MainViewController& main);
+std::unique_ptr<PeopleHost> makePeopleHost(MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+                                           const MainViewProjects& projects, WorkSurface& surface);
 
 } // namespace tarnix
