@@ -17,7 +17,7 @@ cd "$root/src/app/main_window"
 # flows can take out of it. This list only shrinks: a unit that joins a loop
 # fails, and so does an entry here that is in none.
 loop_today=(
-  cull_pass explore_flow footage_flow main_view_controller project_commands search_host_link viewer_host_link
+  cull_pass explore_flow main_view_controller search_host_link viewer_host_link
 )
 
 declare -A unit

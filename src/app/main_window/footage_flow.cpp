@@ -11,8 +11,13 @@
 #include "app/labels/labels_flow.h"
 #include "app/library/archive_page.h"
 #include "app/library/import_line.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/main_window/work_area_inside.h"
+#include "app/link/studio_link.h"
+#include "app/main_window/key_view.h"
+#include "app/main_window/main_view_flows.h"
+#include "app/main_window/main_view_keys.h"
+#include "app/main_window/main_view_parts.h"
+#include "app/main_window/main_view_projects.h"
+#include "app/main_window/work_surface.h"
 #include "app/search/search_flow.h"
 #include "core/footage/followed_folders.h"
 #include "core/footage/move_clips.h"
@@ -86,23 +91,25 @@ QString importLineText(const MediaImport& result) {
     return text;
 }
 
-FootageFlow::FootageFlow(MainViewController& main)
-    : QObject(&main), addMediaCommand([](Studio& studio, const Paths& paths, std::optional<ProjectID> project) {
+FootageFlow::FootageFlow(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+                         MainViewProjects& projects, MainViewKeys& keys, WorkSurface& surface)
+    : QObject(&surface.view()),
+      addMediaCommand([](Studio& studio, const Paths& paths, std::optional<ProjectID> project) {
           return tarnix::addMedia(studio, paths, project);
       }),
       proposeCommand([](Studio& studio, const std::filesystem::path& root) { return proposeProjects(studio, root); }),
-      main_(main) {
-    main.projects.didLoad.listen(*this, [this] {
+      studio_(studio), parts_(parts), flows_(flows), hooks_(hooks), projects_(projects), surface_(surface) {
+    projects_.didLoad.listen(*this, [this] {
         const std::vector<std::function<void()>> waiting = std::move(afterLoad_);
         afterLoad_.clear();
         for (const std::function<void()>& then : waiting) then();
     });
     // Files dropped on the work area, or on its empty story, come here.
-    if (!main.onDrop)
-        main.onDrop = [self = QPointer(this)](const QList<QUrl>& urls) {
+    if (!surface_.view().onDrop)
+        surface_.view().onDrop = [self = QPointer(this)](const QList<QUrl>& urls) {
             if (self) self->addMediaURLs(urls);
         };
-    main.keys.setActionHandler("media.add", [self = QPointer(this)](const KeyChord&, const QKeyEvent&) {
+    keys.setActionHandler("media.add", [self = QPointer(this)](const KeyChord&, const QKeyEvent&) {
         if (self) self->addMedia();
         return true;
     });
@@ -127,19 +134,18 @@ void FootageFlow::perform(std::string_view selector, QAction&) {
 }
 
 void FootageFlow::status(const QString& text, double seconds) {
-    if (WorkAreaInside::flows(main_).search)
-        WorkAreaInside::flows(main_).search->showStatus(text, seconds);
+    if (flows_.search)
+        flows_.search->showStatus(text, seconds);
     else
-        main_.showStatus(text);
+        surface_.showStatus(text);
 }
 
 void FootageFlow::afterPainting(const QString& text, std::function<void()> work) {
     status(text, workHold);
     // Painted now, before the command can keep the studio busy: whatever
     // the command costs, the person already reads what it is doing.
-    if (WorkAreaInside::parts(main_).drawer != nullptr &&
-        WorkAreaInside::parts(main_).drawer->views.trailingLabel->isVisible())
-        WorkAreaInside::parts(main_).drawer->views.trailingLabel->repaint();
+    if (parts_.drawer != nullptr && parts_.drawer->views.trailingLabel->isVisible())
+        parts_.drawer->views.trailingLabel->repaint();
     work();
 }
 
@@ -152,7 +158,7 @@ void FootageFlow::addMedia(std::optional<ProjectID> project) {
     panel.files = true;
     panel.folders = true;
     panel.multiple = true;
-    panel.window = main_.window();
+    panel.window = surface_.view().window();
     FilePanel::run(panel, [self = QPointer(this), project](const std::optional<QStringList>& chosen) {
         if (!self || !chosen || chosen->isEmpty()) return;
         Paths paths;
@@ -174,10 +180,10 @@ void FootageFlow::addMediaURLs(const QList<QUrl>& urls, std::optional<ProjectID>
 }
 
 void FootageFlow::afterFirstLoad(std::function<void()> then) {
-    if (main_.projects.loaded) return then();
+    if (projects_.loaded) return then();
     afterLoad_.push_back(std::move(then));
     if (afterLoad_.size() > 1) return;
-    main_.projects.load();
+    projects_.load();
 }
 
 void FootageFlow::runAdd(Paths paths, std::optional<ProjectID> project) {
@@ -190,17 +196,17 @@ void FootageFlow::runAdd(Paths paths, std::optional<ProjectID> project) {
 }
 
 void FootageFlow::startAdd(const Paths& paths, std::optional<ProjectID> project) {
-    main_.studio.call(
+    studio_.call(
         *this, [command = addMediaCommand, paths, project](Studio& studio) { return command(studio, paths, project); },
         [this, paths](MediaImport result) {
-            if (result.project) main_.projects.setCurrent(*result.project);
-            main_.projects.refresh([self = QPointer(this)] {
-                if (self) self->main_.runSearch(true);
+            if (result.project) projects_.setCurrent(*result.project);
+            projects_.refresh([self = QPointer(this)] {
+                if (self) self->surface_.runSearch(true);
             });
             status(importStatusText(result, paths), resultHold);
             if (!result.project || result.isEmpty()) return;
             if (result.added.empty()) return showImportResult(result, false);
-            main_.studio.call(
+            studio_.call(
                 *this, [](Studio& studio) { return askedPacks(studio); },
                 [this, result](bool asked) { showImportResult(result, !asked); },
                 // Not knowing counts as asked.
@@ -216,13 +222,11 @@ void FootageFlow::showImportResult(const MediaImport& result, bool offerLabels) 
     std::vector<ImportLine::Action> buttons;
     if (offerLabels)
         buttons.emplace_back("Choose Labels…", [self] {
-            if (self && WorkAreaInside::flows(self->main_).labels)
-                WorkAreaInside::flows(self->main_).labels->chooseLabels();
+            if (self && self->flows_.labels) self->flows_.labels->chooseLabels();
         });
     if (result.createdProject || result.matchedShoot)
         buttons.emplace_back("Rename", [self, project] {
-            if (self && WorkAreaInside::hooks(self->main_).onWantsRename)
-                WorkAreaInside::hooks(self->main_).onWantsRename(project);
+            if (self && self->hooks_.onWantsRename) self->hooks_.onWantsRename(project);
         });
     if (result.matchedShoot && !result.added.empty())
         buttons.emplace_back("New Project", [self, result] {
@@ -232,7 +236,7 @@ void FootageFlow::showImportResult(const MediaImport& result, bool offerLabels) 
         buttons.emplace_back("Follow Folder", [self, project, folder = *result.folder] {
             if (self) self->followFolder(project, folder);
         });
-    WorkAreaInside::parts(main_).importLine->show(importLineText(result), std::move(buttons), importLineHold);
+    parts_.importLine->show(importLineText(result), std::move(buttons), importLineHold);
 }
 
 void FootageFlow::newProjectFromImport(const MediaImport& result) {
@@ -245,16 +249,16 @@ void FootageFlow::newProjectFromImport(const MediaImport& result) {
         if (clip.recordedAt) dates.push_back(*clip.recordedAt);
     }
     const std::string name = ShootNaming::name(folders, dates, Date::now(), UserCalendar::current());
-    main_.studio.call(
+    studio_.call(
         *this, [ids, name](Studio& studio) { return moveClipsToNewProject(studio, ids, name); },
         [this](Project made) {
-            main_.projects.refresh([self = QPointer(this), made] {
+            projects_.refresh([self = QPointer(this), made] {
                 if (!self) return;
-                MainViewController& main = self->main_;
-                const auto found = std::find_if(main.projects.all().begin(), main.projects.all().end(),
+                MainViewProjects& projects = self->projects_;
+                const auto found = std::find_if(projects.all().begin(), projects.all().end(),
                                                 [&](const Project& p) { return p.id == made.id; });
-                if (found != main.projects.all().end()) main.projects.makeCurrent(*found);
-                if (WorkAreaInside::hooks(main).onWantsRename) WorkAreaInside::hooks(main).onWantsRename(made);
+                if (found != projects.all().end()) projects.makeCurrent(*found);
+                if (self->hooks_.onWantsRename) self->hooks_.onWantsRename(made);
             });
         },
         [this](const QString& sentence) { status(sentence, resultHold); });
@@ -262,7 +266,7 @@ void FootageFlow::newProjectFromImport(const MediaImport& result) {
 
 void FootageFlow::followFolder(const Project& project, const std::filesystem::path& folder) {
     const QString follows = QString::fromStdString(project.name) + " follows " + lastComponent(folder);
-    main_.studio.call(
+    studio_.call(
         *this, [id = project.id, folder](Studio& studio) { setProjectFolder(studio, id, folder, true); },
         [this, follows] { status(follows, resultHold); },
         // A folder that is not followed must not read as followed.
@@ -278,12 +282,12 @@ void FootageFlow::addArchive() {
     panel.files = false;
     panel.folders = true;
     panel.multiple = false;
-    panel.window = main_.window();
+    panel.window = surface_.view().window();
     FilePanel::run(panel, [self = QPointer(this)](const std::optional<QStringList>& chosen) {
         if (!self || !chosen || chosen->isEmpty()) return;
         const std::filesystem::path root = chosen->front().toStdString();
         self->afterPainting("looking at " + lastComponent(root) + "…", [self, root] {
-            self->main_.studio.call(
+            self->studio_.call(
                 *self, [command = self->proposeCommand, root](Studio& studio) { return command(studio, root); },
                 [self](ArchiveProposal proposal) {
                     self->status({}, resultHold);
@@ -296,13 +300,13 @@ void FootageFlow::addArchive() {
 
 void FootageFlow::showArchivePage(ArchiveProposal proposal) {
     const QString archive = lastComponent(proposal.root);
-    auto* page = new AddArchivePage(main_.studio, std::move(proposal));
+    auto* page = new AddArchivePage(studio_, std::move(proposal));
     page->hide();
     const QPointer<FootageFlow> self(this);
     const QPointer<AddArchivePage> made(page);
     page->onAdded = [self](const std::vector<Project>& added) {
         if (!self) return;
-        self->main_.projects.refresh();
+        self->projects_.refresh();
         const auto count = static_cast<std::int64_t>(added.size());
         self->status("added " + QString::number(count) + " project" + (count == 1 ? "" : "s"), resultHold);
     };
@@ -310,16 +314,14 @@ void FootageFlow::showArchivePage(ArchiveProposal proposal) {
         if (!self || self->archivePage_ != made) return;
         AddArchivePage* finished = self->archivePage_.data();
         self->archivePage_ = nullptr;
-        if (WorkAreaInside::hooks(self->main_).onArchiveChanged)
-            WorkAreaInside::hooks(self->main_).onArchiveChanged(std::nullopt);
+        if (self->hooks_.onArchiveChanged) self->hooks_.onArchiveChanged(std::nullopt);
         // Freed once the click that finished it has returned.
         if (finished != nullptr) finished->deleteLater();
     };
     if (AddArchivePage* earlier = archivePage_.data()) earlier->deleteLater();
     archivePage_ = page;
-    if (WorkAreaInside::hooks(main_).onArchiveChanged) WorkAreaInside::hooks(main_).onArchiveChanged(archive);
-    if (WorkAreaInside::hooks(main_).onWantsLibrary)
-        WorkAreaInside::hooks(main_).onWantsLibrary(LibraryDestination::archive());
+    if (hooks_.onArchiveChanged) hooks_.onArchiveChanged(archive);
+    if (hooks_.onWantsLibrary) hooks_.onWantsLibrary(LibraryDestination::archive());
 }
 
 } // namespace tarnix

@@ -22,7 +22,13 @@
 namespace tarnix {
 
 class AddArchivePage;
-class MainViewController;
+class MainViewKeys;
+class MainViewProjects;
+class StudioLink;
+class WorkSurface;
+struct MainViewFlows;
+struct MainViewHooks;
+struct MainViewParts;
 
 // The work area's way of bringing footage in: the "addMedia" and
 // "addArchive" items with their open panels, the files that arrive from
@@ -33,7 +39,8 @@ class FootageFlow final : public QObject, public Responder {
 public:
     using Paths = std::vector<std::filesystem::path>;
 
-    explicit FootageFlow(MainViewController& main);
+    FootageFlow(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+                MainViewProjects& projects, MainViewKeys& keys, WorkSurface& surface);
     ~FootageFlow() override;
 
     // The commands the flow runs on the studio thread; tests put their own
@@ -74,7 +81,12 @@ private:
     // starts only once the person can read what it is doing.
     void afterPainting(const QString& text, std::function<void()> work);
 
-    MainViewController& main_;
+    StudioLink& studio_;
+    MainViewParts& parts_;
+    MainViewFlows& flows_;
+    MainViewHooks& hooks_;
+    MainViewProjects& projects_;
+    WorkSurface& surface_;
     QPointer<AddArchivePage> archivePage_;
     std::vector<std::function<void()>> afterLoad_;
 };

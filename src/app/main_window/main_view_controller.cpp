@@ -171,7 +171,8 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     wireProjects();
     wireChildren();
     wireKeys();
-    flows.responders.push_back(new ProjectCommands(*this));
+    flows.responders.push_back(
+        new ProjectCommands(studio, parts, flows, hooks, state_, projects, keys, maximize, *this));
     // After the wiring above: the keep flow answers the drawer's toggle and
     // the stack keys, the cull pass is asked first for every key.
     flows.keep = std::make_unique<KeepFlow>(studio, parts, flows, hooks, state_, keys, drawerPane, maximize, *this);
@@ -179,7 +180,7 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     flows.responders.push_back(flows.keep.get());
     flows.responders.push_back(flows.cullFlow.get());
     flows.responders.push_back(makeExportSheet(studio, parts, flows, keys, *this));
-    flows.responders.push_back(flows.footage = new FootageFlow(*this));
+    flows.responders.push_back(flows.footage = new FootageFlow(studio, parts, flows, hooks, projects, keys, *this));
     indexing.installBar();
 }
 

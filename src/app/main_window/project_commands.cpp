@@ -9,8 +9,15 @@
 #include "app/kit/library_readings.h"
 #include "app/kit/locale_text.h"
 #include "app/kit/project_titles.h"
+#include "app/link/studio_link.h"
 #include "app/main_window/footage_flow.h"
-#include "app/main_window/work_area_inside.h"
+#include "app/main_window/key_view.h"
+#include "app/main_window/main_view_flows.h"
+#include "app/main_window/main_view_keys.h"
+#include "app/main_window/main_view_maximize.h"
+#include "app/main_window/main_view_parts.h"
+#include "app/main_window/main_view_projects.h"
+#include "app/main_window/work_surface.h"
 #include "app/pieces/speech_language_menu.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/scope_controller.h"
@@ -33,7 +40,11 @@ QString counted(std::int64_t count, const QString& noun) {
 
 } // namespace
 
-ProjectCommands::ProjectCommands(MainViewController& main) : QObject(&main), main(main) {
+ProjectCommands::ProjectCommands(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+                                 const MainViewState& state, MainViewProjects& projects, MainViewKeys& keys,
+                                 MainViewMaximize& maximize, WorkSurface& surface)
+    : QObject(&surface.view()), studio_(studio), parts_(parts), flows_(flows), hooks_(hooks), state_(state),
+      projects_(projects), keys_(keys), maximize_(maximize), surface_(surface) {
     wireScope();
     installKeys();
 }
@@ -41,19 +52,18 @@ ProjectCommands::ProjectCommands(MainViewController& main) : QObject(&main), mai
 ProjectCommands::~ProjectCommands() = default;
 
 void ProjectCommands::wireScope() {
-    ScopeController* scope = WorkAreaInside::flows(main).scope;
+    ScopeController* scope = flows_.scope;
     if (scope == nullptr) return;
     const QPointer<ProjectCommands> self(this);
     // Adding into a project makes it current first; the adding itself is
     // the footage flow's.
     const auto intoProject = [self](std::optional<ProjectID> project) -> FootageFlow* {
         if (!self) return nullptr;
-        MainViewController& main = self->main;
         if (project)
             if (const std::optional<Project> found = self->withProject(*project);
-                found && idOf(main.projects.current) != found->id)
-                main.projects.makeCurrent(*found);
-        for (Responder* flow : WorkAreaInside::flows(main).responders)
+                found && idOf(self->projects_.current) != found->id)
+                self->projects_.makeCurrent(*found);
+        for (Responder* flow : self->flows_.responders)
             if (auto* footage = dynamic_cast<FootageFlow*>(flow)) return footage;
         return nullptr;
     };
@@ -106,16 +116,16 @@ void ProjectCommands::installKeys() {
             return true;
         };
     };
-    main.keys.setActionHandler("project.new", run(&ProjectCommands::createProject));
-    main.keys.setActionHandler("clip.reveal", run(&ProjectCommands::revealInFinder));
-    main.keys.setActionHandler("search.focus", run(&ProjectCommands::focusSearch));
-    main.keys.setActionHandler("window.fill", [self](const KeyChord&, const QKeyEvent&) {
+    keys_.setActionHandler("project.new", run(&ProjectCommands::createProject));
+    keys_.setActionHandler("clip.reveal", run(&ProjectCommands::revealInFinder));
+    keys_.setActionHandler("search.focus", run(&ProjectCommands::focusSearch));
+    keys_.setActionHandler("window.fill", [self](const KeyChord&, const QKeyEvent&) {
         if (!self) return false;
-        self->main.maximize.toggle();
+        self->maximize_.toggle();
         return true;
     });
-    if (WorkAreaInside::parts(main).grid != nullptr)
-        WorkAreaInside::parts(main).grid->rowActions.onRevealInFinder = [self] {
+    if (parts_.grid != nullptr)
+        parts_.grid->rowActions.onRevealInFinder = [self] {
             if (self) self->revealInFinder();
         };
 }
@@ -135,38 +145,38 @@ void ProjectCommands::perform(std::string_view selector, QAction&) {
     else if (selector == "focusSearch")
         focusSearch();
     else if (selector == "toggleMaximized")
-        main.maximize.toggle();
+        maximize_.toggle();
 }
 
 std::optional<Project> ProjectCommands::withProject(ProjectID project) const {
-    const std::vector<Project>& loaded = main.projects.all();
+    const std::vector<Project>& loaded = projects_.all();
     const auto found = std::find_if(loaded.begin(), loaded.end(), [&](const Project& p) { return p.id == project; });
     return found == loaded.end() ? std::nullopt : std::optional<Project>(*found);
 }
 
 QWidget* ProjectCommands::sheetWindow() const {
-    QWidget* top = main.window();
-    return top != &main ? top : nullptr;
+    QWidget* top = surface_.view().window();
+    return top != &surface_.view() ? top : nullptr;
 }
 
 void ProjectCommands::showResult(const QString& text, double seconds) {
-    if (WorkAreaInside::flows(main).search)
-        WorkAreaInside::flows(main).search->showStatus(text, seconds);
+    if (flows_.search)
+        flows_.search->showStatus(text, seconds);
     else
-        main.showStatus(text);
+        surface_.showStatus(text);
 }
 
 void ProjectCommands::createProject() {
     const Date now = today();
     const std::string name =
         ShootNaming::dateName({now}, now, UserCalendar::current()).value_or(std::string("New Project"));
-    main.studio.call(
+    studio_.call(
         *this, [name](Studio& studio) { return tarnix::createProject(studio, name, {}, false); },
         [this](Project made) {
-            main.projects.setCurrent(made);
-            main.projects.refresh([this, made] {
-                main.runSearch(true);
-                if (WorkAreaInside::hooks(main).onWantsRename) WorkAreaInside::hooks(main).onWantsRename(made);
+            projects_.setCurrent(made);
+            projects_.refresh([this, made] {
+                surface_.runSearch(true);
+                if (hooks_.onWantsRename) hooks_.onWantsRename(made);
             });
         },
         // Nothing is shown and the current project stays.
@@ -174,24 +184,24 @@ void ProjectCommands::createProject() {
 }
 
 void ProjectCommands::renameProject(ProjectID project, const QString& name) {
-    const auto refresh = [this] { main.projects.refresh(); };
+    const auto refresh = [this] { projects_.refresh(); };
     // A failure shows as the old name in the refreshed menus.
-    main.studio.call(
+    studio_.call(
         *this, [project, name = name.toStdString()](Studio& studio) { tarnix::renameProject(studio, project, name); },
         refresh, [refresh](const QString&) { refresh(); });
 }
 
 void ProjectCommands::mergeProject(ProjectID from, ProjectID into) {
     const std::optional<Project> target = withProject(into);
-    main.studio.call(
+    studio_.call(
         *this, [from, into](Studio& studio) { mergeProjects(studio, {from}, into); },
         [this, from, into, target] {
             // One refresh: a second one started now would drop the first's
             // search.
-            const bool switching = idOf(main.projects.current) == std::optional<ProjectID>(from) && target;
-            if (switching) main.projects.setCurrent(target);
-            main.projects.refresh([this, into, switching] {
-                if (switching) main.runSearch(true);
+            const bool switching = idOf(projects_.current) == std::optional<ProjectID>(from) && target;
+            if (switching) projects_.setCurrent(target);
+            projects_.refresh([this, into, switching] {
+                if (switching) surface_.runSearch(true);
                 const std::optional<Project> merged = withProject(into);
                 showResult("merged into " + (merged ? QString::fromStdString(merged->name) : QString()));
             });
@@ -200,22 +210,22 @@ void ProjectCommands::mergeProject(ProjectID from, ProjectID into) {
 }
 
 void ProjectCommands::followFolder(ProjectID project, const std::string& folder, bool follow) {
-    main.studio.call(
+    studio_.call(
         *this, [project, folder, follow](Studio& studio) { setProjectFolder(studio, project, folder, follow); },
-        [this] { main.projects.refresh(); },
+        [this] { projects_.refresh(); },
         // Said, where it used to pass in silence: the folder is not followed.
         [this](const QString& sentence) {
             showResult(sentence);
-            main.projects.refresh();
+            projects_.refresh();
         });
 }
 
 void ProjectCommands::updateFromPackage(ProjectID project) {
-    main.studio.call(
+    studio_.call(
         *this, [project](Studio& studio) { return updateProject(studio, project); },
         [this](std::int64_t copied) {
-            main.projects.refresh([this, copied] {
-                main.runSearch(true);
+            projects_.refresh([this, copied] {
+                surface_.runSearch(true);
                 showResult("added " + counted(copied, "clip"));
             });
         },
@@ -224,9 +234,9 @@ void ProjectCommands::updateFromPackage(ProjectID project) {
 
 SpeechLanguageMenu* ProjectCommands::speechLanguageMenu(ProjectID project) {
     if (const auto kept = speechLanguageMenus.find(project); kept != speechLanguageMenus.end()) return kept->second;
-    const QPointer<MainViewController> view(&main);
+    const QPointer<QWidget> view(&surface_.view());
     auto* menu = new SpeechLanguageMenu(
-        main.studio, project, [view]() -> QWidget* { return view ? view->window() : nullptr; }, alert);
+        studio_, project, [view]() -> QWidget* { return view ? view->window() : nullptr; }, alert);
     menu->setParent(this);
     const QPointer<ProjectCommands> self(this);
     menu->onQueued = [self](const Reindexed& reindexed) {
@@ -237,13 +247,13 @@ SpeechLanguageMenu* ProjectCommands::speechLanguageMenu(ProjectID project) {
 }
 
 void ProjectCommands::reindexProjectAudio(ProjectID project) {
-    main.studio.call(
+    studio_.call(
         *this, [project](Studio& studio) { return reindexAudio(studio, project); },
         [this](const Reindexed& reindexed) { showReindexSummary(reindexed, "audio"); }, [](const QString&) {});
 }
 
 void ProjectCommands::relabelProjectShots(ProjectID project) {
-    main.studio.call(
+    studio_.call(
         *this, [project](Studio& studio) { return refreshProjectAttributes(studio, project, true); },
         // Held: the search that follows a relabelling would clear a plain
         // status at once.
@@ -268,26 +278,26 @@ void ProjectCommands::confirmDeleteProject(const Project& project) {
 }
 
 void ProjectCommands::deleteProject(ProjectID project) {
-    main.studio.call(
+    studio_.call(
         *this,
         [project](Studio& studio) {
             tarnix::deleteProject(studio, project);
             return emptyOnFailure([&] { return projects(studio); });
         },
         [this, project](std::vector<Project> read) {
-            std::optional<Project> current = main.projects.current;
+            std::optional<Project> current = projects_.current;
             if (current && current->id == project) current.reset();
             // The most recently made of those left, when none is current.
             if (!current && !read.empty()) current = read.back();
-            main.projects.set(std::move(read));
-            main.projects.setCurrent(current);
-            main.projects.refresh([this] { main.runSearch(true); });
+            projects_.set(std::move(read));
+            projects_.setCurrent(current);
+            projects_.refresh([this] { surface_.runSearch(true); });
         },
         // Nothing was deleted: the project stays current and the sentence
         // says why.
         [this](const QString& sentence) {
             showResult(sentence);
-            main.projects.refresh([this] { main.runSearch(true); });
+            projects_.refresh([this] { surface_.runSearch(true); });
         });
 }
 
@@ -309,7 +319,7 @@ void ProjectCommands::reindexProject(const Project& project) {
     question.window = window;
     question.defaultButton = 1;
     if (alert(question) != 0) return;
-    main.studio.call(
+    studio_.call(
         *this, [id = project.id](Studio& studio) { return reindex(studio, id); },
         [this](const Reindexed& reindexed) { showReindexSummary(reindexed, "reindex"); }, [](const QString&) {});
 }

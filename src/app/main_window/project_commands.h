@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,7 +11,6 @@
 
 #include "app/kit/alert.h"
 #include "app/kit/responder_chain.h"
-#include "app/main_window/main_view_controller.h"
 #include "core/indexing/reindexing.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"
@@ -18,7 +18,16 @@
 
 namespace tarnix {
 
+class MainViewKeys;
+class MainViewMaximize;
+class MainViewProjects;
+class MainViewState;
 class SpeechLanguageMenu;
+class StudioLink;
+class WorkSurface;
+struct MainViewFlows;
+struct MainViewHooks;
+struct MainViewParts;
 
 // What the work area does with a project and with the window's footage:
 // the project menu's commands (rename, merge, follow a folder, bring in a
@@ -30,10 +39,11 @@ class SpeechLanguageMenu;
 // work area's status line. Owned by its work area; on the GUI thread.
 class ProjectCommands final : public QObject, public Responder {
 public:
-    explicit ProjectCommands(MainViewController& main);
+    ProjectCommands(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+                    const MainViewState& state, MainViewProjects& projects, MainViewKeys& keys,
+                    MainViewMaximize& maximize, WorkSurface& surface);
     ~ProjectCommands() override;
 
-    MainViewController& main;
     // Asks the questions before a delete, a reindex and publishing over
     // another's package; tests answer in its place.
     AlertHook alert = runModalAlert;
@@ -84,6 +94,18 @@ private:
     QWidget* sheetWindow() const;
     // The held status of results and errors.
     void showResult(const QString& text, double seconds = 8);
+    // Looks for the clips that no longer open in the chosen folders.
+    void relinkFolders(const QStringList& chosen);
+
+    StudioLink& studio_;
+    MainViewParts& parts_;
+    MainViewFlows& flows_;
+    MainViewHooks& hooks_;
+    const MainViewState& state_;
+    MainViewProjects& projects_;
+    MainViewKeys& keys_;
+    MainViewMaximize& maximize_;
+    WorkSurface& surface_;
 };
 
 } // namespace tarnix

@@ -2,6 +2,8 @@
 // no longer open, publishing a project's package, showing the chosen shot's
 // file, and moving the keys into the search field.
 
+#include "app/main_window/project_commands.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -15,8 +17,12 @@
 #include "app/kit/library_readings.h"
 #include "app/kit/locale_text.h"
 #include "app/kit/status_line.h"
-#include "app/main_window/project_commands.h"
-#include "app/main_window/work_area_inside.h"
+#include "app/link/studio_link.h"
+#include "app/main_window/key_view.h"
+#include "app/main_window/main_view_flows.h"
+#include "app/main_window/main_view_parts.h"
+#include "app/main_window/main_view_projects.h"
+#include "app/main_window/work_surface.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_flow.h"
@@ -55,12 +61,13 @@ QString relinkResult(const Relinked& total) {
     return "no footage from this studio is in that folder";
 }
 
-void relinkFolders(ProjectCommands& commands, const QStringList& chosen) {
+} // namespace
+
+void ProjectCommands::relinkFolders(const QStringList& chosen) {
     std::vector<std::filesystem::path> folders;
     for (const QString& folder : chosen) folders.emplace_back(folder.toStdString());
-    MainViewController& main = commands.main;
-    main.studio.call(
-        commands,
+    studio_.call(
+        *this,
         [folders](Studio& studio) {
             Relinked total;
             for (const std::filesystem::path& folder : folders) {
@@ -74,16 +81,18 @@ void relinkFolders(ProjectCommands& commands, const QStringList& chosen) {
             }
             return total;
         },
-        [&main](const Relinked& total) {
+        [this](const Relinked& total) {
             // Held like any result: the search run next would clear a
             // plain status as soon as it answers.
-            if (WorkAreaInside::flows(main).search)
-                WorkAreaInside::flows(main).search->showStatus(relinkResult(total), 8);
+            if (flows_.search)
+                flows_.search->showStatus(relinkResult(total), 8);
             else
-                main.showStatus(relinkResult(total));
-            main.runSearch(true);
+                surface_.showStatus(relinkResult(total));
+            surface_.runSearch(true);
         });
 }
+
+namespace {
 
 // What publishing answered: the package written, or who published the one
 // already there.
@@ -106,11 +115,11 @@ void ProjectCommands::relinkMedia() {
         describeOffline(panel, offline);
         // Modal to the application: no window is waiting on it.
         FilePanel::run(panel, [self](const std::optional<QStringList>& chosen) {
-            if (self && chosen && !chosen->isEmpty()) relinkFolders(*self, *chosen);
+            if (self && chosen && !chosen->isEmpty()) self->relinkFolders(*chosen);
         });
     };
     // A failed look counts as no folders.
-    main.studio.call(
+    studio_.call(
         *this, [](Studio& studio) { return unreadableFolders(studio); }, ask, [ask](const QString&) { ask({}); });
 }
 
@@ -118,7 +127,7 @@ void ProjectCommands::publishProject(ProjectID id) {
     const std::optional<Project> project = withProject(id);
     if (!project || sheetWindow() == nullptr) return;
     const QPointer<ProjectCommands> self(this);
-    main.studio.call(
+    studio_.call(
         *this, [id](Studio& studio) { return emptyOnFailure([&] { return projectFolders(studio, id); }); },
         [self, project = *project](const std::vector<ProjectFolder>& folders) {
             if (!self || self->sheetWindow() == nullptr) return;
@@ -146,10 +155,9 @@ void ProjectCommands::publishPackage(ProjectID project, const QString& folder, b
                                      bool replacingOthers) {
     showResult("publishing…", 600);
     // Seen before the command starts, however long it takes.
-    if (WorkAreaInside::parts(main).drawer != nullptr)
-        WorkAreaInside::parts(main).drawer->views.trailingLabel->repaint();
+    if (parts_.drawer != nullptr) parts_.drawer->views.trailingLabel->repaint();
     const QPointer<ProjectCommands> self(this);
-    main.studio.call(
+    studio_.call(
         *this,
         [project, path = std::filesystem::path(folder.toStdString()), includingFaces,
          replacingOthers](Studio& studio) -> Published {
@@ -164,7 +172,7 @@ void ProjectCommands::publishPackage(ProjectID project, const QString& folder, b
             if (!self) return;
             if (published.package) {
                 self->showResult("published " + QString::fromStdString(published.package->stem().string()));
-                self->main.projects.refresh();
+                self->projects_.refresh();
                 return;
             }
             self->showResult({});
@@ -186,13 +194,11 @@ void ProjectCommands::publishPackage(ProjectID project, const QString& folder, b
 
 void ProjectCommands::revealInFinder() {
     std::optional<Clip> clip;
-    if (main.state().focus == MainViewController::Focus::stack) {
-        if (WorkAreaInside::parts(main).drawer != nullptr)
-            if (const std::optional<StackItem> item = WorkAreaInside::parts(main).drawer->state.selectedItem())
-                clip = item->clip;
-    } else if (WorkAreaInside::parts(main).grid != nullptr) {
-        if (const std::optional<ShotResult> result = WorkAreaInside::parts(main).grid->selectedResult())
-            clip = result->clip;
+    if (state_.focus == MainViewState::Focus::stack) {
+        if (parts_.drawer != nullptr)
+            if (const std::optional<StackItem> item = parts_.drawer->state.selectedItem()) clip = item->clip;
+    } else if (parts_.grid != nullptr) {
+        if (const std::optional<ShotResult> result = parts_.grid->selectedResult()) clip = result->clip;
     }
     if (!clip) return;
     struct Opened {
@@ -200,7 +206,7 @@ void ProjectCommands::revealInFinder() {
         bool exists = false;
     };
     const QString name = QString::fromStdString(clip->filename);
-    main.studio.call(
+    studio_.call(
         *this,
         [clip = *clip](Studio& studio) {
             const ClipAccess::Scoped opened = studio.access->open(clip);
@@ -213,17 +219,17 @@ void ProjectCommands::revealInFinder() {
             if (opened.exists)
                 FileManager::reveal(QString::fromStdString(opened.path));
             else
-                main.showStatus(name + " is offline");
+                surface_.showStatus(name + " is offline");
         },
-        [this, name](const QString&) { main.showStatus("can't reach " + name); });
+        [this, name](const QString&) { surface_.showStatus("can't reach " + name); });
 }
 
 void ProjectCommands::focusSearch() {
-    main.closeCompletions();
-    if (WorkAreaInside::parts(main).queryField == nullptr) return;
-    WorkAreaInside::parts(main).queryField->textView->setFocus(Qt::ShortcutFocusReason);
-    WorkAreaInside::parts(main).queryField->resetScroll();
-    WorkAreaInside::parts(main).queryField->textView->selectAll();
+    surface_.closeCompletions();
+    if (parts_.queryField == nullptr) return;
+    parts_.queryField->textView->setFocus(Qt::ShortcutFocusReason);
+    parts_.queryField->resetScroll();
+    parts_.queryField->textView->selectAll();
 }
 
 } // namespace tarnix
