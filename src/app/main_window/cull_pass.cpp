@@ -15,9 +15,14 @@
 #include "app/keys/bound_chord.h"
 #include "app/kit/area.h"
 #include "app/kit/locale_text.h"
+#include "app/link/studio_link.h"
 #include "app/main_window/explore_flow.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/main_window/work_area_inside.h"
+#include "app/main_window/key_view.h"
+#include "app/main_window/main_view_flows.h"
+#include "app/main_window/main_view_keys.h"
+#include "app/main_window/main_view_maximize.h"
+#include "app/main_window/main_view_parts.h"
+#include "app/main_window/work_surface.h"
 #include "app/search/result_actions.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_flow.h"
@@ -33,17 +38,21 @@ QString plain(std::int64_t number) { return QString::number(number); }
 
 } // namespace
 
-CullPassFlow::CullPassFlow(MainViewController& main) : main(main) {
+CullPassFlow::CullPassFlow(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+                           const MainViewState& state, MainViewKeys& keys, MainViewMaximize& maximize,
+                           WorkSurface& surface)
+    : studio_(studio), parts_(parts), flows_(flows), hooks_(hooks), state_(state), maximize_(maximize),
+      surface_(surface) {
     if (CullPassBar* passBar = bar()) passBar->onDone = [this] { endCullPass(); };
-    main.keys.setActionHandler("cull.start", [this](const KeyChord&, const QKeyEvent&) {
+    keys.setActionHandler("cull.start", [this](const KeyChord&, const QKeyEvent&) {
         startCullPass();
         return true;
     });
-    main.keys.setActionHandler("shot.reject", [this](const KeyChord&, const QKeyEvent&) {
-        if (this->main.state().browse == Browse::words)
+    keys.setActionHandler("shot.reject", [this](const KeyChord&, const QKeyEvent&) {
+        if (state_.browse == Browse::words)
             toggleRejectShown();
-        else if (WorkAreaInside::flows(this->main).actions)
-            WorkAreaInside::flows(this->main).actions->rejectSelected();
+        else if (flows_.actions)
+            flows_.actions->rejectSelected();
         return true;
     });
 }
@@ -51,14 +60,12 @@ CullPassFlow::CullPassFlow(MainViewController& main) : main(main) {
 CullPassFlow::~CullPassFlow() = default;
 
 void CullPassFlow::shotReady(ShotID shot) {
-    if (!cullPass || waitingToPlay_ != shot || WorkAreaInside::parts(main).viewer == nullptr) return;
+    if (!cullPass || waitingToPlay_ != shot || parts_.viewer == nullptr) return;
     waitingToPlay_.reset();
-    WorkAreaInside::parts(main).viewer->marks.toggleLoop();
+    parts_.viewer->marks.toggleLoop();
 }
 
-CullPassBar* CullPassFlow::bar() const {
-    return WorkAreaInside::flows(main).explore ? WorkAreaInside::flows(main).explore->explore.passBar : nullptr;
-}
+CullPassBar* CullPassFlow::bar() const { return flows_.explore ? flows_.explore->explore.passBar : nullptr; }
 
 QString CullPassFlow::keepNeedsStack() const {
     return "Keeping needs a stack: press " + boundChordText("stack.new", KeyContext::grid, "Ctrl+N") + " to make one.";
@@ -66,17 +73,14 @@ QString CullPassFlow::keepNeedsStack() const {
 
 void CullPassFlow::startCullPass() {
     if (cullPass) return endCullPass();
-    if (main.state().storyMode && WorkAreaInside::hooks(main).onWantsArea)
-        WorkAreaInside::hooks(main).onWantsArea(Area::cull);
-    if (WorkAreaInside::flows(main).explore && main.state().browse == Browse::groups &&
-        !WorkAreaInside::flows(main).explore->explore.openGroup)
-        if (const std::optional<LookAlikeGroup> group =
-                WorkAreaInside::flows(main).explore->explore.groups->selectedGroup())
-            WorkAreaInside::flows(main).explore->openGroup(*group);
-    if (main.state().browse == Browse::words) main.setBrowse(Browse::results);
+    if (state_.storyMode && hooks_.onWantsArea) hooks_.onWantsArea(Area::cull);
+    if (flows_.explore && state_.browse == Browse::groups && !flows_.explore->explore.openGroup)
+        if (const std::optional<LookAlikeGroup> group = flows_.explore->explore.groups->selectedGroup())
+            flows_.explore->openGroup(*group);
+    if (state_.browse == Browse::words) surface_.setBrowse(Browse::results);
 
-    ResultsGridController& grid = *WorkAreaInside::parts(main).grid;
-    if (grid.results().empty()) return main.showStatus("Nothing to cull here.");
+    ResultsGridController& grid = *parts_.grid;
+    if (grid.results().empty()) return surface_.showStatus("Nothing to cull here.");
     if (!grid.selectedIndex()) grid.moveSelection(0);
 
     const std::vector<ShotResult>& results = grid.results();
@@ -94,20 +98,20 @@ void CullPassFlow::startCullPass() {
             }
         }
     }
-    if (allSeen) main.showStatus("Every shot here has been culled. Select one to go through them again.");
-    DrawerController* drawer = WorkAreaInside::parts(main).drawer;
-    if (drawer != nullptr && !drawer->state.currentStack()) main.showStatus(keepNeedsStack());
+    if (allSeen) surface_.showStatus("Every shot here has been culled. Select one to go through them again.");
+    DrawerController* drawer = parts_.drawer;
+    if (drawer != nullptr && !drawer->state.currentStack()) surface_.showStatus(keepNeedsStack());
 
     // The viewer fills the window; the drawer shuts to its strip.
-    if (main.maximize.panel) main.maximize.restore();
+    if (maximize_.panel) maximize_.restore();
     if (drawer != nullptr) {
-        main.maximize.restoreDrawerExpanded = drawer->state.isExpanded();
-        main.maximize.restoreDrawerHeight = drawer->heights.drawer;
+        maximize_.restoreDrawerExpanded = drawer->state.isExpanded();
+        maximize_.restoreDrawerHeight = drawer->heights.drawer;
         if (drawer->state.isExpanded()) drawer->applyExpanded(false);
         drawer->invalidateLayout();
     }
-    WorkAreaInside::parts(main).browseBox->hide();
-    main.maximize.panel = MainViewController::Panel::viewer;
+    parts_.browseBox->hide();
+    maximize_.panel = MainViewMaximize::Panel::viewer;
 
     const std::vector<ShotResult>& now = grid.results();
     const int selected = grid.selectedIndex().value_or(0);
@@ -117,15 +121,14 @@ void CullPassFlow::startCullPass() {
     pass.total = allSeen ? count : count - seen;
     pass.at = 1 + unseenBefore;
     pass.seenBefore = allSeen ? 0 : seen;
-    pass.wasLooping =
-        WorkAreaInside::parts(main).viewer != nullptr && WorkAreaInside::parts(main).viewer->state.isLooping();
+    pass.wasLooping = parts_.viewer != nullptr && parts_.viewer->state.isLooping();
     cullPass = pass;
 
     if (CullPassBar* passBar = bar()) passBar->show();
     refreshCullPassBar();
-    main.setFocus(MainViewController::Focus::viewer);
-    main.QWidget::setFocus(Qt::OtherFocusReason);
-    main.syncKeyboardFocus();
+    surface_.setFocus(MainViewState::Focus::viewer);
+    surface_.view().setFocus(Qt::OtherFocusReason);
+    surface_.syncKeyboardFocus();
     playCullShotSoon();
 }
 
@@ -148,25 +151,25 @@ bool CullPassFlow::handleCullPassAction(std::string_view action, std::string_vie
 }
 
 void CullPassFlow::goBackOne() {
-    WorkAreaInside::parts(main).grid->moveSelection(-1);
+    parts_.grid->moveSelection(-1);
     cullPass->at = std::max<std::int64_t>(cullPass->at - 1, 1);
     refreshCullPassBar();
     playCullShotSoon();
 }
 
 void CullPassFlow::answerCullShot(CullDecision decision) {
-    ViewerController* viewer = WorkAreaInside::parts(main).viewer;
+    ViewerController* viewer = parts_.viewer;
     if (!cullPass || viewer == nullptr || !viewer->state.current()) return;
     const ShotResult shown = *viewer->state.current();
-    DrawerController* drawer = WorkAreaInside::parts(main).drawer;
+    DrawerController* drawer = parts_.drawer;
     const std::optional<Stack> stack = drawer != nullptr ? drawer->state.currentStack() : std::nullopt;
     std::optional<TimeRange> range;
     if (decision == CullDecision::keep) {
-        if (!stack) return main.showStatus(keepNeedsStack());
+        if (!stack) return surface_.showStatus(keepNeedsStack());
         range = viewer->state.markedRange();
     }
 
-    ResultsGridController& grid = *WorkAreaInside::parts(main).grid;
+    ResultsGridController& grid = *parts_.grid;
     std::vector<ShotID> takes;
     const std::vector<ShotResult>& results = grid.results();
     if (const auto found =
@@ -179,7 +182,7 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
     std::vector<ShotID> answered{shown.shot.id};
     answered.insert(answered.end(), takes.begin(), takes.end());
     if (decision == CullDecision::reject) {
-        for (const ShotID id : answered) WorkAreaInside::flows(main).search->pendingRejects[id] = 0;
+        for (const ShotID id : answered) flows_.search->pendingRejects[id] = 0;
         grid.removeShots({answered.begin(), answered.end()});
     } else if (!atLast) {
         int offset = 1;
@@ -196,7 +199,7 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
     refreshCullPassBar();
 
     const QPointer<DrawerController> alive(drawer);
-    main.studio.call(
+    studio_.call(
         receiver_,
         [shot = shown.shot.id, decision, stack = stack ? std::optional<StackID>(stack->id) : std::nullopt, range,
          takes](Studio& studio) { cullShot(studio, shot, decision, stack, range, takes); },
@@ -208,8 +211,8 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
                 });
             } else if (decision == CullDecision::reject) {
                 for (const ShotID id : answered)
-                    if (const auto pending = WorkAreaInside::flows(main).search->pendingRejects.find(id);
-                        pending != WorkAreaInside::flows(main).search->pendingRejects.end() && pending->second == 0)
+                    if (const auto pending = flows_.search->pendingRejects.find(id);
+                        pending != flows_.search->pendingRejects.end() && pending->second == 0)
                         pending->second = 1;
             }
         },
@@ -218,10 +221,10 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
             // every later search: only the marks this reject left go.
             if (decision == CullDecision::reject)
                 for (const ShotID id : answered)
-                    if (const auto pending = WorkAreaInside::flows(main).search->pendingRejects.find(id);
-                        pending != WorkAreaInside::flows(main).search->pendingRejects.end() && pending->second == 0)
-                        WorkAreaInside::flows(main).search->pendingRejects.erase(pending);
-            main.showStatus(sentence);
+                    if (const auto pending = flows_.search->pendingRejects.find(id);
+                        pending != flows_.search->pendingRejects.end() && pending->second == 0)
+                        flows_.search->pendingRejects.erase(pending);
+            surface_.showStatus(sentence);
         });
 
     if (atLast || grid.results().empty())
@@ -234,17 +237,16 @@ void CullPassFlow::endCullPass() {
     if (!cullPass) return;
     const CullPass pass = *cullPass;
     cullPass.reset();
-    if (ViewerController* viewer = WorkAreaInside::parts(main).viewer;
-        viewer != nullptr && viewer->state.isLooping() != pass.wasLooping) {
+    if (ViewerController* viewer = parts_.viewer; viewer != nullptr && viewer->state.isLooping() != pass.wasLooping) {
         viewer->marks.flipLooping();
     }
     if (CullPassBar* passBar = bar()) passBar->hide();
-    main.maximize.restore();
-    main.showStatus("Culled " + plain(pass.kept + pass.rejected) + " · " + plain(pass.kept) + " kept · " +
-                    plain(pass.rejected) + " rejected");
-    main.setFocus(MainViewController::Focus::grid);
-    main.QWidget::setFocus(Qt::OtherFocusReason);
-    main.syncKeyboardFocus();
+    maximize_.restore();
+    surface_.showStatus("Culled " + plain(pass.kept + pass.rejected) + " · " + plain(pass.kept) + " kept · " +
+                        plain(pass.rejected) + " rejected");
+    surface_.setFocus(MainViewState::Focus::grid);
+    surface_.view().setFocus(Qt::OtherFocusReason);
+    surface_.syncKeyboardFocus();
 }
 
 void CullPassFlow::refreshCullPassBar() {
@@ -260,8 +262,8 @@ void CullPassFlow::refreshCullPassBar() {
 
 QString CullPassFlow::cullPassHint() const {
     QString hint = boundChordText("stack.add", KeyContext::grid, "E") + " keep";
-    if (WorkAreaInside::parts(main).drawer != nullptr && WorkAreaInside::parts(main).drawer->state.currentStack())
-        hint += " to " + QString::fromStdString(WorkAreaInside::parts(main).drawer->state.currentStack()->name);
+    if (parts_.drawer != nullptr && parts_.drawer->state.currentStack())
+        hint += " to " + QString::fromStdString(parts_.drawer->state.currentStack()->name);
     return hint + " · " + boundChordText("shot.reject", KeyContext::grid, "X") + " reject · ↓ skip · ↑ back";
 }
 
@@ -269,7 +271,7 @@ void CullPassFlow::playCullShotSoon() {
     // On the next turn, once the grid's choice has reached the viewer; a
     // shot still being staged loops when the viewer has it.
     QTimer::singleShot(0, &receiver_, [this] {
-        ViewerController* viewer = WorkAreaInside::parts(main).viewer;
+        ViewerController* viewer = parts_.viewer;
         waitingToPlay_.reset();
         if (!cullPass || viewer == nullptr || !viewer->state.current()) return;
         if (viewer->state.staged().readyShot == viewer->state.current()->shot.id)
@@ -280,15 +282,15 @@ void CullPassFlow::playCullShotSoon() {
 }
 
 void CullPassFlow::toggleRejectShown() {
-    ViewerController* viewer = WorkAreaInside::parts(main).viewer;
+    ViewerController* viewer = parts_.viewer;
     if (viewer == nullptr || !viewer->state.current()) return;
     const Shot shot = viewer->state.current()->shot;
-    main.studio.call(
+    studio_.call(
         receiver_, [id = shot.id, reject = !shot.rejected](Studio& studio) { rejectShots(studio, {id}, reject); },
         [this] {
-            if (WorkAreaInside::flows(main).explore) WorkAreaInside::flows(main).explore->reloadExplore(false);
+            if (flows_.explore) flows_.explore->reloadExplore(false);
         },
-        [this](const QString& sentence) { main.showStatus(sentence); });
+        [this](const QString& sentence) { surface_.showStatus(sentence); });
 }
 
 bool CullPassFlow::answers(std::string_view selector) const { return selector == "startCullPass"; }

@@ -14,7 +14,14 @@ class QAction;
 namespace tarnix {
 
 class CullPassBar;
-class MainViewController;
+class MainViewKeys;
+class MainViewMaximize;
+class MainViewState;
+class StudioLink;
+class WorkSurface;
+struct MainViewFlows;
+struct MainViewHooks;
+struct MainViewParts;
 
 // One running cull pass: where it is among the shots it covers and what
 // was answered so far.
@@ -41,12 +48,12 @@ struct CullPass {
 // the commands' answers are dropped once the flow is gone.
 class CullPassFlow final : public Responder {
 public:
-    explicit CullPassFlow(MainViewController& main);
+    CullPassFlow(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+                 const MainViewState& state, MainViewKeys& keys, MainViewMaximize& maximize, WorkSurface& surface);
     CullPassFlow(const CullPassFlow&) = delete;
     CullPassFlow& operator=(const CullPassFlow&) = delete;
     ~CullPassFlow() override;
 
-    MainViewController& main;
     std::optional<CullPass> cullPass;
 
     // Starts a pass over what the grid holds, or ends the running one.
@@ -72,6 +79,14 @@ private:
     CullPassBar* bar() const;
     void goBackOne();
     QString keepNeedsStack() const;
+
+    StudioLink& studio_;
+    MainViewParts& parts_;
+    MainViewFlows& flows_;
+    MainViewHooks& hooks_;
+    const MainViewState& state_;
+    MainViewMaximize& maximize_;
+    WorkSurface& surface_;
 
     // The shot to loop once the viewer has it in the player.
     std::optional<ShotID> waitingToPlay_;

@@ -159,10 +159,10 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     flows.people = std::make_unique<PeopleFlow>(*flows.peopleHost, studio);
     flows.rules = std::make_unique<RulesFlow>(*flows.peopleHost, studio);
     installHandlers();
-    installViewer(*this);
+    installViewer(studio, parts, flows, keys, placement, state_, *this);
     installDrawer(studio, parts, flows, hooks, projects, searchScope, keys, state_, *this);
-    installResultActions(*this);
-    installSearchHelpers(*this);
+    installResultActions(studio, parts, flows, keys);
+    installSearchHelpers(studio, parts, flows, keys, *this);
     flows.explore = std::make_unique<ExploreFlow>(*this, *static_cast<BrowseBox*>(parts.browseBox));
     installCoverage(studio, parts, flows, hooks, projects, story, keys, state_, *this);
     flows.scope = new ScopeController(this);
@@ -176,7 +176,7 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     // After the wiring above: the keep flow answers the drawer's toggle and
     // the stack keys, the cull pass is asked first for every key.
     flows.keep = std::make_unique<KeepFlow>(studio, parts, flows, hooks, state_, keys, drawerPane, maximize, *this);
-    flows.cullFlow = std::make_unique<CullPassFlow>(*this);
+    flows.cullFlow = std::make_unique<CullPassFlow>(studio, parts, flows, hooks, state_, keys, maximize, *this);
     flows.responders.push_back(flows.keep.get());
     flows.responders.push_back(flows.cullFlow.get());
     flows.responders.push_back(makeExportSheet(studio, parts, flows, keys, *this));
@@ -287,7 +287,7 @@ void MainViewController::showStatus(const QString& text) {
 }
 
 void MainViewController::wireSearch() {
-    flows.searchHost = makeSearchHost(*this);
+    flows.searchHost = makeSearchHost(parts, flows, projects, searchScope, state_, keys, placement, drawerPane, *this);
     flows.search =
         std::make_unique<SearchFlow>(*flows.searchHost, studio, *parts.queryField, *parts.grid, *parts.strip);
     parts.queryField->onChange = [this] {

@@ -163,10 +163,10 @@ public:
     // modes' flow switches the mode itself.
     MainViewState& state() { return state_; }
     const MainViewState& state() const { return state_; }
-    void setBrowse(Browse browse);
+    void setBrowse(Browse browse) override;
     // Starts from the "resultUnit" default; a change is stored there and
     // told, setting the unit it has does nothing at all.
-    ResultUnit resultUnit() const { return resultUnit_; }
+    ResultUnit resultUnit() const override { return resultUnit_; }
     void setResultUnit(ResultUnit unit);
 
     // The keyboard.
@@ -179,7 +179,8 @@ public:
     void showStatus(const QString& text) override;
     // Looks up the matches of the results in other projects and shows them
     // under the grid; a newer lookup drops an older one's answer.
-    void showElsewhere(const std::string& text, const SearchScope& scope, const std::vector<ShotResult>& results);
+    void showElsewhere(const std::string& text, const SearchScope& scope,
+                       const std::vector<ShotResult>& results) override;
 
     void closeCompletions() override;
 

@@ -8,11 +8,16 @@
 
 #include "app/drawer/drawer_controller.h"
 #include "app/keys/keymap_center.h"
+#include "app/link/studio_link.h"
 #include "app/main_window/cull_pass.h"
 #include "app/main_window/explore_flow.h"
 #include "app/main_window/keep_flow.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/main_window/work_area_inside.h"
+#include "app/main_window/key_view.h"
+#include "app/main_window/main_view_flows.h"
+#include "app/main_window/main_view_keys.h"
+#include "app/main_window/main_view_parts.h"
+#include "app/main_window/main_view_placement.h"
+#include "app/main_window/work_surface.h"
 #include "app/pieces/nle_drag.h"
 #include "app/pieces/thumbnail_cache.h"
 #include "app/search/search_flow.h"
@@ -39,117 +44,125 @@ constexpr double statusHold = 4;
 // changes: the notes flow, the drawer, the keep, cull and explore flows.
 class ViewerHostLink final : public ViewerHost {
 public:
-    explicit ViewerHostLink(MainViewController& main) : main_(main) {}
+    ViewerHostLink(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewKeys& keys,
+                   MainViewPlacement& placement, WorkSurface& surface)
+        : studio_(studio), parts_(parts), flows_(flows), keys_(keys), placement_(placement), surface_(surface) {}
 
     void say(const QString& text) override {
-        if (WorkAreaInside::flows(main_).search && WorkAreaInside::flows(main_).search->trailingLabel)
-            WorkAreaInside::flows(main_).search->showStatus(text, statusHold);
+        if (flows_.search && flows_.search->trailingLabel)
+            flows_.search->showStatus(text, statusHold);
         else
-            main_.showStatus(text);
+            surface_.showStatus(text);
     }
-    void notesChanged() override { main_.runSearch(true); }
-    void overlaysChanged() override { main_.placement.placeOverlays(); }
+    void notesChanged() override { surface_.runSearch(true); }
+    void overlaysChanged() override { placement_.placeOverlays(); }
 
     void noteCreated(ShotID shot, TimeRange range, const std::string& text) override {
-        if (WorkAreaInside::flows(main_).notes) WorkAreaInside::flows(main_).notes->createNote(shot, range, text);
+        if (flows_.notes) flows_.notes->createNote(shot, range, text);
     }
     void noteEdited(AnnotationID note, const std::string& text) override {
-        if (WorkAreaInside::flows(main_).notes) WorkAreaInside::flows(main_).notes->saveNoteEdit(note, text);
+        if (flows_.notes) flows_.notes->saveNoteEdit(note, text);
     }
     void noteDeleted(AnnotationID note) override {
-        if (WorkAreaInside::flows(main_).notes) WorkAreaInside::flows(main_).notes->deleteNote(note);
+        if (flows_.notes) flows_.notes->deleteNote(note);
     }
     void tagsEdited(ClipID clip, const std::vector<std::string>& tags) override {
-        if (WorkAreaInside::flows(main_).notes) WorkAreaInside::flows(main_).notes->saveTags(clip, tags);
+        if (flows_.notes) flows_.notes->saveTags(clip, tags);
     }
 
     void previewProgressed(double elapsed, int index) override {
-        if (WorkAreaInside::parts(main_).drawer) WorkAreaInside::parts(main_).drawer->setPreviewElapsed(elapsed, index);
+        if (parts_.drawer) parts_.drawer->setPreviewElapsed(elapsed, index);
     }
     void previewEnded() override {
-        if (WorkAreaInside::parts(main_).drawer) WorkAreaInside::parts(main_).drawer->endPreview();
+        if (parts_.drawer) parts_.drawer->endPreview();
     }
     void trimShown(RangeID range, double in, double out) override;
     void revealSource(const StackItem& item) override {
-        if (WorkAreaInside::flows(main_).keep) WorkAreaInside::flows(main_).keep->showSourceShot(item);
+        if (flows_.keep) flows_.keep->showSourceShot(item);
     }
     // Work in the viewer lets Return add to the stack again, as a change of
     // the grid's selection does.
     void focusViewer() override {
-        main_.setFocus(MainViewController::Focus::viewer);
-        main_.syncKeyboardFocus();
-        main_.keys.returnAddsArmed = true;
+        surface_.setFocus(MainViewState::Focus::viewer);
+        surface_.syncKeyboardFocus();
+        keys_.returnAddsArmed = true;
     }
     void playheadMoved(const Clip& clip, double seconds) override {
-        if (WorkAreaInside::flows(main_).explore) WorkAreaInside::flows(main_).explore->moveDayPlayhead(clip, seconds);
+        if (flows_.explore) flows_.explore->moveDayPlayhead(clip, seconds);
     }
     void shotReady(ShotID shot) override {
-        if (WorkAreaInside::flows(main_).cullFlow) WorkAreaInside::flows(main_).cullFlow->shotReady(shot);
+        if (flows_.cullFlow) flows_.cullFlow->shotReady(shot);
     }
     std::optional<DragItem> dragItem(ShotID shot, TimeRange range) override {
-        std::unique_ptr<NLEDrag> item = NLEDrag::pasteboardItem({{shot, range}}, main_.studio, main_);
+        std::unique_ptr<NLEDrag> item = NLEDrag::pasteboardItem({{shot, range}}, studio_, surface_.view());
         if (!item) return std::nullopt;
         return DragItem{std::move(item), std::nullopt};
     }
     std::shared_ptr<void> picture(const Shot& shot, const Clip& clip,
                                   std::function<void(const QImage&)> ready) override {
-        if (WorkAreaInside::parts(main_).thumbnails == nullptr) return nullptr;
-        return std::shared_ptr<void>(WorkAreaInside::parts(main_).thumbnails->thumbnail(shot, clip, std::move(ready)));
+        if (parts_.thumbnails == nullptr) return nullptr;
+        return std::shared_ptr<void>(parts_.thumbnails->thumbnail(shot, clip, std::move(ready)));
     }
 
 private:
-    MainViewController& main_;
+    StudioLink& studio_;
+    MainViewParts& parts_;
+    MainViewFlows& flows_;
+    MainViewKeys& keys_;
+    MainViewPlacement& placement_;
+    WorkSurface& surface_;
 };
 
 // The select is stored with its new range, then shown again from the
 // drawer's reloaded items; a refused range says why in the status line and
 // shows the select as it was.
 void ViewerHostLink::trimShown(RangeID range, double in, double out) {
-    DrawerController* const drawer = WorkAreaInside::parts(main_).drawer;
+    DrawerController* const drawer = parts_.drawer;
     if (drawer == nullptr) return;
-    const auto showAgain = [&main = main_, drawer, range] {
-        drawer->reloadKeepingItem([&main, drawer, range] {
+    const auto showAgain = [&parts = parts_, drawer, range] {
+        drawer->reloadKeepingItem([&parts, drawer, range] {
             for (const StackItem& item : drawer->state.items())
-                if (item.range.id == range && WorkAreaInside::parts(main).viewer != nullptr)
-                    return WorkAreaInside::parts(main).viewer->showStackItem(item.range, item.clip, item.shot);
+                if (item.range.id == range && parts.viewer != nullptr)
+                    return parts.viewer->showStackItem(item.range, item.clip, item.shot);
         });
     };
-    main_.studio.call(
+    studio_.call(
         *drawer, [range, in, out](Studio& studio) { setRange(studio, range, in, out); }, showAgain,
-        [&main = main_, showAgain](const QString& sentence) {
-            main.showStatus(sentence);
+        [&surface = surface_, showAgain](const QString& sentence) {
+            surface.showStatus(sentence);
             showAgain();
         });
 }
 
 // Transport and mark keys go to the viewer; a result shown while the grid
 // has the keys takes them there first.
-MainViewKeys::ActionHandler toViewer(MainViewController& main, ViewerController& viewer,
+MainViewKeys::ActionHandler toViewer(const MainViewState& state, WorkSurface& surface, ViewerController& viewer,
                                      std::function<void(ViewerController&)> run) {
-    return [&main, &viewer, run = std::move(run)](const KeyChord&, const QKeyEvent&) {
-        if (main.state().focus == MainViewController::Focus::grid && viewer.state.current())
-            main.setFocus(MainViewController::Focus::viewer);
+    return [&state, &surface, &viewer, run = std::move(run)](const KeyChord&, const QKeyEvent&) {
+        if (state.focus == MainViewState::Focus::grid && viewer.state.current())
+            surface.setFocus(MainViewState::Focus::viewer);
         run(viewer);
         return true;
     };
 }
 
-ViewerController& placeViewer(MainViewController& main) {
-    WorkAreaInside::flows(main).viewerHost = std::make_unique<ViewerHostLink>(main);
-    auto* viewer = new ViewerController(main.studio, *WorkAreaInside::flows(main).viewerHost,
-                                        WorkAreaInside::parts(main).viewerView);
-    auto* slot = new QVBoxLayout(WorkAreaInside::parts(main).viewerView);
+ViewerController& placeViewer(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewKeys& keys,
+                              MainViewPlacement& placement, WorkSurface& surface) {
+    flows.viewerHost = std::make_unique<ViewerHostLink>(studio, parts, flows, keys, placement, surface);
+    auto* viewer = new ViewerController(studio, *flows.viewerHost, parts.viewerView);
+    auto* slot = new QVBoxLayout(parts.viewerView);
     slot->setContentsMargins(0, 0, 0, 0);
     slot->addWidget(viewer);
-    WorkAreaInside::parts(main).viewer = viewer;
-    WorkAreaInside::flows(main).transportKeys = std::make_unique<TransportKeys>(*viewer);
-    viewer->setBottomInset(WorkAreaInside::parts(main).bottomInset);
+    parts.viewer = viewer;
+    flows.transportKeys = std::make_unique<TransportKeys>(*viewer);
+    viewer->setBottomInset(parts.bottomInset);
     return *viewer;
 }
 
-void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
-    const auto handle = [&main, &viewer](const char* action, std::function<void(ViewerController&)> run) {
-        main.keys.setActionHandler(action, toViewer(main, viewer, std::move(run)));
+void routeTransportKeys(MainViewKeys& keys, MainViewFlows& flows, const MainViewState& state, WorkSurface& surface,
+                        ViewerController& viewer) {
+    const auto handle = [&](const char* action, std::function<void(ViewerController&)> run) {
+        keys.setActionHandler(action, toViewer(state, surface, viewer, std::move(run)));
     };
     const auto largeStep = [](const ViewerController& viewer) {
         return stepFrameCount(KeymapCenter::shared().keymap().largeStep, viewer.state.frameDuration());
@@ -170,55 +183,55 @@ void routeTransportKeys(MainViewController& main, ViewerController& viewer) {
     handle("alternates.previous", [](ViewerController& v) { v.alternates.cycle(-1); });
     for (const char* held : {"transport.stop", "transport.shuttleForward", "transport.shuttleReverse"}) {
         const std::string action = held;
-        main.keys.setHeldAction(action, {[&main, &viewer, action] {
-                                             if (main.state().focus == MainViewController::Focus::grid &&
-                                                 viewer.state.current())
-                                                 main.setFocus(MainViewController::Focus::viewer);
-                                             WorkAreaInside::flows(main).transportKeys->keyDown(action);
-                                         },
-                                         [&main, action] {
-                                             WorkAreaInside::flows(main).transportKeys->keyUp(action);
-                                             return true;
-                                         }});
+        keys.setHeldAction(action, {[&state, &surface, &flows, &viewer, action] {
+                                        if (state.focus == MainViewState::Focus::grid && viewer.state.current())
+                                            surface.setFocus(MainViewState::Focus::viewer);
+                                        flows.transportKeys->keyDown(action);
+                                    },
+                                    [&flows, action] {
+                                        flows.transportKeys->keyUp(action);
+                                        return true;
+                                    }});
     }
 }
 
 // Notes, tags and voice notes of the shown shot.
-void wireNotes(MainViewController& main, ViewerController& viewer) {
-    ViewerHost& host = *WorkAreaInside::flows(main).viewerHost;
-    auto* notes = new NoteFlow(main.studio, host, viewer, main);
-    WorkAreaInside::flows(main).notes = notes;
-    WorkAreaInside::flows(main).voiceNotes = new VoiceNoteFlow(main.studio, host, viewer, main);
-    WorkAreaInside::parts(main).voiceHUD = WorkAreaInside::flows(main).voiceNotes->voiceHUD;
-    const auto handle = [&main, &viewer](const char* action, std::function<void(ViewerController&)> run) {
-        main.keys.setActionHandler(action, toViewer(main, viewer, std::move(run)));
+void wireNotes(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewKeys& keys,
+               const MainViewState& state, WorkSurface& surface, ViewerController& viewer) {
+    ViewerHost& host = *flows.viewerHost;
+    auto* notes = new NoteFlow(studio, host, viewer, surface.view());
+    flows.notes = notes;
+    flows.voiceNotes = new VoiceNoteFlow(studio, host, viewer, surface.view());
+    parts.voiceHUD = flows.voiceNotes->voiceHUD;
+    const auto handle = [&](const char* action, std::function<void(ViewerController&)> run) {
+        keys.setActionHandler(action, toViewer(state, surface, viewer, std::move(run)));
     };
     handle("note.type", [](ViewerController& v) { v.typeNote(); });
     handle("clip.tag", [](ViewerController& v) { v.editTags(); });
     handle("note.edit", [notes](ViewerController&) { notes->editNoteAtPlayhead(); });
     handle("note.delete", [notes](ViewerController&) { notes->deleteNoteAtPlayhead(); });
-    main.keys.setHeldAction("note.voice",
-                            {[&main] { WorkAreaInside::flows(main).voiceNotes->startVoiceNote(); },
-                             [&main] { return WorkAreaInside::flows(main).voiceNotes->releaseVoiceKey(); }});
+    keys.setHeldAction("note.voice", {[&flows] { flows.voiceNotes->startVoiceNote(); },
+                                      [&flows] { return flows.voiceNotes->releaseVoiceKey(); }});
 }
 
-void watchVolumes(MainViewController& main, ViewerController& viewer) {
-    WorkAreaInside::flows(main).volumeWatch = new VolumeWatch(&main);
+void watchVolumes(MainViewFlows& flows, WorkSurface& surface, ViewerController& viewer) {
+    flows.volumeWatch = new VolumeWatch(&surface.view());
     volumeWillUnmountNotice().listen(
         viewer, [&viewer](const std::filesystem::path& volume) { viewer.volumeWillUnmount(volume); });
-    WorkAreaInside::flows(main).volumeWatch->onDidUnmount = [&viewer](const std::filesystem::path& volume) {
+    flows.volumeWatch->onDidUnmount = [&viewer](const std::filesystem::path& volume) {
         viewer.volumeDidUnmount(volume);
     };
-    WorkAreaInside::flows(main).volumeWatch->onDidMount = [&viewer] { viewer.volumesMounted(); };
+    flows.volumeWatch->onDidMount = [&viewer] { viewer.volumesMounted(); };
 }
 
 } // namespace
 
-void installViewer(MainViewController& main) {
-    ViewerController& viewer = placeViewer(main);
-    routeTransportKeys(main, viewer);
-    wireNotes(main, viewer);
-    watchVolumes(main, viewer);
+void installViewer(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewKeys& keys,
+                   MainViewPlacement& placement, const MainViewState& state, WorkSurface& surface) {
+    ViewerController& viewer = placeViewer(studio, parts, flows, keys, placement, surface);
+    routeTransportKeys(keys, flows, state, surface, viewer);
+    wireNotes(studio, parts, flows, keys, state, surface, viewer);
+    watchVolumes(flows, surface, viewer);
 }
 
 } // namespace tarnix

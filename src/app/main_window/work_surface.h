@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <string>
+#include <vector>
 
 #include "app/main_window/main_view_state.h"
+#include "domain/search/result_unit.h"
+#include "domain/search/search_scope.h"
+#include "domain/search/shot_result.h"
 
 namespace tarnix {
 
@@ -23,11 +28,17 @@ public:
     // Writes the one status line, the drawer's trailing label.
     virtual void showStatus(const QString& text) = 0;
     virtual void setFocus(MainViewState::Focus focus) = 0;
+    // Through the browse modes' flow once it is there.
+    virtual void setBrowse(Browse browse) = 0;
+    virtual ResultUnit resultUnit() const = 0;
     // Shows which panel has the keyboard.
     virtual void syncKeyboardFocus() = 0;
     // A search of what the query field says, forced or only when it changed.
     virtual void runSearch(bool force) = 0;
     virtual void closeCompletions() = 0;
+    // The matches of a search's results in other projects, under the grid.
+    virtual void showElsewhere(const std::string& text, const SearchScope& scope,
+                               const std::vector<ShotResult>& results) = 0;
     // The grid's badges of shots that are in a stack of the drawer.
     virtual void refreshStacked() = 0;
     // A work area standing alone, as the flows' tests build it, reads no
