@@ -13,9 +13,13 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root/src/app/main_window"
 
-# The units still in the work area's one loop, which only narrower topics and
-# flows can take out of it. This list only shrinks: a unit that joins a loop
-# fails, and so does an entry here that is in none.
+# The units still in a loop, each only through explore_flow (the browse
+# modes' flow), whose source still writes through the whole work area: the
+# work area makes it, and cull_pass, search_host_link and viewer_host_link
+# include its header. Every other unit takes the pieces it uses and the work
+# area's surface (work_surface.h), never main_view_controller.h. This list
+# only shrinks: a unit that joins a loop fails, and so does an entry here that
+# is in none; once it is empty, any loop fails.
 loop_today=(
   cull_pass explore_flow main_view_controller search_host_link viewer_host_link
 )
