@@ -7,14 +7,16 @@ struct MainViewParts;
 struct MainViewFlows;
 struct MainViewHooks;
 
-// The way into the work area's widgets, flows and hooks for the code that
-// builds and runs it: the host links, the flows and the topics of
-// main_window/, and the tests' probe. Many of them are helpers in anonymous
-// namespaces, which a friend declaration cannot name, so the controller
-// befriends this one class instead. Nothing else in src/app includes it
-// (scripts/check_app_layers.sh refuses it); the window above goes through the
-// work area's face. It includes no header of main_window/, so that reaching
-// in adds no include loop; the accessors live with the controller.
+// The way into the work area's widgets, flows and hooks for the tests' probe
+// and for the browse modes' flow, the one part of main_window/ still made with
+// the whole work area: the topics, host links and other flows are handed the
+// pieces they use and the work area's surface instead. Many of the probe's
+// users are helpers in anonymous namespaces, which a friend declaration cannot
+// name, so the controller befriends this one class instead. Nothing else in
+// src/app includes it (scripts/check_app_layers.sh refuses it); the window
+// above goes through the work area's face. It includes no header of
+// main_window/, so that reaching in adds no include loop; the accessors live
+// with the controller.
 class WorkAreaInside {
 public:
     WorkAreaInside() = delete;
