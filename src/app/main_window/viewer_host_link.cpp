@@ -214,14 +214,10 @@ void wireNotes(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, M
                                       [&flows] { return flows.voiceNotes->releaseVoiceKey(); }});
 }
 
-void watchVolumes(MainViewFlows& flows, WorkSurface& surface, ViewerController& viewer) {
-    flows.volumeWatch = new VolumeWatch(&surface.view());
+void watchVolumes(MainViewFlows& flows, ViewerController& viewer) {
+    flows.volumeWatch = new VolumeWatch(viewer);
     volumeWillUnmountNotice().listen(
         viewer, [&viewer](const std::filesystem::path& volume) { viewer.volumeWillUnmount(volume); });
-    flows.volumeWatch->onDidUnmount = [&viewer](const std::filesystem::path& volume) {
-        viewer.volumeDidUnmount(volume);
-    };
-    flows.volumeWatch->onDidMount = [&viewer] { viewer.volumesMounted(); };
 }
 
 } // namespace
@@ -231,7 +227,7 @@ void installViewer(StudioLink& studio, MainViewParts& parts, MainViewFlows& flow
     ViewerController& viewer = placeViewer(studio, parts, flows, keys, placement, surface);
     routeTransportKeys(keys, flows, state, surface, viewer);
     wireNotes(studio, parts, flows, keys, state, surface, viewer);
-    watchVolumes(flows, surface, viewer);
+    watchVolumes(flows, viewer);
 }
 
 } // namespace tarnix

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "app/kit/mount_watcher.h"
+#include "app/viewer/viewer_controller.h"
 #include "core/studio/mount_table.h"
 
 namespace tarnix {
@@ -36,7 +37,7 @@ StudioEvent<std::filesystem::path>& volumeWillUnmountNotice() {
     return notice;
 }
 
-VolumeWatch::VolumeWatch(QObject* parent) : QObject(parent), mounted_(mountPoints()) {
+VolumeWatch::VolumeWatch(ViewerController& viewer) : QObject(&viewer), viewer_(viewer), mounted_(mountPoints()) {
     if (GVolumeMonitor* monitor = g_volume_monitor_get()) {
         monitor_ = monitor;
         handler_ = g_signal_connect(monitor, "mount-pre-unmount", G_CALLBACK(preUnmount), nullptr);
@@ -59,9 +60,8 @@ void VolumeWatch::mountsChanged() {
     std::set_difference(mounted_.begin(), mounted_.end(), now.begin(), now.end(), std::back_inserter(gone));
     const bool came = !std::includes(mounted_.begin(), mounted_.end(), now.begin(), now.end());
     mounted_ = std::move(now);
-    for (const std::string& volume : gone)
-        if (onDidUnmount) onDidUnmount(volume);
-    if (came && onDidMount) onDidMount();
+    for (const std::string& volume : gone) viewer_.volumeDidUnmount(volume);
+    if (came) viewer_.volumesMounted();
 }
 
 } // namespace tarnix

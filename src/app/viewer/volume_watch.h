@@ -11,6 +11,7 @@
 namespace tarnix {
 
 class MountWatcher;
+class ViewerController;
 
 // The process's notice "TarnixVolumeWillUnmount": the mount point of a
 // volume about to be unmounted, heard by every window on the GUI thread.
@@ -22,22 +23,21 @@ inline constexpr char volumeWillUnmountName[] = "TarnixVolumeWillUnmount";
 // to whoever holds files there, before it unmounts; the notice is posted
 // at once and the unmount is never held up. The kernel's mount table tells
 // the rest. A plain umount gives no notice before; the kernel refuses it
-// while a file is held open.
+// while a file is held open. Tells the viewer it serves of each mount point
+// that went from the table, and once of any that came; a child of that
+// viewer.
 class VolumeWatch final : public QObject {
 public:
-    explicit VolumeWatch(QObject* parent = nullptr);
+    explicit VolumeWatch(ViewerController& viewer);
     ~VolumeWatch() override;
 
     // Posts the notice, on the GUI thread.
     static void postWillUnmount(const std::filesystem::path& volume);
-    // A mount point that went from the table.
-    std::function<void(const std::filesystem::path& volume)> onDidUnmount;
-    // A new mount point came.
-    std::function<void()> onDidMount;
 
 private:
     void mountsChanged();
 
+    ViewerController& viewer_;
     // The volume monitor's handler, disconnected when the watch goes.
     void* monitor_ = nullptr;
     unsigned long handler_ = 0;
