@@ -171,8 +171,6 @@ void installSearchHelpers(StudioLink& studio, MainViewParts& parts, MainViewFlow
     SavedSearchFlow& saved = *flows.saved;
 
     list->onPick = [&completer](const Completion& completion) { completer.acceptCompletion(completion); };
-    flows.search->refreshCompletions = [&completer] { completer.refreshCompletions(); };
-    flows.search->updateSavedChip = [&saved] { saved.updateSavedChip(); };
 
     QueryField& field = *parts.queryField;
     field.onCommand = [&completer](std::string_view selector) { return completer.handleQueryCommand(selector); };

@@ -39,9 +39,12 @@ CompletionFlow::CompletionFlow(SearchHost& host, StudioLink& studio, QueryField&
     waiting_.setSingleShot(true);
     waiting_.setInterval(restBeforeAsking);
     QObject::connect(&waiting_, &QTimer::timeout, &receiver_, [this] { ask(latest_, waitingToken_); });
+    search_.follow(*this);
 }
 
-CompletionFlow::~CompletionFlow() = default;
+CompletionFlow::~CompletionFlow() { search_.unfollow(*this); }
+
+void CompletionFlow::answerShown() { refreshCompletions(); }
 
 void CompletionFlow::menuNeedsUpdate(QMenu& menu) {
     menu.clear();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/search/search_flow.h"
 #include "domain/search/completion.h"
 #include "domain/search/filter_predicate.h"
 #include "domain/search/search_response.h"
@@ -26,7 +27,6 @@ class CompletionList;
 class SearchHost;
 class QueryField;
 class ResultsGridController;
-class SearchFlow;
 class Studio;
 class StudioLink;
 
@@ -36,11 +36,12 @@ inline constexpr int filterMenuValues = 14;
 // Adding to a query without typing it all: the "+ filter" menu of the
 // values the last answer counted, the completions of the token under the
 // caret, and the keys of the query field. Completions are asked once the
-// typing rests for 0.06 s, only while the query's other filters are those
-// of the answer on show (so that they count what the editor sees); an
-// answer that a newer request superseded, or that comes after the field
-// lost the keyboard, is dropped. GUI thread only.
-class CompletionFlow {
+// typing rests for 0.06 s, and again as each answer of the search shows,
+// only while the query's other filters are those of the answer on show (so
+// that they count what the editor sees); an answer that a newer request
+// superseded, or that comes after the field lost the keyboard, is dropped.
+// GUI thread only.
+class CompletionFlow final : private SearchFollower {
 public:
     CompletionFlow(SearchHost& host, StudioLink& studio, QueryField& queryField, CompletionList& list,
                    SearchFlow& search, ResultsGridController& grid);
@@ -68,6 +69,8 @@ public:
     bool waiting() const { return waiting_.isActive(); }
 
 private:
+    void answerShown() override;
+
     void ask(std::uint64_t request, const std::string& token);
 
     SearchHost& host_;

@@ -49,9 +49,12 @@ QString menuTitle(const std::string& text) { return QString::fromStdString(text)
 
 SavedSearchFlow::SavedSearchFlow(SearchHost& host, StudioLink& studio, QueryField& queryField, SearchFlow& search,
                                  ResultsGridController& grid, QWidget& savedChip)
-    : host_(host), studio_(studio), queryField_(queryField), search_(search), grid_(grid), savedChip_(savedChip) {}
+    : host_(host), studio_(studio), queryField_(queryField), search_(search), grid_(grid), savedChip_(savedChip) {
+    search_.follow(*this);
+}
 
 SavedSearchFlow::~SavedSearchFlow() {
+    search_.unfollow(*this);
     // The pop-over outlives this flow among the window's children: it must
     // not call back into it as it closes.
     if (namerPopover) {
@@ -131,6 +134,8 @@ void SavedSearchFlow::updateSavedChip() {
     if (savedChip_.layout() != nullptr) savedChip_.layout()->addWidget(chip);
     chip->show();
 }
+
+void SavedSearchFlow::runStarting() { updateSavedChip(); }
 
 Chip* SavedSearchFlow::savedChipView() const {
     for (Chip* chip : childrenOfType<Chip>(savedChip_, {}, Qt::FindDirectChildrenOnly))

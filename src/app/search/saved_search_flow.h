@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/search/saved_search_namer.h"
+#include "app/search/search_flow.h"
 #include "domain/search/saved_search.h"
 
 class QAction;
@@ -20,20 +21,20 @@ class Chip;
 class SearchHost;
 class QueryField;
 class ResultsGridController;
-class SearchFlow;
 class StudioLink;
 
 // The most recent queries kept, newest first.
 inline constexpr int recentQueryLimit = 8;
 
 // A window's saved and recent searches: the menu under the query field,
-// the chip beside it while the query on screen is a saved search, saving,
-// renaming and deleting through the studio's commands with the namer, and
-// running a saved or recent search. The list follows the studio: the
-// window reloads it whenever the studio tells of a change, and the commands
-// here never reload it themselves. Recent queries live in the user
-// defaults under "recentQueries", shared by every window. GUI thread only.
-class SavedSearchFlow {
+// the chip beside it while the query on screen is a saved search (looked at
+// again as each run of the search starts), saving, renaming and deleting
+// through the studio's commands with the namer, and running a saved or
+// recent search. The list follows the studio: the window reloads it
+// whenever the studio tells of a change, and the commands here never reload
+// it themselves. Recent queries live in the user defaults under
+// "recentQueries", shared by every window. GUI thread only.
+class SavedSearchFlow final : private SearchFollower {
 public:
     SavedSearchFlow(SearchHost& host, StudioLink& studio, QueryField& queryField, SearchFlow& search,
                     ResultsGridController& grid, QWidget& savedChip);
@@ -78,6 +79,8 @@ public:
     void presentNamer(const QString& heading, const QString& name, SavedSearchNamer::Commit commit);
 
 private:
+    void runStarting() override;
+
     std::optional<SavedSearch> carried(const QAction& item) const;
     void showStatus(const QString& text);
 

@@ -38,6 +38,10 @@ SearchFlow::SearchFlow(SearchHost& host, StudioLink& studio, QueryField& queryFi
 
 SearchFlow::~SearchFlow() = default;
 
+void SearchFlow::follow(SearchFollower& follower) { followers_.push_back(&follower); }
+
+void SearchFlow::unfollow(SearchFollower& follower) { std::erase(followers_, &follower); }
+
 SearchScope SearchFlow::scope() const {
     return SearchScope::focused(host_.searchFocus(), host_.currentProject()
                                                          ? std::optional<ProjectID>(host_.currentProject()->id)
@@ -49,7 +53,7 @@ void SearchFlow::runSearch(bool force) {
         if (force) host_.reloadBrowse(true);
         return;
     }
-    if (updateSavedChip) updateSavedChip();
+    for (SearchFollower* follower : followers_) follower->runStarting();
     const QString text = queryField_.text();
     if (!force && text == lastQuery) return;
     lastQuery = text;
@@ -118,7 +122,7 @@ void SearchFlow::apply(const Run& run, SearchAnswer answer) {
     loadingMore = false;
     grid_.setResults(std::move(results), std::move(empty), fresh);
     updateSteering();
-    if (refreshCompletions) refreshCompletions();
+    for (SearchFollower* follower : followers_) follower->answerShown();
     clearStatusUnlessHeld();
     host_.searched(run.text.toStdString(), answer.scope, grid_.results());
 }

@@ -29,6 +29,17 @@ class SteeringStrip;
 class Studio;
 class StudioLink;
 
+// What follows each run of a search flow in the search area itself: the
+// saved chip as a run starts, the completions once its answer shows. A
+// follower is told from follow() until unfollow(), and goes before the flow.
+class SearchFollower {
+public:
+    virtual ~SearchFollower() = default;
+
+    virtual void runStarting() {}
+    virtual void answerShown() {}
+};
+
 // The spine of a window's search: the query field's text becomes a list of
 // shots in the results grid. An edit waits 0.12 s for the next keystroke,
 // a forced run goes at once; a newer run makes an older answer drop. The
@@ -66,10 +77,8 @@ public:
     // The search command; tests put their own in its place.
     std::function<SearchAnswer(Studio&, const SearchRequest&)> command;
 
-    // The search area's own helpers that follow a run, set as they come:
-    // the saved chip and the completions.
-    std::function<void()> updateSavedChip;
-    std::function<void()> refreshCompletions;
+    void follow(SearchFollower& follower);
+    void unfollow(SearchFollower& follower);
 
     // A run for the field's text: forced ones go even for the same text and
     // without waiting for the next keystroke.
@@ -104,6 +113,7 @@ private:
     // Restarted by every keystroke; the run it holds goes when it fires.
     QTimer waiting_;
     Run pending_;
+    std::vector<SearchFollower*> followers_;
     // How many results the runs for the shown text ask for.
     std::int64_t resultLimit_ = 60;
     // Counts runs: an answer of any but the latest is dropped.

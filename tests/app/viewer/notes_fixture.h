@@ -52,6 +52,11 @@ struct NotesWindow : WithDictation, LumaStudio {
     ViewerController& viewer;
     // Counts the searches run.
     std::atomic<int> searches = 0;
+    struct SearchCounter final : SearchFollower {
+        std::atomic<int>& runs;
+        explicit SearchCounter(std::atomic<int>& counted) : runs(counted) {}
+        void runStarting() override { ++runs; }
+    } counter{searches};
 
     explicit NotesWindow(bool dictating = true) : NotesWindow(dictating, nullptr) {}
     // Dictating with that dictation.
@@ -67,13 +72,15 @@ struct NotesWindow : WithDictation, LumaStudio {
         QTest::qWait(50);
         // The results shown are the test's: an answer of the grid leaves them.
         testing::probe(main).grid()->onSelect = {};
-        testing::probe(main).search()->updateSavedChip = [this] { ++searches; };
+        testing::probe(main).search()->follow(counter);
         processEventsUntil([&] { return testing::probe(main).voiceNotes()->canDictate.has_value(); });
         // A work area outside a main window reads no projects of its own, so
         // no search of its comes unasked; whatever else was on its way ends.
         quiet();
         main.setFocus();
     }
+
+    ~NotesWindow() { testing::probe(main).search()->unfollow(counter); }
 
     bool show(const ShotResult& result) { return showAndSettle(viewer, result); }
 
