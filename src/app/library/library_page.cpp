@@ -302,18 +302,19 @@ void LibraryPage::buildOverview(const StudioSummary& summary, const std::filesys
 
 SpeechPopButton* LibraryPage::speechControl(std::optional<ProjectID> project,
                                             const std::optional<SpeechLanguageSetting>& setting) {
-    QPointer<LibraryPage> page(this);
-    auto languages = std::make_shared<SpeechLanguageMenu>(
-        studio, project, [page]() -> QWidget* { return page ? page->window() : nullptr; });
-    languages->onChanged = [page, project] {
-        if (!page) return;
-        if (project)
-            page->showProject(*project);
-        else
-            page->showStudio();
-    };
+    SpeechLanguageHost& host = *this;
+    auto languages = std::make_shared<SpeechLanguageMenu>(studio, project, host);
     speechMenus.push_back(languages);
     return new SpeechPopButton(speechTitle(project.has_value(), setting), std::move(languages));
+}
+
+QWidget* LibraryPage::questionWindow() { return window(); }
+
+void LibraryPage::speechLanguageChanged(std::optional<ProjectID> level, const std::optional<Reindexed>&) {
+    if (level)
+        showProject(*level);
+    else
+        showStudio();
 }
 
 struct LibraryPage::ProjectRead {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/link/studio_link.h"
+#include "app/pieces/speech_language_host.h"
 #include "core/indexing/speech_language_setting.h"
 #include "domain/base/id.h"
 #include "domain/footage/drive.h"
@@ -36,9 +37,9 @@ struct StudioSummary;
 // (the studio overview, a project, a drive, the indexing queue, an empty
 // state, or a page the library hands it) and
 // reads what it shows afresh each time: nothing is kept between two
-// showings, and showing anything else drops a load still under way. On the
-// GUI thread.
-class LibraryPage final : public QWidget {
+// showings, and showing anything else drops a load still under way. Hosts
+// its speech menus, which it outlives. On the GUI thread.
+class LibraryPage final : public QWidget, private SpeechLanguageHost {
 public:
     explicit LibraryPage(StudioLink& studio, QWidget* parent = nullptr);
     ~LibraryPage() override;
@@ -93,6 +94,10 @@ public:
     void ejectDrive();
 
 private:
+    QWidget* questionWindow() override;
+    // A changed language shows its level's page again.
+    void speechLanguageChanged(std::optional<ProjectID> level, const std::optional<Reindexed>& requeued) override;
+
     void append(QWidget* view, int gapAfter = 18);
     void buildOverview(const StudioSummary& summary, const std::filesystem::path& folder,
                        const std::optional<SpeechLanguageSetting>& speech);

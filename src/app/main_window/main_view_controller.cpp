@@ -165,14 +165,14 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     installSearchHelpers(studio, parts, flows, keys, *this);
     flows.explore = std::make_unique<ExploreFlow>(*this, *static_cast<BrowseBox*>(parts.browseBox));
     installCoverage(studio, parts, flows, hooks, projects, story, keys, state_, *this);
-    flows.scope = new ScopeController(this);
+    flows.commands = new ProjectCommands(studio, parts, flows, hooks, state_, projects, keys, maximize, *this);
+    flows.scope = new ScopeController(*flows.commands, this);
     flows.scope->studio = &studio;
     hooks.projectMenu = [this](ProjectID project) { return flows.scope->projectMenu(project); };
     wireProjects();
     wireChildren();
     wireKeys();
-    flows.responders.push_back(
-        new ProjectCommands(studio, parts, flows, hooks, state_, projects, keys, maximize, *this));
+    flows.responders.push_back(flows.commands);
     // After the wiring above: the keep flow answers the drawer's toggle and
     // the stack keys, the cull pass is asked first for every key.
     flows.keep = std::make_unique<KeepFlow>(studio, parts, flows, hooks, state_, keys, drawerPane, maximize, *this);

@@ -8,11 +8,11 @@
 #include "app/labels/labels_flow.h"
 #include "app/library/archive_page.h"
 #include "app/main_window/footage_flow.h"
+#include "app/main_window/project_commands.h"
 #include "app/people/people_flow.h"
 #include "app/people/rules_flow.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
-#include "app/search/scope_controller.h"
 
 namespace tarnix {
 
@@ -36,15 +36,13 @@ std::unique_ptr<QMenu> MainViewController::projectMenu(ProjectID project) const 
 }
 
 void MainViewController::renameProject(ProjectID project, const QString& name) {
-    if (flows.scope && flows.scope->onRename) flows.scope->onRename(project, name);
+    flows.commands->renameProject(project, name);
 }
 
-void MainViewController::deleteProject(ProjectID project) {
-    if (flows.scope && flows.scope->onDelete) flows.scope->onDelete(project);
-}
+void MainViewController::deleteProject(ProjectID project) { flows.commands->askToDelete(project); }
 
 void MainViewController::dropMedia(const QList<QUrl>& files, ProjectID project) {
-    if (flows.scope && flows.scope->onDropMedia) flows.scope->onDropMedia(files, project);
+    flows.commands->dropMedia(files, project);
 }
 
 void MainViewController::beginRename(const Project& project) {
@@ -111,8 +109,6 @@ void MainViewController::setOnWantsRename(std::function<void(const Project&)> to
     hooks.onWantsRename = std::move(told);
 }
 
-void MainViewController::setOnShowFailedClips(std::function<void()> told) {
-    if (flows.scope) flows.scope->onShowFailed = std::move(told);
-}
+void MainViewController::setOnShowFailedClips(std::function<void()> told) { hooks.onShowFailedClips = std::move(told); }
 
 } // namespace tarnix

@@ -33,6 +33,7 @@ class RulesFlow;
 class SearchFlow;
 class SearchHost;
 class ResultActions;
+class ProjectCommands;
 class ScopeController;
 class CompletionFlow;
 class SavedSearchFlow;
@@ -86,8 +87,10 @@ struct MainViewFlows {
     // saved and recent searches.
     std::unique_ptr<CompletionFlow> completer;
     std::unique_ptr<SavedSearchFlow> saved;
-    // What the window knows of every project, and its command menus.
+    // What the window knows of every project, and its command menus,
+    // whose commands are the project commands'.
     ScopeController* scope = nullptr;
+    ProjectCommands* commands = nullptr;
     // Adding footage: the open panel, files dropped or handed over by
     // the system, and the archive page while one is open. A child of
     // the work area.
@@ -114,6 +117,7 @@ struct MainViewHooks {
     std::function<void()> onProjectsChanged;
     std::function<std::unique_ptr<QMenu>(ProjectID)> projectMenu;
     std::function<void(const Project&)> onWantsRename;
+    std::function<void()> onShowFailedClips;
     std::function<std::vector<QString>()> stackNames;
     std::function<void(int position)> onChooseStack;
     std::function<void(int position)> onMoveToStack;

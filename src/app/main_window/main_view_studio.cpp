@@ -14,7 +14,6 @@
 #include "app/library/elsewhere_row.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/search/results_grid_controller.h"
-#include "app/search/scope_controller.h"
 #include "app/search/search_flow.h"
 #include "app/settings/telemetry_views.h"
 #include "app/viewer/viewer_controller.h"
@@ -137,16 +136,6 @@ void MainViewController::wireProjects() {
     parts.elsewhereRow->onWiden = [self = QPointer(this)] {
         if (self) self->searchScope.widen();
     };
-    if (flows.scope != nullptr) {
-        flows.scope->onToggle = [self = QPointer(this)](ProjectID project, bool on) {
-            if (self) self->searchScope.setProjectInSearch(project, on);
-        };
-        flows.scope->onMakeCurrent = [self = QPointer(this)](ProjectID id) {
-            if (!self) return;
-            for (const Project& project : self->projects.all())
-                if (project.id == id) return self->projects.makeCurrent(project);
-        };
-    }
     parts.crumbButton->setToolTip("Projects");
     QObject::connect(parts.crumbButton, &QPushButton::clicked, this, [this] {
         if (hooks.onWantsLibrary) hooks.onWantsLibrary(LibraryDestination::projects());

@@ -20,7 +20,6 @@
 #include "app/main_window/work_surface.h"
 #include "app/pieces/speech_language_menu.h"
 #include "app/search/results_grid_controller.h"
-#include "app/search/scope_controller.h"
 #include "app/search/search_flow.h"
 #include "core/footage/followed_folders.h"
 #include "core/footage/merge_projects.h"
@@ -45,67 +44,10 @@ ProjectCommands::ProjectCommands(StudioLink& studio, MainViewParts& parts, MainV
                                  MainViewMaximize& maximize, WorkSurface& surface)
     : QObject(&surface.view()), studio_(studio), parts_(parts), flows_(flows), hooks_(hooks), state_(state),
       projects_(projects), keys_(keys), maximize_(maximize), surface_(surface) {
-    wireScope();
     installKeys();
 }
 
 ProjectCommands::~ProjectCommands() = default;
-
-void ProjectCommands::wireScope() {
-    ScopeController* scope = flows_.scope;
-    if (scope == nullptr) return;
-    const QPointer<ProjectCommands> self(this);
-    // Adding into a project makes it current first; the adding itself is
-    // the footage flow's.
-    const auto intoProject = [self](std::optional<ProjectID> project) -> FootageFlow* {
-        if (!self) return nullptr;
-        if (project)
-            if (const std::optional<Project> found = self->withProject(*project);
-                found && idOf(self->projects_.current) != found->id)
-                self->projects_.makeCurrent(*found);
-        for (Responder* flow : self->flows_.responders)
-            if (auto* footage = dynamic_cast<FootageFlow*>(flow)) return footage;
-        return nullptr;
-    };
-    scope->onAddMedia = [intoProject](std::optional<ProjectID> project) {
-        if (FootageFlow* footage = intoProject(project)) footage->addMedia(project);
-    };
-    scope->onDropMedia = [intoProject](const QList<QUrl>& files, ProjectID project) {
-        if (FootageFlow* footage = intoProject(project)) footage->addMediaURLs(files, project);
-    };
-    scope->onRename = [self](ProjectID project, const QString& name) {
-        if (self) self->renameProject(project, name);
-    };
-    scope->onMerge = [self](ProjectID from, ProjectID into) {
-        if (self) self->mergeProject(from, into);
-    };
-    scope->onFollow = [self](ProjectID project, const std::string& folder, bool follow) {
-        if (self) self->followFolder(project, folder, follow);
-    };
-    scope->onPublish = [self](ProjectID project) {
-        if (self) self->publishProject(project);
-    };
-    scope->onUpdate = [self](ProjectID project) {
-        if (self) self->updateFromPackage(project);
-    };
-    scope->onReindex = [self](ProjectID project) {
-        if (!self) return;
-        if (const std::optional<Project> found = self->withProject(project)) self->reindexProject(*found);
-    };
-    scope->speechLanguageMenu = [self](ProjectID project) -> SpeechLanguageMenu* {
-        return self ? self->speechLanguageMenu(project) : nullptr;
-    };
-    scope->onReindexAudio = [self](ProjectID project) {
-        if (self) self->reindexProjectAudio(project);
-    };
-    scope->onRelabel = [self](ProjectID project) {
-        if (self) self->relabelProjectShots(project);
-    };
-    scope->onDelete = [self](ProjectID project) {
-        if (!self) return;
-        if (const std::optional<Project> found = self->withProject(project)) self->confirmDeleteProject(*found);
-    };
-}
 
 void ProjectCommands::installKeys() {
     const QPointer<ProjectCommands> self(this);
@@ -146,6 +88,38 @@ void ProjectCommands::perform(std::string_view selector, QAction&) {
         focusSearch();
     else if (selector == "toggleMaximized")
         maximize_.toggle();
+}
+
+FootageFlow* ProjectCommands::footageInto(ProjectID project) {
+    if (const std::optional<Project> found = withProject(project); found && idOf(projects_.current) != found->id)
+        projects_.makeCurrent(*found);
+    for (Responder* flow : flows_.responders)
+        if (auto* footage = dynamic_cast<FootageFlow*>(flow)) return footage;
+    return nullptr;
+}
+
+void ProjectCommands::addMedia(ProjectID project) {
+    if (FootageFlow* footage = footageInto(project)) footage->addMedia(project);
+}
+
+void ProjectCommands::dropMedia(const QList<QUrl>& files, ProjectID project) {
+    if (FootageFlow* footage = footageInto(project)) footage->addMediaURLs(files, project);
+}
+
+void ProjectCommands::makeCurrent(ProjectID project) {
+    if (const std::optional<Project> found = withProject(project)) projects_.makeCurrent(*found);
+}
+
+void ProjectCommands::askToReindex(ProjectID project) {
+    if (const std::optional<Project> found = withProject(project)) reindexProject(*found);
+}
+
+void ProjectCommands::askToDelete(ProjectID project) {
+    if (const std::optional<Project> found = withProject(project)) confirmDeleteProject(*found);
+}
+
+void ProjectCommands::showFailedClips() {
+    if (hooks_.onShowFailedClips) hooks_.onShowFailedClips();
 }
 
 std::optional<Project> ProjectCommands::withProject(ProjectID project) const {
@@ -234,16 +208,16 @@ void ProjectCommands::updateFromPackage(ProjectID project) {
 
 SpeechLanguageMenu* ProjectCommands::speechLanguageMenu(ProjectID project) {
     if (const auto kept = speechLanguageMenus.find(project); kept != speechLanguageMenus.end()) return kept->second;
-    const QPointer<QWidget> view(&surface_.view());
-    auto* menu = new SpeechLanguageMenu(
-        studio_, project, [view]() -> QWidget* { return view ? view->window() : nullptr; }, alert);
+    auto* menu = new SpeechLanguageMenu(studio_, project, *this, alert);
     menu->setParent(this);
-    const QPointer<ProjectCommands> self(this);
-    menu->onQueued = [self](const Reindexed& reindexed) {
-        if (self) self->showReindexSummary(reindexed, "audio");
-    };
     speechLanguageMenus[project] = menu;
     return menu;
+}
+
+QWidget* ProjectCommands::questionWindow() { return surface_.view().window(); }
+
+void ProjectCommands::speechLanguageChanged(std::optional<ProjectID>, const std::optional<Reindexed>& requeued) {
+    if (requeued) showReindexSummary(*requeued, "audio");
 }
 
 void ProjectCommands::reindexProjectAudio(ProjectID project) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +13,8 @@
 
 #include "app/kit/alert.h"
 #include "app/kit/responder_chain.h"
+#include "app/pieces/speech_language_host.h"
+#include "app/search/scope_host.h"
 #include "core/indexing/reindexing.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"
@@ -18,6 +22,7 @@
 
 namespace tarnix {
 
+class FootageFlow;
 class MainViewKeys;
 class MainViewMaximize;
 class MainViewProjects;
@@ -35,9 +40,10 @@ struct MainViewParts;
 // that no longer open, publishing a project's package, showing the chosen
 // shot's file and moving the keys into the search field. It answers the
 // menu items "newProject", "relinkMedia", "revealInFinder", "focusSearch"
-// and "toggleMaximized", never disabling them. Results are one line on the
-// work area's status line. Owned by its work area; on the GUI thread.
-class ProjectCommands final : public QObject, public Responder {
+// and "toggleMaximized", never disabling them, and is the scope's host.
+// Results are one line on the work area's status line. Owned by its work
+// area; on the GUI thread.
+class ProjectCommands final : public QObject, public Responder, public ScopeHost, private SpeechLanguageHost {
 public:
     ProjectCommands(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
                     const MainViewState& state, MainViewProjects& projects, MainViewKeys& keys,
@@ -57,27 +63,34 @@ public:
     // in the library.
     void createProject();
     void renameProject(ProjectID project, const QString& name);
-    // Merges the first project into the second.
-    void mergeProject(ProjectID from, ProjectID into);
-    void followFolder(ProjectID project, const std::string& folder, bool follow);
-    void updateFromPackage(ProjectID project);
-    SpeechLanguageMenu* speechLanguageMenu(ProjectID project);
-    void reindexProjectAudio(ProjectID project);
-    void relabelProjectShots(ProjectID project);
+    void makeCurrent(ProjectID project) override;
+    void addMedia(ProjectID project) override;
+    // The files dropped on a project go into it, made current first.
+    void dropMedia(const QList<QUrl>& files, ProjectID project);
+    void mergeProject(ProjectID from, ProjectID into) override;
+    void followFolder(ProjectID project, const std::string& folder, bool follow) override;
+    void updateFromPackage(ProjectID project) override;
+    SpeechLanguageMenu* speechLanguageMenu(ProjectID project) override;
+    void reindexProjectAudio(ProjectID project) override;
+    void relabelProjectShots(ProjectID project) override;
     // Asks first; Return cancels.
     void confirmDeleteProject(const Project& project);
+    void askToDelete(ProjectID project) override;
     void deleteProject(ProjectID project);
+    // The window above shows the indexing page's failed clips.
+    void showFailedClips() override;
 
     // Asks for the folders of clips that no longer open and tells how many
     // read again.
     void relinkMedia();
     // Asks first; Return cancels.
     void reindexProject(const Project& project);
+    void askToReindex(ProjectID project) override;
     // Says nothing unless an indexer kept some clips busy.
     void showReindexSummary(const Reindexed& reindexed, const QString& label);
 
     // Asks for the footage folder and publishes the project's package there.
-    void publishProject(ProjectID project);
+    void publishProject(ProjectID project) override;
     void publishPackage(ProjectID project, const QString& folder, bool includingFaces, bool replacingOthers);
     void revealInFinder();
     void focusSearch();
@@ -86,8 +99,15 @@ public:
     void perform(std::string_view selector, QAction& item) override;
 
 private:
-    void wireScope();
+    // Speech menus ask over the window, and a change that queued clips
+    // again says so when an indexer kept some busy.
+    QWidget* questionWindow() override;
+    void speechLanguageChanged(std::optional<ProjectID> level, const std::optional<Reindexed>& requeued) override;
+
     void installKeys();
+    // Adding into a project makes it current first; the adding itself is
+    // the footage flow's.
+    FootageFlow* footageInto(ProjectID project);
     // The loaded project of that id, if the window still has it.
     std::optional<Project> withProject(ProjectID project) const;
     // The window a sheet goes over; none while the work area stands alone.

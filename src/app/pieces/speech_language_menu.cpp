@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/kit/theme.h"
+#include "app/pieces/speech_language_host.h"
 #include "domain/base/log.h"
 #include "media/speech_language.h"
 
@@ -68,9 +69,9 @@ private:
 
 } // namespace
 
-SpeechLanguageMenu::SpeechLanguageMenu(StudioLink& studio, std::optional<ProjectID> project,
-                                       std::function<QWidget*()> window, AlertHook alert)
-    : studio_(studio), project_(project), window_(std::move(window)), alert_(std::move(alert)) {
+SpeechLanguageMenu::SpeechLanguageMenu(StudioLink& studio, std::optional<ProjectID> project, SpeechLanguageHost& host,
+                                       AlertHook alert)
+    : studio_(studio), project_(project), host_(host), alert_(std::move(alert)) {
     loadSetting();
 }
 
@@ -166,16 +167,16 @@ void SpeechLanguageMenu::apply(const std::optional<std::string>& language, bool 
             return setSpeechLanguage(studio, project, language, transcribeAgain);
         },
         [this, transcribeAgain](Reindexed reindexed) {
-            if (transcribeAgain && onQueued) onQueued(reindexed);
             loadSetting();
-            if (onChanged) onChanged();
+            // Last: the host may drop this menu.
+            host_.speechLanguageChanged(project_, transcribeAgain ? std::optional(reindexed) : std::nullopt);
         },
         logLanguageFailure);
 }
 
 SpeechLanguageMenu::Answer SpeechLanguageMenu::confirm(std::int64_t clips,
                                                        const std::optional<std::string>& language) const {
-    QWidget* window = window_ ? window_() : nullptr;
+    QWidget* window = host_.questionWindow();
     if (window == nullptr) return Answer::newFootageOnly;
     const std::string described =
         language.value_or(project_ ? studioEffective_.value_or(std::string(automatic)) : std::string(automatic));

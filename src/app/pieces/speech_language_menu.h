@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,28 +11,23 @@
 #include "domain/base/id.h"
 
 class QMenu;
-class QWidget;
 
 namespace tarnix {
+
+class SpeechLanguageHost;
 
 // Fills and answers a "Speech Language" menu: the language speech is
 // transcribed in, for the whole studio or for one project. It offers the
 // studio's default (in a project's menu), automatic recognition and every
 // language this computer offers, checks the one in force, and asks first
-// when the change would transcribe indexed clips again. Its owner keeps one
+// when the change would transcribe indexed clips again. Its host keeps one
 // per project and hands it the menu; on the GUI thread.
 class SpeechLanguageMenu final : public QObject {
 public:
     // Starts reading the setting at once, so that it is there before the
-    // menu first opens. The window is the one the question is put over;
-    // without one nothing is asked and indexed clips are left as they are.
-    SpeechLanguageMenu(StudioLink& studio, std::optional<ProjectID> project, std::function<QWidget*()> window,
+    // menu first opens.
+    SpeechLanguageMenu(StudioLink& studio, std::optional<ProjectID> project, SpeechLanguageHost& host,
                        AlertHook alert = runModalAlert);
-
-    // After clips were queued to be transcribed again.
-    std::function<void(const Reindexed&)> onQueued;
-    // After every change.
-    std::function<void()> onChanged;
 
     // The setting last read for this menu's level; none before the first.
     const std::optional<SpeechLanguageSetting>& setting() const { return setting_; }
@@ -54,7 +48,7 @@ private:
 
     StudioLink& studio_;
     std::optional<ProjectID> project_;
-    std::function<QWidget*()> window_;
+    SpeechLanguageHost& host_;
     AlertHook alert_;
     std::optional<SpeechLanguageSetting> setting_;
     // The studio's language in force, shown in a project's first item.

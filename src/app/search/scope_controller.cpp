@@ -12,6 +12,7 @@
 #include "app/kit/project_titles.h"
 #include "app/link/studio_link.h"
 #include "app/pieces/speech_language_menu.h"
+#include "app/search/scope_host.h"
 
 namespace tarnix {
 
@@ -49,7 +50,7 @@ QMenu* submenu(QMenu& menu, const QString& title) {
 
 } // namespace
 
-ScopeController::ScopeController(QObject* parent) : QObject(parent) {}
+ScopeController::ScopeController(ScopeHost& host, QObject* parent) : QObject(parent), host_(host) {}
 
 const Project* ScopeController::find(ProjectID project) const {
     const auto found = std::ranges::find_if(projects, [&](const Project& p) { return p.id == project; });
@@ -193,61 +194,58 @@ std::unique_ptr<QMenu> ScopeController::projectMenu(ProjectID id) {
     if (const auto clips = failed.find(id); clips != failed.end() && !clips->second.empty())
         add(*menu, "Show Failed Clips (" + QString::number(clips->second.size()) + ")",
             &ScopeController::menuShowFailed, carried(id));
-    if (speechLanguageMenu)
-        if (SpeechLanguageMenu* speech = speechLanguageMenu(id)) speech->attach(*submenu(*menu, "Speech Language"));
+    if (SpeechLanguageMenu* speech = host_.speechLanguageMenu(id)) speech->attach(*submenu(*menu, "Speech Language"));
     menu->addSeparator();
     add(*menu, "Delete Project…", &ScopeController::menuDelete, carried(id));
     return menu;
 }
 
 void ScopeController::menuCurrent(const QAction& item) {
-    if (const auto project = carriedProject(item); project && onMakeCurrent) onMakeCurrent(*project);
+    if (const auto project = carriedProject(item)) host_.makeCurrent(*project);
 }
 
 void ScopeController::menuAddMedia(const QAction& item) {
-    if (const auto project = carriedProject(item); project && onAddMedia) onAddMedia(*project);
+    if (const auto project = carriedProject(item)) host_.addMedia(*project);
 }
 
 void ScopeController::menuUpdate(const QAction& item) {
-    if (const auto project = carriedProject(item); project && onUpdate) onUpdate(*project);
+    if (const auto project = carriedProject(item)) host_.updateFromPackage(*project);
 }
 
 void ScopeController::menuPublish(const QAction& item) {
-    if (const auto project = carriedProject(item); project && onPublish) onPublish(*project);
+    if (const auto project = carriedProject(item)) host_.publishProject(*project);
 }
 
 void ScopeController::menuReindex(const QAction& item) {
-    if (const auto project = carriedProject(item); project && onReindex) onReindex(*project);
+    if (const auto project = carriedProject(item)) host_.askToReindex(*project);
 }
 
 void ScopeController::menuReindexAudio(const QAction& item) {
-    if (const auto project = carriedProject(item); project && onReindexAudio) onReindexAudio(*project);
+    if (const auto project = carriedProject(item)) host_.reindexProjectAudio(*project);
 }
 
 void ScopeController::menuRelabel(const QAction& item) {
-    if (const auto project = carriedProject(item); project && onRelabel) onRelabel(*project);
+    if (const auto project = carriedProject(item)) host_.relabelProjectShots(*project);
 }
 
 void ScopeController::menuDelete(const QAction& item) {
-    if (const auto project = carriedProject(item); project && onDelete) onDelete(*project);
+    if (const auto project = carriedProject(item)) host_.askToDelete(*project);
 }
 
-void ScopeController::menuShowFailed(const QAction&) {
-    if (onShowFailed) onShowFailed();
-}
+void ScopeController::menuShowFailed(const QAction&) { host_.showFailedClips(); }
 
 void ScopeController::menuFollow(const QAction& item) {
-    if (item.data().typeId() != QMetaType::QVariantMap || !onFollow) return;
+    if (item.data().typeId() != QMetaType::QVariantMap) return;
     const QVariantMap folder = item.data().toMap();
-    onFollow(ProjectID{folder.value("project").toLongLong()}, folder.value("path").toString().toStdString(),
-             !folder.value("following").toBool());
+    host_.followFolder(ProjectID{folder.value("project").toLongLong()}, folder.value("path").toString().toStdString(),
+                       !folder.value("following").toBool());
 }
 
 void ScopeController::menuMerge(const QAction& item) {
-    if (item.data().typeId() != QMetaType::QVariantList || !onMerge) return;
+    if (item.data().typeId() != QMetaType::QVariantList) return;
     const QVariantList pair = item.data().toList();
     if (pair.size() != 2) return;
-    onMerge(ProjectID{pair[0].toLongLong()}, ProjectID{pair[1].toLongLong()});
+    host_.mergeProject(ProjectID{pair[0].toLongLong()}, ProjectID{pair[1].toLongLong()});
 }
 
 } // namespace tarnix

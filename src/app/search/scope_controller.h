@@ -1,13 +1,9 @@
 #pragma once
 
-#include <QList>
 #include <QObject>
 #include <QString>
-#include <QUrl>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -27,16 +23,15 @@ class QMenu;
 
 namespace tarnix {
 
-class SpeechLanguageMenu;
+class ScopeHost;
 class StudioLink;
 
-// The main window's keeper of what it knows of every project of the studio
-// and the one holder of the project commands. Fed after every reload of
-// the projects, it answers the facts beside a project's row (its drive,
-// whether its drives are away, its status), builds a project's command menu
-// anew on each request, and fetches in the background which projects have
-// clips whose indexing failed. Its callbacks carry the commands out; an
-// unset one does nothing. On the GUI thread.
+// The main window's keeper of what it knows of every project of the studio.
+// Fed after every reload of the projects, it answers the facts beside a
+// project's row (its drive, whether its drives are away, its status), builds
+// a project's command menu anew on each request, whose commands its host
+// carries out, and fetches in the background which projects have clips whose
+// indexing failed. On the GUI thread.
 class ScopeController final : public QObject {
 public:
     // What the window read about the projects beyond their summaries.
@@ -48,31 +43,12 @@ public:
         std::unordered_map<ProjectID, PackageRecord> packages;
     };
 
-    explicit ScopeController(QObject* parent = nullptr);
+    explicit ScopeController(ScopeHost& host, QObject* parent = nullptr);
 
     std::vector<Project> projects;
     std::unordered_map<ProjectID, ProjectSummary> summaries;
     Facts facts;
     std::optional<IndexProgress> indexing;
-
-    std::function<void(ProjectID, bool on)> onToggle;
-    std::function<void(ProjectID)> onMakeCurrent;
-    std::function<void(ProjectID, const QString& name)> onRename;
-    std::function<void(std::optional<ProjectID>)> onAddMedia;
-    std::function<void(const QList<QUrl>& files, ProjectID)> onDropMedia;
-    std::function<void(ProjectID)> onReindex;
-    std::function<void(ProjectID)> onReindexAudio;
-    std::function<void(ProjectID)> onRelabel;
-    std::function<void(ProjectID)> onDelete;
-    // Merges the first project into the second.
-    std::function<void(ProjectID from, ProjectID into)> onMerge;
-    std::function<void(ProjectID, const std::string& folder, bool follow)> onFollow;
-    std::function<void(ProjectID)> onPublish;
-    std::function<void(ProjectID)> onUpdate;
-    // The object that fills a project's "Speech Language" submenu; the
-    // window keeps one per project, so it outlives the menu.
-    std::function<SpeechLanguageMenu*(ProjectID)> speechLanguageMenu;
-    std::function<void()> onShowFailed;
 
     // For fetching the failed clips; none fetches nothing.
     StudioLink* studio = nullptr;
@@ -101,8 +77,7 @@ public:
 
 private:
     // What the menu's items do with what they carry: a project, a folder,
-    // or the two projects of a merge. Anything else, or an unset callback,
-    // does nothing.
+    // or the two projects of a merge. Anything else does nothing.
     void menuCurrent(const QAction& item);
     void menuAddMedia(const QAction& item);
     void menuUpdate(const QAction& item);
@@ -117,6 +92,8 @@ private:
 
     const Project* find(ProjectID project) const;
     void fetchFailed(const std::vector<ProjectID>& projects);
+
+    ScopeHost& host_;
 };
 
 } // namespace tarnix

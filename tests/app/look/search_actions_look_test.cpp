@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/pieces/speech_language_menu.h"
 #include "app/search/scope_controller.h"
 #include "search_look.h"
 #include "support/work_area_probe.h"
@@ -92,8 +91,6 @@ TEST(Look, SearchActionsGridMenuAndProjectMenu) {
         window.service.thread.run([&] { return tarnix::projects(*window.service.store); });
     const ProjectID pickups = projects.back().id;
     ScopeController& scope = *testing::probe(window.main).scope();
-    SpeechLanguageMenu speech(*window.service.link, pickups, [&] { return &window.main; });
-    scope.speechLanguageMenu = [&](ProjectID) { return &speech; };
     ScopeController::Facts facts;
     facts.updates[pickups] = PackageUpdate{pickups, 4, "Ana Ruiz", "Edit Bay 2"};
     facts.folders[pickups] = {ProjectFolder{pickups, "/media/CARD_A", std::nullopt, true, std::nullopt},

@@ -14,6 +14,7 @@
 #include "app/kit/responder_chain.h"
 #include "app/kit/theme.h"
 #include "app/main_window_controller.h"
+#include "app/pieces/speech_language_host.h"
 #include "app/pieces/speech_language_menu.h"
 #include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
@@ -68,7 +69,13 @@ TEST(Look, ASpeechLanguageMenu) {
     // An application that is not active closes its popups.
     QWidget window;
     testing::showWindow(window, QRect(40, 40, 420, 300));
-    SpeechLanguageMenu languages(*service.link, project, [&] { return &window; });
+    struct OverWindow final : SpeechLanguageHost {
+        QWidget& window;
+        explicit OverWindow(QWidget& over) : window(over) {}
+        QWidget* questionWindow() override { return &window; }
+        void speechLanguageChanged(std::optional<ProjectID>, const std::optional<Reindexed>&) override {}
+    } host(window);
+    SpeechLanguageMenu languages(*service.link, project, host);
     ASSERT_TRUE(testing::processEventsUntil([&] { return languages.setting().has_value(); }));
     QMenu menu;
     languages.attach(menu);

@@ -23,8 +23,8 @@
 #include "app/main_window/dock_progress.h"
 #include "app/main_window/indexing_bar.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/project_commands.h"
 #include "app/main_window_controller.h"
-#include "app/search/scope_controller.h"
 #include "app/search/search_flow.h"
 #include "app/studio_on_thread.h"
 #include "core/indexing/progress.h"
@@ -353,8 +353,11 @@ TEST(IndexingEvents, AClickOnTheBarAndTheFailedClipsShowTheIndexingPage) {
 
     // The scope menu's failed clips open the same page on "Failed".
     areas.setArea(Area::cull);
-    ASSERT_TRUE(testing::probe(window.main()).scope()->onShowFailed);
-    testing::probe(window.main()).scope()->onShowFailed();
+    ProjectCommands* commands = nullptr;
+    for (Responder* flow : testing::probe(window.main()).responders())
+        if (auto* found = dynamic_cast<ProjectCommands*>(flow)) commands = found;
+    ASSERT_NE(commands, nullptr);
+    commands->showFailedClips();
     EXPECT_EQ(areas.area(), Area::library);
     EXPECT_EQ(areas.library.page.indexing.show->selectedSegment(), 2);
 }

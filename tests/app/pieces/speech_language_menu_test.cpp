@@ -8,6 +8,7 @@
 #include <QWidgetAction>
 #include <vector>
 
+#include "app/pieces/speech_language_host.h"
 #include "app/pieces/speech_language_menu.h"
 #include "app/studio_on_thread.h"
 #include "media/speech_language.h"
@@ -42,26 +43,33 @@ StudioAdapters offeringAdapters() {
 }
 
 // A studio with one project whose clips with sound are transcribed, and a
-// window to ask over; the questions are answered by the test.
-struct Languages {
+// window to ask over; the questions are answered by the test, which hosts
+// the menus and writes down what they tell it.
+struct Languages final : SpeechLanguageHost {
     testing::StudioOnThread service{offeringAdapters()};
     ProjectID project = service.thread.run([&] { return createProject(*service.store, "Harbour", {}, false).id; });
     QMainWindow window;
+    bool withWindow = true;
     std::vector<Alert> asked;
     int answer = 0;
     std::vector<Reindexed> queued;
+    std::vector<std::optional<ProjectID>> changedLevels;
     int changed = 0;
     QMenu menu;
 
-    std::unique_ptr<SpeechLanguageMenu> make(std::optional<ProjectID> level, bool withWindow = true) {
-        auto made = std::make_unique<SpeechLanguageMenu>(
-            *service.link, level, [this, withWindow] { return withWindow ? &window : nullptr; },
-            [this](const Alert& alert) {
-                asked.push_back(alert);
-                return answer;
-            });
-        made->onQueued = [this](const Reindexed& reindexed) { queued.push_back(reindexed); };
-        made->onChanged = [this] { ++changed; };
+    QWidget* questionWindow() override { return withWindow ? &window : nullptr; }
+    void speechLanguageChanged(std::optional<ProjectID> level, const std::optional<Reindexed>& requeued) override {
+        if (requeued) queued.push_back(*requeued);
+        changedLevels.push_back(level);
+        ++changed;
+    }
+
+    std::unique_ptr<SpeechLanguageMenu> make(std::optional<ProjectID> level, bool asksOverWindow = true) {
+        withWindow = asksOverWindow;
+        auto made = std::make_unique<SpeechLanguageMenu>(*service.link, level, *this, [this](const Alert& alert) {
+            asked.push_back(alert);
+            return answer;
+        });
         made->attach(menu);
         return made;
     }
@@ -112,6 +120,7 @@ TEST(SpeechLanguageMenu, FillsInPlaceOnceTheSettingIsRead) {
     QTest::mouseClick(french.defaultWidget(), Qt::LeftButton);
     ASSERT_TRUE(testing::processEventsUntil([&] { return languages.changed == 1; }));
     EXPECT_EQ(languages.own(std::nullopt), "fr-FR");
+    EXPECT_EQ(languages.changedLevels, std::vector<std::optional<ProjectID>>{std::nullopt}) << "the studio's";
     EXPECT_TRUE(languages.asked.empty());
 }
 
@@ -160,6 +169,7 @@ TEST(SpeechLanguageMenu, AsksBeforeTranscribingIndexedClipsAgain) {
         EXPECT_EQ(languages.own(languages.project), test.language) << test.clips << " " << test.answer;
         EXPECT_EQ(languages.queued.size(), test.queued) << test.clips << " " << test.answer;
         EXPECT_EQ(languages.changed, test.changed) << test.clips << " " << test.answer;
+        EXPECT_EQ(languages.changedLevels, std::vector<std::optional<ProjectID>>(test.changed, languages.project));
         if (test.queued == 1) {
             EXPECT_EQ(languages.queued[0].queued, test.clips);
         }

@@ -7,6 +7,7 @@
 #include "app/pieces/speech_language_menu.h"
 #include "app/search/scope_controller.h"
 #include "app/studio_on_thread.h"
+#include "recording_scope_host.h"
 #include "search_fixture.h"
 #include "store/clips.h"
 #include "store/projects.h"
@@ -127,8 +128,9 @@ TEST(ScopeController, FactsOfAProjectSayItsDrivesWhetherTheyAreAwayAndItsStatus)
          std::nullopt,
          {"", false, {Status::Symbol{"exclamationmark.triangle", "2", "2 failed"}}}},
     };
+    testing::RecordingScopeHost host;
     for (const Case& c : cases) {
-        ScopeController scope;
+        ScopeController scope(host);
         ScopeController::Facts facts;
         facts.drives[shoot] = c.drives;
         if (c.update) facts.updates[shoot] = *c.update;
@@ -137,11 +139,12 @@ TEST(ScopeController, FactsOfAProjectSayItsDrivesWhetherTheyAreAwayAndItsStatus)
         scope.update({projectOf(1, "Shoot")}, summaries, facts, c.indexing);
         EXPECT_EQ(scope.makeFacts(shoot), c.facts) << c.name;
     }
-    EXPECT_FALSE(ScopeController().makeFacts(shoot)) << "a project it does not hold";
+    EXPECT_FALSE(ScopeController(host).makeFacts(shoot)) << "a project it does not hold";
 }
 
 TEST(ScopeController, MergeIntoListsTheTwentyMostRecentOtherProjectsWithDatesForSharedNames) {
-    ScopeController scope;
+    testing::RecordingScopeHost host;
+    ScopeController scope(host);
     std::vector<Project> projects{projectOf(1, "Shoot")};
     ScopeController::Facts facts;
     // Project n ends on day n; the two latest share a name; project 26 has
@@ -163,10 +166,8 @@ TEST(ScopeController, MergeIntoListsTheTwentyMostRecentOtherProjectsWithDatesFor
     EXPECT_NE(into.actions()[0]->text(), into.actions()[1]->text());
     EXPECT_EQ(into.actions()[2]->text(), "Day 23");
     EXPECT_EQ(into.actions()[19]->text(), "Day 6");
-    std::optional<std::pair<ProjectID, ProjectID>> merged;
-    scope.onMerge = [&](ProjectID from, ProjectID to) { merged = {from, to}; };
     into.actions()[0]->trigger();
-    EXPECT_EQ(merged, (std::pair{ProjectID{1}, ProjectID{25}}));
+    EXPECT_EQ(host.calls, std::vector<std::string>{"merge 1 25"});
 
     scope.update({projectOf(1, "Shoot")}, {}, {}, std::nullopt);
     EXPECT_EQ(itemTitled(*scope.projectMenu(ProjectID{1}), "Merge Into"), nullptr) << "no other project";
@@ -175,7 +176,8 @@ TEST(ScopeController, MergeIntoListsTheTwentyMostRecentOtherProjectsWithDatesFor
 
 TEST(ScopeController, TheProjectMenuOffersWhatTheProjectHasAndItsItemsCarryItsCommands) {
     const ProjectID shoot{1};
-    ScopeController scope;
+    testing::RecordingScopeHost host;
+    ScopeController scope(host);
     ScopeController::Facts facts;
     facts.updates[shoot] = PackageUpdate{shoot, 3, "Ana", "Edit Bay"};
     facts.folders[shoot] = {ProjectFolder{shoot, "/media/Card A/", std::nullopt, true, std::nullopt},
@@ -190,29 +192,12 @@ TEST(ScopeController, TheProjectMenuOffersWhatTheProjectHasAndItsItemsCarryItsCo
                                         "Follow Card B", "Merge Into", "Publish Again", "-", "Reindex…",
                                         "Reindex Audio", "Relabel Shots", "-", "Delete Project…"}));
 
-    std::vector<std::string> calls;
-    const auto record = [&](std::string name) {
-        return [&calls, name](ProjectID project) { calls.push_back(name + " " + std::to_string(project.raw)); };
-    };
-    scope.onMakeCurrent = record("current");
-    scope.onAddMedia = [&](std::optional<ProjectID> project) {
-        calls.push_back("add " + std::to_string(project->raw));
-    };
-    scope.onUpdate = record("update");
-    scope.onPublish = record("publish");
-    scope.onReindex = record("reindex");
-    scope.onReindexAudio = record("audio");
-    scope.onRelabel = record("relabel");
-    scope.onDelete = record("delete");
-    scope.onFollow = [&](ProjectID project, const std::string& path, bool follow) {
-        calls.push_back("follow " + std::to_string(project.raw) + " " + path + (follow ? " on" : " off"));
-    };
     const std::unique_ptr<QMenu> menu = scope.projectMenu(shoot);
     for (QAction* item : menu->actions())
         if (!item->isSeparator() && !item->menu()) item->trigger();
-    EXPECT_EQ(calls, (std::vector<std::string>{"current 1", "add 1", "update 1", "follow 1 /media/Card A/ off",
-                                               "follow 1 /media/Card B on", "publish 1", "reindex 1", "audio 1",
-                                               "relabel 1", "delete 1"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"current 1", "add 1", "update 1", "follow 1 /media/Card A/ off",
+                                                    "follow 1 /media/Card B on", "publish 1", "reindex 1", "audio 1",
+                                                    "relabel 1", "delete 1"}));
 
     // A copied package, or none, is published anew.
     facts.packages[shoot].role = PackageRecord::Role::copied;
@@ -234,12 +219,11 @@ TEST(ScopeController, FailedClipsAreOfferedOnceFetchedAndGoWhenTheProjectNoLonge
                 setIndexState(*service.store, clip, IndexState::failed, "Unsupported file: " + std::string(name));
         }
     });
-    ScopeController scope;
+    testing::RecordingScopeHost host;
+    ScopeController scope(host);
     scope.studio = service.link.get();
-    bool shown = false;
-    scope.onShowFailed = [&] { shown = true; };
-    SpeechLanguageMenu speech(*service.link, shoot, [] { return nullptr; });
-    scope.speechLanguageMenu = [&](ProjectID) { return &speech; };
+    SpeechLanguageMenu speech(*service.link, shoot, host);
+    host.speech = &speech;
     ProjectSummary failing;
     failing.clips = 3;
     failing.failed = 2;
@@ -255,7 +239,7 @@ TEST(ScopeController, FailedClipsAreOfferedOnceFetchedAndGoWhenTheProjectNoLonge
     ASSERT_NE(language->menu(), nullptr);
     EXPECT_EQ(titlesOf(*menu).at(std::size_t(menu->actions().indexOf(failed)) + 1), "Speech Language");
     failed->trigger();
-    EXPECT_TRUE(shown);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"failed"});
 
     scope.update(scope.projects, {{shoot, ProjectSummary{}}}, {}, std::nullopt);
     EXPECT_TRUE(scope.failed.empty()) << "at once, before any fetch";
