@@ -8,21 +8,13 @@
 # depends on unit B when a file of A includes a header of B. Two units are in
 # one loop when each reaches the other along those dependencies, whatever the
 # number of steps between them: a loop means that neither can be built,
-# tested or understood without the other.
+# tested or understood without the other. The work area's topics, flows and
+# host links take the pieces they use and the work area's surface
+# (work_surface.h), never main_view_controller.h, which is what keeps them out
+# of a loop with the work area that makes them.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root/src/app/main_window"
-
-# The units still in a loop, each only through explore_flow (the browse
-# modes' flow), whose source still writes through the whole work area: the
-# work area makes it, and cull_pass, search_host_link and viewer_host_link
-# include its header. Every other unit takes the pieces it uses and the work
-# area's surface (work_surface.h), never main_view_controller.h. This list
-# only shrinks: a unit that joins a loop fails, and so does an entry here that
-# is in none; once it is empty, any loop fails.
-loop_today=(
-  cull_pass explore_flow main_view_controller search_host_link viewer_host_link
-)
 
 declare -A unit
 for header in *.h; do unit[$header]=${header%.h}; done
@@ -71,16 +63,9 @@ for one in "${!reaches[@]}"; do
   ((${#members[@]})) && loops[$(printf '%s\n' "${members[@]}" | sort | tr '\n' ' ')]=1
 done
 
-declare -A allowed
-for name in "${loop_today[@]}"; do allowed[$name]=0; done
 status=0
 for loop in "${!loops[@]}"; do
-  joined=()
-  for member in $loop; do
-    if [[ -v allowed[$member] ]]; then allowed[$member]=1; else joined+=("$member"); fi
-  done
-  ((${#joined[@]})) || continue
-  echo "check_main_window_loops: ${joined[*]} joined the loop of ${loop% }, closed by:" >&2
+  echo "check_main_window_loops: ${loop% } include each other in a loop, closed by:" >&2
   for member in $loop; do
     for to in ${depends[$member]:-}; do
       [[ " $loop" == *" $to "* ]] && echo "check_main_window_loops:   $member includes $to" >&2
@@ -88,12 +73,5 @@ for loop in "${!loops[@]}"; do
   done
   status=1
 done
-for name in "${!allowed[@]}"; do
-  if ((allowed[$name] == 0)); then
-    echo "check_main_window_loops: $name is in no loop any more; drop it from the list" >&2
-    status=1
-  fi
-done
-((status == 0)) &&
-  echo "check_main_window_loops: no unit of src/app/main_window joins a loop (${#loop_today[@]} still in the old one)"
+((status == 0)) && echo "check_main_window_loops: no units of src/app/main_window include each other in a loop"
 exit $status

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/browse/explore_flow.h"
 #include "app/browse/explore_strips.h"
 #include "app/browse/groups_view.h"
 #include "app/drawer/drawer_controller.h"
@@ -16,7 +17,6 @@
 #include "app/kit/area.h"
 #include "app/kit/locale_text.h"
 #include "app/link/studio_link.h"
-#include "app/main_window/explore_flow.h"
 #include "app/main_window/key_view.h"
 #include "app/main_window/main_view_flows.h"
 #include "app/main_window/main_view_keys.h"

@@ -17,6 +17,8 @@
 #include <optional>
 
 #include "app/browse/browse_box.h"
+#include "app/browse/browse_host.h"
+#include "app/browse/explore_flow.h"
 #include "app/coverage/coverage_flow.h"
 #include "app/coverage/coverage_host.h"
 #include "app/drawer/drawer_controller.h"
@@ -35,10 +37,10 @@
 #include "app/labels/labels_host.h"
 #include "app/library/elsewhere_row.h"
 #include "app/library/import_line.h"
+#include "app/main_window/browse_host_link.h"
 #include "app/main_window/coverage_host_link.h"
 #include "app/main_window/cull_pass.h"
 #include "app/main_window/drawer_host_link.h"
-#include "app/main_window/explore_flow.h"
 #include "app/main_window/export_banner.h"
 #include "app/main_window/footage_flow.h"
 #include "app/main_window/keep_flow.h"
@@ -163,7 +165,7 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     installDrawer(studio, parts, flows, hooks, projects, searchScope, keys, state_, *this);
     installResultActions(studio, parts, flows, keys);
     installSearchHelpers(studio, parts, flows, keys, *this);
-    flows.explore = std::make_unique<ExploreFlow>(*this, *static_cast<BrowseBox*>(parts.browseBox));
+    installExplore(studio, parts, flows, hooks, projects, placement, keys, state_, *this);
     installCoverage(studio, parts, flows, hooks, projects, story, keys, state_, *this);
     flows.commands = new ProjectCommands(studio, parts, flows, hooks, state_, projects, keys, maximize, *this);
     flows.scope = new ScopeController(*flows.commands, this);

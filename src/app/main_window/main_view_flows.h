@@ -39,6 +39,7 @@ class CompletionFlow;
 class SavedSearchFlow;
 class TransportKeys;
 class ViewerHost;
+class BrowseHost;
 class ExploreFlow;
 class VolumeWatch;
 class Responder;
@@ -64,6 +65,7 @@ struct MainViewFlows {
     std::unique_ptr<PeopleFlow> people;
     std::unique_ptr<RulesFlow> rules;
     // The browse modes' views, loads and switching.
+    std::unique_ptr<BrowseHost> browseHost;
     std::unique_ptr<ExploreFlow> explore;
     // The story area's coverage sheet, its loads and its edits.
     std::unique_ptr<CoverageHost> coverageHost;

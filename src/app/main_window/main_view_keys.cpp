@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/browse/explore_flow.h"
 #include "app/keys/keymap_center.h"
 #include "app/keys/shortcuts_overlay.h"
 #include "app/main_window/export_banner.h"

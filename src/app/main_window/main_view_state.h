@@ -1,21 +1,9 @@
 #pragma once
 
-#include <array>
-#include <optional>
-#include <string_view>
-
+#include "app/browse/browse_mode.h"
 #include "app/keys/key_action.h"
 
 namespace tarnix {
-
-// How the cull area shows the project, in the order of the toolbar's
-// browse control.
-enum class Browse { results, day, groups, people, words, best };
-inline constexpr std::array<Browse, 6> allBrowseModes{Browse::results, Browse::day,   Browse::groups,
-                                                      Browse::people,  Browse::words, Browse::best};
-std::string_view toText(Browse browse);
-// A mode from its raw value; only the six exact names give one.
-std::optional<Browse> browseFromText(std::string_view text);
 
 // What the work area of a main window holds apart from its widgets (which
 // panel has the keys, the browse mode, cull or story) and the decisions

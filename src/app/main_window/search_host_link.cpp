@@ -5,12 +5,12 @@
 #include <QPushButton>
 #include <memory>
 
+#include "app/browse/explore_flow.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/flying_picture.h"
 #include "app/drawer/selects_filmstrip.h"
 #include "app/labels/labels_flow.h"
 #include "app/link/studio_link.h"
-#include "app/main_window/explore_flow.h"
 #include "app/main_window/keep_flow.h"
 #include "app/main_window/key_view.h"
 #include "app/main_window/main_view_drawer.h"

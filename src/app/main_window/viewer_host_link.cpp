@@ -6,11 +6,11 @@
 #include <array>
 #include <string>
 
+#include "app/browse/explore_flow.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/keys/keymap_center.h"
 #include "app/link/studio_link.h"
 #include "app/main_window/cull_pass.h"
-#include "app/main_window/explore_flow.h"
 #include "app/main_window/keep_flow.h"
 #include "app/main_window/key_view.h"
 #include "app/main_window/main_view_flows.h"

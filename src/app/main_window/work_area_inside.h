@@ -8,8 +8,7 @@ struct MainViewFlows;
 struct MainViewHooks;
 
 // The way into the work area's widgets, flows and hooks for the tests' probe
-// and for the browse modes' flow, the one part of main_window/ still made with
-// the whole work area: the topics, host links and other flows are handed the
+// alone: the topics, host links and flows of main_window/ are handed the
 // pieces they use and the work area's surface instead. Many of the probe's
 // users are helpers in anonymous namespaces, which a friend declaration cannot
 // name, so the controller befriends this one class instead. Nothing else in

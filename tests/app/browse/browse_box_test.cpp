@@ -4,7 +4,7 @@
 #include <QLayout>
 
 #include "app/browse/browse_box.h"
-#include "app/main_window/main_view_controller.h"
+#include "app/browse/browse_mode.h"
 
 namespace tarnix {
 namespace {

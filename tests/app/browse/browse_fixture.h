@@ -2,19 +2,17 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <atomic>
-#include <memory>
-#include <mutex>
+#include <QVBoxLayout>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "app/main_window/explore_flow.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/search/search_flow.h"
+#include "app/browse/browse_box.h"
+#include "app/browse/explore_flow.h"
 #include "app/studio_on_thread.h"
+#include "recording_browse_host.h"
 #include "store/projects.h"
-#include "support/work_area_probe.h"
 
 namespace tarnix::testing {
 
@@ -57,47 +55,31 @@ inline LookAlikeGroup group(std::string name, std::vector<std::int64_t> shots, s
     return made;
 }
 
-// A main view over a real studio with one project in search, whose
-// searches and explore commands are recorded; the explore commands answer
-// from what the test puts in place of the studio's.
-struct BrowseWindow {
+// The browse area over a real studio with one project, in a stand-in for
+// the window that records what the area tells it; the explore commands
+// answer from what the test puts in place of the studio's.
+struct BrowseBench {
     StudioOnThread service;
     ProjectID project = service.thread.run([this] { return createProject(*service.store, "Shoot", {}, true).id; });
-    std::unique_ptr<MainViewController> owned = std::make_unique<MainViewController>(*service.link);
-    MainViewController& main = *owned;
-    ExploreFlow& flow = *testing::probe(main).explore();
+    RecordingBrowseHost host{*service.link};
+    BrowseBox* box = new BrowseBox(*host.grid, &host.window);
+    ExploreFlow flow{host, *service.link, *box};
     ExploreViews& explore = flow.explore;
 
-    std::mutex mutex;
-    std::vector<SearchRequest> asked;
-    std::function<SearchAnswer(Studio&, const SearchRequest&)> real = testing::probe(main).search()->command;
-
-    BrowseWindow() {
-        testing::probe(main).search()->command = [this](Studio& studio, const SearchRequest& ask) {
-            {
-                const std::lock_guard lock(mutex);
-                asked.push_back(ask);
-            }
-            return real(studio, ask);
-        };
-        main.resize(1300, 860);
-        main.show();
+    BrowseBench() {
+        host.project = project;
+        auto* fill = new QVBoxLayout(&host.window);
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->addWidget(box);
+        host.window.resize(900, 860);
+        host.window.show();
         QApplication::processEvents();
-        std::vector<Project> projects = service.thread.run([this] { return tarnix::projects(*service.store); });
-        main.projects.current = projects.front();
-        main.projects.set(std::move(projects));
         settle();
     }
 
-    ~BrowseWindow() {
+    ~BrowseBench() {
         service.thread.run([] {});
     }
-
-    std::vector<SearchRequest> asks() {
-        const std::lock_guard lock(mutex);
-        return asked;
-    }
-    std::size_t searches() { return asks().size(); }
 
     // Lets queued work on both threads run out: posted tasks, studio
     // commands and their answers.

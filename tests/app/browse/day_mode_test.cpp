@@ -9,7 +9,6 @@
 #include "app/pieces/empty_state_view.h"
 #include "app/search/results_grid_controller.h"
 #include "browse_fixture.h"
-#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -191,16 +190,16 @@ TEST(DayLanes, ClockTicksCountFromTheLocalDay) {
 }
 
 TEST(DayMode, AProjectWithoutRecordingTimesShowsWhy) {
-    testing::BrowseWindow shown;
-    shown.main.setBrowse(Browse::day);
+    testing::BrowseBench shown;
+    shown.flow.setBrowse(Browse::day);
     EXPECT_TRUE(testing::processEventsUntil([&] { return !shown.explore.loading; }));
     shown.settle();
-    EXPECT_EQ(testing::probe(shown.main).grid()->empty->state(),
+    EXPECT_EQ(shown.host.grid->empty->state(),
               EmptyStateView::State(EmptyStateView::Message{"No clip in this project has a recording time."}));
 }
 
 TEST(DayMode, AStretchListsItsShotsOrSaysNothingWasRecorded) {
-    testing::BrowseWindow shown;
+    testing::BrowseBench shown;
     std::mutex mutex;
     std::vector<Stretch> asked;
     shown.flow.commands.day = [](Studio&, ProjectID, std::optional<Date>) {
@@ -212,13 +211,13 @@ TEST(DayMode, AStretchListsItsShotsOrSaysNothingWasRecorded) {
         asked.push_back({from, to});
         return asked.size() == 1 ? std::vector<ShotResult>{testing::browseResult(1)} : std::vector<ShotResult>{};
     };
-    shown.main.setBrowse(Browse::day);
+    shown.flow.setBrowse(Browse::day);
     EXPECT_TRUE(testing::processEventsUntil([&] { return !shown.explore.loading; }));
     shown.settle();
     ASSERT_EQ(asked.size(), 1u);
     // The whole day first.
     EXPECT_EQ(asked[0], (Stretch{localTime(10, 12), localTime(10, 40)}));
-    EXPECT_EQ(testing::probe(shown.main).grid()->results().size(), 1u);
+    EXPECT_EQ(shown.host.grid->results().size(), 1u);
 
     DayLanesView& lanes = *shown.explore.lanes;
     ASSERT_TRUE(lanes.isVisible());
@@ -228,25 +227,24 @@ TEST(DayMode, AStretchListsItsShotsOrSaysNothingWasRecorded) {
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1], (Stretch{*lanes.timeAt(500), *lanes.timeAt(540)}));
     EXPECT_EQ(shown.explore.stretch, asked[1]);
-    EXPECT_TRUE(testing::probe(shown.main).grid()->results().empty());
-    EXPECT_EQ(testing::probe(shown.main).grid()->empty->state(),
+    EXPECT_TRUE(shown.host.grid->results().empty());
+    EXPECT_EQ(shown.host.grid->empty->state(),
               EmptyStateView::State(EmptyStateView::Message{"Nothing was recorded then."}));
 
     // Zooming in from the menu stops at two minutes.
-    QAction item;
-    for (int step = 0; step < 12; ++step) shown.main.perform("zoomDayIn", item);
+    for (int step = 0; step < 12; ++step) shown.flow.perform("zoomDayIn");
     ASSERT_TRUE(lanes.visible());
     EXPECT_DOUBLE_EQ(at(lanes.visible()->second) - at(lanes.visible()->first), 120);
 }
 
 TEST(DayMode, ThePlayheadFollowsTheViewerInsideTheDay) {
-    testing::BrowseWindow shown;
+    testing::BrowseBench shown;
     shown.flow.commands.day = [](Studio&, ProjectID, std::optional<Date>) {
         return std::optional<DaySheet>(morning());
     };
     shown.flow.commands.clips = [](Studio&, ProjectID) { return std::vector<Clip>{}; };
     shown.flow.commands.shotsBetween = [](Studio&, ProjectID, Date, Date) { return std::vector<ShotResult>{}; };
-    shown.main.setBrowse(Browse::day);
+    shown.flow.setBrowse(Browse::day);
     EXPECT_TRUE(testing::processEventsUntil([&] { return !shown.explore.loading; }));
     Clip clip = testing::browseClip(1);
     clip.recordedAt = localTime(10, 39);

@@ -4,137 +4,91 @@
 #include <QToolButton>
 #include <QtTest/QtTest>
 
-#include "app/areas_toolbar.h"
-#include "app/areas_view_controller.h"
 #include "app/browse/browse_box.h"
 #include "app/browse/day_lanes_view.h"
 #include "app/browse/explore_strips.h"
 #include "app/browse/groups_view.h"
 #include "app/browse/words_view.h"
-#include "app/kit/segmented_control.h"
-#include "app/main_window_controller.h"
-#include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
 #include "browse_fixture.h"
 #include "support/gate.h"
-#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
 
-using testing::BrowseWindow;
-
-TEST(ExploreModes, LeavingWordsEmptiesTheFieldAndSearchesAgain) {
-    BrowseWindow shown;
-    shown.main.setBrowse(Browse::words);
-    shown.settle();
-    EXPECT_EQ(testing::probe(shown.main).queryField()->placeholderString(), "Find in what was said");
-    const std::size_t before = shown.searches();
-    testing::probe(shown.main).queryField()->textView->setFocus();
-    QTest::keyClicks(testing::probe(shown.main).queryField()->textView, "rings");
-    shown.settle();
-    // Typing in words narrows the words and searches nothing.
-    EXPECT_EQ(shown.explore.words->finding, "rings");
-    EXPECT_EQ(shown.main.state().browse, Browse::words);
-    EXPECT_EQ(shown.searches(), before);
-
-    shown.main.setBrowse(Browse::results);
-    shown.settle();
-    EXPECT_EQ(testing::probe(shown.main).queryField()->text(), "");
-    EXPECT_EQ(shown.explore.words->finding, "");
-    EXPECT_EQ(testing::probe(shown.main).queryField()->placeholderString(), "Search");
-    EXPECT_EQ(shown.searches(), before + 1);
-}
+using testing::BrowseBench;
 
 TEST(ExploreModes, OnlyLeavingAnExploreModeForPeopleSearchesAgain) {
-    BrowseWindow shown;
+    BrowseBench shown;
     shown.flow.commands.people = [](Studio&, ProjectID) { return PeopleFacts{}; };
-    std::size_t before = shown.searches();
-    shown.main.setBrowse(Browse::people);
+    std::size_t before = shown.host.searched.size();
+    shown.flow.setBrowse(Browse::people);
     shown.settle();
-    EXPECT_EQ(shown.searches(), before);
+    EXPECT_EQ(shown.host.searched.size(), before);
     EXPECT_TRUE(shown.explore.people->isVisible());
 
     shown.flow.commands.day = [](Studio&, ProjectID, std::optional<Date>) { return std::optional<DaySheet>(); };
-    shown.main.setBrowse(Browse::day);
+    shown.flow.setBrowse(Browse::day);
     shown.settle();
-    before = shown.searches();
-    shown.main.setBrowse(Browse::people);
+    before = shown.host.searched.size();
+    shown.flow.setBrowse(Browse::people);
     shown.settle();
-    EXPECT_EQ(shown.searches(), before + 1);
+    EXPECT_EQ(shown.host.searched.size(), before + 1);
 }
 
 TEST(ExploreModes, AnOpenGroupIsForgottenByAnotherMode) {
-    BrowseWindow shown;
+    BrowseBench shown;
     shown.flow.commands.lookAlikes = [](Studio&, ProjectID) {
         return std::vector<LookAlikeGroup>{testing::group("Vows", {1, 2}), testing::group("Cake", {3})};
     };
     shown.flow.commands.day = [](Studio&, ProjectID, std::optional<Date>) { return std::optional<DaySheet>(); };
-    shown.main.setBrowse(Browse::groups);
+    shown.flow.setBrowse(Browse::groups);
     shown.settle();
     ASSERT_EQ(shown.explore.groups->groups().size(), 2u);
     shown.flow.openGroup(shown.explore.groups->groups()[0]);
     EXPECT_TRUE(shown.explore.groupHeader->isVisible());
 
-    shown.main.setBrowse(Browse::day);
+    shown.flow.setBrowse(Browse::day);
     shown.settle();
     EXPECT_FALSE(shown.explore.openGroup.has_value());
-    shown.main.setBrowse(Browse::groups);
+    shown.flow.setBrowse(Browse::groups);
     shown.settle();
     EXPECT_TRUE(shown.explore.groups->isVisible());
     EXPECT_FALSE(shown.explore.groupHeader->isVisible());
-    EXPECT_FALSE(testing::probe(shown.main).gridView()->isVisible());
+    EXPECT_FALSE(shown.host.grid->isVisible());
 }
 
 TEST(ExploreModes, EachModeShowsItsBodyAndHeader) {
-    BrowseWindow shown;
+    BrowseBench shown;
     shown.flow.commands.day = [](Studio&, ProjectID, std::optional<Date>) { return std::optional<DaySheet>(); };
     shown.flow.commands.lookAlikes = [](Studio&, ProjectID) { return std::vector<LookAlikeGroup>{}; };
     shown.flow.commands.people = [](Studio&, ProjectID) { return PeopleFacts{}; };
     shown.flow.commands.spoken = [](Studio&, ProjectID) { return std::vector<SpokenPassage>{}; };
     shown.flow.commands.bestOfDay = [](Studio&, ProjectID, std::int64_t) { return std::vector<BestPart>{}; };
-    auto& box = *static_cast<BrowseBox*>(testing::probe(shown.main).browseBox());
+    BrowseBox& box = *shown.box;
     struct Case {
         Browse mode;
         QWidget* body;
         QWidget* header;
     };
     const std::vector<Case> cases{
-        {Browse::day, testing::probe(shown.main).gridView(), shown.explore.dayStrip},
-        {Browse::groups, shown.explore.groups, nullptr},
-        {Browse::people, testing::probe(shown.main).gridView(), shown.explore.people},
-        {Browse::words, shown.explore.words, nullptr},
-        {Browse::best, testing::probe(shown.main).gridView(), shown.explore.best},
-        {Browse::results, testing::probe(shown.main).gridView(), nullptr},
+        {Browse::day, shown.host.grid, shown.explore.dayStrip},  {Browse::groups, shown.explore.groups, nullptr},
+        {Browse::people, shown.host.grid, shown.explore.people}, {Browse::words, shown.explore.words, nullptr},
+        {Browse::best, shown.host.grid, shown.explore.best},     {Browse::results, shown.host.grid, nullptr},
     };
     for (const Case& mode : cases) {
-        shown.main.setBrowse(mode.mode);
+        shown.flow.setBrowse(mode.mode);
         shown.settle();
         EXPECT_TRUE(mode.body->isVisible()) << toText(mode.mode);
         // The day strip is made the first time the day shows.
         QWidget* header = mode.mode == Browse::day ? shown.explore.dayStrip : mode.header;
         EXPECT_EQ(box.headerView(), header) << toText(mode.mode);
-        EXPECT_EQ(testing::probe(shown.main).grid()->showsReasons, mode.mode == Browse::best);
-    }
-}
-
-TEST(ExploreModes, TheToolbarSegmentPicksItsMode) {
-    testing::StudioOnThread service;
-    MainWindowController controller(*service.link, std::nullopt);
-    controller.window().show();
-    QApplication::processEvents();
-    MainViewController& main = controller.areas()->main;
-    SegmentedControl& control = *controller.areasToolbar()->browseControl;
-    for (int index = int(allBrowseModes.size()) - 1; index >= 0; --index) {
-        control.segment(index).click();
-        QApplication::processEvents();
-        EXPECT_EQ(main.state().browse, allBrowseModes[std::size_t(index)]);
-        EXPECT_EQ(control.selectedSegment(), index);
+        EXPECT_EQ(shown.host.grid->showsReasons, mode.mode == Browse::best);
     }
 }
 
 TEST(ExploreModes, DayActionsDoNothingOutsideTheDay) {
-    BrowseWindow shown;
+    BrowseBench shown;
     DaySheet sheet;
     sheet.day = testing::localTime(0, 0);
     sheet.start = testing::localTime(10, 12);
@@ -144,10 +98,9 @@ TEST(ExploreModes, DayActionsDoNothingOutsideTheDay) {
     shown.explore.dayBar->show(sheet.days, sheet);
     int asked = 0;
     shown.explore.dayBar->onDay = [&](Date) { ++asked; };
-    QAction item;
     for (const char* selector : {"previousDay", "zoomDayIn", "nextPart"}) {
-        ASSERT_TRUE(shown.main.answers(selector));
-        shown.main.perform(selector, item);
+        ASSERT_TRUE(shown.flow.answers(selector));
+        shown.flow.perform(selector);
     }
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(shown.explore.lanes->visible().has_value());
@@ -177,9 +130,9 @@ struct HeldWords {
 };
 
 TEST(ExploreLoads, CoalescedReloadsCostOneMoreLoad) {
-    BrowseWindow shown;
+    BrowseBench shown;
     HeldWords held(shown.flow);
-    shown.main.setBrowse(Browse::words);
+    shown.flow.setBrowse(Browse::words);
     ASSERT_TRUE(testing::processEventsUntil([&] { return held.first.arrivals() >= 1; }));
     for (int request = 0; request < 3; ++request) shown.flow.reloadExplore(true);
     EXPECT_TRUE(shown.explore.again);
@@ -191,9 +144,9 @@ TEST(ExploreLoads, CoalescedReloadsCostOneMoreLoad) {
 }
 
 TEST(ExploreLoads, ANewReloadCancelsTheRunningLoad) {
-    BrowseWindow shown;
+    BrowseBench shown;
     HeldWords held(shown.flow);
-    shown.main.setBrowse(Browse::words);
+    shown.flow.setBrowse(Browse::words);
     ASSERT_TRUE(testing::processEventsUntil([&] { return held.first.arrivals() >= 1; }));
     const auto cancelled = shown.explore.loading;
     shown.flow.reloadExplore(false);
@@ -218,13 +171,13 @@ TEST(ExploreLoads, ANewReloadCancelsTheRunningLoad) {
 }
 
 TEST(ExploreLoads, AReloadWithoutAProjectDoesNothing) {
-    BrowseWindow shown;
+    BrowseBench shown;
     HeldWords held(shown.flow);
-    shown.main.setBrowse(Browse::words);
+    shown.flow.setBrowse(Browse::words);
     ASSERT_TRUE(testing::processEventsUntil([&] { return held.first.arrivals() >= 1; }));
     const auto running = shown.explore.loading;
     const int generation = shown.explore.generation;
-    shown.main.projects.current.reset();
+    shown.host.project.reset();
     shown.flow.reloadExplore(false);
     EXPECT_EQ(shown.explore.loading, running);
     EXPECT_FALSE(running->cancelled);
@@ -234,7 +187,7 @@ TEST(ExploreLoads, AReloadWithoutAProjectDoesNothing) {
 }
 
 TEST(ExploreLoads, AnotherProjectStartsFromNothing) {
-    BrowseWindow shown;
+    BrowseBench shown;
     const Project other =
         shown.service.thread.run([&] { return createProject(*shown.service.store, "Other", {}, true); });
     ExploreViews& explore = shown.explore;
@@ -251,7 +204,7 @@ TEST(ExploreLoads, AnotherProjectStartsFromNothing) {
     explore.bestParts = {BestPart{}};
     explore.bestCount = 7;
 
-    shown.main.projects.current = other;
+    shown.host.project = other.id;
     shown.flow.reloadExplore(false);
     EXPECT_EQ(explore.project, other.id);
     EXPECT_FALSE(explore.day);

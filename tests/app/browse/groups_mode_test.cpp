@@ -6,12 +6,8 @@
 
 #include "app/browse/explore_strips.h"
 #include "app/browse/groups_view.h"
-#include "app/drawer/drawer_controller.h"
-#include "app/keys/key_chord.h"
-#include "app/kit/status_line.h"
 #include "app/search/results_grid_controller.h"
 #include "browse_fixture.h"
-#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -87,7 +83,7 @@ TEST(GroupHeader, CountsShotsSetupsAndRepeats) {
 }
 
 TEST(GroupsMode, ReturnOpensTheCardAndRepeatsCanBeRejected) {
-    testing::BrowseWindow shown;
+    testing::BrowseBench shown;
     std::mutex mutex;
     int looks = 0;
     std::vector<std::vector<ShotID>> rejected;
@@ -100,7 +96,7 @@ TEST(GroupsMode, ReturnOpensTheCardAndRepeatsCanBeRejected) {
         const std::lock_guard lock(mutex);
         rejected.push_back(shots);
     };
-    shown.main.setBrowse(Browse::groups);
+    shown.flow.setBrowse(Browse::groups);
     EXPECT_TRUE(testing::processEventsUntil([&] { return !shown.explore.loading; }));
     GroupsView& groups = *shown.explore.groups;
     ASSERT_EQ(groups.groups().size(), 2u);
@@ -112,9 +108,9 @@ TEST(GroupsMode, ReturnOpensTheCardAndRepeatsCanBeRejected) {
     GroupHeader& header = *shown.explore.groupHeader;
     EXPECT_TRUE(header.isVisible());
     EXPECT_EQ(header.back->text(), "Groups");
-    EXPECT_TRUE(testing::probe(shown.main).gridView()->isVisible());
+    EXPECT_TRUE(shown.host.grid->isVisible());
     EXPECT_FALSE(groups.isVisible());
-    EXPECT_EQ(testing::probe(shown.main).grid()->results().size(), 2u);
+    EXPECT_EQ(shown.host.grid->results().size(), 2u);
 
     QTest::mouseClick(header.reject, Qt::LeftButton);
     EXPECT_TRUE(testing::processEventsUntil([&] {
@@ -123,7 +119,7 @@ TEST(GroupsMode, ReturnOpensTheCardAndRepeatsCanBeRejected) {
     }));
     ASSERT_EQ(rejected.size(), 1u);
     EXPECT_EQ(rejected[0], std::vector<ShotID>{ShotID{5}});
-    EXPECT_EQ(testing::probe(shown.main).drawer()->views.trailingLabel->status(), "1 repeat rejected");
+    EXPECT_EQ(shown.host.status(), "1 repeat rejected");
     // The reload found the same group again and kept it open.
     ASSERT_TRUE(shown.explore.openGroup);
     EXPECT_EQ(shown.explore.openGroup->name, "Vows");
@@ -133,41 +129,8 @@ TEST(GroupsMode, ReturnOpensTheCardAndRepeatsCanBeRejected) {
     EXPECT_TRUE(groups.isVisible());
 }
 
-// The back key ("general.back", Escape) closes an open group; with no group
-// open it leaves the groups alone and lets the key go on.
-TEST(GroupsMode, TheBackKeyClosesTheOpenGroup) {
-    testing::BrowseWindow shown;
-    shown.flow.commands.lookAlikes = [](Studio&, ProjectID) {
-        return std::vector<LookAlikeGroup>{group("Vows", {1, 2}), group("Cake", {3})};
-    };
-    shown.main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.main));
-    shown.main.setBrowse(Browse::groups);
-    EXPECT_TRUE(testing::processEventsUntil([&] { return !shown.explore.loading; }));
-    GroupsView& groups = *shown.explore.groups;
-    const auto back = [&] {
-        const QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        return shown.main.keys.performAction("general.back", *KeyChord::parse("esc"), escape);
-    };
-    QTest::keyClick(groups.collection, Qt::Key_Return);
-    ASSERT_TRUE(shown.explore.openGroup);
-    EXPECT_EQ(shown.main.state().focus, MainViewController::Focus::grid);
-
-    EXPECT_TRUE(back());
-    EXPECT_FALSE(shown.explore.openGroup);
-    EXPECT_TRUE(groups.isVisible());
-    EXPECT_FALSE(shown.explore.groupHeader->isVisible());
-    EXPECT_TRUE(groups.collection->hasFocus());
-    EXPECT_EQ(groups.selectedIndex(), 0);
-
-    EXPECT_FALSE(back());
-    EXPECT_FALSE(shown.explore.openGroup);
-    EXPECT_TRUE(groups.isVisible());
-    EXPECT_EQ(shown.main.state().browse, Browse::groups);
-}
-
 TEST(GroupsMode, AGroupFoundUnderAnotherBestOpensAfresh) {
-    testing::BrowseWindow shown;
+    testing::BrowseBench shown;
     std::atomic<int> looks = 0;
     shown.flow.commands.lookAlikes = [&](Studio&, ProjectID) {
         if (++looks == 1) return std::vector<LookAlikeGroup>{group("Vows", {1, 2})};
@@ -175,15 +138,15 @@ TEST(GroupsMode, AGroupFoundUnderAnotherBestOpensAfresh) {
         merged.results[1].takes = {testing::browseResult(1)};
         return std::vector<LookAlikeGroup>{group("Cake", {3}), merged};
     };
-    shown.main.setBrowse(Browse::groups);
+    shown.flow.setBrowse(Browse::groups);
     EXPECT_TRUE(testing::processEventsUntil([&] { return !shown.explore.loading; }));
     shown.flow.openGroup(shown.explore.groups->groups()[0]);
-    testing::probe(shown.main).grid()->moveSelection(1);
+    shown.host.grid->moveSelection(1);
     shown.flow.reloadExplore(false);
     EXPECT_TRUE(testing::processEventsUntil([&] { return looks == 2 && !shown.explore.loading; }));
     ASSERT_TRUE(shown.explore.openGroup);
     EXPECT_EQ(shown.explore.openGroup->name, "Vows and rings");
-    EXPECT_EQ(testing::probe(shown.main).grid()->selectedIndex(), 0);
+    EXPECT_EQ(shown.host.grid->selectedIndex(), 0);
 }
 
 } // namespace

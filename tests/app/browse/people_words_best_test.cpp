@@ -9,13 +9,8 @@
 
 #include "app/browse/explore_strips.h"
 #include "app/browse/words_view.h"
-#include "app/drawer/drawer_controller.h"
-#include "app/kit/status_line.h"
-#include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
-#include "app/viewer/viewer_controller.h"
 #include "browse_fixture.h"
-#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -44,14 +39,14 @@ TEST(PeopleMode, WritesAQueryForThePickedPerson) {
     EXPECT_EQ(ExploreFlow::personQuery(person(1, "Ana Lucia")), "person:\"ana lucia\" sort:oldest");
 }
 
-struct PeopleWindow : testing::BrowseWindow {
+struct PeopleBench : testing::BrowseBench {
     std::mutex mutex;
     PeopleFacts facts;
     bool facesOn = true;
     int loads = 0;
     int turnedOn = 0;
 
-    PeopleWindow() {
+    PeopleBench() {
         flow.commands.people = [this](Studio&, ProjectID) {
             const std::lock_guard lock(mutex);
             ++loads;
@@ -68,14 +63,14 @@ struct PeopleWindow : testing::BrowseWindow {
         };
     }
     void openPeople() {
-        main.setBrowse(Browse::people);
+        flow.setBrowse(Browse::people);
         EXPECT_TRUE(testing::processEventsUntil([&] { return !explore.loading; }));
         settle();
     }
 };
 
 TEST(PeopleMode, FacesOffOffersToFindThem) {
-    PeopleWindow shown;
+    PeopleBench shown;
     shown.facesOn = false;
     shown.openPeople();
     PeopleStrip& strip = *shown.explore.people;
@@ -90,13 +85,13 @@ TEST(PeopleMode, FacesOffOffersToFindThem) {
     }));
     shown.settle();
     EXPECT_EQ(shown.turnedOn, 1);
-    EXPECT_EQ(testing::probe(shown.main).drawer()->views.trailingLabel->status(), "Finding faces in this footage…");
+    EXPECT_EQ(shown.host.status(), "Finding faces in this footage…");
     EXPECT_EQ(strip.empty->text(), "Nobody has a name yet. Name people in Library › People.");
     EXPECT_FALSE(strip.turnOn->isVisible());
 }
 
 TEST(PeopleMode, EmptyTextsSayWhyNobodyShows) {
-    PeopleWindow shown;
+    PeopleBench shown;
     shown.facts.people = {person(1, "Ana")};
     shown.openPeople();
     EXPECT_EQ(shown.explore.people->empty->text(), "Nobody named has been found in this project's footage yet.");
@@ -104,7 +99,7 @@ TEST(PeopleMode, EmptyTextsSayWhyNobodyShows) {
 }
 
 TEST(PeopleMode, PickingAPersonSearchesForThem) {
-    PeopleWindow shown;
+    PeopleBench shown;
     shown.facts.people = {person(1, "Ana Lucia"), person(2, "Bo")};
     shown.facts.counts = {{"ana lucia", 1}, {"bo", 3}};
     shown.openPeople();
@@ -112,12 +107,12 @@ TEST(PeopleMode, PickingAPersonSearchesForThem) {
     ASSERT_EQ(strip.buttons().size(), 2u);
     EXPECT_TRUE(strip.buttons()[0]->text().startsWith("Bo\n"));
     EXPECT_EQ(strip.buttons()[1]->accessibleName(), "Ana Lucia, 1 shots");
-    const std::size_t before = shown.searches();
+    const std::size_t before = shown.host.searched.size();
     QTest::mouseClick(strip.buttons()[1], Qt::LeftButton);
     shown.settle();
-    EXPECT_EQ(testing::probe(shown.main).queryField()->text(), "person:\"ana lucia\" sort:oldest");
-    ASSERT_EQ(shown.searches(), before + 1);
-    EXPECT_EQ(shown.asks().back().query, "person:\"ana lucia\" sort:oldest");
+    EXPECT_EQ(shown.host.query, "person:\"ana lucia\" sort:oldest");
+    ASSERT_EQ(shown.host.searched.size(), before + 1);
+    EXPECT_EQ(shown.host.searched.back(), "person:\"ana lucia\" sort:oldest");
     EXPECT_EQ(strip.chosen, PersonID{1});
 }
 
@@ -245,7 +240,7 @@ TEST(WordsView, KeysMoveOverLinesAndHeadersRefuseSelection) {
 }
 
 TEST(WordsMode, LinesOfTwoClipsShowTheFirstClipsWords) {
-    testing::BrowseWindow shown;
+    testing::BrowseBench shown;
     std::vector<SpokenLine> lines{line(1, "first"), line(1, "second"), line(2, "elsewhere")};
     lines[0].range = {10, 12};
     lines[0].words = {TranscriptWord{{10.2, 10.8}, "first"}};
@@ -261,20 +256,20 @@ TEST(WordsMode, LinesOfTwoClipsShowTheFirstClipsWords) {
         hit.shot.range = {0, 60};
         return std::optional<ShotResult>(hit);
     };
-    shown.main.setBrowse(Browse::words);
+    shown.flow.setBrowse(Browse::words);
     EXPECT_TRUE(testing::processEventsUntil([&] { return !shown.explore.loading; }));
     WordsView& words = *shown.explore.words;
     ASSERT_EQ(words.rows().size(), 4u);
     auto* selection = words.table->selectionModel();
     selection->select(QItemSelection(words.table->model()->index(1, 0), words.table->model()->index(3, 0)),
                       QItemSelectionModel::ClearAndSelect);
-    ViewerController& viewer = *testing::probe(shown.main).viewer();
+    const std::vector<std::pair<ShotResult, TimeRange>>& viewed = shown.host.viewed;
     // Taking the keyboard first showed the first line alone.
-    EXPECT_TRUE(testing::processEventsUntil([&] { return viewer.state.outPoint() && *viewer.state.outPoint() > 12; }));
-    EXPECT_EQ(viewer.state.current()->shot.id, ShotID{1});
-    ASSERT_TRUE(viewer.state.inPoint() && viewer.state.outPoint());
-    EXPECT_NEAR(*viewer.state.inPoint(), 10.2 - 0.1, 0.04);
-    EXPECT_NEAR(*viewer.state.outPoint(), 14.6 + 0.15, 0.04);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !viewed.empty() && viewed.back().second.end > 12; }));
+    ASSERT_FALSE(viewed.empty());
+    EXPECT_EQ(viewed.back().first.shot.id, ShotID{1});
+    EXPECT_NEAR(viewed.back().second.start, 10.2 - 0.1, 0.04);
+    EXPECT_NEAR(viewed.back().second.end, 14.6 + 0.15, 0.04);
 }
 
 TEST(BestBar, NamesPartsUniquelyAndReportsChoices) {
@@ -297,7 +292,7 @@ TEST(BestBar, NamesPartsUniquelyAndReportsChoices) {
 }
 
 TEST(BestMode, TheCountReloadsAndThePartOnlyShows) {
-    testing::BrowseWindow shown;
+    testing::BrowseBench shown;
     std::mutex mutex;
     std::vector<std::int64_t> counts;
     shown.flow.commands.bestOfDay = [&](Studio&, ProjectID, std::int64_t count) {
@@ -307,21 +302,21 @@ TEST(BestMode, TheCountReloadsAndThePartOnlyShows) {
             BestPart{Chapter{"prep", "Prep", {}, {}, 0}, {testing::browseResult(1), testing::browseResult(2)}},
             BestPart{Chapter{"vows", "Ceremony", {}, {}, 0}, {testing::browseResult(3)}}};
     };
-    shown.main.setBrowse(Browse::best);
+    shown.flow.setBrowse(Browse::best);
     EXPECT_TRUE(testing::processEventsUntil([&] { return !shown.explore.loading; }));
     shown.settle();
     ASSERT_EQ(counts, std::vector<std::int64_t>{5});
     // Every part of the day to begin with.
-    EXPECT_EQ(testing::probe(shown.main).grid()->results().size(), 3u);
-    EXPECT_TRUE(testing::probe(shown.main).grid()->showsReasons);
+    EXPECT_EQ(shown.host.grid->results().size(), 3u);
+    EXPECT_TRUE(shown.host.grid->showsReasons);
 
     BestBar& bar = *shown.explore.best;
     bar.parts->setCurrentIndex(2);
     bar.changed();
     shown.settle();
     EXPECT_EQ(counts.size(), 1u);
-    ASSERT_EQ(testing::probe(shown.main).grid()->results().size(), 1u);
-    EXPECT_EQ(testing::probe(shown.main).grid()->results()[0].shot.id, ShotID{3});
+    ASSERT_EQ(shown.host.grid->results().size(), 1u);
+    EXPECT_EQ(shown.host.grid->results()[0].shot.id, ShotID{3});
 
     bar.stepper->setValue(6);
     shown.settle();
@@ -331,7 +326,7 @@ TEST(BestMode, TheCountReloadsAndThePartOnlyShows) {
     bar.parts->setCurrentIndex(0);
     bar.changed();
     shown.settle();
-    EXPECT_EQ(testing::probe(shown.main).grid()->results().size(), 3u);
+    EXPECT_EQ(shown.host.grid->results().size(), 3u);
 }
 
 } // namespace

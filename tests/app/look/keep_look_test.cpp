@@ -6,13 +6,13 @@
 #include <QParallelAnimationGroup>
 #include <QTest>
 
+#include "app/browse/explore_flow.h"
 #include "app/browse/explore_strips.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/flying_picture.h"
 #include "app/keys/keymap_center.h"
 #include "app/kit/theme.h"
 #include "app/main_window/cull_pass.h"
-#include "app/main_window/explore_flow.h"
 #include "app/viewer/viewer_controller.h"
 #include "core/stacks/stack_commands.h"
 #include "search_look.h"

@@ -1,6 +1,5 @@
-#include "app/main_window/explore_flow.h"
+#include "app/browse/explore_flow.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QMimeData>
 #include <QTimer>
@@ -8,20 +7,13 @@
 #include <algorithm>
 
 #include "app/browse/browse_box.h"
+#include "app/browse/browse_host.h"
 #include "app/browse/explore_strips.h"
 #include "app/browse/groups_view.h"
 #include "app/browse/words_view.h"
-#include "app/drawer/drawer_controller.h"
-#include "app/kit/area.h"
 #include "app/kit/picture_image.h"
-#include "app/main_window/cull_pass.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/main_window/work_area_inside.h"
+#include "app/link/studio_link.h"
 #include "app/pieces/nle_drag.h"
-#include "app/search/query_field.h"
-#include "app/search/results_grid_controller.h"
-#include "app/search/search_flow.h"
-#include "app/viewer/viewer_controller.h"
 #include "core/footage/existing_footage.h"
 #include "core/people/face_work.h"
 #include "core/people/people_commands.h"
@@ -77,18 +69,14 @@ QString trimBlanks(QString text) {
     return text;
 }
 
-constexpr std::array<std::string_view, 6> dayActions{"day.previousDay", "day.nextDay",      "day.zoomIn",
-                                                     "day.zoomOut",     "day.previousPart", "day.nextPart"};
-constexpr std::array<std::string_view, 6> daySelectors{"previousDay", "nextDay",      "zoomDayIn",
-                                                       "zoomDayOut",  "previousPart", "nextPart"};
-
 } // namespace
 
 bool isExploreMode(Browse browse) {
     return browse == Browse::day || browse == Browse::groups || browse == Browse::words || browse == Browse::best;
 }
 
-ExploreFlow::ExploreFlow(MainViewController& main, BrowseBox& box) : commands(studioCommands()), box(box), main_(main) {
+ExploreFlow::ExploreFlow(BrowseHost& host, StudioLink& studio, BrowseBox& box)
+    : commands(studioCommands()), box(box), host_(host), studio_(studio) {
     explore.lanes = new DayLanesView(&box);
     explore.dayBar = new DayBar(&box);
     explore.people = new PeopleStrip(&box);
@@ -101,8 +89,8 @@ ExploreFlow::ExploreFlow(MainViewController& main, BrowseBox& box) : commands(st
     box.addBody(*explore.groups);
     explore.words = new WordsView;
     box.addBody(*explore.words);
-    explore.passBar = new CullPassBar(&main);
-    main.placement.placeInColumn(MainViewController::ColumnRow::passBar, *explore.passBar);
+    explore.passBar = new CullPassBar(&box);
+    host.placePassBar(*explore.passBar);
     wireExplore();
 }
 
@@ -127,14 +115,14 @@ QWidget& ExploreFlow::dayStrip() {
 void ExploreFlow::wireExplore() {
     explore.passBar->hide();
     explore.lanes->onStretch = [this](const std::optional<Stretch>& stretch) {
-        if (!main_.projects.current) return;
+        const std::optional<ProjectID> project = host_.currentProject();
+        if (!project) return;
         explore.stretch = stretch;
-        const ProjectID project = main_.projects.current->id;
-        QTimer::singleShot(0, &receiver_, [this, project] { loadDayShots(project); });
+        QTimer::singleShot(0, &receiver_, [this, project = *project] { loadDayShots(project); });
     };
     explore.people->onPick = [this](const Person& person) { pickPerson(person); };
     explore.people->onThumbnail = [this](FaceID face, std::function<void(const std::optional<QImage>&)> done) {
-        main_.studio.call(
+        studio_.call(
             receiver_, [face](Studio& studio) { return faceImage(studio, face); },
             [done](const std::optional<Picture>& picture) {
                 done(picture ? std::optional<QImage>(imageOf(*picture)) : std::nullopt);
@@ -158,40 +146,26 @@ void ExploreFlow::wireExplore() {
     };
     explore.words->onSelect = [this](const std::vector<SpokenLine>& lines) { selectWords(lines); };
     explore.best->onChange = [this](std::optional<std::int64_t> part, std::int64_t count) { bestChanged(part, count); };
-
-    for (std::size_t index = 0; index < dayActions.size(); ++index) {
-        main_.keys.setActionHandler(std::string(dayActions[index]),
-                                    [this, selector = daySelectors[index]](const KeyChord&, const QKeyEvent&) {
-                                        perform(selector);
-                                        return true;
-                                    });
-    }
 }
 
-void ExploreFlow::failed(const QString& sentence) { main_.showStatus(sentence); }
+void ExploreFlow::failed(const QString& sentence) { host_.showStatus(sentence); }
 
-void ExploreFlow::keyboardToGrid() {
-    main_.setFocus(MainViewController::Focus::grid);
-    main_.QWidget::setFocus(Qt::OtherFocusReason);
-    main_.syncKeyboardFocus();
-}
+void ExploreFlow::keyboardToGrid() { host_.keysToGrid(); }
 
 void ExploreFlow::setBrowse(Browse browse) {
-    const Browse old = main_.state().browse;
-    if (WorkAreaInside::flows(main_).cullFlow) WorkAreaInside::flows(main_).cullFlow->endCullPass();
-    if (main_.state().storyMode && WorkAreaInside::hooks(main_).onWantsArea)
-        WorkAreaInside::hooks(main_).onWantsArea(Area::cull);
-    if (old == Browse::words && browse != Browse::words && !WorkAreaInside::parts(main_).queryField->text().isEmpty()) {
-        WorkAreaInside::parts(main_).queryField->setText({});
+    const Browse old = host_.browse();
+    host_.endCullPass();
+    host_.showCull();
+    if (old == Browse::words && browse != Browse::words && !host_.queryText().isEmpty()) {
+        host_.setQueryText({});
         explore.words->finding.clear();
         explore.words->reload();
     }
-    main_.state().browse = browse;
     if (browse != Browse::groups) explore.openGroup.reset();
-    if (WorkAreaInside::hooks(main_).onBrowseChanged) WorkAreaInside::hooks(main_).onBrowseChanged(browse);
+    host_.browseChosen(browse);
     applyBrowse();
     if ((browse == Browse::results || browse == Browse::people) && isExploreMode(old))
-        QTimer::singleShot(0, &receiver_, [this] { WorkAreaInside::flows(main_).search->runSearch(true); });
+        QTimer::singleShot(0, &receiver_, [this] { host_.runSearch(); });
     reloadExplore(false);
     if (browse == Browse::words) {
         explore.words->focus();
@@ -203,19 +177,14 @@ void ExploreFlow::setBrowse(Browse browse) {
 }
 
 void ExploreFlow::applyBrowse() {
-    const Browse browse = main_.state().browse;
-    ResultsGridController& grid = *WorkAreaInside::parts(main_).grid;
-    if (const bool reasons = browse == Browse::best; grid.showsReasons != reasons) {
-        grid.showsReasons = reasons;
-        grid.reloadData();
-    }
-    WorkAreaInside::parts(main_).queryField->setPlaceholderString(browse == Browse::words ? "Find in what was said"
-                                                                                          : "Search");
+    const Browse browse = host_.browse();
+    host_.showReasons(browse == Browse::best);
+    host_.setQueryPlaceholder(browse == Browse::words ? "Find in what was said" : "Search");
     if (browse == Browse::words) {
-        explore.words->finding = trimBlanks(WorkAreaInside::parts(main_).queryField->text());
+        explore.words->finding = trimBlanks(host_.queryText());
         explore.words->reload();
     }
-    QWidget* const gridBody = WorkAreaInside::parts(main_).gridView;
+    QWidget* const gridBody = &host_.resultsView();
     switch (browse) {
     case Browse::results:
         box.show(gridBody, nullptr);
@@ -244,13 +213,14 @@ void ExploreFlow::applyBrowse() {
 }
 
 void ExploreFlow::typedInWords() {
-    explore.words->finding = trimBlanks(WorkAreaInside::parts(main_).queryField->text());
+    explore.words->finding = trimBlanks(host_.queryText());
     explore.words->reload();
 }
 
 void ExploreFlow::reloadExplore(bool coalesce) {
-    if (!main_.projects.current) return;
-    const ProjectID project = main_.projects.current->id;
+    const std::optional<ProjectID> current = host_.currentProject();
+    if (!current) return;
+    const ProjectID project = *current;
     if (coalesce && explore.loading && explore.project == project) {
         explore.again = true;
         return;
@@ -275,7 +245,7 @@ void ExploreFlow::reloadExplore(bool coalesce) {
 }
 
 void ExploreFlow::exploreLoad(Load load) {
-    switch (main_.state().browse) {
+    switch (host_.browse()) {
     case Browse::day:
         return loadDay(load);
     case Browse::groups:
@@ -308,7 +278,7 @@ void ExploreFlow::loadDay(Load load) {
         std::optional<DaySheet> sheet;
         std::vector<Clip> clips;
     };
-    main_.studio.call(
+    studio_.call(
         receiver_,
         [day = commands.day, clips = commands.clips, project = load->project, asked](Studio& studio) {
             Answer answer{day(studio, project, asked), {}};
@@ -318,7 +288,7 @@ void ExploreFlow::loadDay(Load load) {
         [this, load](Answer answer) {
             if (load->cancelled) return finishExploreLoad(load);
             DayLanesView& lanes = *explore.lanes;
-            lanes.thumbnails = &WorkAreaInside::parts(main_).grid->thumbnails;
+            lanes.thumbnails = &host_.thumbnails();
             lanes.clips.clear();
             for (Clip& clip : answer.clips) lanes.clips.emplace(clip.id, std::move(clip));
             explore.day = answer.sheet;
@@ -339,20 +309,18 @@ void ExploreFlow::loadDayShots(ProjectID project, std::function<void()> then) {
         if (then) then();
     };
     if (!explore.day) {
-        WorkAreaInside::parts(main_).grid->setResults({}, message("No clip in this project has a recording time."),
-                                                      true);
+        host_.showResults({}, message("No clip in this project has a recording time."), true);
         return finish();
     }
     const Stretch shown = explore.stretch.value_or(Stretch{explore.day->start, explore.day->end});
-    main_.studio.call(
+    studio_.call(
         receiver_,
         [between = commands.shotsBetween, project, shown](Studio& studio) {
             return between(studio, project, shown.first, shown.second);
         },
         [this, finish](std::vector<ShotResult> shots) {
-            if (main_.state().browse == Browse::day)
-                WorkAreaInside::parts(main_).grid->setResults(std::move(shots), message("Nothing was recorded then."),
-                                                              true);
+            if (host_.browse() == Browse::day)
+                host_.showResults(std::move(shots), message("Nothing was recorded then."), true);
             finish();
         },
         [this, finish](const QString& sentence) {
@@ -370,7 +338,7 @@ void ExploreFlow::chooseDay(Date day) {
 }
 
 void ExploreFlow::moveDayPlayhead(const Clip& clip, double seconds) {
-    if (main_.state().browse != Browse::day || !explore.day || !clip.recordedAt) return;
+    if (host_.browse() != Browse::day || !explore.day || !clip.recordedAt) return;
     const double at = clip.recordedAt->secondsSince1970 + seconds;
     const bool inside = at >= explore.day->start.secondsSince1970 && at <= explore.day->end.secondsSince1970;
     explore.lanes->setPlayhead(inside ? std::optional<Date>(Date{at}) : std::nullopt);
@@ -396,12 +364,12 @@ std::optional<LookAlikeGroup> successor(const std::vector<LookAlikeGroup>& group
 
 void ExploreFlow::loadGroups(Load load) {
     GroupsView& view = *explore.groups;
-    view.thumbnails = &WorkAreaInside::parts(main_).grid->thumbnails;
+    view.thumbnails = &host_.thumbnails();
     if (view.groups().empty())
         view.startSpinner();
     else
         view.stopSpinner();
-    main_.studio.call(
+    studio_.call(
         receiver_,
         [looks = commands.lookAlikes, project = load->project](Studio& studio) { return looks(studio, project); },
         [this, load](std::vector<LookAlikeGroup> groups) {
@@ -430,8 +398,7 @@ void ExploreFlow::openGroup(const LookAlikeGroup& group) {
     const bool same = explore.openGroup && explore.openGroup->best == group.best;
     explore.openGroup = group;
     applyBrowse();
-    WorkAreaInside::parts(main_).grid->setResults(group.results, message("Every shot in this group was rejected."),
-                                                  !same);
+    host_.showResults(group.results, message("Every shot in this group was rejected."), !same);
     if (!same) keyboardToGrid();
 }
 
@@ -443,16 +410,16 @@ void ExploreFlow::closeGroup() {
 }
 
 bool ExploreFlow::closeOpenGroup() {
-    if (main_.state().browse != Browse::groups || !explore.openGroup) return false;
+    if (host_.browse() != Browse::groups || !explore.openGroup) return false;
     closeGroup();
     return true;
 }
 
 void ExploreFlow::rejectRepeats(const LookAlikeGroup& group) {
-    main_.studio.call(
+    studio_.call(
         receiver_, [reject = commands.rejectShots, shots = group.repeats](Studio& studio) { reject(studio, shots); },
         [this, count = group.repeats.size()] {
-            main_.showStatus(QString::number(count) + (count == 1 ? " repeat" : " repeats") + " rejected");
+            host_.showStatus(QString::number(count) + (count == 1 ? " repeat" : " repeats") + " rejected");
             reloadExplore(false);
         },
         [this](const QString& sentence) { failed(sentence); });
@@ -462,7 +429,7 @@ std::unique_ptr<QMimeData> ExploreFlow::dragOut(const LookAlikeGroup& group) {
     std::vector<NLEDrag::Pick> picks;
     for (const ShotResult& result : group.results)
         picks.push_back({result.shot.id, result.hitRange.value_or(result.shot.range)});
-    return NLEDrag::pasteboardItem(picks, main_.studio, receiver_);
+    return NLEDrag::pasteboardItem(picks, studio_, receiver_);
 }
 
 // People mode.
@@ -485,7 +452,7 @@ void ExploreFlow::loadPeople(Load load) {
         PeopleFacts facts;
         bool facesOn = false;
     };
-    main_.studio.call(
+    studio_.call(
         receiver_,
         [read = commands.people, on = commands.facesEnabled, project = load->project](Studio& studio) {
             Answer answer{read(studio, project), false};
@@ -524,15 +491,15 @@ QString ExploreFlow::personQuery(const Person& person) {
 }
 
 void ExploreFlow::pickPerson(const Person& person) {
-    WorkAreaInside::parts(main_).queryField->setText(personQuery(person));
-    QTimer::singleShot(0, &receiver_, [this] { WorkAreaInside::flows(main_).search->runSearch(true); });
+    host_.setQueryText(personQuery(person));
+    QTimer::singleShot(0, &receiver_, [this] { host_.runSearch(); });
 }
 
 void ExploreFlow::turnOnFaces() {
-    main_.studio.call(
+    studio_.call(
         receiver_, [on = commands.turnOnFaces](Studio& studio) { on(studio); },
         [this] {
-            main_.showStatus("Finding faces in this footage…");
+            host_.showStatus("Finding faces in this footage…");
             reloadExplore(false);
         },
         [this](const QString& sentence) { failed(sentence); });
@@ -541,7 +508,7 @@ void ExploreFlow::turnOnFaces() {
 // Words mode.
 
 void ExploreFlow::loadWords(Load load) {
-    main_.studio.call(
+    studio_.call(
         receiver_, [said = commands.spoken, project = load->project](Studio& studio) { return said(studio, project); },
         [this, load](std::vector<SpokenPassage> passages) {
             if (!load->cancelled) {
@@ -573,20 +540,13 @@ void ExploreFlow::selectWords(const std::vector<SpokenLine>& lines) {
         first = words.front().range;
         last = words.back().range;
     }
-    main_.studio.call(
+    studio_.call(
         receiver_,
         [lookup = commands.shotResult, shot = *lines.front().shot](Studio& studio) { return lookup(studio, shot); },
         [this, first, last](const std::optional<ShotResult>& hit) {
-            if (!hit || WorkAreaInside::parts(main_).viewer == nullptr) return;
+            if (!hit) return;
             const double frame = hit->clip.fps > 0 ? 1 / hit->clip.fps : 0;
-            const TimeRange range = TranscriptSelection::range(first, last, frame, hit->clip.duration);
-            ViewerController& viewer = *WorkAreaInside::parts(main_).viewer;
-            if (viewer.state.isPreviewing()) {
-                viewer.state.stopPreviewing();
-                viewer.stopStackPreview();
-                if (WorkAreaInside::parts(main_).drawer != nullptr) WorkAreaInside::parts(main_).drawer->endPreview();
-            }
-            viewer.showResult(hit, range);
+            host_.showInViewer(*hit, TranscriptSelection::range(first, last, frame, hit->clip.duration));
         },
         [](const QString&) {});
 }
@@ -595,7 +555,7 @@ void ExploreFlow::selectWords(const std::vector<SpokenLine>& lines) {
 
 void ExploreFlow::loadBest(ProjectID project, std::function<void()> then, Load load) {
     const std::int64_t count = explore.best->count;
-    main_.studio.call(
+    studio_.call(
         receiver_, [best = commands.bestOfDay, project, count](Studio& studio) { return best(studio, project, count); },
         [this, then, load](std::vector<BestPart> parts) {
             if (!load || !load->cancelled) {
@@ -627,25 +587,25 @@ void ExploreFlow::showBestPicks() {
     } else {
         for (const BestPart& part : explore.bestParts) picks.insert(picks.end(), part.picks.begin(), part.picks.end());
     }
-    WorkAreaInside::parts(main_).grid->setResults(std::move(picks), message("Nothing indexed in this project yet."),
-                                                  true);
+    host_.showResults(std::move(picks), message("Nothing indexed in this project yet."), true);
 }
 
 void ExploreFlow::bestChanged(std::optional<std::int64_t>, std::int64_t count) {
-    if (!main_.projects.current) return;
+    const std::optional<ProjectID> project = host_.currentProject();
+    if (!project) return;
     if (count == explore.bestCount) return showBestPicks();
-    const ProjectID project = main_.projects.current->id;
-    QTimer::singleShot(0, &receiver_, [this, project] { loadBest(project, {}, nullptr); });
+    QTimer::singleShot(0, &receiver_, [this, project = *project] { loadBest(project, {}, nullptr); });
 }
 
 // Menu items and keys.
 
 bool ExploreFlow::answers(std::string_view selector) const {
-    return std::find(daySelectors.begin(), daySelectors.end(), selector) != daySelectors.end();
+    return std::any_of(dayKeys.begin(), dayKeys.end(),
+                       [selector](const DayKey& key) { return key.selector == selector; });
 }
 
 void ExploreFlow::perform(std::string_view selector) {
-    if (main_.state().browse != Browse::day) return;
+    if (host_.browse() != Browse::day) return;
     if (selector == "previousDay")
         explore.dayBar->step(-1);
     else if (selector == "nextDay")

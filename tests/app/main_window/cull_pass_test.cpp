@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/browse/explore_flow.h"
 #include "app/browse/explore_strips.h"
 #include "app/drawer/keep_fixture.h"
 #include "app/drawer/selects_filmstrip.h"
 #include "app/main_window/cull_pass.h"
-#include "app/main_window/explore_flow.h"
 #include "app/search/result_actions.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/viewer_controller.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/browse/browse_mode.h"
 #include "app/browse/day_lanes_view.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"
@@ -28,16 +29,16 @@ class QMimeData;
 
 namespace tarnix {
 
-enum class Browse;
 class BestBar;
 class BrowseBox;
+class BrowseHost;
 class CullPassBar;
 class DayBar;
 class GroupHeader;
 class GroupsView;
-class MainViewController;
 class PeopleStrip;
 class Studio;
+class StudioLink;
 class WordsView;
 
 // The views of the explore modes and what their loads produced.
@@ -80,12 +81,25 @@ struct PeopleFacts {
     std::map<std::string, std::int64_t> counts;
 };
 
-// The browse modes of a main view: switching them, loading what the
-// explore modes show without piling loads up, and answering their views.
-// Lives as long as the main view; used on the GUI thread.
+// A key action of the day mode and the View menu item it does.
+struct DayKey {
+    std::string_view action;
+    std::string_view selector;
+};
+inline constexpr std::array<DayKey, 6> dayKeys{{{"day.previousDay", "previousDay"},
+                                                {"day.nextDay", "nextDay"},
+                                                {"day.zoomIn", "zoomDayIn"},
+                                                {"day.zoomOut", "zoomDayOut"},
+                                                {"day.previousPart", "previousPart"},
+                                                {"day.nextPart", "nextPart"}}};
+
+// The browse modes of a window: switching them, loading what the explore
+// modes show without piling loads up, and answering their views, whose
+// strips it puts in the box. Lives as long as the host; used on the GUI
+// thread.
 class ExploreFlow {
 public:
-    ExploreFlow(MainViewController& main, BrowseBox& box);
+    ExploreFlow(BrowseHost& host, StudioLink& studio, BrowseBox& box);
     ExploreFlow(const ExploreFlow&) = delete;
     ExploreFlow& operator=(const ExploreFlow&) = delete;
     ~ExploreFlow();
@@ -135,7 +149,8 @@ public:
     std::optional<std::vector<ShotResult>> bestPicks(std::int64_t index) const;
     void bestChanged(std::optional<std::int64_t> part, std::int64_t count);
 
-    // The View menu's day items and the browse items; false for others.
+    // The View menu's day items; false for others. The day keys do the
+    // same.
     bool answers(std::string_view selector) const;
     void perform(std::string_view selector);
 
@@ -157,7 +172,8 @@ private:
     void keyboardToGrid();
     void failed(const QString& sentence);
 
-    MainViewController& main_;
+    BrowseHost& host_;
+    StudioLink& studio_;
     // Answers of the studio reach the flow only while it lives.
     QObject receiver_;
 };
