@@ -8,7 +8,9 @@
 #include "../viewer/notes_fixture.h"
 #include "app/areas_view_controller.h"
 #include "app/kit/chip.h"
+#include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
+#include "app/search/results_grid_controller.h"
 #include "app/viewer/viewer_controls.h"
 #include "core/labels/label_scores.h"
 #include "core/labels/tag_commands.h"
@@ -54,11 +56,11 @@ TEST(Look, TheViewersNotesTagsAndLabels) {
     ASSERT_TRUE(testing::showAndSettle(area.viewer, result));
     ASSERT_TRUE(processEventsUntil([&] {
         return area.viewer.views.notesBar->chipViews().size() == 2 &&
-               testing::NotesWindow::chipsIn(*area.viewer.views.tagChips).size() == 3;
+               testing::NotesBench::chipsIn(*area.viewer.views.tagChips).size() == 3;
     }));
     area.viewer.labels.applyExplanation(
         {{"framing", {{"wide", "a wide shot", 0.456f, 0.3f}, {"close", "a close-up", 0.2f, 0.4f}}}});
-    Chip& label = *testing::NotesWindow::chipsIn(*area.viewer.views.labelChips).at(0);
+    Chip& label = *testing::NotesBench::chipsIn(*area.viewer.views.labelChips).at(0);
     QToolTip::showText(label.mapToGlobal(QPoint(4, label.height())), label.toolTip(), &label);
     QTest::qWait(300);
 

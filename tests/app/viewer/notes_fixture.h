@@ -1,18 +1,11 @@
 #pragma once
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QTest>
-#include <atomic>
 #include <memory>
 
-#include "app/drawer/drawer_controller.h"
 #include "app/keys/keymap_center.h"
 #include "app/kit/chip.h"
-#include "app/kit/status_line.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/search/results_grid_controller.h"
-#include "app/search/search_flow.h"
 #include "app/viewer/inline_editor.h"
 #include "app/viewer/note_flow.h"
 #include "app/viewer/notes_bar.h"
@@ -22,7 +15,6 @@
 #include "core/studio/undo_manager.h"
 #include "support/fake_dictation.h"
 #include "support/scoped_variable.h"
-#include "support/work_area_probe.h"
 #include "viewer_fixture.h"
 
 namespace tarnix::testing {
@@ -45,52 +37,40 @@ struct WithDictation {
     }
 };
 
-// The work area of a window over the luma studio, its viewer showing
-// results put there by hand, counting the searches its flows run again.
-struct NotesWindow : WithDictation, LumaStudio {
-    MainViewController main;
-    ViewerController& viewer;
-    // Counts the searches run.
-    std::atomic<int> searches = 0;
-    struct SearchCounter final : SearchFollower {
-        std::atomic<int>& runs;
-        explicit SearchCounter(std::atomic<int>& counted) : runs(counted) {}
-        void runStarting() override { ++runs; }
-    } counter{searches};
+// A viewer over the luma studio with its note flows, in a stand-in for the
+// window that records what they tell it; its results are put there by
+// hand.
+struct NotesBench : WithDictation, LumaStudio {
+    RecordingViewerHost host;
+    QWidget window;
+    ViewerController& viewer = *new ViewerController(*service.link, host, &window);
+    NoteFlow& notes = *new NoteFlow(*service.link, host, viewer, window);
+    VoiceNoteFlow& voiceNotes = *new VoiceNoteFlow(*service.link, host, viewer, window);
 
-    explicit NotesWindow(bool dictating = true) : NotesWindow(dictating, nullptr) {}
+    explicit NotesBench(bool dictating = true) : NotesBench(dictating, nullptr) {}
     // Dictating with that dictation.
-    explicit NotesWindow(std::shared_ptr<VoiceDictation> real) : NotesWindow(true, std::move(real)) {}
+    explicit NotesBench(std::shared_ptr<VoiceDictation> real) : NotesBench(true, std::move(real)) {}
 
-    NotesWindow(bool dictating, std::shared_ptr<VoiceDictation> real)
+    NotesBench(bool dictating, std::shared_ptr<VoiceDictation> real)
         : WithDictation{std::make_shared<FakeDictation>(), std::move(real)},
-          LumaStudio((useShippedKeymap(), adapters(dictating))), main(*service.link),
-          viewer(*testing::probe(main).viewer()) {
-        main.resize(1440, 860);
-        main.show();
-        QApplication::setActiveWindow(&main);
+          LumaStudio((useShippedKeymap(), adapters(dictating))) {
+        host.notes = &notes;
+        window.resize(640, 760);
+        viewer.setGeometry(0, 0, 640, 760);
+        window.show();
+        QApplication::setActiveWindow(&window);
         QTest::qWait(50);
-        // The results shown are the test's: an answer of the grid leaves them.
-        testing::probe(main).grid()->onSelect = {};
-        testing::probe(main).search()->follow(counter);
-        processEventsUntil([&] { return testing::probe(main).voiceNotes()->canDictate.has_value(); });
-        // A work area outside a main window reads no projects of its own, so
-        // no search of its comes unasked; whatever else was on its way ends.
-        quiet();
-        main.setFocus();
+        processEventsUntil([&] { return voiceNotes.canDictate.has_value(); });
+        window.setFocus();
     }
-
-    ~NotesWindow() { testing::probe(main).search()->unfollow(counter); }
 
     bool show(const ShotResult& result) { return showAndSettle(viewer, result); }
 
-    QString status() { return testing::probe(main).drawer()->views.trailingLabel->status(); }
-
-    bool perform(const std::string& action) {
-        const KeyChord chord = *KeyChord::parse("k");
-        const QKeyEvent event(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
-        return main.keys.performAction(action, chord, event);
-    }
+    // What the status line says last; empty before anything was said.
+    QString status() const { return host.said.isEmpty() ? QString() : host.said.back(); }
+    // The times a stored note or tag was told, after each of which the
+    // window searches again.
+    int searches() const { return host.notesChanges; }
 
     std::vector<Annotation> notesOf(ShotID shot) {
         return service.thread.run([&] { return annotations(*service.studio, shot); });
@@ -115,16 +95,8 @@ struct NotesWindow : WithDictation, LumaStudio {
     // Waits until the studio has answered everything asked so far and the
     // answers that follow from them (a reload after a command).
     void settle() {
-        flush(main);
-        flush(main);
-    }
-    // Waits until the window has run no search for longer than its pause
-    // after a change of the index, whose searches would blur the count.
-    void quiet() {
-        for (int seen = -1; seen != searches;) {
-            seen = searches;
-            QTest::qWait(700);
-        }
+        flush(window);
+        flush(window);
     }
 };
 

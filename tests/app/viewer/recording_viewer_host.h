@@ -11,14 +11,18 @@
 #include <vector>
 
 #include "app/kit/drag_item.h"
+#include "app/viewer/note_flow.h"
 #include "app/viewer/viewer_host.h"
 #include "core/stacks/stack_item.h"
 
 namespace tarnix::testing {
 
 // Stands in for the window around a viewer: writes down what the viewer
-// and its flows tell it, and makes neither drags nor pictures.
+// and its flows tell it, and makes neither drags nor pictures. Given a
+// note flow, it hands that the notes bar's and the tag editor's changes,
+// as the window does.
 struct RecordingViewerHost final : ViewerHost {
+    NoteFlow* notes = nullptr;
     QStringList said;
     int notesChanges = 0;
     int overlayChanges = 0;
@@ -34,10 +38,18 @@ struct RecordingViewerHost final : ViewerHost {
     void say(const QString& text) override { said << text; }
     void notesChanged() override { ++notesChanges; }
     void overlaysChanged() override { ++overlayChanges; }
-    void noteCreated(ShotID, TimeRange, const std::string&) override {}
-    void noteEdited(AnnotationID, const std::string&) override {}
-    void noteDeleted(AnnotationID) override {}
-    void tagsEdited(ClipID, const std::vector<std::string>&) override {}
+    void noteCreated(ShotID shot, TimeRange range, const std::string& text) override {
+        if (notes) notes->createNote(shot, range, text);
+    }
+    void noteEdited(AnnotationID note, const std::string& text) override {
+        if (notes) notes->saveNoteEdit(note, text);
+    }
+    void noteDeleted(AnnotationID note) override {
+        if (notes) notes->deleteNote(note);
+    }
+    void tagsEdited(ClipID clip, const std::vector<std::string>& tags) override {
+        if (notes) notes->saveTags(clip, tags);
+    }
     void previewProgressed(double elapsed, int index) override { progress.emplace_back(elapsed, index); }
     void previewEnded() override {
         ++previewEnds;

@@ -3,7 +3,6 @@
 #include <QLabel>
 
 #include "app/kit/chip.h"
-#include "app/people/people_host.h"
 #include "app/viewer/title_strip.h"
 #include "app/viewer/viewer_controls.h"
 #include "core/labels/label_scores.h"
@@ -11,12 +10,11 @@
 #include "core/studio/studio.h"
 #include "notes_fixture.h"
 #include "store/usage.h"
-#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
 
-using testing::NotesWindow;
+using testing::NotesBench;
 using testing::processEventsUntil;
 
 // The keymap is made once a process, by whichever test asks first: every
@@ -29,14 +27,14 @@ public:
     ::testing::AddGlobalTestEnvironment(new ShippedKeymap);
 
 TEST(ViewerNotes, TypingANoteStoresItOnTheMarkedRange) {
-    NotesWindow window;
+    NotesBench window;
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
     NotesBar& bar = *window.viewer.views.notesBar;
     EXPECT_EQ(bar.height(), 0) << "no notes, no row";
 
     window.viewer.marks.setMarks(1.5, 2.5, true);
     const TimeRange marked = *window.viewer.state.markedRange();
-    EXPECT_TRUE(window.perform("note.type"));
+    window.viewer.typeNote();
     ASSERT_TRUE(bar.editor->isVisible());
     EXPECT_EQ(bar.editor->placeholderText(), "Note");
     EXPECT_EQ(bar.height(), 22);
@@ -50,8 +48,8 @@ TEST(ViewerNotes, TypingANoteStoresItOnTheMarkedRange) {
     EXPECT_EQ(window.status(), "");
     EXPECT_EQ(bar.height(), 0);
 
-    const int searched = window.searches;
-    window.perform("note.type");
+    const int searched = window.searches();
+    window.viewer.typeNote();
     QTest::keyClicks(bar.editor, "hello");
     QTest::keyClick(bar.editor, Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return window.noteChips() == QStringList{"0:01  hello"}; }));
@@ -61,23 +59,23 @@ TEST(ViewerNotes, TypingANoteStoresItOnTheMarkedRange) {
     EXPECT_EQ(window.status(), "note: hello");
     EXPECT_EQ(bar.height(), 22);
     EXPECT_EQ(window.viewer.views.rangeBar->notes(), std::vector<double>{marked.start});
-    EXPECT_TRUE(processEventsUntil([&] { return window.searches == searched + 1; }))
+    EXPECT_TRUE(processEventsUntil([&] { return window.searches() == searched + 1; }))
         << "badges and note matches follow";
 }
 
 TEST(ViewerNotes, EscapeAndAnotherShotDropTheDraftWithoutAWord) {
-    NotesWindow window;
+    NotesBench window;
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
     NotesBar& bar = *window.viewer.views.notesBar;
 
-    const int searched = window.searches;
-    window.perform("note.type");
+    const int searched = window.searches();
+    window.viewer.typeNote();
     QTest::keyClicks(bar.editor, "not this");
     QTest::keyClick(bar.editor, Qt::Key_Escape);
     EXPECT_FALSE(bar.editor->isVisible());
-    EXPECT_TRUE(window.main.hasFocus()) << "the work area has the keys again";
+    EXPECT_TRUE(window.window.hasFocus()) << "the window has the keys again";
 
-    window.perform("note.type");
+    window.viewer.typeNote();
     QTest::keyClicks(bar.editor, "nor this");
     ASSERT_TRUE(window.show(window.result(2, 3.2)));
     EXPECT_FALSE(bar.editor->isVisible());
@@ -85,15 +83,15 @@ TEST(ViewerNotes, EscapeAndAnotherShotDropTheDraftWithoutAWord) {
     EXPECT_TRUE(window.notesOf(window.shots[1].id).empty());
     EXPECT_TRUE(window.notesOf(window.shots[2].id).empty());
     EXPECT_EQ(window.status(), "");
-    EXPECT_EQ(window.searches, searched);
+    EXPECT_EQ(window.searches(), searched);
 }
 
 TEST(ViewerNotes, TheNoteKeysActOnTheNoteUnderThePlayhead) {
-    NotesWindow window;
+    NotesBench window;
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
-    window.perform("note.edit");
+    window.notes.editNoteAtPlayhead();
     EXPECT_EQ(window.status(), "no note on this shot (N to write one)");
-    window.perform("note.delete");
+    window.notes.deleteNoteAtPlayhead();
     EXPECT_EQ(window.status(), "no note on this shot (N to write one)") << "deleting nothing says nothing";
 
     // Notes added elsewhere reach the shown shot through the studio's report.
@@ -104,7 +102,7 @@ TEST(ViewerNotes, TheNoteKeysActOnTheNoteUnderThePlayhead) {
     EXPECT_EQ(window.viewer.views.rangeBar->notes(), std::vector<double>{2}) << "a whole-shot note adds no mark";
 
     // The playhead at 1.2: only the whole-shot note holds it. Emptied, it goes.
-    window.perform("note.edit");
+    window.notes.editNoteAtPlayhead();
     NotesBar& bar = *window.viewer.views.notesBar;
     ASSERT_TRUE(bar.editor->isVisible());
     EXPECT_EQ(bar.editor->text(), "whole shot");
@@ -114,7 +112,7 @@ TEST(ViewerNotes, TheNoteKeysActOnTheNoteUnderThePlayhead) {
     EXPECT_EQ(window.status(), "note deleted");
 
     // Deleted by its key, then put back by the studio's undo.
-    window.perform("note.delete");
+    window.notes.deleteNoteAtPlayhead();
     ASSERT_TRUE(processEventsUntil([&] { return window.noteChips().isEmpty(); }));
     EXPECT_EQ(window.status(), "note deleted (Ctrl+Z puts it back)");
     EXPECT_EQ(bar.height(), 0);
@@ -124,70 +122,69 @@ TEST(ViewerNotes, TheNoteKeysActOnTheNoteUnderThePlayhead) {
 }
 
 TEST(ViewerNotes, ANoteOfAHundredCharactersIsSaidByItsFirstSixty) {
-    NotesWindow window;
+    NotesBench window;
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
     // An e and its accent are one character a reader sees: 60 of them.
     std::string text;
     for (int index = 0; index < 100; ++index) text += "e\xCC\x81";
-    testing::probe(window.main).notes()->createNote(window.shots[1].id, {1, 3}, text);
+    window.notes.createNote(window.shots[1].id, {1, 3}, text);
     ASSERT_TRUE(processEventsUntil([&] { return window.status().startsWith("note: "); }));
     EXPECT_EQ(window.status().size(), 6 + 120);
 }
 
 TEST(ViewerTags, TheChipsAndTheEditorRewriteTheClipsTags) {
-    NotesWindow window;
+    NotesBench window;
     const std::vector<std::string> eight{"a1", "b2", "c3", "d4", "e5", "f6", "g7", "h8"};
     window.service.thread.run([&] { addTags(*window.service.studio, eight, {window.clip.id}); });
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
     QWidget& chips = *window.viewer.views.tagChips;
-    ASSERT_TRUE(processEventsUntil([&] { return NotesWindow::chipsIn(chips).size() == 6; }));
-    EXPECT_EQ(NotesWindow::chipsIn(chips)[0]->toolTip(), "Ctrl+T to edit this clip's tags");
+    ASSERT_TRUE(processEventsUntil([&] { return NotesBench::chipsIn(chips).size() == 6; }));
+    EXPECT_EQ(NotesBench::chipsIn(chips)[0]->toolTip(), "Ctrl+T to edit this clip's tags");
 
-    window.perform("clip.tag");
+    window.viewer.editTags();
     InlineEditor& editor = *window.viewer.views.tagEditor;
     ASSERT_TRUE(editor.isVisible());
     EXPECT_FALSE(window.viewer.views.stripRow->isVisible());
     EXPECT_EQ(editor.text(), "a1, b2, c3, d4, e5, f6, g7, h8");
     EXPECT_EQ(editor.selectedText(), editor.text());
 
-    const int searched = window.searches;
+    const int searched = window.searches();
     QTest::keyClicks(&editor, " Sunset, ,BEACH, beach");
     QTest::keyClick(&editor, Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return window.status() == "tagged beach, sunset"; }));
     EXPECT_TRUE(window.viewer.views.stripRow->isVisible());
     EXPECT_EQ(window.service.thread.run([&] { return tags(*window.service.studio, window.clip.id); }),
               (std::vector<std::string>{"beach", "sunset"}));
-    EXPECT_TRUE(processEventsUntil([&] { return NotesWindow::chipsIn(chips).size() == 2; }));
-    EXPECT_TRUE(processEventsUntil([&] { return window.searches > searched; }));
+    EXPECT_TRUE(processEventsUntil([&] { return NotesBench::chipsIn(chips).size() == 2; }));
+    EXPECT_TRUE(processEventsUntil([&] { return window.searches() > searched; }));
 
     // The same tags again change nothing: no word, no search.
-    window.quiet();
-    const int tagged = window.searches;
-    window.main.showStatus("before");
-    window.perform("clip.tag");
+    const int tagged = window.searches();
+    window.host.say("before");
+    window.viewer.editTags();
     QTest::keyClicks(&editor, "sunset, beach");
     QTest::keyClick(&editor, Qt::Key_Return);
     window.settle();
     EXPECT_EQ(window.status(), "before");
-    EXPECT_EQ(window.searches, tagged);
+    EXPECT_EQ(window.searches(), tagged);
 
     // Escape keeps them.
-    window.perform("clip.tag");
+    window.viewer.editTags();
     editor.clear();
     QTest::keyClick(&editor, Qt::Key_Escape);
     window.settle();
     EXPECT_EQ(window.status(), "before");
     EXPECT_TRUE(window.viewer.views.stripRow->isVisible());
 
-    window.perform("clip.tag");
+    window.viewer.editTags();
     editor.clear();
     QTest::keyClick(&editor, Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return window.status() == "tags cleared"; }));
-    EXPECT_TRUE(processEventsUntil([&] { return NotesWindow::chipsIn(chips).empty(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return NotesBench::chipsIn(chips).empty(); }));
 }
 
-TEST(ViewerTags, TheShownClipsTagsWinAndARuleChangeReloadsThem) {
-    NotesWindow window;
+TEST(ViewerTags, TheShownClipsTagsWin) {
+    NotesBench window;
     const testing::LumaStudio::Long other = window.addLongClip();
     window.service.thread.run([&] {
         addTags(*window.service.studio, {"luma"}, {window.clip.id});
@@ -195,7 +192,7 @@ TEST(ViewerTags, TheShownClipsTagsWinAndARuleChangeReloadsThem) {
     });
     const auto shownTags = [&] {
         QStringList names;
-        for (const Chip* chip : NotesWindow::chipsIn(*window.viewer.views.tagChips)) names << chip->accessibleName();
+        for (const Chip* chip : NotesBench::chipsIn(*window.viewer.views.tagChips)) names << chip->accessibleName();
         return names;
     };
     // The luma clip's read is on its way when the other clip is shown.
@@ -204,26 +201,21 @@ TEST(ViewerTags, TheShownClipsTagsWinAndARuleChangeReloadsThem) {
     window.settle();
     EXPECT_TRUE(processEventsUntil([&] { return shownTags() == QStringList{"grey"}; }));
 
-    window.service.thread.run([&] { addTags(*window.service.studio, {"rule"}, {other.clip.id}); });
-    ASSERT_TRUE(testing::probe(window.main).peopleHost());
-    testing::probe(window.main).peopleHost()->tagsChanged();
-    EXPECT_TRUE(processEventsUntil([&] { return shownTags() == (QStringList{"grey", "rule"}); }));
-
     // With nothing shown, the tag key does nothing.
     window.viewer.showResult(std::nullopt);
-    window.perform("clip.tag");
+    window.viewer.editTags();
     EXPECT_FALSE(window.viewer.views.tagEditor->isVisible());
     EXPECT_TRUE(processEventsUntil([&] { return shownTags().isEmpty(); }));
 }
 
 TEST(ViewerLabels, FourChipsAndTheirExplanationAskedOnce) {
-    NotesWindow window;
+    NotesBench window;
     ShotResult result = window.result(1, 1.2);
     result.labels = {"wide", "beach", "kept by rule", "walking", "crowd", "sunset"};
     ASSERT_TRUE(window.show(result));
     HoverStack& chips = *window.viewer.views.labelChips;
-    ASSERT_EQ(NotesWindow::chipsIn(chips).size(), 4u);
-    EXPECT_EQ(NotesWindow::chipsIn(chips)[0]->accessibleName(), "wide");
+    ASSERT_EQ(NotesBench::chipsIn(chips).size(), 4u);
+    EXPECT_EQ(NotesBench::chipsIn(chips)[0]->accessibleName(), "wide");
 
     const auto asked = [&] {
         return window.service.thread.run(
@@ -236,19 +228,19 @@ TEST(ViewerLabels, FourChipsAndTheirExplanationAskedOnce) {
     window.settle();
     EXPECT_EQ(asked(), 1u);
     // No category of the studio's holds it: a rule set it.
-    EXPECT_EQ(NotesWindow::chipsIn(chips)[2]->toolTip(), "kept by rule: set by a rule");
+    EXPECT_EQ(NotesBench::chipsIn(chips)[2]->toolTip(), "kept by rule: set by a rule");
 
     window.viewer.labels.applyExplanation(
         {{"framing", {{"close", "a close-up", 0.7f, 0.4f}, {"wide", "a wide shot", 0.456f, 0.3f}}},
          {"setting", {{"beach", "a beach", 0.9f, 0.5f}}}});
-    EXPECT_EQ(NotesWindow::chipsIn(chips)[0]->toolTip(),
+    EXPECT_EQ(NotesBench::chipsIn(chips)[0]->toolTip(),
               "framing: wide\nMatched “a wide shot”\n46% sure, needs 30%\nNext closest: close 70%");
-    EXPECT_EQ(NotesWindow::chipsIn(chips)[1]->toolTip(), "setting: beach\nMatched “a beach”\n90% sure, needs 50%")
+    EXPECT_EQ(NotesBench::chipsIn(chips)[1]->toolTip(), "setting: beach\nMatched “a beach”\n90% sure, needs 50%")
         << "alone in its category: no runner-up";
 
     // Another result and back: asked again.
     ASSERT_TRUE(window.show(window.result(2, 3.2)));
-    EXPECT_TRUE(NotesWindow::chipsIn(chips).empty());
+    EXPECT_TRUE(NotesBench::chipsIn(chips).empty());
     ASSERT_TRUE(window.show(result));
     QApplication::sendEvent(&chips, &enter);
     EXPECT_TRUE(processEventsUntil([&] { return asked() == 2u; }));

@@ -9,33 +9,34 @@
 #include "notes_fixture.h"
 #include "platform/alsa_voice_dictation.h"
 #include "platform/capture_device.h"
-#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
 
 using testing::CaptureDevice;
-using testing::NotesWindow;
+using testing::NotesBench;
 using testing::processEventsUntil;
 
 std::optional<SpeechModel> english() { return SpeechLocales(SpeechLocales::defaultModelFolders()).model("en-US"); }
 
-// The work area dictating through ALSA from the microphone given, which is
-// made first: the dictation looks for its device when it is made.
-struct HeardWindow : NotesWindow {
-    explicit HeardWindow(const CaptureDevice&)
-        : NotesWindow(std::make_shared<AlsaVoiceDictation>(SpeechLocales(SpeechLocales::defaultModelFolders()))) {}
+// The viewer's voice notes dictating through ALSA from the microphone
+// given, which is made first: the dictation looks for its device when it is
+// made.
+struct HeardBench : NotesBench {
+    explicit HeardBench(const CaptureDevice&)
+        : NotesBench(std::make_shared<AlsaVoiceDictation>(SpeechLocales(SpeechLocales::defaultModelFolders()))) {}
 
-    VoiceHUD& hud = *testing::probe(main).voiceNotes()->voiceHUD;
+    VoiceHUD& hud = *voiceNotes.voiceHUD;
 
     // When the key last went down.
     CaptureDevice::Clock::time_point pressed;
 
-    void key(QEvent::Type type) {
-        if (type == QEvent::KeyPress) pressed = CaptureDevice::Clock::now();
-        QKeyEvent event(type, Qt::Key_V, Qt::NoModifier, "v");
-        QApplication::sendEvent(&main, &event);
+    // The voice note key held down, then let go.
+    void press() {
+        pressed = CaptureDevice::Clock::now();
+        voiceNotes.startVoiceNote();
     }
+    void release() { voiceNotes.releaseVoiceKey(); }
     bool studioTakesNote() {
         return service.thread.run([&] { return isTakingVoiceNote(*service.studio); });
     }
@@ -53,13 +54,13 @@ TEST(VoiceNotesHeard, HoldingTheKeyOverASpeakingMicrophoneKeepsItsWordsOnTheMark
     if (!model) GTEST_SKIP() << "no en-us model (pocketsphinx-en-us)";
     const CaptureDevice device(testing::spokenPhrase);
     const std::vector<std::string> expected = testing::heardInOneGo(*model, device);
-    HeardWindow window(device);
-    ASSERT_EQ(testing::probe(window.main).voiceNotes()->canDictate, true);
+    HeardBench window(device);
+    ASSERT_EQ(window.voiceNotes.canDictate, true);
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
     window.viewer.marks.setMarks(1.4, 2.2, true);
     const TimeRange marked = *window.viewer.state.markedRange();
 
-    window.key(QEvent::KeyPress);
+    window.press();
     ASSERT_TRUE(window.hud.isVisible());
     // The meter rises with the words.
     double fullest = 0;
@@ -73,7 +74,7 @@ TEST(VoiceNotesHeard, HoldingTheKeyOverASpeakingMicrophoneKeepsItsWordsOnTheMark
     // On a busy machine the dictation may lag behind the device.
     EXPECT_TRUE(processEventsUntil([&] { return window.hud.meter->fill() < 0.05; }))
         << "the meter falls in the silence after the words";
-    window.key(QEvent::KeyRelease);
+    window.release();
 
     ASSERT_TRUE(processEventsUntil([&] { return window.status().startsWith("noted: "); }))
         << window.status().toStdString();
@@ -94,10 +95,10 @@ TEST(VoiceNotesHeard, AMicrophoneUnpluggedMidNoteKeepsWhatWasHeard) {
     if (!model) GTEST_SKIP() << "no en-us model (pocketsphinx-en-us)";
     CaptureDevice device(testing::spokenPhrase);
     const std::vector<std::string> expected = testing::heardInOneGo(*model, device);
-    HeardWindow window(device);
+    HeardBench window(device);
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
 
-    window.key(QEvent::KeyPress);
+    window.press();
     ASSERT_TRUE(window.hearUntilAfterTheLastWord(device, std::chrono::milliseconds(200)));
     // On a busy machine the dictation may lag behind the device: unplugged
     // once the meter falls in the silence after the words.
@@ -106,7 +107,7 @@ TEST(VoiceNotesHeard, AMicrophoneUnpluggedMidNoteKeepsWhatWasHeard) {
     window.settle();
     QTest::qWait(600);
     EXPECT_TRUE(window.hud.isVisible()) << "the words heard stay until the key is released";
-    window.key(QEvent::KeyRelease);
+    window.release();
 
     ASSERT_TRUE(processEventsUntil([&] { return window.status().startsWith("noted: "); }))
         << window.status().toStdString();
@@ -123,13 +124,13 @@ TEST(VoiceNotesHeard, AMicrophoneUnpluggedMidNoteKeepsWhatWasHeard) {
 TEST(VoiceNotesHeard, AMicrophoneThatCannotBeOpenedSaysDictationIsNotAvailable) {
     if (std::filesystem::exists("/dev/snd")) GTEST_SKIP() << "this machine has sound devices";
     const CaptureDevice device(CaptureDevice::Missing{});
-    HeardWindow window(device);
+    HeardBench window(device);
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
-    EXPECT_EQ(testing::probe(window.main).voiceNotes()->canDictate, false);
-    window.key(QEvent::KeyPress);
+    EXPECT_EQ(window.voiceNotes.canDictate, false);
+    window.press();
     EXPECT_EQ(window.status(), "dictation isn't available on this computer");
     EXPECT_FALSE(window.hud.isVisible());
-    window.key(QEvent::KeyRelease);
+    window.release();
     window.settle();
     EXPECT_FALSE(window.studioTakesNote());
     EXPECT_TRUE(window.notesOf(window.shots[1].id).empty());

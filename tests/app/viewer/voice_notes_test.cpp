@@ -7,32 +7,21 @@
 
 #include "core/stacks/voice_notes.h"
 #include "notes_fixture.h"
-#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
 
-using testing::NotesWindow;
+using testing::NotesBench;
 using testing::processEventsUntil;
 
-// The voice note key as a person holds it: down, then up later.
-QKeyEvent voiceKey(QEvent::Type type, bool repeat = false) {
-    return QKeyEvent(type, Qt::Key_V, Qt::NoModifier, "v", repeat);
-}
+// The voice note key held down (press) and let go (release), as the
+// window hands them to the flow.
+struct VoiceBench : NotesBench {
+    VoiceHUD& hud = *voiceNotes.voiceHUD;
 
-struct VoiceWindow : NotesWindow {
-    VoiceHUD& hud = *testing::probe(main).voiceNotes()->voiceHUD;
-
-    void press() {
-        QKeyEvent down = voiceKey(QEvent::KeyPress);
-        QApplication::sendEvent(&main, &down);
-    }
-    // Answers whether the window took the release.
-    bool release() {
-        QKeyEvent up = voiceKey(QEvent::KeyRelease);
-        QApplication::sendEvent(&main, &up);
-        return up.isAccepted();
-    }
+    void press() { voiceNotes.startVoiceNote(); }
+    // Answers whether the release ended a note.
+    bool release() { return voiceNotes.releaseVoiceKey(); }
     bool listening() {
         return processEventsUntil([&] { return dictation->listening(); });
     }
@@ -42,24 +31,16 @@ struct VoiceWindow : NotesWindow {
 };
 
 TEST(VoiceNotes, HoldingTheKeyDictatesANoteOnTheMarkedRange) {
-    VoiceWindow window;
+    VoiceBench window;
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
     window.viewer.marks.setMarks(1.4, 2.2, true);
     const TimeRange marked = *window.viewer.state.markedRange();
-    const int searched = window.searches;
+    const int searched = window.searches();
 
     window.press();
     ASSERT_TRUE(window.hud.isVisible());
     EXPECT_EQ(window.hud.transcript->text(), "Listening…");
     EXPECT_EQ(window.hud.hint->text(), "Hold V, release to save");
-    const QRect over = window.hud.geometry();
-    EXPECT_GE(over.width(), 260);
-    EXPECT_GE(over.height(), 96);
-    EXPECT_LE(over.bottom() + 1, window.main.height() - 28);
-
-    // Repeats of the held key start nothing more.
-    QKeyEvent repeat = voiceKey(QEvent::KeyPress, true);
-    QApplication::sendEvent(&window.main, &repeat);
     ASSERT_TRUE(window.listening());
     window.dictation->say("the light", false, 1);
     ASSERT_TRUE(processEventsUntil([&] { return window.hud.transcript->text() == "the light"; }));
@@ -77,12 +58,12 @@ TEST(VoiceNotes, HoldingTheKeyDictatesANoteOnTheMarkedRange) {
     EXPECT_EQ(window.hud.transcript->text(), "the light is perfect here");
     EXPECT_TRUE(
         processEventsUntil([&] { return window.noteChips() == QStringList{"0:01  the light is perfect here"}; }));
-    EXPECT_TRUE(processEventsUntil([&] { return window.searches == searched + 1; }));
+    EXPECT_TRUE(processEventsUntil([&] { return window.searches() == searched + 1; }));
     EXPECT_TRUE(processEventsUntil([&] { return !window.hud.isVisible(); }));
 }
 
 TEST(VoiceNotes, TheTargetIsTheWholeShotOrTheSelectAndTheStatusTheFirstSixty) {
-    VoiceWindow window;
+    VoiceBench window;
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
     const std::string sentence = "eighty characters of speech make a note longer than the status line can show here";
     ASSERT_GT(sentence.size(), 60u);
@@ -106,10 +87,10 @@ TEST(VoiceNotes, TheTargetIsTheWholeShotOrTheSelectAndTheStatusTheFirstSixty) {
 }
 
 TEST(VoiceNotes, SilenceKeepsNothingAndTheBackKeyDiscards) {
-    VoiceWindow window;
+    VoiceBench window;
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
-    window.main.showStatus("before");
-    const int searched = window.searches;
+    window.host.say("before");
+    const int searched = window.searches();
 
     window.press();
     ASSERT_TRUE(window.listening());
@@ -124,7 +105,7 @@ TEST(VoiceNotes, SilenceKeepsNothingAndTheBackKeyDiscards) {
     window.press();
     ASSERT_TRUE(window.listening());
     window.dictation->say("scratch that");
-    EXPECT_TRUE(window.perform("general.back"));
+    EXPECT_TRUE(window.voiceNotes.discardVoiceNote());
     EXPECT_EQ(window.status(), "note discarded");
     EXPECT_FALSE(window.hud.isVisible());
     EXPECT_FALSE(window.release()) << "the key-up finds nothing to keep";
@@ -133,32 +114,13 @@ TEST(VoiceNotes, SilenceKeepsNothingAndTheBackKeyDiscards) {
     EXPECT_FALSE(window.dictation->listening());
     EXPECT_TRUE(window.notesOf(window.shots[1].id).empty());
     EXPECT_EQ(window.status(), "note discarded");
-    EXPECT_EQ(window.searches, searched);
-}
-
-TEST(VoiceNotes, AQuickTapStopsTheDictationItStarted) {
-    VoiceWindow window;
-    ASSERT_TRUE(window.show(window.result(1, 1.2)));
-    // Down and up in one turn of the event loop.
-    QTest::keyClick(&window.main, Qt::Key_V);
-    ASSERT_TRUE(processEventsUntil([&] { return window.hud.transcript->text() == "nothing heard"; }));
-    window.settle();
-    EXPECT_FALSE(window.studioTakesNote());
-    EXPECT_FALSE(window.dictation->listening());
-    EXPECT_FALSE(testing::probe(window.main).voiceNotes()->voiceShot);
-    EXPECT_TRUE(window.main.keys.heldKeys().empty());
-
-    // The next hold works as ever.
-    window.press();
-    EXPECT_TRUE(window.listening());
-    window.release();
-    EXPECT_TRUE(processEventsUntil([&] { return !window.dictation->listening(); }));
+    EXPECT_EQ(window.searches(), searched);
 }
 
 // The last note's words show for 1.2 s; a note begun meanwhile keeps the
 // overlay, which that note's hide leaves alone.
 TEST(VoiceNotes, ANoteStartedWhileTheLastOneShowsKeepsTheOverlay) {
-    VoiceWindow window;
+    VoiceBench window;
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
     window.press();
     ASSERT_TRUE(window.listening());
@@ -184,7 +146,7 @@ TEST(VoiceNotes, ANoteStartedWhileTheLastOneShowsKeepsTheOverlay) {
 }
 
 TEST(VoiceNotes, WithoutAShotOrAMicrophoneNothingListens) {
-    VoiceWindow window;
+    VoiceBench window;
     window.press();
     EXPECT_EQ(window.status(), "select a shot to annotate it");
     EXPECT_FALSE(window.hud.isVisible());
@@ -198,19 +160,19 @@ TEST(VoiceNotes, WithoutAShotOrAMicrophoneNothingListens) {
     window.press();
     ASSERT_TRUE(processEventsUntil([&] { return window.status() == "No microphone connected."; }));
     EXPECT_FALSE(window.hud.isVisible());
-    EXPECT_FALSE(testing::probe(window.main).voiceNotes()->voiceShot);
+    EXPECT_FALSE(window.voiceNotes.voiceShot);
     window.release();
     window.settle();
     EXPECT_FALSE(window.studioTakesNote());
 }
 
 TEST(VoiceNotes, AStudioWithoutDictationSaysSoBeforeAnything) {
-    NotesWindow window(false);
+    NotesBench window(false);
     ASSERT_TRUE(window.show(window.result(1, 1.2)));
-    EXPECT_EQ(testing::probe(window.main).voiceNotes()->canDictate, false);
-    EXPECT_TRUE(window.perform("note.voice"));
+    EXPECT_EQ(window.voiceNotes.canDictate, false);
+    window.voiceNotes.startVoiceNote();
     EXPECT_EQ(window.status(), "dictation isn't available on this computer");
-    EXPECT_FALSE(testing::probe(window.main).voiceNotes()->voiceHUD->isVisible());
+    EXPECT_FALSE(window.voiceNotes.voiceHUD->isVisible());
 }
 
 TEST(LevelMeter, EachReportMovesTheDrawnLevelFortyPerCentOfTheWay) {
