@@ -150,8 +150,6 @@ void ExploreFlow::wireExplore() {
 
 void ExploreFlow::failed(const QString& sentence) { host_.showStatus(sentence); }
 
-void ExploreFlow::keyboardToGrid() { host_.keysToGrid(); }
-
 void ExploreFlow::setBrowse(Browse browse) {
     const Browse old = host_.browse();
     host_.endCullPass();
@@ -172,7 +170,7 @@ void ExploreFlow::setBrowse(Browse browse) {
     } else if (browse == Browse::groups && !explore.openGroup) {
         explore.groups->collection->setFocus(Qt::OtherFocusReason);
     } else {
-        keyboardToGrid();
+        host_.keysToGrid();
     }
 }
 
@@ -399,7 +397,7 @@ void ExploreFlow::openGroup(const LookAlikeGroup& group) {
     explore.openGroup = group;
     applyBrowse();
     host_.showResults(group.results, message("Every shot in this group was rejected."), !same);
-    if (!same) keyboardToGrid();
+    if (!same) host_.keysToGrid();
 }
 
 void ExploreFlow::closeGroup() {

@@ -149,8 +149,8 @@ public:
     std::optional<std::vector<ShotResult>> bestPicks(std::int64_t index) const;
     void bestChanged(std::optional<std::int64_t> part, std::int64_t count);
 
-    // The View menu's day items; false for others. The day keys do the
-    // same.
+    // The View menu's day items, which the day keys do too; answers is
+    // false for other items, and perform does nothing outside the day mode.
     bool answers(std::string_view selector) const;
     void perform(std::string_view selector);
 
@@ -169,7 +169,6 @@ private:
     void loadPeople(std::shared_ptr<ExploreViews::Load> load);
     void loadWords(std::shared_ptr<ExploreViews::Load> load);
     void loadBest(ProjectID project, std::function<void()> then, std::shared_ptr<ExploreViews::Load> load);
-    void keyboardToGrid();
     void failed(const QString& sentence);
 
     BrowseHost& host_;
