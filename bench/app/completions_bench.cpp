@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <chrono>
 
-#include "app/search/search_fixture.h"
+#include "app/main_window/search_window.h"
 #include "bench_application.h"
 #include "bench_figures.h"
 #include "core/search/completions.h"

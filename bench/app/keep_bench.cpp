@@ -20,7 +20,7 @@
 #include "app/keys/keymap_center.h"
 #include "app/kit/theme.h"
 #include "app/main_window/cull_pass.h"
-#include "app/search/search_fixture.h"
+#include "app/main_window/search_window.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/viewer_controller.h"
 #include "bench_application.h"

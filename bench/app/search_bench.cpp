@@ -19,7 +19,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/search/search_fixture.h"
+#include "app/main_window/search_window.h"
 #include "bench_application.h"
 #include "bench_figures.h"
 #include "core/search/index_loader.h"

@@ -8,7 +8,7 @@
 #include "app/drawer/drawer_controller.h"
 #include "app/keys/keymap_center.h"
 #include "app/kit/status_line.h"
-#include "app/search/search_fixture.h"
+#include "app/main_window/search_window.h"
 #include "core/selects/shots_between.h"
 #include "core/stacks/stack_commands.h"
 #include "drawer_fixture.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/drawer/drawer_controller.h"
-#include "app/search/search_fixture.h"
+#include "app/main_window/search_window.h"
 #include "look.h"
 #include "support/work_area_probe.h"
 

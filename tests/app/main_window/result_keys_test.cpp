@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -7,14 +9,30 @@
 #include "app/main_window/main_view_controller.h"
 #include "app/search/actions_fixture.h"
 #include "app/search/query_field.h"
+#include "app/search/result_actions.h"
 #include "app/search/results_grid_controller.h"
+#include "search_window.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
 
-using testing::ActionsWindow;
 using testing::processEventsUntil;
+
+// A search window with the six shots found, whose keys go to the grid.
+struct ActionsWindow : testing::ShippedKeymap, testing::BeachFound<testing::SearchWindow> {
+    ResultActions& actions = *testing::probe(main).actions();
+
+    ActionsWindow() {
+        // The keys come from the work area, not from typing a query.
+        if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+        main.setFocus(MainViewController::Focus::grid);
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(&main, key, modifiers);
+    }
+};
 
 // The window's keys and the drawer's "More Like This" reach the result
 // actions: the query is rewritten around the shot, and a reject takes the

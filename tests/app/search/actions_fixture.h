@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QStringList>
-#include <QTest>
 #include <vector>
 
 #include "app/keys/keymap_center.h"
@@ -12,7 +11,6 @@
 #include "app/search/result_actions.h"
 #include "search_fixture.h"
 #include "support/scoped_variable.h"
-#include "support/work_area_probe.h"
 
 namespace tarnix::testing {
 
@@ -24,12 +22,13 @@ inline QStringList titles(const QMenu& menu) {
 }
 
 // The keymap the application ships, made once for the run before any
-// window asks for it.
+// window asks for it, and back as shipped after each test.
 struct ShippedKeymap {
     ShippedKeymap() {
         const ScopedVariable resources("TARNIX_RESOURCES", TARNIX_SOURCE_RESOURCES);
         KeymapCenter::shared();
     }
+    ~ShippedKeymap() { KeymapCenter::shared().resetAll(); }
 };
 
 // Six shots found by a search for "beach", a clip a shot, in the search
@@ -66,21 +65,5 @@ struct BeachFound : Searching {
 
 // The search area alone with the six shots found, the grid's first chosen.
 struct ActionsArea : ShippedKeymap, BeachFound<SearchArea> {};
-
-// A search window with the six shots found, whose keys go to the grid.
-struct ActionsWindow : ShippedKeymap, BeachFound<SearchWindow> {
-    ResultActions& actions = *testing::probe(main).actions();
-
-    ActionsWindow() {
-        // The keys come from the work area, not from typing a query.
-        if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
-        main.setFocus(MainViewController::Focus::grid);
-    }
-    ~ActionsWindow() { KeymapCenter::shared().resetAll(); }
-
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(&main, key, modifiers);
-    }
-};
 
 } // namespace tarnix::testing

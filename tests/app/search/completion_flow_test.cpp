@@ -10,31 +10,26 @@
 #include "actions_fixture.h"
 #include "app/english_locale.h"
 #include "app/kit/user_defaults.h"
-#include "app/search/completion_flow.h"
-#include "app/search/completion_list.h"
 #include "app/search/saved_search_flow.h"
 #include "core/search/query_parser.h"
 #include "search_fixture.h"
 #include "support/gate.h"
-#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
 
 using testing::processEventsUntil;
-using testing::SearchWindow;
+using testing::SearchArea;
 using testing::titles;
 
-// A window whose query field has the keyboard, after a first answer for
-// the empty query, with every completion request counted.
-struct TypingWindow : testing::ShippedKeymap, SearchWindow {
-    CompletionFlow& completer = *testing::probe(main).completer();
-    CompletionList& list = *testing::probe(main).completionList();
+// A search area whose query field has the keyboard, after a first answer
+// for the empty query, with every completion request counted.
+struct TypingArea : testing::ShippedKeymap, SearchArea {
     std::atomic<int> completionAsks = 0;
     std::map<std::string, int> tokensAsked;
     std::mutex tokensMutex;
 
-    TypingWindow() {
+    TypingArea() {
         const auto real = completer.command;
         completer.command = [this, real](Studio& studio, const std::string& token, const SearchScope& scope,
                                          const std::vector<Facet>& facets) {
@@ -51,8 +46,8 @@ struct TypingWindow : testing::ShippedKeymap, SearchWindow {
         loadProjects();
         flow.runSearch(true);
         EXPECT_TRUE(processEventsUntil([&] { return flow.shownQuery == QString(""); }));
-        main.activateWindow();
-        QApplication::setActiveWindow(&main);
+        frame.activateWindow();
+        QApplication::setActiveWindow(&frame);
         field.textView->setFocus();
         EXPECT_TRUE(processEventsUntil([&] { return field.textView->hasFocus(); }));
     }
@@ -65,7 +60,7 @@ struct TypingWindow : testing::ShippedKeymap, SearchWindow {
 };
 
 TEST(CompletionFlow, TabTakesAnAttributeThenReturnTakesItsSelectedValueAndSearchesAtOnce) {
-    TypingWindow window;
+    TypingArea window;
     // The studio keeps camera names in lower case.
     window.addClip("A.mov", 2, "a");
     window.addClip("B.mov", 2, "b");
@@ -103,7 +98,7 @@ TEST(CompletionFlow, TabTakesAnAttributeThenReturnTakesItsSelectedValueAndSearch
 
 TEST(CompletionFlow, KeysDriveAShownListAndOtherwiseLeaveTheField) {
     userDefaults()->remove("recentQueries");
-    TypingWindow window;
+    TypingArea window;
     window.addClip("A.mov", 3, "A");
     window.start();
     FieldEditor& editor = *window.field.textView;
@@ -138,15 +133,15 @@ TEST(CompletionFlow, KeysDriveAShownListAndOtherwiseLeaveTheField) {
     EXPECT_TRUE(editor.hasFocus());
     EXPECT_NE(editor.textCursor().position(), caret) << "Up moves the caret";
 
-    window.main.keys.returnAddsArmed = false;
+    window.host.returnAdds.clear();
     std::vector<ShotID> shown;
     window.grid.onSelect = [&](const std::optional<ShotResult>& r) {
         if (r) shown.push_back(r->shot.id);
     };
     QTest::keyClick(&editor, Qt::Key_Down);
     EXPECT_FALSE(editor.hasFocus()) << "Down leaves the field";
-    EXPECT_TRUE(window.main.hasFocus());
-    EXPECT_TRUE(window.main.keys.returnAddsArmed);
+    EXPECT_TRUE(window.frame.hasFocus());
+    EXPECT_EQ(window.host.returnAdds, std::vector<bool>{true});
     EXPECT_EQ(window.grid.selectedIndex(), 0);
     EXPECT_EQ(shown.size(), 1U) << "the grid shows its selection";
 
@@ -155,7 +150,7 @@ TEST(CompletionFlow, KeysDriveAShownListAndOtherwiseLeaveTheField) {
     const std::size_t asks = window.asks().size();
     QTest::keyClick(&editor, Qt::Key_Return);
     EXPECT_EQ(SavedSearchFlow::recentQueries(), QStringList{"beach dog"});
-    EXPECT_FALSE(window.main.keys.returnAddsArmed);
+    EXPECT_EQ(window.host.returnAdds, (std::vector<bool>{true, false}));
     EXPECT_FALSE(editor.hasFocus());
     EXPECT_EQ(window.field.text(), "  beach dog ") << "no line break";
     QTest::qWait(200);
@@ -170,7 +165,7 @@ TEST(CompletionFlow, KeysDriveAShownListAndOtherwiseLeaveTheField) {
 }
 
 TEST(CompletionFlow, AHalfTypedValueThatOnlyStartsAnOfferDoesNotSearchInAnyCase) {
-    TypingWindow window;
+    TypingArea window;
     window.addClip("A.mov", 2, "Sony");
     window.addClip("B.mov", 2, "Arri");
     window.start();
@@ -189,7 +184,7 @@ TEST(CompletionFlow, AHalfTypedValueThatOnlyStartsAnOfferDoesNotSearchInAnyCase)
 }
 
 TEST(CompletionFlow, AFilterTypedBeforeThePreviousFiltersAnswerWaitsForThatAnswer) {
-    TypingWindow window;
+    TypingArea window;
     window.addClip("A.mov", 2, "A");
     window.addClip("B.mov", 2, "B", MediaKind::audio);
     window.start();
@@ -235,8 +230,8 @@ const QMenu* submenu(const QMenu& menu, const QString& title) {
 
 TEST(CompletionFlow, TheFilterMenuOffersTheLastAnswersValuesInTheFixedWordOrder) {
     const testing::English english;
-    SearchWindow window;
-    QMenu& menu = *testing::probe(window.main).strip()->more->menu();
+    SearchArea window;
+    QMenu& menu = *window.strip.more->menu();
 
     struct Case {
         const char* name;
@@ -287,14 +282,12 @@ TEST(CompletionFlow, TheFilterMenuOffersTheLastAnswersValuesInTheFixedWordOrder)
     EXPECT_EQ(titles(*tag).back(), "tag13  ·  7");
     ASSERT_EQ(titles(*subject).size(), 16);
     EXPECT_EQ(titles(*subject).mid(14), (QStringList{"---", "Edit subject Labels"}));
-    std::optional<LibraryDestination> wanted;
-    window.main.setOnWantsLibrary([&](const LibraryDestination& destination) { wanted = destination; });
     subject->actions().back()->trigger();
-    EXPECT_EQ(wanted, LibraryDestination::labels()) << "the labels page";
+    EXPECT_EQ(window.host.labelsOpened, 1) << "the labels page";
 }
 
 TEST(CompletionFlow, AFilterFromTheMenuGoesAtTheEndOfTheQueryAndRunsOnce) {
-    SearchWindow window;
+    SearchArea window;
     window.addClip("A.mov", 2, "Sony A7");
     window.addClip("B.mov", 2, "FX6");
     window.loadProjects();
@@ -302,7 +295,7 @@ TEST(CompletionFlow, AFilterFromTheMenuGoesAtTheEndOfTheQueryAndRunsOnce) {
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("  beach "); }));
     const std::size_t asks = window.asks().size();
-    QMenu& menu = *testing::probe(window.main).strip()->more->menu();
+    QMenu& menu = *window.strip.more->menu();
     Q_EMIT menu.aboutToShow();
     const QMenu* camera = submenu(menu, "camera");
     ASSERT_NE(camera, nullptr);
@@ -318,7 +311,7 @@ TEST(CompletionFlow, AFilterFromTheMenuGoesAtTheEndOfTheQueryAndRunsOnce) {
 
     QAction stray("stray");
     stray.setData(QString("camera:A"));
-    testing::probe(window.main).completer()->addChip(stray);
+    window.completer.addChip(stray);
     EXPECT_EQ(window.field.text(), "beach camera:\"sony a7\" ") << "an item without a filter does nothing";
 }
 

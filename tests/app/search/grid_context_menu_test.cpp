@@ -10,7 +10,7 @@
 namespace tarnix {
 namespace {
 
-using testing::ActionsWindow;
+using testing::ActionsArea;
 using testing::clipOf;
 using testing::processEventsUntil;
 using testing::resultOf;
@@ -47,7 +47,7 @@ ShotResult resultWithTakes(const std::string& filename, std::vector<bool> reject
 
 // Right-clicks the grid at a point of its view; answers the items of the
 // menu that opened, closing it, or nothing when none did.
-std::optional<std::vector<std::string>> rightClick(ActionsWindow& window, QPoint at,
+std::optional<std::vector<std::string>> rightClick(ActionsArea& window, QPoint at,
                                                    std::vector<std::string>* events = nullptr) {
     std::optional<std::vector<std::string>> seen;
     QTimer watch;
@@ -67,7 +67,7 @@ std::optional<std::vector<std::string>> rightClick(ActionsWindow& window, QPoint
 }
 
 TEST(GridContextMenu, ASecondaryClickSelectsTheCellBeforeItsMenuOpensAndNoneOpensBetweenCells) {
-    ActionsWindow window;
+    ActionsArea window;
     std::vector<std::string> events;
     window.grid.onPicked = [&] { events.push_back("picked"); };
     window.grid.onSelect = [&](const std::optional<ShotResult>&) { events.push_back("select"); };
@@ -89,7 +89,7 @@ TEST(GridContextMenu, ASecondaryClickSelectsTheCellBeforeItsMenuOpensAndNoneOpen
 }
 
 TEST(GridContextMenu, ItemsFollowTheTakesTheirRejectsAndTheClipsName) {
-    ActionsWindow window;
+    ActionsArea window;
     struct Case {
         std::string filename;
         std::vector<bool> rejected;
@@ -123,7 +123,7 @@ TEST(GridContextMenu, ItemsFollowTheTakesTheirRejectsAndTheClipsName) {
 }
 
 TEST(GridContextMenu, ChordsFollowTheKeymapInForceWhenTheMenuIsBuilt) {
-    ActionsWindow window;
+    ActionsArea window;
     window.grid.setResults({resultWithTakes("A001.mov", {false, false})}, EmptyStateView::NoMatch{}, true);
     KeymapCenter& keys = KeymapCenter::shared();
     ASSERT_TRUE(keys.bind({*KeyBinding::parse("cmd+k@grid")}, "shot.reject").empty());
@@ -136,7 +136,7 @@ TEST(GridContextMenu, ChordsFollowTheKeymapInForceWhenTheMenuIsBuilt) {
 }
 
 TEST(GridContextMenu, ChoosingAnItemActsOnTheClickedResult) {
-    ActionsWindow window;
+    ActionsArea window;
     const QRect fourth = window.grid.collectionView->itemRect(3);
     ASSERT_TRUE(rightClick(window, fourth.center()));
     const ShotID clicked = window.grid.results()[3].shot.id;

@@ -16,8 +16,11 @@ namespace tarnix::testing {
 // Stands in for the window around the search area: answers with what the
 // test sets, as the other panels would, and writes down what the area tells
 // it. The drawer's side answers at once; a kept shot's picture is a plain
-// widget.
+// widget. The frame the area sits in takes the keys the field gives back
+// and holds the overlays, as the window does.
 struct RecordingSearchHost final : SearchHost {
+    explicit RecordingSearchHost(QWidget& frame) : frame(frame) {}
+
     SearchFocus focus = SearchFocus::project;
     std::optional<Project> project;
     bool loaded = false;
@@ -30,7 +33,7 @@ struct RecordingSearchHost final : SearchHost {
     bool drawerIsOpen = false;
     std::optional<Shot> select;
     std::optional<Stack> stack;
-    QWidget overlays;
+    QWidget& frame;
 
     int stackReloads = 0;
     int layersMade = 0;
@@ -74,10 +77,13 @@ struct RecordingSearchHost final : SearchHost {
     }
     void openLabels() override { ++labelsOpened; }
 
-    void focusPanels() override { ++panelsFocused; }
+    void focusPanels() override {
+        ++panelsFocused;
+        frame.setFocus(Qt::OtherFocusReason);
+    }
     void setReturnAddsArmed(bool armed) override { returnAdds.push_back(armed); }
     void overlaysChanged() override { ++overlayChanges; }
-    QWidget& overlayParent() override { return overlays; }
+    QWidget& overlayParent() override { return frame; }
 };
 
 } // namespace tarnix::testing

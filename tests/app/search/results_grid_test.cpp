@@ -285,24 +285,6 @@ TEST(ResultsGrid, TheCaptionCutsTheNameDownToThreeFifthsOfTheRowAndThenTheFacts)
     }
 }
 
-// A clip's group of takes, folded by clip, carries the longest facts; in
-// the work area at the size a new window opens at, its cell still shows
-// the clip's name whole.
-TEST(ResultsGrid, ATakeGroupCellShowsItsClipNameAtTheWorkAreasOwnWidth) {
-    testing::SearchWindow window;
-    const Clip clip = clipOf(2, MediaKind::video, "Interview_03.mov");
-    ShotResult group = resultOf(shotOf(1, clip, {5, 7}), clip, 65);
-    group.moments = {65, 12, 30};
-    group.takes = {resultOf(shotOf(2, clip), clip), resultOf(shotOf(3, clip), clip)};
-    window.grid.setResults({group}, EmptyStateView::NoMatch{}, true);
-    ASSERT_TRUE(processEventsUntil([&] { return window.grid.cell(0).result.has_value(); }));
-    const ResultCell& cell = window.grid.cell(0);
-    ASSERT_EQ(cell.look.factsText, "· 1:05 · 60.0 s · 3 moments · 3 takes");
-    const QAbstractItemView& view = *window.grid.collectionView;
-    const int width = view.visualRect(view.model()->index(0, 0)).width();
-    EXPECT_EQ(cell.captionLine(width).shownCaption.text().toStdString(), "Interview_03") << "at " << width;
-}
-
 TEST(ResultsGrid, RowsLoadTheirThumbnailsWhileInViewAndLetGoWhenTheyLeave) {
     GridBench bench;
     bench.grid->setResults(resultsOf(1, 90), EmptyStateView::NoMatch{}, true);

@@ -15,23 +15,21 @@
 #include "core/studio/user_message.h"
 #include "search_fixture.h"
 #include "store/saved_searches.h"
-#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
 
 using testing::itemTitled;
 using testing::processEventsUntil;
-using testing::SearchWindow;
+using testing::SearchArea;
 using testing::titles;
 
-// A window with the status line the drawer will hold, the saved searches
-// read once, and no recent queries.
-struct SavingWindow : testing::ShippedKeymap, SearchWindow {
-    SavedSearchFlow& saved = *testing::probe(main).saved();
+// A search area with the status line the drawer will hold and no recent
+// queries.
+struct SavingArea : testing::ShippedKeymap, SearchArea {
     StatusLine status;
 
-    SavingWindow() {
+    SavingArea() {
         userDefaults()->remove("recentQueries");
         flow.trailingLabel = &status;
         addClip("A.mov", 2, "A");
@@ -57,7 +55,7 @@ struct SavingWindow : testing::ShippedKeymap, SearchWindow {
 };
 
 TEST(SavedSearches, SavingAnEmptyQueryAsksForOneAndOpensNothing) {
-    SavingWindow window;
+    SavingArea window;
     window.field.setText(" \t ");
     const std::unique_ptr<QMenu> menu = window.saved.savedSearchesMenu();
     itemTitled(*menu, "Save Search…")->trigger();
@@ -66,7 +64,7 @@ TEST(SavedSearches, SavingAnEmptyQueryAsksForOneAndOpensNothing) {
 }
 
 TEST(SavedSearches, TheNamerProposesTheQuerysStartAndShowsTheStudiosRefusalUnderItsField) {
-    SavingWindow window;
+    SavingArea window;
     window.store("Dusk", "sunset");
     window.reload();
     const QString query = QString("beach ").repeated(10);
@@ -121,7 +119,7 @@ TEST(SavedSearches, TheNamerProposesTheQuerysStartAndShowsTheStudiosRefusalUnder
     EXPECT_EQ(stored.back().query, query.trimmed().toStdString());
     EXPECT_TRUE(window.field.textView->hasFocus()) << "the field takes the keyboard back";
 
-    // The studio tells of the change; the window reloads and shows the chip.
+    // The studio tells of the change; the area reloads and shows the chip.
     window.field.setText(" " + query.trimmed() + " ");
     ASSERT_TRUE(processEventsUntil([&] { return window.saved.savedSearches.size() == 2; }));
     window.flow.runSearch(true);
@@ -131,8 +129,8 @@ TEST(SavedSearches, TheNamerProposesTheQuerysStartAndShowsTheStudiosRefusalUnder
 }
 
 TEST(SavedSearches, EscapeTheSearchChordAndAClickOutsideCloseTheNamerWithoutCommitting) {
-    SavingWindow window;
-    window.main.activateWindow();
+    SavingArea window;
+    window.frame.activateWindow();
     window.field.setText("camera:A");
     enum class Way { escape, searchChord, clickOutside };
     for (const Way way : {Way::escape, Way::searchChord, Way::clickOutside}) {
@@ -143,7 +141,7 @@ TEST(SavedSearches, EscapeTheSearchChordAndAClickOutsideCloseTheNamerWithoutComm
         bool committed = false;
         namer.onCommit = [&](const QString&, auto) { committed = true; };
         if (way == Way::clickOutside)
-            QTest::mouseClick(testing::probe(window.main).strip(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(&window.strip, Qt::LeftButton, {}, QPoint(5, 5));
         else if (way == Way::searchChord)
             QTest::keyClick(namer.field, Qt::Key_F, Qt::ControlModifier);
         else
@@ -168,7 +166,7 @@ TEST(SavedSearches, TheNamerWithoutACommitEndsAtReturn) {
 }
 
 TEST(SavedSearches, TheChipShowsWhileTheTrimmedQueryIsASavedOneCaseCounting) {
-    SavingWindow window;
+    SavingArea window;
     window.store("Cam A", "camera:A");
     window.reload();
     struct Case {
@@ -187,7 +185,7 @@ TEST(SavedSearches, TheChipShowsWhileTheTrimmedQueryIsASavedOneCaseCounting) {
 }
 
 TEST(SavedSearches, TheMenuListsSavedThenRecentSearches) {
-    SavingWindow window;
+    SavingArea window;
     SavedSearchFlow::recordRecentQuery("dog");
     SavedSearchFlow::recordRecentQuery("beach");
     EXPECT_EQ(
@@ -214,7 +212,7 @@ TEST(SavedSearches, TheMenuListsSavedThenRecentSearches) {
 }
 
 TEST(SavedSearches, RenamingAndDeletingGoThroughTheStudioAndTheChipFollowsTheReloads) {
-    SavingWindow window;
+    SavingArea window;
     window.store("Dusk", "sunset");
     window.store("Cam A", "camera:A");
     window.reload();
@@ -254,7 +252,7 @@ TEST(SavedSearches, RenamingAndDeletingGoThroughTheStudioAndTheChipFollowsTheRel
 }
 
 TEST(SavedSearches, RecentQueriesKeepEightNewestFirstWithoutRepeats) {
-    SavingWindow window;
+    SavingArea window;
     for (const char* query : {"one", "two", " one\t", "", "  "}) SavedSearchFlow::recordRecentQuery(query);
     EXPECT_EQ(SavedSearchFlow::recentQueries(), (QStringList{"one", "two"}));
     for (int k = 3; k <= 9; ++k) SavedSearchFlow::recordRecentQuery(QString("q%1").arg(k));
@@ -266,7 +264,7 @@ TEST(SavedSearches, RecentQueriesKeepEightNewestFirstWithoutRepeats) {
 }
 
 TEST(SavedSearches, OpeningARecentOrSavedSearchRunsItEvenWhenItIsOnShow) {
-    SavingWindow window;
+    SavingArea window;
     window.store("Cam A", "camera:A");
     window.reload();
     SavedSearchFlow::recordRecentQuery("camera:A");
@@ -297,8 +295,8 @@ TEST(SavedSearches, OpeningARecentOrSavedSearchRunsItEvenWhenItIsOnShow) {
 }
 
 TEST(SavedSearches, TheMagnifierPopsTheMenuUpUnderTheField) {
-    SavingWindow window;
-    window.main.activateWindow();
+    SavingArea window;
+    window.frame.activateWindow();
     QTest::mousePress(window.field.magnifier, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_NE(window.saved.shownMenu, nullptr);
     QMenu& menu = *window.saved.shownMenu;

@@ -2,8 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,11 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window/main_view_controller.h"
+#include "app/link/studio_link.h"
 #include "app/pieces/thumbnail_cache.h"
+#include "app/search/completion_flow.h"
+#include "app/search/completion_list.h"
 #include "app/search/query_field.h"
 #include "app/search/result_actions.h"
 #include "app/search/results_grid_controller.h"
+#include "app/search/saved_search_flow.h"
 #include "app/search/search_flow.h"
 #include "app/search/steering_strip.h"
 #include "app/studio_on_thread.h"
@@ -32,7 +38,6 @@
 #include "store/studio_store.h"
 #include "support/studio_fixture.h"
 #include "support/test_adapters.h"
-#include "support/work_area_probe.h"
 
 namespace tarnix::testing {
 
@@ -179,17 +184,24 @@ struct SearchStudio {
 };
 
 // The search area standing alone, as the window puts it together but with
-// a recording host in the window's place: the query field, the strip and
-// the grid in a window of their own, the search run and the result
-// actions. The viewer the host stands for shows the grid's selected result.
+// a recording host in the window's place: the query field with its saved
+// chip, the strip and the grid in a frame of their own, the completion
+// list, the search run, its helpers and the result actions, wired to each
+// other as the window wires them. The viewer the host stands for shows the
+// grid's selected result; the keys go to the frame when they leave the
+// field, and the frame holds the overlays.
 struct SearchArea : SearchStudio {
-    RecordingSearchHost host;
     ThumbnailCache thumbnails{*service.link};
-    QWidget window;
-    QueryField& field = *new QueryField(&window);
-    SteeringStrip& strip = *new SteeringStrip(&window);
-    ResultsGridController& grid = *new ResultsGridController(*service.link, thumbnails, &window);
+    QWidget frame;
+    RecordingSearchHost host{frame};
+    QueryField& field = *new QueryField(&frame);
+    QWidget& savedChip = *new QWidget(&frame);
+    SteeringStrip& strip = *new SteeringStrip(&frame);
+    ResultsGridController& grid = *new ResultsGridController(*service.link, thumbnails, &frame);
+    CompletionList& list = *new CompletionList(&frame);
     SearchFlow flow{host, *service.link, field, grid, strip};
+    CompletionFlow completer{host, *service.link, field, list, flow, grid};
+    SavedSearchFlow saved{host, *service.link, field, flow, grid, savedChip};
     ResultActions actions{host, *service.link, field, flow, grid};
 
     SearchArea() {
@@ -198,11 +210,15 @@ struct SearchArea : SearchStudio {
             host.shown = result;
             host.marked = result ? std::optional<TimeRange>(result->shot.range) : std::nullopt;
         };
-        window.resize(1440, 860);
-        field.setGeometry(0, 0, 1440, 30);
+        wire();
+        frame.setFocusPolicy(Qt::StrongFocus);
+        frame.resize(1440, 860);
+        field.setGeometry(0, 0, 1340, 30);
+        savedChip.setGeometry(1340, 0, 100, 30);
         strip.setGeometry(0, 30, 1440, 40);
         grid.setGeometry(0, 70, 1440, 790);
-        window.show();
+        list.move(0, 30);
+        frame.show();
         QApplication::processEvents();
     }
 
@@ -212,32 +228,30 @@ struct SearchArea : SearchStudio {
         host.project = host.all.front();
         host.loaded = true;
     }
-};
 
-// A main window's work area over a real studio with one project in search.
-struct SearchWindow : SearchStudio {
-    std::unique_ptr<MainViewController> owned = std::make_unique<MainViewController>(*service.link);
-    MainViewController& main = *owned;
-    SearchFlow& flow = *testing::probe(main).search();
-    ResultsGridController& grid = *testing::probe(main).grid();
-    QueryField& field = *testing::probe(main).queryField();
-
-    SearchWindow() {
-        record(flow);
-        main.resize(1440, 860);
-        main.show();
-        QApplication::processEvents();
-    }
-    // The work area goes before the studio's last work is waited for.
-    ~SearchWindow() {
-        service.thread.run([] {});
-    }
-
-    // The window has read its projects, the studio's one current.
-    void loadProjects() {
-        std::vector<Project> projects = storedProjects();
-        main.projects.current = projects.front();
-        main.projects.set(std::move(projects));
+private:
+    void wire() {
+        field.onChange = [this] {
+            QTimer::singleShot(0, &frame, [this] { flow.searchAfterEdit(); });
+            completer.refreshCompletions();
+        };
+        field.onFocus = [this](bool focused) { field.setFocusRing(focused); };
+        field.onCommand = [this](std::string_view selector) { return completer.handleQueryCommand(selector); };
+        field.onMagnifier = [this] { saved.popUpSavedSearches(); };
+        strip.onSteer = [this](const Steer& steer) {
+            field.appendToken(QString::fromStdString(steer.token));
+            list.clear();
+        };
+        grid.onNearEnd = [this] { flow.loadMoreResults(); };
+        list.onPick = [this](const Completion& completion) { completer.acceptCompletion(completion); };
+        auto* row = new QHBoxLayout(&savedChip);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        auto* filters = new QMenu(strip.more);
+        strip.more->setMenu(filters);
+        QObject::connect(filters, &QMenu::aboutToShow, filters,
+                         [this, filters] { completer.menuNeedsUpdate(*filters); });
+        service.link->fanout().saved.listen(frame, [this] { saved.reloadSavedSearches(); });
     }
 };
 

@@ -11,21 +11,20 @@
 #include "search_fixture.h"
 #include "store/sqlite_error.h"
 #include "store/usage.h"
-#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
 
 using testing::processEventsUntil;
-using testing::SearchWindow;
+using testing::SearchArea;
 
-std::size_t searchTimings(SearchWindow& window) {
+std::size_t searchTimings(SearchArea& window) {
     return window.service.thread.run([&] { return recentTimings(*window.service.store, "search", 50).size(); });
 }
 
 // Scrolls the grid to its end and waits until that many searches have
 // been answered.
-bool scrollToEndUntil(SearchWindow& window, std::size_t asks) {
+bool scrollToEndUntil(SearchArea& window, std::size_t asks) {
     QScrollBar* bar = window.grid.collectionView->verticalScrollBar();
     bar->setValue(bar->maximum() - 1);
     bar->setValue(bar->maximum());
@@ -33,7 +32,7 @@ bool scrollToEndUntil(SearchWindow& window, std::size_t asks) {
 }
 
 TEST(SearchFlow, TypingAWordSendsOneSearchAfterTheLastKeyAndSelectsTheFirstResult) {
-    SearchWindow window;
+    SearchArea window;
     window.addClip("beach.mov", 4);
     window.loadProjects();
     window.field.textView->setFocus();
@@ -62,7 +61,7 @@ TEST(SearchFlow, TypingAWordSendsOneSearchAfterTheLastKeyAndSelectsTheFirstResul
 }
 
 TEST(SearchFlow, ScrollingToTheEndAsksForTheNextPagesKeepingTheSelectionAndScroll) {
-    SearchWindow window;
+    SearchArea window;
     window.addClip("A.mov", 60, "A");
     for (const char* name : {"B0.mov", "B1.mov", "B2.mov", "B3.mov", "B4.mov", "B5.mov", "B6.mov", "B7.mov"})
         window.addClip(name, 80);
@@ -99,14 +98,15 @@ TEST(SearchFlow, ScrollingToTheEndAsksForTheNextPagesKeepingTheSelectionAndScrol
 }
 
 TEST(SearchFlow, EmptyStatesSayWhyNothingShows) {
-    SearchWindow window;
+    SearchArea window;
     window.addClip("beach.mov", 3);
     const EmptyStateView& empty = *window.grid.empty;
 
     // No projects read yet, then a studio without projects: no search.
     window.flow.runSearch(true);
     EXPECT_EQ(empty.state(), EmptyStateView::State(EmptyStateView::FirstRun{}));
-    window.main.projects.set({});
+    window.host.all = {};
+    window.host.loaded = true;
     window.flow.runSearch(true);
     EXPECT_EQ(empty.state(), EmptyStateView::State(EmptyStateView::FirstRun{}));
     EXPECT_FALSE(empty.isHidden());
@@ -117,8 +117,8 @@ TEST(SearchFlow, EmptyStatesSayWhyNothingShows) {
     Project unpicked = window.service.thread.run([&] { return tarnix::projects(*window.service.store).front(); });
     unpicked.inSearch = false;
     window.service.thread.run([&] { tarnix::setProjectInSearch(*window.service.store, unpicked.id, false); });
-    window.main.projects.set({unpicked});
-    window.main.searchScope.focus = SearchFocus::picked;
+    window.host.all = {unpicked};
+    window.host.focus = SearchFocus::picked;
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.asks().size() == 1; }));
     ASSERT_TRUE(processEventsUntil(
@@ -126,7 +126,7 @@ TEST(SearchFlow, EmptyStatesSayWhyNothingShows) {
 
     // Nothing matches.
     window.loadProjects();
-    window.main.searchScope.focus = SearchFocus::project;
+    window.host.focus = SearchFocus::project;
     window.field.setText("camera:Nobody");
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return empty.state() == EmptyStateView::State(EmptyStateView::NoMatch{}); }));
@@ -153,7 +153,7 @@ TEST(SearchFlow, EmptyStatesSayWhyNothingShows) {
 }
 
 TEST(SearchFlow, RejectedShotsStayHiddenUntilAnAnswerReflectsTheReject) {
-    SearchWindow window;
+    SearchArea window;
     const std::vector<ShotID> shots = window.addClip("beach.mov", 4);
     window.loadProjects();
     // The first search loads the index, and an index change lets go of
@@ -178,7 +178,7 @@ TEST(SearchFlow, RejectedShotsStayHiddenUntilAnAnswerReflectsTheReject) {
 
 TEST(SearchFlow, AChipPressedAndReleasedInsideAddsItsTokenAndSearchesOnce) {
     const testing::English english;
-    SearchWindow window;
+    SearchArea window;
     window.addClip("beach.mov", 4);
     window.loadProjects();
     window.field.setText("beach");
@@ -186,7 +186,7 @@ TEST(SearchFlow, AChipPressedAndReleasedInsideAddsItsTokenAndSearchesOnce) {
     ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("beach"); }));
     const std::size_t asks = window.asks().size();
 
-    SteeringStrip& strip = *testing::probe(window.main).strip();
+    SteeringStrip& strip = window.strip;
     strip.update("4 shots", {Steer{"text", "no", 1234, "text:no", Completion::Kind::value}});
     ASSERT_EQ(strip.chipViews().size(), 1U);
     SteerChip& chip = *strip.chipViews().front();
@@ -213,24 +213,24 @@ TEST(SearchFlow, AChipPressedAndReleasedInsideAddsItsTokenAndSearchesOnce) {
 }
 
 TEST(SearchFlow, TheStripSummarisesTheAnswerAndHidesItsSummaryForAnEmptyQuery) {
-    SearchWindow window;
+    SearchArea window;
     window.addClip("beach.mov", 4);
     window.loadProjects();
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 4; }));
-    EXPECT_TRUE(testing::probe(window.main).strip()->summary->isHidden());
+    EXPECT_TRUE(window.strip.summary->isHidden());
     window.field.setText("beach");
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("beach"); }));
-    EXPECT_FALSE(testing::probe(window.main).strip()->summary->isHidden());
+    EXPECT_FALSE(window.strip.summary->isHidden());
     const auto shown = std::int64_t(window.grid.results().size());
-    EXPECT_EQ(testing::probe(window.main).strip()->summary->text().toStdString(),
+    EXPECT_EQ(window.strip.summary->text().toStdString(),
               Steering::summary(window.flow.steeringFacets, window.flow.lastMatching, shown, window.flow.steeringBase,
                                 3, std::nullopt, shown));
 }
 
 TEST(SearchFlow, AHalfTypedFilterValueWaitsUntilItNamesAValue) {
-    SearchWindow window;
+    SearchArea window;
     window.addClip("A.mov", 3, "FX6");
     window.addClip("B.mov", 3, "FX3");
     window.loadProjects();
@@ -247,7 +247,7 @@ TEST(SearchFlow, AHalfTypedFilterValueWaitsUntilItNamesAValue) {
 }
 
 TEST(SearchFlow, AStatusHeldOutlastsAnswersAndOneWithoutAHoldGoesWithTheNext) {
-    SearchWindow window;
+    SearchArea window;
     window.addClip("beach.mov", 2);
     window.loadProjects();
     StatusLine label;

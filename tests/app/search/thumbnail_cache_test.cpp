@@ -11,7 +11,6 @@
 
 #include "core/studio/studio.h"
 #include "search_fixture.h"
-#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -216,17 +215,18 @@ TEST(ThumbnailCache, TheCachesKeepTheirCountAndByteLimitsLeastRecentFirst) {
 }
 
 TEST(ThumbnailCache, TheStudiosPicturesComeFromItsOfflineCopies) {
-    testing::SearchWindow window;
-    const std::vector<ShotID> shots = window.addClip("A001.mov", 3);
-    const auto [clip, shot] = window.service.thread.run([&] {
-        const Clip found = tarnix::clipsIn(*window.service.store, window.project).front();
+    testing::SearchStudio studio;
+    ThumbnailCache thumbnails{*studio.service.link};
+    const std::vector<ShotID> shots = studio.addClip("A001.mov", 3);
+    const auto [clip, shot] = studio.service.thread.run([&] {
+        const Clip found = tarnix::clipsIn(*studio.service.store, studio.project).front();
         std::vector<Picture> frames;
         for (int k = 0; k < 6; ++k) frames.emplace_back(160, 90, 200, 40, 40);
-        JpegSequenceEncoder().writeSequence(frames, window.service.studio->proxy.sequenceFile(found.id, 0), 0.9);
-        return std::pair{found, *tarnix::shot(*window.service.store, shots[1])};
+        JpegSequenceEncoder().writeSequence(frames, studio.service.studio->proxy.sequenceFile(found.id, 0), 0.9);
+        return std::pair{found, *tarnix::shot(*studio.service.store, shots[1])};
     });
     Answer answer;
-    const auto waiter = testing::probe(window.main).thumbnails()->thumbnail(shot, clip, into(answer));
+    const auto waiter = thumbnails.thumbnail(shot, clip, into(answer));
     ASSERT_TRUE(processEventsUntil([&] { return answer.arrived; }));
     ASSERT_FALSE(answer.picture.isNull());
     EXPECT_EQ(answer.picture.size(), QSize(160, 90));
