@@ -1,23 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
-#include "app/areas_view_controller.h"
 #include "app/coverage/coverage_flow.h"
 #include "app/coverage/coverage_table.h"
 #include "app/coverage/coverage_view.h"
 #include "app/coverage/shot_list_editor.h"
-#include "app/drawer/drawer_controller.h"
-#include "app/kit/status_line.h"
-#include "app/main_window/main_view_controller.h"
-#include "app/search/query_field.h"
+#include "app/pieces/thumbnail_cache.h"
 #include "app/studio_on_thread.h"
-#include "app/viewer/viewer_controller.h"
 #include "core/coverage/moment_rows.h"
 #include "core/coverage/project_moments.h"
 #include "core/coverage/shot_list_commands.h"
@@ -25,6 +18,7 @@
 #include "core/stacks/preparation.h"
 #include "coverage_sheets.h"
 #include "domain/reports/make_stacks_report.h"
+#include "recording_coverage_host.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
@@ -32,36 +26,33 @@
 #include "store/usage.h"
 #include "support/gate.h"
 #include "support/test_adapters.h"
-#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
 
-// A work area over a real studio with one project, in the story area, its
-// first sheet read.
+// The coverage sheet over a real studio with one project, in a story slot
+// of its own with a recording host in the window's place, its first sheet
+// read.
 struct StoryArea {
     testing::StudioOnThread service;
     ProjectID project = service.thread.run([this] { return createProject(*service.store, "Shoot", {}, true).id; });
-    MainViewController main{*service.link};
-    CoverageFlow& flow = *testing::probe(main).coverageFlow();
+    testing::RecordingCoverageHost host;
+    ThumbnailCache thumbnails{*service.link};
+    CoverageFlow flow{host, *service.link};
     CoverageView& view = *flow.coverage;
-    std::vector<Area> areas;
 
     explicit StoryArea(StudioAdapters adapters = testing::plainAdapters()) : service(std::move(adapters)) {
-        main.projects.set(service.thread.run([this] { return projects(*service.store); }));
-        main.projects.current = main.projects.all().front();
-        main.setOnWantsArea([this](Area area) { areas.push_back(area); });
-        main.resize(1440, 900);
-        main.show();
-        main.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
-        main.story.setMode(true);
+        host.project = project;
+        flow.wireCoverage(thumbnails);
+        host.slot.show();
+        host.slot.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&host.slot));
+        // The story area coming up reads the sheet.
+        flow.refreshCoverage();
         EXPECT_TRUE(testing::processEventsUntil([&] { return flow.loadsStarted == 1; }));
         quiet();
     }
-
-    QProgressBar& spinner() const { return static_cast<QProgressBar&>(*main.story.spinner); }
-    QString status() const { return testing::probe(main).drawer()->views.trailingLabel->status(); }
+    QString status() const { return host.status; }
     void loadToEnd() {
         flow.refreshCoverage();
         settle();
@@ -72,11 +63,10 @@ struct StoryArea {
         QApplication::processEvents();
         QApplication::processEvents();
     }
-    // Until the studio, the drawer and the sheet have nothing left to do.
+    // Until the studio and the sheet have nothing left to do.
     void quiet() {
         for (int round = 0; round < 4; ++round) {
-            EXPECT_TRUE(testing::processEventsUntil(
-                [&] { return !flow.coverageLoading && testing::probe(main).drawer()->running.reloads == 0; }));
+            EXPECT_TRUE(testing::processEventsUntil([&] { return !flow.coverageLoading; }));
             service.thread.run([] {});
             QApplication::processEvents();
         }
@@ -144,39 +134,39 @@ struct StoryArea {
 TEST(CoverageFlow, RefreshesDuringALoadFoldIntoOneMore) {
     StoryArea story;
     EXPECT_EQ(story.runs("coverage"), 1);
-    EXPECT_TRUE(story.spinner().isHidden());
+    EXPECT_FALSE(story.host.spinnerShown);
     // Another project's sheet is read under the spinner.
     const Project other =
         story.service.thread.run([&] { return createProject(*story.service.store, "Other", {}, true); });
-    story.main.projects.current = other;
+    story.host.project = other.id;
     testing::Gate gate;
     gate.hold();
     story.service.thread.queue().post([&] { gate.pass(); });
     ASSERT_TRUE(gate.awaitArrivals(1));
     for (int wish = 0; wish < 4; ++wish) story.flow.refreshCoverage();
     EXPECT_TRUE(story.flow.coverageAgain);
-    EXPECT_FALSE(story.spinner().isHidden());
+    EXPECT_TRUE(story.host.spinnerShown);
     gate.release();
     ASSERT_TRUE(
         testing::processEventsUntil([&] { return story.flow.loadsStarted == 3 && !story.flow.coverageLoading; }));
     story.quiet();
     EXPECT_EQ(story.flow.loadsStarted, 3);
     EXPECT_EQ(story.runs("coverage"), 3);
-    EXPECT_TRUE(story.spinner().isHidden());
-    ASSERT_TRUE(story.main.story.coverageRead);
-    EXPECT_EQ(story.main.story.coverageRead->first, other.id);
+    EXPECT_FALSE(story.host.spinnerShown);
+    ASSERT_TRUE(story.host.read);
+    EXPECT_EQ(story.host.read->first, other.id);
 
     // The sheet in view is read again without the spinner.
     story.flow.refreshCoverage();
-    EXPECT_TRUE(story.spinner().isHidden());
+    EXPECT_FALSE(story.host.spinnerShown);
     story.settle();
 }
 
 TEST(CoverageFlow, EmptyStatesFollowTheProjectAndItsFootage) {
     StoryArea story;
     // Nothing indexed yet: no part of the day, no shot, no suggestion.
-    EXPECT_FALSE(story.main.story.empty->isHidden());
-    EXPECT_EQ(story.main.story.empty->state(), EmptyStateView::State(EmptyStateView::NothingIndexed{}));
+    ASSERT_TRUE(story.host.emptyState);
+    EXPECT_EQ(*story.host.emptyState, EmptyStateView::State(EmptyStateView::NothingIndexed{}));
     EXPECT_TRUE(story.view.isHidden());
 
     // Two indexed shots make no part of the day, no group and no
@@ -185,15 +175,15 @@ TEST(CoverageFlow, EmptyStatesFollowTheProjectAndItsFootage) {
     story.indexedClip("A.mov", std::vector(2, std::vector<float>(StudioStore::vectorValues, 0.0f)));
     story.loadToEnd();
     ASSERT_TRUE(story.view.state.rows.empty());
-    EXPECT_TRUE(story.main.story.empty->isHidden());
+    EXPECT_FALSE(story.host.emptyState);
     EXPECT_FALSE(story.view.isHidden());
     EXPECT_TRUE(story.view.addField->isVisible());
     EXPECT_EQ(story.view.addField->placeholderText(), "Add a moment");
 
     const std::int64_t loads = story.flow.loadsStarted;
-    story.main.projects.current.reset();
+    story.host.project.reset();
     story.flow.refreshCoverage();
-    EXPECT_EQ(story.main.story.empty->state(), EmptyStateView::State(EmptyStateView::FirstRun{}));
+    EXPECT_EQ(story.host.emptyState, EmptyStateView::State(EmptyStateView::FirstRun{}));
     EXPECT_EQ(story.flow.loadsStarted, loads);
 }
 
@@ -202,15 +192,15 @@ TEST(CoverageFlow, AFailingSheetKeepsTheOldOneAndSaysWhy) {
     story.own("Vows");
     story.loadToEnd();
     const std::vector<CoverageRows::Row> before = story.view.state.rows;
-    const auto read = story.main.story.coverageRead;
+    const auto read = story.host.read;
     ASSERT_FALSE(before.empty());
     story.service.thread.run(
         [&] { story.service.store->connection()->run("ALTER TABLE moment RENAME TO moment_gone"); });
     story.loadToEnd();
     EXPECT_FALSE(story.status().isEmpty());
     EXPECT_EQ(story.view.state.rows.size(), before.size());
-    EXPECT_EQ(story.main.story.coverageRead, read);
-    EXPECT_TRUE(story.spinner().isHidden());
+    EXPECT_EQ(story.host.read, read);
+    EXPECT_FALSE(story.host.spinnerShown);
     EXPECT_FALSE(story.flow.coverageLoading);
 }
 
@@ -241,7 +231,8 @@ TEST(CoverageFlow, TheFieldAddsMomentsAndPastedLists) {
     story.view.addField->insertPlainText("Cake cutting\nBouquet toss");
     ASSERT_TRUE(testing::processEventsUntil([&] { return story.status() == "2 moments from the list"; }));
     EXPECT_TRUE(story.named("Cake cutting") && story.named("Bouquet toss"));
-    // The sheet follows the change on its own.
+    // The window reads the sheet again as the studio tells of the change.
+    story.loadToEnd();
     ASSERT_TRUE(testing::processEventsUntil([&] {
         return std::any_of(story.view.state.rows.begin(), story.view.state.rows.end(),
                            [](const CoverageRows::Row& row) {
@@ -300,17 +291,17 @@ TEST(CoverageFlow, KeysOnTheSheetRunTheirCommands) {
         std::vector{testing::suggestion(RejectReason::black, 1, 1), testing::suggestion(RejectReason::black, 2, 1)});
     // 0 heading, 1 Vows, 2 Toast, 3 heading, 4 Black frames.
 
-    story.main.setFocus(MainViewController::Focus::viewer);
     story.select({4});
     story.press(Qt::Key_Return);
-    EXPECT_EQ(testing::probe(story.main).queryField()->text(), "suggested:black");
-    EXPECT_EQ(story.areas, std::vector{Area::cull});
-    EXPECT_EQ(story.main.state().focus, MainViewController::Focus::grid);
+    ASSERT_FALSE(story.host.searches.empty());
+    EXPECT_EQ(story.host.searches.back(), "suggested:black");
+    EXPECT_EQ(story.host.cullShows, 1) << "the cull area, the grid having the keys";
 
     // Selecting the moment searches it; that search's end clears the
     // status line, so it is let finish first.
     story.select({1});
-    ASSERT_TRUE(testing::processEventsUntil([&] { return testing::probe(story.main).queryField()->text() == "Vows"; }));
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return !story.host.searches.empty() && story.host.searches.back() == "Vows"; }));
     story.quiet();
     story.press(Qt::Key_Return);
     ASSERT_TRUE(testing::processEventsUntil([&] { return story.runs("make_stacks") == 1; }));
@@ -343,16 +334,12 @@ TEST(CoverageFlow, MakingStacksShowsTheFirstStackMadeInTheDrawer) {
     const int row = story.rowOf("Beach");
     ASSERT_GE(row, 0);
     ASSERT_FALSE(std::get<MomentCoverage>(story.view.state.rows[std::size_t(row)]).picks.empty());
-    // The drawer shows the project, as the window's refresh has it.
-    testing::probe(story.main).drawer()->state.setProject(story.project);
-    testing::probe(story.main).drawer()->reload();
-    story.quiet();
-    ASSERT_TRUE(testing::probe(story.main).drawer()->state.currentStack());
-    const StackID before = testing::probe(story.main).drawer()->state.currentStack()->id;
+    const std::vector<Stack> before =
+        story.service.thread.run([&] { return stacks(*story.service.store, story.project); });
 
     story.select({row});
-    ASSERT_TRUE(
-        testing::processEventsUntil([&] { return !testing::probe(story.main).queryField()->text().isEmpty(); }));
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return !story.host.searches.empty() && !story.host.searches.back().isEmpty(); }));
     story.quiet();
     story.press(Qt::Key_Return);
     ASSERT_TRUE(testing::processEventsUntil([&] { return story.runs("make_stacks") == 1; }));
@@ -366,11 +353,9 @@ TEST(CoverageFlow, MakingStacksShowsTheFirstStackMadeInTheDrawer) {
         story.service.thread.run([&] { return ranges(*story.service.store, selects->id).size(); }));
     EXPECT_GT(picked, 0);
     EXPECT_EQ(story.status(), QString::fromStdString(MakeStacksReport::summary({*selects}, picked, 0)));
-    ASSERT_TRUE(testing::processEventsUntil([&] {
-        return testing::probe(story.main).drawer()->state.currentStack() &&
-               testing::probe(story.main).drawer()->state.currentStack()->id == selects->id;
-    }));
-    EXPECT_NE(selects->id, before);
+    EXPECT_EQ(story.host.stacksShown, std::vector{selects->id});
+    EXPECT_TRUE(std::ranges::none_of(before, [&](const Stack& stack) { return stack.id == selects->id; }))
+        << "a stack made now";
 }
 
 TEST(CoverageFlow, RejectingSuggestionsSaysHowManyAndRefreshes) {
@@ -408,7 +393,7 @@ TEST(CoverageFlow, TheShotListIsEditedAsTextAndTheChangeTold) {
 
     const auto apply = [&](const QString& text) {
         const std::int64_t before = story.runs("set_shot_list");
-        story.main.showStatus("before");
+        story.host.showStatus("before");
         story.view.editor->setText(text);
         QTest::keyClick(story.view.editor->textView, Qt::Key_Return, Qt::ControlModifier);
         EXPECT_TRUE(testing::processEventsUntil([&] { return story.status() != "before"; })) << text.toStdString();
@@ -465,7 +450,6 @@ TEST(CoverageFlow, SwappingPutsTheShownAlternateIntoTheSelect) {
     const auto shotOf = [&] {
         return story.service.thread.run([&] { return range(*story.service.store, select)->shotID; });
     };
-    ViewerController& viewer = *testing::probe(story.main).viewer();
     Alternate current;
     current.shot.id = first;
     current.isCurrent = true;
@@ -473,40 +457,20 @@ TEST(CoverageFlow, SwappingPutsTheShownAlternateIntoTheSelect) {
     other.shot.id = second;
     other.clip.filename = "B.mov";
     other.range = {1, 3};
-    viewer.state.takeAlternates({current, other});
 
     // Nothing to swap into, or the select itself shown: nothing happens.
-    viewer.state.setSwapTarget(std::nullopt);
-    viewer.state.pickAlternate(1);
+    story.host.alternate = std::nullopt;
     story.flow.swapAlternate();
-    viewer.state.setSwapTarget(select);
-    viewer.state.pickAlternate(0);
+    story.host.alternate = std::pair(select, current);
     story.flow.swapAlternate();
     story.quiet();
     EXPECT_EQ(shotOf(), first);
     EXPECT_EQ(story.runs("set_range"), 0);
 
-    viewer.state.pickAlternate(1);
+    story.host.alternate = std::pair(select, other);
     story.flow.swapAlternate();
     ASSERT_TRUE(testing::processEventsUntil([&] { return story.status() == "swapped in B.mov"; }));
     EXPECT_EQ(shotOf(), second);
-}
-
-TEST(CoverageFlow, OpeningAProjectsSheetSwitchesToIt) {
-    StoryArea story;
-    const ProjectID other =
-        story.service.thread.run([&] { return createProject(*story.service.store, "Other", {}, true).id; });
-    story.flow.openCoverage(story.project);
-    EXPECT_EQ(story.areas, std::vector{Area::story});
-    story.flow.openCoverage(ProjectID{999});
-    story.service.thread.run([] {});
-    QApplication::processEvents();
-    QApplication::processEvents();
-    EXPECT_EQ(story.main.projects.current->id, story.project);
-    story.flow.openCoverage(other);
-    ASSERT_TRUE(testing::processEventsUntil([&] { return story.areas.size() == 2; }));
-    EXPECT_EQ(story.main.projects.current->id, other);
-    EXPECT_EQ(story.areas.back(), Area::story);
 }
 
 } // namespace

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/coverage/coverage_flow.h"
+#include "app/coverage/coverage_host.h"
+#include "app/coverage/coverage_view.h"
+#include "app/drawer/drawer_controller.h"
+#include "app/kit/area.h"
+#include "app/kit/status_line.h"
+#include "app/main_window/main_view_controller.h"
+#include "app/search/query_field.h"
+#include "app/search/search_flow.h"
+#include "app/studio_on_thread.h"
+#include "app/viewer/viewer_controller.h"
+#include "core/coverage/moment_rows.h"
+#include "store/clips.h"
+#include "store/projects.h"
+#include "store/shots.h"
+#include "store/stacks.h"
+#include "support/work_area_probe.h"
+
+namespace tarnix {
+namespace {
+
+// A work area over a real studio with one project, in the story area, its
+// first sheet read.
+struct StoryArea {
+    testing::StudioOnThread service;
+    ProjectID project = service.thread.run([this] { return createProject(*service.store, "Shoot", {}, true).id; });
+    MainViewController main{*service.link};
+    CoverageFlow& flow = *testing::probe(main).coverageFlow();
+    CoverageHost& host = *testing::probe(main).coverageHost();
+    CoverageView& view = *flow.coverage;
+    std::vector<Area> areas;
+
+    StoryArea() {
+        main.projects.set(service.thread.run([this] { return projects(*service.store); }));
+        main.projects.current = main.projects.all().front();
+        main.setOnWantsArea([this](Area area) { areas.push_back(area); });
+        main.resize(1440, 900);
+        main.show();
+        main.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+        main.story.setMode(true);
+        EXPECT_TRUE(testing::processEventsUntil([&] { return flow.loadsStarted == 1; }));
+        quiet();
+    }
+
+    QString status() const { return testing::probe(main).drawer()->views.trailingLabel->status(); }
+    // Until the studio, the drawer and the sheet have nothing left to do.
+    void quiet() {
+        for (int round = 0; round < 4; ++round) {
+            EXPECT_TRUE(testing::processEventsUntil(
+                [&] { return !flow.coverageLoading && testing::probe(main).drawer()->running.reloads == 0; }));
+            service.thread.run([] {});
+            QApplication::processEvents();
+        }
+    }
+    ShotID shot(const std::string& name) {
+        return service.thread.run([&] {
+            StudioStore& store = *service.store;
+            const ClipID clip =
+                insertClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
+            std::vector<NewShot> shots{{{0, 4}, 0, std::vector<float>(StudioStore::vectorValues, 0.0f)}};
+            return replaceShots(store, clip, shots).front().id;
+        });
+    }
+};
+
+TEST(CoverageWiring, OpeningAProjectsSheetSwitchesToIt) {
+    StoryArea story;
+    const ProjectID other =
+        story.service.thread.run([&] { return createProject(*story.service.store, "Other", {}, true).id; });
+    story.flow.openCoverage(story.project);
+    EXPECT_EQ(story.areas, std::vector{Area::story});
+    story.flow.openCoverage(ProjectID{999});
+    story.service.thread.run([] {});
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(story.main.projects.current->id, story.project);
+    story.flow.openCoverage(other);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return story.areas.size() == 2; }));
+    EXPECT_EQ(story.main.projects.current->id, other);
+    EXPECT_EQ(story.areas.back(), Area::story);
+}
+
+// A moment the studio adds shows in the sheet without being asked for.
+TEST(CoverageWiring, TheSheetFollowsTheStudiosChangesOnItsOwn) {
+    StoryArea story;
+    story.service.thread.run([&] {
+        addMoment(*story.service.studio, story.project, "Bouquet toss", std::nullopt, std::nullopt, MomentPolicy{});
+    });
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        return std::any_of(story.view.state.rows.begin(), story.view.state.rows.end(),
+                           [](const CoverageRows::Row& row) {
+                               const auto* moment = std::get_if<MomentCoverage>(&row);
+                               return moment && moment->moment.name == "Bouquet toss";
+                           });
+    }));
+}
+
+// The window's side of the sheet: the story slot shows the sheet or its
+// empty state with the spinner over them, the status goes to the drawer's
+// line, a search to the query field, the cull area comes up with the grid
+// having the keys, the alternate is the viewer's and a stack shows in the
+// drawer.
+TEST(CoverageWiring, TheHostAnswersFromTheWorkAreasSlotStatusLineViewerAndDrawer) {
+    StoryArea story;
+    // Nothing indexed: the empty state in place of the sheet.
+    EXPECT_FALSE(story.main.story.empty->isHidden());
+    EXPECT_EQ(story.main.story.empty->state(), EmptyStateView::State(EmptyStateView::NothingIndexed{}));
+    EXPECT_TRUE(story.view.isHidden());
+    ASSERT_TRUE(story.host.sheetRead());
+    EXPECT_EQ(story.host.sheetRead()->first, story.project);
+    story.host.showEmptyState(std::nullopt);
+    EXPECT_TRUE(story.main.story.empty->isHidden());
+    EXPECT_TRUE(story.view.addField->isVisible());
+    story.host.showSpinner(true);
+    EXPECT_FALSE(story.main.story.spinner->isHidden());
+    story.host.showSpinner(false);
+    EXPECT_TRUE(story.main.story.spinner->isHidden());
+
+    story.host.showStatus("rejected 3 shots");
+    EXPECT_EQ(story.status(), "rejected 3 shots");
+
+    story.main.setFocus(MainViewController::Focus::viewer);
+    story.host.search("suggested:black");
+    story.host.showCull();
+    EXPECT_EQ(testing::probe(story.main).queryField()->text(), "suggested:black");
+    EXPECT_EQ(story.areas, std::vector{Area::cull});
+    EXPECT_EQ(story.main.state().focus, MainViewController::Focus::grid);
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return testing::probe(story.main).search()->shownQuery == QString("suggested:black"); }));
+
+    const ShotID first = story.shot("A.mov");
+    const ShotID second = story.shot("B.mov");
+    const auto [stack, select] = story.service.thread.run([&] {
+        const Stack made = insertStack(*story.service.store, story.project, "Selects", std::nullopt);
+        return std::pair(
+            made.id,
+            insertRange(*story.service.store, made.id, first, {0, 2}, std::nullopt, std::nullopt, std::nullopt).id);
+    });
+    ViewerController& viewer = *testing::probe(story.main).viewer();
+    Alternate current;
+    current.shot.id = first;
+    current.isCurrent = true;
+    Alternate other;
+    other.shot.id = second;
+    other.range = {1, 3};
+    viewer.state.takeAlternates({current, other});
+    viewer.state.setSwapTarget(std::nullopt);
+    viewer.state.pickAlternate(1);
+    EXPECT_FALSE(story.host.chosenAlternate()) << "nothing to swap into";
+    viewer.state.setSwapTarget(select);
+    const std::optional<std::pair<RangeID, Alternate>> chosen = story.host.chosenAlternate();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->first, select);
+    EXPECT_EQ(chosen->second.shot.id, second);
+
+    // The drawer shows the project, as the window's refresh has it.
+    testing::probe(story.main).drawer()->state.setProject(story.project);
+    story.host.showStack(stack);
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        return testing::probe(story.main).drawer()->state.currentStack() &&
+               testing::probe(story.main).drawer()->state.currentStack()->id == stack;
+    }));
+}
+
+} // namespace
+} // namespace tarnix
