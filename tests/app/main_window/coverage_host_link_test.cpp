@@ -140,11 +140,11 @@ TEST(CoverageWiring, TheHostAnswersFromTheWorkAreasSlotStatusLineViewerAndDrawer
 
     const ShotID first = story.shot("A.mov");
     const ShotID second = story.shot("B.mov");
-    const auto [stack, select] = story.service.thread.run([&] {
-        const Stack made = insertStack(*story.service.store, story.project, "Selects", std::nullopt);
-        return std::pair(
-            made.id,
-            insertRange(*story.service.store, made.id, first, {0, 2}, std::nullopt, std::nullopt, std::nullopt).id);
+    const Stack stacked = story.service.thread.run(
+        [&] { return insertStack(*story.service.store, story.project, "Selects", std::nullopt); });
+    const StackID stack = stacked.id;
+    const RangeID select = story.service.thread.run([&] {
+        return insertRange(*story.service.store, stack, first, {0, 2}, std::nullopt, std::nullopt, std::nullopt).id;
     });
     ViewerController& viewer = *testing::probe(story.main).viewer();
     Alternate current;
