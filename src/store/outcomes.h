@@ -5,8 +5,8 @@
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
+#include "domain/editorial/outcome_row.h"
 #include "domain/editorial/prep_outcome.h"
-#include "store/outcome_row.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

@@ -17,8 +17,8 @@
 #include "domain/base/id.h"
 #include "domain/base/log.h"
 #include "domain/base/main_queue.h"
+#include "domain/editorial/outcome_row.h"
 #include "media/proxy_layout.h"
-#include "store/outcome_row.h"
 
 namespace tarnix {
 
