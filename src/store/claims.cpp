@@ -1,11 +1,10 @@
 #include "store/claims.h"
 
-#include <array>
 #include <cerrno>
 #include <csignal>
+#include <map>
 #include <set>
 
-#include "domain/base/closed_set.h"
 #include "store/clips.h"
 #include "store/internal/rows.h"
 #include "store/json_list.h"
@@ -22,23 +21,7 @@ bool processIsGone(std::int64_t pid) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-constexpr std::array allStages{FailedClip::Stage::visual, FailedClip::Stage::audio, FailedClip::Stage::faces};
-
 } // namespace
-
-std::string_view toText(FailedClip::Stage stage) {
-    switch (stage) {
-    case FailedClip::Stage::visual:
-        return "visual";
-    case FailedClip::Stage::audio:
-        return "audio";
-    case FailedClip::Stage::faces:
-        return "faces";
-    }
-    return "visual";
-}
-
-std::optional<FailedClip::Stage> failedStageFromText(std::string_view text) { return caseFromText(allStages, text); }
 
 bool claimClip(StudioStore& store, ClipID id, const IndexerID& holder, Date now) {
     StudioStore::Guard conn = store.connection();
@@ -138,7 +121,7 @@ std::vector<FailedClip::Stage> resetFailed(StudioStore& store, ClipID id, bool r
                   [](const Statement& row) {
                       std::vector<FailedClip::Stage> failed;
                       for (int column = 0; column < 3; ++column)
-                          if (row.text(column) == "failed") failed.push_back(allStages[column]);
+                          if (row.text(column) == "failed") failed.push_back(allFailedStages[column]);
                       return failed;
                   })
             .value_or(std::vector<FailedClip::Stage>{});
@@ -184,8 +167,8 @@ std::vector<FailedClip> failedClips(StudioStore& store, std::optional<ProjectID>
             failed.clip.id = ClipID(row.int64(0));
             for (int column = 0; column < 3; ++column) {
                 if (row.text(1 + column) != "failed") continue;
-                failed.stages.push_back(allStages[column]);
-                if (auto error = row.optionalText(4 + column)) failed.errors[allStages[column]] = *error;
+                failed.stages.push_back(allFailedStages[column]);
+                if (auto error = row.optionalText(4 + column)) failed.errors[allFailedStages[column]] = *error;
             }
             failed.attempts = row.int64(7);
             return failed;

@@ -1,15 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
 #include "domain/footage/clip.h"
+#include "domain/footage/failed_clip.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
@@ -22,17 +21,6 @@ void refreshClaims(StudioStore& store, const IndexerID& holder, Date now);
 void releaseDeadClaims(StudioStore& store, const IndexerID& holder);
 
 // Indexing states and pending work.
-struct FailedClip {
-    enum class Stage { visual, audio, faces };
-
-    Clip clip;
-    std::vector<Stage> stages; // visual, audio, faces order
-    std::map<Stage, std::string> errors;
-    std::int64_t attempts = 0;
-
-    bool operator==(const FailedClip&) const = default;
-};
-
 struct UnfinishedWork {
     std::vector<ClipID> visual;
     std::vector<ClipID> audio;
@@ -51,8 +39,5 @@ void setFaceState(StudioStore& store, ClipID id, IndexState state, const std::op
 std::vector<FailedClip> failedClips(StudioStore& store, std::optional<ProjectID> project);
 std::optional<ClipID> clipID(StudioStore& store, ProjectID project, const std::string& path);
 std::optional<ProjectID> projectHolding(StudioStore& store, const std::vector<std::string>& paths);
-
-std::string_view toText(FailedClip::Stage stage);
-std::optional<FailedClip::Stage> failedStageFromText(std::string_view text);
 
 } // namespace tarnix

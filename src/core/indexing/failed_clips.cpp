@@ -11,6 +11,7 @@
 #include "core/studio/studio.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
+#include "store/claims.h"
 #include "store/settings.h"
 
 namespace tarnix {

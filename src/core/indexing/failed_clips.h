@@ -7,7 +7,7 @@
 
 #include "domain/base/id.h"
 #include "domain/footage/clip.h"
-#include "store/claims.h"
+#include "domain/footage/failed_clip.h"
 
 namespace tarnix {
 
