@@ -9,6 +9,7 @@
 
 #include "domain/base/id.h"
 #include "domain/footage/vector_model.h"
+#include "domain/projects/package_copy.h"
 #include "domain/projects/project.h"
 #include "store/studio_store.h"
 #include "store/unsafe_package_error.h"
@@ -28,22 +29,6 @@ struct PackageProject {
     std::optional<VectorModel> frameModel;
 
     bool operator==(const PackageProject&) const = default;
-};
-
-struct PackageCopy {
-    struct CopiedClip {
-        ClipID from; // its id in the package
-        ClipID to; // its id in this studio
-        std::string path;
-
-        bool operator==(const CopiedClip&) const = default;
-    };
-
-    ProjectID project;
-    std::vector<CopiedClip> clips;
-    std::int64_t skipped = 0; // package clips whose path the project already had
-
-    bool operator==(const PackageCopy&) const = default;
 };
 
 std::vector<TableColumn> tableColumns(StudioStore& store, const std::string& schema, const std::string& table);

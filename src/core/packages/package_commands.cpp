@@ -19,6 +19,7 @@
 #include "media/embed/embedder.h"
 #include "store/clips.h"
 #include "store/folders.h"
+#include "store/packages.h"
 #include "store/projects.h"
 #include "store/studio_store.h"
 #include "store/vector_models.h"

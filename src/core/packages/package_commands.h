@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "domain/base/id.h"
+#include "domain/projects/package_copy.h"
 #include "domain/projects/package_record.h"
-#include "store/packages.h"
 
 namespace tarnix {
 
