@@ -8,27 +8,15 @@
 #include "domain/footage/clip.h"
 #include "domain/footage/shot.h"
 #include "domain/time/clip_sync.h"
+#include "domain/time/sync_group.h"
+#include "domain/time/sync_state.h"
 #include "store/studio_store.h"
-#include "store/sync_state.h"
 
 namespace tarnix {
 
 std::optional<ClipSync> sync(StudioStore& store, ClipID clip);
 std::vector<ClipSync> syncGroup(StudioStore& store, ClipID clip);
 
-// A clip of a sync group with its row and its shots in start order.
-struct SyncMember {
-    Clip clip;
-    ClipSync row;
-    std::vector<Shot> shots;
-};
-// A shot with its clip's row and every clip of the group, its own among
-// them, in clip id order.
-struct ShotSyncGroup {
-    Shot shot;
-    ClipSync row;
-    std::vector<SyncMember> members;
-};
 // Read in one query; nothing for a shot that is missing or whose clip has no
 // row.
 std::optional<ShotSyncGroup> shotSyncGroup(StudioStore& store, ShotID shot);

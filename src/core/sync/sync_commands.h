@@ -11,9 +11,9 @@
 #include "domain/footage/clip.h"
 #include "domain/footage/shot.h"
 #include "domain/time/clip_sync.h"
+#include "domain/time/sync_group.h"
+#include "domain/time/sync_state.h"
 #include "domain/time/time_range.h"
-#include "store/sync.h"
-#include "store/sync_state.h"
 
 namespace tarnix {
 

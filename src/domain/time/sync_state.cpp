@@ -1,4 +1,4 @@
-#include "store/sync_state.h"
+#include "domain/time/sync_state.h"
 #include "domain/base/closed_set.h"
 
 namespace tarnix {
