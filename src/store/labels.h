@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
+#include "domain/labels/clip_label.h"
 #include "domain/labels/label_definition.h"
 #include "store/studio_store.h"
 
@@ -18,14 +19,6 @@ struct ActiveLabels {
     std::vector<LabelDefinition> labels; // studio-wide rows, then the project's
 
     bool operator==(const ActiveLabels&) const = default;
-};
-
-// A label on a clip: a category's attribute word and a value.
-struct ClipLabel {
-    std::string attribute;
-    std::string value;
-
-    bool operator==(const ClipLabel&) const = default;
 };
 
 struct RuleClipLabel {

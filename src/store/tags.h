@@ -9,25 +9,10 @@
 
 #include "domain/base/id.h"
 #include "domain/footage/clip.h"
+#include "domain/labels/clip_tags.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
-
-// Clip tags: a tag without a rule is a hand tag, which no rule takes over.
-struct ClipTag {
-    ClipID clip;
-    std::string tag;
-    std::optional<RuleID> rule;
-
-    bool operator==(const ClipTag&) const = default;
-};
-
-struct TagCount {
-    std::string tag;
-    std::int64_t clips = 0;
-
-    bool operator==(const TagCount&) const = default;
-};
 
 // White space at both ends dropped, then lower-cased; empty is no tag.
 std::string normalizedTag(std::string_view text);

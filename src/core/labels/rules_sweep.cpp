@@ -14,8 +14,10 @@
 #include "store/labels.h"
 #include "store/projects.h"
 #include "store/rule_facts.h"
+#include "store/rule_state.h"
 #include "store/rules.h"
 #include "store/studio_store.h"
+#include "store/tags.h"
 
 namespace tarnix {
 

@@ -8,9 +8,9 @@
 #include "core/search/attribute_values.h"
 #include "domain/base/id.h"
 #include "domain/footage/clip.h"
+#include "domain/labels/clip_rule_state.h"
+#include "domain/labels/clip_tags.h"
 #include "domain/labels/rule.h"
-#include "store/rule_state.h"
-#include "store/tags.h"
 
 namespace tarnix {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "domain/base/id.h"
-#include "store/tags.h"
+#include "domain/labels/clip_tags.h"
 
 namespace tarnix {
 
