@@ -11,7 +11,7 @@
 #include "domain/base/id.h"
 #include "domain/footage/clip.h"
 #include "domain/footage/shot.h"
-#include "store/index_entry.h"
+#include "domain/search/index_entry.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

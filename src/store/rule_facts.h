@@ -5,7 +5,7 @@
 #include "domain/base/id.h"
 #include "domain/footage/transcript.h"
 #include "domain/labels/rule.h"
-#include "store/index_entry.h"
+#include "domain/search/index_entry.h"
 #include "store/studio_store.h"
 
 namespace tarnix {

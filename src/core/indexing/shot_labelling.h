@@ -6,7 +6,7 @@
 
 #include "core/indexing/indexer.h"
 #include "core/indexing/shot_labeler.h"
-#include "store/index_entry.h"
+#include "domain/search/index_entry.h"
 
 namespace tarnix {
 

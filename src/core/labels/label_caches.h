@@ -7,7 +7,7 @@
 
 #include "core/indexing/shot_labeler.h"
 #include "domain/base/id.h"
-#include "store/index_entry.h"
+#include "domain/search/index_entry.h"
 
 namespace tarnix {
 

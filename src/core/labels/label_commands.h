@@ -10,7 +10,7 @@
 #include "core/indexing/shot_labeler.h"
 #include "domain/labels/label_definition.h"
 #include "domain/labels/label_vocabulary.h"
-#include "store/index_entry.h"
+#include "domain/search/index_entry.h"
 
 namespace tarnix {
 

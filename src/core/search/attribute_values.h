@@ -12,7 +12,7 @@
 #include "domain/base/user_calendar.h"
 #include "domain/editorial/reject_suggestions.h"
 #include "domain/search/filter_predicate.h"
-#include "store/index_entry.h"
+#include "domain/search/index_entry.h"
 
 namespace tarnix {
 

@@ -14,13 +14,13 @@
 #include "core/search/attribute_values.h"
 #include "core/search/ranking_options.h"
 #include "domain/base/id.h"
+#include "domain/base/vector_block_allocator.h"
 #include "domain/coverage/moment.h"
 #include "domain/editorial/reject_suggestions.h"
 #include "domain/footage/transcript.h"
+#include "domain/footage/transcript_vector.h"
+#include "domain/search/index_entry.h"
 #include "domain/time/time_range.h"
-#include "store/frame.h"
-#include "store/index_entry.h"
-#include "store/transcript_vectors.h"
 
 namespace tarnix {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "store/frame.h"
+#include "domain/footage/frame_matrix.h"
 
 namespace tarnix {
 

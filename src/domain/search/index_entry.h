@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "domain/footage/clip.h"
+#include "domain/footage/frame_matrix.h"
 #include "domain/footage/shot.h"
-#include "store/frame.h"
 
 namespace tarnix {
 
