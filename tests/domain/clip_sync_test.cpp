@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/time/clip_sync.h"
+#include "domain/time/sync_state.h"
 
 namespace tarnix {
 namespace {
@@ -15,6 +16,11 @@ TEST(ClipSync, TextsOfWhoAndHow) {
         EXPECT_FALSE(clipSyncAssignedFromText(text)) << text;
         EXPECT_FALSE(clipSyncBasisFromText(text)) << text;
     }
+}
+
+TEST(SyncState, TextsAreExact) {
+    for (SyncState state : allSyncStates) EXPECT_EQ(syncStateFromText(toText(state)), state);
+    EXPECT_EQ(syncStateFromText("User"), std::nullopt);
 }
 
 TEST(ClipSync, EqualityCoversEveryField) {

@@ -62,11 +62,6 @@ TEST_F(ClipSyncTest, ShotSyncGroupReadsEveryMemberWithItsShots) {
     EXPECT_FALSE(shotSyncGroup(store, ShotID(9999)));
 }
 
-TEST(SyncState, TextsAreExact) {
-    for (SyncState state : allSyncStates) EXPECT_EQ(syncStateFromText(toText(state)), state);
-    EXPECT_EQ(syncStateFromText("User"), std::nullopt);
-}
-
 TEST_F(ClipSyncTest, RowsReadBackByClipReferenceAndProject) {
     const ClipID ref = clips[0], other = clips[5];
     const ProjectID elsewhere = studio.addProject("Elsewhere");
