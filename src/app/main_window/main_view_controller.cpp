@@ -303,14 +303,10 @@ void MainViewController::wireSearch() {
         parts.queryField->setFocusRing(focused);
         syncKeyboardFocus();
     };
-    parts.strip->onSteer = [this](const Steer& steer) {
-        parts.queryField->appendToken(QString::fromStdString(steer.token));
-    };
     parts.grid->onPicked = [this] {
         setFocus(Focus::grid);
         keys.returnAddsArmed = true;
     };
-    parts.grid->onNearEnd = [this] { flows.search->loadMoreResults(); };
 }
 
 void MainViewController::showElsewhere(const std::string& text, const SearchScope& scope,

@@ -1,8 +1,6 @@
 #include "app/main_window/search_host_link.h"
 
 #include <QKeyEvent>
-#include <QMenu>
-#include <QPushButton>
 #include <memory>
 
 #include "app/browse/explore_flow.h"
@@ -27,6 +25,7 @@
 #include "app/search/result_actions.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/saved_search_flow.h"
+#include "app/search/search_area_wiring.h"
 #include "app/search/search_flow.h"
 #include "app/search/search_host.h"
 #include "app/search/steering_strip.h"
@@ -170,30 +169,7 @@ void installSearchHelpers(StudioLink& studio, MainViewParts& parts, MainViewFlow
     CompletionFlow& completer = *flows.completer;
     SavedSearchFlow& saved = *flows.saved;
 
-    list->onPick = [&completer](const Completion& completion) { completer.acceptCompletion(completion); };
-
-    QueryField& field = *parts.queryField;
-    field.onCommand = [&completer](std::string_view selector) { return completer.handleQueryCommand(selector); };
-    field.onMagnifier = [&saved] { saved.popUpSavedSearches(); };
-    const std::function<void()> edited = field.onChange;
-    field.onChange = [edited, &completer] {
-        if (edited) edited();
-        completer.refreshCompletions();
-    };
-    const std::function<void(const Steer&)> steered = parts.strip->onSteer;
-    parts.strip->onSteer = [steered, list](const Steer& steer) {
-        if (steered) steered(steer);
-        list->clear();
-    };
-
-    // The pull-down's button already reads "+ filter": the menu holds only
-    // the attributes.
-    QPushButton& more = *parts.strip->more;
-    auto* filters = new QMenu(&more);
-    more.setMenu(filters);
-    more.setStyleSheet(more.styleSheet() + " QPushButton::menu-indicator { image: none; width: 0; }");
-    QObject::connect(filters, &QMenu::aboutToShow, filters,
-                     [&completer, filters] { completer.menuNeedsUpdate(*filters); });
+    wireSearchArea(*parts.queryField, *parts.strip, *parts.grid, *list, *flows.search, completer, saved);
 
     const auto always = [](std::function<void()> run) {
         return [run = std::move(run)](const KeyChord&, const QKeyEvent&) {

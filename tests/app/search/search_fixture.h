@@ -25,6 +25,7 @@
 #include "app/search/result_actions.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/saved_search_flow.h"
+#include "app/search/search_area_wiring.h"
 #include "app/search/search_flow.h"
 #include "app/search/steering_strip.h"
 #include "app/studio_on_thread.h"
@@ -231,26 +232,12 @@ struct SearchArea : SearchStudio {
 
 private:
     void wire() {
-        field.onChange = [this] {
-            QTimer::singleShot(0, &frame, [this] { flow.searchAfterEdit(); });
-            completer.refreshCompletions();
-        };
+        field.onChange = [this] { QTimer::singleShot(0, &frame, [this] { flow.searchAfterEdit(); }); };
         field.onFocus = [this](bool focused) { field.setFocusRing(focused); };
-        field.onCommand = [this](std::string_view selector) { return completer.handleQueryCommand(selector); };
-        field.onMagnifier = [this] { saved.popUpSavedSearches(); };
-        strip.onSteer = [this](const Steer& steer) {
-            field.appendToken(QString::fromStdString(steer.token));
-            list.clear();
-        };
-        grid.onNearEnd = [this] { flow.loadMoreResults(); };
-        list.onPick = [this](const Completion& completion) { completer.acceptCompletion(completion); };
+        wireSearchArea(field, strip, grid, list, flow, completer, saved);
         auto* row = new QHBoxLayout(&savedChip);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
-        auto* filters = new QMenu(strip.more);
-        strip.more->setMenu(filters);
-        QObject::connect(filters, &QMenu::aboutToShow, filters,
-                         [this, filters] { completer.menuNeedsUpdate(*filters); });
         service.link->fanout().saved.listen(frame, [this] { saved.reloadSavedSearches(); });
     }
 };

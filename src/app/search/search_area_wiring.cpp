@@ -1,0 +1,44 @@
+#include "app/search/search_area_wiring.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <functional>
+#include <string_view>
+
+#include "app/search/completion_flow.h"
+#include "app/search/completion_list.h"
+#include "app/search/query_field.h"
+#include "app/search/results_grid_controller.h"
+#include "app/search/saved_search_flow.h"
+#include "app/search/search_flow.h"
+#include "app/search/steering_strip.h"
+
+namespace tarnix {
+
+void wireSearchArea(QueryField& field, SteeringStrip& strip, ResultsGridController& grid, CompletionList& list,
+                    SearchFlow& flow, CompletionFlow& completer, SavedSearchFlow& saved) {
+    list.onPick = [&completer](const Completion& completion) { completer.acceptCompletion(completion); };
+    field.onCommand = [&completer](std::string_view selector) { return completer.handleQueryCommand(selector); };
+    field.onMagnifier = [&saved] { saved.popUpSavedSearches(); };
+    const std::function<void()> edited = field.onChange;
+    field.onChange = [edited, &completer] {
+        if (edited) edited();
+        completer.refreshCompletions();
+    };
+    strip.onSteer = [&field, &list](const Steer& steer) {
+        field.appendToken(QString::fromStdString(steer.token));
+        list.clear();
+    };
+    grid.onNearEnd = [&flow] { flow.loadMoreResults(); };
+
+    // The pull-down's button already reads "+ filter": the menu holds only
+    // the attributes.
+    QPushButton& more = *strip.more;
+    auto* filters = new QMenu(&more);
+    more.setMenu(filters);
+    more.setStyleSheet(more.styleSheet() + " QPushButton::menu-indicator { image: none; width: 0; }");
+    QObject::connect(filters, &QMenu::aboutToShow, filters,
+                     [&completer, filters] { completer.menuNeedsUpdate(*filters); });
+}
+
+} // namespace tarnix
