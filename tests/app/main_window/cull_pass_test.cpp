@@ -9,7 +9,6 @@
 
 #include "app/browse/explore_flow.h"
 #include "app/browse/explore_strips.h"
-#include "app/drawer/keep_fixture.h"
 #include "app/drawer/selects_filmstrip.h"
 #include "app/main_window/cull_pass.h"
 #include "app/search/result_actions.h"
@@ -17,6 +16,7 @@
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/viewer_controls.h"
 #include "core/studio/user_message.h"
+#include "keep_fixture.h"
 #include "store/shots.h"
 #include "store/sqlite_error.h"
 #include "store/usage.h"

@@ -9,7 +9,6 @@
 #include "app/coverage/coverage_table.h"
 #include "app/coverage/coverage_view.h"
 #include "app/drawer/flying_picture.h"
-#include "app/drawer/keep_fixture.h"
 #include "app/drawer/selects_filmstrip.h"
 #include "app/kit/theme.h"
 #include "app/main_window/keep_flow.h"
@@ -19,6 +18,7 @@
 #include "app/viewer/viewer_controller.h"
 #include "core/studio/studio_error.h"
 #include "core/studio/user_message.h"
+#include "keep_fixture.h"
 #include "store/feedback.h"
 #include "support/work_area_probe.h"
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "app/drawer/drawer_controller.h"
+#include "app/drawer/drawer_fixture.h"
 #include "app/keys/keymap_center.h"
 #include "app/kit/status_line.h"
 #include "app/main_window/search_window.h"
 #include "core/selects/shots_between.h"
 #include "core/stacks/stack_commands.h"
-#include "drawer_fixture.h"
 #include "store/stacks.h"
 #include "support/work_area_probe.h"
 
