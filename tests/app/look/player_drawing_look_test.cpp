@@ -13,6 +13,7 @@
 
 #include "../viewer/viewer_fixture.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/search/results_grid_controller.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/picture_renderer.h"
 #include "app/viewer/player_view.h"
@@ -84,6 +85,9 @@ TEST_P(PlayerDrawingLook, TheViewerShowsTheFrameThroughTheDrawingChosen) {
     shown.showWorkArea(QPoint(20, 20), QSize(1440, 860));
     ViewerController& viewer = *testing::probe(shown.main).viewer();
     EXPECT_EQ(viewer.player->drawing().drawsWithOpenGL(), GetParam().openGL);
+    // The shot shown is the test's: the window's first search, answering
+    // late on a loaded machine, would select its own first result.
+    testing::probe(shown.main).grid()->onSelect = {};
 
     ASSERT_TRUE(testing::showAndSettle(viewer, studio.result(1, 1.48)));
     viewer.transport.stepFrames(11);

@@ -7,6 +7,7 @@
 #include "../viewer/viewer_fixture.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
+#include "app/search/results_grid_controller.h"
 #include "app/viewer/media_backdrop.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/range_bar.h"
@@ -29,7 +30,13 @@ struct ViewerArea : testing::LumaStudio {
     MainViewController& main = shown.main;
     ViewerController& viewer = *testing::probe(main).viewer();
 
-    ViewerArea() { shown.showWorkArea(QPoint(20, 20), QSize(1440, 860)); }
+    ViewerArea() {
+        shown.showWorkArea(QPoint(20, 20), QSize(1440, 860));
+        // The shots shown are the tests': the window's first search,
+        // answering late on a loaded machine, would select its own first
+        // result.
+        testing::probe(main).grid()->onSelect = {};
+    }
 };
 
 TEST(Look, TheViewerWithAResultItsMarksAndItsControls) {
