@@ -172,7 +172,6 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     flows.scope->studio = &studio;
     hooks.projectMenu = [this](ProjectID project) { return flows.scope->projectMenu(project); };
     wireProjects();
-    wireChildren();
     wireKeys();
     flows.responders.push_back(flows.commands);
     // After the wiring above: the keep flow answers the drawer's toggle and
@@ -289,24 +288,10 @@ void MainViewController::showStatus(const QString& text) {
 }
 
 void MainViewController::wireSearch() {
-    flows.searchHost = makeSearchHost(parts, flows, projects, searchScope, state_, keys, placement, drawerPane, *this);
+    flows.searchHost =
+        makeSearchHost(parts, flows, hooks, projects, searchScope, state_, keys, placement, drawerPane, *this);
     flows.search =
         std::make_unique<SearchFlow>(*flows.searchHost, studio, *parts.queryField, *parts.grid, *parts.strip);
-    parts.queryField->onChange = [this] {
-        if (state_.storyMode && hooks.onWantsArea) hooks.onWantsArea(Area::cull);
-        // Typing in words mode narrows the words and searches nothing.
-        if (state_.browse == Browse::words && flows.explore) return flows.explore->typedInWords();
-        if (state_.browse != Browse::results && state_.browse != Browse::people) setBrowse(Browse::results);
-        QTimer::singleShot(0, this, [this] { flows.search->searchAfterEdit(); });
-    };
-    parts.queryField->onFocus = [this](bool focused) {
-        parts.queryField->setFocusRing(focused);
-        syncKeyboardFocus();
-    };
-    parts.grid->onPicked = [this] {
-        setFocus(Focus::grid);
-        keys.returnAddsArmed = true;
-    };
 }
 
 void MainViewController::showElsewhere(const std::string& text, const SearchScope& scope,
@@ -564,15 +549,6 @@ void MainViewController::installClickMonitor() {
     if (clickMonitor_ != nullptr) return;
     clickMonitor_ = new ClickMonitor(
         *this, [this](const QWindow* window, QPoint at) { closeCompletionsOnOutsideClick(window, at); });
-}
-
-void MainViewController::wireChildren() {
-    // A grid selection ends a stack preview before it shows the result.
-    parts.grid->onSelect = [self = QPointer(this)](const std::optional<ShotResult>& result) {
-        if (!self || self->parts.viewer == nullptr) return;
-        self->parts.viewer->endStackPreview();
-        self->parts.viewer->showResult(result);
-    };
 }
 
 bool MainViewController::moveInList(const KeyChord& chord) {

@@ -215,7 +215,6 @@ private:
 
     void savedSearchesChanged();
     void wireProjects();
-    void wireChildren();
     void installClickMonitor();
     // Gives the keyboard back to the panels when a click lands outside the
     // query field while it is being typed in.

@@ -19,7 +19,6 @@
 #include "app/main_window/main_view_projects.h"
 #include "app/main_window/work_surface.h"
 #include "app/pieces/speech_language_menu.h"
-#include "app/search/results_grid_controller.h"
 #include "app/search/search_flow.h"
 #include "core/footage/followed_folders.h"
 #include "core/footage/merge_projects.h"
@@ -66,10 +65,6 @@ void ProjectCommands::installKeys() {
         self->maximize_.toggle();
         return true;
     });
-    if (parts_.grid != nullptr)
-        parts_.grid->rowActions.onRevealInFinder = [self] {
-            if (self) self->revealInFinder();
-        };
 }
 
 bool ProjectCommands::answers(std::string_view selector) const {

@@ -7,6 +7,7 @@
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/flying_picture.h"
 #include "app/drawer/selects_filmstrip.h"
+#include "app/kit/area.h"
 #include "app/labels/labels_flow.h"
 #include "app/link/studio_link.h"
 #include "app/main_window/keep_flow.h"
@@ -18,6 +19,7 @@
 #include "app/main_window/main_view_placement.h"
 #include "app/main_window/main_view_projects.h"
 #include "app/main_window/main_view_scope.h"
+#include "app/main_window/project_commands.h"
 #include "app/main_window/work_surface.h"
 #include "app/search/completion_flow.h"
 #include "app/search/completion_list.h"
@@ -37,10 +39,10 @@ namespace {
 
 class SearchHostLink final : public SearchHost {
 public:
-    SearchHostLink(MainViewParts& parts, MainViewFlows& flows, const MainViewProjects& projects,
+    SearchHostLink(MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks, const MainViewProjects& projects,
                    const MainViewScope& scope, const MainViewState& state, MainViewKeys& keys,
                    MainViewPlacement& placement, const MainViewDrawer& drawer, WorkSurface& surface)
-        : parts_(parts), flows_(flows), projects_(projects), scope_(scope), state_(state), keys_(keys),
+        : parts_(parts), flows_(flows), hooks_(hooks), projects_(projects), scope_(scope), state_(state), keys_(keys),
           placement_(placement), drawer_(drawer), surface_(surface) {}
 
     SearchFocus searchFocus() const override { return scope_.focus; }
@@ -92,8 +94,32 @@ public:
     void openLabels() override {
         if (flows_.labels) flows_.labels->openLabels();
     }
+    bool queryEdited() override {
+        if (state_.storyMode && hooks_.onWantsArea) hooks_.onWantsArea(Area::cull);
+        // Typing in words mode narrows the words and searches nothing.
+        if (state_.browse == Browse::words && flows_.explore) {
+            flows_.explore->typedInWords();
+            return false;
+        }
+        if (state_.browse != Browse::results && state_.browse != Browse::people) surface_.setBrowse(Browse::results);
+        return true;
+    }
+    // A grid selection ends a stack preview before it shows the result.
+    void resultSelected(const std::optional<ShotResult>& result) override {
+        if (parts_.viewer == nullptr) return;
+        parts_.viewer->endStackPreview();
+        parts_.viewer->showResult(result);
+    }
+    void resultPicked() override {
+        surface_.setFocus(MainViewState::Focus::grid);
+        keys_.returnAddsArmed = true;
+    }
+    void revealInFinder() override {
+        if (flows_.commands != nullptr) flows_.commands->revealInFinder();
+    }
 
     void focusPanels() override { surface_.view().setFocus(Qt::OtherFocusReason); }
+    void queryFocusChanged(bool) override { surface_.syncKeyboardFocus(); }
     void setReturnAddsArmed(bool armed) override { keys_.returnAddsArmed = armed; }
     void overlaysChanged() override { placement_.placeOverlays(); }
     QWidget& overlayParent() override { return surface_.view(); }
@@ -101,6 +127,7 @@ public:
 private:
     MainViewParts& parts_;
     MainViewFlows& flows_;
+    MainViewHooks& hooks_;
     const MainViewProjects& projects_;
     const MainViewScope& scope_;
     const MainViewState& state_;
@@ -129,11 +156,12 @@ void SearchHostLink::keepLanded(std::unique_ptr<QWidget> layer) {
 
 } // namespace
 
-std::unique_ptr<SearchHost> makeSearchHost(MainViewParts& parts, MainViewFlows& flows, const MainViewProjects& projects,
-                                           const MainViewScope& scope, const MainViewState& state, MainViewKeys& keys,
-                                           MainViewPlacement& placement, const MainViewDrawer& drawer,
-                                           WorkSurface& surface) {
-    return std::make_unique<SearchHostLink>(parts, flows, projects, scope, state, keys, placement, drawer, surface);
+std::unique_ptr<SearchHost> makeSearchHost(MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+                                           const MainViewProjects& projects, const MainViewScope& scope,
+                                           const MainViewState& state, MainViewKeys& keys, MainViewPlacement& placement,
+                                           const MainViewDrawer& drawer, WorkSurface& surface) {
+    return std::make_unique<SearchHostLink>(parts, flows, hooks, projects, scope, state, keys, placement, drawer,
+                                            surface);
 }
 
 void installResultActions(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewKeys& keys) {
@@ -169,7 +197,8 @@ void installSearchHelpers(StudioLink& studio, MainViewParts& parts, MainViewFlow
     CompletionFlow& completer = *flows.completer;
     SavedSearchFlow& saved = *flows.saved;
 
-    wireSearchArea(*parts.queryField, *parts.strip, *parts.grid, *list, *flows.search, completer, saved);
+    wireSearchArea(*flows.searchHost, *parts.queryField, *parts.strip, *parts.grid, *list, *flows.search, completer,
+                   saved);
 
     const auto always = [](std::function<void()> run) {
         return [run = std::move(run)](const KeyChord&, const QKeyEvent&) {

@@ -14,15 +14,16 @@ class SearchHost;
 class StudioLink;
 class WorkSurface;
 struct MainViewFlows;
+struct MainViewHooks;
 struct MainViewParts;
 
 // The window's side of the search area: what a search covers, what the
 // viewer and the drawer show, and where the keys and the overlays go, read
 // from the main view.
-std::unique_ptr<SearchHost> makeSearchHost(MainViewParts& parts, MainViewFlows& flows, const MainViewProjects& projects,
-                                           const MainViewScope& scope, const MainViewState& state, MainViewKeys& keys,
-                                           MainViewPlacement& placement, const MainViewDrawer& drawer,
-                                           WorkSurface& surface);
+std::unique_ptr<SearchHost> makeSearchHost(MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+                                           const MainViewProjects& projects, const MainViewScope& scope,
+                                           const MainViewState& state, MainViewKeys& keys, MainViewPlacement& placement,
+                                           const MainViewDrawer& drawer, WorkSurface& surface);
 
 // Puts the result actions into the main view, with the keys that reach
 // them.

@@ -30,6 +30,7 @@ ResultActions::ResultActions(SearchHost& host, StudioLink& studio, QueryField& q
     };
     grid.rowActions.onReject = [this] { rejectSelected(); };
     grid.rowActions.onShowTakes = [this] { showTakes(); };
+    grid.rowActions.onRevealInFinder = [this] { host_.revealInFinder(); };
     grid.rowActions.dragRange = [this](const ShotResult& result) { return dragRange(result); };
 }
 

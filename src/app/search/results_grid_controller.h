@@ -105,7 +105,7 @@ public:
     std::function<void(const std::optional<ShotResult>&)> onSelect;
     std::function<void()> onPicked;
     std::function<void()> onNearEnd;
-    // What a row's menu and a drag out of the grid ask of the window.
+    // What a row's menu and a drag out of the grid ask of the result actions.
     struct RowActions {
         std::function<void()> onAddToStack;
         std::function<void()> onMoreLikeThis;

@@ -2,7 +2,8 @@
 
 #include <QMenu>
 #include <QPushButton>
-#include <functional>
+#include <QTimer>
+#include <optional>
 #include <string_view>
 
 #include "app/search/completion_flow.h"
@@ -11,25 +12,33 @@
 #include "app/search/results_grid_controller.h"
 #include "app/search/saved_search_flow.h"
 #include "app/search/search_flow.h"
+#include "app/search/search_host.h"
 #include "app/search/steering_strip.h"
 
 namespace tarnix {
 
-void wireSearchArea(QueryField& field, SteeringStrip& strip, ResultsGridController& grid, CompletionList& list,
-                    SearchFlow& flow, CompletionFlow& completer, SavedSearchFlow& saved) {
+void wireSearchArea(SearchHost& host, QueryField& field, SteeringStrip& strip, ResultsGridController& grid,
+                    CompletionList& list, SearchFlow& flow, CompletionFlow& completer, SavedSearchFlow& saved) {
     list.onPick = [&completer](const Completion& completion) { completer.acceptCompletion(completion); };
     field.onCommand = [&completer](std::string_view selector) { return completer.handleQueryCommand(selector); };
     field.onMagnifier = [&saved] { saved.popUpSavedSearches(); };
-    const std::function<void()> edited = field.onChange;
-    field.onChange = [edited, &completer] {
-        if (edited) edited();
+    field.onChange = [&host, &field, &flow, &completer] {
+        // The search waits a turn, so that it reads the field as the edit
+        // left it.
+        if (host.queryEdited()) QTimer::singleShot(0, &field, [&flow] { flow.searchAfterEdit(); });
         completer.refreshCompletions();
+    };
+    field.onFocus = [&host, &field](bool focused) {
+        field.setFocusRing(focused);
+        host.queryFocusChanged(focused);
     };
     strip.onSteer = [&field, &list](const Steer& steer) {
         field.appendToken(QString::fromStdString(steer.token));
         list.clear();
     };
     grid.onNearEnd = [&flow] { flow.loadMoreResults(); };
+    grid.onPicked = [&host] { host.resultPicked(); };
+    grid.onSelect = [&host](const std::optional<ShotResult>& result) { host.resultSelected(result); };
 
     // The pull-down's button already reads "+ filter": the menu holds only
     // the attributes.

@@ -70,9 +70,23 @@ public:
     // The labels page opens, from a label category's item in the filter
     // menu.
     virtual void openLabels() = 0;
+    // The query's text was edited. The window follows first (a story gives
+    // way to the cull, a browse mode to the results); false when the edit
+    // searches nothing, as typing in the words mode only narrows the words.
+    virtual bool queryEdited() = 0;
+    // The grid's selected result, none when it has none: the viewer shows it.
+    virtual void resultSelected(const std::optional<ShotResult>& result) = 0;
+    // A result was picked in the grid: the grid has the keys, and a Return
+    // adds to the stack again.
+    virtual void resultPicked() = 0;
+    // The selected result's file shows in the file manager.
+    virtual void revealInFinder() = 0;
 
     // The keys go back to the panels from the query field.
     virtual void focusPanels() = 0;
+    // The query field took or lost the keys: the window shows which panel
+    // has them.
+    virtual void queryFocusChanged(bool focused) = 0;
     // False after a Return in the query field: a Return next adds nothing
     // to the stack until another key is used.
     virtual void setReturnAddsArmed(bool armed) = 0;

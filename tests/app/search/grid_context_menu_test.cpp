@@ -144,6 +144,9 @@ TEST(GridContextMenu, ChoosingAnItemActsOnTheClickedResult) {
     menu->actions()[1]->trigger();
     EXPECT_EQ(window.field.text().toStdString(), "beach like:" + std::to_string(clicked.raw));
 
+    window.grid.itemMenu(3)->actions().back()->trigger();
+    EXPECT_EQ(window.host.reveals, 1) << "the file manager is the window's";
+
     // A callback the window has not set does nothing.
     window.grid.rowActions.onRevealInFinder = nullptr;
     window.grid.itemMenu(3)->actions().back()->trigger();

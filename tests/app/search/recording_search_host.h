@@ -43,6 +43,14 @@ struct RecordingSearchHost final : SearchHost {
     std::vector<std::set<std::string>> highlighted;
     std::vector<std::string> searchedTexts;
     int labelsOpened = 0;
+    // False: the window takes the query's edits for itself, as the words
+    // mode does.
+    bool editsSearch = true;
+    int edits = 0;
+    // What the query field told of its focus, in order.
+    std::vector<bool> queryFocus;
+    int picks = 0;
+    int reveals = 0;
     int panelsFocused = 0;
     std::vector<bool> returnAdds;
     int overlayChanges = 0;
@@ -76,11 +84,23 @@ struct RecordingSearchHost final : SearchHost {
         searchedTexts.push_back(text);
     }
     void openLabels() override { ++labelsOpened; }
+    bool queryEdited() override {
+        ++edits;
+        return editsSearch;
+    }
+    // The viewer it stands for shows the selected result, marked whole.
+    void resultSelected(const std::optional<ShotResult>& result) override {
+        shown = result;
+        marked = result ? std::optional<TimeRange>(result->shot.range) : std::nullopt;
+    }
+    void resultPicked() override { ++picks; }
+    void revealInFinder() override { ++reveals; }
 
     void focusPanels() override {
         ++panelsFocused;
         frame.setFocus(Qt::OtherFocusReason);
     }
+    void queryFocusChanged(bool focused) override { queryFocus.push_back(focused); }
     void setReturnAddsArmed(bool armed) override { returnAdds.push_back(armed); }
     void overlaysChanged() override { ++overlayChanges; }
     QWidget& overlayParent() override { return frame; }

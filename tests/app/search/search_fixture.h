@@ -207,10 +207,6 @@ struct SearchArea : SearchStudio {
 
     SearchArea() {
         record(flow);
-        grid.onSelect = [this](const std::optional<ShotResult>& result) {
-            host.shown = result;
-            host.marked = result ? std::optional<TimeRange>(result->shot.range) : std::nullopt;
-        };
         wire();
         frame.setFocusPolicy(Qt::StrongFocus);
         frame.resize(1440, 860);
@@ -232,9 +228,7 @@ struct SearchArea : SearchStudio {
 
 private:
     void wire() {
-        field.onChange = [this] { QTimer::singleShot(0, &frame, [this] { flow.searchAfterEdit(); }); };
-        field.onFocus = [this](bool focused) { field.setFocusRing(focused); };
-        wireSearchArea(field, strip, grid, list, flow, completer, saved);
+        wireSearchArea(host, field, strip, grid, list, flow, completer, saved);
         auto* row = new QHBoxLayout(&savedChip);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);

@@ -60,6 +60,26 @@ TEST(SearchFlow, TypingAWordSendsOneSearchAfterTheLastKeyAndSelectsTheFirstResul
     EXPECT_EQ(window.flow.shownQuery, QString("beach"));
 }
 
+TEST(SearchFlow, AnEditGoesToTheWindowFirstAndSearchesOnTheNextTurnUnlessTheWindowTookIt) {
+    SearchArea window;
+    window.addClip("beach.mov", 2);
+    window.loadProjects();
+    window.field.textView->setFocus();
+
+    window.host.editsSearch = false;
+    QTest::keyClick(window.field.textView, 'b');
+    QApplication::processEvents();
+    EXPECT_EQ(window.host.edits, 1);
+    EXPECT_EQ(window.flow.lastQuery, QString()) << "the window took the edit for itself";
+
+    window.host.editsSearch = true;
+    QTest::keyClick(window.field.textView, 'e');
+    EXPECT_EQ(window.host.edits, 2);
+    EXPECT_EQ(window.flow.lastQuery, QString()) << "the search waits a turn";
+    QApplication::processEvents();
+    EXPECT_EQ(window.flow.lastQuery, QString("be"));
+}
+
 TEST(SearchFlow, ScrollingToTheEndAsksForTheNextPagesKeepingTheSelectionAndScroll) {
     SearchArea window;
     window.addClip("A.mov", 60, "A");
