@@ -1,16 +1,15 @@
 #include "platform/compiled_model.h"
 
 #include <chrono>
-#include <cstring>
 
 #include <nlohmann/json.hpp>
-#include <torch/script.h>
 
 #include "domain/base/log.h"
 #include "domain/base/text.h"
 #include "media/embed/embedder_error.h"
 #include "media/whole_file.h"
 #include "platform/model_home.h"
+#include "platform/torch_runtime.h"
 
 namespace tarnix {
 
@@ -39,26 +38,6 @@ std::vector<std::int64_t> shapeFromText(std::string_view text) {
     return shape;
 }
 
-torch::Tensor inputTensor(const ModelInput& input) {
-    return std::visit(
-        [&](const auto& values) {
-            using Value = typename std::decay_t<decltype(values)>::value_type;
-            const auto type = std::is_same_v<Value, float> ? torch::kFloat32 : torch::kInt32;
-            torch::Tensor tensor = torch::zeros(input.shape, torch::TensorOptions().dtype(type));
-            const auto count = std::min<std::size_t>(values.size(), static_cast<std::size_t>(tensor.numel()));
-            std::memcpy(tensor.data_ptr(), values.data(), count * sizeof(Value));
-            return tensor;
-        },
-        input.values);
-}
-
-ModelOutput outputOf(const torch::Tensor& tensor) {
-    const torch::Tensor floats = tensor.to(torch::kFloat32).contiguous();
-    ModelOutput output{floats.sizes().vec(), std::vector<float>(static_cast<std::size_t>(floats.numel()))};
-    std::memcpy(output.values.data(), floats.data_ptr<float>(), output.values.size() * sizeof(float));
-    return output;
-}
-
 } // namespace
 
 void appendRGBPlanes(const Picture& picture, std::vector<float>& values) {
@@ -69,11 +48,6 @@ void appendRGBPlanes(const Picture& picture, std::vector<float>& values) {
     for (std::size_t i = 0; i < plane; ++i)
         for (std::size_t c = 0; c < 3; ++c) values[base + c * plane + i] = static_cast<float>(rgba[4 * i + c]) / 255.0f;
 }
-
-struct CompiledModel::Loaded {
-    torch::jit::Module module;
-    std::vector<std::string> inputs; // forward's arguments after self, in order
-};
 
 CompiledModel::CompiledModel(fs::path url, ModelHome* home) : url_(std::move(url)), home_(home) {}
 
@@ -88,18 +62,12 @@ bool CompiledModel::isLoaded() const {
 
 void CompiledModel::load() const { loaded(); }
 
-const CompiledModel::Loaded& CompiledModel::loaded() const {
+const TorchModule& CompiledModel::loaded() const {
     const std::lock_guard guard(lock_);
     if (loaded_) return *loaded_;
     const auto start = std::chrono::steady_clock::now();
-    const auto loadFolder = [](const fs::path& folder) {
-        auto model = std::make_unique<Loaded>();
-        model->module = torch::jit::load((folder / "model.pt").string());
-        model->module.eval();
-        const auto& arguments = model->module.get_method("forward").function().getSchema().arguments();
-        for (std::size_t i = 1; i < arguments.size(); ++i) model->inputs.push_back(arguments[i].name());
-        return model;
-    };
+    const TorchRuntime& runtime = torchRuntime();
+    const auto loadFolder = [&](const fs::path& folder) { return runtime.load(folder / "model.pt"); };
     const fs::path candidate = home_ != nullptr ? home_->keep(url_) : url_;
     try {
         loaded_ = loadFolder(candidate);
@@ -129,27 +97,20 @@ std::optional<std::vector<std::int64_t>> CompiledModel::outputShape(std::string_
 }
 
 bool CompiledModel::hasInput(std::string_view feature) const {
-    const std::vector<std::string>& inputs = loaded().inputs;
+    const std::vector<std::string>& inputs = loaded().inputs();
     return std::find(inputs.begin(), inputs.end(), feature) != inputs.end();
 }
 
 ModelOutputs CompiledModel::predict(const std::vector<ModelInput>& inputs) const {
-    const Loaded& model = loaded();
-    std::vector<torch::jit::IValue> arguments;
-    for (const std::string& name : model.inputs) {
+    const TorchModule& model = loaded();
+    std::vector<const ModelInput*> arguments;
+    for (const std::string& name : model.inputs()) {
         const auto input =
             std::find_if(inputs.begin(), inputs.end(), [&](const ModelInput& each) { return each.name == name; });
         if (input == inputs.end()) throw EmbedderError::badOutput(this->name() + " was given no '" + name + "' input");
-        arguments.push_back(inputTensor(*input));
+        arguments.push_back(&*input);
     }
-    const c10::InferenceMode inference;
-    const torch::jit::IValue result = model.module.get_method("forward")(std::move(arguments));
-    ModelOutputs outputs;
-    if (!result.isGenericDict()) return outputs;
-    for (const auto& entry : result.toGenericDict())
-        if (entry.key().isString() && entry.value().isTensor())
-            outputs.emplace(entry.key().toStringRef(), outputOf(entry.value().toTensor()));
-    return outputs;
+    return model.forward(arguments);
 }
 
 std::optional<std::vector<std::int64_t>> CompiledModel::metadataShape(const fs::path& folder,

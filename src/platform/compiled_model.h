@@ -2,36 +2,20 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "domain/footage/picture.h"
 #include "platform/model_home.h"
+#include "platform/model_tensors.h"
 
 namespace tarnix {
 
-// One named input of a prediction. Values fill the tensor from its start;
-// a shorter list leaves the rest zero, a longer one is cut.
-struct ModelInput {
-    std::string name;
-    std::vector<std::int64_t> shape;
-    std::variant<std::vector<float>, std::vector<std::int32_t>> values;
-};
-
-// One named output, converted to 32-bit floats in row-major order whatever
-// its stored type and layout.
-struct ModelOutput {
-    std::vector<std::int64_t> shape;
-    std::vector<float> values;
-};
-
-using ModelOutputs = std::map<std::string, ModelOutput>;
+class TorchModule;
 
 // The picture as the image inputs take it: planes of red, green and blue
 // in 0...1, appended to the values.
@@ -75,14 +59,12 @@ public:
                                                                   std::string_view schemaKey, std::string_view feature);
 
 private:
-    struct Loaded;
-
-    const Loaded& loaded() const;
+    const TorchModule& loaded() const;
 
     std::filesystem::path url_;
     ModelHome* home_;
     mutable std::mutex lock_;
-    mutable std::unique_ptr<const Loaded> loaded_;
+    mutable std::unique_ptr<const TorchModule> loaded_;
 };
 
 } // namespace tarnix

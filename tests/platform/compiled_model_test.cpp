@@ -67,6 +67,26 @@ TEST(CompiledModel, LoadsOnceOnFirstUse) {
     EXPECT_THROW(model.predict({{"tokens", {1, 4}, std::vector<std::int32_t>{1, 2, 3, 4}}}), std::exception);
 }
 
+bool libtorchIsLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    return std::string(std::istreambuf_iterator<char>(maps), {}).find("libtorch_cpu") != std::string::npos;
+}
+
+// A process that runs no model never loads libtorch and the libraries it
+// brings; the first model to load does, even one that then fails.
+TEST(CompiledModel, LoadsTheModelRuntimeWithTheFirstModel) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a process of its own, which has loaded nothing yet
+    const testing::TempDir dir;
+    EXPECT_EXIT(
+        {
+            const CompiledModel model(dir / "Missing.tsmodel", nullptr);
+            if (libtorchIsLoaded()) std::_Exit(1);
+            EXPECT_THROW(model.load(), std::exception);
+            std::_Exit(libtorchIsLoaded() ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(CompiledModel, MissingModelThrowsOnLoad) {
     const testing::TempDir dir;
     std::filesystem::create_directory(dir / "Gone.tsmodel");

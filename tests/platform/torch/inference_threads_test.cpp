@@ -9,6 +9,7 @@
 #include <cblas.h>
 
 #include "platform/inference_threads.h"
+#include "platform/torch_runtime.h"
 
 namespace tarnix {
 namespace {
@@ -28,6 +29,7 @@ int teamOfANewThread() {
 }
 
 TEST(InferenceThreads, ComputeThreadsNeverOutnumberTheCores) {
+    torchRuntime();
     const int all = cores();
     struct Case {
         const char* name;
@@ -47,6 +49,16 @@ TEST(InferenceThreads, ComputeThreadsNeverOutnumberTheCores) {
         EXPECT_EQ(openblas_get_num_threads(), c.each) << c.name;
         EXPECT_EQ(teamOfANewThread(), c.each) << c.name;
     }
+    EXPECT_EQ(at::get_num_interop_threads(), 1);
+}
+
+// The runtime loads with the first model, after the launch has shared the
+// cores out.
+TEST(InferenceThreads, ACountGivenBeforeTheRuntimeLoadsHoldsOnceItLoads) {
+    const int each = std::max(1, cores() / 2);
+    setInferenceThreads(2);
+    torchRuntime();
+    EXPECT_EQ(teamOfANewThread(), each);
     EXPECT_EQ(at::get_num_interop_threads(), 1);
 }
 
