@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # The entry points of the README: "start" sets up, builds and runs Tarnix;
-# "test" sets up, builds and runs every test, the fuzz programs over their
-# kept inputs included; "sanitize" and "sanitize-thread" build everything
+# "test" sets up, builds and runs every test: the windows' tests (with the
+# panel's and the insert helper's) in build/, beside the programs, and the
+# engine's tests, built without the windows under AddressSanitizer with
+# UndefinedBehaviorSanitizer, in build-asan-engine/; and the fuzz programs
+# over their kept inputs. "sanitize" and "sanitize-thread" build everything
 # under AddressSanitizer with UndefinedBehaviorSanitizer, or under
 # ThreadSanitizer, each in a build folder of its own, and run the tests there
 # (further arguments go to ctest, e.g. -LE slow or -R 'Indexer|Claims';
 # with TARNIX_WINDOWS=OFF the windows, the panel and the insert helper are
-# left out, in a folder of its own: the engine alone, a third of the build);
-# "clang" puts the whole tree through clang's front end in build-clang/: a
-# check that it compiles there too, whose warnings are not g++'s.
+# left out, in a folder of its own: the engine alone, the test command's
+# folder); "clang" puts the whole tree through clang's front end in
+# build-clang/: a check that it compiles there too, whose warnings are not
+# g++'s.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,30 +30,40 @@ export CCACHE_NOHASHDIR=1
 # shellcheck source=scripts/timed.sh
 source "$root/scripts/timed.sh"
 
-sanitizers=
-case "${1:-}" in
-  sanitize) sanitizers=address,undefined build=$root/build-asan ;;
-  sanitize-thread) sanitizers=thread build=$root/build-tsan ;;
-esac
+# What the sanitizer runtimes read, given to the builds too: a build runs
+# each test program once to list its tests. Reports carry a stack with lines.
+supp=$root/scripts/sanitizers
+sanitizer_env=(
+  ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1
+  LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
+  UBSAN_OPTIONS=suppressions=$supp/ubsan.supp:print_stacktrace=1:halt_on_error=1
+  TSAN_OPTIONS=suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1
+)
 
-windows=${TARNIX_WINDOWS:-ON}
-[[ -z $sanitizers || $windows == ON ]] || build=$build-engine
+# configure <folder> [-D<name>=<value>...]: sets the folder up, then
+# configures it again where its cache holds another value of a setting.
+configure() {
+  local folder=$1 setting
+  shift
+  TARNIX_BUILD_DIR=$folder timed "set-up of ${folder##*/}/" bash "$root/scripts/setup.sh" "$@"
+  for setting in "$@"; do
+    setting=${setting#-D}
+    if ! grep -qxE "${setting%%=*}:[A-Z]+=${setting#*=}" "$folder/CMakeCache.txt"; then
+      cmake -S "$root" -B "$folder" "$@" >/dev/null
+      return
+    fi
+  done
+}
 
-TARNIX_BUILD_DIR=$build timed "set-up of ${build##*/}/" bash "$root/scripts/setup.sh"
-if [[ -n $sanitizers ]] && ! grep -qx "TARNIX_SANITIZE:STRING=$sanitizers" "$build/CMakeCache.txt"; then
-  cmake -S "$root" -B "$build" -DTARNIX_SANITIZE="$sanitizers" -DTARNIX_WINDOWS="$windows" >/dev/null
-fi
-if [[ -n $sanitizers ]]; then
-  # What the runtimes read, set before the build too: the build runs each
-  # test program once to list its tests. Reports carry a stack with lines.
-  supp=$root/scripts/sanitizers
-  export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1
-  export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
-  export UBSAN_OPTIONS=suppressions=$supp/ubsan.supp:print_stacktrace=1:halt_on_error=1
-  export TSAN_OPTIONS=suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1
-fi
-# The clang check builds a folder of its own, not this one.
-[[ ${1:-} == clang ]] || timed "build of ${build##*/}/" cmake --build "$build" -j "$jobs"
+# build_folder <folder>; run_tests <folder> [ctest arguments...]
+build_folder() {
+  timed "build of ${1##*/}/" cmake --build "$1" -j "$jobs"
+}
+run_tests() {
+  local folder=$1
+  shift
+  timed "tests of ${folder##*/}/" ctest --test-dir "$folder" --output-on-failure -j "$test_jobs" "$@"
+}
 
 # The fuzz programs, built with clang in a folder of their own, each read
 # their seeds and the crash inputs kept so far once: they stay buildable, and
@@ -105,6 +119,8 @@ clang_check() {
 
 case "${1:-}" in
   start)
+    configure "$build"
+    build_folder "$build"
     # The program itself finds the source tree's resources/ and, without a
     # display, draws its windows off screen.
     install_desktop_entry
@@ -113,15 +129,32 @@ case "${1:-}" in
     exec "$build/src/app/tarnix" "$@"
     ;;
   test)
+    # The engine's tests run once, under the sanitizers, all of them: the
+    # programs in build/ are tested through the windows' tests.
+    engine=$root/build-asan-engine
+    configure "$build" -DTARNIX_ENGINE_TESTS=OFF
+    build_folder "$build"
+    configure "$engine" -DTARNIX_SANITIZE=address,undefined -DTARNIX_WINDOWS=OFF -DTARNIX_ENGINE_TESTS=ON
+    (export "${sanitizer_env[@]}" && build_folder "$engine")
     timed "fuzz programs" fuzz_corpora
-    timed "tests of ${build##*/}/" ctest --test-dir "$build" --output-on-failure -j "$test_jobs"
+    run_tests "$build"
+    (export "${sanitizer_env[@]}" && run_tests "$engine")
     ;;
   clang)
+    # The clang check compiles the SQLite that build/'s set-up fetched.
+    configure "$build"
     timed "clang check of build-clang/" clang_check
     ;;
   sanitize | sanitize-thread)
+    sanitizers=address,undefined folder=$root/build-asan
+    [[ $1 == sanitize ]] || sanitizers=thread folder=$root/build-tsan
+    windows=${TARNIX_WINDOWS:-ON}
+    [[ $windows == ON ]] || folder=$folder-engine
     shift
-    timed "tests of ${build##*/}/" ctest --test-dir "$build" --output-on-failure -j "$test_jobs" "$@"
+    configure "$folder" -DTARNIX_SANITIZE="$sanitizers" -DTARNIX_WINDOWS="$windows" -DTARNIX_ENGINE_TESTS=ON
+    export "${sanitizer_env[@]}"
+    build_folder "$folder"
+    run_tests "$folder" "$@"
     ;;
   *)
     echo "usage: scripts/dev.sh start|test|clang|sanitize|sanitize-thread [ctest arguments]" >&2

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Brings a Debian 12 machine (as root) to the point where Tarnix builds:
 # installs the missing Debian packages, fetches the pinned SQLite amalgamation
-# into the build tree and configures the build. Safe to run again; quiet when
-# everything is present.
+# into the build tree and configures the build (further arguments, settings
+# such as -DTARNIX_WINDOWS=OFF, go to its first configuration). Safe to run
+# again; quiet when everything is present.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -79,5 +80,5 @@ fi
 if [[ ! -f $build/build.ninja ]]; then
   launcher=()
   command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >/dev/null
 fi
