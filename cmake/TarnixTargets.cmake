@@ -38,18 +38,22 @@ endfunction()
 
 # Tests, their support and their helpers are compiled at -O1: half the time
 # of -O3, and what they exercise is the engine's libraries, built at -O3.
-# Under the sanitizers everything keeps their level (TarnixSanitize.cmake).
+# Under the sanitizers (TarnixSanitize.cmake: everything at -Og) they are
+# compiled unoptimised, a sixth less time than at -Og, against the
+# libraries at -Og.
 function(tarnix_test_optimisation target)
   if(TARNIX_SANITIZE)
-    return()
+    target_compile_options(${target} PRIVATE -O0)
+  else()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
   endif()
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
 endfunction()
 
 # tarnix_unity(<target>): the target's files compiled in batches of up to
-# eight files of one folder, one compiler run each: most of a file's time is
-# its headers (the standard library, Qt, GoogleTest, our own), parsed once per
-# batch instead of once per file. A batch never mixes folders, so a change to
+# sixteen files of one folder, one compiler run each: most of a file's time is
+# its headers (the standard library, Qt, GoogleTest, our own) and the
+# templates they instantiate, done once per batch instead of once per file
+# (two batches of eight test files took 61 s, the sixteen together 46 s). A batch never mixes folders, so a change to
 # one area's header recompiles that area's batches and no other's. Names in a
 # file's anonymous namespace therefore must not clash with another file's of
 # the same folder. Off (-DTARNIX_UNITY=OFF) when working on one file: a change
@@ -57,7 +61,7 @@ endfunction()
 # TARNIX_UNITY_BATCH sets the batch's size: the clang check, which only
 # parses, takes a whole folder at once.
 option(TARNIX_UNITY "Compile the libraries and test programs in batches of files" ON)
-set(TARNIX_UNITY_BATCH 8 CACHE STRING "Files of one folder compiled in one compiler run")
+set(TARNIX_UNITY_BATCH 16 CACHE STRING "Files of one folder compiled in one compiler run")
 function(tarnix_unity target)
   if(NOT TARNIX_UNITY)
     return()

@@ -137,8 +137,11 @@ case "${1:-}" in
     configure "$engine" -DTARNIX_SANITIZE=address,undefined -DTARNIX_WINDOWS=OFF -DTARNIX_ENGINE_TESTS=ON
     (export "${sanitizer_env[@]}" && build_folder "$engine")
     timed "fuzz programs" fuzz_corpora
-    run_tests "$build"
-    (export "${sanitizer_env[@]}" && run_tests "$engine")
+    # Both runs run, whatever the first gives.
+    status=0
+    run_tests "$build" || status=$?
+    (export "${sanitizer_env[@]}" && run_tests "$engine") || status=$?
+    exit "$status"
     ;;
   clang)
     # The clang check compiles the SQLite that build/'s set-up fetched.
