@@ -54,10 +54,10 @@ struct HTTPListener::Engine : std::enable_shared_from_this<HTTPListener::Engine>
     // usually lasts, and retrying at once would spin. Also waits for a
     // place while every one is taken.
     asio::steady_timer acceptPause{io};
-    // Connections still without their whole request head, oldest first;
+    // Connections still without their whole request, oldest first;
     // touched on the context's thread only. Entries that have since sent
     // it or closed are passed over and pruned.
-    std::deque<std::weak_ptr<HttpConnection>> headless;
+    std::deque<std::weak_ptr<HttpConnection>> unfinished;
     // Where bytes nobody will read go. The context runs on one thread, so
     // two reads into it never overlap.
     std::array<char, 65'536> discard{};
@@ -67,9 +67,9 @@ struct HTTPListener::Engine : std::enable_shared_from_this<HTTPListener::Engine>
     void awaitPlace();
     // Accepts again after the pause.
     void pauseThen(std::chrono::milliseconds pause);
-    // Closes the connection longest without its head, if it has had its
-    // grace; false when none has.
-    bool closeLongestHeadless();
+    // Closes the connection longest without its whole request, if it has
+    // had its grace; false when none has.
+    bool closeLongestUnfinished();
 };
 
 namespace {
@@ -87,9 +87,9 @@ public:
         read();
     }
 
-    // Whether the connection is open, unanswered and its request head not
-    // all in.
-    bool headless() const { return !head_ && !answered_ && socket_.is_open(); }
+    // Whether the connection is open, unanswered and its request, head or
+    // body, not all in.
+    bool unfinished() const { return !whole_ && !answered_ && socket_.is_open(); }
     std::chrono::steady_clock::time_point opened() const { return opened_; }
 
     void close() {
@@ -166,6 +166,7 @@ private:
                             buffer_.begin() + static_cast<std::ptrdiff_t>(total_));
         buffer_.clear();
         buffer_.shrink_to_fit();
+        whole_ = true;
         deadline_.cancel();
         auto self = shared_from_this();
         {
@@ -263,6 +264,7 @@ private:
     std::size_t headLength_ = 0;
     std::size_t total_ = 0;
     std::vector<std::function<void()>> hangUps_;
+    bool whole_ = false;
     bool hungUp_ = false;
     bool reading_ = false;
     bool answered_ = false;
@@ -285,25 +287,26 @@ void HTTPListener::Engine::accept() {
         keepFromChildren(socket.native_handle());
         auto connection = std::make_shared<HttpConnection>(*this, std::move(socket));
         connection->start();
-        if (headless.size() >= 2 * limits.maximumConnections)
-            std::erase_if(headless, [](const std::weak_ptr<HttpConnection>& entry) {
+        if (unfinished.size() >= 2 * limits.maximumConnections)
+            std::erase_if(unfinished, [](const std::weak_ptr<HttpConnection>& entry) {
                 const auto live = entry.lock();
-                return !live || !live->headless();
+                return !live || !live->unfinished();
             });
-        headless.push_back(connection);
+        unfinished.push_back(connection);
         accept();
     });
 }
 
 // With every place taken, newcomers wait in the system's queue of
 // connections, in the order they came, until a place is free: so clients
-// that trickle their head, or say nothing, and come back as soon as they
-// are closed cannot jump ahead of anyone with a request. A place is taken
-// from a connection only for a newcomer already waiting.
+// that trickle their head or body, or say nothing, and come back as soon
+// as they are closed cannot jump ahead of anyone with a request. A place
+// is taken from a connection only for a newcomer already waiting.
 void HTTPListener::Engine::awaitPlace() {
     acceptor->async_wait(asio::ip::tcp::acceptor::wait_read, [this](const asio::error_code& error) {
         if (error == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
-        if (error || (open >= limits.maximumConnections && !closeLongestHeadless())) return pauseThen(placeCheckPause);
+        if (error || (open >= limits.maximumConnections && !closeLongestUnfinished()))
+            return pauseThen(placeCheckPause);
         accept();
     });
 }
@@ -315,17 +318,17 @@ void HTTPListener::Engine::pauseThen(std::chrono::milliseconds pause) {
     });
 }
 
-bool HTTPListener::Engine::closeLongestHeadless() {
-    const auto graceStart = std::chrono::steady_clock::now() - limits.headerGrace;
-    while (!headless.empty()) {
-        const std::shared_ptr<HttpConnection> oldest = headless.front().lock();
-        if (!oldest || !oldest->headless()) {
-            headless.pop_front();
+bool HTTPListener::Engine::closeLongestUnfinished() {
+    const auto graceStart = std::chrono::steady_clock::now() - limits.requestGrace;
+    while (!unfinished.empty()) {
+        const std::shared_ptr<HttpConnection> oldest = unfinished.front().lock();
+        if (!oldest || !oldest->unfinished()) {
+            unfinished.pop_front();
             continue;
         }
         // Every later one opened later still.
         if (oldest->opened() > graceStart) return false;
-        headless.pop_front();
+        unfinished.pop_front();
         oldest->close();
         return true;
     }

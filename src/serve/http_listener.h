@@ -66,10 +66,12 @@ struct ListenerLimits {
     // until one is free.
     std::size_t maximumConnections = 256;
     // With every place taken, the connection that has gone longest without
-    // its whole request head gives its place to the next newcomer, once it
-    // has had this long to send it. So a client whose request is on its
-    // way, as in a burst, is never cut.
-    std::chrono::milliseconds headerGrace{1'000};
+    // its whole request gives its place to the next newcomer, once it has
+    // had this long to send it: a client trickling its body holds a place
+    // no longer than one trickling its head. So a client whose request is
+    // on its way, as in a burst, is never cut, nor one whose request is
+    // with the handler.
+    std::chrono::milliseconds requestGrace{1'000};
 };
 
 // The loopback TCP endpoint of the local server: accepts on 127.0.0.1 only,

@@ -60,8 +60,9 @@ constexpr std::size_t discoveryByteLimit = 4'096;
 
 // The text of the discovery file, or nothing when there is none or it may
 // not be read: then the log says why. Anything else in its place (a link, a
-// pipe, a device, a folder, another user's file, a large one) could hang the
-// launch, eat memory or hand the server a token someone chose.
+// pipe, a device, a folder, another user's file or one others may change, a
+// large one) could hang the launch, eat memory or hand the server a token
+// someone chose; and a token others could read is no longer a secret.
 std::optional<std::string> discoveryText(const std::filesystem::path& file) {
     PlainFileText read = readPlainFile(file, discoveryByteLimit, /*ownOnly=*/true);
     if (!read.refusal.empty())

@@ -9,12 +9,14 @@
 namespace tarnix {
 namespace {
 
-// The bound holds to the byte, and what is not a plain file is refused
-// with a reason, never read; a missing file is no refusal.
+// The bound holds to the byte, and what is not a plain file of the user's
+// own, closed to others, is refused with a reason, never read; a missing
+// file is no refusal.
 TEST(PlainFile, ReadsOnlyARegularFileWithinItsBound) {
     const testing::TempDir folder;
-    const auto write = [&](const char* name, std::size_t bytes) {
+    const auto write = [&](const char* name, std::size_t bytes, mode_t mode = 0600) {
         std::ofstream(folder / name) << std::string(bytes, 'x');
+        std::filesystem::permissions(folder / name, std::filesystem::perms(mode));
         return folder / name;
     };
     const auto exact = write("exact", 16);
@@ -30,6 +32,11 @@ TEST(PlainFile, ReadsOnlyARegularFileWithinItsBound) {
     const Case cases[] = {
         {exact, std::string(16, 'x'), ""},
         {over, std::nullopt, "is larger than 16 bytes"},
+        {write("readable by all", 16, 0644), std::nullopt, "can be read by other users"},
+        {write("readable by the group", 16, 0640), std::nullopt, "can be read by other users"},
+        {write("writable by the group", 16, 0620), std::nullopt, "can be changed by other users"},
+        {write("writable by all", 16, 0666), std::nullopt, "can be changed by other users"},
+        {write("runnable by all", 16, 0711), std::string(16, 'x'), ""},
         {folder / "link", std::nullopt, "is a symbolic link"},
         {folder / "pipe", std::nullopt, "is not a regular file"},
         {folder / "folder", std::nullopt, "is not a regular file"},

@@ -17,14 +17,19 @@ namespace tarnix::testing {
 namespace {
 
 // A listener that answers 200 with what it was asked, and keeps the
-// requests it saw.
+// requests it saw; those to "/held" are answered only at release().
 struct EchoListener {
     explicit EchoListener(ListenerLimits limits = {}) : listener(limits) {
         port = listener.start(0, [this](HTTPRequest request, HTTPReply reply) {
             std::string body = request.method + " " + request.path + " " + request.bodyText();
             {
                 std::lock_guard lock(mutex);
+                const bool hold = request.path == "/held";
                 seen.push_back(std::move(request));
+                if (hold) {
+                    held.emplace_back(std::move(reply), std::move(body));
+                    return;
+                }
             }
             reply(HTTPResponse::text(body));
         });
@@ -35,10 +40,29 @@ struct EchoListener {
         return seen.size();
     }
 
+    // Waits, at most a few seconds, until this many requests are held.
+    bool holding(std::size_t count) {
+        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < patience) {
+            {
+                std::lock_guard lock(mutex);
+                if (held.size() >= count) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    void release() {
+        std::lock_guard lock(mutex);
+        for (auto& [reply, body] : std::exchange(held, {})) reply(HTTPResponse::text(body));
+    }
+
     HTTPListener listener;
     std::uint16_t port = 0;
     std::mutex mutex;
     std::vector<HTTPRequest> seen;
+    std::vector<std::pair<HTTPReply, std::string>> held;
 };
 
 TEST(HTTPListener, ServesOneRequestPerConnectionAndIgnoresWhatFollows) {
@@ -214,42 +238,49 @@ TEST(HTTPListener, WaitsOutAFailingAcceptInsteadOfSpinning) {
 }
 
 // At its cap the listener gives a place only from the connection that has
-// gone longest without its whole request head, once that one has had its
-// grace; a connection whose head is in keeps its place, and a newcomer
-// with no place to take waits, unaccepted, until one is free.
-TEST(HTTPListener, AtItsCapGivesAPlaceOnlyFromAConnectionWithoutItsHeadPastItsGrace) {
-    EchoListener echo(ListenerLimits{.readTimeout = std::chrono::milliseconds(2000),
-                                     .requestDeadline = std::chrono::milliseconds(2000),
-                                     .maximumConnections = 2,
-                                     .headerGrace = std::chrono::milliseconds(0)});
-    const std::string bodyHead = "POST /body HTTP/1.1\r\ncontent-length: 4\r\n\r\n";
+// gone longest without its whole request, head or body, once that one has
+// had its grace; a connection whose request is with the handler keeps its
+// place, and a newcomer with no place to take waits, unaccepted, until one
+// is free.
+TEST(HTTPListener, AtItsCapGivesAPlaceOnlyFromAConnectionWithoutItsWholeRequestPastItsGrace) {
+    EchoListener echo(ListenerLimits{.maximumConnections = 2, .requestGrace = std::chrono::milliseconds(0)});
+    const auto newcomer = [port = echo.port](std::string path) {
+        return std::async(std::launch::async, [port, path] { return roundTrip(port, requestText("GET", path)); });
+    };
+    int held = connectTo(echo.port);
+    sendAll(held, requestText("GET", "/held"));
+    ASSERT_TRUE(echo.holding(1));
     int bodyPending = connectTo(echo.port);
-    sendAll(bodyPending, bodyHead + "ab");
+    sendAll(bodyPending, "POST /body HTTP/1.1\r\ncontent-length: 4\r\n\r\nab");
+    auto third = newcomer("/third");
+    // The body's client would otherwise keep its place until its deadline,
+    // far beyond this wait, and finish its request meanwhile.
+    EXPECT_EQ(third.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    sendAll(bodyPending, "cd");
+    EXPECT_EQ(readAnswer(bodyPending).status, 0);
+    EXPECT_EQ(third.get().body, "GET /third ");
+
     int trickling = connectTo(echo.port);
     sendAll(trickling, "GET /tri");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(roundTrip(echo.port, requestText("GET", "/third")).body, "GET /third ");
+    EXPECT_EQ(newcomer("/fourth").get().body, "GET /fourth ");
     EXPECT_EQ(readAnswer(trickling).status, 0);
 
-    int alsoPending = connectTo(echo.port);
-    sendAll(alsoPending, bodyHead);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto waiting =
-        std::async(std::launch::async, [port = echo.port] { return roundTrip(port, requestText("GET", "/fourth")); });
+    int alsoHeld = connectTo(echo.port);
+    sendAll(alsoHeld, requestText("GET", "/held"));
+    ASSERT_TRUE(echo.holding(2));
+    auto waiting = newcomer("/fifth");
     EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
-    EXPECT_EQ(echo.requestsSeen(), 1u);
-    sendAll(bodyPending, "cd");
-    EXPECT_EQ(readAnswer(bodyPending).body, "POST /body abcd");
-    EXPECT_EQ(waiting.get().body, "GET /fourth ");
-    sendAll(alsoPending, "efgh");
-    EXPECT_EQ(readAnswer(alsoPending).body, "POST /body efgh");
+    echo.release();
+    EXPECT_EQ(readAnswer(held).body, "GET /held ");
+    EXPECT_EQ(readAnswer(alsoHeld).body, "GET /held ");
+    EXPECT_EQ(waiting.get().body, "GET /fifth ");
 }
 
 // In a burst, a client whose request is still on its way looks like one
 // that will never send it: inside its grace it keeps its place, and the
 // newcomer waits for it.
 TEST(HTTPListener, NeverCutsAClientInsideItsGrace) {
-    EchoListener echo(ListenerLimits{.maximumConnections = 1, .headerGrace = std::chrono::seconds(30)});
+    EchoListener echo(ListenerLimits{.maximumConnections = 1, .requestGrace = std::chrono::seconds(30)});
     int arriving = connectTo(echo.port);
     sendAll(arriving, "GET /arr");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -262,31 +293,41 @@ TEST(HTTPListener, NeverCutsAClientInsideItsGrace) {
 }
 
 // Clients that connect and say nothing, or trickle a head a byte at a
-// time, and come back as soon as they are closed: good requests are served
-// all the same.
+// time, or send a whole head and trickle its body, and come back as soon
+// as they are closed: good requests are served all the same. The body's
+// clients outnumber the places, and each would keep its place until its
+// request's deadline, long after a good client has given up.
 TEST(HTTPListener, ServesGoodRequestsDuringAFloodOfReconnectingClients) {
     struct Case {
         std::string name;
         int clients;
         std::chrono::milliseconds trickle;
+        std::string head;
     };
-    const Case cases[] = {{"silent", 100, {}}, {"trickling", 200, std::chrono::milliseconds(20)}};
+    const Case cases[] = {
+        {"silent", 100, {}, ""},
+        {"trickling a head", 200, std::chrono::milliseconds(20), ""},
+        {"trickling a body", 300, std::chrono::milliseconds(20), "POST /pair HTTP/1.1\r\ncontent-length: 1000\r\n\r\n"},
+    };
+    // A good client waits this long for its answer.
+    constexpr timeval patience{.tv_sec = 1, .tv_usec = 0};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EchoListener echo;
-        SilentFlood flood(echo.port, c.clients, c.trickle);
+        SilentFlood flood(echo.port, c.clients, c.trickle, c.head);
         const auto filled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while ((flood.connections() < c.clients || (c.trickle.count() > 0 && flood.bytesSent() < 2 * c.clients)) &&
                std::chrono::steady_clock::now() < filled)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        int servedInTime = 0;
+        int served = 0;
         for (int i = 0; i < 10; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            const Answer answer = roundTrip(echo.port, requestText("GET", "/good"));
-            if (answer.body == "GET /good " && std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
-                ++servedInTime;
+            const int good = connectTo(echo.port);
+            ASSERT_GE(good, 0);
+            ASSERT_EQ(::setsockopt(good, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience), 0);
+            sendAll(good, requestText("GET", "/good"));
+            served += readAnswer(good).body == "GET /good ";
         }
-        EXPECT_GE(servedInTime, 9);
+        EXPECT_GE(served, 9);
     }
 }
 

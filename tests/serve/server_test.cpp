@@ -49,6 +49,7 @@ TEST(TarnixServer, KeepsAValidStoredTokenAcrossStarts) {
     const Case cases[] = {{upper, true}, {std::string(63, 'a'), false}, {std::string(63, 'a') + "g", false}};
     for (const auto& c : cases) {
         std::ofstream(folder / "serve.json") << nlohmann::json{{"token", c.stored}}.dump();
+        std::filesystem::permissions(folder / "serve.json", std::filesystem::perms(0600));
         TarnixServer server(service.studio, folder, 0, service.queue);
         auto address = server.start();
         if (c.kept)
@@ -60,9 +61,10 @@ TEST(TarnixServer, KeepsAValidStoredTokenAcrossStarts) {
 }
 
 // Whatever stands where the discovery file goes, the launch goes on: a
-// token is taken only from the user's own small regular file, anything
-// else is not read (the log says why) and is replaced by a new owner-only
-// file, never written through; what cannot be replaced is said in the log.
+// token is taken only from the user's own small regular file that others
+// can neither read nor change, anything else is not read (the log says why)
+// and is replaced by a new owner-only file, never written through; what
+// cannot be replaced is said in the log.
 TEST(TarnixServer, ReadsAndWritesTheDiscoveryFileWithoutTrustingWhatStandsThere) {
     quietLogs();
     StudioService service;
@@ -93,8 +95,17 @@ TEST(TarnixServer, ReadsAndWritesTheDiscoveryFileWithoutTrustingWhatStandsThere)
              ASSERT_EQ(::chown(file.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)), 0);
          },
          "serve.json belongs to another user: its token is not used, a new one is made"},
+        {"file others can read",
+         [&](const std::filesystem::path& file) {
+             std::ofstream(file) << plantedFile;
+             std::filesystem::permissions(file, std::filesystem::perms(0644));
+         },
+         "serve.json can be read by other users: its token is not used, a new one is made"},
         {"large file",
-         [&](const std::filesystem::path& file) { std::ofstream(file) << plantedFile << std::string(8'000, ' '); },
+         [&](const std::filesystem::path& file) {
+             std::ofstream(file) << plantedFile << std::string(8'000, ' ');
+             std::filesystem::permissions(file, std::filesystem::perms(0600));
+         },
          "serve.json is larger than 4096 bytes: its token is not used, a new one is made"},
         {"folder", [](const std::filesystem::path& file) { std::filesystem::create_directories(file / "inside"); },
          "serve.json could not be written, so panels cannot find this studio: Is a directory", false},

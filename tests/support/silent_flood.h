@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string>
 #include <string_view>
 #include <sys/socket.h>
 #include <thread>
@@ -20,11 +21,13 @@ namespace tarnix::testing {
 // holds a server's places without ever asking for anything. With a
 // `trickle` they are nearly as silent: every client sends the next byte of
 // a request head that never ends once a `trickle`, so none is ever without
-// a byte for long.
+// a byte for long. With a `head` as well, every client sends that whole
+// head at its first `trickle` and then the next byte of its body once a
+// `trickle`, a body the head announces longer than the flood lasts.
 class SilentFlood {
 public:
-    SilentFlood(std::uint16_t port, int clients, std::chrono::milliseconds trickle = {})
-        : thread_([this, port, clients, trickle] { run(port, clients, trickle); }) {}
+    SilentFlood(std::uint16_t port, int clients, std::chrono::milliseconds trickle = {}, std::string head = {})
+        : thread_([this, port, clients, trickle, head = std::move(head)] { run(port, clients, trickle, head); }) {}
     ~SilentFlood() {
         stop_ = true;
         thread_.join();
@@ -52,8 +55,8 @@ private:
         return fd;
     }
 
-    void run(std::uint16_t port, int clients, std::chrono::milliseconds trickle) {
-        constexpr std::string_view head = "GET /never HTTP/1.1\r\nx-pad: ";
+    void run(std::uint16_t port, int clients, std::chrono::milliseconds trickle, std::string_view head) {
+        constexpr std::string_view endlessHead = "GET /never HTTP/1.1\r\nx-pad: ";
         std::vector<pollfd> fds;
         std::vector<std::size_t> sent(static_cast<std::size_t>(clients), 0);
         for (int i = 0; i < clients; ++i) fds.push_back({connect(port), POLLIN, 0});
@@ -71,10 +74,13 @@ private:
             if (trickle == std::chrono::milliseconds{} || std::chrono::steady_clock::now() < nextByte) continue;
             nextByte += trickle;
             for (std::size_t i = 0; i < fds.size(); ++i) {
-                const char byte = sent[i] < head.size() ? head[sent[i]] : 'x';
-                if (::send(fds[i].fd, &byte, 1, MSG_NOSIGNAL) == 1) {
-                    ++sent[i];
-                    ++bytesSent_;
+                std::string_view next = "x";
+                if (!head.empty() && sent[i] < head.size()) next = head.substr(sent[i]);
+                if (head.empty() && sent[i] < endlessHead.size()) next = endlessHead.substr(sent[i], 1);
+                const ssize_t count = ::send(fds[i].fd, next.data(), next.size(), MSG_NOSIGNAL);
+                if (count > 0) {
+                    sent[i] += static_cast<std::size_t>(count);
+                    bytesSent_ += count;
                 }
             }
         }

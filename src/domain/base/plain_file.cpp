@@ -23,6 +23,10 @@ PlainFileText readPlainFile(const std::filesystem::path& file, std::size_t most,
     if (::fstat(descriptor, &info) != 0) return refused(std::string("cannot be read (") + std::strerror(errno) + ")");
     if (!S_ISREG(info.st_mode)) return refused("is not a regular file");
     if (ownOnly && info.st_uid != ::geteuid()) return refused("belongs to another user");
+    // What others could change may say what they chose; what they could
+    // read they may already have.
+    if (ownOnly && (info.st_mode & (S_IWGRP | S_IWOTH))) return refused("can be changed by other users");
+    if (ownOnly && (info.st_mode & (S_IRGRP | S_IROTH))) return refused("can be read by other users");
     const std::string tooLarge = "is larger than " + std::to_string(most) + " bytes";
     if (static_cast<std::uintmax_t>(info.st_size) > most) return refused(tooLarge);
     // Read to one byte past the bound: a file that grew meanwhile is refused too.
