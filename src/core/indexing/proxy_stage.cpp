@@ -114,6 +114,9 @@ void pumpProxies(Indexer& indexer, std::stop_token stop) {
         bool done = true;
         try {
             if (const std::optional<Clip> row = clip(*indexer.store, id)) writeProxies(indexer, *row, stop);
+            // This pump claims nothing: its own writes tell that a full disk
+            // has room again.
+            holdLifted(indexer);
         } catch (...) {
             // Otherwise the writer logged what it could; the clip counts as
             // done.

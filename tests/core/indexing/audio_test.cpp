@@ -203,7 +203,10 @@ public:
     bool writeAudioProxy(const std::filesystem::path& media, const std::filesystem::path& destination,
                          std::stop_token) const override {
         if (soundless) return false;
-        std::filesystem::copy_file(media, destination, std::filesystem::copy_options::overwrite_existing);
+        // Whole or not at all, as the real encoder writes it.
+        const std::filesystem::path partial = ProxyLayout::partialURL(destination, "m4a");
+        std::filesystem::copy_file(media, partial, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::rename(partial, destination);
         return true;
     }
 
@@ -824,6 +827,26 @@ TEST(StageHolds, AFullDiskHoldsSpeechFacesAndSpeakersBackWithOneSentenceUntilSpa
     disk.free();
 
     expectEveryStageDone(bench, clips, testing::gatherUntilIdle(stream, 30s));
+}
+
+TEST(StageHolds, AFullDiskHoldsAPreviewBackUntilSpaceIsFreed) {
+    const testing::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "a disk of its own is mounted by root only";
+    AudioBench bench(false, std::nullopt, testing::hurriedClock(), disk.path());
+    const ClipID id = bench.addFile("a.mov");
+    disk.fill();
+
+    IndexEventStream stream = events(bench.indexer);
+    enqueueProxy(bench.indexer, {id});
+    EXPECT_TRUE(waitForHold(bench.indexer, StudioHold::diskFull));
+    EXPECT_FALSE(std::filesystem::exists(bench.indexer.proxy.audioProxy(id)));
+    disk.free();
+
+    const testing::Deadline deadline(30s);
+    while (std::optional<IndexEvent> event = stream.next(deadline.token()))
+        if (std::holds_alternative<IndexEvent::ProxyIdle>(event->value)) break;
+    EXPECT_TRUE(std::filesystem::exists(bench.indexer.proxy.audioProxy(id)));
+    EXPECT_FALSE(progress(bench.indexer).waiting);
 }
 
 // A studio service whose indexer stays paused, so that clips sent back to
