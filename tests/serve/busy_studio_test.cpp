@@ -26,6 +26,8 @@ using namespace std::chrono_literals;
 struct BusyStudio : ::testing::Test {
     void SetUp() override {
         testing::quietLogs();
+        // The lane's every wait outlasts the test.
+        server.service.store->connection()->setBusyTimeout(60s);
         other.exec("BEGIN IMMEDIATE");
         lane = std::jthread([store = server.service.store](std::stop_token stop) {
             while (!stop.stop_requested()) {
