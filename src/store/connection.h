@@ -81,9 +81,10 @@ private:
 std::string quotedName(std::string_view name);
 
 // One open SQLite handle, set up for a studio: 64 KiB pages for new files,
-// WAL, foreign keys, 5 s busy timeout (a busy handler of its own, which
-// SQLite's "PRAGMA busy_timeout" does not see). Used by one thread at a time. It
-// keeps the statements it prepared, so SQL run again is not parsed again.
+// WAL, foreign keys, 5 s busy timeout (kept by a busy handler of its own,
+// which SQLite's "PRAGMA busy_timeout" does not see). Used by one thread at
+// a time. It keeps the statements it prepared, so SQL run again is not
+// parsed again.
 class Connection {
 public:
     enum class Access {

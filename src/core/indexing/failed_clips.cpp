@@ -92,11 +92,12 @@ std::int64_t requeue(Studio& studio, const std::optional<std::vector<ClipID>>& c
     }
     // In one transaction: a studio that refuses a write resets none of them.
     std::vector<std::vector<FailedClip::Stage>> resets;
-    studio.store->transaction([&] {
-        resets.clear();
-        for (const FailedClip* record : retried)
-            resets.push_back(resetFailed(*studio.store, record->clip.id, resetAttempts, Date::now()));
-    });
+    if (!retried.empty())
+        studio.store->transaction([&] {
+            resets.clear();
+            for (const FailedClip* record : retried)
+                resets.push_back(resetFailed(*studio.store, record->clip.id, resetAttempts, Date::now()));
+        });
 
     std::vector<ClipID> visual, audio, faces;
     for (std::size_t i = 0; i < retried.size(); ++i) {
