@@ -102,8 +102,12 @@ std::unique_ptr<FaceAnalyzer> faceAnalyzer(const std::optional<fs::path>& models
 
 std::unique_ptr<SpeakerAnalyzer> speakerAnalyzer(const std::optional<fs::path>& modelsFolder,
                                                  const std::optional<fs::path>& modelHome) {
-    if (!modelsFolder) return nullptr;
-    return TorchSpeakerAnalyzer::load(*modelsFolder, homeOf(modelHome));
+    std::unique_ptr<SpeakerAnalyzer> analyzer =
+        modelsFolder ? TorchSpeakerAnalyzer::load(*modelsFolder, homeOf(modelHome)) : nullptr;
+    if (!analyzer)
+        modelsLog().notice("speaker analyzer: none, as no speaker model files could be loaded; clips are indexed "
+                           "without telling their speakers apart");
+    return analyzer;
 }
 
 std::unique_ptr<TextEmbedder> sentenceEmbedder(const std::optional<fs::path>& modelsFolder,

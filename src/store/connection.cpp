@@ -9,7 +9,8 @@ namespace tarnix {
 
 namespace {
 
-constexpr int busyTimeoutMs = 5000;
+constexpr std::chrono::milliseconds defaultBusyTimeout{5000};
+constexpr std::chrono::milliseconds longestBusySleep{25};
 constexpr int journalRetryStepMs = 10;
 // Statements a connection keeps for reuse: more than the store's texts run
 // in one operation, so a long write parses each of its texts once; texts
@@ -69,6 +70,7 @@ void Statement::bind(const std::vector<Value>& values) {
 
 bool Statement::step() {
     const int result = sqlite3_step(stmt_);
+    home_.doneWaiting();
     if (result == SQLITE_ROW) return true;
     if (result == SQLITE_DONE) return false;
     throw SQLiteError(result, sqlite3_errmsg(sqlite3_db_handle(stmt_)));
@@ -174,11 +176,11 @@ Connection::Connection(const std::string& path, Access access) {
         // its views, triggers or defaults.
         sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-        sqlite3_busy_timeout(db_, busyTimeoutMs);
+        setBusyTimeout(defaultBusyTimeout);
         return;
     }
     if (access == Access::reading) {
-        sqlite3_busy_timeout(db_, busyTimeoutMs);
+        setBusyTimeout(defaultBusyTimeout);
         try {
             // The long reads copy out everything they keep, so a map buys
             // them nothing, and mapping a studio of many gigabytes would
@@ -191,7 +193,7 @@ Connection::Connection(const std::string& path, Access access) {
         return;
     }
     try {
-        exec("PRAGMA busy_timeout=" + std::to_string(busyTimeoutMs));
+        setBusyTimeout(defaultBusyTimeout);
         exec("PRAGMA page_size=65536");
         // Another connection in the middle of a write can make the switch to
         // WAL answer busy without waiting, so it is retried by hand.
@@ -200,7 +202,7 @@ Connection::Connection(const std::string& path, Access access) {
                 exec("PRAGMA journal_mode=WAL");
                 break;
             } catch (const SQLiteError& error) {
-                if (error.code() != SQLITE_BUSY || spentMs >= busyTimeoutMs) throw;
+                if (error.code() != SQLITE_BUSY || spentMs >= defaultBusyTimeout.count()) throw;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(journalRetryStepMs));
         }
@@ -227,6 +229,7 @@ SQLiteError Connection::execError(char* message) {
 void Connection::exec(const std::string& sql) {
     char* message = nullptr;
     const int result = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
+    doneWaiting();
     if (result != SQLITE_OK) throw execError(message);
 }
 
@@ -239,7 +242,9 @@ Statement Connection::prepare(const std::string& sql) {
         return Statement(prepared.stmt, *this, std::move(prepared.sql));
     }
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+    const int prepared = sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    doneWaiting();
+    if (prepared != SQLITE_OK)
         throw SQLiteError(sqlite3_errcode(db_), std::string(sqlite3_errmsg(db_)) + " in: " + sql);
     // Text holding only blanks or a comment prepares to no statement.
     if (stmt == nullptr) throw SQLiteError(SQLITE_MISUSE, "no statement in: " + sql);
@@ -294,12 +299,43 @@ void Connection::attachForReading(const std::filesystem::path& file, std::string
     }
 }
 
-void Connection::restoreBusyTimeout() {
-    try {
-        exec("PRAGMA busy_timeout=" + std::to_string(busyTimeoutMs));
-    } catch (const SQLiteError&) {
-        // The timeout is a comfort; a connection that refuses it still works.
-    }
+void Connection::setBusyTimeout(std::chrono::milliseconds wait) {
+    busyTimeout_ = wait;
+    sqlite3_busy_handler(db_, &Connection::waitForLock, this);
+}
+
+void Connection::restoreBusyTimeout() { setBusyTimeout(defaultBusyTimeout); }
+
+void Connection::limitWaitsOf(std::thread::id thread, std::chrono::milliseconds wait) {
+    limitedWait_ = wait.count();
+    limitedThread_ = thread;
+}
+
+void Connection::stopWaiting() { stopWaiting_ = true; }
+
+std::chrono::steady_clock::duration Connection::waitingForLock() const {
+    const std::chrono::steady_clock::rep since = waitingSince_.load(std::memory_order_relaxed);
+    if (since == notWaiting) return {};
+    return std::chrono::steady_clock::now().time_since_epoch() - std::chrono::steady_clock::duration(since);
+}
+
+int Connection::waitForLock(void* self, int tries) {
+    Connection& conn = *static_cast<Connection*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    // SQLite counts the tries of one wait from 0; a new wait starts the
+    // clock again.
+    if (tries == 0) conn.waitingSince_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+    const std::chrono::steady_clock::duration waited = conn.waitingForLock();
+    std::chrono::steady_clock::duration allowed = conn.busyTimeout_;
+    if (conn.limitedThread_.load() == std::this_thread::get_id())
+        allowed = std::min(allowed, std::chrono::steady_clock::duration(std::chrono::milliseconds(conn.limitedWait_)));
+    if (conn.stopWaiting_ || waited >= allowed) return 0;
+    // Short sleeps at first, as SQLite's own handler takes them: most locks
+    // are let go within milliseconds.
+    const std::chrono::steady_clock::duration sleep = std::min<std::chrono::steady_clock::duration>(
+        std::chrono::milliseconds(1 << std::min(tries, 5)), longestBusySleep);
+    std::this_thread::sleep_for(std::min(sleep, allowed - waited));
+    return 1;
 }
 
 std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }

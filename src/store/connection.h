@@ -1,11 +1,14 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -78,8 +81,10 @@ private:
 std::string quotedName(std::string_view name);
 
 // One open SQLite handle, set up for a studio: 64 KiB pages for new files,
-// WAL, foreign keys, 5 s busy timeout. Used by one thread at a time. It
-// keeps the statements it prepared, so SQL run again is not parsed again.
+// WAL, foreign keys, 5 s busy timeout (kept by a busy handler of its own,
+// which SQLite's "PRAGMA busy_timeout" does not see). Used by one thread at
+// a time. It keeps the statements it prepared, so SQL run again is not
+// parsed again.
 class Connection {
 public:
     enum class Access {
@@ -148,9 +153,21 @@ public:
     // process where a read gives an error. Callers name the schema
     // themselves, never from outside text.
     void attachForReading(const std::filesystem::path& file, std::string_view schema);
-    // Puts the busy timeout back to 5000 ms after work that changed it;
-    // failures are ignored.
+    // How long a statement waits for a lock another connection holds before
+    // it fails busy: 5000 ms unless set.
+    void setBusyTimeout(std::chrono::milliseconds wait);
+    std::chrono::milliseconds busyTimeout() const { return busyTimeout_; }
+    // Puts the busy timeout back to 5000 ms after work that changed it.
     void restoreBusyTimeout();
+    // The statements run on one thread, the one that answers the user, wait
+    // for another connection's lock at most `wait`, whatever the timeout.
+    void limitWaitsOf(std::thread::id thread, std::chrono::milliseconds wait);
+    // From now on no statement waits for another connection's lock, and one
+    // waiting now gives up at once: the connection's owner is closing.
+    void stopWaiting();
+    // How long the statement running now has waited for another
+    // connection's lock so far; zero when none waits. Any thread may ask.
+    std::chrono::steady_clock::duration waitingForLock() const;
 
     std::int64_t changes() const;
     std::int64_t lastInsertRowId() const;
@@ -165,11 +182,24 @@ private:
     };
 
     SQLiteError execError(char* message);
+    // SQLite's busy handler: sleeps a little and answers 1 to try again, or
+    // 0 to fail busy once the wait allowed is spent.
+    static int waitForLock(void* self, int tries);
+    // A statement has ended, waiting or not.
+    void doneWaiting() { waitingSince_.store(notWaiting, std::memory_order_relaxed); }
     // Takes back a statement reset for its next use, dropping the least
     // recently used one past the limit.
     void keep(std::string sql, sqlite3_stmt* stmt);
 
+    static constexpr std::chrono::steady_clock::rep notWaiting = 0;
+
     sqlite3* db_ = nullptr;
+    std::chrono::milliseconds busyTimeout_{5000};
+    std::atomic<std::thread::id> limitedThread_{};
+    std::atomic<std::chrono::milliseconds::rep> limitedWait_{0};
+    std::atomic<bool> stopWaiting_{false};
+    // When the statement running now began to wait, on the steady clock.
+    std::atomic<std::chrono::steady_clock::rep> waitingSince_{notWaiting};
     // The statements not in use, most recently used first, and where each
     // text's are; a text run by nested readers at once may have several.
     std::list<Prepared> kept_;

@@ -212,13 +212,9 @@ void rebuildPageSize(StudioStore& store) {
     if (pageSize == 65536) return;
     const auto start = std::chrono::steady_clock::now();
     const Logger log("store");
-    try {
-        // Fail at once rather than wait on another process: the rebuild is
-        // tried again at the next opening.
-        conn->exec("PRAGMA busy_timeout=0");
-    } catch (const SQLiteError&) {
-        // Waiting is then merely slower; the rebuild still goes ahead.
-    }
+    // Fail at once rather than wait on another process: the rebuild is
+    // tried again at the next opening.
+    conn->setBusyTimeout(std::chrono::milliseconds(0));
     try {
         conn->exec("PRAGMA journal_mode=DELETE");
         conn->exec("PRAGMA page_size=65536");

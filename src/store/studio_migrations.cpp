@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <system_error>
 
 #include "domain/base/log.h"
@@ -268,7 +269,7 @@ void migrate(Connection& conn, const std::optional<std::filesystem::path>& backu
     if (found == supported) return;
 
     // Another process may hold the write lock for a long upgrade of its own.
-    conn.exec("PRAGMA busy_timeout=300000");
+    conn.setBusyTimeout(std::chrono::minutes(5));
     try {
         conn.exec("BEGIN IMMEDIATE");
     } catch (...) {

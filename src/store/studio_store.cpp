@@ -1,7 +1,11 @@
 #include "store/studio_store.h"
 
 #include <bit>
+#include <chrono>
 #include <string>
+#include <utility>
+
+#include <sqlite3.h>
 
 #include "domain/base/log.h"
 #include "domain/base/text.h"
@@ -25,8 +29,8 @@ std::string openablePath(const std::filesystem::path& location) {
 
 } // namespace
 
-StudioStore::Guard::Guard(std::recursive_mutex& mutex, Connection& conn, StudioStore* writing)
-    : lock_(mutex), conn_(&conn), writing_(writing) {
+StudioStore::Guard::Guard(std::unique_lock<std::recursive_timed_mutex> lock, Connection& conn, StudioStore* writing)
+    : lock_(std::move(lock)), conn_(&conn), writing_(writing) {
     if (writing_ && writing_->writeHolds_++ == 0) writing_->writeHolder_ = std::this_thread::get_id();
 }
 
@@ -50,11 +54,39 @@ StudioStore::StudioStore(const std::filesystem::path& location) : url_(location)
     reader_ = std::make_unique<Connection>(location.string(), Connection::Access::reading);
 }
 
-StudioStore::Guard StudioStore::connection() { return Guard(writeMutex_, writer_, this); }
+void StudioStore::answerPromptlyOn(std::thread::id thread) {
+    promptThread_ = thread;
+    writer_.limitWaitsOf(thread, promptWait);
+    reader_->limitWaitsOf(thread, promptWait);
+}
+
+void StudioStore::stopWaiting() {
+    writer_.stopWaiting();
+    reader_->stopWaiting();
+}
+
+std::unique_lock<std::recursive_timed_mutex> StudioStore::promptWriteLock() {
+    using namespace std::chrono_literals;
+    std::unique_lock lock(writeMutex_, std::defer_lock);
+    const auto start = std::chrono::steady_clock::now();
+    while (!lock.try_lock_for(5ms)) {
+        // A holder busy with work of this process is waited for, however
+        // long; one that has waited a while on another process's lock may
+        // wait for seconds yet.
+        if (std::chrono::steady_clock::now() - start >= promptWait && waitingForLock() >= promptWait / 2)
+            throw SQLiteError(SQLITE_BUSY, "database is locked");
+    }
+    return lock;
+}
+
+StudioStore::Guard StudioStore::connection() {
+    if (promptThread_.load() == std::this_thread::get_id()) return Guard(promptWriteLock(), writer_, this);
+    return Guard(std::unique_lock(writeMutex_), writer_, this);
+}
 
 StudioStore::Guard StudioStore::readingConnection() {
     if (writeHolder_.load() == std::this_thread::get_id()) return connection();
-    return Guard(readMutex_, *reader_, nullptr);
+    return Guard(std::unique_lock(readMutex_), *reader_, nullptr);
 }
 
 std::map<VectorFamily, VectorModel>& StudioStore::claimedVectorModels(const Guard&) { return claimedModels_; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -41,9 +42,9 @@ public:
 
     private:
         friend class StudioStore;
-        Guard(std::recursive_mutex& mutex, Connection& conn, StudioStore* writing);
+        Guard(std::unique_lock<std::recursive_timed_mutex> lock, Connection& conn, StudioStore* writing);
 
-        std::unique_lock<std::recursive_mutex> lock_;
+        std::unique_lock<std::recursive_timed_mutex> lock_;
         Connection* conn_;
         // Set on guards of the writing connection, which count their holders.
         StudioStore* writing_;
@@ -63,6 +64,22 @@ public:
     // failure the body's writes are rolled back and the error rethrown.
     void transaction(const std::function<void()>& body);
 
+    // The thread that answers the user (the studio's own) never waits on
+    // another process's write lock for longer than `promptWait`: its
+    // statements fail busy after that moment, and so does its taking the
+    // writing connection while a thread of this process holding it waits on
+    // that lock. The user reads "The studio is busy. Try again." in place of
+    // an answer that could take minutes.
+    static constexpr std::chrono::milliseconds promptWait{250};
+    void answerPromptlyOn(std::thread::id thread);
+    // How long the thread holding the writing connection has waited on
+    // another connection's lock so far; zero when it does not wait.
+    std::chrono::steady_clock::duration waitingForLock() const { return writer_.waitingForLock(); }
+    // The studio is closing: from now on no call waits for another
+    // process's lock, and one waiting now gives up at once, so that the
+    // threads still working end soon.
+    void stopWaiting();
+
     // The writing connection, under the store's lock.
     Guard connection();
     // The reading connection for long reads; a thread that holds the writing
@@ -78,8 +95,12 @@ public:
 
 private:
     std::filesystem::path url_;
-    std::recursive_mutex writeMutex_;
-    std::recursive_mutex readMutex_;
+    // Taking the writing connection from the thread that answers promptly.
+    std::unique_lock<std::recursive_timed_mutex> promptWriteLock();
+
+    std::recursive_timed_mutex writeMutex_;
+    std::recursive_timed_mutex readMutex_;
+    std::atomic<std::thread::id> promptThread_{};
     Connection writer_;
     std::unique_ptr<Connection> reader_;
     // Guards of the writing connection now held, and by which thread; both

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,7 +40,7 @@ TEST(Connection, NewFileGetsStudioSettingsAndExistingPagesStay) {
         EXPECT_EQ(scalarText(conn, "PRAGMA page_size"), "65536");
         EXPECT_EQ(scalarText(conn, "PRAGMA journal_mode"), "wal");
         EXPECT_EQ(scalarText(conn, "PRAGMA foreign_keys"), "1");
-        EXPECT_EQ(scalarText(conn, "PRAGMA busy_timeout"), "5000");
+        EXPECT_EQ(conn.busyTimeout(), std::chrono::milliseconds(5000));
     }
     {
         Connection conn((dir / "old.sqlite").string());

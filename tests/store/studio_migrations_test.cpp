@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -348,7 +349,7 @@ TEST(StudioMigrations, FailingStepLeavesDatabaseAsItWas) {
     EXPECT_THROW(migrate(conn, std::nullopt, steps), SQLiteError);
     EXPECT_EQ(conn.userVersion(), 1);
     EXPECT_EQ(schemaChanges(before, schemaOf(conn)), std::vector<std::string>{});
-    EXPECT_EQ(firstText(conn, "PRAGMA busy_timeout"), "5000");
+    EXPECT_EQ(conn.busyTimeout(), std::chrono::milliseconds(5000));
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <latch>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "store/clips.h"
 #include "store/internal/rows.h"
@@ -222,6 +225,69 @@ TEST_F(StudioStoreTransactions, ReadingInsideATransactionSeesItsOwnWrites) {
         EXPECT_EQ(elsewhere, "0");
     });
     EXPECT_EQ(firstText(*store.readingConnection(), count), "1");
+}
+
+} // namespace
+} // namespace tarnix
+
+namespace tarnix {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::StudioFixture;
+
+// Another process's write lock, and what this thread's calls threw and
+// how long they took to.
+struct LockedElsewhere : ::testing::Test {
+    StudioFixture studio;
+    StudioStore& store = *studio.store;
+    Connection other{studio.path.string()};
+
+    void SetUp() override {
+        other.exec("BEGIN IMMEDIATE");
+        store.answerPromptlyOn(std::this_thread::get_id());
+    }
+    void TearDown() override { other.exec("ROLLBACK"); }
+
+    template <class Call>
+    std::pair<std::optional<SQLiteError>, std::chrono::steady_clock::duration> timed(Call call) {
+        const auto start = std::chrono::steady_clock::now();
+        std::optional<SQLiteError> thrown;
+        try {
+            call();
+        } catch (const SQLiteError& error) {
+            thrown = error;
+        }
+        return {thrown, std::chrono::steady_clock::now() - start};
+    }
+
+    void expectBusyInAMoment(const char* name, const std::function<void()>& call) {
+        const auto [thrown, took] = timed(call);
+        ASSERT_TRUE(thrown) << name;
+        EXPECT_TRUE(thrown->isBusy()) << name;
+        EXPECT_LT(took, 1s) << name;
+    }
+};
+
+TEST_F(LockedElsewhere, TheThreadThatAnswersIsToldBusyInAMomentInsteadOfWaiting) {
+    expectBusyInAMoment("its own write", [&] { recordTiming(store, "answer", 1, std::nullopt); });
+
+    // A thread of this process holding the store while it waits on the lock,
+    // as an indexing lane does.
+    std::jthread lane([&] {
+        try {
+            store.transaction([&] { recordTiming(store, "lane", 1, std::nullopt); });
+        } catch (const SQLiteError&) {
+            // Gave up on the lock, as it should once told to.
+        }
+    });
+    while (store.waitingForLock() == std::chrono::steady_clock::duration::zero()) std::this_thread::yield();
+    expectBusyInAMoment("a read behind the lane", [&] { clip(store, ClipID{1}); });
+    expectBusyInAMoment("a write behind the lane", [&] { recordTiming(store, "answer", 1, std::nullopt); });
+
+    store.stopWaiting();
+    const auto [ended, endTook] = timed([&] { lane.join(); });
+    EXPECT_LT(endTook, 1s) << "the lane gives up at once once the studio closes";
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
+#include <stop_token>
 #include <variant>
 #include <vector>
 
+#include "core/indexing/indexer.h"
 #include "core/indexing/progress.h"
 #include "support/deadline.h"
 
@@ -23,6 +26,16 @@ inline std::vector<IndexEvent> gatherUntilIdle(IndexEventStream& stream, std::ch
     }
     ADD_FAILURE() << "the indexer never went idle";
     return gathered;
+}
+
+// The real clock, whose waits are cut short: a hold's wait of seconds
+// passes in a few milliseconds.
+inline IndexerClock hurriedClock() {
+    IndexerClock clock = IndexerClock::system();
+    clock.sleep = [wait = clock.sleep](std::chrono::steady_clock::duration duration, std::stop_token stop) {
+        wait(std::min<std::chrono::steady_clock::duration>(duration, std::chrono::milliseconds(5)), stop);
+    };
+    return clock;
 }
 
 // The events of one kind among the gathered, in their order.

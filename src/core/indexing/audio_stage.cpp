@@ -18,6 +18,7 @@
 #include "core/indexing/speaker_stage.h"
 #include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
+#include "core/indexing/studio_holds.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/indexing/work_group.h"
 #include "core/studio/user_message.h"
@@ -150,7 +151,7 @@ bool writeAudioProxy(Indexer& indexer, ClipID id, const std::filesystem::path& a
         std::filesystem::create_directories(indexer.proxy.proxyFolder(id));
         return indexer.encoder->writeAudioProxy(audio, indexer.proxy.audioProxy(id), stop);
     } catch (...) {
-        if (isStopped(std::current_exception())) throw;
+        if (isStopped(std::current_exception()) || studioHold(std::current_exception())) throw;
         indexer.log.error("audio proxy for clip " + std::to_string(id.raw) + ": " +
                           errorText(std::current_exception()));
         return false;
@@ -370,7 +371,9 @@ void indexAudio(Indexer& indexer, ClipID id, std::stop_token stop) {
     if (!indexer.audio) return;
     const std::optional<Clip> loaded = clipQuietly(indexer, id);
     if (!loaded) return;
-    if (!claimQuietly(indexer, id)) {
+    const StageClaim claim = claimForStage(indexer, &Indexer::State::audioQueue, id, stop);
+    if (claim == StageClaim::heldBack) return;
+    if (claim == StageClaim::heldElsewhere) {
         bool here = false;
         dropFailure("check a claim",
                     [&] { here = heldInThisProcess(*indexer.store, id, indexer.me, indexer.clock.wall()); });
@@ -389,11 +392,14 @@ void indexAudio(Indexer& indexer, ClipID id, std::stop_token stop) {
     try {
         hearClaimed(indexer, *loaded, start, stop);
     } catch (...) {
-        // Given up as the studio closes: the row stays "indexing" with its
-        // decoded audio beside it, which is how the next run knows to take
-        // the clip up again from its sound.
-        if (isStopped(std::current_exception())) return releaseClaim(indexer, id);
-        failAudio(indexer, *loaded, std::current_exception());
+        // Given up as the studio closes, or held back by a studio that takes
+        // no writes: the row stays "indexing" with its decoded audio beside
+        // it, which is how a later run knows to take the clip up again from
+        // its sound.
+        const std::exception_ptr error = std::current_exception();
+        if (isStopped(error)) return releaseClaim(indexer, id);
+        if (heldBack(indexer, &Indexer::State::audioQueue, id, error, stop)) return;
+        failAudio(indexer, *loaded, error);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/indexing/progress.h"
 #include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
+#include "core/indexing/studio_holds.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/studio/user_message.h"
 #include "domain/base/dropped_failure.h"
@@ -108,7 +109,9 @@ void indexFaces(Indexer& indexer, ClipID id, std::stop_token stop) {
     if (!indexer.faces) return;
     const std::optional<Clip> loaded = clipQuietly(indexer, id);
     if (!loaded) return;
-    if (!claimQuietly(indexer, id)) {
+    const StageClaim claim = claimForStage(indexer, &Indexer::State::faceQueue, id, stop);
+    if (claim == StageClaim::heldBack) return;
+    if (claim == StageClaim::heldElsewhere) {
         countClip(indexer);
         emitProgress(indexer);
         return;
@@ -119,8 +122,10 @@ void indexFaces(Indexer& indexer, ClipID id, std::stop_token stop) {
     } catch (...) {
         // Given up as the studio closes: the row stays "indexing" for the
         // next run to take up.
-        if (isStopped(std::current_exception())) return releaseClaim(indexer, id);
-        failFaces(indexer, *loaded, std::current_exception());
+        const std::exception_ptr error = std::current_exception();
+        if (isStopped(error)) return releaseClaim(indexer, id);
+        if (heldBack(indexer, &Indexer::State::faceQueue, id, error, stop)) return;
+        failFaces(indexer, *loaded, error);
     }
 }
 

@@ -69,20 +69,17 @@ std::vector<ClipFailure> failedClips(Studio& studio, std::optional<ProjectID> pr
     return failures;
 }
 
-std::int64_t retryFailed(Studio& studio, const std::optional<std::vector<ClipID>>& clips) {
-    const std::optional<std::string> detail =
-        clips ? std::optional(std::to_string(clips->size()) + " clips") : std::nullopt;
-    return runCommand(studio, "retry_failed", detail, [&] { return requeueClips(studio, clips, true, true); });
-}
+namespace {
 
-std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID>>& clips, bool resetAttempts,
-                          bool queueNow) {
-    std::vector<FailedClip> failed;
-    dropFailure("list failed clips", [&] { failed = failedClips(*studio.store, std::nullopt); });
+// What requeueClips does, except that a store error (a studio another
+// process holds, say) is thrown before anything is queued.
+std::int64_t requeue(Studio& studio, const std::optional<std::vector<ClipID>>& clips, bool resetAttempts,
+                     bool queueNow) {
+    const std::vector<FailedClip> failed = failedClips(*studio.store, std::nullopt);
     const std::optional<std::unordered_set<ClipID>> wanted =
         clips ? std::optional(std::unordered_set<ClipID>(clips->begin(), clips->end())) : std::nullopt;
 
-    std::vector<ClipID> visual, audio, faces;
+    std::vector<const FailedClip*> retried;
     for (const FailedClip& record : failed) {
         if (wanted && !wanted->contains(record.clip.id)) continue;
         if (!resetAttempts && record.attempts >= automaticAttempts) continue;
@@ -91,20 +88,31 @@ std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID
         } catch (...) {
             continue;
         }
-        std::vector<FailedClip::Stage> reset;
-        dropFailure("reset a failed clip",
-                    [&] { reset = resetFailed(*studio.store, record.clip.id, resetAttempts, Date::now()); });
-        const auto has = [&reset](FailedClip::Stage stage) {
+        retried.push_back(&record);
+    }
+    // In one transaction: a studio that refuses a write resets none of them.
+    std::vector<std::vector<FailedClip::Stage>> resets;
+    if (!retried.empty())
+        studio.store->transaction([&] {
+            resets.clear();
+            for (const FailedClip* record : retried)
+                resets.push_back(resetFailed(*studio.store, record->clip.id, resetAttempts, Date::now()));
+        });
+
+    std::vector<ClipID> visual, audio, faces;
+    for (std::size_t i = 0; i < retried.size(); ++i) {
+        const Clip& clip = retried[i]->clip;
+        const auto has = [&reset = resets[i]](FailedClip::Stage stage) {
             return std::find(reset.begin(), reset.end(), stage) != reset.end();
         };
         // The indexer queues a clip's audio and face work itself once its
         // visual stage is done.
         if (has(FailedClip::Stage::visual)) {
-            visual.push_back(record.clip.id);
+            visual.push_back(clip.id);
             continue;
         }
-        if (has(FailedClip::Stage::audio) && record.clip.kind != MediaKind::photo) audio.push_back(record.clip.id);
-        if (has(FailedClip::Stage::faces)) faces.push_back(record.clip.id);
+        if (has(FailedClip::Stage::audio) && clip.kind != MediaKind::photo) audio.push_back(clip.id);
+        if (has(FailedClip::Stage::faces)) faces.push_back(clip.id);
     }
 
     if (queueNow) {
@@ -122,6 +130,21 @@ std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID
     distinct.insert(faces.begin(), faces.end());
     const auto count = static_cast<std::int64_t>(distinct.size());
     if (count > 0) studio.log.notice(format("retry_failed: %lld clips queued again", static_cast<long long>(count)));
+    return count;
+}
+
+} // namespace
+
+std::int64_t retryFailed(Studio& studio, const std::optional<std::vector<ClipID>>& clips) {
+    const std::optional<std::string> detail =
+        clips ? std::optional(std::to_string(clips->size()) + " clips") : std::nullopt;
+    return runCommand(studio, "retry_failed", detail, [&] { return requeue(studio, clips, true, true); });
+}
+
+std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID>>& clips, bool resetAttempts,
+                          bool queueNow) {
+    std::int64_t count = 0;
+    dropFailure("queue failed clips again", [&] { count = requeue(studio, clips, resetAttempts, queueNow); });
     return count;
 }
 

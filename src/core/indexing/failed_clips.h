@@ -34,8 +34,9 @@ std::string failureSentence(const FailedClip& failed);
 
 // The command "retry_failed" (detail: "<n> clips" when a list is given):
 // puts the failed clips of the list (every failed clip without one) back in
-// the indexing queues, whatever their attempts, and answers how many.
-// Never throws.
+// the indexing queues, whatever their attempts, and answers how many. A
+// store error is thrown before anything is queued: a studio another process
+// holds answers that it is busy, not that nothing failed.
 std::int64_t retryFailed(Studio& studio, const std::optional<std::vector<ClipID>>& clips);
 
 // Sets the failed stages of readable failed clips back to pending and
@@ -43,7 +44,7 @@ std::int64_t retryFailed(Studio& studio, const std::optional<std::vector<ClipID>
 // that failed 3 times or more is left alone; without `queueNow` only face
 // work is queued here, for callers that queue pending clips themselves.
 // A clip a live indexer holds, or whose file cannot be read, stays failed.
-// Never throws.
+// Never throws: a store error queues nothing.
 std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID>>& clips, bool resetAttempts,
                           bool queueNow);
 

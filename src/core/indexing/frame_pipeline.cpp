@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "core/indexing/stage_errors.h"
+#include "core/indexing/studio_holds.h"
 #include "media/sample_grid.h"
 
 namespace tarnix {
@@ -24,6 +25,9 @@ std::int64_t writeProxySpan(Indexer& indexer, const std::vector<Picture>& pictur
         return indexer.encoder->writeSequence(pictures, indexer.proxy.sequenceFile(clip, span),
                                               indexer.encoder->quality());
     } catch (const std::exception& error) {
+        // A full disk holds the clip back whole, so that no span goes
+        // missing for good.
+        if (studioHold(std::current_exception())) throw;
         indexer.log.error("proxy span " + std::to_string(span) + " of clip " + std::to_string(clip.raw) + ": " +
                           error.what());
         return 0;

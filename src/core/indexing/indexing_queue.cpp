@@ -158,8 +158,8 @@ IndexingClaim claim(const std::optional<std::string>& holder, std::optional<Date
                                                                         : IndexingClaim::unclaimed;
 }
 
-IndexingClip row(const IndexingFacts& facts, const IndexerQueues& queues, bool facesOn, const std::string& thisIndexer,
-                 Date now, double window) {
+IndexingClip row(const IndexingFacts& facts, const IndexerQueues& queues, IndexingStagesOn stages,
+                 const std::string& thisIndexer, Date now, double window) {
     const Clip& clip = facts.clip;
     IndexingClip row;
     row.clip = clip.id;
@@ -177,9 +177,9 @@ IndexingClip row(const IndexingFacts& facts, const IndexerQueues& queues, bool f
         row.speech = stageStatus(clip.audioState, row.claim,
                                  queues.audioCurrent == clip.id ||
                                      std::ranges::find(queues.audioWorking, clip.id) != queues.audioWorking.end());
-    if (facesOn && clip.kind != MediaKind::audio)
+    if (stages.faces && clip.kind != MediaKind::audio)
         row.faces = stageStatus(clip.faceState, row.claim, queues.facesCurrent == clip.id);
-    if (facesOn && row.speech)
+    if (stages.speakers && row.speech)
         row.speakers = stageStatus(facts.speakerState, row.claim, queues.speakersCurrent == clip.id);
     row.preview = previewStatus(facts, row, queues);
     row.group = groupOf(row, facts.offline);
@@ -192,12 +192,12 @@ IndexingClip row(const IndexingFacts& facts, const IndexerQueues& queues, bool f
     return row;
 }
 
-std::vector<IndexingClip> clips(const std::vector<IndexingFacts>& facts, const IndexerQueues& queues, bool facesOn,
-                                std::optional<ProjectID> currentProject, const std::string& thisIndexer, Date now,
-                                double window) {
+std::vector<IndexingClip> clips(const std::vector<IndexingFacts>& facts, const IndexerQueues& queues,
+                                IndexingStagesOn stages, std::optional<ProjectID> currentProject,
+                                const std::string& thisIndexer, Date now, double window) {
     std::vector<IndexingClip> rows;
     rows.reserve(facts.size());
-    for (const IndexingFacts& fact : facts) rows.push_back(row(fact, queues, facesOn, thisIndexer, now, window));
+    for (const IndexingFacts& fact : facts) rows.push_back(row(fact, queues, stages, thisIndexer, now, window));
 
     std::unordered_map<ClipID, Place> places = queuePlaces(queues);
     std::unordered_map<ClipID, const Clip*> clipOf;

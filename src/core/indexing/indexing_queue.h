@@ -67,6 +67,14 @@ struct IndexingFacts {
     std::optional<std::string> reason;
 };
 
+// The stages of the studio that may be off: faces while face recognition
+// is off, speakers as well, and also on a computer without a speaker model,
+// where no clip could ever leave that stage.
+struct IndexingStagesOn {
+    bool faces = false;
+    bool speakers = false;
+};
+
 // One row of the queue.
 struct IndexingClip {
     ClipID clip;
@@ -116,14 +124,14 @@ IndexingClaim claim(const std::optional<std::string>& holder, std::optional<Date
                     const std::string& thisIndexer, Date now, double window);
 
 // One clip's row, without a position.
-IndexingClip row(const IndexingFacts& facts, const IndexerQueues& queues, bool facesOn, const std::string& thisIndexer,
-                 Date now, double window);
+IndexingClip row(const IndexingFacts& facts, const IndexerQueues& queues, IndexingStagesOn stages,
+                 const std::string& thisIndexer, Date now, double window);
 
 // Every clip's row, sorted by group and, within the next group, by the
 // place the clip holds in the indexer's queues, positions numbered.
-std::vector<IndexingClip> clips(const std::vector<IndexingFacts>& facts, const IndexerQueues& queues, bool facesOn,
-                                std::optional<ProjectID> currentProject, const std::string& thisIndexer, Date now,
-                                double window);
+std::vector<IndexingClip> clips(const std::vector<IndexingFacts>& facts, const IndexerQueues& queues,
+                                IndexingStagesOn stages, std::optional<ProjectID> currentProject,
+                                const std::string& thisIndexer, Date now, double window);
 
 IndexingCounts counts(const std::vector<IndexingClip>& rows);
 

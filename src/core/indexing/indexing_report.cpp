@@ -103,7 +103,8 @@ IndexingReport indexing(Studio& studio, std::optional<ProjectID> project) {
     }
 
     IndexingReport report;
-    report.clips = IndexingQueue::clips(facts, queues(studio.indexer), facesOn, current, studio.indexer.me.token,
+    const IndexingStagesOn stages{facesOn, facesOn && studio.indexer.speakers != nullptr};
+    report.clips = IndexingQueue::clips(facts, queues(studio.indexer), stages, current, studio.indexer.me.token,
                                         Date::now(), claimWindow);
     if (project) std::erase_if(report.clips, [&](const IndexingClip& row) { return row.project != *project; });
     report.progress = progress(studio.indexer);

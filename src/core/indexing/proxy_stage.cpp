@@ -9,6 +9,7 @@
 #include "core/indexing/progress.h"
 #include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
+#include "core/indexing/studio_holds.h"
 #include "domain/base/dropped_failure.h"
 #include "media/sample_grid.h"
 #include "store/clips.h"
@@ -68,7 +69,7 @@ std::int64_t writeAudio(Indexer& indexer, const Clip& clip, const std::filesyste
             std::filesystem::remove(decoded, ignored);
         }
     } catch (...) {
-        if (isStopped(std::current_exception())) throw;
+        if (isStopped(std::current_exception()) || studioHold(std::current_exception())) throw;
         indexer.log.error("proxy audio for clip " + std::to_string(clip.id.raw) + " " + clip.filename + ": " +
                           errorText(std::current_exception()));
     }
@@ -110,14 +111,20 @@ void pumpProxies(Indexer& indexer, std::stop_token stop) {
             state.proxyCurrent = next;
             return next;
         });
+        bool done = true;
         try {
             if (const std::optional<Clip> row = clip(*indexer.store, id)) writeProxies(indexer, *row, stop);
+            // This pump claims nothing: its own writes tell that a full disk
+            // has room again.
+            holdLifted(indexer);
         } catch (...) {
-            // The writer logged what it could; the clip counts as done.
+            // Otherwise the writer logged what it could; the clip counts as
+            // done.
+            done = !heldBack(indexer, &Indexer::State::proxyQueue, id, std::current_exception(), stop);
         }
-        indexer.withState([](Indexer::State& state) {
+        indexer.withState([&](Indexer::State& state) {
             state.proxyCurrent = std::nullopt;
-            state.proxyDone += 1;
+            if (done) state.proxyDone += 1;
         });
         emitProgress(indexer);
     }

@@ -12,6 +12,7 @@
 #include "core/indexing/heartbeat.h"
 #include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
+#include "core/indexing/studio_holds.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/random_uuid.h"
@@ -104,20 +105,26 @@ void pumpSpeakers(Indexer& indexer, std::stop_token stop) {
 void speakerClip(Indexer& indexer, ClipID id, std::stop_token stop) {
     if (!indexer.speakers) return;
     const std::optional<Clip> loaded = clipQuietly(indexer, id);
-    if (loaded && claimQuietly(indexer, id)) {
-        speakersOfClip(indexer, *loaded, *indexer.speakers, stop);
-        releaseClaim(indexer, id);
+    if (loaded) {
+        const StageClaim claim = claimForStage(indexer, &Indexer::State::speakerQueue, id, stop);
+        // Tried again later on the same decoded audio.
+        if (claim == StageClaim::heldBack) return;
+        if (claim == StageClaim::taken) {
+            const bool ended = speakersOfClip(indexer, *loaded, *indexer.speakers, stop);
+            releaseClaim(indexer, id);
+            if (!ended) return;
+        }
     }
     removeKeptAudio(indexer, id);
 }
 
-void speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& analyzer, std::stop_token stop) {
+bool speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& analyzer, std::stop_token stop) {
     const LaneTuner::Instant start = indexer.clock.now();
     try {
         if (!clip.hasAudio || clip.kind == MediaKind::photo) {
             storeTurns(indexer, clip, analyzer, {});
             updateSpeakerState(*indexer.store, clip.id, IndexState::indexed);
-            return;
+            return true;
         }
         updateSpeakerState(*indexer.store, clip.id, IndexState::indexing);
         const std::optional<std::vector<float>> samples = speakerAudio(indexer, clip);
@@ -125,7 +132,7 @@ void speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& a
             dropFailure("note a clip without sound", [&] { setHasAudio(*indexer.store, clip.id, false); });
             storeTurns(indexer, clip, analyzer, {});
             updateSpeakerState(*indexer.store, clip.id, IndexState::indexed);
-            return;
+            return true;
         }
         // The diarizer is a value over the shared analyzer, run on the pump's
         // own thread, so the other pumps go on meanwhile.
@@ -141,17 +148,20 @@ void speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& a
                          "dur=" + footageText(clip.duration) + " turns=" + std::to_string(turns.size()) +
                              " voices=" + std::to_string(voices.size()));
         });
+        return true;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         // Given up as the studio closes: the row stays "indexing" for the
         // next run to take up.
-        if (isStopped(error)) return;
+        if (isStopped(error)) return true;
+        if (heldBack(indexer, &Indexer::State::speakerQueue, clip.id, error, stop)) return false;
         const bool unreachable = indexer.access->clipIsUnreachable(clip, error);
         if (!unreachable)
             indexer.log.error("speakers for clip " + std::to_string(clip.id.raw) + ": " + errorText(error));
         dropFailure("store the speaker state", [&] {
             updateSpeakerState(*indexer.store, clip.id, unreachable ? IndexState::pending : IndexState::failed);
         });
+        return true;
     }
 }
 

@@ -23,8 +23,9 @@ void speakerClip(Indexer& indexer, ClipID id, std::stop_token stop = {});
 
 // The stage proper on a claimed clip. Never throws: every failure ends in
 // the clip's speaker state, and a stop request leaves the clip for a later
-// run.
-void speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& analyzer, std::stop_token stop = {});
+// run. False when a studio that took no writes sent the clip back to the
+// speaker queue.
+bool speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& analyzer, std::stop_token stop = {});
 
 // The clip's samples at 16 kHz: the analysis audio when it is there at that
 // rate, else decoded afresh from the clip's file or, when that cannot be

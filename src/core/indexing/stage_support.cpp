@@ -66,14 +66,6 @@ std::optional<Clip> clipQuietly(Indexer& indexer, ClipID id) {
     }
 }
 
-bool claimQuietly(Indexer& indexer, ClipID id) {
-    try {
-        return claimClip(*indexer.store, id, indexer.me, indexer.clock.wall());
-    } catch (...) {
-        return false;
-    }
-}
-
 void releaseClaim(Indexer& indexer, ClipID id) {
     dropFailure("release a claim", [&] { releaseClip(*indexer.store, id, indexer.me); });
 }

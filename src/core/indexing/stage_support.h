@@ -37,10 +37,6 @@ void emitProgress(Indexer& indexer);
 // stage leaves the clip for a later pass.
 std::optional<Clip> clipQuietly(Indexer& indexer, ClipID id);
 
-// Whether this process now holds the clip's claim; a store that cannot be
-// written counts as another process holding it.
-bool claimQuietly(Indexer& indexer, ClipID id);
-
 // An unreleased claim lapses a minute after its last heartbeat, so a failed
 // release is dropped.
 void releaseClaim(Indexer& indexer, ClipID id);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 #include "core/indexing/stage_support.h"
 #include "core/studio/user_message.h"
 #include "domain/base/text.h"
+#include "store/claims.h"
 #include "store/sqlite_error.h"
 
 namespace tarnix {
@@ -30,13 +32,20 @@ std::optional<StudioHold> studioHold(std::exception_ptr error) {
         if (store.isBusy()) return StudioHold::busy;
         if (store.isFull()) return StudioHold::diskFull;
         return std::nullopt;
+    } catch (const std::system_error& system) {
+        // The analysis audio, the previews and the speakers' decoded sound
+        // are written by indexing itself: no room for them is no fault of
+        // the clip's either.
+        if (system.code() == std::errc::no_space_on_device) return StudioHold::diskFull;
+        return std::nullopt;
     } catch (...) {
         // Anything else is the clip's own failure.
         return std::nullopt;
     }
 }
 
-void waitOutHold(Indexer& indexer, ClipID id, StudioHold hold, std::exception_ptr error, std::stop_token stop) {
+void waitOutHold(Indexer& indexer, std::deque<ClipID> Indexer::State::*queue, ClipID id, StudioHold hold,
+                 std::exception_ptr error, std::stop_token stop) {
     // Handed back first: the claim lapses by itself should this write fail
     // too, and this process may claim its own clip again.
     releaseClaim(indexer, id);
@@ -47,8 +56,10 @@ void waitOutHold(Indexer& indexer, ClipID id, StudioHold hold, std::exception_pt
         state.hold = hold;
         state.holdWait = first ? firstHoldWait : std::min(2 * state.holdWait, longestHoldWait);
         state.holdSentence = sentence;
+        // A visual lane's clip leaves its lane; the other stages have none.
         state.run.inFlight.erase(id);
-        if (std::find(state.queue.begin(), state.queue.end(), id) == state.queue.end()) state.queue.push_front(id);
+        std::deque<ClipID>& waiting = state.*queue;
+        if (std::find(waiting.begin(), waiting.end(), id) == waiting.end()) waiting.push_front(id);
         return std::pair{first, state.holdWait};
     });
     if (began)
@@ -56,6 +67,14 @@ void waitOutHold(Indexer& indexer, ClipID id, StudioHold hold, std::exception_pt
                                   holdCause(hold), static_cast<long long>(id.raw)));
     emitProgress(indexer);
     indexer.clock.sleep(wait, stop);
+}
+
+bool heldBack(Indexer& indexer, std::deque<ClipID> Indexer::State::*queue, ClipID id, std::exception_ptr error,
+              std::stop_token stop) {
+    const std::optional<StudioHold> hold = studioHold(error);
+    if (!hold) return false;
+    waitOutHold(indexer, queue, id, *hold, error, stop);
+    return true;
 }
 
 void holdLifted(Indexer& indexer) {
@@ -70,6 +89,17 @@ void holdLifted(Indexer& indexer) {
     indexer.log.notice(*ended == StudioHold::busy ? "indexing goes on: the studio's write lock is free again"
                                                   : "indexing goes on: the studio's disk takes writes again");
     emitProgress(indexer);
+}
+
+StageClaim claimForStage(Indexer& indexer, std::deque<ClipID> Indexer::State::*queue, ClipID id, std::stop_token stop) {
+    try {
+        const bool claimed = claimClip(*indexer.store, id, indexer.me, indexer.clock.wall());
+        holdLifted(indexer);
+        return claimed ? StageClaim::taken : StageClaim::heldElsewhere;
+    } catch (...) {
+        return heldBack(indexer, queue, id, std::current_exception(), stop) ? StageClaim::heldBack
+                                                                            : StageClaim::heldElsewhere;
+    }
 }
 
 } // namespace tarnix

@@ -164,10 +164,7 @@ bool handleFailure(Indexer& indexer, const Clip& asLoaded, std::exception_ptr er
     const ClipID id = asLoaded.id;
     // Checked first: a store that cannot take writes cannot record a
     // failure either, and the clip is not at fault.
-    if (const std::optional<StudioHold> hold = studioHold(error)) {
-        waitOutHold(indexer, id, *hold, error, stop);
-        return false;
-    }
+    if (heldBack(indexer, &Indexer::State::queue, id, error, stop)) return false;
     try {
         std::rethrow_exception(error);
     } catch (const IndexingPaused&) {
@@ -217,17 +214,9 @@ bool indexVisual(Indexer& indexer, ClipID id, std::stop_token stop) {
         indexer.withState([&](Indexer::State& state) { requeueAtFront(state, id); });
         return false;
     }
-    bool claimed = false;
-    try {
-        claimed = claimClip(*indexer.store, id, indexer.me, indexer.clock.wall());
-        holdLifted(indexer);
-    } catch (...) {
-        if (const std::optional<StudioHold> hold = studioHold(std::current_exception())) {
-            waitOutHold(indexer, id, *hold, std::current_exception(), stop);
-            return false;
-        }
-        // Any other store failure counts as another process holding it.
-    }
+    const StageClaim claim = claimForStage(indexer, &Indexer::State::queue, id, stop);
+    if (claim == StageClaim::heldBack) return false;
+    bool claimed = claim == StageClaim::taken;
     // Another process may have indexed the clip between the load and the
     // claim; its row is read again under the claim so that no clip is
     // indexed twice.

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "core/coverage/coverage_state.h"
@@ -118,6 +119,9 @@ Studio::Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, Main
       indexing(parts_->indexing), footage(parts_->footage), search(parts_->search), people(parts_->people),
       labels(parts_->labels), sync(parts_->sync), coverage(parts_->coverage), selects(parts_->selects),
       voiceNote(parts_->voiceNote), telemetry(parts_->telemetry) {
+    // This thread answers the windows, the tools and the server's every
+    // request: none of it may wait minutes on another process's lock.
+    this->store->answerPromptlyOn(std::this_thread::get_id());
     handOverAreas(*this);
     if (this->adapters.dictation) {
         // Nobody waits for the saved microphone: a failing read leaves the
@@ -132,7 +136,12 @@ Studio::Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, Main
                                       std::stop_token stop) mutable { followIndexEvents(*this, stream, alive, stop); });
 }
 
-Studio::~Studio() = default;
+Studio::~Studio() {
+    // First, so that every thread stopped below finds its store calls ending
+    // at once rather than after another process's lock, and closing takes
+    // moments whatever holds it.
+    store->stopWaiting();
+}
 
 Date wallClock(const Studio& studio) { return studio.indexer.clock.wall(); }
 

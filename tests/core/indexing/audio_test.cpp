@@ -31,6 +31,7 @@
 #include "media/media_source.h"
 #include "store/claims.h"
 #include "store/clips.h"
+#include "store/connection.h"
 #include "store/faces.h"
 #include "store/projects.h"
 #include "store/settings.h"
@@ -39,9 +40,11 @@
 #include "store/speaker_turns.h"
 #include "store/studio_store.h"
 #include "store/transcripts.h"
+#include "support/deadline.h"
 #include "support/fake_frame_encoder.h"
 #include "support/fake_media_source.h"
 #include "support/index_events.h"
+#include "support/small_disk.h"
 #include "support/studio_fixture.h"
 
 namespace tarnix {
@@ -200,7 +203,10 @@ public:
     bool writeAudioProxy(const std::filesystem::path& media, const std::filesystem::path& destination,
                          std::stop_token) const override {
         if (soundless) return false;
-        std::filesystem::copy_file(media, destination, std::filesystem::copy_options::overwrite_existing);
+        // Whole or not at all, as the real encoder writes it.
+        const std::filesystem::path partial = ProxyLayout::partialURL(destination, "m4a");
+        std::filesystem::copy_file(media, partial, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::rename(partial, destination);
         return true;
     }
 
@@ -239,15 +245,21 @@ public:
 };
 
 struct AudioBench {
-    explicit AudioBench(bool withSpeakers = false, std::optional<std::int64_t> cores = std::nullopt)
-        : indexer(store, adapters(withSpeakers), ProxyLayout(dir.path(), "seq", 30, 0.5),
+    // The studio and its proxies live in `home`, the bench's own folder
+    // unless another is given; the footage always lives in the bench's.
+    explicit AudioBench(bool withSpeakers = false, std::optional<std::int64_t> cores = std::nullopt,
+                        IndexerClock clock = IndexerClock::system(),
+                        std::optional<std::filesystem::path> home = std::nullopt)
+        : home(home.value_or(dir.path())),
+          indexer(store, adapters(withSpeakers), ProxyLayout(this->home, "seq", 30, 0.5),
                   std::make_shared<ClipAccess>(), InferenceSettings{},
-                  IndexerOptions{.lanesOverride = 1, .cores = cores}) {
+                  IndexerOptions{.lanesOverride = 1, .cores = cores, .clock = std::move(clock)}) {
         testing::quietLogs();
     }
 
     testing::TempDir dir;
-    std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
+    const std::filesystem::path home;
+    std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(home / "Test.tarnixstudio" / "Studio.sqlite");
     std::shared_ptr<HummingSource> source = std::make_shared<HummingSource>();
     std::shared_ptr<ScriptedAudio> audio = std::make_shared<ScriptedAudio>();
     std::shared_ptr<CopyingEncoder> encoder = std::make_shared<CopyingEncoder>();
@@ -734,6 +746,107 @@ TEST(ProxyStage, ThePumpCountsItsClipsAndEndsIdleAtZero) {
     const IndexProgress after = progress(bench.indexer);
     EXPECT_EQ(after.proxyDone, 0);
     EXPECT_EQ(after.proxyTotal, 0);
+}
+
+// Waits until the indexer holds its clips back for the studio's sake;
+// false when it has not within ten seconds.
+bool waitForHold(Indexer& indexer, StudioHold hold) {
+    const testing::Deadline deadline(10s);
+    while (!deadline.token().stop_requested()) {
+        if (indexer.withState([&](Indexer::State& state) { return state.hold == hold; })) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+void expectNoStageFailed(AudioBench& bench, const std::vector<ClipID>& clips) {
+    for (ClipID id : clips) {
+        const Clip row = bench.row(id);
+        EXPECT_NE(row.audioState, IndexState::failed) << id.raw;
+        EXPECT_NE(row.faceState, IndexState::failed) << id.raw;
+        EXPECT_NE(speakerState(*bench.store, id), IndexState::failed) << id.raw;
+    }
+}
+
+// Once the hold is over, with no restart: every clip's speech, faces and
+// speakers end indexed, nothing failed, no queue left, nothing shown.
+void expectEveryStageDone(AudioBench& bench, const std::vector<ClipID>& clips, const std::vector<IndexEvent>& events) {
+    for (ClipID id : clips) {
+        const Clip row = bench.row(id);
+        EXPECT_EQ(row.audioState, IndexState::indexed) << id.raw;
+        EXPECT_EQ(row.faceState, IndexState::indexed) << id.raw;
+        EXPECT_EQ(speakerState(*bench.store, id), IndexState::indexed) << id.raw;
+        EXPECT_TRUE(std::filesystem::exists(bench.indexer.proxy.audioProxy(id))) << id.raw;
+    }
+    EXPECT_TRUE(testing::eventsOf<IndexEvent::Failed>(events).empty());
+    const IndexerQueues left = queues(bench.indexer);
+    EXPECT_TRUE(left.audio.empty());
+    EXPECT_TRUE(left.faces.empty());
+    EXPECT_TRUE(left.speakers.empty());
+    EXPECT_FALSE(progress(bench.indexer).waiting);
+}
+
+TEST(StageHolds, AnotherProcesssWriteLockHoldsSpeechFacesAndSpeakersBackUntilItGoes) {
+    AudioBench bench(true, std::nullopt, testing::hurriedClock());
+    setFacesEnabled(*bench.store, true);
+    const std::vector<ClipID> clips = {bench.addFile("a.mov"), bench.addFile("b.mov")};
+    // The store waits 20 ms for a lock rather than 5 s, so that the lock
+    // below outlasts its wait many times over.
+    bench.store->connection()->setBusyTimeout(20ms);
+    Connection other((bench.home / "Test.tarnixstudio" / "Studio.sqlite").string());
+    other.exec("BEGIN IMMEDIATE");
+
+    IndexEventStream stream = events(bench.indexer);
+    enqueueAudio(bench.indexer, clips);
+    enqueueFaces(bench.indexer, clips);
+    enqueueSpeakers(bench.indexer, clips);
+    EXPECT_TRUE(waitForHold(bench.indexer, StudioHold::busy));
+    // A lock is no fault of the user's: nothing is shown, and no clip failed.
+    EXPECT_FALSE(progress(bench.indexer).waiting);
+    expectNoStageFailed(bench, clips);
+    other.exec("ROLLBACK");
+
+    expectEveryStageDone(bench, clips, testing::gatherUntilIdle(stream, 30s));
+}
+
+TEST(StageHolds, AFullDiskHoldsSpeechFacesAndSpeakersBackWithOneSentenceUntilSpaceIsFreed) {
+    const testing::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "a disk of its own is mounted by root only";
+    AudioBench bench(true, std::nullopt, testing::hurriedClock(), disk.path());
+    setFacesEnabled(*bench.store, true);
+    const std::vector<ClipID> clips = {bench.addFile("a.mov"), bench.addFile("b.mov")};
+    disk.fill();
+
+    IndexEventStream stream = events(bench.indexer);
+    enqueueAudio(bench.indexer, clips);
+    enqueueFaces(bench.indexer, clips);
+    enqueueSpeakers(bench.indexer, clips);
+    EXPECT_TRUE(waitForHold(bench.indexer, StudioHold::diskFull));
+    EXPECT_EQ(progress(bench.indexer).waiting, "The disk is full. Free some space and try again.");
+    expectNoStageFailed(bench, clips);
+    disk.free();
+
+    expectEveryStageDone(bench, clips, testing::gatherUntilIdle(stream, 30s));
+}
+
+TEST(StageHolds, AFullDiskHoldsAPreviewBackUntilSpaceIsFreed) {
+    const testing::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "a disk of its own is mounted by root only";
+    AudioBench bench(false, std::nullopt, testing::hurriedClock(), disk.path());
+    const ClipID id = bench.addFile("a.mov");
+    disk.fill();
+
+    IndexEventStream stream = events(bench.indexer);
+    enqueueProxy(bench.indexer, {id});
+    EXPECT_TRUE(waitForHold(bench.indexer, StudioHold::diskFull));
+    EXPECT_FALSE(std::filesystem::exists(bench.indexer.proxy.audioProxy(id)));
+    disk.free();
+
+    const testing::Deadline deadline(30s);
+    while (std::optional<IndexEvent> event = stream.next(deadline.token()))
+        if (std::holds_alternative<IndexEvent::ProxyIdle>(event->value)) break;
+    EXPECT_TRUE(std::filesystem::exists(bench.indexer.proxy.audioProxy(id)));
+    EXPECT_FALSE(progress(bench.indexer).waiting);
 }
 
 // A studio service whose indexer stays paused, so that clips sent back to

@@ -34,8 +34,9 @@ IndexingFacts factsOf(Clip clip) {
     return facts;
 }
 
-IndexingClip rowOf(const IndexingFacts& facts, const IndexerQueues& queues = {}, bool facesOn = true) {
-    return IndexingQueue::row(facts, queues, facesOn, me, now, window);
+IndexingClip rowOf(const IndexingFacts& facts, const IndexerQueues& queues = {},
+                   IndexingStagesOn stages = {.faces = true, .speakers = true}) {
+    return IndexingQueue::row(facts, queues, stages, me, now, window);
 }
 
 TEST(IndexingQueueRecords, ReadOnlyTheirExactRawTexts) {
@@ -104,7 +105,7 @@ TEST(IndexingQueueRows, StageStatusesFollowStateClaimAndCurrentClip) {
 }
 
 TEST(IndexingQueueRows, StagesThatDoNotApplyAreAbsent) {
-    const IndexingClip facesOff = rowOf(factsOf(videoClip(1)), {}, false);
+    const IndexingClip facesOff = rowOf(factsOf(videoClip(1)), {}, {});
     EXPECT_EQ(facesOff.faces, std::nullopt);
     EXPECT_EQ(facesOff.speakers, std::nullopt);
     EXPECT_EQ(facesOff.speech, StageStatus::queued);
@@ -182,7 +183,7 @@ TEST(IndexingQueueOrder, NextRowsAreNumberedByTheirPlaceInTheQueues) {
     using Order = std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>>;
     const auto order = [](const std::vector<IndexingFacts>& facts, const IndexerQueues& queues) {
         Order order;
-        for (const IndexingClip& row : IndexingQueue::clips(facts, queues, true, std::nullopt, me, now, window))
+        for (const IndexingClip& row : IndexingQueue::clips(facts, queues, {true, true}, std::nullopt, me, now, window))
             order.emplace_back(row.clip.raw, row.position);
         return order;
     };
@@ -234,7 +235,7 @@ TEST(IndexingQueueOrder, GroupsSortByTheirOwnKeys) {
     IndexerQueues queues;
     queues.visualInFlight[ClipID(6)] = 1;
 
-    const std::vector<IndexingClip> rows = IndexingQueue::clips(facts, queues, false, std::nullopt, me, now, window);
+    const std::vector<IndexingClip> rows = IndexingQueue::clips(facts, queues, {}, std::nullopt, me, now, window);
     std::vector<std::int64_t> order;
     for (const IndexingClip& row : rows) order.push_back(row.clip.raw);
     // now: this process first; offline: drive names with digits by value;

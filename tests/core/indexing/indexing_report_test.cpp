@@ -100,6 +100,24 @@ TEST_F(IndexingReportTest, OfflineFailedAndPausedComeFromTheStore) {
     EXPECT_FALSE(report.facesEnabled);
 }
 
+TEST_F(IndexingReportTest, WithoutASpeakerModelAClipIsIndexedOnceItsOtherStagesAre) {
+    ASSERT_EQ(studio.indexer.speakers, nullptr);
+    setFacesEnabled(store, true);
+    const ClipID id = addReadable(shoot.id, "talk.mov");
+    setIndexState(store, id, IndexState::indexed, std::nullopt);
+    setAudioState(store, id, IndexState::indexed, std::nullopt);
+    setFaceState(store, id, IndexState::indexed, std::nullopt);
+
+    // Its speaker state stays pending, for a speaker model installed later.
+    const IndexingReport report = indexing(studio, std::nullopt);
+    EXPECT_EQ(rowOf(report, id).speech, StageStatus::done);
+    EXPECT_EQ(rowOf(report, id).faces, StageStatus::done);
+    EXPECT_EQ(rowOf(report, id).speakers, std::nullopt);
+    EXPECT_EQ(rowOf(report, id).group, IndexingGroup::indexed);
+    EXPECT_EQ(report.counts.indexed, 1);
+    EXPECT_EQ(report.counts.queued, 0);
+}
+
 TEST_F(IndexingReportTest, ClipsOnKnownDrivesAreOfflineExactlyWhenTheirDriveIsAway) {
     const auto folder = footage.service.dir / "folder-drive";
     std::filesystem::create_directories(folder);

@@ -574,16 +574,6 @@ pid_t indexingChild(const std::filesystem::path& studio, const std::filesystem::
     _exit(finished);
 }
 
-// The real clock, whose waits are cut short: a hold's wait of seconds
-// passes in a few milliseconds.
-IndexerClock hurriedClock() {
-    IndexerClock clock = IndexerClock::system();
-    clock.sleep = [wait = clock.sleep](std::chrono::steady_clock::duration duration, std::stop_token stop) {
-        wait(std::min<std::chrono::steady_clock::duration>(duration, 5ms), stop);
-    };
-    return clock;
-}
-
 // Whatever held the studio, once it lets go every clip ends indexed, its
 // probe stored and its spans written once, none failed or left in a queue.
 void expectEveryClipIndexedOnce(VisualBench& bench, const std::vector<ClipID>& clips,
@@ -603,7 +593,7 @@ void expectEveryClipIndexedOnce(VisualBench& bench, const std::vector<ClipID>& c
 
 TEST(StudioHolds, AnotherProcesssWriteLockIsWaitedOutAndNoClipFails) {
     testing::quietLogs();
-    VisualBench bench({}, hurriedClock());
+    VisualBench bench({}, testing::hurriedClock());
     const std::vector<ClipID> clips = {bench.addFile("a.mov"), bench.addFile("b.mov"), bench.addFile("c.mov")};
     // The store waits 20 ms for a lock rather than 5 s, so that the lock
     // below outlasts its wait many times over.
@@ -628,7 +618,7 @@ TEST(StudioHolds, AnotherProcesssWriteLockIsWaitedOutAndNoClipFails) {
 
 TEST(StudioHolds, AFullDiskIsToldInOneSentenceAndIndexingGoesOnWhenSpaceIsBack) {
     testing::quietLogs();
-    VisualBench bench({}, hurriedClock());
+    VisualBench bench({}, testing::hurriedClock());
     const std::vector<ClipID> clips = {bench.addFile("a.mov"), bench.addFile("b.mov")};
     // The database may not grow: a clip's frames find no room, as on a disk
     // with none left.

@@ -1,10 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
+#include "core/indexing/work_queues.h"
 #include "core/search/index_loader.h"
 #include "core/studio/inference_settings.h"
+#include "store/clips.h"
+#include "store/connection.h"
+#include "store/projects.h"
+#include "store/studio_store.h"
+#include "support/footage_fixture.h"
+#include "support/logs.h"
 #include "support/scoped_variable.h"
 #include "support/studio_fixture.h"
 
@@ -68,6 +80,32 @@ TEST(Studio, TheServiceReadsItsSettingsAtConstruction) {
     // Without an encoder the offline copies keep the default extension.
     EXPECT_EQ(service.studio.proxy.sequenceExtension, "heics");
     EXPECT_EQ(&indexLoader(service.studio), &indexLoader(service.studio));
+}
+
+TEST(Studio, ClosingTakesMomentsWhileAnotherProcessHoldsTheWriteLock) {
+    testing::quietLogs();
+    testing::TempDir dir;
+    LoopMainQueue queue;
+    const std::filesystem::path database = dir / "Test.tarnixstudio" / "Studio.sqlite";
+    auto store = std::make_shared<StudioStore>(database);
+    const Project project = createProject(*store, "Shoot", {}, true);
+    std::vector<ClipID> clips;
+    for (const char* name : {"a.mov", "b.mov", "c.mov", "d.mov"}) {
+        const std::filesystem::path file = testing::writeFile(dir / name);
+        clips.push_back(
+            insertClip(*store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id);
+    }
+    Connection other(database.string());
+    other.exec("BEGIN IMMEDIATE");
+    auto studio = std::make_unique<Studio>(store, testing::plainAdapters(), queue);
+    enqueue(studio->indexer, clips);
+    // Its lanes wait on the lock, holding the store.
+    while (store->waitingForLock() == std::chrono::steady_clock::duration::zero()) std::this_thread::yield();
+
+    const auto start = std::chrono::steady_clock::now();
+    studio.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    other.exec("ROLLBACK");
 }
 
 } // namespace
