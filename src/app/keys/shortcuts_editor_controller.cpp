@@ -3,15 +3,19 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 
 #include "app/keys/key_recorder_button.h"
 #include "app/keys/keymap_center.h"
 #include "app/keys/sheet_background.h"
 #include "app/keys/sheet_stack.h"
+#include "app/kit/elided_label.h"
 #include "app/kit/style_colours.h"
 #include "app/kit/system_symbols.h"
 #include "app/kit/theme.h"
@@ -93,7 +97,7 @@ void ShortcutsEditorController::buildView() {
     presetLine->addWidget(themedLabel("Preset", Theme::bodyFont(), Theme::secondary()));
     presetLine->addWidget(preset_);
     presetLine->addWidget(
-        themedLabel("Choosing a preset replaces your changes.", Theme::smallFont(), Theme::tertiary()));
+        elidedLabel("Choosing a preset replaces your changes.", Theme::smallFont(), Theme::tertiary()));
     presetLine->addStretch(1);
     presetLine->addWidget(resetAll_);
 
@@ -132,6 +136,14 @@ void ShortcutsEditorController::buildView() {
 QPushButton* ShortcutsEditorController::resetButton(const std::string& actionID) const {
     const auto found = resets_.find(actionID);
     return found == resets_.end() ? nullptr : found->second;
+}
+
+QSize ShortcutsEditorController::sizeHint() const {
+    const QSize laidOut = QWidget::sizeHint();
+    const QMargins around = scroll_->parentWidget()->layout()->contentsMargins();
+    const int rows = around.left() + document_->sizeHint().width() + scroll_->verticalScrollBar()->sizeHint().width() +
+                     around.right();
+    return {std::max(laidOut.width(), rows), laidOut.height()};
 }
 
 bool ShortcutsEditorController::isRecording() const {
@@ -175,9 +187,8 @@ QWidget* ShortcutsEditorController::makeRow(const KeyAction& action) {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
 
-    QLabel* title = themedLabel(center_.titleWithStep(action), Theme::bodyFont(),
-                                action.customizable ? Theme::text() : Theme::secondary());
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ElidedLabel* title = elidedLabel(center_.titleWithStep(action), Theme::bodyFont(),
+                                     action.customizable ? Theme::text() : Theme::secondary());
 
     auto* recorder = new KeyRecorderButton;
     recorder->actionID = action.id;
@@ -209,7 +220,8 @@ QWidget* ShortcutsEditorController::makeRow(const KeyAction& action) {
     connect(reset, &QPushButton::clicked, this, [this, id] { resetOne(id); });
     resets_[id] = reset;
 
-    line->addWidget(title, 1);
+    line->addWidget(title);
+    line->addStretch(1);
     line->addWidget(recorder);
     line->addWidget(reset);
     return row;

@@ -59,6 +59,10 @@ public:
     // Done takes Return again.
     void restoreDefaultButton();
 
+    // As wide as its widest row wants, the rows in their scroll area
+    // included, whose own hint stops short of them.
+    QSize sizeHint() const override;
+
 private:
     void buildView();
     QWidget* makeRow(const KeyAction& action);

@@ -179,7 +179,11 @@ QWidget* ShortcutsOverlay::entryRow(const Entry& entry) const {
     what->setPalette(palette);
     what->setMinimumWidth(40);
     line->addWidget(keys);
-    line->addWidget(what, 1);
+    line->addWidget(what);
+    // A row shorter than its column keeps to the column's leading edge, its
+    // description right after its keys: room left over goes after it, not
+    // around it.
+    line->addStretch(1);
     return row;
 }
 

@@ -43,7 +43,7 @@ double glow(double t);
 
 // The application's mark, drawn on as by a pen: a square with one cut corner
 // (the gate) and a play triangle, stroked in amber, with a glow that flares
-// and settles. The splash is its one user. Painted with QPainter; the intro
+// and settles. The splash and the About window show it. Painted with QPainter; the intro
 // and the breath move a time through the clock's alarms and paint the pose
 // of that time, so a test moving a manual clock sees every frame.
 class MarkMotionLayer final : public QWidget {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPalette>
 
+#include "app/kit/elided_label.h"
 #include "app/kit/theme.h"
 
 namespace tarnix {
@@ -28,6 +29,13 @@ void colourLabel(QLabel& label, const ThemeColor& colour) {
 
 QLabel* themedLabel(const QString& text, const QFont& font, const ThemeColor& colour, QWidget* parent) {
     auto* made = new QLabel(text, parent);
+    made->setFont(font);
+    colourLabel(*made, colour);
+    return made;
+}
+
+ElidedLabel* elidedLabel(const QString& text, const QFont& font, const ThemeColor& colour) {
+    auto* made = new ElidedLabel(text, Qt::ElideRight);
     made->setFont(font);
     colourLabel(*made, colour);
     return made;

@@ -9,6 +9,7 @@ class QWidget;
 
 namespace tarnix {
 
+class ElidedLabel;
 class ThemeColor;
 
 // A colour as style sheets write it, alpha included.
@@ -27,5 +28,8 @@ void colourLabel(QLabel& label, const ThemeColor& colour);
 
 // A label of the text in the font and the theme colour.
 QLabel* themedLabel(const QString& text, const QFont& font, const ThemeColor& colour, QWidget* parent = nullptr);
+// The same as one line that asks for its whole text's width and, short of
+// room, ends in an ellipsis rather than a cut letter.
+ElidedLabel* elidedLabel(const QString& text, const QFont& font, const ThemeColor& colour);
 
 } // namespace tarnix

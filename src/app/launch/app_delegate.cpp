@@ -156,6 +156,7 @@ void AppDelegate::applicationWillTerminate() {
     mounts_.reset();
     windows_.close();
     splash.reset();
+    about.reset();
     // Before the chain its items travel goes.
     mainMenu.reset();
     loopMenus.reset();
@@ -322,8 +323,8 @@ void AppDelegate::perform(std::string_view selector, QAction&) {
     if (selector == "copyPanelToken") hosting_.copyPanelToken();
     if (selector == "resetPanelToken") hosting_.resetPanelToken();
     if (selector == "orderFrontStandardAboutPanel") {
-        const QString version = QCoreApplication::applicationVersion();
-        hooks_.alert({"Tarnix", version.isEmpty() ? QString() : "Version " + version, {}});
+        if (!about) about = std::make_unique<AboutWindow>();
+        about->show();
     }
 }
 

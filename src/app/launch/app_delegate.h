@@ -24,6 +24,7 @@
 #include "app/library/studio_files.h"
 #include "app/link/studio_link.h"
 #include "app/link/studio_thread.h"
+#include "app/shell/about_window.h"
 #include "app/shell/loop_menus.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/prep_notifications.h"
@@ -46,8 +47,9 @@ struct AppHooks {
     AlertHook alert = runModalAlert;
     // Ends the application with the exit code.
     std::function<void(int)> terminate;
-    // Opens a link in the application the desktop has for it.
-    std::function<void(const QUrl&)> openURL;
+    // Opens a link in the application the desktop has for it; false when
+    // the desktop has none to open it with.
+    std::function<bool(const QUrl&)> openURL;
     // The keeper of the updater, made on first use.
     std::function<std::unique_ptr<Updates>()> makeUpdates;
     // What the splash counts its time on; the continuous clock when none.
@@ -126,6 +128,8 @@ public:
     std::unique_ptr<MainMenu> mainMenu;
     // The launch's card; emptied once dismissed after a launch.
     std::unique_ptr<SplashWindowController> splash;
+    // About Tarnix, made on first request and kept.
+    std::unique_ptr<AboutWindow> about;
     PrepNotifications& prep() { return *prep_; }
 
     // What the delegate is made of, each with its own menu items.

@@ -1,6 +1,7 @@
 #include "app/launch/settings_actions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QMainWindow>
 #include <QScreen>
@@ -11,6 +12,7 @@
 #include "app/settings/settings_window_controller.h"
 #include "app/settings/telemetry_views.h"
 #include "app/settings/updates.h"
+#include "core/diagnostics/diagnostics_sending.h"
 #include "core/diagnostics/usage_sending.h"
 #include "platform/crash_capture.h"
 
@@ -148,18 +150,29 @@ void SettingsActions::showDiagnostics() {
     bringToFront(diagnostics->window());
 }
 
-void SettingsActions::open(const QUrl& address) {
-    if (hooks_.openURL)
-        hooks_.openURL(address);
-    else
-        QDesktopServices::openUrl(address);
+bool SettingsActions::open(const QUrl& address) {
+    if (hooks_.openURL ? hooks_.openURL(address) : QDesktopServices::openUrl(address)) return true;
+    log_.error("the desktop could not open " + address.scheme().toStdString() + " link");
+    return false;
+}
+
+void SettingsActions::sayNotOpened(const QString& sentence, const QString& instead) {
+    hooks_.alert({sentence, instead, {}, QApplication::activeWindow()});
 }
 
 void SettingsActions::contactSupport() {
-    if (const std::optional<QUrl> mail = supportMailURL()) open(*mail);
+    const std::optional<QUrl> mail = supportMailURL();
+    if (!mail || open(*mail)) return;
+    sayNotOpened("There's no mail program on this computer to write to support with.",
+                 "Write to " + QString::fromUtf8(supportAddress.data(), qsizetype(supportAddress.size())) +
+                     " from the mail you use.");
 }
 
-void SettingsActions::openHelp() { open(helpURL()); }
+void SettingsActions::openHelp() {
+    if (open(helpURL())) return;
+    sayNotOpened("There's no web browser on this computer to open Tarnix Help with.",
+                 "Tarnix Help is at " + helpURL().toString() + ".");
+}
 
 const QUrl& SettingsActions::helpURL() {
     static const QUrl address("https://tarnix.app/help");

@@ -54,12 +54,16 @@ public:
     // Stores both choices, shows them wherever they are shown and hides
     // the first-run notice; with a studio open only.
     void applyTelemetryChoice(bool usage, bool crashes);
-    // The support mail in the user's mail application.
+    // The support mail in the user's mail application; when the desktop has
+    // none to open it with, an alert over the front window says where to
+    // write instead.
     void contactSupport();
     void checkForUpdates();
     // From whichever window is in front: the main window comes forward with
     // its shortcuts editor open.
     void editShortcuts();
+    // The documentation site in the web browser, or an alert over the front
+    // window with its address when the desktop has no browser to open it.
     void openHelp();
     // The documentation site.
     static const QUrl& helpURL();
@@ -75,8 +79,11 @@ private:
     // checks on.
     void readTelemetry();
     void makeSettingsWindow();
-    // The link in the desktop's application for it, or the hook's.
-    void open(const QUrl& address);
+    // The link in the desktop's application for it, or the hook's; false
+    // when nothing could open it, which the log says too.
+    bool open(const QUrl& address);
+    // Says, over the window in front, what could not be opened.
+    void sayNotOpened(const QString& sentence, const QString& instead);
 
     AppDelegate& app_;
     const AppHooks& hooks_;

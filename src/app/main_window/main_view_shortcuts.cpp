@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/keys/key_routing.h"
 #include "app/keys/sheet_keys.h"
@@ -69,7 +70,9 @@ void MainViewShortcuts::edit() {
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(sheetEditor);
-    sheet->resize(620, 560);
+    // This desktop's fonts are wider than the 620 points the sheet was
+    // drawn for: it opens as wide as its longest row.
+    sheet->resize(std::max(620, sheetEditor->sizeHint().width()), 560);
     sheetEditor->onClose = [sheet = QPointer<QDialog>(sheet)] {
         if (sheet) sheet->reject();
     };

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -23,6 +22,7 @@
 #include "app/kit/file_panel.h"
 #include "app/kit/status_line.h"
 #include "app/kit/theme.h"
+#include "app/kit/utility_window.h"
 #include "app/settings/report_view.h"
 #include "core/diagnostics/diagnostics_gathering.h"
 #include "core/diagnostics/diagnostics_sending.h"
@@ -34,20 +34,6 @@
 #include "media/report_poster.h"
 
 namespace tarnix {
-
-// A utility window that Escape closes.
-class DiagnosticsPanel final : public QWidget {
-public:
-    DiagnosticsPanel() : QWidget(nullptr, Qt::Tool) {}
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
-            close();
-        else
-            QWidget::keyPressEvent(event);
-    }
-};
 
 namespace {
 
@@ -111,7 +97,7 @@ void defaultChooseFile(QWidget& window, const QString& proposedName,
 DiagnosticsWindowController::DiagnosticsWindowController(StudioLink& studio)
     : studio(studio), textView(new QPlainTextEdit), message(new QPlainTextEdit), status(new StatusLine),
       save(new QPushButton("Save…")), send(new QPushButton("Send")), copyReference(new QPushButton("Copy Reference")),
-      chooseSaveFile(defaultChooseFile), window_(std::make_unique<DiagnosticsPanel>()) {
+      chooseSaveFile(defaultChooseFile), window_(std::make_unique<UtilityWindow>()) {
     QWidget& panel = *window_;
     panel.setWindowTitle("Send Diagnostics");
     panel.resize(620, 600);

@@ -10,10 +10,11 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "app/kit/status_line.h"
+#include "app/kit/elided_label.h"
 #include "app/kit/style_colours.h"
 #include "app/kit/theme.h"
 #include "app/kit/user_defaults.h"
+#include "app/kit/utility_window.h"
 #include "app/settings/diagnostics_window.h"
 #include "app/settings/report_view.h"
 #include "core/diagnostics/crash_reports.h"
@@ -75,30 +76,31 @@ void TelemetryNotice::finish() {
 }
 
 WhatsSentWindowController::WhatsSentWindowController(StudioLink& studio)
-    : studio(studio), window_(std::make_unique<QWidget>(nullptr, Qt::Tool)) {
+    : studio(studio), window_(std::make_unique<UtilityWindow>()) {
     QWidget& panel = *window_;
     panel.setWindowTitle("What's Sent");
-    panel.resize(560, 520);
     paintBackground(panel);
 
     textView = new QPlainTextEdit;
     paintReportView(*textView);
-    auto* note = new StatusLine;
-    note->setFont(Theme::smallFont());
-    colourLabel(*note, Theme::secondary());
-    note->setStatus("Turning off usage statistics sends your install ID and app version once.");
+    auto* note = elidedLabel("Turning off usage statistics sends your install ID and app version once.",
+                             Theme::smallFont(), Theme::secondary());
     auto* copy = new QPushButton("Copy");
     QObject::connect(copy, &QPushButton::clicked, this, [this] { copyReport(); });
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 12, 8);
-    bar->addWidget(note, 1);
+    bar->addWidget(note);
+    bar->addStretch(1);
     bar->addWidget(copy);
     auto* layout = new QVBoxLayout(&panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(textView, 1);
     layout->addLayout(bar);
+    // The note whole at first: this desktop's fonts are wider than the 560
+    // points the window was drawn for.
+    panel.resize(panel.sizeHint().expandedTo(QSize(560, 520)));
 }
 
 WhatsSentWindowController::~WhatsSentWindowController() = default;

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <fstream>
 
 #include "app/keys/key_recorder_button.h"
 #include "app/keys/shortcuts_editor_controller.h"
+#include "app/kit/elided_label.h"
 #include "app/kit/responder_chain.h"
 #include "app/shell/main_menu.h"
 #include "keys_fixture.h"
@@ -149,6 +151,28 @@ TEST(ShortcutsEditor, APresetThatDoesNotResolveLeavesTheKeymapAsItWas) {
     EXPECT_EQ(editor.message().text(), "That preset isn't available.");
     EXPECT_EQ(popup.currentText(), "Tarnix");
     EXPECT_EQ(center.keymap().presetID, "tarnix");
+}
+
+// Opened from the window, the sheet is as wide as its longest line: no
+// title of a row and not the preset's note is cut, neither mid-letter nor
+// with an ellipsis.
+TEST(ShortcutsEditor, OpensWithEveryLineWhole) {
+    testing::ShownMainWindow shown;
+    shown.main().shortcuts.edit();
+    QDialog* sheet = shown.main().shortcuts.editor;
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QApplication::processEvents();
+    std::size_t lines = 0;
+    for (const QLabel* label : sheet->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        const auto* elided = dynamic_cast<const ElidedLabel*>(label);
+        const QString whole = elided ? elided->fullText() : label->text();
+        EXPECT_EQ(label->text(), whole);
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(whole), label->contentsRect().width()) << whole.toStdString();
+        ++lines;
+    }
+    EXPECT_GT(lines, KeyAction::all().size());
 }
 
 } // namespace

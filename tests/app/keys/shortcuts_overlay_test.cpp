@@ -113,6 +113,35 @@ TEST(ShortcutsOverlay, ASmallWindowScrollsTheMapFromTheTop) {
     EXPECT_EQ(cut(), 0);
 }
 
+// Rows shorter than their column start at its leading edge, each
+// description right after its keys, as a list is read; none floats in the
+// middle of its column.
+TEST(ShortcutsOverlay, RowsKeepToTheirColumnsLeadingEdge) {
+    testing::TarnixKeymap keymap;
+    QWidget window;
+    window.resize(3200, 2400);
+    ShortcutsOverlay overlay;
+    overlay.setParent(&window);
+    overlay.setGeometry(window.rect());
+    window.show();
+    overlay.reload();
+    overlay.show();
+    QApplication::processEvents();
+    std::size_t rows = 0;
+    for (const ElidedLabel* what : childrenOfType<ElidedLabel>(overlay)) {
+        // The columns of the reload before, on their way out.
+        if (!what->isVisible()) continue;
+        const QWidget& row = *what->parentWidget();
+        const QWidget* keys = row.layout()->itemAt(0)->widget();
+        ASSERT_NE(keys, nullptr);
+        EXPECT_EQ(keys->x(), 0) << what->fullText().toStdString();
+        EXPECT_EQ(what->x(), keys->geometry().right() + 1 + 10) << what->fullText().toStdString();
+        EXPECT_EQ(what->text(), what->fullText());
+        ++rows;
+    }
+    EXPECT_GT(rows, 20U);
+}
+
 TEST(ShortcutsOverlay, AClickDismissesTheMap) {
     testing::ShownMainWindow shown;
     MainViewController& main = shown.main();

@@ -16,6 +16,7 @@
 #include "app/main_window_controller.h"
 #include "app/pieces/speech_language_host.h"
 #include "app/pieces/speech_language_menu.h"
+#include "app/shell/about_window.h"
 #include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
 #include "core/footage/add_media.h"
@@ -50,6 +51,24 @@ TEST(Look, TheMainWindowWithItsMenusOpen) {
         menu.hide();
     }
     EXPECT_EQ(menus.item("newProject")->shortcut().toString(QKeySequence::NativeText), "Ctrl+Shift+N");
+}
+
+// About over the main window: a window of its own with the mark, the name
+// and the version, large enough to read, the menu bar free beside it.
+TEST(Look, TheAboutWindowOverTheMainWindow) {
+    testing::StudioOnThread service;
+    testing::LookMainWindow shown(*service.link);
+    shown.showMenus();
+    shown.show(QRect(40, 40, 1200, 760));
+    AboutWindow about;
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about.window()));
+    QTest::qWait(100);
+    const QImage screen = saveScreen("about");
+    EXPECT_GT(colours(screen, onScreen(about.window())), 6U);
+    EXPECT_GE(about.window().width(), 300);
+    EXPECT_GE(about.window().height(), 160);
+    EXPECT_FALSE(about.window().isModal());
 }
 
 TEST(Look, ASpeechLanguageMenu) {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <memory>
@@ -62,13 +63,22 @@ struct Delegate {
     std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
     QtMainQueue gui;
     std::vector<QUrl> opened;
+    // Whether the desktop has an application to open links with.
+    bool desktopOpens = true;
+    std::vector<Alert> alerts;
     AppDelegate delegate{gui, hooks()};
 
     AppHooks hooks() {
         AppHooks hooks;
-        hooks.alert = [](const Alert&) { return -1; };
+        hooks.alert = [this](const Alert& alert) {
+            alerts.push_back(alert);
+            return -1;
+        };
         hooks.terminate = [](int) {};
-        hooks.openURL = [this](const QUrl& url) { opened.push_back(url); };
+        hooks.openURL = [this](const QUrl& url) {
+            opened.push_back(url);
+            return desktopOpens;
+        };
         hooks.makeUpdates = [] { return std::make_unique<Updates>(); };
         return hooks;
     }
@@ -181,6 +191,82 @@ TEST(SettingsActions, TheSecondaryWindowsAreMadeOnceAndFilledEachTime) {
     ASSERT_TRUE(open.perform("contactSupport"));
     ASSERT_EQ(open.opened.size(), 1U);
     EXPECT_EQ(open.opened[0].scheme(), "mailto");
+    EXPECT_TRUE(open.alerts.empty());
+}
+
+TEST(SettingsActions, EscapeClosesTheWindowOfWhatIsSent) {
+    Delegate open(true);
+    ASSERT_TRUE(open.perform("showWhatsSent"));
+    QWidget& window = open.delegate.settingsActions().whatsSent->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Where the window's keys go: its report.
+    QTest::keyClick(open.delegate.settingsActions().whatsSent->textView, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+}
+
+// A desktop with no browser or mail program: the window in front says
+// which, and where to go instead.
+TEST(SettingsActions, HelpAndSupportSayWhatTheDesktopCouldNotOpen) {
+    Delegate open(true);
+    open.desktopOpens = false;
+    QWidget& front = open.delegate.windows().main->window();
+    front.show();
+    front.activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == &front; }));
+    struct Case {
+        const char* selector;
+        QString scheme;
+        QString message;
+        QString informative;
+    };
+    const Case cases[] = {
+        {"openHelp", "https", "There's no web browser on this computer to open Tarnix Help with.",
+         "Tarnix Help is at https://tarnix.app/help."},
+        {"contactSupport", "mailto", "There's no mail program on this computer to write to support with.",
+         "Write to support@tarnix.app from the mail you use."},
+    };
+    for (const Case& each : cases) {
+        open.opened.clear();
+        open.alerts.clear();
+        ASSERT_TRUE(open.perform(each.selector));
+        ASSERT_EQ(open.opened.size(), 1U) << each.selector;
+        EXPECT_EQ(open.opened[0].scheme(), each.scheme);
+        ASSERT_EQ(open.alerts.size(), 1U) << each.selector;
+        EXPECT_EQ(open.alerts[0].message, each.message);
+        EXPECT_EQ(open.alerts[0].informative, each.informative);
+        EXPECT_EQ(open.alerts[0].window, &front);
+    }
+}
+
+// About is a window of its own, made once: the menu bar and the main window
+// stay free while it shows, and Escape closes it.
+TEST(SettingsActions, AboutIsAWindowThatEscapeCloses) {
+    Delegate open(true);
+    ASSERT_TRUE(open.perform("orderFrontStandardAboutPanel"));
+    ASSERT_NE(open.delegate.about, nullptr);
+    EXPECT_TRUE(open.alerts.empty());
+    QWidget& about = open.delegate.about->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    EXPECT_FALSE(about.isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    const QStringList texts = [&] {
+        QStringList shown;
+        for (const QLabel* label : about.findChildren<QLabel*>()) shown << label->text();
+        return shown;
+    }();
+    EXPECT_TRUE(texts.contains("Tarnix"));
+    EXPECT_TRUE(texts.contains(AboutWindow::versionLine()));
+    EXPECT_TRUE(AboutWindow::versionLine().startsWith("Version "));
+    // Wide enough to read at a glance.
+    EXPECT_GE(about.width(), 300);
+
+    about.activateWindow();
+    QTest::keyClick(&about, Qt::Key_Escape);
+    EXPECT_FALSE(about.isVisible());
+    const QWidget* first = &about;
+    ASSERT_TRUE(open.perform("orderFrontStandardAboutPanel"));
+    EXPECT_EQ(&open.delegate.about->window(), first);
+    EXPECT_TRUE(about.isVisible());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -95,6 +96,23 @@ TEST(WhatsSent, ShowsTheReportTheNextSendWouldPost) {
     ASSERT_NE(copy, nullptr);
     QTest::mouseClick(copy, Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected);
+}
+
+// This desktop's fonts are wider than the window was drawn for: it opens
+// wide enough for its note, neither cut nor ending in an ellipsis.
+TEST(WhatsSent, OpensWithItsNoteWhole) {
+    testing::StudioOnThread service;
+    WhatsSentWindowController window(*service.link);
+    window.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.window()));
+    const QString note = "Turning off usage statistics sends your install ID and app version once.";
+    const QLabel* shown = nullptr;
+    for (const QLabel* label : window.window().findChildren<QLabel*>())
+        if (label->toolTip() == note) shown = label;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), note);
+    EXPECT_LE(shown->fontMetrics().horizontalAdvance(note), shown->contentsRect().width());
+    EXPECT_GE(window.window().width(), 560);
 }
 
 TEST(WhatsSent, CopyAfterAFailedReloadCopiesTheSentence) {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tarnix {
+
+// A small window of its own beside the main window (what is sent, the
+// diagnostics, About) that plain Escape closes, as a person on this desktop
+// expects of such a window; closing only hides it.
+class UtilityWindow final : public QWidget {
+public:
+    UtilityWindow();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+} // namespace tarnix
