@@ -55,6 +55,10 @@ configure() {
   done
 }
 
+# What build/ holds, whichever verb configures it: the programs and the
+# windows' tests; the engine's tests are built in the sanitizer folder.
+programs=(-DTARNIX_ENGINE_TESTS=OFF)
+
 # build_folder <folder>; run_tests <folder> [ctest arguments...]
 build_folder() {
   timed "build of ${1##*/}/" cmake --build "$1" -j "$jobs"
@@ -119,7 +123,7 @@ clang_check() {
 
 case "${1:-}" in
   start)
-    configure "$build"
+    configure "$build" "${programs[@]}"
     build_folder "$build"
     # The program itself finds the source tree's resources/ and, without a
     # display, draws its windows off screen.
@@ -132,7 +136,7 @@ case "${1:-}" in
     # The engine's tests run once, under the sanitizers, all of them: the
     # programs in build/ are tested through the windows' tests.
     engine=$root/build-asan-engine
-    configure "$build" -DTARNIX_ENGINE_TESTS=OFF
+    configure "$build" "${programs[@]}"
     build_folder "$build"
     configure "$engine" -DTARNIX_SANITIZE=address,undefined -DTARNIX_WINDOWS=OFF -DTARNIX_ENGINE_TESTS=ON
     (export "${sanitizer_env[@]}" && build_folder "$engine")
@@ -145,7 +149,7 @@ case "${1:-}" in
     ;;
   clang)
     # The clang check compiles the SQLite that build/'s set-up fetched.
-    configure "$build"
+    configure "$build" "${programs[@]}"
     timed "clang check of build-clang/" clang_check
     ;;
   sanitize | sanitize-thread)
