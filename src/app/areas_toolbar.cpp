@@ -1,6 +1,8 @@
 #include "app/areas_toolbar.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSizePolicy>
@@ -24,12 +26,49 @@ QStringList areaLabels() {
 }
 QStringList browseLabels() { return {"Results", "Day", "Groups", "People", "Words", "Best"}; }
 
-// The area control stays centred between two flexible spaces.
-void addFlexibleSpace(QToolBar& toolbar) {
+QWidget* addSpace(QToolBar& toolbar, QSizePolicy::Policy policy) {
     auto* space = new QWidget(&toolbar);
-    space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    space->setSizePolicy(policy, QSizePolicy::Preferred);
     toolbar.addWidget(space);
+    return space;
 }
+
+// Keeps a toolbar's item at the toolbar's centre by the width of the space
+// before it. Flexible spaces on both sides would centre it between the
+// items beside it, which differ from area to area, and the area control
+// would move under a pointer resting on it.
+class Centring final : public QObject {
+public:
+    Centring(QToolBar& toolbar, QWidget& space, QWidget& centred)
+        : QObject(&toolbar), toolbar_(toolbar), space_(space), centred_(centred) {
+        space.setFixedWidth(0);
+        toolbar.installEventFilter(this);
+        space.installEventFilter(this);
+        centred.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((watched == &toolbar_ && type == QEvent::Resize) || (watched == &space_ && type == QEvent::Move) ||
+            (watched == &centred_ && type == QEvent::Resize))
+            recentre();
+        return false;
+    }
+
+private:
+    // From where the space starts, which its own width does not move: the
+    // item follows it after the layout's spacing.
+    void recentre() {
+        const int width =
+            std::max(0, (toolbar_.width() - centred_.width()) / 2 - space_.x() - toolbar_.layout()->spacing());
+        if (width != space_.minimumWidth()) space_.setFixedWidth(width);
+    }
+
+    QToolBar& toolbar_;
+    QWidget& space_;
+    QWidget& centred_;
+};
 
 // Desktops lend no icon theme to count on: the toolbar's symbols are the
 // application's own, in the text colour.
@@ -54,11 +93,12 @@ AreasToolbar::AreasToolbar(AreasViewController& shown) : toolbar(new QToolBar("T
     toolbar->setFloatable(false);
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     makeItem("toggleSidebar");
-    addFlexibleSpace(*toolbar);
+    QWidget* leading = addSpace(*toolbar, QSizePolicy::Fixed);
     for (const std::string& identifier : defaultIdentifiers()) {
         makeItem(identifier);
-        if (identifier == "tarnix.areas") addFlexibleSpace(*toolbar);
+        if (identifier == "tarnix.areas") addSpace(*toolbar, QSizePolicy::Expanding);
     }
+    new Centring(*toolbar, *leading, *segments);
     updateToolTips();
     KeymapCenter::shared().didChange.listen(*toolbar, [this] { updateToolTips(); });
     shown.main.setOnBrowseChanged([this, owner = QPointer<QToolBar>(toolbar)](Browse browse) {

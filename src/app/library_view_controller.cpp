@@ -192,7 +192,9 @@ void LibraryViewController::show(const LibraryDestination& shown) {
     destination = shown;
     using Kind = LibraryDestination::Kind;
     if (shown.kind == Kind::projects) {
-        list.setVisible(list.all.size() != 1);
+        // A lone project's name is edited in its row, which the page alone
+        // would not show.
+        list.setVisible(list.all.size() != 1 || list.renaming || pendingRename_);
         if (const std::optional<ProjectID> selected = list.selectedProject())
             page.showProject(*selected);
         else if (list.all.size() == 1)
@@ -255,8 +257,8 @@ void LibraryViewController::setArchive(const std::optional<QString>& name) {
 }
 
 void LibraryViewController::beginRename(ProjectID project) {
-    pick(LibraryDestination::projects());
     pendingRename_ = project;
+    pick(LibraryDestination::projects());
     QTimer::singleShot(0, this, [this, project] {
         list.beginRename(project);
         if (list.renaming == project && pendingRename_ == project) pendingRename_.reset();

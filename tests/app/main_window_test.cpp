@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <chrono>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -107,6 +111,31 @@ TEST(MainWindow, TheToolbarFollowsTheAreaChosen) {
     }
     // With no coverage moment included there is nothing to make stacks of.
     EXPECT_FALSE(window.toolbar.items.at("tarnix.makeStacks")->isEnabled());
+}
+
+// The area control sits at the window's centre whatever the items beside
+// it, so that after a switch the pointer still rests on the segment it
+// clicked.
+TEST(MainWindow, TheAreaControlStaysAtTheCentreOfTheWindowInEveryArea) {
+    using namespace std::chrono_literals;
+    Window window;
+    QWidget& shown = window.controller.window();
+    shown.show();
+    SegmentedControl& control = *window.toolbar.segments;
+    const auto centreOf = [&](const QWidget& widget) { return widget.mapTo(&shown, widget.rect().center()); };
+    const auto centred = [&] { return std::abs(centreOf(control).x() - shown.width() / 2) <= 1; };
+    ASSERT_TRUE(testing::processEventsUntil(centred, 2s))
+        << "centre at " << centreOf(control).x() << " in a window " << shown.width() << " wide";
+    for (Area area : {Area::story, Area::library, Area::cull, Area::library}) {
+        QToolButton& segment = control.segment(int(area));
+        const QPoint pointer = centreOf(segment);
+        QTest::mouseClick(&segment, Qt::LeftButton);
+        ASSERT_EQ(window.areas.area(), area);
+        // The toolbar lays out the area's items.
+        QApplication::processEvents();
+        EXPECT_TRUE(centred()) << title(area).toStdString() << ": centre at " << centreOf(control).x();
+        EXPECT_EQ(shown.childAt(pointer), &segment) << title(area).toStdString();
+    }
 }
 
 // Symbols, not words: what the buttons are called is their tooltip.

@@ -240,6 +240,7 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* field = new QLineEdit(parent);
+        list_.nameField_ = field;
         QFont font = Theme::bodyFont();
         font.setWeight(QFont::DemiBold);
         field->setFont(font);
@@ -454,6 +455,9 @@ void ProjectListController::refilter(std::optional<ProjectID> select) {
             if (const auto found = byID.find(id); found != byID.end()) items.push_back({{}, *found->second});
     }
     shown = std::move(items);
+    // A reset takes the name's editor away without a word; the typing goes
+    // on in a new one.
+    const std::optional<Typing> typing = renaming ? typingNow() : std::nullopt;
     model_->reset();
 
     int row = select ? rowOf(*select) : -1;
@@ -461,6 +465,7 @@ void ProjectListController::refilter(std::optional<ProjectID> select) {
         for (std::size_t index = 0; index < shown.size() && row < 0; ++index)
             if (shown[index].row) row = int(index);
     if (row >= 0) selectRow(row);
+    if (typing) resumeRename(*typing);
 }
 
 std::optional<ProjectID> ProjectListController::projectAt(int row) const {
@@ -556,11 +561,43 @@ void ProjectListController::beginRename(ProjectID project) {
     selectRow(row);
     renaming = project;
     rowChanged(row);
-    tableView->edit(model_->index(row));
-    if (auto* field = tableView->findChild<QLineEdit*>()) {
+    if (QLineEdit* field = openNameField(row)) {
         field->setFocus(Qt::OtherFocusReason);
         field->selectAll();
     }
+}
+
+QLineEdit* ProjectListController::openNameField(int row) {
+    // A name asked for again while its editor is open stays in that one.
+    if (nameField_ && !nameField_->isHidden() && nameFieldRow_ == row) return nameField_;
+    nameField_ = nullptr;
+    tableView->edit(model_->index(row));
+    nameFieldRow_ = row;
+    return nameField_;
+}
+
+std::optional<ProjectListController::Typing> ProjectListController::typingNow() const {
+    if (!nameField_) return std::nullopt;
+    return Typing{nameField_->text(), nameField_->cursorPosition(), nameField_->selectionStart(),
+                  int(nameField_->selectedText().size()), nameField_->hasFocus()};
+}
+
+void ProjectListController::resumeRename(const Typing& typing) {
+    const int row = rowOf(*renaming);
+    // Gone from the list: its name is not being edited any more.
+    if (row < 0) {
+        renaming.reset();
+        return;
+    }
+    selectRow(row);
+    QLineEdit* field = openNameField(row);
+    if (field == nullptr) return;
+    field->setText(typing.text);
+    if (typing.selectionStart >= 0)
+        field->setSelection(typing.selectionStart, typing.selectionLength);
+    else
+        field->setCursorPosition(typing.cursor);
+    if (typing.focused) field->setFocus(Qt::OtherFocusReason);
 }
 
 void ProjectListController::endRename(const QString& text, bool cancelled) {

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -17,6 +18,7 @@
 #include "domain/projects/project.h"
 #include "domain/time/shoot_span.h"
 
+class QLineEdit;
 class QListView;
 class QMimeData;
 class QMenu;
@@ -113,11 +115,28 @@ private:
     bool checkedAt(int row) const;
     std::optional<ProjectFacts> factsOf(ProjectID project) const;
 
+    // What has been typed into the name's editor, to go on with in a new
+    // one after the rows were made again.
+    struct Typing {
+        QString text;
+        int cursor = 0;
+        int selectionStart = -1;
+        int selectionLength = 0;
+        bool focused = false;
+    };
+    // Opens the row's name for editing; the editor, or null.
+    QLineEdit* openNameField(int row);
+    std::optional<Typing> typingNow() const;
+    void resumeRename(const Typing& typing);
+
     int rowOf(ProjectID project) const;
     void selectRow(int row);
     void rowChanged(int row);
 
     Model* model_;
+    // The name's editor the delegate made last, and its row.
+    QPointer<QLineEdit> nameField_;
+    int nameFieldRow_ = -1;
     // A box turned on or off shows so until the next reload brings the
     // project's own state.
     std::unordered_map<ProjectID, bool> picked_;

@@ -280,6 +280,8 @@ void MainViewProjects::indexChanged() {
             parts_.viewer->loadTags(parts_.viewer->state.shownItem()->clip.id);
         else
             parts_.viewer->loadTags(std::nullopt);
+        // The shown clip's speech may have been written since it was read.
+        parts_.viewer->rereadTranscript();
     }
     if (surface_.inMainWindow()) indexRefresh_->start(indexPause);
 }

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <map>
+#include <string>
 
 #include "app/kit/accessible_role.h"
 #include "app/kit/theme.h"
@@ -19,7 +21,7 @@ namespace {
 
 QString css(const QColor& colour) { return colour.name(QColor::HexArgb); }
 
-QString chipText(const Steer& steer) {
+QString chipText(const Steer& steer, const QString& title) {
     QFont phrase = Theme::bodyFont();
     phrase.setPointSizeF(12);
     const QFont& count = Theme::smallDigitsFont();
@@ -27,17 +29,29 @@ QString chipText(const Steer& steer) {
                    "<span style=\"font-size: %4pt; color: %5;\">%6</span>")
         .arg(phrase.pointSizeF())
         .arg(css(Theme::text().resolve()))
-        .arg(QString::fromStdString(steer.title()).toHtmlEscaped())
+        .arg(title.toHtmlEscaped())
         .arg(count.pointSizeF())
         .arg(css(Theme::tertiary().resolve()))
         .arg(QLocale().toString(qlonglong(steer.count)).toHtmlEscaped());
 }
 
+// Steers of two attributes may read alike (speech:yes and sound:speech
+// both read "speech"); such chips read as the tokens they add instead.
+std::vector<QString> chipTitles(const std::vector<Steer>& steers) {
+    std::map<std::string, int> uses;
+    for (const Steer& steer : steers) ++uses[steer.title()];
+    std::vector<QString> titles;
+    for (const Steer& steer : steers)
+        titles.push_back(QString::fromStdString(uses[steer.title()] > 1 ? steer.token : steer.title()));
+    return titles;
+}
+
 } // namespace
 
-SteerChip::SteerChip(const Steer& steer, QWidget* parent) : HoverView(parent), text(new QLabel(this)) {
+SteerChip::SteerChip(const Steer& steer, const QString& title, QWidget* parent)
+    : HoverView(parent), text(new QLabel(this)) {
     text->setTextFormat(Qt::RichText);
-    text->setText(chipText(steer));
+    text->setText(chipText(steer, title));
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     text->setStyleSheet("background: transparent;");
     auto* row = new QHBoxLayout(this);
@@ -46,7 +60,7 @@ SteerChip::SteerChip(const Steer& steer, QWidget* parent) : HoverView(parent), t
     setFixedHeight(24);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(QString::fromStdString(steer.token));
-    setAccessibleName(QString::fromStdString(steer.title()) + ", " + QString::number(steer.count) + " shots");
+    setAccessibleName(title + ", " + QString::number(steer.count) + " shots");
     setAccessibleRole(*this, QAccessible::Button, [this] {
         if (onTap) onTap();
     });
@@ -114,8 +128,10 @@ void SteeringStrip::update(const QString& summaryText, const std::vector<Steer>&
         chip->hide();
         chip->deleteLater();
     }
-    for (const Steer& steer : steers) {
-        auto* chip = new SteerChip(steer, chips);
+    const std::vector<QString> titles = chipTitles(steers);
+    for (std::size_t index = 0; index < steers.size(); ++index) {
+        const Steer& steer = steers[index];
+        auto* chip = new SteerChip(steer, titles[index], chips);
         chip->onTap = [strip = QPointer<SteeringStrip>(this), steer] {
             if (strip && strip->onSteer) strip->onSteer(steer);
         };

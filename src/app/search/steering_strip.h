@@ -18,7 +18,8 @@ namespace tarnix {
 // click counts when the button goes up inside the chip.
 class SteerChip final : public HoverView {
 public:
-    explicit SteerChip(const Steer& steer, QWidget* parent = nullptr);
+    // The chip of a steer, named by the title given.
+    SteerChip(const Steer& steer, const QString& title, QWidget* parent = nullptr);
 
     std::function<void()> onTap;
     QLabel* const text;

@@ -103,6 +103,10 @@ public:
 
     // The transcript and stack items.
     void reloadTranscript();
+    // Reads the shown clip's transcript again after the index changed, as
+    // its speech stage may have written it since; the pane changes only
+    // when the words did.
+    void rereadTranscript();
     void showStackItem(const Range& range, const Clip& clip, const Shot& shot);
     // From the select shown to the shot it was cut from; nothing while a
     // search result, or nothing, is shown.
@@ -168,6 +172,7 @@ private:
     bool isCurrentPreviewItem(int index) const;
     void holdPreviewItem(std::function<void()> advance, double start, double remaining);
     void loadTranscript(const std::optional<Clip>& clip);
+    void showTranscript(std::vector<TranscriptSegment> segments);
     void showTags(std::vector<std::string> list);
     void showNotes(const std::vector<Annotation>& notes);
     void commitTags();

@@ -203,6 +203,7 @@ void ViewerState::pickAlternate(int index) {
 
 std::uint64_t ViewerState::startTranscriptLoad(std::optional<ClipID> clip) {
     loads_.transcriptClip = clip;
+    loads_.transcript.reset();
     return ++loads_.transcriptTask;
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/stacks/stack_item.h"
 #include "domain/editorial/take_ranking.h"
+#include "domain/footage/transcript.h"
 #include "domain/search/shot_result.h"
 
 namespace tarnix {
@@ -73,9 +74,11 @@ public:
         // The shot whose label explanation the chips show, and its load.
         std::optional<ShotID> explainedShot;
         std::uint64_t explainTask = 0;
-        // The clip whose transcript is shown or loading.
+        // The clip whose transcript is shown or loading, and what is shown
+        // of it: nothing while it loads.
         std::optional<ClipID> transcriptClip;
         std::uint64_t transcriptTask = 0;
+        std::optional<std::vector<TranscriptSegment>> transcript;
         std::uint64_t alternatesTask = 0;
         // The frame the readout shows.
         std::optional<std::int64_t> readoutFrame;
@@ -161,6 +164,7 @@ public:
     std::uint64_t startAlternatesLoad() { return ++loads_.alternatesTask; }
     // The transcript of the clip, or of none, loading from now on.
     std::uint64_t startTranscriptLoad(std::optional<ClipID> clip);
+    void transcriptShown(std::vector<TranscriptSegment> segments) { loads_.transcript = std::move(segments); }
     // The transcript shown is read again by the next load.
     void forgetTranscript() { loads_.transcriptClip.reset(); }
     // The label explanation: one load at a time, none once shown.

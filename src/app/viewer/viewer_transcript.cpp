@@ -43,16 +43,39 @@ void ViewerController::loadTranscript(const std::optional<Clip>& clip) {
     views.transcript->load({}, {}, "");
     if (!clip) return;
     const ClipID id = clip->id;
-    const auto apply = [this, task, id](const std::vector<TranscriptSegment>& segments) {
+    const auto apply = [this, task, id](std::vector<TranscriptSegment> segments) {
         if (task != state.loads().transcriptTask || state.loads().transcriptClip != id) return;
-        views.transcript->load(segments, state.loads().queryWords, "No speech in this clip");
-        if (!views.transcript->revealedPending) views.transcript->reveal(transport.playerTime());
-        restoreStageDivider();
+        showTranscript(std::move(segments));
     };
     // A transcript that cannot be read reads as no speech.
     studio.call(
         *this, [id](Studio& studio) { return tarnix::transcript(studio, id); }, apply,
         [apply](const QString&) { apply({}); });
+}
+
+void ViewerController::showTranscript(std::vector<TranscriptSegment> segments) {
+    views.transcript->load(segments, state.loads().queryWords, "No speech in this clip");
+    state.transcriptShown(std::move(segments));
+    if (!views.transcript->revealedPending) views.transcript->reveal(transport.playerTime());
+    restoreStageDivider();
+}
+
+void ViewerController::rereadTranscript() {
+    const std::optional<ClipID> shown = state.loads().transcriptClip;
+    if (!shown) return;
+    const ClipID id = *shown;
+    const std::uint64_t task = state.loads().transcriptTask;
+    // A load started since answers for itself; a failed read leaves what
+    // is shown.
+    studio.call(
+        *this, [id](Studio& studio) { return tarnix::transcript(studio, id); },
+        [this, task, id](std::vector<TranscriptSegment> segments) {
+            if (task != state.loads().transcriptTask || state.loads().transcriptClip != id ||
+                state.loads().transcript == segments)
+                return;
+            showTranscript(std::move(segments));
+        },
+        [](const QString&) {});
 }
 
 void ViewerController::reloadTranscript() {

@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -27,15 +28,25 @@ std::string unquoted(std::string_view value) {
 
 } // namespace
 
-std::string operatingSystemVersion() {
-    if (auto release = fileText("/etc/os-release")) {
-        std::istringstream lines(*release);
-        for (std::string line; std::getline(lines, line);)
-            if (line.starts_with("PRETTY_NAME=")) {
-                std::string name = unquoted(trimmedWhitespace(std::string_view(line).substr(12)));
-                if (!name.empty()) return name;
-            }
+std::optional<std::string> systemName(std::string_view osRelease) {
+    std::size_t start = 0;
+    while (start < osRelease.size()) {
+        const std::size_t end = std::min(osRelease.find('\n', start), osRelease.size());
+        const std::string_view line = osRelease.substr(start, end - start);
+        start = end + 1;
+        if (!line.starts_with("PRETTY_NAME=")) continue;
+        std::istringstream words(unquoted(trimmedWhitespace(line.substr(12))));
+        std::string name;
+        for (std::string word; words >> word;)
+            if (word.find('/') == std::string::npos) name += (name.empty() ? "" : " ") + word;
+        if (!name.empty()) return name;
     }
+    return std::nullopt;
+}
+
+std::string operatingSystemVersion() {
+    if (auto release = fileText("/etc/os-release"))
+        if (std::optional<std::string> name = systemName(*release)) return *name;
     utsname system{};
     if (::uname(&system) != 0) return "";
     return std::string(system.sysname) + " " + system.release;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -19,12 +20,14 @@
 
 #include "app/areas_view_controller.h"
 #include "app/drawer/drawer_controller.h"
+#include "app/drawer/drawer_fixture.h"
 #include "app/kit/file_manager.h"
 #include "app/kit/file_panel.h"
 #include "app/kit/hairline_split_view.h"
 #include "app/kit/status_line.h"
 #include "app/kit/user_defaults.h"
 #include "app/library/project_list_controller.h"
+#include "app/link/studio_link.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window/project_commands.h"
 #include "app/main_window_controller.h"
@@ -195,6 +198,58 @@ TEST(ProjectCommands, NewProjectIsNamedForTodayBecomesCurrentAndOpensForRenaming
     ASSERT_NE(field, nullptr) << "the name is open for editing in its row";
     EXPECT_EQ(field->text().toStdString(), expected);
     EXPECT_FALSE(main.projects.current->inSearch);
+}
+
+// Ctrl+Shift+N in the cull area, then the name typed and Return: the keys
+// reach the new project's row, whether the library lists other projects or
+// would show a lone project's page, and an index change that reloads the
+// library halfway through the typing loses none of it.
+TEST(ProjectCommands, ANewProjectIsNamedByTypingIntoItsRow) {
+    testing::loadShippedKeymap();
+    for (const int before : {0, 2}) {
+        SCOPED_TRACE(before);
+        NoProjectInSettings none;
+        testing::StudioOnThread service;
+        service.thread.run([&] {
+            for (int n = 0; n < before; ++n) createProject(*service.store, "Shoot " + std::to_string(n), {}, true);
+        });
+        MainWindowController controller(*service.link, std::nullopt);
+        AreasViewController& areas = *controller.areas();
+        controller.window().resize(1400, 860);
+        controller.window().show();
+        ASSERT_TRUE(processEventsUntil([&] { return areas.main.projects.loaded; }));
+        ASSERT_EQ(areas.area(), Area::cull);
+
+        // What the menu item Ctrl+Shift+N chooses asks of the work area.
+        QAction item;
+        areas.main.perform("newProject", item);
+        ProjectListController& list = areas.library.list;
+        ASSERT_TRUE(processEventsUntil([&] { return list.renaming.has_value(); }));
+        const ProjectID made = *list.renaming;
+        // What the new project set going has come back.
+        for (int round = 0; round < 5; ++round) {
+            service.thread.run([] {});
+            QApplication::processEvents();
+        }
+        const auto typedInto = [] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); };
+        ASSERT_NE(typedInto(), nullptr) << "the keys go to no name field";
+        EXPECT_TRUE(typedInto()->isVisible());
+        QTest::keyClicks(typedInto(), "Qu");
+
+        int reloads = 0;
+        QObject::connect(list.tableView->model(), &QAbstractItemModel::modelReset, [&] { ++reloads; });
+        StudioFanout::fire(service.link->fanout().index);
+        ASSERT_TRUE(processEventsUntil([&] { return reloads > 0; }));
+        ASSERT_NE(typedInto(), nullptr) << "the reload took the name field away";
+        QTest::keyClicks(typedInto(), "ay");
+        QTest::keyClick(typedInto(), Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] {
+            const std::optional<Project> current = areas.main.projects.current;
+            return current && current->id == made && current->name == "Quay";
+        })) << "the project is called "
+            << (areas.main.projects.current ? areas.main.projects.current->name : "");
+        EXPECT_FALSE(list.renaming);
+    }
 }
 
 TEST(ProjectCommands, DeletingAsksFirstAndTheNewestRemainingProjectBecomesCurrent) {

@@ -9,10 +9,15 @@
 #include "app/main_window/main_view_controller.h"
 #include "app/viewer/alternates_strip.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/transcript_view.h"
+#include "app/viewer/transcript_words.h"
 #include "app/viewer/transport_keys.h"
 #include "app/viewer/viewer_controls.h"
 #include "app/viewer/viewer_fixture.h"
 #include "app/viewer/volume_watch.h"
+#include "core/studio/index_invalidation.h"
+#include "keep_fixture.h"
+#include "store/transcripts.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
@@ -56,6 +61,32 @@ TEST(ViewerInTheMainView, TransportKeysTakeTheFocusToTheShownResult) {
     EXPECT_TRUE(testing::probe(bench.main).transportKeys()->stopHeld);
     EXPECT_TRUE(bench.main.keys.releaseHeldKey(QKeyEvent(QEvent::KeyRelease, Qt::Key_K, Qt::NoModifier)));
     EXPECT_FALSE(testing::probe(bench.main).transportKeys()->stopHeld);
+}
+
+// The speech stage ends after the clip was shown: its words come with the
+// index change that follows, not with the next change of the query.
+TEST(ViewerInTheMainView, SpeechTranscribedAfterTheClipWasShownComesWithTheIndexChange) {
+    testing::KeepWindow window;
+    window.addClips(1, 3);
+    window.open();
+    window.show(window.hitsOf(window.clips[0]));
+    ViewerController& viewer = *testing::probe(window.main).viewer();
+    TranscriptView& transcript = *viewer.views.transcript;
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        return viewer.state.current() && transcript.empty->isVisible() &&
+               transcript.empty->status() == "No speech in this clip";
+    }));
+
+    const ClipID clip = viewer.state.current()->clip.id;
+    window.service.thread.run([&] {
+        replaceTranscript(*window.service.store, clip,
+                          {testing::spoken(0.2, {{"waves", 0.3, 0.6}, {"again", 0.7, 1.0}})}, {});
+        announceIndexChange(*window.service.studio);
+    });
+    ASSERT_TRUE(testing::processEventsUntil([&] { return transcript.words.size() == 2; }))
+        << transcript.empty->status().toStdString();
+    EXPECT_FALSE(transcript.empty->isVisible());
+    EXPECT_EQ(viewer.state.current()->clip.id, clip);
 }
 
 TEST(ViewerInTheMainView, TheNoticeOfAnUnmountReachesTheViewer) {

@@ -232,6 +232,27 @@ TEST(SearchFlow, AChipPressedAndReleasedInsideAddsItsTokenAndSearchesOnce) {
     EXPECT_EQ(window.asks().back().query, "beach text:no ");
 }
 
+// Speech the transcript holds and speech the sound detector heard both
+// read "speech": such chips read as the tokens they add.
+TEST(SearchFlow, ChipsThatWouldReadAlikeReadAsTheirTokens) {
+    const testing::English english;
+    SteeringStrip strip;
+    const auto steer = [](std::string attribute, std::string value, std::int64_t count) {
+        return Steer{attribute, value, count, attribute + ":" + value, Completion::kindOfAttribute(attribute)};
+    };
+    strip.update("9 shots", {steer("speech", "yes", 2), steer("sound", "speech", 2), steer("camera", "A", 4)});
+    QStringList texts;
+    QStringList names;
+    for (const SteerChip* chip : strip.chipViews()) {
+        QTextDocument shown;
+        shown.setHtml(chip->text->text());
+        texts << shown.toPlainText();
+        names << chip->accessibleName();
+    }
+    EXPECT_EQ(texts, (QStringList{"speech:yes  2", "sound:speech  2", "A  4"}));
+    EXPECT_EQ(names, (QStringList{"speech:yes, 2 shots", "sound:speech, 2 shots", "A, 4 shots"}));
+}
+
 TEST(SearchFlow, TheStripSummarisesTheAnswerAndHidesItsSummaryForAnEmptyQuery) {
     SearchArea window;
     window.addClip("beach.mov", 4);

@@ -62,6 +62,9 @@ TEST_F(DiagnosticsTest, GathersARedactedSnapshot) {
 
     const DiagnosticsReport report = diagnostics(studio, log);
     EXPECT_EQ(report.platform, "linux");
+    // The system's name passes the path redaction whole.
+    EXPECT_EQ(report.os, operatingSystemVersion());
+    EXPECT_EQ(report.os.find("<path>"), std::string::npos) << report.os;
     EXPECT_TRUE(report.app.empty());
     EXPECT_TRUE(report.machine.chip.empty());
     EXPECT_GT(report.machine.cores, 0);
@@ -116,6 +119,23 @@ TEST(DiagnosticsFigures, GroupLatencyAndMeasureThroughput) {
 TEST(DiagnosticsFigures, ReadTheProcessorName) {
     EXPECT_EQ(cpuModelName("processor\t: 0\nmodel name\t: AMD Ryzen 7\nflags : x\n"), "AMD Ryzen 7");
     EXPECT_FALSE(cpuModelName("processor : 0\n"));
+}
+
+TEST(DiagnosticsFigures, NameTheSystemWithoutAWordARedactionTakesForAPath) {
+    struct Case {
+        const char* osRelease;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n",
+         "Debian 12 (bookworm)"},
+        {"NAME=\"Ubuntu\"\nPRETTY_NAME=\"Ubuntu 22.04.4 LTS\"\n", "Ubuntu 22.04.4 LTS"},
+        {"PRETTY_NAME='Fedora Linux 39 (Workstation Edition)'", "Fedora Linux 39 (Workstation Edition)"},
+        {"PRETTY_NAME=\"\"\nNAME=Debian\n", std::nullopt},
+        {"PRETTY_NAME=\"GNU/Linux\"\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(systemName(c.osRelease), c.name) << c.osRelease;
 }
 
 TEST_F(DiagnosticsTest, SendsTheReportAndAnswersTheReference) {
