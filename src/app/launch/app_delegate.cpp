@@ -110,6 +110,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         windows_.showMainWindow();
         if (!files.empty()) switching_.openURLs(files);
     });
+    accessibility_ = std::make_unique<DesktopAccessibility>();
     splash = std::make_unique<SplashWindowController>(hooks_.clock ? *hooks_.clock : TaskClock::continuous());
     splash->scheduleShow();
     const auto started = std::chrono::steady_clock::now();
