@@ -252,7 +252,7 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
     sweeping_ = std::jthread([] { Platform::sweepModelHome(modelsDirectory()); });
     mounts_ = std::make_unique<MountWatcher>([this] { volumesChanged(); });
     settingsActions_.startReporting();
-    prep_->onOpen = [this](ProjectID project) { windows_.openProject(project); };
+    prep_->onOpen = [this](ProjectID project) { windows_.openCoverage(project); };
     prep_->attach(*link);
     switching_.importPending();
     if (moveFailure_) {

@@ -103,6 +103,9 @@ public:
     //
     // Opens the project and runs `then` once it shows.
     void openProject(ProjectID project, std::function<void()> then = {});
+    // Opens the project, then shows its coverage sheet in the story area;
+    // a project the studio does not have changes nothing.
+    void openCoverage(ProjectID project);
     // Types the text into the query field and searches for it on the next
     // turn of the event loop, once the field's own edit has settled.
     void searchFor(const QString& text);

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/coverage/coverage_flow.h"
 #include "app/labels/labels_controller.h"
 #include "app/labels/labels_flow.h"
 #include "app/library/archive_page.h"
@@ -18,6 +19,10 @@ namespace tarnix {
 
 void MainViewController::openProject(ProjectID project, std::function<void()> then) {
     projects.open(project, std::move(then));
+}
+
+void MainViewController::openCoverage(ProjectID project) {
+    if (flows.coverageFlow) flows.coverageFlow->openCoverage(project);
 }
 
 void MainViewController::searchFor(const QString& text) {
