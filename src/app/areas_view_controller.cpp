@@ -89,6 +89,9 @@ void wireProjectRows(AreasViewController& owner) {
     owner.library.hooks.projectCommands = [main = QPointer(&owner.main)](ProjectID project) -> QMenu* {
         return main ? main->projectMenu(project).release() : nullptr;
     };
+    owner.library.hooks.projectFacts = [main = QPointer(&owner.main)](ProjectID project) {
+        return main ? main->projectFacts(project) : std::nullopt;
+    };
     owner.library.hooks.onRenameProject = [main = QPointer(&owner.main)](ProjectID project, const QString& name) {
         if (main) main->renameProject(project, name);
     };

@@ -43,6 +43,8 @@ public:
         std::function<void(ProjectID, const QString&)> onSearchProject;
         // The project's command menu, taken over by the list.
         std::function<QMenu*(ProjectID)> projectCommands;
+        // What a project's row shows beside its name: drive, away, status.
+        std::function<std::optional<ProjectFacts>(ProjectID)> projectFacts;
         std::function<void(ProjectID, bool)> onPickProject;
         std::function<void(ProjectID, const QString&)> onRenameProject;
         std::function<void(ProjectID)> onDeleteProject;

@@ -39,6 +39,7 @@
 #include "app/main_window/main_view_story.h"
 #include "app/main_window/work_surface.h"
 #include "app/pieces/empty_state_view.h"
+#include "app/search/project_status.h"
 #include "core/indexing/index_event.h"
 #include "domain/footage/drive.h"
 #include "domain/projects/project.h"
@@ -112,6 +113,10 @@ public:
     void setProjectInSearch(ProjectID project, bool inSearch);
     // The project's commands, as the scope's menu holds them.
     std::unique_ptr<QMenu> projectMenu(ProjectID project) const;
+    // What the library's row of the project shows beside its name: its
+    // drive, whether the drive is away and its status; none for a project
+    // the window does not know.
+    std::optional<ProjectFacts> projectFacts(ProjectID project) const;
     void renameProject(ProjectID project, const QString& name);
     void deleteProject(ProjectID project);
     void dropMedia(const QList<QUrl>& files, ProjectID project);

@@ -14,6 +14,7 @@
 #include "app/people/rules_flow.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
+#include "app/search/scope_controller.h"
 
 namespace tarnix {
 
@@ -38,6 +39,10 @@ void MainViewController::setProjectInSearch(ProjectID project, bool inSearch) {
 
 std::unique_ptr<QMenu> MainViewController::projectMenu(ProjectID project) const {
     return hooks.projectMenu ? hooks.projectMenu(project) : nullptr;
+}
+
+std::optional<ProjectFacts> MainViewController::projectFacts(ProjectID project) const {
+    return flows.scope ? flows.scope->makeFacts(project) : std::nullopt;
 }
 
 void MainViewController::renameProject(ProjectID project, const QString& name) {
