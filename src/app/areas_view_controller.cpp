@@ -98,7 +98,8 @@ void wireProjectRows(AreasViewController& owner) {
     owner.library.hooks.onDeleteProject = [main = QPointer(&owner.main)](ProjectID project) {
         if (main) main->deleteProject(project);
     };
-    owner.library.hooks.onDropMedia = [main = QPointer(&owner.main)](const QList<QUrl>& files, ProjectID project) {
+    owner.library.hooks.onDropMedia = [main = QPointer(&owner.main)](const QList<QUrl>& files,
+                                                                     std::optional<ProjectID> project) {
         if (main) main->dropMedia(files, project);
     };
     owner.library.hooks.organizePage = [main = QPointer(&owner.main)](const LibraryDestination& destination) {

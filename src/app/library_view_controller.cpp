@@ -139,6 +139,9 @@ void LibraryViewController::connectChildren() {
     page.onOpen = [self](ProjectID project, Area area) {
         if (self && self->hooks.onOpenProject) self->hooks.onOpenProject(project, area);
     };
+    page.onDropMedia = [self](const QList<QUrl>& files) {
+        if (self && self->hooks.onDropMedia) self->hooks.onDropMedia(files, std::nullopt);
+    };
     page.onShowIndexing = [self] {
         if (self) self->pick(LibraryDestination::indexing());
     };

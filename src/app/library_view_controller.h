@@ -48,7 +48,9 @@ public:
         std::function<void(ProjectID, bool)> onPickProject;
         std::function<void(ProjectID, const QString&)> onRenameProject;
         std::function<void(ProjectID)> onDeleteProject;
-        std::function<void(const QList<QUrl>&, ProjectID)> onDropMedia;
+        // Files dropped on a project's row go to it; on an empty page, to no
+        // particular project.
+        std::function<void(const QList<QUrl>&, std::optional<ProjectID>)> onDropMedia;
         // The page to host for people, labels, rules and an archive.
         std::function<QWidget*(const LibraryDestination&)> organizePage;
     };

@@ -119,7 +119,8 @@ public:
     std::optional<ProjectFacts> projectFacts(ProjectID project) const;
     void renameProject(ProjectID project, const QString& name);
     void deleteProject(ProjectID project);
-    void dropMedia(const QList<QUrl>& files, ProjectID project);
+    // Files dropped for the project, or for none in particular.
+    void dropMedia(const QList<QUrl>& files, std::optional<ProjectID> project);
     // Opens the project where its name can be edited.
     void beginRename(const Project& project);
     // The files handed over by the system, added wherever the add flow puts

@@ -51,8 +51,11 @@ void MainViewController::renameProject(ProjectID project, const QString& name) {
 
 void MainViewController::deleteProject(ProjectID project) { flows.commands->askToDelete(project); }
 
-void MainViewController::dropMedia(const QList<QUrl>& files, ProjectID project) {
-    flows.commands->dropMedia(files, project);
+void MainViewController::dropMedia(const QList<QUrl>& files, std::optional<ProjectID> project) {
+    if (project)
+        flows.commands->dropMedia(files, *project);
+    else if (flows.footage)
+        flows.footage->addMediaURLs(files);
 }
 
 void MainViewController::beginRename(const Project& project) {
