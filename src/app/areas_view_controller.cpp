@@ -89,13 +89,17 @@ void wireProjectRows(AreasViewController& owner) {
     owner.library.hooks.projectCommands = [main = QPointer(&owner.main)](ProjectID project) -> QMenu* {
         return main ? main->projectMenu(project).release() : nullptr;
     };
+    owner.library.hooks.projectFacts = [main = QPointer(&owner.main)](ProjectID project) {
+        return main ? main->projectFacts(project) : std::nullopt;
+    };
     owner.library.hooks.onRenameProject = [main = QPointer(&owner.main)](ProjectID project, const QString& name) {
         if (main) main->renameProject(project, name);
     };
     owner.library.hooks.onDeleteProject = [main = QPointer(&owner.main)](ProjectID project) {
         if (main) main->deleteProject(project);
     };
-    owner.library.hooks.onDropMedia = [main = QPointer(&owner.main)](const QList<QUrl>& files, ProjectID project) {
+    owner.library.hooks.onDropMedia = [main = QPointer(&owner.main)](const QList<QUrl>& files,
+                                                                     std::optional<ProjectID> project) {
         if (main) main->dropMedia(files, project);
     };
     owner.library.hooks.organizePage = [main = QPointer(&owner.main)](const LibraryDestination& destination) {

@@ -121,6 +121,9 @@ void LibraryViewController::connectChildren() {
     list.commands = [self](ProjectID project) -> QMenu* {
         return self && self->hooks.projectCommands ? self->hooks.projectCommands(project) : nullptr;
     };
+    list.facts = [self](ProjectID project) -> std::optional<ProjectFacts> {
+        return self && self->hooks.projectFacts ? self->hooks.projectFacts(project) : std::nullopt;
+    };
     list.onPick = [self](ProjectID project, bool on) {
         if (self && self->hooks.onPickProject) self->hooks.onPickProject(project, on);
     };
@@ -135,6 +138,9 @@ void LibraryViewController::connectChildren() {
     };
     page.onOpen = [self](ProjectID project, Area area) {
         if (self && self->hooks.onOpenProject) self->hooks.onOpenProject(project, area);
+    };
+    page.onDropMedia = [self](const QList<QUrl>& files) {
+        if (self && self->hooks.onDropMedia) self->hooks.onDropMedia(files, std::nullopt);
     };
     page.onShowIndexing = [self] {
         if (self) self->pick(LibraryDestination::indexing());

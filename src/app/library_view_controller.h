@@ -43,10 +43,14 @@ public:
         std::function<void(ProjectID, const QString&)> onSearchProject;
         // The project's command menu, taken over by the list.
         std::function<QMenu*(ProjectID)> projectCommands;
+        // What a project's row shows beside its name: drive, away, status.
+        std::function<std::optional<ProjectFacts>(ProjectID)> projectFacts;
         std::function<void(ProjectID, bool)> onPickProject;
         std::function<void(ProjectID, const QString&)> onRenameProject;
         std::function<void(ProjectID)> onDeleteProject;
-        std::function<void(const QList<QUrl>&, ProjectID)> onDropMedia;
+        // Files dropped on a project's row go to it; on an empty page, to no
+        // particular project.
+        std::function<void(const QList<QUrl>&, std::optional<ProjectID>)> onDropMedia;
         // The page to host for people, labels, rules and an archive.
         std::function<QWidget*(const LibraryDestination&)> organizePage;
     };

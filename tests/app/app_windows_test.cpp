@@ -14,6 +14,7 @@
 #include "app/settings/settings_window_controller.h"
 #include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
+#include "core/studio/project_commands.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
@@ -202,6 +203,33 @@ TEST(PrepNotificationClick, RaisesTheMainWindow) {
     EXPECT_EQ(server.shown[0].summary, "Prep ready");
     server.click(server.shown[0].id);
     EXPECT_TRUE(testing::processEventsUntil([&] { return main.isVisible(); }, std::chrono::seconds(5)));
+}
+
+// Opened, a notification of a project that is not the one shown brings its
+// coverage sheet up in the story area.
+TEST(PrepNotificationClick, ShowsTheProjectsCoverageSheet) {
+    testing::PrivateBus bus;
+    testing::FakeNotificationServer server(bus.connect("server"));
+    testing::Launch launch(bus.connect("tarnix"));
+    launch.run();
+    ASSERT_NE(launch.delegate.windows().main, nullptr);
+    MainWindowController& window = *launch.delegate.windows().main;
+    std::optional<Project> made;
+    launch.delegate.link->call(
+        window.window(), [](Studio& studio) { return createProject(studio, "Beach", {}, true); },
+        [&made](Project project) { made = project; });
+    ASSERT_TRUE(testing::processEventsUntil([&] { return made.has_value(); }));
+    ASSERT_EQ(window.areas()->area(), Area::cull);
+    PrepSummary summary;
+    summary.project = made->id;
+    summary.name = "Beach";
+    summary.clips = 5;
+    launch.delegate.prep().post(summary);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return server.shown.size() == 1; }, std::chrono::seconds(5)));
+    server.click(server.shown[0].id);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.areas()->area() == Area::story; }));
+    ASSERT_TRUE(window.areas()->main.projects.current);
+    EXPECT_EQ(window.areas()->main.projects.current->id, made->id);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop_schemas.h"
+#include "app/kit/theme.h"
 #include "app/launch_fixture.h"
 #include "app/running_app.h"
 #include "app/studio_on_thread.h"
@@ -87,6 +89,23 @@ TEST(Launch, ClosingEveryWindowLeavesTheApplicationRunning) {
     QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QApplication::exec(), 7);
     EXPECT_FALSE(launch.delegate.windows().main->window().isVisible());
+}
+
+// The desktop's high contrast and its animations turned off, as its settings
+// keep them, hold from the launch on.
+TEST(Launch, TheThemeTakesTheDesktopsContrastAndMotion) {
+    testing::Launch launch;
+    testing::DesktopSchemas schemas;
+    testing::ScopedVariable backend{"GSETTINGS_BACKEND", "keyfile"};
+    const std::filesystem::path keyfile = launch.home / "config" / "glib-2.0" / "settings" / "keyfile";
+    std::filesystem::create_directories(keyfile.parent_path());
+    std::ofstream(keyfile) << "[org/gnome/desktop/a11y/interface]\nhigh-contrast=true\n\n"
+                              "[org/gnome/desktop/interface]\nenable-animations=false\n";
+    launch.run();
+    EXPECT_TRUE(Theme::increaseContrast());
+    EXPECT_TRUE(Theme::reduceMotion());
+    Theme::setIncreaseContrast(false);
+    Theme::setReduceMotion(false);
 }
 
 TEST(Launch, TheBuiltProgramInAnEmptyEnvironmentFindsItsKeymapAndSaysInAWindowWhenThereIsNone) {

@@ -76,6 +76,12 @@ struct SheetRead {
 CoverageFlow::CoverageFlow(CoverageHost& host, StudioLink& studio)
     : host(host), studio(studio), coverage(new CoverageView) {
     coverageAlive_ = coverage;
+    // The sheet lives in the story slot, where the selected moment unfolds
+    // to its picks and a pick plays in the viewer.
+    coverage->unfoldsSelection = true;
+    coverage->actions.onSelectPick = [self = QPointer<CoverageFlow>(this)](const MomentPick& pick) {
+        if (self) self->host.showPick(pick);
+    };
     host.showSheet(*coverage);
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/pieces/empty_state_view.h"
 #include "domain/base/id.h"
+#include "domain/coverage/moment_coverage.h"
 #include "domain/editorial/take_ranking.h"
 
 class QWidget;
@@ -42,6 +43,9 @@ public:
     virtual void showCull() = 0;
     // The query field holds the text; a forced search runs on the next turn.
     virtual void search(const QString& text) = 0;
+    // The pick plays in the viewer with its range marked, and the viewer
+    // takes the keys.
+    virtual void showPick(const MomentPick& pick) = 0;
 
     // The alternate the viewer offers for the select it shows, with the
     // select's range; none when it offers none.

@@ -110,6 +110,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         windows_.showMainWindow();
         if (!files.empty()) switching_.openURLs(files);
     });
+    accessibility_ = std::make_unique<DesktopAccessibility>();
     splash = std::make_unique<SplashWindowController>(hooks_.clock ? *hooks_.clock : TaskClock::continuous());
     splash->scheduleShow();
     const auto started = std::chrono::steady_clock::now();
@@ -252,7 +253,7 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
     sweeping_ = std::jthread([] { Platform::sweepModelHome(modelsDirectory()); });
     mounts_ = std::make_unique<MountWatcher>([this] { volumesChanged(); });
     settingsActions_.startReporting();
-    prep_->onOpen = [this](ProjectID project) { windows_.openProject(project); };
+    prep_->onOpen = [this](ProjectID project) { windows_.openCoverage(project); };
     prep_->attach(*link);
     switching_.importPending();
     if (moveFailure_) {

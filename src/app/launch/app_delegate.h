@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/kit/alert.h"
+#include "app/kit/desktop_accessibility.h"
 #include "app/kit/mount_watcher.h"
 #include "app/kit/responder_chain.h"
 #include "app/kit/task_clock.h"
@@ -174,6 +175,9 @@ private:
     // window shows.
     std::optional<std::string> moveFailure_;
     std::unique_ptr<MountWatcher> mounts_;
+    // The desktop's contrast and motion settings, followed from before the
+    // splash shows.
+    std::unique_ptr<DesktopAccessibility> accessibility_;
     // Takes the files of later launches while this copy runs.
     std::unique_ptr<RunningCopy> runningCopy_;
     bool terminated_ = false;

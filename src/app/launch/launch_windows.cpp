@@ -90,12 +90,11 @@ void LaunchWindows::showStudio() {
     }
 }
 
-void LaunchWindows::openProject(ProjectID project) {
+void LaunchWindows::openCoverage(ProjectID project) {
     if (!main) return;
     bringForward(*main);
-    // The project opens in the work area, which shows what its
-    // preparation made.
-    if (AreasViewController* areas = main->areas()) areas->main.projects.open(project);
+    // What its preparation made shows on the project's coverage sheet.
+    if (AreasViewController* areas = main->areas()) areas->main.openCoverage(project);
 }
 
 void LaunchWindows::applicationShouldHandleReopen(bool hasVisibleWindows) {

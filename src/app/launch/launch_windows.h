@@ -39,8 +39,9 @@ public:
     void showMainWindow();
     void focusSearch();
     void showStudio();
-    // The project in the first window's work area, which comes forward.
-    void openProject(ProjectID project);
+    // The project's coverage sheet in the first window's story area; the
+    // window comes forward.
+    void openCoverage(ProjectID project);
     // The tray icon's click: the main window again when none shows.
     void applicationShouldHandleReopen(bool hasVisibleWindows);
     // The tray icon's menu: the launcher's progress line, disabled, while

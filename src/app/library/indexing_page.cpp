@@ -170,6 +170,9 @@ void IndexingPage::buildContent(QLayout* heading) {
     empty->setParent(content_);
     empty->hide();
     empty->onChooseFolder = [] { ResponderChain::sendAction("addMedia"); };
+    empty->onDrop = [this](const QList<QUrl>& files) {
+        if (onDropMedia) onDropMedia(files);
+    };
     // Kept over the table, edge to edge.
     table->installEventFilter(this);
 }

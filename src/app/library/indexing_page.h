@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -60,6 +62,8 @@ public:
 
     // Asked to show a clip in the cull area: its project and the query.
     std::function<void(ProjectID, const QString&)> onSearch;
+    // Files dropped on the empty state, for no particular project.
+    std::function<void(const QList<QUrl>&)> onDropMedia;
 
     // Refreshes now and then every 3 s; again restarts the timer.
     void start();

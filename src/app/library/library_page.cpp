@@ -155,6 +155,9 @@ LibraryPage::LibraryPage(StudioLink& studio, QWidget* parent)
     indexing.onSearch = [page = QPointer(this)](ProjectID project, const QString& query) {
         if (page && page->onSearch) page->onSearch(project, query);
     };
+    indexing.onDropMedia = [page = QPointer(this)](const QList<QUrl>& files) {
+        if (page && page->onDropMedia) page->onDropMedia(files);
+    };
 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -225,6 +228,9 @@ void LibraryPage::showEmpty(bool firstRun) {
     if (firstRun) {
         empty->setState(EmptyStateView::FirstRun{});
         empty->onChooseFolder = [] { ResponderChain::sendAction("addMedia"); };
+        empty->onDrop = [this](const QList<QUrl>& files) {
+            if (onDropMedia) onDropMedia(files);
+        };
     } else {
         empty->setState(EmptyStateView::Message{"No projects match"});
     }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
@@ -55,6 +57,8 @@ public:
     std::function<void(ProjectID, Area)> onOpen;
     std::function<void()> onShowIndexing;
     std::function<void(ProjectID, const QString& query)> onSearch;
+    // Files dropped on an empty state, for no particular project.
+    std::function<void(const QList<QUrl>&)> onDropMedia;
     QScrollArea* const scroll;
     QPointer<QWidget> hosted;
     std::optional<Drive> shownDrive;

@@ -64,6 +64,12 @@ public:
         if (parts_.queryField) parts_.queryField->setText(text);
         QTimer::singleShot(0, &surface_.view(), [this] { surface_.runSearch(true); });
     }
+    void showPick(const MomentPick& pick) override {
+        if (!parts_.viewer) return;
+        parts_.viewer->showResult(
+            ShotResult(pick.shot, pick.clip, 0, pick.range.start, pick.range, {pick.why}, {}, false, {}), pick.range);
+        surface_.setFocus(MainViewState::Focus::viewer);
+    }
 
     std::optional<std::pair<RangeID, Alternate>> chosenAlternate() const override {
         const ViewerController* viewer = parts_.viewer;

@@ -39,6 +39,7 @@
 #include "app/main_window/main_view_story.h"
 #include "app/main_window/work_surface.h"
 #include "app/pieces/empty_state_view.h"
+#include "app/search/project_status.h"
 #include "core/indexing/index_event.h"
 #include "domain/footage/drive.h"
 #include "domain/projects/project.h"
@@ -103,15 +104,23 @@ public:
     //
     // Opens the project and runs `then` once it shows.
     void openProject(ProjectID project, std::function<void()> then = {});
+    // Opens the project, then shows its coverage sheet in the story area;
+    // a project the studio does not have changes nothing.
+    void openCoverage(ProjectID project);
     // Types the text into the query field and searches for it on the next
     // turn of the event loop, once the field's own edit has settled.
     void searchFor(const QString& text);
     void setProjectInSearch(ProjectID project, bool inSearch);
     // The project's commands, as the scope's menu holds them.
     std::unique_ptr<QMenu> projectMenu(ProjectID project) const;
+    // What the library's row of the project shows beside its name: its
+    // drive, whether the drive is away and its status; none for a project
+    // the window does not know.
+    std::optional<ProjectFacts> projectFacts(ProjectID project) const;
     void renameProject(ProjectID project, const QString& name);
     void deleteProject(ProjectID project);
-    void dropMedia(const QList<QUrl>& files, ProjectID project);
+    // Files dropped for the project, or for none in particular.
+    void dropMedia(const QList<QUrl>& files, std::optional<ProjectID> project);
     // Opens the project where its name can be edited.
     void beginRename(const Project& project);
     // The files handed over by the system, added wherever the add flow puts

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/coverage/coverage_flow.h"
 #include "app/labels/labels_controller.h"
 #include "app/labels/labels_flow.h"
 #include "app/library/archive_page.h"
@@ -13,11 +14,16 @@
 #include "app/people/rules_flow.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
+#include "app/search/scope_controller.h"
 
 namespace tarnix {
 
 void MainViewController::openProject(ProjectID project, std::function<void()> then) {
     projects.open(project, std::move(then));
+}
+
+void MainViewController::openCoverage(ProjectID project) {
+    if (flows.coverageFlow) flows.coverageFlow->openCoverage(project);
 }
 
 void MainViewController::searchFor(const QString& text) {
@@ -35,14 +41,21 @@ std::unique_ptr<QMenu> MainViewController::projectMenu(ProjectID project) const 
     return hooks.projectMenu ? hooks.projectMenu(project) : nullptr;
 }
 
+std::optional<ProjectFacts> MainViewController::projectFacts(ProjectID project) const {
+    return flows.scope ? flows.scope->makeFacts(project) : std::nullopt;
+}
+
 void MainViewController::renameProject(ProjectID project, const QString& name) {
     flows.commands->renameProject(project, name);
 }
 
 void MainViewController::deleteProject(ProjectID project) { flows.commands->askToDelete(project); }
 
-void MainViewController::dropMedia(const QList<QUrl>& files, ProjectID project) {
-    flows.commands->dropMedia(files, project);
+void MainViewController::dropMedia(const QList<QUrl>& files, std::optional<ProjectID> project) {
+    if (project)
+        flows.commands->dropMedia(files, *project);
+    else if (flows.footage)
+        flows.footage->addMediaURLs(files);
 }
 
 void MainViewController::beginRename(const Project& project) {

@@ -28,6 +28,7 @@ struct RecordingCoverageHost final : CoverageHost {
     std::optional<std::pair<ProjectID, std::int64_t>> read;
     int cullShows = 0;
     std::vector<QString> searches;
+    std::vector<MomentPick> picksShown;
     std::optional<std::pair<RangeID, Alternate>> alternate;
     std::vector<StackID> stacksShown;
 
@@ -57,6 +58,7 @@ struct RecordingCoverageHost final : CoverageHost {
     void showStory() override {}
     void showCull() override { ++cullShows; }
     void search(const QString& text) override { searches.push_back(text); }
+    void showPick(const MomentPick& pick) override { picksShown.push_back(pick); }
 
     std::optional<std::pair<RangeID, Alternate>> chosenAlternate() const override { return alternate; }
     void showStack(StackID stack) override { stacksShown.push_back(stack); }

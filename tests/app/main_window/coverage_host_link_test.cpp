@@ -9,10 +9,13 @@
 
 #include "app/coverage/coverage_flow.h"
 #include "app/coverage/coverage_host.h"
+#include "app/coverage/coverage_table.h"
 #include "app/coverage/coverage_view.h"
+#include "app/coverage/moment_cell.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/kit/area.h"
 #include "app/kit/status_line.h"
+#include "app/kit/theme.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/search/query_field.h"
 #include "app/search/search_flow.h"
@@ -170,6 +173,50 @@ TEST(CoverageWiring, TheHostAnswersFromTheWorkAreasSlotStatusLineViewerAndDrawer
         return testing::probe(story.main).drawer()->state.currentStack() &&
                testing::probe(story.main).drawer()->state.currentStack()->id == stack;
     }));
+}
+
+// A moment clicked in the sheet unfolds to its picks, and a pick clicked
+// there plays its shot in the viewer with the pick's range marked, the
+// viewer taking the keys.
+TEST(CoverageWiring, AClickedMomentUnfoldsAndItsPickPlaysInTheViewer) {
+    Theme::setReduceMotion(true);
+    StoryArea story;
+    const ShotID shot = story.shot("Vows.mov");
+    MomentPick pick = story.service.thread.run([&] {
+        MomentPick made;
+        made.shot = *tarnix::shot(*story.service.store, shot);
+        made.clip = *clip(*story.service.store, made.shot.clipID);
+        return made;
+    });
+    pick.range = {1, 3};
+    pick.why = "best take";
+    MomentCoverage vows;
+    vows.moment.key = "vows";
+    vows.moment.name = "Vows";
+    vows.picks = {pick};
+    vows.shots = 1;
+    vows.mark = MomentCoverage::Mark::found;
+    story.host.showEmptyState(std::nullopt);
+    story.view.setSheet(Coverage{story.project, {}, {vows}});
+    const auto& rows = story.view.state.rows;
+    const int at = static_cast<int>(
+        std::find_if(rows.begin(), rows.end(),
+                     [](const CoverageRows::Row& row) { return std::holds_alternative<MomentCoverage>(row); }) -
+        rows.begin());
+    ASSERT_LT(at, static_cast<int>(rows.size()));
+    CoverageTable& table = *story.view.table;
+    const auto rect = [&] { return table.visualRect(story.view.model->index(at)); };
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(400, rect().center().y()));
+    ASSERT_EQ(story.view.state.unfolded, at);
+
+    story.main.setFocus(MainViewController::Focus::grid);
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, MomentCell::pickRect(rect(), 0).center());
+    const ViewerController& viewer = *testing::probe(story.main).viewer();
+    ASSERT_TRUE(viewer.state.current());
+    EXPECT_EQ(viewer.state.current()->shot.id, shot);
+    EXPECT_EQ(viewer.state.markedRange(), (TimeRange{1, 3}));
+    EXPECT_EQ(story.main.state().focus, MainViewController::Focus::viewer);
+    Theme::setReduceMotion(false);
 }
 
 } // namespace

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QTest>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "app/areas_view_controller.h"
+#include "app/kit/area.h"
+#include "app/kit/user_defaults.h"
+#include "app/library/indexing_page.h"
+#include "app/library/library_page.h"
+#include "app/library/library_sidebar.h"
+#include "app/library/project_list_controller.h"
+#include "app/library_view_controller.h"
+#include "app/main_window/footage_flow.h"
+#include "app/pieces/empty_state_view.h"
+#include "app/studio_on_thread.h"
+#include "store/clips.h"
+#include "store/projects.h"
+#include "support/work_area_probe.h"
+
+namespace tarnix {
+namespace {
+
+// The library and the work area of a main window over a real studio.
+struct Window {
+    bool noneRemembered = [] {
+        userDefaults()->remove("currentProject");
+        return true;
+    }();
+    testing::StudioOnThread service;
+    QMainWindow window;
+    AreasViewController& areas = *new AreasViewController(*service.link);
+
+    Window() {
+        window.setCentralWidget(&areas);
+        window.resize(1440, 860);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    ~Window() { userDefaults()->remove("currentProject"); }
+};
+
+// A project with clips still to index says so on its row of the library.
+TEST(LibraryWiring, AProjectsRowTellsWhatIsLeftToIndex) {
+    Window shown;
+    const ProjectID project = shown.service.thread.run([&] {
+        StudioStore& store = *shown.service.store;
+        const ProjectID made = createProject(store, "Harbour", {}, true).id;
+        for (const char* path : {"/footage/A.mov", "/footage/B.mov"})
+            insertClip(store, made, path, std::nullopt, MediaKind::video, 10);
+        return made;
+    });
+    shown.areas.main.openProject(project);
+    shown.areas.setArea(Area::library);
+    ProjectListController& list = shown.areas.library.list;
+    ASSERT_TRUE(list.facts);
+    const auto status = [&]() -> QString {
+        const std::optional<ProjectFacts> facts = list.facts(project);
+        if (!facts) return {};
+        const auto* busy = std::get_if<ProjectStatus::Busy>(&facts->status.value);
+        return busy ? busy->text : QString();
+    };
+    ASSERT_TRUE(testing::processEventsUntil([&] { return status() == "2 to index"; })) << status().toStdString();
+    EXPECT_FALSE(list.facts(ProjectID{999})) << "a project the window does not know";
+}
+
+// A folder dropped on the library's empty states is added as the work
+// area's own drops are: for no project in particular.
+TEST(LibraryWiring, AFolderDroppedOnAnEmptyLibraryIsAdded) {
+    Window shown;
+    std::mutex lock;
+    std::vector<std::pair<FootageFlow::Paths, std::optional<ProjectID>>> added;
+    testing::probe(shown.areas.main).footage()->addMediaCommand = [&](Studio&, const FootageFlow::Paths& paths,
+                                                                      std::optional<ProjectID> project) {
+        const std::lock_guard held(lock);
+        added.emplace_back(paths, project);
+        return MediaImport{};
+    };
+    const auto count = [&] {
+        const std::lock_guard held(lock);
+        return added.size();
+    };
+    const std::filesystem::path folder = shown.service.dir / "A001";
+    std::filesystem::create_directories(folder);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
+    const auto dropOn = [&](EmptyStateView& empty) {
+        QDragEnterEvent enter(empty.rect().center(), Qt::CopyAction, &files, Qt::LeftButton, {});
+        QApplication::sendEvent(&empty, &enter);
+        QDropEvent drop(empty.rect().center(), Qt::CopyAction, &files, Qt::LeftButton, {});
+        QApplication::sendEvent(&empty, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+    };
+
+    // Once the library's reload is done, its empty page stays.
+    LibraryViewController& library = shown.areas.library;
+    library.sidebar.last.projects = -1;
+    shown.areas.setArea(Area::library);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return library.sidebar.last.projects >= 0; }));
+    QApplication::processEvents();
+    LibraryPage& page = library.page;
+    EmptyStateView* empty = nullptr;
+    // The view has no meta-object of its own: findChildren would take any widget.
+    for (QWidget* child : page.findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<EmptyStateView*>(child); view && view != page.indexing.empty && view->isVisible())
+            empty = view;
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(std::holds_alternative<EmptyStateView::FirstRun>(empty->state())) << "the page";
+    dropOn(*empty);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return count() == 1; }));
+
+    library.showIndexing();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return page.indexing.empty->isVisible(); }));
+    EXPECT_TRUE(std::holds_alternative<EmptyStateView::FirstRun>(page.indexing.empty->state())) << "indexing";
+    dropOn(*page.indexing.empty);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return count() == 2; }));
+    for (const auto& [paths, project] : added) {
+        EXPECT_EQ(paths, FootageFlow::Paths{folder});
+        EXPECT_FALSE(project);
+    }
+}
+
+} // namespace
+} // namespace tarnix
