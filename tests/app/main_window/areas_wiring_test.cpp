@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/areas_toolbar.h"
+#include "app/coverage/coverage_flow.h"
+#include "app/coverage/coverage_view.h"
+#include "app/drawer/drawer_controller.h"
+#include "app/drawer/drawer_fixture.h"
+#include "app/keys/keymap_center.h"
+#include "app/kit/file_panel.h"
+#include "app/kit/primary_button.h"
+#include "app/kit/user_defaults.h"
+#include "app/main_window/footage_flow.h"
+#include "app/main_window/keep_fixture.h"
+#include "app/main_window_controller.h"
+#include "app/search/query_field.h"
+#include "app/search/results_grid_controller.h"
+#include "app/search/search_fixture.h"
+#include "core/coverage/moment_rows.h"
+#include "core/footage/search_scope.h"
+#include "core/search/index_refresh.h"
+#include "core/stacks/stack_commands.h"
+#include "core/studio/project_commands.h"
+#include "store/focus.h"
+#include "store/stacks.h"
+#include "support/work_area_probe.h"
+
+namespace tarnix {
+namespace {
+
+using testing::probe;
+using testing::processEventsUntil;
+
+// A main window as a person meets it, over a real studio: the shipped keys,
+// no project remembered from another test, shown and active.
+struct Window {
+    Window() {
+        testing::loadShippedKeymap();
+        userDefaults()->remove("currentProject");
+    }
+    ~Window() {
+        KeymapCenter::shared().resetAll();
+        FilePanel::hook = nullptr;
+    }
+
+    void open(testing::StudioOnThread& service, std::optional<Area> area = std::nullopt) {
+        controller = std::make_unique<MainWindowController>(*service.link, area);
+        controller->window().show();
+        QApplication::setActiveWindow(&controller->window());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&controller->window()));
+        EXPECT_TRUE(processEventsUntil([&] { return main().projects.loaded; }));
+    }
+    AreasViewController& areas() { return *controller->areas(); }
+    MainViewController& main() { return areas().main; }
+    AreasToolbar& toolbar() { return *controller->areasToolbar(); }
+    QWidget* focused() { return QApplication::focusWidget(); }
+    // The key goes where the keyboard is, as a key press does.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(focused(), key, modifiers);
+    }
+    void type(const std::string& letters) {
+        for (const char letter : letters) QTest::keyClick(focused(), letter);
+    }
+    // The toolbar's button of the item.
+    QWidget* toolbarButton(const std::string& identifier) {
+        return toolbar().toolbar->widgetForAction(toolbar().items.at(identifier));
+    }
+
+    std::unique_ptr<MainWindowController> controller;
+};
+
+// A window over a studio whose one project, current, holds a clip of
+// shots along "beach".
+struct ShootWindow : Window, testing::SearchStudio {
+    explicit ShootWindow(int shots = 4) {
+        addClip("beach.mov", shots);
+        service.thread.run([this] { reloadIndex(*service.studio, {project}); });
+        open(service);
+        EXPECT_TRUE(processEventsUntil([&] { return main().projects.current.has_value(); }));
+    }
+    ~ShootWindow() { controller.reset(); }
+
+    std::vector<Stack> stacksMade() {
+        return service.thread.run([this] { return stacks(*service.store, project); });
+    }
+};
+
+TEST(AreasEmptyGrid, ItsButtonsOpenTheFolderPanelAndTheProjectsAndADropAddsTheFolder) {
+    testing::StudioOnThread service;
+    Window window;
+    window.open(service);
+    ResultsGridController& grid = *probe(window.main()).grid();
+    ASSERT_TRUE(processEventsUntil([&] { return grid.empty->isVisible(); }));
+    ASSERT_TRUE(std::holds_alternative<EmptyStateView::FirstRun>(grid.empty->state()));
+
+    std::vector<QString> panels;
+    FilePanel::hook = [&](const FilePanel& panel, const FilePanel::Chosen&) { panels.push_back(panel.title); };
+    QTest::mouseClick(grid.empty->action, Qt::LeftButton);
+    EXPECT_EQ(panels, std::vector<QString>{"Choose a folder of footage."});
+
+    std::mutex mutex;
+    std::vector<std::filesystem::path> added;
+    FootageFlow& footage = *probe(window.main()).footage();
+    footage.addMediaCommand = [&, real = footage.addMediaCommand](Studio& studio, const FootageFlow::Paths& paths,
+                                                                  std::optional<ProjectID> project) {
+        {
+            const std::lock_guard lock(mutex);
+            added = paths;
+        }
+        return real(studio, paths, project);
+    };
+    const std::filesystem::path folder = service.dir / "Card A";
+    std::filesystem::create_directories(folder);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.empty, &enter);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.empty, &drop);
+    EXPECT_TRUE(processEventsUntil([&] {
+        const std::lock_guard lock(mutex);
+        return added == std::vector<std::filesystem::path>{folder};
+    }));
+
+    grid.setResults({}, EmptyStateView::NoProjectsInSearch{}, false);
+    QTest::mouseClick(grid.empty->action, Qt::LeftButton);
+    EXPECT_EQ(window.areas().area(), Area::library);
+    EXPECT_EQ(window.areas().library.destination, LibraryDestination::projects());
+}
+
+} // namespace
+} // namespace tarnix
