@@ -81,10 +81,9 @@ void KeepFlow::toggleDrawer() {
         surface_.view().setFocus(Qt::OtherFocusReason);
     }
     if (maximize_.panel) maximize_.restore();
-    const bool open = !drawer_.expanded();
     // Shutting also ends a stack preview that plays.
-    drawer_.setExpanded(open);
-    surface_.setFocus(open ? MainViewState::Focus::stack : MainViewState::Focus::grid);
+    drawer_.toggle();
+    surface_.setFocus(drawer_.expanded() ? MainViewState::Focus::stack : MainViewState::Focus::grid);
 }
 
 void KeepFlow::newStack() {

@@ -145,6 +145,7 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     // The topics that know only their own pieces tell the work area what
     // follows from them for the others.
     placement.onInsetsChanged = [this] { story.place(); };
+    drawerPane.restoreLayout = [this] { maximize.restore(); };
     drawerPane.onExpanded = [this](bool expanded) {
         if (!expanded && parts.viewer != nullptr) parts.viewer->endStackPreview();
         syncKeyboardFocus();

@@ -101,6 +101,35 @@ struct ShootWindow : Window, testing::SearchStudio {
     }
 };
 
+TEST(AreasDrawer, EnteringTheStoryAreaLeavesAPanelFillingTheWindowFirst) {
+    ShootWindow window;
+    window.main().maximize.toggle();
+    ASSERT_TRUE(window.main().maximize.panel.has_value());
+    window.toolbar().segments->segment(2).click();
+    EXPECT_FALSE(window.main().maximize.panel.has_value());
+    EXPECT_FALSE(probe(window.main()).browseBox()->isHidden());
+    EXPECT_FALSE(probe(window.main()).viewerView()->isHidden());
+    EXPECT_TRUE(window.main().drawerPane.expanded());
+}
+
+// The grid's last row ends above the open drawer, scrolled to its end.
+TEST(AreasDrawer, TheLastRowOfResultsLiesAboveTheOpenDrawer) {
+    testing::KeepWindow window;
+    window.addClips(1, 64);
+    window.open();
+    window.show(window.hitsOf(window.clips.front()));
+    window.main.drawerPane.setExpanded(true);
+    window.settleDrawer();
+    ResultsGridController& grid = *probe(window.main).grid();
+    QAbstractItemView& cells = *grid.collectionView;
+    cells.scrollToBottom();
+    QApplication::processEvents();
+    const QRect last = cells.visualRect(cells.model()->index(63, 0));
+    const int lastBottom = cells.viewport()->mapTo(&window.main, last.bottomLeft()).y();
+    const int drawerTop = probe(window.main).drawerView()->y();
+    EXPECT_LT(lastBottom, drawerTop);
+}
+
 TEST(AreasEmptyGrid, ItsButtonsOpenTheFolderPanelAndTheProjectsAndADropAddsTheFolder) {
     testing::StudioOnThread service;
     Window window;
