@@ -8,6 +8,7 @@
 #include "app/labels/labels_flow.h"
 #include "app/library/archive_page.h"
 #include "app/main_window/footage_flow.h"
+#include "app/main_window/keep_flow.h"
 #include "app/main_window/project_commands.h"
 #include "app/people/people_flow.h"
 #include "app/people/rules_flow.h"
@@ -81,6 +82,8 @@ void MainViewController::moveToStack(int position) {
     if (hooks.onMoveToStack) hooks.onMoveToStack(position);
 }
 
+void MainViewController::makeStacks() { flows.keep->makeStacksFromMenu(); }
+
 void MainViewController::setOnTitle(std::function<void(const QString&, const QString&)> told) {
     hooks.onTitle = std::move(told);
 }
@@ -110,5 +113,9 @@ void MainViewController::setOnWantsRename(std::function<void(const Project&)> to
 }
 
 void MainViewController::setOnShowFailedClips(std::function<void()> told) { hooks.onShowFailedClips = std::move(told); }
+
+void MainViewController::setOnMakeStacksPossible(std::function<void(bool)> told) {
+    hooks.onMakeStacksPossible = std::move(told);
+}
 
 } // namespace tarnix

@@ -30,6 +30,7 @@ struct RecordingCoverageHost final : CoverageHost {
     std::vector<QString> searches;
     std::optional<std::pair<RangeID, Alternate>> alternate;
     std::vector<StackID> stacksShown;
+    bool makeable = false;
 
     RecordingCoverageHost() { slot.resize(1440, 900); }
 
@@ -60,6 +61,7 @@ struct RecordingCoverageHost final : CoverageHost {
 
     std::optional<std::pair<RangeID, Alternate>> chosenAlternate() const override { return alternate; }
     void showStack(StackID stack) override { stacksShown.push_back(stack); }
+    void makeStacksPossible(bool possible) override { makeable = possible; }
 };
 
 } // namespace tarnix::testing

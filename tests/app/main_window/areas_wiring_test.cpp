@@ -101,6 +101,28 @@ struct ShootWindow : Window, testing::SearchStudio {
     }
 };
 
+TEST(AreasToolbar, MakeStacksFollowsTheSheetsIncludedMomentsAndMakesTheirStacks) {
+    ShootWindow window;
+    // A filter picks the footage's shots without a picture model.
+    window.service.thread.run([&] {
+        addMoment(*window.service.studio, window.project, "Beach", std::string("kind:video"), std::nullopt, {});
+    });
+    QAction& make = *window.toolbar().items.at("tarnix.makeStacks");
+    EXPECT_FALSE(make.isEnabled());
+    window.toolbar().segments->segment(2).click();
+    CoverageView& sheet = *probe(window.main()).coverageFlow()->coverage;
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet.state.includedMoments().empty(); }));
+    EXPECT_TRUE(make.isEnabled());
+    EXPECT_TRUE(sheet.makeButton->isHidden()) << "the toolbar holds Make Stacks in the story area";
+    EXPECT_TRUE(sheet.summary->text().startsWith("Make Stacks adds "));
+
+    QTest::mouseClick(window.toolbarButton("tarnix.makeStacks"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !window.stacksMade().empty(); }));
+
+    window.toolbar().segments->segment(1).click();
+    EXPECT_FALSE(sheet.makeButton->isHidden()) << "back in the sheet in the cull area";
+}
+
 TEST(AreasDrawer, EnteringTheStoryAreaLeavesAPanelFillingTheWindowFirst) {
     ShootWindow window;
     window.main().maximize.toggle();
