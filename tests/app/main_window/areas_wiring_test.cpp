@@ -152,6 +152,37 @@ TEST(AreasDrawer, TheLastRowOfResultsLiesAboveTheOpenDrawer) {
     EXPECT_LT(lastBottom, drawerTop);
 }
 
+TEST(AreasProjects, AWindowWithoutAProjectTakesUpTheOneMadeCurrentElsewhereAndStoryShowsIt) {
+    testing::StudioOnThread service;
+    Window window;
+    window.open(service, Area::story);
+    MainViewStory& story = window.main().story;
+    ASSERT_TRUE(processEventsUntil([&] { return story.empty != nullptr && !story.empty->isHidden(); }));
+    EXPECT_EQ(story.empty->title->text(), "No footage yet");
+
+    // An assistant program makes a project and makes it current.
+    const ProjectID made = service.thread.run([&] {
+        const ProjectID id = createProject(*service.studio, "Harbour", {}, true).id;
+        setCurrentProject(*service.studio, id);
+        return id;
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return story.coverageRead && story.coverageRead->first == made; }));
+    EXPECT_EQ(window.main().projects.current->id, made);
+    EXPECT_FALSE(std::holds_alternative<EmptyStateView::FirstRun>(story.empty->state()));
+
+    // The studio holds the next project as current already, so opening it
+    // from the library changes nothing in the studio: the switch itself
+    // reads its sheet.
+    const ProjectID next = service.thread.run([&] {
+        const ProjectID id = createProject(*service.studio, "Pier", {}, true).id;
+        setCurrentProject(*service.store, id);
+        return id;
+    });
+    window.areas().library.hooks.onOpenProject(next, Area::story);
+    ASSERT_TRUE(processEventsUntil([&] { return story.coverageRead && story.coverageRead->first == next; }));
+    EXPECT_EQ(window.main().projects.current->id, next);
+}
+
 TEST(AreasEmptyGrid, ItsButtonsOpenTheFolderPanelAndTheProjectsAndADropAddsTheFolder) {
     testing::StudioOnThread service;
     Window window;
