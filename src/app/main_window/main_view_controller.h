@@ -129,6 +129,11 @@ public:
     std::vector<QString> stackNames() const;
     void chooseStack(int position);
     void moveToStack(int position);
+    // The keys come to the panels, unless the query field has them: typing
+    // that switched the area goes on in the field.
+    void takeKeyboard();
+    // The keys go into the query field, its text chosen.
+    void focusSearch();
     // The coverage sheet's moments left included become stacks; nothing
     // while none is.
     void makeStacks();

@@ -82,6 +82,13 @@ void MainViewController::moveToStack(int position) {
     if (hooks.onMoveToStack) hooks.onMoveToStack(position);
 }
 
+void MainViewController::takeKeyboard() {
+    if (window()->focusWidget() != parts.queryField->textView) QWidget::setFocus(Qt::OtherFocusReason);
+    syncKeyboardFocus();
+}
+
+void MainViewController::focusSearch() { flows.commands->focusSearch(); }
+
 void MainViewController::makeStacks() { flows.keep->makeStacksFromMenu(); }
 
 void MainViewController::setOnTitle(std::function<void(const QString&, const QString&)> told) {

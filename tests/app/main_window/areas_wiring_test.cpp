@@ -101,6 +101,55 @@ struct ShootWindow : Window, testing::SearchStudio {
     }
 };
 
+TEST(AreasKeys, FindThenTypingInTheStoryAreaKeepsEveryLetterInTheQueryField) {
+    ShootWindow window;
+    window.toolbar().segments->segment(2).click();
+    ASSERT_EQ(window.areas().area(), Area::story);
+    QueryField& field = *probe(window.main()).queryField();
+
+    window.press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(window.focused(), field.textView);
+    window.type("dog");
+    EXPECT_EQ(window.areas().area(), Area::cull) << "typing leaves the story area";
+    EXPECT_EQ(field.text(), "dog");
+    EXPECT_EQ(window.focused(), field.textView);
+}
+
+TEST(AreasKeys, InTheLibraryFindTypesIntoTheProjectSearchAndAStacksNumberOpensItInCull) {
+    ShootWindow window;
+    window.service.thread.run([&] {
+        createStack(*window.service.studio, window.project, "Selects");
+        createStack(*window.service.studio, window.project, "Wides");
+    });
+    DrawerController& drawer = *probe(window.main()).drawer();
+    drawer.reload();
+    ASSERT_TRUE(processEventsUntil([&] { return window.main().stackNames().size() == 2; }));
+    ASSERT_FALSE(window.main().drawerPane.expanded());
+    window.toolbar().segments->segment(0).click();
+    ASSERT_EQ(window.areas().area(), Area::library);
+    // The toolbar shows the library's items.
+    QApplication::processEvents();
+
+    window.press(Qt::Key_F, Qt::ControlModifier);
+    auto* projectSearch = qobject_cast<QLineEdit*>(window.toolbarButton("tarnix.search"));
+    ASSERT_NE(projectSearch, nullptr);
+    ASSERT_EQ(window.focused(), projectSearch);
+    window.type("bea");
+    EXPECT_EQ(projectSearch->text(), "bea");
+    EXPECT_EQ(probe(window.main()).queryField()->text(), "") << "the hidden query field stays empty";
+    // With the project search typed in, the stack keys type there too.
+    window.press(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(window.areas().area(), Area::library);
+
+    // No menu opened first: the library takes the chord itself.
+    window.areas().library.list.tableView->setFocus();
+    window.press(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(window.areas().area(), Area::cull);
+    EXPECT_TRUE(window.main().drawerPane.expanded());
+    ASSERT_TRUE(drawer.state.currentStack().has_value());
+    EXPECT_EQ(QString::fromStdString(drawer.state.currentStack()->name), window.main().stackNames()[1]);
+}
+
 TEST(AreasToolbar, MakeStacksFollowsTheSheetsIncludedMomentsAndMakesTheirStacks) {
     ShootWindow window;
     // A filter picks the footage's shots without a picture model.
