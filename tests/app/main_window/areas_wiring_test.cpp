@@ -218,18 +218,34 @@ TEST(AreasProjects, AWindowWithoutAProjectTakesUpTheOneMadeCurrentElsewhereAndSt
     ASSERT_TRUE(processEventsUntil([&] { return story.coverageRead && story.coverageRead->first == made; }));
     EXPECT_EQ(window.main().projects.current->id, made);
     EXPECT_FALSE(std::holds_alternative<EmptyStateView::FirstRun>(story.empty->state()));
+}
 
-    // The studio holds the next project as current already, so opening it
-    // from the library changes nothing in the studio: the switch itself
-    // reads its sheet.
-    const ProjectID next = service.thread.run([&] {
-        const ProjectID id = createProject(*service.studio, "Pier", {}, true).id;
-        setCurrentProject(*service.store, id);
-        return id;
+TEST(AreasProjects, AProjectSwitchWhileTheStoryAreaShowsReadsTheNewProjectsSheet) {
+    testing::StudioOnThread service;
+    // Made in the store, where no change is announced, each with a stack
+    // the drawer need not make.
+    const auto [harbour, pier] = service.thread.run([&] {
+        const ProjectID first = createProject(*service.store, "Harbour", {}, true).id;
+        const ProjectID second = createProject(*service.store, "Pier", {}, true).id;
+        for (const ProjectID project : {first, second}) insertStack(*service.store, project, "Selects", std::nullopt);
+        setCurrentProject(*service.store, first);
+        return std::pair(first, second);
     });
-    window.areas().library.hooks.onOpenProject(next, Area::story);
-    ASSERT_TRUE(processEventsUntil([&] { return story.coverageRead && story.coverageRead->first == next; }));
-    EXPECT_EQ(window.main().projects.current->id, next);
+    Window window;
+    window.open(service, Area::story);
+    MainViewStory& story = window.main().story;
+    ASSERT_TRUE(processEventsUntil([&] { return story.coverageRead && story.coverageRead->first == harbour; }));
+    CoverageFlow& sheet = *probe(window.main()).coverageFlow();
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet.coverageLoading; }));
+
+    // The studio holds the other project as current already, so opening it
+    // from the library changes nothing in the studio: the switch itself
+    // reads its sheet, not the refresh that some index change brings later.
+    service.thread.run([&] { setCurrentProject(*service.store, pier); });
+    window.areas().library.hooks.onOpenProject(pier, Area::story);
+    ASSERT_TRUE(processEventsUntil([&] { return window.main().projects.current->id == pier; }));
+    EXPECT_TRUE(sheet.coverageLoading || story.coverageRead->first == pier);
+    EXPECT_TRUE(processEventsUntil([&] { return story.coverageRead->first == pier; }));
 }
 
 TEST(AreasEmptyGrid, ItsButtonsOpenTheFolderPanelAndTheProjectsAndADropAddsTheFolder) {
